@@ -1,0 +1,77 @@
+include(GoogleTest)
+
+# Options every target of ours compiles with.
+add_library(korvel_options INTERFACE)
+target_compile_options(korvel_options INTERFACE -Wall -Wextra -Wno-missing-field-initializers)
+if(KORVEL_WERROR)
+  target_compile_options(korvel_options INTERFACE -Werror)
+endif()
+target_include_directories(korvel_options INTERFACE ${PROJECT_SOURCE_DIR})
+
+if(KORVEL_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT KORVEL_SANITIZE STREQUAL "")
+  string(REPLACE ";" "," _korvel_san "${KORVEL_SANITIZE}")
+  add_compile_options(-fsanitize=${_korvel_san} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=${_korvel_san})
+endif()
+
+# korvel_library(NAME [STATIC|SHARED|INTERFACE] SOURCES ... DEPS ...)
+function(korvel_library name)
+  cmake_parse_arguments(ARG "STATIC;SHARED;INTERFACE" "" "SOURCES;DEPS" ${ARGN})
+  if(ARG_INTERFACE)
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE korvel_options ${ARG_DEPS})
+    return()
+  endif()
+  set(kind STATIC)
+  if(ARG_SHARED)
+    set(kind SHARED)
+  endif()
+  add_library(${name} ${kind} ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC korvel_options ${ARG_DEPS})
+endfunction()
+
+# korvel_gtest(NAME LABEL label SOURCES ... DEPS ...): one GoogleTest binary per module,
+# registered test by test with CTest under the given label.
+function(korvel_gtest name)
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE korvel_options ${ARG_DEPS} korvel_test_main)
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${ARG_LABEL};${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT})
+endfunction()
+
+# korvel_benchmark(NAME SOURCES ... DEPS ...): reports figures; never part of CTest.
+function(korvel_benchmark name)
+  if(NOT KORVEL_BENCHMARKS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE korvel_options ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# korvel_module(TARGET LABEL label [LABELS more] DEPS ... [TEST_DEPS ...]):
+# a static library from this directory's *.cpp and one GoogleTest binary
+# (TARGET_tests) from tests/*_test.cpp, labelled for CTest.
+function(korvel_module target)
+  cmake_parse_arguments(ARG "" "LABEL" "LABELS;DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(sources)
+    korvel_library(${target} STATIC SOURCES ${sources} DEPS ${ARG_DEPS})
+  else()
+    korvel_library(${target} INTERFACE DEPS ${ARG_DEPS})
+  endif()
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  if(tests)
+    korvel_gtest(${target}_tests LABEL ${ARG_LABEL} LABELS ${ARG_LABELS}
+      SOURCES ${tests} DEPS ${target} korvel_test_support ${ARG_TEST_DEPS})
+  endif()
+endfunction()
