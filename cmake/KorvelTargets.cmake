@@ -34,9 +34,9 @@ function(korvel_library name)
 endfunction()
 
 # korvel_gtest(NAME LABEL label SOURCES ... DEPS ...): one GoogleTest binary per module,
-# registered test by test with CTest under the given label.
+# registered test by test with CTest under its area's label.
 function(korvel_gtest name)
-  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE korvel_options ${ARG_DEPS} korvel_test_main)
   if(NOT ARG_TIMEOUT)
@@ -45,7 +45,7 @@ function(korvel_gtest name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABEL};${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT})
+    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
 # korvel_benchmark(NAME SOURCES ... DEPS ...): reports figures; never part of CTest.
@@ -58,11 +58,11 @@ function(korvel_benchmark name)
   target_link_libraries(${name} PRIVATE korvel_options ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
-# korvel_module(TARGET LABEL label [LABELS more] DEPS ... [TEST_DEPS ...]):
+# korvel_module(TARGET LABEL label DEPS ... [TEST_DEPS ...]):
 # a static library from this directory's *.cpp and one GoogleTest binary
 # (TARGET_tests) from tests/*_test.cpp, labelled for CTest.
 function(korvel_module target)
-  cmake_parse_arguments(ARG "" "LABEL" "LABELS;DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
     korvel_library(${target} STATIC SOURCES ${sources} DEPS ${ARG_DEPS})
@@ -71,7 +71,7 @@ function(korvel_module target)
   endif()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
   if(tests)
-    korvel_gtest(${target}_tests LABEL ${ARG_LABEL} LABELS ${ARG_LABELS}
+    korvel_gtest(${target}_tests LABEL ${ARG_LABEL}
       SOURCES ${tests} DEPS ${target} korvel_test_support ${ARG_TEST_DEPS})
   endif()
 endfunction()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lib/time/clock.h"
+#include "platform/toolkit/async/zone.h"
 
 #include <cstdint>
 #include <functional>
@@ -25,6 +26,19 @@ constexpr FdEvents operator&(FdEvents a, FdEvents b) {
 }
 constexpr bool any(FdEvents e) { return e != FdEvents::none; }
 
+// Executor API in short:
+//   post(fn) / postAfter(d, fn) -> TimerId / cancel(id)     queue work; any thread for post
+//   postInZone(zone, fn)                                      post, running fn inside `zone`
+//   watchFd(fd, events, fn) -> WatchId / unwatchFd(id)        level-triggered fd readiness
+//   Executor::current()        the executor running the calling work, else this thread's
+//                              default executor (the first one made on the thread), else null
+//   Executor::Scope s(exec);   makes exec current for a block (tests starting work on a
+//                              second executor of the same thread)
+// Implementations: VirtualExecutor (virtual_executor.h, tests), QtExecutor (qt_executor.h).
+//
+// An exception escaping posted work, a timer or an fd callback goes to the unhandled-error
+// handler (unhandled_error.h); it never unwinds into the event loop.
+//
 // The app's one event loop. Every channel handler, every app task and every timer
 // callback runs on the executor's thread, one at a time, so app state needs no locks.
 //
@@ -57,6 +71,46 @@ class Executor {
   virtual bool isCurrentThread() const = 0;
 
   MonoTime now() const { return clock().now(); }
+
+  // Posts fn to run inside `zone` instead of the caller's zone (Future continuations
+  // resume in the zone of whoever waited).
+  void postInZone(const Zone& zone, std::function<void()> fn) {
+    zone.run([&] { post(std::move(fn)); });
+  }
+
+  // The executor running the calling work; outside any work, the calling thread's default
+  // executor; nullptr when the thread has neither.
+  static Executor* current();
+
+  // Makes `executor` current on this thread for the scope's lifetime.
+  class Scope {
+   public:
+    explicit Scope(Executor& executor);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    Executor* _previous;
+  };
+
+ protected:
+  // Work as queued: the function and the zone it was posted from.
+  struct Work {
+    std::function<void()> fn;
+    Zone zone;
+  };
+  static Work capture(std::function<void()> fn) { return Work{std::move(fn), Zone::current()}; }
+
+  // Runs fn with this executor current and inside `zone`; an exception escaping fn goes
+  // to the unhandled-error handler with `where`.
+  void execute(const Zone& zone, const std::function<void()>& fn, const char* where = "posted work");
+  void execute(const Work& work) { execute(work.zone, work.fn); }
+
+  // The first executor made on a thread becomes its default; implementations call these
+  // from their constructor and destructor.
+  void claimThreadDefault();
+  void releaseThreadDefault();
 };
 
 }  // namespace korvel::toolkit::async

@@ -1,0 +1,95 @@
+#include "lib/json/writer.h"
+
+#include "lib/json/big_integer.h"
+#include "lib/json/utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace korvel::json {
+namespace {
+
+TEST(JsonWriter, WritesCompactlyInMemberOrder) {
+  Json value = Json::object();
+  value["z"] = 1;
+  value["a"] = Json::array({1.5, -2, "q\"\\\x01/\t", nullptr, false});
+  value["m"] = Json::object();
+  auto text = writeCompact(value, Utf8Policy::RefuseInvalid);
+  ASSERT_TRUE(text.ok()) << text.error();
+  EXPECT_EQ(*text, R"({"z":1,"a":[1.5,-2,"q\"\\\u0001/\t",null,false],"m":{}})");
+}
+
+TEST(JsonWriter, InvalidUtf8IsReplacedOrRefusedAsAsked) {
+  struct Case {
+    std::string name;
+    Json value;
+    std::string replaced;
+    std::size_t refusedAt;
+  };
+  const std::string fffd = "\xEF\xBF\xBD";
+  const std::vector<Case> cases = {
+      {"stray byte", Json("a\xFF" "b"), "\"a" + fffd + "b\"", 0},
+      {"cut sequence at end", Json("ok\xE2\x82"), "\"ok" + fffd + "\"", 0},
+      {"in a key", Json::object({{"k\xC0", 1}}), "{\"k" + fffd + "\":1}", 1},
+      {"after valid members", Json::array({"fine", "\xED\xA0\x80"}),
+       "[\"fine\",\"" + fffd + fffd + fffd + "\"]", 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto replaced = writeCompact(c.value, Utf8Policy::ReplaceInvalid);
+    ASSERT_TRUE(replaced.ok()) << replaced.error();
+    EXPECT_EQ(*replaced, c.replaced);
+    EXPECT_TRUE(isValidUtf8(*replaced));
+
+    auto refused = writeCompact(c.value, Utf8Policy::RefuseInvalid);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().kind, ErrorKind::InvalidUtf8);
+    EXPECT_EQ(refused.error().offset, c.refusedAt);
+  }
+}
+
+TEST(JsonWriter, ValidUtf8PassesUnchangedEitherWay) {
+  const Json value = "\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80";
+  for (const auto policy : {Utf8Policy::ReplaceInvalid, Utf8Policy::RefuseInvalid}) {
+    auto text = writeCompact(value, policy);
+    ASSERT_TRUE(text.ok());
+    EXPECT_EQ(*text, "\"\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\"");
+  }
+}
+
+TEST(JsonWriter, ValuesWithoutJsonFormFail) {
+  const std::vector<Json> values = {
+      Json(std::numeric_limits<double>::quiet_NaN()),
+      Json::array({1, std::numeric_limits<double>::infinity()}),
+      Json::binary({1, 2, 3}),
+  };
+  for (const auto& value : values) {
+    auto text = writeCompact(value, Utf8Policy::ReplaceInvalid);
+    ASSERT_FALSE(text.ok());
+    EXPECT_EQ(text.error().kind, ErrorKind::Unrepresentable);
+  }
+}
+
+TEST(JsonWriter, FloatsStayFloats) {
+  for (const double d : {5.0, -0.0, 1e21, 1.5e-7, 0.1, 123456789.0}) {
+    auto text = writeCompact(Json(d), Utf8Policy::RefuseInvalid);
+    ASSERT_TRUE(text.ok());
+    EXPECT_NE(text->find_first_of(".e"), std::string::npos) << *text;
+    EXPECT_EQ(std::stod(*text), d);
+  }
+}
+
+TEST(JsonWriter, WritesBigIntegersMadeByCallers) {
+  auto big = makeBigInteger("-98765432109876543210");
+  ASSERT_TRUE(big.has_value());
+  auto text = writeCompact(Json::array({*big}), Utf8Policy::RefuseInvalid);
+  ASSERT_TRUE(text.ok());
+  EXPECT_EQ(*text, "[-98765432109876543210]");
+}
+
+}  // namespace
+}  // namespace korvel::json
