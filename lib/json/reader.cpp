@@ -1,7 +1,7 @@
 #include "lib/json/reader.h"
 
 #include "lib/json/big_integer.h"
-#include "lib/json/utf8.h"
+#include "lib/text/utf8.h"
 
 #include <algorithm>
 #include <charconv>
@@ -290,7 +290,7 @@ class DocumentBuilder {
 };
 
 Result<Json> read(std::string_view text, const Rules& rules) {
-  if (const auto bad = findInvalidUtf8(text)) {
+  if (const auto bad = text::findInvalidUtf8(text)) {
     return Error{ErrorKind::InvalidUtf8, *bad, "invalid UTF-8"};
   }
   // nlohmann skips a byte order mark; a JSON document has none.

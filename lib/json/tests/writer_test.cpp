@@ -1,7 +1,7 @@
 #include "lib/json/writer.h"
 
 #include "lib/json/big_integer.h"
-#include "lib/json/utf8.h"
+#include "lib/text/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,7 @@ TEST(JsonWriter, InvalidUtf8IsReplacedOrRefusedAsAsked) {
     auto replaced = writeCompact(c.value, Utf8Policy::ReplaceInvalid);
     ASSERT_TRUE(replaced.ok()) << replaced.error();
     EXPECT_EQ(*replaced, c.replaced);
-    EXPECT_TRUE(isValidUtf8(*replaced));
+    EXPECT_TRUE(text::isValidUtf8(*replaced));
 
     auto refused = writeCompact(c.value, Utf8Policy::RefuseInvalid);
     ASSERT_FALSE(refused.ok());

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-namespace korvel::json {
+namespace korvel::text {
 
 // The byte offset of the first byte that does not begin a well-formed UTF-8 sequence
 // (overlong forms, surrogates and code points above U+10FFFF are ill-formed), or nullopt
@@ -13,4 +13,4 @@ std::optional<std::size_t> findInvalidUtf8(std::string_view text);
 
 inline bool isValidUtf8(std::string_view text) { return !findInvalidUtf8(text).has_value(); }
 
-}  // namespace korvel::json
+}  // namespace korvel::text

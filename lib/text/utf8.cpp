@@ -1,6 +1,6 @@
-#include "lib/json/utf8.h"
+#include "lib/text/utf8.h"
 
-namespace korvel::json {
+namespace korvel::text {
 
 std::optional<std::size_t> findInvalidUtf8(std::string_view text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
@@ -39,4 +39,4 @@ std::optional<std::size_t> findInvalidUtf8(std::string_view text) {
   return std::nullopt;
 }
 
-}  // namespace korvel::json
+}  // namespace korvel::text
