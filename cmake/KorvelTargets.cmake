@@ -9,7 +9,8 @@ endif()
 target_include_directories(korvel_options INTERFACE ${PROJECT_SOURCE_DIR})
 
 if(KORVEL_SANITIZE STREQUAL "thread")
-  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  # g++ 12 warns about the fences inside Asio that ThreadSanitizer cannot see.
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
   add_link_options(-fsanitize=thread)
 elseif(NOT KORVEL_SANITIZE STREQUAL "")
   string(REPLACE ";" "," _korvel_san "${KORVEL_SANITIZE}")

@@ -1,0 +1,101 @@
+#include "lib/runtime/runtime.h"
+
+#include "lib/time/virtual_clock.h"
+
+#include <asio/post.hpp>
+
+#include <cstdio>
+#include <utility>
+
+namespace korvel::runtime {
+
+namespace {
+void writeUncaught(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "korvel runtime: uncaught exception in a task: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "korvel runtime: uncaught non-standard exception in a task\n");
+  }
+}
+}  // namespace
+
+Runtime::Runtime(time::Clock& clock) : Runtime(clock, Options{}) {}
+
+Runtime::Runtime(time::Clock& clock, Options options)
+    : _clock(clock),
+      _virtual(clock.asVirtual()),
+      _options(std::move(options)),
+      _context(_virtual ? 1 : static_cast<int>(std::max<std::size_t>(1, _options.threads))) {
+  if (!_options.onUncaught) _options.onUncaught = writeUncaught;
+  if (_virtual) {
+    _wakes = detail::makeVirtualWakeService(*_virtual);
+    // A context that ran out of work is stopped; restart it before every poll.
+    _driver = _virtual->addDriver([this] {
+      _context.restart();
+      return _context.poll() > 0;
+    });
+    return;
+  }
+  _wakes = detail::makeAsioWakeService(_clock, _context);
+  _work.emplace(_context.get_executor());
+  const std::size_t threads = std::max<std::size_t>(1, _options.threads);
+  for (std::size_t i = 0; i < threads; ++i) {
+    _threads.emplace_back([this] {
+      for (;;) {
+        try {
+          _context.run();
+          return;
+        } catch (...) {
+          reportUncaught(std::current_exception());
+        }
+      }
+    });
+  }
+}
+
+Runtime::~Runtime() {
+  if (_virtual) {
+    _virtual->removeDriver(_driver);
+  } else {
+    _work.reset();
+    _context.stop();
+    for (auto& t : _threads) t.join();
+  }
+  _wakes->close();
+}
+
+void Runtime::post(std::function<void()> fn) {
+  asio::post(_context, [this, fn = std::move(fn)] {
+    try {
+      fn();
+    } catch (...) {
+      reportUncaught(std::current_exception());
+    }
+  });
+}
+
+void Runtime::spawn(asio::awaitable<void> task) {
+  asio::co_spawn(_context, std::move(task), [this](std::exception_ptr error) {
+    if (error) reportUncaught(error);
+  });
+}
+
+void Runtime::reportUncaught(std::exception_ptr error) const { _options.onUncaught(error); }
+
+void runBlocking(Runtime& rt, asio::awaitable<void> task) {
+  if (rt.runningInThisThread()) throw std::logic_error("runBlocking called on a runtime thread");
+  auto promise = std::make_shared<std::promise<void>>();
+  auto future = promise->get_future();
+  asio::co_spawn(rt.executor(), std::move(task), [promise](std::exception_ptr error) {
+    if (error) {
+      promise->set_exception(error);
+    } else {
+      promise->set_value();
+    }
+  });
+  future.get();
+}
+
+}  // namespace korvel::runtime
