@@ -1,0 +1,175 @@
+#include "lib/netstack/adapters/datagram_adapter.h"
+
+#include "lib/netstack/memory/memory_pool.h"
+#include "lib/netstack/stack/stack.h"
+#include "lib/runtime/conn_deadline.h"
+#include "lib/runtime/conn_errors.h"
+#include "lib/runtime/conn_wait_list.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <mutex>
+
+namespace korvel::netstack {
+
+namespace {
+
+class StackDatagramConn final : public runtime::DatagramConn,
+                                public DatagramSink,
+                                public std::enable_shared_from_this<StackDatagramConn> {
+ public:
+  StackDatagramConn(Stack& stack, std::shared_ptr<UdpEndpoint> endpoint)
+      : _endpoint(std::move(endpoint)),
+        _account(stack.memory().openAccount()),
+        _limit(_endpoint->receiveBuffer()),
+        _local(runtime::ConnAddress::ip("udp", _endpoint->id().localAddress.toAsio(), _endpoint->id().localPort)),
+        _remote(runtime::ConnAddress::ip("udp", _endpoint->id().remoteAddress.toAsio(), _endpoint->id().remotePort)),
+        _readDeadline(stack.runtime()),
+        _writeDeadline(stack.runtime()) {}
+
+  ~StackDatagramConn() override { _endpoint->close(); }
+
+  void bind() {
+    std::weak_ptr<StackDatagramConn> weak = weak_from_this();
+    _readDeadline.setCallback([weak] {
+      if (auto self = weak.lock()) self->wakeReaders();
+    });
+    _writeDeadline.setCallback([] {});
+    _endpoint->attachSink(weak);
+  }
+
+  asio::awaitable<runtime::Result<std::vector<std::byte>>> readDatagram() override {
+    for (;;) {
+      {
+        std::lock_guard lock(_mutex);
+        if (_closed || _endpointGone) co_return runtime::closedError();
+        if (_readDeadline.expired()) co_return runtime::deadlineError();
+        if (!_queue.empty()) {
+          std::vector<std::byte> datagram = std::move(_queue.front());
+          _queue.pop_front();
+          _queuedBytes -= datagram.size();
+          _account->release(datagram.size());
+          co_return datagram;
+        }
+      }
+      co_await _readers.wait(_mutex, [this] { return readReady(); });
+    }
+  }
+
+  asio::awaitable<runtime::IoResult> read(std::span<std::byte> buffer) override {
+    auto datagram = co_await readDatagram();
+    if (!datagram) co_return runtime::IoResult{0, datagram.error()};
+    const std::size_t n = std::min(buffer.size(), datagram->size());
+    if (n) std::memcpy(buffer.data(), datagram->data(), n);
+    co_return runtime::IoResult{n, {}};
+  }
+
+  asio::awaitable<runtime::IoResult> write(std::span<const std::byte> data) override {
+    {
+      std::lock_guard lock(_mutex);
+      if (_closed || _endpointGone) co_return runtime::IoResult{0, runtime::closedError()};
+      if (_writeDeadline.expired()) co_return runtime::IoResult{0, runtime::deadlineError()};
+    }
+    if (auto e = _endpoint->send(data)) co_return runtime::IoResult{0, e};
+    co_return runtime::IoResult{data.size(), {}};
+  }
+
+  runtime::Error close() override {
+    {
+      std::lock_guard lock(_mutex);
+      if (_closed) return runtime::closedError();
+      _closed = true;
+      _readDeadline.stop();
+      _writeDeadline.stop();
+      discardLocked();
+      _readers.wakeAll();
+    }
+    _endpoint->close();
+    return {};
+  }
+
+  runtime::ConnAddress localAddress() const override { return _local; }
+  runtime::ConnAddress remoteAddress() const override { return _remote; }
+
+  runtime::Error setReadDeadline(time::MonoTime at) override {
+    std::lock_guard lock(_mutex);
+    if (_closed) return runtime::closedError();
+    _readDeadline.set(at);
+    _readers.wakeAll();
+    return {};
+  }
+
+  runtime::Error setWriteDeadline(time::MonoTime at) override {
+    std::lock_guard lock(_mutex);
+    if (_closed) return runtime::closedError();
+    _writeDeadline.set(at);
+    return {};
+  }
+
+  // DatagramSink, on the stack's strand.
+  bool pushDatagram(std::vector<std::byte> payload) override {
+    std::lock_guard lock(_mutex);
+    if (_closed || _endpointGone) return false;
+    // Taken while less than the buffer is queued, so one datagram of any size fits.
+    if (_queuedBytes >= _limit || !_account->tryCharge(payload.size())) return false;
+    _queuedBytes += payload.size();
+    _queue.push_back(std::move(payload));
+    _readers.wakeAll();
+    return true;
+  }
+
+  void endpointClosed() override {
+    std::lock_guard lock(_mutex);
+    _endpointGone = true;
+    discardLocked();
+    _readers.wakeAll();
+  }
+
+ private:
+  bool readReady() const { return _closed || _endpointGone || _readDeadline.expired() || !_queue.empty(); }
+
+  void wakeReaders() {
+    std::lock_guard lock(_mutex);
+    _readers.wakeAll();
+  }
+
+  void discardLocked() {
+    _account->release(_queuedBytes);
+    _queue.clear();
+    _queuedBytes = 0;
+  }
+
+  std::shared_ptr<UdpEndpoint> _endpoint;
+  std::shared_ptr<MemoryAccount> _account;
+  const std::size_t _limit;
+  const runtime::ConnAddress _local;
+  const runtime::ConnAddress _remote;
+  std::mutex _mutex;
+  bool _closed = false;
+  bool _endpointGone = false;
+  std::deque<std::vector<std::byte>> _queue;
+  std::size_t _queuedBytes = 0;
+  runtime::detail::ConnWaitList _readers;
+  runtime::detail::ConnDeadline _readDeadline;
+  runtime::detail::ConnDeadline _writeDeadline;
+};
+
+}  // namespace
+
+runtime::Result<std::shared_ptr<runtime::DatagramConn>> makeDatagramConn(std::shared_ptr<UdpEndpoint> endpoint) {
+  if (!endpoint) return runtime::Error::make(runtime::ErrorKind::invalidArgument, "no endpoint");
+  auto stack = endpoint->stack();
+  if (!stack || stack->stopped() || endpoint->closed()) return runtime::closedError();
+  auto conn = std::make_shared<StackDatagramConn>(*stack, std::move(endpoint));
+  conn->bind();
+  return std::shared_ptr<runtime::DatagramConn>(std::move(conn));
+}
+
+runtime::Result<std::shared_ptr<runtime::DatagramConn>> acceptDatagramConn(UdpForwarderRequest& request) {
+  auto endpoint = request.createEndpoint();
+  if (!endpoint) return endpoint.error();
+  return makeDatagramConn(std::move(*endpoint));
+}
+
+}  // namespace korvel::netstack

@@ -1,0 +1,194 @@
+#include "lib/netstack/adapters/datagram_adapter.h"
+
+#include "lib/netstack/stack/tests/test_packets.h"
+#include "lib/runtime/conn_errors.h"
+#include "lib/runtime/tests/runtime_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace korvel::netstack {
+namespace {
+
+using namespace std::chrono_literals;
+using runtime::testing::start;
+using testing::bytesOf;
+using testing::ip;
+using testing::pattern;
+
+asio::awaitable<runtime::Result<std::vector<std::byte>>> readOne(std::shared_ptr<runtime::DatagramConn> conn) {
+  co_return co_await conn->readDatagram();
+}
+
+asio::awaitable<runtime::IoResult> readInto(std::shared_ptr<runtime::DatagramConn> conn, std::size_t size) {
+  std::vector<std::byte> buffer(size);
+  co_return co_await conn->read(buffer);
+}
+
+asio::awaitable<runtime::IoResult> writeOne(std::shared_ptr<runtime::DatagramConn> conn, std::vector<std::byte> data) {
+  co_return co_await conn->write(data);
+}
+
+// A stack with one accepted flow 10.0.0.2:40000 -> 203.0.113.9:53.
+struct AdapterFixture : testing::StackFixture {
+  explicit AdapterFixture(std::size_t receiveBuffer = 32768)
+      : testing::StackFixture(options(receiveBuffer)) {
+    udp->setForwarder([this](UdpForwarderRequest& request) {
+      auto accepted = acceptDatagramConn(request);
+      if (accepted) conn = *accepted;
+      return static_cast<bool>(accepted);
+    });
+    sendFromApp(bytesOf("first"));
+  }
+  static Stack::Options options(std::size_t receiveBuffer) {
+    Stack::Options o;
+    o.transports.push_back(UdpProtocol::factory({receiveBuffer}));
+    return o;
+  }
+  void sendFromApp(std::vector<std::byte> payload) {
+    inject(testing::udpPacket(ip("10.0.0.2"), 40000, ip("203.0.113.9"), 53, payload));
+  }
+  std::shared_ptr<runtime::DatagramConn> conn;
+};
+
+TEST(DatagramAdapter, ReadsWholeDatagramsAndCutsShortReads) {
+  AdapterFixture f;
+  ASSERT_TRUE(f.conn);
+  f.sendFromApp(bytesOf("second datagram"));
+  f.sendFromApp({});  // an empty datagram reads as zero bytes
+  auto first = start(f.runtime, readOne(f.conn));
+  auto cut = start(f.runtime, readInto(f.conn, 6));
+  auto empty = start(f.runtime, readInto(f.conn, 6));
+  f.clock.runUntilIdle();
+  EXPECT_EQ(first.value()->value(), bytesOf("first"));
+  EXPECT_EQ(cut.value()->bytes, 6u);
+  EXPECT_TRUE(cut.value()->ok());
+  EXPECT_EQ(empty.value()->bytes, 0u);
+  EXPECT_TRUE(empty.value()->ok());
+}
+
+TEST(DatagramAdapter, ReadWaitsUntilADatagramOrTheDeadline) {
+  AdapterFixture f;
+  (void)start(f.runtime, readOne(f.conn));
+  f.clock.runUntilIdle();
+  auto waiting = start(f.runtime, readOne(f.conn));
+  f.clock.runUntilIdle();
+  EXPECT_FALSE(waiting.ready());
+  f.sendFromApp(bytesOf("late"));
+  EXPECT_EQ(waiting.value()->value(), bytesOf("late"));
+
+  ASSERT_FALSE(f.conn->setReadDeadline(f.clock.now() + 5s));
+  auto timed = start(f.runtime, readOne(f.conn));
+  f.clock.advance(4s);
+  EXPECT_FALSE(timed.ready());
+  f.clock.advance(1s);
+  ASSERT_TRUE(timed.ready());
+  EXPECT_TRUE(timed.value()->error().isTimeout());
+  // Passed: every read fails at once, until the deadline is cleared.
+  auto again = start(f.runtime, readOne(f.conn));
+  f.clock.runUntilIdle();
+  EXPECT_TRUE(again.value()->error().isTimeout());
+  ASSERT_FALSE(f.conn->setReadDeadline({}));
+  f.sendFromApp(bytesOf("after"));
+  auto cleared = start(f.runtime, readOne(f.conn));
+  f.clock.runUntilIdle();
+  EXPECT_EQ(cleared.value()->value(), bytesOf("after"));
+
+  // A passed write deadline fails writes; cleared, they go out.
+  ASSERT_FALSE(f.conn->setWriteDeadline(f.clock.now()));
+  auto refused = start(f.runtime, writeOne(f.conn, bytesOf("x")));
+  f.clock.runUntilIdle();
+  EXPECT_TRUE(refused.value()->error.isTimeout());
+  ASSERT_FALSE(f.conn->setWriteDeadline({}));
+  auto sent = start(f.runtime, writeOne(f.conn, bytesOf("x")));
+  f.clock.runUntilIdle();
+  EXPECT_TRUE(sent.value()->ok());
+  EXPECT_EQ(f.sent().size(), 1u);
+}
+
+TEST(DatagramAdapter, CloseWakesReadersAndUnbindsTheFlow) {
+  AdapterFixture f;
+  (void)start(f.runtime, readOne(f.conn));
+  f.clock.runUntilIdle();
+  auto waiting = start(f.runtime, readOne(f.conn));
+  f.clock.runUntilIdle();
+  EXPECT_FALSE(f.conn->close());
+  f.clock.runUntilIdle();
+  ASSERT_TRUE(waiting.ready());
+  EXPECT_TRUE(is(waiting.value()->error(), runtime::ErrorKind::closed));
+  EXPECT_TRUE(is(f.conn->close(), runtime::ErrorKind::closed));
+  auto write = start(f.runtime, writeOne(f.conn, bytesOf("x")));
+  f.clock.runUntilIdle();
+  EXPECT_TRUE(is(write.value()->error, runtime::ErrorKind::closed));
+  EXPECT_EQ(f.udp->boundEndpoints(), 0u);
+  // The next datagram of the flow is a new flow for the forwarder.
+  auto old = f.conn;
+  f.sendFromApp(bytesOf("again"));
+  EXPECT_NE(f.conn, old);
+}
+
+TEST(DatagramAdapter, DroppingTheConnectionUnbindsTheFlow) {
+  AdapterFixture f;
+  EXPECT_EQ(f.udp->boundEndpoints(), 1u);
+  f.conn.reset();
+  f.clock.runUntilIdle();
+  EXPECT_EQ(f.udp->boundEndpoints(), 0u);
+}
+
+TEST(DatagramAdapter, ReceiveBufferBoundsTheQueue) {
+  AdapterFixture f(100);  // "first" is already queued
+  for (int i = 0; i < 5; ++i) f.sendFromApp(pattern(60));
+  // Taken while less than 100 bytes wait: after "first" (5), two of 60; the rest dropped.
+  EXPECT_EQ(f.stack->counters().udp.receiveBufferDrops.value(), 3u);
+  EXPECT_EQ(f.stack->memory().used(), 125u);
+  f.conn->close();
+  EXPECT_EQ(f.stack->memory().used(), 0u);
+}
+
+TEST(DatagramAdapter, MemoryLimitDropsDatagrams) {
+  AdapterFixture f;
+  f.stack->memory().setLimits({0, 40});
+  f.sendFromApp(pattern(30));  // 5 + 30 fits the 40 bytes per connection
+  f.sendFromApp(pattern(30));  // would pass it
+  EXPECT_EQ(f.stack->counters().udp.receiveBufferDrops.value(), 1u);
+  EXPECT_EQ(f.stack->memory().stats().denials, 1u);
+}
+
+TEST(DatagramAdapter, SafeAfterTheStackStops) {
+  AdapterFixture f;
+  (void)start(f.runtime, readOne(f.conn));
+  f.clock.runUntilIdle();  // takes "first"
+  auto parked = start(f.runtime, readOne(f.conn));
+  f.clock.runUntilIdle();
+  f.stack->stop();
+  f.clock.runUntilIdle();
+  ASSERT_TRUE(parked.ready());
+  EXPECT_TRUE(is(parked.value()->error(), runtime::ErrorKind::closed));
+  auto write = start(f.runtime, writeOne(f.conn, bytesOf("x")));
+  auto read = start(f.runtime, readOne(f.conn));
+  f.clock.runUntilIdle();
+  EXPECT_TRUE(is(write.value()->error, runtime::ErrorKind::closed));
+  EXPECT_TRUE(is(read.value()->error(), runtime::ErrorKind::closed));
+  EXPECT_FALSE(f.conn->close());
+  EXPECT_EQ(f.conn->remoteAddress().toString(), "10.0.0.2:40000");
+  // Even with the stack object gone.
+  f.stack.reset();
+  f.udp.reset();
+  auto late = start(f.runtime, writeOne(f.conn, bytesOf("x")));
+  f.clock.runUntilIdle();
+  EXPECT_TRUE(is(late.value()->error, runtime::ErrorKind::closed));
+  f.stack = Stack::create(f.runtime, {f.link});  // for the fixture's own stop
+}
+
+TEST(DatagramAdapter, RefusesDatagramsLongerThanIpCarries) {
+  AdapterFixture f;
+  auto tooLong = start(f.runtime, writeOne(f.conn, pattern(65508)));
+  auto longest = start(f.runtime, writeOne(f.conn, pattern(65507)));
+  f.clock.runUntilIdle();
+  EXPECT_TRUE(is(tooLong.value()->error, runtime::ErrorKind::invalidArgument));
+  EXPECT_TRUE(longest.value()->ok());
+}
+
+}  // namespace
+}  // namespace korvel::netstack

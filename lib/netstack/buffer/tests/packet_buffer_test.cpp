@@ -1,0 +1,57 @@
+#include "lib/netstack/buffer/packet_buffer.h"
+
+#include "lib/netstack/stack/tests/test_packets.h"
+
+#include <gtest/gtest.h>
+
+namespace korvel::netstack {
+namespace {
+
+using testing::pattern;
+
+TEST(PacketBuffer, PrependsIntoHeadroomOrGrows) {
+  const auto payload = pattern(10);
+  for (std::size_t headroom : {0u, 8u, 64u}) {
+    auto buffer = PacketBuffer::copyOf(payload, headroom);
+    auto front = buffer.prepend(20);
+    front[0] = std::byte{0x45};
+    ASSERT_EQ(buffer.size(), 30u) << headroom;
+    EXPECT_EQ(buffer.bytes()[0], std::byte{0x45});
+    EXPECT_TRUE(std::equal(payload.begin(), payload.end(), buffer.bytes().begin() + 20)) << headroom;
+  }
+}
+
+TEST(PacketBuffer, TrimTruncateAppendAndRelease) {
+  auto buffer = PacketBuffer::copyOf(pattern(10), 4);
+  buffer.trimFront(3);
+  buffer.truncate(5);
+  buffer.truncate(50);  // longer: no change
+  const auto extra = pattern(2, 9);
+  buffer.append(extra);
+  ASSERT_EQ(buffer.size(), 7u);
+  const auto all = pattern(10);
+  EXPECT_EQ(buffer.bytes()[0], all[3]);
+  EXPECT_EQ(buffer.bytes()[6], extra[1]);
+  const auto clone = buffer.clone();
+  const auto released = buffer.release();
+  EXPECT_TRUE(buffer.empty());
+  EXPECT_EQ(released, std::vector<std::byte>(clone.bytes().begin(), clone.bytes().end()));
+  buffer.trimFront(100);  // past the end of an empty buffer
+  EXPECT_TRUE(buffer.empty());
+}
+
+TEST(ByteView, ReadsOutOfBoundsAnswerSafeValues) {
+  const auto bytes = testing::hexBytes({0x12, 0x34, 0x56});
+  ByteView view(bytes);
+  EXPECT_EQ(view.u16(0), 0x1234);
+  EXPECT_EQ(view.u16(2), 0);
+  EXPECT_EQ(view.u32(0), 0u);
+  EXPECT_EQ(view.u8(3), 0);
+  EXPECT_FALSE(view.has(2, 2));
+  EXPECT_FALSE(view.has(static_cast<std::size_t>(-1), 2));  // no overflow
+  EXPECT_TRUE(view.sub(5).empty());
+  EXPECT_EQ(view.sub(1, 100).size(), 2u);
+}
+
+}  // namespace
+}  // namespace korvel::netstack

@@ -1,0 +1,94 @@
+#include "lib/netstack/link/channel_link.h"
+
+#include "lib/netstack/link/segment_coalescer.h"
+
+namespace korvel::netstack {
+
+ChannelLink::ChannelLink(Options options) : _options(options), _queue(options.queueDepth) {}
+
+void ChannelLink::attach(std::weak_ptr<NetworkDispatcher> dispatcher) {
+  std::lock_guard lock(_mutex);
+  _dispatcher = std::move(dispatcher);
+}
+
+std::shared_ptr<NetworkDispatcher> ChannelLink::dispatcher() const {
+  std::lock_guard lock(_mutex);
+  return _dispatcher.lock();
+}
+
+bool ChannelLink::writePacket(PacketBuffer packet) {
+  if (closed()) return false;
+  switch (_queue.trySend(std::move(packet))) {
+    case runtime::SendStatus::sent:
+      return true;
+    case runtime::SendStatus::full:
+      _drops.fetch_add(1, std::memory_order_relaxed);
+      return false;
+    case runtime::SendStatus::closed:
+      return false;
+  }
+  return false;
+}
+
+void ChannelLink::close() {
+  if (_closed.exchange(true, std::memory_order_acq_rel)) return;
+  _queue.close();
+  // What is still queued is discarded, not delivered to a later reader.
+  while (_queue.tryRecv()) {
+  }
+}
+
+std::vector<PacketBuffer> ChannelLink::prepare(std::vector<PacketBuffer> batch) {
+  if (!_options.coalesce) return batch;
+  std::size_t merged = 0;
+  auto out = coalesceSegments(std::move(batch), merged);
+  if (merged) _coalesced.fetch_add(merged, std::memory_order_relaxed);
+  return out;
+}
+
+void ChannelLink::injectInbound(PacketBuffer packet) {
+  if (closed()) return;
+  if (auto target = dispatcher()) {
+    std::vector<PacketBuffer> batch;
+    batch.push_back(std::move(packet));
+    target->deliverInbound(std::move(batch));
+  }
+}
+
+void ChannelLink::injectBatch(std::vector<PacketBuffer> batch) {
+  if (closed() || batch.empty()) return;
+  if (auto target = dispatcher()) target->deliverInbound(prepare(std::move(batch)));
+}
+
+asio::awaitable<void> ChannelLink::deliverBatch(std::vector<PacketBuffer> batch) {
+  if (closed() || batch.empty()) co_return;
+  auto target = dispatcher();
+  if (!target) co_return;
+  co_await target->deliverInboundAndWait(prepare(std::move(batch)));
+}
+
+asio::awaitable<runtime::Result<PacketBuffer>> ChannelLink::readOutbound(runtime::CancelToken token) {
+  auto result = co_await _queue.recv(std::move(token));
+  if (!result && is(result.error(), runtime::ErrorKind::closed)) {
+    co_return runtime::Error::make(runtime::ErrorKind::closed, "link endpoint closed");
+  }
+  co_return result;
+}
+
+std::optional<PacketBuffer> ChannelLink::tryReadOutbound() {
+  if (closed()) return std::nullopt;
+  return _queue.tryRecv();
+}
+
+std::size_t ChannelLink::drain(std::vector<PacketBuffer>& out, std::size_t max) {
+  std::size_t taken = 0;
+  while (taken < max && !closed()) {
+    auto packet = _queue.tryRecv();
+    if (!packet) break;
+    out.push_back(std::move(*packet));
+    ++taken;
+  }
+  return taken;
+}
+
+}  // namespace korvel::netstack

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "lib/netstack/link/link_endpoint.h"
+#include "lib/runtime/cancel_token.h"
+#include "lib/runtime/chan.h"
+#include "lib/runtime/result.h"
+
+#include <asio/awaitable.hpp>
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace korvel::netstack {
+
+// An in-memory link: the owner injects the packets that the applications sent (inbound)
+// and takes the packets the stack emits (outbound) from a bounded queue.
+//  - Outbound: a queue of `queueDepth` packets (4096 by default). The stack never waits
+//    on it: a packet that finds it full is dropped and counted (drops()).
+//  - readOutbound() waits for the next packet; drain() takes what is queued without
+//    waiting, so a reader can fill a batch without ever holding packets back.
+//  - close() refuses further packets and discards those still queued; a waiting reader
+//    gets the closed error.
+//  - Inbound batches are coalesced first (TCP segments of one flow that follow each other
+//    in the batch become one segment, see segment_coalescer.h), then handed to the stack.
+// Thread-safe.
+class ChannelLink final : public LinkEndpoint {
+ public:
+  struct Options {
+    std::size_t queueDepth = 4096;
+    std::size_t mtu = 1500;
+    bool coalesce = true;
+  };
+
+  explicit ChannelLink(Options options);
+  ChannelLink() : ChannelLink(Options{}) {}
+
+  // LinkEndpoint.
+  std::size_t mtu() const override { return _options.mtu; }
+  void attach(std::weak_ptr<NetworkDispatcher> dispatcher) override;
+  bool writePacket(PacketBuffer packet) override;
+  std::uint64_t drops() const override { return _drops.load(std::memory_order_relaxed); }
+  void close() override;
+
+  // Inbound. One packet, or a batch (coalesced); both return at once and the stack
+  // processes them on its strand. Packets are dropped when the link is closed or no stack
+  // is attached.
+  void injectInbound(PacketBuffer packet);
+  void injectBatch(std::vector<PacketBuffer> batch);
+  // The same, returning once the stack has processed the batch (see NetworkDispatcher).
+  asio::awaitable<void> deliverBatch(std::vector<PacketBuffer> batch);
+
+  // Outbound. The next packet, waiting for one; the closed error once the link is closed,
+  // or the token's error.
+  asio::awaitable<runtime::Result<PacketBuffer>> readOutbound(runtime::CancelToken token = {});
+  // A queued packet without waiting.
+  std::optional<PacketBuffer> tryReadOutbound();
+  // Appends up to `max` queued packets to `out` without waiting; answers how many.
+  std::size_t drain(std::vector<PacketBuffer>& out, std::size_t max);
+  std::size_t queued() const { return _queue.size(); }
+  bool closed() const { return _closed.load(std::memory_order_acquire); }
+
+  // Inbound packets that coalescing merged into an earlier one.
+  std::uint64_t coalescedSegments() const { return _coalesced.load(std::memory_order_relaxed); }
+
+ private:
+  std::shared_ptr<NetworkDispatcher> dispatcher() const;
+  std::vector<PacketBuffer> prepare(std::vector<PacketBuffer> batch);
+
+  Options _options;
+  runtime::Chan<PacketBuffer> _queue;
+  mutable std::mutex _mutex;
+  std::weak_ptr<NetworkDispatcher> _dispatcher;
+  std::atomic<bool> _closed{false};
+  std::atomic<std::uint64_t> _drops{0};
+  std::atomic<std::uint64_t> _coalesced{0};
+};
+
+}  // namespace korvel::netstack

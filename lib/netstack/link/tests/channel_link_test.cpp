@@ -1,0 +1,149 @@
+#include "lib/netstack/link/channel_link.h"
+
+#include "lib/netstack/link/segment_coalescer.h"
+#include "lib/netstack/stack/tests/test_packets.h"
+#include "lib/runtime/tests/runtime_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace korvel::netstack {
+namespace {
+
+using testing::ip;
+using testing::pattern;
+
+PacketBuffer numbered(std::size_t n) {
+  std::vector<std::byte> bytes(4);
+  store32(bytes, 0, static_cast<std::uint32_t>(n));
+  return PacketBuffer::copyOf(bytes);
+}
+
+std::uint32_t numberOf(const PacketBuffer& packet) { return packet.view().u32(0); }
+
+// The number of the next outbound packet, waiting for one.
+asio::awaitable<runtime::Result<std::uint32_t>> readNext(std::shared_ptr<ChannelLink> link) {
+  auto packet = co_await link->readOutbound();
+  if (!packet) co_return packet.error();
+  co_return numberOf(*packet);
+}
+
+TEST(ChannelLink, QueueOf4096DropsWhenFull) {
+  ChannelLink link;
+  for (std::size_t i = 0; i < 4096; ++i) ASSERT_TRUE(link.writePacket(numbered(i)));
+  EXPECT_FALSE(link.writePacket(numbered(4096)));
+  EXPECT_FALSE(link.writePacket(numbered(4097)));
+  EXPECT_EQ(link.drops(), 2u);
+  EXPECT_EQ(link.queued(), 4096u);
+  // Order is kept, and room comes back as packets leave.
+  EXPECT_EQ(numberOf(*link.tryReadOutbound()), 0u);
+  EXPECT_TRUE(link.writePacket(numbered(5000)));
+}
+
+TEST(ChannelLink, DrainTakesWhatIsQueuedWithoutWaiting) {
+  ChannelLink link;
+  std::vector<PacketBuffer> batch;
+  EXPECT_EQ(link.drain(batch, 32), 0u);  // empty: returns at once
+  for (std::size_t i = 0; i < 40; ++i) link.writePacket(numbered(i));
+  EXPECT_EQ(link.drain(batch, 32), 32u);
+  EXPECT_EQ(link.drain(batch, 32), 8u);
+  ASSERT_EQ(batch.size(), 40u);
+  for (std::size_t i = 0; i < 40; ++i) EXPECT_EQ(numberOf(batch[i]), i);
+}
+
+TEST(ChannelLink, ReaderWaitsAndCloseDiscardsTheQueue) {
+  time::VirtualClock clock;
+  runtime::Runtime rt(clock);
+  auto link = std::make_shared<ChannelLink>();
+  auto waiting = runtime::testing::start(rt, readNext(link));
+  clock.runUntilIdle();
+  EXPECT_FALSE(waiting.ready());
+  link->writePacket(numbered(7));
+  clock.runUntilIdle();
+  ASSERT_TRUE(waiting.ready());
+  EXPECT_EQ(waiting.value()->value(), 7u);
+
+  for (std::size_t i = 0; i < 10; ++i) link->writePacket(numbered(i));
+  auto parked = runtime::testing::start(rt, readNext(link));  // gets a queued one at once
+  clock.runUntilIdle();
+  link->close();
+  EXPECT_EQ(link->queued(), 0u);
+  EXPECT_FALSE(link->tryReadOutbound());
+  EXPECT_FALSE(link->writePacket(numbered(1)));
+  EXPECT_EQ(link->drops(), 0u);  // refused for being closed, not for space
+  auto after = runtime::testing::start(rt, readNext(link));
+  clock.runUntilIdle();
+  ASSERT_TRUE(after.ready());
+  EXPECT_TRUE(is(after.value()->error(), runtime::ErrorKind::closed));
+}
+
+// A TCP segment from the application with a valid checksum.
+PacketBuffer tcpSegment(const IpAddress& source, const IpAddress& destination, std::uint32_t seq,
+                        std::span<const std::byte> payload, std::uint8_t flags = 0x10, std::uint16_t sourcePort = 40000) {
+  std::vector<std::byte> segment(20 + payload.size());
+  store16(segment, 0, sourcePort);
+  store16(segment, 2, 443);
+  store32(segment, 4, seq);
+  store32(segment, 8, 1000);
+  store8(segment, 12, 5 << 4);
+  store8(segment, 13, flags);
+  store16(segment, 14, 65535);
+  std::copy(payload.begin(), payload.end(), segment.begin() + 20);
+  store16(segment, 16, transportChecksum(source, destination, kProtocolTcp, segment));
+  return testing::ipPacket(source, destination, kProtocolTcp, segment);
+}
+
+TEST(SegmentCoalescer, MergesConsecutiveSegmentsOfAFlowWithValidChecksums) {
+  for (const char* family : {"v4", "v6"}) {
+    const bool v4 = std::string(family) == "v4";
+    const auto app = v4 ? ip("10.0.0.2") : ip("fd00::2");
+    const auto server = v4 ? ip("203.0.113.9") : ip("2001:db8::9");
+    const auto data = pattern(3000);
+    std::vector<PacketBuffer> batch;
+    batch.push_back(tcpSegment(app, server, 100, std::span(data).first(1000)));
+    batch.push_back(tcpSegment(app, server, 1100, std::span(data).subspan(1000, 1000)));
+    batch.push_back(tcpSegment(app, server, 2100, std::span(data).subspan(2000), 0x18));  // PSH
+    batch.push_back(tcpSegment(app, server, 3100, std::span(data).first(10)));  // after PSH: new run
+    std::size_t merged = 0;
+    auto out = coalesceSegments(std::move(batch), merged);
+    EXPECT_EQ(merged, 2u) << family;
+    ASSERT_EQ(out.size(), 2u) << family;
+    const std::size_t ipHeader = v4 ? 20 : 40;
+    const auto tcp = out[0].bytes().subspan(ipHeader);
+    EXPECT_EQ(tcp.size(), 20u + 3000u);
+    EXPECT_TRUE(transportChecksumValid(app, server, kProtocolTcp, tcp)) << family;
+    EXPECT_EQ(static_cast<std::uint8_t>(tcp[13]) & 0x08, 0x08);  // PSH carried
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), tcp.begin() + 20, tcp.end()));
+    if (v4) {
+      auto header = parseIpv4Header(out[0].view());
+      ASSERT_TRUE(header);  // valid length and header checksum
+      EXPECT_EQ(header->totalLength, out[0].size());
+    } else {
+      EXPECT_EQ(out[0].view().u16(4) + 40u, out[0].size());
+    }
+  }
+}
+
+TEST(SegmentCoalescer, KeepsOrderAndLeavesOtherSegmentsAlone) {
+  const auto app = ip("10.0.0.2");
+  const auto server = ip("203.0.113.9");
+  const auto data = pattern(100);
+  std::vector<PacketBuffer> batch;
+  batch.push_back(tcpSegment(app, server, 100, data));
+  batch.push_back(tcpSegment(app, server, 300, data));  // a gap: not merged
+  batch.push_back(tcpSegment(app, server, 400, data, 0x11));  // FIN: passes and ends the run
+  batch.push_back(tcpSegment(app, server, 500, data));
+  batch.push_back(tcpSegment(app, server, 0, data, 0x10, 40001));  // another flow
+  auto corrupt = tcpSegment(app, server, 600, data);
+  corrupt.bytes()[50] ^= std::byte{1};
+  batch.push_back(std::move(corrupt));  // bad checksum: never merged, left to TCP to drop
+  batch.push_back(testing::udpPacket(app, 1, server, 2, data));
+  std::size_t merged = 0;
+  auto out = coalesceSegments(std::move(batch), merged);
+  EXPECT_EQ(merged, 0u);
+  ASSERT_EQ(out.size(), 7u);
+  EXPECT_EQ(out[1].view().u32(20 + 4), 300u);
+  EXPECT_EQ(out[2].view().u8(20 + 13), 0x11);
+}
+
+}  // namespace
+}  // namespace korvel::netstack

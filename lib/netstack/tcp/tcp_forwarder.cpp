@@ -1,0 +1,131 @@
+#include "lib/netstack/tcp/tcp_forwarder.h"
+
+#include "lib/netstack/tcp/tcp_errors.h"
+#include "lib/netstack/tcp/tcp_protocol.h"
+
+namespace korvel::netstack::tcp {
+
+namespace {
+
+const runtime::Error& requestEndedError() {
+  static const runtime::Error e =
+      runtime::Error::make(runtime::ErrorKind::other, "tcp connection request completed or expired");
+  return e;
+}
+
+}  // namespace
+
+// ---- Request -----------------------------------------------------------------------------
+
+TcpForwarderRequest::TcpForwarderRequest(PrivateTag, std::weak_ptr<TcpForwarder> forwarder,
+                                         std::shared_ptr<StrandGate> gate, TransportEndpointId id,
+                                         std::uint64_t serial, std::uint32_t synSeq, TcpOptions synOptions)
+    : _forwarder(std::move(forwarder)),
+      _gate(std::move(gate)),
+      _id(std::move(id)),
+      _serial(serial),
+      _synSeq(synSeq),
+      _synOptions(std::move(synOptions)) {}
+
+TcpForwarderRequest::~TcpForwarderRequest() { complete(!_endpointCreated.load()); }
+
+asio::awaitable<runtime::Result<std::shared_ptr<TcpStreamConn>>> TcpForwarderRequest::createEndpoint() {
+  if (_completed.load() || _endpointCreated.exchange(true)) co_return requestEndedError();
+  std::weak_ptr<TcpForwarder> weak = _forwarder;
+  const TransportEndpointId id = _id;
+  const std::uint64_t serial = _serial;
+  // Awaitables in statements of their own (see dialTcp).
+  std::function<OpenedSocket(TcpProtocol&)> open = [weak, id, serial](TcpProtocol& protocol) {
+    auto forwarder = weak.lock();
+    if (!forwarder) return OpenedSocket{nullptr, {}, stackStoppedError()};
+    return forwarder->accept(protocol, id, serial);
+  };
+  auto opening = openOnStrand(_gate, std::move(open));
+  auto opened = co_await std::move(opening);
+  if (opened.error) co_return opened.error;
+  auto handshake = awaitEstablished(std::move(opened.socket), _gate, std::move(opened.connection), _id);
+  co_return co_await std::move(handshake);
+}
+
+void TcpForwarderRequest::complete(bool reset) {
+  if (_completed.exchange(true)) return;
+  const bool sendReset = reset && !_endpointCreated.load();
+  std::weak_ptr<TcpForwarder> weak = _forwarder;
+  _gate->post([weak, id = _id, serial = _serial, seq = _synSeq, sendReset](TcpProtocol& protocol) {
+    if (auto forwarder = weak.lock()) forwarder->finish(protocol, id, serial, seq, sendReset);
+  });
+}
+
+// ---- Forwarder ---------------------------------------------------------------------------
+
+std::shared_ptr<TcpForwarder> TcpForwarder::install(TcpProtocol& protocol, Options options, Handler handler) {
+  auto forwarder = std::make_shared<TcpForwarder>(PrivateTag{}, protocol, options, std::move(handler));
+  std::weak_ptr<TcpForwarder> weak = forwarder;
+  protocol.setNewFlowHandler([weak](const TransportEndpointId& id, const TcpSegment& syn) {
+    auto f = weak.lock();
+    return f ? f->onNewFlow(id, syn) : false;
+  });
+  return forwarder;
+}
+
+TcpForwarder::TcpForwarder(PrivateTag, TcpProtocol& protocol, Options options, Handler handler)
+    : _protocol(protocol), _options(options), _handler(std::move(handler)) {
+  _expiryTimer = protocol.host().makeTimer([this] { onExpiryTimer(); });
+}
+
+bool TcpForwarder::onNewFlow(const TransportEndpointId& id, const TcpSegment& syn) {
+  auto& counters = _protocol.host().counters();
+  if (_pending.count(id) != 0) {
+    counters.forwardRequestsAbsorbed.add();
+    return true;
+  }
+  if (_pending.size() >= _options.maxInFlight) {
+    counters.forwardInFlightDropped.add();
+    return true;
+  }
+  const auto expires = _protocol.host().now() + _options.requestLifetime;
+  const std::uint64_t serial = _nextSerial++;
+  _pending.emplace(id, Pending{SynInfo{syn.header.seq, syn.header.window, syn.options}, expires, serial});
+  _expiries.push_back({expires, id});
+  if (!_expiryTimer->armed()) _expiryTimer->resetAt(expires);
+  auto request = std::make_shared<TcpForwarderRequest>(TcpForwarderRequest::PrivateTag{}, weak_from_this(),
+                                                       _protocol.gate(), id, serial, syn.header.seq, syn.options);
+  _protocol.host().spawn([handler = _handler, request]() mutable { handler(std::move(request)); });
+  return true;
+}
+
+OpenedSocket TcpForwarder::accept(TcpProtocol& protocol, const TransportEndpointId& id, std::uint64_t serial) {
+  auto it = _pending.find(id);
+  if (it == _pending.end() || it->second.serial != serial) return OpenedSocket{nullptr, {}, requestEndedError()};
+  auto c = protocol.acceptRequest(id, it->second.syn, _options.receiveWindow);
+  if (!c) return OpenedSocket{nullptr, {}, stackStoppedError()};
+  return OpenedSocket{c->socket(), c, {}};
+}
+
+void TcpForwarder::finish(TcpProtocol& protocol, const TransportEndpointId& id, std::uint64_t serial,
+                          std::uint32_t synSeq, bool reset) {
+  auto it = _pending.find(id);
+  const bool current = it != _pending.end() && it->second.serial == serial;
+  if (current) _pending.erase(it);
+  // A later request of the same flow is left alone; an expired one still gets its RST.
+  if (reset && (current || it == _pending.end())) protocol.refuseRequest(id, synSeq);
+}
+
+void TcpForwarder::onExpiryTimer() {
+  const auto now = _protocol.host().now();
+  while (!_expiries.empty()) {
+    const Due& due = _expiries.front();
+    auto it = _pending.find(due.id);
+    const bool live = it != _pending.end() && it->second.expires == due.at;
+    if (live && due.at > now) {
+      _expiryTimer->resetAt(due.at);
+      return;
+    }
+    // The handler took longer than a request may live: forget its SYN. A late
+    // createEndpoint() fails, a late complete() still resets the application.
+    if (live) _pending.erase(it);
+    _expiries.pop_front();
+  }
+}
+
+}  // namespace korvel::netstack::tcp

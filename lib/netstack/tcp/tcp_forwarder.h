@@ -1,0 +1,123 @@
+#pragma once
+
+#include "lib/netstack/ip/transport_endpoint_id.h"
+#include "lib/netstack/tcp/connection.h"
+#include "lib/netstack/tcp/strand_call.h"
+#include "lib/netstack/tcp/strand_gate.h"
+#include "lib/netstack/tcp/tcp_stream_conn.h"
+#include "lib/runtime/result.h"
+#include "lib/time/clock.h"
+
+#include <asio/awaitable.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+
+namespace korvel::netstack::tcp {
+
+class TcpForwarder;
+class TcpProtocol;
+
+// One connection request (an application's SYN) handed to the forwarder's handler. The
+// handshake is not answered until the handler decides: it dials the destination first,
+// then either calls createEndpoint() (the SYN-ACK goes out now, and the stream comes back
+// once the application's ACK arrived) or completes with a reset. Every request must end
+// with complete(); a request dropped without it completes with a reset (or, after
+// createEndpoint(), without).
+//
+// Thread-safe; its calls post to the stack's strand and stay safe after the stack stopped.
+class TcpForwarderRequest : public std::enable_shared_from_this<TcpForwarderRequest> {
+ public:
+  struct PrivateTag {};
+  TcpForwarderRequest(PrivateTag, std::weak_ptr<TcpForwarder> forwarder, std::shared_ptr<StrandGate> gate,
+                      TransportEndpointId id, std::uint64_t serial, std::uint32_t synSeq, TcpOptions synOptions);
+  ~TcpForwarderRequest();
+
+  // The flow: local address and port are the destination the application addressed.
+  const TransportEndpointId& id() const { return _id; }
+  // The options of the opening SYN.
+  const TcpOptions& synOptions() const { return _synOptions; }
+
+  // Completes the handshake and waits for it. Fails when the request was completed or had
+  // expired, the application reset or never acknowledged, or the stack stopped.
+  asio::awaitable<runtime::Result<std::shared_ptr<TcpStreamConn>>> createEndpoint();
+  // Ends the request; with `reset` the application's SYN is answered with a RST (unless
+  // an endpoint was created). Only the first call counts.
+  void complete(bool reset);
+
+ private:
+  std::weak_ptr<TcpForwarder> _forwarder;
+  std::shared_ptr<StrandGate> _gate;
+  TransportEndpointId _id;
+  std::uint64_t _serial;  // tells this request from a later one of the same flow
+  std::uint32_t _synSeq;
+  TcpOptions _synOptions;
+  std::atomic<bool> _completed{false};
+  std::atomic<bool> _endpointCreated{false};
+};
+
+// The TCP forwarder: installed as the protocol's new-flow handler, it keeps at most
+// `maxInFlight` connection requests in flight, each from its SYN until the handler
+// completes it. A SYN beyond that is dropped unanswered (the application retries) and
+// counted; a repeated SYN of a flow already in flight is absorbed. The opening SYN is kept
+// for `requestLifetime` (the time the handler may take: a slot wait and a dial); a request
+// still open then expires and leaves the in-flight set.
+//
+// The handler runs on a task of its own for every request, never on the strand.
+class TcpForwarder : public std::enable_shared_from_this<TcpForwarder> {
+ public:
+  struct Options {
+    // The receive window the accepted connections are sized for (window scale).
+    std::uint32_t receiveWindow = 1048576;
+    std::size_t maxInFlight = 2048;
+    time::Duration requestLifetime = std::chrono::seconds(25);
+  };
+  using Handler = std::function<void(std::shared_ptr<TcpForwarderRequest>)>;
+
+  // Makes the forwarder and installs it on the protocol (on the strand, or before the
+  // stack carries traffic). It forwards for as long as the returned pointer is kept; once
+  // it is gone, new requests are reset as for a closed port.
+  static std::shared_ptr<TcpForwarder> install(TcpProtocol& protocol, Options options, Handler handler);
+
+  // Requests in flight now (strand).
+  std::size_t inFlight() const { return _pending.size(); }
+
+  struct PrivateTag {};
+  TcpForwarder(PrivateTag, TcpProtocol& protocol, Options options, Handler handler);
+
+ private:
+  friend class TcpForwarderRequest;
+
+  struct Pending {
+    SynInfo syn;
+    time::MonoTime expires{};
+    std::uint64_t serial = 0;
+  };
+  struct Due {
+    time::MonoTime at;
+    TransportEndpointId id;
+  };
+
+  bool onNewFlow(const TransportEndpointId& id, const TcpSegment& syn);
+  // Strand side of the request's calls.
+  OpenedSocket accept(TcpProtocol& protocol, const TransportEndpointId& id, std::uint64_t serial);
+  void finish(TcpProtocol& protocol, const TransportEndpointId& id, std::uint64_t serial, std::uint32_t synSeq,
+              bool reset);
+  void onExpiryTimer();
+
+  TcpProtocol& _protocol;
+  Options _options;
+  Handler _handler;
+  std::unordered_map<TransportEndpointId, Pending, TransportEndpointIdHash> _pending;
+  std::deque<Due> _expiries;
+  std::unique_ptr<HostTimer> _expiryTimer;
+  std::uint64_t _nextSerial = 1;
+};
+
+}  // namespace korvel::netstack::tcp

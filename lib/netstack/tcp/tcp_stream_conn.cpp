@@ -1,0 +1,269 @@
+#include "lib/netstack/tcp/tcp_stream_conn.h"
+
+#include "lib/netstack/tcp/connection.h"
+#include "lib/netstack/tcp/strand_call.h"
+#include "lib/netstack/tcp/tcp_protocol.h"
+#include "lib/runtime/conn_errors.h"
+
+#include <algorithm>
+
+namespace korvel::netstack::tcp {
+
+using runtime::Error;
+using runtime::IoResult;
+
+std::shared_ptr<TcpStreamConn> TcpStreamConn::make(std::shared_ptr<SocketState> socket,
+                                                   std::shared_ptr<StrandGate> gate,
+                                                   std::weak_ptr<Connection> connection, TransportEndpointId id) {
+  auto conn = std::make_shared<TcpStreamConn>(PrivateTag{}, std::move(socket), std::move(gate), std::move(connection),
+                                              std::move(id));
+  // Deadline wake-ups hold the adapter weakly, so one firing as it goes does nothing.
+  std::weak_ptr<TcpStreamConn> weak = conn;
+  conn->_readDeadline.setCallback([weak] {
+    if (auto self = weak.lock()) {
+      std::lock_guard lock(self->_socket->mutex);
+      self->_socket->readers.wakeAll();
+    }
+  });
+  conn->_writeDeadline.setCallback([weak] {
+    if (auto self = weak.lock()) {
+      std::lock_guard lock(self->_socket->mutex);
+      self->_socket->writers.wakeAll();
+    }
+  });
+  return conn;
+}
+
+TcpStreamConn::TcpStreamConn(PrivateTag, std::shared_ptr<SocketState> socket, std::shared_ptr<StrandGate> gate,
+                             std::weak_ptr<Connection> connection, TransportEndpointId id)
+    : _socket(std::move(socket)),
+      _gate(std::move(gate)),
+      _connection(std::move(connection)),
+      _id(std::move(id)),
+      _readDeadline(_gate->runtime()),
+      _writeDeadline(_gate->runtime()) {}
+
+// An adapter dropped without close() closes, so that its connection does not linger.
+TcpStreamConn::~TcpStreamConn() { close(); }
+
+void TcpStreamConn::postToConnection(void (Connection::*fn)()) {
+  std::weak_ptr<Connection> weak = _connection;
+  _gate->post([weak, fn](TcpProtocol&) {
+    if (auto c = weak.lock()) ((*c).*fn)();
+  });
+}
+
+Error TcpStreamConn::readFailure() const {
+  if (_closed) return runtime::closedError();
+  if (_readDeadline.expired()) return runtime::deadlineError();
+  return {};
+}
+
+bool TcpStreamConn::readReady() const {
+  return _closed || _readDeadline.expired() || !_socket->rx.empty() || _socket->rxEnded ||
+         _socket->phase == SocketState::Phase::failed;
+}
+
+std::size_t TcpStreamConn::take(std::span<std::byte> out, bool& postWindow) {
+  auto& rx = _socket->rx;
+  const std::size_t n = std::min(out.size(), rx.size());
+  std::copy_n(rx.begin(), n, out.begin());
+  rx.erase(rx.begin(), rx.begin() + static_cast<std::ptrdiff_t>(n));
+  _socket->rxConsumed += n;
+  // Ask for a window update once the room has grown well past what was advertised.
+  if (!_socket->windowUpdatePosted && _socket->phase != SocketState::Phase::failed &&
+      _socket->rxFree() >= _socket->advertisedWindow + _socket->windowUpdateStep) {
+    _socket->windowUpdatePosted = true;
+    postWindow = true;
+  }
+  return n;
+}
+
+asio::awaitable<IoResult> TcpStreamConn::read(std::span<std::byte> buffer) {
+  for (;;) {
+    bool postWindow = false;
+    IoResult result;
+    bool answered = false;
+    {
+      std::lock_guard lock(_socket->mutex);
+      if (auto e = readFailure()) {
+        result = {0, e};
+        answered = true;
+      } else if (buffer.empty()) {
+        answered = true;
+      } else if (!_socket->rx.empty()) {
+        result = {take(buffer, postWindow), {}};
+        answered = true;
+      } else if (_socket->rxEnded) {
+        result = {0, runtime::endOfStreamError()};
+        answered = true;
+      } else if (_socket->phase == SocketState::Phase::failed) {
+        result = {0, _socket->error};
+        answered = true;
+      }
+    }
+    if (postWindow) postToConnection(&Connection::onAppRead);
+    if (answered) co_return result;
+    co_await _socket->readers.wait(_socket->mutex, [this] { return readReady(); });
+  }
+}
+
+asio::awaitable<runtime::Result<std::vector<std::byte>>> TcpStreamConn::readChunk() {
+  for (;;) {
+    bool postWindow = false;
+    std::optional<runtime::Result<std::vector<std::byte>>> result;
+    {
+      std::lock_guard lock(_socket->mutex);
+      if (auto e = readFailure()) {
+        result.emplace(e);
+      } else if (!_socket->rx.empty()) {
+        std::vector<std::byte> chunk(_socket->rx.size());
+        take(chunk, postWindow);
+        result.emplace(std::move(chunk));
+      } else if (_socket->rxEnded) {
+        result.emplace(runtime::endOfStreamError());
+      } else if (_socket->phase == SocketState::Phase::failed) {
+        result.emplace(_socket->error);
+      }
+    }
+    if (postWindow) postToConnection(&Connection::onAppRead);
+    if (result) co_return std::move(*result);
+    co_await _socket->readers.wait(_socket->mutex, [this] { return readReady(); });
+  }
+}
+
+Error TcpStreamConn::writeFailure() const {
+  if (_closed) return runtime::closedError();
+  if (_socket->phase == SocketState::Phase::failed) return _socket->error;
+  if (_socket->writeClosed) return runtime::closedError();
+  if (_writeDeadline.expired()) return runtime::deadlineError();
+  return {};
+}
+
+bool TcpStreamConn::writeReady() const {
+  return static_cast<bool>(writeFailure()) ||
+         (_socket->phase == SocketState::Phase::established && _socket->tx.size() < _socket->txCapacity);
+}
+
+asio::awaitable<IoResult> TcpStreamConn::write(std::span<const std::byte> data) {
+  std::size_t written = 0;
+  for (;;) {
+    bool post = false;
+    Error failure;
+    {
+      std::lock_guard lock(_socket->mutex);
+      failure = writeFailure();
+      if (!failure && written < data.size() && _socket->phase == SocketState::Phase::established) {
+        auto& tx = _socket->tx;
+        const std::size_t room = tx.size() < _socket->txCapacity ? _socket->txCapacity - tx.size() : 0;
+        const std::size_t n = std::min(room, data.size() - written);
+        if (n > 0) {
+          tx.insert(tx.end(), data.begin() + static_cast<std::ptrdiff_t>(written),
+                    data.begin() + static_cast<std::ptrdiff_t>(written + n));
+          written += n;
+          if (!_socket->sendPosted) {
+            _socket->sendPosted = true;
+            post = true;
+          }
+        }
+      }
+    }
+    if (post) postToConnection(&Connection::onAppSend);
+    if (failure) co_return IoResult{written, failure};
+    if (written == data.size()) co_return IoResult{written, {}};
+    co_await _socket->writers.wait(_socket->mutex, [this] { return writeReady(); });
+  }
+}
+
+Error TcpStreamConn::close() {
+  {
+    std::lock_guard lock(_socket->mutex);
+    if (_closed) return runtime::closedError();
+    _closed = true;
+    _socket->closed = true;
+    _socket->writeClosed = true;
+    _readDeadline.stop();
+    _writeDeadline.stop();
+    _socket->wakeAll();
+  }
+  postToConnection(&Connection::onAppClose);
+  return {};
+}
+
+Error TcpStreamConn::closeWrite() {
+  {
+    std::lock_guard lock(_socket->mutex);
+    if (_closed) return runtime::closedError();
+    if (_socket->writeClosed) return {};
+    _socket->writeClosed = true;
+    _socket->writers.wakeAll();
+  }
+  postToConnection(&Connection::onAppSend);
+  return {};
+}
+
+runtime::ConnAddress TcpStreamConn::localAddress() const {
+  return runtime::ConnAddress::ip("tcp", _id.localAddress.toAsio(), _id.localPort);
+}
+
+runtime::ConnAddress TcpStreamConn::remoteAddress() const {
+  return runtime::ConnAddress::ip("tcp", _id.remoteAddress.toAsio(), _id.remotePort);
+}
+
+Error TcpStreamConn::setReadDeadline(time::MonoTime at) {
+  std::lock_guard lock(_socket->mutex);
+  if (_closed) return runtime::closedError();
+  _readDeadline.set(at);
+  _socket->readers.wakeAll();
+  return {};
+}
+
+Error TcpStreamConn::setWriteDeadline(time::MonoTime at) {
+  std::lock_guard lock(_socket->mutex);
+  if (_closed) return runtime::closedError();
+  _writeDeadline.set(at);
+  _socket->writers.wakeAll();
+  return {};
+}
+
+void* TcpStreamConn::findCapability(const std::type_info& type) {
+  return runtime::detail::offerCapability<runtime::HalfCloser, runtime::ChunkReader, TcpStreamConn>(this, type);
+}
+
+void TcpStreamConn::setKeepAlive(const KeepAlive& keepAlive) {
+  std::weak_ptr<Connection> weak = _connection;
+  _gate->post([weak, keepAlive](TcpProtocol&) {
+    if (auto c = weak.lock()) c->setKeepAlive(keepAlive);
+  });
+}
+
+asio::awaitable<runtime::Result<std::shared_ptr<TcpStreamConn>>> awaitEstablished(
+    std::shared_ptr<SocketState> socket, std::shared_ptr<StrandGate> gate, std::weak_ptr<Connection> connection,
+    TransportEndpointId id) {
+  co_await socket->handshake.wait(socket->mutex,
+                                  [&socket] { return socket->phase != SocketState::Phase::connecting; });
+  {
+    std::lock_guard lock(socket->mutex);
+    if (socket->phase == SocketState::Phase::failed) co_return socket->error;
+  }
+  co_return TcpStreamConn::make(std::move(socket), std::move(gate), std::move(connection), std::move(id));
+}
+
+asio::awaitable<runtime::Result<std::shared_ptr<TcpStreamConn>>> dialTcp(std::shared_ptr<StrandGate> gate,
+                                                                         TransportEndpointId id) {
+  // Awaitables are made in statements of their own: g++ 12 mishandles temporaries with
+  // destructors inside a co_await expression (a lambda turned std::function is destroyed
+  // twice).
+  std::function<OpenedSocket(TcpProtocol&)> open = [id](TcpProtocol& protocol) {
+    auto c = protocol.openConnection(id);
+    if (!c) return OpenedSocket{nullptr, {}, runtime::Error::make(runtime::ErrorKind::other, "tcp flow in use")};
+    return OpenedSocket{c->socket(), c, {}};
+  };
+  auto opening = openOnStrand(gate, std::move(open));
+  auto opened = co_await std::move(opening);
+  if (opened.error) co_return opened.error;
+  auto handshake = awaitEstablished(std::move(opened.socket), std::move(gate), std::move(opened.connection), id);
+  co_return co_await std::move(handshake);
+}
+
+}  // namespace korvel::netstack::tcp

@@ -1,0 +1,179 @@
+// The TCP forwarder: requests in flight, their limit, absorption of repeated SYNs, the
+// handler's decision and the lifetime of a request.
+
+#include "lib/netstack/tcp/tests/tcp_scripted.h"
+
+namespace korvel::netstack::tcp::testing {
+namespace {
+
+using runtime::testing::start;
+
+class TcpForwarderTest : public ScriptedTcp {
+ protected:
+  struct Held {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<TcpForwarderRequest>> requests;
+    std::size_t size() {
+      std::lock_guard lock(mutex);
+      return requests.size();
+    }
+    std::shared_ptr<TcpForwarderRequest> at(std::size_t i) {
+      std::lock_guard lock(mutex);
+      return requests.at(i);
+    }
+  };
+
+  // A handler that keeps every request open until the test decides.
+  void holdRequests(TcpForwarder::Options options = {}) {
+    forwarder = TcpForwarder::install(tcp, options, [held = held](std::shared_ptr<TcpForwarderRequest> request) {
+      std::lock_guard lock(held->mutex);
+      held->requests.push_back(std::move(request));
+    });
+  }
+  void syn(std::uint16_t port, std::uint32_t seq = kAppIss) {
+    SegmentFields s;
+    s.from = port;
+    s.seq = seq;
+    s.flags = flag::syn;
+    s.options = synOptions();
+    inject(s);
+  }
+
+  std::shared_ptr<Held> held = std::make_shared<Held>();
+};
+
+TEST_F(TcpForwarderTest, HoldsAtMost2048RequestsDropsBeyondAndAbsorbsRepeats) {
+  holdRequests();
+  for (std::uint16_t i = 0; i < 2048; ++i) syn(static_cast<std::uint16_t>(10000 + i));
+  EXPECT_EQ(held->size(), 2048u);
+  EXPECT_EQ(forwarder->inFlight(), 2048u);
+  EXPECT_EQ(sentCount(), 0u);  // nothing is answered before the handler decides
+
+  syn(30000);  // one too many: dropped unanswered, counted
+  EXPECT_EQ(held->size(), 2048u);
+  EXPECT_EQ(sentCount(), 0u);
+  EXPECT_EQ(counters().forwardInFlightDropped.value(), 1u);
+
+  syn(10005);  // the application retransmits a SYN that is in flight: absorbed
+  EXPECT_EQ(held->size(), 2048u);
+  EXPECT_EQ(counters().forwardRequestsAbsorbed.value(), 1u);
+  EXPECT_EQ(sentCount(), 0u);
+
+  // The handler declines one: its application gets a RST acknowledging the SYN, and the
+  // room it held takes the next request.
+  auto declined = held->at(5);
+  EXPECT_EQ(declined->id().remotePort, 10005);
+  EXPECT_EQ(declined->id().destination(), "10.0.0.2:80");
+  declined->complete(true);
+  clock.runUntilIdle();
+  auto rst = takeSent();
+  ASSERT_EQ(rst.size(), 1u);
+  EXPECT_EQ(rst[0].header.flags, flag::rst | flag::ack);
+  EXPECT_EQ(rst[0].header.ack, kAppIss + 1);
+  EXPECT_EQ(rst[0].id.remotePort, 10005);
+  EXPECT_EQ(forwarder->inFlight(), 2047u);
+  syn(30000);
+  EXPECT_EQ(held->size(), 2049u);
+  EXPECT_EQ(counters().forwardInFlightDropped.value(), 1u);
+}
+
+TEST_F(TcpForwarderTest, AcceptedRequestCompletesTheHandshakeOnlyWhenAsked) {
+  holdRequests();
+  syn(1234);
+  ASSERT_EQ(held->size(), 1u);
+  auto request = held->at(0);
+  EXPECT_EQ(request->synOptions().mss, 1460);
+  clock.advance(3s);  // the handler dials meanwhile; the application hears nothing
+  EXPECT_EQ(sentCount(), 0u);
+  auto endpoint = start(rt, request->createEndpoint());
+  clock.runUntilIdle();
+  auto synAck = takeSent();
+  ASSERT_EQ(synAck.size(), 1u);
+  EXPECT_TRUE(synAck[0].has(flag::syn) && synAck[0].has(flag::ack));
+  EXPECT_EQ(synAck[0].options.mss, 1460);
+  EXPECT_EQ(synAck[0].options.windowScale, 5);  // sized for the forwarder's 1 MiB window
+  EXPECT_FALSE(endpoint.ready());               // waits for the application's ACK
+  _appNext = kAppIss + 1;
+  _stackNext = synAck[0].header.seq + 1;
+  send(flag::ack);
+  ASSERT_TRUE(endpoint.ready());
+  ASSERT_TRUE(endpoint.value()->ok());
+  request->complete(false);
+  clock.runUntilIdle();
+  EXPECT_EQ(sentCount(), 0u);  // no RST after an endpoint
+  EXPECT_EQ(forwarder->inFlight(), 0u);
+  EXPECT_EQ(tcp.connectionCount(), 1u);
+  // A second createEndpoint is refused.
+  auto again = start(rt, request->createEndpoint());
+  clock.runUntilIdle();
+  EXPECT_FALSE(again.value()->ok());
+}
+
+TEST_F(TcpForwarderTest, ApplicationResetDuringTheHandshakeFailsTheEndpoint) {
+  holdRequests();
+  syn(1234);
+  auto request = held->at(0);
+  auto endpoint = start(rt, request->createEndpoint());
+  clock.runUntilIdle();
+  takeSent();
+  SegmentFields rst;
+  rst.seq = kAppIss + 1;
+  rst.flags = flag::rst;
+  inject(rst);
+  ASSERT_TRUE(endpoint.ready());
+  EXPECT_TRUE(runtime::is(endpoint.value()->error(), runtime::ErrorKind::refused));
+}
+
+TEST_F(TcpForwarderTest, DroppedRequestResetsAndExpiredRequestForgetsItsSyn) {
+  holdRequests();
+  syn(1111);
+  syn(2222);
+  ASSERT_EQ(held->size(), 2u);
+  {
+    std::lock_guard lock(held->mutex);
+    held->requests.erase(held->requests.begin());  // the handler dropped it without a word
+  }
+  clock.runUntilIdle();
+  auto rst = takeSent();
+  ASSERT_EQ(rst.size(), 1u);
+  EXPECT_TRUE(rst[0].has(flag::rst));
+  EXPECT_EQ(rst[0].id.remotePort, 1111);
+
+  // The other stays in flight for the request lifetime (a slot wait and a dial), then
+  // its SYN is forgotten.
+  clock.advance(24s);
+  EXPECT_EQ(forwarder->inFlight(), 1u);
+  clock.advance(1s);
+  EXPECT_EQ(forwarder->inFlight(), 0u);
+  auto late = held->at(0);
+  auto endpoint = start(rt, late->createEndpoint());
+  clock.runUntilIdle();
+  EXPECT_FALSE(endpoint.value()->ok());
+  EXPECT_EQ(sentCount(), 0u);  // no SYN-ACK from a forgotten SYN
+  // The application's next SYN is a new request of the same flow: the old request's late
+  // reset must not kill it.
+  syn(2222);
+  EXPECT_EQ(held->size(), 2u);
+  late->complete(true);
+  clock.runUntilIdle();
+  EXPECT_EQ(sentCount(), 0u);
+  EXPECT_EQ(forwarder->inFlight(), 1u);
+}
+
+TEST_F(TcpForwarderTest, StackStopEndsPendingRequestsWithoutWaiting) {
+  holdRequests();
+  syn(1234);
+  auto request = held->at(0);
+  host.onStrand([this] { tcp.shutdown(); });
+  clock.runUntilIdle();
+  auto endpoint = start(rt, request->createEndpoint());
+  clock.runUntilIdle();
+  ASSERT_TRUE(endpoint.ready());
+  EXPECT_TRUE(runtime::is(endpoint.value()->error(), runtime::ErrorKind::closed));
+  request->complete(true);
+  clock.runUntilIdle();
+  EXPECT_EQ(sentCount(), 0u);
+}
+
+}  // namespace
+}  // namespace korvel::netstack::tcp::testing

@@ -1,0 +1,103 @@
+#include "lib/netstack/udp/udp_protocol.h"
+
+#include "lib/netstack/ip/protocol_numbers.h"
+#include "lib/netstack/udp/udp_header.h"
+#include "lib/runtime/conn_errors.h"
+
+#include <vector>
+
+namespace korvel::netstack {
+
+Stack::TransportFactory UdpProtocol::factory(Options options) {
+  return [options](Stack& stack) { return std::make_shared<UdpProtocol>(stack, options); };
+}
+
+UdpProtocol::UdpProtocol(Stack& stack, Options options) : _stack(stack), _options(options) {}
+
+std::uint8_t UdpProtocol::protocolNumber() const { return kProtocolUdp; }
+
+void UdpProtocol::setForwarder(UdpForwarderHandler handler) {
+  _stack.dispatch([weak = weak_from_this(), handler = std::move(handler)]() mutable {
+    if (auto self = weak.lock()) self->_forwarder = std::move(handler);
+  });
+}
+
+runtime::Result<std::shared_ptr<UdpEndpoint>> UdpProtocol::bind(const TransportEndpointId& id) {
+  if (_shutDown) return runtime::closedError();
+  auto it = _endpoints.find(id);
+  if (it != _endpoints.end() && !it->second.expired()) {
+    return runtime::Error::make(runtime::ErrorKind::invalidArgument, "address already in use");
+  }
+  auto endpoint = std::make_shared<UdpEndpoint>(_stack.shared_from_this(), weak_from_this(), id, _options.receiveBuffer);
+  _endpoints[id] = endpoint;
+  return endpoint;
+}
+
+void UdpProtocol::unbind(const TransportEndpointId& id, const UdpEndpoint* endpoint) {
+  auto it = _endpoints.find(id);
+  if (it == _endpoints.end()) return;
+  auto current = it->second.lock();
+  // Only the endpoint that is bound may unbind (a dead entry goes in any case).
+  if (!current || current.get() == endpoint) _endpoints.erase(it);
+}
+
+DeliveryVerdict UdpProtocol::deliver(NetworkPacket& packet) {
+  auto& counters = _stack.counters().udp;
+  const ByteView segment = packet.transportView();
+  auto header = parseUdpHeader(segment);
+  if (!header || header->destinationPort == 0 || header->sourcePort == 0 ||
+      !udpChecksumValid(packet.source, packet.destination, segment.bytes().first(header->length))) {
+    counters.malformed.add();
+    return DeliveryVerdict::malformed;
+  }
+  counters.datagramsReceived.add();
+  const TransportEndpointId id{packet.destination, header->destinationPort, packet.source, header->sourcePort};
+  const auto payload = segment.bytes().subspan(kUdpHeader, header->length - kUdpHeader);
+
+  if (auto it = _endpoints.find(id); it != _endpoints.end()) {
+    if (auto endpoint = it->second.lock()) {
+      endpoint->deliver(std::vector<std::byte>(payload.begin(), payload.end()));
+      return DeliveryVerdict::delivered;
+    }
+    _endpoints.erase(it);
+  }
+  if (packet.destination.isMulticastOrBroadcast() || packet.destination.isUnspecified() ||
+      packet.source.isUnspecified()) {
+    // Nobody can answer from (or to) such an address, and no error may be sent about it.
+    counters.multicastDropped.add();
+    return DeliveryVerdict::delivered;
+  }
+  if (_forwarder) {
+    // The request gets its own clone: the handler may keep it past this packet.
+    const std::size_t payloadOffset = packet.networkHeaderLength + kUdpHeader;
+    NetworkPacket clone;
+    clone.source = packet.source;
+    clone.destination = packet.destination;
+    clone.protocol = packet.protocol;
+    clone.ttl = packet.ttl;
+    clone.trafficClass = packet.trafficClass;
+    clone.reassembled = packet.reassembled;
+    clone.networkHeaderLength = packet.networkHeaderLength;
+    clone.data = packet.data.clone();
+    clone.data.truncate(payloadOffset + payload.size());
+    UdpForwarderRequest request(_stack.shared_from_this(), *this, id, std::move(clone), payloadOffset);
+    // Copied: the handler may replace the forwarder while it runs.
+    auto handler = _forwarder;
+    if (handler(request)) return DeliveryVerdict::delivered;
+    counters.forwarderDeclined.add();
+  }
+  counters.portUnreachable.add();
+  return DeliveryVerdict::portUnreachable;
+}
+
+void UdpProtocol::shutdown() {
+  _shutDown = true;
+  _forwarder = nullptr;
+  auto endpoints = std::move(_endpoints);
+  _endpoints.clear();
+  for (auto& [id, weak] : endpoints) {
+    if (auto endpoint = weak.lock()) endpoint->closeFromStack();
+  }
+}
+
+}  // namespace korvel::netstack
