@@ -1,0 +1,41 @@
+#pragma once
+
+#include "lib/crypto/bytes.h"
+#include "lib/runtime/conn.h"
+#include "lib/runtime/error.h"
+
+#include <asio/awaitable.hpp>
+
+#include <cstddef>
+#include <memory>
+
+namespace korvel::ssh {
+
+using crypto::Bytes;
+using crypto::MutableByteView;
+
+// What has been read from the connection and not consumed yet: the version line and the
+// packets after it arrive in one byte stream, read in large pieces. Packets are decrypted
+// in place inside it, so wipe() zeroes all of it.
+class InputBuffer {
+ public:
+  explicit InputBuffer(std::size_t readSize = 64 * 1024) : _readSize(readSize) {}
+  ~InputBuffer() { wipe(); }
+
+  // Reads from the connection until at least `atLeast` bytes are buffered. The
+  // connection's errors come back unchanged (end of stream included).
+  asio::awaitable<runtime::Error> fill(std::shared_ptr<runtime::Conn> conn, std::size_t atLeast);
+
+  MutableByteView data() { return {_storage.data() + _begin, _end - _begin}; }
+  std::size_t size() const { return _end - _begin; }
+  void consume(std::size_t count);
+  void wipe();
+
+ private:
+  std::size_t _readSize;
+  Bytes _storage;
+  std::size_t _begin = 0;
+  std::size_t _end = 0;
+};
+
+}  // namespace korvel::ssh

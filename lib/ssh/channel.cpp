@@ -1,0 +1,289 @@
+#include "lib/ssh/channel.h"
+
+#include "lib/runtime/conn_errors.h"
+#include "lib/ssh/connection_messages.h"
+#include "lib/ssh/exit_status.h"
+#include "lib/ssh/mux_core.h"
+#include "lib/ssh/ssh_error.h"
+#include "lib/ssh/wire.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace korvel::ssh {
+
+namespace cm = connection_message;
+using runtime::Error;
+using runtime::IoResult;
+
+Channel::Channel(std::shared_ptr<detail::MuxCore> core, std::shared_ptr<detail::ChannelState> state)
+    : _core(std::move(core)), _state(std::move(state)), _readDeadline(_core->runtime), _writeDeadline(_core->runtime) {}
+
+Channel::~Channel() { close(); }
+
+void Channel::bindDeadlines() {
+  std::weak_ptr<Channel> weak = weak_from_this();
+  _readDeadline.setCallback([weak] {
+    if (auto self = weak.lock()) {
+      std::lock_guard lock(self->_core->mutex);
+      self->_state->readers.wakeAll();
+    }
+  });
+  _writeDeadline.setCallback([weak] {
+    if (auto self = weak.lock()) {
+      std::lock_guard lock(self->_core->mutex);
+      self->_state->writers.wakeAll();
+    }
+  });
+}
+
+Error Channel::readFailureLocked() const {
+  if (_state->localClosed) return runtime::closedError();
+  if (_readDeadline.expired()) return runtime::deadlineError();
+  return {};
+}
+
+Error Channel::writeFailureLocked() const {
+  if (_state->localClosed || _state->eofSent) return runtime::closedError();
+  if (_core->ended) return _core->ended;
+  if (_state->closeReceived) return sshError(SshErrorKind::channelClosed, "ssh: channel closed by peer");
+  if (_writeDeadline.expired()) return runtime::deadlineError();
+  return {};
+}
+
+asio::awaitable<IoResult> Channel::read(std::span<std::byte> buffer) {
+  auto& s = *_state;
+  for (;;) {
+    {
+      std::lock_guard lock(_core->mutex);
+      if (auto e = readFailureLocked()) co_return IoResult{0, e};
+      if (buffer.empty()) co_return IoResult{};
+      if (!s.received.empty()) {
+        std::size_t taken = 0;
+        while (taken < buffer.size() && !s.received.empty()) {
+          auto& chunk = s.received.front();
+          const std::size_t n = std::min(buffer.size() - taken, chunk.packet.size() - chunk.at);
+          std::memcpy(buffer.data() + taken, chunk.packet.data() + chunk.at, n);
+          taken += n;
+          chunk.at += n;
+          if (chunk.at == chunk.packet.size()) s.received.pop_front();
+        }
+        _core->releaseLocked(s, taken);
+        co_return IoResult{taken, {}};
+      }
+      if (s.eofReceived || s.closeReceived) co_return IoResult{0, runtime::endOfStreamError()};
+      if (_core->ended) co_return IoResult{0, _core->ended};
+    }
+    co_await s.readers.wait(_core->mutex, [this, &s] {
+      return s.localClosed || _readDeadline.expired() || !s.received.empty() || s.eofReceived || s.closeReceived ||
+             static_cast<bool>(_core->ended);
+    });
+  }
+}
+
+asio::awaitable<IoResult> Channel::write(std::span<const std::byte> data) { return writeData(data, false); }
+
+asio::awaitable<IoResult> Channel::writeStderr(std::span<const std::byte> data) { return writeData(data, true); }
+
+asio::awaitable<IoResult> Channel::writeData(std::span<const std::byte> data, bool toStderr) {
+  // Keeps the handle alive while the writer may still read `data`.
+  auto self = shared_from_this();
+  auto& s = *_state;
+  bool mine = false;
+  auto finish = [&s] {
+    s.writing = false;
+    s.pending = {};
+    s.committed = 0;
+    s.writers.wakeAll();
+  };
+  for (;;) {
+    {
+      std::lock_guard lock(_core->mutex);
+      if (mine && s.committed == s.pending.size()) {
+        finish();
+        co_return IoResult{data.size(), {}};
+      }
+      if (auto e = writeFailureLocked()) {
+        std::size_t sent = 0;
+        if (mine) {
+          sent = s.committed;
+          finish();
+        }
+        co_return IoResult{sent, e};
+      }
+      if (data.empty()) co_return IoResult{};
+      if (!mine && !s.writing) {
+        s.writing = true;
+        s.pending = data;
+        s.pendingStderr = toStderr;
+        s.committed = 0;
+        mine = true;
+        _core->scheduleLocked(_state);
+      }
+    }
+    co_await s.writers.wait(_core->mutex, [this, &s, &mine] {
+      return static_cast<bool>(writeFailureLocked()) || (mine ? s.committed == s.pending.size() : !s.writing);
+    });
+  }
+}
+
+Error Channel::close() {
+  std::lock_guard lock(_core->mutex);
+  if (_state->localClosed) return runtime::closedError();
+  _state->localClosed = true;
+  _readDeadline.stop();
+  _writeDeadline.stop();
+  _state->requests.close();
+  if (!_core->ended) _core->closeChannelLocked(_state);
+  _state->wakeAll();
+  return {};
+}
+
+Error Channel::closeWrite() {
+  std::lock_guard lock(_core->mutex);
+  if (_state->localClosed) return runtime::closedError();
+  if (_core->ended) return _core->ended;
+  if (_state->eofSent || _state->closeSent) return {};
+  _state->eofSent = true;
+  _core->queueLocked(cm::eof(_state->remoteId));
+  _state->writers.wakeAll();
+  return {};
+}
+
+runtime::ConnAddress Channel::localAddress() const { return _core->transport->conn()->localAddress(); }
+runtime::ConnAddress Channel::remoteAddress() const { return _core->transport->conn()->remoteAddress(); }
+
+Error Channel::setReadDeadline(time::MonoTime at) {
+  std::lock_guard lock(_core->mutex);
+  if (_state->localClosed) return runtime::closedError();
+  _readDeadline.set(at);
+  _state->readers.wakeAll();
+  return {};
+}
+
+Error Channel::setWriteDeadline(time::MonoTime at) {
+  std::lock_guard lock(_core->mutex);
+  if (_state->localClosed) return runtime::closedError();
+  _writeDeadline.set(at);
+  _state->writers.wakeAll();
+  return {};
+}
+
+void* Channel::findCapability(const std::type_info& type) {
+  return runtime::detail::offerCapability<runtime::HalfCloser>(this, type);
+}
+
+asio::awaitable<runtime::Result<bool>> Channel::sendRequest(std::string type, bool wantReply, Bytes payload) {
+  auto self = shared_from_this();
+  auto& s = *_state;
+  auto answer = std::make_shared<detail::PendingAnswer>();
+  auto failure = [this, &s]() -> Error {
+    if (s.localClosed) return runtime::closedError();
+    if (_core->ended) return _core->ended;
+    if (s.closeReceived) return sshError(SshErrorKind::channelClosed, "ssh: channel closed by peer");
+    return {};
+  };
+  {
+    std::lock_guard lock(_core->mutex);
+    if (auto e = failure()) co_return e;
+    _core->queueLocked(cm::request(s.remoteId, type, wantReply, payload));
+    if (!wantReply) co_return true;
+    s.answers.push_back(answer);
+  }
+  for (;;) {
+    {
+      std::lock_guard lock(_core->mutex);
+      if (answer->accepted) co_return *answer->accepted;
+      if (auto e = failure()) co_return e;
+    }
+    co_await s.events.wait(_core->mutex, [&] { return answer->accepted.has_value() || static_cast<bool>(failure()); });
+  }
+}
+
+namespace {
+
+asio::awaitable<Error> requestNamed(std::shared_ptr<Channel> channel, std::string type, std::string name) {
+  auto accepted = co_await channel->sendRequest(type, true, WireWriter().string(name).take());
+  if (!accepted) co_return accepted.error();
+  if (!*accepted) {
+    co_return sshError(SshErrorKind::channelRequestRefused, "ssh: " + type + " \"" + name + "\" refused");
+  }
+  co_return Error();
+}
+
+}  // namespace
+
+asio::awaitable<Error> Channel::requestSubsystem(std::string name) {
+  return requestNamed(shared_from_this(), "subsystem", std::move(name));
+}
+
+asio::awaitable<Error> Channel::requestExec(std::string command) {
+  return requestNamed(shared_from_this(), "exec", std::move(command));
+}
+
+Error Channel::sendExitStatus(std::uint32_t status) {
+  std::lock_guard lock(_core->mutex);
+  if (_state->localClosed) return runtime::closedError();
+  if (_core->ended) return _core->ended;
+  if (_state->closeReceived) return sshError(SshErrorKind::channelClosed, "ssh: channel closed by peer");
+  _core->queueLocked(cm::request(_state->remoteId, kExitStatusRequest, false, exitStatusPayload(status)));
+  return {};
+}
+
+runtime::Chan<ChannelRequest> Channel::requests() const { return _state->requests; }
+
+Error Channel::answerRequest(bool ok) {
+  std::lock_guard lock(_core->mutex);
+  if (_state->unanswered == 0) {
+    return Error::make(runtime::ErrorKind::invalidArgument, "ssh: no channel request waits for an answer");
+  }
+  --_state->unanswered;
+  if (_core->ended) return _core->ended;
+  if (!_state->closeSent) _core->queueLocked(cm::requestAnswer(_state->remoteId, ok));
+  return {};
+}
+
+std::optional<std::uint32_t> Channel::exitStatus() const {
+  std::lock_guard lock(_core->mutex);
+  return _state->exitStatus;
+}
+
+asio::awaitable<std::optional<std::uint32_t>> Channel::waitExitStatus(runtime::CancelToken token) {
+  auto self = shared_from_this();
+  auto& s = *_state;
+  std::weak_ptr<Channel> weak = self;
+  auto registration = token.onDone([weak] {
+    if (auto channel = weak.lock()) {
+      std::lock_guard lock(channel->_core->mutex);
+      channel->_state->events.wakeAll();
+    }
+  });
+  std::optional<std::uint32_t> status;
+  for (;;) {
+    {
+      std::lock_guard lock(_core->mutex);
+      if (s.exitStatus || s.ended() || _core->ended || token.isDone()) {
+        status = s.exitStatus;
+        break;
+      }
+    }
+    co_await s.events.wait(_core->mutex, [&] {
+      return s.exitStatus.has_value() || s.ended() || static_cast<bool>(_core->ended) || token.isDone();
+    });
+  }
+  registration.release();
+  co_return status;
+}
+
+std::uint32_t Channel::localId() const { return _state->localId; }
+
+std::uint32_t Channel::remoteId() const {
+  std::lock_guard lock(_core->mutex);
+  return _state->remoteId;
+}
+
+const std::shared_ptr<runtime::Conn>& Channel::rawConn() const { return _core->transport->conn(); }
+
+void Channel::abortConnection() { _core->end({}); }
+
+}  // namespace korvel::ssh

@@ -1,0 +1,67 @@
+#include "lib/ssh/connection_messages.h"
+
+#include "lib/ssh/message_numbers.h"
+#include "lib/ssh/wire.h"
+
+namespace korvel::ssh::connection_message {
+
+Bytes channelOpen(std::string_view type, std::uint32_t sender, std::uint32_t window, std::uint32_t maxPacket) {
+  return WireWriter().byte(msg::kChannelOpen).string(type).uint32(sender).uint32(window).uint32(maxPacket).take();
+}
+
+Bytes openConfirmation(std::uint32_t recipient, std::uint32_t sender, std::uint32_t window, std::uint32_t maxPacket) {
+  return WireWriter()
+      .byte(msg::kChannelOpenConfirmation)
+      .uint32(recipient)
+      .uint32(sender)
+      .uint32(window)
+      .uint32(maxPacket)
+      .take();
+}
+
+Bytes openFailure(std::uint32_t recipient, std::uint32_t reason, std::string_view description) {
+  return WireWriter()
+      .byte(msg::kChannelOpenFailure)
+      .uint32(recipient)
+      .uint32(reason)
+      .string(description)
+      .string("")
+      .take();
+}
+
+Bytes windowAdjust(std::uint32_t recipient, std::uint32_t bytes) {
+  return WireWriter().byte(msg::kChannelWindowAdjust).uint32(recipient).uint32(bytes).take();
+}
+
+Bytes data(std::uint32_t recipient, bool stderrStream, ByteView bytes) {
+  WireWriter w(bytes.size() + 16);
+  if (stderrStream) {
+    w.byte(msg::kChannelExtendedData).uint32(recipient).uint32(kExtendedDataStderr);
+  } else {
+    w.byte(msg::kChannelData).uint32(recipient);
+  }
+  w.string(bytes);
+  return w.take();
+}
+
+Bytes eof(std::uint32_t recipient) { return WireWriter().byte(msg::kChannelEof).uint32(recipient).take(); }
+
+Bytes close(std::uint32_t recipient) { return WireWriter().byte(msg::kChannelClose).uint32(recipient).take(); }
+
+Bytes request(std::uint32_t recipient, std::string_view type, bool wantReply, ByteView payload) {
+  return WireWriter()
+      .byte(msg::kChannelRequest)
+      .uint32(recipient)
+      .string(type)
+      .boolean(wantReply)
+      .raw(payload)
+      .take();
+}
+
+Bytes requestAnswer(std::uint32_t recipient, bool success) {
+  return WireWriter().byte(success ? msg::kChannelSuccess : msg::kChannelFailure).uint32(recipient).take();
+}
+
+Bytes globalRequestFailure() { return WireWriter().byte(msg::kRequestFailure).take(); }
+
+}  // namespace korvel::ssh::connection_message

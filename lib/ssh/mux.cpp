@@ -1,0 +1,480 @@
+#include "lib/ssh/mux.h"
+
+#include "lib/runtime/conn_errors.h"
+#include "lib/ssh/connection_messages.h"
+#include "lib/ssh/exit_status.h"
+#include "lib/ssh/message_numbers.h"
+#include "lib/ssh/mux_core.h"
+#include "lib/ssh/ssh_error.h"
+#include "lib/ssh/wire.h"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace korvel::ssh {
+
+namespace detail {
+
+namespace cm = connection_message;
+using runtime::Error;
+
+void MuxCore::queueLocked(Bytes message) {
+  if (ended) return;
+  if (control.size() >= kControlQueueLimit) {
+    endLocked(sshError(SshErrorKind::protocolError, "ssh: peer keeps sending requests without reading answers"));
+    return;
+  }
+  control.push_back(std::move(message));
+  writerWaits.wakeAll();
+}
+
+void MuxCore::scheduleLocked(const std::shared_ptr<ChannelState>& channel) {
+  if (channel->scheduled || ended || !channel->writing || channel->committed >= channel->pending.size()) return;
+  if (channel->sendWindow.remaining() == 0 && !settings.ignorePeerWindow) return;
+  channel->scheduled = true;
+  turns.push_back(channel);
+  writerWaits.wakeAll();
+}
+
+void MuxCore::closeChannelLocked(const std::shared_ptr<ChannelState>& channel) {
+  if (!channel->closeSent && channel->phase == ChannelState::Phase::open) {
+    channel->closeSent = true;
+    queueLocked(cm::close(channel->remoteId));
+  }
+  if (channel->closeSent && channel->closeReceived) channels.erase(channel->localId);
+}
+
+void MuxCore::releaseLocked(ChannelState& channel, std::size_t bytes) {
+  channel.receiveWindow.release(static_cast<std::uint32_t>(bytes));
+  if (channel.closeSent || channel.closeReceived || channel.eofReceived) return;
+  if (auto grant = channel.receiveWindow.takeGrant()) queueLocked(cm::windowAdjust(channel.remoteId, *grant));
+}
+
+std::uint32_t MuxCore::allocateIdLocked() {
+  while (channels.count(nextId) != 0) ++nextId;
+  return nextId++;
+}
+
+bool MuxCore::endLocked(Error cause) {
+  if (ended) return false;
+  ended = cause ? cause : runtime::closedError();
+  control.clear();
+  turns.clear();
+  for (auto& [id, channel] : channels) {
+    channel->scheduled = false;
+    channel->requests.close();
+    channel->wakeAll();
+  }
+  channels.clear();
+  writerWaits.wakeAll();
+  endWaits.wakeAll();
+  return true;
+}
+
+void MuxCore::end(Error cause) {
+  bool first = false;
+  {
+    std::lock_guard lock(mutex);
+    first = endLocked(std::move(cause));
+  }
+  // Closing the transport ends the reader's wait on the connection.
+  if (first) transport->close();
+}
+
+std::size_t MuxCore::chunkLimit(const ChannelState& channel) const {
+  const std::size_t room = cm::dataRoom(transport->maxPayloadSize());
+  return std::min<std::size_t>(room, channel.remoteMaxPacket == 0 ? room : channel.remoteMaxPacket);
+}
+
+namespace {
+
+Error malformed(std::string_view what) {
+  return sshError(SshErrorKind::malformedMessage, "ssh: malformed " + std::string(what));
+}
+
+Error unknownChannel(std::uint32_t id) {
+  return sshError(SshErrorKind::protocolError, "ssh: message for unknown channel " + std::to_string(id));
+}
+
+// What the reader does with one packet: runs under the mutex except for the server's
+// hooks, which are called outside it afterwards.
+class Dispatch {
+ public:
+  explicit Dispatch(const std::shared_ptr<MuxCore>& core) : _core(core) {}
+
+  // `packet` may be taken over (channel data is kept in it as it came).
+  Error handle(Bytes& packet) {
+    WireReader r(packet);
+    const std::uint8_t number = r.byte();
+    switch (number) {
+      case msg::kGlobalRequest: return globalRequest(r);
+      case msg::kRequestSuccess:
+      case msg::kRequestFailure: return {};  // we send no global request
+      case msg::kChannelOpen: return channelOpen(r);
+      case msg::kChannelOpenConfirmation: return openConfirmation(r);
+      case msg::kChannelOpenFailure: return openFailure(r);
+      case msg::kChannelWindowAdjust: return windowAdjust(r);
+      case msg::kChannelData: return data(r, false, packet);
+      case msg::kChannelExtendedData: return data(r, true, packet);
+      case msg::kChannelEof: return eof(r);
+      case msg::kChannelClose: return close(r);
+      case msg::kChannelRequest: return request(r);
+      case msg::kChannelSuccess:
+      case msg::kChannelFailure: return answer(r, number == msg::kChannelSuccess);
+      default:
+        // Late authentication messages and numbers we do not know carry nothing for us.
+        return {};
+    }
+  }
+
+ private:
+  using Lock = std::lock_guard<std::mutex>;
+
+  std::shared_ptr<ChannelState> findLocked(std::uint32_t id) const {
+    auto it = _core->channels.find(id);
+    return it == _core->channels.end() ? nullptr : it->second;
+  }
+
+  Error globalRequest(WireReader& r) {
+    const std::string name = r.text();
+    const bool wantReply = r.boolean();
+    if (r.failed()) return malformed("global request");
+    if (wantReply) {
+      Lock lock(_core->mutex);
+      _core->queueLocked(cm::globalRequestFailure());
+    }
+    return {};
+  }
+
+  Error channelOpen(WireReader& r) {
+    const std::string type = r.text();
+    const std::uint32_t sender = r.uint32();
+    const std::uint32_t window = r.uint32();
+    const std::uint32_t maxPacket = r.uint32();
+    if (r.failed()) return malformed("channel open");
+    std::uint64_t index = 0;
+    {
+      Lock lock(_core->mutex);
+      if (type == cm::kSessionChannel) index = ++_core->sessionOpens;
+    }
+    const auto& settings = _core->settings;
+    const bool accept = type == cm::kSessionChannel && settings.acceptSession && settings.acceptSession(index);
+    std::shared_ptr<Channel> handle;
+    {
+      Lock lock(_core->mutex);
+      if (!accept) {
+        const std::uint32_t reason = type == cm::kSessionChannel ? open_failure::kAdministrativelyProhibited
+                                                                 : open_failure::kUnknownChannelType;
+        _core->queueLocked(cm::openFailure(sender, reason, "channel refused"));
+        return {};
+      }
+      auto channel = std::make_shared<ChannelState>(_core->allocateIdLocked(), settings.limits);
+      channel->remoteId = sender;
+      channel->sendWindow.grant(window);
+      channel->remoteMaxPacket = maxPacket;
+      channel->phase = ChannelState::Phase::open;
+      _core->channels.emplace(channel->localId, channel);
+      _core->queueLocked(cm::openConfirmation(sender, channel->localId, settings.limits.window,
+                                              settings.limits.maxPacket));
+      handle = std::make_shared<Channel>(_core, channel);
+    }
+    handle->bindDeadlines();
+    if (settings.onChannel) settings.onChannel(std::move(handle));
+    return {};
+  }
+
+  Error openConfirmation(WireReader& r) {
+    const std::uint32_t id = r.uint32();
+    const std::uint32_t sender = r.uint32();
+    const std::uint32_t window = r.uint32();
+    const std::uint32_t maxPacket = r.uint32();
+    if (r.failed()) return malformed("channel open confirmation");
+    Lock lock(_core->mutex);
+    auto channel = findLocked(id);
+    if (!channel || channel->phase != ChannelState::Phase::opening) return unknownChannel(id);
+    channel->remoteId = sender;
+    channel->sendWindow.grant(window);
+    channel->remoteMaxPacket = maxPacket;
+    channel->phase = ChannelState::Phase::open;
+    channel->events.wakeAll();
+    return {};
+  }
+
+  Error openFailure(WireReader& r) {
+    const std::uint32_t id = r.uint32();
+    const std::uint32_t reason = r.uint32();
+    std::string description = r.text();
+    if (r.failed()) return malformed("channel open failure");
+    Lock lock(_core->mutex);
+    auto channel = findLocked(id);
+    if (!channel || channel->phase != ChannelState::Phase::opening) return unknownChannel(id);
+    channel->phase = ChannelState::Phase::refused;
+    channel->openError = sshError(SshErrorKind::channelOpenFailed, "ssh: channel open refused", reason,
+                                  std::move(description));
+    _core->channels.erase(id);
+    channel->requests.close();
+    channel->wakeAll();
+    return {};
+  }
+
+  // The open channel a message names; an error for a number we never gave out or gave
+  // back, or a channel still opening.
+  Error openChannelLocked(std::uint32_t id, std::shared_ptr<ChannelState>& out) {
+    out = findLocked(id);
+    if (!out || out->phase != ChannelState::Phase::open) return unknownChannel(id);
+    return {};
+  }
+
+  Error windowAdjust(WireReader& r) {
+    const std::uint32_t id = r.uint32();
+    const std::uint32_t bytes = r.uint32();
+    if (r.failed()) return malformed("window adjust");
+    Lock lock(_core->mutex);
+    std::shared_ptr<ChannelState> channel;
+    if (auto err = openChannelLocked(id, channel)) return err;
+    channel->sendWindow.grant(bytes);
+    _core->scheduleLocked(channel);
+    return {};
+  }
+
+  Error data(WireReader& r, bool extended, Bytes& packet) {
+    const std::uint32_t id = r.uint32();
+    std::uint32_t type = 0;
+    if (extended) type = r.uint32();
+    const ByteView bytes = r.string();
+    if (auto err = r.finish(extended ? "extended data" : "channel data")) return err;
+    Lock lock(_core->mutex);
+    std::shared_ptr<ChannelState> channel;
+    if (auto err = openChannelLocked(id, channel)) return err;
+    if (channel->eofReceived || channel->closeReceived) {
+      return sshError(SshErrorKind::protocolError, "ssh: channel data after EOF");
+    }
+    if (bytes.size() > channel->localMaxPacket) {
+      return sshError(SshErrorKind::protocolError, "ssh: peer sent a " + std::to_string(bytes.size()) +
+                                                       "-byte data packet on channel " + std::to_string(id) +
+                                                       " (at most " + std::to_string(channel->localMaxPacket) + ")");
+    }
+    if (!channel->receiveWindow.spend(static_cast<std::uint32_t>(bytes.size()))) {
+      return sshError(SshErrorKind::windowOverrun, "ssh: peer sent " + std::to_string(bytes.size()) +
+                                                       " bytes on channel " + std::to_string(id) + " with " +
+                                                       std::to_string(channel->receiveWindow.remaining()) +
+                                                       " bytes of window");
+    }
+    (void)type;  // standard error and any other extended stream are read and thrown away
+    if (extended || channel->localClosed) {
+      _core->releaseLocked(*channel, bytes.size());
+      return {};
+    }
+    if (bytes.empty()) return {};
+    // The data is the packet's tail (the string ends the message).
+    const std::size_t at = static_cast<std::size_t>(bytes.data() - packet.data());
+    channel->received.push_back({std::move(packet), at});
+    channel->readers.wakeAll();
+    return {};
+  }
+
+  Error eof(WireReader& r) {
+    const std::uint32_t id = r.uint32();
+    if (r.failed()) return malformed("channel EOF");
+    Lock lock(_core->mutex);
+    std::shared_ptr<ChannelState> channel;
+    if (auto err = openChannelLocked(id, channel)) return err;
+    channel->eofReceived = true;
+    channel->readers.wakeAll();
+    return {};
+  }
+
+  Error close(WireReader& r) {
+    const std::uint32_t id = r.uint32();
+    if (r.failed()) return malformed("channel close");
+    Lock lock(_core->mutex);
+    std::shared_ptr<ChannelState> channel;
+    if (auto err = openChannelLocked(id, channel)) return err;
+    channel->closeReceived = true;
+    channel->requests.close();
+    _core->closeChannelLocked(channel);
+    channel->wakeAll();
+    return {};
+  }
+
+  Error request(WireReader& r) {
+    const std::uint32_t id = r.uint32();
+    ChannelRequest request;
+    request.type = r.text();
+    request.wantReply = r.boolean();
+    const ByteView payload = r.rest();
+    if (r.failed()) return malformed("channel request");
+    request.payload.assign(payload.begin(), payload.end());
+    Lock lock(_core->mutex);
+    std::shared_ptr<ChannelState> channel;
+    if (auto err = openChannelLocked(id, channel)) return err;
+    if (request.type == kExitStatusRequest && !channel->exitStatus) {
+      // The first status counts; later ones are passed on but change nothing.
+      channel->exitStatus = parseExitStatus(request.payload);
+      if (channel->exitStatus) channel->events.wakeAll();
+    }
+    const bool wantReply = request.wantReply;
+    const bool ownerAnswers = wantReply && !_core->settings.answerChannelRequests;
+    const bool queued = channel->requests.trySend(std::move(request)) == runtime::SendStatus::sent;
+    if (wantReply && !channel->closeSent) {
+      if (ownerAnswers && queued) {
+        ++channel->unanswered;
+      } else {
+        _core->queueLocked(cm::requestAnswer(channel->remoteId, false));
+      }
+    }
+    return {};
+  }
+
+  Error answer(WireReader& r, bool success) {
+    const std::uint32_t id = r.uint32();
+    if (r.failed()) return malformed("channel request answer");
+    Lock lock(_core->mutex);
+    std::shared_ptr<ChannelState> channel;
+    if (auto err = openChannelLocked(id, channel)) return err;
+    if (channel->answers.empty()) return sshError(SshErrorKind::protocolError, "ssh: answer to no channel request");
+    channel->answers.front()->accepted = success;
+    channel->answers.pop_front();
+    channel->events.wakeAll();
+    return {};
+  }
+
+  std::shared_ptr<MuxCore> _core;
+};
+
+}  // namespace
+
+asio::awaitable<void> MuxCore::readLoop(std::shared_ptr<MuxCore> self) {
+  Dispatch dispatch(self);
+  for (;;) {
+    auto packet = co_await self->transport->readPacket();
+    if (!packet) {
+      self->end(packet.error());
+      co_return;
+    }
+    if (packet->empty()) continue;
+    if (auto err = dispatch.handle(*packet)) {
+      self->end(err);
+      co_return;
+    }
+    {
+      std::lock_guard lock(self->mutex);
+      if (self->ended) co_return;
+    }
+  }
+}
+
+asio::awaitable<void> MuxCore::writeLoop(std::shared_ptr<MuxCore> self) {
+  for (;;) {
+    Bytes packet;
+    {
+      std::unique_lock lock(self->mutex);
+      if (self->ended) co_return;
+      if (!self->control.empty()) {
+        packet = std::move(self->control.front());
+        self->control.pop_front();
+      } else if (!self->turns.empty()) {
+        auto channel = std::move(self->turns.front());
+        self->turns.pop_front();
+        channel->scheduled = false;
+        if (channel->writing && channel->committed < channel->pending.size()) {
+          std::size_t n = std::min(channel->pending.size() - channel->committed, self->chunkLimit(*channel));
+          if (self->settings.ignorePeerWindow) {
+            (void)channel->sendWindow.take(static_cast<std::uint32_t>(n));
+          } else {
+            n = channel->sendWindow.take(static_cast<std::uint32_t>(n));
+          }
+          if (n > 0) {
+            const auto* start = reinterpret_cast<const std::uint8_t*>(channel->pending.data()) + channel->committed;
+            packet = connection_message::data(channel->remoteId, channel->pendingStderr, ByteView(start, n));
+            channel->committed += n;
+            channel->writers.wakeAll();
+          }
+          self->scheduleLocked(channel);
+        }
+        if (packet.empty()) continue;
+      }
+    }
+    if (packet.empty()) {
+      co_await self->writerWaits.wait(self->mutex, [&self] {
+        return static_cast<bool>(self->ended) || !self->control.empty() || !self->turns.empty();
+      });
+      continue;
+    }
+    if (auto err = co_await self->transport->writePacket(std::move(packet))) {
+      self->end(err);
+      co_return;
+    }
+  }
+}
+
+}  // namespace detail
+
+std::shared_ptr<Mux> Mux::start(runtime::Runtime& runtime, std::shared_ptr<Transport> transport, MuxSettings settings) {
+  auto core = std::make_shared<detail::MuxCore>(runtime, std::move(transport), std::move(settings));
+  runtime.spawn(detail::MuxCore::readLoop(core));
+  runtime.spawn(detail::MuxCore::writeLoop(core));
+  return std::shared_ptr<Mux>(new Mux(std::move(core)));
+}
+
+Mux::~Mux() { close(); }
+
+asio::awaitable<runtime::Result<std::shared_ptr<Channel>>> Mux::openSession() {
+  auto core = _core;
+  std::shared_ptr<detail::ChannelState> channel;
+  {
+    std::lock_guard lock(core->mutex);
+    if (core->ended) co_return core->ended;
+    channel = std::make_shared<detail::ChannelState>(core->allocateIdLocked(), core->settings.limits);
+    core->channels.emplace(channel->localId, channel);
+    core->queueLocked(connection_message::channelOpen(connection_message::kSessionChannel, channel->localId,
+                                                      core->settings.limits.window, core->settings.limits.maxPacket));
+  }
+  auto settled = [&] {
+    return channel->phase != detail::ChannelState::Phase::opening || static_cast<bool>(core->ended);
+  };
+  std::shared_ptr<Channel> handle;
+  for (;;) {
+    {
+      std::lock_guard lock(core->mutex);
+      if (channel->phase == detail::ChannelState::Phase::refused) co_return channel->openError;
+      if (core->ended) co_return core->ended;
+      if (channel->phase == detail::ChannelState::Phase::open) {
+        handle = std::make_shared<Channel>(core, channel);
+        break;
+      }
+    }
+    co_await channel->events.wait(core->mutex, settled);
+  }
+  handle->bindDeadlines();
+  co_return handle;
+}
+
+void Mux::close(runtime::Error cause) { _core->end(std::move(cause)); }
+
+runtime::Error Mux::error() const {
+  std::lock_guard lock(_core->mutex);
+  return _core->ended;
+}
+
+asio::awaitable<runtime::Error> Mux::done() const {
+  auto core = _core;
+  for (;;) {
+    {
+      std::lock_guard lock(core->mutex);
+      if (core->ended) co_return core->ended;
+    }
+    co_await core->endWaits.wait(core->mutex, [&core] { return static_cast<bool>(core->ended); });
+  }
+}
+
+const std::shared_ptr<Transport>& Mux::transport() const { return _core->transport; }
+
+std::size_t Mux::channelCount() const {
+  std::lock_guard lock(_core->mutex);
+  return _core->channels.size();
+}
+
+}  // namespace korvel::ssh

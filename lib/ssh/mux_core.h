@@ -1,0 +1,139 @@
+#pragma once
+
+// The multiplexer's shared state, for mux.cpp and channel.cpp only.
+
+#include "lib/runtime/chan.h"
+#include "lib/runtime/conn_wait_list.h"
+#include "lib/runtime/error.h"
+#include "lib/runtime/runtime.h"
+#include "lib/ssh/channel.h"
+#include "lib/ssh/mux.h"
+#include "lib/ssh/transport.h"
+#include "lib/ssh/window.h"
+
+#include <asio/awaitable.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+
+namespace korvel::ssh::detail {
+
+// Room for the peer's requests on one channel that nobody has taken yet.
+inline constexpr std::size_t kChannelRequestQueue = 64;
+// Control messages (answers, window grants, opens and closes) that may wait for the
+// writer. Only a peer that keeps asking while it does not read gets near this; it is
+// then cut off instead of letting the queue grow without end.
+inline constexpr std::size_t kControlQueueLimit = 8192;
+
+// The answer to one of our channel requests that wants one.
+struct PendingAnswer {
+  std::optional<bool> accepted;
+};
+
+// One channel; every member is guarded by the multiplexer's mutex.
+struct ChannelState {
+  ChannelState(std::uint32_t id, const ChannelLimits& limits)
+      : localId(id), receiveWindow(limits.window), localMaxPacket(limits.maxPacket) {}
+
+  enum class Phase { opening, open, refused };
+
+  const std::uint32_t localId;
+  std::uint32_t remoteId = 0;
+  Phase phase = Phase::opening;
+  runtime::Error openError;
+
+  SendWindow sendWindow;
+  std::uint32_t remoteMaxPacket = 0;
+  ReceiveWindow receiveWindow;
+  const std::uint32_t localMaxPacket;
+
+  // Data received and not yet read, in arrival order: the packets themselves (kept whole,
+  // so nothing is copied on the way in) and where their unread data starts.
+  struct Received {
+    Bytes packet;
+    std::size_t at = 0;
+  };
+  std::deque<Received> received;
+
+  bool eofReceived = false;
+  bool closeReceived = false;
+  bool eofSent = false;
+  bool closeSent = false;
+  // close() was called on the handle.
+  bool localClosed = false;
+
+  // The write being sent: the caller's bytes (valid while it waits), what the writer has
+  // already put into packets, and whether it is in the writer's turn order.
+  bool writing = false;
+  std::span<const std::byte> pending;
+  bool pendingStderr = false;
+  std::size_t committed = 0;
+  bool scheduled = false;
+
+  std::deque<std::shared_ptr<PendingAnswer>> answers;
+  // Server: requests of the peer that want an answer from the owner.
+  std::size_t unanswered = 0;
+  runtime::Chan<ChannelRequest> requests{kChannelRequestQueue};
+  std::optional<std::uint32_t> exitStatus;
+
+  runtime::detail::ConnWaitList readers;
+  runtime::detail::ConnWaitList writers;
+  // Opening, answers, exit status.
+  runtime::detail::ConnWaitList events;
+
+  bool ended() const { return closeReceived || localClosed || phase == Phase::refused; }
+  void wakeAll() {
+    readers.wakeAll();
+    writers.wakeAll();
+    events.wakeAll();
+  }
+};
+
+class MuxCore : public std::enable_shared_from_this<MuxCore> {
+ public:
+  MuxCore(runtime::Runtime& rt, std::shared_ptr<Transport> t, MuxSettings s)
+      : runtime(rt), transport(std::move(t)), settings(std::move(s)) {}
+
+  runtime::Runtime& runtime;
+  const std::shared_ptr<Transport> transport;
+  const MuxSettings settings;
+
+  mutable std::mutex mutex;
+  // Everything below is guarded by `mutex`.
+  runtime::Error ended;
+  std::map<std::uint32_t, std::shared_ptr<ChannelState>> channels;
+  std::uint32_t nextId = 0;
+  std::deque<Bytes> control;
+  // Channels with data to send and window to send it, in turn order.
+  std::deque<std::shared_ptr<ChannelState>> turns;
+  std::uint64_t sessionOpens = 0;
+  runtime::detail::ConnWaitList writerWaits;
+  runtime::detail::ConnWaitList endWaits;
+
+  // Under the mutex.
+  void queueLocked(Bytes message);
+  // Puts the channel in the writer's turn order when it has data and window for it.
+  void scheduleLocked(const std::shared_ptr<ChannelState>& channel);
+  // Sends our CLOSE when not yet sent, and drops the channel once both CLOSEs are out.
+  void closeChannelLocked(const std::shared_ptr<ChannelState>& channel);
+  // Gives back window for bytes read or discarded.
+  void releaseLocked(ChannelState& channel, std::size_t bytes);
+  std::uint32_t allocateIdLocked();
+  // Ends the connection (first cause wins); true when this call ended it.
+  bool endLocked(runtime::Error cause);
+
+  void end(runtime::Error cause);
+  // The largest data of one packet to this channel.
+  std::size_t chunkLimit(const ChannelState& channel) const;
+
+  static asio::awaitable<void> readLoop(std::shared_ptr<MuxCore> self);
+  static asio::awaitable<void> writeLoop(std::shared_ptr<MuxCore> self);
+};
+
+}  // namespace korvel::ssh::detail

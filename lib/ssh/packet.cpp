@@ -1,0 +1,129 @@
+#include "lib/ssh/packet.h"
+
+#include "lib/ssh/ssh_error.h"
+
+#include <algorithm>
+#include <string>
+
+namespace korvel::ssh {
+
+namespace {
+
+constexpr std::size_t kMinPadding = 4;
+
+void putUint32(std::uint8_t* out, std::uint32_t value) {
+  out[0] = static_cast<std::uint8_t>(value >> 24);
+  out[1] = static_cast<std::uint8_t>(value >> 16);
+  out[2] = static_cast<std::uint8_t>(value >> 8);
+  out[3] = static_cast<std::uint8_t>(value);
+}
+
+}  // namespace
+
+PacketSealer::PacketSealer(std::size_t maxPacketSize) : _maxPacketSize(maxPacketSize), _cipher(makeNoneCipher()) {}
+
+std::size_t PacketSealer::maxPayloadSize() const {
+  // The largest padded part that fits: packet_length field, padding_length byte, the
+  // payload and the least padding of the largest block size used (16).
+  return _maxPacketSize - 4 - 1 - kMinPadding - 16;
+}
+
+runtime::Error PacketSealer::seal(ByteView payload, Bytes& out) {
+  if (!_cipher) return sshError(SshErrorKind::protocolError, "ssh: packet keys wiped");
+  if (payload.empty() || payload.size() > maxPayloadSize()) {
+    return sshError(SshErrorKind::packetTooLarge, "ssh: payload of " + std::to_string(payload.size()) +
+                                                      " bytes does not fit a packet (at most " +
+                                                      std::to_string(maxPayloadSize()) + ")");
+  }
+  const std::size_t block = _cipher->blockSize();
+  const std::size_t unpadded = (_cipher->lengthIsAad() ? 0 : 4) + 1 + payload.size();
+  std::size_t padding = block - unpadded % block;
+  if (padding < kMinPadding) padding += block;
+  const std::size_t packetLength = 1 + payload.size() + padding;
+  const std::size_t wireSize = 4 + packetLength + _cipher->tagSize();
+
+  const std::size_t start = out.size();
+  out.resize(start + wireSize);
+  std::uint8_t* p = out.data() + start;
+  putUint32(p, static_cast<std::uint32_t>(packetLength));
+  p[4] = static_cast<std::uint8_t>(padding);
+  std::copy(payload.begin(), payload.end(), p + 5);
+  std::fill(p + 5 + payload.size(), p + wireSize, 0);
+  _cipher->seal(_sequence, MutableByteView(p, wireSize));
+  ++_sequence;
+  _counters.bytes += wireSize;
+  ++_counters.packets;
+  return {};
+}
+
+void PacketSealer::setCipher(std::unique_ptr<PacketCipher> cipher) {
+  _cipher = std::move(cipher);
+  _counters = {};
+}
+
+void PacketSealer::wipe() { _cipher.reset(); }
+
+PacketOpener::PacketOpener(std::size_t maxPacketSize) : _maxPacketSize(maxPacketSize), _cipher(makeNoneCipher()) {}
+
+PacketOpener::Step PacketOpener::next(MutableByteView input) {
+  Step step;
+  if (!_cipher) {
+    step.error = sshError(SshErrorKind::protocolError, "ssh: packet keys wiped");
+    return step;
+  }
+  if (input.size() < 4) {
+    step.needed = 4;
+    return step;
+  }
+  if (!_pendingLength) {
+    const std::uint32_t length = _cipher->packetLength(_sequence, input.first(4));
+    const std::size_t block = _cipher->blockSize();
+    const std::size_t padded = (_cipher->lengthIsAad() ? 0 : 4) + std::size_t{length};
+    if (std::size_t{length} + 4 > _maxPacketSize) {
+      step.error = sshError(SshErrorKind::packetTooLarge,
+                            "ssh: packet of " + std::to_string(length) + " bytes exceeds the limit of " +
+                                std::to_string(_maxPacketSize));
+      return step;
+    }
+    if (length < 1 + 1 + kMinPadding || padded % block != 0) {
+      step.error = sshError(SshErrorKind::badPadding,
+                            "ssh: packet length " + std::to_string(length) + " does not fit the block size");
+      return step;
+    }
+    _pendingLength = length;
+  }
+  const std::size_t total = 4 + std::size_t{*_pendingLength} + _cipher->tagSize();
+  if (input.size() < total) {
+    step.needed = total;
+    return step;
+  }
+  MutableByteView packet = input.first(total);
+  if (!_cipher->open(_sequence, packet)) {
+    step.error = sshError(SshErrorKind::macFailure);
+    return step;
+  }
+  const std::size_t length = *_pendingLength;
+  const std::size_t padding = packet[4];
+  if (padding < kMinPadding || padding + 2 > length) {
+    step.error = sshError(SshErrorKind::badPadding, "ssh: padding of " + std::to_string(padding) +
+                                                        " bytes in a packet of " + std::to_string(length));
+    return step;
+  }
+  _pendingLength.reset();
+  ++_sequence;
+  _counters.bytes += total;
+  ++_counters.packets;
+  step.consumed = total;
+  step.payload = ByteView(packet.data() + 5, length - 1 - padding);
+  return step;
+}
+
+void PacketOpener::setCipher(std::unique_ptr<PacketCipher> cipher) {
+  _cipher = std::move(cipher);
+  _counters = {};
+  _pendingLength.reset();
+}
+
+void PacketOpener::wipe() { _cipher.reset(); }
+
+}  // namespace korvel::ssh

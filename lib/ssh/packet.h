@@ -1,0 +1,94 @@
+#pragma once
+
+#include "lib/crypto/bytes.h"
+#include "lib/runtime/error.h"
+#include "lib/ssh/cipher.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace korvel::ssh {
+
+using crypto::ByteView;
+using crypto::Bytes;
+using crypto::MutableByteView;
+
+// Counters of one direction under its current keys (for re-key limits).
+struct PacketCounters {
+  std::uint64_t bytes = 0;
+  std::uint64_t packets = 0;
+};
+
+// The sending direction of the binary packet protocol (RFC 4253 section 6): padding,
+// sequence numbers and the cipher. Padding is the least that reaches the cipher's block
+// and four bytes; it is zeros, which is sound since every cipher used after the first
+// key exchange is an AEAD one and the padding is encrypted.
+class PacketSealer {
+ public:
+  explicit PacketSealer(std::size_t maxPacketSize);
+
+  // The largest payload seal() accepts.
+  std::size_t maxPayloadSize() const;
+  // Appends the wire form of one packet to `out` and counts it. Error: SSH
+  // packetTooLarge for a payload above maxPayloadSize() or an empty one (nothing
+  // appended, sequence number unchanged).
+  runtime::Error seal(ByteView payload, Bytes& out);
+
+  // At NEWKEYS: the new cipher takes over and the counters start again.
+  void setCipher(std::unique_ptr<PacketCipher> cipher);
+  // Strict key exchange: the sequence number is 0 again after NEWKEYS.
+  void resetSequence() { _sequence = 0; }
+  std::uint32_t sequence() const { return _sequence; }
+  const PacketCounters& counters() const { return _counters; }
+  // Drops the cipher (wiping its keys); seal() fails afterwards.
+  void wipe();
+
+ private:
+  std::size_t _maxPacketSize;
+  std::unique_ptr<PacketCipher> _cipher;
+  std::uint32_t _sequence = 0;
+  PacketCounters _counters;
+};
+
+// The receiving direction: takes bytes as they arrive and answers whole packets, checked
+// in this order: the length against the block size and the limit (before reading the
+// rest), the tag (constant time), then the padding.
+class PacketOpener {
+ public:
+  explicit PacketOpener(std::size_t maxPacketSize);
+
+  struct Step {
+    // Bytes of the input that make up the packet (0: not complete yet).
+    std::size_t consumed = 0;
+    // While not complete: how many bytes from the start of the input the packet needs
+    // in all (at least the four length bytes).
+    std::size_t needed = 0;
+    // The payload, decrypted in place inside the input, when complete.
+    ByteView payload;
+    // A framing, tag or padding failure: the connection cannot go on.
+    runtime::Error error;
+  };
+
+  // Looks at the start of `input` (whose bytes it may decrypt in place once the packet is
+  // complete). Call again with the same bytes plus more while the step is incomplete.
+  Step next(MutableByteView input);
+
+  void setCipher(std::unique_ptr<PacketCipher> cipher);
+  void resetSequence() { _sequence = 0; }
+  std::uint32_t sequence() const { return _sequence; }
+  const PacketCounters& counters() const { return _counters; }
+  void wipe();
+
+ private:
+  std::size_t _maxPacketSize;
+  std::unique_ptr<PacketCipher> _cipher;
+  std::uint32_t _sequence = 0;
+  PacketCounters _counters;
+  // The length of the packet being read once its first four bytes were decoded (the
+  // ChaCha20 cipher decrypts them, which must happen once per packet).
+  std::optional<std::uint32_t> _pendingLength;
+};
+
+}  // namespace korvel::ssh

@@ -1,0 +1,38 @@
+#include "lib/ssh/window.h"
+
+#include <gtest/gtest.h>
+
+namespace korvel::ssh {
+namespace {
+
+TEST(ReceiveWindowTest, AnOverrunIsRefusedAndSpendsNothing) {
+  ReceiveWindow window(100);
+  EXPECT_TRUE(window.spend(60));
+  EXPECT_FALSE(window.spend(41));
+  EXPECT_EQ(window.remaining(), 40u);
+  EXPECT_TRUE(window.spend(40));
+  EXPECT_FALSE(window.spend(1));
+}
+
+TEST(ReceiveWindowTest, GrantsOnceHalfTheWindowWasReleased) {
+  ReceiveWindow window(100);
+  ASSERT_TRUE(window.spend(100));
+  window.release(49);
+  EXPECT_FALSE(window.takeGrant()) << "small grants wait";
+  window.release(1);
+  EXPECT_EQ(window.takeGrant(), 50u);
+  EXPECT_EQ(window.remaining(), 50u);
+  EXPECT_FALSE(window.takeGrant()) << "a grant is given once";
+}
+
+TEST(SendWindowTest, TakesWhatIsLeftAndCapsAdjustments) {
+  SendWindow window(10);
+  EXPECT_EQ(window.take(25), 10u);
+  EXPECT_EQ(window.take(5), 0u);
+  window.grant(0xFFFFFFFFu);
+  window.grant(0xFFFFFFFFu);
+  EXPECT_EQ(window.remaining(), SendWindow::kMax) << "a window never exceeds 2^32 - 1";
+}
+
+}  // namespace
+}  // namespace korvel::ssh

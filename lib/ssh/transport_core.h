@@ -1,0 +1,123 @@
+#pragma once
+
+#include "lib/runtime/broadcast.h"
+#include "lib/runtime/chan.h"
+#include "lib/runtime/conn.h"
+#include "lib/ssh/buffer.h"
+#include "lib/ssh/handshake.h"
+#include "lib/ssh/packet.h"
+#include "lib/ssh/transport.h"
+
+#include <asio/awaitable.hpp>
+
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvel::ssh::detail {
+
+// One thing for the writer task to put on the wire: raw bytes (our version line) or a
+// packet; a NEWKEYS carries the cipher for what follows; `done` is told the outcome
+// when someone waits for it.
+// What a waiting write is told (a channel cannot carry a bare Error).
+struct WriteOutcome {
+  runtime::Error error;
+};
+
+struct OutItem {
+  bool raw = false;
+  Bytes payload;
+  std::unique_ptr<PacketCipher> switchTo;
+  std::optional<runtime::Chan<WriteOutcome>> done;
+};
+
+// The shared state behind a Transport. Three parties use it:
+//  - the reader (start() and then readPacket()): owns the input buffer and the packet
+//    opener, and feeds key exchange messages to the handshake;
+//  - the writer task: owns the packet sealer and writes, in order, first the transport's
+//    own messages (version line, key exchange, DISCONNECT, UNIMPLEMENTED), then the
+//    payloads of writePacket() unless a key exchange holds them back;
+//  - writePacket() callers and close(), from any task.
+// The mutex guards the handshake, both queues, the error and the extension data; it is
+// never held across a co_await. The reader never waits for a write, so two peers that
+// both write a lot can always finish a key exchange.
+class TransportCore {
+ public:
+  TransportCore(std::shared_ptr<runtime::Conn> conn, TransportSettings settings, HandshakeConfig handshake);
+  ~TransportCore();
+
+  static asio::awaitable<void> writerLoop(std::shared_ptr<TransportCore> self);
+  asio::awaitable<runtime::Error> runStart();
+  asio::awaitable<runtime::Result<Bytes>> readPacket();
+  asio::awaitable<runtime::Error> writePacket(Bytes payload);
+  runtime::Error requestKeyExchange();
+  asio::awaitable<void> disconnect(std::uint32_t reason, std::string description);
+  // Ends the transport with `error` unless it has ended already.
+  void fail(runtime::Error error);
+  // The same for an error found in what the peer sent: the peer is told with a
+  // DISCONNECT (best effort, by the writer task, which then closes the connection).
+  void failOnProtocol(runtime::Error error);
+
+  Role role() const { return _settings.role; }
+  const Bytes& sessionId() const { return _sessionId; }
+  Bytes exchangeHash() const;
+  NegotiatedAlgorithms algorithms() const;
+  const std::string& localVersion() const { return _localVersion; }
+  const std::string& peerVersion() const { return _peerVersion; }
+  const PublicKey& hostKey() const { return _hostKey; }
+  std::optional<std::vector<std::string>> serverSigAlgs() const;
+  std::uint64_t keyExchanges() const;
+  std::size_t maxPayloadSize() const { return _maxPayload; }
+  runtime::Error error() const;
+  const std::shared_ptr<runtime::Conn>& conn() const { return _conn; }
+
+ private:
+  enum class Disposition { deliver, consumed };
+
+  void end(runtime::Error error, bool tellPeer);
+
+  asio::awaitable<runtime::Error> readVersion();
+  // The next packet's payload from the connection (reader only).
+  asio::awaitable<runtime::Result<Bytes>> readRaw();
+  // Reads until a payload for the layers above arrives, or (initial) until the first key
+  // exchange has finished.
+  asio::awaitable<runtime::Result<Bytes>> readLoop(bool initial);
+  runtime::Error beginRead();
+  void endRead();
+  // Under the mutex.
+  runtime::Result<Disposition> handleLocked(const Bytes& payload);
+  void pushKexLocked(HandshakeOutput output);
+  void startExchangeLocked();
+  bool overLimit(const PacketCounters& counters) const;
+
+  const std::shared_ptr<runtime::Conn> _conn;
+  const TransportSettings _settings;
+  const std::size_t _maxPayload;
+  std::string _localVersion;
+  // Written once under the mutex while start() runs, read freely once it has answered.
+  std::string _peerVersion;
+  Bytes _sessionId;
+  PublicKey _hostKey;
+
+  mutable std::mutex _mutex;
+  Handshake _handshake;
+  std::deque<OutItem> _transportOut;
+  std::deque<OutItem> _dataOut;
+  runtime::Error _error;
+  bool _reading = false;
+  bool _writerDone = false;
+  bool _flushBeforeClose = false;
+  std::optional<std::vector<std::string>> _serverSigAlgs;
+  runtime::Broadcast _wake;
+
+  // Reader only.
+  InputBuffer _in;
+  PacketOpener _opener;
+  // Writer task only.
+  PacketSealer _sealer;
+};
+
+}  // namespace korvel::ssh::detail

@@ -1,0 +1,35 @@
+#include "testing/sshd/sshd_config.h"
+
+namespace korvel::testing::sshd {
+
+std::string sshdConfigText(const SshdConfig& config) {
+  std::string text;
+  auto line = [&](const std::string& l) { text += l + "\n"; };
+  for (const auto& key : config.hostKeyFiles) line("HostKey " + key);
+  line("PidFile none");
+  line("UsePAM no");
+  line("StrictModes no");
+  line("PermitRootLogin yes");
+  line("PubkeyAuthentication yes");
+  line("PasswordAuthentication no");
+  line("KbdInteractiveAuthentication no");
+  line("AuthorizedKeysFile " + config.authorizedKeysFile);
+  line("MaxSessions 64");
+  line("MaxStartups 100:30:200");
+  line("LogLevel DEBUG3");
+  line("UseDNS no");
+  line("PrintMotd no");
+  line("PrintLastLog no");
+  line("X11Forwarding no");
+  line("AllowTcpForwarding no");
+  line("AllowAgentForwarding no");
+  if (!config.rekeyLimit.empty()) line("RekeyLimit " + config.rekeyLimit);
+  // sshd hands a subsystem to the forced command as its program path; the dispatcher
+  // runs the subsystem program when it sees that path.
+  line("ForceCommand " + config.dispatcher + " " + config.subsystemProgram);
+  line("Subsystem korvel-draxo " + config.subsystemProgram);
+  for (const auto& extra : config.extraLines) line(extra);
+  return text;
+}
+
+}  // namespace korvel::testing::sshd
