@@ -1,0 +1,73 @@
+#pragma once
+
+// Keeping pointers away from a subtree that is still painted:
+//   IgnorePointer  the subtree is invisible to hit testing: pointers reach what lies
+//                  behind it, as if it were not there (a fading overlay);
+//   AbsorbPointer  the subtree takes the hits itself: nothing inside it nor behind it
+//                  receives them (a disabled form).
+// Both do nothing while `ignoring` / `absorbing` is false.
+//
+//   IgnorePointer::create({.ignoring = !interactive, .child = panel});
+
+#include "platform/toolkit/ui/rendering/render_box_with_child.h"
+#include "platform/toolkit/ui/widgets/render_object_widget.h"
+
+namespace korvel::toolkit::ui {
+
+class RenderIgnorePointer final : public RenderProxyBox {
+ public:
+  explicit RenderIgnorePointer(bool ignoring = true) : _ignoring(ignoring) {}
+  bool ignoring() const { return _ignoring; }
+  void setIgnoring(bool value) { _ignoring = value; }
+  bool hitTest(BoxHitTestResult& result, Offset position) override;
+
+ protected:
+  std::string debugDescribeProperties() const override;
+
+ private:
+  bool _ignoring;
+};
+
+class RenderAbsorbPointer final : public RenderProxyBox {
+ public:
+  explicit RenderAbsorbPointer(bool absorbing = true) : _absorbing(absorbing) {}
+  bool absorbing() const { return _absorbing; }
+  void setAbsorbing(bool value) { _absorbing = value; }
+  bool hitTest(BoxHitTestResult& result, Offset position) override;
+
+ protected:
+  std::string debugDescribeProperties() const override;
+
+ private:
+  bool _absorbing;
+};
+
+struct IgnorePointerProps {
+  KeyRef key;
+  bool ignoring = true;
+  WidgetPtr child;
+};
+
+class IgnorePointer final : public PropsWidget<IgnorePointer, SingleChildRenderObjectWidget, IgnorePointerProps> {
+ public:
+  using PropsWidget::PropsWidget;
+  const WidgetPtr& child() const override { return props.child; }
+  RenderObjectPtr createRenderObject(BuildContext& context) const override;
+  void updateRenderObject(BuildContext& context, RenderObject& renderObject) const override;
+};
+
+struct AbsorbPointerProps {
+  KeyRef key;
+  bool absorbing = true;
+  WidgetPtr child;
+};
+
+class AbsorbPointer final : public PropsWidget<AbsorbPointer, SingleChildRenderObjectWidget, AbsorbPointerProps> {
+ public:
+  using PropsWidget::PropsWidget;
+  const WidgetPtr& child() const override { return props.child; }
+  RenderObjectPtr createRenderObject(BuildContext& context) const override;
+  void updateRenderObject(BuildContext& context, RenderObject& renderObject) const override;
+};
+
+}  // namespace korvel::toolkit::ui

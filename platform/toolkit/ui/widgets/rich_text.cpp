@@ -1,0 +1,30 @@
+#include "platform/toolkit/ui/widgets/rich_text.h"
+
+#include "platform/toolkit/ui/widgets/directionality.h"
+
+namespace korvel::toolkit::ui {
+
+ParagraphSettings RichText::settings(BuildContext& context) const {
+  ParagraphSettings s;
+  s.textAlign = props.textAlign;
+  s.textDirection = props.textDirection ? *props.textDirection : Directionality::of(context);
+  s.softWrap = props.softWrap;
+  s.overflow = props.overflow;
+  s.textScaleFactor = props.textScaleFactor;
+  s.maxLines = props.maxLines;
+  s.textWidthBasis = props.textWidthBasis;
+  s.strutStyle = props.strutStyle;
+  return s;
+}
+
+RenderObjectPtr RichText::createRenderObject(BuildContext& context) const {
+  return std::make_shared<RenderParagraph>(props.text, settings(context));
+}
+
+void RichText::updateRenderObject(BuildContext& context, RenderObject& renderObject) const {
+  auto& r = static_cast<RenderParagraph&>(renderObject);
+  r.setText(props.text);
+  r.setSettings(settings(context));
+}
+
+}  // namespace korvel::toolkit::ui

@@ -1,0 +1,42 @@
+#pragma once
+
+// RichText: shows a TextSpan tree as it is (RenderParagraph): no inherited style, no
+// inherited text scale. Text (text.h) is what screens normally use; it fills these in from
+// DefaultTextStyle and MediaQuery and builds a RichText.
+//
+//   RichText::create({.text = TextSpan{.children = {{.text = "Kill switch "},
+//                      {.text = "on", .style = TextStyle{.color = green}}}}})
+//
+// Without a textDirection the paragraph follows the enclosing Directionality.
+
+#include <optional>
+
+#include "platform/toolkit/ui/rendering/render_paragraph.h"
+#include "platform/toolkit/ui/widgets/render_object_widget.h"
+
+namespace korvel::toolkit::ui {
+
+struct RichTextProps {
+  KeyRef key;
+  TextSpan text;
+  TextAlign textAlign = TextAlign::start;
+  std::optional<TextDirection> textDirection;
+  bool softWrap = true;
+  std::optional<int> maxLines;
+  TextOverflow overflow = TextOverflow::clip;
+  double textScaleFactor = 1.0;
+  TextWidthBasis textWidthBasis = TextWidthBasis::parent;
+  std::optional<StrutStyle> strutStyle;
+};
+
+class RichText final : public PropsWidget<RichText, LeafRenderObjectWidget, RichTextProps> {
+ public:
+  using PropsWidget::PropsWidget;
+  RenderObjectPtr createRenderObject(BuildContext& context) const override;
+  void updateRenderObject(BuildContext& context, RenderObject& renderObject) const override;
+
+ private:
+  ParagraphSettings settings(BuildContext& context) const;
+};
+
+}  // namespace korvel::toolkit::ui
