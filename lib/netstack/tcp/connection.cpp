@@ -502,9 +502,11 @@ void Connection::handleData(const TcpSegment& s) {
       }
       _rcvNxt += static_cast<std::uint32_t>(moved);
       _rcvOffset += moved;
-      // Every second segment, and one that fills a hole, is acknowledged at once.
+      // Every second segment, two full segments' worth of data (a coalesced segment counts
+      // by its bytes), and a segment that fills a hole are acknowledged at once.
       _ackPending = true;
-      if (++_segmentsUnacked >= 2 || hadHole) _ackNow = true;
+      _bytesUnacked += moved;
+      if (++_segmentsUnacked >= 2 || _bytesUnacked >= 2 * std::size_t{_sndMss} || hadHole) _ackNow = true;
     } else {
       _ooo.insert(_rcvOffset, segmentOffset, payload);
       _ackNow = true;  // a duplicate ACK with SACK blocks tells the sender at once
@@ -639,6 +641,7 @@ void Connection::transmit(std::uint32_t sq, std::uint8_t flags, std::size_t payl
 void Connection::ackSent() {
   _lastAckSent = _rcvNxt;
   _segmentsUnacked = 0;
+  _bytesUnacked = 0;
   _ackNow = false;
   _ackPending = false;
   _delayedAckTimer->stop();

@@ -220,6 +220,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::optional<std::uint64_t> _finOffset;  // an out-of-order FIN's stream offset
   ReassemblyQueue _ooo;
   int _segmentsUnacked = 0;
+  std::size_t _bytesUnacked = 0;
   bool _ackNow = false;
   bool _ackPending = false;
 

@@ -71,6 +71,9 @@ WidgetPtr WidgetsBinding::wrapRoot(WidgetPtr widget) const {
 }
 
 void WidgetsBinding::attachRootWidget(WidgetPtr widget) {
+  // Work that builds start (image loads, futures) belongs to this binding's executor even
+  // when the caller runs on another one.
+  async::Executor::Scope scope(_executor);
   _rootWidget = std::move(widget);
   WidgetPtr root = wrapRoot(_rootWidget);
   if (!_rootElement) {
@@ -148,6 +151,7 @@ std::vector<std::shared_ptr<RenderObject>> WidgetsBinding::hitTestAt(Offset posi
 }
 
 void WidgetsBinding::drawFrame() {
+  async::Executor::Scope scope(_executor);
   _drawingFrame = true;
   try {
     if (_rootElement) _buildOwner.buildScope(_rootElement.get());

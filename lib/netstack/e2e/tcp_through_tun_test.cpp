@@ -1,0 +1,195 @@
+// TCP end to end: the namespace's kernel (curl, plain sockets) reaches the in-process
+// services behind the stack's forwarder through the TUN device.
+
+#include "lib/netstack/e2e/e2e_fixture.h"
+
+namespace korvel::netstack::e2e {
+namespace {
+
+std::vector<std::byte> lengthHeader(std::uint64_t size) {
+  std::vector<std::byte> out(8);
+  for (int i = 7; i >= 0; --i) {
+    out[static_cast<std::size_t>(i)] = static_cast<std::byte>(size & 0xff);
+    size >>= 8;
+  }
+  return out;
+}
+
+class TcpThroughTun : public TunE2eTest {
+ protected:
+  // Every connection has ended and given its memory back.
+  void expectNothingLeft() {
+    EXPECT_TRUE(eventually([&] { return tcpConnections() == 0; })) << tcpConnections() << " connections left";
+    EXPECT_TRUE(eventually([&] { return harness->stack().memory().used() == 0; }))
+        << harness->stack().memory().used() << " bytes still charged";
+  }
+};
+
+TEST_F(TcpThroughTun, CurlGetsTheAnswerOfTheServerBehindTheForwarder) {
+  struct Case {
+    const char* url;
+    const char* body;
+  };
+  const Case cases[] = {
+      {"http://198.51.100.80/hello", "served 198.51.100.80:80 to 10.77.0.2:"},
+      {"http://[2001:db8::80]/hello", "served [2001:db8::80]:80 to [fd77::2]:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    auto result = harness->ns().exec({"curl", "-sS", "-g", "--max-time", "8", c.url});
+    ASSERT_TRUE(result.ok()) << result.output;
+    EXPECT_EQ(result.output.rfind(c.body, 0), 0u) << result.output;
+  }
+  EXPECT_EQ(services->accepted.load(), 2u);
+  expectNothingLeft();
+}
+
+TEST_F(TcpThroughTun, LargeTransfersBothWaysArriveByteForByte) {
+  // Echo: 4 MiB up and the same 4 MiB down at once.
+  {
+    const int fd = socketInside(AF_INET, SOCK_STREAM);
+    ASSERT_TRUE(connectSocket(fd, socketAddress(IpAddress::v4(203, 0, 113, 7), kEchoPort)));
+    const auto up = pattern(4 << 20, 1);
+    const auto result = exchange(fd, up, true);
+    EXPECT_TRUE(result.sentAll);
+    EXPECT_TRUE(result.endOfStream) << "socket error " << result.error;
+    EXPECT_EQ(result.received.size(), up.size());
+    EXPECT_TRUE(result.received == up);
+    closeSocket(fd);
+  }
+  // Source: 8 MiB down for an 8-byte request.
+  {
+    const int fd = socketInside(AF_INET, SOCK_STREAM);
+    ASSERT_TRUE(connectSocket(fd, socketAddress(IpAddress::v4(203, 0, 113, 19), kSourcePort)));
+    const std::size_t size = 8 << 20;
+    const auto result = exchange(fd, lengthHeader(size), false);
+    EXPECT_TRUE(result.endOfStream) << "socket error " << result.error;
+    EXPECT_EQ(result.received.size(), size);
+    EXPECT_TRUE(result.received == pattern(size, 19));
+    closeSocket(fd);
+  }
+  // IPv6 echo.
+  {
+    const int fd = socketInside(AF_INET6, SOCK_STREAM);
+    ASSERT_TRUE(connectSocket(fd, socketAddress(*IpAddress::parse("2001:db8::7"), kEchoPort)));
+    const auto up = pattern(1 << 20, 2);
+    const auto result = exchange(fd, up, true);
+    EXPECT_TRUE(result.endOfStream) << "socket error " << result.error;
+    EXPECT_TRUE(result.received == up);
+    closeSocket(fd);
+  }
+  EXPECT_EQ(harness->stack().counters().tcp.malformed.value(), 0u);
+  EXPECT_EQ(harness->stack().counters().ip.sendErrors.value(), 0u);
+  expectNothingLeft();
+}
+
+TEST_F(TcpThroughTun, AThousandConcurrentConnectionsOpenAndCloseWithoutLeaking) {
+  constexpr std::size_t kConnections = 1000;
+  constexpr std::size_t kWave = 250;  // connects in flight at once, to spare the kernel's queues
+  ASSERT_TRUE(raiseFileLimit(kConnections + 256)) << "the descriptor limit is below " << kConnections;
+  const auto baseAccounts = harness->stack().memory().stats().accounts;
+  std::vector<int> fds;
+  std::vector<std::vector<std::byte>> messages;
+  for (std::size_t i = 0; i < kConnections; ++i) {
+    const int fd = socketInside(AF_INET, SOCK_STREAM);
+    ASSERT_GE(fd, 0);
+    setNonBlocking(fd);
+    fds.push_back(fd);
+    messages.push_back(pattern(100 + i % 400, static_cast<std::uint32_t>(i)));
+  }
+  // Varied destinations: 20 addresses by 50 ports.
+  for (std::size_t start = 0; start < kConnections; start += kWave) {
+    std::vector<pollfd> waiting;
+    for (std::size_t i = start; i < start + kWave; ++i) {
+      const auto to = socketAddress(IpAddress::v4(198, 18, 0, static_cast<std::uint8_t>(1 + i % 20)),
+                                    static_cast<std::uint16_t>(10000 + i / 20));
+      const int rc = ::connect(fds[i], to.get(), to.length);
+      ASSERT_TRUE(rc == 0 || errno == EINPROGRESS) << std::strerror(errno);
+      waiting.push_back(pollfd{fds[i], POLLOUT, 0});
+    }
+    std::size_t connected = 0;
+    const auto until = std::chrono::steady_clock::now() + kHangGuard;
+    while (connected < waiting.size() && std::chrono::steady_clock::now() < until) {
+      ::poll(waiting.data(), waiting.size(), 100);
+      for (auto& p : waiting) {
+        if (p.fd >= 0 && (p.revents & (POLLOUT | POLLERR | POLLHUP))) {
+          int error = 0;
+          socklen_t len = sizeof error;
+          ::getsockopt(p.fd, SOL_SOCKET, SO_ERROR, &error, &len);
+          ASSERT_EQ(error, 0) << std::strerror(error);
+          p.fd = -1;
+          ++connected;
+        }
+      }
+    }
+    ASSERT_EQ(connected, waiting.size());
+  }
+  EXPECT_TRUE(eventually([&] { return services->accepted.load() == kConnections; })) << services->accepted.load();
+  EXPECT_EQ(tcpConnections(), kConnections);  // all open at once
+
+  // Each sends its message and reads it back; then all close.
+  std::vector<std::size_t> got(kConnections, 0);
+  for (std::size_t i = 0; i < kConnections; ++i) {
+    ASSERT_EQ(::send(fds[i], messages[i].data(), messages[i].size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(messages[i].size()));
+  }
+  std::size_t complete = 0;
+  std::vector<std::byte> buffer(1024);
+  const auto until = std::chrono::steady_clock::now() + kHangGuard;
+  while (complete < kConnections && std::chrono::steady_clock::now() < until) {
+    std::vector<pollfd> polls;
+    std::vector<std::size_t> index;
+    for (std::size_t i = 0; i < kConnections; ++i) {
+      if (got[i] < messages[i].size()) {
+        polls.push_back(pollfd{fds[i], POLLIN, 0});
+        index.push_back(i);
+      }
+    }
+    ::poll(polls.data(), polls.size(), 100);
+    for (std::size_t k = 0; k < polls.size(); ++k) {
+      if (!(polls[k].revents & POLLIN)) continue;
+      const std::size_t i = index[k];
+      const ssize_t n = ::recv(fds[i], buffer.data(), buffer.size(), 0);
+      ASSERT_GT(n, 0) << "connection " << i << " ended early";
+      ASSERT_TRUE(std::equal(buffer.begin(), buffer.begin() + n, messages[i].begin() + static_cast<std::ptrdiff_t>(got[i])));
+      got[i] += static_cast<std::size_t>(n);
+      if (got[i] == messages[i].size()) ++complete;
+    }
+  }
+  ASSERT_EQ(complete, kConnections);
+  for (int fd : fds) closeSocket(fd);
+  expectNothingLeft();
+  EXPECT_TRUE(eventually([&] { return services->finished.load() == kConnections; }));
+  EXPECT_EQ(harness->stack().memory().stats().accounts, baseAccounts);
+  EXPECT_EQ(harness->stack().counters().tcp.forwardInFlightDropped.value(), 0u);
+}
+
+class TcpThroughLossyTun : public TcpThroughTun {
+ protected:
+  TunStackHarness::Options harnessOptions() override {
+    TunStackHarness::Options options;
+    options.bridge.towardStack = {.loss = 0.02, .duplicate = 0.01, .reorder = 0.03, .seed = 11};
+    options.bridge.towardKernel = {.loss = 0.02, .duplicate = 0.01, .reorder = 0.03, .seed = 12};
+    return options;
+  }
+};
+
+TEST_F(TcpThroughLossyTun, LossDuplicationAndReorderingAreSurvived) {
+  const int fd = socketInside(AF_INET, SOCK_STREAM);
+  ASSERT_TRUE(connectSocket(fd, socketAddress(IpAddress::v4(203, 0, 113, 8), kEchoPort)));
+  const auto up = pattern(3 << 20, 5);
+  const auto result = exchange(fd, up, true);
+  EXPECT_TRUE(result.endOfStream) << "socket error " << result.error;
+  EXPECT_EQ(result.received.size(), up.size());
+  EXPECT_TRUE(result.received == up);
+  closeSocket(fd);
+  const auto stats = harness->bridge().stats();
+  EXPECT_GT(stats.towardStack.lost, 0u);
+  EXPECT_GT(stats.towardKernel.lost, 0u);
+  EXPECT_GT(stats.towardStack.reordered, 0u);
+  EXPECT_GT(harness->stack().counters().tcp.retransmits.value(), 0u);
+  expectNothingLeft();
+}
+
+}  // namespace
+}  // namespace korvel::netstack::e2e

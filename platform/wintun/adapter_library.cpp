@@ -1,0 +1,37 @@
+#include "platform/wintun/adapter_library.h"
+
+#include <chrono>
+
+namespace korvel::platform::wintun {
+
+namespace {
+
+// 100 ns intervals between 1601-01-01 and 1970-01-01.
+constexpr std::uint64_t kEpochOffset = 116444736000000000ULL;
+
+std::uint64_t fileTimeNow() {
+  const auto since1970 = std::chrono::system_clock::now().time_since_epoch();
+  return kEpochOffset + static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(since1970).count() / 100);
+}
+
+}  // namespace
+
+void AdapterLibrary::setLogger(Logger logger) {
+  std::lock_guard lock(_loggerMutex);
+  _logger = std::move(logger);
+}
+
+void AdapterLibrary::log(LogLevel level, std::string_view message) const {
+  Logger logger;
+  {
+    std::lock_guard lock(_loggerMutex);
+    logger = _logger;
+  }
+  if (logger) logger(level, fileTimeNow(), message);
+}
+
+bool validRingCapacity(std::size_t capacity) {
+  return capacity >= kMinRingCapacity && capacity <= kMaxRingCapacity && (capacity & (capacity - 1)) == 0;
+}
+
+}  // namespace korvel::platform::wintun

@@ -1,0 +1,56 @@
+#include "platform/wintun/failure.h"
+#include "platform/wintun/tun_adapter_library.h"
+#include "testing/support/peer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <net/if.h>
+#include <unistd.h>
+
+namespace korvel::platform::wintun {
+namespace {
+
+// A name no other test process uses at the same time.
+std::string uniqueName(const char* tag) { return std::string("kvw") + tag + std::to_string(::getpid() % 1000000); }
+
+TEST(TunAdapterLibrary, CreatesALayerThreeDeviceThatLivesWithItsHandle) {
+  TunAdapterLibrary library;
+  const std::string name = uniqueName("a");
+  EXPECT_TRUE(isFailure(library.openAdapter(name).error(), FailureCode::fileNotFound));
+  auto adapter = library.createAdapter(name, kTunnelType, std::nullopt);
+  if (!adapter) KORVEL_PEER_UNAVAILABLE("cannot create a TUN device: " + adapter.error().message());
+  const unsigned index = ::if_nametoindex(name.c_str());
+  ASSERT_NE(index, 0u);
+  EXPECT_EQ((*adapter)->luid(), (Luid{53} << 48) | (Luid{index} << 24));
+  EXPECT_EQ((*adapter)->interfaceName(), name);
+  // Held by us: neither a second creation nor an open can take it.
+  EXPECT_TRUE(isFailure(library.createAdapter(name, kTunnelType, std::nullopt).error(), FailureCode::alreadyExists));
+  EXPECT_TRUE(isFailure(library.openAdapter(name).error(), FailureCode::alreadyExists));
+
+  auto session = (*adapter)->startSession(kMinRingCapacity);
+  ASSERT_TRUE(session) << session.error();
+  EXPECT_TRUE(isFailure((*session)->receivePacket().error(), FailureCode::noMoreItems));
+  EXPECT_TRUE(isFailure((*adapter)->startSession(kMinRingCapacity).error(), FailureCode::busy));
+  (*session)->end();
+  EXPECT_TRUE(isFailure((*session)->receivePacket().error(), FailureCode::handleEof));
+  EXPECT_TRUE(isFailure((*session)->allocateSendPacket(40).error(), FailureCode::handleEof));
+  // A new session may start once the last one ended.
+  EXPECT_TRUE((*adapter)->startSession(kMinRingCapacity));
+
+  (*adapter)->close();
+  EXPECT_EQ(::if_nametoindex(name.c_str()), 0u);
+}
+
+TEST(TunAdapterLibrary, MapsProductNamesToInterfaceNames) {
+  TunAdapterLibrary library;
+  const std::string name = "KorvelVPN test " + std::to_string(::getpid());
+  auto adapter = library.createAdapter(name, kTunnelType, std::nullopt);
+  if (!adapter) KORVEL_PEER_UNAVAILABLE("cannot create a TUN device: " + adapter.error().message());
+  EXPECT_EQ((*adapter)->name(), name);
+  EXPECT_NE(::if_nametoindex((*adapter)->interfaceName().c_str()), 0u);
+}
+
+}  // namespace
+}  // namespace korvel::platform::wintun

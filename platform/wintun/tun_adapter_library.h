@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/wintun/adapter_library.h"
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace korvel::platform::wintun {
+
+// The adapter library on a Linux TUN device (/dev/net/tun, layer 3, no packet
+// information header). The adapter's name maps to the interface name through
+// linuxInterfaceName(); the device lives while its creating handle is open (a persistent
+// device of that name that nobody holds is taken over). The session reads and writes the
+// device's descriptor without blocking; its read-wait event is the descriptor itself.
+// Addresses, routes and the link state belong to whoever configures the interface, not
+// to the library. Needs CAP_NET_ADMIN.
+//
+// LUIDs are made as the target platform makes them for virtual adapters: interface type
+// 53 in the top 16 bits and the interface index at creation in the net-index bits.
+class TunAdapterLibrary final : public AdapterLibrary {
+ public:
+  TunAdapterLibrary() = default;
+
+  runtime::Result<std::shared_ptr<Adapter>> openAdapter(std::string_view name) override;
+  runtime::Result<std::shared_ptr<Adapter>> createAdapter(std::string_view name, std::string_view tunnelType,
+                                                          std::optional<Guid> requestedGuid) override;
+};
+
+}  // namespace korvel::platform::wintun
