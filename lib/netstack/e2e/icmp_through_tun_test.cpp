@@ -87,6 +87,10 @@ TEST_F(IcmpThroughTun, AHookThatAnswersMakesPingWork) {
   harness->stack().setIcmpHook(echoAnsweringHook(harness->stackPtr(), answered));
   EXPECT_TRUE(replied(sendPing(AF_INET, IpAddress::v4(198, 51, 100, 1)), AF_INET, kHangGuard));
   EXPECT_TRUE(replied(sendPing(AF_INET6, *IpAddress::parse("2001:db8::1")), AF_INET6, kHangGuard));
+  // The hook counts after its reply is on the way, so the count may trail the reply.
+  EXPECT_TRUE(eventually([&] {
+    return answered->load() == 2 && harness->stack().counters().icmp.hookConsumed.value() == 2u;
+  }));
   EXPECT_EQ(answered->load(), 2);
   EXPECT_EQ(harness->stack().counters().icmp.echoRequestsIgnored.value(), 0u);
   EXPECT_EQ(harness->stack().counters().icmp.hookConsumed.value(), 2u);
