@@ -36,8 +36,9 @@ endfunction()
 
 # korvel_gtest(NAME LABEL label SOURCES ... DEPS ...): one GoogleTest binary per module,
 # registered test by test with CTest under its area's label.
+# RUN_SERIAL: the binary's tests run alone (tests whose real peers are sensitive to load).
 function(korvel_gtest name)
-  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "RUN_SERIAL" "LABEL;TIMEOUT" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE korvel_options ${ARG_DEPS} korvel_test_main)
   if(NOT ARG_TIMEOUT)
@@ -47,7 +48,7 @@ function(korvel_gtest name)
     DISCOVERY_MODE PRE_TEST
     NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT})
+    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} RUN_SERIAL ${ARG_RUN_SERIAL})
 endfunction()
 
 # korvel_benchmark(NAME SOURCES ... DEPS ...): reports figures; never part of CTest.
