@@ -22,7 +22,9 @@ void DragGestureRecognizer::addAllowedPointer(const PointerEvent& down) {
   _lastTimeStamp = down.timeStamp;
   _endTimeStamp.reset();
   _tracker.reset();
-  _tracker.addPosition(down.timeStamp, down.localPosition);
+  // Velocity is measured in view positions: content that moves under the pointer (a
+  // dragged sheet) would otherwise distort it.
+  _tracker.addPosition(down.timeStamp, down.position);
   if (onDown) onDown({down.position, down.localPosition});
 }
 
@@ -32,7 +34,7 @@ void DragGestureRecognizer::handleEvent(const PointerEvent& event) {
     return;
   }
   if (event.isMove()) {
-    _tracker.addPosition(event.timeStamp, event.localPosition);
+    _tracker.addPosition(event.timeStamp, event.position);
     _lastTimeStamp = event.timeStamp;
     _lastPosition = event.position;
     _lastLocalPosition = event.localPosition;

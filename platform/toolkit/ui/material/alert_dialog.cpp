@@ -1,0 +1,59 @@
+#include "platform/toolkit/ui/material/alert_dialog.h"
+
+#include "platform/toolkit/ui/material/theme.h"
+#include "platform/toolkit/ui/widgets/align.h"
+#include "platform/toolkit/ui/widgets/constrained_box.h"
+#include "platform/toolkit/ui/widgets/container.h"
+#include "platform/toolkit/ui/widgets/default_text_style.h"
+#include "platform/toolkit/ui/widgets/flex.h"
+#include "platform/toolkit/ui/widgets/padding.h"
+#include "platform/toolkit/ui/widgets/sized_box.h"
+
+namespace korvel::toolkit::ui {
+
+WidgetPtr AlertDialog::build(BuildContext& context) const {
+  const ThemeData& theme = Theme::of(context);
+  const ColorScheme& s = theme.colorScheme;
+  WidgetList column;
+  if (props.icon) {
+    column.push_back(Center::create({.child = DefaultTextStyle::merge(
+                                         {.style = TextStyle{.color = s.secondary}, .child = props.icon})}));
+    column.push_back(SizedBox::create({.height = 16}));
+  }
+  if (props.title) {
+    column.push_back(DefaultTextStyle::merge(
+        {.style = theme.textTheme.headlineSmall.withColor(s.onSurface), .child = props.title}));
+  }
+  if (props.content) {
+    if (!column.empty()) column.push_back(SizedBox::create({.height = 16}));
+    column.push_back(DefaultTextStyle::merge(
+        {.style = theme.textTheme.bodyMedium.withColor(s.onSurfaceVariant), .child = props.content}));
+  }
+  if (!props.actions.empty()) {
+    if (!column.empty()) column.push_back(SizedBox::create({.height = 24}));
+    WidgetList row;
+    for (size_t i = 0; i < props.actions.size(); ++i) {
+      if (i > 0) row.push_back(SizedBox::create({.width = 8}));
+      row.push_back(props.actions[i]);
+    }
+    column.push_back(Row::create({.mainAxisAlignment = MainAxisAlignment::end, .children = row}));
+  }
+  return Padding::create({
+      .padding = EdgeInsets::symmetric({.horizontal = 40, .vertical = 24}),
+      .child = Center::create({.child = ConstrainedBox::create({
+          .constraints = BoxConstraints{.minWidth = 280, .maxWidth = 560},
+          .child = Container::create({
+              .padding = EdgeInsets::all(24),
+              .decoration = BoxDecoration{.color = props.backgroundColor.value_or(s.surfaceContainerHigh),
+                                          .borderRadius = BorderRadius::circular(28),
+                                          .boxShadow = {BoxShadow{.color = s.shadow.withOpacity(0.25),
+                                                                  .offset = Offset(0, 4), .blurRadius = 16}}},
+              .child = Column::create({.mainAxisSize = MainAxisSize::min,
+                                       .crossAxisAlignment = CrossAxisAlignment::stretch,
+                                       .children = column}),
+          }),
+      })}),
+  });
+}
+
+}  // namespace korvel::toolkit::ui

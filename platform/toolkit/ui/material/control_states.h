@@ -1,0 +1,52 @@
+#pragma once
+
+// ControlStates and InteractiveControl: the press, hover, focus and disabled states every
+// control draws from, kept by one stateful widget, so the buttons, switches and chips
+// differ only in how they look.
+//
+//   InteractiveControl::create({.onPressed = onTap,               // null: disabled
+//       .builder = [](BuildContext& c, const ControlStates& s) { return look(s); }})
+//
+// It is focusable while enabled (Enter, numpad Enter, Space and Select activate it), shows
+// the click cursor, reports hover through a mouse region and press through a gesture
+// detector (pressed from the down until the tap ends or is cancelled).
+
+#include <functional>
+
+#include "platform/toolkit/ui/foundation/color.h"
+#include "platform/toolkit/ui/widgets/state.h"
+
+namespace korvel::toolkit::ui {
+
+struct ControlStates {
+  bool pressed = false;
+  bool hovered = false;
+  bool focused = false;
+  bool disabled = false;
+  bool selected = false;
+  bool operator==(const ControlStates&) const = default;
+
+  // The state layer's opacity: 12 % pressed or focused, 8 % hovered, none otherwise.
+  double overlayOpacity() const;
+  // `base` with the state layer of `content` on top (how a pressed button darkens).
+  Color overlay(Color base, Color content) const;
+};
+
+using ControlBuilder = std::function<WidgetPtr(BuildContext& context, const ControlStates& states)>;
+
+struct InteractiveControlProps {
+  KeyRef key;
+  std::function<void()> onPressed;
+  std::function<void()> onLongPress;
+  bool autofocus = false;
+  bool selected = false;
+  ControlBuilder builder;
+};
+
+class InteractiveControl final : public PropsWidget<InteractiveControl, StatefulWidget, InteractiveControlProps> {
+ public:
+  using PropsWidget::PropsWidget;
+  std::shared_ptr<StateBase> createState() const override;
+};
+
+}  // namespace korvel::toolkit::ui

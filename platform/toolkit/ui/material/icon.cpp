@@ -1,0 +1,53 @@
+#include "platform/toolkit/ui/material/icon.h"
+
+#include "platform/toolkit/ui/material/theme.h"
+#include "platform/toolkit/ui/painting/font_registry.h"
+#include "platform/toolkit/ui/widgets/align.h"
+#include "platform/toolkit/ui/widgets/default_text_style.h"
+#include "platform/toolkit/ui/widgets/sized_box.h"
+#include "platform/toolkit/ui/widgets/text.h"
+
+namespace korvel::toolkit::ui {
+
+std::string utf8FromCodePoint(char32_t cp) {
+  std::string out;
+  if (cp < 0x80) {
+    out += char(cp);
+  } else if (cp < 0x800) {
+    out += char(0xC0 | (cp >> 6));
+    out += char(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += char(0xE0 | (cp >> 12));
+    out += char(0x80 | ((cp >> 6) & 0x3F));
+    out += char(0x80 | (cp & 0x3F));
+  } else {
+    out += char(0xF0 | (cp >> 18));
+    out += char(0x80 | ((cp >> 12) & 0x3F));
+    out += char(0x80 | ((cp >> 6) & 0x3F));
+    out += char(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
+WidgetPtr Icon::build(BuildContext& context) const {
+  Color color = Theme::of(context).colorScheme.onSurface;
+  if (props.color) {
+    color = *props.color;
+  } else if (auto inherited = DefaultTextStyle::of(context).style.color) {
+    color = *inherited;
+  }
+  std::string family;
+  if (props.icon.fontFamily) {
+    family = *props.icon.fontFamily;
+  } else if (auto fonts = FontRegistry::current()) {
+    family = fonts->iconFamily();
+  }
+  TextStyle style{.color = color, .fontSize = props.size, .height = 1.0};
+  if (!family.empty()) style.fontFamily = family;
+  return SizedBox::create({.width = props.size, .height = props.size,
+                           .child = Center::create({.child = Text::create({
+                               .data = utf8FromCodePoint(props.icon.codePoint), .style = style,
+                               .softWrap = false, .maxLines = 1, .textScaleFactor = 1.0})})});
+}
+
+}  // namespace korvel::toolkit::ui

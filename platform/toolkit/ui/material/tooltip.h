@@ -1,0 +1,31 @@
+#pragma once
+
+// Tooltip: a short localised message shown in a dark bubble under its child after a long
+// press (then for showDuration) or while a mouse hovers over it.
+//
+//   Tooltip::create({.message = tr("refresh_servers"), .child = reloadButton})
+//
+// The bubble is drawn in the child's own stack (not on an overlay), so it may be covered
+// by siblings painted later; it takes no presses.
+
+#include <string>
+
+#include "platform/toolkit/ui/scheduler/frame_scheduler.h"
+#include "platform/toolkit/ui/widgets/state.h"
+
+namespace korvel::toolkit::ui {
+
+struct TooltipProps {
+  KeyRef key;
+  std::string message;
+  Duration showDuration = std::chrono::milliseconds(1500);
+  WidgetPtr child;
+};
+
+class Tooltip final : public PropsWidget<Tooltip, StatefulWidget, TooltipProps> {
+ public:
+  using PropsWidget::PropsWidget;
+  std::shared_ptr<StateBase> createState() const override;
+};
+
+}  // namespace korvel::toolkit::ui

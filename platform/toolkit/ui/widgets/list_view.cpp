@@ -1,0 +1,37 @@
+#include "platform/toolkit/ui/widgets/list_view.h"
+
+#include "platform/toolkit/ui/widgets/list_body.h"
+#include "platform/toolkit/ui/widgets/sized_box.h"
+
+namespace korvel::toolkit::ui {
+
+WidgetPtr ListView::build(BuildContext& context) const {
+  WidgetList rows;
+  if (props.itemBuilder) {
+    rows.reserve(static_cast<std::size_t>(std::max(props.itemCount, 0)));
+    for (int i = 0; i < props.itemCount; ++i) {
+      WidgetPtr row = props.itemBuilder(context, i);
+      rows.push_back(row ? row : SizedBox::create({}));
+    }
+  } else {
+    for (const auto& row : props.children) rows.push_back(row ? row : SizedBox::create({}));
+  }
+  if (props.itemExtent) {
+    const bool vertical = props.scrollDirection == Axis::vertical;
+    for (auto& row : rows) {
+      row = vertical ? SizedBox::create({.height = *props.itemExtent, .child = row})
+                     : SizedBox::create({.width = *props.itemExtent, .child = row});
+    }
+  }
+  return SingleChildScrollView::create({.scrollDirection = props.scrollDirection,
+                                        .reverse = props.reverse,
+                                        .padding = props.padding,
+                                        .controller = props.controller,
+                                        .physics = props.physics,
+                                        .clipBehavior = props.clipBehavior,
+                                        .child = ListBody::create({.mainAxis = props.scrollDirection,
+                                                                   .reverse = props.reverse,
+                                                                   .children = std::move(rows)})});
+}
+
+}  // namespace korvel::toolkit::ui

@@ -1,0 +1,28 @@
+#include "platform/toolkit/ui/widgets/modal_barrier.h"
+
+#include "platform/toolkit/ui/widgets/backdrop_filter.h"
+#include "platform/toolkit/ui/widgets/colored_box.h"
+#include "platform/toolkit/ui/widgets/gesture_detector.h"
+#include "platform/toolkit/ui/widgets/sized_box.h"
+
+namespace korvel::toolkit::ui {
+
+WidgetPtr ModalBarrier::build(BuildContext& context) const {
+  (void)context;
+  WidgetPtr fill = props.color ? WidgetPtr(ColoredBox::create({.color = *props.color, .child = SizedBox::expand()}))
+                               : WidgetPtr(SizedBox::expand());
+  if (props.blurSigma > 0) {
+    fill = BackdropFilter::create({.sigmaX = props.blurSigma, .sigmaY = props.blurSigma, .child = fill});
+  }
+  const bool dismissible = props.dismissible;
+  auto onDismiss = props.onDismiss;
+  // Always a tap handler, so that the barrier takes presses even when they do nothing.
+  return GestureDetector::create({.onTap =
+                                      [dismissible, onDismiss] {
+                                        if (dismissible && onDismiss) onDismiss();
+                                      },
+                                  .behavior = HitTestBehavior::opaque,
+                                  .child = fill});
+}
+
+}  // namespace korvel::toolkit::ui
