@@ -21,8 +21,8 @@ struct BroadcastState;
 // A change signal for many waiters: a generation counter that notify() raises, waking
 // every waiter. A waiter reads generation() together with the state it looks at (under the
 // owner's mutex), releases the mutex and waits for a change after that generation, so a
-// change made in between is never missed; then it re-checks the state. (The "closed and
-// replaced" channel of Go code.) Copies share one signal.
+// change made in between is never missed; then it re-checks the state. (A signal that is
+// closed and replaced on every change.) Copies share one signal.
 class Broadcast {
  public:
   Broadcast();

@@ -37,7 +37,7 @@ class ContextKey {
 // Ends the token it came with (idempotent; copies end the same token). The token's err()
 // is then "cancelled"; cause() answers the given cause, or err() when none is given.
 // Cancelling also detaches the token from its parent and drops its deadline timer, so
-// call it when the work is done even if nothing went wrong (Go's defer cancel()).
+// call it when the work is done even if nothing went wrong.
 class CancelFunc {
  public:
   CancelFunc() = default;
@@ -67,9 +67,8 @@ class CallbackRegistration {
   std::uint64_t _id = 0;
 };
 
-// A cancellation token in the manner of a Go context: a tree of tokens that end when
-// cancelled, when their deadline passes or when their parent ends, plus values inherited by
-// children. A token is a cheap handle; copies share one token. Thread-safe: cancel, read
+// A cancellation token: a tree of tokens that end when cancelled, when their deadline
+// passes or when their parent ends, plus values inherited by children. A token is a cheap handle; copies share one token. Thread-safe: cancel, read
 // and wait from any thread.
 //
 //   auto [token, cancel] = parent.withTimeout(rt, 5s);

@@ -14,8 +14,7 @@
 
 namespace korvel::runtime {
 
-// Anything that opens connections by network name and address, in the manner of a Go
-// dialer: networks "tcp", "tcp4", "tcp6", "udp", "udp4", "udp6"; addresses "host:port".
+// Anything that opens connections by network name and address: networks "tcp", "tcp4", "tcp6", "udp", "udp4", "udp6"; addresses "host:port".
 // UDP connections come back as DatagramConn objects behind the Conn pointer.
 class Dialer {
  public:

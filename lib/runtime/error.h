@@ -62,7 +62,7 @@ class Error {
   const std::string& message() const;
   // The first OS code found through wrappers and joins; empty when none came from the OS.
   std::error_code osCode() const;
-  // True for a deadline exceeded or an I/O time-out anywhere in the tree (Go's Timeout()).
+  // True for a deadline exceeded or an I/O time-out anywhere in the tree.
   bool isTimeout() const;
 
   // Tree access (for is/as and for printing): the wrapped or joined errors, and this

@@ -10,7 +10,7 @@
 namespace korvel::runtime {
 
 // A value or an Error, for coroutines and functions that produce something
-// (Go's (value, err) pair). `if (result)` is true when it holds a value.
+// (a value-or-error pair). `if (result)` is true when it holds a value.
 template <class T>
 class [[nodiscard]] Result {
  public:

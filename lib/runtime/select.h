@@ -172,7 +172,7 @@ class Select {
   asio::awaitable<std::size_t> wait();
   // The same from a thread outside any runtime (blocks it).
   std::size_t waitBlocking();
-  // Takes a case that is ready now, or answers nullopt without waiting (Go's default:).
+  // Takes a case that is ready now, or answers nullopt without waiting.
   std::optional<std::size_t> poll();
 
  private:

@@ -17,7 +17,7 @@ struct TaskGroupState;
 }
 
 // Coroutines that belong together, bound to one token (a child of the parent given), and
-// joined as a whole (Go's errgroup). Copies share one group.
+// joined as a whole. Copies share one group.
 //
 //   TaskGroup group(rt, parent, {.cancelOnError = true});
 //   group.spawn(reader(group.token(), conn));

@@ -63,6 +63,10 @@ struct SemanticsConfiguration {
            !onTap && !onLongPress && !onIncrease && !onDecrease && !onDismiss && !isSemanticBoundary &&
            !excludesDescendants && !isHidden;
   }
+
+  // Every descendant's description merges into this object's node (a tile whose icon,
+  // text and switch speak as one control). isEmpty() leaves it out: it adds no content.
+  bool isMergingSemanticsOfDescendants = false;
 };
 
 }  // namespace korvel::toolkit::ui
