@@ -1,0 +1,34 @@
+#pragma once
+
+// Clipboard: where copy, cut and paste of editable texts go. The binding holds one as a
+// service; without one installed, an in-memory clipboard is made on first use (tests, the
+// headless back end). The window back end installs one over the system clipboard.
+//
+//   binding.setService<Clipboard>(std::make_shared<InMemoryClipboard>());
+//   Clipboard& clip = clipboardOf(binding);   // widgets/editable_text.h; the in-memory one
+//                                             // is installed when missing
+//   clip.setText("secret");  clip.text();     // std::optional<std::string>
+
+#include <optional>
+#include <string>
+
+namespace korvel::toolkit::ui {
+
+class Clipboard {
+ public:
+  virtual ~Clipboard() = default;
+  virtual void setText(std::string text) = 0;
+  // None when the clipboard holds no text.
+  virtual std::optional<std::string> text() const = 0;
+};
+
+class InMemoryClipboard final : public Clipboard {
+ public:
+  void setText(std::string text) override { _text = std::move(text); }
+  std::optional<std::string> text() const override { return _text; }
+
+ private:
+  std::optional<std::string> _text;
+};
+
+}  // namespace korvel::toolkit::ui
