@@ -1,0 +1,121 @@
+#pragma once
+
+// Widgets that describe their subtree for accessibility and for tests that read the
+// semantics tree (rendering/semantics_node.h).
+//
+//   Semantics::create({.label = "Connect", .button = true, .onTap = connect, .child = pill})
+//   Semantics::create({.label = "Kill switch", .toggled = on, .enabled = true, .child = row})
+//   Semantics::create({.liveRegion = true, .child = Text::create({.data = status})})
+//   ExcludeSemantics::create({.child = decorativeGlow})     // left out of the tree
+//   MergeSemantics::create({.child = tileWithIconTextAndSwitch})   // one node for it all
+//
+// A Semantics with anything to say (a label, a role, a state, an action) gets a node of
+// its own; container: true gives it one even when it says nothing. excludeSemantics drops
+// the descriptions below it (the label here speaks for them). Under a MergeSemantics
+// everything folds into the merging node.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/toolkit/ui/rendering/semantics_annotations.h"
+#include "platform/toolkit/ui/widgets/render_object_widget.h"
+
+namespace korvel::toolkit::ui {
+
+struct SemanticsProps {
+  KeyRef key;
+  // A node of its own even without content.
+  bool container = false;
+  // Children keep nodes of their own (they would anyway unless merged).
+  bool explicitChildNodes = false;
+  // Leaves out what the subtree says.
+  bool excludeSemantics = false;
+  std::string label;
+  std::string value;
+  std::string hint;
+  std::string tooltip;
+  bool button = false;
+  bool link = false;
+  bool header = false;
+  bool image = false;
+  bool textField = false;
+  bool obscured = false;
+  bool focusable = false;
+  bool focused = false;
+  bool selected = false;
+  bool hidden = false;
+  bool liveRegion = false;
+  std::optional<bool> enabled;
+  std::optional<bool> checked;
+  std::optional<bool> toggled;
+  std::function<void()> onTap;
+  std::function<void()> onLongPress;
+  std::function<void()> onIncrease;
+  std::function<void()> onDecrease;
+  std::function<void()> onDismiss;
+  WidgetPtr child;
+};
+
+class Semantics final : public PropsWidget<Semantics, SingleChildRenderObjectWidget, SemanticsProps> {
+ public:
+  using PropsWidget::PropsWidget;
+  const WidgetPtr& child() const override { return props.child; }
+  RenderObjectPtr createRenderObject(BuildContext& context) const override {
+    (void)context;
+    return std::make_shared<RenderSemanticsAnnotations>(configuration());
+  }
+  void updateRenderObject(BuildContext& context, RenderObject& renderObject) const override {
+    (void)context;
+    static_cast<RenderSemanticsAnnotations&>(renderObject).setConfiguration(configuration());
+  }
+  // The configuration the props describe.
+  SemanticsConfiguration configuration() const;
+};
+
+struct ExcludeSemanticsProps {
+  KeyRef key;
+  bool excluding = true;
+  WidgetPtr child;
+};
+
+class ExcludeSemantics final
+    : public PropsWidget<ExcludeSemantics, SingleChildRenderObjectWidget, ExcludeSemanticsProps> {
+ public:
+  using PropsWidget::PropsWidget;
+  const WidgetPtr& child() const override { return props.child; }
+  RenderObjectPtr createRenderObject(BuildContext& context) const override {
+    (void)context;
+    return std::make_shared<RenderSemanticsAnnotations>(configuration());
+  }
+  void updateRenderObject(BuildContext& context, RenderObject& renderObject) const override {
+    (void)context;
+    static_cast<RenderSemanticsAnnotations&>(renderObject).setConfiguration(configuration());
+  }
+
+ private:
+  SemanticsConfiguration configuration() const {
+    SemanticsConfiguration config;
+    config.excludesDescendants = props.excluding;
+    return config;
+  }
+};
+
+struct MergeSemanticsProps {
+  KeyRef key;
+  WidgetPtr child;
+};
+
+class MergeSemantics final : public PropsWidget<MergeSemantics, SingleChildRenderObjectWidget, MergeSemanticsProps> {
+ public:
+  using PropsWidget::PropsWidget;
+  const WidgetPtr& child() const override { return props.child; }
+  RenderObjectPtr createRenderObject(BuildContext& context) const override {
+    (void)context;
+    SemanticsConfiguration config;
+    config.isMergingSemanticsOfDescendants = true;
+    return std::make_shared<RenderSemanticsAnnotations>(std::move(config));
+  }
+};
+
+}  // namespace korvel::toolkit::ui
