@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "platform/toolkit/ui/material/search_field.h"
 #include "platform/toolkit/ui/widgets/align.h"
 #include "platform/toolkit/ui/widgets/backdrop_filter.h"
 #include "platform/toolkit/ui/widgets/clips.h"
@@ -54,16 +55,10 @@ inline WidgetPtr locationRow(int index, Color background) {
                                   }})})});
 }
 
-// A search box: a rounded field with a hint (the material text field stands in here).
+// A search box: the material search field, labelled for the semantics tree.
 inline WidgetPtr searchBox() {
   return Semantics::create(
-      {.label = "Search locations", .textField = true,
-       .child = Container::create(
-           {.padding = EdgeInsets::symmetric({.horizontal = 14, .vertical = 12}),
-            .decoration = BoxDecoration{.color = Color(0xFFFFFFFF),
-                                        .border = Border::all(BorderSide{.color = Color(0xFFCBD2DC), .width = 1}),
-                                        .borderRadius = BorderRadius::circular(12)},
-            .child = label("Search locations", 15, kMuted)})});
+      {.label = "Search locations", .child = SearchField::create({.hintText = "Search locations"})});
 }
 
 inline WidgetPtr sheetContent(std::shared_ptr<ScrollController> scroll) {
