@@ -78,3 +78,34 @@ function(korvel_module target)
       SOURCES ${tests} DEPS ${target} korvel_test_support ${ARG_TEST_DEPS})
   endif()
 endfunction()
+
+# korvel_area_tests(PREFIX LABEL label DEPS ...): for a module made of area
+# subdirectories, one GoogleTest binary per area that has tests (PREFIX_<area>_tests from
+# <area>/tests/*_test.cpp), so areas build and fail apart.
+function(korvel_area_tests prefix)
+  cmake_parse_arguments(ARG "RUN_SERIAL" "LABEL" "DEPS" ${ARGN})
+  file(GLOB test_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/tests
+       ${CMAKE_CURRENT_SOURCE_DIR}/*/*/tests)
+  foreach(dir IN LISTS test_dirs)
+    file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
+    if(NOT tests)
+      continue()
+    endif()
+    file(RELATIVE_PATH area ${CMAKE_CURRENT_SOURCE_DIR} ${dir}/..)
+    string(REPLACE "/" "_" area "${area}")
+    set(serial)
+    if(ARG_RUN_SERIAL)
+      set(serial RUN_SERIAL)
+    endif()
+    korvel_gtest(${prefix}_${area}_tests LABEL ${ARG_LABEL} ${serial}
+      SOURCES ${tests} DEPS ${ARG_DEPS} korvel_test_support)
+  endforeach()
+endfunction()
+
+# The sources of a module made of area subdirectories: every *.cpp below it except tests,
+# benchmarks and fuzz targets.
+function(korvel_area_sources out)
+  file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER all EXCLUDE REGEX "/(tests|bench|fuzz)/")
+  set(${out} ${all} PARENT_SCOPE)
+endfunction()
