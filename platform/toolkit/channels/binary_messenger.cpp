@@ -36,10 +36,12 @@ struct MessengerHub {
 
   explicit MessengerHub(async::Executor& e) : executor(&e) {}
 
-  // Posts fn to the executor, running inside `zone`, while the messenger lives.
-  void post(const async::Zone& zone, std::function<void()> fn) {
+  // Posts fn to the executor, running inside `zone`, while the messenger lives; false when
+  // it is gone and fn was dropped.
+  bool post(const async::Zone& zone, std::function<void()> fn) {
     std::lock_guard lock(mutex);
     if (open) executor->postInZone(zone, std::move(fn));
+    return open;
   }
   bool isOpen() {
     std::lock_guard lock(mutex);
@@ -114,7 +116,19 @@ const std::string& BinaryReply::channel() const {
 }
 
 BinaryMessenger::BinaryMessenger(async::Executor& executor)
-    : _executor(executor), _hub(std::make_shared<detail::MessengerHub>(executor)) {}
+    : BinaryMessenger(executor, std::make_shared<detail::MessengerHub>(executor)) {}
+
+BinaryMessenger::BinaryMessenger(async::Executor& executor, std::shared_ptr<detail::MessengerHub> hub)
+    : _executor(executor), _hub(hub), _target(std::move(hub)) {}
+
+std::pair<std::unique_ptr<BinaryMessenger>, std::unique_ptr<BinaryMessenger>> BinaryMessenger::linkedPair(
+    async::Executor& executor) {
+  std::unique_ptr<BinaryMessenger> first(new BinaryMessenger(executor));
+  std::unique_ptr<BinaryMessenger> second(new BinaryMessenger(executor));
+  first->_target = second->_hub;
+  second->_target = first->_hub;
+  return {std::move(first), std::move(second)};
+}
 
 BinaryMessenger::~BinaryMessenger() {
   std::unordered_map<std::string, detail::MessengerHub::Registration> dropped;
@@ -160,6 +174,15 @@ bool BinaryMessenger::clearMessageHandler(const std::string& channel, HandlerId 
   return true;
 }
 
+void BinaryMessenger::clearAllMessageHandlers() {
+  std::unordered_map<std::string, detail::MessengerHub::Registration> dropped;
+  {
+    std::lock_guard lock(_hub->mutex);
+    dropped.swap(_hub->handlers);
+  }
+  // The handlers (and what they hold) go here, outside the lock.
+}
+
 bool BinaryMessenger::hasMessageHandler(const std::string& channel) const {
   std::lock_guard lock(_hub->mutex);
   return _hub->handlers.contains(channel);
@@ -170,8 +193,10 @@ void BinaryMessenger::send(const std::string& channel, Bytes message,
   auto state = std::make_shared<detail::ReplyState>(_hub, channel, std::move(onResponse),
                                                     async::Zone::current());
   // Handlers run in the root zone: the sender's context does not leak into the receiver.
-  _hub->post(async::Zone(), [hub = _hub, channel, message = std::move(message),
-                             state = std::move(state)]() mutable {
+  // The answer goes back through the sender's own end (state->hub), so it is delivered
+  // while the sender lives, whatever became of the receiving end.
+  const bool posted = _target->post(async::Zone(), [hub = _target, channel, message = std::move(message),
+                                                    state]() mutable {
     std::shared_ptr<const MessageHandler> handler = hub->handlerFor(channel);
     if (!handler) {
       state->answered.store(true);
@@ -184,6 +209,9 @@ void BinaryMessenger::send(const std::string& channel, Bytes message,
       async::reportUnhandledError(std::current_exception(), "message handler of channel " + channel);
     }
   });
+  if (!posted && !state->answered.exchange(true)) {
+    state->deliver(BinaryResponse::noHandler());
+  }
 }
 
 void BinaryMessenger::send(const std::string& channel, Bytes message) {

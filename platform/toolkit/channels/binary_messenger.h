@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace korvel::toolkit::channels {
 
@@ -36,6 +37,12 @@ class BinaryMessenger {
   using HandlerId = std::uint64_t;
 
   explicit BinaryMessenger(async::Executor& executor);
+  // Two linked ends, as between the runner and the app: a message sent on one end reaches
+  // the handler set on the other, so both sides may handle the same channel name (the
+  // runner answers the app's "start" on a channel where the app answers the runner's
+  // "onData"). A message to an end that is gone is answered BinaryResponse::noHandler.
+  static std::pair<std::unique_ptr<BinaryMessenger>, std::unique_ptr<BinaryMessenger>> linkedPair(
+      async::Executor& executor);
   // Drops the handlers; messages and answers still in flight go nowhere.
   ~BinaryMessenger();
   BinaryMessenger(const BinaryMessenger&) = delete;
@@ -47,6 +54,8 @@ class BinaryMessenger {
   // Clears the channel's handler only while it is still registration `id`.
   bool clearMessageHandler(const std::string& channel, HandlerId id);
   bool hasMessageHandler(const std::string& channel) const;
+  // Drops every handler of this end (an engine that stops); messages then find none.
+  void clearAllMessageHandlers();
 
   // Sends `message`; onResponse runs once with the outcome.
   void send(const std::string& channel, Bytes message, BinaryResponseHandler onResponse);
@@ -57,8 +66,13 @@ class BinaryMessenger {
   async::Executor& executor() const { return _executor; }
 
  private:
+  BinaryMessenger(async::Executor& executor, std::shared_ptr<detail::MessengerHub> hub);
+
   async::Executor& _executor;
+  // This end's handlers, and the end whose handlers this end's messages reach (this one's
+  // own when it is not linked).
   std::shared_ptr<detail::MessengerHub> _hub;
+  std::shared_ptr<detail::MessengerHub> _target;
 };
 
 }  // namespace korvel::toolkit::channels

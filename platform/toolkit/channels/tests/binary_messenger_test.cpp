@@ -55,6 +55,30 @@ TEST_F(BinaryMessengerTest, NoHandlerIsDistinctFromAnEmptyReply) {
   EXPECT_TRUE(reports().empty());
 }
 
+TEST_F(BinaryMessengerTest, LinkedEndsReachEachOthersHandlersOnTheSameChannelName) {
+  auto [runner, app] = BinaryMessenger::linkedPair(executor);
+  // Both sides handle "cli": each end's messages reach the other end's handler only.
+  runner->setMessageHandler("cli", [](Bytes, BinaryReply reply) { reply.send(Bytes{1}); });
+  app->setMessageHandler("cli", [](Bytes, BinaryReply reply) { reply.send(Bytes{2}); });
+  std::vector<std::pair<std::string, BinaryResponse>> got;
+  app->send("cli", Bytes{}, [&](BinaryResponse r) { got.emplace_back("app", std::move(r)); });
+  runner->send("cli", Bytes{}, [&](BinaryResponse r) { got.emplace_back("runner", std::move(r)); });
+  executor.runUntilIdle();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].first, "app");
+  EXPECT_EQ(got[0].second.bytes, (Bytes{1}));  // answered by the runner's handler
+  EXPECT_EQ(got[1].first, "runner");
+  EXPECT_EQ(got[1].second.bytes, (Bytes{2}));  // answered by the app's handler
+
+  // An end that is gone answers "no handler" at once, never "unanswered".
+  app.reset();
+  runner->send("cli", Bytes{}, [&](BinaryResponse r) { got.emplace_back("late", std::move(r)); });
+  executor.runUntilIdle();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[2].second.kind, BinaryResponse::Kind::noHandler);
+  EXPECT_TRUE(reports().empty());
+}
+
 TEST_F(BinaryMessengerTest, AReplyAnsweredOnAWorkerThreadIsDeliveredOnTheExecutor) {
   BinaryReply kept;
   messenger.setMessageHandler("slow", [&](Bytes, BinaryReply reply) { kept = std::move(reply); });

@@ -7,6 +7,7 @@
 #include "platform/toolkit/ui/widgets/default_text_style.h"
 #include "platform/toolkit/ui/widgets/flex.h"
 #include "platform/toolkit/ui/widgets/padding.h"
+#include "platform/toolkit/ui/widgets/semantics.h"
 #include "platform/toolkit/ui/widgets/sized_box.h"
 
 namespace korvel::toolkit::ui {
@@ -21,8 +22,11 @@ WidgetPtr AlertDialog::build(BuildContext& context) const {
     column.push_back(SizedBox::create({.height = 16}));
   }
   if (props.title) {
-    column.push_back(DefaultTextStyle::merge(
-        {.style = theme.textTheme.headlineSmall.withColor(s.onSurface), .child = props.title}));
+    // The title names the dialog's route for readers.
+    column.push_back(Semantics::create(
+        {.header = true, .namesRoute = true,
+         .child = DefaultTextStyle::merge(
+             {.style = theme.textTheme.headlineSmall.withColor(s.onSurface), .child = props.title})}));
   }
   if (props.content) {
     if (!column.empty()) column.push_back(SizedBox::create({.height = 16}));
@@ -42,7 +46,9 @@ WidgetPtr AlertDialog::build(BuildContext& context) const {
       .padding = EdgeInsets::symmetric({.horizontal = 40, .vertical = 24}),
       .child = Center::create({.child = ConstrainedBox::create({
           .constraints = BoxConstraints{.minWidth = 280, .maxWidth = 560},
-          .child = Container::create({
+          // A route of its own whose title, text and actions are separate nodes.
+          .child = Semantics::create({.container = true, .explicitChildNodes = true, .scopesRoute = true,
+                                      .child = Container::create({
               .padding = EdgeInsets::all(24),
               .decoration = BoxDecoration{.color = props.backgroundColor.value_or(s.surfaceContainerHigh),
                                           .borderRadius = BorderRadius::circular(28),
@@ -51,7 +57,7 @@ WidgetPtr AlertDialog::build(BuildContext& context) const {
               .child = Column::create({.mainAxisSize = MainAxisSize::min,
                                        .crossAxisAlignment = CrossAxisAlignment::stretch,
                                        .children = column}),
-          }),
+          })}),
       })}),
   });
 }

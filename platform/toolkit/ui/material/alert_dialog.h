@@ -4,6 +4,9 @@
 // a row of actions at the end), centred, 280 to 560 wide, on a raised rounded surface.
 // Showing it above a route and its barrier is the navigator's showDialog.
 //
+// For readers the surface is a node that scopes a route, named by the title (a header);
+// the title, the content and each action are nodes of their own inside it.
+//
 //   AlertDialog::create({.title = Text::create({.data = tr("disconnect_title")}),
 //                        .content = Text::create({.data = tr("disconnect_body")}),
 //                        .actions = {TextButton::create({.onPressed = cancel, .child = ...}),

@@ -85,6 +85,7 @@ WidgetPtr IconButton::build(BuildContext& context) const {
   WidgetPtr button = InteractiveControl::create({
       .onPressed = p.onPressed,
       .autofocus = p.autofocus,
+      .semantics = {.label = p.semanticLabel, .hint = p.tooltip},
       .builder = [p, scheme](BuildContext&, const ControlStates& st) -> WidgetPtr {
         const Color content = st.disabled ? scheme.onSurface.withOpacity(0.38)
                                           : p.color.value_or(scheme.onSurfaceVariant);
@@ -99,7 +100,8 @@ WidgetPtr IconButton::build(BuildContext& context) const {
       },
   });
   if (p.tooltip.empty()) return button;
-  return Tooltip::create({.message = p.tooltip, .child = button});
+  // The button itself gives the tooltip to readers, as its hint.
+  return Tooltip::create({.message = p.tooltip, .excludeFromSemantics = true, .child = button});
 }
 
 WidgetPtr GradientPillButton::build(BuildContext& context) const {

@@ -12,6 +12,11 @@
 // A null onPressed shows the button disabled (onSurface at 38 % on 12 %) and it takes no
 // taps, keys or focus. The content gets the button's colour and label style through a
 // DefaultTextStyle, so a Text or Icon inside needs no colour of its own.
+//
+// For readers every kind is one button node: the text inside is its label, it says whether
+// it is enabled, and only an enabled one has a tap action (and a long-press action with
+// onLongPress). An icon button's tooltip is its hint; its icon says nothing unless given
+// a semanticLabel.
 
 #include <functional>
 #include <optional>
@@ -86,6 +91,8 @@ struct IconButtonProps {
   std::optional<Color> backgroundColor;
   // A localised tooltip shown on long press or hover; empty shows none.
   std::string tooltip;
+  // The button's label for readers (the icon itself says nothing).
+  std::string semanticLabel;
   bool autofocus = false;
 };
 

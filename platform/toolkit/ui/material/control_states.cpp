@@ -4,6 +4,7 @@
 #include "platform/toolkit/ui/widgets/focus.h"
 #include "platform/toolkit/ui/widgets/gesture_detector.h"
 #include "platform/toolkit/ui/widgets/mouse_region.h"
+#include "platform/toolkit/ui/widgets/semantics.h"
 
 namespace korvel::toolkit::ui {
 
@@ -56,7 +57,7 @@ class InteractiveControlState final : public State<InteractiveControl> {
         .cursor = enabled ? MouseCursor::click : MouseCursor::defer,
         .child = detector,
     });
-    return Focus::create({
+    auto focus = Focus::create({
         .autofocus = p.autofocus,
         .onFocusChange = [this](bool focused) { if (mounted()) setState([&] { _focused = focused; }); },
         .onKeyEvent = [this](FocusNode&, const KeyEvent& e) {
@@ -67,12 +68,43 @@ class InteractiveControlState final : public State<InteractiveControl> {
         .canRequestFocus = enabled,
         .child = region,
     });
+    const ControlSemantics& said = p.semantics;
+    // A semantics action may be kept past this state's life (a tree read earlier).
+    std::weak_ptr<StateBase> weak = weak_from_this();
+    const auto whileMounted = [weak](void (InteractiveControlState::*action)()) {
+      return [weak, action] {
+        auto self = std::static_pointer_cast<InteractiveControlState>(weak.lock());
+        if (self && self->mounted()) ((*self).*action)();
+      };
+    };
+    return Semantics::create({
+        .container = true,
+        .label = said.label,
+        .value = said.value,
+        .hint = said.hint,
+        .button = said.button,
+        .focusable = enabled,
+        .focused = _focused && enabled,
+        .selected = said.selected,
+        .enabled = enabled,
+        .checked = said.checked,
+        .toggled = said.toggled,
+        .onTap = enabled ? std::function<void()>(whileMounted(&InteractiveControlState::activate))
+                         : std::function<void()>(),
+        .onLongPress = enabled && p.onLongPress
+                           ? std::function<void()>(whileMounted(&InteractiveControlState::longPress))
+                           : std::function<void()>(),
+        .child = focus,
+    });
   }
 
  private:
   void activate() {
     // Read from the current widget: a rebuilt control with a new callback calls that one.
     if (auto onPressed = widget().props.onPressed) onPressed();
+  }
+  void longPress() {
+    if (widget().props.onPressed && widget().props.onLongPress) widget().props.onLongPress();
   }
   void setPressed(bool v) {
     if (mounted() && _pressed != v) setState([&] { _pressed = v; });

@@ -10,8 +10,15 @@
 // It is focusable while enabled (Enter, numpad Enter, Space and Select activate it), shows
 // the click cursor, reports hover through a mouse region and press through a gesture
 // detector (pressed from the down until the tap ends or is cancelled).
+//
+// In the semantics tree the control is one node (a boundary): its role and state from
+// `semantics`, enabled or not, focusable and focused, and while enabled a tap action that
+// presses it (and a long-press action with onLongPress). The text inside is its label
+// unless `semantics.label` is given.
 
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "platform/toolkit/ui/foundation/color.h"
 #include "platform/toolkit/ui/widgets/state.h"
@@ -32,6 +39,18 @@ struct ControlStates {
   Color overlay(Color base, Color content) const;
 };
 
+// What a control says about itself to readers.
+struct ControlSemantics {
+  bool button = true;
+  std::optional<bool> toggled;
+  std::optional<bool> checked;
+  bool selected = false;
+  // Empty: the text inside the control.
+  std::string label;
+  std::string value;
+  std::string hint;
+};
+
 using ControlBuilder = std::function<WidgetPtr(BuildContext& context, const ControlStates& states)>;
 
 struct InteractiveControlProps {
@@ -40,6 +59,7 @@ struct InteractiveControlProps {
   std::function<void()> onLongPress;
   bool autofocus = false;
   bool selected = false;
+  ControlSemantics semantics;
   ControlBuilder builder;
 };
 

@@ -99,6 +99,7 @@ class DropdownButtonState final : public State<DropdownButton> {
       items.push_back(InteractiveControl::create({
           .onPressed = onPressed,
           .selected = selected,
+          .semantics = {.selected = selected},
           .builder = [s, item, selected, style](BuildContext&, const ControlStates& st) -> WidgetPtr {
             const Color fg = st.disabled ? s.onSurface.withOpacity(0.38) : s.onSurface;
             const Color bg = selected ? s.onSurface.withOpacity(0.08) : Color(0x00000000);

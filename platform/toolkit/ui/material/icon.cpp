@@ -4,6 +4,7 @@
 #include "platform/toolkit/ui/painting/font_registry.h"
 #include "platform/toolkit/ui/widgets/align.h"
 #include "platform/toolkit/ui/widgets/default_text_style.h"
+#include "platform/toolkit/ui/widgets/semantics.h"
 #include "platform/toolkit/ui/widgets/sized_box.h"
 #include "platform/toolkit/ui/widgets/text.h"
 
@@ -44,10 +45,12 @@ WidgetPtr Icon::build(BuildContext& context) const {
   }
   TextStyle style{.color = color, .fontSize = props.size, .height = 1.0};
   if (!family.empty()) style.fontFamily = family;
-  return SizedBox::create({.width = props.size, .height = props.size,
-                           .child = Center::create({.child = Text::create({
-                               .data = utf8FromCodePoint(props.icon.codePoint), .style = style,
-                               .softWrap = false, .maxLines = 1, .textScaleFactor = 1.0})})});
+  WidgetPtr glyph = SizedBox::create({.width = props.size, .height = props.size,
+                                      .child = Center::create({.child = Text::create({
+                                          .data = utf8FromCodePoint(props.icon.codePoint), .style = style,
+                                          .softWrap = false, .maxLines = 1, .textScaleFactor = 1.0})})});
+  if (props.semanticLabel.empty()) return ExcludeSemantics::create({.child = glyph});
+  return Semantics::create({.excludeSemantics = true, .label = props.semanticLabel, .image = true, .child = glyph});
 }
 
 }  // namespace korvel::toolkit::ui

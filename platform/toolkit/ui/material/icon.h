@@ -6,6 +6,9 @@
 //
 // Without a colour it takes the colour of the DefaultTextStyle around it (what a button
 // sets for its content), else the theme's onSurface. The box is size x size.
+//
+// An icon is decorative for readers (its glyph says nothing) unless given a semanticLabel,
+// which it then says as an image.
 
 #include <cstdint>
 #include <optional>
@@ -46,6 +49,7 @@ struct IconProps {
   IconData icon;
   double size = 24;
   std::optional<Color> color;
+  std::string semanticLabel;
 };
 
 class Icon final : public PropsWidget<Icon, StatelessWidget, IconProps> {

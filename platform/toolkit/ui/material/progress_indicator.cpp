@@ -7,6 +7,7 @@
 #include "platform/toolkit/ui/animation/animation_controller.h"
 #include "platform/toolkit/ui/material/theme.h"
 #include "platform/toolkit/ui/widgets/custom_paint.h"
+#include "platform/toolkit/ui/widgets/semantics.h"
 #include "platform/toolkit/ui/widgets/sized_box.h"
 #include "platform/toolkit/ui/widgets/ticker_provider_state.h"
 
@@ -107,18 +108,21 @@ class ProgressState final : public TickerProviderState<W> {
     const auto& p = this->widget().props;
     const ColorScheme& scheme = Theme::of(context).colorScheme;
     ProgressLook look{.value = p.value, .color = p.color.value_or(scheme.primary)};
+    WidgetPtr bar;
     if constexpr (std::is_same_v<W, LinearProgressIndicator>) {
       look.track = p.backgroundColor.value_or(scheme.surfaceVariant);
-      return SizedBox::create({.height = p.minHeight,
-                               .child = CustomPaint::create({.painter = std::make_shared<Painter>(look, _phase),
-                                                             .size = Size(BoxConstraints::kInfinity, p.minHeight)})});
+      bar = SizedBox::create({.height = p.minHeight,
+                              .child = CustomPaint::create({.painter = std::make_shared<Painter>(look, _phase),
+                                                            .size = Size(BoxConstraints::kInfinity, p.minHeight)})});
     } else {
       look.track = p.backgroundColor;
       look.strokeWidth = p.strokeWidth;
-      return SizedBox::create({.width = p.size, .height = p.size,
-                               .child = CustomPaint::create({.painter = std::make_shared<Painter>(look, _phase),
-                                                             .size = Size(p.size, p.size)})});
+      bar = SizedBox::create({.width = p.size, .height = p.size,
+                              .child = CustomPaint::create({.painter = std::make_shared<Painter>(look, _phase),
+                                                            .size = Size(p.size, p.size)})});
     }
+    return Semantics::create({.container = true, .label = p.semanticsLabel, .value = progressSemanticsValue(p.value),
+                              .liveRegion = true, .child = bar});
   }
 
   bool isAnimating() const { return _phase->isAnimating(); }
@@ -136,6 +140,11 @@ class ProgressState final : public TickerProviderState<W> {
 };
 
 }  // namespace
+
+std::string progressSemanticsValue(std::optional<double> value) {
+  if (!value) return {};
+  return std::to_string(int(std::lround(std::clamp(*value, 0.0, 1.0) * 100))) + "%";
+}
 
 std::shared_ptr<StateBase> LinearProgressIndicator::createState() const {
   return std::make_shared<ProgressState<LinearProgressIndicator, LinearPainter>>();

@@ -9,8 +9,12 @@
 // The indeterminate motion ignores the "disable animations" switch: a spinner that stood
 // still would look like a hang. It runs while the indicator is mounted and its TickerMode
 // is on; a value given later stops it.
+//
+// For readers an indicator is a live region node (so progress and its end are announced)
+// labelled semanticsLabel, with the value as a whole percentage ("40%") when determinate.
 
 #include <optional>
+#include <string>
 
 #include "platform/toolkit/ui/foundation/color.h"
 #include "platform/toolkit/ui/widgets/state.h"
@@ -23,6 +27,7 @@ struct LinearProgressIndicatorProps {
   std::optional<Color> color;            // unset: the theme's primary
   std::optional<Color> backgroundColor;  // unset: the theme's surfaceVariant
   double minHeight = 4;
+  std::string semanticsLabel;
 };
 
 class LinearProgressIndicator final
@@ -39,6 +44,7 @@ struct CircularProgressIndicatorProps {
   std::optional<Color> backgroundColor;  // unset: no track
   double strokeWidth = 4;
   double size = 36;
+  std::string semanticsLabel;
 };
 
 class CircularProgressIndicator final
@@ -47,5 +53,8 @@ class CircularProgressIndicator final
   using PropsWidget::PropsWidget;
   std::shared_ptr<StateBase> createState() const override;
 };
+
+// A determinate value as readers hear it: 0.4 gives "40%"; none gives "".
+std::string progressSemanticsValue(std::optional<double> value);
 
 }  // namespace korvel::toolkit::ui

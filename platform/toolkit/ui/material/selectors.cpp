@@ -23,6 +23,7 @@ WidgetPtr ChoiceChip::build(BuildContext& context) const {
   return InteractiveControl::create({
       .onPressed = onPressed,
       .selected = p.selected,
+      .semantics = {.selected = p.selected},
       .builder = [s, p, label](BuildContext&, const ControlStates& st) -> WidgetPtr {
         Color fg = p.selected ? s.onSecondaryContainer : s.onSurfaceVariant;
         Color bg = p.selected ? s.secondaryContainer : Color(0x00000000);
@@ -71,6 +72,7 @@ WidgetPtr SegmentedSelector::build(BuildContext& context) const {
     children.push_back(Expanded::create({.child = InteractiveControl::create({
         .onPressed = onPressed,
         .selected = selected,
+        .semantics = {.selected = selected},
         .builder = [s, segment, selected, label, corners](BuildContext&, const ControlStates& st) -> WidgetPtr {
           Color fg = selected ? s.onSecondaryContainer : s.onSurface;
           if (st.disabled) fg = s.onSurface.withOpacity(0.38);

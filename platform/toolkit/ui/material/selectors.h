@@ -6,6 +6,8 @@
 //   ChoiceChip::create({.label = Text::create({.data = "WireGuard"}), .selected = is, .onSelected = pick})
 //   SegmentedSelector::create({.segments = {{.label = tr("all")}, {.label = tr("favourites")}},
 //                              .selectedIndex = _tab, .onChanged = [&](int i) { setState([&] { _tab = i; }); }})
+//
+// Each chip and segment is a button node for readers that says whether it is selected.
 
 #include <functional>
 #include <string>

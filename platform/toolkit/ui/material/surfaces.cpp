@@ -4,6 +4,7 @@
 #include "platform/toolkit/ui/widgets/align.h"
 #include "platform/toolkit/ui/widgets/container.h"
 #include "platform/toolkit/ui/widgets/default_text_style.h"
+#include "platform/toolkit/ui/widgets/semantics.h"
 #include "platform/toolkit/ui/widgets/sized_box.h"
 #include "platform/toolkit/ui/widgets/stack.h"
 #include "platform/toolkit/ui/widgets/text.h"
@@ -12,14 +13,15 @@ namespace korvel::toolkit::ui {
 
 WidgetPtr Divider::build(BuildContext& context) const {
   const Color color = props.color.value_or(Theme::of(context).dividerColor);
-  return SizedBox::create({
+  // A line is nothing to a reader.
+  return ExcludeSemantics::create({.child = SizedBox::create({
       .height = props.height,
       .child = Center::create({.child = Container::create({
           .decoration = BoxDecoration{.border = Border{.bottom = BorderSide{.color = color, .width = props.thickness}}},
           .height = props.thickness,
           .margin = EdgeInsetsDirectional::only({.start = props.indent, .end = props.endIndent}),
       })}),
-  });
+  })});
 }
 
 WidgetPtr Card::build(BuildContext& context) const {

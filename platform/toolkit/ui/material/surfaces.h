@@ -6,6 +6,8 @@
 //   Divider::create({.indent = 16})
 //   Card::create({.child = Padding::create({.padding = EdgeInsets::all(16), .child = body})})
 //   Badge::create({.label = "3", .child = Icon::create({.icon = Icons::settings})})
+//
+// A divider is left out of the semantics tree; a badge's text is read after its child's.
 
 #include <optional>
 #include <string>

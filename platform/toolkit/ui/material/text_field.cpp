@@ -6,6 +6,7 @@
 #include "platform/toolkit/ui/widgets/flexible.h"
 #include "platform/toolkit/ui/widgets/gesture_detector.h"
 #include "platform/toolkit/ui/widgets/padding.h"
+#include "platform/toolkit/ui/widgets/semantics.h"
 #include "platform/toolkit/ui/widgets/sized_box.h"
 #include "platform/toolkit/ui/widgets/stack.h"
 #include "platform/toolkit/ui/widgets/tap_region.h"
@@ -94,9 +95,11 @@ class TextFieldState final : public State<TextField> {
       row.push_back(Icon::create({.icon = *d.prefixIcon, .size = 20, .color = focused ? scheme.primary : scheme.onSurfaceVariant}));
       row.push_back(SizedBox::create({.width = 12}));
     }
-    row.push_back(Expanded::create({.child = Column::create({.mainAxisSize = MainAxisSize::min,
-                                                              .crossAxisAlignment = CrossAxisAlignment::start,
-                                                              .children = std::move(inner)})}));
+    // The field's node below says what the label, the hint and the text say.
+    row.push_back(Expanded::create({.child = ExcludeSemantics::create({.child = Column::create(
+                                        {.mainAxisSize = MainAxisSize::min,
+                                         .crossAxisAlignment = CrossAxisAlignment::start,
+                                         .children = std::move(inner)})})}));
     if (d.suffixIcon) {
       row.push_back(SizedBox::create({.width = 8}));
       row.push_back(d.suffixIcon);
@@ -114,13 +117,30 @@ class TextFieldState final : public State<TextField> {
       box.borderRadius = BorderRadius::circular(8);
     }
     FocusNodePtr node = focus();
-    WidgetList column{GestureDetector::create({
-        .onTap = [node] { if (!node->hasFocus()) node->requestFocus(); },
-        .behavior = HitTestBehavior::opaque,
-        .child = DecoratedBox::create({
-            .decoration = box,
-            .child = Padding::create({.padding = EdgeInsets::symmetric({.horizontal = 12, .vertical = 10}),
-                                      .child = Row::create({.children = std::move(row)})}),
+    std::function<void()> requestFocus = [node] { if (!node->hasFocus()) node->requestFocus(); };
+    // One text field node: named by the label (else the hint), its text as the value but
+    // never a secret's, and a tap that focuses it. A suffix control stays a node of its own.
+    const std::string name = d.labelText.value_or(d.hintText.value_or(""));
+    WidgetList column{Semantics::create({
+        .container = true,
+        .label = name,
+        .value = p.obscureText ? std::string() : controller()->text(),
+        .hint = d.labelText ? d.hintText.value_or("") : std::string(),
+        .textField = true,
+        .obscured = p.obscureText,
+        .readOnly = p.readOnly,
+        .focusable = true,
+        .focused = focused,
+        .enabled = true,
+        .onTap = requestFocus,
+        .child = GestureDetector::create({
+            .onTap = requestFocus,
+            .behavior = HitTestBehavior::opaque,
+            .child = DecoratedBox::create({
+                .decoration = box,
+                .child = Padding::create({.padding = EdgeInsets::symmetric({.horizontal = 12, .vertical = 10}),
+                                          .child = Row::create({.children = std::move(row)})}),
+            }),
         }),
     })};
 
@@ -130,7 +150,10 @@ class TextFieldState final : public State<TextField> {
       TextStyle small = theme.textTheme.bodySmall;
       small.color = hasError ? scheme.error : scheme.onSurfaceVariant;
       WidgetList line;
-      line.push_back(Expanded::create({.child = Text::create({.data = below.value_or(""), .style = small})}));
+      WidgetPtr note = Text::create({.data = below.value_or(""), .style = small});
+      // A new error is announced.
+      if (hasError) note = Semantics::create({.liveRegion = true, .child = note});
+      line.push_back(Expanded::create({.child = note}));
       if (counter) {
         TextStyle count = theme.textTheme.bodySmall;
         count.color = scheme.onSurfaceVariant;

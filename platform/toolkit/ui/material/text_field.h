@@ -14,6 +14,10 @@
 // maxLength adds a LengthLimitingTextInputFormatter (user-perceived characters) after the
 // given formatters and shows the counter. The border takes the primary colour while focused
 // and the error colour with an error text (which replaces the helper text).
+//
+// For readers the field is one text field node named by labelText (else hintText, the
+// hint then being the label's), with the text as its value unless obscured, focused or
+// not, and a tap action that focuses it; an error line is a live region.
 
 #include <functional>
 #include <memory>

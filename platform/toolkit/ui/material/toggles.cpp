@@ -84,6 +84,7 @@ WidgetPtr Switch::build(BuildContext& context) const {
       .onPressed = toggler(p.onChanged, p.value),
       .autofocus = p.autofocus,
       .selected = p.value,
+      .semantics = {.button = false, .toggled = p.value},
       .builder = [s, p](BuildContext&, const ControlStates& st) -> WidgetPtr {
         const Color active = p.activeColor.value_or(s.primary);
         const Color track = p.value ? active : s.surfaceVariant;
@@ -121,6 +122,7 @@ WidgetPtr Checkbox::build(BuildContext& context) const {
       .onPressed = toggler(p.onChanged, p.value),
       .autofocus = p.autofocus,
       .selected = p.value,
+      .semantics = {.button = false, .checked = p.value},
       .builder = [s, p](BuildContext&, const ControlStates& st) { return checkboxLook(s, p.value, p.activeColor, st); },
   });
 }
@@ -134,6 +136,7 @@ WidgetPtr CheckboxListTile::build(BuildContext& context) const {
       .onPressed = toggler(p.onChanged, p.value),
       .autofocus = p.autofocus,
       .selected = p.value,
+      .semantics = {.button = false, .checked = p.value},
       .builder = [s, p, titleStyle, subtitleStyle](BuildContext&, const ControlStates& st) -> WidgetPtr {
         const double textOpacity = st.disabled ? 0.38 : 1.0;
         WidgetList texts;

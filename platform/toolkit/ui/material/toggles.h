@@ -8,7 +8,9 @@
 //   CheckboxListTile::create({.title = Text::create({.data = tr("kill_switch")}), .value = on, .onChanged = set})
 //
 // The switch's thumb slides and grows over 200 ms (implicit animations); the checkbox
-// paints its tick with a path.
+// paints its tick with a path. Readers hear a switch as toggled on or off, a checkbox (and
+// the whole tile, with its title and subtitle as the label) as checked or not; disabled
+// ones have no tap action.
 
 #include <functional>
 #include <optional>

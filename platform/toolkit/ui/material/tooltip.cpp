@@ -6,6 +6,7 @@
 #include "platform/toolkit/ui/widgets/gesture_detector.h"
 #include "platform/toolkit/ui/widgets/listener_ignore_pointer.h"
 #include "platform/toolkit/ui/widgets/mouse_region.h"
+#include "platform/toolkit/ui/widgets/semantics.h"
 #include "platform/toolkit/ui/widgets/stack.h"
 #include "platform/toolkit/ui/widgets/text.h"
 #include "platform/toolkit/ui/widgets/ticker_provider_state.h"
@@ -39,7 +40,8 @@ class TooltipState final : public TickerProviderState<Tooltip> {
       const bool dark = theme.brightness == Brightness::dark;
       children.push_back(Positioned::create({
           .left = 0, .bottom = -36, .height = 28,
-          .child = IgnorePointer::create({.child = Container::create({
+          // The bubble repeats the message readers already have as a hint.
+          .child = IgnorePointer::create({.child = ExcludeSemantics::create({.child = Container::create({
               .alignment = Alignment::center,
               .padding = EdgeInsets::symmetric({.horizontal = 8, .vertical = 0}),
               .decoration = BoxDecoration{.color = dark ? Color(0xE6FFFFFF) : Color(0xE6616161),
@@ -48,10 +50,10 @@ class TooltipState final : public TickerProviderState<Tooltip> {
                                      .style = theme.textTheme.bodySmall.withColor(dark ? Color(0xFF000000)
                                                                                        : Color(0xFFFFFFFF)),
                                      .softWrap = false, .maxLines = 1}),
-          })}),
+          })})}),
       }));
     }
-    return MouseRegion::create({
+    WidgetPtr region = MouseRegion::create({
         .onEnter = [this](const PointerEvent&) { setState([&] { _hovered = true; _visible = true; }); },
         .onExit = [this](const PointerEvent&) { setState([&] { _hovered = false; _visible = false; }); },
         .opaque = false,
@@ -65,6 +67,8 @@ class TooltipState final : public TickerProviderState<Tooltip> {
             .child = Stack::create({.clipBehavior = Clip::none, .children = std::move(children)}),
         }),
     });
+    if (widget().props.excludeFromSemantics || widget().props.message.empty()) return region;
+    return Semantics::create({.hint = widget().props.message, .child = region});
   }
 
  private:

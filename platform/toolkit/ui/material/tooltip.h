@@ -6,7 +6,9 @@
 //   Tooltip::create({.message = tr("refresh_servers"), .child = reloadButton})
 //
 // The bubble is drawn in the child's own stack (not on an overlay), so it may be covered
-// by siblings painted later; it takes no presses.
+// by siblings painted later; it takes no presses. For readers the message is the hint of the
+// node the child makes (or of a node of its own when the child is a control, which is why
+// controls with a tooltip, such as IconButton, give it themselves and exclude this one).
 
 #include <string>
 
@@ -19,6 +21,8 @@ struct TooltipProps {
   KeyRef key;
   std::string message;
   Duration showDuration = std::chrono::milliseconds(1500);
+  // The child gives the message to readers itself.
+  bool excludeFromSemantics = false;
   WidgetPtr child;
 };
 

@@ -15,8 +15,9 @@ enum class BlurEdge {
 // Format_ARGB32_Premultiplied when it is not), so colour never bleeds from transparent areas
 // and the sum of every channel is kept (up to rounding, and except what spreads past a
 // transparent edge). Small sigmas use an exact kernel; larger ones three box passes per axis,
-// which match a Gaussian closely at a cost independent of sigma. A sigma <= 0 leaves that
-// axis alone.
+// which match a Gaussian closely at a cost independent of sigma; wide ones (from 6 pixels)
+// run on a copy scaled down along that axis and scaled back up smoothly, which a blur that
+// wide cannot tell apart from the full-size result. A sigma <= 0 leaves that axis alone.
 void gaussianBlur(QImage& image, double sigmaX, double sigmaY, BlurEdge edge = BlurEdge::transparent);
 
 // How far (in the same pixels) a blur of `sigma` visibly reaches: 3 sigma, rounded up.

@@ -383,7 +383,7 @@ void TextPainter::layout(double minWidth, double maxWidth) {
   }
 
   // An ellipsis without a line limit ends the first line.
-  const std::optional<int> maxLines = _maxLines ? _maxLines : (_ellipsis ? std::optional<int>(1) : std::nullopt);
+  const int maxLines = _maxLines ? *_maxLines : (_ellipsis ? 1 : std::numeric_limits<int>::max());  // max: no limit
   const double lineWidth = finiteWidth(maxWidth);
   l.text = l.source;
   l.runs = l.sourceRuns;

@@ -11,11 +11,12 @@ RenderImage::RenderImage(ImageSettings settings, std::optional<ImageInfo> image)
     : _settings(std::move(settings)), _image(std::move(image)) {}
 
 void RenderImage::setImage(std::optional<ImageInfo> image) {
-  const std::optional<Size> oldSize = _image ? std::optional<Size>(_image->logicalSize()) : std::nullopt;
+  const bool hadImage = _image.has_value();
+  const Size oldSize = hadImage ? _image->logicalSize() : Size();
   _image = std::move(image);
-  const std::optional<Size> newSize = _image ? std::optional<Size>(_image->logicalSize()) : std::nullopt;
+  const bool sizeChanged = hadImage != _image.has_value() || (_image && _image->logicalSize() != oldSize);
   // A fixed width and height make the box independent of the image.
-  if (oldSize != newSize && !(_settings.width && _settings.height)) {
+  if (sizeChanged && !(_settings.width && _settings.height)) {
     markNeedsLayout();
   } else {
     markNeedsPaint();

@@ -5,6 +5,7 @@
 
 #include "platform/toolkit/ui/painting/shader.h"
 #include "platform/toolkit/ui/rendering/painting_context.h"
+#include "platform/toolkit/ui/rendering/semantics_configuration.h"
 
 namespace korvel::toolkit::ui {
 
@@ -27,6 +28,11 @@ void RenderParagraph::applySettings() {
                                                                     : std::nullopt);
   _painter.setStrutStyle(_settings.strutStyle);
   _painter.setTextWidthBasis(_settings.textWidthBasis);
+}
+
+void RenderParagraph::describeSemanticsConfiguration(SemanticsConfiguration& config) const {
+  config.label = _semanticsLabel ? *_semanticsLabel : _text.toPlainText();
+  config.textDirection = _settings.textDirection;
 }
 
 void RenderParagraph::setText(TextSpan text) {

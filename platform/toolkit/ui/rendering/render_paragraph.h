@@ -13,6 +13,10 @@
 // end (TextOverflow::fade), ended with "…" (ellipsis), or drawn past the edge (visible).
 // Without softWrap the text stays on one line per paragraph, however wide.
 // Its baseline is the first line's.
+//
+// In the semantics tree the paragraph says its plain text (or the semantics label given in
+// its place) in its reading direction; it starts no node of its own, so inside a button it
+// is the button's label.
 
 #include <memory>
 #include <optional>
@@ -47,6 +51,9 @@ class RenderParagraph final : public RenderBox {
   const ParagraphSettings& settings() const { return _settings; }
   void setSettings(const ParagraphSettings& settings);
   void setFontRegistry(std::shared_ptr<const FontRegistry> registry);
+  // What readers hear instead of the text (a count read as words); unset: the text.
+  const std::optional<std::string>& semanticsLabel() const { return _semanticsLabel; }
+  void setSemanticsLabel(std::optional<std::string> label) { _semanticsLabel = std::move(label); }
 
   // The laid-out painter (for measures: lines, caret positions, glyph runs).
   const TextPainter& textPainter() const { return _painter; }
@@ -57,6 +64,7 @@ class RenderParagraph final : public RenderBox {
   bool hasVisualOverflow() const { return _overflowWidth || _overflowHeight; }
 
   void paint(PaintingContext& context, Offset offset) override;
+  void describeSemanticsConfiguration(SemanticsConfiguration& config) const override;
 
  protected:
   void performLayout() override;
@@ -80,6 +88,7 @@ class RenderParagraph final : public RenderBox {
   // Intrinsic and dry layout queries lay the painter out too, so it is mutable; the real
   // layout always lays it out again for the constraints it got.
   mutable TextPainter _painter;
+  std::optional<std::string> _semanticsLabel;
   bool _overflowWidth = false;
   bool _overflowHeight = false;
 };

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "platform/toolkit/ui/rendering/painting_context.h"
+#include "platform/toolkit/ui/rendering/render_lazy_list.h"
 
 namespace korvel::toolkit::ui {
 
@@ -34,7 +35,13 @@ void RenderSingleChildViewport::setClipBehavior(Clip clip) {
 }
 
 void RenderSingleChildViewport::listen() {
-  if (_offset && !_listener) _listener = _offset->addListener([this] { markNeedsPaint(); });
+  if (_offset && !_listener) {
+    _listener = _offset->addListener([this] {
+      // A lazy list builds the rows of the new window at layout.
+      if (lazyChild() != nullptr) markNeedsLayout();
+      markNeedsPaint();
+    });
+  }
 }
 
 void RenderSingleChildViewport::unlisten() {
@@ -61,8 +68,36 @@ Size RenderSingleChildViewport::computeDryLayout(const BoxConstraints& constrain
   return constraints.constrain(child()->getDryLayout(childConstraints(constraints)));
 }
 
+RenderLazyList* RenderSingleChildViewport::lazyChild(double* leading) const {
+  // Only a list that runs forward: a reversed one is not anchored at pixels 0.
+  if (_axisDirection != AxisDirection::down && _axisDirection != AxisDirection::right) return nullptr;
+  // The list may sit inside a few single-child wrappers (the scroll view's padding); its
+  // offset in the content is theirs added up, as of their last layout.
+  double offset = 0;
+  RenderObject* node = child();
+  for (int depth = 0; node != nullptr && depth < 4; ++depth) {
+    if (auto* lazy = dynamic_cast<RenderLazyList*>(node)) {
+      if (leading != nullptr) *leading = offset;
+      return lazy;
+    }
+    auto* wrapper = dynamic_cast<RenderBoxWithChild*>(node);
+    if (wrapper == nullptr || wrapper->child() == nullptr) return nullptr;
+    node = wrapper->child();
+    if (const auto* data = dynamic_cast<const BoxParentData*>(node->parentData())) {
+      offset += axis() == Axis::vertical ? data->offset.dy : data->offset.dx;
+    }
+  }
+  return nullptr;
+}
+
 void RenderSingleChildViewport::performLayout() {
   Size childSize;
+  double leading = 0;
+  if (RenderLazyList* lazy = lazyChild(&leading)) {
+    // The viewport will be as long as its constraints allow (or the list, when shorter).
+    const double extent = axis() == Axis::vertical ? constraints().maxHeight : constraints().maxWidth;
+    lazy->setWindow((_offset ? _offset->pixels() : 0.0) - leading, extent);
+  }
   if (child() != nullptr) {
     child()->layout(childConstraints(constraints()), true);
     childSize = child()->size();

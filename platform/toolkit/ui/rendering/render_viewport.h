@@ -11,7 +11,9 @@
 // reports its extent and the scroll range [0, child extent - viewport extent] to the
 // offset. Paint and hit tests place the child at -pixels along the axis (reversed axis
 // directions, up and left, anchor the child's far end at the viewport's near edge) and clip
-// to the viewport when the child overflows it. Pixels changes repaint.
+// to the viewport when the child overflows it. Pixels changes repaint. A RenderLazyList
+// child (running down or right) learns the window before each layout, and pixels changes
+// lay it out again so that it builds the rows coming into view.
 
 #include <memory>
 
@@ -21,6 +23,8 @@
 #include "platform/toolkit/ui/rendering/viewport_offset.h"
 
 namespace korvel::toolkit::ui {
+
+class RenderLazyList;
 
 class RenderSingleChildViewport final : public RenderBoxWithChild {
  public:
@@ -52,6 +56,8 @@ class RenderSingleChildViewport final : public RenderBoxWithChild {
   // Where the child's top-left sits for the present pixels.
   Offset paintOffset() const;
   bool overflows() const;
+  // The lazy list the content is (or wraps); `leading`: its offset along the axis.
+  RenderLazyList* lazyChild(double* leading = nullptr) const;
   void listen();
   void unlisten();
 

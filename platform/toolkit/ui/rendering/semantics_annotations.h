@@ -2,7 +2,8 @@
 
 // RenderSemanticsAnnotations: a proxy box that adds a fixed description of its subtree to
 // the semantics tree (semantics_node.h) and otherwise lays out, paints and hit-tests its
-// child unchanged. The Semantics, ExcludeSemantics and MergeSemantics widgets make one.
+// child unchanged. The Semantics, ExcludeSemantics, MergeSemantics and BlockSemantics
+// widgets make one.
 //
 //   auto box = std::make_shared<RenderSemanticsAnnotations>(
 //       SemanticsConfiguration{.label = "Connect", .isButton = true, .onTap = connect});

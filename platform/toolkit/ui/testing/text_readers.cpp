@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/toolkit/ui/testing/finder.h"
+#include "platform/toolkit/ui/widgets/editable_text.h"
 #include "platform/toolkit/ui/widgets/rich_text.h"
 #include "platform/toolkit/ui/widgets/text.h"
 
@@ -23,6 +24,11 @@ void registerBuiltInTextReaders() {
         if (up->renderObjectForChildModel() != e.renderObjectForChildModel()) break;
       }
       return static_cast<const RichText&>(*e.widget()).props.text.toPlainText();
+    });
+    registerTextReader(typeid(EditableText), [](const Element& e) -> std::optional<std::string> {
+      const auto& controller = static_cast<const EditableText&>(*e.widget()).props.controller;
+      if (!controller) return std::nullopt;
+      return controller->text();
     });
   });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-// The text readers of the toolkit's own text widgets (Text, RichText) for find::text.
+// The text readers of the toolkit's own text widgets for find::text: Text, RichText and
+// EditableText (its controller's text, a secret's too: tests may read what was typed).
 
 namespace korvel::toolkit::ui {
 

@@ -7,6 +7,7 @@
 
 #include "platform/toolkit/ui/backend/gui_application.h"
 #include "platform/toolkit/ui/gestures/gesture_constants.h"
+#include "platform/toolkit/ui/painting/text_code_points.h"
 #include "platform/toolkit/ui/rendering/render_box.h"
 
 namespace korvel::toolkit::ui {
@@ -243,6 +244,23 @@ std::filesystem::path WidgetTester::screenshot(const std::string& name) const {
   const auto path = screenshotDirectory() / (name + ".png");
   if (!_view->savePng(path)) throw std::runtime_error("screenshot: cannot write " + path.string());
   return path;
+}
+
+void WidgetTester::enterText(const Finder& field, const std::string& text) {
+  tap(field);
+  pump();
+  auto client = textInput().client();
+  if (!client) throw std::runtime_error("enterText: " + field.description() + " connected no text input");
+  const TextInputSnapshot before = client->snapshot();
+  // From the start of the text to its end, whatever the cursor.
+  compose({.commitText = text, .replacementStart = -before.cursor,
+           .replacementLength = int(utf16Length(before.text))});
+}
+
+void WidgetTester::compose(const TextComposition& composition) {
+  if (!textInput().compose(composition)) throw std::runtime_error("compose: no text input client is connected");
+  idle();
+  pump();
 }
 
 }  // namespace korvel::toolkit::ui

@@ -11,6 +11,7 @@
 //   tester.drag(find::byKey(sheet), {0, -200});
 //   tester.fling(find::byKey(list), {0, -300}, 1500);    // 1500 px/s
 //   tester.sendKeyEvent(LogicalKey::tab);
+//   tester.enterText(find::byType<TextField>(), "alice@example.org");
 //   Rect r = tester.getRect(find::text("Buy"));
 //   tester.hitTestPath({20, 30});                        // render objects, innermost first
 //   tester.screenshot("home");                           // <screenshot dir>/home.png
@@ -158,6 +159,12 @@ class WidgetTester {
 
   // ---- text input ----
   HeadlessTextInput& textInput() { return _view->textInput(); }
+  // Taps the field, then has the input method replace its whole text with `text` in one
+  // commit (through the field's formatters) and pumps. Throws std::runtime_error when the
+  // tap did not connect a text input client (not a field, or a read-only one).
+  void enterText(const Finder& field, const std::string& text);
+  // Hands `composition` to the connected client and pumps; throws without one.
+  void compose(const TextComposition& composition);
 
   // ---- screenshots ----
   // Writes the last frame to screenshotDirectory()/<name>.png and answers the path;

@@ -10,6 +10,7 @@
 #include "platform/toolkit/ui/widgets/gesture_detector.h"
 #include "platform/toolkit/ui/widgets/layout_builder.h"
 #include "platform/toolkit/ui/widgets/navigator.h"
+#include "platform/toolkit/ui/widgets/semantics.h"
 #include "platform/toolkit/ui/widgets/sized_box.h"
 
 namespace korvel::toolkit::ui {
@@ -46,7 +47,11 @@ class SheetBodyState final : public State<SheetBody> {
                 .child = Container::create({.decoration = BoxDecoration{.color = Color(0x66000000),
                                                                         .borderRadius = BorderRadius::circular(2)}})})})}));
     }
-    children.push_back(Flexible::create({.child = widget().props.child}));
+    // The sheet is a route of its own for readers; its parts stay separate nodes.
+    children.push_back(Flexible::create({.child = Semantics::create({.container = true,
+                                                                      .explicitChildNodes = true,
+                                                                      .scopesRoute = true,
+                                                                      .child = widget().props.child})}));
     WidgetPtr surface = Container::create(
         {.decoration = BoxDecoration{.color = o.backgroundColor,
                                      .borderRadius = BorderRadius::only({.topLeft = Radius::circular(o.topCornerRadius),

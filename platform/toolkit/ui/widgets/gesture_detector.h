@@ -26,7 +26,7 @@
 #include "platform/toolkit/ui/gestures/drag.h"
 #include "platform/toolkit/ui/gestures/long_press.h"
 #include "platform/toolkit/ui/gestures/tap.h"
-#include "platform/toolkit/ui/widgets/listener_render.h"
+#include "platform/toolkit/ui/rendering/render_pointer_listener.h"
 #include "platform/toolkit/ui/widgets/state.h"
 
 namespace korvel::toolkit::ui {

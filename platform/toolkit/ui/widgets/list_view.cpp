@@ -1,11 +1,24 @@
 #include "platform/toolkit/ui/widgets/list_view.h"
 
+#include "platform/toolkit/ui/widgets/lazy_list.h"
 #include "platform/toolkit/ui/widgets/list_body.h"
 #include "platform/toolkit/ui/widgets/sized_box.h"
 
 namespace korvel::toolkit::ui {
 
 WidgetPtr ListView::build(BuildContext& context) const {
+  if (props.itemBuilder && !props.reverse) {
+    return SingleChildScrollView::create({.scrollDirection = props.scrollDirection,
+                                          .padding = props.padding,
+                                          .controller = props.controller,
+                                          .physics = props.physics,
+                                          .clipBehavior = props.clipBehavior,
+                                          .child = LazyList::create({.axis = props.scrollDirection,
+                                                                     .itemCount = props.itemCount,
+                                                                     .itemExtent = props.itemExtent,
+                                                                     .cacheExtent = props.cacheExtent,
+                                                                     .itemBuilder = props.itemBuilder})});
+  }
   WidgetList rows;
   if (props.itemBuilder) {
     rows.reserve(static_cast<std::size_t>(std::max(props.itemCount, 0)));

@@ -8,10 +8,13 @@
 //   ListView::create({.controller = sheetScroll, .padding = EdgeInsets::only({.bottom = 24}), .children = rows})
 //
 // Rows are stretched across the cross axis; with itemExtent each row is exactly that long
-// along the scroll axis (the rows are then wrapped, so their keys no longer match rows
-// across rebuilds: keyed reordering keeps state only without itemExtent). Every row is built and laid out (no lazy building yet), so keep
-// builder lists to a few hundred rows. Scrolling, flings and clipping are those of
-// SingleChildScrollView.
+// along the scroll axis. A builder list is lazy (LazyList): only the rows in the viewport
+// and within cacheExtent of it are built, laid out and painted, so it may hold thousands
+// of rows; its scroll extent is exact with itemExtent and otherwise estimated from the
+// rows built so far. A list of children (and a reversed builder list) builds every row
+// (with itemExtent the rows are then wrapped, so their keys no longer match rows across
+// rebuilds: keyed reordering keeps state only without itemExtent). Scrolling, flings and
+// clipping are those of SingleChildScrollView.
 
 #include <functional>
 #include <memory>
@@ -29,6 +32,8 @@ struct ListViewProps {
   std::shared_ptr<const ScrollPhysics> physics;
   std::optional<EdgeInsetsGeometry> padding;
   std::optional<double> itemExtent;
+  // How far beyond the viewport's edges a builder list builds rows ahead.
+  double cacheExtent = 250;
   Clip clipBehavior = Clip::hardEdge;
   // Either the rows, or a builder of itemCount rows (used when set).
   WidgetList children;

@@ -9,7 +9,7 @@
 // The events carry the listener's local coordinates in localPosition. A move, up or cancel
 // reaches the listeners that the pointer's down hit, wherever the pointer is by then.
 
-#include "platform/toolkit/ui/widgets/listener_render.h"
+#include "platform/toolkit/ui/rendering/render_pointer_listener.h"
 #include "platform/toolkit/ui/widgets/render_object_widget.h"
 
 namespace korvel::toolkit::ui {

@@ -9,38 +9,10 @@
 //
 //   IgnorePointer::create({.ignoring = !interactive, .child = panel});
 
-#include "platform/toolkit/ui/rendering/render_box_with_child.h"
+#include "platform/toolkit/ui/rendering/render_ignore_pointer.h"
 #include "platform/toolkit/ui/widgets/render_object_widget.h"
 
 namespace korvel::toolkit::ui {
-
-class RenderIgnorePointer final : public RenderProxyBox {
- public:
-  explicit RenderIgnorePointer(bool ignoring = true) : _ignoring(ignoring) {}
-  bool ignoring() const { return _ignoring; }
-  void setIgnoring(bool value) { _ignoring = value; }
-  bool hitTest(BoxHitTestResult& result, Offset position) override;
-
- protected:
-  std::string debugDescribeProperties() const override;
-
- private:
-  bool _ignoring;
-};
-
-class RenderAbsorbPointer final : public RenderProxyBox {
- public:
-  explicit RenderAbsorbPointer(bool absorbing = true) : _absorbing(absorbing) {}
-  bool absorbing() const { return _absorbing; }
-  void setAbsorbing(bool value) { _absorbing = value; }
-  bool hitTest(BoxHitTestResult& result, Offset position) override;
-
- protected:
-  std::string debugDescribeProperties() const override;
-
- private:
-  bool _absorbing;
-};
 
 struct IgnorePointerProps {
   KeyRef key;

@@ -3,6 +3,7 @@
 #include "platform/toolkit/ui/widgets/backdrop_filter.h"
 #include "platform/toolkit/ui/widgets/colored_box.h"
 #include "platform/toolkit/ui/widgets/gesture_detector.h"
+#include "platform/toolkit/ui/widgets/semantics.h"
 #include "platform/toolkit/ui/widgets/sized_box.h"
 
 namespace korvel::toolkit::ui {
@@ -16,13 +17,14 @@ WidgetPtr ModalBarrier::build(BuildContext& context) const {
   }
   const bool dismissible = props.dismissible;
   auto onDismiss = props.onDismiss;
-  // Always a tap handler, so that the barrier takes presses even when they do nothing.
-  return GestureDetector::create({.onTap =
+  // Always a tap handler, so that the barrier takes presses even when they do nothing. What
+  // lies under the barrier leaves the semantics tree: only the route above it is reachable.
+  return BlockSemantics::create({.child = GestureDetector::create({.onTap =
                                       [dismissible, onDismiss] {
                                         if (dismissible && onDismiss) onDismiss();
                                       },
                                   .behavior = HitTestBehavior::opaque,
-                                  .child = fill});
+                                  .child = fill})});
 }
 
 }  // namespace korvel::toolkit::ui

@@ -19,7 +19,7 @@
 
 #include <functional>
 
-#include "platform/toolkit/ui/widgets/listener_render.h"
+#include "platform/toolkit/ui/rendering/render_pointer_listener.h"
 #include "platform/toolkit/ui/widgets/mouse_cursor.h"
 #include "platform/toolkit/ui/widgets/render_object_widget.h"
 

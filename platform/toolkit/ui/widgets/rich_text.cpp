@@ -18,13 +18,16 @@ ParagraphSettings RichText::settings(BuildContext& context) const {
 }
 
 RenderObjectPtr RichText::createRenderObject(BuildContext& context) const {
-  return std::make_shared<RenderParagraph>(props.text, settings(context));
+  auto paragraph = std::make_shared<RenderParagraph>(props.text, settings(context));
+  paragraph->setSemanticsLabel(props.semanticsLabel);
+  return paragraph;
 }
 
 void RichText::updateRenderObject(BuildContext& context, RenderObject& renderObject) const {
   auto& r = static_cast<RenderParagraph&>(renderObject);
   r.setText(props.text);
   r.setSettings(settings(context));
+  r.setSemanticsLabel(props.semanticsLabel);
 }
 
 }  // namespace korvel::toolkit::ui

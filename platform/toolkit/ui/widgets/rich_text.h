@@ -7,9 +7,11 @@
 //   RichText::create({.text = TextSpan{.children = {{.text = "Kill switch "},
 //                      {.text = "on", .style = TextStyle{.color = green}}}}})
 //
-// Without a textDirection the paragraph follows the enclosing Directionality.
+// Without a textDirection the paragraph follows the enclosing Directionality. Its text (or
+// semanticsLabel) is its label in the semantics tree.
 
 #include <optional>
+#include <string>
 
 #include "platform/toolkit/ui/rendering/render_paragraph.h"
 #include "platform/toolkit/ui/widgets/render_object_widget.h"
@@ -27,6 +29,8 @@ struct RichTextProps {
   double textScaleFactor = 1.0;
   TextWidthBasis textWidthBasis = TextWidthBasis::parent;
   std::optional<StrutStyle> strutStyle;
+  // What the semantics tree says instead of the text; unset: the text.
+  std::optional<std::string> semanticsLabel;
 };
 
 class RichText final : public PropsWidget<RichText, LeafRenderObjectWidget, RichTextProps> {

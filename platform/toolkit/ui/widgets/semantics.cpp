@@ -17,11 +17,14 @@ SemanticsConfiguration Semantics::configuration() const {
   config.isImage = props.image;
   config.isTextField = props.textField;
   config.isObscured = props.obscured;
+  config.isReadOnly = props.readOnly;
   config.isFocusable = props.focusable;
   config.isFocused = props.focused;
   config.isSelected = props.selected;
   config.isHidden = props.hidden;
   config.isLiveRegion = props.liveRegion;
+  config.scopesRoute = props.scopesRoute;
+  config.namesRoute = props.namesRoute;
   config.isEnabled = props.enabled;
   config.isChecked = props.checked;
   config.isToggled = props.toggled;

@@ -8,11 +8,14 @@
 //   Semantics::create({.liveRegion = true, .child = Text::create({.data = status})})
 //   ExcludeSemantics::create({.child = decorativeGlow})     // left out of the tree
 //   MergeSemantics::create({.child = tileWithIconTextAndSwitch})   // one node for it all
+//   BlockSemantics::create({.child = barrier})   // hides what was painted before it
 //
-// A Semantics with anything to say (a label, a role, a state, an action) gets a node of
-// its own; container: true gives it one even when it says nothing. excludeSemantics drops
-// the descriptions below it (the label here speaks for them). Under a MergeSemantics
-// everything folds into the merging node.
+// How descriptions become nodes is semantics_node.h's rule, in short: container: true
+// starts a node; a Semantics that says something without it folds into the node above
+// unless that one keeps its children apart (explicitChildNodes) or both are controls; what
+// is below a Semantics (a Text, an icon) folds into its node. A given label speaks for the
+// subtree: the Text inside a labelled button adds no second label. excludeSemantics drops
+// the descriptions below it. Under a MergeSemantics everything folds into the merging node.
 
 #include <functional>
 #include <optional>
@@ -27,7 +30,7 @@ struct SemanticsProps {
   KeyRef key;
   // A node of its own even without content.
   bool container = false;
-  // Children keep nodes of their own (they would anyway unless merged).
+  // What is below says things in nodes of its own instead of folding into this one.
   bool explicitChildNodes = false;
   // Leaves out what the subtree says.
   bool excludeSemantics = false;
@@ -41,11 +44,15 @@ struct SemanticsProps {
   bool image = false;
   bool textField = false;
   bool obscured = false;
+  bool readOnly = false;
   bool focusable = false;
   bool focused = false;
   bool selected = false;
   bool hidden = false;
   bool liveRegion = false;
+  // A route of its own (dialog, sheet), and the node that names it (its title).
+  bool scopesRoute = false;
+  bool namesRoute = false;
   std::optional<bool> enabled;
   std::optional<bool> checked;
   std::optional<bool> toggled;
@@ -115,6 +122,35 @@ class MergeSemantics final : public PropsWidget<MergeSemantics, SingleChildRende
     SemanticsConfiguration config;
     config.isMergingSemanticsOfDescendants = true;
     return std::make_shared<RenderSemanticsAnnotations>(std::move(config));
+  }
+};
+
+struct BlockSemanticsProps {
+  KeyRef key;
+  bool blocking = true;
+  WidgetPtr child;
+};
+
+// Drops from the semantics tree what was painted before it up to the nearest node (the
+// route under a modal barrier); its own subtree stays.
+class BlockSemantics final : public PropsWidget<BlockSemantics, SingleChildRenderObjectWidget, BlockSemanticsProps> {
+ public:
+  using PropsWidget::PropsWidget;
+  const WidgetPtr& child() const override { return props.child; }
+  RenderObjectPtr createRenderObject(BuildContext& context) const override {
+    (void)context;
+    return std::make_shared<RenderSemanticsAnnotations>(configuration());
+  }
+  void updateRenderObject(BuildContext& context, RenderObject& renderObject) const override {
+    (void)context;
+    static_cast<RenderSemanticsAnnotations&>(renderObject).setConfiguration(configuration());
+  }
+
+ private:
+  SemanticsConfiguration configuration() const {
+    SemanticsConfiguration config;
+    config.isBlockingSemanticsOfPreviouslyPaintedNodes = props.blocking;
+    return config;
   }
 };
 

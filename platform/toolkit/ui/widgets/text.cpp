@@ -30,7 +30,8 @@ WidgetPtr Text::build(BuildContext& context) const {
                            .overflow = props.overflow.value_or(defaults.overflow),
                            .textScaleFactor = scale,
                            .textWidthBasis = props.textWidthBasis,
-                           .strutStyle = props.strutStyle});
+                           .strutStyle = props.strutStyle,
+                           .semanticsLabel = props.semanticsLabel});
 }
 
 std::string Text::describe() const {

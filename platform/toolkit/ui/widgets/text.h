@@ -9,6 +9,9 @@
 //   Text::create({.data = name, .maxLines = 1, .overflow = TextOverflow::ellipsis})
 //   Text::rich({.span = TextSpan{.children = {...}}})
 //
+// The text is its label in the semantics tree (semanticsLabel replaces it there); inside a
+// Semantics or control that gives a label of its own, that label speaks instead.
+//
 // For a label that shrinks instead of wrapping, put it in a FittedBox with BoxFit::scaleDown.
 
 #include <optional>
@@ -34,6 +37,8 @@ struct TextProps {
   std::optional<double> textScaleFactor;
   TextWidthBasis textWidthBasis = TextWidthBasis::parent;
   std::optional<StrutStyle> strutStyle;
+  // What the semantics tree says instead of the text ("3 unread" for a badge's "3").
+  std::optional<std::string> semanticsLabel;
 };
 
 class Text final : public PropsWidget<Text, StatelessWidget, TextProps> {

@@ -55,11 +55,8 @@ inline WidgetPtr locationRow(int index, Color background) {
                                   }})})});
 }
 
-// A search box: the material search field, labelled for the semantics tree.
-inline WidgetPtr searchBox() {
-  return Semantics::create(
-      {.label = "Search locations", .child = SearchField::create({.hintText = "Search locations"})});
-}
+// A search box: the material search field (its hint names it for readers).
+inline WidgetPtr searchBox() { return SearchField::create({.hintText = "Search locations"}); }
 
 inline WidgetPtr sheetContent(std::shared_ptr<ScrollController> scroll) {
   // A shadow along the rounded top lifts the glass off the list it covers.

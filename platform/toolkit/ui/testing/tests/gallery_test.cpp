@@ -45,8 +45,11 @@ class GalleryTest : public ::testing::Test {
 TEST_F(GalleryTest, PageDialogAndBottomSheet) {
   show();
   EXPECT_TRUE(shotLooksDrawn("gallery_page"));
-  EXPECT_TRUE(semantics.contains("Search locations"));
+  EXPECT_TRUE(semantics.contains({.label = "Search locations", .textField = true}));
   EXPECT_TRUE(semantics.contains("Location 102"));  // in the sheet
+  // A labelled row is one button node: its texts (name, load) fold into it.
+  EXPECT_TRUE(semantics.find("Location 1").config.isButton);
+  EXPECT_TRUE(semantics.find({.label = "Change location", .header = true}).children.empty());
   EXPECT_TRUE(isReallyVisible(pageContext()));
 
   auto dialog = showDialog(pageContext(), {.builder = [this](BuildContext&) {
@@ -56,7 +59,14 @@ TEST_F(GalleryTest, PageDialogAndBottomSheet) {
   tester.pumpAndSettle();
   EXPECT_TRUE(shotLooksDrawn("gallery_dialog"));
   EXPECT_EQ(checkVisibility(pageContext()).reason, "not on the top route");
-  semantics.tap("Disconnect");
+  // The action and its text are one node with the button role.
+  const SemanticsNode disconnect = semantics.find("Disconnect");
+  EXPECT_TRUE(disconnect.config.isButton);
+  EXPECT_TRUE(disconnect.children.empty());
+  EXPECT_TRUE(semantics.contains("Disconnect?"));
+  // The barrier hides the page from readers while the dialog is up.
+  EXPECT_FALSE(semantics.contains("Location 1")) << semantics.dump();
+  semantics.tap(disconnect);
   tester.pumpAndSettle();
   ASSERT_TRUE(dialog.isReady());
   EXPECT_TRUE(std::any_cast<bool>(dialog.value()));
@@ -66,7 +76,17 @@ TEST_F(GalleryTest, PageDialogAndBottomSheet) {
                                                     .showDragHandle = true});
   tester.pumpAndSettle();
   EXPECT_TRUE(shotLooksDrawn("gallery_bottom_sheet"));
-  EXPECT_TRUE(semantics.contains("Protocol") || semantics.contains("Location 201"));
+  // The sheet is a route of its own over a page that readers no longer reach.
+  EXPECT_TRUE(semantics.contains("Protocol")) << semantics.dump();
+  EXPECT_TRUE(semantics.contains("Location 201"));
+  EXPECT_FALSE(semantics.contains("Location 1"));
+  bool sheetScope = false;
+  semantics.tree().visit([&](const SemanticsNode& node) {
+    if (node.config.scopesRoute && node.findByLabel("Protocol") != nullptr) {
+      sheetScope = true;
+    }
+  });
+  EXPECT_TRUE(sheetScope) << semantics.dump();
   nav().pop();
   tester.pumpAndSettle();
   EXPECT_TRUE(sheet.isReady());

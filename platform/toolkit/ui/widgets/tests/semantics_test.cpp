@@ -24,7 +24,8 @@ class SemanticsTest : public ::testing::Test {
 };
 
 // A settings page: a header, a merged tile (label + switch), a decorative glow left out,
-// a live status line, and parts that are hidden (offstage, transparent) or kept on purpose.
+// a live status line, parts that are hidden (offstage, transparent) or kept on purpose, and
+// a labelled button whose inner description folds into it (its label speaks for it).
 TEST_F(SemanticsTest, TreeOfASmallPage) {
   int toggles = 0;
   tester.pumpWidget(Column::create(
@@ -52,14 +53,14 @@ TEST_F(SemanticsTest, TreeOfASmallPage) {
             "  #2 enabled on \"Kill switch\" [tap] (0,40 400x50)\n"
             "  #3 liveRegion \"Connected\" (0,100 200x20)\n"
             "  #4 \"fading in\" (0,130 10x10)\n"
-            "  #5 button disabled \"Buy\" (0,140 80x30)\n"
-            "    #6 \"inner\" (0,140 80x30)\n");
+            "  #5 button disabled \"Buy\" (0,140 80x30)\n");
   const SemanticsNode tile = semantics.find("Kill switch");
   EXPECT_EQ(tile.config.isToggled, std::optional<bool>(true));
   EXPECT_EQ(tile.config.isEnabled, std::optional<bool>(true));
   EXPECT_FALSE(semantics.contains("glow"));
   EXPECT_FALSE(semantics.contains("hidden"));
   EXPECT_FALSE(semantics.contains("faded"));
+  EXPECT_FALSE(semantics.contains("inner"));
   semantics.tap(tile);
   EXPECT_EQ(toggles, 1);
 }

@@ -1,4 +1,4 @@
-#include "platform/toolkit/ui/widgets/listener_render.h"
+#include "platform/toolkit/ui/rendering/render_pointer_listener.h"
 
 namespace korvel::toolkit::ui {
 

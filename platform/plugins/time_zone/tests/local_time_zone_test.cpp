@@ -1,0 +1,58 @@
+#include "platform/plugins/time_zone/linux_local_time_zone.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "lib/time/virtual_clock.h"
+#include "platform/toolkit/async/virtual_executor.h"
+
+namespace korvel::plugins {
+namespace {
+
+struct TzCase {
+  std::optional<std::string> tz;
+  std::string expected;  // empty: whatever the host has, but a valid name
+};
+
+class LinuxLocalTimeZoneTest : public ::testing::TestWithParam<TzCase> {
+ protected:
+  time::VirtualClock clock;
+  toolkit::async::VirtualExecutor ui{clock};
+};
+
+TEST_P(LinuxLocalTimeZoneTest, NamesTheZoneFromTzOrTheHost) {
+  const TzCase c = GetParam();
+  LinuxLocalTimeZone zone(ui, [c] { return c.tz; });
+  auto name = zone.localTimeZone();
+  ui.runUntilIdle();
+  if (!c.expected.empty()) {
+    EXPECT_EQ(name.value(), c.expected);
+  } else {
+    EXPECT_FALSE(name.value().empty());
+    LinuxLocalTimeZone host(ui, [] { return std::optional<std::string>(); });
+    EXPECT_EQ(name.value(), host.currentZoneName());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, LinuxLocalTimeZoneTest,
+                         ::testing::Values(TzCase{"Europe/Berlin", "Europe/Berlin"},
+                                           TzCase{":America/New_York", "America/New_York"},
+                                           TzCase{"Asia/Calcutta", "Asia/Calcutta"},
+                                           TzCase{"Not/AZone", ""},
+                                           TzCase{"", ""},
+                                           TzCase{std::nullopt, ""}));
+
+TEST(LinuxLocalTimeZoneListTest, ListsCanonicalZones) {
+  time::VirtualClock clock;
+  toolkit::async::VirtualExecutor ui{clock};
+  LinuxLocalTimeZone zone(ui);
+  auto names = zone.availableTimeZones();
+  ui.runUntilIdle();
+  const auto& list = names.value();
+  EXPECT_GT(list.size(), 300u);
+  EXPECT_NE(std::find(list.begin(), list.end(), "Europe/Berlin"), list.end());
+}
+
+}  // namespace
+}  // namespace korvel::plugins

@@ -1,0 +1,634 @@
+#include "platform/toolkit/http/curl_http_adapter.h"
+
+#include <curl/curl.h>
+
+#include <csignal>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "platform/toolkit/http/curl_failure.h"
+#include "platform/toolkit/http/http_exception.h"
+#include "platform/toolkit/http/tls_verification.h"
+
+namespace korvel::toolkit::http {
+
+namespace detail {
+namespace {
+
+using async::Executor;
+using std::chrono::duration_cast;
+using std::chrono::milliseconds;
+
+void ensureCurlGlobal() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    // A peer closing a connection must fail a write, not end the process.
+    struct sigaction current {};
+    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) std::signal(SIGPIPE, SIG_IGN);
+  });
+}
+
+long toMillis(Duration d) {
+  const auto ms = duration_cast<milliseconds>(d).count();
+  return ms <= 0 && d.count() > 0 ? 1 : static_cast<long>(ms);
+}
+
+std::string trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+  return std::string(s);
+}
+
+std::string lowerCase(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+void hostAndPort(const char* url, std::string& host, int& port) {
+  CURLU* u = curl_url();
+  if (u == nullptr) return;
+  if (curl_url_set(u, CURLUPART_URL, url, 0) == CURLUE_OK) {
+    char* h = nullptr;
+    char* p = nullptr;
+    if (curl_url_get(u, CURLUPART_HOST, &h, 0) == CURLUE_OK && h != nullptr) {
+      host = h;
+      if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    }
+    if (curl_url_get(u, CURLUPART_PORT, &p, CURLU_DEFAULT_PORT) == CURLUE_OK && p != nullptr) port = std::atoi(p);
+    curl_free(h);
+    curl_free(p);
+  }
+  curl_url_cleanup(u);
+}
+
+}  // namespace
+
+class CurlPool;
+
+// One request on its easy handle.
+struct Transfer {
+  std::uint64_t id = 0;
+  CURL* easy = nullptr;
+  Executor* executor = nullptr;
+  std::weak_ptr<CurlPool> pool;
+  RequestOptionsPtr options;
+  std::string body;
+  async::Completer<ResponseBody> done;
+  async::CancelToken cancel;
+  async::CancelToken::CallbackId cancelId = 0;
+  curl_slist* headers = nullptr;
+  curl_slist* resolve = nullptr;
+  curl_slist* connectTo = nullptr;
+  ResponseBody response;
+  TransferPhase phase = TransferPhase::connecting;
+  Executor::TimerId connectTimer = 0, sendTimer = 0, receiveTimer = 0, totalTimer = 0;
+  time::MonoTime lastActivity{};
+  std::shared_ptr<VerifyOutcome> verify = std::make_shared<VerifyOutcome>();
+  std::shared_ptr<const CurlAdapterSettings> settings;
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+
+  explicit Transfer(Executor& ex) : executor(&ex), done(ex) {}
+  ~Transfer() {
+    for (auto t : {connectTimer, sendTimer, receiveTimer, totalTimer}) {
+      if (t != 0) executor->cancel(t);
+    }
+    if (cancelId != 0) cancel.removeOnCancel(cancelId);
+    if (easy != nullptr) curl_easy_cleanup(easy);
+    curl_slist_free_all(headers);
+    curl_slist_free_all(resolve);
+    curl_slist_free_all(connectTo);
+  }
+};
+
+// One multi handle: a connection pool and the transfers on it.
+class CurlPool : public std::enable_shared_from_this<CurlPool> {
+ public:
+  explicit CurlPool(Executor& executor, long maxPerHost) : _executor(executor), _multi(curl_multi_init()) {
+    curl_multi_setopt(_multi, CURLMOPT_SOCKETFUNCTION, &CurlPool::onSocket);
+    curl_multi_setopt(_multi, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(_multi, CURLMOPT_TIMERFUNCTION, &CurlPool::onTimer);
+    curl_multi_setopt(_multi, CURLMOPT_TIMERDATA, this);
+    if (maxPerHost > 0) curl_multi_setopt(_multi, CURLMOPT_MAX_HOST_CONNECTIONS, maxPerHost);
+  }
+
+  ~CurlPool() {
+    _closing = true;
+    failAll("the HTTP adapter was closed by force");
+    curl_multi_cleanup(_multi);
+    for (const auto& [fd, watch] : _watches) _executor.unwatchFd(watch);
+    if (_timer != 0) _executor.cancel(_timer);
+  }
+
+  std::size_t size() const { return _transfers.size(); }
+  void setOnEmpty(std::function<void()> fn) { _onEmpty = std::move(fn); }
+
+  bool start(const std::shared_ptr<Transfer>& t) {
+    t->pool = weak_from_this();
+    _transfers[t->id] = t;
+    if (curl_multi_add_handle(_multi, t->easy) != CURLM_OK) {
+      _transfers.erase(t->id);
+      return false;
+    }
+    return true;
+  }
+
+  // Ends a transfer with a failure of ours; never inside a libcurl call.
+  void abort(std::uint64_t id, HttpException failure) {
+    if (_depth > 0) {
+      std::weak_ptr<CurlPool> weak = weak_from_this();
+      _executor.post([weak, id, failure] {
+        if (auto self = weak.lock()) self->abort(id, failure);
+      });
+      return;
+    }
+    auto it = _transfers.find(id);
+    if (it == _transfers.end()) return;
+    std::shared_ptr<Transfer> t = it->second;
+    _transfers.erase(it);
+    curl_multi_remove_handle(_multi, t->easy);
+    t->done.tryCompleteError(std::make_exception_ptr(std::move(failure)));
+    noteIfEmpty();
+  }
+
+  void failAll(const std::string& reason) {
+    auto transfers = std::move(_transfers);
+    _transfers.clear();
+    for (auto& [id, t] : transfers) {
+      curl_multi_remove_handle(_multi, t->easy);
+      TransportError e{FailureCause::socket, 0, 0, reason};
+      t->done.tryCompleteError(std::make_exception_ptr(HttpException::transport(FailureKind::other, t->options, e)));
+    }
+  }
+
+  std::shared_ptr<Transfer> find(std::uint64_t id) const {
+    auto it = _transfers.find(id);
+    return it == _transfers.end() ? nullptr : it->second;
+  }
+
+  // libcurl's callbacks run inside these calls.
+  struct InCurl {
+    explicit InCurl(CurlPool& p) : pool(p) { ++pool._depth; }
+    ~InCurl() { --pool._depth; }
+    CurlPool& pool;
+  };
+
+ private:
+  static int onSocket(CURL*, curl_socket_t s, int what, void* userp, void*) {
+    auto* self = static_cast<CurlPool*>(userp);
+    if (auto it = self->_watches.find(s); it != self->_watches.end()) {
+      self->_executor.unwatchFd(it->second);
+      self->_watches.erase(it);
+    }
+    if (what == CURL_POLL_REMOVE || self->_closing) return 0;
+    async::FdEvents events = async::FdEvents::none;
+    if (what == CURL_POLL_IN || what == CURL_POLL_INOUT) events = events | async::FdEvents::readable;
+    if (what == CURL_POLL_OUT || what == CURL_POLL_INOUT) events = events | async::FdEvents::writable;
+    std::weak_ptr<CurlPool> weak = self->weak_from_this();
+    self->_watches[s] = self->_executor.watchFd(static_cast<int>(s), events, [weak, s](async::FdEvents got) {
+      auto pool = weak.lock();
+      if (!pool) return;
+      int flags = 0;
+      if (async::any(got & async::FdEvents::readable)) flags |= CURL_CSELECT_IN;
+      if (async::any(got & async::FdEvents::writable)) flags |= CURL_CSELECT_OUT;
+      if (async::any(got & async::FdEvents::error)) flags |= CURL_CSELECT_ERR;
+      pool->drive(s, flags);
+    });
+    return 0;
+  }
+
+  static int onTimer(CURLM*, long ms, void* userp) {
+    auto* self = static_cast<CurlPool*>(userp);
+    if (self->_timer != 0) {
+      self->_executor.cancel(self->_timer);
+      self->_timer = 0;
+    }
+    if (ms < 0 || self->_closing) return 0;
+    std::weak_ptr<CurlPool> weak = self->weak_from_this();
+    self->_timer = self->_executor.postAfter(milliseconds(ms), [weak] {
+      if (auto pool = weak.lock()) {
+        pool->_timer = 0;
+        pool->drive(CURL_SOCKET_TIMEOUT, 0);
+      }
+    });
+    return 0;
+  }
+
+  void drive(curl_socket_t s, int flags) {
+    std::shared_ptr<CurlPool> keep = shared_from_this();
+    int running = 0;
+    {
+      InCurl guard(*this);
+      curl_multi_socket_action(_multi, s, flags, &running);
+    }
+    collect();
+  }
+
+  void collect() {
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(_multi, &left)) {
+      if (msg->msg != CURLMSG_DONE) continue;
+      CURL* easy = msg->easy_handle;
+      const CURLcode code = msg->data.result;
+      Transfer* raw = nullptr;
+      curl_easy_getinfo(easy, CURLINFO_PRIVATE, &raw);
+      curl_multi_remove_handle(_multi, easy);
+      if (raw == nullptr) continue;
+      auto it = _transfers.find(raw->id);
+      if (it == _transfers.end()) continue;
+      std::shared_ptr<Transfer> t = it->second;
+      _transfers.erase(it);
+      complete(*t, code);
+    }
+    noteIfEmpty();
+  }
+
+  static void complete(Transfer& t, CURLcode code) {
+    long redirects = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_COUNT, &redirects);
+    if (code == CURLE_OK) {
+      long status = 0;
+      char* url = nullptr;
+      curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+      curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &url);
+      t.response.statusCode = static_cast<int>(status);
+      t.response.url = url != nullptr ? url : "";
+      t.response.redirects = static_cast<int>(redirects);
+      t.done.tryComplete(std::move(t.response));
+      return;
+    }
+    long osErrno = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_OS_ERRNO, &osErrno);
+    CurlFailure f;
+    f.code = code;
+    f.osError = static_cast<int>(osErrno);
+    f.phase = t.phase;
+    f.certificateRejected = t.verify->rejected;
+    f.certificateReason = t.verify->reason;
+    f.redirects = static_cast<int>(redirects);
+    f.message = t.errorBuffer;
+    ClassifiedFailure c = classifyCurlFailure(f);
+    t.done.tryCompleteError(std::make_exception_ptr(HttpException::transport(c.kind, t.options, std::move(c.error))));
+  }
+
+  void noteIfEmpty() {
+    if (!_transfers.empty() || !_onEmpty) return;
+    _executor.post(_onEmpty);
+  }
+
+  Executor& _executor;
+  CURLM* _multi;
+  std::map<curl_socket_t, Executor::WatchId> _watches;
+  Executor::TimerId _timer = 0;
+  std::map<std::uint64_t, std::shared_ptr<Transfer>> _transfers;
+  std::function<void()> _onEmpty;
+  int _depth = 0;
+  bool _closing = false;
+};
+
+namespace {
+
+// --- Phases and our time-outs -------------------------------------------------------------
+
+void abortTransfer(Transfer& t, FailureKind kind, std::string message) {
+  if (auto pool = t.pool.lock()) {
+    TransportError e{FailureCause::none, 0, 0, std::move(message)};
+    pool->abort(t.id, HttpException::transport(kind, t.options, std::move(e)));
+  }
+}
+
+std::string afterText(Duration d) { return " after " + std::to_string(toMillis(d)) + " ms"; }
+
+// Calls fn(transfer) later if the transfer is still in its pool.
+Executor::TimerId armTimer(Transfer& t, Duration d, void (*fn)(Transfer&)) {
+  std::weak_ptr<CurlPool> weak = t.pool;
+  const std::uint64_t id = t.id;
+  return t.executor->postAfter(d, [weak, id, fn] {
+    if (auto pool = weak.lock()) {
+      if (auto transfer = pool->find(id)) fn(*transfer);
+    }
+  });
+}
+
+void onReceiveTimer(Transfer& t) {
+  t.receiveTimer = 0;
+  const Duration limit = t.options->receiveTimeout;
+  const Duration idle = t.executor->now() - t.lastActivity;
+  if (idle < limit) {
+    t.receiveTimer = armTimer(t, limit - idle, onReceiveTimer);
+    return;
+  }
+  abortTransfer(t, FailureKind::receiveTimeout, "receive time-out" + afterText(limit));
+}
+
+void enterReceiving(Transfer& t) {
+  if (t.phase == TransferPhase::receiving) return;
+  t.phase = TransferPhase::receiving;
+  if (t.sendTimer != 0) {
+    t.executor->cancel(t.sendTimer);
+    t.sendTimer = 0;
+  }
+  t.lastActivity = t.executor->now();
+  if (t.options->receiveTimeout > Duration::zero()) {
+    t.receiveTimer = armTimer(t, t.options->receiveTimeout, onReceiveTimer);
+  }
+}
+
+void onSendTimer(Transfer& t) {
+  t.sendTimer = 0;
+  if (t.phase != TransferPhase::sending) return;
+  curl_off_t sent = 0;
+  curl_easy_getinfo(t.easy, CURLINFO_SIZE_UPLOAD_T, &sent);
+  if (static_cast<std::size_t>(sent) >= t.body.size()) {
+    enterReceiving(t);  // the request went out; the progress report had not come yet
+    return;
+  }
+  abortTransfer(t, FailureKind::sendTimeout, "send time-out" + afterText(t.options->sendTimeout));
+}
+
+void onConnectTimer(Transfer& t) {
+  t.connectTimer = 0;
+  if (t.phase != TransferPhase::connecting) return;
+  abortTransfer(t, FailureKind::connectTimeout, "connect time-out" + afterText(t.options->connectTimeout));
+}
+
+void onTotalTimer(Transfer& t) {
+  t.totalTimer = 0;
+  abortTransfer(t, timeoutKindOf(t.phase), "request time limit" + afterText(t.options->totalTimeout));
+}
+
+// --- libcurl callbacks ----------------------------------------------------------------------
+
+int onPrereq(void* userp, char*, char*, int, int) {
+  auto& t = *static_cast<Transfer*>(userp);
+  if (t.phase != TransferPhase::connecting) return CURL_PREREQFUNC_OK;
+  t.phase = TransferPhase::sending;
+  if (t.connectTimer != 0) {
+    t.executor->cancel(t.connectTimer);
+    t.connectTimer = 0;
+  }
+  if (t.body.empty()) {
+    enterReceiving(t);
+  } else if (t.options->sendTimeout > Duration::zero()) {
+    t.sendTimer = armTimer(t, t.options->sendTimeout, onSendTimer);
+  }
+  return CURL_PREREQFUNC_OK;
+}
+
+int onProgress(void* userp, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
+  auto& t = *static_cast<Transfer*>(userp);
+  if (t.phase == TransferPhase::sending && static_cast<std::size_t>(ulnow) >= t.body.size()) enterReceiving(t);
+  return 0;
+}
+
+void noteActivity(Transfer& t) {
+  if (t.phase != TransferPhase::receiving) enterReceiving(t);
+  t.lastActivity = t.executor->now();
+}
+
+size_t onHeader(char* data, size_t size, size_t count, void* userp) {
+  auto& t = *static_cast<Transfer*>(userp);
+  const size_t n = size * count;
+  noteActivity(t);
+  std::string_view line(data, n);
+  if (line.rfind("HTTP/", 0) == 0) {
+    // A new answer block: an interim 1xx or a followed redirect starts over.
+    t.response.headers = Headers();
+    const auto first = line.find(' ');
+    const auto second = first == std::string_view::npos ? first : line.find(' ', first + 1);
+    t.response.statusMessage = second == std::string_view::npos ? "" : trim(line.substr(second + 1));
+    return n;
+  }
+  const std::string text = trim(line);
+  if (text.empty()) return n;
+  // Folded continuation lines are obsolete HTTP; they are dropped.
+  if (line.front() == ' ' || line.front() == '\t') return n;
+  const auto colon = text.find(':');
+  if (colon == std::string::npos) return n;
+  t.response.headers.add(lowerCase(text.substr(0, colon)), trim(std::string_view(text).substr(colon + 1)));
+  return n;
+}
+
+size_t onBody(char* data, size_t size, size_t count, void* userp) {
+  auto& t = *static_cast<Transfer*>(userp);
+  const size_t n = size * count;
+  noteActivity(t);
+  t.response.body.append(data, n);
+  return n;
+}
+
+CURLcode onSslContext(CURL* easy, void* sslctx, void* userp) {
+  auto& t = *static_cast<Transfer*>(userp);
+  VerifyJob job;
+  char* url = nullptr;
+  curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
+  hostAndPort(url != nullptr ? url : t.options->url().c_str(), job.host, job.port);
+  job.decide = t.settings->badCertificateCallback;
+  job.security = t.settings->security ? t.settings->security : SecurityContext::defaultContext();
+  job.outcome = t.verify;
+  return installTlsVerification(static_cast<SSL_CTX*>(sslctx), std::move(job)) ? CURLE_OK : CURLE_SSL_CERTPROBLEM;
+}
+
+curl_slist* toList(const std::vector<std::string>& items) {
+  curl_slist* list = nullptr;
+  for (const std::string& s : items) list = curl_slist_append(list, s.c_str());
+  return list;
+}
+
+// Sets the easy handle up for the request; false when libcurl refuses an option.
+bool configure(Transfer& t) {
+  CURL* e = t.easy;
+  const RequestOptions& o = *t.options;
+  const CurlAdapterSettings& s = *t.settings;
+  const std::string url = o.url();
+  bool ok = true;
+  auto set = [&](CURLoption opt, auto value) { ok = ok && curl_easy_setopt(e, opt, value) == CURLE_OK; };
+  set(CURLOPT_URL, url.c_str());
+  set(CURLOPT_PRIVATE, &t);
+  set(CURLOPT_ERRORBUFFER, t.errorBuffer);
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  set(CURLOPT_PROTOCOLS_STR, "http,https");
+  set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  set(CURLOPT_FOLLOWLOCATION, o.followRedirects ? 1L : 0L);
+  set(CURLOPT_MAXREDIRS, static_cast<long>(o.maxRedirects));
+  set(CURLOPT_ACCEPT_ENCODING, "");
+  set(CURLOPT_PROXY, o.proxy ? o.proxy->c_str() : "");
+  set(CURLOPT_MAXAGE_CONN, std::max(1L, toMillis(s.idleConnectionTimeout) / 1000));
+  if (!s.userAgent.empty()) set(CURLOPT_USERAGENT, s.userAgent.c_str());
+  if (o.connectTimeout > Duration::zero()) set(CURLOPT_CONNECTTIMEOUT_MS, toMillis(o.connectTimeout));
+
+  std::string method = o.method;
+  for (char& c : method) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (method == "GET" && t.body.empty()) {
+    set(CURLOPT_HTTPGET, 1L);
+  } else if (method == "HEAD") {
+    set(CURLOPT_NOBODY, 1L);
+  } else {
+    if (method == "POST" || !t.body.empty() || method == "PUT" || method == "PATCH") {
+      set(CURLOPT_POSTFIELDS, t.body.data());
+      set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.body.size()));
+    }
+    if (method != "POST") set(CURLOPT_CUSTOMREQUEST, method.c_str());
+  }
+
+  for (const auto& [name, value] : o.headers.entries()) {
+    const std::string line = value.empty() ? name + ";" : name + ": " + value;
+    t.headers = curl_slist_append(t.headers, line.c_str());
+  }
+  t.headers = curl_slist_append(t.headers, "Expect:");
+  if (!o.headers.contains("content-type")) t.headers = curl_slist_append(t.headers, "Content-Type:");
+  set(CURLOPT_HTTPHEADER, t.headers);
+
+  if (!s.resolve.empty()) {
+    t.resolve = toList(s.resolve);
+    set(CURLOPT_RESOLVE, t.resolve);
+  }
+  if (!s.connectTo.empty()) {
+    t.connectTo = toList(s.connectTo);
+    set(CURLOPT_CONNECT_TO, t.connectTo);
+  }
+
+  set(CURLOPT_HEADERFUNCTION, &onHeader);
+  set(CURLOPT_HEADERDATA, &t);
+  set(CURLOPT_WRITEFUNCTION, &onBody);
+  set(CURLOPT_WRITEDATA, &t);
+  set(CURLOPT_NOPROGRESS, 0L);
+  set(CURLOPT_XFERINFOFUNCTION, &onProgress);
+  set(CURLOPT_XFERINFODATA, &t);
+  set(CURLOPT_PREREQFUNCTION, &onPrereq);
+  set(CURLOPT_PREREQDATA, &t);
+
+  // Our verification (tls_verification.h) decides; libcurl's host check cannot be
+  // overridden, so it is off. Every new connection verifies afresh (no session reuse).
+  const auto& security = s.security ? s.security : SecurityContext::defaultContext();
+  set(CURLOPT_SSL_VERIFYPEER, 1L);
+  set(CURLOPT_SSL_VERIFYHOST, 0L);
+  set(CURLOPT_SSL_SESSIONID_CACHE, 0L);
+  set(CURLOPT_CA_CACHE_TIMEOUT, 0L);
+  if (!security->withSystemRoots()) {
+    set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+    set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+  }
+  set(CURLOPT_SSL_CTX_FUNCTION, &onSslContext);
+  set(CURLOPT_SSL_CTX_DATA, &t);
+  return ok;
+}
+
+}  // namespace
+}  // namespace detail
+
+struct CurlHttpAdapter::Impl {
+  Impl(async::Executor& ex, CurlAdapterSettings s)
+      : executor(ex), settings(std::make_shared<const CurlAdapterSettings>(std::move(s))) {}
+
+  std::shared_ptr<detail::CurlPool> currentPool() {
+    if (!pool) pool = std::make_shared<detail::CurlPool>(executor, settings->maxConnectionsPerHost);
+    return pool;
+  }
+
+  // Moves the current pool aside; it closes its connections once its transfers end.
+  void retire(const std::shared_ptr<Impl>& self) {
+    if (!pool) return;
+    std::shared_ptr<detail::CurlPool> old = std::move(pool);
+    pool.reset();
+    if (old->size() == 0) return;  // dropped here: its connections close now
+    std::weak_ptr<Impl> weak = self;
+    detail::CurlPool* raw = old.get();
+    old->setOnEmpty([weak, raw] {
+      if (auto impl = weak.lock()) {
+        std::erase_if(impl->retired, [raw](const auto& p) { return p.get() == raw && p->size() == 0; });
+      }
+    });
+    retired.push_back(std::move(old));
+  }
+
+  async::Executor& executor;
+  std::shared_ptr<const CurlAdapterSettings> settings;
+  std::shared_ptr<detail::CurlPool> pool;
+  std::vector<std::shared_ptr<detail::CurlPool>> retired;
+  std::uint64_t nextId = 1;
+  bool closed = false;
+};
+
+CurlHttpAdapter::CurlHttpAdapter(async::Executor& executor, CurlAdapterSettings settings)
+    : _impl(std::make_shared<Impl>(executor, std::move(settings))) {
+  detail::ensureCurlGlobal();
+}
+
+CurlHttpAdapter::~CurlHttpAdapter() {
+  _impl->pool.reset();
+  _impl->retired.clear();
+}
+
+async::Future<ResponseBody> CurlHttpAdapter::fetch(RequestOptionsPtr request, std::string body,
+                                                   async::CancelToken cancel) {
+  auto t = std::make_shared<detail::Transfer>(_impl->executor);
+  async::Future<ResponseBody> result = t->done.future();
+  if (_impl->closed) {
+    t->done.completeError(HttpException(FailureKind::other, request, "the HTTP adapter is closed"));
+    return result;
+  }
+  t->id = _impl->nextId++;
+  t->options = request;
+  t->body = std::move(body);
+  t->cancel = cancel;
+  t->settings = _impl->settings;
+  t->easy = curl_easy_init();
+  if (t->easy == nullptr || !detail::configure(*t)) {
+    t->done.completeError(HttpException(FailureKind::other, request, "the request could not be set up"));
+    return result;
+  }
+  std::shared_ptr<detail::CurlPool> pool = _impl->currentPool();
+  if (!pool->start(t)) {
+    t->done.completeError(HttpException(FailureKind::other, request, "the request could not be started"));
+    return result;
+  }
+  t->lastActivity = _impl->executor.now();
+  if (request->connectTimeout > Duration::zero()) {
+    t->connectTimer = detail::armTimer(*t, request->connectTimeout, detail::onConnectTimer);
+  }
+  if (request->totalTimeout > Duration::zero()) {
+    t->totalTimer = detail::armTimer(*t, request->totalTimeout, detail::onTotalTimer);
+  }
+  std::weak_ptr<detail::CurlPool> weak = pool;
+  const std::uint64_t id = t->id;
+  async::Executor* ex = &_impl->executor;
+  t->cancelId = cancel.onCancel([weak, id, ex, cancel] {
+    ex->post([weak, id, cancel] {
+      auto p = weak.lock();
+      if (!p) return;
+      auto transfer = p->find(id);
+      if (!transfer) return;
+      p->abort(id, HttpException::cancelled(transfer->options, "request cancelled: " + cancel.reason()));
+    });
+  });
+  return result;
+}
+
+void CurlHttpAdapter::close(bool force) {
+  _impl->closed = true;
+  if (force) {
+    _impl->pool.reset();
+    _impl->retired.clear();
+    return;
+  }
+  _impl->retire(_impl);
+}
+
+void CurlHttpAdapter::dropPooledConnections() { _impl->retire(_impl); }
+
+void CurlHttpAdapter::setBadCertificateCallback(BadCertificateCallback callback) {
+  auto next = std::make_shared<CurlAdapterSettings>(*_impl->settings);
+  next->badCertificateCallback = std::move(callback);
+  _impl->settings = std::move(next);
+}
+
+std::size_t CurlHttpAdapter::inFlight() const {
+  std::size_t n = _impl->pool ? _impl->pool->size() : 0;
+  for (const auto& p : _impl->retired) n += p->size();
+  return n;
+}
+
+}  // namespace korvel::toolkit::http

@@ -1,0 +1,52 @@
+#pragma once
+
+// CurlHttpAdapter: the real transport, libcurl's multi interface driven by the executor
+// (fd watches for libcurl's sockets, executor timers for its time-outs and ours).
+//
+//   auto adapter = std::make_shared<CurlHttpAdapter>(executor, CurlAdapterSettings{
+//       .security = ctx, .badCertificateCallback = pinCheck,
+//       .resolve = {"api.example.test:443:127.0.0.1"}});
+//   HttpClient client(base, adapter);
+//
+// HTTP/1.1 with a pool of keep-alive connections. Time-outs are kept apart: connect (name
+// lookup, TCP and TLS, up to the pre-request point), send (from there until the request is
+// out), receive (each wait for answer data) and total; the total limit fails with the kind
+// of the phase it ran out in. Certificates are checked by our own OpenSSL verification (see
+// tls_verification.h). Redirects follow the request's rule. Without a proxy in the request,
+// no proxy is used (environment proxies included).
+//
+// dropPooledConnections(): later requests go over a fresh connection pool (a new multi
+// handle); requests in flight finish on the old one, which then closes its connections.
+// close(force): see HttpClientAdapter.
+// Use on the executor's thread.
+
+#include <memory>
+
+#include "platform/toolkit/async/executor.h"
+#include "platform/toolkit/http/curl_adapter_settings.h"
+#include "platform/toolkit/http/http_client_adapter.h"
+
+namespace korvel::toolkit::http {
+
+class CurlHttpAdapter final : public HttpClientAdapter {
+ public:
+  explicit CurlHttpAdapter(async::Executor& executor, CurlAdapterSettings settings = {});
+  // Ends requests still in flight as close(true) does.
+  ~CurlHttpAdapter() override;
+  CurlHttpAdapter(const CurlHttpAdapter&) = delete;
+  CurlHttpAdapter& operator=(const CurlHttpAdapter&) = delete;
+
+  async::Future<ResponseBody> fetch(RequestOptionsPtr request, std::string body, async::CancelToken cancel) override;
+  void close(bool force = false) override;
+
+  void dropPooledConnections();
+  // Applies to connections made afterwards.
+  void setBadCertificateCallback(BadCertificateCallback callback);
+  std::size_t inFlight() const;
+
+ private:
+  struct Impl;
+  std::shared_ptr<Impl> _impl;
+};
+
+}  // namespace korvel::toolkit::http

@@ -1,0 +1,18 @@
+#pragma once
+
+// LinuxFilePort: the file operations on the real file system (POSIX calls, so that
+// "create only if new", "flushed to disk" and "moved in one step" mean exactly that).
+
+#include "platform/win/files/file_port.h"
+
+namespace korvel::platform::win {
+
+class LinuxFilePort final : public FilePort {
+ public:
+  CreateResult createNew(const std::string& path) override;
+  FileError remove(const std::string& path) override;
+  FileError moveReplace(const std::string& from, const std::string& to) override;
+  bool isWritableByNonAdministrators(const std::string& folder) override;
+};
+
+}  // namespace korvel::platform::win

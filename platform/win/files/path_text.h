@@ -1,0 +1,24 @@
+#pragma once
+
+// Path texts that may be Windows paths ("C:\dir\file.exe") or POSIX paths ("/dir/file").
+
+#include <string>
+#include <string_view>
+
+namespace korvel::platform::win {
+
+// Everything before the last "\" or "/" (the root itself for "C:\x" -> "C:\", "/x" -> "/");
+// empty when the path has no separator.
+std::string parentFolder(std::string_view path);
+// The text after the last "\" or "/".
+std::string fileNamePart(std::string_view path);
+// The text lower-cased letter by letter as paths and names are compared: ASCII, Latin-1
+// and Cyrillic letters folded (what the C runtime's wide-character mapping folds for these
+// scripts); text that is not UTF-8 has its ASCII letters folded only.
+std::string lowerPathText(std::string_view text);
+// Equal when lower-cased alike.
+bool pathTextEqualsIgnoringCase(std::string_view a, std::string_view b);
+// The file name without its last extension ("a.b.lnk" -> "a.b"); a leading dot is kept.
+std::string fileStem(std::string_view path);
+
+}  // namespace korvel::platform::win

@@ -1,0 +1,257 @@
+#include "platform/win/files/sim_file_system.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/win/files/path_text.h"
+#include "platform/win/sim/sim_host.h"
+
+namespace korvel::platform::win {
+namespace sim {
+
+std::string SimFileSystem::keyOf(const std::string& path) {
+  std::string key = path;
+  for (char& c : key) {
+    c = c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  while (key.size() > 3 && key.back() == '\\') {
+    key.pop_back();
+  }
+  return key;
+}
+
+void SimFileSystem::addFolder(const std::string& folder) {
+  std::lock_guard lock(_mutex);
+  // A folder brings its parents, as a created tree would.
+  for (std::string at = keyOf(folder); !at.empty(); at = keyOf(parentFolder(at))) {
+    if (!_folders.insert(at).second || parentFolder(at) == at) {
+      break;
+    }
+  }
+}
+
+void SimFileSystem::denyWrites(const std::string& folder) {
+  std::lock_guard lock(_mutex);
+  _readOnlyFolders.insert(keyOf(folder));
+}
+
+void SimFileSystem::putFile(const std::string& path, std::vector<std::uint8_t> bytes) {
+  addFolder(parentFolder(path));
+  std::lock_guard lock(_mutex);
+  _files[keyOf(path)] = {path, std::move(bytes)};
+}
+
+std::optional<std::vector<std::uint8_t>> SimFileSystem::read(const std::string& path) const {
+  std::lock_guard lock(_mutex);
+  if (auto it = _files.find(keyOf(path)); it != _files.end()) {
+    return it->second.second;
+  }
+  return std::nullopt;
+}
+
+bool SimFileSystem::exists(const std::string& path) const {
+  std::lock_guard lock(_mutex);
+  return _files.contains(keyOf(path));
+}
+
+std::vector<std::string> SimFileSystem::filesIn(const std::string& folder) const {
+  std::lock_guard lock(_mutex);
+  std::vector<std::string> out;
+  const std::string key = keyOf(folder);
+  for (const auto& [fileKey, file] : _files) {
+    if (keyOf(parentFolder(fileKey)) == key) {
+      out.push_back(file.first);
+    }
+  }
+  return out;
+}
+
+void SimFileSystem::failNext(FileOp op, FileError error, int count) {
+  std::lock_guard lock(_mutex);
+  _failures[op] = {error, count};
+}
+
+void SimFileSystem::setWriteChunk(std::size_t bytes) {
+  std::lock_guard lock(_mutex);
+  _writeChunk = bytes;
+}
+
+void SimFileSystem::setWritableByNonAdministrators(const std::string& folder, bool writable) {
+  std::lock_guard lock(_mutex);
+  if (writable) {
+    _openToEveryone.insert(keyOf(folder));
+  } else {
+    _openToEveryone.erase(keyOf(folder));
+  }
+}
+
+// Called with the lock held.
+std::optional<FileError> SimFileSystem::injected(FileOp op) {
+  auto it = _failures.find(op);
+  if (it == _failures.end() || it->second.second <= 0) {
+    return std::nullopt;
+  }
+  FileError error = it->second.first;
+  if (--it->second.second == 0) {
+    _failures.erase(it);
+  }
+  return error;
+}
+
+FileError SimFileSystem::create(const std::string& path) {
+  std::lock_guard lock(_mutex);
+  if (auto error = injected(FileOp::createNew)) {
+    return *error;
+  }
+  const std::string key = keyOf(path);
+  const std::string folder = keyOf(parentFolder(path));
+  if (!_folders.contains(folder)) {
+    return FileError::notFound;
+  }
+  if (_files.contains(key)) {
+    return FileError::exists;
+  }
+  if (_readOnlyFolders.contains(folder)) {
+    return FileError::accessDenied;
+  }
+  _files[key] = {path, {}};
+  _open.insert(key);
+  return FileError::none;
+}
+
+WriteResult SimFileSystem::write(const std::string& path, std::span<const std::uint8_t> bytes) {
+  std::lock_guard lock(_mutex);
+  if (auto error = injected(FileOp::write)) {
+    return {*error, 0};
+  }
+  auto it = _files.find(keyOf(path));
+  if (it == _files.end() || !_open.contains(it->first)) {
+    return {FileError::notFound, 0};
+  }
+  std::size_t count = _writeChunk == 0 ? bytes.size() : std::min(bytes.size(), _writeChunk);
+  it->second.second.insert(it->second.second.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
+  return {FileError::none, count};
+}
+
+FileError SimFileSystem::flush(const std::string& path) {
+  std::lock_guard lock(_mutex);
+  if (auto error = injected(FileOp::flush)) {
+    return *error;
+  }
+  return _open.contains(keyOf(path)) ? FileError::none : FileError::notFound;
+}
+
+FileError SimFileSystem::close(const std::string& path) {
+  std::lock_guard lock(_mutex);
+  bool wasOpen = _open.erase(keyOf(path)) > 0;
+  if (auto error = injected(FileOp::close)) {
+    return *error;
+  }
+  return wasOpen ? FileError::none : FileError::notFound;
+}
+
+FileError SimFileSystem::remove(const std::string& path) {
+  std::lock_guard lock(_mutex);
+  if (auto error = injected(FileOp::remove)) {
+    return *error;
+  }
+  const std::string key = keyOf(path);
+  if (_open.contains(key)) {
+    return FileError::accessDenied;  // open without sharing
+  }
+  return _files.erase(key) > 0 ? FileError::none : FileError::notFound;
+}
+
+FileError SimFileSystem::moveReplace(const std::string& from, const std::string& to) {
+  std::lock_guard lock(_mutex);
+  if (auto error = injected(FileOp::moveReplace)) {
+    return *error;
+  }
+  const std::string fromKey = keyOf(from);
+  const std::string toKey = keyOf(to);
+  auto it = _files.find(fromKey);
+  if (it == _files.end()) {
+    return FileError::notFound;
+  }
+  if (_open.contains(fromKey) || _open.contains(toKey)) {
+    return FileError::accessDenied;
+  }
+  if (!_folders.contains(keyOf(parentFolder(to)))) {
+    return FileError::notFound;
+  }
+  auto bytes = std::move(it->second.second);
+  _files.erase(it);
+  _files[toKey] = {to, std::move(bytes)};
+  return FileError::none;
+}
+
+bool SimFileSystem::isWritableByNonAdministrators(const std::string& folder) const {
+  std::lock_guard lock(_mutex);
+  // The folder or any folder above it.
+  for (std::string at = keyOf(folder); !at.empty();) {
+    if (_openToEveryone.contains(at)) {
+      return true;
+    }
+    std::string parent = keyOf(parentFolder(at));
+    if (parent == at) {
+      break;
+    }
+    at = parent;
+  }
+  return false;
+}
+
+}  // namespace sim
+
+namespace {
+
+class SimWritableFile final : public WritableFile {
+ public:
+  SimWritableFile(sim::SimFileSystem& fs, std::string path) : _fs(fs), _path(std::move(path)) {}
+  ~SimWritableFile() override { close(); }
+
+  WriteResult write(std::span<const std::uint8_t> bytes) override {
+    return _open ? _fs.write(_path, bytes) : WriteResult{FileError::notFound, 0};
+  }
+  FileError flush() override { return _open ? _fs.flush(_path) : FileError::notFound; }
+  FileError close() override {
+    if (!_open) {
+      return FileError::none;
+    }
+    _open = false;
+    return _fs.close(_path);
+  }
+
+ private:
+  sim::SimFileSystem& _fs;
+  std::string _path;
+  bool _open = true;
+};
+
+class SimFilePort final : public FilePort {
+ public:
+  explicit SimFilePort(sim::SimFileSystem& fs) : _fs(fs) {}
+
+  CreateResult createNew(const std::string& path) override {
+    if (auto error = _fs.create(path); error != FileError::none) {
+      return {error, nullptr};
+    }
+    return {FileError::none, std::make_unique<SimWritableFile>(_fs, path)};
+  }
+  FileError remove(const std::string& path) override { return _fs.remove(path); }
+  FileError moveReplace(const std::string& from, const std::string& to) override { return _fs.moveReplace(from, to); }
+  bool isWritableByNonAdministrators(const std::string& folder) override {
+    return _fs.isWritableByNonAdministrators(folder);
+  }
+
+ private:
+  sim::SimFileSystem& _fs;
+};
+
+}  // namespace
+
+std::unique_ptr<FilePort> makeSimFilePort(sim::SimHost& host) {
+  return std::make_unique<SimFilePort>(host.facet<sim::SimFileSystem>());
+}
+
+}  // namespace korvel::platform::win

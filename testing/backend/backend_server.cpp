@@ -1,0 +1,386 @@
+#include "testing/backend/backend_server.h"
+
+#include <httplib.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "lib/json/reader.h"
+#include "lib/json/writer.h"
+#include "testing/backend/test_ca.h"
+
+namespace korvel::testing::backend {
+
+namespace {
+
+// The connection the calling server thread is serving: set in the TLS handshake, read by a
+// handler that must cut the connection. The server serves one connection per thread.
+thread_local int tlConnectionFd = -1;
+
+bool sameName(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw BackendError("cannot read " + path.string());
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::string compact(const json::Json& value) { return json::writeCompact(value, json::Utf8Policy::ReplaceInvalid).value(); }
+
+struct Route {
+  int status = 200;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;  // JSON text
+};
+
+// One TLS server with what its handshake callback needs.
+struct Side {
+  ServerRole role;
+  std::unique_ptr<httplib::SSLServer> server;
+  std::thread thread;
+  int port = 0;
+  std::atomic<int> connections{0};
+  std::atomic<bool> wrongCertificate{false};
+  X509* wrongCert = nullptr;
+  EVP_PKEY* wrongKey = nullptr;
+
+  ~Side() {
+    X509_free(wrongCert);
+    EVP_PKEY_free(wrongKey);
+  }
+};
+
+int onClientHello(SSL* ssl, int*, void* arg) {
+  auto* side = static_cast<Side*>(arg);
+  side->connections.fetch_add(1);
+  tlConnectionFd = SSL_get_fd(ssl);
+  if (side->wrongCertificate.load() && side->wrongCert != nullptr) {
+    SSL_use_certificate(ssl, side->wrongCert);
+    SSL_use_PrivateKey(ssl, side->wrongKey);
+  }
+  return SSL_CLIENT_HELLO_SUCCESS;
+}
+
+X509* readCert(const std::string& pem) {
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), BIO_free);
+  return PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr);
+}
+
+EVP_PKEY* readKey(const std::string& pem) {
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), BIO_free);
+  return PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+std::string ReceivedRequest::header(const std::string& name) const {
+  for (const auto& [n, v] : headers) {
+    if (sameName(n, name)) return v;
+  }
+  return "";
+}
+
+struct BackendServer::Impl {
+  BackendSettings settings;
+  std::string caPem, caPath, mirrorPem;
+  KeyPair leaf, mirror, wrong;
+  Side main{ServerRole::main, {}, {}, 0, {0}, {false}, nullptr, nullptr};
+  Side mirrorSide{ServerRole::mirror, {}, {}, 0, {0}, {false}, nullptr, nullptr};
+
+  mutable std::mutex mutex;
+  std::condition_variable stopping;  // wakes delayed answers when the server stops
+  bool stopRequested = false;
+  std::map<std::pair<std::string, std::string>, Route> routes;
+  std::map<std::pair<std::string, std::string>, RouteFault> faults;
+  std::vector<ReceivedRequest> received;
+  bool started = false;
+  std::filesystem::path ownedDir;  // a temp folder made here, removed with the server
+
+  void loadRoutes() {
+    const std::filesystem::path dir = settings.fixturesDir;
+    auto table = json::parse(readFile(dir / "routes.json"));
+    if (!table.ok() || !table->is_object() || !(*table)["routes"].is_array()) {
+      throw BackendError("routes.json is not a route table");
+    }
+    for (const auto& entry : (*table)["routes"]) {
+      Route r;
+      r.status = entry.value("status", 200);
+      if (entry.contains("headers")) {
+        for (const auto& [name, value] : entry["headers"].items()) r.headers.emplace_back(name, value.get<std::string>());
+      }
+      auto body = json::parse(readFile(dir / entry.at("fixture").get<std::string>()));
+      if (!body.ok()) throw BackendError("fixture " + entry.at("fixture").get<std::string>() + " is not JSON");
+      r.body = compact(*body);
+      routes[{entry.at("method").get<std::string>(), entry.at("path").get<std::string>()}] = std::move(r);
+    }
+  }
+
+  std::string routeOf(const std::string& path) const {
+    const std::string bare = path.substr(0, path.find('?'));
+    for (const std::string& base : settings.basePaths) {
+      if (bare.size() > base.size() && bare.compare(0, base.size(), base) == 0 && bare[base.size()] == '/') {
+        return bare.substr(base.size());
+      }
+    }
+    return bare;
+  }
+
+  void handle(ServerRole role, const httplib::Request& req, httplib::Response& res) {
+    ReceivedRequest seen;
+    seen.server = role;
+    seen.method = req.method;
+    seen.path = req.path;
+    seen.route = routeOf(req.path);
+    for (const auto& [n, v] : req.headers) seen.headers.emplace_back(n, v);
+    seen.body = req.body;
+    seen.remotePort = req.remote_port;
+
+    std::optional<Route> route;
+    std::optional<RouteFault> fault;
+    {
+      std::lock_guard lock(mutex);
+      received.push_back(seen);
+      if (auto it = routes.find({seen.method, seen.route}); it != routes.end()) route = it->second;
+      if (auto it = faults.find({seen.method, seen.route}); it != faults.end()) {
+        fault = it->second;
+        if (it->second.times > 0 && --it->second.times == 0) faults.erase(it);
+      }
+    }
+    if (fault && fault->delay.count() > 0) {
+      std::unique_lock lock(mutex);
+      stopping.wait_for(lock, fault->delay, [this] { return stopRequested; });
+    }
+    if (fault && fault->dropConnection) {
+      if (tlConnectionFd >= 0) ::shutdown(tlConnectionFd, SHUT_RDWR);
+      res.status = 500;
+      return;
+    }
+    int status = route ? route->status : 404;
+    std::string body = route ? route->body
+                             : compact({{"status", "error"}, {"message", "No such route"}, {"error_code", "not_found"}});
+    if (route) {
+      for (const auto& [n, v] : route->headers) res.set_header(n, v);
+    }
+    if (fault) {
+      if (fault->status) status = *fault->status;
+      if (!fault->refusalCode.empty()) {
+        body = compact({{"status", "error"}, {"message", fault->refusalMessage}, {"error_code", fault->refusalCode}});
+      } else if (fault->status) {
+        body = compact({{"status", "error"}, {"message", "Test backend fault " + std::to_string(status)}});
+      }
+      for (const std::string& cookie : fault->setCookies) res.headers.emplace("Set-Cookie", cookie);
+    }
+    res.status = status;
+    if (fault && fault->dripPieces > 0) {
+      drip(res, body, fault->dripPieces, fault->dripPause);
+      return;
+    }
+    res.set_content(body, "application/json");
+  }
+
+  // An answer in pieces with pauses between them; a type the server does not compress, so
+  // each piece reaches the client when it is written.
+  void drip(httplib::Response& res, const std::string& body, int pieces, std::chrono::milliseconds pause) {
+    auto parts = std::make_shared<std::vector<std::string>>();
+    const std::size_t size = std::max<std::size_t>(1, (body.size() + static_cast<std::size_t>(pieces) - 1) /
+                                                          static_cast<std::size_t>(pieces));
+    for (std::size_t at = 0; at < body.size(); at += size) parts->push_back(body.substr(at, size));
+    auto next = std::make_shared<std::size_t>(0);
+    res.set_chunked_content_provider("application/octet-stream", [this, parts, next, pause](size_t, httplib::DataSink& sink) {
+      if (*next > 0) {
+        std::unique_lock lock(mutex);
+        if (stopping.wait_for(lock, pause, [this] { return stopRequested; })) return false;
+      }
+      if (*next >= parts->size()) {
+        sink.done();
+        return true;
+      }
+      const std::string& part = (*parts)[(*next)++];
+      return sink.write(part.data(), part.size());
+    });
+  }
+
+  void startSide(Side& side, const KeyPair& keys, int port) {
+    X509* cert = readCert(keys.certificatePem);
+    EVP_PKEY* key = readKey(keys.privateKeyPem);
+    if (cert == nullptr || key == nullptr) throw BackendError("cannot read the server certificate");
+    side.server = std::make_unique<httplib::SSLServer>(cert, key);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    if (!side.server->is_valid()) throw BackendError("the TLS server could not be set up");
+    side.wrongCert = readCert(wrong.certificatePem);
+    side.wrongKey = readKey(wrong.privateKeyPem);
+    SSL_CTX_set_client_hello_cb(side.server->ssl_context(), onClientHello, &side);
+    const int threads = settings.workerThreads;
+    side.server->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+    side.server->set_keep_alive_max_count(1000);
+    side.server->set_keep_alive_timeout(2);
+    side.server->set_read_timeout(30, 0);
+    side.server->set_write_timeout(30, 0);
+    const ServerRole role = side.role;
+    auto handler = [this, role](const httplib::Request& req, httplib::Response& res) { handle(role, req, res); };
+    side.server->Get(".*", handler);
+    side.server->Post(".*", handler);
+    side.server->Put(".*", handler);
+    side.server->Patch(".*", handler);
+    side.server->Delete(".*", handler);
+    side.server->Options(".*", handler);
+    if (port == 0) {
+      side.port = side.server->bind_to_any_port(settings.bindAddress);
+    } else {
+      side.port = side.server->bind_to_port(settings.bindAddress, port) ? port : -1;
+    }
+    if (side.port <= 0) {
+      throw BackendError("cannot listen on " + settings.bindAddress + ":" + std::to_string(port));
+    }
+    httplib::SSLServer* server = side.server.get();
+    side.thread = std::thread([server] { server->listen_after_bind(); });
+  }
+
+  void stopSide(Side& side) {
+    if (side.server) side.server->stop();
+    if (side.thread.joinable()) side.thread.join();
+    side.server.reset();
+  }
+};
+
+BackendServer::BackendServer(BackendSettings settings) : _impl(std::make_unique<Impl>()) {
+  _impl->settings = std::move(settings);
+}
+
+BackendServer::~BackendServer() {
+  stop();
+  if (!_impl->ownedDir.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(_impl->ownedDir, ignored);
+  }
+}
+
+void BackendServer::start() {
+  if (_impl->started) return;
+  // A client that goes away mid-answer must fail the server's write, not end the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  Impl& s = *_impl;
+  s.loadRoutes();
+  TestCa ca("Korvel test authority");
+  CertificateRequest leafRequest;
+  leafRequest.dnsNames = s.settings.hostNames;
+  leafRequest.ipAddresses = {s.settings.bindAddress};
+  s.leaf = ca.issue(leafRequest);
+  CertificateRequest mirrorRequest;
+  mirrorRequest.dnsNames = s.settings.mirrorHostNames;
+  s.mirror = TestCa::selfSigned(mirrorRequest);
+  CertificateRequest wrongRequest;
+  wrongRequest.dnsNames = {"wrong-host.invalid"};
+  s.wrong = TestCa::selfSigned(wrongRequest);
+  s.caPem = ca.authority().certificatePem;
+  s.mirrorPem = s.mirror.certificatePem;
+
+  std::filesystem::path dir = s.settings.outputDir;
+  if (dir.empty()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "korvel-backend-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw BackendError("cannot make a temp folder");
+    dir = pattern;
+    s.ownedDir = dir;
+  }
+  std::filesystem::create_directories(dir);
+  s.caPath = (dir / "test-ca.pem").string();
+  std::ofstream(s.caPath) << s.caPem;
+
+  s.startSide(s.main, s.leaf, s.settings.port);
+  try {
+    s.startSide(s.mirrorSide, s.mirror, s.settings.mirrorPort);
+  } catch (...) {
+    s.stopSide(s.main);
+    throw;
+  }
+  s.started = true;
+  std::lock_guard lock(s.mutex);
+  s.stopRequested = false;
+}
+
+void BackendServer::stop() {
+  if (!_impl->started) return;
+  {
+    std::lock_guard lock(_impl->mutex);
+    _impl->stopRequested = true;
+  }
+  _impl->stopping.notify_all();
+  _impl->stopSide(_impl->main);
+  _impl->stopSide(_impl->mirrorSide);
+  _impl->started = false;
+}
+
+const BackendSettings& BackendServer::settings() const { return _impl->settings; }
+int BackendServer::port() const { return _impl->main.port; }
+int BackendServer::mirrorPort() const { return _impl->mirrorSide.port; }
+const std::string& BackendServer::caCertificatePem() const { return _impl->caPem; }
+const std::string& BackendServer::caCertificatePath() const { return _impl->caPath; }
+const std::string& BackendServer::mirrorCertificatePem() const { return _impl->mirrorPem; }
+
+std::vector<std::string> BackendServer::routes() const {
+  std::lock_guard lock(_impl->mutex);
+  std::vector<std::string> out;
+  for (const auto& [key, route] : _impl->routes) out.push_back(key.first + " " + key.second);
+  return out;
+}
+
+void BackendServer::setRoute(const std::string& method, const std::string& path, const std::string& jsonBody,
+                             int status, std::vector<std::pair<std::string, std::string>> headers) {
+  auto body = json::parse(jsonBody);
+  if (!body.ok()) throw BackendError("route body is not JSON");
+  std::lock_guard lock(_impl->mutex);
+  _impl->routes[{method, path}] = Route{status, std::move(headers), compact(*body)};
+}
+
+void BackendServer::setFault(const std::string& method, const std::string& route, RouteFault fault) {
+  std::lock_guard lock(_impl->mutex);
+  _impl->faults[{method, route}] = std::move(fault);
+}
+
+void BackendServer::clearFaults() {
+  std::lock_guard lock(_impl->mutex);
+  _impl->faults.clear();
+}
+
+void BackendServer::setServeWrongCertificate(bool on) { _impl->main.wrongCertificate.store(on); }
+
+int BackendServer::connectionCount(ServerRole server) const {
+  return (server == ServerRole::main ? _impl->main : _impl->mirrorSide).connections.load();
+}
+
+std::vector<ReceivedRequest> BackendServer::requests() const {
+  std::lock_guard lock(_impl->mutex);
+  return _impl->received;
+}
+
+std::size_t BackendServer::requestCount(const std::string& method, const std::string& route) const {
+  std::lock_guard lock(_impl->mutex);
+  std::size_t n = 0;
+  for (const auto& r : _impl->received) n += (r.method == method && r.route == route) ? 1 : 0;
+  return n;
+}
+
+void BackendServer::clearRequests() {
+  std::lock_guard lock(_impl->mutex);
+  _impl->received.clear();
+}
+
+}  // namespace korvel::testing::backend

@@ -1,0 +1,90 @@
+#pragma once
+
+// BackendServer: the local HTTPS backend for tests and for running the client locally.
+//
+//   BackendServer backend;                    // BackendSettings: ports, host names, fixtures
+//   backend.start();                          // throws BackendError when it cannot start
+//   backend.port(); backend.mirrorPort();
+//   trust backend.caCertificatePem() in the client; map the host names to 127.0.0.1
+//   backend.setFault("GET", "/account/info", {.status = 401, .refusalCode = "token_revoked"});
+//   backend.setServeWrongCertificate(true);   // next handshakes get a certificate for another name
+//   backend.connectionCount();                // TLS connections the main server accepted
+//
+// Two servers: the main one with a leaf signed by a test authority made at start (the
+// host names of the settings and the bind address), and the mirror with a self-signed
+// certificate. Both serve the route table of the fixtures folder (routes.json): each
+// route a method, a path and a JSON fixture body, under any of the API base paths.
+// Servers run on their own threads; every call here is thread-safe.
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "testing/backend/backend_settings.h"
+#include "testing/backend/route_fault.h"
+
+namespace korvel::testing::backend {
+
+class BackendError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class ServerRole { main, mirror };
+
+struct ReceivedRequest {
+  ServerRole server = ServerRole::main;
+  std::string method;
+  std::string path;   // as received
+  std::string route;  // with the base path taken off
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  int remotePort = 0;
+
+  // The first value of a header (case-insensitive), or "".
+  std::string header(const std::string& name) const;
+};
+
+class BackendServer {
+ public:
+  explicit BackendServer(BackendSettings settings = {});
+  ~BackendServer();
+  BackendServer(const BackendServer&) = delete;
+  BackendServer& operator=(const BackendServer&) = delete;
+
+  void start();
+  void stop();
+
+  const BackendSettings& settings() const;
+  int port() const;
+  int mirrorPort() const;
+  const std::string& caCertificatePem() const;
+  // The authority's PEM as a file (in the output folder).
+  const std::string& caCertificatePath() const;
+  const std::string& mirrorCertificatePem() const;
+
+  // Routes as "METHOD /path".
+  std::vector<std::string> routes() const;
+  // Adds or replaces a route answering a fixture body (JSON text) with a status and headers.
+  void setRoute(const std::string& method, const std::string& path, const std::string& jsonBody, int status = 200,
+                std::vector<std::pair<std::string, std::string>> headers = {});
+
+  void setFault(const std::string& method, const std::string& route, RouteFault fault);
+  void clearFaults();
+  void setServeWrongCertificate(bool on);
+
+  int connectionCount(ServerRole server = ServerRole::main) const;
+  std::vector<ReceivedRequest> requests() const;
+  std::size_t requestCount(const std::string& method, const std::string& route) const;
+  void clearRequests();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> _impl;
+};
+
+}  // namespace korvel::testing::backend

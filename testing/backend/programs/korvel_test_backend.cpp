@@ -1,0 +1,61 @@
+// korvel_test_backend: serves the test backend until interrupted.
+//
+//   korvel_test_backend [--port N] [--mirror-port N] [--fixtures DIR] [--bind ADDRESS] [--out DIR]
+//
+// Prints "port=N", "mirror_port=N" and "ca=PATH" (the authority's PEM to trust), one a line.
+
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "testing/backend/backend_server.h"
+
+int main(int argc, char** argv) {
+  using korvel::testing::backend::BackendServer;
+  using korvel::testing::backend::BackendSettings;
+  BackendSettings settings;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto next = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        std::cerr << arg << " needs a value\n";
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (arg == "--port") {
+      settings.port = std::atoi(next().c_str());
+    } else if (arg == "--mirror-port") {
+      settings.mirrorPort = std::atoi(next().c_str());
+    } else if (arg == "--fixtures") {
+      settings.fixturesDir = next();
+    } else if (arg == "--bind") {
+      settings.bindAddress = next();
+    } else if (arg == "--out") {
+      settings.outputDir = next();
+    } else {
+      std::cerr << "usage: korvel_test_backend [--port N] [--mirror-port N] [--fixtures DIR] [--bind ADDRESS] [--out DIR]\n";
+      return 2;
+    }
+  }
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);  // server threads inherit the mask
+
+  BackendServer server(settings);
+  try {
+    server.start();
+  } catch (const std::exception& e) {
+    std::cerr << "korvel_test_backend: " << e.what() << "\n";
+    return 1;
+  }
+  std::cout << "port=" << server.port() << "\nmirror_port=" << server.mirrorPort()
+            << "\nca=" << server.caCertificatePath() << std::endl;
+  int received = 0;
+  sigwait(&stopSignals, &received);
+  server.stop();
+  return 0;
+}

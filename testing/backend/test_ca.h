@@ -1,0 +1,40 @@
+#pragma once
+
+// Certificates for the local test backend, made at start with OpenSSL (EC P-256): a test
+// certificate authority, leaves it signs, and self-signed certificates (the mirror's, and
+// a "wrong" one for TLS faults). Nothing is read from or written to disk here.
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace korvel::testing::backend {
+
+struct KeyPair {
+  std::string certificatePem;
+  std::string privateKeyPem;
+};
+
+struct CertificateRequest {
+  std::vector<std::string> dnsNames;  // "api.example.test", "*.mirror.test"
+  std::vector<std::string> ipAddresses;  // "127.0.0.1"
+  std::chrono::seconds validFor = std::chrono::hours(24 * 30);
+  std::chrono::seconds validFromAgo = std::chrono::hours(1);
+};
+
+class TestCa {
+ public:
+  // A fresh authority named `commonName`. Throws std::runtime_error when OpenSSL fails.
+  explicit TestCa(const std::string& commonName);
+
+  const KeyPair& authority() const { return _authority; }
+  // A server certificate signed by this authority.
+  KeyPair issue(const CertificateRequest& request) const;
+  // A server certificate that signs itself (chains to nothing a client trusts).
+  static KeyPair selfSigned(const CertificateRequest& request);
+
+ private:
+  KeyPair _authority;
+};
+
+}  // namespace korvel::testing::backend

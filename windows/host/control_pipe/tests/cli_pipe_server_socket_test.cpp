@@ -1,0 +1,143 @@
+// The control pipe server on the real Linux control socket.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/log/capture.h"
+#include "lib/time/virtual_clock.h"
+#include "platform/toolkit/async/virtual_executor.h"
+#include "platform/toolkit/channels/binary_messenger.h"
+#include "platform/win/pipe/linux_pipe_client.h"
+#include "platform/win/pipe/linux_pipe_port.h"
+#include "platform/win/pipe/tests/scratch_folder.h"
+#include "windows/host/control_pipe/cli_pipe_server.h"
+#include "windows/host/control_pipe/tests/cli_app_fake.h"
+
+namespace korvel::runner {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::win::LinuxPipeClient;
+using toolkit::channels::MethodOutcome;
+
+constexpr auto kLimit = 10s;  // real time; only reached when something is broken
+
+mode_t modeOf(const std::filesystem::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info.st_mode;
+}
+
+class CliPipeServerSocketTest : public ::testing::Test {
+ protected:
+  CliPipeServerSocketTest() {
+    server.RegisterChannel(messenger.runner());
+    app.emplace(messenger.app(), executor);
+  }
+  ~CliPipeServerSocketTest() override {
+    server.Shutdown();
+    app.reset();
+  }
+
+  void start() { ASSERT_EQ(app->call("start"), MethodOutcome::success(true)); }
+  LinuxPipeClient connect() {
+    auto client = LinuxPipeClient::connect(socketPath);
+    if (!client) ADD_FAILURE() << "cannot connect to " << socketPath;
+    return std::move(*client);
+  }
+
+  log::ScopedLogCapture logs;
+  platform::win::testing::ScratchFolder scratch;
+  std::filesystem::path folder = scratch.path() / "run";
+  std::filesystem::path socketPath = folder / "KorvelVPN.sock";
+  time::VirtualClock clock;
+  toolkit::async::VirtualExecutor executor{clock};
+  testing::LinkedEnds messenger{executor};
+  std::unique_ptr<platform::win::PipePort> port = platform::win::makeLinuxPipePort(socketPath);
+  CliPipeServer server{*port, executor};
+  std::optional<testing::CliAppFake> app;
+};
+
+TEST_F(CliPipeServerSocketTest, AClientTalksToTheAppOverTheSocket) {
+  start();
+  EXPECT_EQ(modeOf(socketPath) & 07777, 0600u);
+  EXPECT_EQ(modeOf(folder) & 07777, 0700u);
+
+  LinuxPipeClient client = connect();
+  ASSERT_TRUE(client.write("{\"id\":1,\"method\":\"version\"}\n"));
+  ASSERT_TRUE(app->pumpUntil([&] { return app->dataOf(1).size() == 28; }));
+  EXPECT_EQ(app->callsOf(1).front().method, "onOpen");
+
+  app->send(1, "{\"id\":\"1\",\"ok\":true}\n");
+  EXPECT_EQ(client.readUntil([](const std::string& got) { return got.ends_with("\n"); }, kLimit),
+            "{\"id\":\"1\",\"ok\":true}\n");
+
+  client.close();
+  ASSERT_TRUE(app->pumpUntilCall("onClose", 1));
+  EXPECT_EQ(app->callsOf(1).back().method, "onClose");
+
+  EXPECT_EQ(app->call("stop"), MethodOutcome::success(nullptr));
+  EXPECT_FALSE(std::filesystem::exists(socketPath));
+}
+
+TEST_F(CliPipeServerSocketTest, ALargeWriteArrivesInChunksOfAtMost16384Bytes) {
+  start();
+  LinuxPipeClient client = connect();
+  const std::string big(40000, 'b');
+  ASSERT_TRUE(client.write(big));
+  client.close();
+  ASSERT_TRUE(app->pumpUntilCall("onClose", 1));
+  std::vector<std::size_t> chunks;
+  EXPECT_EQ(app->dataOf(1, &chunks), big);
+  EXPECT_GE(chunks.size(), 3u);
+  for (std::size_t size : chunks) EXPECT_LE(size, 16384u);
+}
+
+TEST_F(CliPipeServerSocketTest, ASecondServerOnTheSocketFailsCleanly) {
+  start();
+  testing::LinkedEnds otherMessenger{executor};
+  auto otherPort = platform::win::makeLinuxPipePort(socketPath);
+  CliPipeServer other(*otherPort, executor);
+  other.RegisterChannel(otherMessenger.runner());
+  testing::CliAppFake otherApp(otherMessenger.app(), executor);
+  EXPECT_EQ(otherApp.call("start"),
+            MethodOutcome::error("PIPE_UNAVAILABLE", "another KorvelVPN window already serves the control pipe"));
+
+  LinuxPipeClient client = connect();  // the first server still serves
+  ASSERT_TRUE(app->pumpUntilCall("onOpen", 1));
+  EXPECT_TRUE(otherApp.calls().empty());
+  EXPECT_TRUE(std::filesystem::exists(socketPath));
+}
+
+TEST_F(CliPipeServerSocketTest, StopClosesAnIdleClientWithinTheBound) {
+  start();
+  LinuxPipeClient client = connect();
+  ASSERT_TRUE(app->pumpUntilCall("onOpen", 1));
+  EXPECT_EQ(app->call("stop"), MethodOutcome::success(nullptr));
+  EXPECT_FALSE(logs.contains("[KorvelCLI] shutting down with control-pipe workers still running"));
+  EXPECT_TRUE(client.waitForClose(kLimit));
+  EXPECT_FALSE(std::filesystem::exists(socketPath));
+  start();  // and the socket can be served again
+}
+
+TEST_F(CliPipeServerSocketTest, AClientThatNeverReadsIsDropped) {
+  start();
+  LinuxPipeClient client = connect();
+  client.setReceiveBuffer(65536);
+  ASSERT_TRUE(app->pumpUntilCall("onOpen", 1));
+  const std::string line(64 * 1024 - 1, 'n');
+  for (int i = 0; i < 40; ++i) app->send(1, line + "\n");
+  ASSERT_TRUE(app->pumpUntilCall("onClose", 1));
+  EXPECT_TRUE(logs.contains("[KorvelCLI] dropping connection 1: it does not read what it is sent"));
+  EXPECT_TRUE(client.waitForClose(kLimit));
+}
+
+}  // namespace
+}  // namespace korvel::runner

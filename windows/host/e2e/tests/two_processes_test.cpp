@@ -1,0 +1,203 @@
+// The real program, started twice as real processes on the offscreen platform, with its
+// runtime directory and data folder in a temporary directory of the test's own.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace korvel::runner {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+#if defined(KORVEL_VPN_PATH) && defined(KORVEL_FAKE_APP_PATH)
+constexpr bool kHaveProgram = true;
+const char* const kProgram = KORVEL_VPN_PATH;
+const char* const kFakeApp = KORVEL_FAKE_APP_PATH;
+#else
+constexpr bool kHaveProgram = false;
+const char* const kProgram = "";
+const char* const kFakeApp = "";
+#endif
+
+// One started korvel_vpn: its standard error is read through a pipe.
+class Program {
+ public:
+  Program(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    if (posix_spawn(&_pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) _pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    _stderr = fds[0];
+  }
+
+  ~Program() {
+    if (_pid > 0 && !_reaped) {
+      ::kill(_pid, SIGKILL);
+      ::waitpid(_pid, nullptr, 0);
+    }
+    if (_stderr >= 0) ::close(_stderr);
+  }
+
+  bool started() const { return _pid > 0; }
+  pid_t pid() const { return _pid; }
+  const std::string& output() const { return _output; }
+
+  // Reads standard error until `text` appears, it ends, or `limit` passes.
+  bool waitForOutput(const std::string& text, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (_output.find(text) == std::string::npos) {
+      if (_eof || !readSome(end)) return _output.find(text) != std::string::npos;
+    }
+    return true;
+  }
+
+  // Reads standard error to its end, then reaps the process; nullopt when it did not end.
+  std::optional<int> waitForExit(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!_eof && readSome(end)) {
+    }
+    if (!_eof) return std::nullopt;
+    int status = 0;
+    if (::waitpid(_pid, &status, 0) != _pid) return std::nullopt;
+    _reaped = true;
+    if (!WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  }
+
+ private:
+  bool readSome(std::chrono::steady_clock::time_point end) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{_stderr, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+    char buffer[4096];
+    const auto n = ::read(_stderr, buffer, sizeof buffer);
+    if (n <= 0) {
+      _eof = true;
+      return false;
+    }
+    _output.append(buffer, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  pid_t _pid = -1;
+  int _stderr = -1;
+  bool _eof = false;
+  bool _reaped = false;
+  std::string _output;
+};
+
+class TwoProcessesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!kHaveProgram) GTEST_SKIP() << "korvel_vpn or the fake app library is not part of this build";
+    std::string pattern = (fs::temp_directory_path() / "korvel-e2e-XXXXXX").string();
+    _root = ::mkdtemp(pattern.data());
+    _runtime = _root / "runtime";
+    fs::create_directories(_runtime);
+    fs::permissions(_runtime, fs::perms::owner_all, fs::perm_options::replace);
+    fs::create_directories(_root / "data");
+    fs::copy_file(kFakeApp, _root / "data" / "libapp.so");
+    _env = {"XDG_RUNTIME_DIR=" + _runtime.string(), "KORVEL_DATA_DIR=" + (_root / "data").string(),
+            "QT_QPA_PLATFORM=offscreen", "HOME=" + _root.string(), "XDG_DATA_HOME=" + (_root / "share").string(),
+            "PATH=/usr/bin:/bin"};
+  }
+
+  void TearDown() override {
+    if (!_root.empty()) fs::remove_all(_root);
+  }
+
+  fs::path _root;
+  fs::path _runtime;
+  std::vector<std::string> _env;
+};
+
+TEST_F(TwoProcessesTest, TheSecondStartHandsOverAndTheFirstEndsCleanlyOnTerminate) {
+  Program first({kProgram, "--headless"}, _env);
+  ASSERT_TRUE(first.started());
+  // The app library was loaded, its entry asked the runner for the status, and the runner
+  // answered it.
+  ASSERT_TRUE(first.waitForOutput("[vpn_bridge] status answered: disconnected", 60s)) << first.output();
+
+  Program second({kProgram, "korvelvpn://connect?from=e2e"}, _env);
+  ASSERT_TRUE(second.started());
+  EXPECT_EQ(second.waitForExit(30s), std::optional<int>(0)) << second.output();
+  EXPECT_NE(second.output().find("[runner] handed over to the running instance"), std::string::npos)
+      << second.output();
+  EXPECT_TRUE(first.waitForOutput("[host] hand-over: a later start forwarded 1 link(s)", 30s)) << first.output();
+
+  struct stat info {};
+  ASSERT_EQ(::stat((_runtime / "KorvelVPNDesktop.sock").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  ASSERT_EQ(::kill(first.pid(), SIGTERM), 0);
+  EXPECT_EQ(first.waitForExit(60s), std::optional<int>(0)) << first.output();
+  const auto& out = first.output();
+  const std::vector<std::string> order = {"[host] shutdown: control pipe server", "[host] shutdown: installed programs",
+                                          "[host] shutdown: reconnect hold", "[host] shutdown: vpn bridge",
+                                          "[host] shutdown: engine", "[host] release: vpn bridge"};
+  std::size_t at = 0;
+  for (const auto& line : order) {
+    const auto found = out.find(line, at);
+    ASSERT_NE(found, std::string::npos) << line << "\n" << out;
+    at = found + line.size();
+  }
+  EXPECT_FALSE(fs::exists(_runtime / "KorvelVPNDesktop.sock"));
+}
+
+TEST_F(TwoProcessesTest, ASecondStartWithoutARunningWindowGivesUpWithOne) {
+  // A process that holds the instance lock but shows no window: the search finds nothing.
+  const auto lock = _runtime / "KorvelVPNDesktop.lock";
+  const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  pid_t holder = ::fork();
+  if (holder == 0) {
+    ::flock(fd, LOCK_EX);
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(fd);
+  // Wait until the holder has the lock (a try that fails means it does).
+  for (auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;) {
+    const int probe = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
+    const bool held = ::flock(probe, LOCK_EX | LOCK_NB) != 0;
+    ::close(probe);
+    if (held) break;
+  }
+  Program second({kProgram, "korvelvpn://lost"}, _env);
+  ASSERT_TRUE(second.started());
+  EXPECT_EQ(second.waitForExit(60s), std::optional<int>(1)) << second.output();
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+}
+
+}  // namespace
+}  // namespace korvel::runner

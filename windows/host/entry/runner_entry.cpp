@@ -1,0 +1,90 @@
+#include "windows/host/entry/runner_entry.h"
+
+#include "lib/log/log.h"
+#include "platform/plugins/app_links/app_links.h"
+#include "windows/host/entry/launch_arguments.h"
+#include "windows/host/entry/make_engine_project.h"
+#include "windows/host/window/host_window.h"
+
+namespace korvel::runner {
+
+namespace pw = platform::win;
+
+namespace {
+
+constexpr const char* kTag = "runner";
+
+// The running instance as the app-links plugin's forwarding sees it.
+class InstanceHandoverTarget final : public plugins::HandoverTarget {
+ public:
+  InstanceHandoverTarget(pw::InstancePort& instance, pw::InstanceWindow window)
+      : _instance(instance), _window(window) {}
+  bool deliverLink(const std::string& link) override { return _instance.forwardLinks(_window, {link}); }
+
+ private:
+  pw::InstancePort& _instance;
+  pw::InstanceWindow _window;
+};
+
+int HandOverToRunningInstance(RunnerPorts& ports) {
+  for (int attempt = 0; attempt < kHandOverTries; ++attempt) {
+    if (const auto window = ports.instance->findInstanceWindow(kMainWindowClassName, kMainWindowTitle)) {
+      ports.instance->restoreAndForeground(*window);
+      InstanceHandoverTarget target(*ports.instance, *window);
+      plugins::forwardLinkTo(target, ReadLaunchArguments(*ports.commandLine));
+      log::info(kTag, "handed over to the running instance");
+      return 0;
+    }
+    ports.sleep(kHandOverRetryInterval);
+  }
+  log::warning(kTag, "the running instance's window was not found");
+  return 1;
+}
+
+}  // namespace
+
+int RunRunner(RunnerPorts& ports, const RunnerOptions& options) {
+  auto mutex = ports.instance->createSessionMutex(kSingleInstanceMutexName);
+  if (mutex.status == pw::MutexStatus::failed) {
+    log::error(kTag, "the single-instance mutex cannot be created");
+    return 1;
+  }
+  if (mutex.status == pw::MutexStatus::alreadyExisted) {
+    const int code = HandOverToRunningInstance(ports);
+    mutex.handle.reset();
+    return code;
+  }
+
+  auto project = MakeEngineProject(options.dataFolder);
+  project.entrypointArguments = ReadLaunchArguments(*ports.commandLine);
+  const LaunchArgumentsReader readArguments = [&ports] { return ReadLaunchArguments(*ports.commandLine); };
+  auto window = std::make_unique<HostWindow>(project, ports, readArguments);
+
+  // Later starts find the window through this; their links go to the app-links plugin.
+  auto handOver = ports.instance->serveHandOver(*ports.windows, *ports.uiThread,
+                                                [&window](std::vector<std::string> arguments) {
+                                                  if (window) window->DeliverForwardedLinks(std::move(arguments));
+                                                });
+  if (!handOver) log::warning(kTag, "later starts cannot hand over to this instance");
+
+  if (!window->Create(kMainWindowTitle, {0, 0}, {kMainWindowWidth, kMainWindowHeight})) {
+    log::error(kTag, "the main window cannot be created");
+    handOver.reset();
+    window.reset();
+    return 1;
+  }
+  window->EnableQuitOnClose(true);
+  if (options.onMainWindow) options.onMainWindow(window.get());
+
+  ports.windows->runMessageLoop();
+
+  // The mutex goes before the window object's destructor runs, so a start made now becomes
+  // a new first instance even while this one is still releasing its members.
+  handOver.reset();
+  mutex.handle.reset();
+  if (options.onMainWindow) options.onMainWindow(nullptr);
+  window.reset();
+  return 0;
+}
+
+}  // namespace korvel::runner

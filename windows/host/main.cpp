@@ -1,0 +1,102 @@
+// korvel_vpn: the runner program on Linux. The Qt application and its UI executor (offscreen
+// when there is no display or with --headless), the Linux ports, then the runner entry.
+// SIGTERM and SIGINT end a running first instance as the end of the session does: the
+// main window is destroyed (the whole shutdown runs) and the program exits with 0.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "lib/log/log.h"
+#include "platform/toolkit/engine/host_application.h"
+#include "windows/host/entry/make_engine_project.h"
+#include "windows/host/entry/runner_entry.h"
+#include "windows/host/window/host_window.h"
+
+namespace {
+
+using namespace korvel;
+
+int signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+// Installed once the main window exists: until then a signal ends the process as usual
+// (a second start, or a start that has not got that far, has nothing to shut down).
+void handleTerminationSignals(platform::win::WindowSystem& windows, toolkit::async::Executor& ui,
+                              runner::HostWindow* const& window) {
+  if (signalPipe[0] >= 0 || ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  ui.watchFd(signalPipe[0], toolkit::async::FdEvents::readable, [&windows, &window](toolkit::async::FdEvents) {
+    char buffer[16];
+    while (::read(signalPipe[0], buffer, sizeof buffer) > 0) {
+    }
+    log::info("runner", "termination signal: ending the session");
+    if (window && window->GetHandle()) {
+      platform::win::WindowMessage end;
+      end.kind = platform::win::MessageKind::sessionEnd;
+      end.wParam = 1;
+      windows.sendMessage(window->GetHandle(), end);
+    } else {
+      windows.postQuitMessage(0);
+    }
+  });
+  struct sigaction action {};
+  action.sa_handler = onTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &action, nullptr);
+  ::sigaction(SIGINT, &action, nullptr);
+}
+
+std::filesystem::path programDirectory(const char* argv0) {
+  std::error_code error;
+  auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) self = std::filesystem::absolute(argv0, error);
+  return self.parent_path();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Qt takes the options it knows out of argv: the runner reads the command line as given.
+  std::vector<std::string> arguments(argv, argv + argc);
+  bool headless = false;
+  for (const auto& argument : arguments) headless = headless || argument == "--headless";
+
+  toolkit::engine::HostApplication app(argc, argv, {.headless = headless});
+  runner::LinuxRunnerSettings settings;
+  settings.uiThread = &app.executor();
+  settings.argv = arguments;
+  settings.headless = app.headless();
+  settings.loop.run = [&app] { return app.run(); };
+  settings.loop.quit = [&app](int code) { app.quit(code); };
+  auto ports = runner::makeLinuxRunnerPorts(std::move(settings));
+  if (!ports) {
+    log::error("runner", "no usable session runtime directory");
+    return 1;
+  }
+
+  runner::HostWindow* mainWindow = nullptr;
+  runner::RunnerOptions options;
+  options.dataFolder = runner::DataFolder(programDirectory(argv[0]), std::getenv(runner::kDataFolderVariable));
+  options.onMainWindow = [&](runner::HostWindow* window) {
+    mainWindow = window;
+    if (window) {
+      handleTerminationSignals(*ports->windows, *ports->uiThread, mainWindow);
+    } else {
+      // The loop is over: a signal during the release of the members ends the process.
+      ::signal(SIGTERM, SIG_DFL);
+      ::signal(SIGINT, SIG_DFL);
+    }
+  };
+  return runner::RunRunner(*ports, options);
+}

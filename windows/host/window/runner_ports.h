@@ -1,0 +1,82 @@
+#pragma once
+
+// RunnerPorts: every platform port the runner host uses, in one bundle, so the same runner
+// code runs over the simulated Windows host in tests and over the Linux stand-ins in the
+// program.
+//
+//   auto ports = makeSimRunnerPorts(host, executor, u"korvel_vpn.exe korvelvpn://x");
+//   auto ports = makeLinuxRunnerPorts({.uiThread = app.executor(), .argv = ..., .headless = ...});
+//
+// The Linux bundle uses the Linux port where one exists (window system over Qt, the
+// instance lock and hand-over socket, the control socket, the command line, files,
+// identity, the save dialog) and an in-memory one elsewhere (task scheduler, shell,
+// registry).
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/time/clock.h"
+#include "platform/plugins/secure_storage/linux_secure_storage.h"
+#include "platform/toolkit/async/executor.h"
+#include "platform/toolkit/async/virtual_executor.h"
+#include "platform/win/cmdline/command_line.h"
+#include "platform/win/dialogs/save_dialog_port.h"
+#include "platform/win/files/file_port.h"
+#include "platform/win/identity/identity_port.h"
+#include "platform/win/instance/instance_port.h"
+#include "platform/win/pipe/pipe_port.h"
+#include "platform/win/registry/registry_port.h"
+#include "platform/win/scheduler/task_scheduler_port.h"
+#include "platform/win/shell/shell_port.h"
+#include "platform/win/window/linux_window_system.h"
+#include "platform/win/window/window_system.h"
+
+namespace korvel::platform::win::sim {
+class SimHost;
+}
+
+namespace korvel::runner {
+
+struct RunnerPorts {
+  // The UI thread: channel handlers, window messages and the message loop run there.
+  toolkit::async::Executor* uiThread = nullptr;
+  // Waits between hand-over tries (virtual time in tests).
+  std::function<void(time::Duration)> sleep;
+
+  std::unique_ptr<platform::win::WindowSystem> windows;
+  std::unique_ptr<platform::win::InstancePort> instance;
+  std::unique_ptr<platform::win::CommandLinePort> commandLine;
+  std::unique_ptr<platform::win::RegistryPort> registry;
+  std::unique_ptr<platform::win::PipePort> pipes;
+  std::unique_ptr<platform::win::TaskSchedulerPort> scheduler;
+  std::unique_ptr<platform::win::IdentityPort> identity;
+  std::unique_ptr<platform::win::FilePort> files;
+  std::unique_ptr<platform::win::SaveDialogPort> saveDialogs;
+  std::shared_ptr<platform::win::ShellPort> shell;
+
+  // The engine's view is headless (no window on screen).
+  bool headlessView = false;
+  plugins::LinuxSecureStorageSettings secureStorage;
+};
+
+struct LinuxRunnerSettings {
+  toolkit::async::Executor* uiThread = nullptr;
+  std::vector<std::string> argv;
+  // Empty: the session runtime directory (runtime_dir.h).
+  std::filesystem::path runtimeDirectory;
+  bool headless = false;
+  platform::win::LinuxMessageLoop loop;
+};
+
+// nullopt when there is no usable runtime directory.
+std::optional<RunnerPorts> makeLinuxRunnerPorts(LinuxRunnerSettings settings);
+
+// The sim bundle on the test's executor; `commandLine` is this start's whole command line.
+RunnerPorts makeSimRunnerPorts(platform::win::sim::SimHost& host, toolkit::async::VirtualExecutor& executor,
+                               std::u16string commandLine = u"korvel_vpn.exe");
+
+}  // namespace korvel::runner
