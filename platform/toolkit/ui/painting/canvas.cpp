@@ -1,5 +1,6 @@
 #include "platform/toolkit/ui/painting/canvas.h"
 
+#include "platform/toolkit/ui/painting/blurred_shape_cache.h"
 #include "platform/toolkit/ui/painting/gaussian_blur.h"
 
 #include <QPainterPath>
@@ -320,6 +321,7 @@ void Canvas::applyPaint(QPainter& p, const Paint& paint) const {
 
 void Canvas::paintPath(const QPainterPath& path, const Paint& paint) {
   if (needsEffects(paint)) {
+    if (paintCachedBlur(path, paint)) return;
     drawEffects(paint, paintedBounds(Rect::fromQRectF(path.boundingRect()), paint), [&](QPainter& p) {
       Paint plain = paint;
       plain.blendMode = BlendMode::srcOver;
@@ -331,6 +333,53 @@ void Canvas::paintPath(const QPainterPath& path, const Paint& paint) {
   QPainter& p = painter();
   applyPaint(p, paint);
   p.drawPath(path);
+}
+
+bool Canvas::paintCachedBlur(const QPainterPath& path, const Paint& paint) {
+  if (!paint.maskFilter || paint.maskFilter->style != BlurStyle::normal || paint.shader || paint.colorFilter ||
+      paint.style != PaintingStyle::fill || !paint.isAntiAlias) {
+    return false;
+  }
+  // Shapes that would make big images (or lie far outside the target) go the uncached way,
+  // which blurs only what the clip lets through.
+  constexpr qint64 kMaxCachedPixels = 1 << 20;
+  const QTransform dev = localToDevice();
+  const double sigma = std::min(paint.maskFilter->sigma * std::sqrt(std::abs(dev.determinant())), kMaxSigma);
+  const QPainterPath devicePath = dev.map(path);
+  const QRectF bounds = devicePath.boundingRect();
+  const QRectF sane(-kDeviceMargin, -kDeviceMargin, _target->width() + 2.0 * kDeviceMargin,
+                    _target->height() + 2.0 * kDeviceMargin);
+  if (!sane.contains(bounds)) return false;
+  const int pad = blurExtent(sigma) + 2;
+  const QRect region = bounds.toAlignedRect().adjusted(-pad, -pad, pad, pad);
+  if (qint64(region.width()) * region.height() > kMaxCachedPixels) return false;
+  const QRect clip = deviceClipBounds();
+  if (clip.isEmpty() || !region.intersects(clip)) return true;
+
+  // Keyed at the image's own origin: a shape moved by whole device pixels is the same entry.
+  const QPainterPath shape = devicePath.translated(-region.topLeft());
+  BlurredShapeCache::Key key = BlurredShapeCache::Key::of(shape, paint.color.value(), sigma);
+  BlurredShapeCache& cache = BlurredShapeCache::forThisThread();
+  const QImage* image = cache.find(key);
+  if (image == nullptr) {
+    QImage off = transparentImage(region.size());
+    {
+      QPainter op(&off);
+      op.setRenderHint(QPainter::Antialiasing);
+      op.fillPath(shape, paint.color.toQColor());
+    }
+    gaussianBlur(off, sigma, sigma, BlurEdge::transparent);
+    image = &cache.insert(std::move(key), std::move(off));
+  }
+  Layer& l = top();
+  QPainter& p = *l.painter;
+  p.save();
+  p.setWorldTransform(QTransform());
+  p.setOpacity(1.0);
+  p.setCompositionMode(toCompositionMode(paint.blendMode));
+  blit(p, region.topLeft() - l.origin, *image, _dpr);
+  p.restore();
+  return true;
 }
 
 void Canvas::drawEffects(const Paint& paint, const Rect& localBounds, const std::function<void(QPainter&)>& draw) {

@@ -146,6 +146,9 @@ class Canvas {
   // Renders `draw` offscreen over the device region of `localBounds`, applies the paint's
   // colour filter and mask blur, and composites with its blend mode.
   void drawEffects(const Paint& paint, const Rect& localBounds, const std::function<void(QPainter&)>& draw);
+  // A plain blurred fill (a shadow, a glow) drawn from the blurred-shape cache; false when
+  // the paint or the shape does not qualify and drawEffects must do it.
+  bool paintCachedBlur(const QPainterPath& path, const Paint& paint);
   // The composited pixels of the target and all open layers in `deviceRegion`.
   QImage flatten(QRect deviceRegion) const;
   // A QPainterPath's device-space mask (premultiplied, alpha = coverage) over `region`.

@@ -1,0 +1,106 @@
+#include "app/main/app_run.h"
+
+#include <cstdlib>
+
+#include "app/main/app_support_folder.h"
+#include "app/main/runner_disconnect.h"
+#include "app/services/cache_sealer.h"
+#include "app/services/client_diagnostics.h"
+#include "app/services/draxo_vpn_protocol.h"
+#include "app/services/quality/app_start_timing.h"
+#include "app/services/startup/atomic_prefs_store.h"
+#include "app/localization/app_language.h"
+#include "app/utils/local_file_system.h"
+#include "lib/log/log.h"
+#include "platform/toolkit/async/exceptions.h"
+#include "platform/toolkit/io/durable_files.h"
+#include "platform/plugins/secure_storage/secure_storage.h"
+#include "platform/plugins/url_launcher/url_launcher.h"
+#include "platform/toolkit/ui/widgets/colored_box.h"
+
+namespace korvel::app {
+
+namespace ui = toolkit::ui;
+namespace l10n = toolkit::l10n;
+using toolkit::async::Future;
+
+namespace {
+
+constexpr std::uint32_t kSplashColour = 0xFF0B1730;
+
+}  // namespace
+
+ui::WidgetPtr firstScreenPlaceholder() { return ui::ColoredBox::create({.color = ui::Color(kSplashColour)}); }
+
+std::string deviceLanguageFromEnvironment() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    std::string text(value);
+    text = text.substr(0, text.find_first_of("_.@-"));
+    if (text == "C" || text == "POSIX" || text.empty()) return "en";
+    return text;
+  }
+  return "en";
+}
+
+std::unique_ptr<AppRun> AppRun::start(toolkit::engine::AppContext& context) {
+  auto run = std::make_unique<AppRun>(context);
+  run->_entry = run->_main->main(context.arguments());
+  run->_entry.onComplete([](const Future<void>& done) {
+    if (std::exception_ptr e = done.error()) log::error("app", "start failed: " + toolkit::async::describe(e));
+  });
+  return run;
+}
+
+AppRun::AppRun(toolkit::engine::AppContext& context) : _context(context) {
+  toolkit::async::Executor::Scope scope(context.executor());
+  const std::shared_ptr<FileSystem> files = std::make_shared<LocalFileSystem>();
+  CacheSealer::configure({.storage = context.plugins().get<plugins::SecureStorage>(), .files = files});
+  DraxoVPNProtocol::configure({&context.messenger(), &context.executor().clock()});
+  AppStartTiming::configure(&context.executor().clock());
+  _translationLoader = std::make_unique<l10n::AssetTranslationLoader>(context.assetsPath() / "translations");
+  _main = AppMain::create(steps());
+}
+
+StartupSteps AppRun::steps() {
+  StartupSteps s = defaultStartupSteps();
+  toolkit::engine::AppContext* context = &_context;
+  s.installPreferencesStore = [] {
+    AtomicPrefsStore::install({.files = std::make_shared<LocalFileSystem>(),
+                               .folder = [] { return appSupportFolder(); },
+                               .processId = toolkit::io::currentProcessId()});
+  };
+  s.installExitHook = [this, context] {
+    _lifecycle = std::make_unique<ui::AppLifecycleListener>(
+        context->binding(), ui::AppLifecycleCallbacks{.onExitRequested = [] {
+          return ClientDiagnostics::handOverBeforeExit().then([] { return ui::AppExitResponse::exit; });
+        }});
+  };
+  s.deviceLanguage = [] { return deviceLanguageFromEnvironment(); };
+  s.loadTranslations = [this] {
+    l10n::LocalizationSettings settings{.supportedLocales = AppLanguage::supportedLocales()};
+    _localization = std::make_unique<l10n::LocalizationController>(
+        settings, *_translationLoader, _localeStore, l10n::Locale(deviceLanguageFromEnvironment()));
+    return _localization->initialize();
+  };
+  s.showFirstScreen = [this, context](std::optional<std::string>) {
+    context->binding().attachRootWidget(firstScreenPlaceholder());
+    // Stands in for the start-up gate, which starts the start-up steps once it is shown.
+    std::weak_ptr<AppMain> weak = _main;
+    context->binding().addPostFrameCallback([weak](time::MonoTime) {
+      if (std::shared_ptr<AppMain> main = weak.lock()) main->startup().ignore();
+    });
+  };
+  s.scheduleAfterFrame = [context](std::function<void()> once) {
+    context->binding().addPostFrameCallback([once = std::move(once)](time::MonoTime) { once(); });
+  };
+  s.disconnectVpn = [context] { return runnerDisconnect(context->messenger()); };
+  s.openInBrowser = [context](std::string url) {
+    const std::shared_ptr<plugins::UrlLauncher> launcher = context->plugins().get<plugins::UrlLauncher>();
+    return launcher ? launcher->launch(std::move(url)) : toolkit::async::makeReadyFuture(false);
+  };
+  return s;
+}
+
+}  // namespace korvel::app

@@ -1,0 +1,54 @@
+#pragma once
+
+// AppRun: one run of the app inside the engine. It builds the app's world from the engine's
+// context (executor, messenger, plugins, binding, arguments, assets), hands the start-up
+// sequence its hooks and runs the entry:
+//
+//   auto run = AppRun::start(*context);     // on the UI thread, inside the entry symbol
+//
+// The first screen is a placeholder until the start-up gate exists; it is attached to the
+// engine's binding, so the engine draws a frame.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/main/app_main.h"
+#include "platform/toolkit/engine/app_context.h"
+#include "platform/toolkit/l10n/localization_controller.h"
+#include "platform/toolkit/ui/widgets/app_lifecycle_listener.h"
+#include "platform/toolkit/ui/widgets/widget.h"
+
+namespace korvel::app {
+
+class AppRun {
+ public:
+  static std::unique_ptr<AppRun> start(toolkit::engine::AppContext& context);
+
+  explicit AppRun(toolkit::engine::AppContext& context);
+  AppRun(const AppRun&) = delete;
+  AppRun& operator=(const AppRun&) = delete;
+
+  AppMain& main() { return *_main; }
+  const toolkit::async::Future<void>& entry() const { return _entry; }
+
+ private:
+  StartupSteps steps();
+
+  toolkit::engine::AppContext& _context;
+  std::unique_ptr<toolkit::l10n::AssetTranslationLoader> _translationLoader;
+  toolkit::l10n::MemoryLocaleStore _localeStore;
+  std::unique_ptr<toolkit::l10n::LocalizationController> _localization;
+  std::unique_ptr<toolkit::ui::AppLifecycleListener> _lifecycle;
+  std::shared_ptr<AppMain> _main;
+  toolkit::async::Future<void> _entry;
+};
+
+// The first screen until the start-up gate comes: the splash's colour over the whole view.
+toolkit::ui::WidgetPtr firstScreenPlaceholder();
+
+// The device's language code from the process's locale settings (LC_ALL, LC_MESSAGES,
+// LANG: "ru_RU.UTF-8" gives "ru"); "en" when none is set or it is "C"/"POSIX".
+std::string deviceLanguageFromEnvironment();
+
+}  // namespace korvel::app

@@ -1,0 +1,144 @@
+#include "app/main/startup_steps.h"
+
+#include "app/features/nopay/boot/nopay_boot.h"
+#include "app/main/notification_opener.h"
+#include "app/services/api_backoff.h"
+#include "app/services/api_base/api_endpoint.h"
+#include "app/services/apple_ads_attribution.h"
+#include "app/services/cache_sealer.h"
+#include "app/services/change_ip_action.h"
+#include "app/services/client_diagnostics.h"
+#include "app/services/client_poll_policy.h"
+#include "app/services/connection_events.h"
+#include "app/services/draxo_profile_cache.h"
+#include "app/services/draxo_vpn_protocol.h"
+#include "app/services/ga4_app_instance.h"
+#include "app/services/install_attribution.h"
+#include "app/services/kill_switch_settings.h"
+#include "app/services/my_vpn.h"
+#include "app/services/network_wake_watch.h"
+#include "app/services/notifications/blocked_push_fallback.h"
+#include "app/services/notifications/local_notifier.h"
+#include "app/services/notifications/push_open.h"
+#include "app/services/notifications/push_registrar.h"
+#include "app/services/offline_first.h"
+#include "app/services/pair_selection_migration.h"
+#include "app/services/quality/app_start_timing.h"
+#include "app/services/quality/speed_test_scheduler.h"
+#include "app/services/reconnect_hold_http_overrides.h"
+#include "app/services/referral_links.h"
+#include "app/services/service_renewal_action.h"
+#include "app/services/share_links.h"
+#include "app/services/startup/prefs_repair.h"
+#include "app/services/trial_offer_analytics.h"
+#include "app/services/tunnel_network_check.h"
+#include "app/services/update/app_updater.h"
+#include "app/services/vpn_connection_history.h"
+#include "app/services/trust/tls_trust_anchors.h"
+#include "app/services/vpn_open_action.h"
+#include "app/utils/navigation/app_menu_bridge.h"
+#include "app/utils/navigation/fold_regions.h"
+#include "app/utils/navigation/macos_cli_control_server.h"
+#include "app/utils/navigation/tv_device.h"
+
+namespace korvel::app {
+
+using toolkit::async::Future;
+using toolkit::async::makeReadyFuture;
+
+namespace {
+
+Future<void> done() { return makeReadyFuture(); }
+
+// The tray, the test drive's end taps, push targets and the notification screens come with
+// their services; the queued actions and the reminder log exist.
+NotificationOpenHooks notificationHooks() {
+  NotificationOpenHooks h;
+  h.enqueueChangeIp = [](const std::string& id) { ChangeIpAction::enqueue(id); };
+  h.enqueueRenewal = [](const std::string& id, bool autorenew) { ServiceRenewalAction::enqueue(id, autorenew); };
+  h.findReminder = [](int id) { return ReminderLog::instance().find(id); };
+  h.markRead = [](const Reminder& reminder) {
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    ReminderLog::instance().markRead(reminder, now.count());
+  };
+  return h;
+}
+
+}  // namespace
+
+StartupSteps defaultStartupSteps() {
+  StartupSteps s;
+  s.beginStartTiming = [] { AppStartTiming::begin(); };
+  s.installReconnectHoldHttpOverrides = [] { ReconnectHoldHttpOverrides::install(); };
+  s.installLifecycleTracking = [] { ClientDiagnostics::installLifecycleTracking(); };
+  s.installErrorHooks = [] { ConnectionEvents::installErrorHooks(); };
+  s.installTrustAnchors = [] { TlsTrustAnchors::installIntoDefaultContext(); };
+  s.installNopayBoot = [] { NopayBoot::install(); };
+  s.ensurePreferencesReadable = [] { return PrefsRepair::ensureReadable(); };
+  // The domain configuration, the API base and the website origin come with the API
+  // client; until then their restores, refreshes and selections have nothing to do.
+  s.restoreDomainConfig = done;
+  s.restoreApiEndpoint = done;
+  s.warmUpApiEndpoint = done;
+  s.refreshDomainConfig = done;
+  s.restorePollPolicy = [] { return ClientPollPolicy::restore().future(); };
+  s.restoreOfflineFirst = [] { return OfflineFirstPolicy::restore().future(); };
+  s.registerCacheMigrators = [] { CacheSealer::addMigrator([] { return DraxoProfileCache::resealPlainFiles(); }); };
+  s.migrateCaches = [] { return CacheSealer::migrate(); };
+  s.restoreSiteEndpoint = done;
+  s.selectSiteEndpoint = done;
+  s.loadTranslations = done;
+  s.deviceLanguage = [] { return std::string("en"); };
+  s.adoptTvMode = [](const std::vector<std::string>& arguments) { TvDevice::adoptLaunchArguments(arguments); };
+  s.loadClientIdentity = done;
+  s.nativeDraxoAvailable = [] { return DraxoVPNProtocol::nativeAvailable(); };
+  s.startFoldRegions = [] { FoldRegions::start(); };
+  s.recordStartTiming = [](const StartupSteps::ScheduleAfterFrame& schedule) { AppStartTiming::afterRunApp(schedule); };
+
+  s.restoreSession = done;
+  s.settleDraxoAlwaysOnForgetDebt = [] { return DraxoVPNProtocol::settleAlwaysOnForgetDebt(std::nullopt); };
+  s.recordAppOpen = [](bool coldStart) { return TrialOfferAnalytics::recordAppOpen(coldStart); };
+  s.loadVpnConnectionHistory = [] { return VpnConnectionHistory::load(); };
+  s.loadPairSelectionMigration = [] { return PairSelectionMigration::load(); };
+  s.primeActiveServicesCache = done;
+  s.loadPreferredProtocol = [] { return MyVPN::loadPreferredProtocol(); };
+  s.syncKillSwitchFromNative = [] { return KillSwitchSettings::syncFromNative(); };
+  s.healthCheck = [] { return makeReadyFuture(std::optional<std::string>("no API client")); };
+  s.refreshToken = [] { return makeReadyFuture(std::optional<std::string>("no API client")); };
+  s.installSpeedTests = [] { SpeedTestScheduler::install(); };
+  s.applyCliControlPreference = [] { return MacosCliControlServer::applyPreference(); };
+  s.startCliControlServer = done;
+  s.initNotifications = [](StartupSteps::Notification onTap, StartupSteps::TapReady tapReady) {
+    return LocalNotifier::init(std::move(onTap), std::move(tapReady));
+  };
+  s.waitForRootNavigator = [] { return makeReadyFuture(false); };
+  s.startPushOpen = [] { return PushOpen::start(); };
+  s.createBlockedPushFallback = [] { (void)BlockedPushFallback::instance(); };
+  s.registerPush = [] { return PushRegistrar::registerIfSignedIn(); };
+  s.reportAppleAdsAttribution = [] { return AppleAdsAttribution::reportIfSignedIn(); };
+  s.startInstallAttribution = [] { return InstallAttribution::start(); };
+  s.reportGa4AppInstance = [] { return Ga4AppInstance::reportIfSignedIn(); };
+  s.startUpdater = [] { AppUpdater::start(); };
+  s.installAppMenuBridge = [] { AppMenuBridge::install().ignore(); };
+  s.attachInstallAttribution = [] { return InstallAttribution::attachIfSignedIn(); };
+  s.restoreServiceRenewal = [] { return ServiceRenewalAction::restore(); };
+  s.restoreChangeIp = [] { return ChangeIpAction::restore(); };
+  s.restoreVpnOpen = [] { return VpnOpenAction::restore(); };
+  s.startShareLinks = [] { return ShareLinks::instance().start(); };
+  s.matchDeferredReferrals = [](Future<void> started) { return ReferralLinks::matchDeferredOnce(std::move(started)); };
+
+  s.signedIn = [] { return false; };
+  s.wakeWatch = &NetworkWakeWatch::instance();
+  s.backoff = &ApiBackoff::instance();
+  s.clearHealthRaceBackoff = [] { ApiEndpoint::clearRaceBackoff(); };
+  s.keepTokenFresh = done;
+  s.reportTunnelNetworkCheck = [] { return TunnelNetworkCheck::reportWhileClosed(); };
+  s.openFromNotification = [](std::string payload, std::optional<int> id) {
+    openFromNotification(notificationHooks(), payload, id);
+  };
+  s.appError = [](const std::string& text, const std::string& place) { ConnectionEvents::appError(text, place); };
+  return s;
+}
+
+}  // namespace korvel::app

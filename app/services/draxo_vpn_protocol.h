@@ -1,0 +1,49 @@
+#pragma once
+
+// DraxoVPNProtocol: the app side of the Draxo tunnel. What exists so far is the check that
+// the runner has the native engine, and the native-missing mark that check keeps:
+//
+//   DraxoVPNProtocol::configure({&messenger, &executor.clock()});   // the app's entry
+//   bool there = co_await DraxoVPNProtocol::nativeAvailable();
+//   if (DraxoVPNProtocol::nativeMissing()) ...                      // the mark, lapsing
+//
+// nativeAvailable asks "app.korvelvpn/draxo" for "capabilities": true when "wire_major" is
+// 1, "packet_adapter" is true and "abi_available" is true or absent, which clears the mark.
+// "abi_available" false sets the mark for good; any other answer sets it for 20 s the first
+// time in a run and for good afterwards; no handler on the channel sets it for good; any
+// other failure only answers false. Runs on the app's event loop.
+
+#include <optional>
+#include <string>
+
+#include "lib/time/clock.h"
+#include "platform/toolkit/async/future.h"
+#include "platform/toolkit/channels/binary_messenger.h"
+
+namespace korvel::app {
+
+class DraxoVPNProtocol {
+ public:
+  static constexpr const char* kChannel = "app.korvelvpn/draxo";
+  static constexpr time::Duration kFirstMissingLapse = std::chrono::seconds(20);
+
+  struct Config {
+    toolkit::channels::BinaryMessenger* messenger = nullptr;
+    const time::Clock* clock = nullptr;
+  };
+  // Sets the collaborators and starts from a new run's state (no mark).
+  static void configure(Config config);
+
+  // Never fails; false without a configured messenger.
+  static toolkit::async::Future<bool> nativeAvailable();
+  // True while the mark is set; a mark past its lapse is cleared here.
+  static bool nativeMissing();
+
+  // Nothing is owed on this platform: completes at once.
+  static toolkit::async::Future<void> settleAlwaysOnForgetDebt(std::optional<std::string> tokenOwner) {
+    (void)tokenOwner;
+    return toolkit::async::makeReadyFuture();
+  }
+};
+
+}  // namespace korvel::app
