@@ -109,3 +109,19 @@ function(korvel_area_sources out)
   list(FILTER all EXCLUDE REGEX "/(tests|bench|fuzz)/")
   set(${out} ${all} PARENT_SCOPE)
 endfunction()
+
+# korvel_area_library(NAME STATIC|SHARED [EXCLUDE regex...] DEPS ...): the module's library
+# from its area sources (korvel_area_sources, less what EXCLUDE matches), or an interface
+# target while it has none.
+function(korvel_area_library name kind)
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
+  korvel_area_sources(sources)
+  foreach(pattern IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${pattern}")
+  endforeach()
+  if(sources)
+    korvel_library(${name} ${kind} SOURCES ${sources} DEPS ${ARG_DEPS})
+  else()
+    korvel_library(${name} INTERFACE DEPS ${ARG_DEPS})
+  endif()
+endfunction()

@@ -371,14 +371,7 @@ bool Canvas::paintCachedBlur(const QPainterPath& path, const Paint& paint) {
     gaussianBlur(off, sigma, sigma, BlurEdge::transparent);
     image = &cache.insert(std::move(key), std::move(off));
   }
-  Layer& l = top();
-  QPainter& p = *l.painter;
-  p.save();
-  p.setWorldTransform(QTransform());
-  p.setOpacity(1.0);
-  p.setCompositionMode(toCompositionMode(paint.blendMode));
-  blit(p, region.topLeft() - l.origin, *image, _dpr);
-  p.restore();
+  blitEffect(*image, region.topLeft(), paint.blendMode);
   return true;
 }
 
@@ -414,13 +407,17 @@ void Canvas::drawEffects(const Paint& paint, const Rect& localBounds, const std:
       m.drawImage(0, 0, original);
     }
   }
+  blitEffect(off, region.topLeft(), paint.blendMode);
+}
+
+void Canvas::blitEffect(const QImage& image, QPoint deviceTopLeft, BlendMode mode) {
   Layer& l = top();
   QPainter& p = *l.painter;
   p.save();
   p.setWorldTransform(QTransform());
   p.setOpacity(1.0);
-  p.setCompositionMode(toCompositionMode(paint.blendMode));
-  blit(p, region.topLeft() - l.origin, off, _dpr);
+  p.setCompositionMode(toCompositionMode(mode));
+  blit(p, deviceTopLeft - l.origin, image, _dpr);
   p.restore();
 }
 

@@ -149,6 +149,8 @@ class Canvas {
   // A plain blurred fill (a shadow, a glow) drawn from the blurred-shape cache; false when
   // the paint or the shape does not qualify and drawEffects must do it.
   bool paintCachedBlur(const QPainterPath& path, const Paint& paint);
+  // Draws an effect's device-pixel image with its top-left at a device pixel of the target.
+  void blitEffect(const QImage& image, QPoint deviceTopLeft, BlendMode mode);
   // The composited pixels of the target and all open layers in `deviceRegion`.
   QImage flatten(QRect deviceRegion) const;
   // A QPainterPath's device-space mask (premultiplied, alpha = coverage) over `region`.
