@@ -1,0 +1,102 @@
+#include "app/services/call_results/account_request.h"
+
+#include "app/services/call_results/account_request_guards.h"
+#include "app/services/call_results/account_request_superseded.h"
+#include "platform/toolkit/http/http_exception.h"
+
+namespace korvel::app {
+
+namespace {
+
+using toolkit::http::HttpException;
+using toolkit::http::RequestOptionsPtr;
+using toolkit::http::Response;
+
+constexpr int kUnauthorized = 401;
+
+bool current(const AccountRequestScope& scope, const CurrencyTest& isCurrent) {
+  return scope.isCurrent() && (!isCurrent || isCurrent());
+}
+
+void requireCurrent(const AccountRequestScope& scope, const CurrencyTest& isCurrent) {
+  if (!current(scope, isCurrent)) throw AccountRequestSuperseded();
+}
+
+std::string withQuery(std::string path, const std::vector<std::pair<std::string, std::string>>& query) {
+  char separator = path.find('?') == std::string::npos ? '?' : '&';
+  for (const auto& [name, value] : query) {
+    path += separator;
+    path += encodeUrlComponent(name) + "=" + encodeUrlComponent(value);
+    separator = '&';
+  }
+  return path;
+}
+
+}  // namespace
+
+toolkit::async::Task<Response> _callerAccountRequest(AccountRequestClient* client, AccountRequestScope scope,
+                                                     AccountCallerRequest request) {
+  requireCurrent(scope, request.isCurrent);
+  // The body is held by value here, so a retry sends what the first attempt sent whatever
+  // the caller does to its own copy meanwhile.
+  const toolkit::http::RequestBody body = request.data;
+  const std::string url = withQuery(request.path, request.queryParameters);
+  // Scope and caller's test together: what the options' guard and the refresh test.
+  const CurrencyTest isCurrent = [scope, test = request.isCurrent] { return current(scope, test); };
+
+  for (int attempt = 0;; ++attempt) {
+    requireCurrent(scope, request.isCurrent);
+    const bool retryable = request.retryAuth && attempt == 0;
+    toolkit::http::Extras marks;
+    if (retryable) marks[kAuthRetryableMark] = true;
+    RequestOptionsPtr options =
+        client->accountOptions(scope, isCurrent, request.headers, std::move(marks), request.receiveTimeout);
+    options->method = request.method;
+    options->path = url;
+    options->data = body;
+    if (request.acceptHttpStatus) options->validateStatus = [](int) { return true; };
+
+    std::optional<Response> answer;
+    std::exception_ptr failure;
+    try {
+      answer = co_await client->send(options);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+
+    if (answer) {
+      requireCurrent(scope, request.isCurrent);
+      if (!retryable || answer->statusCode != kUnauthorized) co_return std::move(*answer);
+    } else {
+      const HttpException* http = toolkit::http::asHttpException(failure);
+      if (http == nullptr) std::rethrow_exception(failure);
+      requireCurrent(scope, request.isCurrent);
+      if (!retryable || http->statusCode() != kUnauthorized) std::rethrow_exception(failure);
+    }
+
+    // One authorization retry: unless another request already rotated the token this one
+    // carried, refresh it.
+    requireCurrent(scope, request.isCurrent);
+    std::optional<DataOrFailure<>> refreshed = client->alreadyRotatedSince(options->headers.value("Authorization"));
+    if (!refreshed) refreshed = co_await client->refreshToken(isCurrent);
+    requireCurrent(scope, request.isCurrent);
+    if (refreshed->isSuccess()) continue;
+
+    const std::optional<Response> firstAnswer =
+        answer ? answer : toolkit::http::asHttpException(failure)->response();
+    _finishDeferredAuthError(*client, failure, firstAnswer);
+    if (answer) co_return std::move(*answer);
+    throw detail::AccountRefreshFailed(failure, refreshed->message());
+  }
+}
+
+void _finishDeferredAuthError(AccountRequestClient& client, const std::exception_ptr& failure,
+                              const std::optional<Response>& response) {
+  RequestOptionsPtr options;
+  if (const HttpException* http = toolkit::http::asHttpException(failure)) options = http->requestOptions();
+  if (!options && response) options = response->request;
+  if (!options || !_accountRequestIsCurrent(*options)) return;
+  client.requestFinished(options, response, failure);
+}
+
+}  // namespace korvel::app

@@ -1,0 +1,90 @@
+#include "app/services/call_results/server_decision.h"
+
+#include <array>
+
+#include "platform/toolkit/http/http_exception.h"
+
+namespace korvel::app {
+
+namespace {
+
+constexpr std::size_t kReasonLimit = 64;
+constexpr std::array<const char*, 3> kReasonFields = {"error_code", "reason", "reason_code"};
+constexpr std::array<const char*, 3> kDecisionReasons = {"revoked", "inactive", "not_found"};
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string trimmedLower(const std::string& text) {
+  std::size_t begin = 0, end = text.size();
+  while (begin < end && isBlank(text[begin])) ++begin;
+  while (end > begin && isBlank(text[end - 1])) --end;
+  std::string out = text.substr(begin, end - begin);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// Characters as the backend counts them: code points of the UTF-8 text.
+std::size_t characterCount(const std::string& text) {
+  std::size_t count = 0;
+  for (char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+  return count;
+}
+
+std::optional<std::string> reasonIn(const json::Json& object) {
+  for (const char* field : kReasonFields) {
+    auto it = object.find(field);
+    if (it == object.end() || !it->is_string()) continue;
+    const auto& value = it->get_ref<const std::string&>();
+    if (value.empty() || characterCount(value) > kReasonLimit) continue;
+    return trimmedLower(value);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> ServerDecision::reasonOf(const json::Json& body) {
+  if (body.is_string()) return reasonOf(body.get_ref<const std::string&>());
+  if (!body.is_object()) return std::nullopt;
+  if (auto reason = reasonIn(body)) return reason;
+  for (const char* inner : {"data", "error"}) {
+    auto it = body.find(inner);
+    if (it == body.end() || !it->is_object()) continue;
+    if (auto reason = reasonIn(*it)) return reason;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ServerDecision::reasonOf(const std::string& body) {
+  json::Json decoded = json::Json::parse(body, nullptr, /*allow_exceptions=*/false);
+  if (!decoded.is_object()) return std::nullopt;
+  return reasonOf(decoded);
+}
+
+ApiFailureKind ServerDecision::classify(const std::exception_ptr& error, const ExtraDecision& extraDecision) {
+  if (extraDecision && extraDecision(error)) return ApiFailureKind::decision;
+  const toolkit::http::HttpException* http = toolkit::http::asHttpException(error);
+  if (http == nullptr || !http->response()) return ApiFailureKind::unanswered;
+  const toolkit::http::Response& response = *http->response();
+  const int status = response.statusCode;
+  if (status >= 500 || status == 429 || status == 408 || status < 400) return ApiFailureKind::transient;
+  // The decoded body when it was JSON (only an object has a reason), else the raw text.
+  std::optional<std::string> reason;
+  if (!response.decodedAsJson) {
+    reason = reasonOf(response.body);
+  } else if (response.data.is_object()) {
+    reason = reasonOf(response.data);
+  }
+  if (reason)
+    for (const char* decided : kDecisionReasons)
+      if (*reason == decided) return ApiFailureKind::decision;
+  return ApiFailureKind::transient;
+}
+
+bool ServerDecision::isDecision(const std::exception_ptr& error, const ExtraDecision& extraDecision) {
+  return classify(error, extraDecision) == ApiFailureKind::decision;
+}
+
+}  // namespace korvel::app

@@ -1,0 +1,22 @@
+#pragma once
+
+// Small text helpers the local stores share.
+
+#include <string>
+#include <string_view>
+
+#include "lib/json/json.h"
+
+namespace korvel::app::local_stores {
+
+// Without leading and trailing ASCII white space.
+std::string trimmed(std::string_view text);
+std::string asciiUpper(std::string_view text);
+std::string asciiLower(std::string_view text);
+// A JSON value as text: a string as it is, a number in decimal, true/false, other values
+// in their compact JSON form; null is the empty text.
+std::string textForm(const json::Json& value);
+// Compact JSON text (invalid UTF-8 replaced).
+std::string compactText(const json::Json& value);
+
+}  // namespace korvel::app::local_stores
