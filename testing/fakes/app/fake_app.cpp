@@ -8,9 +8,12 @@
 //  - calls the runner's "com.korvelvpn.vpn" method "status" once;
 //  - starts a 1 s periodic timer and a post after 5 s (to show that none runs once the
 //    engine stopped);
-//  - shows one coloured box, so a first frame is drawn.
+//  - shows one coloured box, so a first frame is drawn;
+//  - with "--fake-app-control", starts the runner's control socket ("com.korvelvpn.cli"
+//    "start") and echoes what a client writes back to it ("onData" -> "send").
 // Every entry call starts a fresh run; the previous run's objects are dropped.
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,6 +71,10 @@ class FakeApp {
     _ticker = async::Timer::periodic(context.executor(), 1s, [] { probe().periodicTicks.fetch_add(1); });
     context.executor().postAfter(5s, [] { probe().delayedRuns.fetch_add(1); });
     context.binding().attachRootWidget(ui::ColoredBox::create({.color = ui::Color(0xFF0B1730)}));
+    const auto& args = _arguments;
+    if (std::find(args.begin(), args.end(), korvel::testing::fakes::kFakeAppControlArgument) != args.end()) {
+      startControlEcho(context);
+    }
   }
 
  private:
@@ -94,8 +101,27 @@ class FakeApp {
     }
   }
 
+  void startControlEcho(engine::AppContext& context) {
+    _control = std::make_unique<channels::MethodChannel>("com.korvelvpn.cli", context.messenger());
+    _control->setMethodCallHandler([this](channels::MethodCall call, channels::MethodResult result) {
+      if (call.method == "onData") {
+        const channels::EncodableValue* connection = call.argument("connection");
+        const channels::EncodableValue* bytes = call.argument("bytes");
+        const auto* data = bytes ? bytes->getIf<channels::Bytes>() : nullptr;
+        if (connection && data) {
+          _control->invokeMethodWithoutReply(
+              "send", channels::EncodableMap{{"connection", *connection},
+                                             {"line", std::string(data->begin(), data->end())}});
+        }
+      }
+      result.success();
+    });
+    _control->invokeMethodWithoutReply("start");
+  }
+
   std::vector<std::string> _arguments;
   bool _onUiThread;
+  std::unique_ptr<channels::MethodChannel> _control;
   channels::MethodChannel _channel;
   channels::MethodChannel _runner;
   std::optional<channels::EncodableValue> _runnerStatus;

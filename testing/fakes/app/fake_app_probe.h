@@ -24,6 +24,9 @@ inline constexpr const char* kFakeAppProbeSymbol = "korvel_fake_app_probe";
 inline constexpr const char* kFakeAppChannel = "korvel.test/app";
 // An argument "--fake-app-exit=N" makes the entry answer N without starting anything.
 inline constexpr const char* kFakeAppExitArgument = "--fake-app-exit=";
+// An argument "--fake-app-control" makes the app start the runner's control socket and
+// echo every chunk a client writes back to that client.
+inline constexpr const char* kFakeAppControlArgument = "--fake-app-control";
 
 }  // namespace korvel::testing::fakes
 

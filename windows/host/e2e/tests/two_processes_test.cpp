@@ -6,16 +6,22 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "testing/fakes/app/fake_app_probe.h"
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -171,6 +177,51 @@ TEST_F(TwoProcessesTest, TheSecondStartHandsOverAndTheFirstEndsCleanlyOnTerminat
     at = found + line.size();
   }
   EXPECT_FALSE(fs::exists(_runtime / "KorvelVPNDesktop.sock"));
+}
+
+TEST_F(TwoProcessesTest, TheControlSocketCarriesBytesBetweenAClientAndTheApp) {
+  Program first({kProgram, "--headless", testing::fakes::kFakeAppControlArgument}, _env);
+  ASSERT_TRUE(first.started());
+  ASSERT_TRUE(first.waitForOutput("[vpn_bridge] status answered: disconnected", 60s)) << first.output();
+  // The app asked for the socket; it appears with the user's permissions alone.
+  const fs::path socketPath = _runtime / "KorvelVPN.sock";
+  int client = -1;
+  for (auto end = std::chrono::steady_clock::now() + 30s; client < 0 && std::chrono::steady_clock::now() < end;) {
+    if (fs::exists(socketPath)) {
+      client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+      if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(client);
+        client = -1;
+      }
+    }
+    if (client < 0) std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_GE(client, 0) << first.output();
+  struct stat info {};
+  ASSERT_EQ(::stat(socketPath.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  const std::string request = "{\"id\":1,\"cmd\":\"version\"}\n";
+  ASSERT_EQ(::write(client, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+  std::string echoed;
+  for (auto end = std::chrono::steady_clock::now() + 30s;
+       echoed.size() < request.size() && std::chrono::steady_clock::now() < end;) {
+    pollfd p{client, POLLIN, 0};
+    if (::poll(&p, 1, 200) <= 0) continue;
+    char buffer[256];
+    const auto n = ::read(client, buffer, sizeof buffer);
+    if (n <= 0) break;
+    echoed.append(buffer, static_cast<std::size_t>(n));
+  }
+  EXPECT_EQ(echoed, request) << first.output();
+  ::close(client);
+
+  ASSERT_EQ(::kill(first.pid(), SIGTERM), 0);
+  EXPECT_EQ(first.waitForExit(60s), std::optional<int>(0)) << first.output();
+  EXPECT_FALSE(fs::exists(socketPath));
 }
 
 TEST_F(TwoProcessesTest, ASecondStartWithoutARunningWindowGivesUpWithOne) {
