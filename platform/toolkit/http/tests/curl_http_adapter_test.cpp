@@ -19,7 +19,7 @@
 #include "lib/json/writer.h"
 #include "platform/toolkit/async/qt_executor.h"
 #include "platform/toolkit/http/http_client.h"
-#include "testing/backend/backend_server.h"
+#include "testing/backend/real_tls_test.h"
 #include "testing/backend/test_ca.h"
 #include "testing/support/peer.h"
 
@@ -91,19 +91,11 @@ TEST(SecurityContextTest, AddsCertificatesOnceAndRefusesTextWithoutOne) {
   EXPECT_EQ(context.extraRootsDer().size(), 2u);
 }
 
-class CurlHttpAdapterTest : public ::testing::Test {
+class CurlHttpAdapterTest : public backend::RealTlsTest {
  protected:
   void SetUp() override {
-    backend::BackendSettings settings;
-    settings.bindAddress = address;
-    settings.port = std::stoi(peerSetting("KORVEL_TEST_BACKEND_PORT", "0"));
-    settings.mirrorPort = std::stoi(peerSetting("KORVEL_TEST_BACKEND_MIRROR_PORT", "0"));
-    server = std::make_unique<backend::BackendServer>(settings);
-    try {
-      server->start();
-    } catch (const std::exception& e) {
-      KORVEL_PEER_UNAVAILABLE(std::string("test backend: ") + e.what());
-    }
+    RealTlsTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     security->addTrustedCertificatesPem(server->caCertificatePem());
     adapter = makeAdapter({});
     client.setAdapter(adapter);
@@ -126,20 +118,6 @@ class CurlHttpAdapterTest : public ::testing::Test {
     return "https://" + kMirrorHost + ":" + std::to_string(server->mirrorPort()) + path;
   }
 
-  // Pumps the Qt loop until f completes; the limit is a safety bound, not a timing check.
-  template <class T>
-  bool pump(const async::Future<T>& f, std::chrono::milliseconds limit = 30s) {
-    return pumpUntil([&] { return f.isReady(); }, limit);
-  }
-  bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() >= end) return false;
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-  }
-
   HttpException failureOf(const async::Future<Response>& f) {
     EXPECT_TRUE(pump(f));
     EXPECT_TRUE(f.hasError());
@@ -157,14 +135,7 @@ class CurlHttpAdapterTest : public ::testing::Test {
     return f.value();
   }
 
-  const std::string address = peerSetting("KORVEL_TEST_BACKEND_HOST", "127.0.0.1");
-  int argc = 1;
-  char name[24] = "http_tests";
-  char* argv[2] = {name, nullptr};
-  QCoreApplication app{argc, argv};
-  async::QtExecutor executor;
-  // Declared before the adapter: connections close before the server stops.
-  std::unique_ptr<backend::BackendServer> server;
+  // The server (in the fixture) outlives the adapter: connections close before it stops.
   std::shared_ptr<SecurityContext> security = std::make_shared<SecurityContext>(false);
   std::shared_ptr<CurlHttpAdapter> adapter;
   HttpClient client{BaseOptions{.connectTimeout = 10s, .sendTimeout = 30s, .receiveTimeout = 30s}};

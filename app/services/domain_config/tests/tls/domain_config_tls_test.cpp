@@ -1,8 +1,6 @@
 // Over real TLS against the local test backend: a refresh fetches its signed fixture,
 // verifies it with the test key and caches the envelope.
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,8 +14,7 @@
 #include "app/services/domain_config/tests/signed_envelope.h"
 #include "app/services/preferences/preferences.h"
 #include "platform/toolkit/async/qt_executor.h"
-#include "testing/backend/backend_server.h"
-#include "testing/support/peer.h"
+#include "testing/backend/real_tls_test.h"
 
 namespace korvel::app {
 namespace {
@@ -25,46 +22,18 @@ namespace {
 using namespace std::chrono_literals;
 namespace http = toolkit::http;
 namespace backend = korvel::testing::backend;
-using korvel::testing::peerSetting;
 
-class DomainConfigTlsTest : public ::testing::Test {
+class DomainConfigTlsTest : public backend::RealTlsTest {
  protected:
   void SetUp() override {
     Preferences::setStorage(nullptr);
-    backend::BackendSettings settings;
-    settings.bindAddress = address;
-    settings.port = std::stoi(peerSetting("KORVEL_TEST_BACKEND_PORT", "0"));
-    settings.mirrorPort = std::stoi(peerSetting("KORVEL_TEST_BACKEND_MIRROR_PORT", "0"));
-    server = std::make_unique<backend::BackendServer>(settings);
-    try {
-      server->start();
-    } catch (const std::exception& e) {
-      KORVEL_PEER_UNAVAILABLE(std::string("test backend: ") + e.what());
-    }
+    RealTlsTest::SetUp();
   }
   void TearDown() override {
     DomainConfig::setContext({});
     ApiEndpoint::setContext({});
     Preferences::setStorage(nullptr);
   }
-
-  template <class T>
-  bool pump(const toolkit::async::Future<T>& f, std::chrono::milliseconds limit = 30s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!f.isReady()) {
-      if (std::chrono::steady_clock::now() >= end) return false;
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-  }
-
-  const std::string address = peerSetting("KORVEL_TEST_BACKEND_HOST", "127.0.0.1");
-  int argc = 1;
-  char name[24] = "domain_config_tls_tests";
-  char* argv[2] = {name, nullptr};
-  QCoreApplication app{argc, argv};
-  toolkit::async::QtExecutor executor;
-  std::unique_ptr<backend::BackendServer> server;
 };
 
 TEST_F(DomainConfigTlsTest, ARefreshAdoptsTheBackendsSignedConfiguration) {

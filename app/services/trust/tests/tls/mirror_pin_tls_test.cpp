@@ -1,8 +1,6 @@
 // Over real TLS against the local test backend's mirror, whose self-signed certificate
 // normal verification refuses: the pin decision lets it through for the right key only.
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <gtest/gtest.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -19,8 +17,7 @@
 #include "platform/toolkit/async/qt_executor.h"
 #include "platform/toolkit/http/http_client.h"
 #include "platform/toolkit/http/http_exception.h"
-#include "testing/backend/backend_server.h"
-#include "testing/support/peer.h"
+#include "testing/backend/real_tls_test.h"
 
 namespace korvel::app {
 namespace {
@@ -28,7 +25,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace http = toolkit::http;
 namespace backend = korvel::testing::backend;
-using korvel::testing::peerSetting;
 
 const std::string kMirrorHost = "ru.korvel-mirror.test";
 const std::string kApiHost = "api.korvelvpn.test";
@@ -45,19 +41,11 @@ std::vector<std::uint8_t> derOf(const std::string& pem) {
   return out;
 }
 
-class MirrorPinTlsTest : public ::testing::Test {
+class MirrorPinTlsTest : public backend::RealTlsTest {
  protected:
   void SetUp() override {
-    backend::BackendSettings settings;
-    settings.bindAddress = address;
-    settings.port = std::stoi(peerSetting("KORVEL_TEST_BACKEND_PORT", "0"));
-    settings.mirrorPort = std::stoi(peerSetting("KORVEL_TEST_BACKEND_MIRROR_PORT", "0"));
-    server = std::make_unique<backend::BackendServer>(settings);
-    try {
-      server->start();
-    } catch (const std::exception& e) {
-      KORVEL_PEER_UNAVAILABLE(std::string("test backend: ") + e.what());
-    }
+    RealTlsTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     const std::optional<std::string> pin = SpkiPin::sha256Base64(derOf(server->mirrorCertificatePem()));
     ASSERT_TRUE(pin);
     mirrorPin = *pin;
@@ -81,23 +69,6 @@ class MirrorPinTlsTest : public ::testing::Test {
     return client;
   }
 
-  template <class T>
-  bool pump(const toolkit::async::Future<T>& f, std::chrono::milliseconds limit = 30s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!f.isReady()) {
-      if (std::chrono::steady_clock::now() >= end) return false;
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-  }
-
-  const std::string address = peerSetting("KORVEL_TEST_BACKEND_HOST", "127.0.0.1");
-  int argc = 1;
-  char name[24] = "mirror_pin_tls_tests";
-  char* argv[2] = {name, nullptr};
-  QCoreApplication app{argc, argv};
-  toolkit::async::QtExecutor executor;
-  std::unique_ptr<backend::BackendServer> server;
   std::string mirrorPin;
 };
 
