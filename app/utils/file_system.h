@@ -11,6 +11,7 @@
 // Every failure is a FileSystemException naming the operation and the path. Paths are
 // UTF-8 texts in the platform's form.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,8 @@ enum class FileKind { none, regular, directory, symlink, other };
 struct FileStatus {
   FileKind kind = FileKind::none;
   time::WallTime modified{};
+  // Bytes of a regular file (0 for anything else).
+  std::uint64_t size = 0;
 
   bool exists() const { return kind != FileKind::none; }
 };

@@ -67,6 +67,10 @@ FileStatus statusOf(const fs::path& path, const char* operation) {
   // target's time, or none when the target is missing.
   const fs::file_time_type t = fs::last_write_time(path, ec);
   if (!ec) out.modified = toWallTime(t);
+  if (out.kind == FileKind::regular) {
+    const std::uintmax_t bytes = fs::file_size(path, ec);
+    if (!ec) out.size = bytes;
+  }
   return out;
 }
 

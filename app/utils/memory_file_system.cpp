@@ -105,6 +105,7 @@ Task<FileStatus> MemoryFileSystem::doStatus(std::string path) {
   if (auto it = _files.find(path); it != _files.end()) {
     out.kind = FileKind::regular;
     out.modified = it->second.modified;
+    out.size = it->second.text.size();
   } else if (_folders.count(path) != 0) {
     out.kind = FileKind::directory;
   }

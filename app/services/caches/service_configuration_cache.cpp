@@ -103,7 +103,9 @@ Task<bool> ServiceConfigurationCache::read(Check check) {
   try {
     const FileStatus status = co_await _options.files->status(*path);
     if (!check()) co_return false;
-    if (status.exists()) {
+    // A file over the bound is not even read: it counts as empty and the next write
+    // replaces it.
+    if (status.exists() && status.size <= kMaxFileBytes) {
       const std::string text = co_await _options.files->readAll(*path);
       if (!check()) co_return false;
       if (text.size() <= kMaxFileBytes) {

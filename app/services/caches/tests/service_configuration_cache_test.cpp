@@ -199,7 +199,12 @@ TEST_F(ServiceConfigurationCacheTest, UnreadableFilesReadAsEmptyAndAreReplaced) 
   };
   for (const Case& c : cases) {
     files->put(kFile, c.text);
+    const std::size_t readsBefore = files->count(FileOp::read, kFile);
     EXPECT_EQ(getAfterRestart("client-1", a1), nullptr) << c.name;
+    // An oversized file is known by its size and never read.
+    if (c.name == "oversized") {
+      EXPECT_EQ(files->count(FileOp::read, kFile), readsBefore);
+    }
     put("client-1", a1);
     EXPECT_TRUE(getAfterRestart("client-1", a1)) << c.name;
   }
