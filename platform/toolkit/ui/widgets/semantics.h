@@ -64,18 +64,31 @@ struct SemanticsProps {
   WidgetPtr child;
 };
 
-class Semantics final : public PropsWidget<Semantics, SingleChildRenderObjectWidget, SemanticsProps> {
+// A widget whose render object carries the semantics configuration its props describe:
+// Self provides `SemanticsConfiguration configuration() const`.
+template <class Self, class P>
+class SemanticsAnnotationWidget : public PropsWidget<Self, SingleChildRenderObjectWidget, P> {
+  using Base = PropsWidget<Self, SingleChildRenderObjectWidget, P>;
+
  public:
-  using PropsWidget::PropsWidget;
-  const WidgetPtr& child() const override { return props.child; }
+  using Base::Base;
+  const WidgetPtr& child() const override { return this->props.child; }
   RenderObjectPtr createRenderObject(BuildContext& context) const override {
     (void)context;
-    return std::make_shared<RenderSemanticsAnnotations>(configuration());
+    return std::make_shared<RenderSemanticsAnnotations>(self().configuration());
   }
   void updateRenderObject(BuildContext& context, RenderObject& renderObject) const override {
     (void)context;
-    static_cast<RenderSemanticsAnnotations&>(renderObject).setConfiguration(configuration());
+    static_cast<RenderSemanticsAnnotations&>(renderObject).setConfiguration(self().configuration());
   }
+
+ private:
+  const Self& self() const { return static_cast<const Self&>(*this); }
+};
+
+class Semantics final : public SemanticsAnnotationWidget<Semantics, SemanticsProps> {
+ public:
+  using SemanticsAnnotationWidget::SemanticsAnnotationWidget;
   // The configuration the props describe.
   SemanticsConfiguration configuration() const;
 };
@@ -86,21 +99,9 @@ struct ExcludeSemanticsProps {
   WidgetPtr child;
 };
 
-class ExcludeSemantics final
-    : public PropsWidget<ExcludeSemantics, SingleChildRenderObjectWidget, ExcludeSemanticsProps> {
+class ExcludeSemantics final : public SemanticsAnnotationWidget<ExcludeSemantics, ExcludeSemanticsProps> {
  public:
-  using PropsWidget::PropsWidget;
-  const WidgetPtr& child() const override { return props.child; }
-  RenderObjectPtr createRenderObject(BuildContext& context) const override {
-    (void)context;
-    return std::make_shared<RenderSemanticsAnnotations>(configuration());
-  }
-  void updateRenderObject(BuildContext& context, RenderObject& renderObject) const override {
-    (void)context;
-    static_cast<RenderSemanticsAnnotations&>(renderObject).setConfiguration(configuration());
-  }
-
- private:
+  using SemanticsAnnotationWidget::SemanticsAnnotationWidget;
   SemanticsConfiguration configuration() const {
     SemanticsConfiguration config;
     config.excludesDescendants = props.excluding;
@@ -113,15 +114,13 @@ struct MergeSemanticsProps {
   WidgetPtr child;
 };
 
-class MergeSemantics final : public PropsWidget<MergeSemantics, SingleChildRenderObjectWidget, MergeSemanticsProps> {
+class MergeSemantics final : public SemanticsAnnotationWidget<MergeSemantics, MergeSemanticsProps> {
  public:
-  using PropsWidget::PropsWidget;
-  const WidgetPtr& child() const override { return props.child; }
-  RenderObjectPtr createRenderObject(BuildContext& context) const override {
-    (void)context;
+  using SemanticsAnnotationWidget::SemanticsAnnotationWidget;
+  SemanticsConfiguration configuration() const {
     SemanticsConfiguration config;
     config.isMergingSemanticsOfDescendants = true;
-    return std::make_shared<RenderSemanticsAnnotations>(std::move(config));
+    return config;
   }
 };
 
@@ -133,20 +132,9 @@ struct BlockSemanticsProps {
 
 // Drops from the semantics tree what was painted before it up to the nearest node (the
 // route under a modal barrier); its own subtree stays.
-class BlockSemantics final : public PropsWidget<BlockSemantics, SingleChildRenderObjectWidget, BlockSemanticsProps> {
+class BlockSemantics final : public SemanticsAnnotationWidget<BlockSemantics, BlockSemanticsProps> {
  public:
-  using PropsWidget::PropsWidget;
-  const WidgetPtr& child() const override { return props.child; }
-  RenderObjectPtr createRenderObject(BuildContext& context) const override {
-    (void)context;
-    return std::make_shared<RenderSemanticsAnnotations>(configuration());
-  }
-  void updateRenderObject(BuildContext& context, RenderObject& renderObject) const override {
-    (void)context;
-    static_cast<RenderSemanticsAnnotations&>(renderObject).setConfiguration(configuration());
-  }
-
- private:
+  using SemanticsAnnotationWidget::SemanticsAnnotationWidget;
   SemanticsConfiguration configuration() const {
     SemanticsConfiguration config;
     config.isBlockingSemanticsOfPreviouslyPaintedNodes = props.blocking;
