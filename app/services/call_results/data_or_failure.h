@@ -16,7 +16,9 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "app/services/call_results/handled_failure_record.h"
 
@@ -52,7 +54,9 @@ class DataOrFailure : public detail::FailureParts {
   // Success without data.
   DataOrFailure() = default;
 
-  static DataOrFailure data(T value) {
+  template <class V = T>
+    requires(!std::is_void_v<V>)
+  static DataOrFailure data(V value) {
     DataOrFailure result;
     result._data = std::move(value);
     return result;
@@ -68,7 +72,11 @@ class DataOrFailure : public detail::FailureParts {
   }
 
   // The data on success (none for a success without data or a failure).
-  const std::optional<T>& data() const { return _data; }
+  const auto& data() const
+    requires(!std::is_void_v<T>)
+  {
+    return _data;
+  }
 
   // This failure, unchanged and not recorded again, as the result of another call.
   template <class U>
@@ -79,6 +87,8 @@ class DataOrFailure : public detail::FailureParts {
  private:
   template <class>
   friend class DataOrFailure;
+  // A result of void carries no data.
+  using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, std::optional<T>>;
 
   DataOrFailure(std::string message, std::optional<std::string> code, std::any details, std::exception_ptr cause)
       : FailureParts(std::move(message), std::move(code), std::move(details), std::move(cause)) {}
@@ -88,40 +98,7 @@ class DataOrFailure : public detail::FailureParts {
     return result;
   }
 
-  std::optional<T> _data;
-};
-
-template <>
-class DataOrFailure<void> : public detail::FailureParts {
- public:
-  DataOrFailure() = default;
-
-  static DataOrFailure expected(std::string message, std::optional<std::string> code = std::nullopt,
-                                std::any details = {}) {
-    return DataOrFailure(std::move(message), std::move(code), std::move(details), nullptr);
-  }
-  static DataOrFailure failure(std::string message, std::exception_ptr cause = nullptr,
-                               std::optional<std::string> code = std::nullopt, std::any details = {}) {
-    recordHandledFailure(message, code, cause);
-    return DataOrFailure(std::move(message), std::move(code), std::move(details), std::move(cause));
-  }
-
-  template <class U>
-  DataOrFailure<U> failureAs() const {
-    return DataOrFailure<U>::fromParts(*this);
-  }
-
- private:
-  template <class>
-  friend class DataOrFailure;
-
-  DataOrFailure(std::string message, std::optional<std::string> code, std::any details, std::exception_ptr cause)
-      : FailureParts(std::move(message), std::move(code), std::move(details), std::move(cause)) {}
-  static DataOrFailure fromParts(const FailureParts& parts) {
-    DataOrFailure result;
-    static_cast<FailureParts&>(result) = parts;
-    return result;
-  }
+  [[no_unique_address]] Stored _data;
 };
 
 }  // namespace korvel::app

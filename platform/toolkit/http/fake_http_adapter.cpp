@@ -141,6 +141,17 @@ void FakeHttpAdapter::finish(std::uint64_t id, const FakeReply* reply, std::opti
   p->done.tryComplete(std::move(raw));
 }
 
+std::shared_ptr<FakeTransport> FakeHttpAdapter::transport() { return std::make_shared<FakeTransport>(shared_from_this()); }
+
+async::Future<ResponseBody> FakeTransport::fetch(RequestOptionsPtr request, std::string body, async::CancelToken cancel) {
+  return _fake->fetch(std::move(request), std::move(body), std::move(cancel));
+}
+
+void FakeTransport::close(bool force) {
+  ++_closes;
+  if (force) ++_fake->_transportForcedCloses;
+}
+
 void FakeHttpAdapter::close(bool force) {
   ++_closeCalls;
   _closed = true;

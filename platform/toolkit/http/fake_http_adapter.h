@@ -61,6 +61,23 @@ struct FakeRequest {
   time::MonoTime sentAt;
 };
 
+class FakeHttpAdapter;
+
+// A transport of its own over a shared fake, for code that makes a transport per use and
+// closes it: requests go to the fake (its script and record), a close is only counted and
+// leaves the fake open.
+class FakeTransport final : public HttpClientAdapter {
+ public:
+  explicit FakeTransport(std::shared_ptr<FakeHttpAdapter> fake) : _fake(std::move(fake)) {}
+  async::Future<ResponseBody> fetch(RequestOptionsPtr request, std::string body, async::CancelToken cancel) override;
+  void close(bool force = false) override;
+  int closes() const { return _closes; }
+
+ private:
+  std::shared_ptr<FakeHttpAdapter> _fake;
+  int _closes = 0;
+};
+
 class FakeHttpAdapter final : public HttpClientAdapter, public std::enable_shared_from_this<FakeHttpAdapter> {
  public:
   static std::shared_ptr<FakeHttpAdapter> create(async::Executor& executor);
@@ -77,6 +94,10 @@ class FakeHttpAdapter final : public HttpClientAdapter, public std::enable_share
   bool isClosed() const { return _closed; }
   // Whether the last close was forced.
   bool lastCloseForced() const { return _lastCloseForced; }
+
+  // A new FakeTransport over this fake, and how often such transports were closed by force.
+  std::shared_ptr<FakeTransport> transport();
+  int transportForcedCloses() const { return _transportForcedCloses; }
 
   async::Future<ResponseBody> fetch(RequestOptionsPtr request, std::string body, async::CancelToken cancel) override;
   void close(bool force = false) override;
@@ -97,6 +118,8 @@ class FakeHttpAdapter final : public HttpClientAdapter, public std::enable_share
   int _closeCalls = 0;
   bool _closed = false;
   bool _lastCloseForced = false;
+  int _transportForcedCloses = 0;
+  friend class FakeTransport;
 };
 
 }  // namespace korvel::toolkit::http

@@ -4,18 +4,10 @@
 // start-up services; until they exist it only marks itself installed. Later calls do
 // nothing.
 
+#include "app/utils/install_once.h"
+
 namespace korvel::app {
 
-class NopayBoot {
- public:
-  static void install() { flag() = true; }
-  static bool installed() { return flag(); }
-
- private:
-  static bool& flag() {
-    static bool installed = false;
-    return installed;
-  }
-};
+class NopayBoot : public InstallOnce<NopayBoot> {};
 
 }  // namespace korvel::app

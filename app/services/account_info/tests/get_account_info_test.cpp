@@ -11,6 +11,7 @@
 #include "app/services/checkout_open_policy.h"
 #include "app/services/update_available_banner.h"
 #include "app/utils/testing/app_loop_test.h"
+#include "app/services/api_base/tests/fake_endpoint_context.h"
 #include "platform/toolkit/http/fake_http_adapter.h"
 
 namespace korvel::app {
@@ -24,29 +25,11 @@ using toolkit::async::Future;
 const std::string kPrimary = "https://api.korvelvpn.test/api";
 const std::string kInfoUrl = kPrimary + "/account/info";
 
-class ForwardingTransport final : public http::HttpClientAdapter {
- public:
-  explicit ForwardingTransport(std::shared_ptr<http::FakeHttpAdapter> fake) : _fake(std::move(fake)) {}
-  Future<http::ResponseBody> fetch(http::RequestOptionsPtr request, std::string body,
-                                   toolkit::async::CancelToken cancel) override {
-    return _fake->fetch(std::move(request), std::move(body), std::move(cancel));
-  }
-  void close(bool) override {}
-
- private:
-  std::shared_ptr<http::FakeHttpAdapter> _fake;
-};
-
 class GetAccountInfoTest : public testing::AppLoopTest {
  protected:
   GetAccountInfoTest() {
     MyAPI::reset();
-    ApiEndpointContext c;
-    c.executor = &executor;
-    c.makeTransport = [this](toolkit::async::Executor&) -> TransportPtr {
-      return std::make_shared<ForwardingTransport>(fake);
-    };
-    ApiEndpoint::setContext(std::move(c));
+    ApiEndpoint::setContext(testing::fakeEndpointContext(executor, fake));
     MyAPI::hooks().translate = [](std::string_view key) { return "<" + std::string(key) + ">"; };
     MyAPI::hooks().clock = &clock;
     MyAPI::accessToken = "access-1";

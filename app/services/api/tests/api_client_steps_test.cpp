@@ -14,6 +14,7 @@
 #include "app/utils/testing/app_loop_test.h"
 #include "lib/crypto/base64.h"
 #include "platform/toolkit/async/future.h"
+#include "app/services/api_base/tests/fake_endpoint_context.h"
 #include "platform/toolkit/http/fake_http_adapter.h"
 
 namespace korvel::app {
@@ -26,19 +27,6 @@ using toolkit::async::Future;
 
 const std::string kPrimary = "https://api.korvelvpn.test/api";
 const std::string kFallback = "https://api.korvel-backup.test/api";
-
-class ForwardingTransport final : public http::HttpClientAdapter {
- public:
-  explicit ForwardingTransport(std::shared_ptr<http::FakeHttpAdapter> fake) : _fake(std::move(fake)) {}
-  Future<http::ResponseBody> fetch(http::RequestOptionsPtr request, std::string body,
-                                   toolkit::async::CancelToken cancel) override {
-    return _fake->fetch(std::move(request), std::move(body), std::move(cancel));
-  }
-  void close(bool) override {}
-
- private:
-  std::shared_ptr<http::FakeHttpAdapter> _fake;
-};
 
 http::FakeReply healthy() { return http::FakeReply::json(200, json::Json{{"status", "success"}}).after(10ms); }
 http::FakeReply refused() {
@@ -58,12 +46,7 @@ class ApiClientStepsTest : public testing::AppLoopTest {
  protected:
   ApiClientStepsTest() {
     MyAPI::reset();
-    ApiEndpointContext c;
-    c.executor = &executor;
-    c.makeTransport = [this](toolkit::async::Executor&) -> TransportPtr {
-      return std::make_shared<ForwardingTransport>(fake);
-    };
-    ApiEndpoint::setContext(std::move(c));
+    ApiEndpoint::setContext(testing::fakeEndpointContext(executor, fake));
     fake->on("GET", kPrimary + "/health", healthy());
     fake->on("GET", kFallback + "/health", healthy());
   }

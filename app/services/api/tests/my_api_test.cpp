@@ -9,6 +9,7 @@
 #include "app/utils/testing/app_loop_test.h"
 #include "lib/crypto/base64.h"
 #include "platform/toolkit/async/exceptions.h"
+#include "app/services/api_base/tests/fake_endpoint_context.h"
 #include "platform/toolkit/http/fake_http_adapter.h"
 
 namespace korvel::app {
@@ -19,19 +20,6 @@ namespace http = toolkit::http;
 using toolkit::async::Future;
 
 const std::string kPrimary = "https://api.korvelvpn.test/api";
-
-class ForwardingTransport final : public http::HttpClientAdapter {
- public:
-  explicit ForwardingTransport(std::shared_ptr<http::FakeHttpAdapter> fake) : _fake(std::move(fake)) {}
-  Future<http::ResponseBody> fetch(http::RequestOptionsPtr request, std::string body,
-                                   toolkit::async::CancelToken cancel) override {
-    return _fake->fetch(std::move(request), std::move(body), std::move(cancel));
-  }
-  void close(bool) override {}
-
- private:
-  std::shared_ptr<http::FakeHttpAdapter> _fake;
-};
 
 std::string token(const json::Json& claims, int parts = 3) {
   const std::string body = claims.dump();
@@ -47,12 +35,7 @@ class MyApiTest : public testing::AppLoopTest {
   MyApiTest() {
     MyAPI::reset();
     ClientIdentity::reset();
-    ApiEndpointContext c;
-    c.executor = &executor;
-    c.makeTransport = [this](toolkit::async::Executor&) -> TransportPtr {
-      return std::make_shared<ForwardingTransport>(fake);
-    };
-    ApiEndpoint::setContext(std::move(c));
+    ApiEndpoint::setContext(testing::fakeEndpointContext(executor, fake));
     MyAPI::hooks().translate = [](std::string_view key) { return "<" + std::string(key) + ">"; };
     MyAPI::hooks().clock = &clock;
     fake->on("GET", kPrimary + "/health", http::FakeReply::json(200, json::Json{{"status", "success"}}));

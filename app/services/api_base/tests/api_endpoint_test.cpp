@@ -25,22 +25,6 @@ const std::string kMirror = "https://korvel-mirror.test/__api/api";
 const std::string kRu = "https://ru.korvel-mirror.test/__api/api";
 const std::string kDoor = "https://door7.korvel-mirror.test/__api/api";
 
-// Each probe gets its own transport and closes it; this one hands requests to the shared
-// fake and keeps the fake open.
-class ForwardingTransport final : public http::HttpClientAdapter {
- public:
-  explicit ForwardingTransport(std::shared_ptr<http::FakeHttpAdapter> fake) : _fake(std::move(fake)) {}
-  Future<http::ResponseBody> fetch(http::RequestOptionsPtr request, std::string body,
-                                   toolkit::async::CancelToken cancel) override {
-    return _fake->fetch(std::move(request), std::move(body), std::move(cancel));
-  }
-  void close(bool) override { ++closes; }
-  int closes = 0;
-
- private:
-  std::shared_ptr<http::FakeHttpAdapter> _fake;
-};
-
 http::FakeReply healthy(time::Duration after) {
   return http::FakeReply::json(200, json::Json{{"status", "success"}}).after(after);
 }
@@ -57,7 +41,7 @@ class ApiEndpointTest : public testing::AppLoopTest {
     ApiEndpointContext c;
     c.executor = &executor;
     c.makeTransport = [this](toolkit::async::Executor&) -> TransportPtr {
-      return std::make_shared<ForwardingTransport>(fake);
+      return fake->transport();
     };
     c.regularDoors = std::move(regularDoors);
     c.allDoors = std::move(allDoors);
@@ -403,11 +387,11 @@ TEST_F(ApiEndpointTest, DroppingPooledConnectionsGivesAFreshTransportAndClosesTh
   ApiEndpoint::dropPooledConnections(client);
   EXPECT_EQ(client.adapter(), nullptr);
   ApiEndpoint::configureMirrorHttpClient(client);
-  auto old = std::dynamic_pointer_cast<ForwardingTransport>(client.adapter());
+  auto old = std::dynamic_pointer_cast<http::FakeTransport>(client.adapter());
   ASSERT_NE(old, nullptr);
   ApiEndpoint::dropPooledConnections(client);
   EXPECT_NE(client.adapter(), old);
-  EXPECT_EQ(old->closes, 1);
+  EXPECT_EQ(old->closes(), 1);
 }
 
 }  // namespace

@@ -252,30 +252,13 @@ TEST_F(DomainConfigTest, ApiEndpointRacesTheAnnouncedBasesWithBlockedHostsLast) 
 
 // ---- the default fetch, over ApiEndpoint's transport ----
 
-// Each fetch makes its own transport and closes it by force; this one hands requests to the
-// shared fake and counts the closes.
-class ForwardingTransport final : public http::HttpClientAdapter {
- public:
-  ForwardingTransport(std::shared_ptr<http::FakeHttpAdapter> fake, int& forcedCloses)
-      : _fake(std::move(fake)), _forcedCloses(forcedCloses) {}
-  Future<http::ResponseBody> fetch(http::RequestOptionsPtr request, std::string body,
-                                   toolkit::async::CancelToken cancel) override {
-    return _fake->fetch(std::move(request), std::move(body), std::move(cancel));
-  }
-  void close(bool force) override { _forcedCloses += force ? 1 : 0; }
-
- private:
-  std::shared_ptr<http::FakeHttpAdapter> _fake;
-  int& _forcedCloses;
-};
-
 class DomainConfigFetchTest : public testing::AppLoopTest {
  protected:
   DomainConfigFetchTest() {
     ApiEndpointContext c;
     c.executor = &executor;
     c.makeTransport = [this](toolkit::async::Executor&) -> TransportPtr {
-      return std::make_shared<ForwardingTransport>(fake, forcedCloses);
+      return fake->transport();
     };
     ApiEndpoint::setContext(std::move(c));
     DomainConfigContext d;
@@ -288,7 +271,6 @@ class DomainConfigFetchTest : public testing::AppLoopTest {
     ApiEndpoint::setContext({});
   }
   std::shared_ptr<http::FakeHttpAdapter> fake = http::FakeHttpAdapter::create(executor);
-  int forcedCloses = 0;
 };
 
 TEST_F(DomainConfigFetchTest, TakesOnlyStatus200RepliesOfOneTo262144Characters) {
@@ -314,10 +296,10 @@ TEST_F(DomainConfigFetchTest, TakesOnlyStatus200RepliesOfOneTo262144Characters) 
   };
   for (Case& c : cases) {
     fake->once("GET", url, std::move(c.reply));
-    const int closesBefore = forcedCloses;
+    const int closesBefore = fake->transportForcedCloses();
     const std::optional<std::string> text = await(fetchDomainConfigText(url));
     EXPECT_EQ(text.has_value(), c.taken) << c.name;
-    EXPECT_EQ(forcedCloses, closesBefore + 1) << c.name;
+    EXPECT_EQ(fake->transportForcedCloses(), closesBefore + 1) << c.name;
   }
   EXPECT_EQ(fake->requestCount("GET", kFallback + "/domain-config"), 0u) << "redirects are not followed";
   const http::RequestOptions& sent = *fake->requests().back().options;

@@ -15,6 +15,7 @@
 #include "lib/crypto/base64.h"
 #include "platform/plugins/secure_storage/fake_secure_storage.h"
 #include "platform/toolkit/async/delay.h"
+#include "app/services/api_base/tests/fake_endpoint_context.h"
 #include "platform/toolkit/http/fake_http_adapter.h"
 
 namespace korvel::app {
@@ -27,19 +28,6 @@ using toolkit::async::Future;
 
 const std::string kPrimary = "https://api.korvelvpn.test/api";
 const std::string kRefreshUrl = kPrimary + "/refresh-token";
-
-class ForwardingTransport final : public http::HttpClientAdapter {
- public:
-  explicit ForwardingTransport(std::shared_ptr<http::FakeHttpAdapter> fake) : _fake(std::move(fake)) {}
-  Future<http::ResponseBody> fetch(http::RequestOptionsPtr request, std::string body,
-                                   toolkit::async::CancelToken cancel) override {
-    return _fake->fetch(std::move(request), std::move(body), std::move(cancel));
-  }
-  void close(bool) override {}
-
- private:
-  std::shared_ptr<http::FakeHttpAdapter> _fake;
-};
 
 class NoProtection final : public FileProtection {
  public:
@@ -59,12 +47,7 @@ class TokenRefreshTest : public testing::AppLoopTest {
   TokenRefreshTest() {
     MyAPI::reset();
     TokenRefresh::reset();
-    ApiEndpointContext c;
-    c.executor = &executor;
-    c.makeTransport = [this](toolkit::async::Executor&) -> TransportPtr {
-      return std::make_shared<ForwardingTransport>(fake);
-    };
-    ApiEndpoint::setContext(std::move(c));
+    ApiEndpoint::setContext(testing::fakeEndpointContext(executor, fake));
     MyAPI::hooks().translate = [](std::string_view key) { return "<" + std::string(key) + ">"; };
     MyAPI::hooks().clock = &clock;
     TokenRefreshContext context;

@@ -12,6 +12,7 @@
 #include "app/services/api_base/api_bases.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "platform/toolkit/async/qt_executor.h"
+#include "app/services/api_base/tests/tls/backend_endpoint_context.h"
 #include "testing/backend/real_tls_test.h"
 
 namespace korvel::app {
@@ -28,16 +29,7 @@ class MyApiTlsTest : public backend::RealTlsTest {
     if (IsSkipped() || HasFatalFailure()) return;
     MyAPI::reset();
     ClientIdentity::reset();
-    // Every built-in host reaches the main server, which the test trusts.
-    ApiEndpointContext c;
-    c.executor = &executor;
-    c.curl.security = std::make_shared<http::SecurityContext>(false);
-    c.curl.security->addTrustedCertificatesPem(server->caCertificatePem());
-    const std::string main = address + ":" + std::to_string(server->port());
-    for (const std::string& base : BuiltInBases::from(c.hosts).all()) {
-      c.curl.connectTo.push_back(hostOf(base) + ":443:" + main);
-    }
-    ApiEndpoint::setContext(std::move(c));
+    ApiEndpoint::setContext(testing::backendEndpointContext(executor, *server, address));
   }
   void TearDown() override {
     MyAPI::_http().close(true);

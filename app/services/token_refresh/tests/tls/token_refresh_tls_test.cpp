@@ -24,6 +24,7 @@
 #include "lib/time/system_clock.h"
 #include "platform/plugins/secure_storage/fake_secure_storage.h"
 #include "platform/toolkit/async/exceptions.h"
+#include "app/services/api_base/tests/tls/backend_endpoint_context.h"
 #include "testing/backend/real_tls_test.h"
 
 namespace korvel::app {
@@ -63,16 +64,7 @@ class TokenRefreshTlsTest : public backend::RealTlsTest {
     if (IsSkipped() || HasFatalFailure()) return;
     MyAPI::reset();
     TokenRefresh::reset();
-    // Every built-in host reaches the main server, which the test trusts.
-    ApiEndpointContext c;
-    c.executor = &executor;
-    c.curl.security = std::make_shared<http::SecurityContext>(false);
-    c.curl.security->addTrustedCertificatesPem(server->caCertificatePem());
-    const std::string main = address + ":" + std::to_string(server->port());
-    for (const std::string& base : BuiltInBases::from(c.hosts).all()) {
-      c.curl.connectTo.push_back(hostOf(base) + ":443:" + main);
-    }
-    ApiEndpoint::setContext(std::move(c));
+    ApiEndpoint::setContext(testing::backendEndpointContext(executor, *server, address));
     TokenRefresh::setContext({.session = &store});
     TokenRefresh::install();
     active = true;
