@@ -6,23 +6,11 @@
 // session restore). Scopes, caches and small stores remember the value they started with and
 // compare it later; listeners hear of every raise.
 
-#include "platform/toolkit/async/change_notifier.h"
+#include "app/utils/revision_counter.h"
 
 namespace korvel::app {
 
-class AccountRevision : public toolkit::async::ChangeNotifier {
- public:
-  int value() const { return _value; }
-
-  // One more change of the account or its session; listeners are told at once.
-  void raise() {
-    ++_value;
-    notifyListeners();
-  }
-
- private:
-  int _value = 0;
-};
+class AccountRevision : public RevisionCounter {};
 
 // AuthenticationGeneration: raised when an authentication attempt begins and by sign-out.
 // It tells apart two sessions of the same account that share one account revision.
