@@ -4,6 +4,7 @@
 
 #include "app/main/app_support_folder.h"
 #include "app/main/runner_disconnect.h"
+#include "app/main/service_wiring.h"
 #include "app/services/cache_sealer.h"
 #include "app/services/client_diagnostics.h"
 #include "app/services/draxo_vpn_protocol.h"
@@ -56,7 +57,19 @@ std::unique_ptr<AppRun> AppRun::start(toolkit::engine::AppContext& context) {
 AppRun::AppRun(toolkit::engine::AppContext& context) : _context(context) {
   toolkit::async::Executor::Scope scope(context.executor());
   const std::shared_ptr<FileSystem> files = std::make_shared<LocalFileSystem>();
-  CacheSealer::configure({.storage = context.plugins().get<plugins::SecureStorage>(), .files = files});
+  const std::shared_ptr<plugins::SecureStorage> secureStorage = context.plugins().get<plugins::SecureStorage>();
+  CacheSealer::configure({.storage = secureStorage, .files = files});
+  wireServices({
+      .executor = &context.executor(),
+      .secureStorage = secureStorage,
+      .files = files,
+      .supportFolder = [] { return appSupportFolder(); },
+      .launcher = context.plugins().get<plugins::UrlLauncher>().get(),
+      .messenger = &context.messenger(),
+      .backend = BackendAddress::fromEnvironment(),
+      .version = KORVEL_APP_VERSION,
+      .texts = [this] { return _localization ? _localization->current() : nullptr; },
+  });
   DraxoVPNProtocol::configure({&context.messenger(), &context.executor().clock()});
   AppStartTiming::configure(&context.executor().clock());
   _translationLoader = std::make_unique<l10n::AssetTranslationLoader>(context.assetsPath() / "translations");

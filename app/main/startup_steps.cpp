@@ -3,7 +3,14 @@
 #include "app/features/nopay/boot/nopay_boot.h"
 #include "app/main/notification_opener.h"
 #include "app/services/api_backoff.h"
+#include "app/services/api/client_identity.h"
+#include "app/services/api/my_api.h"
 #include "app/services/api_base/api_endpoint.h"
+#include "app/services/caches/active_services_cache.h"
+#include "app/services/caches/service_configuration_cache.h"
+#include "app/services/domain_config/domain_config.h"
+#include "app/services/site/site_endpoint.h"
+#include "app/services/token_refresh/token_refresh.h"
 #include "app/services/apple_ads_attribution.h"
 #include "app/services/cache_sealer.h"
 #include "app/services/change_ip_action.h"
@@ -50,6 +57,8 @@ namespace {
 
 Future<void> done() { return makeReadyFuture(); }
 
+std::optional<std::string> messageOf(const DataOrFailure<>& result) { return result.message(); }
+
 // The tray, the test drive's end taps, push targets and the notification screens come with
 // their services; the queued actions and the reminder log exist.
 NotificationOpenHooks notificationHooks() {
@@ -76,36 +85,39 @@ StartupSteps defaultStartupSteps() {
   s.installTrustAnchors = [] { TlsTrustAnchors::installIntoDefaultContext(); };
   s.installNopayBoot = [] { NopayBoot::install(); };
   s.ensurePreferencesReadable = [] { return PrefsRepair::ensureReadable(); };
-  // The domain configuration, the API base and the website origin come with the API
-  // client; until then their restores, refreshes and selections have nothing to do.
-  s.restoreDomainConfig = done;
-  s.restoreApiEndpoint = done;
-  s.warmUpApiEndpoint = done;
-  s.refreshDomainConfig = done;
+  s.restoreDomainConfig = [] { return DomainConfig::restore(); };
+  s.restoreApiEndpoint = [] { return ApiEndpoint::restore(); };
+  s.warmUpApiEndpoint = [] { return ApiEndpoint::warmUp(); };
+  s.refreshDomainConfig = [] { return DomainConfig::refresh(); };
   s.restorePollPolicy = [] { return ClientPollPolicy::restore().future(); };
   s.restoreOfflineFirst = [] { return OfflineFirstPolicy::restore().future(); };
-  s.registerCacheMigrators = [] { CacheSealer::addMigrator([] { return DraxoProfileCache::resealPlainFiles(); }); };
+  s.registerCacheMigrators = [] {
+    CacheSealer::addMigrator([] { return DraxoProfileCache::resealPlainFiles(); });
+    CacheSealer::addMigrator([] { return ServiceConfigurationCache::instance().resealIfPlain(); });
+    CacheSealer::addMigrator([] { return ActiveServicesCacheService::instance().resealIfPlain(); });
+  };
   s.migrateCaches = [] { return CacheSealer::migrate(); };
-  s.restoreSiteEndpoint = done;
-  s.selectSiteEndpoint = done;
+  s.restoreSiteEndpoint = [] { return SiteEndpoint::restore(); };
+  s.selectSiteEndpoint = [] { return SiteEndpoint::select().then([](const std::string&) {}); };
   s.loadTranslations = done;
   s.deviceLanguage = [] { return std::string("en"); };
   s.adoptTvMode = [](const std::vector<std::string>& arguments) { TvDevice::adoptLaunchArguments(arguments); };
-  s.loadClientIdentity = done;
+  s.loadClientIdentity = [] { return ClientIdentity::load(); };
+  s.applyClientIdentity = [] { MyAPI::applyClientIdentity(); };
   s.nativeDraxoAvailable = [] { return DraxoVPNProtocol::nativeAvailable(); };
   s.startFoldRegions = [] { FoldRegions::start(); };
   s.recordStartTiming = [](const StartupSteps::ScheduleAfterFrame& schedule) { AppStartTiming::afterRunApp(schedule); };
 
-  s.restoreSession = done;
+  s.restoreSession = [] { return TokenRefresh::restoreSession(); };
   s.settleDraxoAlwaysOnForgetDebt = [] { return DraxoVPNProtocol::settleAlwaysOnForgetDebt(std::nullopt); };
   s.recordAppOpen = [](bool coldStart) { return TrialOfferAnalytics::recordAppOpen(coldStart); };
   s.loadVpnConnectionHistory = [] { return VpnConnectionHistory::load(); };
   s.loadPairSelectionMigration = [] { return PairSelectionMigration::load(); };
-  s.primeActiveServicesCache = done;
+  s.primeActiveServicesCache = [] { return ActiveServicesCacheService::instance().prime(); };
   s.loadPreferredProtocol = [] { return MyVPN::loadPreferredProtocol(); };
   s.syncKillSwitchFromNative = [] { return KillSwitchSettings::syncFromNative(); };
-  s.healthCheck = [] { return makeReadyFuture(std::optional<std::string>("no API client")); };
-  s.refreshToken = [] { return makeReadyFuture(std::optional<std::string>("no API client")); };
+  s.healthCheck = [] { return MyAPI::healthCheck().then(messageOf); };
+  s.refreshToken = [] { return TokenRefresh::refreshToken().then(messageOf); };
   s.installSpeedTests = [] { SpeedTestScheduler::install(); };
   s.applyCliControlPreference = [] { return MacosCliControlServer::applyPreference(); };
   s.startCliControlServer = done;
@@ -128,11 +140,12 @@ StartupSteps defaultStartupSteps() {
   s.startShareLinks = [] { return ShareLinks::instance().start(); };
   s.matchDeferredReferrals = [](Future<void> started) { return ReferralLinks::matchDeferredOnce(std::move(started)); };
 
-  s.signedIn = [] { return false; };
+  s.signedIn = [] { return MyAPI::auth(); };
   s.wakeWatch = &NetworkWakeWatch::instance();
   s.backoff = &ApiBackoff::instance();
   s.clearHealthRaceBackoff = [] { ApiEndpoint::clearRaceBackoff(); };
-  s.keepTokenFresh = done;
+  s.keepTokenFresh = [] { return TokenRefresh::keepTokenFresh(); };
+  s.siteOrigin = [] { return SiteEndpoint::current(); };
   s.reportTunnelNetworkCheck = [] { return TunnelNetworkCheck::reportWhileClosed(); };
   s.openFromNotification = [](std::string payload, std::optional<int> id) {
     openFromNotification(notificationHooks(), payload, id);

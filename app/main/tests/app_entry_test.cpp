@@ -8,6 +8,7 @@
 #include <random>
 
 #include "app/main/app_support_folder.h"
+#include "app/main/backend_address.h"
 #include "lib/log/capture.h"
 #include "lib/time/virtual_clock.h"
 #include "platform/toolkit/async/virtual_executor.h"
@@ -27,9 +28,13 @@ class AppEntryTest : public ::testing::Test {
     folder = std::filesystem::temp_directory_path() / ("korvel-app-entry-" + std::to_string(device()));
     std::filesystem::create_directories(folder);
     setenv(kAppSupportDirVariable, folder.c_str(), 1);
+    // Every backend host leads to a closed local port: the start meets no backend and no
+    // name is looked up.
+    setenv(kBackendAddressVariable, "127.0.0.1:9", 1);
   }
   ~AppEntryTest() override {
     unsetenv(kAppSupportDirVariable);
+    unsetenv(kBackendAddressVariable);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
   }

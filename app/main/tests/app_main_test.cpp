@@ -1,4 +1,9 @@
 #include "app/main/app_main.h"
+#include "app/services/api_base/api_endpoint.h"
+#include "app/services/api_base/tests/fake_endpoint_context.h"
+#include "app/services/domain_config/domain_config.h"
+#include "app/services/site/site_endpoint.h"
+#include "app/services/token_refresh/token_refresh.h"
 
 #include <gtest/gtest.h>
 
@@ -522,7 +527,26 @@ INSTANTIATE_TEST_SUITE_P(Languages, StartupSupportUriTest,
 namespace korvel::app {
 namespace {
 
-class DefaultStartupStepsTest : public testing::AppLoopTest {};
+// The services behind the default steps, each in a world of its own: every backend and
+// website request reaches one fake that knows no route, and there is no stored session.
+class DefaultStartupStepsTest : public testing::AppLoopTest {
+ protected:
+  DefaultStartupStepsTest() {
+    ApiEndpoint::setContext(testing::fakeEndpointContext(executor, fake));
+    DomainConfig::setContext({.executor = &executor,
+                              .fetch = [](std::string) { return toolkit::async::makeReadyFuture(std::optional<std::string>()); }});
+    SiteEndpoint::setContext({.executor = &executor,
+                              .makeProbeTransport = [this](toolkit::async::Executor&) -> SiteTransportPtr { return fake->transport(); }});
+  }
+  ~DefaultStartupStepsTest() override {
+    ApiEndpoint::setContext({});
+    DomainConfig::setContext({});
+    SiteEndpoint::setContext({});
+    TokenRefresh::reset();
+  }
+
+  std::shared_ptr<toolkit::http::FakeHttpAdapter> fake = toolkit::http::FakeHttpAdapter::create(executor);
+};
 
 TEST_F(DefaultStartupStepsTest, TheServicesAnswerAtOnceAndTheWholeStartEnds) {
   StartupSteps steps = defaultStartupSteps();

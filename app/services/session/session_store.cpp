@@ -112,7 +112,8 @@ struct SessionStore::CommitRun {
   bool touchedSaved = false;
 };
 
-SessionStore::SessionStore(Options options) : _options(std::move(options)) {}
+// Without a secure store the protected file is the only place a session can live.
+SessionStore::SessionStore(Options options) : _options(std::move(options)), _useFileStore(_options.storage == nullptr) {}
 
 // ---- public operations ----
 

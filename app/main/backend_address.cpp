@@ -1,0 +1,50 @@
+#include "app/main/backend_address.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "lib/log/log.h"
+#include "platform/toolkit/http/security_context.h"
+
+namespace korvel::app {
+
+namespace {
+
+std::optional<std::string> variable(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return std::string(value);
+}
+
+}  // namespace
+
+BackendAddress BackendAddress::fromEnvironment() {
+  BackendAddress out;
+  out.address = variable(kBackendAddressVariable);
+  if (const std::optional<std::string> path = variable(kBackendCaFileVariable)) {
+    std::ifstream file(*path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (file && !text.str().empty()) {
+      out.trustedPem = text.str();
+    } else {
+      log::warning("STARTUP", std::string(kBackendCaFileVariable) + " could not be read: " + *path);
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> BackendAddress::connectTo(const std::vector<std::string>& hosts) const {
+  std::vector<std::string> out;
+  if (!address) return out;
+  for (const std::string& host : hosts) out.push_back(host + ":443:" + *address);
+  return out;
+}
+
+int BackendAddress::trustInDefaultContext() const {
+  if (!trustedPem) return 0;
+  return toolkit::http::SecurityContext::defaultContext()->addTrustedCertificatesPem(*trustedPem);
+}
+
+}  // namespace korvel::app

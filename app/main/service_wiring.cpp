@@ -1,0 +1,118 @@
+#include "app/main/service_wiring.h"
+
+#include <utility>
+#include <vector>
+
+#include "app/services/api/client_identity.h"
+#include "app/services/api/my_api.h"
+#include "app/services/api/my_api_account_client.h"
+#include "app/services/api_base/api_bases.h"
+#include "app/services/api_base/api_endpoint.h"
+#include "app/services/caches/active_services_cache.h"
+#include "app/services/caches/service_configuration_cache.h"
+#include "app/services/checkout_open_policy.h"
+#include "app/services/domain_config/domain_config.h"
+#include "app/services/external_server_links.h"
+#include "app/services/local_stores/desktop_autostart.h"
+#include "app/services/local_stores/local_store_context.h"
+#include "app/services/session/file_protection.h"
+#include "app/services/site/korvel_outbound_links.h"
+#include "app/services/site/site_base_fetch.h"
+#include "app/services/site/site_endpoint.h"
+#include "app/services/token_refresh/token_refresh.h"
+#include "app/services/trust/tls_trust_anchors.h"
+
+namespace korvel::app {
+
+namespace {
+
+std::unique_ptr<SessionStore>& sessionSlot() {
+  // Never destroyed: refreshes still in flight when the engine stops may name it.
+  static auto* slot = new std::unique_ptr<SessionStore>;
+  return *slot;
+}
+
+std::vector<std::string> hostsOf(const std::vector<std::string>& urls) {
+  std::vector<std::string> hosts;
+  for (const std::string& url : urls) {
+    std::string host = hostOf(url);
+    if (!host.empty()) hosts.push_back(std::move(host));
+  }
+  return hosts;
+}
+
+void wireEndpoints(const ServiceWiring& w) {
+  TlsTrustAnchors::installIntoDefaultContext();
+  w.backend.trustInDefaultContext();
+
+  ApiEndpointContext api;
+  api.executor = w.executor;
+  api.domainConfig = DomainConfig::bases();
+  std::vector<std::string> hosts = hostsOf(BuiltInBases::from(api.hosts).all());
+  SiteEndpointContext site;
+  site.executor = w.executor;
+  SiteEndpoint::setContext(site);
+  const std::vector<std::string> siteHosts = hostsOf(SiteEndpoint::builtInOrigins());
+  hosts.insert(hosts.end(), siteHosts.begin(), siteHosts.end());
+  api.curl.connectTo = w.backend.connectTo(hosts);
+  site.curl.connectTo = api.curl.connectTo;
+  ApiEndpoint::setContext(std::move(api));
+  SiteEndpoint::setContext(std::move(site));
+  SiteEndpoint::setSiteBaseProvider(fetchSiteBase);
+  DomainConfig::setContext(DomainConfigContext{.executor = w.executor});
+}
+
+void wireAccount(const ServiceWiring& w) {
+  sessionSlot() = std::make_unique<SessionStore>(SessionStore::Options{
+      .storage = w.secureStorage,
+      .files = w.files,
+      .folder = w.supportFolder,
+      .protection = std::make_shared<OwnerOnlyFileProtection>(),
+  });
+  TokenRefresh::setContext({.session = sessionSlot().get()});
+  TokenRefresh::install();
+
+  std::string version = w.version;
+  ClientIdentity::setPackageInfoSource([version] { return toolkit::async::makeReadyFuture(PackageInfo{version, "1"}); });
+  if (w.texts) {
+    auto texts = w.texts;
+    MyAPI::hooks().translate = [texts](std::string_view key) {
+      const std::shared_ptr<const toolkit::l10n::Localizations> current = texts();
+      return current ? current->tr(key) : std::string(key);
+    };
+  }
+  CheckoutOpenPolicy::instance().setCurrentRevision([] { return MyAPI::accountRevision().value(); });
+  LocalStoreContext::set({
+      .accountKey = []() -> std::optional<std::string> {
+        std::string owner = MyAPI::auth() ? MyAPI::_accessTokenOwner(MyAPI::accessToken) : std::string();
+        if (owner.empty()) return std::nullopt;
+        return owner;
+      },
+      .accountRevision = &MyAPI::accountRevision(),
+  });
+}
+
+void wireStores(const ServiceWiring& w) {
+  ServiceConfigurationCache::instance().configure({.files = w.files, .folder = w.supportFolder});
+  ActiveServicesCacheService::instance().configure({
+      .files = w.files,
+      .storage = w.secureStorage,
+      .folder = w.supportFolder,
+      .session = &MyApiAccountClient::instance(),
+  });
+  ExternalServerLinks::instance().configure(w.secureStorage);
+  KorvelOutboundLinks::setContext({.launcher = w.launcher});
+  DesktopAutostart::install(w.messenger);
+}
+
+}  // namespace
+
+void wireServices(const ServiceWiring& wiring) {
+  wireEndpoints(wiring);
+  wireAccount(wiring);
+  wireStores(wiring);
+}
+
+SessionStore* appSessionStore() { return sessionSlot().get(); }
+
+}  // namespace korvel::app

@@ -1,0 +1,43 @@
+#pragma once
+
+// ServiceWiring: hands the app's services their collaborators from the engine's world — the
+// secure store, the file system and support folder, the URL launcher, the runner's
+// messenger and where the backend is reached. The app's run calls wire() once, before the
+// entry's first step; the services then answer the start-up steps' calls.
+//
+//   wireServices({.executor = &ex, .secureStorage = storage, .files = files, ...});
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/main/backend_address.h"
+#include "app/services/session/session_store.h"
+#include "app/utils/file_system.h"
+#include "platform/plugins/secure_storage/secure_storage.h"
+#include "platform/plugins/url_launcher/url_launcher.h"
+#include "platform/toolkit/async/executor.h"
+#include "platform/toolkit/channels/binary_messenger.h"
+#include "platform/toolkit/l10n/localizations.h"
+
+namespace korvel::app {
+
+struct ServiceWiring {
+  toolkit::async::Executor* executor = nullptr;
+  std::shared_ptr<plugins::SecureStorage> secureStorage;
+  std::shared_ptr<FileSystem> files;
+  std::function<std::string()> supportFolder;
+  plugins::UrlLauncher* launcher = nullptr;
+  toolkit::channels::BinaryMessenger* messenger = nullptr;
+  BackendAddress backend;
+  std::string version;
+  // The texts in use for the API client's messages; unset: keys.
+  std::function<std::shared_ptr<const toolkit::l10n::Localizations>()> texts;
+};
+
+void wireServices(const ServiceWiring& wiring);
+
+// The process's one session store, made by wireServices; null before.
+SessionStore* appSessionStore();
+
+}  // namespace korvel::app
