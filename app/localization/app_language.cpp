@@ -3,11 +3,12 @@
 namespace korvel::app {
 
 const std::vector<AppLanguage>& AppLanguage::all() {
-  // The languages whose translations the app ships.
+  // The app's twelve languages, in the order the language list shows them.
   static const auto* languages = new std::vector<AppLanguage>{
-      {"en", "English", "US"},
-      {"ru", "Русский", "RU"},
-      {"zh", "中文", "CN"},
+      {"en", "English", "GB"},         {"ru", "Русский", "RU"},   {"zh", "中文", "CN"},
+      {"pt", "Português", "PT"},       {"es", "Español", "ES"},   {"de", "Deutsch", "DE"},
+      {"fr", "Français", "FR"},        {"tr", "Türkçe", "TR"},    {"it", "Italiano", "IT"},
+      {"id", "Bahasa Indonesia", "ID"}, {"ur", "اردو", "PK"},     {"ar", "العربية", "SA"},
   };
   return *languages;
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/main/app_support_folder.h"
+#include "app/main/late_plugins.h"
 #include "app/main/runner_disconnect.h"
 #include "app/main/service_wiring.h"
 #include "app/services/cache_sealer.h"
@@ -57,14 +58,15 @@ std::unique_ptr<AppRun> AppRun::start(toolkit::engine::AppContext& context) {
 AppRun::AppRun(toolkit::engine::AppContext& context) : _context(context) {
   toolkit::async::Executor::Scope scope(context.executor());
   const std::shared_ptr<FileSystem> files = std::make_shared<LocalFileSystem>();
-  const std::shared_ptr<plugins::SecureStorage> secureStorage = context.plugins().get<plugins::SecureStorage>();
+  const std::shared_ptr<plugins::SecureStorage> secureStorage = std::make_shared<LateSecureStorage>(context.plugins());
+  _launcher = std::make_unique<LateUrlLauncher>(context.plugins());
   CacheSealer::configure({.storage = secureStorage, .files = files});
   wireServices({
       .executor = &context.executor(),
       .secureStorage = secureStorage,
       .files = files,
       .supportFolder = [] { return appSupportFolder(); },
-      .launcher = context.plugins().get<plugins::UrlLauncher>().get(),
+      .launcher = _launcher.get(),
       .messenger = &context.messenger(),
       .backend = BackendAddress::fromEnvironment(),
       .version = KORVEL_APP_VERSION,
@@ -109,10 +111,7 @@ StartupSteps AppRun::steps() {
     context->binding().addPostFrameCallback([once = std::move(once)](time::MonoTime) { once(); });
   };
   s.disconnectVpn = [context] { return runnerDisconnect(context->messenger()); };
-  s.openInBrowser = [context](std::string url) {
-    const std::shared_ptr<plugins::UrlLauncher> launcher = context->plugins().get<plugins::UrlLauncher>();
-    return launcher ? launcher->launch(std::move(url)) : toolkit::async::makeReadyFuture(false);
-  };
+  s.openInBrowser = [this](std::string url) { return _launcher->launch(std::move(url)); };
   return s;
 }
 

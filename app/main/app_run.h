@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/main/app_main.h"
+#include "platform/plugins/url_launcher/url_launcher.h"
 #include "platform/toolkit/engine/app_context.h"
 #include "platform/toolkit/l10n/localization_controller.h"
 #include "platform/toolkit/ui/widgets/app_lifecycle_listener.h"
@@ -36,6 +37,7 @@ class AppRun {
   StartupSteps steps();
 
   toolkit::engine::AppContext& _context;
+  std::unique_ptr<plugins::UrlLauncher> _launcher;
   std::unique_ptr<toolkit::l10n::AssetTranslationLoader> _translationLoader;
   toolkit::l10n::MemoryLocaleStore _localeStore;
   std::unique_ptr<toolkit::l10n::LocalizationController> _localization;

@@ -67,5 +67,6 @@ class ActiveService {
 };
 
 using ActiveServicePtr = std::shared_ptr<const ActiveService>;
+using ActiveServiceList = std::vector<ActiveServicePtr>;
 
 }  // namespace korvel::app

@@ -42,7 +42,6 @@
 
 namespace korvel::app {
 
-using ActiveServiceList = std::vector<ActiveServicePtr>;
 
 // What reading the cache gives: the stored services in file order.
 struct CachedActiveServices {
