@@ -5,6 +5,7 @@
 
 #include "app/services/api_backoff.h"
 #include "app/services/network_wake_watch.h"
+#include "app/utils/call_hook.h"
 #include "app/utils/failure_of.h"
 #include "lib/log/log.h"
 #include "platform/toolkit/async/delay.h"
@@ -24,23 +25,6 @@ namespace {
 constexpr std::string_view kTag = "STARTUP";
 
 void startupLog(const std::string& text) { log::debug(kTag, text); }
-
-// Calls a hook, turning a throw into a failed future; an empty hook completes at once.
-template <class T>
-Future<T> call(const std::function<Future<T>()>& hook) {
-  if (!hook) {
-    if constexpr (std::is_void_v<T>) {
-      return toolkit::async::makeReadyFuture();
-    } else {
-      return toolkit::async::makeReadyFuture(T{});
-    }
-  }
-  try {
-    return hook();
-  } catch (...) {
-    return toolkit::async::makeFailedFuture<T>(std::current_exception());
-  }
-}
 
 void run(const StartupSteps::Call& hook) {
   if (!hook) return;
@@ -103,20 +87,20 @@ Task<> AppMain::runMain(Self self, std::vector<std::string> arguments) {
   run(s.installNopayBoot);
 
   co_await ensurePreferencesReadable(self);
-  co_await settle("domain configuration restore", call(s.restoreDomainConfig));
-  co_await settle("api base restore", call(s.restoreApiEndpoint));
-  detach("api base warm-up", call(s.warmUpApiEndpoint));
-  detach("domain configuration refresh", call(s.refreshDomainConfig));
-  detach("poll policy restore", call(s.restorePollPolicy));
-  detach("offline-first restore", call(s.restoreOfflineFirst));
+  co_await settle("domain configuration restore", callHook(s.restoreDomainConfig));
+  co_await settle("api base restore", callHook(s.restoreApiEndpoint));
+  detach("api base warm-up", callHook(s.warmUpApiEndpoint));
+  detach("domain configuration refresh", callHook(s.refreshDomainConfig));
+  detach("poll policy restore", callHook(s.restorePollPolicy));
+  detach("offline-first restore", callHook(s.restoreOfflineFirst));
   run(s.registerCacheMigrators);
   if (s.migrateCaches) {
     StartupSteps::Step migrate = s.migrateCaches;
-    self->_executor.postAfter(kCacheMigrationDelay, [migrate] { detach("cache migration", call(migrate)); });
+    self->_executor.postAfter(kCacheMigrationDelay, [migrate] { detach("cache migration", callHook(migrate)); });
   }
-  co_await settle("website origin restore", call(s.restoreSiteEndpoint));
+  co_await settle("website origin restore", callHook(s.restoreSiteEndpoint));
   run(s.installSiteBaseSource);
-  detach("website origin selection", call(s.selectSiteEndpoint));
+  detach("website origin selection", callHook(s.selectSiteEndpoint));
 
   const bool translated = co_await loadTranslations(self);
   std::optional<std::string> startLocale;
@@ -135,7 +119,7 @@ Task<> AppMain::runMain(Self self, std::vector<std::string> arguments) {
 }
 
 Task<> AppMain::ensurePreferencesReadable(Self self) {
-  Future<std::optional<std::string>> repair = call(self->_steps.ensurePreferencesReadable);
+  Future<std::optional<std::string>> repair = callHook(self->_steps.ensurePreferencesReadable);
   const std::exception_ptr failure = co_await failureOf(repair);
   if (failure) {
     startupLog("preferences repair failed: " + describe(failure));
@@ -146,7 +130,7 @@ Task<> AppMain::ensurePreferencesReadable(Self self) {
 
 Task<bool> AppMain::loadTranslations(Self self) {
   const std::exception_ptr failure =
-      co_await failureOf(toolkit::async::timeout(call(self->_steps.loadTranslations), kTranslationsBound, self->_executor));
+      co_await failureOf(toolkit::async::timeout(callHook(self->_steps.loadTranslations), kTranslationsBound, self->_executor));
   if (!failure) co_return true;
   self->_bootFailures.push_back("localization: " + typeNameOf(failure));
   startupLog("localization init skipped: " + describe(failure));
@@ -155,36 +139,36 @@ Task<bool> AppMain::loadTranslations(Self self) {
 
 Task<> AppMain::loadClientIdentity(Self self) {
   // On time-out the identity is applied with what is known by then.
-  (void)co_await failureOf(toolkit::async::timeout(call(self->_steps.loadClientIdentity), kClientIdentityBound, self->_executor));
+  (void)co_await failureOf(toolkit::async::timeout(callHook(self->_steps.loadClientIdentity), kClientIdentityBound, self->_executor));
   run(self->_steps.applyClientIdentity);
 }
 
 Task<> AppMain::checkNativeDraxo(Self self) {
   // Only waited for: the check marks the engine missing by itself, and the answer (false on
   // time-out) is not used here.
-  (void)co_await failureOf(toolkit::async::timeout(call(self->_steps.nativeDraxoAvailable), kNativeCheckBound, self->_executor));
+  (void)co_await failureOf(toolkit::async::timeout(callHook(self->_steps.nativeDraxoAvailable), kNativeCheckBound, self->_executor));
 }
 
 Task<> AppMain::runBounded(Self self, std::string name, StartupSteps::Step step) {
   self->_currentStep = name;
-  const std::exception_ptr failure = co_await failureOf(toolkit::async::timeout(call(step), kStepBound, self->_executor));
+  const std::exception_ptr failure = co_await failureOf(toolkit::async::timeout(callHook(step), kStepBound, self->_executor));
   if (failure) startupLog(name + " skipped: " + describe(failure));
 }
 
 Task<> AppMain::vpnListCache(Self self) {
   StartupSteps& s = self->_steps;
-  co_await call(s.loadVpnConnectionHistory);
-  co_await call(s.loadPairSelectionMigration);
-  co_await call(s.primeActiveServicesCache);
-  co_await call(s.loadPreferredProtocol);
+  co_await callHook(s.loadVpnConnectionHistory);
+  co_await callHook(s.loadPairSelectionMigration);
+  co_await callHook(s.primeActiveServicesCache);
+  co_await callHook(s.loadPreferredProtocol);
 }
 
 Task<> AppMain::runStartup(Self self) {
   StartupSteps& s = self->_steps;
   co_await self->bounded("session restore", s.restoreSession);
-  detach("draxo forget debt", call(s.settleDraxoAlwaysOnForgetDebt));
+  detach("draxo forget debt", callHook(s.settleDraxoAlwaysOnForgetDebt));
   self->reportBootFailures();
-  if (s.recordAppOpen) detach("app open", call<void>([&s] { return s.recordAppOpen(true); }));
+  if (s.recordAppOpen) detach("app open", callHook<void>([&s] { return s.recordAppOpen(true); }));
   self->installNetworkBackoff();
   co_await self->startVpnListCache();
   co_await self->bounded("on-demand flag", s.syncKillSwitchFromNative);
@@ -192,16 +176,16 @@ Task<> AppMain::runStartup(Self self) {
   runRefreshTokenOnce(self);
   run(s.installSpeedTests);
   co_await self->bounded("cli control socket", s.applyCliControlPreference);
-  detach("cli control server", call(s.startCliControlServer));
+  detach("cli control server", callHook(s.startCliControlServer));
 
   Future<void> notifications = self->startNotifications();
   if (!self->_tvMode) co_await notifications;
-  detach("push open", call(s.startPushOpen));
+  detach("push open", callHook(s.startPushOpen));
   run(s.createBlockedPushFallback);
-  detach("push registration", call(s.registerPush));
-  detach("ads attribution", call(s.reportAppleAdsAttribution));
-  detach("install attribution", call(s.startInstallAttribution));
-  detach("app instance report", call(s.reportGa4AppInstance));
+  detach("push registration", callHook(s.registerPush));
+  detach("ads attribution", callHook(s.reportAppleAdsAttribution));
+  detach("install attribution", callHook(s.startInstallAttribution));
+  detach("app instance report", callHook(s.reportGa4AppInstance));
   if (!self->_tvMode) {
     run(s.startUpdater);
     run(s.installAppMenuBridge);
@@ -210,18 +194,18 @@ Task<> AppMain::runStartup(Self self) {
     StartupSteps* steps = &self->_steps;  // the listener lives as long as this object
     self->_listeners.push_back(s.accountRevision->addScopedListener([steps] {
       if (!steps->signedIn || !steps->signedIn()) return;
-      detach("install attribution", call(steps->attachInstallAttribution));
-      detach("app instance report", call(steps->reportGa4AppInstance));
+      detach("install attribution", callHook(steps->attachInstallAttribution));
+      detach("app instance report", callHook(steps->reportGa4AppInstance));
     }));
   }
-  detach("renewal restore", call(s.restoreServiceRenewal));
-  detach("change-ip restore", call(s.restoreChangeIp));
-  detach("vpn open restore", call(s.restoreVpnOpen));
-  Future<void> shareLinks = call(s.startShareLinks);
+  detach("renewal restore", callHook(s.restoreServiceRenewal));
+  detach("change-ip restore", callHook(s.restoreChangeIp));
+  detach("vpn open restore", callHook(s.restoreVpnOpen));
+  Future<void> shareLinks = callHook(s.startShareLinks);
   detach("share links", shareLinks);
   if (s.matchDeferredReferrals) {
     auto match = s.matchDeferredReferrals;
-    detach("deferred referral", call<void>([match, shareLinks] { return match(shareLinks); }));
+    detach("deferred referral", callHook<void>([match, shareLinks] { return match(shareLinks); }));
   }
   self->_currentStep = std::string(kDoneStep);
 }
@@ -263,16 +247,16 @@ void AppMain::installNetworkBackoff() {
   if (s->backoff) {
     _listeners.push_back(s->backoff->resets().addScopedListener([s] {
       run(s->forgetLastAutoRefresh);
-      if (s->signedIn && s->signedIn()) detach("token keep-fresh", call(s->keepTokenFresh));
+      if (s->signedIn && s->signedIn()) detach("token keep-fresh", callHook(s->keepTokenFresh));
     }));
   }
   if (s->wakeWatch) s->wakeWatch->start();
-  call(s->reportTunnelNetworkCheck).ignore();
+  callHook(s->reportTunnelNetworkCheck).ignore();
 }
 
 Task<> AppMain::preloadHealthCheck(Self self) {
   Future<std::optional<std::string>> check =
-      toolkit::async::timeout(call(self->_steps.healthCheck), kStepBound, self->_executor);
+      toolkit::async::timeout(callHook(self->_steps.healthCheck), kStepBound, self->_executor);
   const std::exception_ptr failure = co_await failureOf(check);
   if (failure) {
     startupLog("health check skipped: " + describe(failure));
@@ -286,7 +270,7 @@ Task<> AppMain::preloadHealthCheck(Self self) {
 Task<> AppMain::runRefreshTokenOnce(Self self) {
   if (!self->_steps.signedIn || !self->_steps.signedIn()) co_return;
   Future<std::optional<std::string>> refresh =
-      toolkit::async::timeout(call(self->_steps.refreshToken), kStepBound, self->_executor);
+      toolkit::async::timeout(callHook(self->_steps.refreshToken), kStepBound, self->_executor);
   const std::exception_ptr failure = co_await failureOf(refresh);
   if (failure) {
     startupLog("token refresh skipped: " + describe(failure));
@@ -312,7 +296,7 @@ void AppMain::reportStartupGate(const std::string& kind, const std::string& step
   _steps.appError("startup_" + kind + " step=" + step + " waited_ms=" + std::to_string(waitedMs), "startup_gate");
 }
 
-Future<void> AppMain::resetWindowsNetwork() { return toolkit::async::timeout(call(_steps.disconnectVpn), kResetNetworkBound, _executor); }
+Future<void> AppMain::resetWindowsNetwork() { return toolkit::async::timeout(callHook(_steps.disconnectVpn), kResetNetworkBound, _executor); }
 
 Future<bool> AppMain::openStartupSupport() {
   const std::string device = _steps.deviceLanguage ? _steps.deviceLanguage() : std::string("en");

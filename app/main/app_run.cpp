@@ -4,10 +4,15 @@
 
 #include "app/main/app_support_folder.h"
 #include "app/main/late_plugins.h"
+#include "app/main/root/app_first_screen.h"
+#include "app/main/root/localization_root.h"
+#include "app/main/root/my_app_services.h"
 #include "app/main/runner_disconnect.h"
 #include "app/main/service_wiring.h"
 #include "app/services/cache_sealer.h"
 #include "app/services/client_diagnostics.h"
+#include "app/services/control/cli_control_server.h"
+#include "app/services/tray/desktop_tray.h"
 #include "app/services/draxo_vpn_protocol.h"
 #include "app/services/quality/app_start_timing.h"
 #include "app/services/startup/atomic_prefs_store.h"
@@ -18,21 +23,12 @@
 #include "platform/toolkit/io/durable_files.h"
 #include "platform/plugins/secure_storage/secure_storage.h"
 #include "platform/plugins/url_launcher/url_launcher.h"
-#include "platform/toolkit/ui/widgets/colored_box.h"
 
 namespace korvel::app {
 
 namespace ui = toolkit::ui;
 namespace l10n = toolkit::l10n;
 using toolkit::async::Future;
-
-namespace {
-
-constexpr std::uint32_t kSplashColour = 0xFF0B1730;
-
-}  // namespace
-
-ui::WidgetPtr firstScreenPlaceholder() { return ui::ColoredBox::create({.color = ui::Color(kSplashColour)}); }
 
 std::string deviceLanguageFromEnvironment() {
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
@@ -73,6 +69,7 @@ AppRun::AppRun(toolkit::engine::AppContext& context) : _context(context) {
       .texts = [this] { return _localization ? _localization->current() : nullptr; },
   });
   DraxoVPNProtocol::configure({&context.messenger(), &context.executor().clock()});
+  CliControlServer::instance().configure({.messenger = &context.messenger()});
   AppStartTiming::configure(&context.executor().clock());
   _translationLoader = std::make_unique<l10n::AssetTranslationLoader>(context.assetsPath() / "translations");
   _main = AppMain::create(steps());
@@ -100,12 +97,13 @@ StartupSteps AppRun::steps() {
     return _localization->initialize();
   };
   s.showFirstScreen = [this, context](std::optional<std::string>) {
-    context->binding().attachRootWidget(firstScreenPlaceholder());
-    // Stands in for the start-up gate, which starts the start-up steps once it is shown.
-    std::weak_ptr<AppMain> weak = _main;
-    context->binding().addPostFrameCallback([weak](time::MonoTime) {
-      if (std::shared_ptr<AppMain> main = weak.lock()) main->startup().ignore();
-    });
+    // The runner has registered its plugins by now (it does so after the entry began).
+    DesktopTray::configure({.tray = context->plugins().get<plugins::TrayIcon>(),
+                            .windows = context->plugins().get<plugins::WindowManager>(),
+                            .assetsPath = context->assetsPath().string()});
+    // The gate starts the start-up steps itself once it is shown.
+    context->binding().attachRootWidget(LocalizationRoot::create(
+        {.controller = _localization.get(), .child = appFirstScreen(_main, defaultMyAppServices())}));
   };
   s.scheduleAfterFrame = [context](std::function<void()> once) {
     context->binding().addPostFrameCallback([once = std::move(once)](time::MonoTime) { once(); });

@@ -6,8 +6,8 @@
 //
 //   auto run = AppRun::start(*context);     // on the UI thread, inside the entry symbol
 //
-// The first screen is a placeholder until the start-up gate exists; it is attached to the
-// engine's binding, so the engine draws a frame.
+// The first screen is the start-up gate (then the application), attached to the engine's
+// binding, so the engine draws a frame.
 
 #include <memory>
 #include <optional>
@@ -45,9 +45,6 @@ class AppRun {
   std::shared_ptr<AppMain> _main;
   toolkit::async::Future<void> _entry;
 };
-
-// The first screen until the start-up gate comes: the splash's colour over the whole view.
-toolkit::ui::WidgetPtr firstScreenPlaceholder();
 
 // The device's language code from the process's locale settings (LC_ALL, LC_MESSAGES,
 // LANG: "ru_RU.UTF-8" gives "ru"); "en" when none is set or it is "C"/"POSIX".

@@ -11,9 +11,11 @@
 #include "app/services/caches/active_services_cache.h"
 #include "app/services/caches/service_configuration_cache.h"
 #include "app/services/checkout_open_policy.h"
+#include "app/services/client_diagnostics.h"
 #include "app/services/domain_config/domain_config.h"
 #include "app/services/external_server_links.h"
 #include "app/services/local_stores/desktop_autostart.h"
+#include "app/services/reconnect_hold.h"
 #include "app/services/local_stores/local_store_context.h"
 #include "app/services/session/file_protection.h"
 #include "app/services/site/korvel_outbound_links.h"
@@ -21,6 +23,8 @@
 #include "app/services/site/site_endpoint.h"
 #include "app/services/token_refresh/token_refresh.h"
 #include "app/services/trust/tls_trust_anchors.h"
+#include "app/services/vpn_desired_state.h"
+#include "app/widgets/ui_diagnostics.h"
 
 namespace korvel::app {
 
@@ -48,6 +52,7 @@ void wireEndpoints(const ServiceWiring& w) {
   ApiEndpointContext api;
   api.executor = w.executor;
   api.domainConfig = DomainConfig::bases();
+  api.wrapTransport = [](TransportPtr plain) -> TransportPtr { return std::make_shared<ReconnectHoldAdapter>(std::move(plain)); };
   std::vector<std::string> hosts = hostsOf(BuiltInBases::from(api.hosts).all());
   SiteEndpointContext site;
   site.executor = w.executor;
@@ -81,6 +86,16 @@ void wireAccount(const ServiceWiring& w) {
       return current ? current->tr(key) : std::string(key);
     };
   }
+  MyApiHooks& hooks = MyAPI::hooks();
+  hooks.session = sessionSlot().get();
+  hooks.afterSignIn = [] { (void)ServiceConfigurationCache::instance().clear(); };
+  hooks.afterSignOut = [](const std::string& reason) {
+    (void)VpnDesiredState::forget(reason);
+    return ServiceConfigurationCache::instance().clear();
+  };
+  hooks.reconnectHoldGate = [](const std::string& url) { return ReconnectHold::gate(url); };
+  hooks.reconnectHoldReleased = [] { return ReconnectHold::whenReleased(); };
+  hooks.inReconnectHoldOwnerZone = [] { return ReconnectHold::inOwnerZone(); };
   CheckoutOpenPolicy::instance().setCurrentRevision([] { return MyAPI::accountRevision().value(); });
   LocalStoreContext::set({
       .accountKey = []() -> std::optional<std::string> {
@@ -102,6 +117,7 @@ void wireStores(const ServiceWiring& w) {
   });
   ExternalServerLinks::instance().configure(w.secureStorage);
   KorvelOutboundLinks::setContext({.launcher = w.launcher});
+  UiDiagnostics::setRecorder([](const UiDiagnosticEvent& e) { ClientDiagnostics::record(e.name, e.properties); });
   DesktopAutostart::install(w.messenger);
 }
 

@@ -1,5 +1,6 @@
 #include "app/main/startup_steps.h"
 
+#include "app/features/assistant/zel_workspace.h"
 #include "app/features/nopay/boot/nopay_boot.h"
 #include "app/main/notification_opener.h"
 #include "app/services/api_backoff.h"
@@ -17,6 +18,7 @@
 #include "app/services/client_diagnostics.h"
 #include "app/services/client_poll_policy.h"
 #include "app/services/connection_events.h"
+#include "app/services/control/cli_control_server.h"
 #include "app/services/draxo_profile_cache.h"
 #include "app/services/draxo_vpn_protocol.h"
 #include "app/services/ga4_app_instance.h"
@@ -46,6 +48,7 @@
 #include "app/utils/navigation/app_menu_bridge.h"
 #include "app/utils/navigation/fold_regions.h"
 #include "app/utils/navigation/macos_cli_control_server.h"
+#include "app/utils/navigation/navigator_when_ready.h"
 #include "app/utils/navigation/tv_device.h"
 
 namespace korvel::app {
@@ -63,6 +66,8 @@ std::optional<std::string> messageOf(const DataOrFailure<>& result) { return res
 // their services; the queued actions and the reminder log exist.
 NotificationOpenHooks notificationHooks() {
   NotificationOpenHooks h;
+  h.hasRootNavigator = [] { return zelNavigatorKey()->currentState<toolkit::ui::NavigatorState>() != nullptr; };
+  h.rootNavigatorLive = h.hasRootNavigator;
   h.enqueueChangeIp = [](const std::string& id) { ChangeIpAction::enqueue(id); };
   h.enqueueRenewal = [](const std::string& id, bool autorenew) { ServiceRenewalAction::enqueue(id, autorenew); };
   h.findReminder = [](int id) { return ReminderLog::instance().find(id); };
@@ -120,11 +125,13 @@ StartupSteps defaultStartupSteps() {
   s.refreshToken = [] { return TokenRefresh::refreshToken().then(messageOf); };
   s.installSpeedTests = [] { SpeedTestScheduler::install(); };
   s.applyCliControlPreference = [] { return MacosCliControlServer::applyPreference(); };
-  s.startCliControlServer = done;
+  s.startCliControlServer = [] { return CliControlServer::instance().startIfEnabled(); };
   s.initNotifications = [](StartupSteps::Notification onTap, StartupSteps::TapReady tapReady) {
     return LocalNotifier::init(std::move(onTap), std::move(tapReady));
   };
-  s.waitForRootNavigator = [] { return makeReadyFuture(false); };
+  s.waitForRootNavigator = [] {
+    return navigatorWhenReady(zelNavigatorKey()).future().then([](toolkit::ui::NavigatorState* n) { return n != nullptr; });
+  };
   s.startPushOpen = [] { return PushOpen::start(); };
   s.createBlockedPushFallback = [] { (void)BlockedPushFallback::instance(); };
   s.registerPush = [] { return PushRegistrar::registerIfSignedIn(); };

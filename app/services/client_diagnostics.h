@@ -1,11 +1,16 @@
 #pragma once
 
 // ClientDiagnostics: the client's diagnostic records. What exists so far: lifecycle
-// tracking (marks itself installed), the hand-over before exit (nothing is buffered yet, so
-// it completes at once) and running work as background work (runs it unchanged).
+// tracking (marks itself installed), recording an event (written to the debug log with its
+// properties, since nothing is sent yet), the hand-over before exit (nothing is buffered,
+// so it completes at once) and running work as background work (runs it unchanged).
 
 #include <functional>
+#include <string>
 #include <utility>
+#include <vector>
+
+#include "lib/log/log.h"
 
 #include "platform/toolkit/async/future.h"
 
@@ -16,6 +21,12 @@ class ClientDiagnostics {
   // Once; later calls do nothing.
   static void installLifecycleTracking() { lifecycleTracked() = true; }
   static bool lifecycleTrackingInstalled() { return lifecycleTracked(); }
+
+  static void record(const std::string& name, const std::vector<std::pair<std::string, std::string>>& properties) {
+    std::string line = name;
+    for (const auto& [key, value] : properties) line += " " + key + "=" + value;
+    log::debug("diagnostics", line);
+  }
 
   static toolkit::async::Future<void> handOverBeforeExit() { return toolkit::async::makeReadyFuture(); }
 

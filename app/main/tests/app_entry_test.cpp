@@ -9,6 +9,7 @@
 
 #include "app/main/app_support_folder.h"
 #include "app/main/backend_address.h"
+#include "app/widgets/korvel_palette.h"
 #include "lib/log/capture.h"
 #include "lib/time/virtual_clock.h"
 #include "platform/toolkit/async/virtual_executor.h"
@@ -67,7 +68,10 @@ TEST_F(AppEntryTest, EntryRunsTheStartAndTheEngineDrawsAFrame) {
   EXPECT_TRUE(drawn) << "the first screen was drawn";
   EXPECT_GE(view->framesPainted(), 1u);
   ASSERT_FALSE(view->frame().isNull());
-  EXPECT_EQ(view->pixel({200, 360}), toolkit::ui::Color(0xFF0B1730)) << "the first screen's placeholder";
+  // The gate's splash, or the home page's background once the start-up steps ended (here
+  // they end at once: no backend answers).
+  const toolkit::ui::Color centre = view->pixel({200, 360});
+  EXPECT_TRUE(centre == KorvelPalette::splash || centre == KorvelPalette::base) << ::testing::PrintToString(centre);
 
   // There are no translation files here: the start goes on without them.
   EXPECT_TRUE(logs.containsFragment("[STARTUP] localization init skipped: ")) << ::testing::PrintToString(logs.formatted());

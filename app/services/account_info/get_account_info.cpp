@@ -4,11 +4,17 @@
 #include <string>
 #include <utility>
 
+#include "app/services/account/business_invitation_strip.h"
+#include "app/services/account/invite_offer_banner.h"
+#include "app/services/account/rire_connect_policy.h"
+#include "app/services/api/account_call_failure.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/call_results/account_request.h"
 #include "app/services/call_results/account_request_superseded.h"
+#include "app/services/checkout/checkout_gateway_sticky_session.h"
+#include "app/services/checkout/trial_at_checkout.h"
 #include "app/services/checkout_open_policy.h"
 #include "app/services/client_poll_policy.h"
 #include "app/services/local_stores/russia_protocol_policy.h"
@@ -42,21 +48,6 @@ std::string answerMessage(const json::Json& body) {
   return MyAPI::tr("unexpected_error");
 }
 
-Result failureOf(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const detail::AccountRefreshFailed& e) {
-    return Result::failure(e.refreshMessage().value_or(MyAPI::tr("unauthorized_please_try_again")), error);
-  } catch (const http::HttpException& e) {
-    const std::optional<int> status = e.statusCode();
-    return Result::failure(status ? MyAPI::_getErrorMessage(*status) : MyAPI::formatErrorForUser(e), error);
-  } catch (const std::exception& e) {
-    return Result::failure(e.what(), error);
-  } catch (...) {
-    return Result::failure(MyAPI::tr("unexpected_error"), error);
-  }
-}
-
 }  // namespace
 
 void applyAccountInfoSwitches(const AccountInfo& info, const json::Json& data, int accountRevision) {
@@ -65,8 +56,17 @@ void applyAccountInfoSwitches(const AccountInfo& info, const json::Json& data, i
   checkout.recordRuSbpV1Default(info.ruSbpV1Default(), accountRevision);
   if (!info.vpnStatusDesign().empty()) VpnStatusDesignFlag::applyServerDesign(info.vpnStatusDesign());
   UpdateAvailableBanner::serverEnabled().setValue(info.updateBannerEnabled());
+  InviteOfferBanner::serverEnabled().setValue(info.inviteBannerEnabled());
+  BusinessInvitationStrip::serverEnabled().setValue(info.businessBannerEnabled());
+  RireConnectPolicy::instance().applyServerPolicy(info.allowsGatewayCheckout(), info.rireConnectEnabled(),
+                                                  info.rireMultiRouteX2Enabled(), accountRevision);
+  if (info.allowsGatewayCheckout()) {
+    CheckoutGatewayStickySession::instance().recordServerConfirmation(accountRevision, info.checkoutCountry(),
+                                                                      info.clientId());
+  }
   OfflineFirstPolicy::applyServerValue(member(data, "draxo_offline_first"));
   ClientPollPolicy::applyServerValue(member(data, "client_poll_policy"));
+  TrialAtCheckout::instance().record(info.trialAtCheckout(), accountRevision);
   // Remembering the country is a preference write of its own; the call does not wait for it.
   (void)RussiaProtocolPolicy::instance().recordNetworkCountry(info.networkCountry());
 }
@@ -98,7 +98,7 @@ toolkit::async::Task<DataOrFailure<AccountInfo>> getAccountInfo(GetAccountInfoAr
   }
   if (error) {
     if (!current()) co_return Result::failure(kSuperseded, error, kSuperseded);
-    co_return failureOf(error);
+    co_return accountCallFailure<AccountInfo>(error);
   }
 
   const json::Json& body = response->data;

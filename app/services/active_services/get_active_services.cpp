@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "app/services/api/account_call_failure.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/api_base/api_endpoint.h"
@@ -20,23 +21,6 @@ namespace http = toolkit::http;
 using Result = DataOrFailure<ActiveServiceList>;
 
 constexpr const char* kSuperseded = "account_superseded";
-
-Result failureOf(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const detail::AccountRefreshFailed& e) {
-    return Result::failure(e.refreshMessage().value_or(MyAPI::tr("unauthorized_please_try_again")), error);
-  } catch (const http::HttpException& e) {
-    const std::optional<int> status = e.statusCode();
-    return Result::failure(status ? MyAPI::_getErrorMessage(*status) : MyAPI::formatErrorForUser(e), error);
-  } catch (const toolkit::async::TimeoutException&) {
-    return Result::failure(MyAPI::formatErrorForUser(error), error);
-  } catch (const std::exception& e) {
-    return Result::failure(e.what(), error);
-  } catch (...) {
-    return Result::failure(MyAPI::tr("unexpected_error"), error);
-  }
-}
 
 std::string answerMessage(const json::Json& body) {
   if (body.is_object()) {
@@ -93,7 +77,7 @@ toolkit::async::Task<DataOrFailure<ActiveServiceList>> getActiveServices(GetActi
   }
   if (error) {
     if (!current()) co_return Result::failure(kSuperseded, error, kSuperseded);
-    co_return failureOf(error);
+    co_return accountCallFailure<ActiveServiceList>(error);
   }
   if (!current()) co_return Result::failure(kSuperseded, nullptr, kSuperseded);
 

@@ -198,6 +198,11 @@ std::string MyAPI::_accessTokenOwner(const std::optional<std::string>& token) {
   return owner->is_string() ? owner->get<std::string>() : owner->dump();
 }
 
+json::Json MyAPI::_tokenClaims(const std::string& token) {
+  json::Json claims = claimsOf(token, false);
+  return claims.is_object() ? claims : json::Json::object();
+}
+
 void MyAPI::applyClientIdentity() {
   identityHeaders(_http().options().headers);
   _options();
@@ -218,17 +223,21 @@ AuthenticationAttempt MyAPI::beginAuthenticationAttempt() {
   return AuthenticationAttempt(authenticationGeneration().value(), accountRevision().value(), accessToken);
 }
 
+AuthenticationAttempt::AuthenticationAttempt(int generation, int accountRevision,
+                                             std::optional<std::string> accessToken)
+    : _state(std::make_shared<State>(State{generation, accountRevision, std::move(accessToken)})) {}
+
 bool AuthenticationAttempt::isCurrent() const {
-  return !_cancelled && MyAPI::authenticationGeneration().value() == _generation &&
-         MyAPI::accountRevision().value() == _accountRevision && MyAPI::accessToken == _accessToken;
+  return !_state->cancelled && MyAPI::authenticationGeneration().value() == _state->generation &&
+         MyAPI::accountRevision().value() == _state->accountRevision && MyAPI::accessToken == _state->accessToken;
 }
 
 void AuthenticationAttempt::cancel() {
-  if (!_completed && !_cancelled) _cancelled = true;
+  if (!_state->completed && !_state->cancelled) _state->cancelled = true;
 }
 
 void AuthenticationAttempt::complete() {
-  if (isCurrent()) _completed = true;
+  if (isCurrent()) _state->completed = true;
 }
 
 }  // namespace korvel::app

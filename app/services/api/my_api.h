@@ -15,12 +15,17 @@
 // translator) are reached through MyApiHooks; an unset hook does nothing. Static members
 // only; runs on the app's event loop.
 
+#include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/services/api/account_session.h"
+#include "app/services/api/device_link_start.h"
 #include "app/services/call_results/account_revision.h"
 #include "app/services/call_results/data_or_failure.h"
 #include "lib/json/json.h"
@@ -31,6 +36,8 @@
 #include "platform/toolkit/http/http_exception.h"
 
 namespace korvel::app {
+
+class SessionStore;
 
 // What the client's steps and helpers ask of other subsystems.
 struct MyApiHooks {
@@ -63,27 +70,54 @@ struct MyApiHooks {
   std::function<toolkit::async::Future<std::string>()> deviceIdForLoginApproval;
   // The clock that token expiry is read against; unset: the system clock.
   const time::Clock* clock = nullptr;
+
+  // Sign-in and sign-out.
+  // The one session store; without it no sign-in can be committed (it fails).
+  SessionStore* session = nullptr;
+  // The token refresh's key in flight names `from`: it is moved to `to` (new tokens after
+  // an e-mail change). Unset: nothing.
+  std::function<void(const std::string& from, const std::string& to)> moveRefreshInFlight;
+  // Forgets the signed-in account's Draxo identity and caches before sign-out clears the
+  // session. Unset: nothing.
+  std::function<toolkit::async::Future<void>()> forgetDraxoIdentity;
+  // After the in-memory sign-out: forgets the desired VPN state with the reason ("logout",
+  // "add_account", "account_deleted"), drops the auto-restore, clears the service
+  // configuration cache. Unset: nothing.
+  std::function<toolkit::async::Future<void>(const std::string& reason)> afterSignOut;
+  // After a sign-in was committed: clears the service configuration cache. Unset: nothing.
+  std::function<void()> afterSignIn;
 };
 
-// A sign-in attempt that later attempts, sign-outs and token changes supersede.
+// A sign-in attempt that later attempts, sign-outs and token changes supersede. Copies are
+// the same attempt: cancelling or completing one copy is seen through every other.
 class AuthenticationAttempt {
  public:
-  AuthenticationAttempt(int generation, int accountRevision, std::optional<std::string> accessToken)
-      : _generation(generation), _accountRevision(accountRevision), _accessToken(std::move(accessToken)) {}
+  AuthenticationAttempt(int generation, int accountRevision, std::optional<std::string> accessToken);
 
+  // Not cancelled, still the latest attempt, the same account revision and access token.
   bool isCurrent() const;
+  // Cancels an attempt that is neither completed nor cancelled.
   void cancel();
+  // Marks a current attempt completed.
   void complete();
-  bool completed() const { return _completed; }
-  bool cancelled() const { return _cancelled; }
-  int generation() const { return _generation; }
+  bool completed() const { return _state->completed; }
+  bool cancelled() const { return _state->cancelled; }
+  int generation() const { return _state->generation; }
+
+  friend bool operator==(const AuthenticationAttempt& a, const AuthenticationAttempt& b) {
+    return a._state == b._state;
+  }
 
  private:
-  int _generation;
-  int _accountRevision;
-  std::optional<std::string> _accessToken;
-  bool _completed = false;
-  bool _cancelled = false;
+  friend class MyAPI;
+  struct State {
+    int generation;
+    int accountRevision;
+    std::optional<std::string> accessToken;
+    bool completed = false;
+    bool cancelled = false;
+  };
+  std::shared_ptr<State> _state;
 };
 
 class MyAPI {
@@ -114,6 +148,11 @@ class MyAPI {
   static bool accessTokenLapsed();
   // The "client_id" claim as text; empty when absent or unreadable.
   static std::string _accessTokenOwner(const std::optional<std::string>& token);
+  // The claims of a token as an object; an empty object when it is malformed.
+  static json::Json _tokenClaims(const std::string& token);
+  // The refresh token of a sign-in answer: the body's "data"."refresh_token", else its
+  // top-level "refresh_token", else a "refresh_token" cookie; none when empty or absent.
+  static std::optional<std::string> _refreshTokenOf(const toolkit::http::Response& response);
 
   // Sets the identity headers with non-empty values on the client and the shared options.
   static void applyClientIdentity();
@@ -149,6 +188,58 @@ class MyAPI {
   // Forgets the in-memory tokens and raises the account revision (a cancelled sign-in, an
   // additional account, account deletion).
   static void _clearTokensForAccountChange();
+
+  // The options every request of an attempt is sent with: the shared headers, no
+  // Authorization, and an owner guard answering the attempt's isCurrent.
+  static toolkit::http::Options _authenticationOptions(const AuthenticationAttempt& attempt);
+  // Commits the tokens of a sign-in for the attempt through the session store; on success
+  // the in-memory tokens change and the account revision is raised, and the attempt is
+  // completed (and stays current). False when the access token is empty, the attempt is
+  // not current, there is no session store or the store did not keep the tokens.
+  static toolkit::async::Future<bool> _adoptTokens(std::string access, std::optional<std::string> refresh,
+                                                   AuthenticationAttempt attempt);
+  // The session store confirmed the attempt's tokens: in one step the attempt takes them
+  // and is completed, the in-memory tokens change and the account revision is raised.
+  static void _commitAttemptTokens(AuthenticationAttempt& attempt, const std::string& access,
+                                   const std::optional<std::string>& refresh);
+  // Cancels an attempt that is not completed, forgets the in-memory tokens and raises the
+  // account revision; a completed attempt keeps its session.
+  static void _cancelAuthenticationAttempt(AuthenticationAttempt attempt);
+
+  // Device links of a signed-out device (QR sign-in).
+  // POST "/device-link/start"; none when the attempt is or becomes stale, the reply is
+  // malformed or anything fails.
+  static toolkit::async::Future<std::optional<DeviceLinkStart>> startDeviceLink(AuthenticationAttempt attempt,
+                                                                                std::string deviceName,
+                                                                                std::string deviceSecret);
+  // POST "/device-link/poll": "approved" once the tokens are committed for the attempt, the
+  // server's status text otherwise ("pending", "denied", "expired", ...), "error" when the
+  // attempt is stale, the status is not a text or anything fails.
+  static toolkit::async::Future<std::string> pollDeviceLink(AuthenticationAttempt attempt, std::string linkId,
+                                                            std::string deviceSecret);
+  // GET "/login-approval/pending": the codes of the pending login approvals, in list order.
+  static toolkit::async::Future<DataOrFailure<std::vector<std::string>>> loginApprovalPending();
+
+  // Account sessions (refreshes the access token first; a failed refresh is the failure).
+  static toolkit::async::Future<DataOrFailure<std::vector<AccountSession>>> getAccountSessions();
+  // DELETE "/account/sessions/<id>"; a failure carries the server's message.
+  static toolkit::async::Future<DataOrFailure<>> revokeAccountSession(std::int64_t id);
+  // POST "/account/sessions/revoke-others": the number of sessions signed out.
+  static toolkit::async::Future<DataOrFailure<int>> revokeOtherAccountSessions();
+
+  // Signs out: POST "/logout"; only once the server agreed, the in-memory session goes
+  // (generation and revision raised, tokens dropped) and the stored one is deleted. A
+  // sign-in or another change meanwhile gives the failure "auth_superseded".
+  static toolkit::async::Future<DataOrFailure<>> logout();
+  // The tokens issued after an e-mail change: the same account, so the revision stays.
+  static void adoptEmailChangeTokens(std::string access, std::optional<std::string> refresh);
+  // Before another account signs in: the current one stays saved, the app is signed out.
+  static toolkit::async::Future<void> prepareAdditionalAccount();
+  // POST "/account/delete" with {"password"} or {"deletion_grant"} (or no body); once the
+  // server confirmed it, the in-memory tokens go, the revision is raised and the stored
+  // session is deleted.
+  static toolkit::async::Future<DataOrFailure<>> deleteAccount(std::optional<std::string> password = std::nullopt,
+                                                               std::optional<std::string> deletionGrant = std::nullopt);
 };
 
 }  // namespace korvel::app

@@ -7,6 +7,7 @@
 
 #include "app/services/api/api_client_steps.h"
 #include "app/services/api/my_api.h"
+#include "app/services/api/refresh_cookie.h"
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/api_backoff.h"
 #include "app/services/api_base/api_endpoint.h"
@@ -110,6 +111,12 @@ void TokenRefresh::install() {
   MyApiHooks& hooks = MyAPI::hooks();
   hooks.refreshInFlight = [] { return refreshInFlight(); };
   hooks.awaitInFlightRefresh = [] { return awaitInFlightRefresh(); };
+  hooks.moveRefreshInFlight = [](const std::string& from, const std::string& to) { moveInFlightKey(from, to); };
+}
+
+void TokenRefresh::moveInFlightKey(const std::string& from, const std::string& to) {
+  State& s = state();
+  if (s.inFlightKey && s.inFlightKey->token == from) s.inFlightKey->token = to;
 }
 
 void TokenRefresh::reset() { state() = State{}; }
@@ -363,20 +370,7 @@ std::optional<DataOrFailure<>> TokenRefresh::_alreadyRotatedSince(const std::opt
 }
 
 std::optional<std::string> TokenRefresh::_extractRefreshToken(const http::Response& response) {
-  std::vector<std::string> values = response.headers.values("set-cookie");
-  if (values.empty()) values = response.headers.values("Set-Cookie");
-  static constexpr std::string_view kName = "refresh_token=";
-  for (const std::string& value : values) {
-    std::string_view rest = value;
-    while (true) {
-      const auto cut = rest.find(';');
-      const std::string segment = trimmed(rest.substr(0, cut));
-      if (segment.rfind(kName, 0) == 0 && segment.size() > kName.size()) return segment.substr(kName.size());
-      if (cut == std::string_view::npos) break;
-      rest.remove_prefix(cut + 1);
-    }
-  }
-  return std::nullopt;
+  return refreshTokenCookie(response.headers);
 }
 
 json::Json TokenRefresh::_savedClaims(const std::optional<std::string>& token) {

@@ -78,6 +78,9 @@ class TokenRefresh {
   static void setContext(TokenRefreshContext context);
   // Puts refreshToken and _alreadyRotatedSince behind the account request's hooks.
   static void install();
+  // Tokens issued by another call (an e-mail change) replace `from`: a refresh in flight for
+  // it now belongs to `to`.
+  static void moveInFlightKey(const std::string& from, const std::string& to);
   // Forgets the context and all refresh state (tests, a new world).
   static void reset();
 

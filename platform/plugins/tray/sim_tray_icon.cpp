@@ -6,10 +6,10 @@ namespace korvel::plugins {
 
 namespace {
 
-const TrayMenuItem* findItem(const std::vector<TrayMenuItem>& items, const std::string& key) {
+const TrayMenuItem* findByKey(const std::vector<TrayMenuItem>& items, const std::string& key) {
   for (const TrayMenuItem& item : items) {
     if (!item.separator && item.key == key) return &item;
-    if (const TrayMenuItem* inner = findItem(item.submenu, key)) return inner;
+    if (const TrayMenuItem* inner = findByKey(item.submenu, key)) return inner;
   }
   return nullptr;
 }
@@ -18,6 +18,8 @@ const TrayMenuItem* findItem(const std::vector<TrayMenuItem>& items, const std::
 
 toolkit::async::Future<void> SimTrayIcon::setIcon(std::string iconPath) {
   _iconPath = std::move(iconPath);
+  _placed = true;
+  ++_setIconCalls;
   return answerWith(_executor);
 }
 
@@ -28,6 +30,7 @@ toolkit::async::Future<void> SimTrayIcon::setToolTip(std::string toolTip) {
 
 toolkit::async::Future<void> SimTrayIcon::setContextMenu(std::vector<TrayMenuItem> menu) {
   _menu = std::move(menu);
+  ++_setContextMenuCalls;
   return answerWith(_executor);
 }
 
@@ -36,23 +39,34 @@ toolkit::async::Future<void> SimTrayIcon::popUpContextMenu() {
   return answerWith(_executor);
 }
 
+toolkit::async::Future<std::optional<TrayIconBounds>> SimTrayIcon::bounds() {
+  std::optional<TrayIconBounds> where;
+  if (_iconPath && _placed && _shellShowsIcons) where = TrayIconBounds{.x = 1880, .y = 1050, .width = 24, .height = 24};
+  return answerWith(_executor, where);
+}
+
 toolkit::async::Future<void> SimTrayIcon::destroy() {
   _iconPath.reset();
+  _placed = false;
   return answerWith(_executor);
 }
 
+const TrayMenuItem* SimTrayIcon::findItem(const std::string& key) const { return findByKey(_menu, key); }
+
 void SimTrayIcon::click(bool rightButton) {
   if (!_iconPath) return;
-  _events.publish({rightButton ? TrayEventKind::rightMouseDown : TrayEventKind::mouseDown, {}});
-  _events.publish({rightButton ? TrayEventKind::rightMouseUp : TrayEventKind::mouseUp, {}});
+  _events.publish({rightButton ? TrayEventKind::rightMouseDown : TrayEventKind::mouseDown, {}, 0});
+  _events.publish({rightButton ? TrayEventKind::rightMouseUp : TrayEventKind::mouseUp, {}, 0});
 }
 
 bool SimTrayIcon::clickMenuItem(const std::string& key) {
   if (!_iconPath) return false;
-  const TrayMenuItem* item = findItem(_menu, key);
+  const TrayMenuItem* item = findByKey(_menu, key);
   if (item == nullptr || !item->enabled) return false;
-  _events.publish({TrayEventKind::menuItemClick, key});
+  _events.publish({TrayEventKind::menuItemClick, key, item->id});
   return true;
 }
+
+void SimTrayIcon::clickMenuItemId(int id) { _events.publish({TrayEventKind::menuItemClick, {}, id}); }
 
 }  // namespace korvel::plugins

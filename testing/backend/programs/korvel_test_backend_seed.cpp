@@ -1,7 +1,8 @@
-// korvel_test_backend_seed: signs the app in as the test backend's account by writing that
-// account's tokens into the app's session file (readable by the user alone), the place the
-// app reads a session from when its secure store holds none. An existing session file is
-// left as it is.
+// korvel_test_backend_seed: prepares the app's support folder for a run against the test
+// backend. It signs the app in as the backend's account by writing that account's tokens
+// into the app's session file (readable by the user alone), the place the app reads a
+// session from when its secure store holds none, and switches the local control channel on
+// in the app's preferences. An existing session file is left as it is.
 //
 //   korvel_test_backend_seed --support-folder DIR [--fixtures DIR]
 
@@ -26,6 +27,40 @@ std::string readFile(const std::filesystem::path& path) {
   return text.str();
 }
 
+// Writes `text` to `target` through a temporary file readable by the user alone.
+bool replaceFile(const std::filesystem::path& target, const std::string& text) {
+  const std::filesystem::path temporary = target.string() + ".seed";
+  {
+    const mode_t previous = ::umask(077);
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    ::umask(previous);
+    out << text;
+    if (!out) {
+      std::cerr << "korvel_test_backend_seed: cannot write " << temporary << "\n";
+      return false;
+    }
+  }
+  std::filesystem::rename(temporary, target);
+  return true;
+}
+
+// Sets the app's "cli_control_enabled" preference to true, keeping every other one.
+bool enableControlChannel(const std::filesystem::path& folder) {
+  const std::filesystem::path target = folder / "preferences.json";
+  korvel::json::Json prefs = korvel::json::Json::object();
+  if (std::filesystem::exists(target)) {
+    auto parsed = korvel::json::parse(readFile(target));
+    if (!parsed || !parsed->is_object()) {
+      std::cerr << "korvel_test_backend_seed: " << target << " is not a JSON object; left as it is\n";
+      return false;
+    }
+    prefs = std::move(*parsed);
+  }
+  prefs["setting.cli_control_enabled"] = true;
+  return replaceFile(target, korvel::json::writeCompact(prefs, korvel::json::Utf8Policy::RefuseInvalid).value());
+}
+
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,6 +78,8 @@ int main(int argc, char** argv) {
     std::cerr << "usage: korvel_test_backend_seed --support-folder DIR [--fixtures DIR]\n";
     return 2;
   }
+  std::filesystem::create_directories(folder);
+  if (!enableControlChannel(folder)) return 1;
   const std::filesystem::path target = folder / "session.json";
   if (std::filesystem::exists(target)) return 0;
 
@@ -56,21 +93,7 @@ int main(int argc, char** argv) {
   for (const char* name : {"access_token", "refresh_token"}) {
     if (data.contains(name) && data[name].is_string()) session[name] = data[name];
   }
-
-  std::filesystem::create_directories(folder);
-  const std::filesystem::path temporary = folder / "session.json.seed";
-  {
-    const mode_t previous = ::umask(077);
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    ::umask(previous);
-    out << korvel::json::writeCompact(session, korvel::json::Utf8Policy::RefuseInvalid).value();
-    if (!out) {
-      std::cerr << "korvel_test_backend_seed: cannot write " << temporary << "\n";
-      return 1;
-    }
-  }
-  std::filesystem::permissions(temporary, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-  std::filesystem::rename(temporary, target);
+  if (!replaceFile(target, korvel::json::writeCompact(session, korvel::json::Utf8Policy::RefuseInvalid).value())) return 1;
   std::cout << "signed in as the test account: " << target << "\n";
   return 0;
 }

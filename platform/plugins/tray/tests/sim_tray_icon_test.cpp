@@ -20,7 +20,7 @@ TEST(SimTrayIconTest, ReportsClicksOnlyWhileTheIconShowsAndOnlyForEnabledItems) 
   tray.setIcon("/icons/tray.png");
   tray.setContextMenu({{.key = "show", .label = "Show"},
                        {.separator = true},
-                       {.key = "more", .label = "More", .submenu = {{.key = "quit", .label = "Quit"}}},
+                       {.key = "more", .label = "More", .submenu = {{.id = 7, .key = "quit", .label = "Quit"}}},
                        {.key = "off", .label = "Off", .enabled = false}});
   tray.click(true);
   EXPECT_TRUE(tray.clickMenuItem("quit"));
@@ -30,10 +30,32 @@ TEST(SimTrayIconTest, ReportsClicksOnlyWhileTheIconShowsAndOnlyForEnabledItems) 
   tray.click();
   ui.runUntilIdle();
 
-  EXPECT_EQ(events, (std::vector<TrayEvent>{{TrayEventKind::rightMouseDown, ""},
-                                            {TrayEventKind::rightMouseUp, ""},
-                                            {TrayEventKind::menuItemClick, "quit"}}));
+  EXPECT_EQ(events, (std::vector<TrayEvent>{{TrayEventKind::rightMouseDown, "", 0},
+                                            {TrayEventKind::rightMouseUp, "", 0},
+                                            {TrayEventKind::menuItemClick, "quit", 7}}));
   EXPECT_FALSE(tray.iconShown());
+}
+
+TEST(SimTrayIconTest, BoundsFollowTheIconAndTheShell) {
+  time::VirtualClock clock;
+  toolkit::async::VirtualExecutor ui{clock};
+  SimTrayIcon tray(ui);
+  auto boundsNow = [&] {
+    auto f = tray.bounds();
+    ui.runUntilIdle();
+    return f.value();
+  };
+
+  EXPECT_FALSE(boundsNow().has_value()) << "no icon set";
+  tray.setIcon("/icons/connected.png");
+  ASSERT_TRUE(boundsNow().has_value());
+  EXPECT_GT(boundsNow()->width, 0);
+  tray.shellRestart();
+  EXPECT_FALSE(boundsNow().has_value()) << "the shell dropped the icon";
+  tray.setIcon("/icons/connected.png");
+  EXPECT_TRUE(boundsNow().has_value()) << "set again after the restart";
+  tray.setShellShowsIcons(false);
+  EXPECT_FALSE(boundsNow().has_value());
 }
 
 }  // namespace

@@ -1,0 +1,353 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/main/gate/startup_gate.h"
+#include "app/main/gate/startup_recovery_screen.h"
+#include "lib/log/capture.h"
+#include "platform/toolkit/async/exceptions.h"
+#include "platform/toolkit/async/future.h"
+#include "platform/toolkit/l10n/translations.h"
+#include "platform/toolkit/ui/material/buttons.h"
+#include "platform/toolkit/ui/painting/tests/text_test_fonts.h"
+#include "platform/toolkit/ui/testing/finder.h"
+#include "platform/toolkit/ui/testing/widget_tester.h"
+#include "platform/toolkit/ui/widgets/colored_box.h"
+#include "platform/toolkit/ui/widgets/image_services.h"
+#include "platform/toolkit/ui/widgets/localizations.h"
+#include "platform/toolkit/ui/widgets/sized_box.h"
+
+namespace korvel::app {
+namespace {
+
+using namespace toolkit::ui;
+using namespace std::chrono_literals;
+namespace async = toolkit::async;
+
+struct Report {
+  std::string kind;
+  std::string step;
+  std::int64_t waitedMs;
+  bool operator==(const Report&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Report& r) {
+  return out << r.kind << " step=" << r.step << " waited_ms=" << r.waitedMs;
+}
+
+KeyRef named(const std::string& name) { return ValueKey<std::string>::make(name); }
+
+// The splash artwork is read from the app's assets (the folder above "assets/").
+void useAppAssets(WidgetTester& tester) {
+  const std::filesystem::path appFolder = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
+  tester.binding().setService(
+      std::make_shared<ImageServices>(tester.binding(), std::make_shared<const AssetBundle>(appFolder)));
+}
+
+WidgetPtr box(const std::string& name, std::uint32_t colour) {
+  return ColoredBox::create({.key = named(name), .color = Color(colour), .child = SizedBox::expand()});
+}
+
+class StartupGateTest : public ::testing::Test {
+ protected:
+  // Shows a gate whose start-up routine finishes when `startup` is completed.
+  void show() {
+    StartupGateProps props{
+        .startup = [this] { ++startupRuns; return startup.future(); },
+        .app = [](BuildContext&) { return box("app", 0xFF204060); },
+        .report = [this](const std::string& kind, const StartupGateFacts& facts) {
+          if (failReports) throw async::StateError("report channel down");
+          reports.push_back({kind, facts.step, facts.waitedMs});
+        },
+        .resetNetwork = [this] { ++resets; return reset->future(); },
+        .openSupport = [this] { ++supportOpens; return support->future(); },
+        .currentStep = [this] { return step; },
+    };
+    if (!realSplash) props.splash = [](BuildContext&) { return box("splash", 0xFF0B1730); };
+    shownAt = tester.now();
+    tester.pumpWidget(StartupGate::create(std::move(props)));
+  }
+
+  bool shows(const KeyRef& key) { return find::byKey(key).count() == 1; }
+  bool showsApp() { return shows(named("app")); }
+  bool showsSplash() { return shows(named("splash")); }
+  bool showsRecovery() { return find::byType<StartupRecoveryScreen>().count() == 1; }
+  bool enabled(const KeyRef& button) {
+    const Widget* w = tester.element(find::byKey(button)).widget().get();
+    if (const auto* filled = dynamic_cast<const FilledButton*>(w)) return filled->enabled();
+    return dynamic_cast<const OutlinedButton&>(*w).enabled();
+  }
+  // Taps a button and draws the next frame; answers the time waited at the tap.
+  std::int64_t press(const KeyRef& button) {
+    const std::int64_t at = waited();
+    tester.tap(find::byKey(button));
+    tester.pump();
+    return at;
+  }
+  // Milliseconds since the gate was shown.
+  std::int64_t waited() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(tester.now() - shownAt).count();
+  }
+  // Moves virtual time exactly on to `ms` after the gate was shown (frames due on the way
+  // are drawn).
+  void pumpTo(std::int64_t ms) { tester.executor().advance(std::chrono::milliseconds(ms - waited())); }
+
+  StartupGateTest() { useAppAssets(tester); }
+
+  log::ScopedLogCapture logs;
+  WidgetTester tester;
+  async::Executor::Scope scope{tester.executor()};
+  async::Completer<void> startup;
+  std::shared_ptr<async::Completer<void>> reset = std::make_shared<async::Completer<void>>();
+  std::shared_ptr<async::Completer<bool>> support = std::make_shared<async::Completer<bool>>();
+  std::vector<Report> reports;
+  std::string step = "session restore";
+  int startupRuns = 0;
+  int resets = 0;
+  int supportOpens = 0;
+  bool failReports = false;
+  bool realSplash = false;
+  time::MonoTime shownAt{};
+};
+
+TEST_F(StartupGateTest, AStartDoneWithinTheTimeoutReplacesTheSplashWithoutAnyReport) {
+  show();
+  EXPECT_TRUE(showsSplash());
+  tester.pump(5s);
+  EXPECT_TRUE(showsSplash());
+  startup.complete();
+  tester.pump();
+  EXPECT_TRUE(showsApp());
+  EXPECT_FALSE(showsSplash());
+  tester.pump(60s);
+  EXPECT_TRUE(reports.empty());
+  EXPECT_EQ(startupRuns, 1);
+}
+
+TEST_F(StartupGateTest, AStartThatTakesTwentySecondsGetsStuckAtEighteenAndRecoversByItself) {
+  show();
+  tester.pump(18s - 1ms);
+  EXPECT_TRUE(showsSplash());
+  tester.pump(1ms);
+  EXPECT_TRUE(showsRecovery());
+  EXPECT_EQ(reports, (std::vector<Report>{{"stuck", "session restore", 18000}}));
+
+  step = "vpn list cache";
+  tester.pump(2s);
+  startup.complete();
+  tester.pump();
+  EXPECT_TRUE(showsApp());
+  EXPECT_EQ(reports, (std::vector<Report>{{"stuck", "session restore", 18000}, {"recovered", "vpn list cache", 20000}}));
+}
+
+TEST_F(StartupGateTest, ContinueShowsTheAppAndALaterFinishSendsNoRecoveredReport) {
+  show();
+  tester.pump(19s);
+  ASSERT_TRUE(showsRecovery());
+  const std::int64_t continuedAt = press(StartupRecoveryScreen::continueButtonKey());
+  EXPECT_EQ(continuedAt, 19000);
+  EXPECT_TRUE(showsApp());
+  startup.complete();
+  tester.pump(30s);
+  EXPECT_TRUE(showsApp());
+  EXPECT_EQ(reports, (std::vector<Report>{{"stuck", "session restore", 18000}, {"continue", "session restore", 19000}}));
+}
+
+TEST_F(StartupGateTest, RetryShowsTheSplashAgainAndTheTimerFiresAgainEighteenSecondsLater) {
+  show();
+  tester.pump(19s);
+  press(StartupRecoveryScreen::retryButtonKey());
+  EXPECT_TRUE(showsSplash());
+  pumpTo(37000 - 1);
+  EXPECT_TRUE(showsSplash());
+  pumpTo(37000);
+  tester.pump();
+  EXPECT_TRUE(showsRecovery());
+  EXPECT_EQ(reports, (std::vector<Report>{{"stuck", "session restore", 18000},
+                                          {"retry", "session restore", 19000},
+                                          {"stuck", "session restore", 37000}}));
+  EXPECT_EQ(startupRuns, 1) << "retry waits for the routine already running";
+}
+
+TEST_F(StartupGateTest, ResettingTheNetworkShowsTheBusyStateAndThenTheSplashWithTheTimerArmed) {
+  show();
+  tester.pump(19s);
+  press(StartupRecoveryScreen::resetNetworkButtonKey());
+  EXPECT_EQ(resets, 1);
+  ASSERT_TRUE(showsRecovery());
+  EXPECT_TRUE(shows(StartupRecoveryScreen::busyIndicatorKey()));
+  for (const KeyRef& button : {StartupRecoveryScreen::continueButtonKey(), StartupRecoveryScreen::retryButtonKey(),
+                               StartupRecoveryScreen::resetNetworkButtonKey(), StartupRecoveryScreen::supportButtonKey()}) {
+    EXPECT_FALSE(enabled(button));
+  }
+  press(StartupRecoveryScreen::resetNetworkButtonKey());
+  EXPECT_EQ(resets, 1) << "a second press while a reset runs does nothing";
+
+  pumpTo(21000);
+  reset->complete();
+  tester.idle();
+  tester.pump();
+  EXPECT_TRUE(showsSplash());
+  pumpTo(39000 - 1);
+  EXPECT_TRUE(showsSplash());
+  pumpTo(39000);
+  tester.pump();
+  EXPECT_TRUE(showsRecovery());
+  EXPECT_FALSE(shows(StartupRecoveryScreen::busyIndicatorKey()));
+  EXPECT_TRUE(enabled(StartupRecoveryScreen::resetNetworkButtonKey()));
+  EXPECT_EQ(reports, (std::vector<Report>{{"stuck", "session restore", 18000},
+                                          {"reset_network", "session restore", 19000},
+                                          {"stuck", "session restore", 39000}}));
+}
+
+TEST_F(StartupGateTest, AResetThatNeverAnswersIsGivenUpAfterEightSeconds) {
+  show();
+  tester.pump(18s);
+  const std::int64_t pressedAt = press(StartupRecoveryScreen::resetNetworkButtonKey());
+  pumpTo(pressedAt + 8000 - 1);
+  EXPECT_TRUE(showsRecovery());
+  pumpTo(pressedAt + 8000);
+  tester.pump();
+  EXPECT_TRUE(showsSplash());
+  EXPECT_TRUE(logs.contains("[STARTUP] network reset failed: TimeoutException: timed out after 8000 ms"));
+}
+
+TEST_F(StartupGateTest, AFailedResetIsLoggedAndTheUserCanTryAgain) {
+  show();
+  tester.pump(18s);
+  press(StartupRecoveryScreen::resetNetworkButtonKey());
+  reset->completeError(async::StateError("no runner"));
+  tester.pump();
+  EXPECT_TRUE(logs.contains("[STARTUP] network reset failed: StateError: no runner"));
+  EXPECT_TRUE(showsSplash());
+  reset = std::make_shared<async::Completer<void>>();
+  tester.pump(18s);
+  press(StartupRecoveryScreen::resetNetworkButtonKey());
+  EXPECT_EQ(resets, 2);
+}
+
+TEST_F(StartupGateTest, AStartFinishingDuringAResetShowsTheAppAndTheLateResetChangesNothing) {
+  show();
+  tester.pump(18s);
+  press(StartupRecoveryScreen::resetNetworkButtonKey());
+  pumpTo(19000);
+  startup.complete();
+  tester.idle();
+  tester.pump();
+  EXPECT_TRUE(showsApp());
+  reset->complete();
+  tester.pump(30s);
+  EXPECT_TRUE(showsApp());
+  EXPECT_EQ(reports.back(), (Report{"recovered", "session restore", 19000}));
+}
+
+TEST_F(StartupGateTest, SupportIsReportedAndLeavesTheRecoveryScreenAsItIs) {
+  show();
+  tester.pump(18s);
+  press(StartupRecoveryScreen::supportButtonKey());
+  EXPECT_EQ(supportOpens, 1);
+  support->completeError(async::StateError("no browser"));
+  tester.pump();
+  EXPECT_TRUE(logs.contains("[STARTUP] support link failed: StateError: no browser"));
+  EXPECT_TRUE(showsRecovery());
+  EXPECT_TRUE(enabled(StartupRecoveryScreen::supportButtonKey()));
+
+  support = std::make_shared<async::Completer<bool>>();
+  const std::int64_t againAt = press(StartupRecoveryScreen::supportButtonKey());
+  tester.pump(8s);
+  EXPECT_TRUE(logs.contains("[STARTUP] support link failed: TimeoutException: timed out after 8000 ms"));
+  EXPECT_TRUE(showsRecovery());
+  EXPECT_EQ(reports, (std::vector<Report>{{"stuck", "session restore", 18000},
+                                          {"support", "session restore", 18000},
+                                          {"support", "session restore", againAt}}));
+}
+
+TEST_F(StartupGateTest, AFailingStartCountsAsFinished) {
+  show();
+  startup.completeError(async::StateError("session store broken"));
+  tester.pump();
+  EXPECT_TRUE(showsApp());
+  EXPECT_TRUE(logs.contains("[STARTUP] gate failed: StateError: session store broken"));
+}
+
+TEST_F(StartupGateTest, AFailingReportIsLoggedAndTheGateGoesOn) {
+  failReports = true;
+  show();
+  tester.pump(18s);
+  EXPECT_TRUE(showsRecovery());
+  EXPECT_TRUE(logs.contains("[STARTUP] report stuck failed: StateError: report channel down"));
+  press(StartupRecoveryScreen::continueButtonKey());
+  EXPECT_TRUE(showsApp());
+}
+
+TEST_F(StartupGateTest, TheWaitedTimeCountsFromTheGatesCreation) {
+  tester.pump(100s);
+  show();
+  tester.pump(18s);
+  EXPECT_EQ(reports, (std::vector<Report>{{"stuck", "session restore", 18000}}));
+}
+
+TEST_F(StartupGateTest, AGateRemovedBeforeTheStartFinishesStaysQuiet) {
+  show();
+  tester.pumpWidget(box("elsewhere", 0xFF000000));
+  tester.pump(30s);
+  startup.complete();
+  tester.pump();
+  EXPECT_TRUE(reports.empty());
+  EXPECT_TRUE(shows(named("elsewhere")));
+}
+
+class StartupRecoveryScreenTest : public ::testing::Test {
+ protected:
+  StartupRecoveryScreenTest() { useAppAssets(tester); }
+  WidgetTester tester;
+};
+
+TEST_F(StartupRecoveryScreenTest, BuiltWithoutTheAppsTextsItShowsItsOwnEnglish) {
+  tester.pumpWidget(StartupRecoveryScreen::create({}));
+  for (const char* text : {"Continue", "Retry", "Reset network", "Contact support", "Starting takes longer than usual"}) {
+    EXPECT_EQ(find::text(text).count(), 1u) << text;
+  }
+}
+
+TEST_F(StartupRecoveryScreenTest, UnderTheAppsTextsItUsesThem) {
+  const auto texts = toolkit::l10n::Translations::parse(R"({"continue": "Weiter", "retry": "Erneut"})");
+  const auto de = std::make_shared<const toolkit::l10n::Localizations>(
+      toolkit::l10n::Locale("de"), texts, toolkit::l10n::Locale("en"), toolkit::l10n::Translations());
+  tester.pumpWidget(Localizations::create({.localizations = de, .child = StartupRecoveryScreen::create({})}));
+  EXPECT_EQ(find::text("Weiter").count(), 1u);
+  EXPECT_EQ(find::text("Erneut").count(), 1u);
+  EXPECT_EQ(find::text("startup_stuck_reset_network").count(), 1u) << "a missing text shows its key";
+}
+
+// The gate as people see it, written as PNGs for a look: the splash, then the recovery
+// screen, idle and busy.
+TEST(StartupGateScreenshots, SplashAndRecoveryScreen) {
+  toolkit::ui::text_testing::ensureGuiApplication();
+  WidgetTester tester(WidgetTesterOptions{.fonts = toolkit::ui::text_testing::testFontRegistry()});
+  useAppAssets(tester);
+  async::Executor::Scope scope{tester.executor()};
+  async::Completer<void> startup;
+  async::Completer<void> reset;
+  tester.pumpWidget(StartupGate::create({.startup = [&] { return startup.future(); },
+                                         .app = [](BuildContext&) { return SizedBox::expand(); },
+                                         .resetNetwork = [&] { return reset.future(); },
+                                         .currentStep = [] { return std::string("session restore"); }}));
+  std::cout << "screenshot: " << tester.screenshot("startup_gate_splash") << "\n";
+  tester.pump(18s);
+  tester.pumpAndSettle();
+  ASSERT_EQ(find::byType<StartupRecoveryScreen>().count(), 1u);
+  std::cout << "screenshot: " << tester.screenshot("startup_gate_recovery") << "\n";
+  tester.tap(find::byKey(StartupRecoveryScreen::resetNetworkButtonKey()));
+  tester.pump(100ms);
+  std::cout << "screenshot: " << tester.screenshot("startup_gate_recovery_busy") << "\n";
+  reset.complete();
+  startup.complete();
+  tester.pumpAndSettle();
+}
+
+}  // namespace
+}  // namespace korvel::app

@@ -1,0 +1,94 @@
+#include "app/main/root/my_app_services.h"
+
+#include "app/features/assistant/zel_workspace.h"
+#include "app/features/business/business_links.h"
+#include "app/features/gifts/gift_links.h"
+#include "app/pages/home/home_page.h"
+#include "app/pages/settings/tray/native_menus_locale.h"
+#include "app/services/account/device_links.h"
+#include "app/services/account/login_approval_pending.h"
+#include "app/services/api/my_api.h"
+#include "app/services/api_backoff.h"
+#include "app/services/api_base/api_endpoint.h"
+#include "app/services/apple_ads_attribution.h"
+#include "app/services/checkout/free_vpn_links.h"
+#include "app/services/domain_config/domain_config.h"
+#include "app/services/external_server_links.h"
+#include "app/services/ga4_app_instance.h"
+#include "app/services/notifications/push_registrar.h"
+#include "app/services/site/site_endpoint.h"
+#include "app/services/tray/desktop_tray.h"
+#include "app/services/trial_offer_analytics.h"
+#include "app/utils/navigation/macos_cli_control_server.h"
+#include "app/utils/navigation/navigator_when_ready.h"
+
+namespace korvel::app {
+
+using toolkit::async::Future;
+
+namespace {
+
+template <class Reader>
+PendingLinkSource linkSource(toolkit::async::ValueNotifier<std::optional<std::string>>& notifier, Reader read) {
+  auto* n = &notifier;
+  return {.notifier = n, .announced = [n] { return n->value().has_value(); }, .pending = std::move(read)};
+}
+
+}  // namespace
+
+MyAppServices defaultMyAppServices() {
+  MyAppServices s;
+  s.home = [](toolkit::ui::BuildContext&) -> toolkit::ui::WidgetPtr { return HomePage::create({}); };
+  s.gift = linkSource(GiftLinks::instance().pendingCode, [] { return GiftLinks::instance().pending(); });
+  s.businessInvite =
+      linkSource(BusinessLinks::instance().pendingToken, [] { return BusinessLinks::instance().pending(); });
+  s.deviceLink = linkSource(DeviceLinks::instance().latest(), [] { return DeviceLinks::instance().pendingCode(); });
+  s.externalServer = linkSource(ExternalServerLinks::instance().pendingPayload,
+                                [] { return ExternalServerLinks::instance().pending(); });
+  s.clearExternalServer = [] { return ExternalServerLinks::instance().clear(); };
+  // The link router keeps no shared-service invitations yet: none is ever pending.
+  s.freeTier = &FreeVpnLinks::pending();
+  s.purchaseLink = &PurchaseLinks::pending();
+  s.takePurchaseLink = [] { return PurchaseLinks::take(); };
+  s.openPurchaseEntry = [](toolkit::ui::BuildContext& context, const PurchaseEntry& entry, const std::string& source,
+                           const std::optional<std::string>& promoLink) {
+    return openPurchaseEntry(context, entry, source, promoLink);
+  };
+
+  s.waitForRootNavigator = [] { return navigatorWhenReady(zelNavigatorKey()).future(); };
+  s.rootNavigator = [] { return zelNavigatorKey()->currentState<toolkit::ui::NavigatorState>(); };
+
+  s.traySupported = [] { return DesktopTray::supported(); };
+  s.showMainWindow = [] {
+    if (DesktopTray::supported() && DesktopTray::instance().initialised()) DesktopTray::instance().show().ignore();
+  };
+  s.initializeTray = [](std::vector<std::string> arguments) {
+    return DesktopTray::instance().initialize(std::move(arguments));
+  };
+
+  s.installAccountHooks = [](MyAppServices::Step beforeSignOut, MyAppServices::Step afterAccountSwitch,
+                             std::function<Future<std::optional<std::string>>()> pushToken) {
+    MyAPI::beforeSignOutHook = std::move(beforeSignOut);
+    MyAPI::afterAccountSwitchHook = std::move(afterAccountSwitch);
+    MyAPI::loginApprovalPushToken = std::move(pushToken);
+  };
+  s.unregisterPush = [] { return PushRegistrar::unregister(); };
+  s.registerPush = [] { return PushRegistrar::registerIfSignedIn(); };
+  s.currentPushToken = [] { return PushRegistrar::currentToken(); };
+  s.checkLoginApproval = [] { return LoginApprovalPending::check().then([](const std::optional<std::string>&) {}); };
+
+  s.applyCliControlPreference = [] { return MacosCliControlServer::applyPreference(); };
+  s.stopCliControlServer = [] { MacosCliControlServer::stop(); };
+  s.clearHealthRaceBackoff = [] { ApiEndpoint::clearRaceBackoff(); };
+  s.recordAppOpen = [](bool coldStart) { return TrialOfferAnalytics::recordAppOpen(coldStart); };
+  s.flushTrialAnalytics = [] { return TrialOfferAnalytics::flush(); };
+  s.resetApiBackoff = [](std::string_view reason) { ApiBackoff::instance().reset(reason); };
+  s.expireSiteSelection = [] { SiteEndpoint::expireSelection(); };
+  s.refreshDomainConfig = [] { return DomainConfig::refresh(); };
+  s.reportAppleAdsAttribution = [] { return AppleAdsAttribution::reportIfSignedIn(); };
+  s.reportGa4AppInstance = [] { return Ga4AppInstance::reportIfSignedIn(); };
+  s.nativeMenusLocale = [](toolkit::ui::WidgetPtr child) { return NativeMenusLocale::create({.child = std::move(child)}); };
+  return s;
+}
+
+}  // namespace korvel::app

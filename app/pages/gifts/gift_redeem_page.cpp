@@ -1,0 +1,11 @@
+#include "app/pages/gifts/gift_redeem_page.h"
+
+#include "app/pages/link_landing/link_landing_body.h"
+
+namespace korvel::app {
+
+toolkit::ui::WidgetPtr GiftRedeemPage::build(toolkit::ui::BuildContext& context) const {
+  return linkLandingBody(context, kTitleKey, props.code);
+}
+
+}  // namespace korvel::app

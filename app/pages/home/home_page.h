@@ -1,0 +1,27 @@
+#pragma once
+
+// HomePage: the application's first screen. While it is mounted it owns the tray's actions
+// (where the desktop has a tray) and the keys the home screen answers: the tray's
+// "settings" opens the tray settings page. The connection controls and the service list
+// come with the home screen's own subsystems; until then the page shows the app's logo on
+// the page background.
+
+#include <memory>
+
+#include "platform/toolkit/ui/widgets/state.h"
+#include "platform/toolkit/ui/widgets/widget.h"
+
+namespace korvel::app {
+
+struct HomePageProps {
+  toolkit::ui::KeyRef key;
+};
+
+class HomePage final : public toolkit::ui::PropsWidget<HomePage, toolkit::ui::StatefulWidget, HomePageProps> {
+ public:
+  static constexpr const char* kRouteName = "Home Page";
+  using PropsWidget::PropsWidget;
+  std::shared_ptr<toolkit::ui::StateBase> createState() const override;
+};
+
+}  // namespace korvel::app

@@ -1,0 +1,33 @@
+#include "app/pages/link_landing/link_landing_body.h"
+
+#include "platform/toolkit/ui/material/colors.h"
+#include "platform/toolkit/ui/widgets/align.h"
+#include "platform/toolkit/ui/widgets/colored_box.h"
+#include "platform/toolkit/ui/widgets/flex.h"
+#include "platform/toolkit/ui/widgets/localizations.h"
+#include "platform/toolkit/ui/widgets/sized_box.h"
+#include "platform/toolkit/ui/widgets/text.h"
+
+namespace korvel::app {
+
+namespace ui = toolkit::ui;
+
+namespace {
+
+constexpr std::uint32_t kPageBaseColour = 0xFF0A1220;
+
+}  // namespace
+
+ui::WidgetPtr linkLandingBody(ui::BuildContext& context, const char* titleKey, const std::string& detail) {
+  ui::WidgetList lines{ui::Text::create({.data = ui::Localizations::of(context).tr(titleKey),
+                                         .style = ui::TextStyle{.color = ui::Colors::white, .fontSize = 18}})};
+  if (!detail.empty()) {
+    lines.push_back(ui::SizedBox::create({.height = 12}));
+    lines.push_back(ui::Text::create({.data = detail, .style = ui::TextStyle{.color = ui::Colors::white70}}));
+  }
+  return ui::ColoredBox::create({.color = ui::Color(kPageBaseColour),
+                                 .child = ui::Center::create({.child = ui::Column::create(
+                                     {.mainAxisSize = ui::MainAxisSize::min, .children = std::move(lines)})})});
+}
+
+}  // namespace korvel::app

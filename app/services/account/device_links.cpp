@@ -1,0 +1,213 @@
+#include "app/services/account/device_links.h"
+
+#include <cctype>
+#include <exception>
+
+#include "app/services/local_stores/store_text.h"
+#include "app/services/preferences/preferences.h"
+#include "app/services/site/site_endpoint.h"
+#include "app/services/site/site_host_settings.h"
+#include "app/services/site/web_url.h"
+#include "lib/log/log.h"
+#include "lib/time/system_clock.h"
+#include "platform/toolkit/async/exceptions.h"
+#include "platform/toolkit/async/task.h"
+
+namespace korvel::app {
+
+namespace {
+
+using toolkit::async::Future;
+using toolkit::async::Task;
+
+constexpr std::size_t kLongestText = 600;
+
+bool isCodeCharacter(char c) {
+  if (c >= '2' && c <= '9') return true;
+  return c >= 'A' && c <= 'Z' && c != 'I' && c != 'O';
+}
+
+// "ABCD-EFGH" with code characters only.
+bool hasCodeShape(std::string_view code) {
+  if (code.size() != 9 || code[4] != '-') return false;
+  for (std::size_t i = 0; i < code.size(); ++i) {
+    if (i != 4 && !isCodeCharacter(code[i])) return false;
+  }
+  return true;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A form-encoded query component: "+" is a blank, "%XX" a byte; a broken escape stays.
+std::string decodeComponent(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '+') {
+      out += ' ';
+    } else if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+      out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+      i += 2;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> queryValue(const std::optional<std::string>& query, std::string_view name) {
+  if (!query) return std::nullopt;
+  std::string_view rest = *query;
+  while (!rest.empty()) {
+    const auto cut = rest.find('&');
+    const std::string_view pair = rest.substr(0, cut);
+    const auto eq = pair.find('=');
+    if (decodeComponent(pair.substr(0, eq)) == name) {
+      return eq == std::string_view::npos ? std::string() : decodeComponent(pair.substr(eq + 1));
+    }
+    if (cut == std::string_view::npos) break;
+    rest.remove_prefix(cut + 1);
+  }
+  return std::nullopt;
+}
+
+// The path's non-empty segments.
+std::vector<std::string> segments(std::string_view path) {
+  std::vector<std::string> out;
+  while (!path.empty()) {
+    const auto cut = path.find('/');
+    if (cut != 0) out.emplace_back(path.substr(0, cut));
+    if (cut == std::string_view::npos) break;
+    path.remove_prefix(cut + 1);
+  }
+  return out;
+}
+
+bool isOwnWebHost(const std::string& host) {
+  const std::string own = local_stores::asciiLower(SiteHostSettings{}.primaryDomain);
+  return host == own || host == "www." + own || SiteEndpoint::isOwnedWebsiteHost(host);
+}
+
+Task<> storeCode(std::string code, std::int64_t nowMillis) {
+  try {
+    std::shared_ptr<Preferences> prefs = co_await Preferences::getInstance();
+    Future<bool> codeStored = prefs->setString(std::string(DeviceLinks::kPendingCodeKey), code);
+    co_await codeStored;
+    Future<bool> timeStored = prefs->setInt(std::string(DeviceLinks::kPendingAtKey), nowMillis);
+    co_await timeStored;
+  } catch (...) {
+    log::debug("", "DeviceLinks: не удалось сохранить код: " + toolkit::async::describe(std::current_exception()));
+  }
+}
+
+Task<> setPendingTask(DeviceLinks* links, std::string code, std::int64_t nowMillis) {
+  Task<> storing = storeCode(code, nowMillis);
+  co_await storing;
+  auto& latest = links->latest();
+  // Listeners hear the same code again: it may be a second request for it.
+  if (latest.value() == code) latest.setValue(std::nullopt);
+  latest.setValue(code);
+}
+
+Task<> clearTask(DeviceLinks* links) {
+  try {
+    std::shared_ptr<Preferences> prefs = co_await Preferences::getInstance();
+    Future<bool> codeRemoved = prefs->remove(std::string(DeviceLinks::kPendingCodeKey));
+    co_await codeRemoved;
+    Future<bool> timeRemoved = prefs->remove(std::string(DeviceLinks::kPendingAtKey));
+    co_await timeRemoved;
+  } catch (...) {
+  }
+  links->latest().setValue(std::nullopt);
+}
+
+Task<std::optional<std::string>> pendingTask(DeviceLinks* links, std::int64_t nowMillis) {
+  std::shared_ptr<Preferences> prefs;
+  try {
+    prefs = co_await Preferences::getInstance();
+  } catch (...) {
+    co_return std::nullopt;
+  }
+  std::optional<std::string> code = prefs->getString(DeviceLinks::kPendingCodeKey);
+  if (!code) co_return std::nullopt;
+  const std::int64_t at = prefs->getInt(DeviceLinks::kPendingAtKey).value_or(0);
+  const std::int64_t age = nowMillis - at;
+  if (age >= 0 && age <= DeviceLinks::kFreshMillis) co_return code;
+  try {
+    co_await links->clearPendingCode();
+  } catch (...) {
+  }
+  co_return std::nullopt;
+}
+
+Task<bool> considerTask(DeviceLinks* links, std::string text) {
+  std::optional<std::string> code = DeviceLinks::codeFromText(text);
+  if (!code) co_return false;
+  Future<void> setting = links->setPendingCode(*code);
+  co_await setting;
+  co_return true;
+}
+
+}  // namespace
+
+DeviceLinks& DeviceLinks::instance() {
+  static auto* links = new DeviceLinks();
+  return *links;
+}
+
+std::optional<std::string> DeviceLinks::_valid(std::optional<std::string_view> text) {
+  if (!text) return std::nullopt;
+  std::string code;
+  for (char c : *text) {
+    if (std::isspace(static_cast<unsigned char>(c))) continue;
+    code += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  if (code.size() == 8 && code.find('-') == std::string::npos) code.insert(4, "-");
+  if (!hasCodeShape(code)) return std::nullopt;
+  return code;
+}
+
+std::optional<std::string> DeviceLinks::codeFromText(std::optional<std::string_view> text) {
+  if (!text) return std::nullopt;
+  const std::string trimmed = local_stores::trimmed(*text);
+  if (trimmed.empty() || trimmed.size() > kLongestText) return std::nullopt;
+  std::optional<WebUrl> url = WebUrl::parse(trimmed);
+  if (!url) return _valid(trimmed);
+  const bool web = (url->scheme() == "https" || url->scheme() == "http") && isOwnWebHost(url->host());
+  const bool app = url->scheme() == "korvelvpn" && url->host() == "link";
+  if (!web && !app) return std::nullopt;
+  const std::vector<std::string> parts = segments(url->path());
+  if (web && (parts.size() != 1 || parts[0] != "link")) return std::nullopt;
+  if (app && !parts.empty()) return std::nullopt;
+  std::optional<std::string> candidate = queryValue(url->query(), "code");
+  if (!candidate) return std::nullopt;
+  return _valid(*candidate);
+}
+
+Future<void> DeviceLinks::setPendingCode(std::string code) {
+  return setPendingTask(this, std::move(code), nowMillis()).future();
+}
+
+Future<std::optional<std::string>> DeviceLinks::pendingCode() { return pendingTask(this, nowMillis()).future(); }
+
+Future<void> DeviceLinks::clearPendingCode() { return clearTask(this).future(); }
+
+Future<bool> DeviceLinks::consider(std::string text) { return considerTask(this, std::move(text)).future(); }
+
+void DeviceLinks::reset() {
+  _latest.setValue(std::nullopt);
+  _clock = nullptr;
+}
+
+std::int64_t DeviceLinks::nowMillis() const {
+  if (_clock) return time::toUnixMillis(_clock->wallNow());
+  static time::SystemClock system;
+  return time::toUnixMillis(system.wallNow());
+}
+
+}  // namespace korvel::app

@@ -1,0 +1,41 @@
+#pragma once
+
+// showNotificationWithCheckout: shows a notification's text (a tapped reminder, a notice)
+// together with its checkout action. The notifications subsystem installs the presenter;
+// until then nothing is shown and the call completes at once.
+//
+//   co_await showNotificationWithCheckout(context, {.time = firedAt, .body = body,
+//       .categoryName = "renewal", .payload = payload, .kind = "reminder", .title = title,
+//       .local = true});
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "lib/time/clock.h"
+#include "platform/toolkit/async/future.h"
+
+namespace korvel::toolkit::ui {
+class BuildContext;
+}
+
+namespace korvel::app {
+
+struct CheckoutNotification {
+  std::optional<time::WallTime> time;
+  std::string body;
+  std::string categoryName;
+  std::string payload;
+  std::string kind;
+  std::string title;
+  bool local = false;
+};
+
+using CheckoutNotificationPresenter =
+    std::function<toolkit::async::Future<void>(toolkit::ui::BuildContext& context, const CheckoutNotification&)>;
+
+toolkit::async::Future<void> showNotificationWithCheckout(toolkit::ui::BuildContext& context,
+                                                          CheckoutNotification notification);
+void setCheckoutNotificationPresenter(CheckoutNotificationPresenter presenter);
+
+}  // namespace korvel::app

@@ -1,0 +1,30 @@
+#pragma once
+
+// TrialOffer: a gateway subscription the account may start with a free trial, as quoted for
+// a checkout country: the trial's days, the first charge date, the price per period, the
+// period in months and the country the quote is for.
+
+#include <string>
+
+namespace korvel::app {
+
+struct TrialOffer {
+  int days = 7;
+  std::string firstCharge;
+  std::string price;
+  std::string currency = "USD";
+  int months = 1;
+  int maxQuantity = 2;
+  bool offerWindow = true;
+  std::string trialAb;
+  // Upper case; empty when unknown.
+  std::string checkoutCountry;
+
+  std::string productId() const { return "gateway.subscription." + std::to_string(months) + "m"; }
+  std::string period() const { return "P" + std::to_string(months) + "M"; }
+  std::string priceText() const { return price + " " + currency; }
+
+  friend bool operator==(const TrialOffer&, const TrialOffer&) = default;
+};
+
+}  // namespace korvel::app

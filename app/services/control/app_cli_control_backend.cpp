@@ -1,0 +1,488 @@
+#include "app/services/control/app_cli_control_backend.h"
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <string_view>
+#include <utility>
+
+#include "app/services/account_info/get_account_info.h"
+#include "app/services/api/my_api.h"
+#include "app/services/active_services/get_active_services.h"
+#include "app/services/control/cli_error.h"
+#include "app/services/control/cli_json.h"
+#include "app/services/control/cli_request.h"
+#include "app/services/draxo_vpn_protocol.h"
+#include "app/services/my_vpn.h"
+#include "app/services/vpn_protocol_factory.h"
+#include "lib/crypto/base64.h"
+#include "lib/crypto/bytes.h"
+#include "lib/time/iso8601.h"
+
+namespace korvel::app {
+
+namespace async = toolkit::async;
+
+namespace {
+
+constexpr const char* kNoAnswer = "the account did not answer";
+constexpr const char* kStoreSignedIn = "the KorvelVPN app";
+constexpr const char* kStoreSignedOut = "the KorvelVPN app (sign in from its window)";
+constexpr const char* kNoEngine = "the Windows build carries no engine for this protocol";
+
+// The protocols as "protocols.list" gives them: the usual ones first, then the rest in the
+// catalogue's order.
+constexpr std::array<std::string_view, 19> kProtocolOrder{
+    "korvel",       "wireguard",   "openvpn",   "vless",     "vless-xhttp", "xray",      "v2ray",
+    "outline-vpn",  "shadowsocks", "socks5",    "ikev2-ipsec", "korvel-draxo", "hysteria", "lightway",
+    "strongswan",   "openconnect", "softether", "pptp",      "trusttunnel"};
+
+struct EngineRow {
+  std::string_view backendName;
+  std::string_view engine;
+};
+
+constexpr std::array<EngineRow, 12> kEngines{{
+    {"korvel", "amneziawg.exe"},
+    {"wireguard", "wireguard.exe"},
+    {"openvpn", "openvpn.exe"},
+    {"softether", "openvpn.exe"},
+    {"vless", "xray.exe + tun2socks.exe"},
+    {"vless-xhttp", "xray.exe + tun2socks.exe"},
+    {"xray", "xray.exe + tun2socks.exe"},
+    {"v2ray", "xray.exe + tun2socks.exe"},
+    {"outline-vpn", "xray.exe + tun2socks.exe"},
+    {"shadowsocks", "xray.exe + tun2socks.exe"},
+    {"socks5", "xray.exe + tun2socks.exe"},
+    {"hysteria", "quillon_core.dll + tun2socks.exe"},
+}};
+
+std::optional<std::string> engineFor(std::string_view backend) {
+  for (const EngineRow& row : kEngines) {
+    if (row.backendName == backend) return std::string(row.engine);
+  }
+  return std::nullopt;
+}
+
+std::optional<VPNProtocolType> kindOfBackendName(std::string_view name) {
+  for (VPNProtocolType type : allVpnProtocolTypes()) {
+    if (backendName(type) == name) return type;
+  }
+  return std::nullopt;
+}
+
+std::string lowerAscii(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+  return out;
+}
+
+std::optional<std::string> nonEmpty(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string isoOrEmpty(const std::optional<time::MicroTime>& at) { return at ? time::formatIso8601(*at) : std::string(); }
+
+// The message of the controller's last connect result, when it has one.
+std::optional<std::string> lastConnectMessage() {
+  const std::optional<ConnectResult>& last = MyVPN::lastConnectResult;
+  if (!last || !last->detail || last->detail->empty()) return std::nullopt;
+  return last->detail;
+}
+
+CliDevice deviceOf(const AccountSession& session) {
+  CliDevice device;
+  device.id = session.id;
+  device.current = session.current;
+  device.loginMethod = session.loginMethod;
+  device.platform = session.platform;
+  device.appVersion = session.appVersion;
+  device.install = session.install;
+  device.deviceName = session.deviceName;
+  device.ip = session.ip;
+  device.createdAt = isoOrEmpty(session.createdAt);
+  device.lastSeenAt = isoOrEmpty(session.lastSeenAt);
+  return device;
+}
+
+AppCliControlSources withDefaults(AppCliControlSources sources) {
+  if (!sources.signedIn) sources.signedIn = [] { return MyAPI::auth(); };
+  if (!sources.activeServices) {
+    sources.activeServices = []() -> async::Future<DataOrFailure<ActiveServiceList>> {
+      return getActiveServices({.includeFree = false}).future();
+    };
+  }
+  if (!sources.accountInfo) {
+    sources.accountInfo = []() -> async::Future<DataOrFailure<AccountInfo>> { return getAccountInfo(); };
+  }
+  if (!sources.accountSessions) sources.accountSessions = [] { return MyAPI::getAccountSessions(); };
+  if (!sources.revokeAccountSession) {
+    sources.revokeAccountSession = [](std::int64_t id) { return MyAPI::revokeAccountSession(id); };
+  }
+  if (!sources.revokeOtherAccountSessions) sources.revokeOtherAccountSessions = [] { return MyAPI::revokeOtherAccountSessions(); };
+  if (!sources.cachedServices) {
+    sources.cachedServices = [] { return ActiveServicesCacheService::instance().getCached(); };
+  }
+  if (!sources.draxoConnectionModeFor) {
+    sources.draxoConnectionModeFor = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
+  }
+  if (!sources.draxoNativeMissing) sources.draxoNativeMissing = [] { return DraxoVPNProtocol::nativeMissing(); };
+  return sources;
+}
+
+CliStatus connectingStatus(const ActiveService& service, VPNProtocolType protocol, bool signedIn,
+                           std::optional<std::string> email) {
+  CliStatus status;
+  status.state = "connecting";
+  status.service = service.id();
+  status.serviceName = AppCliControlBackend::_serviceName(service);
+  status.protocol = std::string(backendName(protocol));
+  status.endpoint = nonEmpty(service.ipv4());
+  status.location = nonEmpty(service.locationLabel());
+  status.signedIn = signedIn;
+  status.email = std::move(email);
+  return status;
+}
+
+}  // namespace
+
+AppCliControlBackend::AppCliControlBackend(AppCliControlSources sources, async::Executor* executor)
+    : _sources(withDefaults(std::move(sources))), _executor(executor ? *executor : *async::Executor::current()) {}
+
+AppCliControlBackend::~AppCliControlBackend() {
+  _watchTimer.cancel();
+  if (_revisionListener) MyVPN::connectionRevision().removeListener(*_revisionListener);
+}
+
+// ---- names and choices
+
+std::string AppCliControlBackend::_serviceName(const ActiveService& service) {
+  std::string label = cliTrim(service.locationLabel());
+  return label.empty() ? "service " + service.id() : label;
+}
+
+std::string AppCliControlBackend::_hints(const ActiveServiceList& services) {
+  std::string out;
+  for (const ActiveServicePtr& service : services) {
+    if (!out.empty()) out += ", ";
+    out += service->id() + " " + _serviceName(*service);
+  }
+  return out;
+}
+
+ActiveServicePtr AppCliControlBackend::_pickService(const ActiveServiceList& services,
+                                                    const std::optional<std::string>& asked) {
+  if (services.empty()) throw CliError("no_such_service", "this account has no active VPNs");
+  if (!asked) {
+    if (MyVPN::activeServiceId) {
+      for (const ActiveServicePtr& service : services) {
+        if (service->id() == *MyVPN::activeServiceId) return service;
+      }
+    }
+    return services.front();
+  }
+  for (const ActiveServicePtr& service : services) {
+    if (service->id() == *asked) return service;
+  }
+  const std::string needle = lowerAscii(*asked);
+  ActiveServiceList matches;
+  for (const ActiveServicePtr& service : services) {
+    if (lowerAscii(_serviceName(*service)).find(needle) != std::string::npos ||
+        lowerAscii(service->locationLabel()).find(needle) != std::string::npos) {
+      matches.push_back(service);
+    }
+  }
+  if (matches.size() == 1) return matches.front();
+  if (matches.size() > 1) throw CliError("bad_request", quoted(*asked) + " matches several VPNs: " + _hints(matches));
+  throw CliError("no_such_service", "no VPN matches " + quoted(*asked) + " (have: " + _hints(services) + ")");
+}
+
+std::optional<VPNProtocolType> AppCliControlBackend::_pickProtocol(const std::optional<std::string>& asked) {
+  if (!asked) return std::nullopt;
+  const std::optional<VPNProtocolType> type = VPNProtocolFactory::typeFromBackendName(*asked);
+  if (!type) throw CliError("no_such_protocol", "this app does not know the protocol " + quoted(*asked));
+  if (!VPNProtocolFactory::isProtocolSupportedOnCurrentPlatform(*type)) {
+    throw CliError("no_such_protocol",
+                   std::string(displayName(*type)) +
+                       " has no engine in the Windows build; run `korvelvpn list --protocols` to see what this "
+                       "machine can run");
+  }
+  return type;
+}
+
+std::string AppCliControlBackend::_connectFailureMessage(const ActiveService& service,
+                                                         std::optional<VPNProtocolType> protocol) {
+  const VPNProtocolType kind = protocol.value_or(MyVPN::_selectedProtocol);
+  std::string text = "the tunnel to " + _serviceName(service) + " over " + std::string(displayName(kind)) + " did not come up";
+  if (std::optional<std::string> reason = lastConnectMessage()) text += ": " + *reason;
+  return text;
+}
+
+// ---- account and services
+
+std::optional<std::string> AppCliControlBackend::email() const { return _emailMemo.value(_executor.now()); }
+
+void AppCliControlBackend::_requireSignedIn() const {
+  if (!_sources.signedIn()) throw CliError("not_signed_in", kNotSignedIn);
+}
+
+async::Future<ActiveServiceList> AppCliControlBackend::_requireServices() { return requireServicesTask(shared_from_this()); }
+
+async::Task<ActiveServiceList> AppCliControlBackend::requireServicesTask(Self self) {
+  self->_requireSignedIn();
+  DataOrFailure<ActiveServiceList> answer = co_await self->_sources.activeServices();
+  if (!answer.isSuccess()) throw CliError("upstream_error", *answer.message());
+  if (!answer.data()) throw CliError("upstream_error", kNoAnswer);
+  co_return *answer.data();
+}
+
+async::Task<ActiveServicePtr> AppCliControlBackend::_cachedService(Self self, std::string id) {
+  std::optional<CachedActiveServices> cached;
+  try {
+    cached = co_await self->_sources.cachedServices();
+  } catch (...) {
+    co_return nullptr;  // an unreadable cache only leaves the service keys out
+  }
+  if (!cached) co_return nullptr;
+  for (const ActiveServicePtr& service : cached->services) {
+    if (service && service->id() == id) co_return service;
+  }
+  co_return nullptr;
+}
+
+// ---- commands
+
+async::Future<CliStatus> AppCliControlBackend::status() { return statusTask(shared_from_this()); }
+
+async::Task<CliStatus> AppCliControlBackend::statusTask(Self self) {
+  const ConnectionStatus tunnel = co_await MyVPN::status();
+  const std::optional<std::string> activeId = MyVPN::activeServiceId;
+  ActiveServicePtr cached;
+  if (activeId) cached = co_await _cachedService(self, *activeId);
+
+  CliStatus status;
+  switch (tunnel) {
+    case ConnectionStatus::connecting:
+      status.state = "connecting";
+      break;
+    case ConnectionStatus::connected:
+    case ConnectionStatus::disconnecting:
+      status.state = "connected";
+      break;
+    case ConnectionStatus::disconnected: {
+      const std::optional<ConnectResult>& last = MyVPN::lastConnectResult;
+      status.state = last && !last->succeeded() ? "failed" : "disconnected";
+      break;
+    }
+    case ConnectionStatus::unknown:
+      status.state = "disconnected";
+      break;
+  }
+  status.service = activeId;
+  if (cached) {
+    status.serviceName = _serviceName(*cached);
+    status.endpoint = nonEmpty(cached->ipv4());
+    status.location = nonEmpty(cached->locationLabel());
+  }
+  if (status.state != "disconnected") status.protocol = std::string(backendName(MyVPN::_selectedProtocol));
+  if (status.state == "failed") status.lastError = lastConnectMessage();
+  status.signedIn = self->_sources.signedIn();
+  status.email = self->email();
+  co_return status;
+}
+
+async::Future<CliAccount> AppCliControlBackend::account() { return accountTask(shared_from_this()); }
+
+async::Task<CliAccount> AppCliControlBackend::accountTask(Self self) {
+  if (!self->_sources.signedIn()) co_return CliAccount{false, std::nullopt, kStoreSignedOut};
+  DataOrFailure<AccountInfo> info = co_await self->_sources.accountInfo();
+  if (info.isSuccess() && info.data()) self->_emailMemo.remember(info.data()->email(), self->_executor.now());
+  co_return CliAccount{true, self->email(), kStoreSignedIn};
+}
+
+async::Future<std::vector<CliService>> AppCliControlBackend::services() { return servicesTask(shared_from_this()); }
+
+async::Task<std::vector<CliService>> AppCliControlBackend::servicesTask(Self self) {
+  const ActiveServiceList list = co_await self->_requireServices();
+  const std::optional<std::string> activeId = MyVPN::activeServiceId;
+  std::vector<CliService> out;
+  for (const ActiveServicePtr& service : list) {
+    CliService record;
+    record.id = service->id();
+    record.name = _serviceName(*service);
+    record.location = nonEmpty(service->locationLabel());
+    record.host = nonEmpty(service->ipv4());
+    record.expires = nonEmpty(service->renewalDate());
+    for (VPNProtocolType type : VPNProtocolFactory::declaredProtocolsForService(*service)) {
+      record.protocols.emplace_back(backendName(type));
+    }
+    record.current = activeId && *activeId == service->id();
+    out.push_back(std::move(record));
+  }
+  co_return out;
+}
+
+async::Future<std::vector<CliProtocolEntry>> AppCliControlBackend::protocols() {
+  std::vector<CliProtocolEntry> out;
+  const bool draxoMissing = _sources.draxoNativeMissing();
+  for (std::string_view name : kProtocolOrder) {
+    const std::optional<VPNProtocolType> type = kindOfBackendName(name);
+    if (!type) continue;
+    CliProtocolEntry entry;
+    entry.name = std::string(name);
+    entry.title = std::string(displayName(*type));
+    entry.available = VPNProtocolFactory::isProtocolSupportedOnPlatform(*type) &&
+                      !(*type == VPNProtocolType::korvelDraxo && draxoMissing);
+    if (!entry.available) entry.reason = kNoEngine;
+    entry.engine = engineFor(name);
+    out.push_back(std::move(entry));
+  }
+  return async::makeReadyFuture(std::move(out));
+}
+
+async::Future<CliStatus> AppCliControlBackend::connect(CliConnectRequest request) {
+  return connectTask(shared_from_this(), std::move(request));
+}
+
+async::Task<CliStatus> AppCliControlBackend::connectTask(Self self, CliConnectRequest request) {
+  if (request.configText) co_return co_await _connectRawProfile(self, *request.configText, request.wait);
+
+  const ActiveServiceList list = co_await self->_requireServices();
+  const ActiveServicePtr service = _pickService(list, request.service);
+  const std::optional<VPNProtocolType> protocol = _pickProtocol(request.protocol);
+  async::Future<bool> up = MyVPN::connectService(service, protocol, request.draxoMode, true);
+  if (!request.wait) {
+    // The connect runs on; its outcome shows in later statuses.
+    up.ignore();
+    co_return connectingStatus(*service, protocol.value_or(MyVPN::_selectedProtocol), self->_sources.signedIn(),
+                               self->email());
+  }
+  const bool ok = co_await up;
+  if (!ok) throw CliError("tunnel_failed", _connectFailureMessage(*service, protocol));
+  co_return co_await statusTask(self);
+}
+
+async::Task<CliStatus> AppCliControlBackend::_connectRawProfile(Self self, std::string profile, bool wait) {
+  if (!VPNProtocolFactory::isValidWireGuardConfig(profile)) {
+    throw CliError("not_supported",
+                   "the Windows app can only raise a profile handed to it directly when it is a WireGuard/AmneziaWG "
+                   "one; connect the others by naming the VPN they belong to");
+  }
+  async::Future<bool> up = MyVPN::connect(crypto::base64Encode(crypto::asBytes(profile)));
+  if (!wait) {
+    up.ignore();
+    CliStatus status;
+    status.state = "connecting";
+    status.protocol = "wireguard";
+    status.signedIn = self->_sources.signedIn();
+    co_return status;
+  }
+  const bool ok = co_await up;
+  if (!ok) throw CliError("tunnel_failed", "the tunnel did not come up with that profile");
+  co_return co_await statusTask(self);
+}
+
+async::Future<void> AppCliControlBackend::disconnect() { return disconnectTask(shared_from_this()); }
+
+async::Task<> AppCliControlBackend::disconnectTask(Self self) {
+  (void)self;
+  const ConnectionStatus tunnel = co_await MyVPN::status();
+  if (tunnel == ConnectionStatus::disconnected) throw CliError("not_running", "nothing is connected");
+  const bool down = co_await MyVPN::disconnect({.source = DisconnectSource::cli});
+  if (!down) throw CliError("tunnel_failed", "the tunnel did not come down; the app still sees it as up");
+}
+
+async::Future<CliStatus> AppCliControlBackend::reconnect() { return reconnectTask(shared_from_this()); }
+
+async::Task<CliStatus> AppCliControlBackend::reconnectTask(Self self) {
+  const std::optional<std::string> activeId = MyVPN::activeServiceId;
+  if (!activeId) throw CliError("not_running", "there is nothing to reconnect to");
+  const VPNProtocolType protocol = MyVPN::_selectedProtocol;
+  const std::optional<std::string> mode = self->_sources.draxoConnectionModeFor(*activeId);
+  (void)co_await MyVPN::disconnect({.source = DisconnectSource::cli});
+  const ActiveServiceList list = co_await self->_requireServices();
+  const ActiveServicePtr service = _pickService(list, activeId);
+  const bool ok = co_await MyVPN::connectService(service, protocol, mode, true);
+  if (!ok) throw CliError("tunnel_failed", _connectFailureMessage(*service, protocol));
+  co_return co_await statusTask(self);
+}
+
+async::Future<std::vector<CliDevice>> AppCliControlBackend::devices() { return devicesTask(shared_from_this()); }
+
+async::Task<std::vector<CliDevice>> AppCliControlBackend::devicesTask(Self self) {
+  self->_requireSignedIn();
+  DataOrFailure<std::vector<AccountSession>> answer = co_await self->_sources.accountSessions();
+  if (!answer.isSuccess()) throw CliError("upstream_error", *answer.message());
+  if (!answer.data()) throw CliError("upstream_error", kNoAnswer);
+  std::vector<CliDevice> out;
+  for (const AccountSession& session : *answer.data()) out.push_back(deviceOf(session));
+  co_return out;
+}
+
+async::Future<void> AppCliControlBackend::revokeDevice(std::int64_t id) { return revokeDeviceTask(shared_from_this(), id); }
+
+async::Task<> AppCliControlBackend::revokeDeviceTask(Self self, std::int64_t id) {
+  self->_requireSignedIn();
+  DataOrFailure<> answer = co_await self->_sources.revokeAccountSession(id);
+  if (!answer.isSuccess()) throw CliError("upstream_error", *answer.message());
+}
+
+async::Future<std::int64_t> AppCliControlBackend::revokeOtherDevices() { return revokeOthersTask(shared_from_this()); }
+
+async::Task<std::int64_t> AppCliControlBackend::revokeOthersTask(Self self) {
+  self->_requireSignedIn();
+  DataOrFailure<int> answer = co_await self->_sources.revokeOtherAccountSessions();
+  if (!answer.isSuccess()) throw CliError("upstream_error", *answer.message());
+  if (!answer.data()) throw CliError("upstream_error", "the account refused to sign the other devices out");
+  co_return std::int64_t{*answer.data()};
+}
+
+// ---- status events
+
+async::Stream<CliStatus> AppCliControlBackend::statusChanges() {
+  if (!_statusChanges) {
+    // The hooks reach the backend weakly: the controller must not keep it alive.
+    std::weak_ptr<AppCliControlBackend> weak = weak_from_this();
+    async::StreamOptions options;
+    options.broadcast = true;
+    options.onListen = [weak] {
+      if (auto self = weak.lock()) self->_watch();
+    };
+    options.onCancel = [weak] {
+      if (auto self = weak.lock()) self->_unwatch();
+    };
+    _statusChanges.emplace(_executor, std::move(options));
+  }
+  return _statusChanges->stream();
+}
+
+void AppCliControlBackend::_watch() {
+  if (_watchTimer.isActive()) return;  // a broadcast stream calls this for every listener
+  _lastEmitted.reset();
+  std::weak_ptr<AppCliControlBackend> weak = weak_from_this();
+  _revisionListener = MyVPN::connectionRevision().addListener([weak] { _emitIfChanged(weak).ignore(); });
+  _watchTimer = async::Timer::periodic(_executor, kWatchPeriod, [weak] { _emitIfChanged(weak).ignore(); });
+}
+
+void AppCliControlBackend::_unwatch() {
+  _watchTimer.cancel();
+  if (_revisionListener) MyVPN::connectionRevision().removeListener(*_revisionListener);
+  _revisionListener.reset();
+}
+
+async::Task<> AppCliControlBackend::_emitIfChanged(std::weak_ptr<AppCliControlBackend> weak) {
+  Self self = weak.lock();
+  if (!self) co_return;
+  const CliStatus status = co_await statusTask(self);
+  if (!self->_statusChanges || !self->_watchTimer.isActive()) co_return;
+  std::string text = cliCompactJson(status.toJson());
+  if (self->_lastEmitted == text) co_return;
+  self->_lastEmitted = std::move(text);
+  self->_statusChanges->add(status);
+}
+
+}  // namespace korvel::app

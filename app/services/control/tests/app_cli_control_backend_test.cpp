@@ -1,0 +1,462 @@
+#include "app/services/control/app_cli_control_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/services/control/cli_error.h"
+#include "app/services/my_vpn.h"
+#include "app/services/vpn_protocol_factory.h"
+#include "app/utils/testing/app_loop_test.h"
+#include "app/utils/testing/scripted_vpn_driver.h"
+#include "lib/crypto/base64.h"
+#include "lib/json/reader.h"
+
+namespace korvel::app {
+namespace {
+
+namespace async = toolkit::async;
+using testing::ScriptedVpnDriver;
+
+constexpr const char* kProfile =
+    "[Interface]\nPrivateKey = abc=\nAddress = 10.0.0.2/32\n\n[Peer]\nPublicKey = def=\nAllowedIPs = 0.0.0.0/0\n"
+    "Endpoint = 192.0.2.1:51820\n";
+
+ActiveServicePtr service(const char* text) { return ActiveService::fromJson(json::parse(text).value()); }
+
+class AppCliControlBackendTest : public testing::AppLoopTest {
+ protected:
+  AppCliControlBackendTest() {
+    MyVPN::reset();
+    MyVPN::setDriver(driver);
+    services = {service(R"({"id":"s1","location":"Berlin 1","ipv4":"192.0.2.10","renewal_date":"2027-01-31","protocol_id":"wireguard"})"),
+                service(R"({"id":"s2","location":" Berlin 2 ","ipv4":"192.0.2.20"})"),
+                service(R"({"id":"s3","location":"  "})")};
+    backend = std::make_shared<AppCliControlBackend>(sources(), &executor);
+  }
+  ~AppCliControlBackendTest() override {
+    backend.reset();
+    executor.runUntilIdle();
+    MyVPN::reset();
+  }
+
+  AppCliControlSources sources() {
+    AppCliControlSources s;
+    s.signedIn = [this] { return signedIn; };
+    s.activeServices = [this] {
+      ++serviceFetches;
+      return async::makeReadyFuture(servicesAnswer ? *servicesAnswer : DataOrFailure<ActiveServiceList>::data(services));
+    };
+    s.accountInfo = [this] {
+      return async::makeReadyFuture(DataOrFailure<AccountInfo>::data(AccountInfo::fromJson({{"email", email}})));
+    };
+    s.accountSessions = [this] { return async::makeReadyFuture(sessionsAnswer); };
+    s.revokeAccountSession = [this](std::int64_t id) {
+      revoked.push_back(id);
+      return async::makeReadyFuture(revokeAnswer);
+    };
+    s.revokeOtherAccountSessions = [this] { return async::makeReadyFuture(revokeOthersAnswer); };
+    s.cachedServices = [this]() -> async::Future<std::optional<CachedActiveServices>> {
+      if (cacheFails) return async::makeFailedFuture<std::optional<CachedActiveServices>>(
+          std::make_exception_ptr(std::runtime_error("unreadable")));
+      return async::makeReadyFuture(std::optional<CachedActiveServices>(CachedActiveServices{services}));
+    };
+    s.draxoConnectionModeFor = [this](const std::string& id) -> std::optional<std::string> {
+      return id == "s2" ? draxoMode : std::nullopt;
+    };
+    s.draxoNativeMissing = [this] { return draxoMissing; };
+    return s;
+  }
+
+  template <class T>
+  T value(async::Future<T> f) {
+    return await(f);
+  }
+  // The CliError a command fails with.
+  template <class T>
+  std::pair<std::string, std::string> refusal(async::Future<T> f) {
+    settle(f);
+    if (!f.hasError()) {
+      ADD_FAILURE() << "succeeded";
+      return {};
+    }
+    try {
+      std::rethrow_exception(f.error());
+    } catch (const CliError& e) {
+      return {e.code(), e.text()};
+    } catch (...) {
+      ADD_FAILURE() << async::describe(f.error());
+    }
+    return {};
+  }
+  std::string statusJson() { return value(backend->status()).toJson().dump(); }
+
+  async::Executor::Scope scope{executor};
+  std::shared_ptr<ScriptedVpnDriver> driver = std::make_shared<ScriptedVpnDriver>();
+  ActiveServiceList services;
+  bool signedIn = true;
+  std::string email = "me@example.test";
+  std::optional<DataOrFailure<ActiveServiceList>> servicesAnswer;
+  int serviceFetches = 0;
+  DataOrFailure<std::vector<AccountSession>> sessionsAnswer = DataOrFailure<std::vector<AccountSession>>::data({});
+  DataOrFailure<> revokeAnswer;
+  DataOrFailure<int> revokeOthersAnswer = DataOrFailure<int>::data(3);
+  std::vector<std::int64_t> revoked;
+  bool cacheFails = false;
+  std::optional<std::string> draxoMode;
+  bool draxoMissing = false;
+  std::shared_ptr<AppCliControlBackend> backend;
+};
+
+constexpr const char* kNotSignedIn = "the KorvelVPN app is not signed in; sign in from its window";
+
+TEST_F(AppCliControlBackendTest, SignedOut) {
+  signedIn = false;
+  EXPECT_EQ(statusJson(), R"({"state":"disconnected","signed_in":false})");
+  const std::pair<std::string, std::string> notSignedIn{"not_signed_in", kNotSignedIn};
+  EXPECT_EQ(refusal(backend->services()), notSignedIn);
+  EXPECT_EQ(refusal(backend->devices()), notSignedIn);
+  EXPECT_EQ(refusal(backend->revokeDevice(4)), notSignedIn);
+  EXPECT_EQ(refusal(backend->revokeOtherDevices()), notSignedIn);
+  EXPECT_EQ(refusal(backend->connect({.service = "s1"})), notSignedIn);
+  EXPECT_EQ(serviceFetches, 0);
+  const CliAccount account = value(backend->account());
+  EXPECT_EQ(account.toJson().dump(), R"x({"signed_in":false,"store":"the KorvelVPN app (sign in from its window)"})x");
+
+  // A WireGuard profile needs no account.
+  const CliStatus up = value(backend->connect({.configText = kProfile, .wait = true}));
+  EXPECT_EQ(up.toJson().dump(), R"({"state":"connected","protocol":"wireguard","signed_in":false})");
+  ASSERT_EQ(driver->connects.size(), 1u);
+  EXPECT_EQ(driver->connects[0].profile, kProfile);
+}
+
+TEST_F(AppCliControlBackendTest, TheEmailShowsFor300SecondsAfterAuthStatus) {
+  EXPECT_EQ(statusJson(), R"({"state":"disconnected","signed_in":true})");
+  EXPECT_EQ(value(backend->account()).toJson().dump(),
+            R"({"signed_in":true,"email":"me@example.test","store":"the KorvelVPN app"})");
+  clock.advance(std::chrono::seconds(299));
+  EXPECT_EQ(statusJson(), R"({"state":"disconnected","signed_in":true,"email":"me@example.test"})");
+  clock.advance(std::chrono::seconds(1));
+  EXPECT_EQ(statusJson(), R"({"state":"disconnected","signed_in":true})");
+  value(backend->account());
+  EXPECT_EQ(statusJson(), R"({"state":"disconnected","signed_in":true,"email":"me@example.test"})");
+}
+
+struct StatusCase {
+  const char* name;
+  ConnectionStatus tunnel;
+  std::optional<ConnectResult> last;
+  const char* json;
+};
+
+TEST_F(AppCliControlBackendTest, StatusStates) {
+  const ConnectResult failed{ConnectResultReason::timeout, "no port candidate"};
+  const std::vector<StatusCase> cases = {
+      {"connecting", ConnectionStatus::connecting, std::nullopt,
+       R"({"state":"connecting","service":"s2","service_name":"Berlin 2","protocol":"korvel-draxo","endpoint":"192.0.2.20","location":" Berlin 2 ","signed_in":true})"},
+      {"connected", ConnectionStatus::connected, failed,
+       R"({"state":"connected","service":"s2","service_name":"Berlin 2","protocol":"korvel-draxo","endpoint":"192.0.2.20","location":" Berlin 2 ","signed_in":true})"},
+      {"disconnecting", ConnectionStatus::disconnecting, std::nullopt,
+       R"({"state":"connected","service":"s2","service_name":"Berlin 2","protocol":"korvel-draxo","endpoint":"192.0.2.20","location":" Berlin 2 ","signed_in":true})"},
+      {"failed", ConnectionStatus::disconnected, failed,
+       R"({"state":"failed","service":"s2","service_name":"Berlin 2","protocol":"korvel-draxo","endpoint":"192.0.2.20","location":" Berlin 2 ","last_error":"no port candidate","signed_in":true})"},
+      {"disconnected_after_success", ConnectionStatus::disconnected, ConnectResult{ConnectResultReason::success, std::nullopt},
+       R"({"state":"disconnected","service":"s2","service_name":"Berlin 2","endpoint":"192.0.2.20","location":" Berlin 2 ","signed_in":true})"},
+      {"unknown", ConnectionStatus::unknown, failed,
+       R"({"state":"failed","service":"s2","service_name":"Berlin 2","protocol":"korvel-draxo","endpoint":"192.0.2.20","location":" Berlin 2 ","last_error":"no port candidate","signed_in":true})"},
+  };
+  for (const StatusCase& c : cases) {
+    driver->statusAnswer = c.tunnel;
+    MyVPN::activeServiceId = "s2";
+    MyVPN::lastConnectResult = c.last;
+    EXPECT_EQ(statusJson(), c.json) << c.name;
+  }
+}
+
+TEST_F(AppCliControlBackendTest, AServiceMissingFromTheCacheOrAnUnreadableCacheKeepsOnlyItsId) {
+  driver->statusAnswer = ConnectionStatus::connected;
+  MyVPN::activeServiceId = "gone";
+  EXPECT_EQ(statusJson(), R"({"state":"connected","service":"gone","protocol":"korvel-draxo","signed_in":true})");
+  MyVPN::activeServiceId = "s1";
+  cacheFails = true;
+  EXPECT_EQ(statusJson(), R"({"state":"connected","service":"s1","protocol":"korvel-draxo","signed_in":true})");
+}
+
+TEST_F(AppCliControlBackendTest, ServicesAreFetchedAnewEachTime) {
+  MyVPN::activeServiceId = "s2";
+  const json::Json list = cliRecordsToJson(value(backend->services()));
+  EXPECT_EQ(list.dump(),
+            R"([{"id":"s1","name":"Berlin 1","location":"Berlin 1","host":"192.0.2.10","expires":"2027-01-31","protocols":["wireguard"]},)"
+            R"({"id":"s2","name":"Berlin 2","location":" Berlin 2 ","host":"192.0.2.20","current":true},)"
+            R"({"id":"s3","name":"service s3","location":"  "}])");
+  value(backend->services());
+  EXPECT_EQ(serviceFetches, 2);
+}
+
+TEST_F(AppCliControlBackendTest, ServiceListFailures) {
+  servicesAnswer = DataOrFailure<ActiveServiceList>::expected("the server is busy");
+  EXPECT_EQ(refusal(backend->services()), (std::pair<std::string, std::string>{"upstream_error", "the server is busy"}));
+  servicesAnswer = DataOrFailure<ActiveServiceList>();
+  EXPECT_EQ(refusal(backend->services()), (std::pair<std::string, std::string>{"upstream_error", "the account did not answer"}));
+  servicesAnswer = DataOrFailure<ActiveServiceList>::data({});
+  EXPECT_EQ(refusal(backend->connect({})), (std::pair<std::string, std::string>{"no_such_service", "this account has no active VPNs"}));
+}
+
+struct PickCase {
+  const char* name;
+  std::optional<std::string> active;
+  std::optional<std::string> asked;
+  const char* picked;  // empty: refused
+  const char* code;
+  const char* message;
+};
+
+TEST_F(AppCliControlBackendTest, ServiceChoice) {
+  const std::vector<PickCase> cases = {
+      {"nothing_asked_active", "s2", std::nullopt, "s2", "", ""},
+      {"nothing_asked_first", std::nullopt, std::nullopt, "s1", "", ""},
+      {"active_not_in_list", "zz", std::nullopt, "s1", "", ""},
+      {"exact_id", std::nullopt, "s3", "s3", "", ""},
+      {"unique_part_any_case", std::nullopt, "LIN 2", "s2", "", ""},
+      {"generated_name", std::nullopt, "service s3", "s3", "", ""},
+      {"several", std::nullopt, "berlin", "", "bad_request", "\"berlin\" matches several VPNs: s1 Berlin 1, s2 Berlin 2"},
+      {"none", std::nullopt, "Paris", "", "no_such_service",
+       "no VPN matches \"Paris\" (have: s1 Berlin 1, s2 Berlin 2, s3 service s3)"},
+  };
+  for (const PickCase& c : cases) {
+    MyVPN::activeServiceId = c.active;
+    if (std::string(c.picked).empty()) {
+      try {
+        AppCliControlBackend::_pickService(services, c.asked);
+        ADD_FAILURE() << c.name;
+      } catch (const CliError& e) {
+        EXPECT_EQ(e.code(), c.code) << c.name;
+        EXPECT_EQ(e.text(), c.message) << c.name;
+      }
+    } else {
+      EXPECT_EQ(AppCliControlBackend::_pickService(services, c.asked)->id(), c.picked) << c.name;
+    }
+  }
+}
+
+TEST_F(AppCliControlBackendTest, ProtocolChoice) {
+  value(backend->connect({.service = "s1", .protocol = "wg", .draxoMode = "d2", .wait = true}));
+  ASSERT_EQ(driver->connects.size(), 1u);
+  EXPECT_EQ(driver->connects[0].protocol, VPNProtocolType::wireguard);
+  EXPECT_EQ(driver->connects[0].draxoMode, "d2");
+  EXPECT_TRUE(driver->connects[0].userInitiated);
+
+  EXPECT_EQ(refusal(backend->connect({.protocol = "ikev2"})),
+            (std::pair<std::string, std::string>{
+                "no_such_protocol", std::string(displayName(VPNProtocolType::ikev2Ipsec)) +
+                                        " has no engine in the Windows build; run `korvelvpn list --protocols` to see "
+                                        "what this machine can run"}));
+  EXPECT_EQ(refusal(backend->connect({.protocol = "carrier-pigeon"})),
+            (std::pair<std::string, std::string>{"no_such_protocol",
+                                                 "this app does not know the protocol \"carrier-pigeon\""}));
+  EXPECT_EQ(driver->connects.size(), 1u);
+}
+
+TEST_F(AppCliControlBackendTest, ConnectWithoutWaitAnswersConnectingAndTheFailureShowsLater) {
+  driver->holdConnect = true;
+  value(backend->account());
+  const CliStatus answer = value(backend->connect({.service = "Berlin 2"}));
+  EXPECT_EQ(answer.toJson().dump(),
+            R"({"state":"connecting","service":"s2","service_name":"Berlin 2","protocol":"korvel-draxo","endpoint":"192.0.2.20","location":" Berlin 2 ","signed_in":true,"email":"me@example.test"})");
+  ASSERT_EQ(driver->heldConnects.size(), 1u);
+  driver->heldConnects[0].complete(ConnectResult{ConnectResultReason::platformRejected, "adapter missing"});
+  executor.runUntilIdle();
+  EXPECT_EQ(statusJson(),
+            R"({"state":"failed","protocol":"korvel-draxo","last_error":"adapter missing","signed_in":true,"email":"me@example.test"})");
+  EXPECT_TRUE(unhandled.empty()) << ::testing::PrintToString(unhandled);
+}
+
+TEST_F(AppCliControlBackendTest, AWaitedConnectThatFailsNamesServiceAndProtocol) {
+  driver->connectAnswer = ConnectResult{ConnectResultReason::timeout, "no port candidate"};
+  EXPECT_EQ(refusal(backend->connect({.service = "s1", .protocol = "wireguard", .wait = true})),
+            (std::pair<std::string, std::string>{
+                "tunnel_failed", "the tunnel to Berlin 1 over " + std::string(displayName(VPNProtocolType::wireguard)) +
+                                     " did not come up: no port candidate"}));
+  driver->connectAnswer = ConnectResult{ConnectResultReason::timeout, std::nullopt};
+  EXPECT_EQ(refusal(backend->connect({.service = "s3", .wait = true})),
+            (std::pair<std::string, std::string>{
+                "tunnel_failed",
+                "the tunnel to service s3 over " + std::string(displayName(MyVPN::_selectedProtocol)) + " did not come up"}));
+}
+
+TEST_F(AppCliControlBackendTest, RawProfiles) {
+  EXPECT_EQ(refusal(backend->connect({.configText = "client\nremote vpn.example 1194\n"})),
+            (std::pair<std::string, std::string>{
+                "not_supported",
+                "the Windows app can only raise a profile handed to it directly when it is a WireGuard/AmneziaWG one; "
+                "connect the others by naming the VPN they belong to"}));
+  driver->holdConnect = true;
+  EXPECT_EQ(value(backend->connect({.configText = kProfile})).toJson().dump(),
+            R"({"state":"connecting","protocol":"wireguard","signed_in":true})");
+  driver->heldConnects[0].complete(ConnectResult{ConnectResultReason::success, std::nullopt});
+  executor.runUntilIdle();
+  driver->holdConnect = false;
+  driver->connectAnswer = ConnectResult{ConnectResultReason::platformRejected, "refused"};
+  EXPECT_EQ(refusal(backend->connect({.configText = kProfile, .wait = true})),
+            (std::pair<std::string, std::string>{"tunnel_failed", "the tunnel did not come up with that profile"}));
+}
+
+TEST_F(AppCliControlBackendTest, Disconnect) {
+  EXPECT_EQ(refusal(backend->disconnect()), (std::pair<std::string, std::string>{"not_running", "nothing is connected"}));
+  EXPECT_TRUE(driver->disconnects.empty());
+  driver->statusAnswer = ConnectionStatus::connected;
+  settle(backend->disconnect());
+  EXPECT_EQ(driver->disconnects, std::vector<DisconnectSource>{DisconnectSource::cli});
+  driver->statusAnswer = ConnectionStatus::connected;
+  driver->disconnectAnswer = false;
+  EXPECT_EQ(refusal(backend->disconnect()),
+            (std::pair<std::string, std::string>{"tunnel_failed", "the tunnel did not come down; the app still sees it as up"}));
+}
+
+TEST_F(AppCliControlBackendTest, Reconnect) {
+  EXPECT_EQ(refusal(backend->reconnect()),
+            (std::pair<std::string, std::string>{"not_running", "there is nothing to reconnect to"}));
+  MyVPN::activeServiceId = "s2";
+  MyVPN::_selectedProtocol = VPNProtocolType::wireguard;
+  draxoMode = "d1";
+  driver->statusAnswer = ConnectionStatus::connected;
+  const CliStatus status = value(backend->reconnect());
+  EXPECT_EQ(status.state, "connected");
+  EXPECT_EQ(status.service, "s2");
+  EXPECT_EQ(driver->disconnects, std::vector<DisconnectSource>{DisconnectSource::cli});
+  ASSERT_EQ(driver->connects.size(), 1u);
+  EXPECT_EQ(driver->connects[0].serviceId, "s2");
+  EXPECT_EQ(driver->connects[0].protocol, VPNProtocolType::wireguard);
+  EXPECT_EQ(driver->connects[0].draxoMode, "d1");
+}
+
+TEST_F(AppCliControlBackendTest, ReconnectSignedOutTakesTheTunnelDownFirst) {
+  MyVPN::activeServiceId = "s1";
+  driver->statusAnswer = ConnectionStatus::connected;
+  signedIn = false;
+  EXPECT_EQ(refusal(backend->reconnect()), (std::pair<std::string, std::string>{"not_signed_in", kNotSignedIn}));
+  EXPECT_EQ(driver->disconnects, std::vector<DisconnectSource>{DisconnectSource::cli});
+  EXPECT_TRUE(driver->connects.empty());
+  EXPECT_EQ(value(MyVPN::status()), ConnectionStatus::disconnected);
+}
+
+TEST_F(AppCliControlBackendTest, ProtocolsListsAllNineteenInItsOrder) {
+  const std::vector<CliProtocolEntry> list = value(backend->protocols());
+  std::vector<std::string> names;
+  for (const CliProtocolEntry& entry : list) names.push_back(entry.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"korvel", "wireguard", "openvpn", "vless", "vless-xhttp", "xray", "v2ray",
+                                             "outline-vpn", "shadowsocks", "socks5", "ikev2-ipsec", "korvel-draxo",
+                                             "hysteria", "lightway", "strongswan", "openconnect", "softether", "pptp",
+                                             "trusttunnel"}));
+  for (const CliProtocolEntry& entry : list) {
+    const VPNProtocolType type = *VPNProtocolFactory::typeFromBackendName(entry.name);
+    EXPECT_EQ(entry.title, displayName(type));
+    EXPECT_EQ(entry.available, VPNProtocolFactory::isProtocolSupportedOnPlatform(type)) << entry.name;
+    EXPECT_EQ(entry.reason.has_value(), !entry.available) << entry.name;
+  }
+  for (const char* off : {"ikev2-ipsec", "lightway", "strongswan", "openconnect", "pptp", "trusttunnel"}) {
+    const auto it = std::find_if(list.begin(), list.end(), [&](const CliProtocolEntry& e) { return e.name == off; });
+    EXPECT_EQ(it->toJson().dump(), json::Json({{"name", off},
+                                               {"title", it->title},
+                                               {"available", false},
+                                               {"reason", "the Windows build carries no engine for this protocol"}})
+                                       .dump());
+  }
+  EXPECT_EQ(list[0].toJson().dump(), R"({"name":"korvel","title":")" + list[0].title + R"(","available":true,"engine":"amneziawg.exe"})");
+  EXPECT_EQ(list[12].engine, "quillon_core.dll + tun2socks.exe");
+  EXPECT_EQ(list[16].engine, "openvpn.exe");
+  EXPECT_TRUE(list[11].available);
+  EXPECT_FALSE(list[11].engine);
+
+  draxoMissing = true;
+  EXPECT_FALSE(value(backend->protocols())[11].available);
+}
+
+TEST_F(AppCliControlBackendTest, Devices) {
+  AccountSession fresh;
+  fresh.id = 12;
+  fresh.current = true;
+  fresh.platform = "windows";
+  fresh.createdAt = time::MicroTime{std::chrono::microseconds(1767225600123000)};
+  fresh.lastSeenAt = time::MicroTime{std::chrono::microseconds(1767225600123456)};
+  AccountSession bare;
+  bare.id = 13;
+  sessionsAnswer = DataOrFailure<std::vector<AccountSession>>::data({fresh, bare});
+  EXPECT_EQ(cliRecordsToJson(value(backend->devices())).dump(),
+            R"([{"id":12,"current":true,"login_method":null,"platform":"windows","app_version":null,"install":null,"device_name":null,"ip":null,"created_at":"2026-01-01T00:00:00.123Z","last_seen_at":"2026-01-01T00:00:00.123456Z"},)"
+            R"({"id":13,"current":false,"login_method":null,"platform":null,"app_version":null,"install":null,"device_name":null,"ip":null,"created_at":"","last_seen_at":""}])");
+
+  sessionsAnswer = DataOrFailure<std::vector<AccountSession>>::expected("sessions are down");
+  EXPECT_EQ(refusal(backend->devices()), (std::pair<std::string, std::string>{"upstream_error", "sessions are down"}));
+  sessionsAnswer = DataOrFailure<std::vector<AccountSession>>();
+  EXPECT_EQ(refusal(backend->devices()), (std::pair<std::string, std::string>{"upstream_error", "the account did not answer"}));
+}
+
+TEST_F(AppCliControlBackendTest, Revoking) {
+  settle(backend->revokeDevice(12));
+  EXPECT_EQ(revoked, std::vector<std::int64_t>{12});
+  revokeAnswer = DataOrFailure<>::expected("no such session");
+  EXPECT_EQ(refusal(backend->revokeDevice(99)), (std::pair<std::string, std::string>{"upstream_error", "no such session"}));
+
+  EXPECT_EQ(value(backend->revokeOtherDevices()), 3);
+  revokeOthersAnswer = DataOrFailure<int>();
+  EXPECT_EQ(refusal(backend->revokeOtherDevices()),
+            (std::pair<std::string, std::string>{"upstream_error", "the account refused to sign the other devices out"}));
+  revokeOthersAnswer = DataOrFailure<int>::expected("refused");
+  EXPECT_EQ(refusal(backend->revokeOtherDevices()), (std::pair<std::string, std::string>{"upstream_error", "refused"}));
+}
+
+TEST_F(AppCliControlBackendTest, StatusChangesEmitOnlyDifferencesWhileListenedTo) {
+  std::vector<std::string> seen;
+  EXPECT_FALSE(backend->watching());
+  async::StreamSubscription subscription =
+      backend->statusChanges().listen([&](const CliStatus& s) { seen.push_back(s.state); });
+  EXPECT_TRUE(backend->watching());
+  executor.runUntilIdle();
+  EXPECT_TRUE(seen.empty());
+
+  clock.advance(AppCliControlBackend::kWatchPeriod);  // the first check always emits
+  executor.runUntilIdle();
+  EXPECT_EQ(seen, std::vector<std::string>{"disconnected"});
+
+  MyVPN::connectionRevision().raise();  // nothing changed
+  clock.advance(AppCliControlBackend::kWatchPeriod * 3);
+  executor.runUntilIdle();
+  EXPECT_EQ(seen, std::vector<std::string>{"disconnected"});
+
+  driver->statusAnswer = ConnectionStatus::connecting;
+  MyVPN::connectionRevision().raise();  // heard at once
+  executor.runUntilIdle();
+  EXPECT_EQ(seen, (std::vector<std::string>{"disconnected", "connecting"}));
+
+  driver->statusAnswer = ConnectionStatus::connected;  // no revision: the poll finds it
+  clock.advance(AppCliControlBackend::kWatchPeriod);
+  executor.runUntilIdle();
+  EXPECT_EQ(seen, (std::vector<std::string>{"disconnected", "connecting", "connected"}));
+
+  subscription.cancel();
+  executor.runUntilIdle();
+  EXPECT_FALSE(backend->watching());
+  const int calls = driver->statusCalls;
+  driver->statusAnswer = ConnectionStatus::disconnected;
+  MyVPN::connectionRevision().raise();
+  clock.advance(AppCliControlBackend::kWatchPeriod * 2);
+  executor.runUntilIdle();
+  EXPECT_EQ(driver->statusCalls, calls);
+  EXPECT_EQ(seen.size(), 3u);
+
+  // A new first listener starts afresh: the first check emits again.
+  async::StreamSubscription again = backend->statusChanges().listen([&](const CliStatus& s) { seen.push_back(s.state); });
+  clock.advance(AppCliControlBackend::kWatchPeriod);
+  executor.runUntilIdle();
+  EXPECT_EQ(seen.back(), "disconnected");
+  EXPECT_EQ(seen.size(), 4u);
+  again.cancel();
+}
+
+}  // namespace
+}  // namespace korvel::app

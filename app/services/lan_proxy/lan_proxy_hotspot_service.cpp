@@ -1,0 +1,166 @@
+#include "app/services/lan_proxy/lan_proxy_hotspot_service.h"
+
+#include <map>
+#include <memory>
+
+#include "app/services/lan_proxy/lan_address.h"
+#include "app/services/lan_proxy/lan_proxy_connection.h"
+#include "app/services/preferences/preferences.h"
+#include "lib/log/log.h"
+#include "platform/toolkit/async/exceptions.h"
+#include "platform/toolkit/async/task.h"
+#include "platform/toolkit/io/net/host_resolver.h"
+#include "platform/toolkit/io/net/socket_exception.h"
+#include "platform/toolkit/io/net/tcp_listener.h"
+
+namespace korvel::app {
+
+namespace {
+
+using toolkit::async::Future;
+using toolkit::async::Task;
+using toolkit::io::net::TcpListener;
+using toolkit::io::net::TcpStream;
+
+struct ServiceState {
+  LanProxyEnvironment environment;
+  std::unique_ptr<TcpListener> server;
+  std::uint16_t boundPort = 8080;
+  std::optional<std::string> lastLanAddress;
+  std::unique_ptr<toolkit::io::net::HostResolver> resolver;
+  std::map<detail::LanProxyConnection*, std::shared_ptr<detail::LanProxyConnection>> connections;
+};
+
+// Created on first use, never freed: the proxy lives as long as the process.
+ServiceState& state() {
+  static ServiceState* s = new ServiceState;
+  return *s;
+}
+
+toolkit::async::Executor& executorOf(const LanProxyEnvironment& environment) {
+  if (environment.executor != nullptr) return *environment.executor;
+  auto* current = toolkit::async::Executor::current();
+  if (current == nullptr) throw toolkit::async::StateError("LanProxyHotspotService needs an executor");
+  return *current;
+}
+
+void handleClient(toolkit::async::Executor& executor, std::shared_ptr<TcpStream> client) {
+  ServiceState& s = state();
+  const auto peer = client->peerAddress().address;
+  if (!s.environment.acceptClient(peer)) {
+    log::debug("", "[LanProxy] refused a client outside the local network: " + peer.toString());
+    client->close();
+    return;
+  }
+  if (!s.resolver) s.resolver = std::make_unique<toolkit::io::net::HostResolver>();
+  detail::LanProxyConnection::Settings settings;
+  settings.executor = &executor;
+  settings.resolver = s.resolver.get();
+  settings.destinations = s.environment.destinations;
+  settings.connectTimeout = s.environment.connectTimeout;
+  settings.drainBound = s.environment.drainBound;
+  settings.onClosed = [](detail::LanProxyConnection* connection) { state().connections.erase(connection); };
+  auto connection = detail::LanProxyConnection::serve(std::move(client), std::move(settings));
+  s.connections.emplace(connection.get(), connection);
+}
+
+std::unique_ptr<TcpListener> listen(toolkit::async::Executor& executor, const LanProxyEnvironment& environment) {
+  try {
+    return TcpListener::bind(executor, {environment.listenAddress, environment.preferredPort});
+  } catch (const toolkit::io::net::SocketException&) {
+    // The usual port is taken (another proxy, an earlier instance): let the system choose.
+    return TcpListener::bind(executor, {environment.listenAddress, 0});
+  }
+}
+
+Task<bool> startTask() {
+  ServiceState& s = state();
+  TcpListener* started = nullptr;
+  try {
+    co_await LanProxyHotspotService::detectLanIp();
+    if (s.server) co_return true;
+    std::shared_ptr<Preferences> prefs = co_await Preferences::getInstance();
+    if (s.server) co_return true;
+    toolkit::async::Executor& executor = executorOf(s.environment);
+    auto listener = listen(executor, s.environment);
+    toolkit::async::Executor* loop = &executor;
+    // Errors of the listening socket are passed over: it keeps listening.
+    listener->start([loop](std::shared_ptr<TcpStream> client) { handleClient(*loop, std::move(client)); },
+                    [](std::error_code) {});
+    s.boundPort = listener->localAddress().port;
+    started = listener.get();
+    s.server = std::move(listener);
+    Future<bool> enabled = prefs->setBool(LanProxyHotspotService::kEnabledKey, true);
+    Future<bool> port = prefs->setInt(LanProxyHotspotService::kPortKey, s.boundPort);
+    co_await enabled;
+    co_await port;
+    co_return true;
+  } catch (...) {
+    log::debug("", "LanProxyHotspotService.start error: " + toolkit::async::describe(std::current_exception()));
+  }
+  // A start that failed leaves nothing listening.
+  if (started != nullptr && s.server.get() == started) s.server.reset();
+  co_return false;
+}
+
+Task<> stopTask() {
+  ServiceState& s = state();
+  if (auto server = std::move(s.server)) server->close();
+  try {
+    std::shared_ptr<Preferences> prefs = co_await Preferences::getInstance();
+    co_await prefs->setBool(LanProxyHotspotService::kEnabledKey, false);
+  } catch (...) {
+    // The switch is off whether or not the preference could be written.
+  }
+}
+
+}  // namespace
+
+Future<std::optional<std::string>> LanProxyHotspotService::detectLanIp() {
+  ServiceState& s = state();
+  std::optional<std::string> found;
+  try {
+    found = pickLanAddress(s.environment.listInterfaces());
+  } catch (...) {
+    log::debug("", "[LanProxy] listing the network interfaces failed: " +
+                       toolkit::async::describe(std::current_exception()));
+  }
+  if (found) s.lastLanAddress = found;
+  toolkit::async::Completer<std::optional<std::string>> done(executorOf(s.environment));
+  done.complete(s.lastLanAddress);
+  return done.future();
+}
+
+std::optional<std::string> LanProxyHotspotService::proxyAddress() {
+  const ServiceState& s = state();
+  if (!s.lastLanAddress) return std::nullopt;
+  return *s.lastLanAddress + ":" + std::to_string(s.boundPort);
+}
+
+Future<bool> LanProxyHotspotService::start() { return startTask(); }
+
+Future<void> LanProxyHotspotService::stop() { return stopTask(); }
+
+bool LanProxyHotspotService::isRunning() { return state().server != nullptr; }
+
+std::uint16_t LanProxyHotspotService::boundPort() { return state().boundPort; }
+
+std::size_t LanProxyHotspotService::connectionCount() { return state().connections.size(); }
+
+LanProxyEnvironment& LanProxyHotspotService::environment() { return state().environment; }
+
+void LanProxyHotspotService::reset(LanProxyEnvironment environment) {
+  ServiceState& s = state();
+  s.server.reset();
+  auto connections = std::move(s.connections);
+  s.connections.clear();
+  for (auto& [raw, connection] : connections) connection->close();
+  connections.clear();
+  // Waits for lookups in flight; no connection uses the resolver any more.
+  s.resolver.reset();
+  s.boundPort = 8080;
+  s.lastLanAddress.reset();
+  s.environment = std::move(environment);
+}
+
+}  // namespace korvel::app

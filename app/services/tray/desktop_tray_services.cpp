@@ -1,0 +1,78 @@
+#include "app/services/tray/desktop_tray_services.h"
+
+#include "app/services/client_diagnostics.h"
+#include "app/services/local_stores/desktop_autostart.h"
+#include "app/services/my_vpn.h"
+#include "app/services/startup/atomic_prefs_store.h"
+#include "app/services/tray/connection_alerts_store.h"
+#include "app/services/vpn_desired_state.h"
+#include "app/services/vpn_protocol_type.h"
+#include "app/widgets/dialogs.h"
+#include "platform/toolkit/async/task.h"
+#include "platform/toolkit/ui/foundation/key.h"
+
+namespace korvel::app {
+
+using toolkit::async::Future;
+using toolkit::async::Task;
+using toolkit::async::makeReadyFuture;
+namespace ui = toolkit::ui;
+
+namespace {
+
+Task<> forgetThenDisconnect() {
+  co_await VpnDesiredState::forget("tray_quit");
+  co_await MyVPN::disconnect({.source = DisconnectSource::user});
+}
+
+}  // namespace
+
+Future<void> DesktopTrayServices::defaultQuitDisconnect() { return forgetThenDisconnect(); }
+
+Future<std::optional<bool>> DesktopTrayServices::defaultAskQuit(ui::BuildContext& context, TrayQuitDialog dialog) {
+  // Confirm disconnects and quits (true); the other button keeps the app in the tray (false).
+  return showAppConfirmDialog(context, {.title = std::move(dialog.title),
+                                        .message = std::move(dialog.body),
+                                        .confirmText = std::move(dialog.quitLabel),
+                                        .confirmKey = ui::ValueKey<std::string>::make("tray-disconnect-quit"),
+                                        .cancelText = dialog.keepLabel,
+                                        .danger = true,
+                                        .showCancel = dialog.keepLabel.has_value()});
+}
+
+DesktopTrayServices DesktopTrayServices::defaults() { return withDefaults({}); }
+
+DesktopTrayServices DesktopTrayServices::withDefaults(DesktopTrayServices s) {
+  if (!s.status) s.status = [] { return MyVPN::status(); };
+  if (!s.killSwitchBlocked) s.killSwitchBlocked = [] { return MyVPN::isKillSwitchBlocked(); };
+  if (!s.selectedProtocolName) s.selectedProtocolName = [] { return std::string(displayName(MyVPN::_selectedProtocol)); };
+  if (!s.desiredTunnel) s.desiredTunnel = [] { return VpnDesiredState::wanted(); };
+  if (!s.alertSwitches) s.alertSwitches = [] { return ConnectionAlertsStore::load(); };
+  if (!s.showNotification) s.showNotification = [](std::string, std::string, int) { return makeReadyFuture(); };
+  if (!s.inboxUnread) s.inboxUnread = [] { return 0; };
+  if (!s.updateChecksSupported) s.updateChecksSupported = [] { return makeReadyFuture(false); };
+  if (!s.startManualUpdateCheck) s.startManualUpdateCheck = [] {};
+  if (!s.recordAction) s.recordAction = [](std::string, std::map<std::string, std::string>) {};
+  if (!s.autostartEnabled) {
+    s.autostartEnabled = []() -> Future<bool> {
+      DesktopAutostart* autostart = DesktopAutostart::instance();
+      return autostart != nullptr ? autostart->isEnabled() : makeReadyFuture(false);
+    };
+  }
+  if (!s.applyAutostart) {
+    s.applyAutostart = [](bool enabled) -> Future<void> {
+      DesktopAutostart* autostart = DesktopAutostart::instance();
+      if (autostart == nullptr) {
+        return toolkit::async::makeFailedFuture<void>(std::make_exception_ptr(AutostartUnchangedException()));
+      }
+      return autostart->apply(enabled);
+    };
+  }
+  if (!s.handOverDiagnostics) s.handOverDiagnostics = [] { return ClientDiagnostics::handOverBeforeExit(); };
+  if (!s.flushPreferences) s.flushPreferences = [] { return AtomicPrefsStore::flushInstalled(); };
+  if (!s.askQuit) s.askQuit = &DesktopTrayServices::defaultAskQuit;
+  if (!s.nopayLines) s.nopayLines = [] { return NopayTraySource::current(); };
+  return s;
+}
+
+}  // namespace korvel::app

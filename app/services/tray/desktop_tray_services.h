@@ -1,0 +1,98 @@
+#pragma once
+
+// DesktopTrayServices: what the tray asks of the rest of the app, one replaceable step each.
+// The defaults reach the app's own services (MyVPN, VpnDesiredState, ClientDiagnostics,
+// AtomicPrefsStore, DesktopAutostart); where the app has no such service yet, the default
+// answers as the app would without it (no unread inbox items, no update checks, alerts on).
+// Tests replace any of them.
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/features/nopay/tray/nopay_tray_lines.h"
+#include "app/services/connection_status.h"
+#include "platform/toolkit/async/change_notifier.h"
+#include "platform/toolkit/async/future.h"
+
+namespace korvel::toolkit::ui {
+class BuildContext;
+}
+
+namespace korvel::app {
+
+// The two notification switches the tray reads before a connection alert.
+struct TrayAlertSwitches {
+  bool enabled = true;
+  bool connectionAlerts = true;
+};
+
+// The quit dialog: title "tray_exit_title", text "tray_exit_body", the buttons "tray_keep"
+// (only with a visible icon; answers false) and "tray_disconnect_quit" (answers true);
+// none when dismissed.
+struct TrayQuitDialog {
+  std::string title;
+  std::string body;
+  std::optional<std::string> keepLabel;
+  std::string quitLabel;
+};
+
+struct DesktopTrayServices {
+  // Each step before the exit waits at most this long.
+  static constexpr std::chrono::seconds kExitStepBound{2};
+  static constexpr std::chrono::seconds kDisconnectBound{10};
+
+  // The tunnel (each bounded by the tray).
+  std::function<toolkit::async::Future<ConnectionStatus>()> status;
+  std::function<toolkit::async::Future<bool>()> killSwitchBlocked;
+  // The display name of the selected protocol.
+  std::function<std::string()> selectedProtocolName;
+  // The user still wants the tunnel (a desired service and protocol are remembered).
+  std::function<bool()> desiredTunnel;
+
+  // Notifications.
+  std::function<toolkit::async::Future<TrayAlertSwitches>()> alertSwitches;
+  std::function<toolkit::async::Future<void>(std::string title, std::string text, int id)> showNotification;
+
+  // Inbox: the unread count and the source that fires when it may have changed (null: none).
+  std::function<int()> inboxUnread;
+  toolkit::async::ChangeNotifier* inboxChanges = nullptr;
+
+  // Update checks.
+  std::function<toolkit::async::Future<bool>()> updateChecksSupported;
+  std::function<void()> startManualUpdateCheck;
+  // A user action event ("update_menu_clicked" with its properties).
+  std::function<void(std::string name, std::map<std::string, std::string> properties)> recordAction;
+
+  // Launch at login.
+  std::function<toolkit::async::Future<bool>()> autostartEnabled;
+  std::function<toolkit::async::Future<void>(bool enabled)> applyAutostart;
+
+  // Before the exit.
+  std::function<toolkit::async::Future<void>()> handOverDiagnostics;
+  std::function<toolkit::async::Future<void>()> flushPreferences;
+
+  // The quit dialog over the home screen's context.
+  std::function<toolkit::async::Future<std::optional<bool>>(toolkit::ui::BuildContext& context, TrayQuitDialog dialog)>
+      askQuit;
+
+  // The test drive's tray lines, when its home hooks offer them.
+  std::function<std::optional<NopayTrayLines>()> nopayLines;
+
+  // Every step the app has: the defaults described above.
+  static DesktopTrayServices defaults();
+  // Fills the empty steps of `services` with the defaults.
+  static DesktopTrayServices withDefaults(DesktopTrayServices services);
+
+  // Before quitting: forgets the desired tunnel with the reason "tray_quit", then stops the
+  // tunnel with the user as the source.
+  static toolkit::async::Future<void> defaultQuitDisconnect();
+  // The quit dialog over `context`: the app's confirm dialog.
+  static toolkit::async::Future<std::optional<bool>> defaultAskQuit(toolkit::ui::BuildContext& context,
+                                                                   TrayQuitDialog dialog);
+};
+
+}  // namespace korvel::app

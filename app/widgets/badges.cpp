@@ -1,0 +1,144 @@
+#include "app/widgets/badges.h"
+
+#include "app/widgets/app_icons.h"
+#include "app/widgets/korvel_palette.h"
+#include "app/widgets/notice_impression.h"
+#include "app/widgets/texts.h"
+#include "app/widgets/tv/tv_focus_ring.h"
+#include "app/widgets/upper_case.h"
+#include "lib/text/utf8.h"
+#include "platform/toolkit/ui/material/buttons.h"
+#include "platform/toolkit/ui/material/icon.h"
+#include "platform/toolkit/ui/widgets/align.h"
+#include "platform/toolkit/ui/widgets/clips.h"
+#include "platform/toolkit/ui/widgets/container.h"
+#include "platform/toolkit/ui/widgets/flex.h"
+#include "platform/toolkit/ui/widgets/flexible.h"
+#include "platform/toolkit/ui/widgets/localizations.h"
+#include "platform/toolkit/ui/widgets/opacity.h"
+#include "platform/toolkit/ui/widgets/sized_box.h"
+#include "platform/toolkit/ui/widgets/text.h"
+
+namespace korvel::app {
+
+namespace ui = toolkit::ui;
+
+namespace {
+
+ui::TextStyle small(double size, ui::Color color, ui::FontWeight weight = ui::FontWeight::w600) {
+  return ui::TextStyle{.color = color, .fontFamily = KorvelPalette::kFontFamily, .fontSize = size, .fontWeight = weight};
+}
+
+ui::WidgetPtr pill(ui::IconData icon, ui::Color colour, std::string text) {
+  return ui::Container::create({
+      .padding = ui::EdgeInsetsGeometry(ui::EdgeInsets::symmetric({.horizontal = 8, .vertical = 3})),
+      .decoration = ui::BoxDecoration{.color = colour.withOpacity(0.16),
+                                      .border = ui::Border::all(ui::BorderSide{.color = colour, .width = 1}),
+                                      .borderRadius = ui::BorderRadiusGeometry(ui::BorderRadius::circular(12))},
+      .child = ui::Row::create({.mainAxisSize = ui::MainAxisSize::min,
+                                .children = {ui::Icon::create({.icon = icon, .size = 12, .color = colour}),
+                                             ui::SizedBox::create({.width = 4}),
+                                             ui::Text::create({.data = std::move(text),
+                                                               .style = small(10, colour, ui::FontWeight::w700),
+                                                               .maxLines = 1})}}),
+  });
+}
+
+// The length in bytes of the UTF-8 sequence that `lead` starts.
+std::size_t sequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if ((lead >> 5) == 0x6) return 2;
+  if ((lead >> 4) == 0xE) return 3;
+  return 4;
+}
+
+// Stripe colours of the drawn flag, picked from the code so each country keeps its look.
+ui::Color stripe(const std::string& code, int which) {
+  std::uint32_t h = 2166136261u;
+  for (unsigned char c : code) h = (h ^ (c | 0x20)) * 16777619u;
+  h ^= std::uint32_t(which) * 0x9E3779B9u;
+  h *= 16777619u;
+  return ui::Color::fromARGB(0xFF, 60 + int(h & 0x9F), 60 + int((h >> 8) & 0x9F), 60 + int((h >> 16) & 0x9F));
+}
+
+}  // namespace
+
+ui::WidgetPtr NoIpv6Badge::build(ui::BuildContext& context) const {
+  return pill(AppIcons::wifiOff, KorvelPalette::muted, ui::Localizations::of(context).tr("protocol_ipv6_unsupported_badge"));
+}
+
+ui::WidgetPtr DraxoBadge::build(ui::BuildContext&) const { return pill(AppIcons::bolt, KorvelPalette::accent, kWord); }
+
+bool ServicePlaceFlag::showsFlag() const {
+  if (!props.countryCode) return false;
+  std::size_t characters = 0;
+  const std::string& code = *props.countryCode;
+  for (std::size_t i = 0; i < code.size(); i += sequenceLength(static_cast<unsigned char>(code[i]))) ++characters;
+  return characters == 2 && text::isValidUtf8(code);
+}
+
+std::string ServicePlaceFlag::discLetter() const {
+  const std::string name = trimmedText(props.placeName);
+  if (name.empty() || !text::isValidUtf8(name)) return "?";
+  return upperCased(name.substr(0, sequenceLength(static_cast<unsigned char>(name[0]))));
+}
+
+ui::WidgetPtr ServicePlaceFlag::build(ui::BuildContext&) const {
+  const double size = props.size;
+  ui::WidgetPtr face;
+  if (showsFlag()) {
+    const std::string code = upperCased(*props.countryCode);
+    face = ui::ClipOval::create({.child = ui::SizedBox::square(
+                                     size, ui::Column::create({.children = {
+                                               ui::Expanded::create({.child = ui::Container::create({.color = stripe(code, 0)})}),
+                                               ui::Expanded::create({.child = ui::Container::create({.color = stripe(code, 1)})}),
+                                               ui::Expanded::create({.child = ui::Container::create({.color = stripe(code, 2)})}),
+                                           }}))});
+  } else {
+    face = ui::Container::create({
+        .alignment = ui::AlignmentGeometry(ui::Alignment::center),
+        .decoration = ui::BoxDecoration{.color = KorvelPalette::darkSurface, .shape = ui::BoxShape::circle},
+        .width = size,
+        .height = size,
+        .child = ui::Text::create({.data = discLetter(), .style = small(size / 2, KorvelPalette::white, ui::FontWeight::w700)}),
+    });
+  }
+  if (!props.dimmed) return face;
+  return ui::Opacity::create({.opacity = 0.55, .child = std::move(face)});
+}
+
+ui::WidgetPtr KillSwitchBlockedBanner::build(ui::BuildContext& context) const {
+  const std::string text = ui::Localizations::of(context).tr("kill_switch_blocked_indicator");
+  ui::WidgetPtr row = ui::Row::create({
+      .mainAxisAlignment = ui::MainAxisAlignment::center,
+      .children = {ui::Icon::create({.icon = AppIcons::shield, .size = 18, .color = KorvelPalette::danger}),
+                   ui::SizedBox::create({.width = 6}),
+                   ui::Flexible::create({.child = ui::Text::create({.data = text,
+                                                                    .style = small(13, KorvelPalette::danger),
+                                                                    .textAlign = ui::TextAlign::center,
+                                                                    .maxLines = 2,
+                                                                    .overflow = ui::TextOverflow::ellipsis})})},
+  });
+  return NoticeImpression::create({.reason = "kill_switch_blocked",
+                                   .severity = "error",
+                                   .presentation = "banner",
+                                   .screen = "HomePage",
+                                   .identity = "kill_switch_blocked",
+                                   .child = std::move(row)});
+}
+
+ui::WidgetPtr CardCloseButton::build(ui::BuildContext& context) const {
+  const std::string tooltip = ui::Localizations::of(context).tr("close");
+  return TvFocusRing::create({
+      .borderRadius = props.side / 2,
+      .child = ui::IconButton::create({.icon = ui::Icons::close,
+                                       .onPressed = props.onPressed,
+                                       .iconSize = 18,
+                                       .size = props.side,
+                                       .color = KorvelPalette::white,
+                                       .tooltip = tooltip,
+                                       .semanticLabel = tooltip}),
+  });
+}
+
+}  // namespace korvel::app

@@ -1,0 +1,49 @@
+#include "app/widgets/korvel_app_bar.h"
+
+#include "app/widgets/buttons.h"
+#include "app/widgets/korvel_bar_backdrop.h"
+#include "platform/toolkit/ui/material/app_bar.h"
+#include "platform/toolkit/ui/material/colors.h"
+#include "platform/toolkit/ui/material/icon.h"
+#include "platform/toolkit/ui/widgets/media_query.h"
+#include "platform/toolkit/ui/widgets/navigator.h"
+#include "platform/toolkit/ui/widgets/sized_box.h"
+#include "platform/toolkit/ui/widgets/stack.h"
+
+namespace korvel::app {
+
+namespace ui = toolkit::ui;
+
+ui::WidgetPtr KorvelAppBar::build(ui::BuildContext& context) const {
+  ui::WidgetPtr leading = props.leading;
+  if (!leading && props.automaticallyImplyLeading) {
+    if (ui::NavigatorState* navigator = ui::Navigator::maybeOf(context); navigator != nullptr && navigator->canPop()) {
+      leading = PrimaryIconButton::create({.icon = ui::Icons::arrowBack, .onPressed = [navigator] {
+                                             navigator->maybePop();
+                                           }});
+    }
+  }
+  if (leading && props.leadingWidth) {
+    leading = ui::SizedBox::create({.width = *props.leadingWidth, .child = std::move(leading)});
+  }
+  return ui::SizedBox::create({
+      .height = kHeight,
+      .child = ui::Stack::create({
+          .fit = ui::StackFit::expand,
+          .children = {KorvelBarBackdrop::create({.backdropColor = props.backdropColor, .scrolledUnder = props.scrolledUnder}),
+                       ui::AppBar::create({.leading = std::move(leading),
+                                           .title = props.title,
+                                           .actions = props.actions,
+                                           .centerTitle = props.centerTitle.value_or(true),
+                                           .backgroundColor = ui::Colors::transparent,
+                                           .foregroundColor = props.foregroundColor.value_or(ui::Colors::white),
+                                           .height = kHeight})},
+      }),
+  });
+}
+
+double appBarInset(ui::BuildContext& context, double extra) {
+  return ui::MediaQuery::paddingOf(context).top + KorvelAppBar::kHeight + extra;
+}
+
+}  // namespace korvel::app

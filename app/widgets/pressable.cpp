@@ -1,0 +1,26 @@
+#include "app/widgets/pressable.h"
+
+#include "app/widgets/tv/tv_focus_ring.h"
+#include "app/widgets/tv/tv_focusable.h"
+#include "platform/toolkit/ui/widgets/gesture_detector.h"
+#include "platform/toolkit/ui/widgets/semantics.h"
+
+namespace korvel::app {
+
+namespace ui = toolkit::ui;
+
+ui::WidgetPtr pressable(PressableOptions options, ui::WidgetPtr child) {
+  if (options.semanticLabel) child = ui::ExcludeSemantics::create({.child = std::move(child)});
+  child = ui::GestureDetector::create({.onTap = options.onPressed, .child = std::move(child)});
+  return TvFocusRing::create({
+      .borderRadius = options.ringRadius,
+      .child = TvFocusable::create({.onTap = options.onPressed,
+                                    .borderRadius = options.ringRadius,
+                                    .autofocus = options.tvAutofocus,
+                                    .semanticLabel = options.semanticLabel,
+                                    .drawHighlight = false,
+                                    .child = std::move(child)}),
+  });
+}
+
+}  // namespace korvel::app

@@ -1,0 +1,51 @@
+#include "app/widgets/primary_text_field.h"
+
+#include "app/utils/navigation/tv_device.h"
+#include "app/widgets/korvel_palette.h"
+#include "app/widgets/tv/tv_focus_ring.h"
+#include "platform/toolkit/ui/material/text_field.h"
+#include "platform/toolkit/ui/material/theme.h"
+#include "platform/toolkit/ui/widgets/flex.h"
+#include "platform/toolkit/ui/widgets/sized_box.h"
+#include "platform/toolkit/ui/widgets/text.h"
+
+namespace korvel::app {
+
+namespace ui = toolkit::ui;
+
+ui::WidgetPtr PrimaryTextField::build(ui::BuildContext& context) const {
+  // The toolkit's field tints its outline with the primary colour while focused; this field
+  // keeps one thin muted outline whatever the focus.
+  ui::ThemeData theme = ui::Theme::of(context);
+  theme.colorScheme.outline = KorvelPalette::muted;
+  theme.colorScheme.primary = KorvelPalette::muted;
+  ui::WidgetPtr field = ui::SizedBox::create({
+      .width = kWidth,
+      .height = kHeight,
+      .child = ui::TextField::create({
+          .controller = props.controller,
+          .focusNode = props.focusNode,
+          .decoration = {.hintText = props.hint, .border = ui::InputBorderKind::outline,
+                         .fillColor = KorvelPalette::darkSurface},
+          .style = ui::TextStyle{.color = KorvelPalette::white, .fontFamily = KorvelPalette::kFontFamily,
+                                 .fontSize = 15},
+          .obscureText = props.obscure,
+          .keyboardType = props.keyboardType,
+          .textInputAction = props.textInputAction,
+          .onSubmitted = props.onSubmitted,
+      }),
+  });
+  field = ui::Theme::create({.data = std::move(theme), .child = std::move(field)});
+  if (TvDevice::isOn()) field = TvFocusRing::create({.borderRadius = kTvRingRadius, .child = std::move(field)});
+  return ui::Column::create({
+      .mainAxisSize = ui::MainAxisSize::min,
+      .crossAxisAlignment = ui::CrossAxisAlignment::start,
+      .children = {ui::Text::create({.data = props.label,
+                                     .style = ui::TextStyle{.color = KorvelPalette::muted,
+                                                            .fontFamily = KorvelPalette::kFontFamily,
+                                                            .fontSize = 13}}),
+                   ui::SizedBox::create({.height = 6}), std::move(field)},
+  });
+}
+
+}  // namespace korvel::app

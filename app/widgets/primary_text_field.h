@@ -1,0 +1,50 @@
+#pragma once
+
+// PrimaryTextField: the app's single-line text field, 320 x 55, with its label above it
+// (start-aligned), filled in the dark surface colour with a thin muted outline, showing the
+// hint while empty. With obscure the text is hidden behind "•". The keyboard action calls
+// onSubmitted. In TV mode the field carries the TV focus ring (radius 30); outside TV mode
+// it has none.
+//
+//   PrimaryTextField::create({.label = tr("email"), .hint = "you@example.org",
+//                             .controller = email, .keyboardType = TextInputType::emailAddress,
+//                             .textInputAction = TextInputAction::next, .onSubmitted = next})
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/toolkit/ui/services/text_input_client.h"
+#include "platform/toolkit/ui/widgets/focus_node.h"
+#include "platform/toolkit/ui/widgets/stateless_widget.h"
+#include "platform/toolkit/ui/widgets/text_editing_controller.h"
+
+namespace korvel::app {
+
+struct PrimaryTextFieldProps {
+  toolkit::ui::KeyRef key;
+  std::string label;
+  std::string hint;
+  bool obscure = false;
+  std::shared_ptr<toolkit::ui::TextEditingController> controller;
+  toolkit::ui::FocusNodePtr focusNode;
+  toolkit::ui::TextInputType keyboardType = toolkit::ui::TextInputType::text;
+  std::vector<std::string> autofillHints;
+  toolkit::ui::TextInputAction textInputAction = toolkit::ui::TextInputAction::done;
+  std::function<void(const std::string&)> onSubmitted;
+  bool autocorrect = true;
+  bool enableSuggestions = true;
+};
+
+class PrimaryTextField final
+    : public toolkit::ui::PropsWidget<PrimaryTextField, toolkit::ui::StatelessWidget, PrimaryTextFieldProps> {
+ public:
+  static constexpr double kWidth = 320;
+  static constexpr double kHeight = 55;
+  static constexpr double kTvRingRadius = 30;
+  using PropsWidget::PropsWidget;
+  toolkit::ui::WidgetPtr build(toolkit::ui::BuildContext& context) const override;
+};
+
+}  // namespace korvel::app

@@ -1,0 +1,44 @@
+#pragma once
+
+// TvFocus: the one look of "this control has the remote's focus" in TV mode, and the keys a
+// remote control or game pad uses to press the focused control.
+//
+//   BoxDecoration ring = TvFocus::decoration(18);        // 3 px light-blue border and glow
+//   WidgetPtr w = TvFocus::wrap(button, focused, 18);    // ring painted in front when focused
+//   if (TvFocus::isActivationKey(event)) press();        // Enter, numpad Enter, Space, Select, A
+
+#include "platform/toolkit/ui/foundation/color.h"
+#include "platform/toolkit/ui/painting/box_decoration.h"
+#include "platform/toolkit/ui/services/key_event.h"
+#include "platform/toolkit/ui/widgets/widget.h"
+
+namespace korvel::app {
+
+// Keys that remote controls and game pads send and the toolkit's keyboard model has no name
+// for. The ids live in the toolkit's named plane, above the ranges it uses itself.
+struct TvKeys {
+  static constexpr toolkit::ui::LogicalKey gameButtonA{toolkit::ui::LogicalKey::kNamedPlane | 0x401};
+};
+
+class TvFocus {
+ public:
+  // The focus colour (light blue) and its glow (the same at alpha 0x66).
+  static constexpr toolkit::ui::Color kColor{0xFF8FB0FF};
+  static constexpr toolkit::ui::Color kGlowColor{0x668FB0FF};
+  static constexpr double kBorderWidth = 3;
+  static constexpr double kGlowBlurRadius = 14;
+  static constexpr double kGlowSpreadRadius = 1;
+
+  // A 3-pixel border in the focus colour with corner radius `borderRadius` and a glow of
+  // the colour at 40 % (no offset, blur 14, spread 1).
+  static toolkit::ui::BoxDecoration decoration(double borderRadius);
+  // `child` with decoration(borderRadius) painted in front of it when `focused`, else
+  // `child` under an empty decoration (the element tree keeps its shape either way).
+  static toolkit::ui::WidgetPtr wrap(toolkit::ui::WidgetPtr child, bool focused, double borderRadius);
+
+  // Whether a key press activates the focused control: Enter, numpad Enter, Space, Select
+  // or the game pad's A button, pressed (not repeated, not released).
+  static bool isActivationKey(const toolkit::ui::KeyEvent& event);
+};
+
+}  // namespace korvel::app

@@ -1,0 +1,23 @@
+#pragma once
+
+// The computer's network interfaces with their IPv4 addresses, in the system's order.
+
+#include <string>
+#include <vector>
+
+#include "platform/toolkit/io/net/ip_address.h"
+
+namespace korvel::toolkit::io::net {
+
+struct NetworkInterface {
+  std::string name;
+  std::vector<IpAddress> ipv4;
+
+  friend bool operator==(const NetworkInterface&, const NetworkInterface&) = default;
+};
+
+// Every interface that has at least one IPv4 address; throws SocketException when the
+// system cannot list them.
+std::vector<NetworkInterface> listIpv4Interfaces();
+
+}  // namespace korvel::toolkit::io::net

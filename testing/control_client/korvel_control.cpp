@@ -1,0 +1,128 @@
+// korvel_control: sends requests to the running app's local control socket and prints
+// every reply line.
+//
+//   korvel_control version status
+//   korvel_control 'connect {"service":"Berlin","wait":true}'
+//   echo '{"id":"e","method":"events"}' | korvel_control --follow
+//
+// Each argument (or, without arguments, each line of standard input) is one request: a
+// method name, optionally followed by a JSON object of params, or a whole JSON request.
+// After sending a request it waits for the reply with that request's id, printing what
+// arrives meanwhile. With --follow it then goes on printing (status events) until the app
+// closes the connection.
+//
+// Exit status: 0 when every reply was ok, 1 when some reply was a failure, 2 when the
+// socket could not be reached, a reply did not come in time, or the usage was wrong.
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "testing/control_client/control_client.h"
+#include "testing/control_client/control_requests.h"
+#include "testing/control_client/control_socket_path.h"
+
+namespace {
+
+using korvel::testing::ControlClient;
+
+void usage(std::ostream& out) {
+  out << "usage: korvel_control [--socket PATH] [--timeout SECONDS] [--follow] [REQUEST...]\n"
+         "  REQUEST    a method (\"status\"), a method and its params ('connect {\"wait\":true}')\n"
+         "             or a JSON request; none: one request per line of standard input\n"
+         "  --socket   the control socket (default: $KORVEL_CONTROL_SOCKET, else\n"
+         "             $XDG_RUNTIME_DIR/KorvelVPN.sock, else /tmp/korvelvpn-<uid>/KorvelVPN.sock)\n"
+         "  --timeout  seconds to wait for each reply (default 30)\n"
+         "  --follow   keep printing lines (status events) until the app closes the connection\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::filesystem::path socket = korvel::testing::defaultControlSocketPath();
+  std::chrono::milliseconds timeout = std::chrono::seconds(30);
+  bool follow = false;
+  std::vector<std::string> texts;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      usage(std::cout);
+      return 0;
+    } else if (arg == "--socket" && i + 1 < argc) {
+      socket = argv[++i];
+    } else if (arg == "--timeout" && i + 1 < argc) {
+      char* end = nullptr;
+      const double seconds = std::strtod(argv[++i], &end);
+      if (!end || *end != '\0' || !(seconds > 0)) {
+        std::cerr << "korvel_control: --timeout takes a positive number of seconds\n";
+        return 2;
+      }
+      timeout = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+    } else if (arg == "--follow") {
+      follow = true;
+    } else if (arg.rfind("--", 0) == 0) {
+      usage(std::cerr);
+      return 2;
+    } else {
+      texts.push_back(arg);
+    }
+  }
+  const bool fromStdin = texts.empty();
+
+  std::string failure;
+  std::optional<ControlClient> client = ControlClient::connect(socket, failure);
+  if (!client) {
+    std::cerr << "korvel_control: " << failure << " (is the app running with the control channel on?)\n";
+    return 2;
+  }
+
+  int status = 0;
+  int sequence = 0;
+  std::string text;
+  for (std::size_t next = 0;; ++next) {
+    if (fromStdin) {
+      if (!std::getline(std::cin, text)) break;
+      if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
+    } else {
+      if (next >= texts.size()) break;
+      text = texts[next];
+    }
+    std::optional<korvel::testing::ControlRequest> request =
+        korvel::testing::makeControlRequest(text, ++sequence, failure);
+    if (!request) {
+      std::cerr << "korvel_control: " << failure << "\n";
+      return 2;
+    }
+    if (!client->sendLine(request->line)) {
+      std::cerr << "korvel_control: the app closed the connection\n";
+      return 2;
+    }
+    while (true) {
+      std::optional<std::string> line = client->readLine(timeout);
+      if (!line) {
+        std::cerr << "korvel_control: " << (client->ended() ? "the app closed the connection" : "no reply in time")
+                  << "\n";
+        return 2;
+      }
+      std::cout << *line << std::endl;
+      const std::optional<korvel::testing::ControlReply> reply = korvel::testing::readControlReply(*line);
+      if (reply && reply->id == request->id) {
+        if (!reply->ok) status = 1;
+        break;
+      }
+    }
+  }
+  while (follow) {
+    std::optional<std::string> line = client->readLine(std::chrono::hours(24));
+    if (line) {
+      std::cout << *line << std::endl;
+    } else if (client->ended()) {
+      break;
+    }
+  }
+  return status;
+}
