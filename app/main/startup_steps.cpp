@@ -97,9 +97,9 @@ StartupSteps defaultStartupSteps() {
   s.restorePollPolicy = [] { return ClientPollPolicy::restore().future(); };
   s.restoreOfflineFirst = [] { return OfflineFirstPolicy::restore().future(); };
   s.registerCacheMigrators = [] {
-    CacheSealer::addMigrator([] { return DraxoProfileCache::resealPlainFiles(); });
-    CacheSealer::addMigrator([] { return ServiceConfigurationCache::instance().resealIfPlain(); });
     CacheSealer::addMigrator([] { return ActiveServicesCacheService::instance().resealIfPlain(); });
+    CacheSealer::addMigrator([] { return ServiceConfigurationCache::instance().resealIfPlain(); });
+    CacheSealer::addMigrator([] { return DraxoProfileCache::resealPlainFiles(); });
   };
   s.migrateCaches = [] { return CacheSealer::migrate(); };
   s.restoreSiteEndpoint = [] { return SiteEndpoint::restore(); };

@@ -4,6 +4,8 @@
 #include "app/features/business/business_links.h"
 #include "app/features/gifts/gift_links.h"
 #include "app/pages/home/home_page.h"
+#include "app/pages/share/accept_share_page.h"
+#include "app/services/share_links.h"
 #include "app/pages/settings/tray/native_menus_locale.h"
 #include "app/services/account/device_links.h"
 #include "app/services/account/login_approval_pending.h"
@@ -46,6 +48,8 @@ MyAppServices defaultMyAppServices() {
   s.externalServer = linkSource(ExternalServerLinks::instance().pendingPayload,
                                 [] { return ExternalServerLinks::instance().pending(); });
   s.clearExternalServer = [] { return ExternalServerLinks::instance().clear(); };
+  s.shareInvite = linkSource(ShareLinks::instance().pendingInvite, [] { return ShareLinks::instance().pendingToken(); });
+  s.acceptSharePage = [](const std::string& token) { return AcceptSharePage::create({.token = token}); };
   // The link router keeps no shared-service invitations yet: none is ever pending.
   s.freeTier = &FreeVpnLinks::pending();
   s.purchaseLink = &PurchaseLinks::pending();
