@@ -9,6 +9,7 @@
 #include "app/services/account_info/get_account_info.h"
 #include "app/services/api/my_api.h"
 #include "app/services/active_services/get_active_services.h"
+#include "app/services/draxo_canary.h"
 #include "app/services/control/cli_error.h"
 #include "app/services/control/cli_json.h"
 #include "app/services/control/cli_request.h"
@@ -128,7 +129,7 @@ AppCliControlSources withDefaults(AppCliControlSources sources) {
     sources.cachedServices = [] { return ActiveServicesCacheService::instance().getCached(); };
   }
   if (!sources.draxoConnectionModeFor) {
-    sources.draxoConnectionModeFor = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
+    sources.draxoConnectionModeFor = [](const std::string& id) { return DraxoCanary::connectionModeFor(id); };
   }
   if (!sources.draxoNativeMissing) sources.draxoNativeMissing = [] { return DraxoVPNProtocol::nativeMissing(); };
   return sources;

@@ -9,6 +9,7 @@
 #include "app/services/api/client_identity.h"
 #include "app/services/control/cli_error.h"
 #include "app/services/control/cli_response.h"
+#include "app/services/draxo_canary.h"
 #include "lib/log/log.h"
 #include "platform/toolkit/async/exceptions.h"
 
@@ -286,16 +287,8 @@ CliConnectRequest CliControlRouter::_readConnectParams(const CliRequest& request
     throw CliError("not_supported", "config_file: send the profile as config_text; this app does not read files a client names");
   }
   if (std::optional<std::string> mode = request.optionalString("draxo_mode")) {
-    const std::string word = lowerAscii(*mode);
-    if (word == "auto") {
-      out.draxoMode = "auto";
-    } else if (word == "1" || word == "d1") {
-      out.draxoMode = "d1";
-    } else if (word == "2" || word == "d2") {
-      out.draxoMode = "d2";
-    } else {
-      throw CliError("bad_request", "unknown DRAXO mode \"" + word + "\" (auto, d1, d2)");
-    }
+    out.draxoMode = DraxoCanary::modeFromCli(*mode);
+    if (!out.draxoMode) throw CliError("bad_request", "unknown DRAXO mode \"" + lowerAscii(*mode) + "\" (auto, d1, d2)");
   }
   out.service = request.optionalString("service");
   out.protocol = request.optionalString("protocol");
