@@ -3,6 +3,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/features/assistant/zel_workspace.h"
+#include "app/features/nopay/end_tap/nopay_end_tap.h"
 #include "app/services/api/client_identity.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api/my_api_account_client.h"
@@ -119,6 +121,7 @@ void wireStores(const ServiceWiring& w) {
   KorvelOutboundLinks::setContext({.launcher = w.launcher});
   UiDiagnostics::setRecorder([](const UiDiagnosticEvent& e) { ClientDiagnostics::record(e.name, e.properties); });
   DesktopAutostart::install(w.messenger);
+  NopayEndTap::setRootNavigator([] { return zelNavigatorKey()->currentState<toolkit::ui::NavigatorState>(); });
 }
 
 }  // namespace

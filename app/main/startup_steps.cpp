@@ -2,6 +2,7 @@
 
 #include "app/features/assistant/zel_workspace.h"
 #include "app/features/nopay/boot/nopay_boot.h"
+#include "app/features/nopay/end_tap/nopay_end_tap.h"
 #include "app/main/notification_opener.h"
 #include "app/services/api_backoff.h"
 #include "app/services/api/client_identity.h"
@@ -68,6 +69,7 @@ NotificationOpenHooks notificationHooks() {
   NotificationOpenHooks h;
   h.hasRootNavigator = [] { return zelNavigatorKey()->currentState<toolkit::ui::NavigatorState>() != nullptr; };
   h.rootNavigatorLive = h.hasRootNavigator;
+  h.nopayEndTapped = [](const std::string& kind) { NopayEndTap::tapped(kind); };
   h.enqueueChangeIp = [](const std::string& id) { ChangeIpAction::enqueue(id); };
   h.enqueueRenewal = [](const std::string& id, bool autorenew) { ServiceRenewalAction::enqueue(id, autorenew); };
   h.findReminder = [](int id) { return ReminderLog::instance().find(id); };

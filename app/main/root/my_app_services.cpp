@@ -1,6 +1,13 @@
 #include "app/main/root/my_app_services.h"
 
 #include "app/features/assistant/zel_workspace.h"
+#include "app/features/blocked_sites/blocked_site_notice.h"
+#include "app/features/nopay/end_tap/nopay_end_tap.h"
+#include "app/services/app_locale.h"
+#include "app/services/notifications/inbox_sync.h"
+#include "app/services/notifications/reminder_scheduler.h"
+#include "app/services/quality/diagnostic_interactions.h"
+#include "app/services/quality/diagnostic_navigation_observer.h"
 #include "app/features/business/business_links.h"
 #include "app/features/gifts/gift_links.h"
 #include "app/pages/home/home_page.h"
@@ -91,6 +98,19 @@ MyAppServices defaultMyAppServices() {
   s.refreshDomainConfig = [] { return DomainConfig::refresh(); };
   s.reportAppleAdsAttribution = [] { return AppleAdsAttribution::reportIfSignedIn(); };
   s.reportGa4AppInstance = [] { return Ga4AppInstance::reportIfSignedIn(); };
+  s.refreshReminders = [] { return ReminderScheduler::refresh(); };
+  s.refreshInbox = [] { return InboxSync::refresh(); };
+  s.extraNavigatorObservers = [] {
+    return std::vector<toolkit::ui::NavigatorObserverPtr>{std::make_shared<DiagnosticNavigationObserver>(),
+                                                          NopayEndTap::routes()};
+  };
+  s.updateAppLocale = [](const toolkit::l10n::Locale& locale) { AppLocale::update(locale); };
+  s.diagnosticInteractions = [](toolkit::ui::WidgetPtr child) {
+    return DiagnosticInteractions::create({.child = std::move(child)});
+  };
+  s.blockedSiteNotice = [](toolkit::ui::WidgetPtr child) {
+    return BlockedSiteNotice::create({.navigatorKey = zelNavigatorKey(), .child = std::move(child)});
+  };
   s.nativeMenusLocale = [](toolkit::ui::WidgetPtr child) { return NativeMenusLocale::create({.child = std::move(child)}); };
   return s;
 }
