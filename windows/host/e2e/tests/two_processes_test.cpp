@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -15,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/fakes/app/fake_app_probe.h"
+#include "testing/support/spawned_program.h"
 
 #include <chrono>
 #include <cstdio>
@@ -24,7 +24,6 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
 
 namespace korvel::runner {
 namespace {
@@ -42,84 +41,7 @@ const char* const kProgram = "";
 const char* const kFakeApp = "";
 #endif
 
-// One started korvel_vpn: its standard error is read through a pipe.
-class Program {
- public:
-  Program(const std::vector<std::string>& args, const std::vector<std::string>& env) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    if (posix_spawn(&_pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) _pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    _stderr = fds[0];
-  }
-
-  ~Program() {
-    if (_pid > 0 && !_reaped) {
-      ::kill(_pid, SIGKILL);
-      ::waitpid(_pid, nullptr, 0);
-    }
-    if (_stderr >= 0) ::close(_stderr);
-  }
-
-  bool started() const { return _pid > 0; }
-  pid_t pid() const { return _pid; }
-  const std::string& output() const { return _output; }
-
-  // Reads standard error until `text` appears, it ends, or `limit` passes.
-  bool waitForOutput(const std::string& text, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (_output.find(text) == std::string::npos) {
-      if (_eof || !readSome(end)) return _output.find(text) != std::string::npos;
-    }
-    return true;
-  }
-
-  // Reads standard error to its end, then reaps the process; nullopt when it did not end.
-  std::optional<int> waitForExit(std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!_eof && readSome(end)) {
-    }
-    if (!_eof) return std::nullopt;
-    int status = 0;
-    if (::waitpid(_pid, &status, 0) != _pid) return std::nullopt;
-    _reaped = true;
-    if (!WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-  }
-
- private:
-  bool readSome(std::chrono::steady_clock::time_point end) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    pollfd p{_stderr, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
-    char buffer[4096];
-    const auto n = ::read(_stderr, buffer, sizeof buffer);
-    if (n <= 0) {
-      _eof = true;
-      return false;
-    }
-    _output.append(buffer, static_cast<std::size_t>(n));
-    return true;
-  }
-
-  pid_t _pid = -1;
-  int _stderr = -1;
-  bool _eof = false;
-  bool _reaped = false;
-  std::string _output;
-};
+using Program = korvel::testing::SpawnedProgram;
 
 class TwoProcessesTest : public ::testing::Test {
  protected:
