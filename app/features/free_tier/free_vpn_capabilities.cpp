@@ -1,7 +1,6 @@
 #include "app/features/free_tier/free_vpn_capabilities.h"
 
-#include <cmath>
-#include <limits>
+#include <regex>
 
 namespace korvel::app {
 
@@ -14,52 +13,90 @@ const json::Json* member(const json::Json& object, const char* name) {
   return &*it;
 }
 
-// A whole number in int range; none otherwise.
-std::optional<int> wholeNumber(const json::Json& object, const char* name) {
+std::optional<std::int64_t> integer(const json::Json& object, const char* name) {
   const json::Json* v = member(object, name);
-  if (v == nullptr || !v->is_number()) return std::nullopt;
-  const double d = v->get<double>();
-  if (!std::isfinite(d) || d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max()) {
-    return std::nullopt;
-  }
-  return int(std::floor(d));
+  if (v == nullptr || !v->is_number_integer()) return std::nullopt;
+  return v->get<std::int64_t>();
+}
+
+bool exactlyTrue(const json::Json& object, const char* name) {
+  const json::Json* v = member(object, name);
+  return v != nullptr && v->is_boolean() && v->get<bool>();
+}
+
+bool nonEmptyText(const json::Json& object, const char* name) {
+  const json::Json* v = member(object, name);
+  return v != nullptr && v->is_string() && !v->get_ref<const std::string&>().empty();
+}
+
+// A home-country policy as the reply gives it: a rules version and a two-letter code.
+bool validProfile(const json::Json& profile) {
+  static const std::regex kCountry("^[A-Z]{2}$");
+  if (!nonEmptyText(profile, "rules_version")) return false;
+  const json::Json* code = member(profile, "country_code");
+  return code != nullptr && code->is_string() && std::regex_match(code->get_ref<const std::string&>(), kCountry);
+}
+
+bool draxoOnly(const json::Json& value) {
+  const json::Json* allowed = member(value, "allowed_protocols");
+  if (allowed == nullptr || !allowed->is_array()) return true;
+  return allowed->size() == 1 && (*allowed)[0].is_string() && (*allowed)[0].get<std::string>() == "korvel-draxo";
 }
 
 }  // namespace
 
-FreeVpnLimits FreeVpnLimits::fromJson(const json::Json& value) {
+std::optional<FreeVpnLimits> FreeVpnLimits::fromJson(const json::Json& value) {
   FreeVpnLimits limits;
-  limits.maxClients = wholeNumber(value, "max_clients").value_or(0);
-  if (const json::Json* rate = member(value, "rate_mbps"); rate != nullptr && rate->is_number()) {
-    const double r = rate->get<double>();
-    if (std::isfinite(r)) limits.rateMbps = r;
+  const std::optional<std::int64_t> clients = integer(value, "max_clients");
+  const std::optional<std::int64_t> rate = integer(value, "rate_mbps");
+  if (!clients || *clients <= 0 || !rate || *rate <= 0) return std::nullopt;
+  limits.maxClients = *clients;
+  limits.rateMbps = *rate;
+  if (const json::Json* devices = member(value, "devices")) {
+    if (!devices->is_number_integer() || devices->get<std::int64_t>() <= 0) return std::nullopt;
+    limits.devices = devices->get<std::int64_t>();
   }
-  const int period = wholeNumber(value, "period_days").value_or(kDefaultPeriodDays);
+  const std::int64_t period = integer(value, "period_days").value_or(kDefaultPeriodDays);
   limits.periodDays = period < 1 ? kDefaultPeriodDays : period;
-  limits.freeDaysLeft = wholeNumber(value, "free_days_left");
-  if (const json::Json* paid = member(value, "free_unlocked_by_paid"); paid != nullptr && paid->is_boolean()) {
-    limits.freeUnlockedByPaid = paid->get<bool>();
-  }
+  limits.freeDaysLeft = integer(value, "free_days_left");
+  limits.freeUnlockedByPaid = exactlyTrue(value, "free_unlocked_by_paid");
   return limits;
+}
+
+std::optional<std::string> FreeVpnCapabilities::messageFor(const std::string& reason,
+                                                           const std::string& languageCode) const {
+  auto texts = messages.find(reason);
+  if (texts == messages.end()) return std::nullopt;
+  if (auto text = texts->second.find(languageCode); text != texts->second.end()) return text->second;
+  if (auto text = texts->second.find("en"); text != texts->second.end()) return text->second;
+  return std::nullopt;
 }
 
 FreeVpnCapabilities FreeVpnCapabilities::fromJson(const json::Json& value) {
   FreeVpnCapabilities caps;
-  if (const json::Json* v = member(value, "available"); v != nullptr && v->is_boolean()) caps.available = v->get<bool>();
-  if (const json::Json* v = member(value, "limits"); v != nullptr && v->is_object()) {
-    caps.limits = FreeVpnLimits::fromJson(*v);
+  if (const json::Json* profiles = member(value, "domestic_profiles"); profiles != nullptr && profiles->is_array()) {
+    for (const json::Json& profile : *profiles) caps.domesticProfiles += validProfile(profile) ? 1 : 0;
   }
-  caps.hasDomesticProfile = member(value, "domestic_profile") != nullptr;
-  if (const json::Json* v = member(value, "blocked_reason"); v != nullptr && v->is_string()) {
-    caps.blockedReason = v->get<std::string>();
+  if (const json::Json* fallback = member(value, "default_domestic_profile")) {
+    caps.hasDefaultDomesticProfile = fallback->is_object() && nonEmptyText(*fallback, "rules_version");
   }
-  if (const json::Json* v = member(value, "blocked_message")) {
-    if (v->is_string()) {
-      caps.blockedMessages[""] = v->get<std::string>();
-    } else if (v->is_object()) {
-      for (auto it = v->begin(); it != v->end(); ++it) {
-        if (it->is_string()) caps.blockedMessages[it.key()] = it->get<std::string>();
+  if (const json::Json* limits = member(value, "limits")) caps.limits = FreeVpnLimits::fromJson(*limits);
+  if (const json::Json* messages = member(value, "messages"); messages != nullptr && messages->is_object()) {
+    for (auto reason = messages->begin(); reason != messages->end(); ++reason) {
+      if (!reason->is_object()) continue;
+      std::map<std::string, std::string> texts;
+      for (auto text = reason->begin(); text != reason->end(); ++text) {
+        if (text->is_string()) texts[text.key()] = text->get<std::string>();
       }
+      if (!texts.empty()) caps.messages[reason.key()] = std::move(texts);
+    }
+  }
+  caps.available = exactlyTrue(value, "available") && caps.limits.has_value() && draxoOnly(value);
+  if (const json::Json* reason = member(value, "blocked_reason")) {
+    if (reason->is_string()) {
+      caps.blockedReason = reason->get<std::string>();
+    } else if (reason->is_number_integer()) {
+      caps.blockedReason = std::to_string(reason->get<std::int64_t>());
     }
   }
   return caps;

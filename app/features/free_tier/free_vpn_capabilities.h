@@ -1,15 +1,16 @@
 #pragma once
 
-// What the free tier offers the signed-in account, as far as the screens outside the free
-// tier read it: whether it is ready (available, with limits and a domestic routing
-// profile), why it is blocked, and its limits.
+// What the free tier offers the signed-in account (the "data" of the capabilities reply), as
+// far as the screens outside the free tier read it: whether it is available and ready, its
+// limits, why it is blocked and the backend's texts for reasons.
 //
-//   FreeVpnCapabilities caps = FreeVpnCapabilities::fromJson(reply);
+//   FreeVpnCapabilities caps = FreeVpnCapabilities::fromJson(data);
 //   if (!caps.ready() && caps.blockedReason == "free_period_expired") ...
 //   if (caps.limits) show(caps.limits->rateMbps, caps.limits->maxClients);
 //
-// Reading is lenient: a member of the wrong type counts as absent.
+// Reading never fails: a member of the wrong type counts as absent.
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -19,38 +20,45 @@
 namespace korvel::app {
 
 struct FreeVpnLimits {
-  static constexpr int kDefaultPeriodDays = 30;
+  static constexpr std::int64_t kDefaultPeriodDays = 30;
 
-  // "max_clients"
-  int maxClients = 0;
-  // "rate_mbps"
-  double rateMbps = 0;
-  // "period_days"; 30 when absent or below 1.
-  int periodDays = kDefaultPeriodDays;
-  // "free_days_left"
-  std::optional<int> freeDaysLeft;
-  // "free_unlocked_by_paid": the free period was unlocked by a paid subscription.
+  // "max_clients", required, above 0.
+  std::int64_t maxClients = 0;
+  // "rate_mbps", required, above 0: the free speed cap in Mbit/s.
+  std::int64_t rateMbps = 0;
+  // "devices", above 0; 1 when absent or null.
+  std::int64_t devices = 1;
+  // "period_days"; 30 when absent or not a positive integer.
+  std::int64_t periodDays = kDefaultPeriodDays;
+  // "free_days_left": any integer, or none.
+  std::optional<std::int64_t> freeDaysLeft;
+  // "free_unlocked_by_paid": true only for true.
   bool freeUnlockedByPaid = false;
 
-  static FreeVpnLimits fromJson(const json::Json& value);
+  // None when a required member is missing or out of range.
+  static std::optional<FreeVpnLimits> fromJson(const json::Json& value);
   bool operator==(const FreeVpnLimits&) const = default;
 };
 
 struct FreeVpnCapabilities {
-  // "available"
+  // "available" exactly true, with limits, and "allowed_protocols" absent or exactly the
+  // Draxo protocol.
   bool available = false;
-  // "limits"
   std::optional<FreeVpnLimits> limits;
-  // "domestic_profile": a domestic routing profile is offered (present and not null).
-  bool hasDomesticProfile = false;
-  // "blocked_reason", such as "free_period_expired".
-  std::optional<std::string> blockedReason;
-  // "blocked_message": the backend's own text for the blocked reason, by language code
-  // (an object of texts), or one text for every language.
-  std::map<std::string, std::string> blockedMessages;
+  // "blocked_reason" in text form; "" when none.
+  std::string blockedReason;
+  // Valid home-country policies in "domestic_profiles", and whether a
+  // "default_domestic_profile" is offered.
+  int domesticProfiles = 0;
+  bool hasDefaultDomesticProfile = false;
+  // "messages": reason code to (language code to text).
+  std::map<std::string, std::map<std::string, std::string>> messages;
 
-  // Available, with limits and a domestic routing profile.
-  bool ready() const { return available && limits.has_value() && hasDomesticProfile; }
+  // Available, with limits and a domestic or default policy.
+  bool ready() const { return available && limits.has_value() && (domesticProfiles > 0 || hasDefaultDomesticProfile); }
+
+  // The backend's text for the reason in the language, else in English; none otherwise.
+  std::optional<std::string> messageFor(const std::string& reason, const std::string& languageCode) const;
 
   static FreeVpnCapabilities fromJson(const json::Json& value);
   bool operator==(const FreeVpnCapabilities&) const = default;

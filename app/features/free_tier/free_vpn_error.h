@@ -5,11 +5,12 @@
 //   std::string text = FreeVpnError::describeBlocked(caps, Localizations::of(context));
 //
 // describeBlocked: without a blocked reason, the text of "free_error_free_unavailable"; for
-// a reason that is not one of the free tier's known reasons, the backend's own message in
-// the current language when it sent one (else its language-neutral one); otherwise the
-// known reason's own text ("free_error_" followed by the reason), and for an unknown
-// reason without a message, the text of "free_error_free_unavailable". Never fails.
+// a reason that is not one of the free tier's listed reasons, the backend's own text for it
+// in the current language (else in English) when it sent one; otherwise the listed reason's
+// own text ("free_error_" followed by the reason; "linux_daemon_not_running" is its own
+// key), and for an unlisted reason without a text, "free_error_free_unavailable". Never fails.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,10 +23,10 @@ class FreeVpnError {
  public:
   static constexpr const char* kUnavailableKey = "free_error_free_unavailable";
 
-  static std::string describeBlocked(const FreeVpnCapabilities& capabilities,
+  static std::string describeBlocked(const std::optional<FreeVpnCapabilities>& capabilities,
                                      const toolkit::l10n::Localizations& texts);
-  // The reasons the free tier knows, each with its own text "free_error_<reason>".
-  static bool isKnownReason(std::string_view reason);
+  // The reasons with a text of their own.
+  static bool isListedReason(std::string_view reason);
 };
 
 }  // namespace korvel::app

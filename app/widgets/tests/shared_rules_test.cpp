@@ -151,7 +151,7 @@ TEST_P(CaptionTest, FirstMatchWins) {
 
 constexpr const char* kFree = R"({"id": "free:1", "tier": "free"})";
 constexpr const char* kReadyLimits =
-    R"({"available": true, "domestic_profile": {}, "limits": {"max_clients": 2, "rate_mbps": 1.5, "period_days": 0, "free_days_left": 4}})";
+    R"({"available": true, "domestic_profiles": [{"rules_version": "1", "country_code": "RU"}], "limits": {"max_clients": 2, "rate_mbps": 15, "period_days": 0, "free_days_left": 4}})";
 
 INSTANTIATE_TEST_SUITE_P(
     Services, CaptionTest,
@@ -161,15 +161,15 @@ INSTANTIATE_TEST_SUITE_P(
         CaptionCase{"paused_known", kFree, R"({"available": false, "blocked_reason": "free_paused"})",
                     "Free plan paused", KorvelPalette::warning, "free-caption-paused"},
         CaptionCase{"paused_backend_text", kFree,
-                    R"({"available": true, "blocked_reason": "maintenance", "blocked_message": {"en": "Back at noon"}})",
+                    R"({"available": true, "blocked_reason": "maintenance", "messages": {"maintenance": {"en": "Back at noon"}}})",
                     "Back at noon", KorvelPalette::warning, "free-caption-paused"},
         CaptionCase{"paused_no_reason", kFree, R"({"available": true})", "Free plan unavailable", KorvelPalette::warning,
                     "free-caption-paused"},
         CaptionCase{"plain_without_capabilities", kFree, std::nullopt, "Free plan", KorvelPalette::caption, std::nullopt},
-        CaptionCase{"limits_and_days", kFree, kReadyLimits, "Free 1.5 Mbit/s, 2 devices \u00B7 4/30 days",
+        CaptionCase{"limits_and_days", kFree, kReadyLimits, "Free 15 Mbit/s, 2 devices \u00B7 4/30 days",
                     KorvelPalette::caption, std::nullopt},
         CaptionCase{"unlocked_by_paid", kFree,
-                    R"({"available": true, "domestic_profile": {}, "limits": {"max_clients": 3, "rate_mbps": 10, "free_days_left": 4, "free_unlocked_by_paid": true}})",
+                    R"({"available": true, "default_domestic_profile": {"rules_version": "1"}, "limits": {"max_clients": 3, "rate_mbps": 10, "free_days_left": 4, "free_unlocked_by_paid": true}})",
                     "Free 10 Mbit/s, 3 devices", KorvelPalette::caption, std::nullopt},
         CaptionCase{"paid_with_address", R"({"id": "s1", "ipv4": "203.0.113.7"})", kReadyLimits, "203.0.113.7",
                     KorvelPalette::dimCaption, std::nullopt},
