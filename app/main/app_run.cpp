@@ -12,6 +12,7 @@
 #include "app/services/cache_sealer.h"
 #include "app/services/client_diagnostics.h"
 #include "app/services/control/cli_control_server.h"
+#include "app/services/notifications/local_notifier.h"
 #include "app/services/tray/desktop_tray.h"
 #include "app/services/draxo_vpn_protocol.h"
 #include "app/services/quality/app_start_timing.h"
@@ -21,6 +22,7 @@
 #include "lib/log/log.h"
 #include "platform/toolkit/async/exceptions.h"
 #include "platform/toolkit/io/durable_files.h"
+#include "platform/plugins/local_notifications/make_local_notifications.h"
 #include "platform/plugins/secure_storage/secure_storage.h"
 #include "platform/plugins/url_launcher/url_launcher.h"
 
@@ -70,6 +72,7 @@ AppRun::AppRun(toolkit::engine::AppContext& context) : _context(context) {
   });
   DraxoVPNProtocol::configure({&context.messenger(), &context.executor().clock()});
   CliControlServer::instance().configure({.messenger = &context.messenger()});
+  LocalNotifier::configure(plugins::makeLocalNotifications(context.executor()));
   AppStartTiming::configure(&context.executor().clock());
   _translationLoader = std::make_unique<l10n::AssetTranslationLoader>(context.assetsPath() / "translations");
   _main = AppMain::create(steps());

@@ -13,9 +13,6 @@
 // test passes; a new identity is a new notice and is reported again. While the test fails
 // nothing is reported. It checks after each frame until it has reported, asking for no
 // frames of its own.
-//
-// NoticeOrigin: which signed-in account a notice belongs to (its account revision and
-// owner) and whether that account is still the current one.
 
 #include <functional>
 #include <optional>
@@ -24,15 +21,6 @@
 #include "platform/toolkit/ui/widgets/state.h"
 
 namespace korvel::app {
-
-struct NoticeOrigin {
-  int accountRevision = 0;
-  std::string accountOwner;
-  // Whether the origin is still current; empty counts as current.
-  std::function<bool()> isCurrentTest;
-
-  bool isCurrent() const { return !isCurrentTest || isCurrentTest(); }
-};
 
 struct NoticeReport {
   std::string reason;

@@ -491,8 +491,8 @@ Task<> DesktopTray::pollTask(Self self) {
 
 Task<> DesktopTray::alertTask(Self self, std::string label) {
   try {
-    const TrayAlertSwitches switches = co_await self->_services.alertSwitches();
-    if (switches.enabled && switches.connectionAlerts) {
+    const NotificationSettings settings = co_await self->_services.notificationSettings();
+    if (settings.enabled() && settings.connection_alerts()) {
       co_await self->_services.showNotification(std::string(kTitle), label, kAlertNotificationId);
     }
   } catch (...) {

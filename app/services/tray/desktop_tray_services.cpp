@@ -3,8 +3,10 @@
 #include "app/services/client_diagnostics.h"
 #include "app/services/local_stores/desktop_autostart.h"
 #include "app/services/my_vpn.h"
+#include "app/services/notifications/inbox_unread.h"
+#include "app/services/notifications/local_notifier.h"
+#include "app/services/notifications/notification_settings_store.h"
 #include "app/services/startup/atomic_prefs_store.h"
-#include "app/services/tray/connection_alerts_store.h"
 #include "app/services/vpn_desired_state.h"
 #include "app/services/vpn_protocol_type.h"
 #include "app/widgets/dialogs.h"
@@ -47,9 +49,14 @@ DesktopTrayServices DesktopTrayServices::withDefaults(DesktopTrayServices s) {
   if (!s.killSwitchBlocked) s.killSwitchBlocked = [] { return MyVPN::isKillSwitchBlocked(); };
   if (!s.selectedProtocolName) s.selectedProtocolName = [] { return std::string(displayName(MyVPN::_selectedProtocol)); };
   if (!s.desiredTunnel) s.desiredTunnel = [] { return VpnDesiredState::wanted(); };
-  if (!s.alertSwitches) s.alertSwitches = [] { return ConnectionAlertsStore::load(); };
-  if (!s.showNotification) s.showNotification = [](std::string, std::string, int) { return makeReadyFuture(); };
-  if (!s.inboxUnread) s.inboxUnread = [] { return 0; };
+  if (!s.notificationSettings) s.notificationSettings = [] { return NotificationSettingsStore::load(); };
+  if (!s.showNotification) {
+    s.showNotification = [](std::string title, std::string text, int id) {
+      return LocalNotifier::showNow(std::move(text), std::move(title), id);
+    };
+  }
+  if (!s.inboxUnread) s.inboxUnread = [] { return currentInboxUnread(); };
+  if (s.inboxChanges == nullptr) s.inboxChanges = &inboxUnreadListenable();
   if (!s.updateChecksSupported) s.updateChecksSupported = [] { return makeReadyFuture(false); };
   if (!s.startManualUpdateCheck) s.startManualUpdateCheck = [] {};
   if (!s.recordAction) s.recordAction = [](std::string, std::map<std::string, std::string>) {};

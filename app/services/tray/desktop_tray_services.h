@@ -2,9 +2,9 @@
 
 // DesktopTrayServices: what the tray asks of the rest of the app, one replaceable step each.
 // The defaults reach the app's own services (MyVPN, VpnDesiredState, ClientDiagnostics,
-// AtomicPrefsStore, DesktopAutostart); where the app has no such service yet, the default
-// answers as the app would without it (no unread inbox items, no update checks, alerts on).
-// Tests replace any of them.
+// AtomicPrefsStore, DesktopAutostart, NotificationSettingsStore, LocalNotifier, the inbox's
+// unread count); where the app has no such service yet, the default answers as the app
+// would without it (no update checks). Tests replace any of them.
 
 #include <chrono>
 #include <functional>
@@ -15,6 +15,7 @@
 
 #include "app/features/nopay/tray/nopay_tray_lines.h"
 #include "app/services/connection_status.h"
+#include "app/services/notifications/notification_settings.h"
 #include "platform/toolkit/async/change_notifier.h"
 #include "platform/toolkit/async/future.h"
 
@@ -23,12 +24,6 @@ class BuildContext;
 }
 
 namespace korvel::app {
-
-// The two notification switches the tray reads before a connection alert.
-struct TrayAlertSwitches {
-  bool enabled = true;
-  bool connectionAlerts = true;
-};
 
 // The quit dialog: title "tray_exit_title", text "tray_exit_body", the buttons "tray_keep"
 // (only with a visible icon; answers false) and "tray_disconnect_quit" (answers true);
@@ -53,11 +48,12 @@ struct DesktopTrayServices {
   // The user still wants the tunnel (a desired service and protocol are remembered).
   std::function<bool()> desiredTunnel;
 
-  // Notifications.
-  std::function<toolkit::async::Future<TrayAlertSwitches>()> alertSwitches;
+  // Notifications: the account's settings (the tray reads enabled and connection alerts)
+  // and a local notification shown now.
+  std::function<toolkit::async::Future<NotificationSettings>()> notificationSettings;
   std::function<toolkit::async::Future<void>(std::string title, std::string text, int id)> showNotification;
 
-  // Inbox: the unread count and the source that fires when it may have changed (null: none).
+  // Inbox: the unread count and the source that fires when it may have changed.
   std::function<int()> inboxUnread;
   toolkit::async::ChangeNotifier* inboxChanges = nullptr;
 

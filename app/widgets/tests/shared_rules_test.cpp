@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "app/services/api/my_api.h"
+#include "app/services/notifications/tests/access_token_of.h"
 #include "app/widgets/badges.h"
 #include "app/widgets/indicators.h"
 #include "app/widgets/product_button.h"
@@ -182,6 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
 class SharedWidgetsTest : public ::testing::Test {
  protected:
   void SetUp() override { text_testing::ensureGuiApplication(); }
+  void TearDown() override { MyAPI::accessToken.reset(); }
   void show(WidgetPtr w) {
     tester.pumpWidget(Localizations::create({.localizations = widget_testing::texts({}), .child = Center::create({.child = w})}));
     tester.pumpAndSettle();
@@ -197,7 +200,7 @@ TEST_F(SharedWidgetsTest, ARedTextWithoutOriginIsNeverReported) {
 }
 
 TEST_F(SharedWidgetsTest, ARedTextWithACurrentOriginIsReportedOnce) {
-  const NoticeOrigin origin{.accountRevision = 3, .accountOwner = "acc-1"};
+  const NoticeOrigin origin = NoticeOrigin::capture();
   show(BodySimpleText::create({.text = "Failed", .color = Colors::redAccent, .noticeOrigin = origin}));
   show(BodySimpleText::create({.text = "Failed", .color = Colors::redAccent, .noticeOrigin = origin}));
   ASSERT_EQ(reports.notices.size(), 1u);
@@ -210,19 +213,20 @@ TEST_F(SharedWidgetsTest, ARedTextWithACurrentOriginIsReportedOnce) {
 }
 
 TEST_F(SharedWidgetsTest, AnOriginThatIsNoLongerCurrentIsNotReported) {
-  bool current = false;
-  const NoticeOrigin origin{.accountRevision = 3, .accountOwner = "acc-1", .isCurrentTest = [&] { return current; }};
+  MyAPI::accessToken = testing::accessTokenOf("acc-1");
+  const NoticeOrigin origin = NoticeOrigin::capture();
+  MyAPI::accessToken = testing::accessTokenOf("acc-2");  // another account's token
   show(BodySimpleText::create({.text = "Failed", .color = Colors::red, .noticeOrigin = origin}));
   EXPECT_TRUE(reports.notices.empty());
-  // It becomes current again: the next frame reports it.
-  current = true;
+  // Its account is back: the next frame reports it.
+  MyAPI::accessToken = testing::accessTokenOf("acc-1");
   tester.binding().scheduleFrame();
   tester.pump();
   EXPECT_EQ(reports.notices.size(), 1u);
 }
 
 TEST_F(SharedWidgetsTest, AGivenReasonReportsAnyColourAndAFailingRelevanceTestHoldsItBack) {
-  const NoticeOrigin origin{};
+  const NoticeOrigin origin = NoticeOrigin::capture();
   show(BodySimpleText::create({.text = "Paused", .color = Color(0xFFFF8A8A), .noticeReason = "free_paused",
                                .noticeOrigin = origin, .relevanceTest = [] { return std::optional(false); }}));
   EXPECT_TRUE(reports.notices.empty());

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "app/services/tray/connection_alerts_store.h"
+#include "app/services/notifications/notification_settings_store.h"
 #include "app/services/tray/desktop_tray.h"
 #include "app/widgets/korvel_app_bar.h"
 #include "app/widgets/korvel_palette.h"
@@ -74,7 +74,7 @@ class DesktopTrayPageState final : public ui::State<DesktopTrayPage> {
  public:
   void initState() override {
     _trayListener = DesktopTray::instance().addScopedListener([this] { setState(); });
-    _revisionListener = ConnectionAlertsStore::revision().addScopedListener([this] { reload(); });
+    _revisionListener = NotificationSettingsStore::revision().addScopedListener([this] { reload(); });
     reload();
   }
 
@@ -111,7 +111,7 @@ class DesktopTrayPageState final : public ui::State<DesktopTrayPage> {
                           .enabled = free && s.icon() && s.autostart() && tray.iconVisible(),
                           .onChanged = [change](bool v) { change({.startHidden = v}); }}),
         ui::Divider::create({.height = 1, .color = ui::Color(0x1FFFFFFF)}),
-        switchRow(texts, {.key = "tray_alerts", .subtitleKey = "tray_alerts_hint", .value = _alerts.connectionAlerts,
+        switchRow(texts, {.key = "tray_alerts", .subtitleKey = "tray_alerts_hint", .value = _settings.connection_alerts(),
                           .enabled = !_savingAlerts, .onChanged = [this](bool v) { changeAlerts(v); }}),
     };
 
@@ -149,9 +149,9 @@ class DesktopTrayPageState final : public ui::State<DesktopTrayPage> {
   void reload() { loadTask(std::static_pointer_cast<DesktopTrayPageState>(shared_from_this())).ignore(); }
 
   static Task<> loadTask(std::shared_ptr<DesktopTrayPageState> self) {
-    const TrayAlertSwitches loaded = co_await ConnectionAlertsStore::load();
+    const NotificationSettings loaded = co_await NotificationSettingsStore::load();
     if (!self->mounted()) co_return;
-    self->setState([&] { self->_alerts = loaded; });
+    self->setState([&] { self->_settings = loaded; });
   }
 
   void changeAlerts(bool value) {
@@ -162,7 +162,9 @@ class DesktopTrayPageState final : public ui::State<DesktopTrayPage> {
   static Task<> saveTask(std::shared_ptr<DesktopTrayPageState> self, bool value) {
     bool ok = false;
     try {
-      ok = co_await ConnectionAlertsStore::saveConnectionAlerts(value);
+      // Afresh, so that a change made elsewhere meanwhile is kept; not sent to the server.
+      const NotificationSettings current = co_await NotificationSettingsStore::load();
+      ok = co_await NotificationSettingsStore::save(current.copyWith({.connection_alerts = value}), /*push=*/false);
     } catch (...) {
       ok = false;
     }
@@ -181,7 +183,8 @@ class DesktopTrayPageState final : public ui::State<DesktopTrayPage> {
         .ignore();
   }
 
-  TrayAlertSwitches _alerts;
+  // The store's defaults until the first load answers.
+  NotificationSettings _settings;
   bool _savingAlerts = false;
   toolkit::async::ListenerHandle _trayListener;
   toolkit::async::ListenerHandle _revisionListener;

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "app/services/api/my_api.h"
+#include "app/services/notifications/local_notifier.h"
+#include "app/services/notifications/notification_settings_store.h"
+#include "app/services/notifications/tests/access_token_of.h"
 #include "app/services/tray/tests/tray_test_world.h"
+#include "platform/plugins/local_notifications/sim_local_notifications.h"
 
 namespace korvel::app {
 namespace {
@@ -391,9 +396,9 @@ TEST_F(TrayAlertTest, ComingUpFromDisconnectedRaisesTheConnectedAlert) {
 
 TEST_F(TrayAlertTest, AlertsFollowTheNotificationSwitches) {
   desired = false;
-  switches.connectionAlerts = false;
+  switches = switches.copyWith({.connection_alerts = false});
   statesOverPolls({ConnectionStatus::disconnected});
-  switches = {.enabled = false, .connectionAlerts = true};
+  switches = NotificationSettings().copyWith({.enabled = false});
   statesOverPolls({ConnectionStatus::connected});
   EXPECT_TRUE(alerts.empty());
 }
@@ -697,6 +702,76 @@ TEST_F(TrayTest, AFailedSaveRollsBack) {
   EXPECT_FALSE(await(tray->apply(tray->settings().copyWith({.close = false}))));
   EXPECT_TRUE(tray->settings().close());
   EXPECT_EQ(tray->errorText(), "Tray operation failed");
+}
+
+// ---- alerts through the account's notification settings and the local notifier ----
+
+class TrayNotifierAlertTest : public TrayTest {
+ protected:
+  TrayNotifierAlertTest() {
+    LocalNotifier::configure(notifications);
+    MyAPI::accessToken = testing::accessTokenOf("acc-1");
+  }
+  ~TrayNotifierAlertTest() override {
+    LocalNotifier::reset();
+    MyAPI::accessToken.reset();
+  }
+
+  // The tray with the app's own notification steps.
+  void startWithTheAppsNotifications() {
+    DesktopTrayServices s = scripted();
+    s.notificationSettings = nullptr;
+    s.showNotification = nullptr;
+    tray = std::make_shared<DesktopTray>(DesktopTrayContext{
+        .executor = &executor, .tray = icon, .windows = window, .assetsPath = "/app/assets", .services = s});
+    tray->setLocalizations(testing::trayTexts());
+    settle(tray->initialize({}));
+    executor.runUntilIdle();
+  }
+  void pollAs(ConnectionStatus reading) {
+    status = reading;
+    poll();
+    executor.runUntilIdle();
+  }
+
+  std::shared_ptr<plugins::SimLocalNotifications> notifications =
+      std::make_shared<plugins::SimLocalNotifications>(executor);
+};
+
+TEST_F(TrayNotifierAlertTest, AnAlertIsShownOnlyWhileNotificationsAndConnectionAlertsAreOn) {
+  struct Case {
+    const char* name;
+    NotificationSettingsChange change;
+    bool shown;
+  };
+  startWithTheAppsNotifications();
+  ASSERT_EQ(tray->state(), "disconnected");
+  for (const Case& c : {Case{"defaults", {}, true},
+                        Case{"alerts_off", {.connection_alerts = false}, false},
+                        Case{"notifications_off", {.enabled = false}, false},
+                        Case{"both_off", {.enabled = false, .connection_alerts = false}, false},
+                        Case{"both_on", {.enabled = true, .connection_alerts = true}, true}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(await(NotificationSettingsStore::save(NotificationSettings().copyWith(c.change), /*push=*/false)));
+    const std::size_t before = notifications->shown().size();
+    pollAs(ConnectionStatus::connected);
+    pollAs(ConnectionStatus::disconnected);
+    ASSERT_EQ(notifications->shown().size(), before + (c.shown ? 2 : 0));
+    if (c.shown) {
+      EXPECT_EQ(notifications->shown()[before], (plugins::ShownNotification{92010, "KorvelVPN", "Connected", "home"}));
+      EXPECT_EQ(notifications->shown()[before + 1].body, "Disconnected");
+    }
+  }
+}
+
+TEST_F(TrayNotifierAlertTest, ARefusedAlertIsLoggedAndThePollGoesOn) {
+  startWithTheAppsNotifications();
+  notifications->refuseNext(1);
+  pollAs(ConnectionStatus::connected);
+  EXPECT_EQ(tray->state(), "connected");
+  EXPECT_TRUE(notifications->shown().empty());
+  EXPECT_TRUE(logs.containsFragment("[tray] connection alert not shown: std::runtime_error"));
+  EXPECT_TRUE(unhandled.empty());
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ class TrayTest : public AppLoopTest {
     s.killSwitchBlocked = [this] { return toolkit::async::makeReadyFuture(killSwitch); };
     s.selectedProtocolName = [] { return std::string("WireGuard"); };
     s.desiredTunnel = [this] { return desired; };
-    s.alertSwitches = [this] { return toolkit::async::makeReadyFuture(switches); };
+    s.notificationSettings = [this] { return toolkit::async::makeReadyFuture(switches); };
     s.showNotification = [this](std::string title, std::string text, int id) {
       alerts.push_back({title, text, id});
       return toolkit::async::makeReadyFuture();
@@ -178,7 +178,7 @@ class TrayTest : public AppLoopTest {
   int statusReads = 0;
   bool killSwitch = false;
   bool desired = false;
-  TrayAlertSwitches switches;
+  NotificationSettings switches;
   std::vector<Alert> alerts;
   int unread = 0;
   bool updatesSupported = false;

@@ -7,7 +7,10 @@
 #include "app/pages/settings/tray/native_menus_locale.h"
 #include "app/services/preferences/memory_preferences_storage.h"
 #include "app/services/preferences/preferences.h"
-#include "app/services/tray/connection_alerts_store.h"
+#include "app/services/api/my_api.h"
+#include "app/services/notifications/notification_settings_store.h"
+#include "app/services/notifications/tests/access_token_of.h"
+#include "app/services/preferences/preferences_storage.h"
 #include "app/services/tray/desktop_tray.h"
 #include "platform/plugins/tray/sim_tray_icon.h"
 #include "platform/plugins/window_manager/sim_window_manager.h"
@@ -48,11 +51,25 @@ std::shared_ptr<const toolkit::l10n::Localizations> texts(const char* language, 
 
 ui::KeyRef key(const char* name) { return ui::ValueKey<std::string>::make(name); }
 
+// Memory storage whose writes the test can hold and then answer.
+class HeldStorage final : public PreferencesStorage {
+ public:
+  toolkit::async::Future<json::Json> getAll() override { return memory.getAll(); }
+  toolkit::async::Future<bool> setValue(std::string key, json::Json value) override {
+    if (held) return held->future();
+    return memory.setValue(std::move(key), std::move(value));
+  }
+  toolkit::async::Future<bool> remove(std::string key) override { return memory.remove(std::move(key)); }
+  toolkit::async::Future<bool> clear() override { return memory.clear(); }
+  MemoryPreferencesStorage memory;
+  std::optional<toolkit::async::Completer<bool>> held;
+};
+
 class DesktopTrayPageTest : public ::testing::Test {
  protected:
   DesktopTrayPageTest() {
-    Preferences::setStorage(std::make_shared<MemoryPreferencesStorage>());
-    ConnectionAlertsStore::reset();
+    Preferences::setStorage(storage);
+    MyAPI::accessToken = testing::accessTokenOf("acc-1");
     DesktopTrayServices s;
     s.status = [this] { return toolkit::async::makeReadyFuture(status); };
     s.autostartEnabled = [] { return toolkit::async::makeReadyFuture(false); };
@@ -67,7 +84,7 @@ class DesktopTrayPageTest : public ::testing::Test {
     tester.pumpWidget(ui::SizedBox::create({}));
     tester.idle();
     DesktopTray::resetInstance();
-    ConnectionAlertsStore::reset();
+    MyAPI::accessToken.reset();
     Preferences::setStorage(nullptr);
   }
 
@@ -88,6 +105,7 @@ class DesktopTrayPageTest : public ::testing::Test {
   const ui::Switch& toggle(const char* name) { return tester.widget<ui::Switch>(find::byKey(key(name))); }
   bool enabled(const char* name) { return static_cast<bool>(toggle(name).props.onChanged); }
 
+  std::shared_ptr<HeldStorage> storage = std::make_shared<HeldStorage>();
   ui::WidgetTester tester{ui::WidgetTesterOptions{.fonts = ui::text_testing::testFontRegistry()}};
   std::shared_ptr<plugins::SimTrayIcon> icon = std::make_shared<plugins::SimTrayIcon>(tester.executor());
   std::shared_ptr<plugins::SimWindowManager> window = std::make_shared<plugins::SimWindowManager>(tester.executor());
@@ -166,17 +184,28 @@ TEST_F(DesktopTrayPageTest, AlertsSwitchSavesAndAFailedSaveShowsASnackBar) {
   show();
   tester.tap(find::byKey(key("tray_alerts")));
   tester.pump();
+  tester.idle();
+  tester.pump();
   EXPECT_FALSE(toggle("tray_alerts").props.value) << "follows the store's reload";
+  const NotificationSettings stored = [&] {
+    auto f = NotificationSettingsStore::load();
+    tester.idle();
+    return f.value();
+  }();
+  EXPECT_FALSE(stored.connection_alerts());
+  EXPECT_TRUE(stored.enabled());
 
-  toolkit::async::Completer<bool> answer(tester.executor());
-  ConnectionAlertsStore::install({.load = [] { return toolkit::async::makeReadyFuture(TrayAlertSwitches{}); },
-                                  .saveConnectionAlerts = [answer](bool) { return answer.future(); }});
+  storage->held.emplace(tester.executor());
   tester.tap(find::byKey(key("tray_alerts")));
   tester.pump();
+  tester.idle();
   EXPECT_FALSE(enabled("tray_alerts")) << "saving";
-  answer.complete(false);
+  storage->held->complete(false);
+  storage->held.reset();
+  tester.idle();
   tester.pump(300ms);
   EXPECT_TRUE(enabled("tray_alerts"));
+  EXPECT_FALSE(toggle("tray_alerts").props.value) << "the stored value stays";
   EXPECT_EQ(find::text("Tray operation failed").count(), 1u);
 }
 

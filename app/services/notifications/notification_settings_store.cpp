@@ -1,0 +1,90 @@
+#include "app/services/notifications/notification_settings_store.h"
+
+#include <memory>
+#include <string>
+
+#include "app/services/api/my_api_account_client.h"
+#include "app/services/preferences/preferences.h"
+#include "platform/toolkit/async/task.h"
+
+namespace korvel::app {
+
+using toolkit::async::Future;
+using toolkit::async::Task;
+
+namespace {
+
+const std::string kKey(NotificationSettingsStore::kPreferenceKey);
+
+AccountRequestScope scopeOrCurrent(std::optional<AccountRequestScope> scope) {
+  return scope ? std::move(*scope) : captureAccountRequestScope(MyApiAccountClient::instance());
+}
+
+// A scope that can still own settings: current, with an owner claim.
+bool owning(const AccountRequestScope& scope) { return !scope.owner().empty() && scope.isCurrent(); }
+
+std::optional<NotificationSettings> storedFor(const Preferences& prefs, const std::string& owner) {
+  const std::optional<std::string> text = prefs.getString(kKey);
+  if (!text) return std::nullopt;
+  const json::Json record = json::Json::parse(*text, nullptr, /*allow_exceptions=*/false);
+  if (!record.is_object()) return std::nullopt;
+  const auto who = record.find("owner");
+  if (who == record.end() || !who->is_string() || who->get<std::string>() != owner) return std::nullopt;
+  const auto settings = record.find("settings");
+  if (settings == record.end()) return std::nullopt;
+  return NotificationSettings::fromJson(*settings);
+}
+
+Task<NotificationSettings> loadTask(AccountRequestScope scope) {
+  if (!owning(scope)) co_return NotificationSettings();
+  try {
+    std::shared_ptr<Preferences> prefs = co_await Preferences::getInstance();
+    if (!owning(scope)) co_return NotificationSettings();
+    co_return storedFor(*prefs, scope.owner()).value_or(NotificationSettings());
+  } catch (...) {
+    co_return NotificationSettings();
+  }
+}
+
+Task<bool> saveTask(NotificationSettings settings, bool push, AccountRequestScope scope) {
+  (void)push;  // the server's notification settings call does not exist yet
+  if (!owning(scope)) co_return false;
+  try {
+    std::shared_ptr<Preferences> prefs = co_await Preferences::getInstance();
+    if (!owning(scope)) co_return false;
+    const std::optional<std::string> before = prefs->getString(kKey);
+    const json::Json record{{"owner", scope.owner()}, {"settings", settings.toJson()}};
+    const bool kept = co_await prefs->setString(kKey, record.dump());
+    if (!kept) {
+      // The preferences keep a value they could not store; put back what was there.
+      if (before) {
+        prefs->setString(kKey, *before).ignore();
+      } else {
+        prefs->remove(kKey).ignore();
+      }
+      co_return false;
+    }
+    NotificationSettingsStore::revision().raise();
+    co_return true;
+  } catch (...) {
+    co_return false;
+  }
+}
+
+}  // namespace
+
+Future<NotificationSettings> NotificationSettingsStore::load(std::optional<AccountRequestScope> scope) {
+  return loadTask(scopeOrCurrent(std::move(scope)));
+}
+
+Future<bool> NotificationSettingsStore::save(NotificationSettings settings, bool push,
+                                             std::optional<AccountRequestScope> scope) {
+  return saveTask(settings, push, scopeOrCurrent(std::move(scope)));
+}
+
+RevisionCounter& NotificationSettingsStore::revision() {
+  static auto* counter = new RevisionCounter;  // never freed: listeners may outlive static destruction
+  return *counter;
+}
+
+}  // namespace korvel::app

@@ -1,0 +1,47 @@
+#pragma once
+
+// The desktop's notifications on Linux: the org.freedesktop.Notifications service on the
+// D-Bus session bus.
+//
+//   std::shared_ptr<LocalNotifications> n = connectFreedesktopNotifications(executor);  // null: no service
+//
+// Each notification goes out as Notify with the app's name, the desktop's id of the one
+// shown earlier under the same app id as replaces_id (so it is replaced, not stacked), and
+// one default action; the desktop reports a click on it as ActionInvoked, which comes back
+// as a tap with the payload and the app id. Signals from anyone but the service's owner are
+// not listened to; NotificationClosed is not needed and not listened to. Needs a Qt event
+// loop on the executor's thread (the production QtExecutor).
+
+#include <memory>
+#include <string>
+
+#include "platform/plugins/local_notifications/local_notifications.h"
+#include "platform/toolkit/async/executor.h"
+
+namespace korvel::plugins {
+
+struct FreedesktopNotificationSettings {
+  // The bus to use; empty: the session bus.
+  std::string busAddress;
+  // What the desktop shows as the sender.
+  std::string appName = "KorvelVPN";
+  // The default action's label; most desktops show none and take a click on the body.
+  std::string defaultActionLabel = "Open";
+  // How long Notify may take to answer.
+  int callTimeoutMs = 5000;
+  // How long the service check at connection may take.
+  int checkTimeoutMs = 1000;
+};
+
+inline constexpr const char* kNotificationsService = "org.freedesktop.Notifications";
+inline constexpr const char* kNotificationsPath = "/org/freedesktop/Notifications";
+inline constexpr const char* kNotificationsInterface = "org.freedesktop.Notifications";
+inline constexpr const char* kDefaultNotificationAction = "default";
+
+// Notifications over the bus's notification service; null when there is no Qt application
+// or bus, or the service neither runs nor can be started on the bus (checked within
+// checkTimeoutMs).
+std::shared_ptr<LocalNotifications> connectFreedesktopNotifications(toolkit::async::Executor& executor,
+                                                                    FreedesktopNotificationSettings settings = {});
+
+}  // namespace korvel::plugins
