@@ -2,11 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QDeadlineTimer>
-#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
-#include <QtCore/QTimer>
 #include <QtDBus/QDBusArgument>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
@@ -19,67 +15,16 @@
 #include <functional>
 #include <memory>
 
+#include "platform/plugins/common/testing/private_bus.h"
 #include "platform/toolkit/async/qt_executor.h"
 #include "testing/support/peer.h"
 
 namespace korvel::plugins {
 namespace {
 
-QCoreApplication& application() {
-  static int argc = 1;
-  static char name[] = "status_notifier_tray_test";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* app =
-      QCoreApplication::instance() != nullptr ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
-  return *app;
-}
-
-// Runs the Qt loop (and the executor on it) until done() holds or five seconds pass.
-bool pumpUntil(const std::function<bool()>& done) {
-  QTimer wake;
-  wake.start(10);
-  QDeadlineTimer deadline(5000);
-  while (!done() && !deadline.hasExpired()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-  }
-  return done();
-}
-
-// A bus of the test's own: dbus-daemon with a configuration that lets anyone own any name.
-class PrivateBus {
- public:
-  bool start() {
-    if (!_dir.isValid()) return false;
-    const QString config = _dir.filePath("bus.conf");
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    file.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                              "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">"
-                              "<busconfig><type>session</type><listen>unix:dir=%1</listen>"
-                              "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                              "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
-                   .arg(_dir.path())
-                   .toUtf8());
-    file.close();
-    _daemon.start("dbus-daemon", {"--config-file=" + config, "--nofork", "--print-address=1"});
-    if (!_daemon.waitForStarted(5000)) return false;
-    if (!_daemon.waitForReadyRead(5000)) return false;
-    address = QString::fromUtf8(_daemon.readLine()).trimmed();
-    return !address.isEmpty();
-  }
-  ~PrivateBus() {
-    if (_daemon.state() != QProcess::NotRunning) {
-      _daemon.kill();
-      _daemon.waitForFinished(5000);
-    }
-  }
-
-  QString address;
-
- private:
-  QTemporaryDir _dir;
-  QProcess _daemon;
-};
+using testing::application;
+using testing::PrivateBus;
+using testing::pumpUntil;
 
 // The desktop's side: a status-notifier watcher that lists what registers with it.
 class FakeWatcher final : public QDBusVirtualObject {
