@@ -18,7 +18,6 @@
 #include "app/services/vpn_protocol_factory.h"
 #include "lib/crypto/base64.h"
 #include "lib/crypto/bytes.h"
-#include "lib/time/iso8601.h"
 
 namespace korvel::app {
 
@@ -86,8 +85,6 @@ std::optional<std::string> nonEmpty(const std::string& text) {
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
-std::string isoOrEmpty(const std::optional<time::MicroTime>& at) { return at ? time::formatIso8601(*at) : std::string(); }
-
 // The message of the controller's last connect result, when it has one.
 std::optional<std::string> lastConnectMessage() {
   const std::optional<ConnectResult>& last = MyVPN::lastConnectResult;
@@ -95,20 +92,6 @@ std::optional<std::string> lastConnectMessage() {
   return last->detail;
 }
 
-CliDevice deviceOf(const AccountSession& session) {
-  CliDevice device;
-  device.id = session.id;
-  device.current = session.current;
-  device.loginMethod = session.loginMethod;
-  device.platform = session.platform;
-  device.appVersion = session.appVersion;
-  device.install = session.install;
-  device.deviceName = session.deviceName;
-  device.ip = session.ip;
-  device.createdAt = isoOrEmpty(session.createdAt);
-  device.lastSeenAt = isoOrEmpty(session.lastSeenAt);
-  return device;
-}
 
 AppCliControlSources withDefaults(AppCliControlSources sources) {
   if (!sources.signedIn) sources.signedIn = [] { return MyAPI::auth(); };
@@ -420,7 +403,7 @@ async::Task<std::vector<CliDevice>> AppCliControlBackend::devicesTask(Self self)
   if (!answer.isSuccess()) throw CliError("upstream_error", *answer.message());
   if (!answer.data()) throw CliError("upstream_error", kNoAnswer);
   std::vector<CliDevice> out;
-  for (const AccountSession& session : *answer.data()) out.push_back(deviceOf(session));
+  for (const AccountSession& session : *answer.data()) out.push_back(CliDevice{session});
   co_return out;
 }
 

@@ -1,5 +1,7 @@
 #include "app/services/control/cli_records.h"
 
+#include "lib/time/iso8601.h"
+
 namespace korvel::app {
 
 namespace {
@@ -57,17 +59,18 @@ json::Json CliProtocolEntry::toJson() const {
 }
 
 json::Json CliDevice::toJson() const {
+  auto iso = [](const std::optional<time::MicroTime>& at) { return at ? time::formatIso8601(*at) : std::string(); };
   json::Json out = json::Json::object();
-  out["id"] = id;
-  out["current"] = current;
-  out["login_method"] = orNull(loginMethod);
-  out["platform"] = orNull(platform);
-  out["app_version"] = orNull(appVersion);
-  out["install"] = orNull(install);
-  out["device_name"] = orNull(deviceName);
-  out["ip"] = orNull(ip);
-  out["created_at"] = createdAt;
-  out["last_seen_at"] = lastSeenAt;
+  out["id"] = session.id;
+  out["current"] = session.current;
+  out["login_method"] = orNull(session.loginMethod);
+  out["platform"] = orNull(session.platform);
+  out["app_version"] = orNull(session.appVersion);
+  out["install"] = orNull(session.install);
+  out["device_name"] = orNull(session.deviceName);
+  out["ip"] = orNull(session.ip);
+  out["created_at"] = iso(session.createdAt);
+  out["last_seen_at"] = iso(session.lastSeenAt);
   return out;
 }
 

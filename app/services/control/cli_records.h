@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/services/api/account_session.h"
 #include "lib/json/json.h"
 
 namespace korvel::app {
@@ -59,18 +60,10 @@ struct CliProtocolEntry {
   json::Json toJson() const;
 };
 
+// A signed-in device of the account as the control channel lists it: the session, with its
+// times in ISO 8601 UTC (empty when missing).
 struct CliDevice {
-  std::int64_t id = 0;
-  bool current = false;
-  std::optional<std::string> loginMethod;
-  std::optional<std::string> platform;
-  std::optional<std::string> appVersion;
-  std::optional<std::string> install;
-  std::optional<std::string> deviceName;
-  std::optional<std::string> ip;
-  // ISO 8601 in UTC, or empty when the time is missing.
-  std::string createdAt;
-  std::string lastSeenAt;
+  AccountSession session;
 
   json::Json toJson() const;
 };

@@ -76,7 +76,7 @@ class FakeCliBackend final : public CliControlBackend {
   toolkit::async::Future<std::vector<CliDevice>> devices() override {
     record("devices");
     if (failure) return fail<std::vector<CliDevice>>();
-    return toolkit::async::makeReadyFuture(std::vector<CliDevice>{CliDevice{.id = 3, .current = true}});
+    return toolkit::async::makeReadyFuture(std::vector<CliDevice>{CliDevice{AccountSession{.id = 3, .current = true}}});
   }
   toolkit::async::Future<void> revokeDevice(std::int64_t id) override {
     record("revokeDevice");
