@@ -15,10 +15,11 @@
 #include "platform/toolkit/ui/painting/tests/text_test_fonts.h"
 #include "platform/toolkit/ui/testing/finder.h"
 #include "platform/toolkit/ui/testing/widget_tester.h"
-#include "platform/toolkit/ui/widgets/colored_box.h"
-#include "platform/toolkit/ui/widgets/image_services.h"
-#include "platform/toolkit/ui/widgets/localizations.h"
-#include "platform/toolkit/ui/widgets/sized_box.h"
+#include "platform/toolkit/ui/widgets/effects/colored_box.h"
+#include "platform/toolkit/ui/widgets/images/image_services.h"
+#include "platform/toolkit/ui/widgets/ambient/localizations.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
+#include "testing/support/source_root.h"
 
 namespace korvel::app {
 namespace {
@@ -42,7 +43,7 @@ KeyRef named(const std::string& name) { return ValueKey<std::string>::make(name)
 
 // The splash artwork is read from the app's assets (the folder above "assets/").
 void useAppAssets(WidgetTester& tester) {
-  const std::filesystem::path appFolder = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
+  const std::filesystem::path appFolder = korvel::testing::sourceRoot() / "app";
   tester.binding().setService(
       std::make_shared<ImageServices>(tester.binding(), std::make_shared<const AssetBundle>(appFolder)));
 }

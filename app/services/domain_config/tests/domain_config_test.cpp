@@ -15,6 +15,7 @@
 #include "app/services/domain_config/tests/signed_envelope.h"
 #include "app/utils/testing/app_loop_test.h"
 #include "platform/toolkit/http/fake_http_adapter.h"
+#include "testing/support/source_root.h"
 
 namespace korvel::app {
 namespace {
@@ -318,8 +319,7 @@ TEST_F(DomainConfigFetchTest, ARefreshOverTheTransportAdoptsTheSignedReply) {
 
 // The local test backend serves this fixture; it must verify with the build's key.
 TEST(DomainConfigFixtureTest, TheBackendFixtureIsSignedWithTheBuiltInKey) {
-  const std::filesystem::path fixture = std::filesystem::path(__FILE__).parent_path() /
-                                        "../../../../testing/backend/fixtures/domain_config.json";
+  const std::filesystem::path fixture = korvel::testing::sourceRoot() / "testing/backend/fixtures/domain_config.json";
   std::ifstream in(fixture);
   ASSERT_TRUE(in) << fixture;
   std::stringstream text;

@@ -142,10 +142,8 @@ void FontRegistry::setCurrent(std::shared_ptr<const FontRegistry> registry) {
 
 fs::path FontRegistry::defaultFontDirectory() {
   if (const char* dir = std::getenv("KORVEL_FONT_DIR"); dir != nullptr && *dir != '\0') return fs::path(dir);
-  // This file is platform/toolkit/ui/painting/font_registry.cpp: five levels below the root.
-  fs::path root = fs::path(__FILE__).parent_path();
-  for (int i = 0; i < 4; ++i) root = root.parent_path();
-  return root / ".cache" / "fonts";
+  // Fonts fetched by scripts/setup-fonts live in the checkout this library was built from.
+  return fs::path(KORVEL_SOURCE_ROOT) / ".cache" / "fonts";
 }
 
 fs::path FontRegistry::defaultIconFontPath() {
