@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/services/api_backoff.h"
-#include "app/services/network_wake_watch.h"
+#include "app/services/polling/api_backoff.h"
+#include "app/services/network_events/network_wake_watch.h"
 #include "app/utils/call_hook.h"
 #include "app/utils/failure_of.h"
 #include "lib/log/log.h"

@@ -17,8 +17,8 @@
 #include "platform/plugins/url_launcher/url_launcher.h"
 #include "platform/toolkit/engine/app_context.h"
 #include "platform/toolkit/l10n/localization_controller.h"
-#include "platform/toolkit/ui/widgets/app_lifecycle_listener.h"
-#include "platform/toolkit/ui/widgets/widget.h"
+#include "platform/toolkit/ui/widgets/binding/app_lifecycle_listener.h"
+#include "platform/toolkit/ui/widgets/framework/widget.h"
 
 namespace korvel::app {
 

@@ -1,7 +1,7 @@
 #include "app/widgets/asset_image.h"
 
-#include "platform/toolkit/ui/widgets/image_services.h"
-#include "platform/toolkit/ui/widgets/sized_box.h"
+#include "platform/toolkit/ui/widgets/images/image_services.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
 
 namespace korvel::app {
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "platform/toolkit/ui/widgets/image.h"
+#include "platform/toolkit/ui/widgets/images/image.h"
 
 namespace korvel::app {
 

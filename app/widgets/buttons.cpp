@@ -8,10 +8,10 @@
 #include "app/widgets/ui_diagnostics.h"
 #include "app/widgets/upper_case.h"
 #include "platform/toolkit/ui/material/buttons.h"
-#include "platform/toolkit/ui/widgets/fitted_box.h"
-#include "platform/toolkit/ui/widgets/localizations.h"
-#include "platform/toolkit/ui/widgets/sized_box.h"
-#include "platform/toolkit/ui/widgets/text.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/fitted_box.h"
+#include "platform/toolkit/ui/widgets/ambient/localizations.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
+#include "platform/toolkit/ui/widgets/text/text.h"
 
 namespace korvel::app {
 

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "platform/toolkit/ui/material/icon.h"
-#include "platform/toolkit/ui/widgets/stateless_widget.h"
+#include "platform/toolkit/ui/widgets/framework/stateless_widget.h"
 
 namespace korvel::app {
 

@@ -18,8 +18,8 @@
 #include <string>
 
 #include "platform/toolkit/async/future.h"
-#include "platform/toolkit/ui/widgets/build_context.h"
-#include "platform/toolkit/ui/widgets/stateless_widget.h"
+#include "platform/toolkit/ui/widgets/framework/build_context.h"
+#include "platform/toolkit/ui/widgets/framework/stateless_widget.h"
 
 namespace korvel::app {
 

@@ -7,15 +7,15 @@
 
 #include "app/widgets/korvel_palette.h"
 #include "platform/toolkit/ui/animation/animation_controller.h"
-#include "platform/toolkit/ui/rendering/custom_painter.h"
-#include "platform/toolkit/ui/widgets/align.h"
-#include "platform/toolkit/ui/widgets/colored_box.h"
-#include "platform/toolkit/ui/widgets/custom_paint.h"
-#include "platform/toolkit/ui/widgets/image.h"
-#include "platform/toolkit/ui/widgets/media_query.h"
-#include "platform/toolkit/ui/widgets/sized_box.h"
-#include "platform/toolkit/ui/widgets/stack.h"
-#include "platform/toolkit/ui/widgets/ticker_provider_state.h"
+#include "platform/toolkit/ui/rendering/effects/custom_painter.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/align.h"
+#include "platform/toolkit/ui/widgets/effects/colored_box.h"
+#include "platform/toolkit/ui/widgets/effects/custom_paint.h"
+#include "platform/toolkit/ui/widgets/images/image.h"
+#include "platform/toolkit/ui/widgets/ambient/media_query.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
+#include "platform/toolkit/ui/widgets/layout/multi_child/stack.h"
+#include "platform/toolkit/ui/widgets/animation/ticker_provider_state.h"
 
 namespace korvel::app {
 

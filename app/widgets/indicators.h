@@ -6,8 +6,8 @@
 //   SplashScreen::create({})               // the start-up artwork, full screen
 //   AppLogo::create({.height = 48})        // width : height fixed at 158 : 211
 
-#include "platform/toolkit/ui/widgets/state.h"
-#include "platform/toolkit/ui/widgets/stateless_widget.h"
+#include "platform/toolkit/ui/widgets/framework/state.h"
+#include "platform/toolkit/ui/widgets/framework/stateless_widget.h"
 
 namespace korvel::app {
 

@@ -2,13 +2,13 @@
 
 #include "app/widgets/buttons.h"
 #include "app/widgets/korvel_bar_backdrop.h"
-#include "platform/toolkit/ui/material/app_bar.h"
-#include "platform/toolkit/ui/material/colors.h"
+#include "platform/toolkit/ui/material/surfaces/app_bar.h"
+#include "platform/toolkit/ui/material/theme/colors.h"
 #include "platform/toolkit/ui/material/icon.h"
-#include "platform/toolkit/ui/widgets/media_query.h"
-#include "platform/toolkit/ui/widgets/navigator.h"
-#include "platform/toolkit/ui/widgets/sized_box.h"
-#include "platform/toolkit/ui/widgets/stack.h"
+#include "platform/toolkit/ui/widgets/ambient/media_query.h"
+#include "platform/toolkit/ui/widgets/navigation/navigator.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
+#include "platform/toolkit/ui/widgets/layout/multi_child/stack.h"
 
 namespace korvel::app {
 

@@ -2,11 +2,11 @@
 
 #include "app/utils/navigation/tv_device.h"
 #include "app/widgets/korvel_bar_slice.h"
-#include "platform/toolkit/ui/widgets/animated_opacity.h"
-#include "platform/toolkit/ui/widgets/backdrop_filter.h"
-#include "platform/toolkit/ui/widgets/colored_box.h"
-#include "platform/toolkit/ui/widgets/sized_box.h"
-#include "platform/toolkit/ui/widgets/stack.h"
+#include "platform/toolkit/ui/widgets/animation/implicit/animated_opacity.h"
+#include "platform/toolkit/ui/widgets/effects/backdrop_filter.h"
+#include "platform/toolkit/ui/widgets/effects/colored_box.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
+#include "platform/toolkit/ui/widgets/layout/multi_child/stack.h"
 
 namespace korvel::app {
 

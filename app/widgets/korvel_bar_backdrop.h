@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "platform/toolkit/ui/foundation/color.h"
-#include "platform/toolkit/ui/widgets/stateless_widget.h"
+#include "platform/toolkit/ui/widgets/framework/stateless_widget.h"
 
 namespace korvel::app {
 

@@ -3,14 +3,14 @@
 #include "app/widgets/korvel_palette.h"
 #include "app/widgets/primary_background.h"
 #include "platform/toolkit/async/change_notifier.h"
-#include "platform/toolkit/ui/painting/box_decoration_painter.h"
-#include "platform/toolkit/ui/rendering/custom_painter.h"
-#include "platform/toolkit/ui/rendering/render_box.h"
-#include "platform/toolkit/ui/widgets/clips.h"
-#include "platform/toolkit/ui/widgets/colored_box.h"
-#include "platform/toolkit/ui/widgets/custom_paint.h"
-#include "platform/toolkit/ui/widgets/image_services.h"
-#include "platform/toolkit/ui/widgets/sized_box.h"
+#include "platform/toolkit/ui/painting/decoration/box_decoration_painter.h"
+#include "platform/toolkit/ui/rendering/effects/custom_painter.h"
+#include "platform/toolkit/ui/rendering/box/render_box.h"
+#include "platform/toolkit/ui/widgets/effects/clips.h"
+#include "platform/toolkit/ui/widgets/effects/colored_box.h"
+#include "platform/toolkit/ui/widgets/effects/custom_paint.h"
+#include "platform/toolkit/ui/widgets/images/image_services.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
 
 namespace korvel::app {
 

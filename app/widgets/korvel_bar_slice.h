@@ -19,8 +19,8 @@
 #include "platform/toolkit/ui/foundation/color.h"
 #include "platform/toolkit/ui/foundation/offset.h"
 #include "platform/toolkit/ui/foundation/size.h"
-#include "platform/toolkit/ui/widgets/global_key.h"
-#include "platform/toolkit/ui/widgets/state.h"
+#include "platform/toolkit/ui/widgets/framework/global_key.h"
+#include "platform/toolkit/ui/widgets/framework/state.h"
 
 namespace korvel::app {
 

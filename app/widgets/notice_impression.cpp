@@ -1,8 +1,8 @@
 #include "app/widgets/notice_impression.h"
 
 #include "platform/toolkit/ui/scheduler/frame_scheduler.h"
-#include "platform/toolkit/ui/widgets/visibility_check.h"
-#include "platform/toolkit/ui/widgets/widgets_binding.h"
+#include "platform/toolkit/ui/widgets/diagnostics/visibility_check.h"
+#include "platform/toolkit/ui/widgets/binding/widgets_binding.h"
 
 namespace korvel::app {
 

@@ -18,7 +18,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/toolkit/ui/widgets/state.h"
+#include "platform/toolkit/ui/widgets/framework/state.h"
 
 namespace korvel::app {
 

@@ -2,8 +2,8 @@
 
 #include "app/widgets/tv/tv_focus_ring.h"
 #include "app/widgets/tv/tv_focusable.h"
-#include "platform/toolkit/ui/widgets/gesture_detector.h"
-#include "platform/toolkit/ui/widgets/semantics.h"
+#include "platform/toolkit/ui/widgets/input/gesture_detector.h"
+#include "platform/toolkit/ui/widgets/semantics/semantics.h"
 
 namespace korvel::app {
 

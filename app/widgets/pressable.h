@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/toolkit/ui/widgets/widget.h"
+#include "platform/toolkit/ui/widgets/framework/widget.h"
 
 namespace korvel::app {
 

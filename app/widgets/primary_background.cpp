@@ -1,8 +1,8 @@
 #include "app/widgets/primary_background.h"
 
 #include "app/widgets/korvel_palette.h"
-#include "platform/toolkit/ui/widgets/decorated_box.h"
-#include "platform/toolkit/ui/widgets/image_services.h"
+#include "platform/toolkit/ui/widgets/effects/decorated_box.h"
+#include "platform/toolkit/ui/widgets/images/image_services.h"
 
 namespace korvel::app {
 

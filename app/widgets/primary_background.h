@@ -14,11 +14,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/toolkit/ui/painting/box_decoration.h"
-#include "platform/toolkit/ui/painting/image_provider.h"
-#include "platform/toolkit/ui/widgets/global_key.h"
-#include "platform/toolkit/ui/widgets/inherited_widget.h"
-#include "platform/toolkit/ui/widgets/state.h"
+#include "platform/toolkit/ui/painting/decoration/box_decoration.h"
+#include "platform/toolkit/ui/painting/images/image_provider.h"
+#include "platform/toolkit/ui/widgets/framework/global_key.h"
+#include "platform/toolkit/ui/widgets/framework/inherited_widget.h"
+#include "platform/toolkit/ui/widgets/framework/state.h"
 
 namespace korvel::app {
 

@@ -3,11 +3,11 @@
 #include "app/utils/navigation/tv_device.h"
 #include "app/widgets/korvel_palette.h"
 #include "app/widgets/tv/tv_focus_ring.h"
-#include "platform/toolkit/ui/material/text_field.h"
-#include "platform/toolkit/ui/material/theme.h"
-#include "platform/toolkit/ui/widgets/flex.h"
-#include "platform/toolkit/ui/widgets/sized_box.h"
-#include "platform/toolkit/ui/widgets/text.h"
+#include "platform/toolkit/ui/material/text_input/text_field.h"
+#include "platform/toolkit/ui/material/theme/theme.h"
+#include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
+#include "platform/toolkit/ui/widgets/text/text.h"
 
 namespace korvel::app {
 

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "platform/toolkit/ui/services/text_input_client.h"
-#include "platform/toolkit/ui/widgets/focus_node.h"
-#include "platform/toolkit/ui/widgets/stateless_widget.h"
-#include "platform/toolkit/ui/widgets/text_editing_controller.h"
+#include "platform/toolkit/ui/widgets/focus/focus_node.h"
+#include "platform/toolkit/ui/widgets/framework/stateless_widget.h"
+#include "platform/toolkit/ui/widgets/text/text_editing_controller.h"
 
 namespace korvel::app {
 

@@ -5,17 +5,17 @@
 
 #include "app/widgets/korvel_palette.h"
 #include "app/widgets/pressable.h"
-#include "platform/toolkit/ui/painting/text_painter.h"
-#include "platform/toolkit/ui/widgets/align.h"
-#include "platform/toolkit/ui/widgets/constrained_box.h"
-#include "platform/toolkit/ui/widgets/container.h"
-#include "platform/toolkit/ui/widgets/fitted_box.h"
-#include "platform/toolkit/ui/widgets/flex.h"
-#include "platform/toolkit/ui/widgets/flexible.h"
-#include "platform/toolkit/ui/widgets/image.h"
-#include "platform/toolkit/ui/widgets/layout_builder.h"
-#include "platform/toolkit/ui/widgets/sized_box.h"
-#include "platform/toolkit/ui/widgets/text.h"
+#include "platform/toolkit/ui/painting/text/text_painter.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/align.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/constrained_box.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/container.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/fitted_box.h"
+#include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
+#include "platform/toolkit/ui/widgets/layout/multi_child/flexible.h"
+#include "platform/toolkit/ui/widgets/images/image.h"
+#include "platform/toolkit/ui/widgets/builders/layout_builder.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
+#include "platform/toolkit/ui/widgets/text/text.h"
 
 namespace korvel::app {
 

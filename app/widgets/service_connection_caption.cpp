@@ -4,8 +4,8 @@
 #include "app/widgets/korvel_palette.h"
 #include "app/widgets/texts.h"
 #include "platform/toolkit/ui/foundation/key.h"
-#include "platform/toolkit/ui/widgets/localizations.h"
-#include "platform/toolkit/ui/widgets/sized_box.h"
+#include "platform/toolkit/ui/widgets/ambient/localizations.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
 
 namespace korvel::app {
 

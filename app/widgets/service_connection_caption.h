@@ -20,7 +20,7 @@
 #include "app/models/active_service.h"
 #include "platform/toolkit/l10n/localizations.h"
 #include "platform/toolkit/ui/foundation/color.h"
-#include "platform/toolkit/ui/widgets/stateless_widget.h"
+#include "platform/toolkit/ui/widgets/framework/stateless_widget.h"
 
 namespace korvel::app {
 

@@ -20,8 +20,8 @@
 #include <string>
 
 #include "app/widgets/korvel_palette.h"
-#include "platform/toolkit/ui/widgets/state.h"
-#include "platform/toolkit/ui/widgets/stateless_widget.h"
+#include "platform/toolkit/ui/widgets/framework/state.h"
+#include "platform/toolkit/ui/widgets/framework/stateless_widget.h"
 
 namespace korvel::app {
 

@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/toolkit/ui/widgets/stateless_widget.h"
+#include "platform/toolkit/ui/widgets/framework/stateless_widget.h"
 
 namespace korvel::app {
 

@@ -2,11 +2,11 @@
 
 #include <array>
 
-#include "platform/toolkit/ui/material/colors.h"
-#include "platform/toolkit/ui/widgets/align.h"
-#include "platform/toolkit/ui/widgets/padding.h"
-#include "platform/toolkit/ui/widgets/sized_box.h"
-#include "platform/toolkit/ui/widgets/text.h"
+#include "platform/toolkit/ui/material/theme/colors.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/align.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/padding.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
+#include "platform/toolkit/ui/widgets/text/text.h"
 
 namespace korvel::app {
 

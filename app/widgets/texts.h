@@ -22,8 +22,8 @@
 #include "app/services/notifications/notice_origin.h"
 #include "app/widgets/korvel_palette.h"
 #include "app/widgets/notice_impression.h"
-#include "platform/toolkit/ui/painting/text_align.h"
-#include "platform/toolkit/ui/widgets/stateless_widget.h"
+#include "platform/toolkit/ui/painting/text/text_align.h"
+#include "platform/toolkit/ui/widgets/framework/stateless_widget.h"
 
 namespace korvel::app {
 

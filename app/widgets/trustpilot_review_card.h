@@ -16,7 +16,7 @@
 #include <string>
 
 #include "platform/toolkit/async/future.h"
-#include "platform/toolkit/ui/widgets/stateless_widget.h"
+#include "platform/toolkit/ui/widgets/framework/stateless_widget.h"
 
 namespace korvel::app {
 

@@ -1,6 +1,6 @@
 #include "app/features/assistant/zel_workspace.h"
 
-#include "platform/toolkit/ui/widgets/sized_box.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
 
 namespace korvel::app {
 

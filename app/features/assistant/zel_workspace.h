@@ -12,9 +12,9 @@
 
 #include <memory>
 
-#include "platform/toolkit/ui/widgets/global_key.h"
-#include "platform/toolkit/ui/widgets/navigator_observer.h"
-#include "platform/toolkit/ui/widgets/stateless_widget.h"
+#include "platform/toolkit/ui/widgets/framework/global_key.h"
+#include "platform/toolkit/ui/widgets/navigation/navigator_observer.h"
+#include "platform/toolkit/ui/widgets/framework/stateless_widget.h"
 
 namespace korvel::app {
 

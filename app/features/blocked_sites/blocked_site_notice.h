@@ -5,8 +5,8 @@
 // child unchanged.
 
 #include "lib/time/clock.h"
-#include "platform/toolkit/ui/widgets/global_key.h"
-#include "platform/toolkit/ui/widgets/stateless_widget.h"
+#include "platform/toolkit/ui/widgets/framework/global_key.h"
+#include "platform/toolkit/ui/widgets/framework/stateless_widget.h"
 
 namespace korvel::app {
 

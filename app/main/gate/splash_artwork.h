@@ -3,7 +3,7 @@
 // The splash artwork the start-up gate shows while it waits, and behind its recovery
 // screen: the app's shared splash screen.
 
-#include "platform/toolkit/ui/widgets/widget.h"
+#include "platform/toolkit/ui/widgets/framework/widget.h"
 
 namespace korvel::app {
 

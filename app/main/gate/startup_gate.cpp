@@ -13,9 +13,9 @@
 #include "platform/toolkit/async/task.h"
 #include "platform/toolkit/async/timeout.h"
 #include "platform/toolkit/async/timer.h"
-#include "platform/toolkit/ui/widgets/directionality.h"
-#include "platform/toolkit/ui/widgets/sized_box.h"
-#include "platform/toolkit/ui/widgets/widgets_binding.h"
+#include "platform/toolkit/ui/widgets/ambient/directionality.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
+#include "platform/toolkit/ui/widgets/binding/widgets_binding.h"
 
 namespace korvel::app {
 

@@ -29,8 +29,8 @@
 
 #include "lib/time/clock.h"
 #include "platform/toolkit/async/future.h"
-#include "platform/toolkit/ui/widgets/builder.h"
-#include "platform/toolkit/ui/widgets/state.h"
+#include "platform/toolkit/ui/widgets/builders/builder.h"
+#include "platform/toolkit/ui/widgets/framework/state.h"
 
 namespace korvel::app {
 

@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "platform/toolkit/l10n/localizations.h"
-#include "platform/toolkit/ui/widgets/stateless_widget.h"
+#include "platform/toolkit/ui/widgets/framework/stateless_widget.h"
 
 namespace korvel::app {
 

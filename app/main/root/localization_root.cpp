@@ -1,8 +1,8 @@
 #include "app/main/root/localization_root.h"
 
 #include "platform/toolkit/async/change_notifier.h"
-#include "platform/toolkit/ui/widgets/localizations.h"
-#include "platform/toolkit/ui/widgets/sized_box.h"
+#include "platform/toolkit/ui/widgets/ambient/localizations.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
 
 namespace korvel::app {
 

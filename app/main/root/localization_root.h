@@ -8,7 +8,7 @@
 //   binding.attachRootWidget(LocalizationRoot::create({.controller = &l10n, .child = firstScreen}));
 
 #include "platform/toolkit/l10n/localization_controller.h"
-#include "platform/toolkit/ui/widgets/state.h"
+#include "platform/toolkit/ui/widgets/framework/state.h"
 
 namespace korvel::app {
 

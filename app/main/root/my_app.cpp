@@ -10,7 +10,7 @@
 #include "app/pages/external_server/external_server_import_page.h"
 #include "app/pages/free_tier/free_vpn_page.h"
 #include "app/pages/gifts/gift_redeem_page.h"
-#include "app/services/client_diagnostics.h"
+#include "app/services/quality/client_diagnostics.h"
 #include "app/utils/call_hook.h"
 #include "app/utils/failure_of.h"
 #include "app/utils/navigation/fold_regions.h"
@@ -18,10 +18,10 @@
 #include "app/widgets/tv/tv_shell.h"
 #include "lib/log/log.h"
 #include "platform/toolkit/async/exceptions.h"
-#include "platform/toolkit/ui/material/theme.h"
-#include "platform/toolkit/ui/widgets/default_text_style.h"
-#include "platform/toolkit/ui/widgets/localizations.h"
-#include "platform/toolkit/ui/widgets/sized_box.h"
+#include "platform/toolkit/ui/material/theme/theme.h"
+#include "platform/toolkit/ui/widgets/text/default_text_style.h"
+#include "platform/toolkit/ui/widgets/ambient/localizations.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
 
 namespace korvel::app {
 

@@ -30,10 +30,10 @@
 #include "platform/toolkit/async/change_notifier.h"
 #include "platform/toolkit/async/task.h"
 #include "platform/toolkit/async/timer.h"
-#include "platform/toolkit/ui/widgets/overlay.h"
-#include "platform/toolkit/ui/widgets/state.h"
-#include "platform/toolkit/ui/widgets/widgets_binding.h"
-#include "platform/toolkit/ui/widgets/widgets_binding_observer.h"
+#include "platform/toolkit/ui/widgets/overlay/overlay.h"
+#include "platform/toolkit/ui/widgets/framework/state.h"
+#include "platform/toolkit/ui/widgets/binding/widgets_binding.h"
+#include "platform/toolkit/ui/widgets/binding/widgets_binding_observer.h"
 
 namespace korvel::app {
 

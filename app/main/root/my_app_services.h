@@ -19,8 +19,8 @@
 #include "platform/toolkit/async/future.h"
 #include "platform/toolkit/async/value_notifier.h"
 #include "platform/toolkit/l10n/locale.h"
-#include "platform/toolkit/ui/widgets/builder.h"
-#include "platform/toolkit/ui/widgets/navigator.h"
+#include "platform/toolkit/ui/widgets/builders/builder.h"
+#include "platform/toolkit/ui/widgets/navigation/navigator.h"
 
 namespace korvel::app {
 

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <map>
 
-#include "app/services/api_backoff.h"
-#include "app/services/network_wake_watch.h"
+#include "app/services/polling/api_backoff.h"
+#include "app/services/network_events/network_wake_watch.h"
 #include "app/utils/testing/app_loop_test.h"
 #include "platform/toolkit/async/random_source.h"
 

@@ -8,8 +8,8 @@
 #include "app/utils/navigation/my_navigator.h"
 #include "app/widgets/indicators.h"
 #include "app/widgets/primary_background.h"
-#include "platform/toolkit/ui/widgets/align.h"
-#include "platform/toolkit/ui/widgets/navigator.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/align.h"
+#include "platform/toolkit/ui/widgets/navigation/navigator.h"
 
 namespace korvel::app {
 

@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "platform/toolkit/ui/widgets/state.h"
-#include "platform/toolkit/ui/widgets/widget.h"
+#include "platform/toolkit/ui/widgets/framework/state.h"
+#include "platform/toolkit/ui/widgets/framework/widget.h"
 
 namespace korvel::app {
 

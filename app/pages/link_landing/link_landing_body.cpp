@@ -1,12 +1,12 @@
 #include "app/pages/link_landing/link_landing_body.h"
 
-#include "platform/toolkit/ui/material/colors.h"
-#include "platform/toolkit/ui/widgets/align.h"
-#include "platform/toolkit/ui/widgets/colored_box.h"
-#include "platform/toolkit/ui/widgets/flex.h"
-#include "platform/toolkit/ui/widgets/localizations.h"
-#include "platform/toolkit/ui/widgets/sized_box.h"
-#include "platform/toolkit/ui/widgets/text.h"
+#include "platform/toolkit/ui/material/theme/colors.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/align.h"
+#include "platform/toolkit/ui/widgets/effects/colored_box.h"
+#include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
+#include "platform/toolkit/ui/widgets/ambient/localizations.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
+#include "platform/toolkit/ui/widgets/text/text.h"
 
 namespace korvel::app {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/toolkit/ui/widgets/build_context.h"
-#include "platform/toolkit/ui/widgets/widget.h"
+#include "platform/toolkit/ui/widgets/framework/build_context.h"
+#include "platform/toolkit/ui/widgets/framework/widget.h"
 
 namespace korvel::app {
 

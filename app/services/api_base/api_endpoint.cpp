@@ -8,7 +8,7 @@
 #include "app/services/api_base/api_bases.h"
 #include "app/services/api_base/health_race.h"
 #include "app/services/api_base/race_backoff.h"
-#include "app/services/client_poll_policy.h"
+#include "app/services/polling/client_poll_policy.h"
 #include "app/services/preferences/preferences.h"
 #include "app/services/trust/mirror_pin_policy.h"
 #include "lib/time/system_clock.h"

@@ -3,7 +3,7 @@
 #include <map>
 #include <utility>
 
-#include "app/services/cache_sealer.h"
+#include "app/services/caches/cache_sealer.h"
 #include "app/services/caches/cache_file_location.h"
 #include "app/utils/failure_of.h"
 #include "lib/log/log.h"

@@ -23,7 +23,7 @@
 #include "app/services/caches/active_services_cache.h"
 #include "app/services/call_results/data_or_failure.h"
 #include "app/services/control/cli_control_backend.h"
-#include "app/services/vpn_protocol_type.h"
+#include "app/services/protocols/vpn_protocol_type.h"
 #include "lib/time/clock.h"
 #include "platform/toolkit/async/executor.h"
 #include "platform/toolkit/async/stream_controller.h"

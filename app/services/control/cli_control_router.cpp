@@ -8,8 +8,8 @@
 
 #include "app/services/api/client_identity.h"
 #include "app/services/control/cli_error.h"
-#include "app/services/control/cli_response.h"
-#include "app/services/draxo_canary.h"
+#include "app/services/control/wire/cli_response.h"
+#include "app/services/protocols/draxo_canary.h"
 #include "lib/log/log.h"
 #include "platform/toolkit/async/exceptions.h"
 

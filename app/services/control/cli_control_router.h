@@ -26,7 +26,7 @@
 
 #include "app/services/control/cli_connect_request.h"
 #include "app/services/control/cli_control_backend.h"
-#include "app/services/control/cli_request.h"
+#include "app/services/control/wire/cli_request.h"
 #include "lib/json/json.h"
 #include "platform/toolkit/async/stream.h"
 #include "platform/toolkit/async/task.h"

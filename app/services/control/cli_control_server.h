@@ -21,7 +21,7 @@
 
 #include "app/services/control/cli_control_backend.h"
 #include "app/services/control/cli_control_router.h"
-#include "app/services/control/cli_line_assembler.h"
+#include "app/services/control/wire/cli_line_assembler.h"
 #include "platform/toolkit/async/future.h"
 #include "platform/toolkit/async/task.h"
 #include "platform/toolkit/channels/binary_messenger.h"

@@ -1,6 +1,6 @@
 #include "app/services/quality/diagnostic_interactions.h"
 
-#include "platform/toolkit/ui/widgets/listener.h"
+#include "platform/toolkit/ui/widgets/input/listener.h"
 
 namespace korvel::app {
 

@@ -7,7 +7,7 @@
 //   DiagnosticInteractions::create({.child = app});
 //   int n = DiagnosticInteractions::count();
 
-#include "platform/toolkit/ui/widgets/stateless_widget.h"
+#include "platform/toolkit/ui/widgets/framework/stateless_widget.h"
 
 namespace korvel::app {
 

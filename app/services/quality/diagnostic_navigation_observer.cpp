@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/services/client_diagnostics.h"
-#include "platform/toolkit/ui/widgets/route.h"
+#include "app/services/quality/client_diagnostics.h"
+#include "platform/toolkit/ui/widgets/navigation/route.h"
 
 namespace korvel::app {
 

@@ -3,7 +3,7 @@
 // DiagnosticNavigationObserver: a navigator observer that records route changes for
 // diagnostics ("route_changed" with the action and the route names).
 
-#include "platform/toolkit/ui/widgets/navigator_observer.h"
+#include "platform/toolkit/ui/widgets/navigation/navigator_observer.h"
 
 namespace korvel::app {
 

@@ -9,7 +9,7 @@
 #include "app/services/api/my_api.h"
 #include "app/services/api/refresh_cookie.h"
 #include "app/services/api/my_api_account_client.h"
-#include "app/services/api_backoff.h"
+#include "app/services/polling/api_backoff.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/caches/service_configuration_cache.h"
 #include "app/services/call_results/account_request_guards.h"

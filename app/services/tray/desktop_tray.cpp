@@ -8,7 +8,7 @@
 #include "platform/toolkit/async/delay.h"
 #include "platform/toolkit/async/exceptions.h"
 #include "platform/toolkit/async/timeout.h"
-#include "platform/toolkit/ui/widgets/build_context.h"
+#include "platform/toolkit/ui/widgets/framework/build_context.h"
 
 namespace korvel::app {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <sstream>
 
-#include "platform/toolkit/ui/widgets/media_query.h"
+#include "platform/toolkit/ui/widgets/ambient/media_query.h"
 
 namespace korvel::app {
 

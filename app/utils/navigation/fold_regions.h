@@ -15,9 +15,9 @@
 
 #include "app/utils/navigation/fold_snapshot.h"
 #include "platform/toolkit/async/value_notifier.h"
-#include "platform/toolkit/ui/widgets/display_feature.h"
-#include "platform/toolkit/ui/widgets/media_query_data.h"
-#include "platform/toolkit/ui/widgets/state.h"
+#include "platform/toolkit/ui/widgets/ambient/display_feature.h"
+#include "platform/toolkit/ui/widgets/ambient/media_query_data.h"
+#include "platform/toolkit/ui/widgets/framework/state.h"
 
 namespace korvel::app {
 

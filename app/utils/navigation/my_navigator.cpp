@@ -4,14 +4,14 @@
 
 #include "app/utils/navigation/tv_device.h"
 #include "platform/toolkit/ui/animation/curved_animation.h"
-#include "platform/toolkit/ui/animation/curves.h"
-#include "platform/toolkit/ui/material/theme.h"
-#include "platform/toolkit/ui/widgets/backdrop_filter.h"
-#include "platform/toolkit/ui/widgets/colored_box.h"
-#include "platform/toolkit/ui/widgets/focus.h"
-#include "platform/toolkit/ui/widgets/focus_scope_node.h"
-#include "platform/toolkit/ui/widgets/stack.h"
-#include "platform/toolkit/ui/widgets/transitions.h"
+#include "platform/toolkit/ui/animation/curves/curves.h"
+#include "platform/toolkit/ui/material/theme/theme.h"
+#include "platform/toolkit/ui/widgets/effects/backdrop_filter.h"
+#include "platform/toolkit/ui/widgets/effects/colored_box.h"
+#include "platform/toolkit/ui/widgets/focus/focus.h"
+#include "platform/toolkit/ui/widgets/focus/focus_scope_node.h"
+#include "platform/toolkit/ui/widgets/layout/multi_child/stack.h"
+#include "platform/toolkit/ui/widgets/animation/transitions.h"
 
 namespace korvel::app {
 

@@ -22,8 +22,8 @@
 #include <string>
 
 #include "platform/toolkit/async/future.h"
-#include "platform/toolkit/ui/widgets/navigator.h"
-#include "platform/toolkit/ui/widgets/page_route.h"
+#include "platform/toolkit/ui/widgets/navigation/navigator.h"
+#include "platform/toolkit/ui/widgets/navigation/page_route.h"
 
 namespace korvel::app {
 

@@ -12,8 +12,8 @@
 #include <chrono>
 
 #include "platform/toolkit/async/task.h"
-#include "platform/toolkit/ui/widgets/global_key.h"
-#include "platform/toolkit/ui/widgets/navigator.h"
+#include "platform/toolkit/ui/widgets/framework/global_key.h"
+#include "platform/toolkit/ui/widgets/navigation/navigator.h"
 
 namespace korvel::app {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/toolkit/ui/widgets/focus_manager.h"
-#include "platform/toolkit/ui/widgets/widgets_binding.h"
+#include "platform/toolkit/ui/widgets/focus/focus_manager.h"
+#include "platform/toolkit/ui/widgets/binding/widgets_binding.h"
 
 namespace korvel::app {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services/vpn_tunnel_driver.h"
+#include "app/services/connection/vpn_tunnel_driver.h"
 #include "platform/toolkit/async/future.h"
 
 namespace korvel::app::testing {

@@ -14,13 +14,13 @@
 #include "platform/toolkit/async/future.h"
 #include "platform/toolkit/ui/painting/tests/text_test_fonts.h"
 #include "platform/toolkit/ui/testing/finder.h"
-#include "platform/toolkit/ui/widgets/align.h"
-#include "platform/toolkit/ui/widgets/colored_box.h"
-#include "platform/toolkit/ui/widgets/focus_manager.h"
-#include "platform/toolkit/ui/widgets/sized_box.h"
-#include "platform/toolkit/ui/widgets/snack_bar.h"
-#include "platform/toolkit/ui/widgets/text_editing_controller.h"
-#include "platform/toolkit/ui/widgets/widgets_binding.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/align.h"
+#include "platform/toolkit/ui/widgets/effects/colored_box.h"
+#include "platform/toolkit/ui/widgets/focus/focus_manager.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
+#include "platform/toolkit/ui/widgets/overlay/snack_bar.h"
+#include "platform/toolkit/ui/widgets/text/text_editing_controller.h"
+#include "platform/toolkit/ui/widgets/binding/widgets_binding.h"
 
 namespace korvel::app {
 namespace {

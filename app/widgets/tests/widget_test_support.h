@@ -14,8 +14,8 @@
 #include "platform/toolkit/l10n/localizations.h"
 #include "platform/toolkit/l10n/translations.h"
 #include "platform/toolkit/ui/testing/widget_tester.h"
-#include "platform/toolkit/ui/widgets/localizations.h"
-#include "platform/toolkit/ui/widgets/navigator.h"
+#include "platform/toolkit/ui/widgets/ambient/localizations.h"
+#include "platform/toolkit/ui/widgets/navigation/navigator.h"
 
 namespace korvel::app::widget_testing {
 

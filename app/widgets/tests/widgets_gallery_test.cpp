@@ -15,15 +15,15 @@
 #include "app/widgets/texts.h"
 #include "app/widgets/trustpilot_review_card.h"
 #include "app/widgets/tv/tv_shell.h"
-#include "platform/toolkit/ui/material/colors.h"
+#include "platform/toolkit/ui/material/theme/colors.h"
 #include "platform/toolkit/ui/painting/tests/text_test_fonts.h"
 #include "platform/toolkit/ui/testing/finder.h"
-#include "platform/toolkit/ui/widgets/flex.h"
-#include "platform/toolkit/ui/widgets/flexible.h"
-#include "platform/toolkit/ui/widgets/padding.h"
-#include "platform/toolkit/ui/widgets/single_child_scroll_view.h"
-#include "platform/toolkit/ui/widgets/sized_box.h"
-#include "platform/toolkit/ui/widgets/text_editing_controller.h"
+#include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
+#include "platform/toolkit/ui/widgets/layout/multi_child/flexible.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/padding.h"
+#include "platform/toolkit/ui/widgets/scroll/single_child_scroll_view.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
+#include "platform/toolkit/ui/widgets/text/text_editing_controller.h"
 
 namespace korvel::app {
 namespace {

@@ -1,6 +1,6 @@
 #include "app/widgets/tv/tv_focus.h"
 
-#include "platform/toolkit/ui/widgets/decorated_box.h"
+#include "platform/toolkit/ui/widgets/effects/decorated_box.h"
 
 namespace korvel::app {
 

@@ -8,9 +8,9 @@
 //   if (TvFocus::isActivationKey(event)) press();        // Enter, numpad Enter, Space, Select, A
 
 #include "platform/toolkit/ui/foundation/color.h"
-#include "platform/toolkit/ui/painting/box_decoration.h"
+#include "platform/toolkit/ui/painting/decoration/box_decoration.h"
 #include "platform/toolkit/ui/services/key_event.h"
-#include "platform/toolkit/ui/widgets/widget.h"
+#include "platform/toolkit/ui/widgets/framework/widget.h"
 
 namespace korvel::app {
 

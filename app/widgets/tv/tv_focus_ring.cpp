@@ -1,7 +1,7 @@
 #include "app/widgets/tv/tv_focus_ring.h"
 
 #include "app/widgets/tv/tv_focus.h"
-#include "platform/toolkit/ui/widgets/focus.h"
+#include "platform/toolkit/ui/widgets/focus/focus.h"
 
 namespace korvel::app {
 

@@ -6,7 +6,7 @@
 //
 //   TvFocusRing::create({.borderRadius = 28, .child = FilledButton::create({...})})
 
-#include "platform/toolkit/ui/widgets/state.h"
+#include "platform/toolkit/ui/widgets/framework/state.h"
 
 namespace korvel::app {
 

@@ -2,10 +2,10 @@
 
 #include "app/utils/navigation/tv_device.h"
 #include "app/widgets/tv/tv_focus.h"
-#include "platform/toolkit/ui/widgets/actions.h"
-#include "platform/toolkit/ui/widgets/focus.h"
-#include "platform/toolkit/ui/widgets/focus_manager.h"
-#include "platform/toolkit/ui/widgets/semantics.h"
+#include "platform/toolkit/ui/widgets/focus/actions.h"
+#include "platform/toolkit/ui/widgets/focus/focus.h"
+#include "platform/toolkit/ui/widgets/focus/focus_manager.h"
+#include "platform/toolkit/ui/widgets/semantics/semantics.h"
 
 namespace korvel::app {
 

@@ -15,8 +15,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/toolkit/ui/widgets/focus_node.h"
-#include "platform/toolkit/ui/widgets/state.h"
+#include "platform/toolkit/ui/widgets/focus/focus_node.h"
+#include "platform/toolkit/ui/widgets/framework/state.h"
 
 namespace korvel::app {
 

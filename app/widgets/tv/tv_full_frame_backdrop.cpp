@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "platform/toolkit/ui/rendering/custom_painter.h"
-#include "platform/toolkit/ui/widgets/custom_paint.h"
-#include "platform/toolkit/ui/widgets/sized_box.h"
+#include "platform/toolkit/ui/rendering/effects/custom_painter.h"
+#include "platform/toolkit/ui/widgets/effects/custom_paint.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
 
 namespace korvel::app::detail {
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "platform/toolkit/ui/foundation/color.h"
-#include "platform/toolkit/ui/widgets/state.h"
+#include "platform/toolkit/ui/widgets/framework/state.h"
 
 namespace korvel::app::detail {
 

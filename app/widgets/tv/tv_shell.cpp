@@ -4,10 +4,10 @@
 
 #include "app/utils/navigation/tv_device.h"
 #include "app/widgets/tv/tv_full_frame_backdrop.h"
-#include "platform/toolkit/ui/widgets/align.h"
-#include "platform/toolkit/ui/widgets/media_query.h"
-#include "platform/toolkit/ui/widgets/shortcuts.h"
-#include "platform/toolkit/ui/widgets/sized_box.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/align.h"
+#include "platform/toolkit/ui/widgets/ambient/media_query.h"
+#include "platform/toolkit/ui/widgets/focus/shortcuts.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
 
 namespace korvel::app {
 

@@ -9,8 +9,8 @@
 //   TvShell::create({.child = navigator})
 //   double bottom = 16 + TvShell::bottomInset(context);   // screens' extra bottom margin
 
-#include "platform/toolkit/ui/widgets/build_context.h"
-#include "platform/toolkit/ui/widgets/stateless_widget.h"
+#include "platform/toolkit/ui/widgets/framework/build_context.h"
+#include "platform/toolkit/ui/widgets/framework/stateless_widget.h"
 
 namespace korvel::app {
 

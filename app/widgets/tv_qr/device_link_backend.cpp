@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/widgets/tv_qr/device_secret.h"
+#include "app/services/account/device_secret.h"
 
 namespace korvel::app {
 

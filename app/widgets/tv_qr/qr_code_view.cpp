@@ -6,9 +6,9 @@
 
 #include "app/widgets/tv_qr/qr_matrix.h"
 #include "platform/toolkit/ui/painting/paint.h"
-#include "platform/toolkit/ui/rendering/custom_painter.h"
-#include "platform/toolkit/ui/widgets/custom_paint.h"
-#include "platform/toolkit/ui/widgets/semantics.h"
+#include "platform/toolkit/ui/rendering/effects/custom_painter.h"
+#include "platform/toolkit/ui/widgets/effects/custom_paint.h"
+#include "platform/toolkit/ui/widgets/semantics/semantics.h"
 
 namespace korvel::app {
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "platform/toolkit/ui/foundation/key.h"
-#include "platform/toolkit/ui/widgets/state.h"
+#include "platform/toolkit/ui/widgets/framework/state.h"
 
 namespace korvel::app {
 

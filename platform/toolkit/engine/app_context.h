@@ -12,7 +12,7 @@
 #include "platform/toolkit/channels/binary_messenger.h"
 #include "platform/toolkit/engine/engine_project.h"
 #include "platform/toolkit/engine/plugin_registry.h"
-#include "platform/toolkit/ui/widgets/widgets_binding.h"
+#include "platform/toolkit/ui/widgets/binding/widgets_binding.h"
 
 namespace korvel::toolkit::engine {
 

@@ -7,7 +7,7 @@
 
 #include "platform/toolkit/engine/engine_view.h"
 #include "platform/toolkit/ui/rendering/render_object.h"
-#include "platform/toolkit/ui/widgets/element.h"
+#include "platform/toolkit/ui/widgets/framework/element.h"
 
 namespace korvel::toolkit::engine {
 

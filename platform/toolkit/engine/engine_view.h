@@ -14,8 +14,8 @@
 
 #include "platform/toolkit/async/executor.h"
 #include "platform/toolkit/ui/backend/view_window.h"
-#include "platform/toolkit/ui/widgets/media_query_data.h"
-#include "platform/toolkit/ui/widgets/widgets_binding.h"
+#include "platform/toolkit/ui/widgets/ambient/media_query_data.h"
+#include "platform/toolkit/ui/widgets/binding/widgets_binding.h"
 
 class QWindow;
 

@@ -22,7 +22,7 @@
 #include "platform/toolkit/channels/method_channel.h"
 #include "platform/toolkit/engine/app_context.h"
 #include "platform/toolkit/engine/app_entry.h"
-#include "platform/toolkit/ui/widgets/colored_box.h"
+#include "platform/toolkit/ui/widgets/effects/colored_box.h"
 #include "testing/fakes/app/fake_app_probe.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/toolkit/ui/widgets/route.h"
+#include "platform/toolkit/ui/widgets/navigation/route.h"
 
 namespace korvel::app {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/toolkit/ui/widgets/navigator.h"
-#include "platform/toolkit/ui/widgets/navigator_observer.h"
+#include "platform/toolkit/ui/widgets/navigation/navigator.h"
+#include "platform/toolkit/ui/widgets/navigation/navigator_observer.h"
 
 namespace korvel::app {
 

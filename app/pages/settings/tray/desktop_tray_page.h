@@ -9,8 +9,8 @@
 //
 //   Navigator::of(context).push(pageRoute(DesktopTrayPage::create({}), {.name = DesktopTrayPage::kRouteName}));
 
-#include "platform/toolkit/ui/widgets/state.h"
-#include "platform/toolkit/ui/widgets/widget.h"
+#include "platform/toolkit/ui/widgets/framework/state.h"
+#include "platform/toolkit/ui/widgets/framework/widget.h"
 
 namespace korvel::app {
 

@@ -1,7 +1,7 @@
 #include "app/pages/settings/tray/native_menus_locale.h"
 
 #include "app/services/tray/desktop_tray.h"
-#include "platform/toolkit/ui/widgets/localizations.h"
+#include "platform/toolkit/ui/widgets/ambient/localizations.h"
 
 namespace korvel::app {
 

@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "platform/toolkit/l10n/locale.h"
-#include "platform/toolkit/ui/widgets/state.h"
-#include "platform/toolkit/ui/widgets/widget.h"
+#include "platform/toolkit/ui/widgets/framework/state.h"
+#include "platform/toolkit/ui/widgets/framework/widget.h"
 
 namespace korvel::app {
 

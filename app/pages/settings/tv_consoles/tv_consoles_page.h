@@ -15,8 +15,8 @@
 // Copying puts the value on the clipboard and shows "copied_to_clipboard" in the nearest
 // snack-bar messenger. The proxy keeps running after the page is left.
 
-#include "platform/toolkit/ui/widgets/state.h"
-#include "platform/toolkit/ui/widgets/widget.h"
+#include "platform/toolkit/ui/widgets/framework/state.h"
+#include "platform/toolkit/ui/widgets/framework/widget.h"
 
 namespace korvel::app {
 

@@ -15,9 +15,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/services/vpn_protocol_type.h"
-#include "platform/toolkit/ui/widgets/page_route.h"
-#include "platform/toolkit/ui/widgets/state.h"
+#include "app/services/protocols/vpn_protocol_type.h"
+#include "platform/toolkit/ui/widgets/navigation/page_route.h"
+#include "platform/toolkit/ui/widgets/framework/state.h"
 
 namespace korvel::app {
 

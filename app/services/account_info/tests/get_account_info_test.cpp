@@ -8,8 +8,8 @@
 
 #include "app/services/api/my_api.h"
 #include "app/services/api_base/api_endpoint.h"
-#include "app/services/checkout_open_policy.h"
-#include "app/services/update_available_banner.h"
+#include "app/services/checkout/checkout_open_policy.h"
+#include "app/services/update/update_available_banner.h"
 #include "app/utils/testing/app_loop_test.h"
 #include "app/services/api_base/tests/fake_endpoint_context.h"
 #include "platform/toolkit/http/fake_http_adapter.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/models/active_service.h"
-#include "app/services/cache_sealer.h"
+#include "app/services/caches/cache_sealer.h"
 #include "app/services/call_results/account_session_state.h"
 #include "app/utils/memory_file_system.h"
 #include "app/utils/testing/app_loop_test.h"

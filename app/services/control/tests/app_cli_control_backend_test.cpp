@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/services/control/cli_error.h"
-#include "app/services/my_vpn.h"
-#include "app/services/vpn_protocol_factory.h"
+#include "app/services/connection/my_vpn.h"
+#include "app/services/protocols/vpn_protocol_factory.h"
 #include "app/utils/testing/app_loop_test.h"
 #include "app/utils/testing/scripted_vpn_driver.h"
 #include "lib/crypto/base64.h"

@@ -11,7 +11,7 @@
 #include "app/services/api/client_identity.h"
 #include "app/services/api/my_api.h"
 #include "app/services/control/cli_control_settings.h"
-#include "app/services/my_vpn.h"
+#include "app/services/connection/my_vpn.h"
 #include "app/services/control/tests/fake_cli_backend.h"
 #include "app/services/preferences/preferences_storage.h"
 #include "app/services/preferences/preferences.h"

@@ -17,7 +17,7 @@
 #include "platform/plugins/window_manager/sim_window_manager.h"
 #include "platform/toolkit/async/exceptions.h"
 #include "platform/toolkit/l10n/translations.h"
-#include "platform/toolkit/ui/widgets/build_context.h"
+#include "platform/toolkit/ui/widgets/framework/build_context.h"
 
 namespace korvel::app::testing {
 

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "app/widgets/tv_qr/device_secret.h"
+#include "app/services/account/device_secret.h"
 #include "lib/crypto/base64.h"
 #include "lib/crypto/insecure_seeded_random.h"
 

@@ -15,13 +15,13 @@
 #include "platform/toolkit/ui/painting/tests/text_test_fonts.h"
 #include "platform/toolkit/ui/testing/finder.h"
 #include "platform/toolkit/ui/testing/widget_tester.h"
-#include "platform/toolkit/ui/widgets/align.h"
-#include "platform/toolkit/ui/widgets/colored_box.h"
-#include "platform/toolkit/ui/widgets/localizations.h"
-#include "platform/toolkit/ui/widgets/navigator.h"
-#include "platform/toolkit/ui/widgets/padding.h"
-#include "platform/toolkit/ui/widgets/page_route.h"
-#include "platform/toolkit/ui/widgets/sized_box.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/align.h"
+#include "platform/toolkit/ui/widgets/effects/colored_box.h"
+#include "platform/toolkit/ui/widgets/ambient/localizations.h"
+#include "platform/toolkit/ui/widgets/navigation/navigator.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/padding.h"
+#include "platform/toolkit/ui/widgets/navigation/page_route.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
 
 namespace korvel::app {
 namespace {

@@ -7,8 +7,8 @@
 #include "platform/toolkit/engine/engine_view.h"
 #include "platform/toolkit/ui/backend/gui_application.h"
 #include "platform/toolkit/ui/backend/headless_view.h"
-#include "platform/toolkit/ui/widgets/colored_box.h"
-#include "platform/toolkit/ui/widgets/state.h"
+#include "platform/toolkit/ui/widgets/effects/colored_box.h"
+#include "platform/toolkit/ui/widgets/framework/state.h"
 
 namespace korvel::toolkit::engine {
 namespace {

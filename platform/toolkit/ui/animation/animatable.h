@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "platform/toolkit/ui/animation/animation.h"
-#include "platform/toolkit/ui/animation/curve.h"
+#include "platform/toolkit/ui/animation/curves/curve.h"
 
 namespace korvel::toolkit::ui {
 

@@ -40,10 +40,10 @@
 #include <string>
 
 #include "platform/toolkit/async/future.h"
-#include "platform/toolkit/ui/animation/curve.h"
+#include "platform/toolkit/ui/animation/curves/curve.h"
 #include "platform/toolkit/ui/animation/listened_animation.h"
-#include "platform/toolkit/ui/animation/simulation.h"
-#include "platform/toolkit/ui/animation/spring_simulation.h"
+#include "platform/toolkit/ui/animation/simulation/simulation.h"
+#include "platform/toolkit/ui/animation/simulation/spring_simulation.h"
 #include "platform/toolkit/ui/scheduler/ticker_provider.h"
 
 namespace korvel::toolkit::ui {

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "platform/toolkit/ui/animation/animation.h"
-#include "platform/toolkit/ui/animation/curve.h"
+#include "platform/toolkit/ui/animation/curves/curve.h"
 
 namespace korvel::toolkit::ui {
 

@@ -19,7 +19,7 @@
 
 #include "platform/toolkit/async/executor.h"
 #include "platform/toolkit/async/future.h"
-#include "platform/toolkit/ui/widgets/exit_request.h"
+#include "platform/toolkit/ui/widgets/binding/exit_request.h"
 
 namespace korvel::toolkit::ui {
 

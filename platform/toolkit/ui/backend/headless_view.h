@@ -30,8 +30,8 @@
 #include "platform/toolkit/ui/services/key_event.h"
 #include "platform/toolkit/ui/foundation/color.h"
 #include "platform/toolkit/ui/gestures/pointer_event.h"
-#include "platform/toolkit/ui/widgets/media_query_data.h"
-#include "platform/toolkit/ui/widgets/widgets_binding.h"
+#include "platform/toolkit/ui/widgets/ambient/media_query_data.h"
+#include "platform/toolkit/ui/widgets/binding/widgets_binding.h"
 
 namespace korvel::toolkit::ui {
 

@@ -1,8 +1,8 @@
 #include "platform/toolkit/ui/backend/view_input.h"
 
 #include "platform/toolkit/ui/services/window_lifecycle.h"
-#include "platform/toolkit/ui/widgets/focus_manager.h"
-#include "platform/toolkit/ui/widgets/widgets_binding.h"
+#include "platform/toolkit/ui/widgets/focus/focus_manager.h"
+#include "platform/toolkit/ui/widgets/binding/widgets_binding.h"
 
 namespace korvel::toolkit::ui {
 

@@ -44,7 +44,7 @@
 #include "platform/toolkit/ui/services/window_lifecycle.h"
 #include "platform/toolkit/ui/foundation/size.h"
 #include "platform/toolkit/ui/gestures/pointer_event.h"
-#include "platform/toolkit/ui/widgets/media_query_data.h"
+#include "platform/toolkit/ui/widgets/ambient/media_query_data.h"
 
 namespace korvel::toolkit::ui {
 

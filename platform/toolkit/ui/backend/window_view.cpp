@@ -2,8 +2,8 @@
 
 #include "platform/toolkit/ui/services/text_input_service.h"
 #include "platform/toolkit/ui/backend/view_input.h"
-#include "platform/toolkit/ui/rendering/render_view.h"
-#include "platform/toolkit/ui/widgets/exit_request.h"
+#include "platform/toolkit/ui/rendering/box/render_view.h"
+#include "platform/toolkit/ui/widgets/binding/exit_request.h"
 
 namespace korvel::toolkit::ui {
 

@@ -22,7 +22,7 @@
 #include "platform/toolkit/async/executor.h"
 #include "platform/toolkit/ui/backend/view_window.h"
 #include "platform/toolkit/ui/foundation/color.h"
-#include "platform/toolkit/ui/widgets/widgets_binding.h"
+#include "platform/toolkit/ui/widgets/binding/widgets_binding.h"
 
 namespace korvel::toolkit::ui {
 

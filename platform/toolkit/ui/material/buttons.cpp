@@ -1,11 +1,11 @@
 #include "platform/toolkit/ui/material/buttons.h"
 
 #include "platform/toolkit/ui/material/control_states.h"
-#include "platform/toolkit/ui/material/theme.h"
+#include "platform/toolkit/ui/material/theme/theme.h"
 #include "platform/toolkit/ui/material/tooltip.h"
-#include "platform/toolkit/ui/widgets/align.h"
-#include "platform/toolkit/ui/widgets/container.h"
-#include "platform/toolkit/ui/widgets/default_text_style.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/align.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/container.h"
+#include "platform/toolkit/ui/widgets/text/default_text_style.h"
 
 namespace korvel::toolkit::ui {
 

@@ -25,7 +25,7 @@
 
 #include "platform/toolkit/ui/foundation/edge_insets.h"
 #include "platform/toolkit/ui/material/icon.h"
-#include "platform/toolkit/ui/widgets/stateless_widget.h"
+#include "platform/toolkit/ui/widgets/framework/stateless_widget.h"
 
 namespace korvel::toolkit::ui {
 

@@ -1,10 +1,10 @@
 #include "platform/toolkit/ui/material/control_states.h"
 
 #include "platform/toolkit/ui/services/key_event.h"
-#include "platform/toolkit/ui/widgets/focus.h"
-#include "platform/toolkit/ui/widgets/gesture_detector.h"
-#include "platform/toolkit/ui/widgets/mouse_region.h"
-#include "platform/toolkit/ui/widgets/semantics.h"
+#include "platform/toolkit/ui/widgets/focus/focus.h"
+#include "platform/toolkit/ui/widgets/input/gesture_detector.h"
+#include "platform/toolkit/ui/widgets/input/mouse_region.h"
+#include "platform/toolkit/ui/widgets/semantics/semantics.h"
 
 namespace korvel::toolkit::ui {
 

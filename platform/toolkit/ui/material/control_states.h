@@ -21,7 +21,7 @@
 #include <string>
 
 #include "platform/toolkit/ui/foundation/color.h"
-#include "platform/toolkit/ui/widgets/state.h"
+#include "platform/toolkit/ui/widgets/framework/state.h"
 
 namespace korvel::toolkit::ui {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/toolkit/ui/widgets/state.h"
+#include "platform/toolkit/ui/widgets/framework/state.h"
 
 namespace korvel::toolkit::ui {
 

@@ -1,12 +1,12 @@
 #include "platform/toolkit/ui/material/icon.h"
 
-#include "platform/toolkit/ui/material/theme.h"
+#include "platform/toolkit/ui/material/theme/theme.h"
 #include "platform/toolkit/ui/painting/font_registry.h"
-#include "platform/toolkit/ui/widgets/align.h"
-#include "platform/toolkit/ui/widgets/default_text_style.h"
-#include "platform/toolkit/ui/widgets/semantics.h"
-#include "platform/toolkit/ui/widgets/sized_box.h"
-#include "platform/toolkit/ui/widgets/text.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/align.h"
+#include "platform/toolkit/ui/widgets/text/default_text_style.h"
+#include "platform/toolkit/ui/widgets/semantics/semantics.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
+#include "platform/toolkit/ui/widgets/text/text.h"
 
 namespace korvel::toolkit::ui {
 

@@ -5,11 +5,11 @@
 #include <numbers>
 
 #include "platform/toolkit/ui/animation/animation_controller.h"
-#include "platform/toolkit/ui/material/theme.h"
-#include "platform/toolkit/ui/widgets/custom_paint.h"
-#include "platform/toolkit/ui/widgets/semantics.h"
-#include "platform/toolkit/ui/widgets/sized_box.h"
-#include "platform/toolkit/ui/widgets/ticker_provider_state.h"
+#include "platform/toolkit/ui/material/theme/theme.h"
+#include "platform/toolkit/ui/widgets/effects/custom_paint.h"
+#include "platform/toolkit/ui/widgets/semantics/semantics.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
+#include "platform/toolkit/ui/widgets/animation/ticker_provider_state.h"
 
 namespace korvel::toolkit::ui {
 

@@ -1,15 +1,15 @@
 #include "platform/toolkit/ui/material/tooltip.h"
 
 #include "platform/toolkit/ui/animation/animation_controller.h"
-#include "platform/toolkit/ui/material/theme.h"
-#include "platform/toolkit/ui/widgets/container.h"
-#include "platform/toolkit/ui/widgets/gesture_detector.h"
-#include "platform/toolkit/ui/widgets/listener_ignore_pointer.h"
-#include "platform/toolkit/ui/widgets/mouse_region.h"
-#include "platform/toolkit/ui/widgets/semantics.h"
-#include "platform/toolkit/ui/widgets/stack.h"
-#include "platform/toolkit/ui/widgets/text.h"
-#include "platform/toolkit/ui/widgets/ticker_provider_state.h"
+#include "platform/toolkit/ui/material/theme/theme.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/container.h"
+#include "platform/toolkit/ui/widgets/input/gesture_detector.h"
+#include "platform/toolkit/ui/widgets/input/listener_ignore_pointer.h"
+#include "platform/toolkit/ui/widgets/input/mouse_region.h"
+#include "platform/toolkit/ui/widgets/semantics/semantics.h"
+#include "platform/toolkit/ui/widgets/layout/multi_child/stack.h"
+#include "platform/toolkit/ui/widgets/text/text.h"
+#include "platform/toolkit/ui/widgets/animation/ticker_provider_state.h"
 
 namespace korvel::toolkit::ui {
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/toolkit/ui/scheduler/frame_scheduler.h"
-#include "platform/toolkit/ui/widgets/state.h"
+#include "platform/toolkit/ui/widgets/framework/state.h"
 
 namespace korvel::toolkit::ui {
 

@@ -1,7 +1,7 @@
 #include "platform/toolkit/ui/painting/canvas.h"
 
-#include "platform/toolkit/ui/painting/blurred_shape_cache.h"
-#include "platform/toolkit/ui/painting/gaussian_blur.h"
+#include "platform/toolkit/ui/painting/blur/blurred_shape_cache.h"
+#include "platform/toolkit/ui/painting/blur/gaussian_blur.h"
 
 #include <QPainterPath>
 

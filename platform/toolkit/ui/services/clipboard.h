@@ -5,7 +5,7 @@
 // headless back end). The window back end installs one over the system clipboard.
 //
 //   binding.setService<Clipboard>(std::make_shared<InMemoryClipboard>());
-//   Clipboard& clip = clipboardOf(binding);   // widgets/editable_text.h; the in-memory one
+//   Clipboard& clip = clipboardOf(binding);   // widgets/text/editable_text.h; the in-memory one
 //                                             // is installed when missing
 //   clip.setText("secret");  clip.text();     // std::optional<std::string>
 

@@ -6,7 +6,7 @@
 #include <typeindex>
 
 #include "platform/toolkit/ui/testing/text_readers.h"
-#include "platform/toolkit/ui/widgets/widgets_binding.h"
+#include "platform/toolkit/ui/widgets/binding/widgets_binding.h"
 
 namespace korvel::toolkit::ui {
 namespace {

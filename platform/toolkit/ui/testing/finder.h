@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "platform/toolkit/ui/foundation/key.h"
-#include "platform/toolkit/ui/widgets/element.h"
-#include "platform/toolkit/ui/widgets/widget.h"
+#include "platform/toolkit/ui/widgets/framework/element.h"
+#include "platform/toolkit/ui/widgets/framework/widget.h"
 
 namespace korvel::toolkit::ui {
 

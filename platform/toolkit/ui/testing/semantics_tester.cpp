@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "platform/toolkit/ui/rendering/render_view.h"
-#include "platform/toolkit/ui/widgets/widgets_binding.h"
+#include "platform/toolkit/ui/rendering/box/render_view.h"
+#include "platform/toolkit/ui/widgets/binding/widgets_binding.h"
 
 namespace korvel::toolkit::ui {
 

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/toolkit/ui/rendering/semantics_node.h"
+#include "platform/toolkit/ui/rendering/semantics/semantics_node.h"
 #include "platform/toolkit/ui/testing/widget_tester.h"
 
 namespace korvel::toolkit::ui {

@@ -3,9 +3,9 @@
 #include <mutex>
 
 #include "platform/toolkit/ui/testing/finder.h"
-#include "platform/toolkit/ui/widgets/editable_text.h"
-#include "platform/toolkit/ui/widgets/rich_text.h"
-#include "platform/toolkit/ui/widgets/text.h"
+#include "platform/toolkit/ui/widgets/text/editable_text.h"
+#include "platform/toolkit/ui/widgets/text/rich_text.h"
+#include "platform/toolkit/ui/widgets/text/text.h"
 
 namespace korvel::toolkit::ui {
 

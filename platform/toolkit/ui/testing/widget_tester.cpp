@@ -6,9 +6,9 @@
 #include <stdexcept>
 
 #include "platform/toolkit/ui/backend/gui_application.h"
-#include "platform/toolkit/ui/gestures/gesture_constants.h"
-#include "platform/toolkit/ui/painting/text_code_points.h"
-#include "platform/toolkit/ui/rendering/render_box.h"
+#include "platform/toolkit/ui/gestures/recognizers/gesture_constants.h"
+#include "platform/toolkit/ui/painting/text/text_code_points.h"
+#include "platform/toolkit/ui/rendering/box/render_box.h"
 
 namespace korvel::toolkit::ui {
 namespace {

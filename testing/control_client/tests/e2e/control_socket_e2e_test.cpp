@@ -16,7 +16,7 @@
 
 #include "app/services/control/app_cli_control_backend.h"
 #include "app/services/control/cli_control_server.h"
-#include "app/services/my_vpn.h"
+#include "app/services/connection/my_vpn.h"
 #include "app/utils/testing/scripted_vpn_driver.h"
 #include "lib/log/capture.h"
 #include "lib/time/virtual_clock.h"

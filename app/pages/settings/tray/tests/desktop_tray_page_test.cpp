@@ -19,11 +19,11 @@
 #include "platform/toolkit/ui/painting/tests/text_test_fonts.h"
 #include "platform/toolkit/ui/testing/finder.h"
 #include "platform/toolkit/ui/testing/widget_tester.h"
-#include "platform/toolkit/ui/widgets/builder.h"
-#include "platform/toolkit/ui/widgets/localizations.h"
-#include "platform/toolkit/ui/widgets/navigator.h"
-#include "platform/toolkit/ui/widgets/sized_box.h"
-#include "platform/toolkit/ui/widgets/snack_bar.h"
+#include "platform/toolkit/ui/widgets/builders/builder.h"
+#include "platform/toolkit/ui/widgets/ambient/localizations.h"
+#include "platform/toolkit/ui/widgets/navigation/navigator.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
+#include "platform/toolkit/ui/widgets/overlay/snack_bar.h"
 
 namespace korvel::app {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "platform/toolkit/async/exceptions.h"
 #include "platform/toolkit/ui/animation/animation_settings.h"
-#include "platform/toolkit/ui/animation/curves.h"
+#include "platform/toolkit/ui/animation/curves/curves.h"
 #include "platform/toolkit/ui/scheduler/tests/frame_fixture.h"
 
 namespace korvel::toolkit::ui {

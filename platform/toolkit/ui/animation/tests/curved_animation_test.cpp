@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/toolkit/ui/animation/animation_controller.h"
-#include "platform/toolkit/ui/animation/curves.h"
+#include "platform/toolkit/ui/animation/curves/curves.h"
 #include "platform/toolkit/ui/animation/reverse_animation.h"
 #include "platform/toolkit/ui/animation/tween.h"
 #include "platform/toolkit/ui/scheduler/tests/frame_fixture.h"

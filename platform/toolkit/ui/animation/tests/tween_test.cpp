@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/toolkit/ui/animation/always_stopped_animation.h"
-#include "platform/toolkit/ui/animation/curves.h"
+#include "platform/toolkit/ui/animation/curves/curves.h"
 
 namespace korvel::toolkit::ui {
 namespace {

@@ -7,11 +7,11 @@
 #include "platform/toolkit/async/virtual_executor.h"
 #include "platform/toolkit/ui/backend/tests/backend_test_support.h"
 #include "platform/toolkit/ui/backend/window_view.h"
-#include "platform/toolkit/ui/widgets/align.h"
-#include "platform/toolkit/ui/widgets/colored_box.h"
-#include "platform/toolkit/ui/widgets/exit_request.h"
-#include "platform/toolkit/ui/widgets/gesture_detector.h"
-#include "platform/toolkit/ui/widgets/sized_box.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/align.h"
+#include "platform/toolkit/ui/widgets/effects/colored_box.h"
+#include "platform/toolkit/ui/widgets/binding/exit_request.h"
+#include "platform/toolkit/ui/widgets/input/gesture_detector.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
 
 namespace korvel::toolkit::ui {
 namespace {

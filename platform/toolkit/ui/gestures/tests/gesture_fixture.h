@@ -13,7 +13,7 @@
 
 #include "lib/time/virtual_clock.h"
 #include "platform/toolkit/async/virtual_executor.h"
-#include "platform/toolkit/ui/gestures/gesture_recognizer.h"
+#include "platform/toolkit/ui/gestures/recognizers/gesture_recognizer.h"
 #include "platform/toolkit/ui/gestures/hit_test.h"
 #include "platform/toolkit/ui/gestures/pointer_dispatcher.h"
 

@@ -7,20 +7,20 @@
 #include <functional>
 #include <string>
 
-#include "platform/toolkit/ui/material/alert_dialog.h"
+#include "platform/toolkit/ui/material/surfaces/alert_dialog.h"
 #include "platform/toolkit/ui/material/buttons.h"
 #include "platform/toolkit/ui/material/icon.h"
 #include "platform/toolkit/ui/material/progress_indicator.h"
 #include "platform/toolkit/ui/material/selectors.h"
-#include "platform/toolkit/ui/material/surfaces.h"
+#include "platform/toolkit/ui/material/surfaces/surfaces.h"
 #include "platform/toolkit/ui/material/tests/material_test_support.h"
-#include "platform/toolkit/ui/material/text_field.h"
+#include "platform/toolkit/ui/material/text_input/text_field.h"
 #include "platform/toolkit/ui/material/toggles.h"
 #include "platform/toolkit/ui/material/tooltip.h"
 #include "platform/toolkit/ui/testing/semantics_tester.h"
-#include "platform/toolkit/ui/widgets/flex.h"
-#include "platform/toolkit/ui/widgets/sized_box.h"
-#include "platform/toolkit/ui/widgets/text.h"
+#include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
+#include "platform/toolkit/ui/widgets/text/text.h"
 
 namespace korvel::toolkit::ui {
 namespace {

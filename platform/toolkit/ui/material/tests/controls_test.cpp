@@ -8,10 +8,10 @@
 #include "platform/toolkit/ui/material/tests/material_test_support.h"
 #include "platform/toolkit/ui/material/toggles.h"
 #include "platform/toolkit/ui/material/tooltip.h"
-#include "platform/toolkit/ui/widgets/flex.h"
-#include "platform/toolkit/ui/widgets/sized_box.h"
-#include "platform/toolkit/ui/widgets/overlay.h"
-#include "platform/toolkit/ui/widgets/text.h"
+#include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
+#include "platform/toolkit/ui/widgets/overlay/overlay.h"
+#include "platform/toolkit/ui/widgets/text/text.h"
 
 namespace korvel::toolkit::ui {
 namespace {

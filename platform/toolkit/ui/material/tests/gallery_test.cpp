@@ -1,21 +1,21 @@
 #include <gtest/gtest.h>
 
-#include "platform/toolkit/ui/material/alert_dialog.h"
-#include "platform/toolkit/ui/material/app_bar.h"
+#include "platform/toolkit/ui/material/surfaces/alert_dialog.h"
+#include "platform/toolkit/ui/material/surfaces/app_bar.h"
 #include "platform/toolkit/ui/material/buttons.h"
-#include "platform/toolkit/ui/material/colors.h"
+#include "platform/toolkit/ui/material/theme/colors.h"
 #include "platform/toolkit/ui/material/progress_indicator.h"
 #include "platform/toolkit/ui/material/selectors.h"
-#include "platform/toolkit/ui/material/surfaces.h"
+#include "platform/toolkit/ui/material/surfaces/surfaces.h"
 #include "platform/toolkit/ui/material/tests/material_test_support.h"
 #include "platform/toolkit/ui/material/toggles.h"
-#include "platform/toolkit/ui/widgets/colored_box.h"
-#include "platform/toolkit/ui/widgets/flex.h"
-#include "platform/toolkit/ui/widgets/flexible.h"
-#include "platform/toolkit/ui/widgets/padding.h"
-#include "platform/toolkit/ui/widgets/sized_box.h"
-#include "platform/toolkit/ui/widgets/text.h"
-#include "platform/toolkit/ui/widgets/wrap.h"
+#include "platform/toolkit/ui/widgets/effects/colored_box.h"
+#include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
+#include "platform/toolkit/ui/widgets/layout/multi_child/flexible.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/padding.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
+#include "platform/toolkit/ui/widgets/text/text.h"
+#include "platform/toolkit/ui/widgets/layout/multi_child/wrap.h"
 
 namespace korvel::toolkit::ui {
 namespace {

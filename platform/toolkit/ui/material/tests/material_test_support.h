@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/toolkit/ui/material/theme.h"
+#include "platform/toolkit/ui/material/theme/theme.h"
 #include "platform/toolkit/ui/painting/tests/text_test_fonts.h"
 #include "platform/toolkit/ui/testing/widget_tester.h"
-#include "platform/toolkit/ui/widgets/align.h"
-#include "platform/toolkit/ui/widgets/colored_box.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/align.h"
+#include "platform/toolkit/ui/widgets/effects/colored_box.h"
 
 namespace korvel::toolkit::ui::material_testing {
 

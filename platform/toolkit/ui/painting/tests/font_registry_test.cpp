@@ -1,7 +1,7 @@
 #include "platform/toolkit/ui/painting/font_registry.h"
 
 #include "platform/toolkit/ui/painting/tests/text_test_fonts.h"
-#include "platform/toolkit/ui/painting/text_painter.h"
+#include "platform/toolkit/ui/painting/text/text_painter.h"
 
 #include <gtest/gtest.h>
 

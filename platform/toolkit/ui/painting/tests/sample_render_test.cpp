@@ -1,7 +1,7 @@
 // Paints a sample of the effects the app's status art uses (a gradient ring with a blurred
 // glow, a radial disc, a dashed frame, a frosted bar) and writes it as a PNG under the build
 // tree for people to look at.
-#include "platform/toolkit/ui/painting/box_decoration_painter.h"
+#include "platform/toolkit/ui/painting/decoration/box_decoration_painter.h"
 #include "platform/toolkit/ui/painting/canvas.h"
 #include "platform/toolkit/ui/painting/path_metrics.h"
 #include "platform/toolkit/ui/painting/render_target.h"

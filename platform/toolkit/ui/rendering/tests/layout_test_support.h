@@ -14,7 +14,7 @@
 #include "platform/toolkit/ui/painting/canvas.h"
 #include "platform/toolkit/ui/painting/paint.h"
 #include "platform/toolkit/ui/rendering/painting_context.h"
-#include "platform/toolkit/ui/rendering/render_box.h"
+#include "platform/toolkit/ui/rendering/box/render_box.h"
 
 namespace korvel::toolkit::ui::layout_testing {
 

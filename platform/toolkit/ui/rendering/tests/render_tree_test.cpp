@@ -9,12 +9,12 @@
 #include "platform/toolkit/ui/painting/paint.h"
 #include "platform/toolkit/ui/rendering/painting_context.h"
 #include "platform/toolkit/ui/rendering/pipeline_owner.h"
-#include "platform/toolkit/ui/rendering/render_box_container.h"
-#include "platform/toolkit/ui/rendering/render_constrained_box.h"
-#include "platform/toolkit/ui/rendering/render_offstage.h"
-#include "platform/toolkit/ui/rendering/render_padding.h"
-#include "platform/toolkit/ui/rendering/render_positioned_box.h"
-#include "platform/toolkit/ui/rendering/render_view.h"
+#include "platform/toolkit/ui/rendering/box/render_box_container.h"
+#include "platform/toolkit/ui/rendering/layout/single_child/render_constrained_box.h"
+#include "platform/toolkit/ui/rendering/visibility/render_offstage.h"
+#include "platform/toolkit/ui/rendering/layout/single_child/render_padding.h"
+#include "platform/toolkit/ui/rendering/layout/single_child/render_positioned_box.h"
+#include "platform/toolkit/ui/rendering/box/render_view.h"
 
 namespace korvel::toolkit::ui {
 namespace {

@@ -8,10 +8,10 @@
 
 #include "platform/toolkit/ui/backend/gui_application.h"
 #include "platform/toolkit/ui/rendering/render_object.h"
-#include "platform/toolkit/ui/rendering/render_view.h"
+#include "platform/toolkit/ui/rendering/box/render_view.h"
 #include "platform/toolkit/ui/testing/tests/gallery_page.h"
 #include "platform/toolkit/ui/testing/widget_tester.h"
-#include "platform/toolkit/ui/widgets/widgets_binding.h"
+#include "platform/toolkit/ui/widgets/binding/widgets_binding.h"
 
 namespace korvel::toolkit::ui {
 namespace {

@@ -7,22 +7,22 @@
 
 #include <string>
 
-#include "platform/toolkit/ui/material/search_field.h"
-#include "platform/toolkit/ui/widgets/align.h"
-#include "platform/toolkit/ui/widgets/backdrop_filter.h"
-#include "platform/toolkit/ui/widgets/clips.h"
-#include "platform/toolkit/ui/widgets/colored_box.h"
-#include "platform/toolkit/ui/widgets/container.h"
-#include "platform/toolkit/ui/widgets/decorated_box.h"
-#include "platform/toolkit/ui/widgets/draggable_scrollable_sheet.h"
-#include "platform/toolkit/ui/widgets/flex.h"
-#include "platform/toolkit/ui/widgets/flexible.h"
-#include "platform/toolkit/ui/widgets/list_view.h"
-#include "platform/toolkit/ui/widgets/padding.h"
-#include "platform/toolkit/ui/widgets/semantics.h"
-#include "platform/toolkit/ui/widgets/sized_box.h"
-#include "platform/toolkit/ui/widgets/stack.h"
-#include "platform/toolkit/ui/widgets/text.h"
+#include "platform/toolkit/ui/material/text_input/search_field.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/align.h"
+#include "platform/toolkit/ui/widgets/effects/backdrop_filter.h"
+#include "platform/toolkit/ui/widgets/effects/clips.h"
+#include "platform/toolkit/ui/widgets/effects/colored_box.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/container.h"
+#include "platform/toolkit/ui/widgets/effects/decorated_box.h"
+#include "platform/toolkit/ui/widgets/scroll/draggable_sheet/draggable_scrollable_sheet.h"
+#include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
+#include "platform/toolkit/ui/widgets/layout/multi_child/flexible.h"
+#include "platform/toolkit/ui/widgets/scroll/lists/list_view.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/padding.h"
+#include "platform/toolkit/ui/widgets/semantics/semantics.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
+#include "platform/toolkit/ui/widgets/layout/multi_child/stack.h"
+#include "platform/toolkit/ui/widgets/text/text.h"
 
 namespace korvel::toolkit::ui::gallery {
 

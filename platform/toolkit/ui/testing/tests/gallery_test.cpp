@@ -9,10 +9,10 @@
 #include "platform/toolkit/ui/testing/semantics_tester.h"
 #include "platform/toolkit/ui/testing/tests/gallery_page.h"
 #include "platform/toolkit/ui/testing/widget_tester.h"
-#include "platform/toolkit/ui/widgets/bottom_sheet.h"
-#include "platform/toolkit/ui/widgets/dialog_route.h"
-#include "platform/toolkit/ui/widgets/navigator.h"
-#include "platform/toolkit/ui/widgets/visibility_check.h"
+#include "platform/toolkit/ui/widgets/navigation/bottom_sheet.h"
+#include "platform/toolkit/ui/widgets/navigation/dialog_route.h"
+#include "platform/toolkit/ui/widgets/navigation/navigator.h"
+#include "platform/toolkit/ui/widgets/diagnostics/visibility_check.h"
 
 namespace korvel::toolkit::ui {
 namespace {

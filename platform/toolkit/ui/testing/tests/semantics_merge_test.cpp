@@ -11,13 +11,13 @@
 #include "platform/toolkit/ui/backend/tests/backend_test_support.h"
 #include "platform/toolkit/ui/testing/semantics_tester.h"
 #include "platform/toolkit/ui/testing/widget_tester.h"
-#include "platform/toolkit/ui/widgets/align.h"
-#include "platform/toolkit/ui/widgets/directionality.h"
-#include "platform/toolkit/ui/widgets/flex.h"
-#include "platform/toolkit/ui/widgets/semantics.h"
-#include "platform/toolkit/ui/widgets/sized_box.h"
-#include "platform/toolkit/ui/widgets/stack.h"
-#include "platform/toolkit/ui/widgets/text.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/align.h"
+#include "platform/toolkit/ui/widgets/ambient/directionality.h"
+#include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
+#include "platform/toolkit/ui/widgets/semantics/semantics.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
+#include "platform/toolkit/ui/widgets/layout/multi_child/stack.h"
+#include "platform/toolkit/ui/widgets/text/text.h"
 
 namespace korvel::toolkit::ui {
 namespace {

@@ -7,15 +7,15 @@
 
 #include "platform/toolkit/ui/backend/tests/backend_test_support.h"
 #include "platform/toolkit/ui/testing/widget_tester.h"
-#include "platform/toolkit/ui/widgets/align.h"
-#include "platform/toolkit/ui/widgets/colored_box.h"
-#include "platform/toolkit/ui/widgets/exit_request.h"
-#include "platform/toolkit/ui/widgets/flex.h"
-#include "platform/toolkit/ui/widgets/focus.h"
-#include "platform/toolkit/ui/widgets/focus_manager.h"
-#include "platform/toolkit/ui/widgets/gesture_detector.h"
-#include "platform/toolkit/ui/widgets/sized_box.h"
-#include "platform/toolkit/ui/widgets/text.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/align.h"
+#include "platform/toolkit/ui/widgets/effects/colored_box.h"
+#include "platform/toolkit/ui/widgets/binding/exit_request.h"
+#include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
+#include "platform/toolkit/ui/widgets/focus/focus.h"
+#include "platform/toolkit/ui/widgets/focus/focus_manager.h"
+#include "platform/toolkit/ui/widgets/input/gesture_detector.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
+#include "platform/toolkit/ui/widgets/text/text.h"
 
 namespace korvel::toolkit::ui {
 namespace {

@@ -1,0 +1,20 @@
+#pragma once
+
+// The first screen of a run: the start-up gate wired to the app's entry (its start-up
+// steps, the current step, the gate reports, the network reset and the support link),
+// which shows the application root once the steps are done. The root refreshes the token
+// with the entry's routine and hands the tray the launch arguments the entry kept.
+//
+//   binding.attachRootWidget(localisationRoot(appFirstScreen(main, defaultMyAppServices())));
+
+#include <memory>
+
+#include "app/main/app_main.h"
+#include "app/main/root/my_app_services.h"
+#include "platform/toolkit/ui/widgets/framework/widget.h"
+
+namespace korvel::app {
+
+toolkit::ui::WidgetPtr appFirstScreen(std::shared_ptr<AppMain> main, MyAppServices services);
+
+}  // namespace korvel::app

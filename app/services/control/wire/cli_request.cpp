@@ -1,0 +1,136 @@
+#include "app/services/control/wire/cli_request.h"
+
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "app/services/control/wire/cli_json.h"
+#include "lib/json/reader.h"
+
+namespace korvel::app {
+
+namespace {
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+int digitValue(char c, int base) {
+  int v = -1;
+  if (c >= '0' && c <= '9') v = c - '0';
+  if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+  return v < base ? v : -1;
+}
+
+}  // namespace
+
+std::string cliTrim(std::string_view text) {
+  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+  return std::string(text);
+}
+
+std::optional<std::int64_t> cliParseInt(std::string_view raw) {
+  const std::string text = cliTrim(raw);
+  std::string_view rest = text;
+  bool negative = false;
+  if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) {
+    negative = rest.front() == '-';
+    rest.remove_prefix(1);
+  }
+  int base = 10;
+  if (rest.size() > 2 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X')) {
+    base = 16;
+    rest.remove_prefix(2);
+  }
+  if (rest.empty()) return std::nullopt;
+  // Accumulated as a magnitude so that the most negative value still fits.
+  constexpr std::uint64_t kLimitPositive = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  const std::uint64_t limit = negative ? kLimitPositive + 1 : kLimitPositive;
+  std::uint64_t magnitude = 0;
+  for (char c : rest) {
+    const int d = digitValue(c, base);
+    if (d < 0) return std::nullopt;
+    if (magnitude > (limit - static_cast<std::uint64_t>(d)) / static_cast<std::uint64_t>(base)) return std::nullopt;
+    magnitude = magnitude * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(d);
+  }
+  if (negative) {
+    return magnitude == kLimitPositive + 1 ? std::numeric_limits<std::int64_t>::min()
+                                           : -static_cast<std::int64_t>(magnitude);
+  }
+  return static_cast<std::int64_t>(magnitude);
+}
+
+CliRequest::CliRequest(std::string id, std::string method, json::Json params)
+    : _id(std::move(id)), _method(std::move(method)), _params(params.is_object() ? std::move(params) : json::Json::object()) {}
+
+std::optional<CliRequest> CliRequest::tryParse(std::string_view line) {
+  const std::string text = cliTrim(line);
+  if (text.empty()) return std::nullopt;
+  json::Result<json::Json> parsed = json::parse(text);
+  if (!parsed.ok() || !parsed.value().is_object()) return std::nullopt;
+  const json::Json& object = parsed.value();
+  const auto field = [&](const char* key) -> json::Json {
+    auto it = object.find(key);
+    return it == object.end() ? json::Json() : *it;
+  };
+  return CliRequest(cliTextForm(field("id")), cliTextForm(field("method")), field("params"));
+}
+
+const json::Json* CliRequest::param(std::string_view key) const {
+  auto it = _params.find(key);
+  return it == _params.end() ? nullptr : &*it;
+}
+
+bool CliRequest::has(std::string_view key) const { return param(key) != nullptr; }
+
+std::optional<std::string> CliRequest::optionalString(std::string_view key) const {
+  const json::Json* value = param(key);
+  if (!value || value->is_null()) return std::nullopt;
+  std::string text = cliTrim(cliTextForm(*value));
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+std::optional<std::int64_t> CliRequest::optionalInt(std::string_view key) const {
+  const json::Json* value = param(key);
+  if (!value || value->is_null()) return std::nullopt;
+  if (value->is_number_integer()) {
+    if (value->is_number_unsigned()) {
+      const auto u = value->get<std::uint64_t>();
+      if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+      return static_cast<std::int64_t>(u);
+    }
+    return value->get<std::int64_t>();
+  }
+  if (value->is_number_float()) {
+    const double d = std::trunc(value->get<double>());
+    // Outside the 64-bit range a truncated number has no integer to give.
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return std::nullopt;
+    return static_cast<std::int64_t>(d);
+  }
+  return cliParseInt(cliTextForm(*value));
+}
+
+std::optional<bool> CliRequest::optionalBool(std::string_view key) const {
+  const json::Json* value = param(key);
+  if (!value || !value->is_boolean()) return std::nullopt;
+  return value->get<bool>();
+}
+
+std::vector<std::string> CliRequest::stringList(std::string_view key) const {
+  std::vector<std::string> out;
+  const json::Json* value = param(key);
+  if (!value || !value->is_array()) return out;
+  for (const json::Json& element : *value) {
+    if (element.is_null()) continue;
+    std::string text = cliTrim(cliTextForm(element));
+    if (!text.empty()) out.push_back(std::move(text));
+  }
+  return out;
+}
+
+std::string CliRequest::toString() const {
+  return "CliRequest(id: " + _id + ", method: " + _method + ", " + std::to_string(_params.size()) + " param(s))";
+}
+
+}  // namespace korvel::app

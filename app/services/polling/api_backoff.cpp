@@ -1,0 +1,112 @@
+#include "app/services/polling/api_backoff.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+#include "lib/time/system_clock.h"
+
+namespace korvel::app {
+
+namespace {
+
+constexpr std::array<std::int64_t, ApiBackoff::kMaxFailures> kScheduleMs = {30'000, 60'000, 120'000, 300'000, 600'000};
+constexpr double kJitter = 0.2;
+
+bool counts(const TransportError& error) {
+  switch (error.kind) {
+    case TransportErrorKind::connectionTimeout:
+    case TransportErrorKind::connectionError:
+      return true;
+    case TransportErrorKind::unknown:
+      return error.cause == TransportCause::socket;
+    default:
+      return false;
+  }
+}
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+}  // namespace
+
+ApiBackoff& ApiBackoff::instance() {
+  static auto* random = new toolkit::async::SystemRandomSource();
+  static auto* backoff = new ApiBackoff(time::SystemClock::instance(), *random);
+  return *backoff;
+}
+
+ApiBackoff::ApiBackoff(const time::Clock& clock, toolkit::async::RandomSource& random) : _clock(clock), _random(random) {}
+
+std::int64_t ApiBackoff::monotonicMs() {
+  const time::MonoTime now = _clock.now();
+  if (!_clockStart) _clockStart = now;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(now - *_clockStart).count();
+}
+
+void ApiBackoff::observe(const std::optional<TransportError>& error) {
+  if (!error || error->hasResponse) {
+    _failures = 0;
+    _blockedUntil.reset();
+    return;
+  }
+  if (!counts(*error)) return;
+  // A pause in force is not lengthened by the failures of requests made during it.
+  if (!allow()) return;
+  _failures = std::min(_failures + 1, kMaxFailures);
+  const double delayMs = static_cast<double>(kScheduleMs[static_cast<std::size_t>(_failures - 1)]);
+  const double r = _random.nextDouble();
+  _blockedUntil = monotonicMs() + std::llround(delayMs * (1.0 + kJitter * (2.0 * r - 1.0)));
+}
+
+bool ApiBackoff::allow() { return !_blockedUntil || monotonicMs() >= *_blockedUntil; }
+
+void ApiBackoff::reset(std::string_view /*reason*/) {
+  if (_failures == 0 && !_blockedUntil) return;
+  _failures = 0;
+  _blockedUntil.reset();
+  _resets.setValue(_resets.value() + 1);
+}
+
+std::optional<std::string> ApiBackoff::networkErrorCode(const TransportError& error) {
+  if (error.hasResponse) return std::nullopt;
+  if (error.kind == TransportErrorKind::connectionTimeout) return "timeout";
+  if (error.cause == TransportCause::tls) return "tls";
+  if (error.cause == TransportCause::socket) {
+    const std::string message = lower(error.causeMessage);
+    if (message.find("failed host lookup") != std::string::npos ||
+        message.find("no address associated") != std::string::npos) {
+      return "dns";
+    }
+    if (!error.osErrorCode) return message.find("timed out") != std::string::npos ? "timeout" : "socket";
+    if (auto cls = errnoClass(*error.osErrorCode)) return cls;
+    return "errno_" + std::to_string(*error.osErrorCode);
+  }
+  if (error.kind == TransportErrorKind::connectionError) return "socket";
+  return std::nullopt;
+}
+
+std::optional<std::string> ApiBackoff::errnoClass(int number) {
+  struct Class {
+    const char* name;
+    std::vector<int> numbers;
+  };
+  static const Class kClasses[] = {
+      {"dns", {8, -2, -3, 11001, 11002, 11004}},
+      {"unreachable", {50, 51, 64, 65, 100, 101, 112, 113, 10050, 10051, 10064, 10065}},
+      {"reset", {53, 54, 103, 104, 10053, 10054}},
+      {"timeout", {60, 110, 10060}},
+      {"refused", {61, 111, 10061}},
+  };
+  for (const Class& c : kClasses) {
+    if (std::find(c.numbers.begin(), c.numbers.end(), number) != c.numbers.end()) return c.name;
+  }
+  return std::nullopt;
+}
+
+}  // namespace korvel::app

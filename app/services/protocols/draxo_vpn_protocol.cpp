@@ -1,0 +1,98 @@
+#include "app/services/protocols/draxo_vpn_protocol.h"
+
+#include "platform/toolkit/async/task.h"
+#include "platform/toolkit/channels/method_channel.h"
+
+namespace korvel::app {
+
+namespace channels = toolkit::channels;
+using toolkit::async::Future;
+using toolkit::async::Task;
+
+namespace {
+
+struct State {
+  DraxoVPNProtocol::Config config;
+  bool marked = false;
+  std::optional<time::MonoTime> lapsesAt;  // none: for good
+  bool lapsingMarkGiven = false;
+};
+
+State& state() {
+  static auto* s = new State;  // process-wide, never freed
+  return *s;
+}
+
+void markForGood() {
+  state().marked = true;
+  state().lapsesAt.reset();
+}
+
+void markMissing() {
+  State& s = state();
+  if (!s.lapsingMarkGiven && s.config.clock != nullptr) {
+    s.lapsingMarkGiven = true;
+    s.marked = true;
+    s.lapsesAt = s.config.clock->now() + DraxoVPNProtocol::kFirstMissingLapse;
+    return;
+  }
+  markForGood();
+}
+
+const channels::EncodableValue* member(const channels::EncodableValue& value, const char* key) {
+  const auto* map = value.getIf<channels::EncodableMap>();
+  return map ? map->find(key) : nullptr;
+}
+
+bool isTrue(const channels::EncodableValue* value) { return value && value->is<bool>() && value->get<bool>(); }
+
+Task<bool> ask(channels::BinaryMessenger* messenger) {
+  const channels::MethodChannel channel(DraxoVPNProtocol::kChannel, *messenger);
+  std::optional<channels::MethodOutcome> answer;
+  try {
+    answer = co_await channel.invokeMethod("capabilities");
+  } catch (...) {
+  }
+  if (!answer) co_return false;
+  const channels::MethodOutcome& outcome = *answer;
+  if (outcome.kind() == channels::MethodOutcome::Kind::noHandler) {
+    markForGood();
+    co_return false;
+  }
+  if (!outcome.isSuccess()) co_return false;
+  const channels::EncodableValue& caps = outcome.value();
+  const channels::EncodableValue* major = member(caps, "wire_major");
+  const channels::EncodableValue* abi = member(caps, "abi_available");
+  const bool abiOk = abi == nullptr || abi->isNull() || isTrue(abi);
+  if (major && major->asInteger() == 1 && isTrue(member(caps, "packet_adapter")) && abiOk) {
+    state().marked = false;
+    state().lapsesAt.reset();
+    co_return true;
+  }
+  if (abi && abi->is<bool>() && !abi->get<bool>()) {
+    markForGood();
+  } else {
+    markMissing();
+  }
+  co_return false;
+}
+
+}  // namespace
+
+void DraxoVPNProtocol::configure(Config config) { state() = State{config}; }
+
+Future<bool> DraxoVPNProtocol::nativeAvailable() {
+  if (state().config.messenger == nullptr) return toolkit::async::makeReadyFuture(false);
+  return ask(state().config.messenger).future();
+}
+
+bool DraxoVPNProtocol::nativeMissing() {
+  State& s = state();
+  if (s.marked && s.lapsesAt && s.config.clock && s.config.clock->now() >= *s.lapsesAt) {
+    s.marked = false;
+    s.lapsesAt.reset();
+  }
+  return s.marked;
+}
+
+}  // namespace korvel::app

@@ -1,0 +1,104 @@
+// TextField and SearchField: decoration (hint, label, error, counter) following the text,
+// the length limit with its counter, the whole decorated box as the focus area, and the
+// search field's clear button.
+
+#include "platform/toolkit/ui/material/text_input/text_field.h"
+
+#include <gmock/gmock.h>
+
+#include "platform/toolkit/ui/material/text_input/search_field.h"
+#include "platform/toolkit/ui/painting/tests/text_test_fonts.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/align.h"
+#include "platform/toolkit/ui/widgets/text/editable_text_render.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
+#include "platform/toolkit/ui/widgets/text/tests/editable_text_test_support.h"
+
+namespace korvel::toolkit::ui {
+namespace {
+
+using editing_testing::typeKeys;
+
+class TextFieldTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    _previous = FontRegistry::current();
+    FontRegistry::setCurrent(text_testing::testFontRegistry());
+  }
+  void TearDown() override { FontRegistry::setCurrent(_previous); }
+
+  void show(WidgetPtr field) {
+    tester.pumpWidget(Align::create({.alignment = Alignment::topCenter,
+                                     .child = SizedBox::create({.width = 320, .child = std::move(field)})}));
+  }
+  std::size_t count(const Finder& f) { return tester.elements(f).size(); }
+  FocusNode& focusOfField() { return tester.state<EditableTextState>(find::byType<EditableText>()).focusNode(); }
+
+  WidgetTester tester;
+  std::shared_ptr<TextEditingController> controller = std::make_shared<TextEditingController>();
+
+ private:
+  std::shared_ptr<const FontRegistry> _previous;
+};
+
+TEST_F(TextFieldTest, DecorationFollowsTheTextAndTheLengthLimit) {
+  show(TextField::create({.controller = controller,
+                          .decoration = {.labelText = "Code", .hintText = "6 digits", .errorText = "Required"},
+                          .inputFormatters = {FilteringTextInputFormatter::digitsOnly()},
+                          .maxLength = 4}));
+  EXPECT_EQ(count(find::text("Code")), 1u);
+  EXPECT_EQ(count(find::text("6 digits")), 1u);
+  EXPECT_EQ(count(find::text("Required")), 1u);
+  EXPECT_EQ(count(find::text("0 / 4")), 1u);
+  tester.tap(find::byType<EditableText>());
+  tester.pump();
+  typeKeys(tester, "12x345");
+  EXPECT_EQ(controller->text(), "1234");
+  EXPECT_EQ(count(find::text("6 digits")), 0u);
+  EXPECT_EQ(count(find::text("4 / 4")), 1u);
+}
+
+TEST_F(TextFieldTest, TheDecoratedBoxTakesTheFocusAndAPressOutsideDropsIt) {
+  show(TextField::create({.controller = controller, .decoration = {.prefixIcon = Icons::search}}));
+  // The prefix icon is inside the field but outside its text line.
+  tester.tap(find::byType<Icon>());
+  tester.pump();
+  EXPECT_TRUE(focusOfField().hasFocus());
+  EXPECT_TRUE(tester.textInput().client());
+  tester.tapAt({200, 600});
+  tester.pump();
+  EXPECT_FALSE(focusOfField().hasFocus());
+  EXPECT_FALSE(tester.textInput().client());
+}
+
+TEST_F(TextFieldTest, ObscuredFieldShowsBullets) {
+  controller->setText("s3cret");
+  show(TextField::create({.controller = controller, .obscureText = true}));
+  auto box = tester.state<EditableTextState>(find::byType<EditableText>()).renderEditable();
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->paintedText(), "••••••");
+}
+
+TEST_F(TextFieldTest, SearchFieldClearsAndReports) {
+  std::vector<std::string> changes;
+  std::vector<std::string> searched;
+  show(SearchField::create({.controller = controller,
+                            .hintText = "Search locations",
+                            .onChanged = [&](const std::string& q) { changes.push_back(q); },
+                            .onSubmitted = [&](const std::string& q) { searched.push_back(q); }}));
+  EXPECT_EQ(count(find::text("Search locations")), 1u);
+  tester.tap(find::byType<EditableText>());
+  tester.pump();
+  EXPECT_EQ(tester.textInput().client()->configuration().inputAction, TextInputAction::search);
+  typeKeys(tester, "de");
+  tester.sendKeyEvent(LogicalKey::enter);
+  EXPECT_THAT(searched, ::testing::ElementsAre("de"));
+  ASSERT_EQ(count(find::byType<Icon>()), 2u);  // search and clear
+  tester.tap(find::byType<Icon>().last());
+  tester.pump();
+  EXPECT_EQ(controller->text(), "");
+  EXPECT_THAT(changes, ::testing::ElementsAre("d", "de", ""));
+  EXPECT_EQ(count(find::byType<Icon>()), 1u);
+}
+
+}  // namespace
+}  // namespace korvel::toolkit::ui

@@ -1,0 +1,73 @@
+#pragma once
+
+// TextField: the themed text field — an EditableText in a decorated box with a label,
+// a hint while empty, prefix and suffix icons, an error line and a length counter.
+//
+//   TextField::create({.controller = email,
+//                      .decoration = {.labelText = "Email", .hintText = "you@example.org",
+//                                     .prefixIcon = Icons::mail, .errorText = emailError},
+//                      .keyboardType = TextInputType::emailAddress,
+//                      .onSubmitted = [&](const std::string& t) { next(); }})
+//   TextField::create({.decoration = {.labelText = "Code"}, .maxLength = 6,   // "0 / 6" below
+//                      .inputFormatters = {FilteringTextInputFormatter::digitsOnly()}})
+//
+// maxLength adds a LengthLimitingTextInputFormatter (user-perceived characters) after the
+// given formatters and shows the counter. The border takes the primary colour while focused
+// and the error colour with an error text (which replaces the helper text).
+//
+// For readers the field is one text field node named by labelText (else hintText, the
+// hint then being the label's), with the text as its value unless obscured, focused or
+// not, and a tap action that focuses it; an error line is a live region.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/toolkit/ui/material/icon.h"
+#include "platform/toolkit/ui/widgets/text/editable_text.h"
+
+namespace korvel::toolkit::ui {
+
+enum class InputBorderKind { outline, underline, none };
+
+struct InputDecoration {
+  std::optional<std::string> labelText;
+  std::optional<std::string> hintText;
+  std::optional<std::string> helperText;
+  std::optional<std::string> errorText;
+  std::optional<IconData> prefixIcon;
+  // Any widget (a clear button, a visibility toggle).
+  WidgetPtr suffixIcon;
+  InputBorderKind border = InputBorderKind::outline;
+  std::optional<Color> fillColor;
+  // Hides the length counter even with maxLength.
+  bool hideCounter = false;
+};
+
+struct TextFieldProps {
+  KeyRef key;
+  std::shared_ptr<TextEditingController> controller;
+  FocusNodePtr focusNode;
+  InputDecoration decoration;
+  std::optional<TextStyle> style;
+  bool obscureText = false;
+  bool readOnly = false;
+  bool autofocus = false;
+  TextInputType keyboardType = TextInputType::text;
+  TextInputAction textInputAction = TextInputAction::done;
+  std::vector<TextInputFormatterPtr> inputFormatters;
+  // In user-perceived characters.
+  std::optional<int> maxLength;
+  std::function<void(const std::string&)> onChanged;
+  std::function<void(const std::string&)> onSubmitted;
+};
+
+class TextField final : public PropsWidget<TextField, StatefulWidget, TextFieldProps> {
+ public:
+  using PropsWidget::PropsWidget;
+  std::shared_ptr<StateBase> createState() const override;
+};
+
+}  // namespace korvel::toolkit::ui

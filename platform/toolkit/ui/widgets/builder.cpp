@@ -1,7 +1,0 @@
-#include "platform/toolkit/ui/widgets/builder.h"
-
-namespace korvel::toolkit::ui {
-
-WidgetPtr Builder::build(BuildContext& context) const { return props.builder ? props.builder(context) : nullptr; }
-
-}  // namespace korvel::toolkit::ui

@@ -1,7 +1,0 @@
-#include "platform/toolkit/ui/widgets/root_widget.h"
-
-namespace korvel::toolkit::ui {
-
-RenderObjectPtr RootWidget::createRenderObject(BuildContext&) const { return props.view; }
-
-}  // namespace korvel::toolkit::ui

@@ -1,0 +1,111 @@
+#include "platform/toolkit/ui/widgets/text/editable_text_render.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/toolkit/ui/painting/canvas.h"
+#include "platform/toolkit/ui/painting/paint.h"
+#include "platform/toolkit/ui/rendering/painting_context.h"
+#include "platform/toolkit/ui/rendering/semantics/semantics_configuration.h"
+
+namespace korvel::toolkit::ui {
+
+RenderEditable::RenderEditable(EditableDisplay display) : _display(std::move(display)) {
+  _painter.setText(_display.text);
+}
+
+RenderEditable::~RenderEditable() = default;
+
+void RenderEditable::setDisplay(EditableDisplay display) {
+  if (display == _display) return;
+  bool relayout = !(display.text == _display.text) || !(display.selection == _display.selection);
+  _display = std::move(display);
+  if (relayout) {
+    _painter.setText(_display.text);
+    markNeedsLayout();
+  }
+  markNeedsPaint();
+}
+
+void RenderEditable::layoutText() const { _painter.layout(); }
+
+Size RenderEditable::computeDryLayout(const BoxConstraints& constraints) const {
+  layoutText();
+  double height = std::max(_painter.height(), _painter.preferredLineHeight());
+  double width = std::isfinite(constraints.maxWidth) ? constraints.maxWidth : _painter.width() + _display.cursorWidth;
+  return constraints.constrain({width, height});
+}
+
+Rect RenderEditable::caretInText() const {
+  TextPosition position{.offset = _display.selection.extentOffset};
+  Rect prototype = Rect::fromLTWH(0, 0, _display.cursorWidth, _painter.preferredLineHeight());
+  Offset at = _painter.getOffsetForCaret(position, prototype);
+  double height = _painter.getFullHeightForCaret(position);
+  if (height <= 0) height = _painter.preferredLineHeight();
+  return Rect::fromLTWH(at.dx, at.dy, _display.cursorWidth, height);
+}
+
+void RenderEditable::performLayout() {
+  setSize(computeDryLayout(constraints()));
+  // Scroll just enough that the caret is inside the box, and no further than the text.
+  double visible = size().width;
+  Rect caret = caretInText();
+  if (caret.right - _scroll > visible) _scroll = caret.right - visible;
+  if (caret.left - _scroll < 0) _scroll = caret.left;
+  double maxScroll = std::max(0.0, _painter.width() + _display.cursorWidth - visible);
+  _scroll = std::clamp(_scroll, 0.0, maxScroll);
+}
+
+int RenderEditable::positionForLocal(Offset local) const {
+  layoutText();
+  return _painter.getPositionForOffset({local.dx + _scroll, local.dy}).offset;
+}
+
+Rect RenderEditable::caretRect() const { return caretInText().shift({-_scroll, 0}); }
+
+void RenderEditable::paint(PaintingContext& context, Offset offset) {
+  layoutText();
+  Canvas& canvas = context.canvas();
+  canvas.save();
+  canvas.clipRect(Rect::fromOffsetSize(offset, size()));
+  Offset origin{offset.dx - _scroll, offset.dy};
+  if (!_display.selection.isCollapsed()) {
+    Paint selection;
+    selection.color = _display.selectionColor;
+    for (const TextBox& box : _painter.getBoxesForSelection(_display.selection.start(), _display.selection.end())) {
+      canvas.drawRect(box.rect.shift(origin), selection);
+    }
+  }
+  _painter.paint(canvas, origin);
+  if (_display.showCaret) {
+    Paint caret;
+    caret.color = _display.cursorColor;
+    canvas.drawRect(caretInText().shift(origin), caret);
+  }
+  canvas.restore();
+}
+
+void RenderEditable::describeSemanticsConfiguration(SemanticsConfiguration& config) const {
+  config.isSemanticBoundary = true;
+  config.isTextField = true;
+  config.isObscured = _display.obscured;
+  config.isFocusable = true;
+  config.isFocused = _display.focused;
+  config.isReadOnly = _display.readOnly;
+  // The shown text: bullets for a secret, so no reader gets it through semantics.
+  config.value = _display.text.toPlainText();
+}
+
+RenderObjectPtr EditableRender::createRenderObject(BuildContext&) const {
+  auto box = std::make_shared<RenderEditable>(props.display);
+  if (props.slot) props.slot->box = box;
+  return box;
+}
+
+void EditableRender::updateRenderObject(BuildContext&, RenderObject& renderObject) const {
+  auto& box = static_cast<RenderEditable&>(renderObject);
+  box.setDisplay(props.display);
+  if (props.slot) props.slot->box = std::static_pointer_cast<RenderEditable>(box.shared_from_this());
+}
+
+}  // namespace korvel::toolkit::ui

@@ -1,0 +1,89 @@
+#pragma once
+
+// RenderEditable: the box an EditableText draws into. It shows one line of text through a
+// TextPainter, the selection behind it and the caret, scrolled sideways so the caret stays
+// in view. It knows display offsets only (for obscured text, offsets into the bullets); the
+// EditableText maps them to the real text.
+//
+//   auto box = std::make_shared<RenderEditable>(EditableDisplay{.text = span, .selection = {0, 3}});
+//   box->paintedText();                   // what was laid out ("•••" for a secret)
+//   box->positionForLocal({12, 8});       // display offset under a point
+
+#include <optional>
+#include <string>
+
+#include "platform/toolkit/ui/foundation/color.h"
+#include "platform/toolkit/ui/painting/text/text_painter.h"
+#include "platform/toolkit/ui/rendering/box/render_box.h"
+#include "platform/toolkit/ui/services/text_editing_value.h"
+#include "platform/toolkit/ui/widgets/framework/render_object_widget.h"
+
+namespace korvel::toolkit::ui {
+
+struct EditableDisplay {
+  // The shown text (bullets when obscured, the composing part underlined).
+  TextSpan text;
+  // In display offsets.
+  TextSelection selection;
+  bool showCaret = false;
+  Color cursorColor{0xFF1F6FEB};
+  Color selectionColor{0x661F6FEB};
+  double cursorWidth = 2;
+  bool obscured = false;
+  bool focused = false;
+  bool readOnly = false;
+  friend bool operator==(const EditableDisplay&, const EditableDisplay&) = default;
+};
+
+class RenderEditable final : public RenderBox {
+ public:
+  explicit RenderEditable(EditableDisplay display = {});
+  ~RenderEditable() override;
+
+  const EditableDisplay& display() const { return _display; }
+  void setDisplay(EditableDisplay display);
+
+  // The text as laid out and painted.
+  std::string paintedText() const { return _painter.layoutText(); }
+  // The display offset nearest to a point in the box's coordinates.
+  int positionForLocal(Offset local) const;
+  // The caret's rectangle in the box's coordinates (at the selection's extent).
+  Rect caretRect() const;
+
+  bool hitTestSelf(Offset) override { return true; }
+  void paint(PaintingContext& context, Offset offset) override;
+  void describeSemanticsConfiguration(SemanticsConfiguration& config) const override;
+
+ protected:
+  Size computeDryLayout(const BoxConstraints& constraints) const override;
+  void performLayout() override;
+
+ private:
+  void layoutText() const;
+  Rect caretInText() const;
+
+  EditableDisplay _display;
+  mutable TextPainter _painter;
+  // How far the text is scrolled left to keep the caret visible.
+  double _scroll = 0;
+};
+
+// Where the EditableText finds the box it built (set when the box is made).
+struct RenderEditableSlot {
+  std::weak_ptr<RenderEditable> box;
+};
+
+struct EditableRenderProps {
+  KeyRef key;
+  EditableDisplay display;
+  std::shared_ptr<RenderEditableSlot> slot;
+};
+
+class EditableRender final : public PropsWidget<EditableRender, LeafRenderObjectWidget, EditableRenderProps> {
+ public:
+  using PropsWidget::PropsWidget;
+  RenderObjectPtr createRenderObject(BuildContext& context) const override;
+  void updateRenderObject(BuildContext& context, RenderObject& renderObject) const override;
+};
+
+}  // namespace korvel::toolkit::ui
