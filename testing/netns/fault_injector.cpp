@@ -18,7 +18,7 @@ void FaultInjector::emit(netstack::PacketBuffer packet, time::MonoTime now, std:
 }
 
 void FaultInjector::push(netstack::PacketBuffer packet, time::MonoTime now, std::vector<netstack::PacketBuffer>& out) {
-  if (chance(_plan.loss)) {
+  if ((_plan.dropIf && _plan.dropIf(packet.bytes())) || chance(_plan.loss)) {
     ++_stats.lost;
     return;
   }

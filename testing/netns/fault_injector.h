@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <random>
+#include <span>
 #include <vector>
 
 namespace korvel::testing::netns {
@@ -21,8 +23,11 @@ struct FaultPlan {
   // A reordered packet that no later packet overtakes goes after this long.
   time::Duration reorderHold = std::chrono::milliseconds(5);
   std::uint64_t seed = 1;  // the injector's random source
+  // Drops exactly the packets it answers true for (a chosen segment), before the rates
+  // apply; called in packet order, one packet at a time.
+  std::function<bool(std::span<const std::byte>)> dropIf;
 
-  bool active() const { return loss > 0 || duplicate > 0 || reorder > 0 || delay.count() > 0; }
+  bool active() const { return loss > 0 || duplicate > 0 || reorder > 0 || delay.count() > 0 || dropIf; }
 };
 
 struct FaultStats {

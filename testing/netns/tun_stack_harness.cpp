@@ -17,6 +17,7 @@ runtime::Result<std::unique_ptr<TunStackHarness>> TunStackHarness::create(Option
   h->_runtime = std::make_unique<runtime::Runtime>(time::SystemClock::instance(), rtOptions);
   netstack::ChannelLink::Options linkOptions;
   linkOptions.mtu = options.tun.mtu;
+  linkOptions.queueDepth = options.linkQueueDepth;
   h->_link = std::make_shared<netstack::ChannelLink>(linkOptions);
   netstack::Stack::Options stackOptions;
   stackOptions.link = h->_link;

@@ -27,6 +27,8 @@ class TunStackHarness {
     netstack::MemoryLimits memory;
     netstack::IcmpHook icmpHook;
     std::size_t threads = 4;
+    // Packets the stack's outbound link queue holds.
+    std::size_t linkQueueDepth = netstack::ChannelLink::Options{}.queueDepth;
   };
 
   static runtime::Result<std::unique_ptr<TunStackHarness>> create(Options options);

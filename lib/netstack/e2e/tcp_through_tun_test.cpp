@@ -191,5 +191,119 @@ TEST_F(TcpThroughLossyTun, LossDuplicationAndReorderingAreSurvived) {
   expectNothingLeft();
 }
 
+// The TCP payload length of an IPv4 packet; 0 for anything else.
+std::size_t tcpPayloadV4(std::span<const std::byte> p) {
+  auto at = [&](std::size_t i) { return std::to_integer<std::size_t>(p[i]); };
+  if (p.size() < 40 || (at(0) >> 4) != 4 || at(9) != kProtocolTcp) return 0;
+  const std::size_t ipHeader = (at(0) & 0xf) * 4;
+  const std::size_t total = (at(2) << 8) | at(3);
+  if (total > p.size() || total < ipHeader + 20) return 0;
+  const std::size_t tcpHeader = (at(ipHeader + 12) >> 4) * 4;
+  return total > ipHeader + tcpHeader ? total - ipHeader - tcpHeader : 0;
+}
+
+class TcpThroughTunLosingOneSegment : public TcpThroughTun {
+ protected:
+  static constexpr int kDropped = 40;  // deep in the transfer, with a full window behind it
+
+  TunStackHarness::Options harnessOptions() override {
+    TunStackHarness::Options options;
+    // The data segment kDropped towards the kernel is lost, once.
+    auto seen = std::make_shared<int>(0);
+    options.bridge.towardKernel.dropIf = [seen](std::span<const std::byte> packet) {
+      return tcpPayloadV4(packet) > 0 && ++*seen == kDropped;
+    };
+    // A loaded machine must not pass for a time-out: the timer is kept well above any
+    // round trip through the TUN, so that only a missed fast retransmit lets it fire.
+    options.tcp.minRto = 1s;
+    return options;
+  }
+};
+
+TEST_F(TcpThroughTunLosingOneSegment, FastRetransmitRepairsTheLossWithoutATimeOut) {
+  const int fd = socketInside(AF_INET, SOCK_STREAM);
+  // A large receive buffer: the kernel then grows its window on every segment it takes,
+  // in order or not, for the whole transfer (its duplicate ACKs all differ in window).
+  const int buffer = 8 << 20;
+  ASSERT_EQ(::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &buffer, sizeof buffer), 0) << std::strerror(errno);
+  ASSERT_TRUE(connectSocket(fd, socketAddress(IpAddress::v4(203, 0, 113, 19), kSourcePort)));
+  const std::size_t size = 2 << 20;
+  const auto result = exchange(fd, lengthHeader(size), false);
+  EXPECT_TRUE(result.endOfStream) << "socket error " << result.error;
+  EXPECT_TRUE(result.received == pattern(size, 19));
+  closeSocket(fd);
+  EXPECT_EQ(harness->bridge().stats().towardKernel.lost, 1u);
+  const auto& tcp = harness->stack().counters().tcp;
+  EXPECT_GE(tcp.fastRetransmits.value(), 1u);
+  EXPECT_GE(tcp.retransmits.value(), 1u);
+  EXPECT_EQ(tcp.rtoTimeouts.value(), 0u);
+  expectNothingLeft();
+}
+
+class TcpThroughTunWithASmallLinkQueue : public TcpThroughTun {
+ protected:
+  TunStackHarness::Options harnessOptions() override {
+    TunStackHarness::Options options;
+    // A queue that a hundred senders' windows overrun many times over.
+    options.linkQueueDepth = 256;
+    options.tcp.minRto = 1s;  // as above: a loaded machine is no loss
+    return options;
+  }
+};
+
+TEST_F(TcpThroughTunWithASmallLinkQueue, AHundredParallelDownloadsWaitForTheLinkAndLoseNothing) {
+  constexpr std::size_t kDownloads = 100;
+  constexpr std::size_t kSize = 1 << 20;
+  ASSERT_TRUE(raiseFileLimit(kDownloads + 256));
+  const auto to = socketAddress(IpAddress::v4(203, 0, 113, 19), kSourcePort);
+  std::vector<int> fds;
+  for (std::size_t i = 0; i < kDownloads; ++i) {
+    const int fd = socketInside(AF_INET, SOCK_STREAM);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(connectSocket(fd, to));
+    const auto request = lengthHeader(kSize);
+    ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    fds.push_back(fd);
+  }
+  // Read all of them at once until each has ended.
+  std::vector<std::vector<std::byte>> got(kDownloads);
+  std::vector<bool> ended(kDownloads, false);
+  std::size_t done = 0;
+  std::vector<std::byte> buffer(262144);
+  const auto until = std::chrono::steady_clock::now() + 3 * kHangGuard;
+  while (done < kDownloads && std::chrono::steady_clock::now() < until) {
+    std::vector<pollfd> polls;
+    std::vector<std::size_t> index;
+    for (std::size_t i = 0; i < kDownloads; ++i) {
+      if (!ended[i]) {
+        polls.push_back(pollfd{fds[i], POLLIN, 0});
+        index.push_back(i);
+      }
+    }
+    ::poll(polls.data(), polls.size(), 100);
+    for (std::size_t k = 0; k < polls.size(); ++k) {
+      if (!(polls[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      const std::size_t i = index[k];
+      const ssize_t n = ::recv(fds[i], buffer.data(), buffer.size(), 0);
+      if (n > 0) {
+        got[i].insert(got[i].end(), buffer.begin(), buffer.begin() + n);
+      } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+        ended[i] = true;
+        ++done;
+      }
+    }
+  }
+  ASSERT_EQ(done, kDownloads);
+  const auto expected = pattern(kSize, 19);
+  for (std::size_t i = 0; i < kDownloads; ++i) EXPECT_TRUE(got[i] == expected) << "download " << i;
+  for (int fd : fds) closeSocket(fd);
+  const auto& tcp = harness->stack().counters().tcp;
+  EXPECT_GT(tcp.linkWaits.value(), 0u) << "the link's queue never filled";
+  // No network loss was injected: a segment retransmitted would be one the full queue lost.
+  EXPECT_EQ(tcp.retransmits.value(), 0u);
+  EXPECT_EQ(tcp.rtoTimeouts.value(), 0u);
+  expectNothingLeft();
+}
+
 }  // namespace
 }  // namespace korvel::netstack::e2e

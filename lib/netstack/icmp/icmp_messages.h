@@ -1,8 +1,8 @@
 #pragma once
 
 #include "lib/netstack/ip/network_packet.h"
-#include "lib/netstack/stack/outbound_transport.h"
-#include "lib/netstack/stack/transport_protocol.h"
+#include "lib/netstack/transport/outbound_transport.h"
+#include "lib/netstack/transport/transport_protocol.h"
 
 #include <cstdint>
 #include <optional>

@@ -3,8 +3,8 @@
 #include "lib/netstack/buffer/packet_buffer.h"
 #include "lib/netstack/ip/network_packet.h"
 #include "lib/netstack/ip/reassembler.h"
-#include "lib/netstack/stack/counters.h"
-#include "lib/netstack/stack/outbound_transport.h"
+#include "lib/netstack/counters/counters.h"
+#include "lib/netstack/transport/outbound_transport.h"
 #include "lib/runtime/result.h"
 #include "lib/time/clock.h"
 

@@ -30,8 +30,38 @@ bool ChannelLink::writePacket(PacketBuffer packet) {
   return false;
 }
 
+void ChannelLink::notifyWritable(std::function<void()> onWritable) {
+  {
+    std::lock_guard lock(_mutex);
+    if (closed()) return;
+    _onWritable = std::move(onWritable);
+    _writableWanted.store(true);
+  }
+  // The reader may have emptied the queue before the request was in place.
+  afterRead();
+}
+
+void ChannelLink::afterRead() {
+  if (!_writableWanted.load()) return;
+  if (_queue.size() > _options.queueDepth / 2) return;
+  std::function<void()> fn;
+  {
+    std::lock_guard lock(_mutex);
+    if (!_onWritable || closed()) return;
+    fn = std::move(_onWritable);
+    _onWritable = nullptr;
+    _writableWanted.store(false);
+  }
+  fn();
+}
+
 void ChannelLink::close() {
   if (_closed.exchange(true, std::memory_order_acq_rel)) return;
+  {
+    std::lock_guard lock(_mutex);
+    _onWritable = nullptr;
+    _writableWanted.store(false);
+  }
   _queue.close();
   // What is still queued is discarded, not delivered to a later reader.
   while (_queue.tryRecv()) {
@@ -72,12 +102,15 @@ asio::awaitable<runtime::Result<PacketBuffer>> ChannelLink::readOutbound(runtime
   if (!result && is(result.error(), runtime::ErrorKind::closed)) {
     co_return runtime::Error::make(runtime::ErrorKind::closed, "link endpoint closed");
   }
+  if (result) afterRead();
   co_return result;
 }
 
 std::optional<PacketBuffer> ChannelLink::tryReadOutbound() {
   if (closed()) return std::nullopt;
-  return _queue.tryRecv();
+  auto packet = _queue.tryRecv();
+  if (packet) afterRead();
+  return packet;
 }
 
 std::size_t ChannelLink::drain(std::vector<PacketBuffer>& out, std::size_t max) {
@@ -88,6 +121,7 @@ std::size_t ChannelLink::drain(std::vector<PacketBuffer>& out, std::size_t max) 
     out.push_back(std::move(*packet));
     ++taken;
   }
+  if (taken > 0) afterRead();
   return taken;
 }
 

@@ -19,7 +19,8 @@ namespace korvel::netstack {
 // An in-memory link: the owner injects the packets that the applications sent (inbound)
 // and takes the packets the stack emits (outbound) from a bounded queue.
 //  - Outbound: a queue of `queueDepth` packets (4096 by default). The stack never waits
-//    on it: a packet that finds it full is dropped and counted (drops()).
+//    on it: a packet that finds it full is refused and counted (drops()); a sender that
+//    asked notifyWritable() hears once the reader has taken the queue down to half.
 //  - readOutbound() waits for the next packet; drain() takes what is queued without
 //    waiting, so a reader can fill a batch without ever holding packets back.
 //  - close() refuses further packets and discards those still queued; a waiting reader
@@ -43,6 +44,7 @@ class ChannelLink final : public LinkEndpoint {
   void attach(std::weak_ptr<NetworkDispatcher> dispatcher) override;
   bool writePacket(PacketBuffer packet) override;
   std::uint64_t drops() const override { return _drops.load(std::memory_order_relaxed); }
+  void notifyWritable(std::function<void()> onWritable) override;
   void close() override;
 
   // Inbound. One packet, or a batch (coalesced); both return at once and the stack
@@ -69,11 +71,15 @@ class ChannelLink final : public LinkEndpoint {
  private:
   std::shared_ptr<NetworkDispatcher> dispatcher() const;
   std::vector<PacketBuffer> prepare(std::vector<PacketBuffer> batch);
+  // After the reader took packets: tells a waiting sender when the queue is down to half.
+  void afterRead();
 
   Options _options;
   runtime::Chan<PacketBuffer> _queue;
   mutable std::mutex _mutex;
   std::weak_ptr<NetworkDispatcher> _dispatcher;
+  std::function<void()> _onWritable;  // under _mutex
+  std::atomic<bool> _writableWanted{false};
   std::atomic<bool> _closed{false};
   std::atomic<std::uint64_t> _drops{0};
   std::atomic<std::uint64_t> _coalesced{0};

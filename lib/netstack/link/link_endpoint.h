@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -37,6 +38,11 @@ class LinkEndpoint {
   virtual bool writePacket(PacketBuffer packet) = 0;
   // Outbound packets dropped so far for lack of queue space.
   virtual std::uint64_t drops() const = 0;
+  // Calls `onWritable` once, from any thread, when the outbound queue has room again (at
+  // once when it has room now), so that a sender whose packet was refused can wait for
+  // the link instead of losing its packets. A later request replaces one still waiting;
+  // a closed link never calls.
+  virtual void notifyWritable(std::function<void()> onWritable) = 0;
   virtual void close() = 0;
 };
 

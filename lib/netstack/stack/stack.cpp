@@ -23,7 +23,8 @@ Stack::Stack(runtime::Runtime& runtime, Options options)
       _enforceInboundMtu(options.enforceInboundMtu),
       _memory(options.memory),
       _icmpHook(std::move(options.icmpHook)),
-      _icmpLimiter(options.icmpRate) {}
+      _icmpLimiter(options.icmpRate),
+      _maxQueuedInbound(options.maxQueuedInbound) {}
 
 Stack::~Stack() = default;
 
@@ -73,21 +74,49 @@ void Stack::setIcmpHook(IcmpHook hook) {
   dispatch([self, hook = std::move(hook)]() mutable { self->_icmpHook = std::move(hook); });
 }
 
+std::size_t Stack::inboundCost(const std::vector<PacketBuffer>& batch) {
+  std::size_t cost = 0;
+  for (const auto& packet : batch) cost += packet.size() + kInboundPacketOverhead;
+  return cost;
+}
+
+bool Stack::admitInbound(std::vector<PacketBuffer>& batch, std::size_t& cost) {
+  cost = inboundCost(batch);
+  const std::size_t queued = _queuedInbound.fetch_add(cost);
+  if (queued + cost <= _maxQueuedInbound) return true;
+  // Past the bound: the packets that do not fit go, as a full receive ring drops them.
+  std::size_t kept = 0;
+  std::size_t keptCost = 0;
+  while (kept < batch.size() && queued + keptCost + batch[kept].size() + kInboundPacketOverhead <= _maxQueuedInbound) {
+    keptCost += batch[kept].size() + kInboundPacketOverhead;
+    ++kept;
+  }
+  _queuedInbound.fetch_sub(cost - keptCost);
+  _counters.ip.inboundQueueDrops.add(batch.size() - kept);
+  batch.erase(batch.begin() + static_cast<std::ptrdiff_t>(kept), batch.end());
+  cost = keptCost;
+  return !batch.empty();
+}
+
 void Stack::deliverInbound(std::vector<PacketBuffer> batch) {
-  if (stopped() || batch.empty()) return;
-  asio::post(_strand, [self = shared_from_this(), batch = std::move(batch)]() mutable {
+  std::size_t cost = 0;
+  if (stopped() || batch.empty() || !admitInbound(batch, cost)) return;
+  asio::post(_strand, [self = shared_from_this(), batch = std::move(batch), cost]() mutable {
     for (auto& packet : batch) self->processInbound(std::move(packet));
+    self->_queuedInbound.fetch_sub(cost);
   });
 }
 
-asio::awaitable<void> Stack::processBatch(std::shared_ptr<Stack> self, std::vector<PacketBuffer> batch) {
+asio::awaitable<void> Stack::processBatch(std::shared_ptr<Stack> self, std::vector<PacketBuffer> batch, std::size_t cost) {
   for (auto& packet : batch) self->processInbound(std::move(packet));
+  self->_queuedInbound.fetch_sub(cost);
   co_return;
 }
 
 asio::awaitable<void> Stack::deliverInboundAndWait(std::vector<PacketBuffer> batch) {
-  if (stopped() || batch.empty()) co_return;
-  co_await asio::co_spawn(_strand, processBatch(shared_from_this(), std::move(batch)), asio::use_awaitable);
+  std::size_t cost = 0;
+  if (stopped() || batch.empty() || !admitInbound(batch, cost)) co_return;
+  co_await asio::co_spawn(_strand, processBatch(shared_from_this(), std::move(batch), cost), asio::use_awaitable);
 }
 
 void Stack::processInbound(PacketBuffer packet) {
@@ -192,23 +221,60 @@ void Stack::sendIcmpError(const NetworkPacket& offending, IcmpErrorKind kind, st
   if (!sendTransport(std::move(*error))) _counters.icmp.errorsSent.add();
 }
 
-runtime::Error Stack::sendTransport(OutboundTransport packet) {
-  if (_shutDown) return runtime::closedError();
+runtime::Error Stack::sendTransport(OutboundTransport packet) { return sendTransportOrRefuse(std::move(packet)).error; }
+
+Stack::SendOutcome Stack::sendTransportOrRefuse(OutboundTransport packet) {
+  if (_shutDown) return {runtime::closedError()};
   if (packet.source.version() != packet.destination.version() || packet.source.isMulticastOrBroadcast() ||
       packet.source.isUnspecified()) {
     _counters.ip.sendErrors.add();
-    return runtime::Error::make(runtime::ErrorKind::invalidArgument, "invalid source address");
+    return {runtime::Error::make(runtime::ErrorKind::invalidArgument, "invalid source address")};
   }
   auto packets = packet.source.isV4() ? _network->ipv4.send(std::move(packet), mtu(), _network->nextIpv4Id())
                                       : _network->ipv6.send(std::move(packet), mtu(), _network->nextIpv6Id());
   if (!packets) {
     _counters.ip.sendErrors.add();
-    return packets.error();
+    return {packets.error()};
   }
   _counters.ip.packetsSent.add();
   if (packets->size() > 1) _counters.ip.fragmentsSent.add(packets->size());
-  for (auto& out : *packets) _link->writePacket(std::move(out));
-  return {};
+  SendOutcome outcome;
+  for (auto& out : *packets) {
+    if (!_link->writePacket(std::move(out))) outcome.linkFull = true;
+  }
+  if (outcome.linkFull) _linkRefused = true;
+  return outcome;
+}
+
+void Stack::whenLinkWritable(std::function<void()> fn) {
+  if (_shutDown) return;
+  _linkWaiters.push_back(std::move(fn));
+  if (!_resumingWaiters) askLinkForRoom();
+}
+
+void Stack::askLinkForRoom() {
+  if (_linkAsked) return;
+  _linkAsked = true;
+  std::weak_ptr<Stack> weak = weak_from_this();
+  _link->notifyWritable([weak] {
+    if (auto self = weak.lock()) self->post([self] { self->resumeLinkWaiters(); });
+  });
+}
+
+void Stack::resumeLinkWaiters() {
+  _linkAsked = false;
+  if (_shutDown) return;
+  // In turn, until the link is full again: a waiter that fills it asks anew and queues
+  // behind the others, who keep their places for the next round.
+  _resumingWaiters = true;
+  _linkRefused = false;
+  for (std::size_t n = _linkWaiters.size(); n > 0 && !_linkWaiters.empty() && !_linkRefused; --n) {
+    auto fn = std::move(_linkWaiters.front());
+    _linkWaiters.pop_front();
+    fn();
+  }
+  _resumingWaiters = false;
+  if (!_linkWaiters.empty()) askLinkForRoom();
 }
 
 void Stack::stop() {
@@ -220,6 +286,7 @@ void Stack::stop() {
 void Stack::shutdownOnStrand() {
   if (_shutDown) return;
   _shutDown = true;
+  _linkWaiters.clear();
   _network->clear();
   for (auto& transport : _transports) {
     if (transport) transport->shutdown();

@@ -7,9 +7,9 @@
 #include "lib/netstack/ip/reassembly_options.h"
 #include "lib/netstack/link/link_endpoint.h"
 #include "lib/netstack/memory/memory_pool.h"
-#include "lib/netstack/stack/counters.h"
-#include "lib/netstack/stack/outbound_transport.h"
-#include "lib/netstack/stack/transport_protocol.h"
+#include "lib/netstack/counters/counters.h"
+#include "lib/netstack/transport/outbound_transport.h"
+#include "lib/netstack/transport/transport_protocol.h"
 #include "lib/runtime/error.h"
 #include "lib/runtime/runtime.h"
 
@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -48,6 +49,11 @@ class Stack final : public NetworkDispatcher, public std::enable_shared_from_thi
  public:
   using Executor = asio::strand<asio::any_io_executor>;
   using TransportFactory = std::function<std::shared_ptr<TransportProtocol>(Stack&)>;
+  // Bytes of inbound packets that may wait for the strand at once, each packet counted
+  // with kInboundPacketOverhead more: beyond it the link's packets are dropped and counted
+  // (ip.inboundQueueDrops), as a full receive ring would drop them.
+  static constexpr std::size_t kMaxQueuedInbound = 8 << 20;
+  static constexpr std::size_t kInboundPacketOverhead = 64;
 
   struct Options {
     std::shared_ptr<LinkEndpoint> link;         // required
@@ -63,6 +69,8 @@ class Stack final : public NetworkDispatcher, public std::enable_shared_from_thi
     // an ICMP fragmentation needed (IPv4 with DF) or packet too big (IPv6) carrying the
     // MTU, as a router in front of a smaller link would. Off: such packets are accepted.
     bool enforceInboundMtu = false;
+    // Inbound bytes that may wait for the strand at once (see kMaxQueuedInbound).
+    std::size_t maxQueuedInbound = kMaxQueuedInbound;
   };
 
   // Builds the stack, makes its transports and attaches it to the link.
@@ -111,6 +119,16 @@ class Stack final : public NetworkDispatcher, public std::enable_shared_from_thi
   // invalid argument (mixed or multicast source, too long), closed (stopped); a packet the
   // link dropped for a full queue is no error (counted in linkDrops()).
   runtime::Error sendTransport(OutboundTransport packet);
+  // The same, also telling whether the link's queue was full, so that the packet (or one
+  // of its fragments) did not go: a sender that can wait asks whenLinkWritable().
+  struct SendOutcome {
+    runtime::Error error;
+    bool linkFull = false;
+  };
+  SendOutcome sendTransportOrRefuse(OutboundTransport packet);
+  // Runs fn on the strand once the link's queue has room again; waiters run in the order
+  // they asked. Strand only; dropped when the stack stops.
+  void whenLinkWritable(std::function<void()> fn);
 
   // Replaces the ICMP hook; any thread (applied on the strand).
   void setIcmpHook(IcmpHook hook);
@@ -135,7 +153,13 @@ class Stack final : public NetworkDispatcher, public std::enable_shared_from_thi
   void shutdownOnStrand();
   void dispatchNetworkPacket(NetworkPacket packet);
   void handleIcmp(NetworkPacket& packet);
-  static asio::awaitable<void> processBatch(std::shared_ptr<Stack> self, std::vector<PacketBuffer> batch);
+  static asio::awaitable<void> processBatch(std::shared_ptr<Stack> self, std::vector<PacketBuffer> batch,
+                                           std::size_t cost);
+  static std::size_t inboundCost(const std::vector<PacketBuffer>& batch);
+  // Keeps what of a batch fits below the inbound bound, and its cost; false when nothing does.
+  bool admitInbound(std::vector<PacketBuffer>& batch, std::size_t& cost);
+  void askLinkForRoom();
+  void resumeLinkWaiters();
 
   runtime::Runtime& _runtime;
   Executor _strand;
@@ -150,6 +174,14 @@ class Stack final : public NetworkDispatcher, public std::enable_shared_from_thi
   std::array<std::shared_ptr<TransportProtocol>, 256> _transports;
   std::atomic<bool> _stopped{false};
   bool _shutDown = false;
+  // What inbound batches posted to the strand and not yet processed cost.
+  std::atomic<std::size_t> _queuedInbound{0};
+  std::size_t _maxQueuedInbound;
+  // Senders waiting for room on the link, in turn (strand).
+  std::deque<std::function<void()>> _linkWaiters;
+  bool _linkAsked = false;        // the link will tell when it has room
+  bool _resumingWaiters = false;
+  bool _linkRefused = false;      // a packet found the link full since the waiters' turn began
 };
 
 }  // namespace korvel::netstack

@@ -83,6 +83,7 @@ Connection::Connection(ConnectionOwner& owner, TransportEndpointId id, std::uint
       _id(std::move(id)),
       _socket(std::make_shared<SocketState>()),
       _memory(_host.openMemoryAccount()),
+      _ooo(_settings.maxOutOfOrderRanges),
       _rtt(RttEstimator::Limits{_settings.initialRto, _settings.minRto, _settings.maxRto}),
       _cc(536),
       _keepAlive(_settings.keepAlive) {
@@ -201,7 +202,8 @@ void Connection::sendSyn(bool withAck) {
     o.sackPermitted = _settings.sack;
     if (_settings.timestamps) o.timestamps = Timestamps{tsNow(), 0};
   }
-  transmit(_iss, withAck ? (flag::syn | flag::ack) : flag::syn, 0, o, true);
+  // A SYN the link refused goes again once it has room (onLinkWritable), else with the timer.
+  _synHeld = !transmit(_iss, withAck ? (flag::syn | flag::ack) : flag::syn, 0, o, true);
   _sndNxt = _iss + 1;
   if (seq::gt(_sndNxt, _sndMax)) _sndMax = _sndNxt;
 }
@@ -345,9 +347,16 @@ bool Connection::handleAck(const TcpSegment& s) {
   }
   if (seq::le(h.ack, _sndUna)) {
     if (h.ack == _sndUna) {
-      if (_sackOk && !s.options.sack.empty()) _sacked.update(_sndUna, _sndMax, s.options.sack);
+      std::uint64_t newlySacked = 0;
+      if (_sackOk && !s.options.sack.empty()) newlySacked = _sacked.update(_sndUna, _sndMax, s.options.sack);
+      // Without SACK only an ACK that repeats the window counts as a duplicate (a window
+      // update is no news of loss). With SACK an ACK that reports octets not SACKed before
+      // is one whatever its window (RFC 6675 section 2): receivers that grow their window
+      // on every ACK would otherwise never start fast retransmit.
       const bool sameWindow = (std::uint32_t{h.window} << _sndShift) == _sndWnd;
-      if (s.payload.empty() && !h.has(flag::fin) && sameWindow && _sndMax != _sndUna) handleDuplicateAck();
+      if (s.payload.empty() && !h.has(flag::fin) && (sameWindow || newlySacked > 0) && _sndMax != _sndUna) {
+        handleDuplicateAck();
+      }
     }
     updateSendWindow(s);
     return true;
@@ -409,6 +418,7 @@ void Connection::handleDuplicateAck() {
     const bool sackLoss = _sackOk && _sacked.sackedAbove(_sndUna) >= 3ull * _sndMss;
     if ((_dupAcks >= 3 || sackLoss) && _cc.mayEnterRecovery(_sndUna)) {
       _cc.enterRecovery(_sndMax - _sndUna, _sndMax);
+      _host.counters().fastRetransmits.add();
       _rexmitMark = _sndUna;
       retransmitFirst();
     }
@@ -480,7 +490,18 @@ void Connection::handleData(const TcpSegment& s) {
     return;
   }
   const std::uint64_t segmentOffset = _rcvOffset + (sq - _rcvNxt);
-  if (!payload.empty() && !chargeReceived(payload.size())) {
+  const bool inOrder = sq == _rcvNxt;
+  if (!payload.empty() && !inOrder && !_ooo.fits(_rcvOffset, segmentOffset, payload.size())) {
+    // The out-of-order queue holds its most holes: the segment goes (its sender sends it
+    // again) rather than let a peer that leaves a hole after every byte grow the queue.
+    _host.counters().outOfOrderDropped.add();
+    _ackNow = true;
+    return;
+  }
+  // Out-of-order bytes cost a piece of the queue's bookkeeping too; syncMemory() brings
+  // the charge to what the queue really holds.
+  const std::size_t charge = payload.size() + (inOrder ? 0 : ReassemblyQueue::kPieceOverhead);
+  if (!payload.empty() && !chargeReceived(charge)) {
     // The stack's memory limits are reached: drop the bytes (the peer sends them again)
     // and shut the window until memory is free again.
     _memoryPressure = true;
@@ -488,8 +509,8 @@ void Connection::handleData(const TcpSegment& s) {
     return;
   }
   if (!payload.empty()) {
-    _charged += payload.size();
-    if (sq == _rcvNxt) {
+    _charged += charge;
+    if (inOrder) {
       const bool hadHole = !_ooo.empty();
       std::size_t moved = payload.size();
       {
@@ -616,7 +637,7 @@ std::uint16_t Connection::windowField(bool syn) {
   return static_cast<std::uint16_t>(field);
 }
 
-void Connection::transmit(std::uint32_t sq, std::uint8_t flags, std::size_t payloadSize, const TcpOptions& options,
+bool Connection::transmit(std::uint32_t sq, std::uint8_t flags, std::size_t payloadSize, const TcpOptions& options,
                           bool syn) {
   TcpHeader h;
   h.sourcePort = _id.localPort;
@@ -632,10 +653,49 @@ void Connection::transmit(std::uint32_t sq, std::uint8_t flags, std::size_t payl
     std::lock_guard lock(_socket->mutex);
     std::copy_n(_socket->tx.begin() + static_cast<std::ptrdiff_t>(sq - _txBase), payloadSize, out.begin());
   }
+  if (!_host.send(_id, std::move(segment))) {
+    // The link's queue is full: nothing went. The caller keeps what it meant to send, and
+    // the connection sends it (and the ACK it owes) once the link has room.
+    _host.counters().linkWaits.add();
+    if (flags & flag::ack) _ackNow = true;
+    waitForLink();
+    return false;
+  }
   _host.counters().segmentsSent.add();
   if (flags & flag::rst) _host.counters().resetsSent.add();
-  _host.send(_id, std::move(segment));
   if (flags & flag::ack) ackSent();
+  return true;
+}
+
+void Connection::waitForLink() {
+  if (_linkWaiting) return;
+  _linkWaiting = true;
+  std::weak_ptr<Connection> weak = weak_from_this();
+  _host.whenWritable([weak] {
+    if (auto c = weak.lock()) c->onLinkWritable();
+  });
+}
+
+void Connection::onLinkWritable() {
+  _linkWaiting = false;
+  if (_ended) return;
+  auto keep = shared_from_this();
+  if (_synHeld && (_state == TcpState::synSent || _state == TcpState::synReceived)) {
+    sendSyn(_state == TcpState::synReceived);
+    return;
+  }
+  if (!synchronized()) return;
+  if (_retransmitHeld) {
+    _retransmitHeld = false;
+    if (seq::lt(_sndUna, _sndMax)) retransmitFirst();
+  }
+  if (_holeHeld) {
+    _holeHeld = false;
+    if (_cc.inRecovery()) retransmitNextHole();
+  }
+  output();
+  flushAck();
+  syncMemory();
 }
 
 void Connection::ackSent() {
@@ -664,7 +724,7 @@ void Connection::sendReset(std::uint32_t sq, bool withAck) {
   transmit(sq, withAck ? (flag::rst | flag::ack) : flag::rst, 0, TcpOptions{}, false);
 }
 
-std::uint32_t Connection::sendRange(std::uint32_t sq, std::uint32_t len, bool retransmission) {
+std::optional<std::uint32_t> Connection::sendRange(std::uint32_t sq, std::uint32_t len, bool retransmission) {
   std::uint32_t n;
   std::uint32_t end;
   {
@@ -678,6 +738,7 @@ std::uint32_t Connection::sendRange(std::uint32_t sq, std::uint32_t len, bool re
   if (after == end) flags |= flag::psh;
   const bool withFin = _finPending && after == _finSeq;
   if (withFin) flags |= flag::fin;
+  if (!transmit(sq, flags, n, segmentOptions(true), false)) return std::nullopt;
   if (!retransmission && !_rttTiming && n > 0) {
     _rttTiming = true;
     _rttSeq = sq;
@@ -687,14 +748,14 @@ std::uint32_t Connection::sendRange(std::uint32_t sq, std::uint32_t len, bool re
     _host.counters().retransmits.add();
     if (_rttTiming && seq::le(sq, _rttSeq)) _rttTiming = false;
   }
-  transmit(sq, flags, n, segmentOptions(true), false);
   const std::uint32_t next = after + (withFin ? 1 : 0);
   if (seq::gt(next, _sndMax)) _sndMax = next;
   return next;
 }
 
 void Connection::output() {
-  if (_ended || !synchronized()) return;
+  // While the link is full the connection waits its turn (onLinkWritable).
+  if (_ended || !synchronized() || _linkWaiting) return;
   {
     std::lock_guard lock(_socket->mutex);
     _socket->sendPosted = false;
@@ -722,15 +783,18 @@ void Connection::output() {
       // Sender silly-window avoidance: a short segment goes only when it is all there is or
       // the window is at least half the largest the peer offered.
       if (!resend && len < avail && len < mss && len < _maxSndWnd / 2) break;
-      _sndNxt = sendRange(_sndNxt, len, resend);
+      const auto next = sendRange(_sndNxt, len, resend);
+      if (!next) break;
+      _sndNxt = *next;
       continue;
     }
     if (_finPending && _sndNxt == _finSeq) {
       const bool resend = seq::lt(_sndNxt, _sndMax);
-      if (resend) _host.counters().retransmits.add();
-      transmit(_finSeq, flag::fin | flag::ack, 0, segmentOptions(true), false);
-      _sndNxt = _finSeq + 1;
-      if (seq::gt(_sndNxt, _sndMax)) _sndMax = _sndNxt;
+      if (transmit(_finSeq, flag::fin | flag::ack, 0, segmentOptions(true), false)) {
+        if (resend) _host.counters().retransmits.add();
+        _sndNxt = _finSeq + 1;
+        if (seq::gt(_sndNxt, _sndMax)) _sndMax = _sndNxt;
+      }
     }
     break;
   }
@@ -744,6 +808,11 @@ void Connection::output() {
 }
 
 void Connection::retransmitFirst() {
+  if (_linkWaiting) {
+    _retransmitHeld = true;
+    armRetransmit();
+    return;
+  }
   const std::uint32_t end = dataEnd();
   const std::uint32_t sq = _sacked.skipSacked(_sndUna);
   if (seq::lt(sq, end)) {
@@ -754,17 +823,28 @@ void Connection::retransmitFirst() {
         break;
       }
     }
-    _rexmitMark = sendRange(sq, len, true);
+    if (const auto next = sendRange(sq, len, true)) {
+      _rexmitMark = *next;
+    } else {
+      _retransmitHeld = true;
+    }
   } else if (_finPending && sq == _finSeq && seq::lt(sq, _sndMax)) {
-    _host.counters().retransmits.add();
-    transmit(_finSeq, flag::fin | flag::ack, 0, segmentOptions(true), false);
-    _rexmitMark = _finSeq + 1;
+    if (transmit(_finSeq, flag::fin | flag::ack, 0, segmentOptions(true), false)) {
+      _host.counters().retransmits.add();
+      _rexmitMark = _finSeq + 1;
+    } else {
+      _retransmitHeld = true;
+    }
   }
   armRetransmit();
 }
 
 void Connection::retransmitNextHole() {
   if (!_sackOk) return;
+  if (_linkWaiting) {
+    _holeHeld = true;
+    return;
+  }
   const std::uint32_t from = seq::max(_rexmitMark, _sndUna);
   const auto hole = _sacked.nextLostHole(from, 2ull * _sndMss + 1);
   if (!hole || !seq::lt(*hole, _sndMax)) return;
@@ -777,7 +857,11 @@ void Connection::retransmitNextHole() {
       break;
     }
   }
-  _rexmitMark = sendRange(*hole, len, true);
+  if (const auto next = sendRange(*hole, len, true)) {
+    _rexmitMark = *next;
+  } else {
+    _holeHeld = true;
+  }
 }
 
 // ---- Timers ----------------------------------------------------------------------------
@@ -809,8 +893,8 @@ void Connection::onRetransmitTimer() {
     }
     _rtt.backOff();
     _rttTiming = false;
-    _host.counters().retransmits.add();
     sendSyn(_state == TcpState::synReceived);
+    if (!_synHeld) _host.counters().retransmits.add();
     armRetransmit();
     return;
   }
@@ -831,7 +915,7 @@ void Connection::onRetransmitTimer() {
   if (seq::lt(_sndNxt, end) && _sndWnd == 0) {
     // Data refused by a zero window is the persist timer's business: one byte goes anyway
     // so that a lost window update cannot stall the connection.
-    _sndNxt = sendRange(_sndNxt, 1, true);
+    if (const auto next = sendRange(_sndNxt, 1, true)) _sndNxt = *next;
     return;
   }
   output();
@@ -845,7 +929,7 @@ void Connection::onPersistTimer() {
     // A small window that the silly-window rule left unused: send into it now (RFC 1122
     // 4.2.3.4's override).
     const std::uint32_t len = std::min({_sndWnd, end - _sndNxt, maxPayload(true)});
-    _sndNxt = sendRange(_sndNxt, len, seq::lt(_sndNxt, _sndMax));
+    if (const auto next = sendRange(_sndNxt, len, seq::lt(_sndNxt, _sndMax))) _sndNxt = *next;
     armRetransmit();
     return;
   }
@@ -976,7 +1060,7 @@ void Connection::syncMemory() {
     std::lock_guard lock(_socket->mutex);
     footprint = _socket->rx.size() + _socket->tx.size();
   }
-  footprint += _ooo.bytes();
+  footprint += _ooo.footprint();
   if (footprint > _charged) {
     _memory->charge(footprint - _charged);
   } else if (footprint < _charged) {

@@ -132,12 +132,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void output();
   // Sends [seq, seq+len) of the queue (and the FIN when it follows); answers the sequence
   // number after what was sent.
-  std::uint32_t sendRange(std::uint32_t seq, std::uint32_t len, bool retransmission);
+  // Nothing when the link's queue was full (nothing went).
+  std::optional<std::uint32_t> sendRange(std::uint32_t seq, std::uint32_t len, bool retransmission);
   void sendControl(std::uint32_t seq, std::uint8_t flags);
   void sendAck() { sendControl(_sndNxt, flag::ack); }
   void sendReset(std::uint32_t seq, bool withAck);
-  // Sends one segment; `payloadSize` bytes of the send queue from `seq` go with it.
-  void transmit(std::uint32_t seq, std::uint8_t flags, std::size_t payloadSize, const TcpOptions& options, bool syn);
+  // Sends one segment; `payloadSize` bytes of the send queue from `seq` go with it. False
+  // when the link's queue was full: the segment did not go and the connection waits for
+  // the link (onLinkWritable).
+  bool transmit(std::uint32_t seq, std::uint8_t flags, std::size_t payloadSize, const TcpOptions& options, bool syn);
   // Options of a segment after the handshake: timestamps, SACK blocks when asked.
   TcpOptions segmentOptions(bool withSack) const;
   std::uint32_t maxPayload(bool withSack) const;
@@ -146,6 +149,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void flushAck();
   void retransmitFirst();
   void retransmitNextHole();
+  void waitForLink();
+  void onLinkWritable();
 
   // Timers.
   void onRetransmitTimer();
@@ -240,6 +245,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool _rttTiming = false;
   std::uint32_t _rttSeq = 0;
   time::MonoTime _rttStart{};
+  // Back pressure from the link: the connection waits for room; what the full queue
+  // refused goes again then (a SYN, the first unacknowledged segment, a lost hole).
+  bool _linkWaiting = false;
+  bool _synHeld = false;
+  bool _retransmitHeld = false;
+  bool _holeHeld = false;
   int _persistProbes = 0;   // unanswered zero-window probes
   int _persistBackoff = 0;  // probes since the window shut
   int _keepAliveProbes = 0;

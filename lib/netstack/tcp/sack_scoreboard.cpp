@@ -6,8 +6,10 @@
 
 namespace korvel::netstack::tcp {
 
-void SackScoreboard::update(std::uint32_t una, std::uint32_t sndMax, std::span<const SackBlock> blocks) {
+std::uint64_t SackScoreboard::update(std::uint32_t una, std::uint32_t sndMax, std::span<const SackBlock> blocks) {
   advance(una);
+  if (blocks.empty()) return 0;
+  const std::uint64_t before = sackedBytes();
   for (const auto& b : blocks) {
     if (!seq::lt(b.start, b.end) || seq::le(b.start, una) || seq::gt(b.end, sndMax)) continue;
     // Insert and merge with every range it touches.
@@ -33,6 +35,9 @@ void SackScoreboard::update(std::uint32_t una, std::uint32_t sndMax, std::span<c
     if (next.size() > kMaxRanges) next.resize(kMaxRanges);
     _ranges = std::move(next);
   }
+  // Ranges cut off at the bound may leave fewer octets than before: nothing new then.
+  const std::uint64_t after = sackedBytes();
+  return after > before ? after - before : 0;
 }
 
 void SackScoreboard::advance(std::uint32_t una) {

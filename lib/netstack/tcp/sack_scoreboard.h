@@ -21,7 +21,8 @@ class SackScoreboard {
 
   // Takes the blocks of one ACK. Blocks that are not inside (una, sndMax], that are empty
   // or inverted, are ignored (a D-SACK below una included); ranges at or below una go.
-  void update(std::uint32_t una, std::uint32_t sndMax, std::span<const SackBlock> blocks);
+  // Answers how many octets the blocks reported that were not SACKed before.
+  std::uint64_t update(std::uint32_t una, std::uint32_t sndMax, std::span<const SackBlock> blocks);
   // Forgets everything below the new cumulative ACK.
   void advance(std::uint32_t una);
   void clear() { _ranges.clear(); }

@@ -36,7 +36,7 @@ bool StackTcpHost::post(std::function<void()> fn) {
 
 void StackTcpHost::spawn(std::function<void()> fn) { _stack.runtime().post(std::move(fn)); }
 
-void StackTcpHost::send(const TransportEndpointId& id, PacketBuffer segment) {
+bool StackTcpHost::send(const TransportEndpointId& id, PacketBuffer segment) {
   auto bytes = segment.bytes();
   store16(bytes, kChecksumOffset, 0);
   store16(bytes, kChecksumOffset, transportChecksum(id.localAddress, id.remoteAddress, kProtocolTcp, bytes));
@@ -45,7 +45,8 @@ void StackTcpHost::send(const TransportEndpointId& id, PacketBuffer segment) {
   out.destination = id.remoteAddress;
   out.protocol = kProtocolTcp;
   out.payload = std::move(segment);
-  (void)_stack.sendTransport(std::move(out));
+  // Other errors (a stopped stack, a refused address) have nothing to wait for.
+  return !_stack.sendTransportOrRefuse(std::move(out)).linkFull;
 }
 
 Stack::TransportFactory tcpTransport(TcpSettings settings) {

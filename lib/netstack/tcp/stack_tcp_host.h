@@ -18,7 +18,8 @@ class StackTcpHost final : public TcpHost {
   std::unique_ptr<HostTimer> makeTimer(std::function<void()> onFire) override;
   bool post(std::function<void()> fn) override;
   void spawn(std::function<void()> fn) override;
-  void send(const TransportEndpointId& id, PacketBuffer segment) override;
+  bool send(const TransportEndpointId& id, PacketBuffer segment) override;
+  void whenWritable(std::function<void()> fn) override { _stack.whenLinkWritable(std::move(fn)); }
   std::size_t mtu(const TransportEndpointId& id) const override { return _stack.routeMtu(id.remoteAddress); }
   std::uint32_t random32() override { return _stack.random32(); }
   StackCounters::Tcp& counters() override { return _stack.counters().tcp; }

@@ -85,8 +85,8 @@ bool TcpForwarder::onNewFlow(const TransportEndpointId& id, const TcpSegment& sy
   }
   const auto expires = _protocol.host().now() + _options.requestLifetime;
   const std::uint64_t serial = _nextSerial++;
-  _pending.emplace(id, Pending{SynInfo{syn.header.seq, syn.header.window, syn.options}, expires, serial});
-  _expiries.push_back({expires, id});
+  auto due = _expiries.insert(_expiries.end(), Due{expires, id});
+  _pending.emplace(id, Pending{SynInfo{syn.header.seq, syn.header.window, syn.options}, serial, due});
   if (!_expiryTimer->armed()) _expiryTimer->resetAt(expires);
   auto request = std::make_shared<TcpForwarderRequest>(TcpForwarderRequest::PrivateTag{}, weak_from_this(),
                                                        _protocol.gate(), id, serial, syn.header.seq, syn.options);
@@ -106,7 +106,16 @@ void TcpForwarder::finish(TcpProtocol& protocol, const TransportEndpointId& id, 
                           std::uint32_t synSeq, bool reset) {
   auto it = _pending.find(id);
   const bool current = it != _pending.end() && it->second.serial == serial;
-  if (current) _pending.erase(it);
+  if (current) {
+    auto c = protocol.find(id);
+    if (!reset && c && c->state() == TcpState::synReceived) {
+      // Its handshake is still open: the half-open connection keeps the request's room
+      // until the request expires (and is given up then, unless it completed).
+      return;
+    }
+    _expiries.erase(it->second.due);
+    _pending.erase(it);
+  }
   // A later request of the same flow is left alone; an expired one still gets its RST.
   if (reset && (current || it == _pending.end())) protocol.refuseRequest(id, synSeq);
 }
@@ -115,16 +124,20 @@ void TcpForwarder::onExpiryTimer() {
   const auto now = _protocol.host().now();
   while (!_expiries.empty()) {
     const Due& due = _expiries.front();
-    auto it = _pending.find(due.id);
-    const bool live = it != _pending.end() && it->second.expires == due.at;
-    if (live && due.at > now) {
+    if (due.at > now) {
       _expiryTimer->resetAt(due.at);
       return;
     }
     // The handler took longer than a request may live: forget its SYN. A late
-    // createEndpoint() fails, a late complete() still resets the application.
-    if (live) _pending.erase(it);
+    // createEndpoint() fails, a late complete() still resets the application. A handshake
+    // the application left open ends with it: half-open connections live no longer than
+    // their requests.
+    const TransportEndpointId id = due.id;
     _expiries.pop_front();
+    _pending.erase(id);
+    if (auto c = _protocol.find(id); c && c->state() == TcpState::synReceived) {
+      c->abortWithReset(timedOutError());
+    }
   }
 }
 

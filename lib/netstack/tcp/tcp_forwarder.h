@@ -14,7 +14,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <list>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -67,7 +67,9 @@ class TcpForwarderRequest : public std::enable_shared_from_this<TcpForwarderRequ
 // completes it. A SYN beyond that is dropped unanswered (the application retries) and
 // counted; a repeated SYN of a flow already in flight is absorbed. The opening SYN is kept
 // for `requestLifetime` (the time the handler may take: a slot wait and a dial); a request
-// still open then expires and leaves the in-flight set.
+// still open then expires and leaves the in-flight set, and a handshake it started that the
+// application has not completed by then is given up (reset), so that neither the requests
+// nor the half-open connections they made outnumber `maxInFlight`.
 //
 // The handler runs on a task of its own for every request, never on the strand.
 class TcpForwarder : public std::enable_shared_from_this<TcpForwarder> {
@@ -85,8 +87,10 @@ class TcpForwarder : public std::enable_shared_from_this<TcpForwarder> {
   // it is gone, new requests are reset as for a closed port.
   static std::shared_ptr<TcpForwarder> install(TcpProtocol& protocol, Options options, Handler handler);
 
-  // Requests in flight now (strand).
+  // Requests in flight now, and requests waiting to expire (strand); never more than
+  // maxInFlight each.
   std::size_t inFlight() const { return _pending.size(); }
+  std::size_t expiriesQueued() const { return _expiries.size(); }
 
   struct PrivateTag {};
   TcpForwarder(PrivateTag, TcpProtocol& protocol, Options options, Handler handler);
@@ -94,14 +98,17 @@ class TcpForwarder : public std::enable_shared_from_this<TcpForwarder> {
  private:
   friend class TcpForwarderRequest;
 
-  struct Pending {
-    SynInfo syn;
-    time::MonoTime expires{};
-    std::uint64_t serial = 0;
-  };
   struct Due {
     time::MonoTime at;
     TransportEndpointId id;
+  };
+  // In the order the requests came, which is the order they expire in (one lifetime for
+  // all); a request that ends leaves it at once.
+  using Expiries = std::list<Due>;
+  struct Pending {
+    SynInfo syn;
+    std::uint64_t serial = 0;
+    Expiries::iterator due;
   };
 
   bool onNewFlow(const TransportEndpointId& id, const TcpSegment& syn);
@@ -115,7 +122,7 @@ class TcpForwarder : public std::enable_shared_from_this<TcpForwarder> {
   Options _options;
   Handler _handler;
   std::unordered_map<TransportEndpointId, Pending, TransportEndpointIdHash> _pending;
-  std::deque<Due> _expiries;
+  Expiries _expiries;
   std::unique_ptr<HostTimer> _expiryTimer;
   std::uint64_t _nextSerial = 1;
 };

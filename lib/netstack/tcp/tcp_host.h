@@ -3,7 +3,7 @@
 #include "lib/netstack/buffer/packet_buffer.h"
 #include "lib/netstack/ip/transport_endpoint_id.h"
 #include "lib/netstack/memory/memory_pool.h"
-#include "lib/netstack/stack/counters.h"
+#include "lib/netstack/counters/counters.h"
 #include "lib/time/clock.h"
 
 #include <cstddef>
@@ -42,7 +42,11 @@ class TcpHost {
   virtual void spawn(std::function<void()> fn) = 0;
   // Sends one segment from id.local to id.remote. The segment is the TCP header (checksum
   // zero) and payload, with PacketBuffer::kHeadroom in front; the host fills the checksum.
-  virtual void send(const TransportEndpointId& id, PacketBuffer segment) = 0;
+  // Answers false when the link's queue was full and the segment did not go: the sender
+  // then waits for whenWritable() rather than count it lost.
+  virtual bool send(const TransportEndpointId& id, PacketBuffer segment) = 0;
+  // Runs fn on the strand once the link has room again after send() answered false.
+  virtual void whenWritable(std::function<void()> fn) = 0;
   // The MTU of the route towards id.remote.
   virtual std::size_t mtu(const TransportEndpointId& id) const = 0;
   virtual std::uint32_t random32() = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lib/netstack/stack/transport_protocol.h"
+#include "lib/netstack/transport/transport_protocol.h"
 #include "lib/netstack/tcp/connection.h"
 #include "lib/netstack/tcp/strand_gate.h"
 #include "lib/netstack/tcp/tcp_host.h"

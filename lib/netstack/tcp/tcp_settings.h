@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lib/netstack/tcp/reassembly_queue.h"
 #include "lib/time/clock.h"
 
 #include <chrono>
@@ -34,6 +35,9 @@ struct TcpSettings {
   bool sack = true;
   bool timestamps = true;
   bool windowScaling = true;
+  // Holes the out-of-order queue of a connection may hold; a segment that would open one
+  // more is dropped (its sender sends it again).
+  std::size_t maxOutOfOrderRanges = ReassemblyQueue::kDefaultMaxRanges;
 
   time::Duration initialRto = std::chrono::seconds(1);
   time::Duration minRto = std::chrono::milliseconds(200);

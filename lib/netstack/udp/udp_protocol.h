@@ -2,7 +2,7 @@
 
 #include "lib/netstack/ip/transport_endpoint_id.h"
 #include "lib/netstack/stack/stack.h"
-#include "lib/netstack/stack/transport_protocol.h"
+#include "lib/netstack/transport/transport_protocol.h"
 #include "lib/netstack/udp/udp_endpoint.h"
 #include "lib/netstack/udp/udp_forwarder_request.h"
 #include "lib/runtime/result.h"

@@ -33,6 +33,8 @@ TEST(FaultInjector, AppliesEachFaultOfThePlan) {
       {"all duplicated", FaultPlan{.duplicate = 1}, "aabbccdd"},
       // Each held packet goes behind the next one; the last waits for its hold.
       {"all reordered", FaultPlan{.reorder = 1}, "badc"},
+      {"chosen packet dropped",
+       FaultPlan{.dropIf = [](std::span<const std::byte> p) { return p[0] == std::byte{'c'}; }}, "abd"},
   };
   const time::MonoTime t0{};
   for (const auto& c : cases) {

@@ -39,6 +39,28 @@ TEST(ChannelLink, QueueOf4096DropsWhenFull) {
   EXPECT_TRUE(link.writePacket(numbered(5000)));
 }
 
+TEST(ChannelLink, AWaitingSenderHearsOnceTheReaderTookTheQueueDownToHalf) {
+  ChannelLink link(ChannelLink::Options{.queueDepth = 8});
+  int calls = 0;
+  link.notifyWritable([&] { ++calls; });
+  EXPECT_EQ(calls, 1);  // room now: at once
+  for (std::size_t i = 0; i < 8; ++i) ASSERT_TRUE(link.writePacket(numbered(i)));
+  EXPECT_FALSE(link.writePacket(numbered(8)));
+  link.notifyWritable([&] { ++calls; });
+  std::vector<PacketBuffer> batch;
+  link.drain(batch, 3);  // five left: still more than half
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(link.tryReadOutbound());  // four left: half
+  EXPECT_EQ(calls, 2);
+  link.drain(batch, 4);  // once per request
+  EXPECT_EQ(calls, 2);
+  // A closed link never calls.
+  for (std::size_t i = 0; i < 8; ++i) ASSERT_TRUE(link.writePacket(numbered(i)));
+  link.notifyWritable([&] { ++calls; });
+  link.close();
+  EXPECT_EQ(calls, 2);
+}
+
 TEST(ChannelLink, DrainTakesWhatIsQueuedWithoutWaiting) {
   ChannelLink link;
   std::vector<PacketBuffer> batch;

@@ -251,6 +251,28 @@ TEST(Stack, StopShutsTransportsDownAndDropsLaterPackets) {
   EXPECT_TRUE(refused);
 }
 
+TEST(Stack, InboundBeyondTheQueueBoundIsDroppedAndCounted) {
+  auto packet = [](std::uint16_t port) {
+    return testing::udpPacket(ip("10.0.0.2"), port, ip("203.0.113.9"), 53, pattern(10));
+  };
+  Stack::Options options;
+  options.maxQueuedInbound = 16 * (packet(1).size() + Stack::kInboundPacketOverhead);  // sixteen packets
+  StackFixture f(std::move(options));
+  // Nothing runs the strand meanwhile (virtual time): ten batches of four wait at once.
+  for (int b = 0; b < 10; ++b) {
+    std::vector<PacketBuffer> batch;
+    for (std::uint16_t i = 0; i < 4; ++i) batch.push_back(packet(static_cast<std::uint16_t>(4000 + i)));
+    f.link->injectBatch(std::move(batch));
+  }
+  f.clock.runUntilIdle();
+  EXPECT_EQ(f.stack->counters().ip.packetsReceived.value(), 16u);
+  EXPECT_EQ(f.stack->counters().ip.inboundQueueDrops.value(), 24u);
+  // Once the strand has caught up, the queue takes packets again.
+  f.inject(packet(4000));
+  EXPECT_EQ(f.stack->counters().ip.packetsReceived.value(), 17u);
+  EXPECT_EQ(f.stack->counters().ip.inboundQueueDrops.value(), 24u);
+}
+
 TEST(Stack, TrickyPacketsAreDroppedAndCounted) {
   struct Case {
     const char* name;

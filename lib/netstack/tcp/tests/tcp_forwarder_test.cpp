@@ -160,6 +160,48 @@ TEST_F(TcpForwarderTest, DroppedRequestResetsAndExpiredRequestForgetsItsSyn) {
   EXPECT_EQ(forwarder->inFlight(), 1u);
 }
 
+TEST_F(TcpForwarderTest, RequestsThatEndAtOnceLeaveNoExpiryBehind) {
+  TcpForwarder::Options options;
+  options.maxInFlight = 16;
+  forwarder = TcpForwarder::install(tcp, options, [](std::shared_ptr<TcpForwarderRequest> request) {
+    request->complete(true);  // declined at once
+  });
+  constexpr std::uint16_t kSyns = 2000;  // a flood well inside one request lifetime
+  std::size_t most = 0;
+  for (std::uint16_t i = 0; i < kSyns; ++i) {
+    syn(static_cast<std::uint16_t>(10000 + i));
+    most = std::max(most, forwarder->expiriesQueued());
+  }
+  EXPECT_LE(most, options.maxInFlight);
+  EXPECT_EQ(forwarder->expiriesQueued(), 0u);
+  EXPECT_EQ(counters().forwardInFlightDropped.value(), 0u);
+  EXPECT_EQ(sentCount(), kSyns);  // every SYN refused with a RST
+}
+
+TEST_F(TcpForwarderTest, HalfOpenConnectionsNeverOutnumberTheInFlightLimit) {
+  TcpForwarder::Options options;
+  options.maxInFlight = 8;
+  // Every request is answered; the applications never complete their handshakes.
+  forwarder = acceptEverything(tcp, rt, acceptor, options);
+  std::uint16_t port = 10000;
+  std::size_t most = 0;
+  for (int second = 0; second < 90; ++second) {
+    for (int k = 0; k < 4; ++k) syn(port++);
+    clock.advance(1s);
+    most = std::max(most, tcp.connectionCount());
+  }
+  EXPECT_LE(most, options.maxInFlight);
+  // Each abandoned handshake ended with its request: the endpoint failed with a time-out
+  // and the application got a RST.
+  std::lock_guard lock(acceptor->mutex);
+  ASSERT_FALSE(acceptor->failures.empty());
+  EXPECT_TRUE(acceptor->failures[0].isTimeout()) << acceptor->failures[0];
+  EXPECT_TRUE(acceptor->accepted.empty());
+  std::size_t resets = 0;
+  for (const auto& s : takeSent()) resets += s.has(flag::rst) ? 1 : 0;
+  EXPECT_EQ(resets, acceptor->failures.size());
+}
+
 TEST_F(TcpForwarderTest, StackStopEndsPendingRequestsWithoutWaiting) {
   holdRequests();
   syn(1234);

@@ -71,9 +71,11 @@ class TestHost final : public TcpHost {
     return true;
   }
   void spawn(std::function<void()> fn) override { _rt.post(std::move(fn)); }
-  void send(const TransportEndpointId& id, PacketBuffer segment) override {
+  bool send(const TransportEndpointId& id, PacketBuffer segment) override {
     if (_wire) _wire(id, std::move(segment));
+    return true;
   }
+  void whenWritable(std::function<void()> fn) override { post(std::move(fn)); }
   std::size_t mtu(const TransportEndpointId&) const override { return _mtu; }
   std::uint32_t random32() override {
     std::lock_guard lock(_randomMutex);

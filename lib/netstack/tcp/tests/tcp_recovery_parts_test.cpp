@@ -145,5 +145,75 @@ TEST(ReassemblyQueue, HoldsOverlapsOnceAndReleasesInOrder) {
   EXPECT_EQ(q.bytes(), 2u);
 }
 
+std::vector<std::byte> oneByte(std::uint64_t offset) { return {static_cast<std::byte>(offset & 0xff)}; }
+
+TEST(ReassemblyQueue, HoldsAtMostItsHolesAndStillTakesBytesThatTouchThem) {
+  ReassemblyQueue q(4);
+  const std::uint64_t next = 0;
+  for (std::uint64_t at : {10, 20, 30, 40}) EXPECT_TRUE(q.insert(next, at, oneByte(at)));
+  EXPECT_EQ(q.rangeCount(), 4u);
+  struct Case {
+    const char* name;
+    std::uint64_t offset;
+    std::size_t size;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"a fifth hole above", 50, 1, false},
+      {"a fifth hole between", 25, 1, false},
+      {"right after a range", 41, 1, true},
+      {"right before a range", 9, 1, true},
+      {"overlapping a range", 29, 3, true},
+      {"bridging two ranges", 11, 9, true},
+      {"below next", 0, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(q.fits(next, c.offset, c.size), c.fits);
+  }
+  EXPECT_FALSE(q.insert(next, 50, oneByte(50)));
+  EXPECT_EQ(q.bytes(), 4u);  // nothing of the refused byte is held
+  // Filling the hole between two ranges joins them: room for one more.
+  EXPECT_TRUE(q.insert(next, 11, std::vector<std::byte>(9)));
+  EXPECT_EQ(q.rangeCount(), 3u);
+  EXPECT_TRUE(q.insert(next, 50, oneByte(50)));
+  const auto ranges = q.sackRanges(3);
+  EXPECT_EQ(ranges, (std::vector<ReassemblyQueue::Range>{{50, 51}, {40, 41}, {30, 31}}));
+  // Taking the bytes from a range's start forgets that range.
+  EXPECT_EQ(q.take(10, [](std::span<const std::byte>) {}), 11u);
+  EXPECT_EQ(q.rangeCount(), 3u);
+  EXPECT_EQ(q.sackRanges(4).back(), (ReassemblyQueue::Range{30, 31}));
+}
+
+TEST(ReassemblyQueue, FootprintCountsWhatIsHeldAndTinyPiecesAreJoined) {
+  struct Case {
+    const char* name;
+    std::size_t pieceSize;
+    std::size_t pieces;
+    std::size_t stride;  // between piece starts; pieceSize for pieces that touch
+  };
+  const Case cases[] = {
+      {"one-byte pieces that touch", 1, 5000, 1},
+      {"full segments that touch", 1460, 40, 1460},
+      {"isolated one-byte pieces", 1, 60, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReassemblyQueue q;
+    for (std::size_t i = 0; i < c.pieces; ++i) {
+      ASSERT_TRUE(q.insert(0, 1 + i * c.stride, std::vector<std::byte>(c.pieceSize)));
+    }
+    EXPECT_EQ(q.bytes(), c.pieceSize * c.pieces);
+    // Every piece and range is charged with its bookkeeping...
+    EXPECT_GE(q.footprint(), q.bytes() + ReassemblyQueue::kRangeOverhead * q.rangeCount());
+    // ...and bytes that touch cost little more than themselves, however small they came.
+    if (c.stride == c.pieceSize) {
+      EXPECT_LE(q.footprint(), 2 * q.bytes() + ReassemblyQueue::kPieceOverhead);
+      q.take(1, [](std::span<const std::byte>) {});
+      EXPECT_EQ(q.footprint(), 0u);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace korvel::netstack::tcp

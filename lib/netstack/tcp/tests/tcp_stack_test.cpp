@@ -5,6 +5,7 @@
 #include "lib/netstack/stack/stack.h"
 #include "lib/netstack/tcp/stack_tcp_host.h"
 #include "lib/netstack/tcp/tests/tcp_harness.h"
+#include "lib/runtime/timer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,9 @@ namespace {
 using runtime::testing::start;
 
 // Moves what one stack emits into the other, a batch at a time, until the link closes.
-asio::awaitable<void> pump(std::shared_ptr<ChannelLink> from, std::shared_ptr<ChannelLink> to) {
+// With `perMillisecond`, a slow link: at most that many packets a millisecond.
+asio::awaitable<void> pump(runtime::Runtime& rt, std::shared_ptr<ChannelLink> from, std::shared_ptr<ChannelLink> to,
+                           std::size_t perMillisecond) {
   for (;;) {
     // The awaitable is made apart from the co_await (g++ 12 and temporaries, see dialTcp).
     auto next = from->readOutbound(runtime::CancelToken{});
@@ -22,23 +25,28 @@ asio::awaitable<void> pump(std::shared_ptr<ChannelLink> from, std::shared_ptr<Ch
     if (!first) co_return;
     std::vector<PacketBuffer> batch;
     batch.push_back(std::move(*first));
-    from->drain(batch, 31);
+    from->drain(batch, perMillisecond ? perMillisecond - 1 : 31);
     to->injectBatch(std::move(batch));
+    if (perMillisecond) {
+      auto pause = runtime::sleepFor(rt, 1ms);
+      (void)co_await std::move(pause);
+    }
   }
 }
 
 struct StackPair {
-  explicit StackPair(runtime::Runtime& rt) {
+  // `aLink` is the link A sends on; `aPerMillisecond` makes it slow (see pump).
+  explicit StackPair(runtime::Runtime& rt, ChannelLink::Options aLink = {}, std::size_t aPerMillisecond = 0) {
     for (auto* side : {&a, &b}) {
-      side->link = std::make_shared<ChannelLink>();
+      side->link = std::make_shared<ChannelLink>(side == &a ? aLink : ChannelLink::Options{});
       Stack::Options o;
       o.link = side->link;
       o.transports.push_back(tcpTransport());
       side->stack = Stack::create(rt, std::move(o));
       side->tcp = side->stack->transportAs<TcpProtocol>(kProtocolTcp);
     }
-    rt.spawn(pump(a.link, b.link));
-    rt.spawn(pump(b.link, a.link));
+    rt.spawn(pump(rt, a.link, b.link, aPerMillisecond));
+    rt.spawn(pump(rt, b.link, a.link, 0));
   }
   ~StackPair() {
     for (auto* side : {&a, &b}) {
@@ -111,6 +119,31 @@ TEST(TcpOverStack, StoppingTheStackFailsItsStreams) {
   ASSERT_TRUE(clock.advanceUntil([&] { return reading.ready(); }, 1s));
   EXPECT_TRUE(runtime::is(reading.value()->error, runtime::ErrorKind::closed));
   EXPECT_FALSE(server->close());
+}
+
+TEST(TcpOverStack, AFullLinkQueueHoldsTheSenderBackInsteadOfLosingSegments) {
+  time::VirtualClock clock;
+  runtime::Runtime rt(clock);
+  // A sends on a queue of 8 packets that the link takes 4 a millisecond: far slower than
+  // the sender's windows, so the queue is full most of the time.
+  StackPair net(rt, ChannelLink::Options{.queueDepth = 8}, 4);
+  auto acceptor = std::make_shared<Acceptor>();
+  std::shared_ptr<TcpForwarder> forwarder;
+  net.b.stack->post([&] { forwarder = acceptEverything(*net.b.tcp, rt, acceptor); });
+  auto dial = start(rt, dialTcp(net.a.tcp->gate(), TwoStacks::flowAtoB()));
+  ASSERT_TRUE(clock.advanceUntil([&] { return dial.ready() && acceptor->count() == 1; }, 10s));
+  ASSERT_TRUE(dial.value()->ok()) << dial.value()->error();
+  auto client = dial.value()->value();
+  const auto up = pattern(1 << 20, 21);
+  auto w = start(rt, writeAll(client, up, true));
+  auto r = start(rt, readAll(acceptor->at(0)));
+  ASSERT_TRUE(clock.advanceUntil([&] { return r.ready(); }, 120s));
+  EXPECT_TRUE(r.value()->data == up);
+  const auto& tcp = net.a.stack->counters().tcp;
+  EXPECT_GT(tcp.linkWaits.value(), 0u) << "the link's queue never filled";
+  // Waiting for the queue lost nothing: no segment went twice, no timer ran out.
+  EXPECT_EQ(tcp.retransmits.value(), 0u);
+  EXPECT_EQ(tcp.rtoTimeouts.value(), 0u);
 }
 
 }  // namespace

@@ -5,10 +5,25 @@
 
 #include "lib/runtime/conn_errors.h"
 
+#include <malloc.h>
+
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace korvel::netstack::tcp::testing {
 namespace {
 
 using runtime::testing::start;
+
+// Bytes of heap in use now, as the allocator (or the sanitizer's) counts them.
+std::size_t heapInUse() {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return ::mallinfo2().uordblks;
+#endif
+}
 
 std::vector<SentSegment> dataSegments(const std::vector<SentSegment>& sent) {
   std::vector<SentSegment> out;
@@ -87,6 +102,8 @@ struct FastRetransmitCase {
   bool sack;
   int dupAcks;          // duplicate ACKs sent
   bool expectResend;    // segment 2 resent before any timer
+  bool growWindow = false;    // each ACK offers a larger window, as Linux's do
+  bool repeatBlocks = false;  // each ACK repeats the first one's SACK block
 };
 
 void PrintTo(const FastRetransmitCase& c, std::ostream* out) { *out << c.name; }
@@ -106,7 +123,9 @@ TEST_P(TcpFastRetransmit, ResendsTheMissingSegmentOnDuplicateAcks) {
   ackAll(base + mss);  // segment 1 arrived, segment 2 was lost
   for (int i = 0; i < c.dupAcks; ++i) {
     auto dup = fromApp();
-    if (c.sack) dup.options.sack = {{base + 2 * mss, base + static_cast<std::uint32_t>(3 + i) * mss}};
+    const std::uint32_t blockEnd = static_cast<std::uint32_t>(3 + (c.repeatBlocks ? 0 : i));
+    if (c.sack) dup.options.sack = {{base + 2 * mss, base + blockEnd * mss}};
+    if (c.growWindow) dup.window = static_cast<std::uint16_t>(60000 + 1000 * i);
     inject(dup);
   }
   auto resent = dataSegments(takeSent());
@@ -123,7 +142,14 @@ TEST_P(TcpFastRetransmit, ResendsTheMissingSegmentOnDuplicateAcks) {
 INSTANTIATE_TEST_SUITE_P(Cases, TcpFastRetransmit,
                          ::testing::Values(FastRetransmitCase{"two_dupacks_wait", false, 2, false},
                                            FastRetransmitCase{"third_dupack_resends", false, 3, true},
-                                           FastRetransmitCase{"sack_third_dupack", true, 3, true}),
+                                           FastRetransmitCase{"sack_third_dupack", true, 3, true},
+                                           // New SACK news makes a duplicate whatever the window.
+                                           FastRetransmitCase{"sack_news_with_growing_window", true, 3, true, true},
+                                           // Without SACK a window update is no duplicate.
+                                           FastRetransmitCase{"window_updates_without_sack", false, 3, false, true},
+                                           // Nor is an ACK that tells nothing new and moves the window.
+                                           FastRetransmitCase{"stale_sack_with_growing_window", true, 3, false, true,
+                                                              true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScriptedTcp, OutOfOrderSegmentsAreReassembledAndSacked) {
@@ -158,6 +184,62 @@ TEST_F(ScriptedTcp, OutOfOrderSegmentsAreReassembledAndSacked) {
   clock.runUntilIdle();
   ASSERT_TRUE(r.ready());
   EXPECT_EQ(std::vector<std::byte>(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(r.value()->bytes)), data);
+}
+
+TEST_F(ScriptedTcp, AHoleAfterEveryByteIsHeldOnlyUpToTheHoleBound) {
+  auto conn = establish();
+  ASSERT_TRUE(conn);
+  constexpr std::size_t kSegments = 1000;  // the odd bytes, one a segment; every even one missing
+  const auto data = pattern(2 * kSegments);
+  const std::uint32_t base = kAppIss + 1;
+  for (std::size_t i = 0; i < kSegments; ++i) {
+    const std::size_t at = 2 * i + 1;
+    auto s = fromApp(flag::ack, {data[at]});
+    s.seq = base + static_cast<std::uint32_t>(at);
+    inject(s);
+  }
+  const auto acks = takeSent();
+  ASSERT_EQ(acks.size(), kSegments);  // each one answered at once
+  const std::size_t bound = TcpSettings{}.maxOutOfOrderRanges;
+  EXPECT_EQ(counters().outOfOrderDropped.value(), kSegments - bound);
+  // What is held is what the ACKs report: the latest held byte first, then the highest.
+  const std::uint32_t lastHeld = base + static_cast<std::uint32_t>(2 * (bound - 1) + 1);
+  EXPECT_EQ(acks.back().options.sack.front(), (SackBlock{lastHeld, lastHeld + 1}));
+  EXPECT_EQ(acks.back().header.ack, base);
+  // The charge covers the bookkeeping of every held piece, not only its byte.
+  EXPECT_GE(connection()->memoryCharged(), bound * (1 + ReassemblyQueue::kPieceOverhead));
+  // Sent again in order, every byte arrives.
+  inject(fromApp(flag::ack | flag::psh, data));
+  std::vector<std::byte> got(data.size() + 100);
+  auto r = start(rt, conn->read(got));
+  clock.runUntilIdle();
+  ASSERT_TRUE(r.ready());
+  got.resize(r.value()->bytes);
+  EXPECT_EQ(got, data);
+  EXPECT_EQ(takeSent().back().header.ack, base + data.size());
+}
+
+TEST_F(ScriptedTcp, OutOfOrderChargeCoversTheHeapTheQueueTakes) {
+  auto conn = establish();
+  ASSERT_TRUE(conn);
+  const std::uint32_t base = kAppIss + 1;
+  auto oneByteAt = [&](std::uint32_t at) {
+    auto s = fromApp(flag::ack, {std::byte{7}});
+    s.seq = base + at;
+    inject(s);
+  };
+  oneByteAt(1001);  // the first hole's allocations aside
+  takeSent();
+  const std::size_t heapBefore = heapInUse();
+  const std::size_t chargedBefore = connection()->memoryCharged();
+  constexpr std::uint32_t kPieces = 60;  // within the hole bound: all held
+  for (std::uint32_t i = 0; i < kPieces; ++i) oneByteAt(1 + 2 * i);
+  takeSent();
+  const std::size_t heapGrowth = heapInUse() - heapBefore;
+  const std::size_t chargeGrowth = connection()->memoryCharged() - chargedBefore;
+  ASSERT_GT(heapGrowth, kPieces) << "the allocator reports no heap use";
+  // A little slack for what the runtime itself keeps; the queue's own heap is charged.
+  EXPECT_GE(chargeGrowth + 1024, heapGrowth);
 }
 
 TEST_F(ScriptedTcp, ZeroWindowIsProbedWithBackOffUntilItOpens) {

@@ -32,6 +32,7 @@ struct StackCounters {
     Counter packetsSent;
     Counter fragmentsSent;          // outbound fragments (each counted; its datagram once in packetsSent)
     Counter sendErrors;             // datagrams the IP layer refused (too big, bad addresses)
+    Counter inboundQueueDrops;      // inbound packets dropped: the queue towards the strand was full
   } ip;
   struct Icmp {
     Counter received;
@@ -57,7 +58,10 @@ struct StackCounters {
     Counter forwardInFlightDropped;  // requests dropped: the forwarder held its maximum
     Counter forwardRequestsAbsorbed; // repeated requests for a flow already in flight
     Counter retransmits;             // segments retransmitted
+    Counter fastRetransmits;         // recoveries started by duplicate ACKs or SACK, before the timer
     Counter rtoTimeouts;             // retransmission timer expiries
+    Counter linkWaits;               // segments held back because the link's queue was full
+    Counter outOfOrderDropped;       // segments dropped: their connection held its most holes
     Counter resetsSent;
     Counter resetsReceived;
     Counter establishedResets;       // ESTABLISHED or CLOSE-WAIT straight to CLOSED

@@ -10,8 +10,6 @@
 
 namespace korvel::netstack {
 
-class Stack;
-
 // What a transport protocol tells the stack about one delivered packet.
 enum class DeliveryVerdict {
   delivered,        // taken (or dropped by the protocol for its own reasons)
