@@ -11,13 +11,19 @@ namespace ui = toolkit::ui;
 using toolkit::async::Future;
 using toolkit::async::makeReadyFuture;
 
-ui::WidgetPtr appFirstScreen(std::shared_ptr<AppMain> main, MyAppServices services) {
+MyAppServices appRootServices(const std::shared_ptr<AppMain>& main, MyAppServices services) {
   std::weak_ptr<AppMain> weak = main;
   services.refreshTokenOnce = [weak] {
     std::shared_ptr<AppMain> m = weak.lock();
     return m ? m->refreshTokenOnce() : makeReadyFuture();
   };
   services.launchArguments = main->desktopLaunchArgs();
+  return services;
+}
+
+ui::WidgetPtr appFirstScreen(std::shared_ptr<AppMain> main, MyAppServices given) {
+  std::weak_ptr<AppMain> weak = main;
+  MyAppServices services = appRootServices(main, std::move(given));
   return StartupGate::create(
       {.startup = [weak] {
          std::shared_ptr<AppMain> m = weak.lock();

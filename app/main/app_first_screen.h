@@ -17,4 +17,8 @@ namespace korvel::app {
 
 toolkit::ui::WidgetPtr appFirstScreen(std::shared_ptr<AppMain> main, MyAppServices services);
 
+// The root's services with the entry's own: its token refresh routine and the launch
+// arguments it kept.
+MyAppServices appRootServices(const std::shared_ptr<AppMain>& main, MyAppServices services);
+
 }  // namespace korvel::app

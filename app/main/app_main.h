@@ -66,6 +66,7 @@ class AppMain : public std::enable_shared_from_this<AppMain> {
   const std::vector<std::string>& desktopLaunchArgs() const { return _desktopLaunchArgs; }
   const std::vector<std::string>& bootFailures() const { return _bootFailures; }
   const std::string& currentStep() const { return _currentStep; }
+  const StartupSteps& steps() const { return _steps; }
   bool tvMode() const { return _tvMode; }
 
   explicit AppMain(StartupSteps steps);

@@ -3,7 +3,9 @@
 #include <cstdlib>
 
 #include "app/main/app_support_folder.h"
+#include "app/main/font_licence.h"
 #include "app/main/late_plugins.h"
+#include "app/main/package_info.h"
 #include "app/main/app_first_screen.h"
 #include "app/main/root/localization_root.h"
 #include "app/main/root/my_app_services.h"
@@ -20,10 +22,12 @@
 #include "app/localization/app_language.h"
 #include "app/utils/local_file_system.h"
 #include "lib/log/log.h"
+#include "lib/time/system_clock.h"
 #include "platform/toolkit/async/exceptions.h"
 #include "platform/toolkit/io/durable_files.h"
 #include "platform/plugins/local_notifications/make_local_notifications.h"
 #include "platform/plugins/secure_storage/secure_storage.h"
+#include "platform/plugins/time_zone/local_time_zone.h"
 #include "platform/plugins/url_launcher/url_launcher.h"
 
 namespace korvel::app {
@@ -58,7 +62,14 @@ AppRun::AppRun(toolkit::engine::AppContext& context) : _context(context) {
   const std::shared_ptr<FileSystem> files = std::make_shared<LocalFileSystem>();
   const std::shared_ptr<plugins::SecureStorage> secureStorage = std::make_shared<LateSecureStorage>(context.plugins());
   _launcher = std::make_unique<LateUrlLauncher>(context.plugins());
-  CacheSealer::configure({.storage = secureStorage, .files = files});
+  _files = files;
+  _sealWorkers = std::make_shared<toolkit::async::WorkerPool>(kSealWorkers);
+  CacheSealer::configure({.storage = secureStorage,
+                          .files = files,
+                          .workers = _sealWorkers,
+                          .recordDiagnostic = [](std::string_view event, const json::Json& properties) {
+                            ClientDiagnostics::recordEvent(std::string(event), properties);
+                          }});
   wireServices({
       .executor = &context.executor(),
       .secureStorage = secureStorage,
@@ -67,7 +78,12 @@ AppRun::AppRun(toolkit::engine::AppContext& context) : _context(context) {
       .launcher = _launcher.get(),
       .messenger = &context.messenger(),
       .backend = BackendAddress::fromEnvironment(),
-      .version = KORVEL_APP_VERSION,
+      .package = appPackageInfo(),
+      .localUtcOffset = [registry = &context.plugins()] {
+        // The runner registers the zone plugin after the entry; until then the offset is UTC's.
+        const std::shared_ptr<plugins::LocalTimeZone> zone = registry->get<plugins::LocalTimeZone>();
+        return zone ? zone->utcOffsetAt(time::SystemClock::instance().wallNow()) : std::chrono::minutes{0};
+      },
       .texts = [this] { return _localization ? _localization->current() : nullptr; },
   });
   DraxoVPNProtocol::configure({&context.messenger(), &context.executor().clock()});
@@ -78,9 +94,17 @@ AppRun::AppRun(toolkit::engine::AppContext& context) : _context(context) {
   _main = AppMain::create(steps());
 }
 
+MyAppServices AppRun::rootServices() const { return defaultMyAppServices(); }
+
 StartupSteps AppRun::steps() {
   StartupSteps s = defaultStartupSteps();
   toolkit::engine::AppContext* context = &_context;
+  // The engine made the view's binding before the entry; the app's work finds it current.
+  s.initialiseBinding = [context] {
+    ui::WidgetsBinding& binding = context->binding();
+    if (ui::WidgetsBinding::current() != &binding) ui::WidgetsBinding::setCurrent(&binding);
+  };
+  s.registerFontLicence = [this, context] { registerFontLicence(context->assetsPath(), _files); };
   s.installPreferencesStore = [] {
     AtomicPrefsStore::install({.files = std::make_shared<LocalFileSystem>(),
                                .folder = [] { return appSupportFolder(); },
@@ -106,7 +130,7 @@ StartupSteps AppRun::steps() {
                             .assetsPath = context->assetsPath().string()});
     // The gate starts the start-up steps itself once it is shown.
     context->binding().attachRootWidget(LocalizationRoot::create(
-        {.controller = _localization.get(), .child = appFirstScreen(_main, defaultMyAppServices())}));
+        {.controller = _localization.get(), .child = appFirstScreen(_main, rootServices())}));
   };
   s.scheduleAfterFrame = [context](std::function<void()> once) {
     context->binding().addPostFrameCallback([once = std::move(once)](time::MonoTime) { once(); });

@@ -14,6 +14,9 @@
 #include <string>
 
 #include "app/main/app_main.h"
+#include "app/main/root/my_app_services.h"
+#include "app/utils/file_system.h"
+#include "platform/toolkit/async/worker_pool.h"
 #include "platform/plugins/url_launcher/url_launcher.h"
 #include "platform/toolkit/engine/app_context.h"
 #include "platform/toolkit/l10n/localization_controller.h"
@@ -31,12 +34,20 @@ class AppRun {
   AppRun& operator=(const AppRun&) = delete;
 
   AppMain& main() { return *_main; }
+  const std::shared_ptr<AppMain>& mainPtr() const { return _main; }
   const toolkit::async::Future<void>& entry() const { return _entry; }
+  // What the application root is handed (before the first screen adds the start's own).
+  MyAppServices rootServices() const;
 
  private:
+  static constexpr std::size_t kSealWorkers = 2;
+
   StartupSteps steps();
 
   toolkit::engine::AppContext& _context;
+  std::shared_ptr<FileSystem> _files;
+  // The cache sealer's cipher work runs here, off the UI loop.
+  std::shared_ptr<toolkit::async::WorkerPool> _sealWorkers;
   std::unique_ptr<plugins::UrlLauncher> _launcher;
   std::unique_ptr<toolkit::l10n::AssetTranslationLoader> _translationLoader;
   toolkit::l10n::MemoryLocaleStore _localeStore;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/features/assistant/zel_workspace.h"
+#include "app/features/nopay/auth/nopay_auth_headers_interceptor.h"
 #include "app/features/nopay/end_tap/nopay_end_tap.h"
 #include "app/services/api/client_identity.h"
 #include "app/services/api/my_api.h"
@@ -13,7 +14,12 @@
 #include "app/services/caches/active_services_cache.h"
 #include "app/services/caches/service_configuration_cache.h"
 #include "app/services/checkout/checkout_open_policy.h"
+#include "app/services/account/login_approval_pending.h"
+#include "app/services/call_results/handled_failure_record.h"
 #include "app/services/quality/client_diagnostics.h"
+#include "app/services/protocols/draxo_vpn_protocol.h"
+#include "app/services/quality/app_action_events.h"
+#include "app/services/analytics/trial_offer_analytics.h"
 #include "app/services/domain_config/domain_config.h"
 #include "app/services/links/external_server_links.h"
 #include "app/services/local_stores/desktop_autostart.h"
@@ -21,7 +27,6 @@
 #include "app/services/local_stores/local_store_context.h"
 #include "app/services/session/file_protection.h"
 #include "app/services/site/korvel_outbound_links.h"
-#include "app/services/site/site_base_fetch.h"
 #include "app/services/site/site_endpoint.h"
 #include "app/services/token_refresh/token_refresh.h"
 #include "app/services/trust/tls_trust_anchors.h"
@@ -65,7 +70,6 @@ void wireEndpoints(const ServiceWiring& w) {
   site.curl.connectTo = api.curl.connectTo;
   ApiEndpoint::setContext(std::move(api));
   SiteEndpoint::setContext(std::move(site));
-  SiteEndpoint::setSiteBaseProvider(fetchSiteBase);
   DomainConfig::setContext(DomainConfigContext{.executor = w.executor});
 }
 
@@ -76,11 +80,16 @@ void wireAccount(const ServiceWiring& w) {
       .folder = w.supportFolder,
       .protection = std::make_shared<OwnerOnlyFileProtection>(),
   });
-  TokenRefresh::setContext({.session = sessionSlot().get()});
+  TokenRefresh::setContext({
+      .session = sessionSlot().get(),
+      .forgetTunnelWish = [](const std::string& reason) { VpnDesiredState::forget(reason).ignore(); },
+      .recordDiagnostic = [](const std::string& event, const json::Json& fields) {
+        ClientDiagnostics::recordEvent(event, fields);
+      },
+  });
   TokenRefresh::install();
 
-  std::string version = w.version;
-  ClientIdentity::setPackageInfoSource([version] { return toolkit::async::makeReadyFuture(PackageInfo{version, "1"}); });
+  ClientIdentity::setPackageInfoSource([package = w.package] { return toolkit::async::makeReadyFuture(package); });
   if (w.texts) {
     auto texts = w.texts;
     MyAPI::hooks().translate = [texts](std::string_view key) {
@@ -98,8 +107,14 @@ void wireAccount(const ServiceWiring& w) {
   hooks.reconnectHoldGate = [](const std::string& url) { return ReconnectHold::gate(url); };
   hooks.reconnectHoldReleased = [] { return ReconnectHold::whenReleased(); };
   hooks.inReconnectHoldOwnerZone = [] { return ReconnectHold::inOwnerZone(); };
+  hooks.deviceIdForLoginApproval = [] { return TrialOfferAnalytics::deviceId(); };
+  hooks.testDriveHeaders = std::make_shared<NopayAuthHeadersInterceptor>();
+  LoginApprovalPending::setActionRecorder([](const std::string& action, const json::Json& properties) {
+    AppActionEvents::send(action, properties);
+  });
   CheckoutOpenPolicy::instance().setCurrentRevision([] { return MyAPI::accountRevision().value(); });
   LocalStoreContext::set({
+      .localUtcOffset = w.localUtcOffset,
       .accountKey = []() -> std::optional<std::string> {
         std::string owner = MyAPI::auth() ? MyAPI::_accessTokenOwner(MyAPI::accessToken) : std::string();
         if (owner.empty()) return std::nullopt;
@@ -107,6 +122,32 @@ void wireAccount(const ServiceWiring& w) {
       },
       .accountRevision = &MyAPI::accountRevision(),
   });
+}
+
+// The client's diagnostics: every API request's record and back-off report, the server clock
+// hints of the answers' dates, and the records of handled failures.
+void wireDiagnostics() {
+  MyApiHooks& hooks = MyAPI::hooks();
+  hooks.requestStarted = [](const toolkit::http::RequestOptionsPtr& options) { ClientDiagnostics::requestStarted(options); };
+  hooks.requestFinished = [](const toolkit::http::RequestOptionsPtr& options,
+                             const std::optional<toolkit::http::Response>& response, const std::exception_ptr& failure) {
+    ClientDiagnostics::requestFinished(options, response, failure);
+  };
+  hooks.deferAuthRetry = [](const toolkit::http::RequestOptionsPtr& options) { ClientDiagnostics::deferAuthRetry(options); };
+  hooks.attemptFailed = [](const toolkit::http::RequestOptionsPtr& options, const toolkit::http::HttpException& failure,
+                           const std::string& originClass) {
+    ClientDiagnostics::attemptFailed(options, failure, originClass);
+  };
+  hooks.observeHttpDate = [](const std::string& date, const std::optional<std::string>& age) {
+    DraxoVPNProtocol::observeHttpDateHeader(date, age);
+  };
+  setHandledFailureHooks({
+      .record = [](const std::string& event, const json::Json& parameters, const std::exception_ptr&) {
+        ClientDiagnostics::recordEvent(event, parameters);
+      },
+      .networkFailureReported = [](const std::exception_ptr& cause) { return ClientDiagnostics::networkFailureReported(cause); },
+  });
+  UiDiagnostics::setRecorder([](const UiDiagnosticEvent& e) { ClientDiagnostics::record(e.name, e.properties); });
 }
 
 void wireStores(const ServiceWiring& w) {
@@ -119,7 +160,6 @@ void wireStores(const ServiceWiring& w) {
   });
   ExternalServerLinks::instance().configure(w.secureStorage);
   KorvelOutboundLinks::setContext({.launcher = w.launcher});
-  UiDiagnostics::setRecorder([](const UiDiagnosticEvent& e) { ClientDiagnostics::record(e.name, e.properties); });
   DesktopAutostart::install(w.messenger);
   NopayEndTap::setRootNavigator([] { return zelNavigatorKey()->currentState<toolkit::ui::NavigatorState>(); });
 }
@@ -129,6 +169,7 @@ void wireStores(const ServiceWiring& w) {
 void wireServices(const ServiceWiring& wiring) {
   wireEndpoints(wiring);
   wireAccount(wiring);
+  wireDiagnostics();
   wireStores(wiring);
 }
 

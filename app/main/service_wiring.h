@@ -2,8 +2,11 @@
 
 // ServiceWiring: hands the app's services their collaborators from the engine's world — the
 // secure store, the file system and support folder, the URL launcher, the runner's
-// messenger and where the backend is reached. The app's run calls wire() once, before the
-// entry's first step; the services then answer the start-up steps' calls.
+// messenger, where the backend is reached, the package information and the machine's UTC
+// offset — and joins the services to each other (the API client's diagnostics, back-off
+// and clock hints, the token refresh's session-end steps, the test drive's header step).
+// The app's run calls it once, before the entry's first step; the services then answer the
+// start-up steps' calls.
 //
 //   wireServices({.executor = &ex, .secureStorage = storage, .files = files, ...});
 
@@ -12,6 +15,7 @@
 #include <string>
 
 #include "app/main/backend_address.h"
+#include "app/services/api/client_identity.h"
 #include "app/services/session/session_store.h"
 #include "app/utils/file_system.h"
 #include "platform/plugins/secure_storage/secure_storage.h"
@@ -30,7 +34,10 @@ struct ServiceWiring {
   plugins::UrlLauncher* launcher = nullptr;
   toolkit::channels::BinaryMessenger* messenger = nullptr;
   BackendAddress backend;
-  std::string version;
+  // The app's version and build number, for the client identity.
+  PackageInfo package;
+  // The machine's offset from UTC now, for the stores that keep local times; unset: UTC.
+  std::function<std::chrono::minutes()> localUtcOffset;
   // The texts in use for the API client's messages; unset: keys.
   std::function<std::shared_ptr<const toolkit::l10n::Localizations>()> texts;
 };

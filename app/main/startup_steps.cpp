@@ -4,6 +4,10 @@
 #include "app/features/nopay/boot/nopay_boot.h"
 #include "app/features/nopay/end_tap/nopay_end_tap.h"
 #include "app/main/notification_opener.h"
+#include "app/pages/announcements/announcements_page.h"
+#include "app/services/checkout/checkout_action.h"
+#include "app/services/notifications/renewal_target.h"
+#include "app/services/tray/desktop_tray.h"
 #include "app/services/polling/api_backoff.h"
 #include "app/services/api/client_identity.h"
 #include "app/services/api/my_api.h"
@@ -11,6 +15,7 @@
 #include "app/services/caches/active_services_cache.h"
 #include "app/services/caches/service_configuration_cache.h"
 #include "app/services/domain_config/domain_config.h"
+#include "app/services/site/site_base_fetch.h"
 #include "app/services/site/site_endpoint.h"
 #include "app/services/token_refresh/token_refresh.h"
 #include "app/services/analytics/apple_ads_attribution.h"
@@ -63,25 +68,56 @@ Future<void> done() { return makeReadyFuture(); }
 
 std::optional<std::string> messageOf(const DataOrFailure<>& result) { return result.message(); }
 
-// The tray, the test drive's end taps, push targets and the notification screens come with
-// their services; the queued actions and the reminder log exist.
-NotificationOpenHooks notificationHooks() {
+toolkit::ui::NavigatorState* rootNavigator() { return zelNavigatorKey()->currentState<toolkit::ui::NavigatorState>(); }
+
+std::optional<time::WallTime> firedAt(const Reminder& reminder) { return time::fromUnixMillis(reminder.fireTimeMs); }
+
+}  // namespace
+
+NotificationOpenHooks defaultNotificationOpenHooks() {
   NotificationOpenHooks h;
-  h.hasRootNavigator = [] { return zelNavigatorKey()->currentState<toolkit::ui::NavigatorState>() != nullptr; };
-  h.rootNavigatorLive = h.hasRootNavigator;
+  h.trayReady = [] { return DesktopTray::supported() && DesktopTray::instance().initialised(); };
+  h.showWindow = [] { DesktopTray::instance().show().ignore(); };
   h.nopayEndTapped = [](const std::string& kind) { NopayEndTap::tapped(kind); };
+  h.openLocalTarget = [](const std::string& payload) { PushOpen::openLocalTarget(payload); };
+  h.reportOpened = [](const json::Json& payload, const std::string& source) { PushOpen::reportOpened(payload, source); };
   h.enqueueChangeIp = [](const std::string& id) { ChangeIpAction::enqueue(id); };
+  h.reportGiftRenewTap = [](const json::Json& payload, const std::string& id) {
+    renewal_target::reportGiftRenewTap(payload, id);
+  };
   h.enqueueRenewal = [](const std::string& id, bool autorenew) { ServiceRenewalAction::enqueue(id, autorenew); };
+  h.hasRootNavigator = [] { return rootNavigator() != nullptr; };
+  h.rootNavigatorLive = [] {
+    toolkit::ui::NavigatorState* navigator = rootNavigator();
+    return navigator != nullptr && navigator->mounted();
+  };
   h.findReminder = [](int id) { return ReminderLog::instance().find(id); };
   h.markRead = [](const Reminder& reminder) {
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::system_clock::now().time_since_epoch());
     ReminderLog::instance().markRead(reminder, now.count());
   };
+  h.showTextWithCheckout = [](const Reminder& reminder, const std::string& payload) {
+    toolkit::ui::NavigatorState* navigator = rootNavigator();
+    if (navigator == nullptr || !navigator->mounted()) return;
+    showNotificationWithCheckout(navigator->context(), {.time = firedAt(reminder),
+                                                        .body = reminder.body,
+                                                        .categoryName = reminder.category,
+                                                        .payload = payload,
+                                                        .kind = "reminder",
+                                                        .title = reminder.title,
+                                                        .local = true})
+        .ignore();
+  };
+  h.showText = [](const Reminder& reminder) {
+    toolkit::ui::NavigatorState* navigator = rootNavigator();
+    if (navigator == nullptr || !navigator->mounted()) return;
+    announcements_page::showNotificationText(navigator->context(), reminder.body, reminder.title, "reminder",
+                                             firedAt(reminder))
+        .ignore();
+  };
   return h;
 }
-
-}  // namespace
 
 StartupSteps defaultStartupSteps() {
   StartupSteps s;
@@ -105,6 +141,7 @@ StartupSteps defaultStartupSteps() {
   };
   s.migrateCaches = [] { return CacheSealer::migrate(); };
   s.restoreSiteEndpoint = [] { return SiteEndpoint::restore(); };
+  s.installSiteBaseSource = [] { SiteEndpoint::setSiteBaseProvider(fetchSiteBase); };
   s.selectSiteEndpoint = [] { return SiteEndpoint::select().then([](const std::string&) {}); };
   s.loadTranslations = done;
   s.deviceLanguage = [] { return std::string("en"); };
@@ -116,7 +153,10 @@ StartupSteps defaultStartupSteps() {
   s.recordStartTiming = [](const StartupSteps::ScheduleAfterFrame& schedule) { AppStartTiming::afterRunApp(schedule); };
 
   s.restoreSession = [] { return TokenRefresh::restoreSession(); };
-  s.settleDraxoAlwaysOnForgetDebt = [] { return DraxoVPNProtocol::settleAlwaysOnForgetDebt(std::nullopt); };
+  s.settleDraxoAlwaysOnForgetDebt = [] {
+    const std::string owner = MyAPI::_accessTokenOwner(MyAPI::accessToken);
+    return DraxoVPNProtocol::settleAlwaysOnForgetDebt(owner.empty() ? std::nullopt : std::optional(owner));
+  };
   s.recordAppOpen = [](bool coldStart) { return TrialOfferAnalytics::recordAppOpen(coldStart); };
   s.loadVpnConnectionHistory = [] { return VpnConnectionHistory::load(); };
   s.loadPairSelectionMigration = [] { return PairSelectionMigration::load(); };
@@ -150,14 +190,16 @@ StartupSteps defaultStartupSteps() {
   s.matchDeferredReferrals = [](Future<void> started) { return ReferralLinks::matchDeferredOnce(std::move(started)); };
 
   s.signedIn = [] { return MyAPI::auth(); };
+  s.accountRevision = &MyAPI::accountRevision();
   s.wakeWatch = &NetworkWakeWatch::instance();
   s.backoff = &ApiBackoff::instance();
   s.clearHealthRaceBackoff = [] { ApiEndpoint::clearRaceBackoff(); };
-  s.keepTokenFresh = [] { return TokenRefresh::keepTokenFresh(); };
+  s.forgetLastAutoRefresh = [] { TokenRefresh::clearLastKeepFreshAttempt(); };
+  s.keepTokenFresh = [] { return ClientDiagnostics::background([] { return TokenRefresh::keepTokenFresh(); }); };
   s.siteOrigin = [] { return SiteEndpoint::current(); };
   s.reportTunnelNetworkCheck = [] { return TunnelNetworkCheck::reportWhileClosed(); };
   s.openFromNotification = [](std::string payload, std::optional<int> id) {
-    openFromNotification(notificationHooks(), payload, id);
+    openFromNotification(defaultNotificationOpenHooks(), payload, id);
   };
   s.appError = [](const std::string& text, const std::string& place) { ConnectionEvents::appError(text, place); };
   return s;

@@ -128,7 +128,12 @@ struct StartupSteps {
   std::function<toolkit::async::Future<bool>(std::string url)> openInBrowser;
 };
 
-// Every hook answered by its service (see above).
+// Every hook answered by its service (see above). The hooks that need the engine (the
+// binding, the assets, the window, the runner's channels) are the app's run's own.
 StartupSteps defaultStartupSteps();
+
+struct NotificationOpenHooks;
+// What a tapped local notification's opening calls, each answered by its service.
+NotificationOpenHooks defaultNotificationOpenHooks();
 
 }  // namespace korvel::app

@@ -1,5 +1,8 @@
 #include "testing/backend/backend_server.h"
 
+#include "lib/time/http_date.h"
+#include "lib/time/system_clock.h"
+
 #include <httplib.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -178,6 +181,9 @@ struct BackendServer::Impl {
     if (route) {
       for (const auto& [n, v] : route->headers) res.set_header(n, v);
     }
+    // As an origin server with a clock does: every answer carries its date, unless the route
+    // gives one of its own.
+    if (!res.has_header("Date")) res.set_header("Date", time::formatHttpDate(time::SystemClock::instance().wallNow()));
     if (fault) {
       if (fault->status) status = *fault->status;
       if (!fault->refusalCode.empty()) {

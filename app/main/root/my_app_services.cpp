@@ -20,6 +20,7 @@
 #include "app/services/polling/api_backoff.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/analytics/apple_ads_attribution.h"
+#include "app/services/quality/client_diagnostics.h"
 #include "app/services/checkout/free_vpn_links.h"
 #include "app/services/domain_config/domain_config.h"
 #include "app/services/links/external_server_links.h"
@@ -88,6 +89,9 @@ MyAppServices defaultMyAppServices() {
   s.currentPushToken = [] { return PushRegistrar::currentToken(); };
   s.checkLoginApproval = [] { return LoginApprovalPending::check().then([](const std::optional<std::string>&) {}); };
 
+  s.recordDiagnostic = [](const std::string& event, const json::Json& properties) {
+    ClientDiagnostics::recordEvent(event, properties);
+  };
   s.applyCliControlPreference = [] { return MacosCliControlServer::applyPreference(); };
   s.stopCliControlServer = [] { MacosCliControlServer::stop(); };
   s.clearHealthRaceBackoff = [] { ApiEndpoint::clearRaceBackoff(); };

@@ -88,6 +88,8 @@ void LoginApprovalPending::setActionRecorder(std::function<void(const std::strin
   state().recorder = std::move(recorder);
 }
 
+bool LoginApprovalPending::hasActionRecorder() { return static_cast<bool>(state().recorder); }
+
 void LoginApprovalPending::setClock(const time::Clock* clock) { state().clock = clock; }
 
 void LoginApprovalPending::reset() {

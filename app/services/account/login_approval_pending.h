@@ -31,6 +31,7 @@ class LoginApprovalPending {
 
   // Records an analytics action ("login_approval_pending_opened"); unset: a debug line.
   static void setActionRecorder(std::function<void(const std::string& action, const json::Json& props)> recorder);
+  static bool hasActionRecorder();
   // The clock of the 30 s gate; unset: the system clock.
   static void setClock(const time::Clock* clock);
   // Forgets the offered codes, the gate and the hooks (tests, a new world).

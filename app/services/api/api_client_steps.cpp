@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "app/services/api/my_api.h"
+#include "app/services/api/speed_server_clock.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/call_results/account_request_guards.h"
 #include "app/services/call_results/server_decision.h"
@@ -61,6 +62,23 @@ void observeDate(const http::Headers& headers) {
   const MyApiHooks& hooks = MyAPI::hooks();
   if (!hooks.observeHttpDate) return;
   if (std::optional<std::string> date = headers.value("date")) hooks.observeHttpDate(*date, headers.value("age"));
+}
+
+// A fresh GET answer teaches the speed tests the server's clock.
+void observeSpeedClock(const http::Response& response) {
+  const http::RequestOptionsPtr& options = response.request;
+  if (!options || upper(options->method) != "GET") return;
+  const auto* startedAt = http::extraValue<time::MonoTime>(options->extra, kSpeedClockMark);
+  toolkit::async::Executor* executor = toolkit::async::Executor::current();
+  if (startedAt == nullptr || executor == nullptr) return;
+  const std::string url = options->url();
+  MyAPI::_speedClock().observe({.age = response.headers.value("age"),
+                                .currentBase = ApiEndpoint::current(),
+                                .date = response.headers.value("date"),
+                                .requestBase = ApiEndpoint::matchingBase(url),
+                                .elapsed = executor->now() - *startedAt,
+                                .status = response.statusCode,
+                                .url = url});
 }
 
 // The diagnostics' record and clock hint of a failure that ends here.
@@ -219,6 +237,7 @@ Task<http::ResponseAction> ApiClientSteps::onResponse(http::Response response, h
     }
   }
   observeDate(response.headers);
+  observeSpeedClock(response);
   co_return http::ResponseAction::next(std::move(response));
 }
 

@@ -5,6 +5,7 @@
 #include "app/services/api/api_client_steps.h"
 #include "app/services/api/client_identity.h"
 #include "app/services/api/my_api_account_client.h"
+#include "app/services/api/speed_server_clock.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "lib/crypto/base64.h"
 #include "lib/time/system_clock.h"
@@ -28,6 +29,7 @@ namespace {
 struct ClientState {
   std::optional<http::HttpClient> client;
   std::optional<http::Options> options;
+  std::unique_ptr<SpeedServerClock> speedClock;
   MyApiHooks hooks;
   std::unique_ptr<AccountRevision> revision = std::make_unique<AccountRevision>();
   AuthenticationGeneration generation;
@@ -126,8 +128,18 @@ const http::HttpClient& MyAPI::_http() {
     s.client.emplace(std::move(base));
     ApiEndpoint::configureMirrorHttpClient(*s.client);
     s.client->addInterceptor(std::make_shared<ApiClientSteps>());
+    if (s.hooks.testDriveHeaders) s.client->addInterceptor(s.hooks.testDriveHeaders);
   }
   return *s.client;
+}
+
+SpeedServerClock& MyAPI::_speedClock() {
+  ClientState& s = state();
+  if (!s.speedClock) {
+    const time::Clock& clock = s.hooks.clock ? *s.hooks.clock : static_cast<const time::Clock&>(time::SystemClock::instance());
+    s.speedClock = std::make_unique<SpeedServerClock>(clock);
+  }
+  return *s.speedClock;
 }
 
 const http::Options& MyAPI::_options() {
@@ -146,6 +158,7 @@ void MyAPI::reset() {
   ClientState& s = state();
   s.client.reset();
   s.options.reset();
+  s.speedClock.reset();
   s.hooks = MyApiHooks{};
   s.revision = std::make_unique<AccountRevision>();
   s.generation = AuthenticationGeneration{};

@@ -34,10 +34,12 @@
 #include "platform/toolkit/http/base_options.h"
 #include "platform/toolkit/http/http_client.h"
 #include "platform/toolkit/http/http_exception.h"
+#include "platform/toolkit/http/interceptor.h"
 
 namespace korvel::app {
 
 class SessionStore;
+class SpeedServerClock;
 
 // What the client's steps and helpers ask of other subsystems.
 struct MyApiHooks {
@@ -86,6 +88,10 @@ struct MyApiHooks {
   std::function<toolkit::async::Future<void>(const std::string& reason)> afterSignOut;
   // After a sign-in was committed: clears the service configuration cache. Unset: nothing.
   std::function<void()> afterSignIn;
+
+  // The test drive's header step, the client's second interceptor; read when the client is
+  // built. Null: the client has only its own steps.
+  std::shared_ptr<toolkit::http::Interceptor> testDriveHeaders;
 };
 
 // A sign-in attempt that later attempts, sign-outs and token changes supersede. Copies are
@@ -137,6 +143,9 @@ class MyAPI {
   static MyApiHooks& hooks();
   // Forgets the client, the shared options, the tokens and the hooks (tests, a new world).
   static void reset();
+  // The speed tests' server clock, fed by the response step; made at first use on the
+  // hooks' clock (unset: the machine's).
+  static SpeedServerClock& _speedClock();
 
   // In-memory tokens.
   static std::optional<std::string> accessToken;

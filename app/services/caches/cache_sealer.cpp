@@ -206,6 +206,8 @@ void CacheSealer::configure(Config config) {
   s.generation = generation;
 }
 
+const CacheSealer::Config& CacheSealer::config() { return state().config; }
+
 Future<std::optional<std::string>> CacheSealer::seal(std::string text) { return sealTask(std::move(text)); }
 
 Future<std::optional<std::string>> CacheSealer::open(std::string text) { return openTask(std::move(text)); }

@@ -64,6 +64,7 @@ class CacheSealer {
   // Sets the collaborators and starts from a new process's state (no key loaded, nothing
   // reported, no migrators).
   static void configure(Config config);
+  static const Config& config();
 
   static bool isSealed(std::string_view text) { return text.substr(0, kSealedPrefix.size()) == kSealedPrefix; }
   static toolkit::async::Future<std::optional<std::string>> seal(std::string text);

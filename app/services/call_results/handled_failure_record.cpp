@@ -26,6 +26,8 @@ HandledFailureHooks setHandledFailureHooks(HandledFailureHooks next) {
   return std::exchange(hooks(), std::move(next));
 }
 
+const HandledFailureHooks& handledFailureHooks() { return hooks(); }
+
 std::string diagnosticText(const std::string& text, std::size_t limit) {
   std::string safe = text.size() > limit ? text.substr(0, characterStart(text, limit)) : text;
   for (char& c : safe) {

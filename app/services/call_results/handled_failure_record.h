@@ -25,6 +25,7 @@ struct HandledFailureHooks {
 
 // Replaces the process's hooks; answers the previous ones (for a scoped test install).
 HandledFailureHooks setHandledFailureHooks(HandledFailureHooks hooks);
+const HandledFailureHooks& handledFailureHooks();
 
 // Text made safe for a diagnostic record: at most `limit` bytes, cut at a character
 // boundary, with control characters other than tab and newline replaced by blanks.

@@ -1,5 +1,8 @@
 #include "app/services/protocols/draxo_vpn_protocol.h"
 
+#include "lib/text/number_text.h"
+#include "lib/time/http_date.h"
+#include "lib/time/system_clock.h"
 #include "platform/toolkit/async/task.h"
 #include "platform/toolkit/channels/method_channel.h"
 
@@ -16,11 +19,17 @@ struct State {
   bool marked = false;
   std::optional<time::MonoTime> lapsesAt;  // none: for good
   bool lapsingMarkGiven = false;
+  std::optional<DraxoVPNProtocol::ServerClockObservation> serverClock;
 };
 
 State& state() {
   static auto* s = new State;  // process-wide, never freed
   return *s;
+}
+
+const time::Clock& clock() {
+  if (const time::Clock* configured = state().config.clock) return *configured;
+  return time::SystemClock::instance();
 }
 
 void markForGood() {
@@ -93,6 +102,25 @@ bool DraxoVPNProtocol::nativeMissing() {
     s.lapsesAt.reset();
   }
   return s.marked;
+}
+
+void DraxoVPNProtocol::observeHttpDateHeader(const std::string& date, const std::optional<std::string>& age) {
+  if (date.empty()) return;
+  if (age) {
+    const std::optional<std::uint64_t> seconds = text::wholeNumber(*age);
+    if (seconds && *seconds >= 1) return;
+  }
+  const std::optional<time::MicroTime> parsed = time::parseHttpDate(date, clock().wallNow());
+  if (!parsed) return;
+  if (const std::optional<time::WallTime> server = time::toWallTime(*parsed)) observeServerClock(*server);
+}
+
+void DraxoVPNProtocol::observeServerClock(time::WallTime serverTime) {
+  state().serverClock = ServerClockObservation{serverTime, clock().now()};
+}
+
+std::optional<DraxoVPNProtocol::ServerClockObservation> DraxoVPNProtocol::lastServerClockObservation() {
+  return state().serverClock;
 }
 
 }  // namespace korvel::app

@@ -39,6 +39,19 @@ class DraxoVPNProtocol {
   // True while the mark is set; a mark past its lapse is cleared here.
   static bool nativeMissing();
 
+  // A "Date" header and its "Age" header: a fresh answer's HTTP date becomes the latest
+  // observation of the server's clock (for checking profile times). An empty date, an age
+  // that is a whole number of 1 or more (a cached answer) and a date that does not parse
+  // are ignored.
+  static void observeHttpDateHeader(const std::string& date, const std::optional<std::string>& age);
+  struct ServerClockObservation {
+    time::WallTime serverTime;
+    time::MonoTime observedAt;  // on the configured clock
+  };
+  // Records an observation of the server's clock.
+  static void observeServerClock(time::WallTime serverTime);
+  static std::optional<ServerClockObservation> lastServerClockObservation();
+
   // Nothing is owed on this platform: completes at once.
   static toolkit::async::Future<void> settleAlwaysOnForgetDebt(std::optional<std::string> tokenOwner) {
     (void)tokenOwner;

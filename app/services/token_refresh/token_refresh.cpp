@@ -101,6 +101,7 @@ struct TokenRefresh::Exchange {
 };
 
 void TokenRefresh::setContext(TokenRefreshContext context) { state().context = std::move(context); }
+const TokenRefreshContext& TokenRefresh::context() { return state().context; }
 
 void TokenRefresh::install() {
   MyApiAccountClient& client = MyApiAccountClient::instance();

@@ -76,6 +76,7 @@ class TokenRefresh {
   static constexpr time::Duration kEnsureFreshWindow = std::chrono::seconds(60);
 
   static void setContext(TokenRefreshContext context);
+  static const TokenRefreshContext& context();
   // Puts refreshToken and _alreadyRotatedSince behind the account request's hooks.
   static void install();
   // Tokens issued by another call (an e-mail change) replace `from`: a refresh in flight for

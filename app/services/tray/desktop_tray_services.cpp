@@ -6,7 +6,10 @@
 #include "app/services/notifications/inbox_unread.h"
 #include "app/services/notifications/local_notifier.h"
 #include "app/services/notifications/notification_settings_store.h"
+#include "app/services/quality/app_action_events.h"
 #include "app/services/startup/atomic_prefs_store.h"
+#include "app/services/update/app_updater.h"
+#include "app/services/update/update_check.h"
 #include "app/services/connection/vpn_desired_state.h"
 #include "app/services/protocols/vpn_protocol_type.h"
 #include "app/widgets/dialogs.h"
@@ -57,9 +60,15 @@ DesktopTrayServices DesktopTrayServices::withDefaults(DesktopTrayServices s) {
   }
   if (!s.inboxUnread) s.inboxUnread = [] { return currentInboxUnread(); };
   if (s.inboxChanges == nullptr) s.inboxChanges = &inboxUnreadListenable();
-  if (!s.updateChecksSupported) s.updateChecksSupported = [] { return makeReadyFuture(false); };
-  if (!s.startManualUpdateCheck) s.startManualUpdateCheck = [] {};
-  if (!s.recordAction) s.recordAction = [](std::string, std::map<std::string, std::string>) {};
+  if (!s.updateChecksSupported) s.updateChecksSupported = [] { return UpdateCheck::isSupported(); };
+  if (!s.startManualUpdateCheck) s.startManualUpdateCheck = [] { AppUpdater::check(UpdateTrigger::menu); };
+  if (!s.recordAction) {
+    s.recordAction = [](std::string name, std::map<std::string, std::string> properties) {
+      json::Json fields = json::Json::object();
+      for (auto& [key, value] : properties) fields[key] = std::move(value);
+      AppActionEvents::send(name, fields);
+    };
+  }
   if (!s.autostartEnabled) {
     s.autostartEnabled = []() -> Future<bool> {
       DesktopAutostart* autostart = DesktopAutostart::instance();

@@ -3,8 +3,7 @@
 // DesktopTrayServices: what the tray asks of the rest of the app, one replaceable step each.
 // The defaults reach the app's own services (MyVPN, VpnDesiredState, ClientDiagnostics,
 // AtomicPrefsStore, DesktopAutostart, NotificationSettingsStore, LocalNotifier, the inbox's
-// unread count); where the app has no such service yet, the default answers as the app
-// would without it (no update checks). Tests replace any of them.
+// unread count, UpdateCheck and AppUpdater, AppActionEvents). Tests replace any of them.
 
 #include <chrono>
 #include <functional>

@@ -59,6 +59,18 @@ std::string LinuxLocalTimeZone::currentZoneName() const {
 
 toolkit::async::Future<std::string> LinuxLocalTimeZone::localTimeZone() { return answerWith(_executor, currentZoneName()); }
 
+std::chrono::minutes LinuxLocalTimeZone::utcOffsetAt(time::WallTime at) const {
+  std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(currentZoneName())));
+  if (!zone) return std::chrono::minutes{0};
+  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
+  int32_t raw = 0;
+  int32_t daylight = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  zone->getOffset(static_cast<UDate>(millis), false, raw, daylight, status);
+  if (U_FAILURE(status)) return std::chrono::minutes{0};
+  return std::chrono::duration_cast<std::chrono::minutes>(std::chrono::milliseconds(raw + daylight));
+}
+
 toolkit::async::Future<std::vector<std::string>> LinuxLocalTimeZone::availableTimeZones() {
   std::vector<std::string> names;
   UErrorCode status = U_ZERO_ERROR;

@@ -20,6 +20,7 @@ class LinuxLocalTimeZone final : public LocalTimeZone {
 
   toolkit::async::Future<std::string> localTimeZone() override;
   toolkit::async::Future<std::vector<std::string>> availableTimeZones() override;
+  std::chrono::minutes utcOffsetAt(time::WallTime at) const override;
 
   // The answer of localTimeZone(), now.
   std::string currentZoneName() const;

@@ -106,5 +106,36 @@ TEST_F(DraxoNativeCheckTest, WithoutAMessengerAnswersFalse) {
   EXPECT_FALSE(DraxoVPNProtocol::nativeMissing());
 }
 
+TEST(DraxoServerClockTest, AFreshAnswersDateIsTheServerClockHint) {
+  time::VirtualClock clock;
+  struct Case {
+    const char* name;
+    std::string date;
+    std::optional<std::string> age;
+    bool observed;
+  };
+  const Case cases[] = {
+      {"fresh", "Sun, 06 Nov 1994 08:49:37 GMT", std::nullopt, true},
+      {"age 0", "Sun, 06 Nov 1994 08:49:37 GMT", "0", true},
+      {"age that is no number", "Sun, 06 Nov 1994 08:49:37 GMT", "later", true},
+      {"obsolete form", "Sunday, 06-Nov-94 08:49:37 GMT", std::nullopt, true},
+      {"cached (age 1)", "Sun, 06 Nov 1994 08:49:37 GMT", "1", false},
+      {"cached (age 600)", "Sun, 06 Nov 1994 08:49:37 GMT", "600", false},
+      {"empty date", "", std::nullopt, false},
+      {"not a date", "Sun, 31 Feb 1994 08:49:37 GMT", std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    DraxoVPNProtocol::configure({nullptr, &clock});
+    clock.advance(1s);
+    DraxoVPNProtocol::observeHttpDateHeader(c.date, c.age);
+    const auto observed = DraxoVPNProtocol::lastServerClockObservation();
+    ASSERT_EQ(observed.has_value(), c.observed) << c.name;
+    if (!observed) continue;
+    EXPECT_EQ(time::toUnixMillis(observed->serverTime), 784111777000) << c.name;
+    EXPECT_EQ(observed->observedAt, clock.now()) << c.name;
+  }
+  DraxoVPNProtocol::configure({});
+}
+
 }  // namespace
 }  // namespace korvel::app

@@ -54,5 +54,33 @@ TEST(LinuxLocalTimeZoneListTest, ListsCanonicalZones) {
   EXPECT_NE(std::find(list.begin(), list.end(), "Europe/Berlin"), list.end());
 }
 
+TEST(LinuxLocalTimeZoneOffsetTest, TheOffsetFollowsTheZoneAndItsDaylightSavingTime) {
+  time::VirtualClock clock;
+  toolkit::async::VirtualExecutor ui{clock};
+  struct Case {
+    const char* zone;
+    std::int64_t unixSeconds;
+    int minutes;
+  };
+  const Case cases[] = {
+      {"Europe/Berlin", 1736942400, 60},      // 15 Jan 2025
+      {"Europe/Berlin", 1752580800, 120},     // 15 Jul 2025
+      {"America/New_York", 1736942400, -300},
+      {"Asia/Kolkata", 1752580800, 330},
+      {"UTC", 1752580800, 0},
+      {"Not/AZone", 1752580800, 0},           // unknown: the host's zone is used instead
+  };
+  for (const Case& c : cases) {
+    LinuxLocalTimeZone zone(ui, [c] { return std::optional<std::string>(c.zone); });
+    const time::WallTime at{std::chrono::seconds(c.unixSeconds)};
+    if (std::string(c.zone) == "Not/AZone") {
+      LinuxLocalTimeZone host(ui, [] { return std::optional<std::string>(); });
+      EXPECT_EQ(zone.utcOffsetAt(at), host.utcOffsetAt(at)) << c.zone;
+      continue;
+    }
+    EXPECT_EQ(zone.utcOffsetAt(at).count(), c.minutes) << c.zone << " at " << c.unixSeconds;
+  }
+}
+
 }  // namespace
 }  // namespace korvel::plugins

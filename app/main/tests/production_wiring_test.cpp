@@ -1,0 +1,295 @@
+// The program's own wiring, built as the app's entry builds it (AppRun over an engine's
+// context, without a view): every hook that an existing service answers is set, and the
+// hooks that only a later subsystem fills are the listed ones and still empty.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/features/nopay/auth/nopay_auth_headers_interceptor.h"
+#include "app/features/nopay/tray/nopay_tray_lines.h"
+#include "app/main/app_run.h"
+#include "app/main/app_support_folder.h"
+#include "app/main/backend_address.h"
+#include "app/main/font_licence.h"
+#include "app/main/notification_opener.h"
+#include "app/main/package_info.h"
+#include "app/main/app_first_screen.h"
+#include "app/services/account/login_approval_pending.h"
+#include "app/services/api/client_identity.h"
+#include "app/services/api/my_api.h"
+#include "app/services/api/my_api_account_client.h"
+#include "app/services/polling/api_backoff.h"
+#include "app/services/caches/cache_sealer.h"
+#include "app/services/call_results/handled_failure_record.h"
+#include "app/services/quality/client_diagnostics.h"
+#include "app/services/protocols/draxo_vpn_protocol.h"
+#include "app/services/local_stores/local_store_context.h"
+#include "app/services/token_refresh/token_refresh.h"
+#include "app/services/tray/desktop_tray_services.h"
+#include "app/services/connection/vpn_desired_state.h"
+#include "lib/crypto/uuid.h"
+#include "lib/log/capture.h"
+#include "lib/time/virtual_clock.h"
+#include "platform/toolkit/async/virtual_executor.h"
+#include "platform/plugins/time_zone/linux_local_time_zone.h"
+#include "platform/plugins/time_zone/time_zone_plugin.h"
+#include "platform/toolkit/engine/engine.h"
+#include "platform/toolkit/http/request_options.h"
+#include "platform/toolkit/ui/services/license_registry.h"
+
+namespace korvel::app {
+namespace {
+
+using namespace std::chrono_literals;
+namespace engine = toolkit::engine;
+namespace http = toolkit::http;
+
+// One hook of a wiring struct: its name and whether production set it.
+struct Hook {
+  std::string name;
+  bool set;
+};
+
+#define KORVEL_HOOK(object, member) Hook{#member, static_cast<bool>((object).member)}
+
+void expectAllSet(const std::string& where, const std::vector<Hook>& hooks) {
+  for (const Hook& hook : hooks) EXPECT_TRUE(hook.set) << where << "." << hook.name << " is empty in production";
+}
+
+class ProductionWiringTest : public ::testing::Test {
+ protected:
+  ProductionWiringTest() {
+    std::random_device device;
+    folder = std::filesystem::temp_directory_path() / ("korvel-wiring-" + std::to_string(device()));
+    std::filesystem::create_directories(folder);
+    setenv(kAppSupportDirVariable, folder.c_str(), 1);
+    // No backend is reached from here: every backend host leads to a closed local port.
+    setenv(kBackendAddressVariable, "127.0.0.1:9", 1);
+    engine::EngineProject project;
+    project.assetsPath = KORVEL_APP_ASSETS_DIR;
+    project.appLibraryPath = folder / "not-loaded.so";
+    ClientIdentity::reset();  // a fresh process's identity: nothing loaded yet
+    host = std::make_unique<engine::Engine>(ui, project);
+    run = std::make_unique<AppRun>(host->appContext());
+  }
+  ~ProductionWiringTest() override {
+    run.reset();
+    host.reset();
+    unsetenv(kAppSupportDirVariable);
+    unsetenv(kBackendAddressVariable);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+
+  const StartupSteps& steps() const { return run->main().steps(); }
+
+  std::filesystem::path folder;
+  log::ScopedLogCapture logs;
+  time::VirtualClock clock;
+  toolkit::async::VirtualExecutor ui{clock};
+  toolkit::async::Executor::Scope scope{ui};
+  std::unique_ptr<engine::Engine> host;
+  std::unique_ptr<AppRun> run;
+};
+
+TEST_F(ProductionWiringTest, EveryStartupHookIsSet) {
+  const StartupSteps& s = steps();
+  expectAllSet("StartupSteps",
+               {KORVEL_HOOK(s, beginStartTiming), KORVEL_HOOK(s, initialiseBinding),
+                KORVEL_HOOK(s, installReconnectHoldHttpOverrides), KORVEL_HOOK(s, installLifecycleTracking),
+                KORVEL_HOOK(s, installPreferencesStore), KORVEL_HOOK(s, installExitHook),
+                KORVEL_HOOK(s, installErrorHooks), KORVEL_HOOK(s, installTrustAnchors),
+                KORVEL_HOOK(s, registerFontLicence), KORVEL_HOOK(s, installNopayBoot),
+                KORVEL_HOOK(s, ensurePreferencesReadable), KORVEL_HOOK(s, restoreDomainConfig),
+                KORVEL_HOOK(s, restoreApiEndpoint), KORVEL_HOOK(s, warmUpApiEndpoint),
+                KORVEL_HOOK(s, refreshDomainConfig), KORVEL_HOOK(s, restorePollPolicy),
+                KORVEL_HOOK(s, restoreOfflineFirst), KORVEL_HOOK(s, registerCacheMigrators),
+                KORVEL_HOOK(s, migrateCaches), KORVEL_HOOK(s, restoreSiteEndpoint),
+                KORVEL_HOOK(s, installSiteBaseSource), KORVEL_HOOK(s, selectSiteEndpoint),
+                KORVEL_HOOK(s, loadTranslations), KORVEL_HOOK(s, deviceLanguage), KORVEL_HOOK(s, adoptTvMode),
+                KORVEL_HOOK(s, loadClientIdentity), KORVEL_HOOK(s, applyClientIdentity),
+                KORVEL_HOOK(s, nativeDraxoAvailable), KORVEL_HOOK(s, startFoldRegions),
+                KORVEL_HOOK(s, showFirstScreen), KORVEL_HOOK(s, scheduleAfterFrame),
+                KORVEL_HOOK(s, recordStartTiming), KORVEL_HOOK(s, restoreSession),
+                KORVEL_HOOK(s, settleDraxoAlwaysOnForgetDebt), KORVEL_HOOK(s, recordAppOpen),
+                KORVEL_HOOK(s, loadVpnConnectionHistory), KORVEL_HOOK(s, loadPairSelectionMigration),
+                KORVEL_HOOK(s, primeActiveServicesCache), KORVEL_HOOK(s, loadPreferredProtocol),
+                KORVEL_HOOK(s, syncKillSwitchFromNative), KORVEL_HOOK(s, healthCheck), KORVEL_HOOK(s, refreshToken),
+                KORVEL_HOOK(s, installSpeedTests), KORVEL_HOOK(s, applyCliControlPreference),
+                KORVEL_HOOK(s, startCliControlServer), KORVEL_HOOK(s, initNotifications),
+                KORVEL_HOOK(s, waitForRootNavigator), KORVEL_HOOK(s, startPushOpen),
+                KORVEL_HOOK(s, createBlockedPushFallback), KORVEL_HOOK(s, registerPush),
+                KORVEL_HOOK(s, reportAppleAdsAttribution), KORVEL_HOOK(s, startInstallAttribution),
+                KORVEL_HOOK(s, reportGa4AppInstance), KORVEL_HOOK(s, startUpdater),
+                KORVEL_HOOK(s, installAppMenuBridge), KORVEL_HOOK(s, attachInstallAttribution),
+                KORVEL_HOOK(s, restoreServiceRenewal), KORVEL_HOOK(s, restoreChangeIp),
+                KORVEL_HOOK(s, restoreVpnOpen), KORVEL_HOOK(s, startShareLinks),
+                KORVEL_HOOK(s, matchDeferredReferrals), KORVEL_HOOK(s, signedIn), KORVEL_HOOK(s, accountRevision),
+                KORVEL_HOOK(s, wakeWatch), KORVEL_HOOK(s, backoff), KORVEL_HOOK(s, clearHealthRaceBackoff),
+                KORVEL_HOOK(s, forgetLastAutoRefresh), KORVEL_HOOK(s, keepTokenFresh),
+                KORVEL_HOOK(s, reportTunnelNetworkCheck), KORVEL_HOOK(s, appError),
+                KORVEL_HOOK(s, openFromNotification), KORVEL_HOOK(s, disconnectVpn), KORVEL_HOOK(s, siteOrigin),
+                KORVEL_HOOK(s, openInBrowser)});
+  EXPECT_EQ(s.accountRevision, &MyAPI::accountRevision());
+  EXPECT_EQ(s.backoff, &ApiBackoff::instance());
+}
+
+TEST_F(ProductionWiringTest, EveryRootServiceIsSet) {
+  const MyAppServices s = appRootServices(run->mainPtr(), run->rootServices());
+  std::vector<Hook> hooks{
+      KORVEL_HOOK(s, clearExternalServer), KORVEL_HOOK(s, acceptSharePage), KORVEL_HOOK(s, freeTier),
+      KORVEL_HOOK(s, purchaseLink), KORVEL_HOOK(s, takePurchaseLink), KORVEL_HOOK(s, openPurchaseEntry),
+      KORVEL_HOOK(s, waitForRootNavigator), KORVEL_HOOK(s, rootNavigator), KORVEL_HOOK(s, traySupported),
+      KORVEL_HOOK(s, showMainWindow), KORVEL_HOOK(s, initializeTray), KORVEL_HOOK(s, refreshTokenOnce),
+      KORVEL_HOOK(s, installAccountHooks), KORVEL_HOOK(s, unregisterPush), KORVEL_HOOK(s, registerPush),
+      KORVEL_HOOK(s, currentPushToken), KORVEL_HOOK(s, checkLoginApproval), KORVEL_HOOK(s, recordDiagnostic),
+      KORVEL_HOOK(s, applyCliControlPreference), KORVEL_HOOK(s, stopCliControlServer),
+      KORVEL_HOOK(s, clearHealthRaceBackoff), KORVEL_HOOK(s, recordAppOpen), KORVEL_HOOK(s, flushTrialAnalytics),
+      KORVEL_HOOK(s, resetApiBackoff), KORVEL_HOOK(s, refreshReminders), KORVEL_HOOK(s, expireSiteSelection),
+      KORVEL_HOOK(s, refreshDomainConfig), KORVEL_HOOK(s, reportAppleAdsAttribution),
+      KORVEL_HOOK(s, reportGa4AppInstance), KORVEL_HOOK(s, refreshInbox), KORVEL_HOOK(s, home),
+      KORVEL_HOOK(s, extraNavigatorObservers), KORVEL_HOOK(s, updateAppLocale), KORVEL_HOOK(s, nativeMenusLocale),
+      KORVEL_HOOK(s, diagnosticInteractions), KORVEL_HOOK(s, blockedSiteNotice)};
+  for (const auto& [name, link] : {std::pair{"gift", &s.gift}, std::pair{"businessInvite", &s.businessInvite},
+                                   std::pair{"deviceLink", &s.deviceLink}, std::pair{"externalServer", &s.externalServer},
+                                   std::pair{"shareInvite", &s.shareInvite}}) {
+    hooks.push_back({std::string(name) + ".notifier", link->notifier != nullptr});
+    hooks.push_back({std::string(name) + ".announced", static_cast<bool>(link->announced)});
+    hooks.push_back({std::string(name) + ".pending", static_cast<bool>(link->pending)});
+  }
+  expectAllSet("MyAppServices", hooks);
+}
+
+TEST_F(ProductionWiringTest, TheApiClientTheTokenRefreshAndTheDiagnosticsHaveTheirHooks) {
+  const MyApiHooks& api = MyAPI::hooks();
+  expectAllSet("MyApiHooks",
+               {KORVEL_HOOK(api, reconnectHoldGate), KORVEL_HOOK(api, reconnectHoldReleased),
+                KORVEL_HOOK(api, inReconnectHoldOwnerZone), KORVEL_HOOK(api, refreshInFlight),
+                KORVEL_HOOK(api, awaitInFlightRefresh), KORVEL_HOOK(api, requestStarted),
+                KORVEL_HOOK(api, requestFinished), KORVEL_HOOK(api, deferAuthRetry), KORVEL_HOOK(api, attemptFailed),
+                KORVEL_HOOK(api, observeHttpDate), KORVEL_HOOK(api, translate),
+                KORVEL_HOOK(api, deviceIdForLoginApproval), KORVEL_HOOK(api, session),
+                KORVEL_HOOK(api, moveRefreshInFlight), KORVEL_HOOK(api, afterSignOut), KORVEL_HOOK(api, afterSignIn),
+                KORVEL_HOOK(api, testDriveHeaders)});
+  EXPECT_NE(dynamic_cast<NopayAuthHeadersInterceptor*>(api.testDriveHeaders.get()), nullptr);
+  const MyApiAccountClient& account = MyApiAccountClient::instance();
+  expectAllSet("MyApiAccountClient", {KORVEL_HOOK(account, refreshHook), KORVEL_HOOK(account, alreadyRotatedHook)});
+
+  const TokenRefreshContext& refresh = TokenRefresh::context();
+  expectAllSet("TokenRefreshContext", {KORVEL_HOOK(refresh, session), KORVEL_HOOK(refresh, forgetTunnelWish),
+                                       KORVEL_HOOK(refresh, recordDiagnostic)});
+  EXPECT_EQ(refresh.session, api.session);
+
+  const CacheSealer::Config& sealer = CacheSealer::config();
+  expectAllSet("CacheSealer", {KORVEL_HOOK(sealer, storage), KORVEL_HOOK(sealer, files), KORVEL_HOOK(sealer, workers),
+                               KORVEL_HOOK(sealer, recordDiagnostic)});
+
+  const HandledFailureHooks& handled = handledFailureHooks();
+  expectAllSet("HandledFailureHooks", {KORVEL_HOOK(handled, record), KORVEL_HOOK(handled, networkFailureReported)});
+  EXPECT_TRUE(LoginApprovalPending::hasActionRecorder()) << "the login approval's action events";
+  const LocalStoreContext& stores = LocalStoreContext::get();
+  expectAllSet("LocalStoreContext", {KORVEL_HOOK(stores, clock), KORVEL_HOOK(stores, localUtcOffset),
+                                     KORVEL_HOOK(stores, accountKey), KORVEL_HOOK(stores, accountRevision)});
+
+  const DesktopTrayServices tray = DesktopTrayServices::defaults();
+  expectAllSet("DesktopTrayServices",
+               {KORVEL_HOOK(tray, status), KORVEL_HOOK(tray, killSwitchBlocked), KORVEL_HOOK(tray, selectedProtocolName),
+                KORVEL_HOOK(tray, desiredTunnel), KORVEL_HOOK(tray, notificationSettings),
+                KORVEL_HOOK(tray, showNotification), KORVEL_HOOK(tray, inboxUnread), KORVEL_HOOK(tray, inboxChanges),
+                KORVEL_HOOK(tray, updateChecksSupported), KORVEL_HOOK(tray, startManualUpdateCheck),
+                KORVEL_HOOK(tray, recordAction), KORVEL_HOOK(tray, autostartEnabled),
+                KORVEL_HOOK(tray, applyAutostart), KORVEL_HOOK(tray, handOverDiagnostics),
+                KORVEL_HOOK(tray, flushPreferences), KORVEL_HOOK(tray, askQuit), KORVEL_HOOK(tray, nopayLines)});
+}
+
+TEST_F(ProductionWiringTest, EveryNotificationTapHookIsSet) {
+  const NotificationOpenHooks h = defaultNotificationOpenHooks();
+  expectAllSet("NotificationOpenHooks",
+               {KORVEL_HOOK(h, trayReady), KORVEL_HOOK(h, showWindow), KORVEL_HOOK(h, nopayEndTapped),
+                KORVEL_HOOK(h, openLocalTarget), KORVEL_HOOK(h, reportOpened), KORVEL_HOOK(h, enqueueChangeIp),
+                KORVEL_HOOK(h, reportGiftRenewTap), KORVEL_HOOK(h, enqueueRenewal), KORVEL_HOOK(h, hasRootNavigator),
+                KORVEL_HOOK(h, rootNavigatorLive), KORVEL_HOOK(h, findReminder), KORVEL_HOOK(h, markRead),
+                KORVEL_HOOK(h, showTextWithCheckout), KORVEL_HOOK(h, showText)});
+}
+
+// What only a subsystem still to come fills (hook: subsystem). Each must still be empty:
+// once its subsystem sets it, it leaves this list for the ones above.
+TEST_F(ProductionWiringTest, TheHooksOfLaterSubsystemsAreTheListedOnesAndStillEmpty) {
+  const std::vector<std::pair<Hook, std::string>> exceptions{
+      {KORVEL_HOOK(MyAPI::hooks(), forgetDraxoIdentity), "7 Draxo client, app side"},
+      {Hook{"NopayAuthHeadersInterceptor header source", NopayAuthHeadersInterceptor::hasHeaderSource()},
+       "30 Free test drive: engine and native side"},
+      {Hook{"NopayTraySource (the test drive's home hooks)", NopayTraySource::attached()},
+       "30 Free test drive: engine and native side"},
+  };
+  for (const auto& [hook, subsystem] : exceptions) {
+    EXPECT_FALSE(hook.set) << hook.name << " is set now: move it from the exceptions (" << subsystem << ")";
+  }
+}
+
+TEST_F(ProductionWiringTest, TheWiredHooksReachTheirServices) {
+  // The client identity carries the build's own version and build number.
+  auto loaded = steps().loadClientIdentity();
+  ui.advanceUntil([&] { return loaded.isReady(); }, 1s);
+  const PackageInfo package = appPackageInfo();
+  EXPECT_EQ(ClientIdentity::version(),
+            package.buildNumber.empty() ? package.version : package.version + "+" + package.buildNumber);
+
+  // A request gets its request id, and a failure without an answer pauses the pollers.
+  auto options = std::make_shared<http::RequestOptions>();
+  MyAPI::hooks().requestStarted(options);
+  ASSERT_TRUE(options->headers.value(ClientDiagnostics::kRequestIdHeader).has_value());
+  EXPECT_TRUE(crypto::isUuidV4Text(*options->headers.value(ClientDiagnostics::kRequestIdHeader)));
+  ApiBackoff::instance().reset("test");
+  const http::HttpException refused = http::HttpException::transport(
+      http::FailureKind::connectionError, options, {.cause = http::FailureCause::socket, .osError = 111});
+  MyAPI::hooks().requestFinished(options, std::nullopt, std::make_exception_ptr(refused));
+  EXPECT_FALSE(ApiBackoff::instance().allow());
+  ApiBackoff::instance().reset("test");
+
+  // An answer's date becomes the server clock hint.
+  MyAPI::hooks().observeHttpDate("Sun, 06 Nov 1994 08:49:37 GMT", std::nullopt);
+  ASSERT_TRUE(DraxoVPNProtocol::lastServerClockObservation().has_value());
+  EXPECT_EQ(time::toUnixMillis(DraxoVPNProtocol::lastServerClockObservation()->serverTime), 784111777000);
+
+  // The device-id header has the install's analytics id.
+  auto deviceId = MyAPI::hooks().deviceIdForLoginApproval();
+  ui.advanceUntil([&] { return deviceId.isReady(); }, 1s);
+  ASSERT_TRUE(deviceId.isReady() && !deviceId.hasError());
+  EXPECT_TRUE(crypto::isUuidV4Text(deviceId.value()));
+
+  // The stores' local times follow the zone plugin the runner registers after the entry.
+  EXPECT_EQ(LocalStoreContext::get().utcOffset(), std::chrono::minutes{0}) << "no zone plugin yet";
+  host->plugins().registrarForPlugin(plugins::kLocalTimeZonePluginName).addPlugin<plugins::LocalTimeZone>(
+      std::make_shared<plugins::LinuxLocalTimeZone>(ui, [] { return std::optional<std::string>("Asia/Kolkata"); }));
+  EXPECT_EQ(LocalStoreContext::get().utcOffset(), std::chrono::minutes{330});
+
+  // An ended session forgets the tunnel wish; an unverified refusal is recorded.
+  VpnDesiredState::desiredServiceId = "42";
+  TokenRefresh::context().forgetTunnelWish("session_expired");
+  ui.advanceUntil([] { return !VpnDesiredState::desiredServiceId.has_value(); }, 1s);
+  EXPECT_FALSE(VpnDesiredState::desiredServiceId.has_value());
+  TokenRefresh::context().recordDiagnostic("session_refusal_unverified", {{"status", 401}, {"origin", "primary"}});
+  EXPECT_TRUE(logs.containsFragment("session_refusal_unverified")) << ::testing::PrintToString(logs.formatted());
+}
+
+TEST_F(ProductionWiringTest, TheFontLicenceStepRegistersTheArabicFontsLicenceFromTheAssets) {
+  toolkit::ui::LicenseRegistry::reset();
+  steps().registerFontLicence();
+  auto licences = toolkit::ui::LicenseRegistry::licenses();
+  ui.advanceUntil([&] { return licences.isReady(); }, 1s);
+  ASSERT_TRUE(licences.isReady() && !licences.hasError());
+  ASSERT_EQ(licences.value().size(), 1u);
+  EXPECT_EQ(licences.value()[0].packages, std::vector<std::string>{kArabicFontPackage});
+  EXPECT_NE(licences.value()[0].text.find("SIL Open Font License"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korvel::app

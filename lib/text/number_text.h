@@ -1,0 +1,17 @@
+#pragma once
+
+// Whole numbers written as text, as headers and small settings carry them ("Age: 120").
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace korvel::text {
+
+// The value of a text of ASCII digits (at least one, nothing else: no sign, no blanks);
+// a value past the type's range gives its maximum. Nullopt for any other text.
+std::optional<std::uint64_t> wholeNumber(std::string_view text);
+
+inline bool isWholeNumber(std::string_view text) { return wholeNumber(text).has_value(); }
+
+}  // namespace korvel::text
