@@ -127,14 +127,18 @@ class ClientAuthenticator {
     written.trySend(WriteOutcome{co_await transport->writePacket(std::move(request))});
   }
 
+  // Signed with the algorithm the server verifies, as far as its "server-sig-algs" tells
+  // (it came with the server's first NEWKEYS, so it has been read by the time the
+  // service accept has; a pipelined request goes before that, with an Ed25519 key only).
   Result<Bytes> signedRequest() {
-    const auto& signer = *_settings.signer;
+    auto& signer = *_settings.signer;
     const Bytes& blob = signer.publicKey().blob();
+    const std::string algorithm = chooseSignatureAlgorithm(signer, _transport->serverSigAlgs());
     const Bytes data =
-        publicKeySignedData(_transport->sessionId(), _settings.user, kServiceConnection, signer.algorithm(), blob);
-    auto signature = _settings.signer->sign(data);
+        publicKeySignedData(_transport->sessionId(), _settings.user, kServiceConnection, algorithm, blob);
+    auto signature = signer.signWith(algorithm, data);
     if (!signature) return signature.error().wrap("ssh: signing the authentication request");
-    return publicKeyRequestMessage(_settings.user, kServiceConnection, signer.algorithm(), blob, *signature);
+    return publicKeyRequestMessage(_settings.user, kServiceConnection, algorithm, blob, *signature);
   }
 
   // The next message for authentication, banners skipped.

@@ -4,6 +4,8 @@
 #include "lib/ssh/ssh_error.h"
 #include "lib/ssh/userauth_messages.h"
 
+#include <algorithm>
+
 namespace korvel::ssh {
 
 namespace {
@@ -90,9 +92,13 @@ asio::awaitable<ServerAuthResult> authenticateServer(std::shared_ptr<Transport> 
     }
 
     Error err;
+    const auto& accepted = settings.acceptedAlgorithms;
     if (early && settings.refusePipelined == PipelinedRefusal::failure) {
       err = co_await failure(transport);
     } else if (request->method != kMethodPublicKey || request->service != kServiceConnection) {
+      err = co_await failure(transport);
+    } else if (!accepted.empty() &&
+               std::find(accepted.begin(), accepted.end(), request->algorithm) == accepted.end()) {
       err = co_await failure(transport);
     } else {
       auto key = PublicKey::parse(request->keyBlob);
@@ -107,6 +113,7 @@ asio::awaitable<ServerAuthResult> authenticateServer(std::shared_ptr<Transport> 
         result.error = co_await transport->writePacket(userauthSuccessMessage());
         result.user = request->user;
         result.key = std::move(*key);
+        result.algorithm = request->algorithm;
         co_return result;
       }
     }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvel::ssh {
 
@@ -29,12 +30,18 @@ struct ServerAuthSettings {
   bool silentAfterBanner = false;
   // Requests taken before the server gives up with DISCONNECT.
   std::size_t maxAttempts = 20;
+  // The signature algorithms taken (what the transport announced as server-sig-algs);
+  // empty: every one this layer verifies. A request with another is answered with
+  // FAILURE.
+  std::vector<std::string> acceptedAlgorithms;
 };
 
 struct ServerAuthResult {
   runtime::Error error;
   std::string user;
   PublicKey key;
+  // The signature algorithm of the request that got in.
+  std::string algorithm;
   // The first request was a signed public-key request (the client pipelined).
   bool pipelined = false;
 };
@@ -42,7 +49,7 @@ struct ServerAuthResult {
 // Server user authentication (RFC 4252) on a started transport: takes the
 // "ssh-userauth" service request, answers "none" with the list ["publickey"], answers
 // key queries with PK_OK for an authorized key, and lets in the first correctly signed
-// request of an authorized key. Errors: SSH serviceRefused, authFailed (too many
+// request of an authorized key with an accepted algorithm. Errors: SSH serviceRefused, authFailed (too many
 // attempts), pipelinedAuthRefused (the disconnect fault), unexpectedMessage, and the
 // transport's errors unchanged.
 asio::awaitable<ServerAuthResult> authenticateServer(std::shared_ptr<Transport> transport, ServerAuthSettings settings);

@@ -59,15 +59,7 @@ asio::awaitable<IoResult> Channel::read(std::span<std::byte> buffer) {
       if (auto e = readFailureLocked()) co_return IoResult{0, e};
       if (buffer.empty()) co_return IoResult{};
       if (!s.received.empty()) {
-        std::size_t taken = 0;
-        while (taken < buffer.size() && !s.received.empty()) {
-          auto& chunk = s.received.front();
-          const std::size_t n = std::min(buffer.size() - taken, chunk.packet.size() - chunk.at);
-          std::memcpy(buffer.data() + taken, chunk.packet.data() + chunk.at, n);
-          taken += n;
-          chunk.at += n;
-          if (chunk.at == chunk.packet.size()) s.received.pop_front();
-        }
+        const std::size_t taken = s.received.read(buffer);
         _core->releaseLocked(s, taken);
         co_return IoResult{taken, {}};
       }
@@ -134,6 +126,8 @@ Error Channel::close() {
   _readDeadline.stop();
   _writeDeadline.stop();
   _state->requests.close();
+  // Nothing reads it any more.
+  _state->received.clear();
   if (!_core->ended) _core->closeChannelLocked(_state);
   _state->wakeAll();
   return {};
@@ -173,14 +167,16 @@ void* Channel::findCapability(const std::type_info& type) {
   return runtime::detail::offerCapability<runtime::HalfCloser>(this, type);
 }
 
-asio::awaitable<runtime::Result<bool>> Channel::sendRequest(std::string type, bool wantReply, Bytes payload) {
+asio::awaitable<runtime::Result<bool>> Channel::sendRequest(std::string type, bool wantReply, Bytes payload,
+                                                            runtime::CancelToken token) {
   auto self = shared_from_this();
   auto& s = *_state;
   auto answer = std::make_shared<detail::PendingAnswer>();
-  auto failure = [this, &s]() -> Error {
+  auto failure = [this, &s, &token]() -> Error {
     if (s.localClosed) return runtime::closedError();
     if (_core->ended) return _core->ended;
     if (s.closeReceived) return sshError(SshErrorKind::channelClosed, "ssh: channel closed by peer");
+    if (token.isDone()) return token.err();
     return {};
   };
   {
@@ -190,20 +186,37 @@ asio::awaitable<runtime::Result<bool>> Channel::sendRequest(std::string type, bo
     if (!wantReply) co_return true;
     s.answers.push_back(answer);
   }
+  std::weak_ptr<Channel> weak = self;
+  auto registration = token.onDone([weak] {
+    if (auto channel = weak.lock()) {
+      std::lock_guard lock(channel->_core->mutex);
+      channel->_state->events.wakeAll();
+    }
+  });
+  runtime::Result<bool> outcome = false;
   for (;;) {
     {
       std::lock_guard lock(_core->mutex);
-      if (answer->accepted) co_return *answer->accepted;
-      if (auto e = failure()) co_return e;
+      if (answer->accepted) {
+        outcome = *answer->accepted;
+        break;
+      }
+      if (auto e = failure()) {
+        outcome = e;
+        break;
+      }
     }
     co_await s.events.wait(_core->mutex, [&] { return answer->accepted.has_value() || static_cast<bool>(failure()); });
   }
+  registration.release();
+  co_return outcome;
 }
 
 namespace {
 
-asio::awaitable<Error> requestNamed(std::shared_ptr<Channel> channel, std::string type, std::string name) {
-  auto accepted = co_await channel->sendRequest(type, true, WireWriter().string(name).take());
+asio::awaitable<Error> requestNamed(std::shared_ptr<Channel> channel, std::string type, std::string name,
+                                    runtime::CancelToken token) {
+  auto accepted = co_await channel->sendRequest(type, true, WireWriter().string(name).take(), token);
   if (!accepted) co_return accepted.error();
   if (!*accepted) {
     co_return sshError(SshErrorKind::channelRequestRefused, "ssh: " + type + " \"" + name + "\" refused");
@@ -213,12 +226,12 @@ asio::awaitable<Error> requestNamed(std::shared_ptr<Channel> channel, std::strin
 
 }  // namespace
 
-asio::awaitable<Error> Channel::requestSubsystem(std::string name) {
-  return requestNamed(shared_from_this(), "subsystem", std::move(name));
+asio::awaitable<Error> Channel::requestSubsystem(std::string name, runtime::CancelToken token) {
+  return requestNamed(shared_from_this(), "subsystem", std::move(name), std::move(token));
 }
 
-asio::awaitable<Error> Channel::requestExec(std::string command) {
-  return requestNamed(shared_from_this(), "exec", std::move(command));
+asio::awaitable<Error> Channel::requestExec(std::string command, runtime::CancelToken token) {
+  return requestNamed(shared_from_this(), "exec", std::move(command), std::move(token));
 }
 
 Error Channel::sendExitStatus(std::uint32_t status) {
@@ -230,7 +243,11 @@ Error Channel::sendExitStatus(std::uint32_t status) {
   return {};
 }
 
-runtime::Chan<ChannelRequest> Channel::requests() const { return _state->requests; }
+runtime::Chan<ChannelRequest> Channel::requests() const {
+  std::lock_guard lock(_core->mutex);
+  _state->requestTaker = true;
+  return _state->requests;
+}
 
 Error Channel::answerRequest(bool ok) {
   std::lock_guard lock(_core->mutex);
@@ -273,6 +290,11 @@ asio::awaitable<std::optional<std::uint32_t>> Channel::waitExitStatus(runtime::C
   }
   registration.release();
   co_return status;
+}
+
+std::size_t Channel::receiveBufferCapacity() const {
+  std::lock_guard lock(_core->mutex);
+  return _state->received.capacity();
 }
 
 std::uint32_t Channel::localId() const { return _state->localId; }

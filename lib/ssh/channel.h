@@ -51,7 +51,9 @@ struct ChannelRequest {
 // Requests of the peer come through requests(), a queue that ends when the channel does;
 // a first "exit-status" is kept as well (exitStatus()), so it is there however the queue
 // is read, after EOF too. On a client every request that wants an answer is answered
-// with failure at once; on a server the owner answers them with answerRequest(), in order.
+// with failure at once, and requests are queued only once requests() has been called:
+// before that they are dropped. On a server every request is queued and the owner
+// answers those that want it with answerRequest(), in order.
 class Channel final : public runtime::Conn, public runtime::HalfCloser, public std::enable_shared_from_this<Channel> {
  public:
   Channel(std::shared_ptr<detail::MuxCore> core, std::shared_ptr<detail::ChannelState> state);
@@ -71,17 +73,20 @@ class Channel final : public runtime::Conn, public runtime::HalfCloser, public s
   asio::awaitable<runtime::IoResult> writeStderr(std::span<const std::byte> data);
 
   // Sends a channel request. Without wantReply it answers true once queued; with it, the
-  // peer's answer. Errors: the channel or connection ended first.
-  asio::awaitable<runtime::Result<bool>> sendRequest(std::string type, bool wantReply, Bytes payload = {});
+  // peer's answer. Errors: the channel or connection ended first, or the token's error
+  // when it ends before the answer (the answer is then dropped when it comes).
+  asio::awaitable<runtime::Result<bool>> sendRequest(std::string type, bool wantReply, Bytes payload = {},
+                                                     runtime::CancelToken token = {});
   // "subsystem" and "exec" with want-reply. Errors: SSH channelRequestRefused when the
   // peer says no, else as sendRequest.
-  asio::awaitable<runtime::Error> requestSubsystem(std::string name);
-  asio::awaitable<runtime::Error> requestExec(std::string command);
+  asio::awaitable<runtime::Error> requestSubsystem(std::string name, runtime::CancelToken token = {});
+  asio::awaitable<runtime::Error> requestExec(std::string command, runtime::CancelToken token = {});
   // Sends "exit-status" (no reply wanted) after everything written so far.
   runtime::Error sendExitStatus(std::uint32_t status);
 
-  // The peer's requests, in order; the queue closes when the channel ends. A request that
-  // finds the queue full is dropped (and, when it wants one, answered with failure).
+  // The peer's requests, in order, from the first call on (a client drops the ones that
+  // came before); the queue closes when the channel ends. A request that finds the queue
+  // full is dropped (and, when it wants one, answered with failure).
   runtime::Chan<ChannelRequest> requests() const;
   // Server side: answers the oldest request that wants an answer and has none yet.
   runtime::Error answerRequest(bool ok);
@@ -91,6 +96,10 @@ class Channel final : public runtime::Conn, public runtime::HalfCloser, public s
   // Waits for the first exit status; nullopt when the channel ends without one, or the
   // token's end first.
   asio::awaitable<std::optional<std::uint32_t>> waitExitStatus(runtime::CancelToken token = {});
+
+  // Memory held for received data that has not been read: at most the window we grant,
+  // however the peer cut the data into packets.
+  std::size_t receiveBufferCapacity() const;
 
   // Our channel number and the peer's.
   std::uint32_t localId() const;

@@ -12,15 +12,15 @@ using runtime::Result;
 enum class SessionKind { subsystem, exec };
 
 asio::awaitable<Result<std::shared_ptr<Channel>>> openRunning(std::shared_ptr<Mux> mux, SessionKind kind,
-                                                             std::string name) {
-  auto channel = co_await mux->openSession();
+                                                             std::string name, runtime::CancelToken token) {
+  auto channel = co_await mux->openSession(token);
   if (!channel) co_return channel.error();
   auto& ch = *channel;
   Error err;
   if (kind == SessionKind::subsystem) {
-    err = co_await ch->requestSubsystem(std::move(name));
+    err = co_await ch->requestSubsystem(std::move(name), token);
   } else {
-    err = co_await ch->requestExec(std::move(name));
+    err = co_await ch->requestExec(std::move(name), token);
   }
   if (err) {
     ch->close();
@@ -69,14 +69,16 @@ asio::awaitable<DialResult> Client::dial(runtime::Runtime& runtime, std::shared_
 
 Client::~Client() { _mux->close(); }
 
-asio::awaitable<Result<std::shared_ptr<Channel>>> Client::openSession() { return _mux->openSession(); }
-
-asio::awaitable<Result<std::shared_ptr<Channel>>> Client::openSubsystem(std::string name) {
-  return openRunning(_mux, SessionKind::subsystem, std::move(name));
+asio::awaitable<Result<std::shared_ptr<Channel>>> Client::openSession(runtime::CancelToken token) {
+  return _mux->openSession(std::move(token));
 }
 
-asio::awaitable<Result<std::shared_ptr<Channel>>> Client::openExec(std::string command) {
-  return openRunning(_mux, SessionKind::exec, std::move(command));
+asio::awaitable<Result<std::shared_ptr<Channel>>> Client::openSubsystem(std::string name, runtime::CancelToken token) {
+  return openRunning(_mux, SessionKind::subsystem, std::move(name), std::move(token));
+}
+
+asio::awaitable<Result<std::shared_ptr<Channel>>> Client::openExec(std::string command, runtime::CancelToken token) {
+  return openRunning(_mux, SessionKind::exec, std::move(command), std::move(token));
 }
 
 }  // namespace korvel::ssh

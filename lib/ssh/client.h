@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lib/runtime/cancel_token.h"
 #include "lib/runtime/conn.h"
 #include "lib/runtime/error.h"
 #include "lib/runtime/result.h"
@@ -63,11 +64,15 @@ class Client {
   Client& operator=(const Client&) = delete;
 
   // A "session" channel (SSH channelOpenFailed when the server refuses it).
-  asio::awaitable<runtime::Result<std::shared_ptr<Channel>>> openSession();
+  asio::awaitable<runtime::Result<std::shared_ptr<Channel>>> openSession(runtime::CancelToken token = {});
   // A session channel running the subsystem / the command. A refused request closes the
-  // channel and fails with SSH channelRequestRefused.
-  asio::awaitable<runtime::Result<std::shared_ptr<Channel>>> openSubsystem(std::string name);
-  asio::awaitable<runtime::Result<std::shared_ptr<Channel>>> openExec(std::string command);
+  // channel and fails with SSH channelRequestRefused. The token bounds the whole of it
+  // (the open and the request's answer): when it ends first, the channel is closed and
+  // the token's error comes back (cancelled, or deadline exceeded).
+  asio::awaitable<runtime::Result<std::shared_ptr<Channel>>> openSubsystem(std::string name,
+                                                                           runtime::CancelToken token = {});
+  asio::awaitable<runtime::Result<std::shared_ptr<Channel>>> openExec(std::string command,
+                                                                      runtime::CancelToken token = {});
 
   PipelinedAuthOutcome pipelinedAuth() const { return _pipelined; }
   Mux& mux() const { return *_mux; }
@@ -75,7 +80,8 @@ class Client {
   // The connection under SSH, as the caller handed it in.
   const std::shared_ptr<runtime::Conn>& rawConn() const { return _mux->transport()->conn(); }
 
-  // Ends the connection and every channel on it.
+  // Ends the connection and every channel on it; the connection underneath is closed at
+  // once.
   void abort() { _mux->close(); }
   runtime::Error error() const { return _mux->error(); }
   asio::awaitable<runtime::Error> done() const { return _mux->done(); }

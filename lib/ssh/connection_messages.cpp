@@ -44,6 +44,18 @@ Bytes data(std::uint32_t recipient, bool stderrStream, ByteView bytes) {
   return w.take();
 }
 
+DataHeader dataHeader(std::uint32_t recipient, bool stderrStream, std::size_t length) {
+  DataHeader header;
+  auto put = [&header](std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) header.bytes[header.size++] = static_cast<std::uint8_t>(value >> shift);
+  };
+  header.bytes[header.size++] = stderrStream ? msg::kChannelExtendedData : msg::kChannelData;
+  put(recipient);
+  if (stderrStream) put(kExtendedDataStderr);
+  put(static_cast<std::uint32_t>(length));
+  return header;
+}
+
 Bytes eof(std::uint32_t recipient) { return WireWriter().byte(msg::kChannelEof).uint32(recipient).take(); }
 
 Bytes close(std::uint32_t recipient) { return WireWriter().byte(msg::kChannelClose).uint32(recipient).take(); }

@@ -2,6 +2,8 @@
 
 #include "lib/crypto/bytes.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -22,6 +24,13 @@ Bytes openFailure(std::uint32_t recipient, std::uint32_t reason, std::string_vie
 Bytes windowAdjust(std::uint32_t recipient, std::uint32_t bytes);
 // DATA, or EXTENDED_DATA of standard error when `stderrStream` is set.
 Bytes data(std::uint32_t recipient, bool stderrStream, ByteView bytes);
+// The same message up to its data: what goes in front of `length` bytes of data.
+struct DataHeader {
+  std::array<std::uint8_t, 13> bytes{};
+  std::size_t size = 0;
+  ByteView view() const { return ByteView(bytes.data(), size); }
+};
+DataHeader dataHeader(std::uint32_t recipient, bool stderrStream, std::size_t length);
 Bytes eof(std::uint32_t recipient);
 Bytes close(std::uint32_t recipient);
 // A channel request; `payload` is the type-specific data, written as it is.

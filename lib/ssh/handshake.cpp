@@ -207,7 +207,10 @@ void Handshake::finishKeys(const crypto::SecretBytes& secret, std::vector<Handsh
 
   out.push_back(HandshakeOutput{Bytes{msg::kNewKeys}, isClient() ? std::move(cipherToServer) : std::move(cipherToClient)});
   _pendingIn = isClient() ? std::move(cipherToClient) : std::move(cipherToServer);
-  if (!isClient() && _exchanges == 0 && _peerWantsExtInfo) out.push_back(HandshakeOutput{serverExtInfo(), nullptr});
+  if (!isClient() && _exchanges == 0 && _peerWantsExtInfo) {
+    const auto& sigAlgs = _config.serverSigAlgs.empty() ? supportedAlgorithms().hostKey : _config.serverSigAlgs;
+    out.push_back(HandshakeOutput{serverExtInfo(sigAlgs), nullptr});
+  }
   _ephemeral.reset();
   _sentNewKeys = true;
   _keysReady = true;

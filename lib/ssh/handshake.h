@@ -21,7 +21,7 @@ namespace korvel::ssh {
 
 // What the key exchange state machine is told once.
 struct HandshakeConfig {
-  Role role;
+  Role role = Role::client;
   AlgorithmLists offer;  // resolved, no empty list but the MACs
   PublicKey pinnedHostKey;                               // client
   std::vector<std::shared_ptr<HostKeySigner>> hostKeys;  // server
@@ -29,6 +29,8 @@ struct HandshakeConfig {
   crypto::RandomSource* random = nullptr;
   std::string localVersion;
   std::string peerVersion;
+  // Server: announced as server-sig-algs in EXT_INFO; empty: every one verified here.
+  std::vector<std::string> serverSigAlgs;
 };
 
 // A message the exchange wants sent, in order. A NEWKEYS carries the cipher that protects

@@ -42,9 +42,9 @@ runtime::Result<ExtInfo> ExtInfo::parse(ByteView payload) {
   return info;
 }
 
-Bytes serverExtInfo() {
+Bytes serverExtInfo(const std::vector<std::string>& serverSigAlgs) {
   ExtInfo info;
-  info.extensions.emplace_back(std::string(kServerSigAlgs), crypto::toBytes(joinNameList(supportedAlgorithms().hostKey)));
+  info.extensions.emplace_back(std::string(kServerSigAlgs), crypto::toBytes(joinNameList(serverSigAlgs)));
   return info.encode();
 }
 

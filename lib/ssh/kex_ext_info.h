@@ -2,6 +2,7 @@
 
 #include "lib/crypto/bytes.h"
 #include "lib/runtime/result.h"
+#include "lib/ssh/algorithms.h"
 
 #include <optional>
 #include <string>
@@ -27,6 +28,6 @@ struct ExtInfo {
 
 // What a server of this transport announces after its first NEWKEYS: the signature
 // algorithms it verifies in user authentication.
-Bytes serverExtInfo();
+Bytes serverExtInfo(const std::vector<std::string>& serverSigAlgs = supportedAlgorithms().hostKey);
 
 }  // namespace korvel::ssh

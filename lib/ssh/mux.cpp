@@ -23,11 +23,12 @@ using runtime::Error;
 void MuxCore::queueLocked(Bytes message) {
   if (ended) return;
   if (control.size() >= kControlQueueLimit) {
-    endLocked(sshError(SshErrorKind::protocolError, "ssh: peer keeps sending requests without reading answers"));
+    endOnProtocolLocked(sshError(SshErrorKind::protocolError,
+                                 "ssh: flood of requests: the peer keeps asking while it does not read the answers"));
     return;
   }
   control.push_back(std::move(message));
-  writerWaits.wakeAll();
+  transport->wakeWriter();
 }
 
 void MuxCore::scheduleLocked(const std::shared_ptr<ChannelState>& channel) {
@@ -35,7 +36,7 @@ void MuxCore::scheduleLocked(const std::shared_ptr<ChannelState>& channel) {
   if (channel->sendWindow.remaining() == 0 && !settings.ignorePeerWindow) return;
   channel->scheduled = true;
   turns.push_back(channel);
-  writerWaits.wakeAll();
+  transport->wakeWriter();
 }
 
 void MuxCore::closeChannelLocked(const std::shared_ptr<ChannelState>& channel) {
@@ -68,19 +69,32 @@ bool MuxCore::endLocked(Error cause) {
     channel->wakeAll();
   }
   channels.clear();
-  writerWaits.wakeAll();
   endWaits.wakeAll();
   return true;
 }
 
+void MuxCore::endOnProtocolLocked(Error cause) {
+  if (endLocked(cause)) transport->failOnProtocol(ended);
+}
+
 void MuxCore::end(Error cause) {
-  bool first = false;
   {
     std::lock_guard lock(mutex);
-    first = endLocked(std::move(cause));
+    endLocked(std::move(cause));
   }
-  // Closing the transport ends the reader's wait on the connection.
-  if (first) transport->close();
+  // Every time, not only the first: an earlier end may have left the transport's writer
+  // waiting on a peer that does not read, and the owner's close must not wait for it.
+  transport->close();
+}
+
+void MuxCore::endWithTransport(Error cause) {
+  std::lock_guard lock(mutex);
+  endLocked(std::move(cause));
+}
+
+void MuxCore::endOnProtocol(Error cause) {
+  std::lock_guard lock(mutex);
+  endOnProtocolLocked(std::move(cause));
 }
 
 std::size_t MuxCore::chunkLimit(const ChannelState& channel) const {
@@ -104,9 +118,9 @@ class Dispatch {
  public:
   explicit Dispatch(const std::shared_ptr<MuxCore>& core) : _core(core) {}
 
-  // `packet` may be taken over (channel data is kept in it as it came).
-  Error handle(Bytes& packet) {
-    WireReader r(packet);
+  // `packet` is the transport's view of the payload, valid during the call.
+  Error handle(const InboundPacket& packet) {
+    WireReader r(packet.payload);
     const std::uint8_t number = r.byte();
     switch (number) {
       case msg::kGlobalRequest: return globalRequest(r);
@@ -116,16 +130,18 @@ class Dispatch {
       case msg::kChannelOpenConfirmation: return openConfirmation(r);
       case msg::kChannelOpenFailure: return openFailure(r);
       case msg::kChannelWindowAdjust: return windowAdjust(r);
-      case msg::kChannelData: return data(r, false, packet);
-      case msg::kChannelExtendedData: return data(r, true, packet);
+      case msg::kChannelData: return data(r, false);
+      case msg::kChannelExtendedData: return data(r, true);
       case msg::kChannelEof: return eof(r);
       case msg::kChannelClose: return close(r);
       case msg::kChannelRequest: return request(r);
       case msg::kChannelSuccess:
       case msg::kChannelFailure: return answer(r, number == msg::kChannelSuccess);
       default:
-        // Late authentication messages and numbers we do not know carry nothing for us.
-        return {};
+        // Late authentication messages carry nothing for us (RFC 4252 section 5.1); any
+        // other number we do not know is answered as RFC 4253 section 11.4 asks.
+        if (number < msg::kGlobalRequest) return {};
+        return _core->transport->replyUnimplemented(packet.sequence);
     }
   }
 
@@ -170,7 +186,13 @@ class Dispatch {
         _core->queueLocked(cm::openFailure(sender, reason, "channel refused"));
         return {};
       }
+      if (_core->channels.size() >= settings.maxChannels) {
+        _core->queueLocked(cm::openFailure(sender, open_failure::kResourceShortage,
+                                           "too many channels (at most " + std::to_string(settings.maxChannels) + ")"));
+        return {};
+      }
       auto channel = std::make_shared<ChannelState>(_core->allocateIdLocked(), settings.limits);
+      channel->requestTaker = !settings.answerChannelRequests;
       channel->remoteId = sender;
       channel->sendWindow.grant(window);
       channel->remoteMaxPacket = maxPacket;
@@ -198,6 +220,8 @@ class Dispatch {
     channel->sendWindow.grant(window);
     channel->remoteMaxPacket = maxPacket;
     channel->phase = ChannelState::Phase::open;
+    // An open given up while it waited: the channel goes as soon as it exists.
+    if (channel->localClosed) _core->closeChannelLocked(channel);
     channel->events.wakeAll();
     return {};
   }
@@ -239,7 +263,7 @@ class Dispatch {
     return {};
   }
 
-  Error data(WireReader& r, bool extended, Bytes& packet) {
+  Error data(WireReader& r, bool extended) {
     const std::uint32_t id = r.uint32();
     std::uint32_t type = 0;
     if (extended) type = r.uint32();
@@ -268,9 +292,8 @@ class Dispatch {
       return {};
     }
     if (bytes.empty()) return {};
-    // The data is the packet's tail (the string ends the message).
-    const std::size_t at = static_cast<std::size_t>(bytes.data() - packet.data());
-    channel->received.push_back({std::move(packet), at});
+    // The window bounds what is unread, so the buffer always has room for what it allows.
+    (void)channel->received.append(bytes);
     channel->readers.wakeAll();
     return {};
   }
@@ -317,7 +340,9 @@ class Dispatch {
     }
     const bool wantReply = request.wantReply;
     const bool ownerAnswers = wantReply && !_core->settings.answerChannelRequests;
-    const bool queued = channel->requests.trySend(std::move(request)) == runtime::SendStatus::sent;
+    // Without a taker a request would only take up memory: it is answered and dropped.
+    const bool queued =
+        channel->requestTaker && channel->requests.trySend(std::move(request)) == runtime::SendStatus::sent;
     if (wantReply && !channel->closeSent) {
       if (ownerAnswers && queued) {
         ++channel->unanswered;
@@ -346,17 +371,48 @@ class Dispatch {
 
 }  // namespace
 
+void MuxCore::fill(OutboundBatch& batch) {
+  std::lock_guard lock(mutex);
+  if (ended) return;
+  while (!control.empty() && batch.room() > 0) {
+    batch.add(control.front(), {});
+    control.pop_front();
+  }
+  while (!turns.empty() && batch.room() > 0) {
+    auto channel = std::move(turns.front());
+    turns.pop_front();
+    channel->scheduled = false;
+    if (!channel->writing || channel->committed >= channel->pending.size()) continue;
+    std::size_t n = std::min(channel->pending.size() - channel->committed, chunkLimit(*channel));
+    if (settings.ignorePeerWindow) {
+      (void)channel->sendWindow.take(static_cast<std::uint32_t>(n));
+    } else {
+      n = channel->sendWindow.take(static_cast<std::uint32_t>(n));
+    }
+    if (n > 0) {
+      const auto header = cm::dataHeader(channel->remoteId, channel->pendingStderr, n);
+      batch.add(header.view(), ByteView(reinterpret_cast<const std::uint8_t*>(channel->pending.data()) +
+                                            channel->committed, n));
+      if (batch.error()) return;
+      channel->committed += n;
+      // The writer of the channel waits for all of its data, not for each packet.
+      if (channel->committed == channel->pending.size()) channel->writers.wakeAll();
+    }
+    scheduleLocked(channel);
+  }
+}
+
 asio::awaitable<void> MuxCore::readLoop(std::shared_ptr<MuxCore> self) {
   Dispatch dispatch(self);
   for (;;) {
-    auto packet = co_await self->transport->readPacket();
+    auto packet = co_await self->transport->readPacketView();
     if (!packet) {
-      self->end(packet.error());
+      self->endWithTransport(packet.error());
       co_return;
     }
-    if (packet->empty()) continue;
+    if (packet->payload.empty()) continue;
     if (auto err = dispatch.handle(*packet)) {
-      self->end(err);
+      self->endOnProtocol(err);
       co_return;
     }
     {
@@ -366,88 +422,71 @@ asio::awaitable<void> MuxCore::readLoop(std::shared_ptr<MuxCore> self) {
   }
 }
 
-asio::awaitable<void> MuxCore::writeLoop(std::shared_ptr<MuxCore> self) {
-  for (;;) {
-    Bytes packet;
-    {
-      std::unique_lock lock(self->mutex);
-      if (self->ended) co_return;
-      if (!self->control.empty()) {
-        packet = std::move(self->control.front());
-        self->control.pop_front();
-      } else if (!self->turns.empty()) {
-        auto channel = std::move(self->turns.front());
-        self->turns.pop_front();
-        channel->scheduled = false;
-        if (channel->writing && channel->committed < channel->pending.size()) {
-          std::size_t n = std::min(channel->pending.size() - channel->committed, self->chunkLimit(*channel));
-          if (self->settings.ignorePeerWindow) {
-            (void)channel->sendWindow.take(static_cast<std::uint32_t>(n));
-          } else {
-            n = channel->sendWindow.take(static_cast<std::uint32_t>(n));
-          }
-          if (n > 0) {
-            const auto* start = reinterpret_cast<const std::uint8_t*>(channel->pending.data()) + channel->committed;
-            packet = connection_message::data(channel->remoteId, channel->pendingStderr, ByteView(start, n));
-            channel->committed += n;
-            channel->writers.wakeAll();
-          }
-          self->scheduleLocked(channel);
-        }
-        if (packet.empty()) continue;
-      }
-    }
-    if (packet.empty()) {
-      co_await self->writerWaits.wait(self->mutex, [&self] {
-        return static_cast<bool>(self->ended) || !self->control.empty() || !self->turns.empty();
-      });
-      continue;
-    }
-    if (auto err = co_await self->transport->writePacket(std::move(packet))) {
-      self->end(err);
-      co_return;
-    }
-  }
-}
-
 }  // namespace detail
 
 std::shared_ptr<Mux> Mux::start(runtime::Runtime& runtime, std::shared_ptr<Transport> transport, MuxSettings settings) {
   auto core = std::make_shared<detail::MuxCore>(runtime, std::move(transport), std::move(settings));
+  core->transport->setPacketSource(core);
   runtime.spawn(detail::MuxCore::readLoop(core));
-  runtime.spawn(detail::MuxCore::writeLoop(core));
   return std::shared_ptr<Mux>(new Mux(std::move(core)));
 }
 
 Mux::~Mux() { close(); }
 
-asio::awaitable<runtime::Result<std::shared_ptr<Channel>>> Mux::openSession() {
+asio::awaitable<runtime::Result<std::shared_ptr<Channel>>> Mux::openSession(runtime::CancelToken token) {
   auto core = _core;
   std::shared_ptr<detail::ChannelState> channel;
   {
     std::lock_guard lock(core->mutex);
     if (core->ended) co_return core->ended;
+    if (token.isDone()) co_return token.err();
     channel = std::make_shared<detail::ChannelState>(core->allocateIdLocked(), core->settings.limits);
     core->channels.emplace(channel->localId, channel);
     core->queueLocked(connection_message::channelOpen(connection_message::kSessionChannel, channel->localId,
                                                       core->settings.limits.window, core->settings.limits.maxPacket));
   }
+  std::weak_ptr<detail::ChannelState> weak = channel;
+  std::weak_ptr<detail::MuxCore> weakCore = core;
+  auto registration = token.onDone([weak, weakCore] {
+    auto state = weak.lock();
+    auto owner = weakCore.lock();
+    if (!state || !owner) return;
+    std::lock_guard lock(owner->mutex);
+    state->events.wakeAll();
+  });
   auto settled = [&] {
-    return channel->phase != detail::ChannelState::Phase::opening || static_cast<bool>(core->ended);
+    return channel->phase != detail::ChannelState::Phase::opening || static_cast<bool>(core->ended) ||
+           token.isDone();
   };
   std::shared_ptr<Channel> handle;
+  runtime::Error failure;
   for (;;) {
     {
       std::lock_guard lock(core->mutex);
-      if (channel->phase == detail::ChannelState::Phase::refused) co_return channel->openError;
-      if (core->ended) co_return core->ended;
+      if (channel->phase == detail::ChannelState::Phase::refused) {
+        failure = channel->openError;
+        break;
+      }
+      if (core->ended) {
+        failure = core->ended;
+        break;
+      }
       if (channel->phase == detail::ChannelState::Phase::open) {
         handle = std::make_shared<Channel>(core, channel);
+        break;
+      }
+      if (token.isDone()) {
+        // Given up: the peer's confirmation, when it comes, is answered with CLOSE.
+        channel->localClosed = true;
+        channel->requests.close();
+        failure = token.err();
         break;
       }
     }
     co_await channel->events.wait(core->mutex, settled);
   }
+  registration.release();
+  if (failure) co_return failure;
   handle->bindDeadlines();
   co_return handle;
 }

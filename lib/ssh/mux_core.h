@@ -8,6 +8,8 @@
 #include "lib/runtime/runtime.h"
 #include "lib/ssh/channel.h"
 #include "lib/ssh/mux.h"
+#include "lib/ssh/packet_source.h"
+#include "lib/ssh/receive_buffer.h"
 #include "lib/ssh/transport.h"
 #include "lib/ssh/window.h"
 
@@ -24,7 +26,7 @@
 
 namespace korvel::ssh::detail {
 
-// Room for the peer's requests on one channel that nobody has taken yet.
+// Room for the peer's requests on one channel that its taker has not read yet.
 inline constexpr std::size_t kChannelRequestQueue = 64;
 // Control messages (answers, window grants, opens and closes) that may wait for the
 // writer. Only a peer that keeps asking while it does not read gets near this; it is
@@ -39,7 +41,7 @@ struct PendingAnswer {
 // One channel; every member is guarded by the multiplexer's mutex.
 struct ChannelState {
   ChannelState(std::uint32_t id, const ChannelLimits& limits)
-      : localId(id), receiveWindow(limits.window), localMaxPacket(limits.maxPacket) {}
+      : localId(id), receiveWindow(limits.window), localMaxPacket(limits.maxPacket), received(limits.window) {}
 
   enum class Phase { opening, open, refused };
 
@@ -53,19 +55,18 @@ struct ChannelState {
   ReceiveWindow receiveWindow;
   const std::uint32_t localMaxPacket;
 
-  // Data received and not yet read, in arrival order: the packets themselves (kept whole,
-  // so nothing is copied on the way in) and where their unread data starts.
-  struct Received {
-    Bytes packet;
-    std::size_t at = 0;
-  };
-  std::deque<Received> received;
+  // Data received and not yet read, bounded by the window we grant.
+  ReceiveBuffer received;
 
   bool eofReceived = false;
+  // Someone reads requests() (on a server, the channel's owner from the start); without
+  // one, requests are answered and dropped rather than kept.
+  bool requestTaker = false;
   bool closeReceived = false;
   bool eofSent = false;
   bool closeSent = false;
-  // close() was called on the handle.
+  // close() was called on the handle, or the open was given up before it was confirmed
+  // (a confirmation then gets our CLOSE at once).
   bool localClosed = false;
 
   // The write being sent: the caller's bytes (valid while it waits), what the writer has
@@ -95,7 +96,9 @@ struct ChannelState {
   }
 };
 
-class MuxCore : public std::enable_shared_from_this<MuxCore> {
+// Lock order: the mutex below may be held while calling into the transport (whose own
+// lock is a leaf); the transport calls fill() holding none of its locks.
+class MuxCore final : public PacketSource, public std::enable_shared_from_this<MuxCore> {
  public:
   MuxCore(runtime::Runtime& rt, std::shared_ptr<Transport> t, MuxSettings s)
       : runtime(rt), transport(std::move(t)), settings(std::move(s)) {}
@@ -113,7 +116,6 @@ class MuxCore : public std::enable_shared_from_this<MuxCore> {
   // Channels with data to send and window to send it, in turn order.
   std::deque<std::shared_ptr<ChannelState>> turns;
   std::uint64_t sessionOpens = 0;
-  runtime::detail::ConnWaitList writerWaits;
   runtime::detail::ConnWaitList endWaits;
 
   // Under the mutex.
@@ -127,13 +129,22 @@ class MuxCore : public std::enable_shared_from_this<MuxCore> {
   std::uint32_t allocateIdLocked();
   // Ends the connection (first cause wins); true when this call ended it.
   bool endLocked(runtime::Error cause);
+  // Ends it for a rule the peer broke: the transport tells the peer and then closes.
+  void endOnProtocolLocked(runtime::Error cause);
 
+  // Ends the connection and closes the transport at once (the owner's close).
   void end(runtime::Error cause);
+  // The transport ended on its own (it closes the connection itself).
+  void endWithTransport(runtime::Error cause);
+  void endOnProtocol(runtime::Error cause);
   // The largest data of one packet to this channel.
   std::size_t chunkLimit(const ChannelState& channel) const;
 
+  // The writer's turn: control messages, then channel data packet by packet, one channel
+  // after another.
+  void fill(OutboundBatch& batch) override;
+
   static asio::awaitable<void> readLoop(std::shared_ptr<MuxCore> self);
-  static asio::awaitable<void> writeLoop(std::shared_ptr<MuxCore> self);
 };
 
 }  // namespace korvel::ssh::detail

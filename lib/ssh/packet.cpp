@@ -3,6 +3,7 @@
 #include "lib/ssh/ssh_error.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace korvel::ssh {
@@ -28,32 +29,63 @@ std::size_t PacketSealer::maxPayloadSize() const {
   return _maxPacketSize - 4 - 1 - kMinPadding - 16;
 }
 
-runtime::Error PacketSealer::seal(ByteView payload, Bytes& out) {
+runtime::Error PacketSealer::check(std::size_t payloadSize) const {
   if (!_cipher) return sshError(SshErrorKind::protocolError, "ssh: packet keys wiped");
-  if (payload.empty() || payload.size() > maxPayloadSize()) {
-    return sshError(SshErrorKind::packetTooLarge, "ssh: payload of " + std::to_string(payload.size()) +
+  if (payloadSize == 0 || payloadSize > maxPayloadSize()) {
+    return sshError(SshErrorKind::packetTooLarge, "ssh: payload of " + std::to_string(payloadSize) +
                                                       " bytes does not fit a packet (at most " +
                                                       std::to_string(maxPayloadSize()) + ")");
   }
+  return {};
+}
+
+std::size_t PacketSealer::wireSize(std::size_t payloadSize) const {
   const std::size_t block = _cipher->blockSize();
-  const std::size_t unpadded = (_cipher->lengthIsAad() ? 0 : 4) + 1 + payload.size();
+  const std::size_t unpadded = (_cipher->lengthIsAad() ? 0 : 4) + 1 + payloadSize;
   std::size_t padding = block - unpadded % block;
   if (padding < kMinPadding) padding += block;
-  const std::size_t packetLength = 1 + payload.size() + padding;
-  const std::size_t wireSize = 4 + packetLength + _cipher->tagSize();
+  return 4 + 1 + payloadSize + padding + _cipher->tagSize();
+}
 
-  const std::size_t start = out.size();
-  out.resize(start + wireSize);
-  std::uint8_t* p = out.data() + start;
+std::uint32_t PacketSealer::layout(ByteView head, ByteView body, std::size_t wire, std::uint8_t* p) {
+  const std::size_t payloadSize = head.size() + body.size();
+  const std::size_t packetLength = wire - 4 - _cipher->tagSize();
+  const std::size_t padding = packetLength - 1 - payloadSize;
   putUint32(p, static_cast<std::uint32_t>(packetLength));
   p[4] = static_cast<std::uint8_t>(padding);
-  std::copy(payload.begin(), payload.end(), p + 5);
-  std::fill(p + 5 + payload.size(), p + wireSize, 0);
-  _cipher->seal(_sequence, MutableByteView(p, wireSize));
-  ++_sequence;
-  _counters.bytes += wireSize;
+  std::uint8_t* at = p + 5;
+  if (!head.empty()) std::memcpy(at, head.data(), head.size());
+  if (!body.empty()) std::memcpy(at + head.size(), body.data(), body.size());
+  std::memset(at + payloadSize, 0, wire - 5 - payloadSize);
+  _counters.bytes += wire;
   ++_counters.packets;
+  return _sequence++;
+}
+
+runtime::Error PacketSealer::seal(ByteView payload, Bytes& out) {
+  if (auto err = check(payload.size())) return err;
+  const std::size_t wire = wireSize(payload.size());
+  const std::size_t start = out.size();
+  out.resize(start + wire);
+  const std::uint32_t sequence = layout(payload, {}, wire, out.data() + start);
+  _cipher->seal(sequence, MutableByteView(out.data() + start, wire));
   return {};
+}
+
+runtime::Error PacketSealer::append(ByteView head, ByteView body, OutputBuffer& out) {
+  if (auto err = check(head.size() + body.size())) return err;
+  const std::size_t wire = wireSize(head.size() + body.size());
+  const std::size_t offset = out.size();
+  const std::uint32_t sequence = layout(head, body, wire, out.grow(wire));
+  _pending.push_back(Laid{offset, wire, sequence});
+  return {};
+}
+
+void PacketSealer::sealPending(OutputBuffer& out) {
+  for (const auto& laid : _pending) {
+    _cipher->seal(laid.sequence, MutableByteView(out.data() + laid.offset, laid.size));
+  }
+  _pending.clear();
 }
 
 void PacketSealer::setCipher(std::unique_ptr<PacketCipher> cipher) {
@@ -61,7 +93,10 @@ void PacketSealer::setCipher(std::unique_ptr<PacketCipher> cipher) {
   _counters = {};
 }
 
-void PacketSealer::wipe() { _cipher.reset(); }
+void PacketSealer::wipe() {
+  _cipher.reset();
+  _pending.clear();
+}
 
 PacketOpener::PacketOpener(std::size_t maxPacketSize) : _maxPacketSize(maxPacketSize), _cipher(makeNoneCipher()) {}
 

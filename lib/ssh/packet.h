@@ -2,12 +2,14 @@
 
 #include "lib/crypto/bytes.h"
 #include "lib/runtime/error.h"
+#include "lib/ssh/output_buffer.h"
 #include "lib/ssh/cipher.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace korvel::ssh {
 
@@ -25,6 +27,13 @@ struct PacketCounters {
 // sequence numbers and the cipher. Padding is the least that reaches the cipher's block
 // and four bytes; it is zeros, which is sound since every cipher used after the first
 // key exchange is an AEAD one and the padding is encrypted.
+//
+// A batch of packets is made in two steps: append() lays each packet out in plain text at
+// the end of an output buffer (its payload copied there once, from one or two parts) and
+// takes its sequence number; sealPending() then encrypts every packet laid out since the
+// last call, in place. The layout is cheap enough to run under a lock of the layer that
+// owns the data, the encryption runs outside it. A new cipher (setCipher) applies to
+// packets appended after it, so seal what is pending first.
 class PacketSealer {
  public:
   explicit PacketSealer(std::size_t maxPacketSize);
@@ -36,6 +45,12 @@ class PacketSealer {
   // appended, sequence number unchanged).
   runtime::Error seal(ByteView payload, Bytes& out);
 
+  // Lays out one packet whose payload is `head` followed by `body` at the end of `out`,
+  // still in plain text, and counts it. Errors as for seal().
+  runtime::Error append(ByteView head, ByteView body, OutputBuffer& out);
+  // Encrypts the packets appended to `out` since the last call.
+  void sealPending(OutputBuffer& out);
+
   // At NEWKEYS: the new cipher takes over and the counters start again.
   void setCipher(std::unique_ptr<PacketCipher> cipher);
   // Strict key exchange: the sequence number is 0 again after NEWKEYS.
@@ -46,10 +61,21 @@ class PacketSealer {
   void wipe();
 
  private:
+  struct Laid {
+    std::size_t offset;
+    std::size_t size;
+    std::uint32_t sequence;
+  };
+  runtime::Error check(std::size_t payloadSize) const;
+  std::size_t wireSize(std::size_t payloadSize) const;
+  // Writes the plain packet of `wireSize` bytes at `p` and takes a sequence number.
+  std::uint32_t layout(ByteView head, ByteView body, std::size_t wireSize, std::uint8_t* p);
+
   std::size_t _maxPacketSize;
   std::unique_ptr<PacketCipher> _cipher;
   std::uint32_t _sequence = 0;
   PacketCounters _counters;
+  std::vector<Laid> _pending;
 };
 
 // The receiving direction: takes bytes as they arrive and answers whole packets, checked

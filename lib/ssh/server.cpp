@@ -84,6 +84,7 @@ asio::awaitable<Result<std::shared_ptr<ServerConnection>>> acceptClient(runtime:
   transportSettings.role = Role::server;
   transportSettings.algorithms = settings.algorithms;
   transportSettings.hostKeys = settings.hostKeys;
+  transportSettings.serverSigAlgs = settings.userKeyAlgorithms;
   if (settings.rekeyAfterBytes != 0) transportSettings.rekeyAfterBytes = settings.rekeyAfterBytes;
   auto transport = co_await Transport::start(conn, std::move(transportSettings));
   if (!transport) co_return transport.error();
@@ -93,6 +94,7 @@ asio::awaitable<Result<std::shared_ptr<ServerConnection>>> acceptClient(runtime:
   authSettings.banner = settings.banner;
   authSettings.refusePipelined = settings.faults.refusePipelined;
   authSettings.silentAfterBanner = settings.faults.silentAfterBanner;
+  authSettings.acceptedAlgorithms = settings.userKeyAlgorithms;
   auto auth = co_await authenticateServer(*transport, std::move(authSettings));
   if (auth.error) {
     (*transport)->close();
@@ -102,6 +104,7 @@ asio::awaitable<Result<std::shared_ptr<ServerConnection>>> acceptClient(runtime:
   MuxSettings muxSettings;
   muxSettings.limits = settings.limits;
   muxSettings.answerChannelRequests = false;
+  muxSettings.maxChannels = settings.maxChannels;
   muxSettings.ignorePeerWindow = settings.faults.ignorePeerWindow;
   const std::uint64_t refuse = settings.faults.refuseChannel;
   muxSettings.acceptSession = [refuse](std::uint64_t index) { return index != refuse; };

@@ -63,7 +63,12 @@ struct ServerSettings {
   SessionHandler sessions;
   // An authentication banner sent before the first answer, when not empty.
   std::string banner;
+  // The signature algorithms user keys may sign with, announced as "server-sig-algs";
+  // empty: every one this layer verifies.
+  std::vector<std::string> userKeyAlgorithms;
   ChannelLimits limits;
+  // Channels one client may have at once; further opens are refused.
+  std::size_t maxChannels = kDefaultMaxChannels;
   std::uint64_t rekeyAfterBytes = 0;
   ServerFaults faults;
 };
@@ -84,6 +89,8 @@ class ServerConnection {
 
   const std::string& user() const { return _auth.user; }
   const PublicKey& userKey() const { return _auth.key; }
+  // The signature algorithm the client logged in with.
+  const std::string& userKeyAlgorithm() const { return _auth.algorithm; }
   // The client's first request was a signed public-key request.
   bool pipelinedAuth() const { return _auth.pipelined; }
   Mux& mux() const { return *_mux; }

@@ -27,6 +27,11 @@ runtime::Error prepare(TransportSettings& settings, AlgorithmLists& offer) {
   if (settings.role == Role::server && settings.hostKeys.empty()) {
     return invalid("ssh: a server transport needs a host key");
   }
+  for (const auto& name : settings.serverSigAlgs) {
+    if (keyTypeForAlgorithm(name).empty()) {
+      return sshError(SshErrorKind::unsupportedAlgorithm, "ssh: unsupported signature algorithm \"" + name + "\"");
+    }
+  }
   if (settings.softwareVersion.empty() ||
       std::any_of(settings.softwareVersion.begin(), settings.softwareVersion.end(),
                   [](char c) { return c <= ' ' || c > '~' || c == '-'; })) {
@@ -58,9 +63,15 @@ asio::awaitable<runtime::Result<std::shared_ptr<Transport>>> Transport::start(st
     conn->close();
     co_return err;
   }
-  HandshakeConfig handshake{settings.role,     offer,           settings.pinnedHostKey,
-                            settings.hostKeys, settings.strictKex, settings.random,
-                            "SSH-2.0-" + settings.softwareVersion, {}};
+  HandshakeConfig handshake;
+  handshake.role = settings.role;
+  handshake.offer = offer;
+  handshake.pinnedHostKey = settings.pinnedHostKey;
+  handshake.hostKeys = settings.hostKeys;
+  handshake.serverSigAlgs = settings.serverSigAlgs;
+  handshake.strictKex = settings.strictKex;
+  handshake.random = settings.random;
+  handshake.localVersion = "SSH-2.0-" + settings.softwareVersion;
   auto core = std::make_shared<detail::TransportCore>(conn, std::move(settings), std::move(handshake));
   auto executor = co_await asio::this_coro::executor;
   asio::co_spawn(executor, detail::TransportCore::writerLoop(core), asio::detached);
@@ -72,7 +83,17 @@ Transport::~Transport() { close(); }
 
 asio::awaitable<runtime::Result<Bytes>> Transport::readPacket() { return _core->readPacket(); }
 
+asio::awaitable<runtime::Result<InboundPacket>> Transport::readPacketView() { return _core->readPacketView(); }
+
 asio::awaitable<runtime::Error> Transport::writePacket(Bytes payload) { return _core->writePacket(std::move(payload)); }
+
+void Transport::setPacketSource(std::weak_ptr<PacketSource> source) { _core->setPacketSource(std::move(source)); }
+
+void Transport::wakeWriter() { _core->wakeWriter(); }
+
+runtime::Error Transport::replyUnimplemented(std::uint32_t sequence) { return _core->replyUnimplemented(sequence); }
+
+void Transport::failOnProtocol(runtime::Error error) { _core->failOnProtocol(std::move(error)); }
 
 runtime::Error Transport::requestKeyExchange() { return _core->requestKeyExchange(); }
 
@@ -80,7 +101,7 @@ asio::awaitable<void> Transport::disconnect(std::uint32_t reason, std::string de
   return _core->disconnect(reason, std::move(description));
 }
 
-void Transport::close() { _core->fail(runtime::closedError()); }
+void Transport::close() { _core->closeNow(); }
 
 Role Transport::role() const { return _core->role(); }
 const Bytes& Transport::sessionId() const { return _core->sessionId(); }

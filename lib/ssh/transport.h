@@ -7,6 +7,7 @@
 #include "lib/runtime/result.h"
 #include "lib/ssh/algorithms.h"
 #include "lib/ssh/host_key.h"
+#include "lib/ssh/packet_source.h"
 #include "lib/ssh/public_key.h"
 #include "lib/ssh/transport_role.h"
 
@@ -40,6 +41,9 @@ struct TransportSettings {
   PublicKey pinnedHostKey;
   // Server: its host keys (at most one per key type). Required for a server.
   std::vector<std::shared_ptr<HostKeySigner>> hostKeys;
+  // Server: the signature algorithms announced as "server-sig-algs" (RFC 8308), those
+  // user authentication verifies; empty: every one this layer verifies.
+  std::vector<std::string> serverSigAlgs;
   // Largest packet accepted from the peer and written to it (packet_length plus its own
   // four bytes); values below kMinPacketSize count as kMinPacketSize.
   std::size_t maxPacketSize = kDefaultMaxPacketSize;
@@ -52,6 +56,19 @@ struct TransportSettings {
   std::uint64_t rekeyAfterBytes = kDefaultRekeyBytes;
   // Ephemeral keys and nothing else; nullptr means the OS source.
   crypto::RandomSource* random = nullptr;
+};
+
+// Answers to the peer's messages that the transport queues for its writer (UNIMPLEMENTED
+// for messages nobody here knows). Only a peer that keeps sending such messages while it
+// does not read gets near this; it is then cut off with a protocol error instead of
+// letting the queue grow without end.
+inline constexpr std::size_t kTransportQueueLimit = 4096;
+
+// A payload handed up by readPacketView(): valid until the next read, with the sequence
+// number its packet came with (for an UNIMPLEMENTED answer).
+struct InboundPacket {
+  ByteView payload;
+  std::uint32_t sequence = 0;
 };
 
 namespace detail {
@@ -72,15 +89,24 @@ class TransportCore;
 //    a key exchange started by either side, which runs while the reader keeps reading.
 //    One caller at a time (the connection's one reader). A key exchange progresses only
 //    while someone reads.
+//    Answers the transport owes the peer wait in a bounded queue (kTransportQueueLimit):
+//    a peer that floods it without reading ends the connection with SSH protocolError.
 //  - writePacket() may be called from any number of tasks at once; payloads go out in
 //    the order the calls were made and the call returns once its packet was written (or
 //    failed). While a key exchange that this side has joined is under way, payloads wait
 //    until our NEWKEYS has been written; the peer's messages that arrive meanwhile are
 //    still handed up by readPacket().
-//  - Any failure (the connection's or the protocol's) ends the transport: the connection
-//    is closed, key material is wiped and every later call answers that first error.
-//    A DISCONNECT from the peer ends it with SSH disconnectReceived carrying the reason
-//    code and the peer's text.
+//  - A PacketSource (the connection protocol) may feed the writer directly: once the
+//    transport's own messages and the writePacket() payloads are out, the writer asks it
+//    for packets to fill the rest of each write, so that bulk data goes out in large
+//    writes with no hand-off per packet.
+//  - Any failure (the connection's or the protocol's) ends the transport: key material is
+//    wiped and every later call answers that first error. A failure of the connection
+//    closes it at once. For a rule the peer broke, the writer first tries to tell the peer
+//    with a DISCONNECT and then closes the connection; a peer that does not read holds
+//    that up until the connection's write deadline or close(), which closes at once. A
+//    DISCONNECT from the peer ends it with SSH disconnectReceived carrying the reason code
+//    and the peer's text.
 class Transport {
  public:
   static asio::awaitable<runtime::Result<std::shared_ptr<Transport>>> start(std::shared_ptr<runtime::Conn> conn,
@@ -91,10 +117,26 @@ class Transport {
   Transport& operator=(const Transport&) = delete;
 
   asio::awaitable<runtime::Result<Bytes>> readPacket();
+  // The same without copying the payload out of the input buffer: the view is valid until
+  // the next read (the connection's one reader keeps it no longer).
+  asio::awaitable<runtime::Result<InboundPacket>> readPacketView();
   // Errors: SSH packetTooLarge for a payload that does not fit maxPacketSize and
   // invalidArgument for a key exchange or EXT_INFO message (the transport stays open),
   // else the error that ended the transport.
   asio::awaitable<runtime::Error> writePacket(Bytes payload);
+
+  // Feeds the writer from `source` (held weakly) from now on; wakeWriter() tells the
+  // writer that the source has something to send.
+  void setPacketSource(std::weak_ptr<PacketSource> source);
+  void wakeWriter();
+  // Answers the peer's packet numbered `sequence` with UNIMPLEMENTED, through the bounded
+  // queue. Error: the flood (SSH protocolError; the transport has then ended) or the
+  // error that ended the transport.
+  runtime::Error replyUnimplemented(std::uint32_t sequence);
+  // Ends the transport with an error found in what the peer sent to the layers above
+  // (unless it has ended already): the peer is told with a DISCONNECT, as for the
+  // transport's own protocol errors.
+  void failOnProtocol(runtime::Error error);
 
   // Starts a key exchange from this side unless one is under way. It completes while
   // readPacket() is being called; writes wait for it. OpenSSH's server refuses re-keys
@@ -104,7 +146,9 @@ class Transport {
   // Sends DISCONNECT with the reason and description (best effort), then closes.
   asio::awaitable<void> disconnect(std::uint32_t reason, std::string description);
   // Ends the transport at once: closes the connection, wipes key material, fails pending
-  // and later calls with the closed error. Idempotent; any thread.
+  // and later calls with the closed error (or the error that ended it before). Also
+  // after another error ended it, the connection is closed now, whatever the writer was
+  // still trying to send. Idempotent; any thread.
   void close();
 
   Role role() const;

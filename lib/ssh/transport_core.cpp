@@ -7,6 +7,7 @@
 #include "lib/ssh/wire.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <string_view>
 
@@ -40,7 +41,7 @@ std::uint32_t disconnectReasonFor(SshErrorKind kind) {
   }
 }
 
-runtime::Error disconnectError(const Bytes& payload) {
+runtime::Error disconnectError(ByteView payload) {
   WireReader r(payload);
   (void)r.byte();
   const std::uint32_t reason = r.uint32();
@@ -68,6 +69,13 @@ TransportCore::~TransportCore() = default;
 // ---- failure and accessors -------------------------------------------------------------
 
 void TransportCore::fail(runtime::Error error) { end(std::move(error), false); }
+
+void TransportCore::closeNow() {
+  end(runtime::closedError(), false);
+  // Also when an earlier error left the writer to send a DISCONNECT: a caller that closes
+  // wants the connection gone now, not once a peer that may never read has taken it.
+  _conn->close();
+}
 
 void TransportCore::failOnProtocol(runtime::Error error) {
   // A rule the peer broke (or a check it failed) is worth telling it about; failures of
@@ -107,8 +115,8 @@ void TransportCore::end(runtime::Error error, bool tellPeer) {
     }
     _handshake.wipe();
     // The reader and the writer wipe their own keys when they notice; when none of them
-    // is active, it happens here.
-    if (!_reading) {
+    // is active (and no payload handed up is still being looked at), it happens here.
+    if (!_reading && !_viewOut) {
       _opener.wipe();
       _in.wipe();
     }
@@ -172,6 +180,43 @@ runtime::Error TransportCore::requestKeyExchange() {
   return {};
 }
 
+void TransportCore::setPacketSource(std::weak_ptr<PacketSource> source) {
+  {
+    std::lock_guard lock(_mutex);
+    _source = std::move(source);
+  }
+  _wake.notify();
+}
+
+runtime::Error TransportCore::queueReplyLocked(Bytes payload) {
+  if (_transportOut.size() >= kTransportQueueLimit) {
+    return sshError(SshErrorKind::protocolError,
+                    "ssh: flood of messages to answer: the peer keeps sending while it does not read the " +
+                        std::to_string(_transportOut.size()) + " answers waiting for it");
+  }
+  OutItem item;
+  item.payload = std::move(payload);
+  _transportOut.push_back(std::move(item));
+  return {};
+}
+
+runtime::Error TransportCore::replyUnimplemented(std::uint32_t sequence) {
+  runtime::Error flood;
+  {
+    std::lock_guard lock(_mutex);
+    if (_error) return _error;
+    WireWriter w(8);
+    w.byte(msg::kUnimplemented).uint32(sequence);
+    flood = queueReplyLocked(w.take());
+  }
+  if (flood) {
+    failOnProtocol(flood);
+    return error();
+  }
+  _wake.notify();
+  return {};
+}
+
 asio::awaitable<runtime::Error> TransportCore::writePacket(Bytes payload) {
   if (payload.empty() || payload.size() > _maxPayload) {
     co_return sshError(SshErrorKind::packetTooLarge, "ssh: payload of " + std::to_string(payload.size()) +
@@ -219,24 +264,25 @@ asio::awaitable<void> TransportCore::disconnect(std::uint32_t reason, std::strin
 }
 
 asio::awaitable<void> TransportCore::writerLoop(std::shared_ptr<TransportCore> self) {
-  Bytes wire;
+  std::vector<OutItem> batch;
   for (;;) {
-    std::vector<OutItem> batch;
+    batch.clear();
     std::uint64_t seen = 0;
     bool strict = false;
+    std::size_t bytes = 0;
+    std::shared_ptr<PacketSource> source;
     {
       std::lock_guard lock(self->_mutex);
       if (self->_error && !(self->_flushBeforeClose && !self->_transportOut.empty())) break;
       seen = self->_wake.generation();
       strict = self->_handshake.strictKex();
-      std::size_t bytes = 0;
       // The transport's own messages first; a NEWKEYS among them ends the hold on the
-      // payloads, which are then taken in order behind it.
+      // payloads, which are then taken in order behind it, and the source's after those.
       while (bytes < kWriteBatchBytes) {
         if (!self->_transportOut.empty()) {
           batch.push_back(std::move(self->_transportOut.front()));
           self->_transportOut.pop_front();
-        } else if (!self->_dataOut.empty() && !self->_handshake.holdingWrites()) {
+        } else if (!self->_error && !self->_dataOut.empty() && !self->_handshake.holdingWrites()) {
           batch.push_back(std::move(self->_dataOut.front()));
           self->_dataOut.pop_front();
         } else {
@@ -244,26 +290,42 @@ asio::awaitable<void> TransportCore::writerLoop(std::shared_ptr<TransportCore> s
         }
         bytes += batch.back().payload.size();
       }
-    }
-    if (batch.empty()) {
-      (void)co_await self->_wake.waitChange(seen);
-      continue;
+      if (!self->_error && self->_dataOut.empty() && !self->_handshake.holdingWrites() && bytes < kWriteBatchBytes) {
+        source = self->_source.lock();
+      }
     }
 
     runtime::Error error;
+    auto& wire = self->_wire;
+    auto& sealer = self->_sealer;
     wire.clear();
     for (auto& item : batch) {
       if (item.raw) {
-        wire.insert(wire.end(), item.payload.begin(), item.payload.end());
-      } else if (auto err = self->_sealer.seal(item.payload, wire)) {
+        std::memcpy(wire.grow(item.payload.size()), item.payload.data(), item.payload.size());
+      } else if (auto err = sealer.append(item.payload, {}, wire)) {
         error = err;
         break;
       }
       if (item.switchTo) {
-        self->_sealer.setCipher(std::move(item.switchTo));
-        if (strict) self->_sealer.resetSequence();
+        // What was laid out before NEWKEYS goes under the old keys.
+        sealer.sealPending(wire);
+        sealer.setCipher(std::move(item.switchTo));
+        if (strict) sealer.resetSequence();
       }
     }
+    std::size_t packets = batch.size();
+    if (!error && source) {
+      OutboundBatch more(sealer, wire, kWriteBatchBytes - bytes);
+      source->fill(more);
+      error = more.error();
+      packets += more.packets();
+      source.reset();
+    }
+    if (packets == 0 && !error) {
+      (void)co_await self->_wake.waitChange(seen);
+      continue;
+    }
+    sealer.sealPending(wire);
     if (!error) {
       const auto data = std::as_bytes(std::span(wire.data(), wire.size()));
       const runtime::IoResult result = co_await self->_conn->write(data);
@@ -277,12 +339,14 @@ asio::awaitable<void> TransportCore::writerLoop(std::shared_ptr<TransportCore> s
       self->fail(error);
       break;
     }
-    if (self->overLimit(self->_sealer.counters())) {
+    if (self->overLimit(sealer.counters())) {
       std::lock_guard lock(self->_mutex);
       self->startExchangeLocked();
     }
   }
+  batch.clear();
   self->_sealer.wipe();
+  self->_wire.wipe();
   {
     std::lock_guard lock(self->_mutex);
     self->_writerDone = true;
@@ -294,16 +358,22 @@ asio::awaitable<void> TransportCore::writerLoop(std::shared_ptr<TransportCore> s
 
 runtime::Error TransportCore::beginRead() {
   std::lock_guard lock(_mutex);
-  if (_error) return _error;
+  _viewOut = false;
+  if (_error) {
+    _opener.wipe();
+    _in.wipe();
+    return _error;
+  }
   if (_reading) return runtime::Error::make(runtime::ErrorKind::invalidArgument, "ssh: concurrent readPacket");
   _reading = true;
   return {};
 }
 
-void TransportCore::endRead() {
+void TransportCore::endRead(bool handedUp) {
   std::lock_guard lock(_mutex);
   _reading = false;
-  if (_error) {
+  _viewOut = handedUp;
+  if (_error && !handedUp) {
     _opener.wipe();
     _in.wipe();
   }
@@ -349,14 +419,15 @@ asio::awaitable<runtime::Error> TransportCore::readVersion() {
   }
 }
 
-asio::awaitable<runtime::Result<Bytes>> TransportCore::readRaw() {
+asio::awaitable<runtime::Result<ByteView>> TransportCore::readRaw() {
+  _in.consume(_handedUp);
+  _handedUp = 0;
   for (;;) {
     const auto step = _opener.next(_in.data());
     if (step.error) co_return step.error;
     if (step.consumed > 0) {
-      Bytes payload(step.payload.begin(), step.payload.end());
-      _in.consume(step.consumed);
-      co_return payload;
+      _handedUp = step.consumed;
+      co_return step.payload;
     }
     if (auto err = co_await _in.fill(_conn, step.needed)) {
       // The peer ending the byte stream without a DISCONNECT is not an orderly end: callers
@@ -369,7 +440,7 @@ asio::awaitable<runtime::Result<Bytes>> TransportCore::readRaw() {
   }
 }
 
-runtime::Result<TransportCore::Disposition> TransportCore::handleLocked(const Bytes& payload) {
+runtime::Result<TransportCore::Disposition> TransportCore::handleLocked(ByteView payload) {
   const std::uint8_t number = payload[0];
   if (msg::isKeyExchange(number)) {
     std::vector<HandshakeOutput> out;
@@ -412,13 +483,13 @@ runtime::Result<TransportCore::Disposition> TransportCore::handleLocked(const By
     // A transport message we do not know: answered as RFC 4253 section 11.4 asks.
     WireWriter w(8);
     w.byte(msg::kUnimplemented).uint32(_opener.sequence() - 1);
-    pushKexLocked(HandshakeOutput{w.take(), nullptr});
+    if (auto flood = queueReplyLocked(w.take())) return flood;
     return Disposition::consumed;
   }
   return Disposition::deliver;
 }
 
-asio::awaitable<runtime::Result<Bytes>> TransportCore::readLoop(bool initial) {
+asio::awaitable<runtime::Result<InboundPacket>> TransportCore::readLoop(bool initial) {
   for (;;) {
     auto packet = co_await readRaw();
     if (!packet) co_return packet.error();
@@ -437,13 +508,13 @@ asio::awaitable<runtime::Result<Bytes>> TransportCore::readLoop(bool initial) {
     }
     _wake.notify();
     if (!disposition) co_return disposition.error();
-    if (done) co_return Bytes{};
+    if (done) co_return InboundPacket{};
     if (*disposition == Disposition::deliver) {
       if (initial) {
         co_return sshError(SshErrorKind::unexpectedMessage, "ssh: " + std::string(messageName((*packet)[0])) +
                                                                 " before the first key exchange finished");
       }
-      co_return std::move(*packet);
+      co_return InboundPacket{*packet, _opener.sequence() - 1};
     }
   }
 }
@@ -466,17 +537,25 @@ asio::awaitable<runtime::Error> TransportCore::runStart() {
     error = result.error();
   }
   if (error) failOnProtocol(error);
-  endRead();
+  endRead(false);
   co_return error;
 }
 
-asio::awaitable<runtime::Result<Bytes>> TransportCore::readPacket() {
+asio::awaitable<runtime::Result<InboundPacket>> TransportCore::readPacketView() {
   if (auto err = beginRead()) co_return err;
   auto result = co_await readLoop(false);
   if (!result) failOnProtocol(result.error());
-  endRead();
+  endRead(result.ok());
   if (!result) co_return error();
   co_return result;
+}
+
+asio::awaitable<runtime::Result<Bytes>> TransportCore::readPacket() {
+  auto packet = co_await readPacketView();
+  if (!packet) co_return packet.error();
+  Bytes payload(packet->payload.begin(), packet->payload.end());
+  endRead(false);
+  co_return payload;
 }
 
 }  // namespace korvel::ssh::detail

@@ -4,6 +4,7 @@
 #include "lib/runtime/chan.h"
 #include "lib/runtime/conn.h"
 #include "lib/ssh/buffer.h"
+#include "lib/ssh/output_buffer.h"
 #include "lib/ssh/handshake.h"
 #include "lib/ssh/packet.h"
 #include "lib/ssh/transport.h"
@@ -19,14 +20,14 @@
 
 namespace korvel::ssh::detail {
 
-// One thing for the writer task to put on the wire: raw bytes (our version line) or a
-// packet; a NEWKEYS carries the cipher for what follows; `done` is told the outcome
-// when someone waits for it.
 // What a waiting write is told (a channel cannot carry a bare Error).
 struct WriteOutcome {
   runtime::Error error;
 };
 
+// One thing for the writer task to put on the wire: raw bytes (our version line) or a
+// packet; a NEWKEYS carries the cipher for what follows; `done` is told the outcome
+// when someone waits for it.
 struct OutItem {
   bool raw = false;
   Bytes payload;
@@ -37,9 +38,10 @@ struct OutItem {
 // The shared state behind a Transport. Three parties use it:
 //  - the reader (start() and then readPacket()): owns the input buffer and the packet
 //    opener, and feeds key exchange messages to the handshake;
-//  - the writer task: owns the packet sealer and writes, in order, first the transport's
-//    own messages (version line, key exchange, DISCONNECT, UNIMPLEMENTED), then the
-//    payloads of writePacket() unless a key exchange holds them back;
+//  - the writer task: owns the packet sealer and the wire buffer and writes, in order,
+//    first the transport's own messages (version line, key exchange, DISCONNECT,
+//    UNIMPLEMENTED), then the payloads of writePacket() and what the packet source
+//    gives, unless a key exchange holds them back;
 //  - writePacket() callers and close(), from any task.
 // The mutex guards the handshake, both queues, the error and the extension data; it is
 // never held across a co_await. The reader never waits for a write, so two peers that
@@ -52,11 +54,18 @@ class TransportCore {
   static asio::awaitable<void> writerLoop(std::shared_ptr<TransportCore> self);
   asio::awaitable<runtime::Error> runStart();
   asio::awaitable<runtime::Result<Bytes>> readPacket();
+  asio::awaitable<runtime::Result<InboundPacket>> readPacketView();
   asio::awaitable<runtime::Error> writePacket(Bytes payload);
+  void setPacketSource(std::weak_ptr<PacketSource> source);
+  void wakeWriter() { _wake.notify(); }
+  runtime::Error replyUnimplemented(std::uint32_t sequence);
   runtime::Error requestKeyExchange();
   asio::awaitable<void> disconnect(std::uint32_t reason, std::string description);
   // Ends the transport with `error` unless it has ended already.
   void fail(runtime::Error error);
+  // Ends it with the closed error unless it has ended already, and closes the connection
+  // in any case.
+  void closeNow();
   // The same for an error found in what the peer sent: the peer is told with a
   // DISCONNECT (best effort, by the writer task, which then closes the connection).
   void failOnProtocol(runtime::Error error);
@@ -80,16 +89,22 @@ class TransportCore {
   void end(runtime::Error error, bool tellPeer);
 
   asio::awaitable<runtime::Error> readVersion();
-  // The next packet's payload from the connection (reader only).
-  asio::awaitable<runtime::Result<Bytes>> readRaw();
+  // The next packet's payload from the connection (reader only), inside the input
+  // buffer until the next call.
+  asio::awaitable<runtime::Result<ByteView>> readRaw();
   // Reads until a payload for the layers above arrives, or (initial) until the first key
   // exchange has finished.
-  asio::awaitable<runtime::Result<Bytes>> readLoop(bool initial);
+  asio::awaitable<runtime::Result<InboundPacket>> readLoop(bool initial);
   runtime::Error beginRead();
-  void endRead();
+  // `handedUp`: a payload inside the input buffer went to the caller, who may look at it
+  // until the next read, so the buffer is not wiped before then.
+  void endRead(bool handedUp);
   // Under the mutex.
-  runtime::Result<Disposition> handleLocked(const Bytes& payload);
+  runtime::Result<Disposition> handleLocked(ByteView payload);
   void pushKexLocked(HandshakeOutput output);
+  // An answer the peer's message asks for, in the bounded queue; the flood error when
+  // it is full.
+  runtime::Error queueReplyLocked(Bytes payload);
   void startExchangeLocked();
   bool overLimit(const PacketCounters& counters) const;
 
@@ -108,16 +123,21 @@ class TransportCore {
   std::deque<OutItem> _dataOut;
   runtime::Error _error;
   bool _reading = false;
+  bool _viewOut = false;
   bool _writerDone = false;
   bool _flushBeforeClose = false;
   std::optional<std::vector<std::string>> _serverSigAlgs;
+  std::weak_ptr<PacketSource> _source;
   runtime::Broadcast _wake;
 
   // Reader only.
   InputBuffer _in;
   PacketOpener _opener;
+  // The packet handed up last, consumed from the input at the next read.
+  std::size_t _handedUp = 0;
   // Writer task only.
   PacketSealer _sealer;
+  OutputBuffer _wire;
 };
 
 }  // namespace korvel::ssh::detail

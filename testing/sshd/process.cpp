@@ -58,6 +58,13 @@ pid_t spawnProcess(const std::vector<std::string>& argv, const ChildStreams& str
   return pid;
 }
 
+std::string readTextFile(const std::string& path) {
+  std::ifstream file(path);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
 ProcessOutcome runProcess(const std::vector<std::string>& argv) {
   ProcessOutcome out;
   char name[] = "/tmp/korvel-process-XXXXXX";
@@ -73,10 +80,7 @@ ProcessOutcome runProcess(const std::vector<std::string>& argv) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  std::ifstream file(name);
-  std::ostringstream text;
-  text << file.rdbuf();
-  out.output = text.str();
+  out.output = readTextFile(name);
   std::filesystem::remove(name);
   out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return out;

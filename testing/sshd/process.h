@@ -29,4 +29,8 @@ struct ProcessOutcome {
 };
 ProcessOutcome runProcess(const std::vector<std::string>& argv);
 
+// The whole of a text file the harness or a child wrote (a key, a log); empty when it
+// cannot be read.
+std::string readTextFile(const std::string& path);
+
 }  // namespace korvel::testing::sshd

@@ -16,7 +16,7 @@ std::string sshdConfigText(const SshdConfig& config) {
   line("AuthorizedKeysFile " + config.authorizedKeysFile);
   line("MaxSessions 64");
   line("MaxStartups 100:30:200");
-  line("LogLevel DEBUG3");
+  line("LogLevel " + config.logLevel);
   line("UseDNS no");
   line("PrintMotd no");
   line("PrintLastLog no");
@@ -24,6 +24,10 @@ std::string sshdConfigText(const SshdConfig& config) {
   line("AllowTcpForwarding no");
   line("AllowAgentForwarding no");
   if (!config.rekeyLimit.empty()) line("RekeyLimit " + config.rekeyLimit);
+  // sshd runs every command through the user's shell; bash, seeing itself started by
+  // sshd at the first shell level, would source the user's ~/.bashrc first (half a second
+  // and more per channel on a machine with a heavy one). A shell level of 1 skips that.
+  line("SetEnv SHLVL=1");
   // sshd hands a subsystem to the forced command as its program path; the dispatcher
   // runs the subsystem program when it sees that path.
   line("ForceCommand " + config.dispatcher + " " + config.subsystemProgram);

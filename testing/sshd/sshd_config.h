@@ -13,12 +13,13 @@ struct SshdConfig {
   std::string dispatcher;
   std::string subsystemProgram;
   std::string rekeyLimit;  // empty: sshd's default
+  std::string logLevel = "DEBUG3";
   std::vector<std::string> extraLines;
 };
 
 // The sshd_config text: public-key login only (root allowed), no PAM, no strict file
-// modes, room for 64 sessions per connection and 100 unauthenticated connections, DEBUG3
-// logging, every exec and subsystem request through the dispatcher.
+// modes, room for 64 sessions per connection and 100 unauthenticated connections, logging
+// at `logLevel`, every exec and subsystem request through the dispatcher.
 std::string sshdConfigText(const SshdConfig& config);
 
 }  // namespace korvel::testing::sshd

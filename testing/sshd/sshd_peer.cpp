@@ -1,11 +1,14 @@
 #include "testing/sshd/sshd_peer.h"
 
+#include "lib/crypto/hex.h"
 #include "lib/crypto/random_source.h"
+#include "lib/crypto/secure_memory.h"
 #include "lib/ssh/authorized_keys.h"
 #include "testing/sshd/process.h"
 #include "testing/sshd/sshd_config.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
@@ -33,17 +36,25 @@ namespace korvel::testing::sshd {
 
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream file(path);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 bool writeFile(const std::string& path, const std::string& text) {
   std::ofstream file(path, std::ios::trunc);
   file << text;
   return static_cast<bool>(file);
+}
+
+// A file readable by its owner alone from its first byte.
+bool writeSecretFile(const std::string& path, std::string text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = true;
+  for (std::size_t at = 0; ok && at < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) at += static_cast<std::size_t>(n);
+  }
+  crypto::secureZero(text);
+  return ::close(fd) == 0 && ok;
 }
 
 std::string currentUser() {
@@ -125,11 +136,11 @@ std::unique_ptr<SshdPeer> SshdPeer::start(SshdOptions options, std::string& whyN
     }
   }
   if (!keysMade) {
-    whyNot = "ssh-keygen failed: " + readFile(jobs[0].file + ".log");
+    whyNot = "ssh-keygen failed: " + readTextFile(jobs[0].file + ".log");
     return nullptr;
   }
   auto readKey = [&](const std::string& file, ssh::PublicKey& out) {
-    auto key = ssh::parseSingleKey(readFile(file + ".pub"));
+    auto key = ssh::parseSingleKey(readTextFile(file + ".pub"));
     if (!key) {
       whyNot = "cannot read " + file + ".pub: " + key.error().message();
       return false;
@@ -143,7 +154,12 @@ std::unique_ptr<SshdPeer> SshdPeer::start(SshdOptions options, std::string& whyN
     return nullptr;
   }
 
-  auto signer = ssh::makeEd25519UserSigner(crypto::defaultRandomSource().secretBytes(32));
+  auto seed = crypto::defaultRandomSource().secretBytes(32);
+  if (!writeSecretFile(peer->clientSeedFile(), crypto::hexEncode(seed.view()) + "\n")) {
+    whyNot = "cannot write " + peer->clientSeedFile();
+    return nullptr;
+  }
+  auto signer = ssh::makeEd25519UserSigner(std::move(seed));
   if (!signer) {
     whyNot = "cannot make a client key: " + signer.error().message();
     return nullptr;
@@ -162,6 +178,7 @@ std::unique_ptr<SshdPeer> SshdPeer::start(SshdOptions options, std::string& whyN
   config.dispatcher = KORVEL_SSHD_DISPATCHER;
   config.subsystemProgram = KORVEL_SSHD_ECHO;
   config.rekeyLimit = options.rekeyLimit;
+  config.logLevel = options.logLevel;
   config.extraLines = options.extraConfig;
   peer->_config = dir + "/sshd_config";
   if (!writeFile(peer->_config, sshdConfigText(config))) {
@@ -257,7 +274,7 @@ std::size_t SshdPeer::connections() const {
   return _sessions.size();
 }
 
-std::string SshdPeer::log(std::size_t connection) const { return readFile(logPath(connection)); }
+std::string SshdPeer::log(std::size_t connection) const { return readTextFile(logPath(connection)); }
 
 bool SshdPeer::waitExited(std::size_t connection, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;

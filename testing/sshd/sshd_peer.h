@@ -25,11 +25,13 @@ struct SshdOptions {
   std::string rekeyLimit;
   // Further sshd_config lines, written after the harness's own.
   std::vector<std::string> extraConfig;
+  // sshd's LogLevel; the tests read what DEBUG3 logs.
+  std::string logLevel = "DEBUG3";
 };
 
 // An OpenSSH sshd for one test, in a temporary directory of its own: fresh ed25519, ECDSA
 // P-256 and RSA host keys, an authorized_keys file holding the harness's client keys, and
-// a configuration that logs at DEBUG3, runs every exec and subsystem request through the
+// a configuration that logs at DEBUG3 (unless told otherwise), runs every exec and subsystem request through the
 // test dispatcher (ForceCommand) and serves the "korvel-draxo" subsystem with the echo
 // program. The peer listens on 127.0.0.1 on a port of the kernel's choosing and starts one
 // `sshd -i` per accepted connection, the socket as its standard input and output, so no
@@ -59,6 +61,10 @@ class SshdPeer {
   const std::shared_ptr<ssh::KeySigner>& clientSigner() const { return _clientSigner; }
   // An OpenSSH private key file that authorized_keys holds too (for the `ssh` client).
   std::string clientKeyFile() const { return _dir + "/client_ed25519"; }
+  // The seed of clientSigner() in hex (mode 0600), for a lib/ssh client in another process.
+  std::string clientSeedFile() const { return _dir + "/client_seed"; }
+  // The public half of a host key, as ssh-keygen wrote it ("ed25519", "ecdsa", "rsa").
+  std::string hostKeyFile(std::string_view kind) const { return _dir + "/host_" + std::string(kind) + ".pub"; }
 
   // Client settings for this peer: the user, the client signer and the pinned host key
   // that the host key algorithm belongs to (offering only that algorithm).

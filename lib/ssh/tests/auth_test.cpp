@@ -131,6 +131,54 @@ TEST_F(AuthTest, SettingsWithoutTrustAreRefusedBeforeAnyByte) {
   EXPECT_FALSE(out.server);
 }
 
+// An RSA user key signs with an algorithm the server lists in server-sig-algs, so a
+// server that verifies only one of the two still lets it in.
+struct RsaCase {
+  const char* name;
+  std::vector<std::string> serverTakes;
+  std::string expected;
+};
+
+class RsaUserKeyTest : public AuthTest, public ::testing::WithParamInterface<RsaCase> {
+ protected:
+  static const std::shared_ptr<HostKeySigner>& rsaKey() {
+    static const auto key = generateRsaSigner(2048);
+    return key;
+  }
+};
+
+TEST_P(RsaUserKeyTest, SignsWithWhatTheServerVerifies) {
+  const auto& c = GetParam();
+  auto signer = KeySigner::make(rsaKey());
+  ASSERT_TRUE(signer) << signer.error();
+  auto client = keys.client();
+  client.signer = *signer;
+  auto server = keys.server(rt);
+  server.authorize = allowKeys({rsaKey()->publicKey()});
+  server.userKeyAlgorithms = c.serverTakes;
+  auto out = dial(client, server);
+  ASSERT_TRUE(out.client.client) << out.client.error;
+  ASSERT_TRUE(out.server) << out.server.error();
+  EXPECT_EQ((*out.server)->userKeyAlgorithm(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RsaUserKeyTest,
+                         ::testing::Values(RsaCase{"OnlySha256", {"rsa-sha2-256"}, "rsa-sha2-256"},
+                                           RsaCase{"OnlySha512", {"ssh-ed25519", "rsa-sha2-512"}, "rsa-sha2-512"},
+                                           RsaCase{"Both", {}, "rsa-sha2-512"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A key that signs with one algorithm only, which the server does not list: it is tried
+// anyway, and the refusal is the server's.
+TEST_F(AuthTest, AKeyTheServerDoesNotListIsRefusedByTheServer) {
+  auto client = keys.client();
+  auto server = keys.server(rt);
+  server.userKeyAlgorithms = {"rsa-sha2-256"};
+  auto out = dial(client, server);
+  EXPECT_FALSE(out.client.client);
+  EXPECT_TRUE(isSsh(out.client.error, SshErrorKind::authFailed)) << out.client.error;
+}
+
 // A server scripted message by message, for answers our server role never gives.
 struct ScriptCase {
   const char* name;

@@ -5,6 +5,7 @@
 #include "lib/ssh/message_numbers.h"
 #include "lib/ssh/server.h"
 #include "lib/ssh/ssh_error.h"
+#include "lib/ssh/tests/scripted_server_support.h"
 #include "lib/ssh/tests/session_test_support.h"
 #include "lib/time/virtual_clock.h"
 
@@ -20,11 +21,8 @@ using namespace sessiontest;
 
 // A logged-in client and server on virtual time; tests open channels to the server's
 // test commands.
-class ChannelTest : public ::testing::Test {
+class ChannelTest : public SessionFixture {
  protected:
-  time::VirtualClock clock;
-  runtime::Runtime rt{clock};
-  Keys keys;
   std::shared_ptr<Client> client;
   std::shared_ptr<ServerConnection> server;
 
@@ -38,14 +36,6 @@ class ChannelTest : public ::testing::Test {
     server = *d.server.value();
   }
   void connect() { connect(keys.client(), keys.server(rt)); }
-
-  template <class T>
-  T run(asio::awaitable<T> task) {
-    auto spawned = spawnOn(rt, std::move(task));
-    clock.runUntilIdle();
-    EXPECT_TRUE(spawned.done());
-    return spawned.done() ? std::move(spawned.value()) : T{};
-  }
 
   std::shared_ptr<Channel> exec(const std::string& command) {
     auto channel = run(client->openExec(command));
@@ -133,14 +123,16 @@ TEST_F(ChannelTest, WritesOfChannelsTakeTurns) {
 // after EOF, and the first one counts.
 TEST_F(ChannelTest, ExitStatusIsIndependentOfReadsAndTheFirstCounts) {
   connect();
-  auto channel = exec("exit 75 0");
-  ASSERT_TRUE(channel);
+  auto opened = run(client->openSession());
+  ASSERT_TRUE(opened) << opened.error();
+  auto channel = *opened;
+  auto requests = channel->requests();  // taken before the command runs, so nothing is dropped
+  ASSERT_FALSE(run(channel->requestExec("exit 75 0")));
   EXPECT_EQ(run(channel->waitExitStatus()), 75u) << "no data was read";
   auto rest = run(drain(channel));
   EXPECT_TRUE(is(rest.error, runtime::ErrorKind::endOfStream));
   EXPECT_EQ(channel->exitStatus(), 75u) << "a second status is dropped";
   std::vector<std::string> seen;
-  auto requests = channel->requests();
   while (auto request = requests.tryRecv()) seen.push_back(request->type);
   EXPECT_EQ(seen, (std::vector<std::string>{"exit-status", "exit-status"})) << "both pass the request stream";
 }
@@ -218,6 +210,29 @@ TEST_F(ChannelTest, TheNthChannelIsRefused) {
   ASSERT_TRUE(isSsh(errors[2], SshErrorKind::channelOpenFailed)) << errors[2];
   EXPECT_EQ(sshDetail(errors[2])->code, open_failure::kAdministrativelyProhibited);
   EXPECT_EQ(open.size(), 3u);
+}
+
+// The server takes a bounded number of channels per connection; a refused open leaves
+// the connection usable, and a channel that is gone makes room again.
+TEST_F(ChannelTest, TheServerBoundsChannelsPerConnection) {
+  auto serverSettings = keys.server(rt);
+  serverSettings.maxChannels = 3;
+  connect(keys.client(), serverSettings);
+  std::vector<std::shared_ptr<Channel>> open;
+  for (int i = 0; i < 3; ++i) {
+    auto channel = run(client->openSession());
+    ASSERT_TRUE(channel) << i << ": " << channel.error();
+    open.push_back(*channel);
+  }
+  auto refused = run(client->openSession());
+  ASSERT_TRUE(isSsh(refused.error(), SshErrorKind::channelOpenFailed)) << refused.error();
+  EXPECT_EQ(sshDetail(refused.error())->code, open_failure::kResourceShortage);
+  EXPECT_EQ(server->mux().channelCount(), 3u);
+  open.front()->close();
+  clock.runUntilIdle();
+  auto again = run(client->openSession());
+  EXPECT_TRUE(again) << again.error();
+  EXPECT_FALSE(client->error());
 }
 
 // A peer that sends more than the window it was given breaks the protocol: the reader

@@ -6,6 +6,7 @@
 #include "lib/ssh/connection_messages.h"
 #include "lib/ssh/message_numbers.h"
 #include "lib/ssh/ssh_error.h"
+#include "lib/ssh/tests/scripted_server_support.h"
 #include "lib/ssh/tests/session_test_support.h"
 #include "lib/ssh/wire.h"
 #include "lib/time/system_clock.h"
@@ -28,58 +29,8 @@ namespace cm = connection_message;
 
 // Our client against a server scripted packet by packet, to see exactly what the client
 // answers to the peer's requests.
-class ScriptedServerTest : public ::testing::Test {
+class ScriptedServerTest : public ScriptedServerFixture {
  protected:
-  time::VirtualClock clock;
-  runtime::Runtime rt{clock};
-  Keys keys;
-  std::shared_ptr<Client> client;
-  std::shared_ptr<Transport> server;
-
-  void SetUp() override {
-    auto pipe = runtime::makePipe(rt);
-    auto dialled = spawnOn(rt, Client::dial(rt, pipe.first, keys.client()));
-    auto accepted = spawnOn(rt, acceptRaw(pipe.second, keys));
-    clock.runUntilIdle();
-    ASSERT_TRUE(dialled.done() && accepted.done());
-    ASSERT_TRUE(dialled.value().client) << dialled.value().error;
-    ASSERT_TRUE(accepted.value()) << accepted.value().error();
-    client = dialled.value().client;
-    server = *accepted.value();
-  }
-
-  static asio::awaitable<runtime::Result<std::shared_ptr<Transport>>> acceptRaw(std::shared_ptr<runtime::Conn> conn,
-                                                                                Keys keys) {
-    TransportSettings settings;
-    settings.role = Role::server;
-    settings.hostKeys = {keys.hostKey};
-    auto transport = co_await Transport::start(conn, settings);
-    if (!transport) co_return transport.error();
-    ServerAuthSettings auth;
-    auth.authorize = [](std::string_view, const PublicKey&) { return true; };
-    auto result = co_await authenticateServer(*transport, auth);
-    if (result.error) co_return result.error;
-    co_return *transport;
-  }
-
-  void send(Bytes packet) {
-    auto written = spawnOn(rt, server->writePacket(std::move(packet)));
-    clock.runUntilIdle();
-    ASSERT_TRUE(written.done());
-    ASSERT_FALSE(written.value()) << written.value();
-  }
-  // For a packet that makes the client hang up: the write may see the close first.
-  void sendLast(Bytes packet) {
-    spawnOn(rt, server->writePacket(std::move(packet)));
-    clock.runUntilIdle();
-  }
-  Bytes receive() {
-    auto packet = spawnOn(rt, server->readPacket());
-    clock.runUntilIdle();
-    EXPECT_TRUE(packet.done());
-    if (!packet.done() || !packet.value()) return {};
-    return *packet.value();
-  }
   static Bytes globalRequest(std::string_view name, bool wantReply) {
     return WireWriter().byte(msg::kGlobalRequest).string(name).boolean(wantReply).take();
   }
@@ -94,6 +45,9 @@ TEST_F(ScriptedServerTest, GlobalRequestsAreRefusedOrIgnored) {
   EXPECT_FALSE(client->error());
 }
 
+// A client answers every channel request that wants an answer with failure. Without a
+// taker it keeps none of them (a server sending many cannot make it hold them); once
+// requests() is taken, they arrive there too.
 TEST_F(ScriptedServerTest, ChannelRequestsThatWantAnAnswerAreRefused) {
   auto opening = spawnOn(rt, client->openSession());
   const Bytes open = receive();
@@ -112,14 +66,24 @@ TEST_F(ScriptedServerTest, ChannelRequestsThatWantAnAnswerAreRefused) {
   ASSERT_TRUE(opening.value()) << opening.value().error();
   auto channel = *opening.value();
 
+  auto expectRefusal = [&](const char* when) {
+    const Bytes answer = receive();
+    ASSERT_EQ(answer.size(), 5u) << when;
+    EXPECT_EQ(answer[0], msg::kChannelFailure) << when;
+    EXPECT_EQ(WireReader(ByteView(answer).subspan(1)).uint32(), 7u) << "addressed to the server's channel number";
+  };
+  constexpr int kUntaken = 100;  // more than the queue of a taker holds
+  for (int i = 0; i < kUntaken; ++i) send(cm::request(clientId, "keepalive@openssh.com", true, Bytes(1000, 'x')));
+  for (int i = 0; i < kUntaken; ++i) expectRefusal("before a taker");
+  auto requests = channel->requests();
+  EXPECT_FALSE(requests.tryRecv()) << "requests nobody took are not kept";
+
   send(cm::request(clientId, "keepalive@openssh.com", true, {}));
-  const Bytes answer = receive();
-  ASSERT_EQ(answer.size(), 5u);
-  EXPECT_EQ(answer[0], msg::kChannelFailure);
-  EXPECT_EQ(WireReader(ByteView(answer).subspan(1)).uint32(), 7u) << "addressed to the server's channel number";
-  auto queued = channel->requests().tryRecv();
+  expectRefusal("with a taker");
+  auto queued = requests.tryRecv();
   ASSERT_TRUE(queued);
-  EXPECT_EQ(queued->type, "keepalive@openssh.com") << "still delivered on the request stream";
+  EXPECT_EQ(queued->type, "keepalive@openssh.com") << "delivered on the request stream once it is taken";
+  EXPECT_FALSE(client->error());
 }
 
 // A message for a channel number that was never given out breaks the protocol.

@@ -3,7 +3,7 @@
 
 #include "testing/sshd/tests/interop_support.h"
 
-#include "lib/runtime/tests/conn_test_support.h"
+#include "lib/runtime/chan.h"
 #include "lib/ssh/ssh_error.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,12 @@ namespace korvel::testing::sshd::interop {
 namespace {
 
 using SessionInteropTest = SshdTest;
+
+asio::awaitable<void> runIndexed(runtime::Runtime* rt, std::shared_ptr<ssh::Client> client, std::size_t index,
+                                 std::string input, runtime::Chan<std::pair<std::size_t, ChannelOutcome>> finished) {
+  auto outcome = co_await runChannel(rt, client, ChannelKind::exec, "echo", std::move(input));
+  finished.trySend({index, std::move(outcome)});
+}
 
 TEST_F(SessionInteropTest, ExecDeliversExitStatusAndDropsStandardError) {
   auto client = dialOk(peer->clientSettings());
@@ -54,22 +60,33 @@ TEST_F(SessionInteropTest, SubsystemEchoesAndUnknownSubsystemIsRefused) {
   EXPECT_EQ(again.exitStatus, std::optional<std::uint32_t>(4));
 }
 
+// Runs every input on a channel of its own, all at once, and answers the outcomes in
+// the inputs' order once all have ended (each channel's I/O bounded by its deadlines).
+asio::awaitable<std::vector<ChannelOutcome>> runConcurrently(runtime::Runtime* rt, std::shared_ptr<ssh::Client> client,
+                                                             std::vector<std::string> inputs) {
+  runtime::Chan<std::pair<std::size_t, ChannelOutcome>> finished(inputs.size());
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    rt->spawn(runIndexed(rt, client, i, inputs[i], finished));
+  }
+  std::vector<ChannelOutcome> outcomes(inputs.size());
+  for (std::size_t n = 0; n < inputs.size(); ++n) {
+    auto one = co_await finished.recv();
+    if (!one) break;
+    outcomes[one->first] = std::move(one->second);
+  }
+  co_return outcomes;
+}
+
 TEST_F(SessionInteropTest, ThirtyTwoConcurrentChannelsOnOneConnection) {
   auto client = dialOk(peer->clientSettings());
   ASSERT_TRUE(client);
   std::vector<std::string> inputs;
   for (unsigned i = 0; i < 32; ++i) inputs.push_back(payload(256 * 1024 + i * 997, 100 + i));
-  std::vector<runtime::conntest::Spawned<ChannelOutcome>> running;
-  for (const auto& input : inputs) {
-    running.push_back(runtime::conntest::spawnOn(rt, runChannel(&rt, client, ChannelKind::exec, "echo", input)));
-  }
-  std::vector<ChannelOutcome> outcomes;
-  for (auto& one : running) {
-    ASSERT_TRUE(one.waitDone());
-    outcomes.push_back(one.value());
-  }
+  const auto outcomes = runtime::runBlocking(rt, runConcurrently(&rt, client, inputs));
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     ASSERT_FALSE(outcomes[i].openError) << "channel " << i << ": " << outcomes[i].openError;
+    EXPECT_TRUE(runtime::is(outcomes[i].readError, runtime::ErrorKind::endOfStream))
+        << "channel " << i << ": " << outcomes[i].readError;
     EXPECT_TRUE(outcomes[i].output == inputs[i])
         << "channel " << i << " echoed " << outcomes[i].output.size() << " of " << inputs[i].size() << " bytes";
     EXPECT_EQ(outcomes[i].exitStatus, std::optional<std::uint32_t>(0)) << "channel " << i;

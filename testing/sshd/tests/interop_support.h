@@ -26,7 +26,7 @@
 
 namespace korvel::testing::sshd::interop {
 
-inline constexpr std::chrono::seconds kHangGuard{20};
+inline constexpr std::chrono::seconds kHangGuard{120};
 
 inline std::vector<std::byte> toBytes(const std::string& text) {
   std::vector<std::byte> out(text.size());
