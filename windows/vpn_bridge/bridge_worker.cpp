@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "lib/log/log.h"
+#include "windows/errors/channel_error.h"
 
 namespace korvel::runner {
 
@@ -24,10 +25,10 @@ void BridgeWorkerThreadMain(std::shared_ptr<BridgeWorkers> workers, toolkit::cha
     task(result);
   } catch (const std::exception& e) {
     log::error(kTag, std::string("ERROR: uncaught VPN worker exception: ") + e.what());
-    result.error(kWorkerFailedCode, std::string(e.what()));
+    AnswerChannelError(result, ChannelErrorCode::workerFailed, e.what());
   } catch (...) {
     log::error(kTag, "ERROR: uncaught unknown VPN worker exception");
-    result.error(kWorkerFailedCode, std::string("Unknown native VPN worker error"));
+    AnswerChannelError(result, channel_error::kUnknownWorkerFailure);
   }
   // The call is answered (or its reply dropped, which answers it as unanswered): only now
   // may the shutdown go on.
@@ -43,7 +44,7 @@ void RunOnBridgeWorker(VpnBridge& bridge, toolkit::channels::MethodResult result
     std::lock_guard lock(workers->workerLock);
     if (workers->shuttingDown) {
       if (onRefused) onRefused();
-      result.error(kShuttingDownCode, std::string(kShuttingDownMessage));
+      AnswerChannelError(result, channel_error::kBridgeShuttingDown);
       return;
     }
     ++workers->workersInFlight;
@@ -52,7 +53,7 @@ void RunOnBridgeWorker(VpnBridge& bridge, toolkit::channels::MethodResult result
     std::thread(BridgeWorkerThreadMain, workers, result, std::move(task)).detach();
   } catch (const std::system_error& e) {
     log::error(kTag, std::string("ERROR: cannot start a VPN worker: ") + e.what());
-    result.error(kWorkerFailedCode, std::string("Could not start a VPN worker thread"));
+    AnswerChannelError(result, channel_error::kNoWorkerThread);
     countOut(*workers);
   }
 }

@@ -3,7 +3,8 @@
 // RunOnBridgeWorker: every long call of the bridge's channels runs on a detached thread of
 // its own, which answers the call itself through the result object (the toolkit accepts an
 // answer from any thread). Workers are counted; once the shutdown began, a call is refused
-// at once with "SHUTTING_DOWN" / "The VPN bridge is shutting down", after `onRefused` ran.
+// at once with channel_error::kBridgeShuttingDown (windows/errors/channel_error.h), after
+// `onRefused` ran.
 //
 //   RunOnBridgeWorker(bridge, std::move(result), [&bridge](MethodResult r) {
 //     std::lock_guard engine(bridge.engineLock);
@@ -23,10 +24,6 @@
 namespace korvel::runner {
 
 using BridgeTask = std::function<void(toolkit::channels::MethodResult result)>;
-
-inline constexpr const char* kShuttingDownCode = "SHUTTING_DOWN";
-inline constexpr const char* kShuttingDownMessage = "The VPN bridge is shutting down";
-inline constexpr const char* kWorkerFailedCode = "WORKER_FAILED";
 
 void RunOnBridgeWorker(VpnBridge& bridge, toolkit::channels::MethodResult result, BridgeTask task,
                        std::function<void()> onRefused = {});

@@ -1,6 +1,7 @@
 #include "app/services/control/cli_control_server.h"
 
 #include <exception>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -41,10 +42,8 @@ void CliControlServer::configure(Config config) {
 
 void CliControlServer::installHandler() {
   if (!_channel) return;
-  _channel->setMethodCallHandler([this](channels::MethodCall call, channels::MethodResult result) {
-    _onNativeCall(call);
-    result.success();
-  });
+  _channel->setMethodCallHandler(
+      [this](channels::MethodCall call, channels::MethodResult result) { _onNativeCall(call, std::move(result)); });
 }
 
 async::Future<void> CliControlServer::startIfEnabled() { return startIfEnabledTask(this); }
@@ -64,7 +63,16 @@ async::Task<bool> CliControlServer::startTask(CliControlServer* self) {
   if (!self->_backend) {
     self->_backend = self->_config.makeBackend ? self->_config.makeBackend() : std::make_shared<AppCliControlBackend>();
   }
-  if (!self->_router) self->_router = std::make_shared<CliControlRouter>(self->_backend, self->_config.version);
+  if (!self->_router) {
+    self->_router = std::make_shared<CliControlRouter>(self->_backend, self->_config.version);
+    async::Executor* loop = async::Executor::current();
+    if (!loop) throw std::logic_error("CliControlServer::start needs the app's executor");
+    std::weak_ptr<CliControlRouter> router = self->_router;
+    self->_queue = std::make_unique<CliRequestQueue>(*loop, [router](std::int64_t connection, std::string line) {
+      if (auto alive = router.lock()) return alive->handleLine(connection, std::move(line));
+      return async::makeReadyFuture();
+    });
+  }
   self->installHandler();
 
   const channels::MethodOutcome outcome = co_await self->_channel->invokeMethod("start");
@@ -92,6 +100,7 @@ async::Task<> CliControlServer::stopTask(CliControlServer* self) {
     self->_router->closeAll();
     self->_router.reset();
   }
+  self->_queue.reset();  // waiting lines go; their chunks are answered
   self->_assemblers.clear();
   if (!self->_channel) co_return;
   const channels::MethodOutcome outcome = co_await self->_channel->invokeMethod("stop");
@@ -119,33 +128,37 @@ async::Task<bool> CliControlServer::changeTask(CliControlServer* self, bool enab
   co_return true;
 }
 
-void CliControlServer::_onNativeCall(const channels::MethodCall& call) {
+void CliControlServer::_onNativeCall(const channels::MethodCall& call, channels::MethodResult result) {
   const channels::EncodableValue* id = call.argumentMap() ? call.argument("connection") : nullptr;
-  if (!id || !id->asInteger() || !_router) return;
+  if (!id || !id->asInteger() || !_router || !_queue) {
+    result.success();
+    return;
+  }
   const std::int64_t connection = *id->asInteger();
 
   if (call.method == "onOpen") {
     _assemblers.insert_or_assign(connection, CliLineAssembler());
+    _queue->open(connection);
     std::weak_ptr<channels::MethodChannel> channel = _channel;
     _router->open(connection, [channel, connection](std::string line) { _send(channel, connection, line); });
   } else if (call.method == "onData") {
     const channels::EncodableValue* bytes = call.argument("bytes");
     const channels::Bytes* data = bytes ? bytes->getIf<channels::Bytes>() : nullptr;
     auto assembler = _assemblers.find(connection);
-    if (!data || assembler == _assemblers.end()) return;
-    CliFrames frames = assembler->second.add(
-        std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
-    for (std::size_t i = 0; i < frames.dropped; ++i) _router->sendOverlongLineFailure(connection);
-    if (!frames.lines.empty()) handleLines(_router, connection, std::move(frames.lines)).ignore();
+    if (data && assembler != _assemblers.end()) {
+      CliFrames frames = assembler->second.add(
+          std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
+      for (std::size_t i = 0; i < frames.dropped; ++i) _router->sendOverlongLineFailure(connection);
+      // Answered once the client has room for more: the runner reads it on only then.
+      _queue->add(connection, std::move(frames.lines), [result] { result.success(); });
+      return;
+    }
   } else if (call.method == "onClose") {
     _assemblers.erase(connection);
+    _queue->close(connection);
     _router->close(connection);
   }
-}
-
-async::Task<> CliControlServer::handleLines(std::shared_ptr<CliControlRouter> router, std::int64_t connection,
-                                            std::vector<std::string> lines) {
-  for (std::string& line : lines) co_await router->handleLine(connection, std::move(line));
+  result.success();
 }
 
 void CliControlServer::_send(const std::weak_ptr<channels::MethodChannel>& weak, std::int64_t connection,

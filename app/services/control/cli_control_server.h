@@ -9,8 +9,12 @@
 //   bool on = co_await CliControlServer::instance().applySetting(true);  // the settings page
 //
 // The backend is made once, at the first start, and kept; the router is made anew at each
-// start after a stop, so a stop ends every client's subscriptions. Runs on the app's event
-// loop; the object must outlive the channel's calls (the process instance never goes).
+// start after a stop, so a stop ends every client's subscriptions. Complete lines wait in a
+// CliRequestQueue, which serves the clients in turns; each "onData" is answered once its
+// bytes are taken (at once unless that client has a backlog of waiting lines), and the
+// runner holds a client's further bytes back until then. A client that closes takes its
+// waiting lines with it. Runs on the app's event loop; the object must outlive the
+// channel's calls (the process instance never goes).
 
 #include <cstdint>
 #include <functional>
@@ -22,6 +26,7 @@
 #include "app/services/control/cli_control_backend.h"
 #include "app/services/control/cli_control_router.h"
 #include "app/services/control/wire/cli_line_assembler.h"
+#include "app/services/control/cli_request_queue.h"
 #include "platform/toolkit/async/future.h"
 #include "platform/toolkit/async/task.h"
 #include "platform/toolkit/channels/binary_messenger.h"
@@ -78,11 +83,8 @@ class CliControlServer {
   static toolkit::async::Task<> stopTask(CliControlServer* self);
   static toolkit::async::Task<bool> applyTask(CliControlServer* self, bool enabled);
   static toolkit::async::Task<bool> changeTask(CliControlServer* self, bool enabled);
-  // The lines of one chunk, each handled and waited for before the next.
-  static toolkit::async::Task<> handleLines(std::shared_ptr<CliControlRouter> router, std::int64_t connection,
-                                            std::vector<std::string> lines);
-
-  void _onNativeCall(const toolkit::channels::MethodCall& call);
+  // Answers the runner's call; for "onData", once its bytes are taken.
+  void _onNativeCall(const toolkit::channels::MethodCall& call, toolkit::channels::MethodResult result);
   // Without waiting; a failed send is dropped. The channel is held weakly, so a reply that
   // finishes after the server went is dropped too.
   static void _send(const std::weak_ptr<toolkit::channels::MethodChannel>& channel, std::int64_t connection,
@@ -93,6 +95,7 @@ class CliControlServer {
   std::shared_ptr<toolkit::channels::MethodChannel> _channel;
   std::shared_ptr<CliControlBackend> _backend;
   std::shared_ptr<CliControlRouter> _router;
+  std::unique_ptr<CliRequestQueue> _queue;
   std::map<std::int64_t, CliLineAssembler> _assemblers;
   bool _started = false;
 };

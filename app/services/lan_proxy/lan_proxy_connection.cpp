@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "lib/log/log.h"
+
 namespace korvel::app::detail {
 
 using toolkit::io::net::IpAddress;
@@ -9,6 +11,7 @@ using toolkit::io::net::TcpStream;
 
 namespace {
 
+constexpr const char* kTag = "LanProxy";
 constexpr std::string_view kTunnelEstablished = "HTTP/1.1 200 Connection Established\r\n\r\n";
 
 std::string_view asText(std::span<const std::uint8_t> bytes) {
@@ -24,6 +27,13 @@ std::span<const std::uint8_t> asBytes(std::string_view text) {
 std::shared_ptr<LanProxyConnection> LanProxyConnection::serve(std::shared_ptr<TcpStream> client, Settings settings) {
   auto connection = std::make_shared<LanProxyConnection>(std::move(client), std::move(settings));
   std::weak_ptr<LanProxyConnection> weak = connection;
+  // A client that is slow to say what it wants must not keep its place for ever.
+  connection->_headDeadline = connection->_settings.executor->postAfter(connection->_settings.headTimeout, [weak] {
+    if (auto self = weak.lock()) {
+      self->_headDeadline = 0;
+      if (!self->_headRead) self->close();
+    }
+  });
   connection->_client->listen(
       [weak](std::span<const std::uint8_t> bytes) {
         if (auto self = weak.lock()) self->onClientData(bytes);
@@ -41,6 +51,8 @@ void LanProxyConnection::close() {
   if (_closed) return;
   _closed = true;
   auto keep = shared_from_this();
+  if (_headDeadline != 0) _settings.executor->cancel(_headDeadline);
+  _headDeadline = 0;
   if (_deadline != 0) _settings.executor->cancel(_deadline);
   _deadline = 0;
   if (_outbound) _outbound->close();
@@ -92,7 +104,7 @@ void LanProxyConnection::readHead() {
         case SocksParse::complete:
           break;
       }
-      _headRead = true;
+      headDone();
       _buffer.erase(0, request.length);
       _mode = Mode::socks;
       if (request.command != 1) {
@@ -107,7 +119,7 @@ void LanProxyConnection::readHead() {
       if (_buffer.size() > kMaxProxyHeadBytes) close();
       return;
     }
-    _headRead = true;
+    headDone();
     auto target = parseProxyHead(std::string_view(_buffer).substr(0, *headEnd));
     if (!target) {
       close();
@@ -119,6 +131,28 @@ void LanProxyConnection::readHead() {
     openOutbound(std::move(*target), mode);
     return;
   }
+}
+
+void LanProxyConnection::headDone() {
+  _headRead = true;
+  if (_headDeadline != 0) _settings.executor->cancel(_headDeadline);
+  _headDeadline = 0;
+}
+
+std::vector<IpAddress> LanProxyConnection::allowedOf(const std::vector<IpAddress>& found) const {
+  std::vector<IpAddress> own;
+  try {
+    own = _settings.ownAddresses ? _settings.ownAddresses() : std::vector<IpAddress>{};
+  } catch (...) {
+    // Without knowing this computer's addresses nothing can be told apart from them.
+    log::debug(kTag, "listing this computer's addresses failed; the destination is refused");
+    return {};
+  }
+  std::vector<IpAddress> allowed;
+  for (const auto& address : found) {
+    if (_settings.destinations.allows(address) && !isOwnAddress(address, own)) allowed.push_back(address);
+  }
+  return allowed;
 }
 
 void LanProxyConnection::openOutbound(ProxyTarget target, Mode mode) {
@@ -150,10 +184,7 @@ void LanProxyConnection::openOutbound(ProxyTarget target, Mode mode) {
           self->giveUp(kSocksHostUnreachable);
           return;
         }
-        std::vector<IpAddress> allowed;
-        for (const auto& address : found.value()) {
-          if (self->_settings.destinations.allows(address)) allowed.push_back(address);
-        }
+        std::vector<IpAddress> allowed = self->allowedOf(found.value());
         if (allowed.empty()) {
           self->giveUp(kSocksNotAllowed);
           return;

@@ -4,6 +4,10 @@
 // head (or a SOCKS greeting and request), opening the outbound connection, then piping
 // bytes both ways. Used by LanProxyHotspotService only.
 //
+// The client has headTimeout from its accept to send its whole head (or SOCKS greeting and
+// request); then it is closed. A destination among this computer's own addresses is
+// refused like one the destination policy refuses.
+//
 // Bytes the client sends after its head while the outbound connection is being opened
 // stay in the kernel: reading pauses until the connection exists. While piping, a side
 // whose writes queue up beyond a high-water mark stops the other side's reading until its
@@ -33,6 +37,9 @@ class LanProxyConnection : public std::enable_shared_from_this<LanProxyConnectio
     // Valid until the connection is closed.
     toolkit::io::net::HostResolver* resolver = nullptr;
     DestinationPolicy destinations;
+    // This computer's addresses, asked again for each destination (they change).
+    std::function<std::vector<toolkit::io::net::IpAddress>()> ownAddresses;
+    time::Duration headTimeout{};
     time::Duration connectTimeout{};
     time::Duration drainBound{};
     // Runs once, from the clean-up.
@@ -58,10 +65,14 @@ class LanProxyConnection : public std::enable_shared_from_this<LanProxyConnectio
   void onClientEnd(std::error_code error);
   // Reads what the buffer holds so far; answers when it needs more bytes or is done.
   void readHead();
+  // The head is complete: its time limit no longer applies.
+  void headDone();
   void openOutbound(ProxyTarget target, Mode mode);
   void tryAddress(std::vector<toolkit::io::net::IpAddress> addresses, std::size_t index, std::uint16_t port);
   void onOutbound(std::shared_ptr<toolkit::io::net::TcpStream> outbound);
   void giveUp(std::uint8_t socksStatus);
+  // The resolved addresses the policies let through.
+  std::vector<toolkit::io::net::IpAddress> allowedOf(const std::vector<toolkit::io::net::IpAddress>& found) const;
   // Pipes bytes to `to`; holds `from` back while `to` is backed up.
   void pipe(std::span<const std::uint8_t> bytes, toolkit::io::net::TcpStream& to, toolkit::io::net::TcpStream& from);
   // One side ended in order: the other gets what is queued for it, then everything closes.
@@ -75,6 +86,7 @@ class LanProxyConnection : public std::enable_shared_from_this<LanProxyConnectio
   bool _greeted = false;
   bool _closed = false;
   Mode _mode = Mode::http;
+  toolkit::async::Executor::TimerId _headDeadline = 0;
   toolkit::async::Executor::TimerId _deadline = 0;
   time::MonoTime _deadlineAt{};
 };

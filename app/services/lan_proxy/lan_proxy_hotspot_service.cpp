@@ -17,6 +17,8 @@ namespace korvel::app {
 
 namespace {
 
+constexpr const char* kTag = "LanProxy";
+
 using toolkit::async::Future;
 using toolkit::async::Task;
 using toolkit::io::net::TcpListener;
@@ -29,6 +31,10 @@ struct ServiceState {
   std::optional<std::string> lastLanAddress;
   std::unique_ptr<toolkit::io::net::HostResolver> resolver;
   std::map<detail::LanProxyConnection*, std::shared_ptr<detail::LanProxyConnection>> connections;
+  // Connections served per client address (its text).
+  std::map<std::string, std::size_t> perClient;
+  // A refusal for the caps is logged once until a client is taken again.
+  bool capLogged = false;
 };
 
 // Created on first use, never freed: the proxy lives as long as the process.
@@ -44,24 +50,52 @@ toolkit::async::Executor& executorOf(const LanProxyEnvironment& environment) {
   return *current;
 }
 
+// Whether one more connection of `peer` fits the caps.
+bool hasRoomFor(const ServiceState& s, const std::string& peer) {
+  if (s.connections.size() >= s.environment.maxConnections) return false;
+  const auto it = s.perClient.find(peer);
+  return it == s.perClient.end() || it->second < s.environment.maxConnectionsPerClient;
+}
+
+void forgetConnection(detail::LanProxyConnection* connection, const std::string& peer) {
+  ServiceState& s = state();
+  if (s.connections.erase(connection) == 0) return;
+  auto it = s.perClient.find(peer);
+  if (it != s.perClient.end() && --it->second == 0) s.perClient.erase(it);
+}
+
 void handleClient(toolkit::async::Executor& executor, std::shared_ptr<TcpStream> client) {
   ServiceState& s = state();
   const auto peer = client->peerAddress().address;
   if (!s.environment.acceptClient(peer)) {
-    log::debug("", "[LanProxy] refused a client outside the local network: " + peer.toString());
+    log::debug(kTag, "refused a client outside the local network: " + peer.toString());
     client->close();
     return;
   }
+  const std::string who = peer.toString();
+  if (!hasRoomFor(s, who)) {
+    if (!s.capLogged) {
+      log::debug(kTag, "refused a client past the connection limits: " + peer.toString() + " (" +
+                           std::to_string(s.connections.size()) + " served)");
+    }
+    s.capLogged = true;
+    client->close();
+    return;
+  }
+  s.capLogged = false;
   if (!s.resolver) s.resolver = std::make_unique<toolkit::io::net::HostResolver>();
   detail::LanProxyConnection::Settings settings;
   settings.executor = &executor;
   settings.resolver = s.resolver.get();
   settings.destinations = s.environment.destinations;
+  settings.ownAddresses = s.environment.ownAddresses;
+  settings.headTimeout = s.environment.headTimeout;
   settings.connectTimeout = s.environment.connectTimeout;
   settings.drainBound = s.environment.drainBound;
-  settings.onClosed = [](detail::LanProxyConnection* connection) { state().connections.erase(connection); };
+  settings.onClosed = [who](detail::LanProxyConnection* connection) { forgetConnection(connection, who); };
   auto connection = detail::LanProxyConnection::serve(std::move(client), std::move(settings));
   s.connections.emplace(connection.get(), connection);
+  ++s.perClient[who];
 }
 
 std::unique_ptr<TcpListener> listen(toolkit::async::Executor& executor, const LanProxyEnvironment& environment) {
@@ -96,7 +130,7 @@ Task<bool> startTask() {
     co_await port;
     co_return true;
   } catch (...) {
-    log::debug("", "LanProxyHotspotService.start error: " + toolkit::async::describe(std::current_exception()));
+    log::debug(kTag, "LanProxyHotspotService.start error: " + toolkit::async::describe(std::current_exception()));
   }
   // A start that failed leaves nothing listening.
   if (started != nullptr && s.server.get() == started) s.server.reset();
@@ -122,8 +156,7 @@ Future<std::optional<std::string>> LanProxyHotspotService::detectLanIp() {
   try {
     found = pickLanAddress(s.environment.listInterfaces());
   } catch (...) {
-    log::debug("", "[LanProxy] listing the network interfaces failed: " +
-                       toolkit::async::describe(std::current_exception()));
+    log::debug(kTag, "listing the network interfaces failed: " + toolkit::async::describe(std::current_exception()));
   }
   if (found) s.lastLanAddress = found;
   toolkit::async::Completer<std::optional<std::string>> done(executorOf(s.environment));
@@ -154,6 +187,8 @@ void LanProxyHotspotService::reset(LanProxyEnvironment environment) {
   s.server.reset();
   auto connections = std::move(s.connections);
   s.connections.clear();
+  s.perClient.clear();
+  s.capLogged = false;
   for (auto& [raw, connection] : connections) connection->close();
   connections.clear();
   // Waits for lookups in flight; no connection uses the resolver any more.

@@ -14,7 +14,10 @@
 // and SOCKS version 5 (the greeting, then CONNECT requests; a client that goes on with an
 // HTTP head after the greeting is served as HTTP). It never answers an HTTP error: a bad
 // request, a refused or unreachable destination or a time-out closes the connection.
-// Clients and destinations pass the policies of lan_proxy_policy.h.
+// Clients and destinations pass the policies of lan_proxy_policy.h, and no destination is
+// one of this computer's own addresses. A client has headTimeout to send its head, and the
+// proxy serves at most maxConnectionsPerClient connections of one client address and
+// maxConnections in all: a client past them is closed when it is accepted.
 //
 // Process-wide, static members only, on the app's event loop. It keeps running after the
 // consoles page is left, and nothing starts it by itself. Stopping closes the listening
@@ -46,6 +49,17 @@ struct LanProxyEnvironment {
       toolkit::io::net::listIpv4Interfaces;
   std::function<bool(const toolkit::io::net::IpAddress&)> acceptClient = isLanProxyClient;
   DestinationPolicy destinations;
+  // This computer's own addresses on every interface. A destination among them is refused
+  // whatever `destinations` says: the proxy must not chain through itself (its LAN address
+  // and port lead back to it) or hand the network what listens here.
+  std::function<std::vector<toolkit::io::net::IpAddress>()> ownAddresses = toolkit::io::net::listInterfaceAddresses;
+  // How long a client may take to send its whole request head (or SOCKS greeting and
+  // request); then it is closed.
+  time::Duration headTimeout = std::chrono::seconds(10);
+  // Connections served at once for one client address, and for all clients together; a
+  // client past either is closed as soon as it is accepted.
+  std::size_t maxConnectionsPerClient = 64;
+  std::size_t maxConnections = 256;
   // Resolving and connecting to a destination, all told.
   time::Duration connectTimeout = std::chrono::seconds(10);
   // How long a side whose peer ended may take to deliver what is still queued for it.

@@ -6,6 +6,14 @@ using toolkit::io::net::IpAddress;
 
 bool isLanProxyClient(const IpAddress& peer) { return peer.isLoopback() || peer.isPrivate() || peer.isLinkLocal(); }
 
+bool isOwnAddress(const IpAddress& address, const std::vector<IpAddress>& own) {
+  const IpAddress plain = address.asV4().value_or(address);
+  for (const IpAddress& mine : own) {
+    if (mine.asV4().value_or(mine) == plain) return true;
+  }
+  return false;
+}
+
 DestinationPolicy DestinationPolicy::widenedBy(Rule extra) {
   DestinationPolicy policy;
   policy._extra = std::move(extra);

@@ -6,7 +6,12 @@
 // private and link-local ranges: a computer whose port is reachable from the internet must
 // not become an open relay. Its destinations are any host except this computer's own
 // loopback and link-local addresses (and "this host", 0.0.0.0/8 and ::), which would hand a
-// console on the network the services that listen on this computer for itself alone.
+// console on the network the services that listen on this computer for itself alone, and
+// except this computer's own addresses on any interface: through its LAN address a client
+// would reach the same services, and the proxy itself, which it could chain through itself
+// without end.
+//
+//   isOwnAddress(address, listInterfaceAddresses());   // one of this computer's addresses?
 //
 //   isLanProxyClient(peer)                         // accept the connection?
 //   DestinationPolicy policy;                      // the standard refusals
@@ -14,12 +19,16 @@
 //   DestinationPolicy::widenedBy([](auto& a) { return a.isLoopback(); });   // tests' echo peers
 
 #include <functional>
+#include <vector>
 
 #include "platform/toolkit/io/net/ip_address.h"
 
 namespace korvel::app {
 
 bool isLanProxyClient(const toolkit::io::net::IpAddress& peer);
+
+// True when `address` is one of `own` (an IPv4-mapped IPv6 address counts as its IPv4 one).
+bool isOwnAddress(const toolkit::io::net::IpAddress& address, const std::vector<toolkit::io::net::IpAddress>& own);
 
 class DestinationPolicy {
  public:

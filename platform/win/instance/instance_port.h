@@ -4,9 +4,9 @@
 //
 //   auto mutex = port.createSessionMutex("Local\\KorvelVPNDesktop");
 //   if (mutex.status == MutexStatus::alreadyExisted) {
-//     if (auto window = port.findInstanceWindow(kMainWindowClass, "KorvelVPN")) {
-//       port.restoreAndForeground(*window);
-//       port.forwardLinks(*window, arguments);
+//     if (auto window = port.findInstanceWindow(kMainWindowClass, "KorvelVPN", 100ms)) {
+//       port.restoreAndForeground(*window, 1s);
+//       port.forwardLinks(*window, arguments, 1s);
 //     }
 //   }
 //   // First instance, once it has a window system:
@@ -15,6 +15,8 @@
 // Implementations: sim (named objects and the window table of the shared SimHost) and
 // Linux (a flock'ed lock file and a Unix socket served by the first instance, both in the
 // session runtime directory; the socket has mode 0600 and serves only peers of this user).
+// A call to the running instance answers within its time limit whatever that instance does:
+// one that is stopped or hung counts as not found (or not restored, not forwarded).
 
 #include <cstdint>
 #include <filesystem>
@@ -24,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/time/clock.h"
 #include "platform/toolkit/async/executor.h"
 #include "platform/win/window/window_system.h"
 
@@ -65,13 +68,17 @@ class InstancePort {
   virtual ~InstancePort() = default;
 
   virtual SessionMutex createSessionMutex(const std::string& name) = 0;
-  // One try: the running instance's top-level window with this class and title.
-  virtual std::optional<InstanceWindow> findInstanceWindow(const std::string& className,
-                                                           const std::string& title) = 0;
-  // Shows it with the restore command and brings it to the foreground.
-  virtual bool restoreAndForeground(const InstanceWindow& window) = 0;
-  // Hands this start's launch arguments (its deep link among them) to that window's process.
-  virtual bool forwardLinks(const InstanceWindow& window, const std::vector<std::string>& arguments) = 0;
+  // One try, answered within `limit`: the running instance's top-level window with this
+  // class and title.
+  virtual std::optional<InstanceWindow> findInstanceWindow(const std::string& className, const std::string& title,
+                                                           time::Duration limit) = 0;
+  // Shows it with the restore command and brings it to the foreground; false when that did
+  // not happen within `limit`.
+  virtual bool restoreAndForeground(const InstanceWindow& window, time::Duration limit) = 0;
+  // Hands this start's launch arguments (its deep link among them) to that window's process;
+  // false when it was not taken within `limit`.
+  virtual bool forwardLinks(const InstanceWindow& window, const std::vector<std::string>& arguments,
+                            time::Duration limit) = 0;
 
   // The first instance's side: answers finds for windows of `windows`, restores and raises
   // them, and passes forwarded arguments to `onLinks`. nullptr when it cannot serve.

@@ -1,16 +1,20 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <map>
 
 #include "lib/json/json.h"
+#include "lib/json/reader.h"
 #include "lib/log/log.h"
 #include "platform/win/instance/instance_port.h"
 
@@ -22,8 +26,33 @@ constexpr const char* kTag = "instance";
 constexpr const char* kSocketName = "KorvelVPNDesktop.sock";
 // A request or reply is one short JSON line; anything longer is refused.
 constexpr std::size_t kMaxMessage = 64 * 1024;
+// Requests and replies are flat objects whose deepest member is an array of texts.
+constexpr std::size_t kMaxMessageDepth = 4;
 // Connections waiting for their request line; more are refused.
-constexpr std::size_t kMaxConnections = 16;
+constexpr std::size_t kMaxConnections = 64;
+// How long a connection may take to send its request line before it is closed.
+constexpr std::chrono::seconds kRequestTime{2};
+
+// A request or reply as the bounded reader takes it: a JSON object, nothing deeper than
+// kMaxMessageDepth, no key given twice.
+std::optional<json::Json> readMessage(std::string_view text) {
+  if (text.size() > kMaxMessage) return std::nullopt;
+  auto parsed = json::parseStrict(text, json::StrictOptions{.maxDepth = kMaxMessageDepth});
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  return std::move(parsed).value();
+}
+
+// Waits until fd is ready for `events` or the deadline passes.
+bool readyBefore(int fd, short events, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{fd, events, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 60000)));
+    if (ready > 0) return true;
+    if (ready < 0 && errno != EINTR) return false;
+  }
+}
 
 // "Local\KorvelVPNDesktop" -> "KorvelVPNDesktop": the namespace prefix is the directory.
 std::string lockFileName(const std::string& mutexName) {
@@ -52,42 +81,47 @@ class FileLock final : public NamedMutexHandle {
   int _fd;
 };
 
-// One request to the running instance: connect, send a line, read the reply line.
-std::optional<json::Json> ask(const std::filesystem::path& socketPath, const json::Json& request) {
+// One request to the running instance: connect, send a line, read the reply line, all
+// within `limit`. An instance that takes the connection and answers nothing in time (it is
+// stopped, or hung) gives no answer, like one whose backlog is full.
+std::optional<json::Json> ask(const std::filesystem::path& socketPath, const json::Json& request, time::Duration limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   sockaddr_un address{};
   if (!fillAddress(socketPath, address)) return std::nullopt;
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return std::nullopt;
-  // A hung instance must not hold the second start forever.
-  timeval timeout{2, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  // Without waiting: a full backlog answers EAGAIN at once.
   if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     ::close(fd);
     return std::nullopt;
   }
   const auto line = request.dump(-1, ' ', false, json::Json::error_handler_t::replace) + "\n";
-  std::size_t sent = 0;
-  while (sent < line.size()) {
+  for (std::size_t sent = 0; sent < line.size();) {
     const auto n = ::send(fd, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) {
+    if (n > 0) {
+      sent += static_cast<std::size_t>(n);
+    } else if (n < 0 && (errno == EAGAIN || errno == EINTR) && readyBefore(fd, POLLOUT, deadline)) {
+      continue;
+    } else {
       ::close(fd);
       return std::nullopt;
     }
-    sent += static_cast<std::size_t>(n);
   }
   ::shutdown(fd, SHUT_WR);
   std::string reply;
   char buffer[4096];
-  while (reply.size() < kMaxMessage) {
+  while (reply.size() <= kMaxMessage && reply.find('\n') == std::string::npos) {
     const auto n = ::recv(fd, buffer, sizeof buffer, 0);
-    if (n <= 0) break;
-    reply.append(buffer, static_cast<std::size_t>(n));
+    if (n > 0) {
+      reply.append(buffer, static_cast<std::size_t>(n));
+    } else if (n < 0 && (errno == EAGAIN || errno == EINTR) && readyBefore(fd, POLLIN, deadline)) {
+      continue;
+    } else {
+      break;
+    }
   }
   ::close(fd);
-  auto parsed = json::Json::parse(reply, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
-  return parsed;
+  return readMessage(std::string_view(reply).substr(0, reply.find('\n')));
 }
 
 // Serves hand-over requests on the UI thread through fd watches; no threads of its own.
@@ -105,6 +139,7 @@ class SocketHandOverService final : public HandOverService {
     _uiThread.unwatchFd(_listenWatch);
     for (auto& [fd, connection] : _connections) {
       _uiThread.unwatchFd(connection.watch);
+      _uiThread.cancel(connection.deadline);
       ::close(fd);
     }
     ::close(_listenFd);
@@ -114,6 +149,7 @@ class SocketHandOverService final : public HandOverService {
  private:
   struct Connection {
     toolkit::async::Executor::WatchId watch = 0;
+    toolkit::async::Executor::TimerId deadline = 0;
     std::string buffer;
   };
 
@@ -135,6 +171,16 @@ class SocketHandOverService final : public HandOverService {
     auto& connection = _connections[fd];
     connection.watch = _uiThread.watchFd(fd, toolkit::async::FdEvents::readable,
                                          [this, fd](toolkit::async::FdEvents) { readFrom(fd); });
+    // A connection that never completes its line must not keep its place.
+    connection.deadline = _uiThread.postAfter(kRequestTime, [this, fd] { drop(fd); });
+  }
+
+  void drop(int fd) {
+    auto it = _connections.find(fd);
+    if (it == _connections.end()) return;
+    _uiThread.unwatchFd(it->second.watch);
+    _connections.erase(it);
+    ::close(fd);
   }
 
   void readFrom(int fd) {
@@ -148,6 +194,7 @@ class SocketHandOverService final : public HandOverService {
     if (n > 0 && newline == std::string::npos && it->second.buffer.size() < kMaxMessage) return;
     std::string request = it->second.buffer.substr(0, newline == std::string::npos ? 0 : newline);
     _uiThread.unwatchFd(it->second.watch);
+    _uiThread.cancel(it->second.deadline);
     _connections.erase(it);
     const auto reply = answer(request).dump() + "\n";
     ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -155,10 +202,9 @@ class SocketHandOverService final : public HandOverService {
   }
 
   json::Json answer(const std::string& text) {
-    const auto request = json::Json::parse(text, nullptr, false);
-    if (request.is_discarded() || !request.is_object() || !request.contains("op") || !request["op"].is_string()) {
-      return {{"ok", false}};
-    }
+    const auto read = readMessage(text);
+    if (!read || !read->contains("op") || !(*read)["op"].is_string()) return {{"ok", false}};
+    const json::Json& request = *read;
     const auto op = request["op"].get<std::string>();
     if (op == "find") {
       if (!request.contains("class") || !request["class"].is_string() || !request.contains("title") ||
@@ -227,21 +273,24 @@ class LinuxInstancePort final : public InstancePort {
     return result;
   }
 
-  std::optional<InstanceWindow> findInstanceWindow(const std::string& className, const std::string& title) override {
-    const auto reply = ask(socketPath(), {{"op", "find"}, {"class", className}, {"title", title}});
+  std::optional<InstanceWindow> findInstanceWindow(const std::string& className, const std::string& title,
+                                                   time::Duration limit) override {
+    const auto reply = ask(socketPath(), {{"op", "find"}, {"class", className}, {"title", title}}, limit);
     if (!reply || !reply->value("ok", false) || !reply->contains("window") || !(*reply)["window"].is_number_unsigned()) {
       return std::nullopt;
     }
     return InstanceWindow{(*reply)["window"].get<std::uint64_t>()};
   }
 
-  bool restoreAndForeground(const InstanceWindow& window) override {
-    const auto reply = ask(socketPath(), {{"op", "restore"}, {"window", window.id}});
+  bool restoreAndForeground(const InstanceWindow& window, time::Duration limit) override {
+    const auto reply = ask(socketPath(), {{"op", "restore"}, {"window", window.id}}, limit);
     return reply && reply->value("ok", false);
   }
 
-  bool forwardLinks(const InstanceWindow& window, const std::vector<std::string>& arguments) override {
-    const auto reply = ask(socketPath(), {{"op", "links"}, {"window", window.id}, {"arguments", arguments}});
+  bool forwardLinks(const InstanceWindow& window, const std::vector<std::string>& arguments,
+                    time::Duration limit) override {
+    const auto reply =
+        ask(socketPath(), {{"op", "links"}, {"window", window.id}, {"arguments", arguments}}, limit);
     return reply && reply->value("ok", false);
   }
 
@@ -256,7 +305,8 @@ class LinuxInstancePort final : public InstancePort {
     ::unlink(path.c_str());
     // The directory is the user's alone (0700); the socket itself is narrowed right after.
     const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    if (!bound || ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 8) != 0) {
+    // As deep a backlog as the system allows: a burst of later starts waits its turn.
+    if (!bound || ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, SOMAXCONN) != 0) {
       log::error(kTag, "cannot serve the hand-over socket " + path.string() + ": " + std::strerror(errno));
       ::close(fd);
       return nullptr;

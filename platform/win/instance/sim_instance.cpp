@@ -97,7 +97,9 @@ class SimInstancePort final : public InstancePort {
     return result;
   }
 
-  std::optional<InstanceWindow> findInstanceWindow(const std::string& className, const std::string& title) override {
+  // The sim's calls are instant: the limits never run out.
+  std::optional<InstanceWindow> findInstanceWindow(const std::string& className, const std::string& title,
+                                                   time::Duration) override {
     for (const auto& record : desktop().windows().all()) {
       if (!record->info.parent && record->procedure && record->info.className == className &&
           record->info.title == title) {
@@ -107,7 +109,7 @@ class SimInstancePort final : public InstancePort {
     return std::nullopt;
   }
 
-  bool restoreAndForeground(const InstanceWindow& window) override {
+  bool restoreAndForeground(const InstanceWindow& window, time::Duration) override {
     const auto record = desktop().windows().find(window.id);
     if (!record) return false;
     record->info.visible = true;
@@ -116,7 +118,8 @@ class SimInstancePort final : public InstancePort {
     return true;
   }
 
-  bool forwardLinks(const InstanceWindow& window, const std::vector<std::string>& arguments) override {
+  bool forwardLinks(const InstanceWindow& window, const std::vector<std::string>& arguments,
+                    time::Duration) override {
     return _host.facet<sim::SimHandOver>().forward(window.id, arguments);
   }
 

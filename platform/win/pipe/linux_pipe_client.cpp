@@ -5,13 +5,15 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
 namespace korvel::platform::win {
 
-std::optional<LinuxPipeClient> LinuxPipeClient::connect(const std::filesystem::path& socketPath) {
+std::optional<LinuxPipeClient> LinuxPipeClient::connect(const std::filesystem::path& socketPath,
+                                                        std::chrono::milliseconds limit) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   const std::string& text = socketPath.native();
@@ -19,10 +21,17 @@ std::optional<LinuxPipeClient> LinuxPipeClient::connect(const std::filesystem::p
   std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return std::nullopt;
+  // A connect waits while the server's backlog is full, for the send time-out at most.
+  const auto ms = std::max<std::chrono::milliseconds::rep>(limit.count(), 1);
+  timeval timeout{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000)};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
     ::close(fd);
     return std::nullopt;
   }
+  // Writes block until the server reads, as before.
+  timeval none{};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &none, sizeof(none));
   return LinuxPipeClient(fd);
 }
 

@@ -21,7 +21,9 @@ namespace korvel::platform::win {
 
 class LinuxPipeClient {
  public:
-  static std::optional<LinuxPipeClient> connect(const std::filesystem::path& socketPath);
+  // nullopt when nobody listens there, or when the server's backlog stays full for `limit`.
+  static std::optional<LinuxPipeClient> connect(const std::filesystem::path& socketPath,
+                                                std::chrono::milliseconds limit = std::chrono::seconds(10));
 
   ~LinuxPipeClient();
   LinuxPipeClient(LinuxPipeClient&& other) noexcept;

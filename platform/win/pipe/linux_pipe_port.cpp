@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 #include <utility>
 
@@ -131,7 +132,7 @@ struct LinuxPipeListener {
     }
   }
 
-  static std::shared_ptr<LinuxPipeListener> open(const std::filesystem::path& path, PipeError& error) {
+  static std::unique_ptr<LinuxPipeListener> open(const std::filesystem::path& path, PipeError& error) {
     sockaddr_un address;
     if (!fillAddress(path, address)) {
       error = plainError(path.empty() ? "no usable runtime folder for the control socket"
@@ -144,7 +145,7 @@ struct LinuxPipeListener {
       return nullptr;
     }
 
-    auto listener = std::make_shared<LinuxPipeListener>();
+    auto listener = std::make_unique<LinuxPipeListener>();
     listener->path = path;
     const std::filesystem::path lockPath = path.string() + ".lock";
     listener->lock = Fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
@@ -199,7 +200,9 @@ struct LinuxPipeListener {
       return fail("could not bind the control socket");
     }
     if (::chmod(temp.c_str(), 0600) != 0) return fail("could not restrict the control socket");
-    if (::listen(listener->socket.get(), 16) != 0) return fail("could not listen on the control socket");
+    // As deep as the system allows: a burst of clients waits for the accept instead of being
+    // refused.
+    if (::listen(listener->socket.get(), SOMAXCONN) != 0) return fail("could not listen on the control socket");
     if (::rename(temp.c_str(), path.c_str()) != 0) return fail("could not put the control socket in place");
     struct stat made {};
     if (::lstat(path.c_str(), &made) == 0) {
@@ -210,19 +213,59 @@ struct LinuxPipeListener {
   }
 };
 
+// The port's listener and how many instances use it. Opening and closing it happen under
+// one lock, so an instance made while the last one closes waits for the old listener to be
+// gone (its lock released, its file removed) instead of finding the socket "served already".
+// Shared by the port and its instances, which may outlive it.
+struct LinuxPipeListenerSlot {
+  std::mutex mutex;
+  std::unique_ptr<LinuxPipeListener> listener;
+  std::size_t users = 0;
+
+  // The listener for one more instance, opened when there is none.
+  LinuxPipeListener* acquire(const std::filesystem::path& path, bool firstInstance, PipeError& error) {
+    std::lock_guard lock(mutex);
+    if (listener && firstInstance) {
+      error = plainError("the control socket is served already", PipeError::Kind::accessDenied);
+      return nullptr;
+    }
+    if (!listener) {
+      listener = LinuxPipeListener::open(path, error);
+      if (!listener) return nullptr;
+    }
+    ++users;
+    return listener.get();
+  }
+
+  void release() {
+    std::lock_guard lock(mutex);
+    if (users > 0 && --users == 0) listener.reset();
+  }
+};
+
 }  // namespace detail
 
 namespace {
 
 class LinuxPipeInstance final : public PipeInstance {
  public:
-  LinuxPipeInstance(std::shared_ptr<detail::LinuxPipeListener> listener, Fd cancel, PipeInstanceSettings settings)
-      : _listener(std::move(listener)), _cancel(std::move(cancel)), _settings(std::move(settings)) {}
+  LinuxPipeInstance(std::shared_ptr<detail::LinuxPipeListenerSlot> slot, detail::LinuxPipeListener* listener, Fd cancel,
+                    PipeInstanceSettings settings)
+      : _slot(std::move(slot)), _listener(listener), _cancel(std::move(cancel)), _settings(std::move(settings)) {}
   ~LinuxPipeInstance() override { close(); }
 
   PipeIo waitForClient() override {
-    const int listening = _listener ? _listener->socket.get() : -1;
-    if (connectedFd() >= 0) return PipeIo{};
+    int listening = -1;
+    {
+      std::lock_guard lock(_mutex);
+      if (_closed) return failed(plainError("the pipe instance is closed"));
+      if (_fd >= 0 && !_disconnected) return PipeIo{};
+      // A disconnected client's socket goes; the instance waits for the next one.
+      if (_fd >= 0) ::close(_fd);
+      _fd = -1;
+      _disconnected = false;
+      listening = _listener->socket.get();
+    }
     for (;;) {
       const int ready = waitFor(listening, POLLIN);
       if (ready == kCancelled) return PipeIo{PipeIo::Status::cancelled, 0, {}};
@@ -290,11 +333,13 @@ class LinuxPipeInstance final : public PipeInstance {
 
   void disconnect() override {
     std::lock_guard lock(_mutex);
-    if (!_closed && _fd >= 0) ::shutdown(_fd, SHUT_RDWR);
+    if (_closed || _fd < 0) return;
+    // Shut down, not closed: another thread may be waiting on the descriptor.
+    ::shutdown(_fd, SHUT_RDWR);
+    _disconnected = true;
   }
 
   void close() override {
-    std::shared_ptr<detail::LinuxPipeListener> listener;
     {
       std::lock_guard lock(_mutex);
       if (_closed) return;
@@ -302,9 +347,10 @@ class LinuxPipeInstance final : public PipeInstance {
       if (_fd >= 0) ::close(_fd);
       _fd = -1;
       _cancel.reset();
-      listener = std::move(_listener);
+      _listener = nullptr;
     }
-    // The last instance takes the socket file with it, outside the lock.
+    // The last instance takes the listener and the socket file with it.
+    _slot->release();
   }
 
  private:
@@ -352,16 +398,20 @@ class LinuxPipeInstance final : public PipeInstance {
   static PipeIo failed(PipeError error) { return PipeIo{PipeIo::Status::failed, 0, std::move(error)}; }
 
   std::mutex _mutex;
-  std::shared_ptr<detail::LinuxPipeListener> _listener;
+  std::shared_ptr<detail::LinuxPipeListenerSlot> _slot;
+  // Valid while the instance is open: its use keeps the slot's listener.
+  detail::LinuxPipeListener* _listener;
   Fd _cancel;
   PipeInstanceSettings _settings;
   int _fd = -1;
+  bool _disconnected = false;
   bool _closed = false;
 };
 
 }  // namespace
 
-LinuxPipePort::LinuxPipePort(std::filesystem::path socketPath) : _socketPath(std::move(socketPath)) {}
+LinuxPipePort::LinuxPipePort(std::filesystem::path socketPath)
+    : _socketPath(std::move(socketPath)), _slot(std::make_shared<detail::LinuxPipeListenerSlot>()) {}
 
 LinuxPipePort::~LinuxPipePort() = default;
 
@@ -370,18 +420,10 @@ ProcessUser LinuxPipePort::readProcessUser() { return ProcessUser{std::to_string
 PipeOpen LinuxPipePort::createInstance(const PipeInstanceSettings& settings) {
   Fd cancel(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (!cancel.valid()) return PipeOpen{nullptr, errnoError(errno, "could not make the pipe's cancel event")};
-  std::lock_guard lock(_mutex);
-  std::shared_ptr<detail::LinuxPipeListener> listener = _listener.lock();
-  if (listener && settings.firstInstance) {
-    return PipeOpen{nullptr, plainError("the control socket is served already", PipeError::Kind::accessDenied)};
-  }
-  if (!listener) {
-    PipeError error;
-    listener = detail::LinuxPipeListener::open(_socketPath, error);
-    if (!listener) return PipeOpen{nullptr, error};
-    _listener = listener;
-  }
-  return PipeOpen{std::make_shared<LinuxPipeInstance>(std::move(listener), std::move(cancel), settings), {}};
+  PipeError error;
+  detail::LinuxPipeListener* listener = _slot->acquire(_socketPath, settings.firstInstance, error);
+  if (!listener) return PipeOpen{nullptr, error};
+  return PipeOpen{std::make_shared<LinuxPipeInstance>(_slot, listener, std::move(cancel), settings), {}};
 }
 
 }  // namespace korvel::platform::win

@@ -8,22 +8,24 @@
 // appears under its name, and a lock file beside it (<path>.lock, flock) is held while any
 // instance lives, so a second server on the path fails with accessDenied. An existing file
 // at the path is replaced only when it is a socket owned by this user and nobody listens
-// on it; anything else there is left alone and the open fails.
+// on it; anything else there is left alone and the open fails. The listening socket's
+// backlog is as deep as the system allows.
 //
 // Every instance waits on the one listening socket; a connecting peer whose uid the
 // instance's security does not allow (SO_PEERCRED) is closed at once and the instance goes
-// on waiting. The socket file goes when the last instance does.
+// on waiting. A disconnected instance waits for a new client when asked to. The socket file
+// goes when the last instance does; the next instance made after that makes it again, never
+// racing with the old one's end.
 
 #include <filesystem>
 #include <memory>
-#include <mutex>
 
 #include "platform/win/pipe/pipe_port.h"
 
 namespace korvel::platform::win {
 
 namespace detail {
-struct LinuxPipeListener;
+struct LinuxPipeListenerSlot;
 }
 
 class LinuxPipePort final : public PipePort {
@@ -38,8 +40,7 @@ class LinuxPipePort final : public PipePort {
 
  private:
   std::filesystem::path _socketPath;
-  std::mutex _mutex;
-  std::weak_ptr<detail::LinuxPipeListener> _listener;
+  std::shared_ptr<detail::LinuxPipeListenerSlot> _slot;
 };
 
 }  // namespace korvel::platform::win

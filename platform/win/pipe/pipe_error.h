@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/win/errors/win32_error.h"
+
 namespace korvel::platform::win {
 
 struct PipeError {
@@ -20,22 +22,12 @@ struct PipeError {
   };
 
   Kind kind = Kind::other;
-  // The system's own code: a Win32 error code in the sim, errno on Linux.
+  // The system's own code: a Win32 error code (win32_error.h) in the sim, errno on Linux.
   std::uint32_t code = 0;
   // Readable text for messages and logs ("windows error 5", "Permission denied (errno 13)").
   std::string text;
 
   friend bool operator==(const PipeError&, const PipeError&) = default;
 };
-
-// "windows error " followed by the code as an unsigned decimal number.
-std::string WindowsErrorText(std::uint32_t code);
-
-// The Win32 codes the sim reports.
-inline constexpr std::uint32_t kErrorFileNotFound = 2;
-inline constexpr std::uint32_t kErrorAccessDenied = 5;
-inline constexpr std::uint32_t kErrorBrokenPipe = 109;
-inline constexpr std::uint32_t kErrorPipeNotConnected = 233;
-inline constexpr std::uint32_t kErrorOperationAborted = 995;
 
 }  // namespace korvel::platform::win

@@ -9,7 +9,9 @@
 //                                                       // ended when the client closed
 //   PipeIo put = instance->write(line);                 // ok once every byte is in the pipe
 //   instance->cancelIo();                               // any thread: wakes every blocked call
-//   instance->disconnect();                             // any thread: drops the client
+//   instance->disconnect();                             // any thread: drops the client;
+//                                                       // a later waitForClient() waits for
+//                                                       // the next one (DisconnectNamedPipe)
 //   instance->close();                                  // the last user, once nobody waits
 //
 // One thread may read while another writes and a third cancels. Cancelling is sticky: a
@@ -50,7 +52,8 @@ class PipeInstance {
   virtual ~PipeInstance() = default;
 
   // Blocks until a client connects to this instance (ok). A client that connected before the
-  // call counts as connected at once.
+  // call counts as connected at once. After disconnect() it waits for a new client; only
+  // while no other thread uses the instance.
   virtual PipeIo waitForClient() = 0;
   // Blocks until at least one byte arrived and answers up to buffer.size() bytes of it
   // (ok), or until the client closed its end and everything it wrote was read (ended).

@@ -53,7 +53,7 @@ namespace {
 using detail::SimPipeLink;
 using detail::SimPipeState;
 
-PipeError simError(PipeError::Kind kind, std::uint32_t code) { return PipeError{kind, code, WindowsErrorText(code)}; }
+PipeError simError(PipeError::Kind kind, Win32Error error) { return PipeError{kind, code(error), WindowsErrorText(error)}; }
 
 PipeIo cancelledIo(std::size_t bytes = 0) { return PipeIo{PipeIo::Status::cancelled, bytes, {}}; }
 
@@ -65,8 +65,9 @@ class SimPipeInstance final : public PipeInstance {
 
   PipeIo waitForClient() override {
     std::unique_lock lock(_state->mutex);
-    if (_closed) return failedIo(kErrorPipeNotConnected);
-    if (_link) return PipeIo{};
+    if (_closed) return failedIo(Win32Error::pipeNotConnected);
+    if (_link && !_link->serverClosed) return PipeIo{};
+    _link.reset();  // a disconnected client: the instance waits for the next one
     auto& entry = _state->names[_name];
     ++entry.waiting;
     _state->notify();
@@ -83,7 +84,7 @@ class SimPipeInstance final : public PipeInstance {
 
   PipeIo read(std::span<std::uint8_t> buffer) override {
     std::unique_lock lock(_state->mutex);
-    if (!_link) return failedIo(kErrorPipeNotConnected);
+    if (!_link) return failedIo(Win32Error::pipeNotConnected);
     _state->changed.wait(lock, [&] {
       return cancelled() || !_link->toServer.empty() || _link->clientClosed || _link->serverClosed;
     });
@@ -99,7 +100,7 @@ class SimPipeInstance final : public PipeInstance {
 
   PipeIo write(std::span<const std::uint8_t> bytes) override {
     std::unique_lock lock(_state->mutex);
-    if (!_link) return failedIo(kErrorPipeNotConnected);
+    if (!_link) return failedIo(Win32Error::pipeNotConnected);
     std::size_t written = 0;
     while (written < bytes.size()) {
       _state->changed.wait(lock, [&] {
@@ -108,7 +109,7 @@ class SimPipeInstance final : public PipeInstance {
       });
       if (cancelled()) return cancelledIo(written);
       if (_link->clientClosed || _link->serverClosed) {
-        PipeIo io = failedIo(kErrorBrokenPipe);
+        PipeIo io = failedIo(Win32Error::brokenPipe);
         io.error.kind = PipeError::Kind::disconnected;
         io.bytes = written;
         return io;
@@ -157,8 +158,8 @@ class SimPipeInstance final : public PipeInstance {
  private:
   // Under the mutex.
   bool cancelled() const { return _cancelRequested && !_state->holdCancellation; }
-  PipeIo failedIo(std::uint32_t code) const {
-    return PipeIo{PipeIo::Status::failed, 0, simError(PipeError::Kind::other, code)};
+  PipeIo failedIo(Win32Error error) const {
+    return PipeIo{PipeIo::Status::failed, 0, simError(PipeError::Kind::other, error)};
   }
 
   std::shared_ptr<SimPipeState> _state;
@@ -270,13 +271,13 @@ SimPipeTable::Connect SimPipeTable::connect(std::string_view name, std::optional
   const std::string who = user ? *user : _state->processUser;
   auto it = _state->names.find(name);
   if (it == _state->names.end()) {
-    return Connect{nullptr, simError(PipeError::Kind::notFound, kErrorFileNotFound)};
+    return Connect{nullptr, simError(PipeError::Kind::notFound, Win32Error::fileNotFound)};
   }
   const PipeSecurity& security = it->second.security;
   const bool allowed =
       who == security.user || (security.administrators && _state->administrators.contains(who));
   if (!allowed) {
-    return Connect{nullptr, simError(PipeError::Kind::accessDenied, kErrorAccessDenied)};
+    return Connect{nullptr, simError(PipeError::Kind::accessDenied, Win32Error::accessDenied)};
   }
   auto link = std::make_shared<SimPipeLink>();
   link->user = who;
@@ -330,7 +331,7 @@ PipeOpen SimPipeTable::createInstance(const PipeInstanceSettings& settings) {
   std::lock_guard lock(_state->mutex);
   auto [it, made] = _state->names.try_emplace(settings.name);
   if (!made && settings.firstInstance) {
-    return PipeOpen{nullptr, simError(PipeError::Kind::accessDenied, kErrorAccessDenied)};
+    return PipeOpen{nullptr, simError(PipeError::Kind::accessDenied, Win32Error::accessDenied)};
   }
   if (made) it->second.security = settings.security;
   ++it->second.instances;

@@ -27,12 +27,13 @@ namespace sim {
 class SimHost;
 }
 
+// The Win32 results named here are those of the one table, platform/win/errors/win32_error.h.
 enum class TaskCode {
   ok,
   failed,        // any other failure
-  fileNotFound,  // HRESULT of Win32 error 2: the task does not exist
-  pathNotFound,  // HRESULT of Win32 error 3: the folder does not exist
-  accessDenied,
+  fileNotFound,  // the HRESULT of Win32Error::fileNotFound: the task does not exist
+  pathNotFound,  // the HRESULT of Win32Error::pathNotFound: the folder does not exist
+  accessDenied,  // the HRESULT of Win32Error::accessDenied
 };
 
 // How a definition is registered.

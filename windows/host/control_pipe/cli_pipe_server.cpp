@@ -1,5 +1,6 @@
 #include "windows/host/control_pipe/cli_pipe_server.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -14,6 +15,7 @@
 
 #include "lib/log/log.h"
 #include "platform/win/window/message_window.h"
+#include "windows/errors/channel_error.h"
 
 namespace korvel::runner {
 
@@ -45,6 +47,9 @@ struct Connection {
   std::size_t pendingBytes = 0;
   bool closed = false;
   int handleUsers = 2;
+  // Bytes handed to the app (queued or in its hands) that it has not answered for yet.
+  // Guarded by the server's event lock.
+  std::size_t unanswered = 0;
   // The server ended the connection (stop, or the client stopped reading); read without
   // the connection's lock by a reader waiting for room in the event queue.
   std::atomic<bool> cancelled{false};
@@ -55,6 +60,8 @@ struct Event {
   Kind kind;
   std::int64_t connection;
   channels::Bytes bytes;
+  // For data: whose budget the bytes count against until the app answers.
+  std::shared_ptr<Connection> source;
 };
 
 }  // namespace
@@ -77,15 +84,17 @@ struct CliPipeServer::Shared {
   std::mutex eventLock;
   std::condition_variable eventSpace;
   std::deque<Event> events;
-  std::size_t queuedEventBytes = 0;
   // Null before the first start and after shutdown. Posted to under eventLock, so a post
   // never races with the window's end.
   std::shared_ptr<platform::win::MessageWindow> window;
   std::function<void()> dispatch;
 
+  // The count of pipe threads, the clients being served and the stop request; the condition
+  // wakes on every change of them.
   std::mutex workersLock;
   std::condition_variable workersChanged;
   int runningWorkers = 0;
+  std::size_t liveConnections = 0;
   bool stopping = false;
 
   void AdjustWorkerCount(int delta) {
@@ -101,31 +110,75 @@ struct CliPipeServer::Shared {
     return stopping;
   }
 
+  void AdjustConnectionCount(int delta) {
+    {
+      std::lock_guard lock(workersLock);
+      liveConnections = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(liveConnections) + delta);
+    }
+    workersChanged.notify_all();
+  }
+
+  // The accept thread: waits until fewer than the limit of clients are served. False when
+  // the server stops meanwhile.
+  bool WaitForRoom() {
+    std::unique_lock lock(workersLock);
+    workersChanged.wait(lock, [&] { return stopping || liveConnections < limits.maxConnections; });
+    return !stopping;
+  }
+
+  // The accept thread's back-off: false when the server stops meanwhile.
+  bool WaitOut(std::chrono::milliseconds delay) {
+    std::unique_lock lock(workersLock);
+    return !workersChanged.wait_for(lock, delay, [&] { return stopping; });
+  }
+
   // Any thread. Open and close events always queue (there are two per connection); see
   // PostData for the bound on data.
   void PostEvent(Event event) {
     std::lock_guard lock(eventLock);
     if (!window) return;
-    queuedEventBytes += event.bytes.size();
     events.push_back(std::move(event));
     window->post(dispatch);
   }
 
-  // Reader threads: waits while the queued data is over its bound, so a UI thread that
-  // falls behind slows the readers (and through the pipe, the clients) instead of letting
-  // the queue grow. False when the chunk was not queued: the connection was ended by the
-  // server meanwhile, or the server is shut down.
-  bool PostData(Connection& connection, channels::Bytes bytes) {
+  // Reader threads: waits while the client's bytes that the app has not answered for are
+  // at their bound, so an app that falls behind slows this client's reader (and through
+  // the pipe, the client) instead of holding its bytes without end. A chunk always goes
+  // when nothing of the client is unanswered. False when the chunk was not queued: the
+  // connection was ended by the server meanwhile, or the server is shut down.
+  bool PostData(const std::shared_ptr<Connection>& connection, channels::Bytes bytes) {
     std::unique_lock lock(eventLock);
     eventSpace.wait(lock, [&] {
-      return !window || connection.cancelled.load() || events.empty() ||
-             queuedEventBytes + bytes.size() <= limits.maxQueuedEventBytes;
+      return !window || connection->cancelled.load() || connection->unanswered == 0 ||
+             connection->unanswered + bytes.size() <= limits.maxUnansweredBytesPerClient;
     });
-    if (!window || connection.cancelled.load()) return false;
-    queuedEventBytes += bytes.size();
-    events.push_back(Event{Event::Kind::data, connection.id, std::move(bytes)});
+    if (!window || connection->cancelled.load()) return false;
+    connection->unanswered += bytes.size();
+    events.push_back(Event{Event::Kind::data, connection->id, std::move(bytes), connection});
     window->post(dispatch);
     return true;
+  }
+
+  // The app answered a data event: its bytes no longer count against the client.
+  void Answered(Connection& connection, std::size_t bytes) {
+    {
+      std::lock_guard lock(eventLock);
+      connection.unanswered -= std::min(connection.unanswered, bytes);
+    }
+    eventSpace.notify_all();
+  }
+
+  // Drops the data of a connection the server ended that the app has not been given yet.
+  void DropQueuedData(std::int64_t id) {
+    {
+      std::lock_guard lock(eventLock);
+      std::erase_if(events, [&](const Event& event) {
+        if (event.kind != Event::Kind::data || event.connection != id) return false;
+        event.source->unanswered -= std::min(event.source->unanswered, event.bytes.size());
+        return true;
+      });
+    }
+    eventSpace.notify_all();
   }
 
   // Wakes readers waiting for room so they look at their connection again.
@@ -136,22 +189,20 @@ struct CliPipeServer::Shared {
 
   std::optional<Event> TakeEvent() {
     std::optional<Event> event;
-    {
-      std::lock_guard lock(eventLock);
-      if (events.empty()) return std::nullopt;
-      event = std::move(events.front());
-      events.pop_front();
-      queuedEventBytes -= event->bytes.size();
-    }
-    eventSpace.notify_all();
+    std::lock_guard lock(eventLock);
+    if (events.empty()) return std::nullopt;
+    event = std::move(events.front());
+    events.pop_front();
     return event;
   }
 
   void ClearEvents() {
     {
       std::lock_guard lock(eventLock);
+      for (const Event& event : events) {
+        if (event.source) event.source->unanswered -= std::min(event.source->unanswered, event.bytes.size());
+      }
       events.clear();
-      queuedEventBytes = 0;
     }
     eventSpace.notify_all();
   }
@@ -244,8 +295,9 @@ void EndUnreadConnection(Shared& shared, const std::shared_ptr<Connection>& conn
     auto it = shared.connections.find(connection->id);
     if (it != shared.connections.end() && it->second == connection) shared.connections.erase(it);
   }
-  shared.PostEvent(Event{Event::Kind::close, connection->id, {}});
+  shared.PostEvent(Event{Event::Kind::close, connection->id, {}, nullptr});
   ReleaseConnectionHandle(*connection);
+  shared.AdjustConnectionCount(-1);
 }
 
 void CliPipeReadLoop(std::shared_ptr<Shared> shared, std::shared_ptr<Connection> connection) {
@@ -259,7 +311,7 @@ void CliPipeReadLoop(std::shared_ptr<Shared> shared, std::shared_ptr<Connection>
     const PipeIo io = pipe->read(buffer);
     if (!io.ok() || io.bytes == 0) break;
     channels::Bytes chunk(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(io.bytes));
-    if (!shared->PostData(*connection, std::move(chunk))) break;
+    if (!shared->PostData(connection, std::move(chunk))) break;
   }
   {
     std::lock_guard lock(connection->lock);
@@ -271,8 +323,9 @@ void CliPipeReadLoop(std::shared_ptr<Shared> shared, std::shared_ptr<Connection>
     auto it = shared->connections.find(connection->id);
     if (it != shared->connections.end() && it->second == connection) shared->connections.erase(it);
   }
-  shared->PostEvent(Event{Event::Kind::close, connection->id, {}});
+  shared->PostEvent(Event{Event::Kind::close, connection->id, {}, nullptr});
   ReleaseConnectionHandle(*connection);
+  shared->AdjustConnectionCount(-1);
   shared->AdjustWorkerCount(-1);
 }
 
@@ -303,26 +356,72 @@ void CliPipeWriteLoop(std::shared_ptr<Shared> shared, std::shared_ptr<Connection
   shared->AdjustWorkerCount(-1);
 }
 
+// A failing accept is logged once, waited out with a growing delay and tried again; the
+// first success after it is logged too.
+class AcceptBackoff {
+ public:
+  explicit AcceptBackoff(const CliPipeServerLimits& limits) : _limits(limits), _delay(limits.acceptBackoff) {}
+
+  // False when the server stopped during the wait.
+  bool failed(Shared& shared, const std::string& why) {
+    if (!_failing) CliPipeLog(why);
+    _failing = true;
+    const bool running = shared.WaitOut(_delay);
+    _delay = std::min(_delay * 2, _limits.acceptBackoffMax);
+    return running;
+  }
+  void succeeded() {
+    if (_failing) CliPipeLog("accepting clients again");
+    _failing = false;
+    _delay = _limits.acceptBackoff;
+  }
+
+ private:
+  const CliPipeServerLimits& _limits;
+  std::chrono::milliseconds _delay;
+  bool _failing = false;
+};
+
+std::shared_ptr<PipeInstance> PendingInstance(Shared& shared) {
+  std::lock_guard lock(shared.pendingLock);
+  return shared.pending;
+}
+
+// The accept thread. An instance is pending from the start until the stop: the next one is
+// made before a connected one goes to its client, and when none can be made the connected
+// client is refused and its instance waits again. So the pipe never stops being served
+// while the server runs.
 void CliPipeAcceptLoop(std::shared_ptr<Shared> shared, PipePort* pipes) {
-  std::shared_ptr<PipeInstance> instance;
-  {
-    std::lock_guard lock(shared->pendingLock);
-    instance = shared->pending;
-  }
+  AcceptBackoff backoff(shared->limits);
   PipeSecurity security;
-  std::string failure;
-  if (!BuildPipeSecurity(*pipes, security, failure)) {
-    CliPipeLog("cannot secure further pipe instances: " + failure);
-    shared->ClosePendingInstance();
-    shared->AdjustWorkerCount(-1);
-    return;
-  }
-  while (instance) {
-    const PipeIo wait = instance->waitForClient();
-    if (shared->isStopping() || !wait.ok()) {
+  for (std::string failure; !BuildPipeSecurity(*pipes, security, failure);) {
+    if (!backoff.failed(*shared, "cannot secure further pipe instances: " + failure)) {
       shared->ClosePendingInstance();
-      break;
+      shared->AdjustWorkerCount(-1);
+      return;
     }
+  }
+  while (shared->WaitForRoom()) {
+    const std::shared_ptr<PipeInstance> instance = PendingInstance(*shared);
+    if (!instance) break;
+    const PipeIo wait = instance->waitForClient();
+    if (shared->isStopping()) break;
+    if (!wait.ok()) {
+      // A client that came and went, or no descriptor to take it with: the instance waits
+      // for the next client after a pause.
+      instance->disconnect();
+      const std::string why = wait.status == PipeIo::Status::failed ? wait.error.text : "the wait ended";
+      if (!backoff.failed(*shared, "could not accept a client: " + why)) break;
+      continue;
+    }
+    PipeOpen next = pipes->createInstance(InstanceSettings(security, false));
+    if (!next.instance) {
+      instance->disconnect();  // refused: this instance serves the name until the next can be made
+      if (!backoff.failed(*shared, "could not open the next pipe instance: " + next.error.text)) break;
+      continue;
+    }
+    backoff.succeeded();
+
     std::shared_ptr<Connection> connection;
     {
       std::lock_guard lock(shared->connectionsLock);
@@ -334,15 +433,20 @@ void CliPipeAcceptLoop(std::shared_ptr<Shared> shared, PipePort* pipes) {
       }
     }
     if (!connection) {
-      shared->ClosePendingInstance();
+      next.instance->close();
       break;
     }
+    shared->AdjustConnectionCount(+1);
     {
+      // The connection owns the connected instance now; the next one waits in its place.
       std::lock_guard lock(shared->pendingLock);
-      shared->pending.reset();  // the connection owns the instance now
+      shared->pending = next.instance;
+      // Cancelling sticks, so a stop that looked for the pending instance before it was
+      // stored here is caught now and the next wait returns at once.
+      if (shared->isStopping()) next.instance->cancelIo();
     }
     // Before the reader starts, so the app sees "onOpen" before any "onData".
-    shared->PostEvent(Event{Event::Kind::open, connection->id, {}});
+    shared->PostEvent(Event{Event::Kind::open, connection->id, {}, nullptr});
     if (!StartWorker(*shared, [shared, connection] { CliPipeReadLoop(shared, connection); })) {
       {
         std::lock_guard lock(connection->lock);
@@ -352,19 +456,8 @@ void CliPipeAcceptLoop(std::shared_ptr<Shared> shared, PipePort* pipes) {
     } else if (!StartWorker(*shared, [shared, connection] { CliPipeWriteLoop(shared, connection); })) {
       ReleaseConnectionHandle(*connection);  // the writer's share; lines are never written
     }
-
-    PipeOpen next = pipes->createInstance(InstanceSettings(security, false));
-    if (!next.instance) {
-      CliPipeLog("could not open the next pipe instance: " + next.error.text);
-      break;
-    }
-    instance = next.instance;
-    std::lock_guard lock(shared->pendingLock);
-    shared->pending = instance;
-    // Cancelling sticks, so a stop that looked for the pending instance before it was
-    // stored here is caught now and the wait above returns at once.
-    if (shared->isStopping()) instance->cancelIo();
   }
+  shared->ClosePendingInstance();
   shared->AdjustWorkerCount(-1);
 }
 
@@ -387,26 +480,26 @@ void CliPipeServer::HandleCliMethodCall(const channels::MethodCall& call, channe
     if (Start(failure)) {
       result.success(true);
     } else {
-      result.error("PIPE_UNAVAILABLE", failure);
+      AnswerChannelError(result, ChannelErrorCode::pipeUnavailable, failure);
     }
   } else if (call.method == "stop") {
     Stop();
     result.success();
   } else if (call.method == "send") {
     if (!call.argumentMap()) {
-      result.error("INVALID_ARGS", "Expected map arguments");
+      AnswerChannelError(result, channel_error::kExpectedMapArguments);
       return;
     }
     const channels::EncodableValue* connection = call.argument("connection");
     const channels::EncodableValue* line = call.argument("line");
     if (!connection || !line) {
-      result.error("MISSING_ARGS", "connection and line are required");
+      AnswerChannelError(result, channel_error::kSendArgumentsMissing);
       return;
     }
     const std::optional<std::int64_t> id = connection->asInteger();
     const std::string* text = line->getIf<std::string>();
     if (!id || !text) {
-      result.error("INVALID_ARGS", "connection must be an int, line a string");
+      AnswerChannelError(result, channel_error::kSendArgumentTypes);
       return;
     }
     QueueLine(*id, *text);
@@ -463,6 +556,7 @@ void CliPipeServer::Stop() {
     std::lock_guard lock(_shared->workersLock);
     _shared->stopping = true;
   }
+  _shared->workersChanged.notify_all();  // an accept thread waiting for room or backing off
   {
     std::lock_guard lock(_shared->pendingLock);
     if (_shared->pending) _shared->pending->cancelIo();
@@ -528,6 +622,7 @@ void CliPipeServer::QueueLine(std::int64_t connection, std::string line) {
     }
   }
   if (dropped) {
+    _shared->DropQueuedData(connection);
     _shared->WakeEventWaiters();
     CliPipeLog("dropping connection " + std::to_string(connection) + ": it does not read what it is sent");
   }
@@ -541,10 +636,19 @@ void CliPipeServer::DispatchEvents() {
       case Event::Kind::open:
         _channel->invokeMethodWithoutReply("onOpen", std::move(arguments));
         break;
-      case Event::Kind::data:
+      case Event::Kind::data: {
+        // The app's answer says it has taken the bytes: only then do they stop counting
+        // against the client. Any answer counts, an error or no handler too.
+        const std::size_t size = event->bytes.size();
         arguments.set("bytes", channels::EncodableValue(std::move(event->bytes)));
-        _channel->invokeMethodWithoutReply("onData", std::move(arguments));
+        std::weak_ptr<Shared> shared = _shared;
+        _channel->invokeMethod("onData", std::move(arguments))
+            .onComplete([shared, source = std::move(event->source), size](const auto& answer) {
+              answer.ignore();
+              if (auto alive = shared.lock()) alive->Answered(*source, size);
+            });
         break;
+      }
       case Event::Kind::close:
         _channel->invokeMethodWithoutReply("onClose", std::move(arguments));
         break;

@@ -17,8 +17,15 @@
 //
 // Bounds: a client keeps at most maxPendingOutgoingBytes of lines waiting to be written; a
 // client that stops reading is dropped (disconnected, "onClose") when a line would go past
-// it. Data events waiting for the UI thread are held to maxQueuedEventBytes: readers wait
-// (and so stop reading their clients) until the UI thread has drained the queue.
+// it, and its data not yet handed to the app goes with it. The app answers each "onData"
+// once it has taken the bytes; a client's reader stops reading (and so holds the client
+// back) while maxUnansweredBytesPerClient of its bytes are unanswered. At most
+// maxConnections clients are served at once; later ones wait to be accepted.
+//
+// The pipe is served from "start" to "stop" without a gap: the next instance is made before
+// a connected one is handed to its client, so the name never goes unserved. A failed
+// accept, or a next instance that cannot be made, is logged once, waited out (acceptBackoff,
+// doubling up to acceptBackoffMax) and tried again; the client it concerned is refused.
 //
 // Stop waits at most stopWait for the pipe threads. A thread still running after that
 // only touches state it shares with the server by shared ownership, and finds it closed:
@@ -44,7 +51,11 @@ namespace korvel::runner {
 struct CliPipeServerLimits {
   std::chrono::milliseconds stopWait{3000};
   std::size_t maxPendingOutgoingBytes = std::size_t{1} << 20;
-  std::size_t maxQueuedEventBytes = std::size_t{1} << 20;
+  std::size_t maxUnansweredBytesPerClient = std::size_t{256} << 10;
+  // The pipe's instance limit (PIPE_UNLIMITED_INSTANCES).
+  std::size_t maxConnections = 255;
+  std::chrono::milliseconds acceptBackoff{50};
+  std::chrono::milliseconds acceptBackoffMax{2000};
 };
 
 class CliPipeServer {

@@ -1,5 +1,7 @@
 #include "windows/host/entry/runner_entry.h"
 
+#include <algorithm>
+
 #include "lib/log/log.h"
 #include "platform/plugins/app_links/app_links.h"
 #include "windows/host/entry/launch_arguments.h"
@@ -17,20 +19,30 @@ constexpr const char* kTag = "runner";
 // The running instance as the app-links plugin's forwarding sees it.
 class InstanceHandoverTarget final : public plugins::HandoverTarget {
  public:
-  InstanceHandoverTarget(pw::InstancePort& instance, pw::InstanceWindow window)
-      : _instance(instance), _window(window) {}
-  bool deliverLink(const std::string& link) override { return _instance.forwardLinks(_window, {link}); }
+  InstanceHandoverTarget(pw::InstancePort& instance, pw::InstanceWindow window, time::Duration limit)
+      : _instance(instance), _window(window), _limit(limit) {}
+  bool deliverLink(const std::string& link) override { return _instance.forwardLinks(_window, {link}, _limit); }
 
  private:
   pw::InstancePort& _instance;
   pw::InstanceWindow _window;
+  time::Duration _limit;
 };
 
+// The search ends after its tries or its time, whichever comes first: a running instance
+// that takes the request and never answers (stopped, hung) uses up the time, not 50 times a
+// wait of its own.
 int HandOverToRunningInstance(RunnerPorts& ports) {
+  const time::Clock& clock = ports.uiThread->clock();
+  const time::MonoTime deadline = clock.now() + kHandOverTries * kHandOverRetryInterval;
   for (int attempt = 0; attempt < kHandOverTries; ++attempt) {
-    if (const auto window = ports.instance->findInstanceWindow(kMainWindowClassName, kMainWindowTitle)) {
-      ports.instance->restoreAndForeground(*window);
-      InstanceHandoverTarget target(*ports.instance, *window);
+    const time::Duration left = deadline - clock.now();
+    if (left <= time::Duration::zero()) break;
+    if (const auto window = ports.instance->findInstanceWindow(kMainWindowClassName, kMainWindowTitle, left)) {
+      // Found late in the search, the last steps still get a little time of their own.
+      const time::Duration stepLimit = std::max<time::Duration>(deadline - clock.now(), kHandOverStepMinimum);
+      ports.instance->restoreAndForeground(*window, stepLimit);
+      InstanceHandoverTarget target(*ports.instance, *window, stepLimit);
       plugins::forwardLinkTo(target, ReadLaunchArguments(*ports.commandLine));
       log::info(kTag, "handed over to the running instance");
       return 0;

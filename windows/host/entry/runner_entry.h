@@ -4,8 +4,9 @@
 //
 // One instance per user session ("Local\KorvelVPNDesktop"). A second start looks for the
 // running instance's main window (its class and the exact title "KorvelVPN") up to 50
-// times, 100 ms apart; found, it restores it, brings it to the front, forwards its deep link
-// and answers 0; not found, it answers 1 without forwarding or making a window. The first
+// times, 100 ms apart, and for 5 s in all however long each try takes; found, it restores
+// it, brings it to the front, forwards its deep link and answers 0; not found, it answers 1
+// without forwarding or making a window. The first
 // instance serves the hand-over, builds the engine project from the data folder with the
 // launch arguments, creates the main window (400 x 720 logical pixels) and runs the message
 // loop until the window is destroyed; then it answers 0. The mutex or the window failing
@@ -28,6 +29,8 @@ inline constexpr const char* kSingleInstanceMutexName = "Local\\KorvelVPNDesktop
 inline constexpr const char* kMainWindowTitle = "KorvelVPN";
 inline constexpr int kHandOverTries = 50;
 inline constexpr std::chrono::milliseconds kHandOverRetryInterval{100};
+// Restoring and forwarding once the window is found get at least this long each.
+inline constexpr std::chrono::seconds kHandOverStepMinimum{1};
 inline constexpr int kMainWindowWidth = 400;
 inline constexpr int kMainWindowHeight = 720;
 

@@ -9,14 +9,6 @@ namespace korvel::runner {
 namespace channels = toolkit::channels;
 namespace win = platform::win;
 
-namespace {
-
-void replyExportFailed(const channels::MethodResult& result, const char* message) {
-  result.error("EXPORT_FAILED", message);
-}
-
-}  // namespace
-
 ArtifactExportChannel::ArtifactExportChannel(win::SaveDialogPort& dialogs, win::FilePort& files,
                                              const win::IdentityPort& identity)
     : _dialogs(dialogs), _files(files), _processId(identity.processId()), _alive(std::make_shared<bool>(true)) {}
@@ -29,8 +21,8 @@ void ArtifactExportChannel::HandleMethodCall(channels::MethodCall call, channels
     return;
   }
   auto read = ReadArtifactRequest(call.arguments);
-  if (auto* refused = std::get_if<ArtifactRequestError>(&read)) {
-    result.error(refused->code, refused->message);
+  if (auto* refused = std::get_if<ChannelError>(&read)) {
+    AnswerChannelError(result, *refused);
     return;
   }
   auto request = std::make_shared<ArtifactRequest>(std::move(std::get<ArtifactRequest>(read)));
@@ -38,7 +30,7 @@ void ArtifactExportChannel::HandleMethodCall(channels::MethodCall call, channels
   dialog.suggestedName = request->fileName;
   _dialogs.show(dialog, [this, alive = _alive, request, result](win::SaveDialogAnswer answer) {
     if (!*alive) {
-      result.error("SHUTTING_DOWN", "The window is closing");
+      AnswerChannelError(result, channel_error::kWindowClosing);
       return;
     }
     OnDialogAnswer(*request, answer, result);
@@ -52,7 +44,7 @@ void ArtifactExportChannel::OnDialogAnswer(const ArtifactRequest& request, const
     return;
   }
   if (answer.kind == win::SaveDialogAnswer::Kind::error || answer.path.empty()) {
-    result.error("EXPORT_UNAVAILABLE", "Windows save dialog failed");
+    AnswerChannelError(result, channel_error::kSaveDialogFailed);
     return;
   }
   WriteChosenFile(answer.path, request, result);
@@ -76,7 +68,7 @@ void ArtifactExportChannel::WriteChosenFile(const std::string& target, const Art
     file = std::move(created.file);
   }
   if (!file) {
-    replyExportFailed(result, "Could not create a temporary export document");
+    AnswerChannelError(result, channel_error::kExportTemporaryNotCreated);
     return;
   }
 
@@ -96,12 +88,12 @@ void ArtifactExportChannel::WriteChosenFile(const std::string& target, const Art
   file.reset();
   if (!written) {
     _files.remove(temporary);
-    replyExportFailed(result, "Could not write the selected document");
+    AnswerChannelError(result, channel_error::kExportNotWritten);
     return;
   }
   if (_files.moveReplace(temporary, target) != win::FileError::none) {
     _files.remove(temporary);
-    replyExportFailed(result, "Could not finalize the selected document");
+    AnswerChannelError(result, channel_error::kExportNotFinalized);
     return;
   }
   result.success("completed");

@@ -20,8 +20,6 @@ bool isFileNameByte(char c) { return isAsciiAlphanumeric(c) || c == ' ' || c == 
 // RFC 6838's restricted-name characters, and the slash between type and subtype.
 bool isMediaTypeByte(char c) { return isAsciiAlphanumeric(c) || (c != '\0' && std::strchr("!#$&+-./^_", c) != nullptr); }
 
-ArtifactRequestError invalid() { return {"INVALID_ARTIFACT", "Artifact metadata or content is invalid"}; }
-
 }  // namespace
 
 bool IsValidArtifactFileName(std::string_view name) {
@@ -44,26 +42,26 @@ bool IsValidArtifactMediaType(std::string_view mediaType) {
   return std::all_of(mediaType.begin(), mediaType.end(), isMediaTypeByte);
 }
 
-std::variant<ArtifactRequest, ArtifactRequestError> ReadArtifactRequest(const channels::EncodableValue& arguments) {
+std::variant<ArtifactRequest, ChannelError> ReadArtifactRequest(const channels::EncodableValue& arguments) {
   const auto* map = arguments.getIf<channels::EncodableMap>();
   if (map == nullptr) {
-    return ArtifactRequestError{"INVALID_ARGS", "Expected map arguments"};
+    return channel_error::kExpectedMapArguments;
   }
   const channels::EncodableValue* fileName = map->find("fileName");
   const channels::EncodableValue* mediaType = map->find("mediaType");
   const channels::EncodableValue* bytes = map->find("bytes");
   if (fileName == nullptr || mediaType == nullptr || bytes == nullptr) {
-    return ArtifactRequestError{"MISSING_ARGS", "Artifact metadata and bytes are required"};
+    return channel_error::kArtifactMissing;
   }
   const auto* name = fileName->getIf<std::string>();
   const auto* type = mediaType->getIf<std::string>();
   const auto* content = bytes->getIf<channels::Bytes>();
   if (name == nullptr || type == nullptr || content == nullptr || !IsValidArtifactFileName(*name) ||
       !IsValidArtifactMediaType(*type) || content->empty() || content->size() > kMaxArtifactBytes) {
-    return invalid();
+    return channel_error::kArtifactInvalid;
   }
   if (platform::win::strictUtf16FromUtf8(*name).empty()) {
-    return ArtifactRequestError{"INVALID_ARTIFACT", "Artifact filename is not valid UTF-8"};
+    return channel_error::kArtifactNameNotUtf8;
   }
   return ArtifactRequest{*name, *type, *content};
 }

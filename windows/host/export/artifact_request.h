@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "platform/toolkit/channels/encodable_value.h"
+#include "windows/errors/channel_error.h"
 
 namespace korvel::runner {
 
@@ -19,14 +20,6 @@ struct ArtifactRequest {
   toolkit::channels::Bytes bytes;
 };
 
-// A refused request, as the channel answers it.
-struct ArtifactRequestError {
-  std::string code;
-  std::string message;
-
-  friend bool operator==(const ArtifactRequestError&, const ArtifactRequestError&) = default;
-};
-
 // 1 to 120 bytes of ASCII letters, digits, " ", "-", "." and "_", not beginning or ending
 // with "." or " ".
 bool IsValidArtifactFileName(std::string_view name);
@@ -34,8 +27,9 @@ bool IsValidArtifactFileName(std::string_view name);
 bool IsValidArtifactMediaType(std::string_view mediaType);
 
 // The checks in the order the channel answers them: arguments a map, the three keys
-// present, their types and rules, the name convertible to UTF-16.
-std::variant<ArtifactRequest, ArtifactRequestError> ReadArtifactRequest(
+// present, their types and rules, the name convertible to UTF-16. A refused request gives
+// the error the channel answers.
+std::variant<ArtifactRequest, ChannelError> ReadArtifactRequest(
     const toolkit::channels::EncodableValue& arguments);
 
 }  // namespace korvel::runner

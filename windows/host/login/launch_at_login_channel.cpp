@@ -1,5 +1,6 @@
 #include "windows/host/login/launch_at_login_channel.h"
 
+#include "windows/errors/channel_error.h"
 #include "windows/host/login/login_task.h"
 
 namespace korvel::runner {
@@ -28,17 +29,17 @@ void LaunchAtLoginChannel::HandleMethodCall(channels::MethodCall call, channels:
 void LaunchAtLoginChannel::HandleSetEnabled(const channels::MethodCall& call, const channels::MethodResult& result) {
   const channels::EncodableMap* arguments = call.argumentMap();
   if (arguments == nullptr) {
-    result.error("INVALID_ARGS", "Expected map arguments");
+    AnswerChannelError(result, channel_error::kExpectedMapArguments);
     return;
   }
   const channels::EncodableValue* enabled = arguments->find("enabled");
   if (enabled == nullptr) {
-    result.error("MISSING_ARGS", "enabled is required");
+    AnswerChannelError(result, channel_error::kEnabledMissing);
     return;
   }
   const bool* enable = enabled->getIf<bool>();
   if (enable == nullptr) {
-    result.error("INVALID_ARGS", "enabled must be a bool");
+    AnswerChannelError(result, channel_error::kEnabledNotBool);
     return;
   }
   switch (SetLoginTaskEnabled(_scheduler, _identity, _files, *enable)) {
@@ -46,14 +47,12 @@ void LaunchAtLoginChannel::HandleSetEnabled(const channels::MethodCall& call, co
       result.success(true);
       return;
     case LoginTaskUpdate::unsafeExecutableLocation:
-      result.error("UNSAFE_EXECUTABLE_LOCATION",
-                   "The program's folder can be changed by users who are not administrators; login startup was "
-                   "not registered");
+      AnswerChannelError(result, channel_error::kUnsafeExecutableLocation);
       return;
     case LoginTaskUpdate::failed:
       break;
   }
-  result.error("TASK_SCHEDULER_FAILED", "Could not update login startup task");
+  AnswerChannelError(result, channel_error::kLoginTaskFailed);
 }
 
 }  // namespace korvel::runner

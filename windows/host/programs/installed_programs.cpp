@@ -4,6 +4,7 @@
 #include <thread>
 #include <utility>
 
+#include "windows/errors/channel_error.h"
 #include "windows/host/programs/launchable_programs.h"
 
 namespace korvel::runner {
@@ -14,9 +15,6 @@ namespace win = platform::win;
 namespace {
 
 using Shared = InstalledPrograms::Shared;
-
-constexpr const char* kShuttingDownCode = "SHUTTING_DOWN";
-constexpr const char* kShuttingDownMessage = "The window is closing";
 
 // Any failure inside a job gives no value.
 std::optional<channels::EncodableValue> runJob(const InstalledPrograms::Job& job) {
@@ -150,7 +148,7 @@ void InstalledPrograms::SubmitInstalledProgramsJob(channels::MethodResult result
   }
   switch (route) {
     case Route::refused:
-      result.error(kShuttingDownCode, kShuttingDownMessage);
+      AnswerChannelError(result, channel_error::kWindowClosing);
       return;
     case Route::runHere:
       reply(result, runJob(job));
@@ -179,7 +177,7 @@ void InstalledPrograms::SubmitInstalledProgramsJob(channels::MethodResult result
     _shared->jobs.clear();
   }
   for (const auto& queued : taken) {
-    queued.reply.error("WORKER_START_FAILED", failure);
+    AnswerChannelError(queued.reply, ChannelErrorCode::workerStartFailed, failure);
   }
 }
 
@@ -208,7 +206,7 @@ void InstalledPrograms::ShutdownInstalledPrograms() {
     reply(finished.reply, finished.value);
   }
   for (const auto& queued : jobs) {
-    queued.reply.error(kShuttingDownCode, kShuttingDownMessage);
+    AnswerChannelError(queued.reply, channel_error::kWindowClosing);
   }
   _channel.reset();
   _shared.reset();

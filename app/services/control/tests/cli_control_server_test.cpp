@@ -53,6 +53,15 @@ class FakeRunnerEnd {
     _channel.invokeMethodWithoutReply(
         "onData", channels::EncodableMap{{"connection", id}, {"bytes", channels::Bytes(bytes.begin(), bytes.end())}});
   }
+  // "onData" as the runner sends it: the answer says when the app has taken the bytes.
+  toolkit::async::Future<channels::MethodOutcome> dataAnswered(std::int64_t id, const std::string& bytes) {
+    return _channel.invokeMethod(
+        "onData", channels::EncodableMap{{"connection", id}, {"bytes", channels::Bytes(bytes.begin(), bytes.end())}});
+  }
+  // Bytes in chunks of the runner's read size.
+  void dataInChunks(std::int64_t id, const std::string& bytes) {
+    for (std::size_t at = 0; at < bytes.size(); at += 16384) data(id, bytes.substr(at, 16384));
+  }
   void close(std::int64_t id) { _channel.invokeMethodWithoutReply("onClose", channels::EncodableMap{{"connection", id}}); }
   void raw(const std::string& method, channels::EncodableValue arguments) {
     _channel.invokeMethodWithoutReply(method, std::move(arguments));
@@ -197,6 +206,64 @@ TEST_F(CliControlServerTest, StopEndsSubscriptionsAndLaterCallsAreIgnored) {
   runner->data(3, "{\"id\":1,\"method\":\"version\"}\n");
   executor.runUntilIdle();
   EXPECT_EQ(runner->linesOf(3), std::vector<std::string>{kVersionReply});
+}
+
+std::string requests(const char* method, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += "{\"id\":" + std::to_string(i) + ",\"method\":\"" + method + "\"}\n";
+  return out;
+}
+
+TEST_F(CliControlServerTest, OneClientsPipelinedRequestsDoNotHoldAnotherClientBack) {
+  startServer();
+  runner->open(1);
+  runner->open(2);
+  runner->dataInChunks(1, requests("version", 2000));
+  runner->data(2, "{\"id\":\"other\",\"method\":\"version\"}\n");
+  executor.runUntilIdle();
+  ASSERT_EQ(runner->linesOf(1).size(), 2000u);
+  ASSERT_EQ(runner->linesOf(2).size(), 1u);
+  std::size_t floodBefore = 0;
+  for (const auto& [connection, line] : runner->sends) {
+    if (connection == 2) break;
+    ++floodBefore;
+  }
+  // Served in turns: the other client waits for a few of the first one's requests, not all.
+  EXPECT_LE(floodBefore, 16u);
+}
+
+TEST_F(CliControlServerTest, AClosedClientsWaitingRequestsAreDropped) {
+  startServer();
+  runner->open(1);
+  runner->dataInChunks(1, requests("status", 2000));
+  runner->close(1);
+  executor.runUntilIdle();
+  EXPECT_LE(backend->calls.size(), 16u);
+  EXPECT_LE(runner->linesOf(1).size(), 16u);
+}
+
+TEST_F(CliControlServerTest, DataIsAnsweredOnlyOnceTheAppHasRoomForIt) {
+  startServer();
+  backend->holdStatus = true;
+  runner->open(1);
+  // More waiting requests than the app keeps for one client, behind one that does not finish.
+  const std::string lines = requests("status", 4000);
+  auto taken = runner->dataAnswered(1, lines);
+  executor.runUntilIdle();
+  EXPECT_FALSE(taken.isReady());
+  runner->open(2);
+  auto other = runner->dataAnswered(2, "{\"id\":1,\"method\":\"version\"}\n");
+  executor.runUntilIdle();
+  EXPECT_TRUE(other.isReady()) << "another client's bytes are taken at once";
+  EXPECT_EQ(runner->linesOf(2).size(), 1u);
+
+  backend->holdStatus = false;
+  auto held = std::move(backend->heldStatuses);
+  for (auto& status : held) status.complete(backend->statusAnswer);
+  executor.runUntilIdle();
+  ASSERT_TRUE(taken.isReady());
+  EXPECT_EQ(taken.value(), channels::MethodOutcome::success(nullptr));
+  EXPECT_EQ(runner->linesOf(1).size(), 4000u);
 }
 
 struct StartCase {

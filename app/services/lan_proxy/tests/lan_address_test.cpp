@@ -1,4 +1,5 @@
 #include "app/services/lan_proxy/lan_address.h"
+#include "app/services/lan_proxy/lan_proxy_hotspot_service.h"
 #include "app/services/lan_proxy/lan_proxy_policy.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,26 @@ TEST(DestinationPolicyTest, WideningLetsOnlyTheNamedAddressesThrough) {
   EXPECT_TRUE(policy.allows(IpAddress::loopbackV4()));
   EXPECT_FALSE(policy.allows(*IpAddress::parse("169.254.1.1")));
   EXPECT_TRUE(policy.allows(*IpAddress::parse("8.8.4.4")));
+}
+
+TEST(OwnAddressTest, AnIpv4MappedAddressIsTheIpv4AddressItHolds) {
+  const std::vector<IpAddress> own{*IpAddress::parse("192.168.1.20"), *IpAddress::parse("fd00::20")};
+  EXPECT_TRUE(isOwnAddress(*IpAddress::parse("192.168.1.20"), own));
+  EXPECT_TRUE(isOwnAddress(*IpAddress::parse("::ffff:192.168.1.20"), own));
+  EXPECT_TRUE(isOwnAddress(*IpAddress::parse("fd00::20"), own));
+  EXPECT_FALSE(isOwnAddress(*IpAddress::parse("192.168.1.21"), own));
+  EXPECT_FALSE(isOwnAddress(*IpAddress::parse("192.168.1.20"), {}));
+}
+
+TEST(OwnAddressTest, TheProxysOwnAddressesAreEveryAddressOfEveryInterface) {
+  // The production environment, over this machine's real interfaces.
+  const std::vector<IpAddress> own = LanProxyEnvironment{}.ownAddresses();
+  EXPECT_TRUE(isOwnAddress(IpAddress::loopbackV4(), own));
+  for (const auto& interface : toolkit::io::net::listIpv4Interfaces()) {
+    for (const auto& address : interface.ipv4) {
+      EXPECT_TRUE(isOwnAddress(address, own)) << interface.name << " " << address.toString();
+    }
+  }
 }
 
 }  // namespace

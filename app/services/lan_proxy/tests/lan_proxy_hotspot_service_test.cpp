@@ -39,6 +39,7 @@ class LanProxyTest : public testing::AppLoopTest {
     environment.preferredPort = 0;
     environment.listInterfaces = [this] { return interfaces; };
     environment.destinations = DestinationPolicy::widenedBy(loopbackToo);
+    environment.ownAddresses = [this] { return ownAddresses; };
     LanProxyHotspotService::reset(std::move(environment));
   }
   ~LanProxyTest() override { LanProxyHotspotService::reset(); }
@@ -84,6 +85,8 @@ class LanProxyTest : public testing::AppLoopTest {
 
   std::vector<NetworkInterface> interfaces{{"lo", {IpAddress::loopbackV4()}},
                                            {"eth0", {*IpAddress::parse("192.168.1.20")}}};
+  // This computer as the proxy sees it; the tests' echo peers on 127.0.0.1 are not part of it.
+  std::vector<IpAddress> ownAddresses{*IpAddress::parse("192.168.1.20"), *IpAddress::parse("fe80::20")};
   SocketAddress proxy;
 };
 
@@ -200,6 +203,98 @@ TEST_F(LanProxyTest, TheStandardDestinationPolicyRefusesThisComputersLoopback) {
   expectClosedWithNothing(plain);
   executor.pumpIo(20ms);
   EXPECT_EQ(peer.connections(), 0);
+}
+
+TEST_F(LanProxyTest, ATunnelToThisComputersOwnAddressesIsRefused) {
+  // The proxy listens on 127.0.0.2, one of this computer's addresses: a client that names it
+  // (as a console names the proxy's LAN address) would chain the proxy through itself.
+  const IpAddress self = *IpAddress::parse("127.0.0.2");
+  LanProxyHotspotService::environment().listenAddress = self;
+  ownAddresses.push_back(self);
+  ownAddresses.push_back(*IpAddress::parse("127.0.0.3"));
+  EchoPeer peer(executor);
+  startProxy();
+  proxy.address = self;
+  struct Case {
+    const char* what;
+    std::string head;
+  };
+  const std::string port = std::to_string(proxy.port);
+  const std::vector<Case> cases = {
+      {"its own listening address", "CONNECT 127.0.0.2:" + port + " HTTP/1.1\r\n\r\n"},
+      {"another of its addresses", "CONNECT 127.0.0.3:" + port + " HTTP/1.1\r\n\r\n"},
+      {"its IPv6 address", "CONNECT [fe80::20]:" + port + " HTTP/1.1\r\n\r\n"},
+      {"a plain request to itself", "GET http://127.0.0.2:" + port + "/ HTTP/1.1\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto client = connectClient();
+    client->stream->write(c.head);
+    expectClosedWithNothing(client);
+  }
+  EXPECT_TRUE(pumpUntil([&] { return LanProxyHotspotService::connectionCount() == 0; }));
+  // Elsewhere on loopback (the widened test policy) the proxy still connects.
+  auto client = connectClient();
+  client->stream->write(connectLine(peer.port()));
+  ASSERT_TRUE(pumpUntil([&] { return client->received == kEstablished; }));
+}
+
+TEST_F(LanProxyTest, AHeadNotCompletedInTimeIsClosed) {
+  startProxy();
+  const auto limit = LanProxyHotspotService::environment().headTimeout;
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"half an HTTP head", "GET http://127.0.0.1/ HTTP/1.1\r\nHost: 127"},
+      {"a SOCKS greeting without its request", std::string("\x05\x01\x00", 3)},
+      {"nothing at all", ""},
+  };
+  std::vector<std::shared_ptr<Client>> clients;
+  for (const Case& c : cases) {
+    clients.push_back(connectClient());
+    if (!c.bytes.empty()) clients.back()->stream->write(c.bytes);
+  }
+  ASSERT_TRUE(pumpUntil([&] { return LanProxyHotspotService::connectionCount() == cases.size(); }));
+  executor.pumpIo(20ms);
+  executor.advance(limit - 1ms);
+  executor.pumpIo(20ms);
+  for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_FALSE(clients[i]->ended) << cases[i].what;
+  executor.advance(1ms);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_TRUE(pumpUntil([&] { return clients[i]->ended; })) << cases[i].what;
+  }
+  EXPECT_EQ(LanProxyHotspotService::connectionCount(), 0u);
+}
+
+TEST_F(LanProxyTest, ClientsPastTheConnectionCapsAreClosedAtOnce) {
+  struct Case {
+    const char* what;
+    std::size_t perClient;
+    std::size_t total;
+  };
+  const std::vector<Case> cases = {{"per client", 3, 100}, {"in total", 100, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LanProxyHotspotService::reset(LanProxyHotspotService::environment());
+    LanProxyHotspotService::environment().maxConnectionsPerClient = c.perClient;
+    LanProxyHotspotService::environment().maxConnections = c.total;
+    startProxy();
+    std::vector<std::shared_ptr<Client>> held;
+    for (int i = 0; i < 3; ++i) held.push_back(connectClient());
+    ASSERT_TRUE(pumpUntil([&] { return LanProxyHotspotService::connectionCount() == 3; }));
+    auto refused = connectClient();
+    expectClosedWithNothing(refused);
+    EXPECT_EQ(LanProxyHotspotService::connectionCount(), 3u);
+    // A place that comes free is taken again.
+    held.front()->stream->close();
+    ASSERT_TRUE(pumpUntil([&] { return LanProxyHotspotService::connectionCount() == 2; }));
+    auto again = connectClient();
+    ASSERT_TRUE(pumpUntil([&] { return LanProxyHotspotService::connectionCount() == 3; }));
+    executor.pumpIo(20ms);
+    EXPECT_FALSE(again->ended);
+  }
 }
 
 TEST_F(LanProxyTest, ClientsOutsideTheClientPolicyAreClosedAtOnce) {

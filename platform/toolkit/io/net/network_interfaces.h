@@ -1,6 +1,6 @@
 #pragma once
 
-// The computer's network interfaces with their IPv4 addresses, in the system's order.
+// The computer's network interfaces with their addresses, in the system's order.
 
 #include <string>
 #include <vector>
@@ -19,5 +19,10 @@ struct NetworkInterface {
 // Every interface that has at least one IPv4 address; throws SocketException when the
 // system cannot list them.
 std::vector<NetworkInterface> listIpv4Interfaces();
+
+// Every address, IPv4 and IPv6, of every interface (loopback included): the addresses at
+// which this computer itself is reached. Throws SocketException when the system cannot list
+// them.
+std::vector<IpAddress> listInterfaceAddresses();
 
 }  // namespace korvel::toolkit::io::net

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <atomic>
 #include <cstdlib>
@@ -70,11 +77,11 @@ TEST(LinuxInstancePortTest, ASecondStartFindsRestoresAndForwardsThroughTheSocket
   bool restored = false, forwarded = false;
   std::thread second([&] {
     auto port = makeLinuxInstancePort(dir.path());
-    missing = port->findInstanceWindow("KorvelVPNMainWindow", "korvelvpn");
-    found = port->findInstanceWindow("KorvelVPNMainWindow", "KorvelVPN");
+    missing = port->findInstanceWindow("KorvelVPNMainWindow", "korvelvpn", std::chrono::seconds(10));
+    found = port->findInstanceWindow("KorvelVPNMainWindow", "KorvelVPN", std::chrono::seconds(10));
     if (found) {
-      restored = port->restoreAndForeground(*found);
-      forwarded = port->forwardLinks(*found, {"korvelvpn://connect", "\xC3\xA9"});
+      restored = port->restoreAndForeground(*found, std::chrono::seconds(10));
+      forwarded = port->forwardLinks(*found, {"korvelvpn://connect", "\xC3\xA9"}, std::chrono::seconds(10));
     }
     done = true;
     executor.post([] {});  // wakes the pump
@@ -94,10 +101,116 @@ TEST(LinuxInstancePortTest, ASecondStartFindsRestoresAndForwardsThroughTheSocket
   EXPECT_EQ(windows->foreground(), main);
 }
 
+// The first instance's side of the hand-over socket, with its main window, on a test executor.
+class HandOverServiceTest : public ::testing::Test {
+ protected:
+  HandOverServiceTest() {
+    main = makeMainWindow(*windows);
+    service = first->serveHandOver(*windows, executor, [&](std::vector<std::string> args) { received.push_back(args); });
+  }
+
+  std::filesystem::path socketPath() const { return dir.path() / "KorvelVPNDesktop.sock"; }
+
+  // A client of the socket that does not block (a burst must not wait for the UI thread).
+  int connectWithoutWaiting() const {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath().c_str());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      ::close(fd);
+      return -1;
+    }
+    return fd;
+  }
+
+  // Sends one request line as a raw client and answers the reply line.
+  std::string ask(const std::string& line) {
+    const int fd = connectWithoutWaiting();
+    if (fd < 0) return "no connection";
+    EXPECT_EQ(::send(fd, line.data(), line.size(), MSG_NOSIGNAL), static_cast<ssize_t>(line.size()));
+    std::string reply;
+    executor.pumpUntil(
+        [&] {
+          char buffer[256];
+          const auto n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+          if (n > 0) reply.append(buffer, static_cast<std::size_t>(n));
+          return !reply.empty() && reply.back() == '\n';
+        },
+        std::chrono::seconds(10));
+    ::close(fd);
+    return reply;
+  }
+
+  TempDir dir;
+  time::VirtualClock clock;
+  sim::SimHost host{clock};
+  toolkit::async::VirtualExecutor executor{clock};
+  std::unique_ptr<WindowSystem> windows = makeSimWindowSystem(host, executor);
+  WindowHandle main = 0;
+  std::unique_ptr<InstancePort> first = makeLinuxInstancePort(dir.path());
+  std::vector<std::vector<std::string>> received;
+  std::unique_ptr<HandOverService> service;
+};
+
+TEST_F(HandOverServiceTest, ABurstOfLaterStartsWaitsInTheBacklog) {
+  ASSERT_NE(service, nullptr);
+  std::vector<int> clients;
+  std::string refused;
+  for (int i = 0; i < 256; ++i) {
+    const int fd = connectWithoutWaiting();
+    if (fd >= 0) {
+      clients.push_back(fd);
+    } else if (refused.empty()) {
+      refused = "start " + std::to_string(i) + ": " + std::strerror(errno);
+    }
+  }
+  EXPECT_EQ(refused, "");
+  for (int fd : clients) ::close(fd);
+}
+
+TEST_F(HandOverServiceTest, AConnectionThatNeverSendsItsLineLosesItsPlaceAfterTwoSeconds) {
+  ASSERT_NE(service, nullptr);
+  const int fd = connectWithoutWaiting();
+  ASSERT_GE(fd, 0);
+  // Taken once the service has started its clock on it.
+  ASSERT_TRUE(executor.pumpUntil([&] { return executor.pendingTimers() > 0; }, std::chrono::seconds(10)));
+  char byte = 0;
+  executor.advance(std::chrono::milliseconds(1999));
+  EXPECT_EQ(::recv(fd, &byte, 1, MSG_DONTWAIT), -1) << "still open";
+  executor.advance(std::chrono::milliseconds(1));
+  EXPECT_EQ(::recv(fd, &byte, 1, MSG_DONTWAIT), 0) << "closed by the service";
+  ::close(fd);
+}
+
+TEST_F(HandOverServiceTest, RequestsOutsideTheReadersBoundsAreRefused) {
+  ASSERT_NE(service, nullptr);
+  const std::string window = std::to_string(main);
+  std::string deep;
+  for (int i = 0; i < 600; ++i) deep += "[";
+  for (int i = 0; i < 600; ++i) deep += "]";
+  struct Case {
+    const char* what;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"nested past the bound", R"({"op":"links","window":)" + window + R"(,"arguments":)" + deep + "}\n"},
+      {"a key given twice", R"({"op":"links","window":1,"window":)" + window + R"(,"arguments":["x"]})" "\n"},
+      {"not UTF-8", R"({"op":"links","window":)" + window + R"(,"arguments":[")" "\xff" R"("]})" "\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ask(c.line), "{\"ok\":false}\n") << c.what;
+  }
+  EXPECT_TRUE(received.empty());
+  // A well-formed request still goes through.
+  EXPECT_EQ(ask(R"({"op":"links","window":)" + window + R"(,"arguments":["korvelvpn://x"]})" "\n"), "{\"ok\":true}\n");
+  EXPECT_EQ(received, (std::vector<std::vector<std::string>>{{"korvelvpn://x"}}));
+}
+
 TEST(LinuxInstancePortTest, NoRunningInstanceFindsNothing) {
   TempDir dir;
   auto port = makeLinuxInstancePort(dir.path());
-  EXPECT_FALSE(port->findInstanceWindow("KorvelVPNMainWindow", "KorvelVPN"));
+  EXPECT_FALSE(port->findInstanceWindow("KorvelVPNMainWindow", "KorvelVPN", std::chrono::seconds(1)));
 }
 
 TEST(SimInstancePortTest, NamedMutexIsSharedThroughTheHostAndCanFail) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <cstring>
@@ -228,6 +229,64 @@ TEST_F(LinuxPipePortTest, BytesFlowBothWaysAndCancelAndDisconnectEndBlockedCalls
   next.instance->disconnect();
   blocked.join();
   EXPECT_TRUE(second->waitForClose(kLimit));
+}
+
+TEST_F(LinuxPipePortTest, ABurstOfClientsWaitsInTheBacklogInsteadOfBeingRefused) {
+  PipeOpen open = port.createInstance(settings(true));
+  ASSERT_TRUE(open.instance) << open.error.text;
+  // Nobody accepts yet: every client waits in the listening socket's backlog.
+  std::vector<LinuxPipeClient> clients;
+  for (int i = 0; i < 512; ++i) {
+    auto client = LinuxPipeClient::connect(socketPath, 2s);
+    ASSERT_TRUE(client) << "client " << i << " was refused";
+    clients.push_back(std::move(*client));
+  }
+  EXPECT_TRUE(open.instance->waitForClient().ok());
+}
+
+TEST_F(LinuxPipePortTest, ClosingTheLastInstanceWhileTheNextIsMadeNeverLocksThePortOut) {
+  // One thread keeps making and dropping instances, so the listener ends and starts again
+  // while another thread asks for instances: none may find the socket "served already".
+  PipeOpen open = port.createInstance(settings(true));
+  ASSERT_TRUE(open.instance);
+  std::atomic<bool> stop{false};
+  std::thread churn([&] {
+    while (!stop) {
+      PipeOpen more = port.createInstance(settings(false));
+      if (more.instance) more.instance->close();
+    }
+  });
+  open.instance.reset();
+  int refused = 0;
+  std::string why;
+  for (int i = 0; i < 2000; ++i) {
+    PipeOpen next = port.createInstance(settings(false));
+    if (!next.instance) {
+      ++refused;
+      why = next.error.text;
+    }
+  }
+  stop = true;
+  churn.join();
+  EXPECT_EQ(refused, 0) << why;
+}
+
+TEST_F(LinuxPipePortTest, ADisconnectedInstanceWaitsForTheNextClient) {
+  PipeOpen open = port.createInstance(settings(true));
+  ASSERT_TRUE(open.instance);
+  auto first = LinuxPipeClient::connect(socketPath);
+  ASSERT_TRUE(first && open.instance->waitForClient().ok());
+  open.instance->disconnect();
+  EXPECT_TRUE(first->waitForClose(kLimit));
+
+  auto second = LinuxPipeClient::connect(socketPath);
+  ASSERT_TRUE(second);
+  ASSERT_TRUE(open.instance->waitForClient().ok());
+  ASSERT_TRUE(second->write("again"));
+  std::vector<std::uint8_t> buffer(16);
+  const PipeIo got = open.instance->read(buffer);
+  ASSERT_TRUE(got.ok());
+  EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got.bytes)), "again");
 }
 
 }  // namespace

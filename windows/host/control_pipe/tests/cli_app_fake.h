@@ -58,7 +58,11 @@ class CliAppFake {
     _channel.setMethodCallHandler([this](toolkit::channels::MethodCall call, toolkit::channels::MethodResult result) {
       if (call.method == "onOpen" || call.method == "onData" || call.method == "onClose") {
         record(call);
-        result.success();
+        if (call.method == "onData" && _holdData) {
+          _heldData.push_back(std::move(result));
+        } else {
+          result.success();
+        }
       } else {
         result.notImplemented();
       }
@@ -76,6 +80,16 @@ class CliAppFake {
     const auto outcome = call("send", toolkit::channels::EncodableMap{{"connection", connection}, {"line", std::move(line)}});
     EXPECT_EQ(outcome, toolkit::channels::MethodOutcome::success(nullptr)) << outcome.debugString();
   }
+
+  // While held, "onData" calls are recorded but not answered: an app that has not taken the
+  // bytes yet. Releasing answers every held call.
+  void holdData(bool hold) {
+    _holdData = hold;
+    if (hold) return;
+    for (auto& result : _heldData) result.success();
+    _heldData.clear();
+  }
+  std::size_t heldData() const { return _heldData.size(); }
 
   // Pumps the UI thread (real time, for the pipe threads' posts) until done() holds.
   bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
@@ -130,6 +144,8 @@ class CliAppFake {
   toolkit::async::VirtualExecutor& _executor;
   toolkit::channels::MethodChannel _channel;
   std::vector<AppCall> _calls;
+  bool _holdData = false;
+  std::vector<toolkit::channels::MethodResult> _heldData;
 };
 
 }  // namespace korvel::runner::testing

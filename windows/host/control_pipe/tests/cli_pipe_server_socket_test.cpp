@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +34,42 @@ using toolkit::channels::MethodOutcome;
 
 constexpr auto kLimit = 10s;  // real time; only reached when something is broken
 
+// Takes every descriptor the process may still open (under a lowered soft limit), so that
+// the server's next accept fails with EMFILE; gives them back when it goes.
+class DescriptorExhaustion {
+ public:
+  DescriptorExhaustion() {
+    ::getrlimit(RLIMIT_NOFILE, &_saved);
+    rlimit low = _saved;
+    low.rlim_cur = std::min<rlim_t>(_saved.rlim_cur, openDescriptors() + 64);
+    ::setrlimit(RLIMIT_NOFILE, &low);
+    for (int fd; (fd = ::dup(STDERR_FILENO)) >= 0;) _held.push_back(fd);
+  }
+  ~DescriptorExhaustion() {
+    release(_held.size());
+    ::setrlimit(RLIMIT_NOFILE, &_saved);
+  }
+  void release(std::size_t count) {
+    for (; count > 0 && !_held.empty(); --count) {
+      ::close(_held.back());
+      _held.pop_back();
+    }
+  }
+
+ private:
+  static rlim_t openDescriptors() {
+    rlim_t count = 0;
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+      while (::readdir(dir) != nullptr) ++count;
+      ::closedir(dir);
+    }
+    return count;
+  }
+
+  rlimit _saved{};
+  std::vector<int> _held;
+};
+
 mode_t modeOf(const std::filesystem::path& path) {
   struct stat info {};
   EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
@@ -47,6 +88,15 @@ class CliPipeServerSocketTest : public ::testing::Test {
   }
 
   void start() { ASSERT_EQ(app->call("start"), MethodOutcome::success(true)); }
+  // For what no post announces (a log line of a pipe thread): checks between short pumps.
+  bool eventually(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + kLimit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      executor.pumpIo(20ms);
+    }
+    return true;
+  }
   LinuxPipeClient connect() {
     auto client = LinuxPipeClient::connect(socketPath);
     if (!client) ADD_FAILURE() << "cannot connect to " << socketPath;
@@ -137,6 +187,43 @@ TEST_F(CliPipeServerSocketTest, AClientThatNeverReadsIsDropped) {
   ASSERT_TRUE(app->pumpUntilCall("onClose", 1));
   EXPECT_TRUE(logs.contains("[KorvelCLI] dropping connection 1: it does not read what it is sent"));
   EXPECT_TRUE(client.waitForClose(kLimit));
+}
+
+TEST_F(CliPipeServerSocketTest, ABurstOfClientsThatConnectAndCloseLeavesTheSocketServing) {
+  start();
+  constexpr int kBurst = 5000;
+  for (int i = 0; i < kBurst; ++i) {
+    auto client = LinuxPipeClient::connect(socketPath, kLimit);
+    ASSERT_TRUE(client) << "client " << i << " of the burst found no server";
+    client->close();
+    if (i % 64 == 0) executor.runUntilIdle();  // the app takes its calls as they come
+  }
+  LinuxPipeClient last = connect();
+  ASSERT_TRUE(last.write("still served\n"));
+  ASSERT_TRUE(app->pumpUntil([&] { return app->dataOf(kBurst + 1) == "still served\n"; }))
+      << logs.formatted().size() << " log lines; last calls: " << app->calls().size();
+  EXPECT_TRUE(std::filesystem::exists(socketPath));
+}
+
+TEST_F(CliPipeServerSocketTest, RunningOutOfDescriptorsPausesAcceptingWithoutEndingIt) {
+  start();
+  std::optional<LinuxPipeClient> waiting;
+  {
+    DescriptorExhaustion exhausted;
+    exhausted.release(1);  // the client's own socket
+    waiting = LinuxPipeClient::connect(socketPath, kLimit);
+    ASSERT_TRUE(waiting);
+    // The server has no descriptor to take the client with.
+    ASSERT_TRUE(eventually([&] { return logs.containsFragment("could not accept a client"); }))
+        << ::testing::PrintToString(logs.formatted());
+    EXPECT_TRUE(std::filesystem::exists(socketPath));
+  }
+  // With descriptors again the waiting client is taken, and later ones too.
+  ASSERT_TRUE(waiting->write("waited\n"));
+  ASSERT_TRUE(app->pumpUntil([&] { return app->dataOf(1) == "waited\n"; }));
+  LinuxPipeClient next = connect();
+  ASSERT_TRUE(next.write("next\n"));
+  ASSERT_TRUE(app->pumpUntil([&] { return app->dataOf(2) == "next\n"; }));
 }
 
 }  // namespace

@@ -235,12 +235,12 @@ TEST_F(CliPipeServerTest, AClientThatNeverReadsIsDroppedAtTheBound) {
   ASSERT_TRUE(app->pumpUntilCall("onOpen", 2));
 }
 
-class CliPipeServerSmallEventQueueTest : public CliPipeServerTest {
+class CliPipeServerSmallUnansweredBoundTest : public CliPipeServerTest {
  protected:
-  CliPipeServerSmallEventQueueTest() : CliPipeServerTest(CliPipeServerLimits{3000ms, 1 << 20, 20000}) {}
+  CliPipeServerSmallUnansweredBoundTest() : CliPipeServerTest(CliPipeServerLimits{3000ms, 1 << 20, 20000}) {}
 };
 
-TEST_F(CliPipeServerSmallEventQueueTest, ReadersWaitForTheUiThreadAndLoseNothing) {
+TEST_F(CliPipeServerSmallUnansweredBoundTest, ReadersWaitForTheUiThreadAndLoseNothing) {
   start();
   auto client = connect();
   std::string big;
@@ -249,6 +249,55 @@ TEST_F(CliPipeServerSmallEventQueueTest, ReadersWaitForTheUiThreadAndLoseNothing
   client->close();
   ASSERT_TRUE(app->pumpUntilCall("onClose", 1));
   EXPECT_EQ(app->dataOf(1), big);
+}
+
+class CliPipeServerSmallClientBoundTest : public CliPipeServerTest {
+ protected:
+  static constexpr std::size_t kBound = 4 * CliPipeServer::kReadChunkBytes;
+  CliPipeServerSmallClientBoundTest() : CliPipeServerTest(CliPipeServerLimits{3000ms, 1 << 20, kBound}) {}
+};
+
+TEST_F(CliPipeServerSmallClientBoundTest, AClientsBytesWaitUntilTheAppHasTakenThemAndOthersGoOn) {
+  start();
+  auto flood = connect();
+  ASSERT_TRUE(app->pumpUntilCall("onOpen", 1));
+  app->holdData(true);
+  std::string big;
+  for (int i = 0; big.size() < 8u * 1024 * 1024; ++i) big += std::to_string(i) + ",";
+  flood->write(big);  // no line end anywhere
+  ASSERT_TRUE(app->pumpUntil([&] { return app->dataOf(1).size() >= kBound; }));
+  executor.runUntilIdle();
+  app->pumpUntil([] { return false; }, 100ms);  // time for more to arrive, if it would
+  EXPECT_EQ(app->dataOf(1).size(), kBound) << "bytes the app has not answered for";
+
+  // Another client is not held back by the first one's bound.
+  auto other = connect();
+  ASSERT_TRUE(app->pumpUntilCall("onOpen", 2));
+  other->write("{\"id\":1}\n");
+  ASSERT_TRUE(app->pumpUntil([&] { return app->dataOf(2) == "{\"id\":1}\n"; }));
+
+  app->holdData(false);
+  ASSERT_TRUE(app->pumpUntil([&] { return app->dataOf(1).size() == big.size(); }));
+  EXPECT_EQ(app->dataOf(1), big);
+}
+
+class CliPipeServerTwoClientsTest : public CliPipeServerTest {
+ protected:
+  CliPipeServerTwoClientsTest() : CliPipeServerTest(CliPipeServerLimits{3000ms, 1 << 20, 1 << 20, 2}) {}
+};
+
+TEST_F(CliPipeServerTwoClientsTest, AClientPastTheLimitWaitsUntilAPlaceIsFree) {
+  start();
+  auto first = connect();
+  auto second = connect();
+  ASSERT_TRUE(app->pumpUntil([&] { return app->has("onOpen", 1) && app->has("onOpen", 2); }));
+  auto third = connect();
+  app->pumpUntil([] { return false; }, 100ms);  // time to be accepted, if it would
+  EXPECT_FALSE(third->accepted());
+  first->close();
+  ASSERT_TRUE(app->pumpUntilCall("onOpen", 3));
+  third->write("served\n");
+  ASSERT_TRUE(app->pumpUntil([&] { return app->dataOf(3) == "served\n"; }));
 }
 
 class CliPipeServerStuckWorkerTest : public CliPipeServerTest {

@@ -146,6 +146,25 @@ TEST_F(TwoProcessesTest, TheControlSocketCarriesBytesBetweenAClientAndTheApp) {
   EXPECT_FALSE(fs::exists(socketPath));
 }
 
+TEST_F(TwoProcessesTest, ASecondStartAgainstAStoppedFirstInstanceGivesUpInAboutFiveSeconds) {
+  Program first({kProgram, "--headless"}, _env);
+  ASSERT_TRUE(first.started());
+  ASSERT_TRUE(first.waitForOutput("[vpn_bridge] status answered: disconnected", 60s)) << first.output();
+  // Stopped, it holds its lock and its hand-over socket takes connections, but nothing answers.
+  ASSERT_EQ(::kill(first.pid(), SIGSTOP), 0);
+
+  Program second({kProgram, "korvelvpn://connect?from=e2e"}, _env);
+  ASSERT_TRUE(second.started());
+  // The search's own bound is about 5 s; 30 s leaves room for a busy machine.
+  EXPECT_EQ(second.waitForExit(30s), std::optional<int>(1)) << second.output();
+  EXPECT_NE(second.output().find("[runner] the running instance's window was not found"), std::string::npos)
+      << second.output();
+
+  ASSERT_EQ(::kill(first.pid(), SIGCONT), 0);
+  ASSERT_EQ(::kill(first.pid(), SIGTERM), 0);
+  EXPECT_EQ(first.waitForExit(60s), std::optional<int>(0)) << first.output();
+}
+
 TEST_F(TwoProcessesTest, ASecondStartWithoutARunningWindowGivesUpWithOne) {
   // A process that holds the instance lock but shows no window: the search finds nothing.
   const auto lock = _runtime / "KorvelVPNDesktop.lock";

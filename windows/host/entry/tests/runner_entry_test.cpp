@@ -22,20 +22,29 @@ namespace {
 namespace pw = platform::win;
 using namespace std::chrono_literals;
 
-// Counts the second start's searches and when each was made.
+// Counts the second start's searches and when each was made; can play a first instance
+// that takes every request and answers none, each try then lasting its whole limit.
 class CountingInstancePort final : public pw::InstancePort {
  public:
-  CountingInstancePort(std::unique_ptr<pw::InstancePort> inner, const time::Clock& clock)
+  CountingInstancePort(std::unique_ptr<pw::InstancePort> inner, time::VirtualClock& clock)
       : _inner(std::move(inner)), _clock(clock) {}
 
   pw::SessionMutex createSessionMutex(const std::string& name) override { return _inner->createSessionMutex(name); }
-  std::optional<pw::InstanceWindow> findInstanceWindow(const std::string& c, const std::string& t) override {
+  std::optional<pw::InstanceWindow> findInstanceWindow(const std::string& c, const std::string& t,
+                                                       time::Duration limit) override {
     tries.push_back(_clock.now());
-    return _inner->findInstanceWindow(c, t);
+    limits.push_back(limit);
+    if (silent) {
+      _clock.advance(limit);
+      return std::nullopt;
+    }
+    return _inner->findInstanceWindow(c, t, limit);
   }
-  bool restoreAndForeground(const pw::InstanceWindow& w) override { return _inner->restoreAndForeground(w); }
-  bool forwardLinks(const pw::InstanceWindow& w, const std::vector<std::string>& a) override {
-    return _inner->forwardLinks(w, a);
+  bool restoreAndForeground(const pw::InstanceWindow& w, time::Duration limit) override {
+    return _inner->restoreAndForeground(w, limit);
+  }
+  bool forwardLinks(const pw::InstanceWindow& w, const std::vector<std::string>& a, time::Duration limit) override {
+    return _inner->forwardLinks(w, a, limit);
   }
   std::unique_ptr<pw::HandOverService> serveHandOver(pw::WindowSystem& ws, toolkit::async::Executor& ui,
                                                      pw::ForwardedLinksHandler h) override {
@@ -43,10 +52,12 @@ class CountingInstancePort final : public pw::InstancePort {
   }
 
   std::vector<time::MonoTime> tries;
+  std::vector<time::Duration> limits;
+  bool silent = false;
 
  private:
   std::unique_ptr<pw::InstancePort> _inner;
-  const time::Clock& _clock;
+  time::VirtualClock& _clock;
 };
 
 // A running first instance as a second start meets it: the mutex held, a hand-over served,
@@ -151,6 +162,19 @@ TEST_F(SecondStartTest, GivesUpAfterFiftyTriesAHundredMillisecondsApart) {
   EXPECT_EQ(first.windows->findWindow(kMainWindowClassName, kMainWindowTitle), first.window);
 }
 
+TEST_F(SecondStartTest, AFirstInstanceThatAnswersNothingEndsTheSearchAfterFiveSeconds) {
+  RunningInstance first(host, executor);
+  first.createWindow();  // it has its window, but it is stopped
+  auto ports = secondStart(u"korvel_vpn.exe korvelvpn://stuck");
+  tries->silent = true;
+  const auto start = clock.now();
+  EXPECT_EQ(RunRunner(ports, {}), 1);
+  // The first try waits out the whole search time; nothing is left for a second.
+  EXPECT_EQ(tries->limits, std::vector<time::Duration>{5000ms});
+  EXPECT_EQ(clock.now() - start, 5100ms);
+  EXPECT_TRUE(first.received.empty());
+}
+
 TEST_F(SecondStartTest, AMutexThatCannotBeCreatedEndsTheStartWithOne) {
   host.facet<pw::sim::SimNamedObjects>().failNextCreation();
   auto ports = secondStart(u"korvel_vpn.exe");
@@ -175,9 +199,9 @@ TEST_F(SecondStartTest, AFirstInstanceRunsUntilTheSessionEndsTakesForwardedLinks
     // A later start on the same machine, then the end of the session.
     executor.postAfter(1s, [&] {
       auto later = makeSimRunnerPorts(host, executor, u"korvel_vpn.exe korvelvpn://second");
-      const auto found = later.instance->findInstanceWindow(kMainWindowClassName, kMainWindowTitle);
+      const auto found = later.instance->findInstanceWindow(kMainWindowClassName, kMainWindowTitle, 1s);
       ASSERT_TRUE(found);
-      later.instance->forwardLinks(*found, {"korvelvpn://second"});
+      later.instance->forwardLinks(*found, {"korvelvpn://second"}, 1s);
     });
     executor.postAfter(3s, [&] {
       pw::WindowMessage end;

@@ -1,4 +1,4 @@
-#include "platform/win/pipe/pipe_error.h"
+#include "platform/win/errors/win32_error.h"
 
 namespace korvel::platform::win {
 

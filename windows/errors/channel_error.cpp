@@ -1,0 +1,42 @@
+#include "windows/errors/channel_error.h"
+
+namespace korvel::runner {
+
+std::string_view ChannelErrorCodeText(ChannelErrorCode code) {
+  switch (code) {
+    case ChannelErrorCode::invalidArgs:
+      return "INVALID_ARGS";
+    case ChannelErrorCode::missingArgs:
+      return "MISSING_ARGS";
+    case ChannelErrorCode::shuttingDown:
+      return "SHUTTING_DOWN";
+    case ChannelErrorCode::workerFailed:
+      return "WORKER_FAILED";
+    case ChannelErrorCode::workerStartFailed:
+      return "WORKER_START_FAILED";
+    case ChannelErrorCode::pipeUnavailable:
+      return "PIPE_UNAVAILABLE";
+    case ChannelErrorCode::invalidArtifact:
+      return "INVALID_ARTIFACT";
+    case ChannelErrorCode::exportUnavailable:
+      return "EXPORT_UNAVAILABLE";
+    case ChannelErrorCode::exportFailed:
+      return "EXPORT_FAILED";
+    case ChannelErrorCode::unsafeExecutableLocation:
+      return "UNSAFE_EXECUTABLE_LOCATION";
+    case ChannelErrorCode::taskSchedulerFailed:
+      return "TASK_SCHEDULER_FAILED";
+  }
+  return "INTERNAL_ERROR";
+}
+
+bool AnswerChannelError(const toolkit::channels::MethodResult& result, const ChannelError& error) {
+  return result.error(std::string(ChannelErrorCodeText(error.code)), std::string(error.message));
+}
+
+bool AnswerChannelError(const toolkit::channels::MethodResult& result, ChannelErrorCode code,
+                        const std::string& message) {
+  return result.error(std::string(ChannelErrorCodeText(code)), message);
+}
+
+}  // namespace korvel::runner

@@ -1,0 +1,91 @@
+#pragma once
+
+// The runner's channel errors: every code the runner answers a method call with, in one
+// table, and every fixed text it answers them with. Call sites name an entry; they never
+// spell a code or its text.
+//
+//   AnswerChannelError(result, channel_error::kExpectedMapArguments);   // "INVALID_ARGS"
+//   AnswerChannelError(result, ChannelErrorCode::pipeUnavailable, failure);   // own text
+//
+// Codes are upper case with underscores; texts are English sentences for logs and for the
+// app's error reports. The app tells errors apart by code only.
+
+#include <string>
+#include <string_view>
+
+#include "platform/toolkit/channels/method_result.h"
+
+namespace korvel::runner {
+
+enum class ChannelErrorCode {
+  invalidArgs,               // "INVALID_ARGS": arguments of the wrong shape or type
+  missingArgs,               // "MISSING_ARGS": a required argument is absent
+  shuttingDown,              // "SHUTTING_DOWN": the call came while its owner was closing
+  workerFailed,              // "WORKER_FAILED": a VPN bridge worker failed
+  workerStartFailed,         // "WORKER_START_FAILED": no worker thread could be started
+  pipeUnavailable,           // "PIPE_UNAVAILABLE": the control pipe cannot be served
+  invalidArtifact,           // "INVALID_ARTIFACT": an export that cannot be saved as given
+  exportUnavailable,         // "EXPORT_UNAVAILABLE": the save dialog failed
+  exportFailed,              // "EXPORT_FAILED": writing the chosen document failed
+  unsafeExecutableLocation,  // "UNSAFE_EXECUTABLE_LOCATION": login startup refused
+  taskSchedulerFailed,       // "TASK_SCHEDULER_FAILED": the login task could not be changed
+};
+
+// The code as the channel carries it ("INVALID_ARGS").
+std::string_view ChannelErrorCodeText(ChannelErrorCode code);
+
+// One entry of the table: a code and the text it is answered with.
+struct ChannelError {
+  ChannelErrorCode code;
+  std::string_view message;
+
+  friend bool operator==(const ChannelError&, const ChannelError&) = default;
+};
+
+namespace channel_error {
+
+// Any channel.
+inline constexpr ChannelError kExpectedMapArguments{ChannelErrorCode::invalidArgs, "Expected map arguments"};
+inline constexpr ChannelError kWindowClosing{ChannelErrorCode::shuttingDown, "The window is closing"};
+
+// The VPN bridge's channels.
+inline constexpr ChannelError kBridgeShuttingDown{ChannelErrorCode::shuttingDown, "The VPN bridge is shutting down"};
+inline constexpr ChannelError kUnknownWorkerFailure{ChannelErrorCode::workerFailed, "Unknown native VPN worker error"};
+inline constexpr ChannelError kNoWorkerThread{ChannelErrorCode::workerFailed, "Could not start a VPN worker thread"};
+
+// The control pipe ("com.korvelvpn.cli").
+inline constexpr ChannelError kSendArgumentsMissing{ChannelErrorCode::missingArgs, "connection and line are required"};
+inline constexpr ChannelError kSendArgumentTypes{ChannelErrorCode::invalidArgs,
+                                                 "connection must be an int, line a string"};
+
+// Launch at login.
+inline constexpr ChannelError kEnabledMissing{ChannelErrorCode::missingArgs, "enabled is required"};
+inline constexpr ChannelError kEnabledNotBool{ChannelErrorCode::invalidArgs, "enabled must be a bool"};
+inline constexpr ChannelError kUnsafeExecutableLocation{
+    ChannelErrorCode::unsafeExecutableLocation,
+    "The program's folder can be changed by users who are not administrators; login startup was not registered"};
+inline constexpr ChannelError kLoginTaskFailed{ChannelErrorCode::taskSchedulerFailed,
+                                               "Could not update login startup task"};
+
+// Saving exported files.
+inline constexpr ChannelError kArtifactMissing{ChannelErrorCode::missingArgs, "Artifact metadata and bytes are required"};
+inline constexpr ChannelError kArtifactInvalid{ChannelErrorCode::invalidArtifact,
+                                               "Artifact metadata or content is invalid"};
+inline constexpr ChannelError kArtifactNameNotUtf8{ChannelErrorCode::invalidArtifact,
+                                                   "Artifact filename is not valid UTF-8"};
+inline constexpr ChannelError kSaveDialogFailed{ChannelErrorCode::exportUnavailable, "Windows save dialog failed"};
+inline constexpr ChannelError kExportTemporaryNotCreated{ChannelErrorCode::exportFailed,
+                                                         "Could not create a temporary export document"};
+inline constexpr ChannelError kExportNotWritten{ChannelErrorCode::exportFailed, "Could not write the selected document"};
+inline constexpr ChannelError kExportNotFinalized{ChannelErrorCode::exportFailed,
+                                                  "Could not finalize the selected document"};
+
+}  // namespace channel_error
+
+// Answers the call with the entry's code and text; false when it was answered already.
+bool AnswerChannelError(const toolkit::channels::MethodResult& result, const ChannelError& error);
+// The code with a text of the call's own (a failure text, an exception's message).
+bool AnswerChannelError(const toolkit::channels::MethodResult& result, ChannelErrorCode code,
+                        const std::string& message);
+
+}  // namespace korvel::runner
