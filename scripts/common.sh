@@ -1,4 +1,7 @@
-# Shared by scripts/test and scripts/run: where things build and how.
+# Shared by scripts/test, scripts/run and scripts/start: where things build and how.
+#   KORVEL_BUILD_DIR   the build folder (default build/main)
+#   KORVEL_JOBS        parallel build jobs (default: every core)
+#   KORVEL_BUILD_TYPE  CMake build type (default Debug)
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${KORVEL_BUILD_DIR:-$root/build/main}"
 jobs="${KORVEL_JOBS:-$(nproc)}"
@@ -8,8 +11,22 @@ if [ "${CI:-}" = "true" ]; then
   configure_args+=(-DKORVEL_WERROR=ON)
 fi
 
-korvel_configure_and_build() {
+# korvel_configure DIR [CMAKE ARGS...]
+korvel_configure() {
   local dir="$1"; shift
   cmake -S "$root" -B "$dir" "${configure_args[@]}" "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+}
+
+# korvel_build DIR [TARGET...]: the targets named, or everything.
+korvel_build() {
+  local dir="$1"; shift
+  local targets=()
+  for target in "$@"; do targets+=(--target "$target"); done
+  cmake --build "$dir" -j "$jobs" "${targets[@]}"
+}
+
+# korvel_configure_and_build DIR [CMAKE ARGS...]: configures and builds everything.
+korvel_configure_and_build() {
+  korvel_configure "$@"
+  korvel_build "$1"
 }

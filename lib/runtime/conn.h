@@ -54,7 +54,8 @@ class Conn {
   }
 
   // An optional capability (HalfCloser, StallMarker, RawSocketAccess, ChunkReader,
-  // DatagramReader, or any other interface), or nullptr when the connection lacks it.
+  // DatagramReader, WaitObserver, or any other interface), or nullptr when the connection
+  // lacks it.
   template <class Capability>
   Capability* as() {
     return static_cast<Capability*>(findCapability(typeid(Capability)));

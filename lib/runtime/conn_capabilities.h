@@ -65,6 +65,22 @@ class DatagramReader {
   ~DatagramReader() = default;
 };
 
+// How many reads and writes wait inside a connection right now, parked until data, room in
+// the buffers, a deadline or a close arrives. For tests and diagnostics that must know an
+// operation has parked before they act on the connection from another thread.
+struct WaitingOperations {
+  int reads = 0;
+  int writes = 0;
+};
+
+class WaitObserver {
+ public:
+  virtual WaitingOperations waitingOperations() = 0;
+
+ protected:
+  ~WaitObserver() = default;
+};
+
 namespace detail {
 
 // The capability lookup of one object: `self` as the first of Capabilities that matches

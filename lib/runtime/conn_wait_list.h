@@ -58,6 +58,8 @@ class ConnWaitList {
   }
 
   bool empty() const { return _parked.empty(); }
+  // Call with the owner's mutex held.
+  std::size_t size() const { return _parked.size(); }
 
  private:
   std::vector<UniqueFunction> _parked;

@@ -40,6 +40,7 @@ struct PipeShared {
 class PipeEnd final : public Conn,
                       public HalfCloser,
                       public ChunkReader,
+                      public WaitObserver,
                       public std::enable_shared_from_this<PipeEnd> {
  public:
   PipeEnd(std::shared_ptr<PipeShared> shared, int index, Runtime& runtime)
@@ -171,8 +172,14 @@ class PipeEnd final : public Conn,
     return {};
   }
 
+  // Reads parked until the other end writes, writes parked until it has read them.
+  WaitingOperations waitingOperations() override {
+    std::lock_guard lock(_shared->mutex);
+    return {static_cast<int>(_in.readers.size()), static_cast<int>(_out.writers.size())};
+  }
+
   void* findCapability(const std::type_info& type) override {
-    return detail::offerCapability<HalfCloser, ChunkReader>(this, type);
+    return detail::offerCapability<HalfCloser, ChunkReader, WaitObserver>(this, type);
   }
 
  private:

@@ -17,7 +17,7 @@ namespace korvel::runtime {
 // of the closed kind). closeWrite() (HalfCloser) ends one direction only: the other end
 // reads end of stream, the closing end still reads. Each end has its own deadlines on the
 // runtime's clock. Both ends offer
-// ChunkReader (the rest of the pending write, handed over whole).
+// ChunkReader (the rest of the pending write, handed over whole) and WaitObserver.
 struct PipeEnds {
   std::shared_ptr<Conn> first;
   std::shared_ptr<Conn> second;

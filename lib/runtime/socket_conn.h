@@ -37,7 +37,7 @@ namespace korvel::runtime::detail {
 // passed) simply starts again, having moved no data. Close cancels everything and every
 // woken operation reports the closed error.
 template <class Protocol, class Interface>
-class SocketConn : public Interface, public RawSocketAccess {
+class SocketConn : public Interface, public RawSocketAccess, public WaitObserver {
  public:
   using Socket = typename Protocol::socket;
 
@@ -123,6 +123,12 @@ class SocketConn : public Interface, public RawSocketAccess {
     SocketControl control(_socket.native_handle(), _ipv6);
     fn(control);
     return {};
+  }
+
+  // Operations started on the socket and not yet completed.
+  WaitingOperations waitingOperations() override {
+    std::lock_guard lock(_mutex);
+    return {_readsPending, _writesPending};
   }
 
  protected:

@@ -11,7 +11,7 @@
 namespace korvel::runtime {
 
 // A TCP connection over a connected Asio socket, with deadlines on the runtime's clock.
-// Offers HalfCloser (shutdown of the sending side) and RawSocketAccess.
+// Offers HalfCloser (shutdown of the sending side), RawSocketAccess and WaitObserver.
 class TcpConn final : public detail::SocketConn<asio::ip::tcp, Conn>, public HalfCloser {
  public:
   // Takes over a connected socket (from a dialer or an acceptor). The socket's executor
@@ -25,7 +25,7 @@ class TcpConn final : public detail::SocketConn<asio::ip::tcp, Conn>, public Hal
   Error closeWrite() override { return shutdownSend(); }
 
   void* findCapability(const std::type_info& type) override {
-    return detail::offerCapability<HalfCloser, RawSocketAccess>(this, type);
+    return detail::offerCapability<HalfCloser, RawSocketAccess, WaitObserver>(this, type);
   }
 };
 

@@ -11,8 +11,8 @@
 namespace korvel::runtime {
 
 // A UDP connection over a connected Asio socket (one peer), with deadlines on the
-// runtime's clock. Offers DatagramReader and RawSocketAccess. An ICMP "port unreachable"
-// from the peer shows as the refused error on a later read or write.
+// runtime's clock. Offers DatagramReader, RawSocketAccess and WaitObserver. An ICMP "port
+// unreachable" from the peer shows as the refused error on a later read or write.
 class UdpConn final : public detail::SocketConn<asio::ip::udp, DatagramConn> {
  public:
   // The largest datagram readDatagram() takes whole.
@@ -28,7 +28,7 @@ class UdpConn final : public detail::SocketConn<asio::ip::udp, DatagramConn> {
   asio::awaitable<Result<std::vector<std::byte>>> readDatagram() override;
 
   void* findCapability(const std::type_info& type) override {
-    return detail::offerCapability<DatagramReader, RawSocketAccess>(this, type);
+    return detail::offerCapability<DatagramReader, RawSocketAccess, WaitObserver>(this, type);
   }
 };
 

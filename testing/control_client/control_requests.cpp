@@ -45,12 +45,14 @@ std::optional<ControlRequest> makeControlRequest(std::string_view raw, int seque
     json::Result<json::Json> parsed = json::parse(text);
     if (!parsed.ok() || !parsed.value().is_object()) return ControlRequest{"", text};  // the app refuses it
     json::Json request = parsed.value();
+    auto named = request.find("method");
+    const std::string method = named != request.end() && named->is_string() ? named->get<std::string>() : "";
     auto id = request.find("id");
     if (id == request.end() || idText(*id).empty()) {
       request["id"] = fresh;
-      return ControlRequest{fresh, compact(request)};
+      return ControlRequest{fresh, compact(request), method};
     }
-    return ControlRequest{idText(*id), compact(request)};
+    return ControlRequest{idText(*id), compact(request), method};
   }
   const std::size_t space = text.find(' ');
   const std::string method = text.substr(0, space);
@@ -69,7 +71,7 @@ std::optional<ControlRequest> makeControlRequest(std::string_view raw, int seque
     }
     request["params"] = params.value();
   }
-  return ControlRequest{fresh, compact(request)};
+  return ControlRequest{fresh, compact(request), method};
 }
 
 std::optional<ControlReply> readControlReply(std::string_view line) {

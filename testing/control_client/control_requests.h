@@ -18,6 +18,8 @@ struct ControlRequest {
   // The id its reply carries; empty when the reply has none.
   std::string id;
   std::string line;
+  // The method asked for; empty when the line is no JSON object or names none.
+  std::string method;
 };
 
 // None with `failure` set when the text is neither a request nor a method name.

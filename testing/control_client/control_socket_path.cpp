@@ -1,18 +1,14 @@
 #include "testing/control_client/control_socket_path.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
-#include <string>
+
+#include "platform/win/pipe/pipe_port.h"
 
 namespace korvel::testing {
 
 std::filesystem::path defaultControlSocketPath() {
   if (const char* set = std::getenv("KORVEL_CONTROL_SOCKET"); set && *set) return set;
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-    return std::filesystem::path(runtime) / "KorvelVPN.sock";
-  }
-  return std::filesystem::path("/tmp") / ("korvelvpn-" + std::to_string(::getuid())) / "KorvelVPN.sock";
+  return platform::win::defaultControlSocketPath();
 }
 
 }  // namespace korvel::testing

@@ -3,13 +3,14 @@
 //
 //   korvel_control version status
 //   korvel_control 'connect {"service":"Berlin","wait":true}'
-//   echo '{"id":"e","method":"events"}' | korvel_control --follow
+//   korvel_control --follow                  # status events until the app closes
 //
 // Each argument (or, without arguments, each line of standard input) is one request: a
 // method name, optionally followed by a JSON object of params, or a whole JSON request.
 // After sending a request it waits for the reply with that request's id, printing what
-// arrives meanwhile. With --follow it then goes on printing (status events) until the app
-// closes the connection.
+// arrives meanwhile. With --follow it then subscribes to status events ("events") unless a
+// request did already, and goes on printing until the app closes the connection; --follow
+// without requests reads no standard input.
 //
 // Exit status: 0 when every reply was ok, 1 when some reply was a failure, 2 when the
 // socket could not be reached, a reply did not come in time, or the usage was wrong.
@@ -23,21 +24,55 @@
 #include <vector>
 
 #include "testing/control_client/control_client.h"
+#include "testing/control_client/control_methods.h"
 #include "testing/control_client/control_requests.h"
 #include "testing/control_client/control_socket_path.h"
 
 namespace {
 
 using korvel::testing::ControlClient;
+using korvel::testing::ControlRequest;
 
 void usage(std::ostream& out) {
   out << "usage: korvel_control [--socket PATH] [--timeout SECONDS] [--follow] [REQUEST...]\n"
-         "  REQUEST    a method (\"status\"), a method and its params ('connect {\"wait\":true}')\n"
-         "             or a JSON request; none: one request per line of standard input\n"
-         "  --socket   the control socket (default: $KORVEL_CONTROL_SOCKET, else\n"
-         "             $XDG_RUNTIME_DIR/KorvelVPN.sock, else /tmp/korvelvpn-<uid>/KorvelVPN.sock)\n"
-         "  --timeout  seconds to wait for each reply (default 30)\n"
-         "  --follow   keep printing lines (status events) until the app closes the connection\n";
+         "       korvel_control --print-socket\n"
+         "  REQUEST         a method (\"status\"), a method and its params ('connect {\"wait\":true}')\n"
+         "                  or a JSON request; none: one request per line of standard input\n"
+         "  --socket        the control socket (default: $KORVEL_CONTROL_SOCKET, else KorvelVPN.sock\n"
+         "                  where the program serves it: $XDG_RUNTIME_DIR, else /tmp/korvelvpn-<uid>)\n"
+         "  --timeout       seconds to wait for each reply (default 30)\n"
+         "  --follow        then subscribe to status events and print them until the app closes\n"
+         "                  the connection (without REQUESTs, standard input is not read)\n"
+         "  --print-socket  print the default control socket's path and exit\n"
+         "\n"
+         "methods:\n";
+  for (const korvel::testing::ControlMethod& method : korvel::testing::controlMethods()) {
+    std::string head = "  " + std::string(method.name);
+    if (!method.params.empty()) head += " " + std::string(method.params);
+    out << head << "\n      " << method.answer << "\n";
+  }
+}
+
+// Sends one request and prints lines until its reply; false when no reply came.
+bool exchange(ControlClient& client, const ControlRequest& request, std::chrono::milliseconds timeout, int& status) {
+  if (!client.sendLine(request.line)) {
+    std::cerr << "korvel_control: the app closed the connection\n";
+    return false;
+  }
+  while (true) {
+    std::optional<std::string> line = client.readLine(timeout);
+    if (!line) {
+      std::cerr << "korvel_control: " << (client.ended() ? "the app closed the connection" : "no reply in time")
+                << "\n";
+      return false;
+    }
+    std::cout << *line << std::endl;
+    const std::optional<korvel::testing::ControlReply> reply = korvel::testing::readControlReply(*line);
+    if (reply && reply->id == request.id) {
+      if (!reply->ok) status = 1;
+      return true;
+    }
+  }
 }
 
 }  // namespace
@@ -51,6 +86,13 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       usage(std::cout);
+      return 0;
+    } else if (arg == "--print-socket") {
+      if (socket.empty()) {
+        std::cerr << "korvel_control: neither $XDG_RUNTIME_DIR nor the program's fallback folder is usable\n";
+        return 2;
+      }
+      std::cout << socket.string() << "\n";
       return 0;
     } else if (arg == "--socket" && i + 1 < argc) {
       socket = argv[++i];
@@ -71,8 +113,13 @@ int main(int argc, char** argv) {
       texts.push_back(arg);
     }
   }
-  const bool fromStdin = texts.empty();
+  const bool fromStdin = texts.empty() && !follow;
 
+  if (socket.empty()) {
+    std::cerr << "korvel_control: neither $XDG_RUNTIME_DIR nor the program's fallback folder is usable; "
+                 "name the socket with --socket\n";
+    return 2;
+  }
   std::string failure;
   std::optional<ControlClient> client = ControlClient::connect(socket, failure);
   if (!client) {
@@ -82,6 +129,7 @@ int main(int argc, char** argv) {
 
   int status = 0;
   int sequence = 0;
+  bool subscribed = false;
   std::string text;
   for (std::size_t next = 0;; ++next) {
     if (fromStdin) {
@@ -91,32 +139,20 @@ int main(int argc, char** argv) {
       if (next >= texts.size()) break;
       text = texts[next];
     }
-    std::optional<korvel::testing::ControlRequest> request =
-        korvel::testing::makeControlRequest(text, ++sequence, failure);
+    std::optional<ControlRequest> request = korvel::testing::makeControlRequest(text, ++sequence, failure);
     if (!request) {
       std::cerr << "korvel_control: " << failure << "\n";
       return 2;
     }
-    if (!client->sendLine(request->line)) {
-      std::cerr << "korvel_control: the app closed the connection\n";
-      return 2;
-    }
-    while (true) {
-      std::optional<std::string> line = client->readLine(timeout);
-      if (!line) {
-        std::cerr << "korvel_control: " << (client->ended() ? "the app closed the connection" : "no reply in time")
-                  << "\n";
-        return 2;
-      }
-      std::cout << *line << std::endl;
-      const std::optional<korvel::testing::ControlReply> reply = korvel::testing::readControlReply(*line);
-      if (reply && reply->id == request->id) {
-        if (!reply->ok) status = 1;
-        break;
-      }
-    }
+    subscribed = subscribed || request->method == "events";
+    if (!exchange(*client, *request, timeout, status)) return 2;
   }
-  while (follow) {
+  if (!follow) return status;
+  if (!subscribed) {
+    const std::optional<ControlRequest> events = korvel::testing::makeControlRequest("events", ++sequence, failure);
+    if (!events || !exchange(*client, *events, timeout, status)) return 2;
+  }
+  while (true) {
     std::optional<std::string> line = client->readLine(std::chrono::hours(24));
     if (line) {
       std::cout << *line << std::endl;

@@ -9,20 +9,34 @@
 
 namespace korvel::testing {
 
-SpawnedProgram::SpawnedProgram(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+SpawnedProgram::SpawnedProgram(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                               SpawnOptions options)
+    : _group(options.ownProcessGroup) {
   int fds[2];
   if (args.empty() || ::pipe2(fds, O_CLOEXEC) != 0) return;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  if (options.withStdout) {
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  }
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (_group) {
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+  }
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::vector<char*> envp;
   for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
-  if (posix_spawn(&_pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) _pid = -1;
+  if (posix_spawn(&_pid, args[0].c_str(), &actions, &attributes, argv.data(), envp.data()) != 0) _pid = -1;
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   ::close(fds[1]);
   _stderr = fds[0];
@@ -30,10 +44,15 @@ SpawnedProgram::SpawnedProgram(const std::vector<std::string>& args, const std::
 
 SpawnedProgram::~SpawnedProgram() {
   if (_pid > 0 && !_reaped) {
-    ::kill(_pid, SIGKILL);
+    // While the leader is not reaped its group id cannot name anyone else's processes.
+    ::kill(_group ? -_pid : _pid, SIGKILL);
     ::waitpid(_pid, nullptr, 0);
   }
   if (_stderr >= 0) ::close(_stderr);
+}
+
+void SpawnedProgram::signalGroup(int signal) const {
+  if (_pid > 0 && !_reaped) ::kill(_group ? -_pid : _pid, signal);
 }
 
 bool SpawnedProgram::waitForOutput(const std::string& text, std::chrono::milliseconds limit) {

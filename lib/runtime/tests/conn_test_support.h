@@ -50,6 +50,21 @@ inline asio::awaitable<ReadOutcome> readSome(std::shared_ptr<Conn> conn, std::si
 // Generous bound for waits on real I/O and real threads: a hang guard, never a timing check.
 inline constexpr std::chrono::seconds kHangGuard{20};
 
+// Blocks until at least `reads` reads and `writes` writes wait inside the connection (its
+// WaitObserver), so that a test acts on them from another thread only once they have
+// parked. False when the connection has no observer or the hang guard passed first.
+inline bool waitUntilParked(Conn& conn, int reads, int writes) {
+  auto* observer = conn.as<WaitObserver>();
+  if (observer == nullptr) return false;
+  const auto end = std::chrono::steady_clock::now() + kHangGuard;
+  for (;;) {
+    const WaitingOperations waiting = observer->waitingOperations();
+    if (waiting.reads >= reads && waiting.writes >= writes) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 // The outcome of a coroutine spawned on a runtime; filled when it ends, from any thread.
 template <class T>
 class Spawned {

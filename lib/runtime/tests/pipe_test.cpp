@@ -11,6 +11,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace korvel::runtime {
 namespace {
@@ -21,6 +22,7 @@ using conntest::readSome;
 using conntest::ReadOutcome;
 using conntest::spawnOn;
 using conntest::text;
+using conntest::waitUntilParked;
 
 asio::awaitable<IoResult> writeText(std::shared_ptr<Conn> conn, std::string data) {
   const auto payload = bytes(data);
@@ -223,6 +225,28 @@ TEST_F(PipeTest, DeadlinesAreKeptPerDirection) {
   EXPECT_TRUE(read.done());
 }
 
+TEST_F(PipeTest, WaitObserverCountsTheOperationsParkedOnEachEnd) {
+  const auto waiting = [](const std::shared_ptr<Conn>& end) {
+    const WaitingOperations w = end->as<WaitObserver>()->waitingOperations();
+    return std::pair(w.reads, w.writes);
+  };
+  auto read = spawnOn(rt, readSome(b, 5));
+  clock.runUntilIdle();
+  EXPECT_EQ(waiting(b), std::pair(1, 0)) << "a read with nothing to take parks";
+  EXPECT_EQ(waiting(a), std::pair(0, 0));
+
+  auto write = spawnOn(rt, writeText(a, "hello world"));
+  clock.runUntilIdle();
+  ASSERT_TRUE(read.done());
+  EXPECT_EQ(read.value().data, "hello");
+  EXPECT_EQ(waiting(b), std::pair(0, 0));
+  EXPECT_EQ(waiting(a), std::pair(0, 1)) << "the write parks until the rest is read";
+
+  EXPECT_EQ(readNow(b, 100).data, " world");
+  EXPECT_TRUE(write.done());
+  EXPECT_EQ(waiting(a), std::pair(0, 0));
+}
+
 TEST_F(PipeTest, AddressesNameThePipe) {
   EXPECT_EQ(a->localAddress().network(), "pipe");
   EXPECT_EQ(b->remoteAddress().toString(), "pipe");
@@ -275,7 +299,7 @@ TEST_F(PipeThreadsTest, TransfersAcrossThreadsIntact) {
 TEST_F(PipeThreadsTest, CloseFromAnotherThreadUnblocksReadAndWrite) {
   auto read = spawnOn(rt, readSome(pipe.first, 8));
   auto write = spawnOn(rt, writeText(pipe.first, "nobody reads this"));
-  std::this_thread::sleep_for(5ms);  // usually both are parked by now; either way they must end
+  ASSERT_TRUE(waitUntilParked(*pipe.first, 1, 1));
   EXPECT_TRUE(pipe.first->close().ok());
   ASSERT_TRUE(read.waitDone());
   ASSERT_TRUE(write.waitDone());
@@ -285,7 +309,7 @@ TEST_F(PipeThreadsTest, CloseFromAnotherThreadUnblocksReadAndWrite) {
 
 TEST_F(PipeThreadsTest, DeadlineFromAnotherThreadWakesAWaitingRead) {
   auto read = spawnOn(rt, readSome(pipe.second, 8));
-  std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(waitUntilParked(*pipe.second, 1, 0));
   ASSERT_TRUE(pipe.second->setReadDeadline(rt.now()).ok());
   ASSERT_TRUE(read.waitDone());
   EXPECT_TRUE(is(read.value().result.error, ErrorKind::ioTimeout));

@@ -29,6 +29,7 @@ using conntest::ReadOutcome;
 using conntest::driveUntil;
 using conntest::spawnOn;
 using conntest::text;
+using conntest::waitUntilParked;
 
 asio::awaitable<IoResult> writeBytes(std::shared_ptr<Conn> conn, std::vector<std::byte> data) {
   co_return co_await conn->write(data);
@@ -124,7 +125,7 @@ TEST_P(TcpConnTest, CloseFromAnotherThreadUnblocksReadAndWrite) {
   shrinkBuffers(*conn, *pair.server);
   auto read = spawnOn(rt, readSome(conn, 64));
   auto write = spawnOn(rt, writeBytes(conn, std::vector<std::byte>(8 << 20)));
-  std::this_thread::sleep_for(20ms);  // usually both wait by now; either way they must end
+  ASSERT_TRUE(waitUntilParked(*conn, 1, 1));
   EXPECT_FALSE(write.done()) << "8 MiB cannot fit into the socket buffers";
   EXPECT_TRUE(conn->close().ok());
   ASSERT_TRUE(read.waitDone());
@@ -132,6 +133,8 @@ TEST_P(TcpConnTest, CloseFromAnotherThreadUnblocksReadAndWrite) {
   EXPECT_TRUE(is(read.value().result.error, closedError()));
   EXPECT_TRUE(is(write.value().error, closedError()));
   EXPECT_LT(write.value().bytes, 8u << 20);
+  const WaitingOperations after = conn->waitingOperations();
+  EXPECT_EQ(after.reads + after.writes, 0) << "both operations left the socket";
   EXPECT_TRUE(is(conn->close(), ErrorKind::closed));
 }
 
@@ -139,7 +142,7 @@ TEST_P(TcpConnTest, HalfCloseFromAnotherThreadStopsABlockedWrite) {
   // Only the sending buffer is small: the peer's default window drains the rest quickly.
   conn->controlSocket([](SocketControl& s) { s.setIntOption(SOL_SOCKET, SO_SNDBUF, 4096); });
   auto write = spawnOn(rt, writeBytes(conn, std::vector<std::byte>(8 << 20)));
-  std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(waitUntilParked(*conn, 0, 1));
   ASSERT_TRUE(conn->closeWrite().ok());
   ASSERT_TRUE(write.waitDone());
   EXPECT_TRUE(is(write.value().error, ErrorKind::closed));

@@ -22,6 +22,7 @@ using namespace std::chrono_literals;
 using conntest::bytes;
 using conntest::spawnOn;
 using conntest::text;
+using conntest::waitUntilParked;
 
 asio::awaitable<Result<std::shared_ptr<DatagramConn>>> dialUdp(const UdpDialer* dialer,
                                                                 std::string address) {
@@ -131,7 +132,7 @@ TEST_P(UdpConnTest, CloseFromAnotherThreadUnblocksARead) {
   if (!peer.open(GetParam())) GTEST_SKIP() << "no loopback address " << GetParam();
   auto conn = *dialNow(rt, dialer, peer.address());
   auto read = spawnOn(rt, readWhole(conn));
-  std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(waitUntilParked(*conn, 1, 0));
   EXPECT_TRUE(conn->close().ok());
   ASSERT_TRUE(read.waitDone());
   EXPECT_TRUE(is(read.value().error(), closedError()));

@@ -2,9 +2,11 @@
 // backend. It signs the app in as the backend's account by writing that account's tokens
 // into the app's session file (readable by the user alone), the place the app reads a
 // session from when its secure store holds none, and switches the local control channel on
-// in the app's preferences. An existing session file is left as it is.
+// in the app's preferences. An existing session file is left as it is. With
+// --control-channel-only it switches the control channel on and signs nobody in (a run
+// without the backend).
 //
-//   korvel_test_backend_seed --support-folder DIR [--fixtures DIR]
+//   korvel_test_backend_seed --support-folder DIR [--fixtures DIR] [--control-channel-only]
 
 #include <sys/stat.h>
 
@@ -66,20 +68,28 @@ bool enableControlChannel(const std::filesystem::path& folder) {
 int main(int argc, char** argv) {
   std::filesystem::path folder;
   std::filesystem::path fixtures = KORVEL_BACKEND_FIXTURES_DIR;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  bool controlChannelOnly = false;
+  bool usable = true;
+  for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--support-folder") {
-      folder = argv[i + 1];
-    } else if (arg == "--fixtures") {
-      fixtures = argv[i + 1];
+    if (arg == "--support-folder" && i + 1 < argc) {
+      folder = argv[++i];
+    } else if (arg == "--fixtures" && i + 1 < argc) {
+      fixtures = argv[++i];
+    } else if (arg == "--control-channel-only") {
+      controlChannelOnly = true;
+    } else {
+      usable = false;
     }
   }
-  if (folder.empty()) {
-    std::cerr << "usage: korvel_test_backend_seed --support-folder DIR [--fixtures DIR]\n";
+  if (!usable || folder.empty()) {
+    std::cerr << "usage: korvel_test_backend_seed --support-folder DIR [--fixtures DIR] "
+                 "[--control-channel-only]\n";
     return 2;
   }
   std::filesystem::create_directories(folder);
   if (!enableControlChannel(folder)) return 1;
+  if (controlChannelOnly) return 0;
   const std::filesystem::path target = folder / "session.json";
   if (std::filesystem::exists(target)) return 0;
 

@@ -149,22 +149,24 @@ struct RequestCase {
   const char* text;
   const char* id;    // nullptr: refused
   const char* line;
+  const char* method;
 };
 
 TEST(ControlRequests, FromWhatAPersonTypes) {
   const std::vector<RequestCase> cases = {
-      {"version", "4", R"({"id":"4","method":"version"})"},
-      {"  devices.revoke-others ", "4", R"({"id":"4","method":"devices.revoke-others"})"},
+      {"version", "4", R"({"id":"4","method":"version"})", "version"},
+      {"  devices.revoke-others ", "4", R"({"id":"4","method":"devices.revoke-others"})", "devices.revoke-others"},
       {R"(connect {"service":"Berlin","wait":true})", "4",
-       R"({"id":"4","method":"connect","params":{"service":"Berlin","wait":true}})"},
-      {R"({"method":"status"})", "4", R"({"method":"status","id":"4"})"},
-      {R"({"id":7,"method":"status"})", "7", R"({"id":7,"method":"status"})"},
-      {R"({"id":"","method":"status"})", "4", R"({"id":"4","method":"status"})"},
-      {"[1,2]", "", "[1,2]"},
-      {"{broken", "", "{broken"},
-      {"connect [1]", nullptr, ""},
-      {"what is this", nullptr, ""},
-      {"", nullptr, ""},
+       R"({"id":"4","method":"connect","params":{"service":"Berlin","wait":true}})", "connect"},
+      {R"({"method":"status"})", "4", R"({"method":"status","id":"4"})", "status"},
+      {R"({"id":7,"method":"events"})", "7", R"({"id":7,"method":"events"})", "events"},
+      {R"({"id":"","method":"status"})", "4", R"({"id":"4","method":"status"})", "status"},
+      {R"({"id":"m","method":7})", "m", R"({"id":"m","method":7})", ""},
+      {"[1,2]", "", "[1,2]", ""},
+      {"{broken", "", "{broken", ""},
+      {"connect [1]", nullptr, "", ""},
+      {"what is this", nullptr, "", ""},
+      {"", nullptr, "", ""},
   };
   for (const RequestCase& c : cases) {
     std::string failure;
@@ -177,6 +179,7 @@ TEST(ControlRequests, FromWhatAPersonTypes) {
     ASSERT_TRUE(request) << c.text << ": " << failure;
     EXPECT_EQ(request->id, c.id) << c.text;
     EXPECT_EQ(request->line, c.line) << c.text;
+    EXPECT_EQ(request->method, c.method) << c.text;
   }
 }
 

@@ -24,6 +24,8 @@
 #include "platform/toolkit/channels/binary_messenger.h"
 #include "platform/win/pipe/linux_pipe_port.h"
 #include "testing/control_client/control_client.h"
+#include "testing/control_client/control_methods.h"
+#include "testing/control_client/control_requests.h"
 #include "windows/host/control_pipe/cli_pipe_server.h"
 
 namespace korvel::testing {
@@ -110,6 +112,43 @@ TEST_F(ControlSocketEndToEnd, AClientGetsItsRepliesAndEvents) {
                          R"({"id":"l","ok":false,"error":{"code":"not_signed_in","message":"the KorvelVPN app is not signed in; sign in from its window"}})",
                          R"({"ok":false,"error":{"code":"bad_request","message":"request is not JSON"}})",
                          R"({"id":"e","ok":true,"data":{"state":"disconnected","signed_in":false},"event":"status"})"}));
+}
+
+
+// korvel_control --help lists the methods from its own table (the app keeps none a client
+// can include): the app knows every one of them, neither unknown nor refused.
+TEST_F(ControlSocketEndToEnd, TheAppKnowsEveryMethodKorvelControlLists) {
+  auto started = controlServer->start();
+  ASSERT_TRUE(executor.pumpUntil([&] { return started.isReady(); }, kLimit));
+  ASSERT_TRUE(started.value()) << ::testing::PrintToString(logs.formatted());
+
+  std::vector<std::string> methods;
+  for (const ControlMethod& method : controlMethods()) methods.emplace_back(method.name);
+  std::vector<std::string> replies;
+  std::string failure;
+  std::atomic<bool> done = false;
+  std::thread client([&] {
+    std::optional<ControlClient> connection = ControlClient::connect(socketPath, failure);
+    for (std::size_t i = 0; connection && i < methods.size(); ++i) {
+      connection->sendLine(R"({"id":")" + methods[i] + R"(","method":")" + methods[i] + R"("})");
+      std::optional<std::string> line = connection->readLine(kLimit);
+      if (!line) break;
+      replies.push_back(*line);
+    }
+    done = true;
+  });
+  const bool finished = executor.pumpUntil([&] { return done.load(); }, kLimit * 4);
+  client.join();
+  ASSERT_TRUE(finished);
+  ASSERT_TRUE(failure.empty()) << failure;
+  ASSERT_EQ(replies.size(), methods.size());
+  for (std::size_t i = 0; i < methods.size(); ++i) {
+    const std::optional<ControlReply> reply = readControlReply(replies[i]);
+    ASSERT_TRUE(reply) << replies[i];
+    EXPECT_EQ(reply->id, methods[i]) << replies[i];
+    EXPECT_EQ(replies[i].find("unknown_method"), std::string::npos) << replies[i];
+    EXPECT_EQ(replies[i].find("not_supported"), std::string::npos) << replies[i];
+  }
 }
 
 }  // namespace

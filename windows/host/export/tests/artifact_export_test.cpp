@@ -3,15 +3,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "platform/win/dialogs/save_dialog_port.h"
 #include "platform/win/dialogs/sim_save_dialog.h"
 #include "platform/win/files/file_port.h"
 #include "platform/win/files/sim_file_system.h"
 #include "platform/win/identity/sim_identity.h"
+#include "testing/support/effective_user.h"
 #include "windows/host/export/artifact_export_channel.h"
 #include "windows/host/export/artifact_request.h"
 #include "windows/host/login/tests/channel_harness.h"
@@ -281,14 +285,23 @@ TEST_F(ArtifactExportLinuxTest, AFailedMoveKeepsTheTargetAndRemovesTheTemporaryF
 }
 
 TEST_F(ArtifactExportLinuxTest, AFolderWithoutWritePermission) {
-  if (::geteuid() == 0) {
-    GTEST_SKIP() << "permissions do not bind the superuser";
-  }
   const auto target = folder / "report.txt";
   std::ofstream(target) << "old content";
+  // Permissions do not bind the superuser: as root (CI), the export runs as an unprivileged
+  // user who owns the folder.
+  std::optional<korvel::testing::ScopedEffectiveUser> asUser;
+  if (::geteuid() == 0) {
+    const korvel::testing::UserAccount account = korvel::testing::unprivilegedAccount();
+    ASSERT_EQ(::chown(folder.c_str(), account.uid, account.gid), 0) << std::strerror(errno);
+    asUser.emplace(account);
+    ASSERT_TRUE(asUser->active()) << asUser->failure();
+  }
   std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   EXPECT_EQ(saveTo(target), createFailed());
+  asUser.reset();
   EXPECT_EQ(contents(target), "old content");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1)
+      << "no temporary file was left";
 }
 
 }  // namespace

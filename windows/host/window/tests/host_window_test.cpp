@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "lib/log/capture.h"
@@ -144,13 +145,17 @@ TEST_F(HostWindowTest, RegistersPluginsAndChannelsAndTheAppTalksToTheRunner) {
     EXPECT_TRUE(engine->messenger().hasMessageHandler(channel)) << channel;
   }
   // The fake app asked the runner for the tunnel status at its entry; the answer comes from
-  // a bridge worker thread.
+  // a bridge worker thread, posted to the UI thread. Until it is there the app answers that
+  // it is pending; each time, the UI thread waits for the next post from another thread.
   MethodChannel app("korvel.test/app", engine->messenger());
   std::optional<MethodOutcome> status;
-  for (int attempt = 0; attempt < 200 && !(status && status->isSuccess()); ++attempt) {
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (!(status && status->isSuccess()) && std::chrono::steady_clock::now() < end) {
     auto asked = app.invokeMethod("runnerStatus");
-    executor.pumpUntil([&] { return asked.isReady(); }, 100ms);
-    if (asked.isReady()) status = asked.value();
+    executor.pumpUntil([&] { return asked.isReady(); }, 60s);
+    if (!asked.isReady()) break;
+    status = asked.value();
+    if (!status->isSuccess()) executor.pumpIo(1s);
   }
   ASSERT_TRUE(status);
   EXPECT_TRUE(status->isSuccess()) << status->debugString();

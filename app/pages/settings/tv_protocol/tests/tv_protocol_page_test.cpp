@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/utils/navigation/tv_device.h"
+#include "app/widgets/tv/tv_focus.h"
 #include "app/widgets/tv/tv_focusable.h"
 #include "app/widgets/tv/tv_shell.h"
 #include "platform/toolkit/l10n/translations.h"
@@ -258,9 +264,47 @@ TEST_F(TvProtocolPageTest, TheBackButtonLeavesWithoutAChoiceAndThePageDisposesIt
   }
 }
 
+// The page as people see it on a television, written as a PNG: what the picture holds is
+// checked on the written file itself.
 TEST_F(TvProtocolPageTest, Screenshot) {
   open({.protocols = offered, .current = P::wireguard, .automatic = false, .connected = true});
-  std::cout << "screenshot: " << tester.screenshot("tv_protocol_page") << "\n";
+  const std::filesystem::path path = tester.screenshot("tv_protocol_page");
+  std::cout << "screenshot: " << path << "\n";
+  const QImage shot(QString::fromStdString(path.string()));
+  ASSERT_FALSE(shot.isNull()) << path;
+  ASSERT_EQ(shot.size(), QSize(1280, 720));
+  const auto at = [&shot](Offset p) { return Color(shot.pixel(static_cast<int>(p.dx), static_cast<int>(p.dy))); };
+
+  // Everything sits in the centred TV column, clear of the overscan bands above and below.
+  const double columnWidth = std::min(1280 * TvShell::kWidthFraction, TvShell::kMaxWidth);
+  const Rect column = Rect::fromLTWH((1280 - columnWidth) / 2, 720 * TvShell::kInsetFraction, columnWidth,
+                                     720 * (1 - 2 * TvShell::kInsetFraction));
+  std::vector<Finder> shown{find::text("VPN protocol"),
+                            find::text("Changing the protocol while connected briefly disconnects the VPN."),
+                            find::byKey(TvProtocolPage::automaticRowKey()), find::text("Choose a protocol")};
+  for (P type : offered) shown.push_back(find::byKey(TvProtocolPage::protocolRowKey(type)));
+  for (const Finder& finder : shown) {
+    const Rect r = tester.getRect(finder);
+    EXPECT_TRUE(r.left >= column.left && r.right <= column.right && r.top >= column.top && r.bottom <= column.bottom)
+        << finder.description() << " at " << r.left << "," << r.top << " " << r.width() << "x" << r.height();
+  }
+
+  // The row in force carries the focus ring (drawn on its edge) and the check mark; the
+  // others neither.
+  for (P type : offered) {
+    const KeyRef row = TvProtocolPage::protocolRowKey(type);
+    const Rect r = tester.getRect(find::byKey(row));
+    const bool inForce = type == P::wireguard;
+    EXPECT_EQ(at(Offset(r.left + 1, r.top + r.height() / 2)) == TvFocus::kColor, inForce) << displayName(type);
+    EXPECT_EQ(marked(row), inForce) << displayName(type);
+  }
+  // The warning box is tinted amber over the page: inside its padding above the text the
+  // picture is redder than just above the box.
+  const Rect warning = tester.getRect(find::text("Changing the protocol while connected briefly disconnects the VPN."));
+  const Color inside = at(Offset(warning.left + 10, warning.top - 7));
+  const Color outside = at(Offset(warning.left + 10, warning.top - 20));
+  EXPECT_GT(inside.red(), outside.red() + 20);
+  EXPECT_GT(inside.red(), inside.blue());
 }
 
 }  // namespace

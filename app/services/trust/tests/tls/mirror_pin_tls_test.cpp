@@ -5,10 +5,12 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/services/api_base/api_bases.h"
@@ -16,6 +18,7 @@
 #include "app/services/trust/spki_pin.h"
 #include "platform/toolkit/async/qt_executor.h"
 #include "platform/toolkit/http/http_client.h"
+#include "platform/toolkit/http/http_client_adapter.h"
 #include "platform/toolkit/http/http_exception.h"
 #include "testing/backend/real_tls_test.h"
 
@@ -108,9 +111,69 @@ TEST_F(MirrorPinTlsTest, AWrongPinOrAnUnpinnedHostIsRefusedAsABadCertificate) {
   EXPECT_EQ(server->requestCount("GET", "/health"), 0u);
 }
 
+// Holds the requests to some hosts back until a request to `first` has been answered, so
+// that which healthy answer reaches the selection first does not depend on how fast the
+// machine is. Shared by every transport the probes make.
+class AnswerOrder : public std::enable_shared_from_this<AnswerOrder> {
+ public:
+  AnswerOrder(std::string first, std::vector<std::string> held) : _first(std::move(first)), _held(std::move(held)) {}
+
+  TransportPtr wrap(TransportPtr inner) { return std::make_shared<Transport>(std::move(inner), shared_from_this()); }
+
+ private:
+  class Transport final : public http::HttpClientAdapter {
+   public:
+    Transport(TransportPtr inner, std::shared_ptr<AnswerOrder> order)
+        : _inner(std::move(inner)), _order(std::move(order)) {}
+
+    toolkit::async::Future<http::ResponseBody> fetch(http::RequestOptionsPtr request, std::string body,
+                                                     toolkit::async::CancelToken cancel) override {
+      const std::string host = hostOf(request->url());
+      if (_order->_open || std::find(_order->_held.begin(), _order->_held.end(), host) == _order->_held.end()) {
+        toolkit::async::Future<http::ResponseBody> answer = _inner->fetch(std::move(request), std::move(body), cancel);
+        if (host == _order->_first) {
+          answer.onComplete([order = _order](const toolkit::async::Future<http::ResponseBody>&) { order->open(); });
+        }
+        return answer;
+      }
+      toolkit::async::Completer<http::ResponseBody> later;
+      TransportPtr inner = _inner;
+      _order->_waiting.push_back([inner, request, body, cancel, later] {
+        inner->fetch(request, body, cancel).onComplete([later](const toolkit::async::Future<http::ResponseBody>& done) {
+          if (done.hasError()) {
+            later.completeError(done.error());
+          } else {
+            later.complete(done.value());
+          }
+        });
+      });
+      return later.future();
+    }
+    void close(bool force) override { _inner->close(force); }
+
+   private:
+    TransportPtr _inner;
+    std::shared_ptr<AnswerOrder> _order;
+  };
+
+  void open() {
+    if (_open) return;
+    _open = true;
+    for (auto& send : std::exchange(_waiting, {})) send();
+  }
+
+  std::string _first;
+  std::vector<std::string> _held;
+  bool _open = false;
+  std::vector<std::function<void()>> _waiting;
+};
+
 // Every built-in host but the fallback reaches the mirror: the primary and the bare mirror
-// domain are refused there (not pinned hosts), the regional mirrors are accepted by the pin
-// but rank below the fallback.
+// domain are refused there (not pinned hosts), the regional mirrors are accepted by the pin.
+// The selection takes the fallback, skipping the primary with the bad certificate. The
+// regional mirrors' probes go out once the fallback has answered: over real TLS which of
+// several healthy answers comes first is a matter of load, and how the selection ranks them
+// within its preference window is tested on virtual time (ApiEndpointTest).
 TEST_F(MirrorPinTlsTest, SelectionSkipsAPrimaryWithABadCertificateForTheFallbackOverRealTls) {
   ApiEndpointContext c;
   c.executor = &executor;
@@ -118,22 +181,35 @@ TEST_F(MirrorPinTlsTest, SelectionSkipsAPrimaryWithABadCertificateForTheFallback
   c.curl.security = std::make_shared<http::SecurityContext>(false);
   c.curl.security->addTrustedCertificatesPem(server->caCertificatePem());
   const std::string mirror = address + ":" + std::to_string(server->mirrorPort());
-  const std::string fallbackHost = hostOf(BuiltInBases::from(c.hosts).fallback);
-  for (const std::string& base : BuiltInBases::from(c.hosts).all()) {
+  const BuiltInBases bases = BuiltInBases::from(c.hosts);
+  const std::string fallbackHost = hostOf(bases.fallback);
+  for (const std::string& base : bases.all()) {
     const std::string host = hostOf(base);
     const std::string target = host == fallbackHost ? address + ":" + std::to_string(server->port()) : mirror;
     c.curl.connectTo.push_back(host + ":443:" + target);
   }
+  std::vector<std::string> regionalHosts;
+  for (const std::string& base : bases.regional) regionalHosts.push_back(hostOf(base));
+  auto order = std::make_shared<AnswerOrder>(fallbackHost, regionalHosts);
+  c.wrapTransport = [order](TransportPtr plain) { return order->wrap(std::move(plain)); };
   ApiEndpoint::setContext(std::move(c));
+
   auto chosen = ApiEndpoint::select();
-  ASSERT_TRUE(pump(chosen));
+  ASSERT_TRUE(pump(chosen, 120s));
   ASSERT_FALSE(chosen.hasError()) << toolkit::async::describe(chosen.error());
   EXPECT_EQ(chosen.value(), BuiltInBases::from(ApiHostSettings{}).fallback);
-  std::size_t mainHealth = 0;
-  for (const backend::ReceivedRequest& r : server->requests()) {
-    mainHealth += r.server == backend::ServerRole::main && r.route == "/health" ? 1 : 0;
-  }
-  EXPECT_EQ(mainHealth, 1u);
+  const auto healthOn = [this](backend::ServerRole role) {
+    std::size_t count = 0;
+    for (const backend::ReceivedRequest& r : server->requests()) {
+      if (r.server == role && r.route == "/health") ++count;
+    }
+    return count;
+  };
+  EXPECT_EQ(healthOn(backend::ServerRole::main), 1u);
+  // Past the pin check, every regional mirror's probe reached the mirror server's health
+  // route; the primary and the bare mirror domain never got that far.
+  EXPECT_TRUE(pumpUntil([&] { return healthOn(backend::ServerRole::mirror) >= regionalHosts.size(); }, 120s));
+  EXPECT_EQ(healthOn(backend::ServerRole::mirror), regionalHosts.size());
 }
 
 }  // namespace
