@@ -16,11 +16,12 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
 #include "lib/json/reader.h"
-#include "lib/json/writer.h"
+#include "testing/backend/free_vpn_backend.h"
+#include "testing/backend/json_input.h"
+#include "testing/backend/service_configurations.h"
 #include "testing/backend/test_ca.h"
 
 namespace korvel::testing::backend {
@@ -37,15 +38,7 @@ bool sameName(const std::string& a, const std::string& b) {
          });
 }
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw BackendError("cannot read " + path.string());
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-std::string compact(const json::Json& value) { return json::writeCompact(value, json::Utf8Policy::ReplaceInvalid).value(); }
+std::string compact(const json::Json& value) { return compactJson(value); }
 
 struct Route {
   int status = 200;
@@ -100,6 +93,17 @@ std::string ReceivedRequest::header(const std::string& name) const {
   return "";
 }
 
+std::string ReceivedRequest::queryValue(const std::string& name) const {
+  for (const auto& [n, v] : query) {
+    if (n == name) return v;
+  }
+  return "";
+}
+
+bool ReceivedRequest::hasQuery(const std::string& name) const {
+  return std::any_of(query.begin(), query.end(), [&](const auto& p) { return p.first == name; });
+}
+
 struct BackendServer::Impl {
   BackendSettings settings;
   std::string caPem, caPath, mirrorPem;
@@ -115,22 +119,23 @@ struct BackendServer::Impl {
   std::vector<ReceivedRequest> received;
   bool started = false;
   std::filesystem::path ownedDir;  // a temp folder made here, removed with the server
+  // The routes whose answers are computed; made at start from the fixtures.
+  std::unique_ptr<FreeVpnBackend> freeVpn;
+  std::unique_ptr<ServiceConfigurations> configurations;
 
   void loadRoutes() {
     const std::filesystem::path dir = settings.fixturesDir;
-    auto table = json::parse(readFile(dir / "routes.json"));
-    if (!table.ok() || !table->is_object() || !(*table)["routes"].is_array()) {
+    const json::Json table = readJsonFile(dir / "routes.json");
+    if (!table.is_object() || !table.contains("routes") || !table["routes"].is_array()) {
       throw BackendError("routes.json is not a route table");
     }
-    for (const auto& entry : (*table)["routes"]) {
+    for (const auto& entry : table["routes"]) {
       Route r;
       r.status = entry.value("status", 200);
       if (entry.contains("headers")) {
         for (const auto& [name, value] : entry["headers"].items()) r.headers.emplace_back(name, value.get<std::string>());
       }
-      auto body = json::parse(readFile(dir / entry.at("fixture").get<std::string>()));
-      if (!body.ok()) throw BackendError("fixture " + entry.at("fixture").get<std::string>() + " is not JSON");
-      r.body = compact(*body);
+      r.body = compact(readJsonFile(dir / entry.at("fixture").get<std::string>()));
       routes[{entry.at("method").get<std::string>(), entry.at("path").get<std::string>()}] = std::move(r);
     }
   }
@@ -152,6 +157,7 @@ struct BackendServer::Impl {
     seen.path = req.path;
     seen.route = routeOf(req.path);
     for (const auto& [n, v] : req.headers) seen.headers.emplace_back(n, v);
+    for (const auto& [n, v] : req.params) seen.query.emplace_back(n, v);
     seen.body = req.body;
     seen.remotePort = req.remote_port;
 
@@ -175,9 +181,15 @@ struct BackendServer::Impl {
       res.status = 500;
       return;
     }
-    int status = route ? route->status : 404;
-    std::string body = route ? route->body
-                             : compact({{"status", "error"}, {"message", "No such route"}, {"error_code", "not_found"}});
+    int status = 404;
+    std::string body = compact({{"status", "error"}, {"message", "No such route"}, {"error_code", "not_found"}});
+    if (route) {
+      status = route->status;
+      body = route->body;
+    } else if (std::optional<BackendAnswer> computed = compute(seen)) {
+      status = computed->status;
+      body = compact(computed->body);
+    }
     if (route) {
       for (const auto& [n, v] : route->headers) res.set_header(n, v);
     }
@@ -199,6 +211,15 @@ struct BackendServer::Impl {
       return;
     }
     res.set_content(body, "application/json");
+  }
+
+  // The answer of a computed route, or none.
+  std::optional<BackendAnswer> compute(const ReceivedRequest& request) {
+    if (freeVpn) {
+      if (auto answer = freeVpn->answer(request)) return answer;
+    }
+    if (configurations) return configurations->answer(request);
+    return std::nullopt;
   }
 
   // An answer in pieces with pauses between them; a type the server does not compress, so
@@ -237,6 +258,7 @@ struct BackendServer::Impl {
     const int threads = settings.workerThreads;
     side.server->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     side.server->set_keep_alive_max_count(1000);
+    side.server->set_payload_max_length(kMaxRequestBodyBytes);
     side.server->set_keep_alive_timeout(2);
     side.server->set_read_timeout(30, 0);
     side.server->set_write_timeout(30, 0);
@@ -285,6 +307,8 @@ void BackendServer::start() {
   std::signal(SIGPIPE, SIG_IGN);
   Impl& s = *_impl;
   s.loadRoutes();
+  s.freeVpn = std::make_unique<FreeVpnBackend>(s.settings);
+  s.configurations = std::make_unique<ServiceConfigurations>(s.settings.fixturesDir);
   TestCa ca("Korvel test authority");
   CertificateRequest leafRequest;
   leafRequest.dnsNames = s.settings.hostNames;
@@ -350,7 +374,7 @@ std::vector<std::string> BackendServer::routes() const {
 
 void BackendServer::setRoute(const std::string& method, const std::string& path, const std::string& jsonBody,
                              int status, std::vector<std::pair<std::string, std::string>> headers) {
-  auto body = json::parse(jsonBody);
+  auto body = json::parseStrict(jsonBody);
   if (!body.ok()) throw BackendError("route body is not JSON");
   std::lock_guard lock(_impl->mutex);
   _impl->routes[{method, path}] = Route{status, std::move(headers), compact(*body)};
@@ -367,6 +391,17 @@ void BackendServer::clearFaults() {
 }
 
 void BackendServer::setServeWrongCertificate(bool on) { _impl->main.wrongCertificate.store(on); }
+
+FreeVpnBackend& BackendServer::freeVpn() {
+  if (!_impl->freeVpn) throw BackendError("the backend has not started");
+  return *_impl->freeVpn;
+}
+
+std::string BackendServer::draxoTrustRoots() const {
+  return DraxoProfileSigner(_impl->settings.draxoProfileKeyId, _impl->settings.draxoProfileSeed,
+                            _impl->settings.draxoProfileContext)
+      .trustRoots();
+}
 
 int BackendServer::connectionCount(ServerRole server) const {
   return (server == ServerRole::main ? _impl->main : _impl->mirrorSide).connections.load();

@@ -9,12 +9,15 @@
 //   backend.setFault("GET", "/account/info", {.status = 401, .refusalCode = "token_revoked"});
 //   backend.setServeWrongCertificate(true);   // next handshakes get a certificate for another name
 //   backend.connectionCount();                // TLS connections the main server accepted
+//   backend.freeVpn().setLeaseLifetime(-1s);  // free leases issued already expired
 //
 // Two servers: the main one with a leaf signed by a test authority made at start (the
 // host names of the settings and the bind address), and the mirror with a self-signed
 // certificate. Both serve the route table of the fixtures folder (routes.json): each
-// route a method, a path and a JSON fixture body, under any of the API base paths.
-// Servers run on their own threads; every call here is thread-safe.
+// route a method, a path and a JSON fixture body, under any of the API base paths; then
+// the computed routes: service configurations (service_configurations.h) and the free
+// tier (free_vpn_backend.h). Servers run on their own threads; every call here is
+// thread-safe.
 
 #include <chrono>
 #include <map>
@@ -25,28 +28,16 @@
 #include <vector>
 
 #include "testing/backend/backend_settings.h"
+#include "testing/backend/received_request.h"
 #include "testing/backend/route_fault.h"
 
 namespace korvel::testing::backend {
 
+class FreeVpnBackend;
+
 class BackendError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
-};
-
-enum class ServerRole { main, mirror };
-
-struct ReceivedRequest {
-  ServerRole server = ServerRole::main;
-  std::string method;
-  std::string path;   // as received
-  std::string route;  // with the base path taken off
-  std::vector<std::pair<std::string, std::string>> headers;
-  std::string body;
-  int remotePort = 0;
-
-  // The first value of a header (case-insensitive), or "".
-  std::string header(const std::string& name) const;
 };
 
 class BackendServer {
@@ -76,6 +67,12 @@ class BackendServer {
   void setFault(const std::string& method, const std::string& route, RouteFault fault);
   void clearFaults();
   void setServeWrongCertificate(bool on);
+
+  // The free tier's state and its test controls (lease lifetime, expiry, sessions); valid
+  // once started.
+  FreeVpnBackend& freeVpn();
+  // The trust roots text naming the key that signs Draxo profiles: {"<key id>": "<base64>"}.
+  std::string draxoTrustRoots() const;
 
   int connectionCount(ServerRole server = ServerRole::main) const;
   std::vector<ReceivedRequest> requests() const;

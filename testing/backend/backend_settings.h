@@ -3,8 +3,11 @@
 // Settings of the local test backend. Every host name and port is a setting; port 0 lets
 // the system choose (read the chosen one back from the server).
 
+#include <chrono>
 #include <string>
 #include <vector>
+
+#include "lib/time/clock.h"
 
 namespace korvel::testing::backend {
 
@@ -27,6 +30,19 @@ struct BackendSettings {
   // Where the authority's PEM is written for other processes; empty: a fresh temp folder.
   std::string outputDir;
   int workerThreads = 64;
+
+  // The clock of the times the backend issues (free leases); a test may hand in its
+  // virtual clock, which the server's threads read. Null: the machine's clock.
+  const time::Clock* clock = nullptr;
+  // The key that signs Draxo profile envelopes (the free sessions' leases): its id, its
+  // 32-byte Ed25519 seed, and the context text the signature covers before the payload.
+  // A client trusts it through its built-in trust root, a build setting whose default is
+  // this test key (BackendServer::draxoTrustRoots() answers it).
+  std::string draxoProfileKeyId = "draxo-test-1";
+  std::string draxoProfileSeed = "korvel-draxo-profile-test-seed01";
+  std::string draxoProfileContext = "korvel-draxo-profile-v1\n";
+  // How long a free session's lease is valid from its issue.
+  std::chrono::seconds freeLeaseLifetime = std::chrono::hours(1);
 };
 
 }  // namespace korvel::testing::backend

@@ -36,6 +36,7 @@ class RealTlsTest : public ::testing::Test {
     settings.bindAddress = address;
     settings.port = std::stoi(peerSetting("KORVEL_TEST_BACKEND_PORT", "0"));
     settings.mirrorPort = std::stoi(peerSetting("KORVEL_TEST_BACKEND_MIRROR_PORT", "0"));
+    configure(settings);
     server = std::make_unique<BackendServer>(settings);
     try {
       server->start();
@@ -43,6 +44,9 @@ class RealTlsTest : public ::testing::Test {
       KORVEL_PEER_UNAVAILABLE(std::string("test backend: ") + e.what());
     }
   }
+
+  // A fixture's changes to the backend's settings before it starts (its clock, its keys).
+  virtual void configure(BackendSettings&) {}
 
   template <class T>
   bool pump(const toolkit::async::Future<T>& f, std::chrono::milliseconds limit = std::chrono::seconds(30)) {

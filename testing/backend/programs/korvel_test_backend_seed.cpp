@@ -13,20 +13,23 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
+#include <optional>
 #include <string>
 
 #include "lib/json/json.h"
-#include "lib/json/reader.h"
 #include "lib/json/writer.h"
+#include "testing/backend/backend_server.h"
+#include "testing/backend/json_input.h"
 
 namespace {
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+// A JSON file read within the backend's bounds, or none.
+std::optional<korvel::json::Json> readJson(const std::filesystem::path& path) {
+  try {
+    return korvel::testing::backend::readJsonFile(path);
+  } catch (const korvel::testing::backend::BackendError&) {
+    return std::nullopt;
+  }
 }
 
 // Writes `text` to `target` through a temporary file readable by the user alone.
@@ -51,7 +54,7 @@ bool enableControlChannel(const std::filesystem::path& folder) {
   const std::filesystem::path target = folder / "preferences.json";
   korvel::json::Json prefs = korvel::json::Json::object();
   if (std::filesystem::exists(target)) {
-    auto parsed = korvel::json::parse(readFile(target));
+    std::optional<korvel::json::Json> parsed = readJson(target);
     if (!parsed || !parsed->is_object()) {
       std::cerr << "korvel_test_backend_seed: " << target << " is not a JSON object; left as it is\n";
       return false;
@@ -93,7 +96,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path target = folder / "session.json";
   if (std::filesystem::exists(target)) return 0;
 
-  auto reply = korvel::json::parse(readFile(fixtures / "refresh_token.json"));
+  std::optional<korvel::json::Json> reply = readJson(fixtures / "refresh_token.json");
   if (!reply || !reply->contains("data") || !(*reply)["data"].is_object()) {
     std::cerr << "korvel_test_backend_seed: no tokens in " << (fixtures / "refresh_token.json") << "\n";
     return 1;

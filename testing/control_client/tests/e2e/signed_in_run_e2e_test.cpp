@@ -112,10 +112,11 @@ TEST_F(SignedInRunTest, TheControlSocketAnswersVersionStatusAndTheAccountsServic
 
   const json::Json services = ask(*client, "3", "services.list");
   ASSERT_TRUE(services["data"].is_array()) << services.dump();
-  ASSERT_EQ(services["data"].size(), 2u) << services.dump();
+  ASSERT_EQ(services["data"].size(), 4u) << services.dump();
   EXPECT_EQ(services["data"][0].value("id", ""), "svc-1001");
   EXPECT_EQ(services["data"][0].value("location", ""), "Amsterdam, NL");
   EXPECT_EQ(services["data"][1].value("id", ""), "svc-1002");
+  EXPECT_EQ(services["data"][3].value("id", ""), "svc-1004");
 
   client.reset();
   ::kill(program.pid(), SIGTERM);
@@ -200,7 +201,7 @@ TEST_F(ScriptedRunTest, KorvelControlFindsTheProgramWithoutXdgRuntimeDir) {
   EXPECT_EQ(answer.replies[0]["data"].value("platform", ""), "windows") << answer.output;
   EXPECT_EQ(answer.replies[1]["data"].value("signed_in", false), true) << answer.output;
   ASSERT_TRUE(answer.replies[2]["data"].is_array()) << answer.output;
-  EXPECT_EQ(answer.replies[2]["data"].size(), 2u) << answer.output;
+  EXPECT_EQ(answer.replies[2]["data"].size(), 4u) << answer.output;
 
   // The backend the script started answers until the script ends, and not after.
   const std::string marker = "Test backend on 127.0.0.1:";

@@ -1,0 +1,109 @@
+#pragma once
+
+// FreeVpnBackend: the free tier's "/free-vpn/" calls of the test backend, with the state
+// they share: the account's saved free configuration, its sessions and the signed Draxo
+// profile (the lease) that comes with each new or refreshed session.
+//
+//   GET    /free-vpn/capabilities    fixture free_vpn_capabilities.json (or setCapabilities)
+//   GET    /free-vpn/locations       fixture free_vpn_locations.json
+//   GET    /free-vpn/config          the saved configuration (fixture free_vpn_config.json);
+//                                    {} once deleted
+//   PUT    /free-vpn/config          saves {city_ids, domestic_country_code, split_rules};
+//                                    ?base_revision= other than the saved one: 409
+//                                    "free_config_changed"
+//   DELETE /free-vpn/config          deletes it
+//   GET    /free-vpn/status          {"session": the latest session, or null}
+//   POST   /free-vpn/session         a new session for {city_ids, domestic_country_code,
+//                                    key_id, public_key, split_rules[, takeover]}
+//   POST   /free-vpn/refresh         a new lease for the active session {session_id, key_id,
+//                                    public_key}; 409 "free_unavailable" when there is none
+//   DELETE /free-vpn/session         ends {session_id}
+//
+// A session's profile is signed with the backend's Draxo profile key (BackendSettings),
+// bound to the caller's key, with the free policy of the domestic country, and expires
+// freeLeaseLifetime after issue on the settings' clock. An active session of another
+// device key refuses a new session without "takeover" and a refresh with 409
+// "free_session_active". Every method is thread-safe.
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/json/json.h"
+#include "lib/time/clock.h"
+#include "testing/backend/backend_answer.h"
+#include "testing/backend/backend_settings.h"
+#include "testing/backend/draxo_profile_signer.h"
+#include "testing/backend/received_request.h"
+
+namespace korvel::testing::backend {
+
+struct FreeSession {
+  std::string id;
+  std::string state;  // "active" or "ended"
+  std::vector<std::int64_t> requestedCityIds;
+  std::vector<std::int64_t> cityIds;  // as allocated
+  std::string countryCode;
+  json::Json splitRules = json::Json::array();
+  std::string keyId;
+  std::string publicKey;
+  time::WallTime issuedAt{};
+  time::WallTime expiresAt{};
+  int leases = 0;  // profiles issued for it: the first, then one per refresh
+};
+
+class FreeVpnBackend {
+ public:
+  explicit FreeVpnBackend(const BackendSettings& settings);
+
+  // The answer to a request whose route lies under "/free-vpn/"; none for other routes.
+  std::optional<BackendAnswer> answer(const ReceivedRequest& request);
+
+  const DraxoProfileSigner& signer() const { return _signer; }
+
+  // Profiles issued from now on expire this long after issue; zero or less: already expired.
+  void setLeaseLifetime(std::chrono::seconds lifetime);
+  // Every active session's lease ends now (the status then reports it expired).
+  void expireSessions();
+  // The next new session is allocated these cities, whatever was asked.
+  void allocateNext(std::vector<std::int64_t> cityIds);
+  void setCapabilities(json::Json data);
+  // None: no saved configuration.
+  void setSavedConfiguration(std::optional<json::Json> data);
+  std::optional<json::Json> savedConfiguration() const;
+  // An active session of another device's key, as if the free tier were in use elsewhere.
+  std::string startSessionOnAnotherDevice(std::vector<std::int64_t> cityIds, const std::string& countryCode);
+  std::vector<FreeSession> sessions() const;
+
+ private:
+  BackendAnswer status() const;
+  BackendAnswer saveConfiguration(const ReceivedRequest& request);
+  BackendAnswer newSession(const json::Json& body);
+  BackendAnswer refresh(const json::Json& body);
+  BackendAnswer endSession(const json::Json& body);
+  // The domestic policy {rules_version, country_code, domains} for a country, or none.
+  std::optional<json::Json> policyFor(const std::string& countryCode) const;
+  std::optional<std::vector<std::int64_t>> cityIdsOf(const json::Json& value) const;
+  bool cityAvailable(std::int64_t cityId) const;
+  FreeSession* activeSession();
+  BackendAnswer sessionReply(FreeSession& session);
+  std::string configRevision() const;
+  time::WallTime now() const;
+
+  mutable std::mutex _mutex;
+  const time::Clock* _clock;
+  DraxoProfileSigner _signer;
+  std::chrono::seconds _leaseLifetime;
+  json::Json _capabilities;
+  json::Json _locations;
+  json::Json _nodes;
+  std::optional<json::Json> _saved;
+  int _revision = 1;
+  std::vector<FreeSession> _sessions;
+  std::optional<std::vector<std::int64_t>> _nextAllocation;
+};
+
+}  // namespace korvel::testing::backend
