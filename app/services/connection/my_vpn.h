@@ -18,8 +18,8 @@
 #include <string>
 
 #include "app/models/active_service.h"
-#include "app/services/connection/connect_result.h"
-#include "app/services/connection/connection_status.h"
+#include "app/services/protocols/connect_result.h"
+#include "app/services/protocols/connection_status.h"
 #include "app/services/connection/disconnect_source.h"
 #include "app/services/protocols/vpn_protocol_type.h"
 #include "app/services/connection/vpn_tunnel_driver.h"

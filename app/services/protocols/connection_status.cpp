@@ -1,0 +1,20 @@
+#include "app/services/protocols/connection_status.h"
+
+namespace korvel::app {
+
+std::string_view connectionStatusName(ConnectionStatus status) {
+  switch (status) {
+    case ConnectionStatus::connecting: return "connecting";
+    case ConnectionStatus::connected: return "connected";
+    case ConnectionStatus::disconnecting: return "disconnecting";
+    case ConnectionStatus::disconnected: return "disconnected";
+    case ConnectionStatus::unknown: break;
+  }
+  return "unknown";
+}
+
+std::string toString(ConnectionStatus status) {
+  return "ConnectionStatus." + std::string(connectionStatusName(status));
+}
+
+}  // namespace korvel::app
