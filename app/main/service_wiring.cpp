@@ -25,7 +25,6 @@
 #include "app/services/local_stores/desktop_autostart.h"
 #include "app/services/connection/reconnect_hold.h"
 #include "app/services/local_stores/local_store_context.h"
-#include "app/services/session/file_protection.h"
 #include "app/services/site/korvel_outbound_links.h"
 #include "app/services/site/site_endpoint.h"
 #include "app/services/token_refresh/token_refresh.h"
@@ -78,7 +77,6 @@ void wireAccount(const ServiceWiring& w) {
       .storage = w.secureStorage,
       .files = w.files,
       .folder = w.supportFolder,
-      .protection = std::make_shared<OwnerOnlyFileProtection>(),
   });
   TokenRefresh::setContext({
       .session = sessionSlot().get(),

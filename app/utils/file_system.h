@@ -5,8 +5,12 @@
 //
 //   FileStatus s = co_await files.status(path);            // never follows a final link
 //   std::string text = co_await files.readAll(path);
-//   co_await files.writeAndFlush(tmp, text);                // created or emptied, flushed
-//   co_await files.rename(tmp, target);                     // replaces target
+//   co_await files.replace(target, text, tmp, kOwnerOnly);  // the durable replace
+//   co_await files.writeAndFlush(tmp, text, kOwnerOnly);    // or its steps: a new file, flushed,
+//   co_await files.rename(tmp, target);                     // then moved over target
+//
+// Files are made with the mode the caller gives from their first byte (kOwnerOnly for
+// anything that holds a token, a key or a configuration).
 //
 // Every failure is a FileSystemException naming the operation and the path. Paths are
 // UTF-8 texts in the platform's form.
@@ -20,8 +24,12 @@
 #include "lib/time/clock.h"
 #include "platform/toolkit/async/exceptions.h"
 #include "platform/toolkit/async/future.h"
+#include "platform/toolkit/io/durable_replace.h"
 
 namespace korvel::app {
+
+using toolkit::io::FileMode;
+using toolkit::io::kOwnerOnly;
 
 class FileSystemException : public toolkit::async::AppException {
  public:
@@ -58,11 +66,18 @@ class FileSystem {
   // The entry at path itself (a link is reported as a link); kind none when absent.
   virtual toolkit::async::Future<FileStatus> status(std::string path) = 0;
   virtual toolkit::async::Future<std::string> readAll(std::string path) = 0;
-  // Opens for writing only (created, or emptied when it exists), writes the bytes, flushes
-  // them to the disk and closes; on a failure the file is closed and the error passed on.
-  virtual toolkit::async::Future<void> writeAndFlush(std::string path, std::string bytes) = 0;
-  // Moves from over to, replacing what is at to (a link at to is replaced, not followed).
+  // Makes a new file at path with mode (an entry already at path is removed first, so the
+  // file has its mode from its first moment), writes the bytes, flushes them to the disk and
+  // closes; on a failure the file is removed and the error passed on.
+  virtual toolkit::async::Future<void> writeAndFlush(std::string path, std::string bytes, FileMode mode) = 0;
+  // Moves from over to, replacing what is at to (a link at to is replaced, not followed); the
+  // rename reaches the disk too.
   virtual toolkit::async::Future<void> rename(std::string from, std::string to) = 0;
+  // The durable replace (platform/toolkit/io): writeAndFlush of temporary (in target's
+  // folder) with mode, then rename over target. On a failure the temporary is removed and
+  // target keeps what it held.
+  virtual toolkit::async::Future<void> replace(std::string target, std::string bytes, std::string temporary,
+                                               FileMode mode) = 0;
   virtual toolkit::async::Future<void> remove(std::string path) = 0;
   // Creates the folder and its missing parents; an existing folder is fine.
   virtual toolkit::async::Future<void> createDirectories(std::string path) = 0;

@@ -1,6 +1,6 @@
 #include "app/utils/local_file_system.h"
 
-#include "platform/toolkit/io/durable_files.h"
+#include "platform/toolkit/io/durable_replace.h"
 
 #include <chrono>
 #include <cerrno>
@@ -100,28 +100,23 @@ Future<std::string> LocalFileSystem::readAll(std::string path) {
   });
 }
 
-Future<void> LocalFileSystem::writeAndFlush(std::string path, std::string bytes) {
+Future<void> LocalFileSystem::writeAndFlush(std::string path, std::string bytes, FileMode mode) {
   return completed([&] {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file) fail("write", path, std::error_code(errno, std::generic_category()));
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
-      fail("write", path, std::error_code(errno, std::generic_category()));
-    }
-    // On the disk before the caller renames it over the main file.
-    if (std::error_code ec = toolkit::io::flushToDisk(file.get())) fail("write", path, ec);
-    std::FILE* raw = file.release();
-    if (std::fclose(raw) != 0) fail("write", path, std::error_code(errno, std::generic_category()));
+    if (std::error_code ec = toolkit::io::writeNewFile(path, bytes, mode)) fail("write", path, ec);
   });
 }
 
 Future<void> LocalFileSystem::rename(std::string from, std::string to) {
   return completed([&] {
-    std::error_code ec;
-    fs::rename(from, to, ec);
-    if (ec) fail("rename", from + " -> " + to, ec);
-    // The rename itself reaches the disk too; it already happened, so a failing folder sync
-    // changes nothing the caller could act on.
-    (void)toolkit::io::syncFolder(fs::path(to).parent_path());
+    if (std::error_code ec = toolkit::io::renameDurably(from, to)) fail("rename", from + " -> " + to, ec);
+  });
+}
+
+Future<void> LocalFileSystem::replace(std::string target, std::string bytes, std::string temporary, FileMode mode) {
+  return completed([&] {
+    if (std::error_code ec = toolkit::io::replaceFile(target, bytes, {.mode = mode, .temporary = temporary})) {
+      fail("replace", target, ec);
+    }
   });
 }
 

@@ -1,6 +1,7 @@
 #include "app/utils/memory_file_system.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace korvel::app {
 
@@ -74,6 +75,12 @@ void MemoryFileSystem::putWithTime(const std::string& path, std::string text, ti
   }
 }
 
+std::optional<FileMode> MemoryFileSystem::mode(const std::string& path) const {
+  auto it = _files.find(path);
+  if (it == _files.end()) return std::nullopt;
+  return it->second.mode;
+}
+
 std::optional<std::string> MemoryFileSystem::text(const std::string& path) const {
   auto it = _files.find(path);
   if (it == _files.end()) return std::nullopt;
@@ -90,8 +97,11 @@ std::vector<std::string> MemoryFileSystem::names(const std::string& folder) cons
 
 Future<FileStatus> MemoryFileSystem::status(std::string path) { return doStatus(std::move(path)); }
 Future<std::string> MemoryFileSystem::readAll(std::string path) { return doRead(std::move(path)); }
-Future<void> MemoryFileSystem::writeAndFlush(std::string path, std::string bytes) {
-  return doWrite(std::move(path), std::move(bytes));
+Future<void> MemoryFileSystem::writeAndFlush(std::string path, std::string bytes, FileMode mode) {
+  return doWrite(std::move(path), std::move(bytes), mode);
+}
+Future<void> MemoryFileSystem::replace(std::string target, std::string bytes, std::string temporary, FileMode mode) {
+  return doReplace(std::move(target), std::move(bytes), std::move(temporary), mode);
 }
 Future<void> MemoryFileSystem::rename(std::string from, std::string to) { return doRename(std::move(from), std::move(to)); }
 Future<void> MemoryFileSystem::remove(std::string path) { return doRemove(std::move(path)); }
@@ -119,10 +129,25 @@ Task<std::string> MemoryFileSystem::doRead(std::string path) {
   co_return it->second.text;
 }
 
-Task<> MemoryFileSystem::doWrite(std::string path, std::string bytes) {
+Task<> MemoryFileSystem::doWrite(std::string path, std::string bytes, FileMode mode) {
   co_await enter(FileOp::write, path);
   if (_folders.count(parentPath(path)) == 0) throw FileSystemException("write", path, "no such folder");
-  _files[path] = File{std::move(bytes), _clock.wallNow()};
+  _made.emplace_back(path, mode);
+  _files[path] = File{std::move(bytes), _clock.wallNow(), mode};
+}
+
+Task<> MemoryFileSystem::doReplace(std::string target, std::string bytes, std::string temporary, FileMode mode) {
+  std::exception_ptr failure;
+  try {
+    co_await doWrite(temporary, std::move(bytes), mode);
+    co_await doRename(temporary, target);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    _files.erase(temporary);
+    std::rethrow_exception(failure);
+  }
 }
 
 Task<> MemoryFileSystem::doRename(std::string from, std::string to) {

@@ -29,8 +29,11 @@ class MemoryFileSystem final : public FileSystem {
 
   toolkit::async::Future<FileStatus> status(std::string path) override;
   toolkit::async::Future<std::string> readAll(std::string path) override;
-  toolkit::async::Future<void> writeAndFlush(std::string path, std::string bytes) override;
+  toolkit::async::Future<void> writeAndFlush(std::string path, std::string bytes, FileMode mode) override;
   toolkit::async::Future<void> rename(std::string from, std::string to) override;
+  // A write of the temporary and a rename, each with its own faults and holds.
+  toolkit::async::Future<void> replace(std::string target, std::string bytes, std::string temporary,
+                                       FileMode mode) override;
   toolkit::async::Future<void> remove(std::string path) override;
   toolkit::async::Future<void> createDirectories(std::string path) override;
   toolkit::async::Future<std::vector<DirectoryEntry>> list(std::string folder) override;
@@ -41,6 +44,8 @@ class MemoryFileSystem final : public FileSystem {
   void putWithTime(const std::string& path, std::string text, time::WallTime modified);
   std::optional<std::string> text(const std::string& path) const;
   bool exists(const std::string& path) const { return _files.count(path) != 0; }
+  // The mode the file was made with (put() makes files kOwnerOnly).
+  std::optional<FileMode> mode(const std::string& path) const;
   // The names of the files directly in folder, sorted.
   std::vector<std::string> names(const std::string& folder) const;
 
@@ -58,12 +63,15 @@ class MemoryFileSystem final : public FileSystem {
 
   // Every operation asked for, in order, with its path ("from -> to" for a rename).
   const std::vector<std::pair<FileOp, std::string>>& calls() const { return _calls; }
+  // Every file made (writeAndFlush, and the temporary of a replace), with its mode, in order.
+  const std::vector<std::pair<std::string, FileMode>>& madeFiles() const { return _made; }
   std::size_t count(FileOp op, const std::string& fragment = "") const;
 
  private:
   struct File {
     std::string text;
     time::WallTime modified;
+    FileMode mode = kOwnerOnly;
   };
   struct Fault {
     FileOp op;
@@ -77,7 +85,8 @@ class MemoryFileSystem final : public FileSystem {
 
   toolkit::async::Task<FileStatus> doStatus(std::string path);
   toolkit::async::Task<std::string> doRead(std::string path);
-  toolkit::async::Task<> doWrite(std::string path, std::string bytes);
+  toolkit::async::Task<> doWrite(std::string path, std::string bytes, FileMode mode);
+  toolkit::async::Task<> doReplace(std::string target, std::string bytes, std::string temporary, FileMode mode);
   toolkit::async::Task<> doRename(std::string from, std::string to);
   toolkit::async::Task<> doRemove(std::string path);
   toolkit::async::Task<> doCreateDirectories(std::string path);
@@ -91,6 +100,7 @@ class MemoryFileSystem final : public FileSystem {
   std::set<FileOp> _held;
   std::vector<toolkit::async::Completer<void>> _waiting;
   std::vector<std::pair<FileOp, std::string>> _calls;
+  std::vector<std::pair<std::string, FileMode>> _made;
 };
 
 }  // namespace korvel::app

@@ -13,4 +13,9 @@ std::optional<std::size_t> findInvalidUtf8(std::string_view text);
 
 inline bool isValidUtf8(std::string_view text) { return !findInvalidUtf8(text).has_value(); }
 
+// The longest start of text of at most maxBytes bytes that does not end inside a UTF-8
+// sequence (the whole text when it is short enough), for cutting outside text down to a
+// size a message or a log line may carry.
+std::string_view utf8Prefix(std::string_view text, std::size_t maxBytes);
+
 }  // namespace korvel::text

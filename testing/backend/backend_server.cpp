@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
@@ -53,6 +54,7 @@ struct Side {
   std::thread thread;
   int port = 0;
   std::atomic<int> connections{0};
+  std::atomic<int> resumed{0};
   std::atomic<bool> wrongCertificate{false};
   X509* wrongCert = nullptr;
   EVP_PKEY* wrongKey = nullptr;
@@ -63,9 +65,21 @@ struct Side {
   }
 };
 
+// The side a connection belongs to, for the handshake's end.
+int sideIndex() {
+  static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+  return index;
+}
+
+void onHandshakeInfo(const SSL* ssl, int where, int /*ret*/) {
+  if ((where & SSL_CB_HANDSHAKE_DONE) == 0 || SSL_session_reused(ssl) != 1) return;
+  if (auto* side = static_cast<Side*>(SSL_get_ex_data(ssl, sideIndex()))) side->resumed.fetch_add(1);
+}
+
 int onClientHello(SSL* ssl, int*, void* arg) {
   auto* side = static_cast<Side*>(arg);
   side->connections.fetch_add(1);
+  SSL_set_ex_data(ssl, sideIndex(), side);
   tlConnectionFd = SSL_get_fd(ssl);
   if (side->wrongCertificate.load() && side->wrongCert != nullptr) {
     SSL_use_certificate(ssl, side->wrongCert);
@@ -108,8 +122,8 @@ struct BackendServer::Impl {
   BackendSettings settings;
   std::string caPem, caPath, mirrorPem;
   KeyPair leaf, mirror, wrong;
-  Side main{ServerRole::main, {}, {}, 0, {0}, {false}, nullptr, nullptr};
-  Side mirrorSide{ServerRole::mirror, {}, {}, 0, {0}, {false}, nullptr, nullptr};
+  Side main{ServerRole::main, {}, {}, 0, {0}, {0}, {false}, nullptr, nullptr};
+  Side mirrorSide{ServerRole::mirror, {}, {}, 0, {0}, {0}, {false}, nullptr, nullptr};
 
   mutable std::mutex mutex;
   std::condition_variable stopping;  // wakes delayed answers when the server stops
@@ -255,6 +269,7 @@ struct BackendServer::Impl {
     side.wrongCert = readCert(wrong.certificatePem);
     side.wrongKey = readKey(wrong.privateKeyPem);
     SSL_CTX_set_client_hello_cb(side.server->ssl_context(), onClientHello, &side);
+    SSL_CTX_set_info_callback(side.server->ssl_context(), onHandshakeInfo);
     const int threads = settings.workerThreads;
     side.server->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     side.server->set_keep_alive_max_count(1000);
@@ -280,6 +295,13 @@ struct BackendServer::Impl {
     }
     httplib::SSLServer* server = side.server.get();
     side.thread = std::thread([server] { server->listen_after_bind(); });
+    // A stop() that comes before the loop runs does nothing and leaves the loop blocked in
+    // accept forever: the side counts as started once its loop runs.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!server->is_running()) {
+      if (std::chrono::steady_clock::now() >= until) throw BackendError("the TLS server's loop did not start");
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
 
   void stopSide(Side& side) {
@@ -405,6 +427,10 @@ std::string BackendServer::draxoTrustRoots() const {
 
 int BackendServer::connectionCount(ServerRole server) const {
   return (server == ServerRole::main ? _impl->main : _impl->mirrorSide).connections.load();
+}
+
+int BackendServer::resumedConnectionCount(ServerRole server) const {
+  return (server == ServerRole::main ? _impl->main : _impl->mirrorSide).resumed.load();
 }
 
 std::vector<ReceivedRequest> BackendServer::requests() const {

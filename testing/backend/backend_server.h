@@ -10,6 +10,7 @@
 //   backend.setServeWrongCertificate(true);   // next handshakes get a certificate for another name
 //   backend.connectionCount();                // TLS connections the main server accepted
 //   backend.freeVpn().setLeaseLifetime(-1s);  // free leases issued already expired
+//   backend.resumedConnectionCount();         // ... of them, resumed sessions
 //
 // Two servers: the main one with a leaf signed by a test authority made at start (the
 // host names of the settings and the bind address), and the mirror with a self-signed
@@ -75,6 +76,8 @@ class BackendServer {
   std::string draxoTrustRoots() const;
 
   int connectionCount(ServerRole server = ServerRole::main) const;
+  // Of those, the ones whose handshake resumed an earlier TLS session.
+  int resumedConnectionCount(ServerRole server = ServerRole::main) const;
   std::vector<ReceivedRequest> requests() const;
   std::size_t requestCount(const std::string& method, const std::string& route) const;
   void clearRequests();

@@ -444,7 +444,8 @@ TEST_F(AppMainTest, WakeAndNetworkChangeResetTheBackoffAndTheBaseRace) {
   settle(app->startup());
   order.clear();
 
-  backoff.observe(TransportError{.kind = TransportErrorKind::connectionError});
+  backoff.observe(std::make_exception_ptr(toolkit::http::HttpException::transport(
+      toolkit::http::FailureKind::connectionError, nullptr, {})));
   ASSERT_EQ(backoff.failures(), 1);
   wakeWatch.publish(NetworkWakeReason::woke, 90s);
   EXPECT_EQ(backoff.failures(), 0);
@@ -453,7 +454,8 @@ TEST_F(AppMainTest, WakeAndNetworkChangeResetTheBackoffAndTheBaseRace) {
 
   order.clear();
   signedIn = false;
-  backoff.observe(TransportError{.kind = TransportErrorKind::connectionError});
+  backoff.observe(std::make_exception_ptr(toolkit::http::HttpException::transport(
+      toolkit::http::FailureKind::connectionError, nullptr, {})));
   wakeWatch.publish(NetworkWakeReason::networkChanged);
   executor.runUntilIdle();
   EXPECT_EQ(order, (std::vector<std::string>{"forgetLastAutoRefresh", "clearHealthRaceBackoff"}))

@@ -8,6 +8,7 @@
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/call_results/account_request_guards.h"
 #include "app/services/call_results/server_decision.h"
+#include "lib/json/reader.h"
 #include "platform/toolkit/async/executor.h"
 #include "platform/toolkit/async/timeout.h"
 #include "platform/toolkit/http/http_client.h"
@@ -176,7 +177,8 @@ bool _issuedRefreshSuccessIsCurrent(const http::Response& response) {
   if (response.statusCode != 200) return false;
   json::Json body = response.data;
   if (!response.decodedAsJson && body.is_string()) {
-    body = json::Json::parse(body.get<std::string>(), nullptr, false);
+    json::Result<json::Json> decoded = json::parse(body.get_ref<const std::string&>());
+    body = decoded ? std::move(decoded).value() : json::Json();
   }
   if (!body.is_object()) return false;
   auto status = body.find("status");

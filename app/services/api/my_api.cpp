@@ -8,6 +8,8 @@
 #include "app/services/api/speed_server_clock.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "lib/crypto/base64.h"
+#include "lib/json/reader.h"
+#include "lib/text/utf8.h"
 #include "lib/time/system_clock.h"
 #include "platform/toolkit/async/task.h"
 #include "platform/toolkit/async/timeout.h"
@@ -53,7 +55,9 @@ json::Json claimsOf(const std::string& token, bool requireThreeParts) {
   std::optional<crypto::Bytes> bytes =
       crypto::base64Decode(part, crypto::Base64Alphabet::Url, crypto::MissingPadding::Accept);
   if (!bytes) return json::Json(json::Json::value_t::discarded);
-  return json::Json::parse(bytes->begin(), bytes->end(), nullptr, false);
+  json::Result<json::Json> claims =
+      json::parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  return claims ? std::move(claims).value() : json::Json(json::Json::value_t::discarded);
 }
 
 const time::Clock& expiryClock() {
@@ -83,7 +87,10 @@ Task<DataOrFailure<>> healthTask() {
     if (response.statusCode == 200 && body.is_object() && body.value("status", json::Json()) == "success") {
       co_return DataOrFailure<>();
     }
-    co_return DataOrFailure<>::failure(MyAPI::tr("unexpected_response") + " " + response.body);
+    // The body is outside text of any size: the message (and the start-up log line that
+    // carries it) keeps its first bytes only.
+    co_return DataOrFailure<>::failure(MyAPI::tr("unexpected_response") + " " +
+                                       std::string(text::utf8Prefix(response.body, MyAPI::kAnswerTextShown)));
   } catch (...) {
     failure = std::current_exception();
   }

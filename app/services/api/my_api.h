@@ -15,6 +15,7 @@
 // translator) are reached through MyApiHooks; an unset hook does nothing. Static members
 // only; runs on the app's event loop.
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -135,6 +136,9 @@ class MyAPI {
   static constexpr time::Duration kRefreshWait = std::chrono::seconds(4);
   static constexpr time::Duration deviceIdWait = std::chrono::seconds(1);
   static constexpr std::string_view kPlatform = "windows";
+  // How much text from an answer's body a failure text carries (the health check's
+  // unexpected body, the refresh's server message): the start-up logs these texts.
+  static constexpr std::size_t kAnswerTextShown = 256;
 
   // The HTTP client, built at first use with the client's steps installed.
   static const toolkit::http::HttpClient& _http();

@@ -101,6 +101,7 @@ Task<std::string> pollDeviceLinkTask(AuthenticationAttempt attempt, std::string 
   if (!access) co_return kError;
   std::optional<std::string> refresh = api_reply::nonEmptyText(*data, "refresh_token");
   if (!refresh) refresh = refreshTokenCookie(response->headers);
+  if (refreshTokenTooLong(refresh)) co_return kError;  // a malformed answer adopts nothing
   bool adopted = false;
   try {
     Future<bool> adopting = MyAPI::_adoptTokens(*access, refresh, attempt);

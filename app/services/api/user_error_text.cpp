@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "app/services/api/my_api.h"
+#include "lib/json/reader.h"
 #include "platform/toolkit/async/exceptions.h"
 
 namespace korvel::app {
@@ -127,8 +128,8 @@ bool MyAPI::_isApiError(const json::Json& body) {
 }
 
 bool MyAPI::_isApiError(const std::string& body) {
-  const json::Json decoded = json::Json::parse(body, nullptr, false);
-  return !decoded.is_discarded() && decoded.is_object() && _isApiError(decoded);
+  const json::Result<json::Json> decoded = json::parse(body);
+  return decoded && decoded->is_object() && _isApiError(decoded.value());
 }
 
 }  // namespace korvel::app

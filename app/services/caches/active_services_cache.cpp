@@ -6,6 +6,7 @@
 #include "app/services/caches/cache_sealer.h"
 #include "app/services/caches/cache_file_location.h"
 #include "app/utils/failure_of.h"
+#include "lib/json/reader.h"
 #include "lib/log/log.h"
 #include "lib/time/iso8601.h"
 #include "platform/toolkit/async/delay.h"
@@ -96,10 +97,8 @@ Task<> ActiveServicesCacheService::writeList(ActiveServiceList services) {
         co_return;
       }
       const std::string stored = sealed ? *sealed : text;
-      const std::string temporary = *path + ".tmp";
       co_await _options.files->createDirectories(parentPath(*path));
-      co_await CacheSealer::writeTemp(temporary, stored, sealed.has_value());
-      co_await _options.files->rename(temporary, *path);
+      co_await _options.files->replace(*path, stored, *path + ".tmp", kOwnerOnly);
     } else if (_options.storage) {
       co_await _options.storage->write(std::string(kStorageItem), text);
     }
@@ -131,7 +130,9 @@ Task<std::optional<CachedActiveServices>> ActiveServicesCacheService::getCachedT
   try {
     const std::optional<std::string> text = co_await readStoredText();
     if (!text || text->empty()) co_return std::nullopt;
-    const Json parsed = Json::parse(*text);
+    json::Result<Json> read = json::parse(*text);
+    if (!read) throw toolkit::async::StateError("the cache is not JSON: " + read.error().message);
+    const Json parsed = std::move(read).value();
     if (!parsed.is_object()) co_return std::nullopt;
     const auto timestamp = parsed.find("timestamp");
     const auto services = parsed.find("services");
@@ -288,8 +289,8 @@ Task<> ActiveServicesCacheService::reseal(std::int64_t serial) {
   const std::string text = co_await _options.files->readAll(*path);
   if (text.empty() || CacheSealer::isSealed(text)) co_return;
   // Any plain list is sealed once a key exists, as a save would seal it now.
-  const Json parsed = Json::parse(text, nullptr, false);
-  if (!parsed.is_object()) co_return;
+  const json::Result<Json> parsed = json::parse(text);
+  if (!parsed || !parsed->is_object()) co_return;
   co_await yieldOnce();
   const std::optional<std::string> sealed = co_await CacheSealer::seal(text);
   if (!sealed || !CacheSealer::isSealed(*sealed)) co_return;

@@ -232,7 +232,9 @@ Future<void> CacheSealer::writeTemp(std::string file, std::string text, bool /*e
     return toolkit::async::makeFailedFuture<void>(
         std::make_exception_ptr(toolkit::async::StateError("CacheSealer has no file system")));
   }
-  return files->writeAndFlush(std::move(file), std::move(text));
+  // Cache files carry configurations and keys (sealed or, without a key, an empty object):
+  // the user's alone from the first byte.
+  return files->writeAndFlush(std::move(file), std::move(text), kOwnerOnly);
 }
 
 void CacheSealer::addMigrator(std::function<Future<void>()> migrator) { state().migrators.push_back(std::move(migrator)); }

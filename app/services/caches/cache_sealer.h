@@ -73,8 +73,9 @@ class CacheSealer {
   static toolkit::async::Future<std::string> sealOrPlain(std::string text, std::string cacheName);
   // Records "cache_key_unavailable" once per cache name per process.
   static void reportKeyUnavailable(const std::string& cacheName);
-  // Writes the text to the file, replacing its content, and flushes it; the caches rename
-  // the file over their cache file afterwards. The flag does not change what is written.
+  // Writes the text to a new file (a leftover of that name is removed first), readable by
+  // the user alone, and flushes it; the caches rename the file over their cache file
+  // afterwards (the steps of the durable replace). The flag does not change what is written.
   static toolkit::async::Future<void> writeTemp(std::string file, std::string text, bool expectedSealed);
 
   // Migrations (reseal plain cache files) run in registration order, at the first key load

@@ -6,6 +6,7 @@
 #include "app/services/caches/cache_sealer.h"
 #include "app/services/caches/cache_file_location.h"
 #include "app/utils/failure_of.h"
+#include "lib/json/reader.h"
 #include "lib/time/iso8601.h"
 #include "platform/toolkit/async/delay.h"
 #include "platform/toolkit/async/executor.h"
@@ -111,9 +112,9 @@ Task<bool> ServiceConfigurationCache::read(Check check) {
       if (text.size() <= kMaxFileBytes) {
         const std::optional<std::string> opened = co_await CacheSealer::open(text);
         if (!check()) co_return false;
-        const Json parsed = opened ? Json::parse(*opened, nullptr, false) : Json();
-        if (parsed.is_object()) {
-          for (const auto& [key, value] : parsed.items()) {
+        const json::Result<Json> parsed = opened ? json::parse(*opened) : json::Result<Json>(Json());
+        if (parsed && parsed->is_object()) {
+          for (const auto& [key, value] : parsed->items()) {
             if (value.is_object()) entries[key] = value;
           }
         }

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "lib/json/reader.h"
 #include "platform/toolkit/http/http_exception.h"
 
 namespace korvel::app {
@@ -58,9 +59,11 @@ std::optional<std::string> ServerDecision::reasonOf(const json::Json& body) {
 }
 
 std::optional<std::string> ServerDecision::reasonOf(const std::string& body) {
-  json::Json decoded = json::Json::parse(body, nullptr, /*allow_exceptions=*/false);
-  if (!decoded.is_object()) return std::nullopt;
-  return reasonOf(decoded);
+  // The body came from outside: the bounded reader refuses a nesting no answer of ours has
+  // long before it costs memory or time.
+  const json::Result<json::Json> decoded = json::parse(body);
+  if (!decoded || !decoded->is_object()) return std::nullopt;
+  return reasonOf(decoded.value());
 }
 
 ApiFailureKind ServerDecision::classify(const std::exception_ptr& error, const ExtraDecision& extraDecision) {

@@ -85,7 +85,10 @@ Task<std::optional<std::string>> getTask(std::string url) {
                                             .receiveTimeout = kTimeout,
                                             .totalTimeout = kTimeout,
                                             .followRedirects = false,
-                                            .validateStatus = [](int status) { return status == 200; }});
+                                            .validateStatus = [](int status) { return status == 200; },
+                                            // A UTF-16 unit takes at most three UTF-8 bytes:
+                                            // a longer answer is past the length limit anyway.
+                                            .maxResponseBytes = 3 * DomainConfig::kMaxReplyLength});
   std::optional<std::string> text;
   try {
     ApiEndpoint::configureMirrorHttpClient(client);

@@ -5,6 +5,7 @@
 
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/preferences/preferences.h"
+#include "lib/json/reader.h"
 #include "platform/toolkit/async/task.h"
 
 namespace korvel::app {
@@ -26,8 +27,9 @@ bool owning(const AccountRequestScope& scope) { return !scope.owner().empty() &&
 std::optional<NotificationSettings> storedFor(const Preferences& prefs, const std::string& owner) {
   const std::optional<std::string> text = prefs.getString(kKey);
   if (!text) return std::nullopt;
-  const json::Json record = json::Json::parse(*text, nullptr, /*allow_exceptions=*/false);
-  if (!record.is_object()) return std::nullopt;
+  const json::Result<json::Json> parsed = json::parse(*text);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  const json::Json& record = parsed.value();
   const auto who = record.find("owner");
   if (who == record.end() || !who->is_string() || who->get<std::string>() != owner) return std::nullopt;
   const auto settings = record.find("settings");

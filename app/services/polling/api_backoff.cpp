@@ -16,13 +16,16 @@ namespace {
 constexpr std::array<std::int64_t, ApiBackoff::kMaxFailures> kScheduleMs = {30'000, 60'000, 120'000, 300'000, 600'000};
 constexpr double kJitter = 0.2;
 
-bool counts(const TransportError& error) {
-  switch (error.kind) {
-    case TransportErrorKind::connectionTimeout:
-    case TransportErrorKind::connectionError:
+namespace http = toolkit::http;
+
+bool counts(const http::HttpException& failure) {
+  if (failure.response()) return false;
+  switch (failure.kind()) {
+    case http::FailureKind::connectTimeout:
+    case http::FailureKind::connectionError:
       return true;
-    case TransportErrorKind::unknown:
-      return error.cause == TransportCause::socket;
+    case http::FailureKind::other:
+      return http::isSocketCause(failure.cause());
     default:
       return false;
   }
@@ -49,13 +52,14 @@ std::int64_t ApiBackoff::monotonicMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(now - *_clockStart).count();
 }
 
-void ApiBackoff::observe(const std::optional<TransportError>& error) {
-  if (!error || error->hasResponse) {
+void ApiBackoff::observe(const std::exception_ptr& failure) {
+  const http::HttpException* error = http::asHttpException(failure);
+  if (!failure || (error != nullptr && error->response())) {
     _failures = 0;
     _blockedUntil.reset();
     return;
   }
-  if (!counts(*error)) return;
+  if (error == nullptr || !counts(*error)) return;
   // A pause in force is not lengthened by the failures of requests made during it.
   if (!allow()) return;
   _failures = std::min(_failures + 1, kMaxFailures);
@@ -73,21 +77,23 @@ void ApiBackoff::reset(std::string_view /*reason*/) {
   _resets.setValue(_resets.value() + 1);
 }
 
-std::optional<std::string> ApiBackoff::networkErrorCode(const TransportError& error) {
-  if (error.hasResponse) return std::nullopt;
-  if (error.kind == TransportErrorKind::connectionTimeout) return "timeout";
-  if (error.cause == TransportCause::tls) return "tls";
-  if (error.cause == TransportCause::socket) {
-    const std::string message = lower(error.causeMessage);
+std::optional<std::string> ApiBackoff::networkErrorCode(const http::HttpException& failure) {
+  if (failure.response()) return std::nullopt;
+  if (failure.kind() == http::FailureKind::connectTimeout) return "timeout";
+  const http::TransportError& transport = failure.transportError();
+  if (failure.cause() == http::FailureCause::tlsHandshake) return "tls";
+  if (failure.cause() == http::FailureCause::hostLookup) return "dns";
+  if (failure.cause() == http::FailureCause::socket) {
+    const std::string message = lower(transport.message);
     if (message.find("failed host lookup") != std::string::npos ||
         message.find("no address associated") != std::string::npos) {
       return "dns";
     }
-    if (!error.osErrorCode) return message.find("timed out") != std::string::npos ? "timeout" : "socket";
-    if (auto cls = errnoClass(*error.osErrorCode)) return cls;
-    return "errno_" + std::to_string(*error.osErrorCode);
+    if (transport.osError == 0) return message.find("timed out") != std::string::npos ? "timeout" : "socket";
+    if (auto cls = errnoClass(transport.osError)) return cls;
+    return "errno_" + std::to_string(transport.osError);
   }
-  if (error.kind == TransportErrorKind::connectionError) return "socket";
+  if (failure.kind() == http::FailureKind::connectionError) return "socket";
   return std::nullopt;
 }
 

@@ -5,18 +5,19 @@
 // backend ends the pause; a reset (resume, wake, network change) ends it and tells the
 // listeners of resets() that the network is back.
 //
-//   ApiBackoff::instance().observe(error);      // every finished request; none when answered
+//   ApiBackoff::instance().observe(failure);    // every finished request; null when answered
 //   if (!ApiBackoff::instance().allow()) return;   // a poller skips its tick
 //
 // Runs on the app's event loop.
 
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "app/services/polling/transport_error.h"
 #include "lib/time/clock.h"
+#include "platform/toolkit/http/http_exception.h"
 #include "platform/toolkit/async/random_source.h"
 #include "platform/toolkit/async/value_notifier.h"
 
@@ -33,8 +34,10 @@ class ApiBackoff {
   ApiBackoff(const ApiBackoff&) = delete;
   ApiBackoff& operator=(const ApiBackoff&) = delete;
 
-  // A finished request: no error (answered) or its transport error.
-  void observe(const std::optional<TransportError>& error);
+  // A finished request: null when it was answered, else its failure. An HttpException with
+  // a response was answered too; only network-level failures of the HTTP layer's kinds
+  // (connect time-out, connection error, a socket error beneath) count.
+  void observe(const std::exception_ptr& failure);
   // False while a pause is in force.
   bool allow();
   // Ends a pause or a failure count and notifies resets(); does nothing when clear. The
@@ -49,7 +52,7 @@ class ApiBackoff {
 
   // The short class of a failure for diagnostics ("timeout", "tls", "dns", "socket",
   // "refused", "errno_<n>", ...), none for a request that got an answer.
-  static std::optional<std::string> networkErrorCode(const TransportError& error);
+  static std::optional<std::string> networkErrorCode(const toolkit::http::HttpException& failure);
   // The class of an operating-system error number (Windows sockets, Linux, macOS).
   static std::optional<std::string> errnoClass(int number);
 

@@ -26,39 +26,11 @@ void leaveInFlight(const RequestDiagnosticContextPtr& context) {
   std::erase(inFlight(), context);
 }
 
-// What the back-off reads of a failed request.
-TransportError transportErrorOf(const http::HttpException& failure) {
-  TransportError error;
-  error.hasResponse = failure.response().has_value();
-  switch (failure.kind()) {
-    case http::FailureKind::connectTimeout: error.kind = TransportErrorKind::connectionTimeout; break;
-    case http::FailureKind::sendTimeout: error.kind = TransportErrorKind::sendTimeout; break;
-    case http::FailureKind::receiveTimeout: error.kind = TransportErrorKind::receiveTimeout; break;
-    case http::FailureKind::badCertificate: error.kind = TransportErrorKind::badCertificate; break;
-    case http::FailureKind::badStatus: error.kind = TransportErrorKind::badResponse; break;
-    case http::FailureKind::cancelled: error.kind = TransportErrorKind::cancel; break;
-    case http::FailureKind::connectionError: error.kind = TransportErrorKind::connectionError; break;
-    case http::FailureKind::other: error.kind = TransportErrorKind::unknown; break;
-  }
-  const http::TransportError& beneath = failure.transportError();
-  if (http::isSocketCause(beneath.cause)) {
-    error.cause = TransportCause::socket;
-  } else if (beneath.cause == http::FailureCause::tlsHandshake) {
-    error.cause = TransportCause::tls;
-  } else if (beneath.cause != http::FailureCause::none) {
-    error.cause = TransportCause::other;
-  }
-  error.causeMessage = beneath.message;
-  if (beneath.osError != 0) error.osErrorCode = beneath.osError;
-  return error;
-}
-
-void observeBackoff(const std::optional<http::Response>& response, const http::HttpException* failure) {
-  if (failure == nullptr || response) {
-    ApiBackoff::instance().observe(std::nullopt);
-    return;
-  }
-  ApiBackoff::instance().observe(transportErrorOf(*failure));
+// A request the server answered (with a response, or failing above the HTTP layer) ends a
+// pause; an HTTP-level failure without a response is the back-off's to weigh.
+void observeBackoff(const std::optional<http::Response>& response, const std::exception_ptr& failure) {
+  const bool answered = response || http::asHttpException(failure) == nullptr;
+  ApiBackoff::instance().observe(answered ? std::exception_ptr() : failure);
 }
 
 std::optional<std::string> textMark(const http::RequestOptions& options, const char* name) {
@@ -104,18 +76,17 @@ void ClientDiagnostics::requestStarted(const http::RequestOptionsPtr& options) {
 void ClientDiagnostics::requestFinished(const http::RequestOptionsPtr& options,
                                         const std::optional<http::Response>& response,
                                         const std::exception_ptr& failure) {
-  const http::HttpException* error = http::asHttpException(failure);
   const bool heldBack = failure && options && http::extraFlag(options->extra, kReconnectHoldHeldMark);
-  if (!heldBack) observeBackoff(response, error);
+  if (!heldBack) observeBackoff(response, failure);
   if (!options) return;
   const RequestDiagnosticContextPtr context = contextOf(*options);
   if (!context || context->closed) return;
   context->closed = true;
   if (response) context->status = response->statusCode;
   context->ok = !failure && response && response->statusCode >= 200 && response->statusCode < 300;
-  if (error) {
+  if (const http::HttpException* error = http::asHttpException(failure)) {
     context->failureKind = std::string(http::failureKindName(error->kind()));
-    if (!response) context->errorCode = ApiBackoff::networkErrorCode(transportErrorOf(*error));
+    if (!response) context->errorCode = ApiBackoff::networkErrorCode(*error);
   }
   context->failover = textMark(*options, kDiagnosticFailoverMark);
   context->failedOrigin = textMark(*options, kFailedOriginMark);

@@ -3,7 +3,6 @@
 #include <exception>
 #include <utility>
 
-#include "app/utils/failure_of.h"
 #include "lib/json/reader.h"
 #include "lib/json/writer.h"
 #include "lib/log/log.h"
@@ -205,23 +204,9 @@ Task<SessionStore::FileMap> SessionStore::readFile() {
 // ---- the fallback file ----
 
 Task<> SessionStore::writeProtected(std::string path, std::string text) {
-  // The temporary is made empty and narrowed to the user before the tokens go in.
-  const std::string temporary = path + ".tmp";
-  std::exception_ptr failure;
-  try {
-    co_await _options.files->createDirectories(parentPath(path));
-    co_await _options.files->writeAndFlush(temporary, "");
-    if (!_options.protection) throw FileProtectionException("no file protection");
-    co_await _options.protection->protectForCurrentUser(temporary);
-    co_await _options.files->writeAndFlush(temporary, text);
-    co_await _options.files->rename(temporary, path);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (failure) {
-    co_await failureOf(_options.files->remove(temporary));
-    std::rethrow_exception(failure);
-  }
+  // The temporary is the user's alone from its first byte, and so is the file it becomes.
+  co_await _options.files->createDirectories(parentPath(path));
+  co_await _options.files->replace(path, std::move(text), path + ".tmp", kOwnerOnly);
 }
 
 Task<bool> SessionStore::updateFile(std::function<void(FileMap&)> change, IsCurrent isCurrent) {

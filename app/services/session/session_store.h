@@ -3,8 +3,7 @@
 // SessionStore: the signed-in session across restarts: the access token, the refresh token
 // and the saved accounts (tokens of other accounts the user can switch back to).
 //
-//   SessionStore store({.storage = secureStorage, .files = files, .folder = supportFolder,
-//                       .protection = protection});
+//   SessionStore store({.storage = secureStorage, .files = files, .folder = supportFolder});
 //   bool committed = co_await store.commitSession({.accessToken = access, .refreshToken = refresh,
 //                                                  .clientId = id, .record = record,
 //                                                  .isCurrent = [&] { return revision == mine; },
@@ -15,9 +14,9 @@
 // Every entry goes to secure storage, each under its own name, and every write is read
 // back. Once secure storage fails to keep a value, the store (for the rest of the process)
 // uses the fallback file "session.json" in the application-support folder: one compact
-// JSON object of entry names to texts, written through a temporary file that is narrowed to
-// the current user before the tokens go in, then renamed over the file and read back. A
-// fallback file holding a plain JSON object is always read.
+// JSON object of entry names to texts, written through the durable replace with a temporary
+// that is readable by the current user alone (0600) from its first byte, then renamed over
+// the file and read back. A fallback file holding a plain JSON object is always read.
 //
 // Changes (commitSession, rememberSession, forgetSession, deleteMatching) run one at a time
 // in the order of their calls; read is not queued. A commit either lands completely and is
@@ -37,7 +36,6 @@
 #include <string>
 #include <string_view>
 
-#include "app/services/session/file_protection.h"
 #include "app/utils/file_system.h"
 #include "lib/json/json.h"
 #include "platform/plugins/secure_storage/secure_storage.h"
@@ -78,7 +76,6 @@ class SessionStore {
     std::shared_ptr<FileSystem> files;
     // The application-support folder; throws when it cannot be determined.
     std::function<std::string()> folder;
-    std::shared_ptr<FileProtection> protection;
   };
 
   // "access_token" / "refresh_token" to a text or nothing.

@@ -354,28 +354,14 @@ Task<bool> AtomicPrefsStore::writeNow(Self self) {
 
 Task<> AtomicPrefsStore::replace(Self self, std::string target, std::string text) {
   const std::shared_ptr<FileSystem>& files = self->_options.files;
-  std::string temp;
-  std::exception_ptr error;
-  try {
-    co_await files->createDirectories(parentPath(target));
-    const auto micros =
-        std::chrono::duration_cast<std::chrono::microseconds>(self->_executor.clock().wallNow().time_since_epoch())
-            .count();
-    temp = target + "." + std::to_string(self->_options.processId) + "-" + std::to_string(micros) + "-" +
-           std::to_string(self->_tempSeq++) + ".tmp";
-    co_await files->writeAndFlush(temp, text);
-    co_await files->rename(temp, target);
-  } catch (...) {
-    error = std::current_exception();
-  }
-  if (!error) co_return;
-  if (!temp.empty()) {
-    try {
-      if ((co_await files->status(temp)).exists()) co_await files->remove(temp);
-    } catch (...) {
-    }
-  }
-  std::rethrow_exception(error);
+  co_await files->createDirectories(parentPath(target));
+  const auto micros =
+      std::chrono::duration_cast<std::chrono::microseconds>(self->_executor.clock().wallNow().time_since_epoch())
+          .count();
+  const std::string temp = target + "." + std::to_string(self->_options.processId) + "-" + std::to_string(micros) +
+                           "-" + std::to_string(self->_tempSeq++) + ".tmp";
+  // Pending invitation tokens live here: the user's alone, from the temporary's first byte.
+  co_await files->replace(target, text, temp, kOwnerOnly);
 }
 
 Task<> AtomicPrefsStore::backup(Self self, std::string folder, Json map, std::string text) {

@@ -18,6 +18,7 @@
 #include "lib/crypto/base64.h"
 #include "lib/json/reader.h"
 #include "lib/log/log.h"
+#include "lib/text/utf8.h"
 #include "lib/time/system_clock.h"
 #include "platform/toolkit/async/timeout.h"
 
@@ -237,20 +238,26 @@ Task<DataOrFailure<>> TokenRefresh::refreshTokenOnce(CurrencyTest caller, std::s
     http::Response response = co_await MyAPI::_http().post(*requestUrl, std::monostate{}, options);
     const json::Json body = bodyOf(response);
 
+    // The new refresh token: the body's, else the cookie's, else the one sent stays in use.
+    const auto data = body.is_object() ? body.find("data") : body.end();
+    std::optional<std::string> refresh = data != body.end() ? textAt(*data, "refresh_token") : std::nullopt;
+    if (!refresh) refresh = textAt(body, "refresh_token");
+    if (!refresh) refresh = _extractRefreshToken(response);
     const bool success = response.statusCode == 200 && textAt(body, "status") == "success" &&
-                         body.contains("data") && textAt(body["data"], "access_token").has_value();
+                         body.contains("data") && textAt(body["data"], "access_token").has_value() &&
+                         !refreshTokenTooLong(refresh);
     if (!success) {
       if (!body.is_object()) *outcome = RefreshOutcome::unreachable;
-      co_return DataOrFailure<>::failure(textAt(body, "message").value_or(MyAPI::tr("unexpected_error")));
+      // The server's text, as long as a failure text (and the start-up log line) may be.
+      const std::optional<std::string> message = textAt(body, "message");
+      co_return DataOrFailure<>::failure(message ? std::string(text::utf8Prefix(*message, MyAPI::kAnswerTextShown))
+                                                 : MyAPI::tr("unexpected_error"));
     }
     if (!ex->accountTest()) co_return unauthorized();
     const std::string access = *textAt(body["data"], "access_token");
     if (!ex->owner.empty() && ex->owner != MyAPI::_accessTokenOwner(access)) {
       co_return DataOrFailure<>::failure(MyAPI::tr("unauthorized_please_try_again"));
     }
-    std::optional<std::string> refresh = textAt(body["data"], "refresh_token");
-    if (!refresh) refresh = textAt(body, "refresh_token");
-    if (!refresh) refresh = _extractRefreshToken(response);
     if (!refresh) refresh = sent;
     const json::Json claims = _savedClaims(access);
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/services/preferences/preferences.h"
+#include "lib/json/reader.h"
 
 namespace korvel::app {
 
@@ -54,9 +55,9 @@ Task<DesktopTraySettings> DesktopTraySettings::loadTask() {
     std::shared_ptr<Preferences> prefs = co_await Preferences::getInstance();
     std::optional<std::string> text = prefs->getString(kPreferenceKey);
     if (!text) co_return DesktopTraySettings();
-    json::Json parsed = json::Json::parse(*text, nullptr, /*allow_exceptions=*/false);
-    if (!parsed.is_object()) co_return DesktopTraySettings();
-    co_return fromJson(parsed);
+    const json::Result<json::Json> parsed = json::parse(*text);
+    if (!parsed || !parsed->is_object()) co_return DesktopTraySettings();
+    co_return fromJson(parsed.value());
   } catch (...) {
     co_return DesktopTraySettings();
   }

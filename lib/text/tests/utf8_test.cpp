@@ -33,5 +33,26 @@ INSTANTIATE_TEST_SUITE_P(
                       Utf8Case{"invalidLead", "\xFF", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Utf8PrefixTest, CutsAtMostTheBytesAndNeverInsideACharacter) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t maxBytes;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"short text whole", "abc", 256, "abc"},
+      {"cut on ascii", "abcdef", 4, "abcd"},
+      {"cut inside a two-byte character steps back", "ab\xC3\xA9", 3, "ab"},
+      {"cut after a two-byte character keeps it", "ab\xC3\xA9z", 4, "ab\xC3\xA9"},
+      {"cut inside a four-byte character steps back", "\xF0\x9F\x98\x80", 3, ""},
+      {"nothing allowed", "abc", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(utf8Prefix(c.text, c.maxBytes), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace korvel::text

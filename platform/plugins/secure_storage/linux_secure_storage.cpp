@@ -11,8 +11,9 @@
 #include <random>
 #include <string_view>
 
-#include "lib/json/json.h"
+#include "lib/json/reader.h"
 #include "platform/plugins/common/answer.h"
+#include "platform/toolkit/io/durable_replace.h"
 
 namespace korvel::plugins {
 
@@ -36,26 +37,10 @@ class Fd {
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   int get() const { return _fd; }
-  int release() {
-    const int fd = _fd;
-    _fd = -1;
-    return fd;
-  }
 
  private:
   int _fd;
 };
-
-void writeAll(int fd, std::string_view bytes, const std::string& path) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail("cannot write " + path, errno);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
 
 std::string readAllBytes(int fd, const std::string& path) {
   std::string text;
@@ -144,12 +129,9 @@ std::map<std::string, std::string> LinuxSecureStorage::load() const {
     fail("cannot open " + path, errno);
   }
   const std::string text = readAllBytes(fd.get(), path);
-  json::Json document;
-  try {
-    document = json::Json::parse(text);
-  } catch (const std::exception& error) {
-    throw SecureStorageException("unreadable secure storage file " + path + ": " + error.what());
-  }
+  json::Result<json::Json> parsed = json::parse(text);
+  if (!parsed) throw SecureStorageException("unreadable secure storage file " + path + ": " + parsed.error().message);
+  const json::Json& document = parsed.value();
   if (!document.is_object()) throw SecureStorageException("unreadable secure storage file " + path + ": not an object");
   std::map<std::string, std::string> items;
   for (const auto& [key, value] : document.items()) {
@@ -179,23 +161,13 @@ void LinuxSecureStorage::store(const std::map<std::string, std::string>& items) 
   for (const auto& [key, value] : items) document[key] = value;
   const std::string text = document.dump();
 
-  const std::string target = filePath().string();
+  const std::filesystem::path target = filePath();
   std::random_device random;
-  const std::string temp = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(random());
-  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (fd.get() < 0) fail("cannot create " + temp, errno);
-  try {
-    writeAll(fd.get(), text, temp);
-    if (::fsync(fd.get()) != 0) fail("cannot flush " + temp, errno);
-    if (::close(fd.release()) != 0) fail("cannot close " + temp, errno);
-    if (::rename(temp.c_str(), target.c_str()) != 0) fail("cannot replace " + target, errno);
-  } catch (...) {
-    ::unlink(temp.c_str());
-    throw;
+  const std::filesystem::path temp =
+      target.string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(random());
+  if (std::error_code error = toolkit::io::replaceFile(target, text, {.mode = toolkit::io::kOwnerOnly, .temporary = temp})) {
+    throw SecureStorageException("cannot replace " + target.string() + ": " + error.message());
   }
-  // The rename itself is durable once the folder is flushed.
-  Fd folder(::open(_settings.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.get() >= 0) ::fsync(folder.get());
 }
 
 }  // namespace korvel::plugins

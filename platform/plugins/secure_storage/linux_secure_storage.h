@@ -7,9 +7,10 @@
 //
 //   LinuxSecureStorage storage(executor, {.folder = defaultSecureStorageFolder()});
 //
-// Every change rewrites the whole file: a temporary file (0600) next to it is written,
-// flushed to disk (fsync) and renamed over the file, then the folder is flushed, so a crash
-// leaves either the old or the new content, never a mix. The file is read anew for each
+// Every change rewrites the whole file through the toolkit's durable replace: a temporary
+// file next to it, made 0600 from its first byte, is written, flushed to disk and renamed
+// over the file, then the folder is flushed, so a crash leaves either the old or the new
+// content, never a mix. The file is read anew for each
 // call, so it always answers what is on disk. A file that does not parse fails reads and
 // writes alike (a write never replaces values it could not read); deleting the file
 // recovers.

@@ -21,6 +21,7 @@ RequestOptionsPtr composeRequest(const BaseOptions& base, std::string path, Requ
   r->maxRedirects = call.maxRedirects.value_or(base.maxRedirects);
   r->validateStatus = call.validateStatus ? call.validateStatus : base.validateStatus;
   r->proxy = call.proxy ? call.proxy : base.proxy;
+  r->maxResponseBytes = call.maxResponseBytes.value_or(base.maxResponseBytes);
   r->cancelToken = std::move(cancel);
   r->extra = base.extra;
   for (const auto& [key, value] : call.extra) r->extra[key] = value;

@@ -26,6 +26,7 @@ struct BaseOptions {
   std::function<bool(int)> validateStatus;
   std::optional<std::string> proxy;
   Extras extra;
+  std::size_t maxResponseBytes = kDefaultMaxResponseBytes;
 };
 
 struct Options {
@@ -42,6 +43,7 @@ struct Options {
   std::function<bool(int)> validateStatus;
   std::optional<std::string> proxy;
   Extras extra;
+  std::optional<std::size_t> maxResponseBytes;
 };
 
 // The options of one request: base, then the call's changes.

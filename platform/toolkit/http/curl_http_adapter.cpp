@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <map>
@@ -65,6 +66,31 @@ void hostAndPort(const char* url, std::string& host, int& port) {
 
 }  // namespace
 
+// A libcurl share handle holding TLS sessions, so that a new connection to a host resumes
+// the session of an earlier one (across pools too) instead of a full handshake.
+class SessionShare {
+ public:
+  SessionShare() : _share(curl_share_init()) {
+    if (_share != nullptr) curl_share_setopt(_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  }
+  ~SessionShare() {
+    if (_share != nullptr) curl_share_cleanup(_share);
+  }
+  SessionShare(const SessionShare&) = delete;
+  SessionShare& operator=(const SessionShare&) = delete;
+  CURLSH* get() const { return _share; }
+
+ private:
+  CURLSH* _share;
+};
+
+// The adapter's current session share. forget() starts a fresh one: transfers made later no
+// longer resume the sessions kept so far (the old share lives until its transfers end).
+struct TlsSessions {
+  std::shared_ptr<SessionShare> current = std::make_shared<SessionShare>();
+  void forget() { current = std::make_shared<SessionShare>(); }
+};
+
 class CurlPool;
 
 // One request on its easy handle.
@@ -83,10 +109,17 @@ struct Transfer {
   curl_slist* connectTo = nullptr;
   ResponseBody response;
   TransferPhase phase = TransferPhase::connecting;
+  // The status of the answer block being read (a followed redirect starts a new one).
+  int blockStatus = 0;
+  // The answer passed the request's bound; the transfer was stopped for it.
+  bool tooLarge = false;
   Executor::TimerId connectTimer = 0, sendTimer = 0, receiveTimer = 0, totalTimer = 0;
   time::MonoTime lastActivity{};
   std::shared_ptr<VerifyOutcome> verify = std::make_shared<VerifyOutcome>();
   std::shared_ptr<const CurlAdapterSettings> settings;
+  std::shared_ptr<TlsSessions> sessions;
+  // Outlives the easy handle (members go after the destructor's body).
+  std::shared_ptr<SessionShare> share;
   char errorBuffer[CURL_ERROR_SIZE] = {};
 
   explicit Transfer(Executor& ex) : executor(&ex), done(ex) {}
@@ -245,6 +278,10 @@ class CurlPool : public std::enable_shared_from_this<CurlPool> {
   }
 
   static void complete(Transfer& t, CURLcode code) {
+    if (t.tooLarge) {
+      t.done.tryCompleteError(std::make_exception_ptr(HttpException::responseTooLarge(t.options, code)));
+      return;
+    }
     long redirects = 0;
     curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_COUNT, &redirects);
     if (code == CURLE_OK) {
@@ -360,8 +397,23 @@ void onTotalTimer(Transfer& t) {
 
 // --- libcurl callbacks ----------------------------------------------------------------------
 
+// The connection's TLS object, or null for plain HTTP.
+SSL* tlsOf(CURL* easy) {
+  curl_tlssessioninfo* info = nullptr;
+  if (curl_easy_getinfo(easy, CURLINFO_TLS_SSL_PTR, &info) != CURLE_OK || info == nullptr) return nullptr;
+  if (info->backend != CURLSSLBACKEND_OPENSSL) return nullptr;
+  return static_cast<SSL*>(info->internals);
+}
+
 int onPrereq(void* userp, char*, char*, int, int) {
   auto& t = *static_cast<Transfer*>(userp);
+  // Before anything is sent on a connection whose session was resumed, its certificates
+  // pass the same check (pins included) as a full handshake's.
+  if (!verifyResumedSession(tlsOf(t.easy), *t.verify)) {
+    // The refused session is not offered again: the next connection shakes hands in full.
+    if (t.sessions) t.sessions->forget();
+    return CURL_PREREQFUNC_ABORT;
+  }
   if (t.phase != TransferPhase::connecting) return CURL_PREREQFUNC_OK;
   t.phase = TransferPhase::sending;
   if (t.connectTimer != 0) {
@@ -387,6 +439,19 @@ void noteActivity(Transfer& t) {
   t.lastActivity = t.executor->now();
 }
 
+// A Content-Length past the request's bound, on an answer whose body will be read: not a
+// HEAD request, and not a redirect that is followed (its body is skipped).
+bool announcesTooMuch(const Transfer& t, std::string value) {
+  if (lowerCase(t.options->method) == "head") return false;
+  if (t.options->followRedirects && t.blockStatus >= 300 && t.blockStatus < 400) return false;
+  if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) return false;
+  value.erase(0, std::min(value.find_first_not_of('0'), value.size()));
+  // More digits than the bound has is too much however they read.
+  const std::string bound = std::to_string(t.options->maxResponseBytes);
+  if (value.size() != bound.size()) return value.size() > bound.size();
+  return value > bound;
+}
+
 size_t onHeader(char* data, size_t size, size_t count, void* userp) {
   auto& t = *static_cast<Transfer*>(userp);
   const size_t n = size * count;
@@ -398,6 +463,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* userp) {
     const auto first = line.find(' ');
     const auto second = first == std::string_view::npos ? first : line.find(' ', first + 1);
     t.response.statusMessage = second == std::string_view::npos ? "" : trim(line.substr(second + 1));
+    t.blockStatus = first == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(first + 1, 3)).c_str());
     return n;
   }
   const std::string text = trim(line);
@@ -406,7 +472,13 @@ size_t onHeader(char* data, size_t size, size_t count, void* userp) {
   if (line.front() == ' ' || line.front() == '\t') return n;
   const auto colon = text.find(':');
   if (colon == std::string::npos) return n;
-  t.response.headers.add(lowerCase(text.substr(0, colon)), trim(std::string_view(text).substr(colon + 1)));
+  const std::string name = lowerCase(text.substr(0, colon));
+  const std::string value = trim(std::string_view(text).substr(colon + 1));
+  if (name == "content-length" && announcesTooMuch(t, value)) {
+    t.tooLarge = true;
+    return 0;  // stops the transfer before any of the body is read
+  }
+  t.response.headers.add(name, value);
   return n;
 }
 
@@ -414,6 +486,10 @@ size_t onBody(char* data, size_t size, size_t count, void* userp) {
   auto& t = *static_cast<Transfer*>(userp);
   const size_t n = size * count;
   noteActivity(t);
+  if (n > t.options->maxResponseBytes - t.response.body.size()) {
+    t.tooLarge = true;
+    return 0;  // fewer bytes than given: libcurl ends the transfer
+  }
   t.response.body.append(data, n);
   return n;
 }
@@ -501,16 +577,16 @@ bool configure(Transfer& t) {
   set(CURLOPT_PREREQDATA, &t);
 
   // Our verification (tls_verification.h) decides; libcurl's host check cannot be
-  // overridden, so it is off. Every new connection verifies afresh (no session reuse).
-  const auto& security = s.security ? s.security : SecurityContext::defaultContext();
+  // overridden, so it is off. The roots come from the security context's store, read once,
+  // so libcurl loads no bundle of its own. Every full handshake is verified in the
+  // handshake; a resumed session (shared across the adapter's pools) is verified before
+  // the request goes out (onPrereq).
   set(CURLOPT_SSL_VERIFYPEER, 1L);
   set(CURLOPT_SSL_VERIFYHOST, 0L);
-  set(CURLOPT_SSL_SESSIONID_CACHE, 0L);
-  set(CURLOPT_CA_CACHE_TIMEOUT, 0L);
-  if (!security->withSystemRoots()) {
-    set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
-    set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
-  }
+  set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+  set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+  set(CURLOPT_SSL_SESSIONID_CACHE, 1L);
+  if (t.share && t.share->get() != nullptr) set(CURLOPT_SHARE, t.share->get());
   set(CURLOPT_SSL_CTX_FUNCTION, &onSslContext);
   set(CURLOPT_SSL_CTX_DATA, &t);
   return ok;
@@ -546,6 +622,7 @@ struct CurlHttpAdapter::Impl {
 
   async::Executor& executor;
   std::shared_ptr<const CurlAdapterSettings> settings;
+  std::shared_ptr<detail::TlsSessions> sessions = std::make_shared<detail::TlsSessions>();
   std::shared_ptr<detail::CurlPool> pool;
   std::vector<std::shared_ptr<detail::CurlPool>> retired;
   std::uint64_t nextId = 1;
@@ -575,6 +652,8 @@ async::Future<ResponseBody> CurlHttpAdapter::fetch(RequestOptionsPtr request, st
   t->body = std::move(body);
   t->cancel = cancel;
   t->settings = _impl->settings;
+  t->sessions = _impl->sessions;
+  t->share = _impl->sessions->current;
   t->easy = curl_easy_init();
   if (t->easy == nullptr || !detail::configure(*t)) {
     t->done.completeError(HttpException(FailureKind::other, request, "the request could not be set up"));
@@ -623,6 +702,8 @@ void CurlHttpAdapter::setBadCertificateCallback(BadCertificateCallback callback)
   auto next = std::make_shared<CurlAdapterSettings>(*_impl->settings);
   next->badCertificateCallback = std::move(callback);
   _impl->settings = std::move(next);
+  // Sessions agreed under the old decision are not resumed under the new one.
+  _impl->sessions->forget();
 }
 
 std::size_t CurlHttpAdapter::inFlight() const {

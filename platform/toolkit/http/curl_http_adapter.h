@@ -12,8 +12,12 @@
 // lookup, TCP and TLS, up to the pre-request point), send (from there until the request is
 // out), receive (each wait for answer data) and total; the total limit fails with the kind
 // of the phase it ran out in. Certificates are checked by our own OpenSSL verification (see
-// tls_verification.h). Redirects follow the request's rule. Without a proxy in the request,
-// no proxy is used (environment proxies included).
+// tls_verification.h) against the security context's roots, read once for all connections.
+// TLS sessions are kept for the adapter's life (dropped pools included) and resumed by later
+// connections; a resumed connection is checked as a new one is, pins included, before its
+// first request. An answer's body stops at the request's maxResponseBytes. Redirects follow
+// the request's rule. Without a proxy in the request, no proxy is used (environment proxies
+// included).
 //
 // dropPooledConnections(): later requests go over a fresh connection pool (a new multi
 // handle); requests in flight finish on the old one, which then closes its connections.
@@ -40,7 +44,7 @@ class CurlHttpAdapter final : public HttpClientAdapter {
   void close(bool force = false) override;
 
   void dropPooledConnections();
-  // Applies to connections made afterwards.
+  // Applies to connections made afterwards; sessions kept so far are not resumed.
   void setBadCertificateCallback(BadCertificateCallback callback);
   std::size_t inFlight() const;
 

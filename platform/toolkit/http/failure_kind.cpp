@@ -24,6 +24,7 @@ std::string_view failureCauseName(FailureCause cause) {
     case FailureCause::tlsHandshake: return "tls_handshake";
     case FailureCause::httpProtocol: return "http_protocol";
     case FailureCause::redirect: return "redirect";
+    case FailureCause::responseTooLarge: return "response_too_large";
   }
   return "none";
 }

@@ -26,12 +26,15 @@ enum class FailureCause {
   tlsHandshake,  // the TLS handshake failed or was interrupted
   httpProtocol,  // the peer broke HTTP: empty reply, cut-off body, garbage
   redirect,      // a redirect could not be followed (too many, bad target)
+  responseTooLarge,  // the answer's body, or its Content-Length, passed the request's bound;
+                     // the transfer was stopped there (kind other, no response kept)
 };
 
 // "connect_timeout", "send_timeout", "receive_timeout", "bad_certificate", "bad_status",
 // "cancelled", "connection_error", "other".
 std::string_view failureKindName(FailureKind kind);
-// "none", "host_lookup", "socket", "tls_handshake", "http_protocol", "redirect".
+// "none", "host_lookup", "socket", "tls_handshake", "http_protocol", "redirect",
+// "response_too_large".
 std::string_view failureCauseName(FailureCause cause);
 
 // Host lookup failures count as socket errors.

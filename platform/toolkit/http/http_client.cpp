@@ -133,6 +133,8 @@ async::Task<Response> HttpClient::run(std::shared_ptr<State> state, RequestOptio
       if (cancel.isCancelled()) throw HttpException::cancelled(options, cancel.reason());
       std::string body = encodeBody(*options);
       ResponseBody raw = co_await adapter->fetch(options, std::move(body), cancel);
+      // The adapter stops a transfer at the bound; this holds the bound for any adapter.
+      if (raw.body.size() > options->maxResponseBytes) throw HttpException::responseTooLarge(options);
       Response decoded = decodeResponse(options, std::move(raw));
       if (options->acceptsStatus(decoded.statusCode)) {
         response = std::move(decoded);

@@ -10,7 +10,8 @@
 //   Response again = co_await client.fetch(r.request);         // the same request once more
 //
 // Every request runs: request interceptors, the adapter (body encoded: a JSON value
-// compactly, with Content-Type "application/json" unless one is set), decoding by the
+// compactly, with Content-Type "application/json" unless one is set; an answer's body is
+// bounded by maxResponseBytes, 4 MiB unless the call says otherwise), decoding by the
 // response type, the status check (validateStatus, default 2xx: a refused status fails as
 // badStatus carrying the decoded answer), then response interceptors, or error
 // interceptors for any failure. Failures are HttpException.

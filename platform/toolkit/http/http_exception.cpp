@@ -29,6 +29,13 @@ HttpException HttpException::transport(FailureKind kind, RequestOptionsPtr reque
   return HttpException(kind, std::move(request), std::move(message), std::nullopt, std::move(error));
 }
 
+HttpException HttpException::responseTooLarge(RequestOptionsPtr request, int transportCode) {
+  const std::size_t bound = request ? request->maxResponseBytes : kDefaultMaxResponseBytes;
+  TransportError error{FailureCause::responseTooLarge, 0, transportCode,
+                       "the answer is larger than " + std::to_string(bound) + " bytes"};
+  return transport(FailureKind::other, std::move(request), std::move(error));
+}
+
 std::optional<int> HttpException::statusCode() const {
   if (!_response) return std::nullopt;
   return _response->statusCode;

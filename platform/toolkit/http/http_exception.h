@@ -30,6 +30,8 @@ class HttpException : public async::AppException {
   static HttpException cancelled(RequestOptionsPtr request, std::string message, std::any error = {});
   // A failure of the transport.
   static HttpException transport(FailureKind kind, RequestOptionsPtr request, TransportError error);
+  // An answer whose body (or announced length) passed the request's bound.
+  static HttpException responseTooLarge(RequestOptionsPtr request, int transportCode = 0);
 
   FailureKind kind() const { return _kind; }
   const RequestOptionsPtr& requestOptions() const { return _request; }

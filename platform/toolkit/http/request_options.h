@@ -4,6 +4,7 @@
 // sends it. Shared by pointer: interceptors change it in place, and a replay of the same
 // request reuses the same object, marks and headers included.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,6 +34,9 @@ using RequestBody = std::variant<std::monostate, json::Json, std::string>;
 // Accepts 200 to 299.
 bool defaultValidateStatus(int status);
 
+// The bound on an answer's body unless a call sets its own: 4 MiB.
+inline constexpr std::size_t kDefaultMaxResponseBytes = std::size_t{4} << 20;
+
 struct RequestOptions {
   std::string method = "GET";
   std::string baseUrl;  // joined with path unless path is an absolute URL
@@ -53,6 +57,11 @@ struct RequestOptions {
   bool followRedirects = true;
   int maxRedirects = 5;
   std::function<bool(int)> validateStatus;  // empty: defaultValidateStatus
+
+  // The most body bytes an answer may have (after content decoding). A Content-Length or a
+  // body past it stops the transfer at once: the request fails with kind other, cause
+  // responseTooLarge, and no response.
+  std::size_t maxResponseBytes = kDefaultMaxResponseBytes;
 
   // A proxy URL for this request ("http://127.0.0.1:3128"); none or empty: direct.
   std::optional<std::string> proxy;

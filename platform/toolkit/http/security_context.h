@@ -6,6 +6,10 @@
 // later apply to later connections.
 //
 //   SecurityContext::defaultContext()->addTrustedCertificatesPem(pemText);   // count added
+//
+// The roots are read into one certificate store once (the system's bundle is parsed the
+// first time a connection needs it, not for every connection) and built again only after
+// a root was added. Safe to use from several threads.
 
 #include <memory>
 #include <mutex>
@@ -14,6 +18,8 @@
 #include <vector>
 
 #include "platform/toolkit/async/exceptions.h"
+
+typedef struct x509_store_st X509_STORE;
 
 namespace korvel::toolkit::http {
 
@@ -26,6 +32,9 @@ class TlsException : public async::AppException {
 class SecurityContext {
  public:
   explicit SecurityContext(bool withSystemRoots = true) : _withSystemRoots(withSystemRoots) {}
+  ~SecurityContext();
+  SecurityContext(const SecurityContext&) = delete;
+  SecurityContext& operator=(const SecurityContext&) = delete;
 
   static const std::shared_ptr<SecurityContext>& defaultContext();
 
@@ -37,10 +46,19 @@ class SecurityContext {
   // The extra roots, DER-encoded, in the order added.
   std::vector<std::string> extraRootsDer() const;
 
+  // Every root trusted here in one store (partial chains allowed: a trusted intermediate
+  // ends a chain). A new reference for each call: the caller frees it, or hands it to a TLS
+  // context that takes it over. Null only when the store cannot be made.
+  X509_STORE* trustStore() const;
+  // How many times the store was built (once, and once more after each added root).
+  int trustStoreBuilds() const;
+
  private:
   bool _withSystemRoots;
   mutable std::mutex _mutex;
   std::vector<std::string> _der;
+  mutable X509_STORE* _store = nullptr;  // current unless null; rebuilt after an addition
+  mutable int _builds = 0;
 };
 
 }  // namespace korvel::toolkit::http

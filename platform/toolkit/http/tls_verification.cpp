@@ -7,6 +7,7 @@
 #include <openssl/x509v3.h>
 
 #include <ctime>
+#include <memory>
 
 namespace korvel::toolkit::http::detail {
 
@@ -18,6 +19,14 @@ int jobIndex() {
   static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, freeJob);
   return index;
 }
+
+// The verdict on a resumed connection, kept on its SSL object: absent, accepted or refused.
+int verdictIndex() {
+  static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+  return index;
+}
+char kAccepted = 'a';
+char kRefused = 'r';
 
 time::WallTime toWallTime(const ASN1_TIME* t) {
   std::tm tm{};
@@ -63,9 +72,9 @@ bool looksLikeIp(const std::string& host) {
   return !host.empty();
 }
 
-// Replaces X509_verify_cert for the connection: chain, name, then the decision.
-int verifyChain(X509_STORE_CTX* store, void* arg) {
-  auto* job = static_cast<VerifyJob*>(arg);
+// The chain, the name, then the decision, on a store context set up with the leaf and the
+// chain the peer sent. A refusal is written to outcome (when given).
+int decide(VerifyJob* job, X509_STORE_CTX* store, VerifyOutcome* outcome) {
   const int chainOk = X509_verify_cert(store);
   X509* leaf = X509_STORE_CTX_get0_cert(store);
   if (leaf == nullptr) return 0;
@@ -91,12 +100,18 @@ int verifyChain(X509_STORE_CTX* store, void* arg) {
       return 1;
     }
   }
-  if (job->outcome) {
-    job->outcome->rejected = true;
-    job->outcome->reason = error;
+  if (outcome != nullptr) {
+    outcome->rejected = true;
+    outcome->reason = error;
   }
   if (chainOk == 1) X509_STORE_CTX_set_error(store, X509_V_ERR_HOSTNAME_MISMATCH);
   return 0;
+}
+
+// Replaces X509_verify_cert for a connection's full handshake.
+int verifyChain(X509_STORE_CTX* store, void* arg) {
+  auto* job = static_cast<VerifyJob*>(arg);
+  return decide(job, store, job->outcome.get());
 }
 
 }  // namespace
@@ -105,15 +120,10 @@ bool installTlsVerification(SSL_CTX* ctx, VerifyJob job) {
   const int index = jobIndex();
   if (index < 0) return false;
   if (job.security) {
-    X509_STORE* store = SSL_CTX_get_cert_store(ctx);
-    for (const std::string& der : job.security->extraRootsDer()) {
-      const auto* p = reinterpret_cast<const unsigned char*>(der.data());
-      X509* cert = d2i_X509(nullptr, &p, static_cast<long>(der.size()));
-      if (cert == nullptr) continue;
-      X509_STORE_add_cert(store, cert);  // a root the store already holds is fine
-      X509_free(cert);
-    }
-    ERR_clear_error();
+    // The roots read once for every connection, in place of a store filled for this one.
+    X509_STORE* store = job.security->trustStore();
+    if (store == nullptr) return false;
+    SSL_CTX_set_cert_store(ctx, store);
   }
   auto* owned = new VerifyJob(std::move(job));
   if (auto* previous = static_cast<VerifyJob*>(SSL_CTX_get_ex_data(ctx, index))) delete previous;
@@ -124,6 +134,32 @@ bool installTlsVerification(SSL_CTX* ctx, VerifyJob job) {
   SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
   SSL_CTX_set_cert_verify_callback(ctx, verifyChain, owned);
   return true;
+}
+
+bool verifyResumedSession(SSL* ssl, VerifyOutcome& outcome) {
+  if (ssl == nullptr || SSL_session_reused(ssl) != 1) return true;
+  const int index = verdictIndex();
+  if (const void* verdict = SSL_get_ex_data(ssl, index)) return verdict == &kAccepted;
+  SSL_CTX* ctx = SSL_get_SSL_CTX(ssl);
+  auto* job = ctx != nullptr ? static_cast<VerifyJob*>(SSL_CTX_get_ex_data(ctx, jobIndex())) : nullptr;
+  X509* leaf = SSL_get0_peer_certificate(ssl);
+  bool accepted = false;
+  if (job != nullptr && leaf != nullptr) {
+    std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> store(X509_STORE_CTX_new(), X509_STORE_CTX_free);
+    // On the client side the chain the session keeps begins with the leaf.
+    if (store && X509_STORE_CTX_init(store.get(), SSL_CTX_get_cert_store(ctx), leaf, SSL_get_peer_cert_chain(ssl)) == 1) {
+      X509_STORE_CTX_set_default(store.get(), "ssl_server");
+      X509_VERIFY_PARAM_set1(X509_STORE_CTX_get0_param(store.get()), SSL_get0_param(ssl));
+      accepted = decide(job, store.get(), &outcome) == 1;
+    }
+  }
+  if (!accepted) {
+    outcome.rejected = true;
+    outcome.reason = "resumed session: " + (outcome.reason.empty() ? std::string("no certificate to check") : outcome.reason);
+  }
+  ERR_clear_error();
+  SSL_set_ex_data(ssl, index, accepted ? &kAccepted : &kRefused);
+  return accepted;
 }
 
 }  // namespace korvel::toolkit::http::detail

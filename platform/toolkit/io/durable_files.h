@@ -1,12 +1,11 @@
 #pragma once
 
 // What app code needs of the operating system to make a file write durable, without
-// including an OS header itself:
+// including an OS header itself. Replacing a file goes through durable_replace.h, which
+// builds on these:
 //
-//   std::FILE* f = std::fopen(tmp, "wb"); ... std::fwrite(...);
-//   if (auto ec = flushToDisk(f)) ...;         // the bytes are on the disk, not in a cache
-//   std::filesystem::rename(tmp, target);
-//   if (auto ec = syncFolder(folder)) ...;     // ... and so is the rename
+//   if (auto ec = flushToDisk(f)) ...;         // a stream's bytes are on the disk, not in a cache
+//   if (auto ec = syncFolder(folder)) ...;     // ... and so is a rename in the folder
 //
 // currentProcessId() names this process in temporary file names.
 

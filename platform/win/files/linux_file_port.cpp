@@ -1,15 +1,16 @@
 #include "platform/win/files/linux_file_port.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <system_error>
+#include <utility>
 
-#include "platform/win/files/path_text.h"
+#include "platform/toolkit/io/durable_replace.h"
 
 namespace korvel::platform::win {
 
@@ -31,61 +32,46 @@ FileError fromErrno(int error) {
   }
 }
 
+FileError fromErrorCode(const std::error_code& error) { return error ? fromErrno(error.value()) : FileError::none; }
+
+// The toolkit's new file (durable_replace.h) behind the port's interface.
 class LinuxWritableFile final : public WritableFile {
  public:
-  explicit LinuxWritableFile(int fd) : _fd(fd) {}
-  ~LinuxWritableFile() override { close(); }
+  explicit LinuxWritableFile(toolkit::io::NewFile file) : _file(std::move(file)) {}
 
   WriteResult write(std::span<const std::uint8_t> bytes) override {
-    if (_fd < 0) {
-      return {FileError::notFound, 0};
-    }
-    for (;;) {
-      ssize_t n = ::write(_fd, bytes.data(), bytes.size());
-      if (n >= 0) {
-        return {FileError::none, static_cast<std::size_t>(n)};
-      }
-      if (errno != EINTR) {
-        return {fromErrno(errno), 0};
-      }
-    }
+    if (!_file.isOpen()) return {FileError::notFound, 0};
+    std::size_t written = 0;
+    const std::error_code error =
+        _file.writeSome(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), written);
+    return {fromErrorCode(error), written};
   }
 
   FileError flush() override {
-    if (_fd < 0) {
-      return FileError::notFound;
-    }
-    return ::fsync(_fd) == 0 ? FileError::none : fromErrno(errno);
+    if (!_file.isOpen()) return FileError::notFound;
+    return fromErrorCode(_file.flushToDisk());
   }
 
-  FileError close() override {
-    if (_fd < 0) {
-      return FileError::none;
-    }
-    int fd = _fd;
-    _fd = -1;
-    // A failed close still releases the descriptor; it is never retried.
-    return ::close(fd) == 0 ? FileError::none : fromErrno(errno);
-  }
+  // A failed close still releases the descriptor; it is never retried.
+  FileError close() override { return fromErrorCode(_file.close()); }
 
  private:
-  int _fd;
+  toolkit::io::NewFile _file;
 };
 
-// The folder that holds `path`, for the fsync that makes a rename durable.
-std::string folderOf(const std::string& path) {
-  std::string folder = parentFolder(path);
-  return folder.empty() ? std::string(".") : folder;
-}
+// A document the user saves: readable by others as the user's umask allows, like any file
+// the user makes.
+constexpr toolkit::io::FileMode kDocumentMode =
+    toolkit::io::kOwnerOnly | toolkit::io::FileMode::group_read | toolkit::io::FileMode::others_read;
 
 }  // namespace
 
 CreateResult LinuxFilePort::createNew(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) {
-    return {fromErrno(errno), nullptr};
+  toolkit::io::NewFile file;
+  if (const std::error_code error = toolkit::io::createNewFile(path, kDocumentMode, file)) {
+    return {fromErrorCode(error), nullptr};
   }
-  return {FileError::none, std::make_unique<LinuxWritableFile>(fd)};
+  return {FileError::none, std::make_unique<LinuxWritableFile>(std::move(file))};
 }
 
 FileError LinuxFilePort::remove(const std::string& path) {
@@ -93,17 +79,7 @@ FileError LinuxFilePort::remove(const std::string& path) {
 }
 
 FileError LinuxFilePort::moveReplace(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) {
-    return fromErrno(errno);
-  }
-  int folder = ::open(folderOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) {
-    return fromErrno(errno);
-  }
-  int synced = ::fsync(folder);
-  int error = errno;
-  ::close(folder);
-  return synced == 0 ? FileError::none : fromErrno(error);
+  return fromErrorCode(toolkit::io::renameDurably(from, to));
 }
 
 bool LinuxFilePort::isWritableByNonAdministrators(const std::string& folder) {

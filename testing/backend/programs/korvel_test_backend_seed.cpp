@@ -8,8 +8,6 @@
 //
 //   korvel_test_backend_seed --support-folder DIR [--fixtures DIR] [--control-channel-only]
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -18,6 +16,7 @@
 
 #include "lib/json/json.h"
 #include "lib/json/writer.h"
+#include "platform/toolkit/io/durable_replace.h"
 #include "testing/backend/backend_server.h"
 #include "testing/backend/json_input.h"
 
@@ -32,20 +31,14 @@ std::optional<korvel::json::Json> readJson(const std::filesystem::path& path) {
   }
 }
 
-// Writes `text` to `target` through a temporary file readable by the user alone.
+// Writes `text` to `target` through the toolkit's durable replace, readable by the user
+// alone from the temporary's first byte (the app's own files are made the same way).
 bool replaceFile(const std::filesystem::path& target, const std::string& text) {
-  const std::filesystem::path temporary = target.string() + ".seed";
-  {
-    const mode_t previous = ::umask(077);
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    ::umask(previous);
-    out << text;
-    if (!out) {
-      std::cerr << "korvel_test_backend_seed: cannot write " << temporary << "\n";
-      return false;
-    }
+  if (const std::error_code error = korvel::toolkit::io::replaceFile(
+          target, text, {.mode = korvel::toolkit::io::kOwnerOnly, .temporary = target.string() + ".seed"})) {
+    std::cerr << "korvel_test_backend_seed: cannot write " << target << ": " << error.message() << "\n";
+    return false;
   }
-  std::filesystem::rename(temporary, target);
   return true;
 }
 

@@ -25,13 +25,6 @@
 
 namespace korvel::app::testing {
 
-class NoFileProtection final : public FileProtection {
- public:
-  toolkit::async::Future<void> protectForCurrentUser(std::string) override {
-    return toolkit::async::makeReadyFuture();
-  }
-};
-
 class AccountTestWorld : public AppLoopTest {
  protected:
   static inline const std::string kPrimary = "https://api.korvelvpn.test/api";
@@ -101,8 +94,7 @@ class AccountTestWorld : public AppLoopTest {
   std::shared_ptr<MemoryFileSystem> files = std::make_shared<MemoryFileSystem>(clock);
   SessionStore store{{.storage = storage,
                       .files = files,
-                      .folder = [] { return std::string("/support"); },
-                      .protection = std::make_shared<NoFileProtection>()}};
+                      .folder = [] { return std::string("/support"); }}};
 
   std::optional<std::string> refreshed;
   std::string refreshFailure = "refresh refused";

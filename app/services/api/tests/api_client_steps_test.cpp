@@ -13,6 +13,7 @@
 #include "app/services/call_results/account_request_guards.h"
 #include "app/utils/testing/app_loop_test.h"
 #include "lib/crypto/base64.h"
+#include "lib/json/reader.h"
 #include "platform/toolkit/async/future.h"
 #include "app/services/api_base/tests/fake_endpoint_context.h"
 #include "platform/toolkit/http/fake_http_adapter.h"
@@ -151,6 +152,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UnavailableCase{"decided", json::Json{{"status", "error"}, {"error_code", "revoked"}}, false},
                       UnavailableCase{"gateway", json::Json{{"status", "error"}}, true}),
     [](const ::testing::TestParamInfo<UnavailableCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ApiClientStepsTest, A503WhoseBodyNestsPastTheReadersDepthCarriesNoDecisionAndFailsOver) {
+  const std::size_t depth = json::kMaxNestingDepth + 1;
+  const std::string body = R"({"status":"error","error_code":"revoked","x":)" + std::string(depth, '[') +
+                           std::string(depth, ']') + "}";
+  fake->on("GET", kPrimary + "/list", http::FakeReply::text(503, body));
+  fake->on("GET", kFallback + "/list", http::FakeReply::json(200, json::Json{{"status", "success"}}));
+  Future<http::Response> f = send("GET", kPrimary + "/list");
+  EXPECT_FALSE(f.hasError());
+  EXPECT_EQ(sent("GET", kFallback + "/list"), 1u);
+  EXPECT_EQ(ApiEndpoint::current(), kFallback);
+}
 
 TEST_F(ApiClientStepsTest, AReplayThatFailsAgainIsNotSwitchedASecondTime) {
   fake->on("GET", kPrimary + "/list", refused());

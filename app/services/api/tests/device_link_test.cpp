@@ -170,6 +170,29 @@ TEST_F(DeviceLinkTest, TheTokenKeyAndTheRefreshCookieAreFallbacks) {
   EXPECT_EQ(MyAPI::currentRefreshToken, "rc8");
 }
 
+TEST_F(DeviceLinkTest, AnApprovalWithARefreshTokenPast4096BytesAdoptsNothing) {
+  const std::string tooLong(4097, 'r');
+  struct Case {
+    const char* name;
+    Json data;
+    http::Headers headers;
+  };
+  http::Headers cookie;
+  cookie.set("Set-Cookie", "refresh_token=" + std::string(99 * 1024, 'c') + "; Path=/; HttpOnly");
+  const Case cases[] = {
+      {"in the body", Json{{"status", "approved"}, {"access_token", token("u3")}, {"refresh_token", tooLong}}, {}},
+      {"from Set-Cookie", Json{{"status", "approved"}, {"access_token", token("u3")}}, cookie},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake->on("POST", url("/device-link/poll"),
+             http::FakeReply::json(200, Json{{"status", "success"}, {"data", c.data}}, c.headers));
+    EXPECT_EQ(await(MyAPI::pollDeviceLink(MyAPI::beginAuthenticationAttempt(), "L", "s")), "error");
+    EXPECT_FALSE(MyAPI::accessToken);
+    EXPECT_FALSE(storage->stored("refresh_token"));
+  }
+}
+
 TEST_F(DeviceLinkTest, AStaleAttemptNeitherPollsNorAdopts) {
   const AuthenticationAttempt first = MyAPI::beginAuthenticationAttempt();
   MyAPI::beginAuthenticationAttempt();

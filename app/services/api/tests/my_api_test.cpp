@@ -101,6 +101,22 @@ TEST_F(MyApiTest, HealthCheckFailuresBecomeTextsForUsers) {
 
   fake->on("GET", kPrimary + "/health", http::FakeReply::text(500, "boom"));
   EXPECT_EQ(await(MyAPI::healthCheck()).message().value_or(""), "<500_internal_server_error_unexpected_server_error>");
+
+  // An unexpected body of any size: the failure text (which the start-up logs) keeps its
+  // first 256 bytes.
+  const std::string body = "<html>" + std::string(1'000'000, 'x');
+  fake->on("GET", kPrimary + "/health", http::FakeReply::text(200, body));
+  EXPECT_EQ(await(MyAPI::healthCheck()).message().value_or(""),
+            "<unexpected_response> " + body.substr(0, MyAPI::kAnswerTextShown));
+
+  // Past the answer bound the transfer fails: no body reaches a text.
+  fake->on("GET", kPrimary + "/health", http::FakeReply::text(200, std::string(http::kDefaultMaxResponseBytes + 1, 'y')));
+  DataOrFailure<> huge = await(MyAPI::healthCheck());
+  EXPECT_FALSE(huge.isSuccess());
+  EXPECT_LT(huge.message().value_or("").size(), 100u);
+  const http::HttpException* cause = http::asHttpException(huge.cause());
+  ASSERT_NE(cause, nullptr);
+  EXPECT_EQ(cause->cause(), http::FailureCause::responseTooLarge);
 }
 
 TEST_F(MyApiTest, TokenClaimsAreReadDefensively) {
@@ -186,6 +202,9 @@ TEST_F(MyApiTest, FailuresOfTheClientBecomeTextsForUsers) {
   EXPECT_TRUE(MyAPI::_isApiError(json::Json{{"status", "error"}}));
   EXPECT_TRUE(MyAPI::_isApiError(std::string(R"({"status":"error"})")));
   EXPECT_FALSE(MyAPI::_isApiError(std::string("not json")));
+  // Outside text is read with the bounded reader: nesting past its depth is no API error.
+  const std::string deep = std::string(600, '[') + std::string(600, ']');
+  EXPECT_FALSE(MyAPI::_isApiError(std::string(R"({"status":"error","x":)") + deep + "}"));
 }
 
 TEST_F(MyApiTest, ANewSignInAttemptOrAnAccountChangeSupersedesAnAttempt) {

@@ -84,6 +84,7 @@ TEST_F(ActiveServicesCacheTest, EverySavedListIsSealedWhenAKeyExists) {
     ASSERT_TRUE(files->text(kFile));
     EXPECT_TRUE(CacheSealer::isSealed(*files->text(kFile))) << list[0]->id();
     EXPECT_FALSE(files->exists(kFile + ".tmp"));
+    EXPECT_EQ(files->mode(kFile), kOwnerOnly);
     rebuild();
     const auto read = cached();
     ASSERT_TRUE(read);

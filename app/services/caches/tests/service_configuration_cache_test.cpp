@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/services/caches/tests/cache_test_world.h"
+#include "lib/json/reader.h"
 #include "lib/time/iso8601.h"
 
 namespace korvel::app {
@@ -52,6 +53,7 @@ TEST_F(ServiceConfigurationCacheTest, StoresSealedPerAccountAndSurvivesARestart)
   ASSERT_TRUE(files->text(kFile));
   EXPECT_TRUE(CacheSealer::isSealed(*files->text(kFile)));
   EXPECT_FALSE(files->exists(kFile + ".tmp"));
+  EXPECT_EQ(files->mode(kFile), kOwnerOnly) << "the user's alone from the temporary's first byte";
 
   const ActiveServicePtr hit = getAfterRestart("client-1", a1);
   ASSERT_TRUE(hit);
@@ -208,6 +210,18 @@ TEST_F(ServiceConfigurationCacheTest, UnreadableFilesReadAsEmptyAndAreReplaced) 
     put("client-1", a1);
     EXPECT_TRUE(getAfterRestart("client-1", a1)) << c.name;
   }
+}
+
+TEST_F(ServiceConfigurationCacheTest, AFileNestedPastTheReadersDepthReadsAsEmpty) {
+  put("client-1", a1);
+  ASSERT_TRUE(getAfterRestart("client-1", a1));
+  // The same entries in plain (read too), with one member nested deeper than the bounded
+  // reader takes.
+  std::string text = fileObject().dump();
+  const std::size_t depth = json::kMaxNestingDepth + 1;
+  text.insert(text.size() - 1, R"(,"z":{"x":)" + std::string(depth, '[') + std::string(depth, ']') + "}");
+  files->put(kFile, text);
+  EXPECT_EQ(getAfterRestart("client-1", a1), nullptr);
 }
 
 TEST_F(ServiceConfigurationCacheTest, APlainFileIsReadAndResealedOnceAKeyExists) {

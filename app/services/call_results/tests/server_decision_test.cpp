@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "lib/json/reader.h"
 #include "platform/toolkit/http/http_exception.h"
 
 namespace korvel::app {
@@ -24,14 +25,16 @@ class ReasonOfTest : public ::testing::TestWithParam<ReasonCase> {};
 
 TEST_P(ReasonOfTest, ReadsTheRefusalReason) {
   EXPECT_EQ(ServerDecision::reasonOf(GetParam().body), GetParam().reason);
-  // The same body already decoded gives the same reason.
-  const json::Json decoded = json::Json::parse(GetParam().body, nullptr, false);
-  if (!decoded.is_discarded() && decoded.is_object()) {
-    EXPECT_EQ(ServerDecision::reasonOf(decoded), GetParam().reason);
+  // The same body already decoded (as the HTTP layer decodes it) gives the same reason.
+  const json::Result<json::Json> decoded = json::parse(GetParam().body);
+  if (decoded && decoded->is_object()) {
+    EXPECT_EQ(ServerDecision::reasonOf(decoded.value()), GetParam().reason);
   }
 }
 
 const std::string k65(65, 'x');
+// Nesting deeper than the bounded reader takes, as a hostile body would send it.
+const std::string kTooDeep = std::string(json::kMaxNestingDepth + 1, '[') + std::string(json::kMaxNestingDepth + 1, ']');
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReasonOfTest,
@@ -49,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReasonCase{"NoReason", R"({"message":"forbidden"})", std::nullopt},
         ReasonCase{"NotJson", "<html>forbidden</html>", std::nullopt},
         ReasonCase{"JsonArray", R"(["revoked"])", std::nullopt},
-        ReasonCase{"JsonText", R"("revoked")", std::nullopt}),
+        ReasonCase{"JsonText", R"("revoked")", std::nullopt},
+        ReasonCase{"NestedPastTheReadersDepth", R"({"error_code":"revoked","x":)" + kTooDeep + "}", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 std::exception_ptr answered(int status, const std::string& body) {

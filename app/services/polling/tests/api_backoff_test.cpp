@@ -5,6 +5,8 @@
 #include <chrono>
 #include <deque>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 #include "lib/time/virtual_clock.h"
 
@@ -27,7 +29,24 @@ class ScriptedRandom final : public toolkit::async::RandomSource {
   std::deque<double> draws;
 };
 
-TransportError connectionError() { return {TransportErrorKind::connectionError}; }
+namespace http = toolkit::http;
+using http::FailureCause;
+using http::FailureKind;
+
+// A failure without an answer, as the HTTP layer reports it.
+http::HttpException transportFailure(FailureKind kind, FailureCause cause = FailureCause::none, std::string message = "",
+                                     int osError = 0) {
+  return http::HttpException::transport(kind, nullptr, http::TransportError{cause, osError, 0, std::move(message)});
+}
+
+std::exception_ptr connectionError() { return std::make_exception_ptr(transportFailure(FailureKind::connectionError)); }
+
+// A failed request that got an answer (a 503).
+std::exception_ptr answered503() {
+  http::Response response;
+  response.statusCode = 503;
+  return std::make_exception_ptr(http::HttpException::badStatus(std::move(response)));
+}
 
 class ApiBackoffTest : public ::testing::Test {
  protected:
@@ -81,23 +100,27 @@ TEST_F(ApiBackoffTest, AFailureDuringAPauseDoesNotLengthenIt) {
 
 TEST_F(ApiBackoffTest, OnlyNetworkLevelFailuresCount) {
   struct Case {
-    TransportError error;
+    const char* name;
+    std::exception_ptr failure;
     bool counted;
   };
   const Case cases[] = {
-      {{TransportErrorKind::connectionTimeout}, true},
-      {{TransportErrorKind::connectionError}, true},
-      {{TransportErrorKind::unknown, false, TransportCause::socket, "reset"}, true},
-      {{TransportErrorKind::unknown, false, TransportCause::other}, false},
-      {{TransportErrorKind::sendTimeout}, false},
-      {{TransportErrorKind::receiveTimeout}, false},
-      {{TransportErrorKind::badCertificate}, false},
-      {{TransportErrorKind::cancel}, false},
+      {"connect time-out", std::make_exception_ptr(transportFailure(FailureKind::connectTimeout)), true},
+      {"connection error", connectionError(), true},
+      {"socket error beneath", std::make_exception_ptr(transportFailure(FailureKind::other, FailureCause::socket, "reset")), true},
+      {"host lookup beneath", std::make_exception_ptr(transportFailure(FailureKind::other, FailureCause::hostLookup)), true},
+      {"TLS beneath", std::make_exception_ptr(transportFailure(FailureKind::other, FailureCause::tlsHandshake)), false},
+      {"answer too large", std::make_exception_ptr(http::HttpException::responseTooLarge(nullptr)), false},
+      {"send time-out", std::make_exception_ptr(transportFailure(FailureKind::sendTimeout)), false},
+      {"receive time-out", std::make_exception_ptr(transportFailure(FailureKind::receiveTimeout)), false},
+      {"bad certificate", std::make_exception_ptr(transportFailure(FailureKind::badCertificate, FailureCause::tlsHandshake)), false},
+      {"cancelled", std::make_exception_ptr(http::HttpException::cancelled(nullptr, "left")), false},
+      {"not an HTTP failure", std::make_exception_ptr(std::runtime_error("other")), false},
   };
   for (const Case& c : cases) {
     ApiBackoff fresh(clock, random);
-    fresh.observe(c.error);
-    EXPECT_EQ(fresh.failures(), c.counted ? 1 : 0) << static_cast<int>(c.error.kind);
+    fresh.observe(c.failure);
+    EXPECT_EQ(fresh.failures(), c.counted ? 1 : 0) << c.name;
   }
 }
 
@@ -108,7 +131,7 @@ TEST_F(ApiBackoffTest, AnAnswerEndsThePauseSilentlyAndAResetNotifiesOnlyWhenItCl
   EXPECT_EQ(notified, 0) << "nothing to clear";
 
   pauseAfterFailure();
-  backoff.observe(TransportError{TransportErrorKind::badResponse, /*hasResponse=*/true});  // a 503
+  backoff.observe(answered503());
   EXPECT_TRUE(backoff.allow());
   EXPECT_EQ(backoff.failures(), 0);
   EXPECT_EQ(notified, 0);
@@ -121,26 +144,30 @@ TEST_F(ApiBackoffTest, AnAnswerEndsThePauseSilentlyAndAResetNotifiesOnlyWhenItCl
 }
 
 TEST(ApiBackoffClassTest, ClassifiesFailures) {
-  using K = TransportErrorKind;
-  using C = TransportCause;
+  using K = FailureKind;
+  using C = FailureCause;
+  http::Response answer;
+  answer.statusCode = 503;
   struct Case {
-    TransportError error;
+    const char* name;
+    http::HttpException failure;
     std::optional<std::string> code;
   };
   const Case cases[] = {
-      {{K::badResponse, true}, std::nullopt},
-      {{K::connectionTimeout}, "timeout"},
-      {{K::unknown, false, C::tls, "handshake"}, "tls"},
-      {{K::unknown, false, C::socket, "Failed host lookup: 'api'"}, "dns"},
-      {{K::connectionError, false, C::socket, "No address associated with hostname"}, "dns"},
-      {{K::unknown, false, C::socket, "Connection timed out"}, "timeout"},
-      {{K::unknown, false, C::socket, "broken"}, "socket"},
-      {{K::unknown, false, C::socket, "refused", 10061}, "refused"},
-      {{K::unknown, false, C::socket, "odd", 12345}, "errno_12345"},
-      {{K::connectionError}, "socket"},
-      {{K::receiveTimeout}, std::nullopt},
+      {"answered", http::HttpException::badStatus(answer), std::nullopt},
+      {"connect time-out", transportFailure(K::connectTimeout), "timeout"},
+      {"TLS", transportFailure(K::other, C::tlsHandshake, "handshake"), "tls"},
+      {"host lookup", transportFailure(K::connectionError, C::hostLookup, "Could not resolve host: api"), "dns"},
+      {"lookup told by the message", transportFailure(K::other, C::socket, "Failed host lookup: 'api'"), "dns"},
+      {"no address", transportFailure(K::connectionError, C::socket, "No address associated with hostname"), "dns"},
+      {"timed out", transportFailure(K::other, C::socket, "Connection timed out"), "timeout"},
+      {"socket", transportFailure(K::other, C::socket, "broken"), "socket"},
+      {"refused", transportFailure(K::other, C::socket, "refused", 10061), "refused"},
+      {"unknown number", transportFailure(K::other, C::socket, "odd", 12345), "errno_12345"},
+      {"connection error", transportFailure(K::connectionError), "socket"},
+      {"receive time-out", transportFailure(K::receiveTimeout), std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(ApiBackoff::networkErrorCode(c.error), c.code) << c.error.causeMessage;
+  for (const Case& c : cases) EXPECT_EQ(ApiBackoff::networkErrorCode(c.failure), c.code) << c.name;
   EXPECT_EQ(ApiBackoff::errnoClass(-2), "dns");
   EXPECT_EQ(ApiBackoff::errnoClass(113), "unreachable");
   EXPECT_EQ(ApiBackoff::errnoClass(104), "reset");

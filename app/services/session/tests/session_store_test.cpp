@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -28,32 +31,6 @@ const std::string kFolder = "/support";
 const std::string kFile = "/support/session.json";
 const std::string kWarn = "\u26A0\uFE0F [SESSION] ";
 
-// Records each protection asked for with what the file held at that moment; can refuse.
-class RecordingProtection final : public FileProtection {
- public:
-  explicit RecordingProtection(const MemoryFileSystem& files) : _files(files) {}
-
-  Future<void> protectForCurrentUser(std::string path) override {
-    calls.push_back({path, _files.text(path).value_or("<none>")});
-    if (refuse) {
-      return toolkit::async::makeFailedFuture<void>(std::make_exception_ptr(FileProtectionException("refused")));
-    }
-    protectedPaths.push_back(path);
-    return toolkit::async::makeReadyFuture();
-  }
-
-  struct Call {
-    std::string path;
-    std::string contentThen;
-  };
-  std::vector<Call> calls;
-  std::vector<std::string> protectedPaths;
-  bool refuse = false;
-
- private:
-  const MemoryFileSystem& _files;
-};
-
 Json record(const std::string& email, const std::string& access, const std::optional<std::string>& refresh) {
   Json r = Json::object();
   r["email"] = email;
@@ -65,7 +42,7 @@ Json record(const std::string& email, const std::string& access, const std::opti
 class SessionStoreTest : public testing::AppLoopTest {
  protected:
   SessionStore::Options options() {
-    return {.storage = storage, .files = files, .folder = [this] { return folder(); }, .protection = protection};
+    return {.storage = storage, .files = files, .folder = [this] { return folder(); }};
   }
   std::string folder() const {
     if (!hasFolder) throw toolkit::async::StateError("no roaming folder");
@@ -107,7 +84,6 @@ class SessionStoreTest : public testing::AppLoopTest {
 
   std::shared_ptr<FakeSecureStorage> storage = std::make_shared<FakeSecureStorage>(executor);
   std::shared_ptr<MemoryFileSystem> files = std::make_shared<MemoryFileSystem>(clock);
-  std::shared_ptr<RecordingProtection> protection = std::make_shared<RecordingProtection>(*files);
   bool hasFolder = true;
   int committed = 0;
 
@@ -168,12 +144,13 @@ TEST_P(SessionStoreFallbackTest, CommitFallsBackToTheProtectedFile) {
   EXPECT_EQ(file["saved_account_sessions"], R"({"c1":{"email":"a@example.test","access":"A1","refresh":"R1"}})");
   EXPECT_EQ(readFresh("access_token"), "A1");
   EXPECT_TRUE(logs.containsFragment(kWarn + GetParam().firstLine)) << ::testing::PrintToString(logs.formatted());
-  // Every file write was narrowed to the user while the temporary was still empty.
-  ASSERT_FALSE(protection->calls.empty());
-  for (const auto& call : protection->calls) {
-    EXPECT_EQ(call.path, kFile + ".tmp");
-    EXPECT_EQ(call.contentThen, "");
+  // Every file was made the user's alone, the temporary included.
+  ASSERT_FALSE(files->madeFiles().empty());
+  for (const auto& [path, mode] : files->madeFiles()) {
+    EXPECT_EQ(path, kFile + ".tmp");
+    EXPECT_EQ(mode, kOwnerOnly);
   }
+  EXPECT_EQ(files->mode(kFile), kOwnerOnly);
   EXPECT_FALSE(files->exists(kFile + ".tmp"));
 }
 
@@ -387,13 +364,13 @@ TEST_F(SessionStoreTest, UnreadableFileIsLoggedOnceThenReplacedByTheNextWrite) {
   EXPECT_EQ(fileJson(), Json::parse(R"({"access_token":"A1","refresh_token":"R1"})"));
 }
 
-TEST_F(SessionStoreTest, FileThatCannotBeProtectedIsNotWritten) {
+TEST_F(SessionStoreTest, FileWhoseTemporaryCannotBeWrittenIsNotWritten) {
   storage->setFaults({.refuseWrites = true});
-  protection->refuse = true;
+  files->failAlways(FileOp::write, kFile + ".tmp");
   EXPECT_FALSE(commit(commitOf("A1", "R1")));
   EXPECT_FALSE(files->exists(kFile));
   EXPECT_FALSE(files->exists(kFile + ".tmp"));
-  EXPECT_TRUE(logged("file store write failed: FileProtectionException"));
+  EXPECT_TRUE(logged("file store write failed: FileSystemException"));
 }
 
 TEST_F(SessionStoreTest, NoSupportFolderMeansNoFile) {
@@ -411,9 +388,52 @@ TEST_F(SessionStoreTest, ValueKeptInSecureStorageLeavesTheFile) {
   EXPECT_EQ(readFresh("access_token"), "A1");
 }
 
-// The real protection on the machine's files: the fallback file is the user's alone, also
-// when a plain, readable file was there before.
-TEST_F(SessionStoreTest, RealFileIsReadableByTheUserAlone) {
+// The machine's files under each mode they may be found in. Looks at the folder after every
+// operation that makes or moves a file, so a temporary that existed with a wider mode even
+// for a moment (made empty, then narrowed) is caught; the umask is 0 so that a mode left to
+// the default shows as 0666.
+class ModeWatchingFiles final : public FileSystem {
+ public:
+  explicit ModeWatchingFiles(std::filesystem::path folder) : _folder(std::move(folder)) {}
+
+  Future<FileStatus> status(std::string path) override { return _real.status(std::move(path)); }
+  Future<std::string> readAll(std::string path) override { return _real.readAll(std::move(path)); }
+  Future<void> writeAndFlush(std::string path, std::string bytes, FileMode mode) override {
+    return look(_real.writeAndFlush(std::move(path), std::move(bytes), mode));
+  }
+  Future<void> rename(std::string from, std::string to) override { return look(_real.rename(std::move(from), std::move(to))); }
+  Future<void> replace(std::string target, std::string bytes, std::string temporary, FileMode mode) override {
+    return look(_real.replace(std::move(target), std::move(bytes), std::move(temporary), mode));
+  }
+  Future<void> remove(std::string path) override { return _real.remove(std::move(path)); }
+  Future<void> createDirectories(std::string path) override { return _real.createDirectories(std::move(path)); }
+  Future<std::vector<DirectoryEntry>> list(std::string folder) override { return _real.list(std::move(folder)); }
+  Future<std::string> canonical(std::string path) override { return _real.canonical(std::move(path)); }
+
+  // "name 0644" for every file seen with a mode other than 0600.
+  std::vector<std::string> wider;
+
+ private:
+  Future<void> look(Future<void> done) {
+    namespace fs = std::filesystem;
+    for (const auto& entry : fs::directory_iterator(_folder)) {
+      const fs::perms mode = entry.symlink_status().permissions() & fs::perms::mask;
+      if (mode != kOwnerOnly) {
+        char octal[8];
+        std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(mode));
+        wider.push_back(entry.path().filename().string() + " " + octal);
+      }
+    }
+    return done;
+  }
+
+  LocalFileSystem _real;
+  std::filesystem::path _folder;
+};
+
+// The fallback file on the machine's files is the user's alone from its temporary's first
+// byte, also when a plain, readable file of an older build was there before.
+TEST_F(SessionStoreTest, RealFileIsReadableByTheUserAloneFromItsFirstByte) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::path(::testing::TempDir()) /
                        ("korvel_session_" + std::to_string(std::random_device()()) + "_" +
@@ -423,19 +443,22 @@ TEST_F(SessionStoreTest, RealFileIsReadableByTheUserAlone) {
   const fs::path path = dir / "session.json";
   std::ofstream(path) << R"({"access_token":"A0"})";
   fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  const mode_t previousUmask = ::umask(0);
 
   storage->setFaults({.refuseWrites = true});
-  SessionStore real({.storage = storage,
-                     .files = std::make_shared<LocalFileSystem>(),
-                     .folder = [dir] { return dir.string(); },
-                     .protection = std::make_shared<OwnerOnlyFileProtection>()});
+  auto watched = std::make_shared<ModeWatchingFiles>(dir);
+  SessionStore real({.storage = storage, .files = watched, .folder = [dir] { return dir.string(); }});
   EXPECT_EQ(await(real.read("access_token")), "A0");
-  SessionCommit c = commitOf("A1", std::nullopt, std::nullopt);
+  watched->wider.clear();  // the older build's file, before the first write
+  SessionCommit c = commitOf("A1", "R1", std::nullopt);
   EXPECT_TRUE(await(real.commitSession(std::move(c))));
-  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  ::umask(previousUmask);
+
+  EXPECT_EQ(watched->wider, std::vector<std::string>{});
+  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, kOwnerOnly);
   std::ifstream in(path);
   const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(content, R"({"access_token":"A1"})");
+  EXPECT_EQ(content, R"({"access_token":"A1","refresh_token":"R1"})");
   fs::remove_all(dir);
 }
 

@@ -9,6 +9,7 @@
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/call_results/account_request_superseded.h"
+#include "app/services/api/refresh_cookie.h"
 #include "app/services/session/session_store.h"
 #include "app/utils/memory_file_system.h"
 #include "app/utils/testing/app_loop_test.h"
@@ -28,11 +29,6 @@ using toolkit::async::Future;
 
 const std::string kPrimary = "https://api.korvelvpn.test/api";
 const std::string kRefreshUrl = kPrimary + "/refresh-token";
-
-class NoProtection final : public FileProtection {
- public:
-  Future<void> protectForCurrentUser(std::string) override { return toolkit::async::makeReadyFuture(); }
-};
 
 std::string jwt(const Json& claims) {
   const std::string body = claims.dump();
@@ -93,8 +89,7 @@ class TokenRefreshTest : public testing::AppLoopTest {
   std::shared_ptr<MemoryFileSystem> files = std::make_shared<MemoryFileSystem>(clock);
   SessionStore store{{.storage = storage,
                       .files = files,
-                      .folder = [] { return std::string("/support"); },
-                      .protection = std::make_shared<NoProtection>()}};
+                      .folder = [] { return std::string("/support"); }}};
   int cacheClears = 0;
   std::optional<std::string> forgotten;
   std::vector<std::string> events;
@@ -160,6 +155,56 @@ TEST_F(TokenRefreshTest, TheNewRefreshTokenComesFromDataTopLevelCookieOrStaysAsS
     EXPECT_EQ(MyAPI::currentRefreshToken, c.expected);
     EXPECT_EQ(storage->stored("refresh_token"), c.expected);
   }
+}
+
+TEST_F(TokenRefreshTest, ARefreshTokenLongerThan4096BytesFromAnySourceIsAMalformedAnswer) {
+  const std::string longest(kMaxRefreshTokenBytes, 'r');
+  const std::string tooLong(kMaxRefreshTokenBytes + 1, 'r');
+  const std::string cookieSized(99 * 1024, 'c');
+  struct Case {
+    const char* name;
+    std::optional<std::string> inData;
+    std::optional<std::string> cookie;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"4096 bytes in the body", longest, std::nullopt, true},
+      {"4097 bytes in the body", tooLong, std::nullopt, false},
+      {"99 KiB from Set-Cookie", std::nullopt, cookieSized, false},
+      {"4097 bytes from Set-Cookie", std::nullopt, tooLong, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = token("u1", 1h, std::string("old-") + c.name);
+    signIn(before, "r1");
+    const std::string next = token("u1", 2h, std::string("new-") + c.name);
+    http::Headers headers;
+    if (c.cookie) headers.add("set-cookie", "refresh_token=" + *c.cookie + "; Path=/; HttpOnly");
+    fake->on("POST", kRefreshUrl, success(next, c.inData, headers));
+
+    RefreshResult r = await(TokenRefresh::refreshTokenWithOutcome());
+
+    if (c.accepted) {
+      EXPECT_TRUE(r.result.isSuccess()) << messageOf(r.result);
+      EXPECT_EQ(storage->stored("refresh_token"), longest);
+      continue;
+    }
+    EXPECT_FALSE(r.result.isSuccess());
+    EXPECT_EQ(messageOf(r.result), "<unexpected_error>");
+    EXPECT_EQ(r.outcome, RefreshOutcome::failed);
+    EXPECT_EQ(MyAPI::accessToken, before) << "nothing adopted";
+    EXPECT_EQ(MyAPI::currentRefreshToken, "r1");
+    EXPECT_EQ(storage->stored("access_token"), before) << "nothing stored";
+    EXPECT_EQ(storage->stored("refresh_token"), "r1");
+  }
+}
+
+TEST_F(TokenRefreshTest, TheServersMessageInAFailureIsCutToWhatALogLineMayCarry) {
+  signIn(token("u1"), "r1");
+  const std::string message(100'000, 'm');
+  fake->on("POST", kRefreshUrl, http::FakeReply::json(200, Json{{"status", "error"}, {"message", message}}));
+  const DataOrFailure<> r = await(TokenRefresh::refreshToken());
+  EXPECT_EQ(messageOf(r), message.substr(0, MyAPI::kAnswerTextShown));
 }
 
 TEST_F(TokenRefreshTest, ANewTokenOfAnotherOwnerIsRejectedWithoutStoringAnything) {
@@ -399,8 +444,7 @@ TEST_F(TokenRefreshTest, RestoreSessionAdoptsNothingWhenASignInCompletesMeanwhil
   storage->seed("access_token", "stored-access");
   SessionStore slowStore({.storage = std::make_shared<SlowReads>(storage),
                           .files = files,
-                          .folder = [] { return std::string("/support"); },
-                          .protection = std::make_shared<NoProtection>()});
+                          .folder = [] { return std::string("/support"); }});
   TokenRefreshContext context;
   context.session = &slowStore;
   TokenRefresh::setContext(std::move(context));

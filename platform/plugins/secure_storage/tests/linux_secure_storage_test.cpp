@@ -120,14 +120,19 @@ TEST_F(LinuxSecureStorageTest, DeleteRemovesOneItemAndAcceptsAnAbsentOne) {
 }
 
 TEST_F(LinuxSecureStorageTest, AnUnreadableFileFailsReadsAndWritesAndIsNotReplaced) {
-  fs::create_directories(folder);
-  std::ofstream(storage.filePath()) << "{not json";
-  auto read = settle(storage.read("k"));
-  EXPECT_TRUE(read.hasError());
-  auto write = settle(storage.write("k", "v"));
-  EXPECT_TRUE(write.hasError());
-  EXPECT_THROW(write.value(), SecureStorageException);
-  EXPECT_EQ(contentOf(storage.filePath()), "{not json");
+  const std::string tooDeep = std::string(600, '[') + std::string(600, ']');
+  const std::string cases[] = {"{not json", R"({"k":"v","x":)" + tooDeep + "}", R"(["k"])"};
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text.substr(0, 20));
+    fs::create_directories(folder);
+    std::ofstream(storage.filePath()) << text;
+    auto read = settle(storage.read("k"));
+    EXPECT_TRUE(read.hasError());
+    auto write = settle(storage.write("k", "v"));
+    EXPECT_TRUE(write.hasError());
+    EXPECT_THROW(write.value(), SecureStorageException);
+    EXPECT_EQ(contentOf(storage.filePath()), text);
+  }
 }
 
 TEST_F(LinuxSecureStorageTest, AnswersLaterNotInsideTheCall) {

@@ -12,7 +12,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -365,6 +367,92 @@ TEST_F(CurlHttpAdapterTest, ManyParallelRequestsAllAnswer) {
   EXPECT_EQ(calls[4].value().data["short_name"], "Korvel");
   EXPECT_EQ(server->requests().size(), 40u);
   EXPECT_LE(server->connectionCount(), 40);
+}
+
+TEST_F(CurlHttpAdapterTest, AnAnswerPastItsBoundFailsAndStopsTheTransfer) {
+  // 5 MiB of JSON text: past the default bound of 4 MiB.
+  const std::string big = "\"" + std::string(5 << 20, 'x') + "\"";
+  server->setRoute("GET", "/big", big);
+  struct Case {
+    const char* name;
+    backend::RouteFault fault;  // dripping sends the body chunked, without a Content-Length
+    std::optional<std::size_t> bound;
+    bool answers;
+  };
+  const Case cases[] = {
+      {"announced length past the default bound", {}, std::nullopt, false},
+      {"streamed body past the default bound", {.dripPieces = 4}, std::nullopt, false},
+      {"announced length past a call's bound", {}, big.size() - 1, false},
+      {"streamed body past a call's bound", {.dripPieces = 4}, big.size() - 1, false},
+      {"a body of exactly the bound", {}, big.size(), true},
+      {"a streamed body of exactly the bound", {.dripPieces = 4}, big.size(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server->clearFaults();
+    server->setFault("GET", "/big", c.fault);
+    auto call = client.get(apiUrl("/big"), Options{.maxResponseBytes = c.bound});
+    if (c.answers) {
+      EXPECT_EQ(answerOf(call).body.size(), big.size());
+      continue;
+    }
+    HttpException e = failureOf(call);
+    EXPECT_EQ(e.kind(), FailureKind::other);
+    EXPECT_EQ(e.cause(), FailureCause::responseTooLarge);
+    EXPECT_FALSE(e.response().has_value());
+    EXPECT_LT(std::string(e.what()).size(), 200u) << "the failure carries no body";
+  }
+  // A stopped transfer closes its connection; the next request is answered as usual.
+  EXPECT_EQ(answerOf(client.get(apiUrl("/api/health"))).statusCode, 200);
+}
+
+TEST_F(CurlHttpAdapterTest, RootsAreReadOnceAndARootAddedLaterAppliesToLaterConnections) {
+  auto later = std::make_shared<SecurityContext>(false);
+  CurlAdapterSettings s;
+  s.security = later;
+  s.resolve = {kApiHost + ":" + std::to_string(server->port()) + ":" + address};
+  auto fresh = std::make_shared<CurlHttpAdapter>(executor, std::move(s));
+  client.setAdapter(fresh);
+  EXPECT_EQ(failureOf(client.get(apiUrl("/api/health"))).kind(), FailureKind::badCertificate);
+
+  later->addTrustedCertificatesPem(server->caCertificatePem());
+  for (int i = 0; i < 3; ++i) {
+    fresh->dropPooledConnections();  // a new connection each time
+    EXPECT_EQ(answerOf(client.get(apiUrl("/api/health"))).statusCode, 200);
+  }
+  EXPECT_EQ(later->trustStoreBuilds(), 2) << "once before the root came, once after";
+}
+
+TEST_F(CurlHttpAdapterTest, AResumedSessionIsCheckedLikeANewOneAndFailsWhenThePinChanged) {
+  auto pin = std::make_shared<std::vector<std::uint8_t>>(derOf(server->mirrorCertificatePem()));
+  auto checks = std::make_shared<int>(0);
+  auto pinned = makeAdapter([pin, checks](const PeerCertificate& c, const std::string&, int) {
+    ++*checks;
+    return c.der == *pin;
+  });
+  client.setAdapter(pinned);
+  const std::string url = "https://" + kMirrorHost + "/__api/api/health";
+
+  EXPECT_EQ(answerOf(client.get(url)).statusCode, 200);  // a full handshake
+  pinned->dropPooledConnections();
+  EXPECT_EQ(answerOf(client.get(url)).statusCode, 200);
+  EXPECT_EQ(server->resumedConnectionCount(backend::ServerRole::mirror), 1) << "the second connection resumed";
+  EXPECT_EQ(*checks, 2) << "the pin check ran on the resumed connection too";
+
+  // The pin changes: the certificate the session was made with no longer passes.
+  *pin = derOf(backend::TestCa::selfSigned({.dnsNames = {kMirrorHost}}).certificatePem);
+  pinned->dropPooledConnections();
+  HttpException e = failureOf(client.get(url));
+  EXPECT_EQ(e.kind(), FailureKind::badCertificate);
+  EXPECT_NE(e.transportError().message.find("resumed session"), std::string::npos) << e.transportError().message;
+  EXPECT_EQ(*checks, 3);
+  EXPECT_EQ(server->requestCount("GET", "/health"), 2u) << "nothing was sent on it";
+
+  // The refused session is not offered again: a full handshake meets the same refusal.
+  HttpException again = failureOf(client.get(url));
+  EXPECT_EQ(again.kind(), FailureKind::badCertificate);
+  EXPECT_EQ(again.transportError().message.find("resumed session"), std::string::npos) << again.transportError().message;
+  EXPECT_EQ(server->requestCount("GET", "/health"), 2u);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include "app/services/api/my_api.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/api_base/tests/tls/backend_endpoint_context.h"
-#include "app/services/session/file_protection.h"
 #include "app/services/session/session_store.h"
 #include "app/services/token_refresh/token_refresh.h"
 #include "app/utils/memory_file_system.h"
@@ -22,11 +21,6 @@ namespace {
 
 namespace backend = korvel::testing::backend;
 using toolkit::async::Future;
-
-class PlainFiles final : public FileProtection {
- public:
-  Future<void> protectForCurrentUser(std::string) override { return toolkit::async::makeReadyFuture(); }
-};
 
 class AccountSessionsTlsTest : public backend::RealTlsTest {
  protected:
@@ -64,8 +58,7 @@ class AccountSessionsTlsTest : public backend::RealTlsTest {
   std::shared_ptr<MemoryFileSystem> files = std::make_shared<MemoryFileSystem>(time::SystemClock::instance());
   SessionStore store{{.storage = storage,
                       .files = files,
-                      .folder = [] { return std::string("/support"); },
-                      .protection = std::make_shared<PlainFiles>()}};
+                      .folder = [] { return std::string("/support"); }}};
   bool active = false;
 };
 

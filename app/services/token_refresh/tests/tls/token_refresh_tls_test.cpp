@@ -15,7 +15,6 @@
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/call_results/account_request.h"
 #include "app/services/call_results/account_request_scope.h"
-#include "app/services/session/file_protection.h"
 #include "app/services/session/session_store.h"
 #include "app/services/token_refresh/token_refresh.h"
 #include "app/utils/memory_file_system.h"
@@ -40,11 +39,6 @@ const std::string kOwner = "c-1001";
 const std::string kAccountRoute = "/account/info";
 const std::string kRefreshRoute = "/refresh-token";
 constexpr int kCalls = 20;
-
-class NoProtection final : public FileProtection {
- public:
-  Future<void> protectForCurrentUser(std::string) override { return toolkit::async::makeReadyFuture(); }
-};
 
 // An unsigned token of the fixture's owner that lapsed a minute ago.
 std::string lapsedToken() {
@@ -83,8 +77,7 @@ class TokenRefreshTlsTest : public backend::RealTlsTest {
   std::shared_ptr<MemoryFileSystem> files = std::make_shared<MemoryFileSystem>(time::SystemClock::instance());
   SessionStore store{{.storage = storage,
                       .files = files,
-                      .folder = [] { return std::string("/support"); },
-                      .protection = std::make_shared<NoProtection>()}};
+                      .folder = [] { return std::string("/support"); }}};
   bool active = false;
 };
 
