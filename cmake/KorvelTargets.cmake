@@ -51,14 +51,18 @@ function(korvel_gtest name)
     PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} RUN_SERIAL ${ARG_RUN_SERIAL})
 endfunction()
 
-# korvel_benchmark(NAME SOURCES ... DEPS ...): reports figures; never part of CTest.
+# korvel_benchmark(NAME [OWN_MAIN] SOURCES ... DEPS ...): reports figures; never part of
+# CTest. OWN_MAIN: the program brings its own main instead of Google Benchmark's.
 function(korvel_benchmark name)
   if(NOT KORVEL_BENCHMARKS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE korvel_options ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  target_link_libraries(${name} PRIVATE korvel_options ${ARG_DEPS} benchmark::benchmark)
+  if(NOT ARG_OWN_MAIN)
+    target_link_libraries(${name} PRIVATE benchmark::benchmark_main)
+  endif()
 endfunction()
 
 # korvel_module(TARGET LABEL label DEPS ... [TEST_DEPS ...]):

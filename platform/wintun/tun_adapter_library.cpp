@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -27,13 +28,16 @@ std::string osText(int error) { return std::strerror(error); }
 // The descriptor of one TUN device, shared by its adapter handle and session; closing it
 // (when the creating handle closes) removes a non-persistent device.
 struct TunDevice {
-  std::mutex mutex;  // guards fd against close while a read or write runs
+  // Guards fd against close while a read or write runs. Reads and writes share it, so the
+  // receiving pump never waits for a write (which runs the system's whole receive path
+  // for the packet) nor a write for a read; close takes it alone.
+  std::shared_mutex mutex;
   int fd = -1;
   ~TunDevice() {
     if (fd >= 0) ::close(fd);
   }
   void close() {
-    std::lock_guard lock(mutex);
+    std::unique_lock lock(mutex);
     if (fd >= 0) ::close(fd);
     fd = -1;
   }
@@ -106,7 +110,7 @@ class TunSession final : public Session {
     if (!slot) return failure(FailureCode::noMoreItems);  // unreleased packets fill the ring
     ssize_t n;
     {
-      std::lock_guard fdLock(_device->mutex);
+      std::shared_lock fdLock(_device->mutex);
       if (_device->fd < 0) {
         _receive.give(slot->first);
         return failure(FailureCode::handleEof);
@@ -148,7 +152,7 @@ class TunSession final : public Session {
     if (_ended.load()) {
       result = failure(FailureCode::handleEof);
     } else {
-      std::lock_guard fdLock(_device->mutex);
+      std::shared_lock fdLock(_device->mutex);
       if (_device->fd < 0) {
         result = failure(FailureCode::handleEof);
       } else {

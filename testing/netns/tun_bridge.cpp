@@ -2,6 +2,7 @@
 
 #include "platform/wintun/failure.h"
 #include "testing/netns/kernel_noise.h"
+#include "testing/netns/pump_wait.h"
 
 #include <algorithm>
 #include <array>
@@ -14,11 +15,6 @@ namespace korvel::testing::netns {
 
 using platform::wintun::FailureCode;
 using platform::wintun::isFailure;
-
-namespace {
-constexpr std::size_t kBatch = 64;
-constexpr std::chrono::milliseconds kMaxWait{100};
-}  // namespace
 
 struct TunBridge::Shared {
   Shared(runtime::Runtime& rt, std::shared_ptr<platform::wintun::Session> s, std::shared_ptr<netstack::ChannelLink> l,
@@ -82,7 +78,7 @@ struct TunBridge::Shared {
     for (;;) {
       if (stopEvent->isSet()) return;
       bool empty = false;
-      while (batch.size() < kBatch) {
+      while (batch.size() < kPumpBatch) {
         auto received = session->receivePacket();
         if (!received) {
           if (!isFailure(received.error(), FailureCode::noMoreItems)) return;  // the session ended
@@ -113,12 +109,7 @@ struct TunBridge::Shared {
       injectToStack(batch);
       writeToKernel(due);
       if (!empty) continue;
-      auto wait = kMaxWait;
-      if (nextDue) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*nextDue - runtime.now());
-        wait = std::clamp(left + std::chrono::milliseconds(1), std::chrono::milliseconds(0), kMaxWait);
-      }
-      auto woke = platform::wintun::waitAny(handles, wait);
+      auto woke = platform::wintun::waitAny(handles, pumpWait(nextDue, runtime.now()));
       if (!woke) return;
     }
   }
@@ -141,7 +132,7 @@ asio::awaitable<void> outboundLoop(std::shared_ptr<TunBridge::Shared> shared, ru
     auto first = co_await std::move(next);
     if (!first) break;
     batch.push_back(std::move(*first));
-    shared->link->drain(batch, kBatch - 1);
+    shared->link->drain(batch, kPumpBatch - 1);
     bool delayed = false;
     {
       std::lock_guard lock(shared->faultMutex);

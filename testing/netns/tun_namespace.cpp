@@ -62,9 +62,6 @@ runtime::Result<std::unique_ptr<TunNamespace>> TunNamespace::create(Options opti
       "address add " + hostPrefix(options.address) + " dev " + dev,
       "address add " + hostPrefix(options.address6) + " dev " + dev + " nodad",
   };
-  for (const auto& extra : options.extraAddresses) {
-    batch.push_back("address add " + hostPrefix(extra) + " dev " + dev + (extra.isV6() ? " nodad" : ""));
-  }
   // In a batch the family comes from the prefix.
   batch.push_back("route add 0.0.0.0/0 dev " + dev);
   batch.push_back("route add ::/0 dev " + dev);

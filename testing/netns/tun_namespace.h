@@ -27,8 +27,6 @@ class TunNamespace {
   struct Options {
     netstack::IpAddress address = netstack::IpAddress::v4(10, 77, 0, 2);
     netstack::IpAddress address6 = *netstack::IpAddress::parse("fd77::2");
-    // More addresses of the namespace's kernel (the benchmark's no-stack path uses one).
-    std::vector<netstack::IpAddress> extraAddresses;
     std::size_t mtu = 1500;
     std::size_t ringCapacity = 4194304;
   };

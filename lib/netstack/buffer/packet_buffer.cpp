@@ -2,52 +2,76 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace korvel::netstack {
 
-PacketBuffer PacketBuffer::copyOf(std::span<const std::byte> bytes, std::size_t headroom) {
+PacketBuffer& PacketBuffer::operator=(PacketBuffer&& other) noexcept {
+  if (this == &other) return *this;
+  _storage = std::move(other._storage);
+  _begin = std::exchange(other._begin, 0);
+  _end = std::exchange(other._end, 0);
+  _checksum = std::exchange(other._checksum, TransportChecksum::unchecked);
+  return *this;
+}
+
+PacketBuffer PacketBuffer::allocate(std::size_t capacity, std::size_t begin, std::size_t end) {
   PacketBuffer buffer;
-  buffer._storage.resize(headroom + bytes.size());
-  if (!bytes.empty()) std::memcpy(buffer._storage.data() + headroom, bytes.data(), bytes.size());
-  buffer._begin = headroom;
-  buffer._end = headroom + bytes.size();
+  buffer._storage = PooledBlock::allocate(capacity);
+  buffer._begin = begin;
+  buffer._end = end;
+  return buffer;
+}
+
+PacketBuffer PacketBuffer::copyOf(std::span<const std::byte> bytes, std::size_t headroom) {
+  PacketBuffer buffer = allocate(headroom + bytes.size(), headroom, headroom + bytes.size());
+  if (!bytes.empty()) std::memcpy(buffer._storage.get() + headroom, bytes.data(), bytes.size());
   return buffer;
 }
 
 PacketBuffer PacketBuffer::zeroed(std::size_t size, std::size_t headroom) {
-  PacketBuffer buffer;
-  buffer._storage.resize(headroom + size);
-  buffer._begin = headroom;
-  buffer._end = headroom + size;
+  PacketBuffer buffer = allocate(headroom + size, headroom, headroom + size);
+  if (size > 0) std::memset(buffer._storage.get() + headroom, 0, size);
   return buffer;
 }
 
-PacketBuffer PacketBuffer::adopt(std::vector<std::byte> storage) {
-  PacketBuffer buffer;
-  buffer._end = storage.size();
-  buffer._storage = std::move(storage);
-  return buffer;
+PacketBuffer PacketBuffer::uninitialized(std::size_t size, std::size_t headroom) {
+  return allocate(headroom + size, headroom, headroom + size);
+}
+
+PacketBuffer PacketBuffer::clone() const {
+  PacketBuffer copy = copyOf(bytes(), headroom());
+  copy._checksum = _checksum;
+  return copy;
+}
+
+void PacketBuffer::regrow(std::size_t capacity, std::size_t headroom) {
+  PooledBlock grown = PooledBlock::allocate(capacity);
+  const std::size_t length = size();
+  if (length > 0) std::memcpy(grown.get() + headroom, _storage.get() + _begin, length);
+  _storage = std::move(grown);
+  _begin = headroom;
+  _end = headroom + length;
 }
 
 std::span<std::byte> PacketBuffer::prepend(std::size_t n) {
   if (n > _begin) {
     // Not enough headroom: move into a buffer with the usual headroom in front again.
-    std::vector<std::byte> grown(kHeadroom + n + size());
-    if (!empty()) std::memcpy(grown.data() + kHeadroom + n, _storage.data() + _begin, size());
-    const std::size_t length = size();
-    _storage = std::move(grown);
-    _begin = kHeadroom + n;
-    _end = _begin + length;
+    regrow(kHeadroom + n + size(), kHeadroom + n);
   }
   _begin -= n;
-  std::fill_n(_storage.data() + _begin, n, std::byte{0});
-  return {_storage.data() + _begin, n};
+  std::memset(_storage.get() + _begin, 0, n);
+  return {_storage.get() + _begin, n};
+}
+
+void PacketBuffer::reserve(std::size_t newSize) {
+  if (_begin + newSize > _storage.capacity()) regrow(_begin + newSize, _begin);
 }
 
 void PacketBuffer::append(std::span<const std::byte> data) {
   if (data.empty()) return;
-  if (_end + data.size() > _storage.size()) _storage.resize(_end + data.size());
-  std::memcpy(_storage.data() + _end, data.data(), data.size());
+  if (_end + data.size() > _storage.capacity()) regrow(std::max(_end + data.size(), 2 * _storage.capacity()), _begin);
+  std::memcpy(_storage.get() + _end, data.data(), data.size());
   _end += data.size();
 }
 
@@ -58,16 +82,8 @@ void PacketBuffer::truncate(std::size_t newSize) {
 }
 
 std::vector<std::byte> PacketBuffer::release() {
-  std::vector<std::byte> out;
-  if (_begin == 0) {
-    _storage.resize(_end);
-    out = std::move(_storage);
-  } else {
-    out.assign(_storage.begin() + static_cast<std::ptrdiff_t>(_begin),
-               _storage.begin() + static_cast<std::ptrdiff_t>(_end));
-  }
-  _storage = {};
-  _begin = _end = 0;
+  std::vector<std::byte> out(bytes().begin(), bytes().end());
+  *this = PacketBuffer();
   return out;
 }
 

@@ -1,18 +1,32 @@
 #pragma once
 
+#include "lib/netstack/buffer/block_pool.h"
 #include "lib/netstack/buffer/byte_view.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
 namespace korvel::netstack {
 
+// What is known of the transport checksum of an inbound packet. The link's receive
+// offload (segment_coalescer.h) sums the segments it inspects and records the verdict
+// here, so that the transport does not sum the same bytes again; whoever changes the
+// transport bytes of a marked packet resets it to unchecked.
+enum class TransportChecksum : std::uint8_t {
+  unchecked,  // nobody has summed it yet: the transport verifies it
+  verified,   // summed and right
+  failed,     // summed and wrong: the transport drops the packet as malformed
+};
+
 // The bytes of one packet, owned, contiguous, with spare room in front ("headroom") so that
 // each layer on the way out can prepend its header without moving the payload: a transport
 // reserves kHeadroom, writes its header and payload, and the IP layer prepends its header.
 //
-// Move-only, so that no packet is copied by accident; clone() copies on purpose.
+// Move-only, so that no packet is copied by accident; clone() copies on purpose. The bytes
+// are never cleared behind the caller's back: copyOf() and uninitialized() write each byte
+// once, zeroed() and prepend() clear on purpose.
 class PacketBuffer {
  public:
   // Room for every header the stack prepends below a transport: an IPv6 header (40) plus a
@@ -20,8 +34,8 @@ class PacketBuffer {
   static constexpr std::size_t kHeadroom = 64;
 
   PacketBuffer() = default;
-  PacketBuffer(PacketBuffer&&) noexcept = default;
-  PacketBuffer& operator=(PacketBuffer&&) noexcept = default;
+  PacketBuffer(PacketBuffer&& other) noexcept { *this = std::move(other); }
+  PacketBuffer& operator=(PacketBuffer&& other) noexcept;
   PacketBuffer(const PacketBuffer&) = delete;
   PacketBuffer& operator=(const PacketBuffer&) = delete;
 
@@ -29,10 +43,11 @@ class PacketBuffer {
   static PacketBuffer copyOf(std::span<const std::byte> bytes, std::size_t headroom = 0);
   // `size` zero bytes with `headroom` free bytes in front.
   static PacketBuffer zeroed(std::size_t size, std::size_t headroom = 0);
-  // Takes the vector over without copying (no headroom).
-  static PacketBuffer adopt(std::vector<std::byte> storage);
+  // `size` bytes of undefined content with `headroom` free bytes in front, for a caller
+  // that writes every one of them.
+  static PacketBuffer uninitialized(std::size_t size, std::size_t headroom = 0);
 
-  PacketBuffer clone() const { return copyOf(bytes(), headroom()); }
+  PacketBuffer clone() const;
 
   std::size_t size() const { return _end - _begin; }
   bool empty() const { return _end == _begin; }
@@ -40,27 +55,38 @@ class PacketBuffer {
   // Bytes held, headroom and spare capacity included (what memory accounting charges).
   std::size_t footprint() const { return _storage.capacity(); }
 
-  std::span<std::byte> bytes() { return {_storage.data() + _begin, size()}; }
-  std::span<const std::byte> bytes() const { return {_storage.data() + _begin, size()}; }
+  std::span<std::byte> bytes() { return {_storage.get() + _begin, size()}; }
+  std::span<const std::byte> bytes() const { return {_storage.get() + _begin, size()}; }
   ByteView view() const { return ByteView(bytes()); }
 
   // Grows the packet at the front by n bytes (zeroed) and answers them. Uses the headroom
   // when it suffices, otherwise moves the bytes into a larger buffer.
   std::span<std::byte> prepend(std::size_t n);
-  // Grows the packet at the back by the given bytes.
+  // Grows the packet at the back by the given bytes (the room grows geometrically, so
+  // appending piece by piece copies each byte a bounded number of times).
   void append(std::span<const std::byte> data);
+  // Makes room for the packet to grow to `size` bytes without moving again.
+  void reserve(std::size_t size);
   // Drops n bytes at the front (they become headroom); n larger than size() empties it.
   void trimFront(std::size_t n);
   // Cuts the packet to `newSize` bytes when it is longer.
   void truncate(std::size_t newSize);
 
-  // The bytes as a vector (copied when there is headroom); the buffer is left empty.
+  // The bytes as a vector (copied); the buffer is left empty.
   std::vector<std::byte> release();
 
+  TransportChecksum transportChecksum() const { return _checksum; }
+  void setTransportChecksum(TransportChecksum state) { _checksum = state; }
+
  private:
-  std::vector<std::byte> _storage;
+  static PacketBuffer allocate(std::size_t capacity, std::size_t begin, std::size_t end);
+  // Moves the bytes into storage of `capacity` bytes, `headroom` free in front.
+  void regrow(std::size_t capacity, std::size_t headroom);
+
+  PooledBlock _storage;
   std::size_t _begin = 0;
   std::size_t _end = 0;
+  TransportChecksum _checksum = TransportChecksum::unchecked;
 };
 
 }  // namespace korvel::netstack

@@ -24,6 +24,13 @@ class Checksum {
   }
   // Adds a folded sum computed elsewhere over a piece of even length.
   void addSum(std::uint16_t folded) { addU16(folded); }
+  // Adds the folded sum of a piece of `length` bytes that was summed on its own (from an
+  // empty Checksum), exactly as add() of those bytes would: the piece's bytes land
+  // swapped when it follows an odd number of bytes, and an odd length flips the parity.
+  void addPiece(std::uint16_t folded, std::size_t length) {
+    _acc += oddAligned(folded);
+    if (length % 2) _odd = !_odd;
+  }
 
   // The folded sum, not complemented.
   std::uint16_t sum() const;

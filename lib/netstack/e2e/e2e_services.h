@@ -18,10 +18,12 @@
 
 #include <asio/awaitable.hpp>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,7 +76,15 @@ inline asio::awaitable<void> serveDiscard(std::shared_ptr<tcp::TcpStreamConn> co
   (void)conn->close();
 }
 
-inline asio::awaitable<void> serveSource(std::shared_ptr<tcp::TcpStreamConn> conn) {
+// The request of the source service: the length it asks for, 8 bytes big-endian.
+inline std::array<std::byte, 8> lengthRequest(std::uint64_t size) {
+  std::array<std::byte, 8> out{};
+  for (int i = 7; i >= 0; --i, size >>= 8) out[static_cast<std::size_t>(i)] = static_cast<std::byte>(size & 0xff);
+  return out;
+}
+
+// Reads a length request; nothing when the connection ended first.
+inline asio::awaitable<std::optional<std::uint64_t>> readLengthRequest(std::shared_ptr<tcp::TcpStreamConn> conn) {
   std::byte header[8];
   std::size_t got = 0;
   while (got < sizeof header) {
@@ -82,10 +92,16 @@ inline asio::awaitable<void> serveSource(std::shared_ptr<tcp::TcpStreamConn> con
     got += r.bytes;
     if (r.error) break;
   }
-  if (got == sizeof header) {
-    std::uint64_t size = 0;
-    for (auto b : header) size = (size << 8) | std::to_integer<std::uint64_t>(b);
-    const auto data = pattern(static_cast<std::size_t>(size), 19);
+  if (got < sizeof header) co_return std::nullopt;
+  std::uint64_t size = 0;
+  for (auto b : header) size = (size << 8) | std::to_integer<std::uint64_t>(b);
+  co_return size;
+}
+
+inline asio::awaitable<void> serveSource(std::shared_ptr<tcp::TcpStreamConn> conn) {
+  auto reading = readLengthRequest(conn);
+  if (const auto size = co_await std::move(reading)) {
+    const auto data = pattern(static_cast<std::size_t>(*size), 19);
     (void)co_await conn->write(data);
   }
   (void)conn->close();

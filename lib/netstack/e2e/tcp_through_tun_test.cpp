@@ -245,7 +245,7 @@ class TcpThroughTunWithASmallLinkQueue : public TcpThroughTun {
   TunStackHarness::Options harnessOptions() override {
     TunStackHarness::Options options;
     // A queue that a hundred senders' windows overrun many times over.
-    options.linkQueueDepth = 256;
+    options.linkQueueDepth = 32;
     options.tcp.minRto = 1s;  // as above: a loaded machine is no loss
     return options;
   }

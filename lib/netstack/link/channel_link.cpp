@@ -69,6 +69,8 @@ void ChannelLink::close() {
 }
 
 std::vector<PacketBuffer> ChannelLink::prepare(std::vector<PacketBuffer> batch) {
+  // Only this link's own offload vouches for a checksum, never whoever injected the packet.
+  for (auto& packet : batch) packet.setTransportChecksum(TransportChecksum::unchecked);
   if (!_options.coalesce) return batch;
   std::size_t merged = 0;
   auto out = coalesceSegments(std::move(batch), merged);
@@ -81,7 +83,7 @@ void ChannelLink::injectInbound(PacketBuffer packet) {
   if (auto target = dispatcher()) {
     std::vector<PacketBuffer> batch;
     batch.push_back(std::move(packet));
-    target->deliverInbound(std::move(batch));
+    target->deliverInbound(prepare(std::move(batch)));
   }
 }
 

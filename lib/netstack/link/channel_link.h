@@ -27,6 +27,8 @@ namespace korvel::netstack {
 //    gets the closed error.
 //  - Inbound batches are coalesced first (TCP segments of one flow that follow each other
 //    in the batch become one segment, see segment_coalescer.h), then handed to the stack.
+//    The coalescer's checksum verdicts travel with the packets (TransportChecksum); a
+//    verdict the injecting caller set is cleared, so the transport sums such a packet.
 // Thread-safe.
 class ChannelLink final : public LinkEndpoint {
  public:

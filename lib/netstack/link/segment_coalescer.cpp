@@ -26,11 +26,31 @@ struct Segment {
   std::uint16_t window = 0;
   std::uint8_t flags = 0;
   std::size_t payload = 0;
+  // The folded sum of the payload alone, kept from verifying the checksum so that a
+  // merged segment's checksum needs no second pass over its bytes.
+  std::uint16_t payloadSum = 0;
   bool candidate = false;  // a plain data segment that may be merged
 };
 
+// Sums the segment once: pseudo-header and TCP header, then the payload on its own (its
+// sum is kept in `segment`). Records the verdict on the packet; true when it is right.
+bool verifyChecksum(PacketBuffer& packet, const IpAddress& source, const IpAddress& destination, ByteView tcp,
+                    Segment& segment) {
+  Checksum sum = pseudoHeaderChecksum(source, destination, kProtocolTcp, static_cast<std::uint32_t>(tcp.size()));
+  sum.add(tcp.bytes().first(segment.tcpHeader));
+  Checksum payload;
+  payload.add(tcp.bytes().subspan(segment.tcpHeader));
+  segment.payloadSum = payload.sum();
+  sum.addPiece(segment.payloadSum, segment.payload);
+  const bool valid = sum.sum() == 0xffff;
+  packet.setTransportChecksum(valid ? TransportChecksum::verified : TransportChecksum::failed);
+  return valid;
+}
+
 // The TCP flow and fields of a packet, when it is a TCP packet the coalescer understands.
-std::optional<Segment> inspect(const PacketBuffer& packet) {
+// A plain data segment's checksum is verified here (and the verdict recorded on the
+// packet); other segments are left to the transport.
+std::optional<Segment> inspect(PacketBuffer& packet) {
   const ByteView view = packet.view();
   Segment segment;
   IpAddress source, destination;
@@ -65,7 +85,7 @@ std::optional<Segment> inspect(const PacketBuffer& packet) {
   segment.payload = tcp.size() - segment.tcpHeader;
   const bool plainFlags = (segment.flags & (kFin | kSyn | kRst | kUrg)) == 0 && (segment.flags & kAck) != 0;
   segment.candidate = plainIp && plainFlags && segment.payload > 0 && (tcp.u8(12) & 0x0f) == 0 &&
-                      transportChecksumValid(source, destination, kProtocolTcp, tcp.bytes());
+                      verifyChecksum(packet, source, destination, tcp, segment);
   return segment;
 }
 
@@ -76,6 +96,8 @@ struct Growing {
   std::uint32_t nextSeq = 0;
   std::size_t merges = 0;
   bool pushed = false;
+  // The running sum of the payloads merged so far, from their kept sums.
+  Checksum payload;
 };
 
 bool sameOptions(const PacketBuffer& a, const Segment& sa, const PacketBuffer& b, const Segment& sb) {
@@ -84,8 +106,11 @@ bool sameOptions(const PacketBuffer& a, const Segment& sa, const PacketBuffer& b
          0;
 }
 
-// Rewrites lengths and checksums of a grown segment.
-void finish(PacketBuffer& packet, const Segment& first) {
+// Rewrites lengths and checksums of a grown segment. Its TCP checksum comes from the
+// header and the payloads' kept sums: no byte of payload is summed a second time. The
+// segment stays marked verified (every piece was).
+void finish(PacketBuffer& packet, const Growing& g) {
+  const Segment& first = g.first;
   auto bytes = packet.bytes();
   if (first.flow.isV6()) {
     store16(bytes, 4, static_cast<std::uint16_t>(bytes.size() - kIpv6Header));
@@ -96,7 +121,11 @@ void finish(PacketBuffer& packet, const Segment& first) {
   }
   auto tcp = bytes.subspan(first.ipHeader);
   store16(tcp, 16, 0);
-  store16(tcp, 16, transportChecksum(first.flow.remoteAddress, first.flow.localAddress, kProtocolTcp, tcp));
+  Checksum sum = pseudoHeaderChecksum(first.flow.remoteAddress, first.flow.localAddress, kProtocolTcp,
+                                      static_cast<std::uint32_t>(tcp.size()));
+  sum.add(tcp.first(first.tcpHeader));
+  sum.addPiece(g.payload.sum(), tcp.size() - first.tcpHeader);
+  store16(tcp, 16, sum.finish());
 }
 
 }  // namespace
@@ -122,7 +151,9 @@ std::vector<PacketBuffer> coalesceSegments(std::vector<PacketBuffer> batch, std:
       const bool fits = target.size() + segment->payload <= kMaxIpPacket;
       if (!g.pushed && fits && segment->seq == g.nextSeq && segment->ack == g.first.ack &&
           segment->window == g.first.window && sameOptions(target, g.first, packet, *segment)) {
+        if (g.merges == 0) target.reserve(kMaxIpPacket);  // grown once, in place after that
         target.append(packet.bytes().subspan(segment->ipHeader + segment->tcpHeader));
+        g.payload.addPiece(segment->payloadSum, segment->payload);
         g.nextSeq += static_cast<std::uint32_t>(segment->payload);
         ++g.merges;
         ++merged;
@@ -142,13 +173,14 @@ std::vector<PacketBuffer> coalesceSegments(std::vector<PacketBuffer> batch, std:
       g.first = *segment;
       g.nextSeq = segment->seq + static_cast<std::uint32_t>(segment->payload);
       g.pushed = (segment->flags & kPsh) != 0;
+      g.payload.addPiece(segment->payloadSum, segment->payload);
       open.emplace(segment->flow, grown.size());
       grown.push_back(g);
     }
     out.push_back(std::move(packet));
   }
   for (const Growing& g : grown) {
-    if (g.merges > 0) finish(out[g.index], g.first);
+    if (g.merges > 0) finish(out[g.index], g);
   }
   return out;
 }

@@ -17,6 +17,11 @@ namespace korvel::netstack {
 // coalescing of its flow so that the order within a flow is kept. Merged segments never
 // exceed 65535 bytes of IP packet. Answers the batch; `merged` counts the segments that
 // were folded into an earlier one.
+//
+// Every byte of a plain data segment is summed once, here: the segment is marked verified
+// or failed (PacketBuffer::transportChecksum), and a merged segment's checksum is made
+// from the kept sums of its pieces, so the transport need not sum any of them again.
+// Single-packet batches and other segments stay unchecked for the transport to verify.
 std::vector<PacketBuffer> coalesceSegments(std::vector<PacketBuffer> batch, std::size_t& merged);
 
 }  // namespace korvel::netstack

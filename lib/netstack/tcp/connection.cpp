@@ -376,7 +376,7 @@ void Connection::handleNewAck(const TcpSegment& s, std::uint32_t acked) {
   {
     std::lock_guard lock(_socket->mutex);
     const std::size_t n = std::min<std::size_t>(bytes, _socket->tx.size());
-    _socket->tx.erase(_socket->tx.begin(), _socket->tx.begin() + static_cast<std::ptrdiff_t>(n));
+    _socket->tx.pop(n);
     _txBase += static_cast<std::uint32_t>(n);
     if (n > 0) _socket->writers.wakeAll();
   }
@@ -515,10 +515,9 @@ void Connection::handleData(const TcpSegment& s) {
       std::size_t moved = payload.size();
       {
         std::lock_guard lock(_socket->mutex);
-        _socket->rx.insert(_socket->rx.end(), payload.begin(), payload.end());
-        moved += _ooo.take(_rcvOffset + payload.size(), [&](std::span<const std::byte> part) {
-          _socket->rx.insert(_socket->rx.end(), part.begin(), part.end());
-        });
+        _socket->rx.append(payload);
+        moved += _ooo.take(_rcvOffset + payload.size(),
+                           [&](std::span<const std::byte> part) { _socket->rx.append(part); });
         _socket->readers.wakeAll();
       }
       _rcvNxt += static_cast<std::uint32_t>(moved);
@@ -651,7 +650,7 @@ bool Connection::transmit(std::uint32_t sq, std::uint8_t flags, std::size_t payl
     // The payload goes straight from the send queue into the packet.
     auto out = segment.bytes().last(payloadSize);
     std::lock_guard lock(_socket->mutex);
-    std::copy_n(_socket->tx.begin() + static_cast<std::ptrdiff_t>(sq - _txBase), payloadSize, out.begin());
+    _socket->tx.copyOut(sq - _txBase, out);
   }
   if (!_host.send(_id, std::move(segment))) {
     // The link's queue is full: nothing went. The caller keeps what it meant to send, and

@@ -25,11 +25,16 @@ std::optional<TcpSegment> parseSegment(std::span<const std::byte> bytes) {
 }
 
 PacketBuffer buildSegmentHeader(const TcpHeader& h, const TcpOptions& options, std::size_t payloadSize) {
-  std::vector<std::byte> opts;
+  // The options are encoded into a buffer of this thread's that keeps its room, so that
+  // building a segment allocates nothing but the segment.
+  thread_local std::vector<std::byte> opts;
+  opts.clear();
   appendOptions(opts, options);
   const std::size_t headerLength = kHeaderBytes + opts.size();
-  PacketBuffer out = PacketBuffer::zeroed(headerLength + payloadSize, PacketBuffer::kHeadroom);
+  // The payload's room is left as it is: the caller fills all of it.
+  PacketBuffer out = PacketBuffer::uninitialized(headerLength + payloadSize, PacketBuffer::kHeadroom);
   auto b = out.bytes();
+  std::fill_n(b.begin(), kHeaderBytes, std::byte{0});
   store16(b, 0, h.sourcePort);
   store16(b, 2, h.destinationPort);
   store32(b, 4, h.seq);

@@ -56,8 +56,9 @@ std::optional<TcpSegment> parseSegment(std::span<const std::byte> bytes);
 // checksum field left zero for the network layer to fill (it knows the pseudo-header).
 PacketBuffer buildSegment(const TcpHeader& header, const TcpOptions& options,
                                     std::span<const std::byte> payload);
-// The same with `payloadSize` zero bytes of payload for the caller to fill in place (the
-// last payloadSize bytes of the buffer), so that payload is copied only once.
+// The same with room for `payloadSize` bytes of payload that the caller must fill in place
+// (the last payloadSize bytes of the buffer, left unwritten here), so that payload is
+// written only once.
 PacketBuffer buildSegmentHeader(const TcpHeader& header, const TcpOptions& options, std::size_t payloadSize);
 
 // Offset of the checksum field in the header.

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "lib/netstack/buffer/byte_queue.h"
 #include "lib/runtime/conn_wait_list.h"
 #include "lib/runtime/error.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 
 namespace korvel::netstack::tcp {
@@ -26,7 +26,7 @@ struct SocketState {
   runtime::Error error;
 
   // Receive side: bytes in order that the application has not read yet.
-  std::deque<std::byte> rx;
+  ByteQueue rx;
   std::size_t rxCapacity = 0;
   // The peer's FIN was received; once `rx` is drained reads give end of stream.
   bool rxEnded = false;
@@ -39,7 +39,7 @@ struct SocketState {
   bool windowUpdatePosted = false;
 
   // Send side: from the oldest unacknowledged byte on; unsent bytes at the end.
-  std::deque<std::byte> tx;
+  ByteQueue tx;
   std::size_t txCapacity = 0;
   // No more writes (half-close or close): a FIN follows what is queued.
   bool writeClosed = false;

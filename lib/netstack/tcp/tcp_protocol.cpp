@@ -39,7 +39,13 @@ DeliveryVerdict TcpProtocol::deliver(NetworkPacket& packet) {
   if (packet.destination.isMulticastOrBroadcast() || packet.source.isMulticastOrBroadcast()) {
     return DeliveryVerdict::delivered;  // TCP never talks to a group
   }
-  if (!transportChecksumValid(packet.source, packet.destination, kProtocolTcp, bytes)) {
+  // The link's receive offload may have summed the segment already: each byte is summed
+  // once, there or here.
+  const auto checksum = packet.data.transportChecksum();
+  const bool valid = checksum == TransportChecksum::unchecked
+                         ? transportChecksumValid(packet.source, packet.destination, kProtocolTcp, bytes)
+                         : checksum == TransportChecksum::verified;
+  if (!valid) {
     _host.counters().malformed.add();
     return DeliveryVerdict::malformed;
   }
@@ -48,8 +54,9 @@ DeliveryVerdict TcpProtocol::deliver(NetworkPacket& packet) {
     _host.counters().malformed.add();
     return DeliveryVerdict::malformed;
   }
+  if (_stopped) return DeliveryVerdict::delivered;
   TransportEndpointId id{packet.destination, s->header.destinationPort, packet.source, s->header.sourcePort};
-  receive(id, bytes);
+  receiveSegment(id, *s);
   return DeliveryVerdict::delivered;
 }
 
@@ -60,7 +67,10 @@ void TcpProtocol::receive(const TransportEndpointId& id, std::span<const std::by
     _host.counters().malformed.add();
     return;
   }
-  const TcpSegment& s = *parsed;
+  receiveSegment(id, *parsed);
+}
+
+void TcpProtocol::receiveSegment(const TransportEndpointId& id, const TcpSegment& s) {
   const auto& h = s.header;
   _host.counters().segmentsReceived.add();
   if (h.has(flag::rst)) _host.counters().resetsReceived.add();

@@ -38,7 +38,8 @@ class TcpProtocol final : public TransportProtocol, private ConnectionOwner {
   ~TcpProtocol() override;
 
   std::uint8_t protocolNumber() const override;
-  // Verifies the checksum over the pseudo-header, parses and processes one segment.
+  // Verifies the checksum over the pseudo-header (unless the link's receive offload did),
+  // parses and processes one segment.
   DeliveryVerdict deliver(NetworkPacket& packet) override;
   void deliverControl(const ControlMessage& message) override;
   void shutdown() override;
@@ -68,6 +69,8 @@ class TcpProtocol final : public TransportProtocol, private ConnectionOwner {
   bool stopped() const { return _stopped; }
 
  private:
+  // One parsed segment whose checksum holds, to its connection, TIME-WAIT or the handler.
+  void receiveSegment(const TransportEndpointId& id, const TcpSegment& s);
   void connectionEnded(const TransportEndpointId& id, const std::optional<TimeWaitInfo>& timeWait) override;
   void handleTimeWait(const TransportEndpointId& id, TimeWaitTable::Entry& entry, const TcpSegment& s);
   void resetUnknown(const TransportEndpointId& id, const TcpSegment& s);

@@ -12,6 +12,13 @@ namespace korvel::netstack::tcp {
 using runtime::Error;
 using runtime::IoResult;
 
+namespace {
+// A write at least this long is copied into chunks of its own outside the socket's mutex
+// and handed to the queue under it, so that the connection never waits for a long copy.
+// Shorter ones go straight in (a staged write leaves its last chunk partly empty).
+constexpr std::size_t kStagedWrite = 65536;
+}  // namespace
+
 std::shared_ptr<TcpStreamConn> TcpStreamConn::make(std::shared_ptr<SocketState> socket,
                                                    std::shared_ptr<StrandGate> gate,
                                                    std::weak_ptr<Connection> connection, TransportEndpointId id) {
@@ -64,11 +71,11 @@ bool TcpStreamConn::readReady() const {
          _socket->phase == SocketState::Phase::failed;
 }
 
-std::size_t TcpStreamConn::take(std::span<std::byte> out, bool& postWindow) {
-  auto& rx = _socket->rx;
-  const std::size_t n = std::min(out.size(), rx.size());
-  std::copy_n(rx.begin(), n, out.begin());
-  rx.erase(rx.begin(), rx.begin() + static_cast<std::ptrdiff_t>(n));
+std::size_t TcpStreamConn::take(std::size_t max, ByteQueue& taken, bool& postWindow) {
+  // The bytes change hands here; the caller copies them out after the lock, so that the
+  // connection is never kept waiting for a long copy.
+  const std::size_t n = std::min(max, _socket->rx.size());
+  _socket->rx.moveFront(n, taken);
   _socket->rxConsumed += n;
   // Ask for a window update once the room has grown well past what was advertised.
   if (!_socket->windowUpdatePosted && _socket->phase != SocketState::Phase::failed &&
@@ -84,6 +91,7 @@ asio::awaitable<IoResult> TcpStreamConn::read(std::span<std::byte> buffer) {
     bool postWindow = false;
     IoResult result;
     bool answered = false;
+    ByteQueue taken;
     {
       std::lock_guard lock(_socket->mutex);
       if (auto e = readFailure()) {
@@ -92,7 +100,7 @@ asio::awaitable<IoResult> TcpStreamConn::read(std::span<std::byte> buffer) {
       } else if (buffer.empty()) {
         answered = true;
       } else if (!_socket->rx.empty()) {
-        result = {take(buffer, postWindow), {}};
+        result = {take(buffer.size(), taken, postWindow), {}};
         answered = true;
       } else if (_socket->rxEnded) {
         result = {0, runtime::endOfStreamError()};
@@ -102,6 +110,7 @@ asio::awaitable<IoResult> TcpStreamConn::read(std::span<std::byte> buffer) {
         answered = true;
       }
     }
+    (void)taken.take(buffer);
     if (postWindow) postToConnection(&Connection::onAppRead);
     if (answered) co_return result;
     co_await _socket->readers.wait(_socket->mutex, [this] { return readReady(); });
@@ -112,19 +121,23 @@ asio::awaitable<runtime::Result<std::vector<std::byte>>> TcpStreamConn::readChun
   for (;;) {
     bool postWindow = false;
     std::optional<runtime::Result<std::vector<std::byte>>> result;
+    ByteQueue taken;
     {
       std::lock_guard lock(_socket->mutex);
       if (auto e = readFailure()) {
         result.emplace(e);
       } else if (!_socket->rx.empty()) {
-        std::vector<std::byte> chunk(_socket->rx.size());
-        take(chunk, postWindow);
-        result.emplace(std::move(chunk));
+        take(_socket->rx.size(), taken, postWindow);
       } else if (_socket->rxEnded) {
         result.emplace(runtime::endOfStreamError());
       } else if (_socket->phase == SocketState::Phase::failed) {
         result.emplace(_socket->error);
       }
+    }
+    if (!taken.empty()) {
+      std::vector<std::byte> chunk(taken.size());
+      (void)taken.take(chunk);
+      result.emplace(std::move(chunk));
     }
     if (postWindow) postToConnection(&Connection::onAppRead);
     if (result) co_return std::move(*result);
@@ -150,6 +163,15 @@ asio::awaitable<IoResult> TcpStreamConn::write(std::span<const std::byte> data) 
   for (;;) {
     bool post = false;
     Error failure;
+    std::size_t staging = 0;
+    // Under the mutex: the bytes are queued and the connection told (once per wake-up).
+    const auto queued = [&](std::size_t n) {
+      written += n;
+      if (!_socket->sendPosted) {
+        _socket->sendPosted = true;
+        post = true;
+      }
+    };
     {
       std::lock_guard lock(_socket->mutex);
       failure = writeFailure();
@@ -157,15 +179,22 @@ asio::awaitable<IoResult> TcpStreamConn::write(std::span<const std::byte> data) 
         auto& tx = _socket->tx;
         const std::size_t room = tx.size() < _socket->txCapacity ? _socket->txCapacity - tx.size() : 0;
         const std::size_t n = std::min(room, data.size() - written);
-        if (n > 0) {
-          tx.insert(tx.end(), data.begin() + static_cast<std::ptrdiff_t>(written),
-                    data.begin() + static_cast<std::ptrdiff_t>(written + n));
-          written += n;
-          if (!_socket->sendPosted) {
-            _socket->sendPosted = true;
-            post = true;
-          }
+        if (n >= kStagedWrite) {
+          staging = n;
+        } else if (n > 0) {
+          tx.append(data.subspan(written, n));
+          queued(n);
         }
+      }
+    }
+    if (staging > 0) {
+      ByteQueue staged;
+      staged.append(data.subspan(written, staging));
+      std::lock_guard lock(_socket->mutex);
+      failure = writeFailure();
+      if (!failure) {
+        staged.moveFront(staging, _socket->tx);
+        queued(staging);
       }
     }
     if (post) postToConnection(&Connection::onAppSend);

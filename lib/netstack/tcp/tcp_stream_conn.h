@@ -59,7 +59,8 @@ class TcpStreamConn final : public runtime::Conn,
   bool readReady() const;
   runtime::Error writeFailure() const;
   bool writeReady() const;
-  std::size_t take(std::span<std::byte> out, bool& postWindow);
+  // Under the socket's mutex: moves up to `max` received bytes into `taken`.
+  std::size_t take(std::size_t max, ByteQueue& taken, bool& postWindow);
   void postToConnection(void (Connection::*fn)());
 
   std::shared_ptr<SocketState> _socket;

@@ -40,6 +40,36 @@ TEST(PacketBuffer, TrimTruncateAppendAndRelease) {
   EXPECT_TRUE(buffer.empty());
 }
 
+TEST(PacketBuffer, GrowsAtTheBackPieceByPieceKeepingItsBytes) {
+  // The coalescer's way: a packet that takes segment after segment.
+  auto buffer = PacketBuffer::copyOf(pattern(1460, 1), 16);
+  std::vector<std::byte> expected(buffer.bytes().begin(), buffer.bytes().end());
+  for (unsigned i = 2; i < 50; ++i) {
+    const auto piece = pattern(1000 + i, i);
+    if (i == 10) buffer.reserve(65535);
+    buffer.append(piece);
+    expected.insert(expected.end(), piece.begin(), piece.end());
+  }
+  EXPECT_EQ(buffer.headroom(), 16u);
+  EXPECT_GE(buffer.footprint(), buffer.size() + buffer.headroom());
+  EXPECT_EQ(std::vector<std::byte>(buffer.bytes().begin(), buffer.bytes().end()), expected);
+}
+
+TEST(PacketBuffer, ChecksumVerdictTravelsWithThePacket) {
+  auto buffer = PacketBuffer::uninitialized(40, PacketBuffer::kHeadroom);
+  EXPECT_EQ(buffer.size(), 40u);
+  EXPECT_EQ(buffer.headroom(), PacketBuffer::kHeadroom);
+  EXPECT_EQ(buffer.transportChecksum(), TransportChecksum::unchecked);
+  buffer.setTransportChecksum(TransportChecksum::verified);
+  const auto clone = buffer.clone();
+  EXPECT_EQ(clone.transportChecksum(), TransportChecksum::verified);
+  PacketBuffer moved = std::move(buffer);
+  EXPECT_EQ(moved.transportChecksum(), TransportChecksum::verified);
+  // A moved-from packet is empty and unchecked.
+  EXPECT_EQ(buffer.transportChecksum(), TransportChecksum::unchecked);
+  EXPECT_TRUE(buffer.empty());
+}
+
 TEST(ByteView, ReadsOutOfBoundsAnswerSafeValues) {
   const auto bytes = testing::hexBytes({0x12, 0x34, 0x56});
   ByteView view(bytes);

@@ -65,6 +65,63 @@ TEST(Checksum, PiecesOfAnySizeSumLikeTheWhole) {
   }
 }
 
+// RFC 1071's sum as written there: 16-bit big-endian words, one at a time.
+std::uint16_t plainSum(std::span<const std::byte> bytes) {
+  std::uint64_t sum = 0;
+  for (std::size_t i = 0; i < bytes.size(); i += 2) {
+    const std::uint64_t high = static_cast<std::uint8_t>(bytes[i]);
+    const std::uint64_t low = i + 1 < bytes.size() ? static_cast<std::uint8_t>(bytes[i + 1]) : 0;
+    sum += (high << 8) | low;
+  }
+  while (sum >> 16) sum = (sum & 0xffff) + (sum >> 16);
+  return static_cast<std::uint16_t>(sum);
+}
+
+TEST(Checksum, WideSumAgreesWithTheWordByWordSumAtEveryLengthAndAlignment) {
+  // The sum runs over wide words with tails of every size; any start address.
+  const auto data = pattern(70000, 3);
+  std::vector<std::size_t> lengths;
+  for (std::size_t n = 0; n <= 80; ++n) lengths.push_back(n);
+  for (std::size_t n : {1459u, 1460u, 1500u, 9001u, 65535u, 65536u}) lengths.push_back(n);
+  for (std::size_t start = 0; start < 8; ++start) {
+    for (std::size_t n : lengths) {
+      const auto piece = std::span(data).subspan(start, n);
+      Checksum sum;
+      sum.add(piece);
+      ASSERT_EQ(sum.sum(), plainSum(piece)) << "start " << start << " length " << n;
+    }
+  }
+  // Bytes of all ones, where every carry folds back.
+  const std::vector<std::byte> ones(4099, std::byte{0xff});
+  Checksum sum;
+  sum.add(ones);
+  EXPECT_EQ(sum.sum(), plainSum(ones));
+}
+
+TEST(Checksum, APieceSummedOnItsOwnAddsLikeItsBytes) {
+  // addPiece(sum of a piece, its length) continues a running sum as add(piece) would,
+  // after an even or an odd number of bytes, for pieces of even and odd length.
+  const auto data = pattern(400, 9);
+  for (std::size_t before : {0u, 1u, 2u, 3u, 20u, 21u}) {
+    for (std::size_t length : {0u, 1u, 2u, 99u, 100u, 257u}) {
+      const auto prefix = std::span(data).first(before);
+      const auto piece = std::span(data).subspan(before, length);
+      const auto after = std::span(data).subspan(before + length, 5);
+      Checksum whole;
+      whole.add(prefix);
+      whole.add(piece);
+      whole.add(after);
+      Checksum own;
+      own.add(piece);
+      Checksum joined;
+      joined.add(prefix);
+      joined.addPiece(own.sum(), length);
+      joined.add(after);
+      ASSERT_EQ(joined.sum(), whole.sum()) << before << " then " << length;
+    }
+  }
+}
+
 TEST(Checksum, WordsAfterAnOddPieceLandSwapped) {
   // addU16 after an odd piece must equal adding the same two bytes.
   Checksum words;

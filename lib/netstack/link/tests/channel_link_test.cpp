@@ -11,6 +11,7 @@ namespace {
 
 using testing::ip;
 using testing::pattern;
+using testing::tcpSegment;
 
 PacketBuffer numbered(std::size_t n) {
   std::vector<std::byte> bytes(4);
@@ -98,22 +99,6 @@ TEST(ChannelLink, ReaderWaitsAndCloseDiscardsTheQueue) {
   EXPECT_TRUE(is(after.value()->error(), runtime::ErrorKind::closed));
 }
 
-// A TCP segment from the application with a valid checksum.
-PacketBuffer tcpSegment(const IpAddress& source, const IpAddress& destination, std::uint32_t seq,
-                        std::span<const std::byte> payload, std::uint8_t flags = 0x10, std::uint16_t sourcePort = 40000) {
-  std::vector<std::byte> segment(20 + payload.size());
-  store16(segment, 0, sourcePort);
-  store16(segment, 2, 443);
-  store32(segment, 4, seq);
-  store32(segment, 8, 1000);
-  store8(segment, 12, 5 << 4);
-  store8(segment, 13, flags);
-  store16(segment, 14, 65535);
-  std::copy(payload.begin(), payload.end(), segment.begin() + 20);
-  store16(segment, 16, transportChecksum(source, destination, kProtocolTcp, segment));
-  return testing::ipPacket(source, destination, kProtocolTcp, segment);
-}
-
 TEST(SegmentCoalescer, MergesConsecutiveSegmentsOfAFlowWithValidChecksums) {
   for (const char* family : {"v4", "v6"}) {
     const bool v4 = std::string(family) == "v4";
@@ -143,6 +128,66 @@ TEST(SegmentCoalescer, MergesConsecutiveSegmentsOfAFlowWithValidChecksums) {
       EXPECT_EQ(out[0].view().u16(4) + 40u, out[0].size());
     }
   }
+}
+
+TEST(SegmentCoalescer, MergedChecksumsHoldForPiecesOfOddLengths) {
+  // A piece of odd length shifts the bytes after it to the other half of their words: the
+  // merged checksum, made from the pieces' own sums, must account for that.
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> pieces;
+  };
+  const Case cases[] = {
+      {"odd then even", {999, 1000, 1000}},
+      {"even then odd", {1000, 1001, 3}},
+      {"all odd", {1, 333, 1447, 7}},
+      {"one byte each", {1, 1, 1, 1, 1}},
+  };
+  for (const char* family : {"v4", "v6"}) {
+    const bool v4 = std::string(family) == "v4";
+    const auto app = v4 ? ip("10.0.0.2") : ip("fd00::2");
+    const auto server = v4 ? ip("203.0.113.9") : ip("2001:db8::9");
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(family) + ": " + c.name);
+      std::size_t total = 0;
+      for (auto n : c.pieces) total += n;
+      const auto data = pattern(total, 5);
+      std::vector<PacketBuffer> batch;
+      std::size_t offset = 0;
+      for (auto n : c.pieces) {
+        batch.push_back(tcpSegment(app, server, static_cast<std::uint32_t>(100 + offset), std::span(data).subspan(offset, n)));
+        offset += n;
+      }
+      std::size_t merged = 0;
+      auto out = coalesceSegments(std::move(batch), merged);
+      ASSERT_EQ(out.size(), 1u);
+      EXPECT_EQ(merged, c.pieces.size() - 1);
+      const auto tcp = out[0].bytes().subspan(v4 ? 20 : 40);
+      EXPECT_TRUE(transportChecksumValid(app, server, kProtocolTcp, tcp));
+      EXPECT_TRUE(std::equal(data.begin(), data.end(), tcp.begin() + 20, tcp.end()));
+      EXPECT_EQ(out[0].transportChecksum(), TransportChecksum::verified);
+    }
+  }
+}
+
+TEST(SegmentCoalescer, RecordsWhatItVerifiedOnThePackets) {
+  const auto app = ip("10.0.0.2");
+  const auto server = ip("203.0.113.9");
+  const auto data = pattern(100);
+  auto corrupt = tcpSegment(app, server, 600, data, 0x10, 40002);
+  corrupt.bytes()[50] ^= std::byte{1};
+  std::vector<PacketBuffer> batch;
+  batch.push_back(tcpSegment(app, server, 100, data));                 // a data segment: summed
+  batch.push_back(std::move(corrupt));                                 // summed, and wrong
+  batch.push_back(tcpSegment(app, server, 0, {}, 0x02, 40003));        // a SYN: left to TCP
+  batch.push_back(testing::udpPacket(app, 1, server, 2, data));        // not TCP at all
+  std::size_t merged = 0;
+  auto out = coalesceSegments(std::move(batch), merged);
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_EQ(out[0].transportChecksum(), TransportChecksum::verified);
+  EXPECT_EQ(out[1].transportChecksum(), TransportChecksum::failed);
+  EXPECT_EQ(out[2].transportChecksum(), TransportChecksum::unchecked);
+  EXPECT_EQ(out[3].transportChecksum(), TransportChecksum::unchecked);
 }
 
 TEST(SegmentCoalescer, KeepsOrderAndLeavesOtherSegmentsAlone) {

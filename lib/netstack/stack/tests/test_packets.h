@@ -15,6 +15,7 @@
 #include "lib/runtime/runtime.h"
 #include "lib/time/virtual_clock.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -87,6 +88,24 @@ inline PacketBuffer echoRequest(const IpAddress& source, const IpAddress& destin
   const std::uint8_t protocol = source.isV4() ? kProtocolIcmpV4 : kProtocolIcmpV6;
   store16(out, 2, source.isV4() ? internetChecksum(out) : transportChecksum(source, destination, protocol, out));
   return ipPacket(source, destination, protocol, message);
+}
+
+// An IPv4 or IPv6 packet with a TCP segment to port 443 with a valid checksum (flags ACK
+// unless told otherwise).
+inline PacketBuffer tcpSegment(const IpAddress& source, const IpAddress& destination, std::uint32_t seq,
+                               std::span<const std::byte> payload, std::uint8_t flags = 0x10,
+                               std::uint16_t sourcePort = 40000) {
+  std::vector<std::byte> segment(20 + payload.size());
+  store16(segment, 0, sourcePort);
+  store16(segment, 2, 443);
+  store32(segment, 4, seq);
+  store32(segment, 8, 1000);
+  store8(segment, 12, 5 << 4);
+  store8(segment, 13, flags);
+  store16(segment, 14, 65535);
+  std::copy(payload.begin(), payload.end(), segment.begin() + 20);
+  store16(segment, 16, transportChecksum(source, destination, kProtocolTcp, segment));
+  return ipPacket(source, destination, kProtocolTcp, segment);
 }
 
 inline std::vector<std::byte> toVector(const PacketBuffer& packet) {

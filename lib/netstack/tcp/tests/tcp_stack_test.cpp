@@ -3,6 +3,7 @@
 
 #include "lib/netstack/link/channel_link.h"
 #include "lib/netstack/stack/stack.h"
+#include "lib/netstack/stack/tests/test_packets.h"
 #include "lib/netstack/tcp/stack_tcp_host.h"
 #include "lib/netstack/tcp/tests/tcp_harness.h"
 #include "lib/runtime/timer.h"
@@ -101,6 +102,65 @@ TEST(TcpOverStack, TransfersThroughTheIpLayerBothWays) {
   EXPECT_EQ(net.b.stack->counters().tcp.malformed.value(), 0u);
   EXPECT_EQ(net.a.stack->counters().ip.sendErrors.value(), 0u);
   EXPECT_EQ(net.b.stack->counters().tcp.retransmits.value(), 0u);
+}
+
+// Each inbound segment is summed once: by the link's receive offload when it inspects
+// the segment (a data segment in a batch), else by TCP. A wrong segment is refused either
+// way. The link trusts no verdict its caller set; the stack trusts the link's.
+TEST(TcpOverStack, EachInboundSegmentIsVerifiedOnceAndAWrongOneRefused) {
+  enum class Path { batch, alone, fromLink };
+  struct Case {
+    const char* name;
+    Path path;
+    bool corrupt;
+    TransportChecksum mark;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"in a batch, summed by the link", Path::batch, false, TransportChecksum::unchecked, true},
+      {"in a batch, corrupt", Path::batch, true, TransportChecksum::unchecked, false},
+      {"alone, summed by TCP", Path::alone, false, TransportChecksum::unchecked, true},
+      {"alone, corrupt", Path::alone, true, TransportChecksum::unchecked, false},
+      {"in a batch, corrupt, marked verified by its sender", Path::batch, true, TransportChecksum::verified, false},
+      {"alone, corrupt, marked verified by its sender", Path::alone, true, TransportChecksum::verified, false},
+      {"verified by the link: not summed again", Path::fromLink, true, TransportChecksum::verified, true},
+      {"found wrong by the link", Path::fromLink, false, TransportChecksum::failed, false},
+  };
+  const auto app = *IpAddress::parse("10.0.0.2");
+  const auto server = *IpAddress::parse("203.0.113.9");
+  const auto payload = pattern(300, 3);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Stack::Options options;
+    options.transports.push_back(tcpTransport());
+    netstack::testing::StackFixture f(std::move(options));
+    auto segment = netstack::testing::tcpSegment(app, server, 100, payload);
+    if (c.corrupt) segment.bytes()[20 + 20 + 7] ^= std::byte{0x40};  // a payload byte
+    segment.setTransportChecksum(c.mark);
+    std::size_t others = 0;
+    switch (c.path) {
+      case Path::batch: {
+        // With a segment of another flow, so that the link inspects the batch.
+        std::vector<PacketBuffer> batch;
+        batch.push_back(std::move(segment));
+        batch.push_back(netstack::testing::tcpSegment(app, server, 100, payload, 0x10, 40001));
+        others = 1;
+        f.link->injectBatch(std::move(batch));
+        f.clock.runUntilIdle();
+        break;
+      }
+      case Path::alone:
+        f.inject(std::move(segment));
+        break;
+      case Path::fromLink:
+        f.stack->post([&f, &segment] { f.stack->processInbound(std::move(segment)); });
+        f.clock.runUntilIdle();
+        break;
+    }
+    const auto& counters = f.stack->counters().tcp;
+    EXPECT_EQ(counters.segmentsReceived.value(), (c.accepted ? 1u : 0u) + others);
+    EXPECT_EQ(counters.malformed.value(), c.accepted ? 0u : 1u);
+  }
 }
 
 TEST(TcpOverStack, StoppingTheStackFailsItsStreams) {

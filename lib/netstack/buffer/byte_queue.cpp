@@ -1,0 +1,75 @@
+#include "lib/netstack/buffer/byte_queue.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace korvel::netstack {
+
+void ByteQueue::append(std::span<const std::byte> bytes) {
+  while (!bytes.empty()) {
+    if (_chunks.empty() || _chunks.back().end == _chunks.back().storage.capacity()) {
+      _chunks.push_back(Chunk{PooledBlock::allocate(kBlock), 0, 0});
+    }
+    Chunk& last = _chunks.back();
+    const std::size_t n = std::min(bytes.size(), last.storage.capacity() - last.end);
+    std::memcpy(last.storage.get() + last.end, bytes.data(), n);
+    last.end += n;
+    _size += n;
+    bytes = bytes.subspan(n);
+  }
+}
+
+void ByteQueue::copyOut(std::size_t offset, std::span<std::byte> out) const {
+  for (const Chunk& chunk : _chunks) {
+    if (out.empty()) return;
+    if (offset >= chunk.size()) {
+      offset -= chunk.size();
+      continue;
+    }
+    const std::size_t n = std::min(out.size(), chunk.size() - offset);
+    std::memcpy(out.data(), chunk.storage.get() + chunk.begin + offset, n);
+    out = out.subspan(n);
+    offset = 0;
+  }
+}
+
+void ByteQueue::pop(std::size_t n) {
+  n = std::min(n, _size);
+  _size -= n;
+  while (n > 0) {
+    Chunk& first = _chunks.front();
+    if (n < first.size()) {
+      first.begin += n;
+      return;
+    }
+    n -= first.size();
+    _chunks.pop_front();
+  }
+}
+
+std::size_t ByteQueue::take(std::span<std::byte> out) {
+  const std::size_t n = std::min(out.size(), _size);
+  copyOut(0, out.first(n));
+  pop(n);
+  return n;
+}
+
+void ByteQueue::moveFront(std::size_t n, ByteQueue& into) {
+  n = std::min(n, _size);
+  while (n > 0) {
+    Chunk& first = _chunks.front();
+    if (n < first.size()) {
+      into.append(std::span<const std::byte>(first.storage.get() + first.begin, n));
+      first.begin += n;
+      _size -= n;
+      return;
+    }
+    n -= first.size();
+    _size -= first.size();
+    into._size += first.size();
+    into._chunks.push_back(std::move(first));
+    _chunks.pop_front();
+  }
+}
+
+}  // namespace korvel::netstack
