@@ -79,6 +79,8 @@ class FileSystem {
   virtual toolkit::async::Future<void> replace(std::string target, std::string bytes, std::string temporary,
                                                FileMode mode) = 0;
   virtual toolkit::async::Future<void> remove(std::string path) = 0;
+  // Takes from the file every permission that mode does not grant (toolkit::io::narrowMode).
+  virtual toolkit::async::Future<void> narrowMode(std::string path, FileMode mode) = 0;
   // Creates the folder and its missing parents; an existing folder is fine.
   virtual toolkit::async::Future<void> createDirectories(std::string path) = 0;
   // The folder's entries, not recursively, in no particular order.

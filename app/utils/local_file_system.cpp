@@ -120,6 +120,12 @@ Future<void> LocalFileSystem::replace(std::string target, std::string bytes, std
   });
 }
 
+Future<void> LocalFileSystem::narrowMode(std::string path, FileMode mode) {
+  return completed([&] {
+    if (std::error_code ec = toolkit::io::narrowMode(path, mode)) fail("chmod", path, ec);
+  });
+}
+
 Future<void> LocalFileSystem::remove(std::string path) {
   return completed([&] {
     std::error_code ec;

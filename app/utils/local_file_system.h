@@ -16,6 +16,7 @@ class LocalFileSystem final : public FileSystem {
   toolkit::async::Future<void> replace(std::string target, std::string bytes, std::string temporary,
                                        FileMode mode) override;
   toolkit::async::Future<void> remove(std::string path) override;
+  toolkit::async::Future<void> narrowMode(std::string path, FileMode mode) override;
   toolkit::async::Future<void> createDirectories(std::string path) override;
   toolkit::async::Future<std::vector<DirectoryEntry>> list(std::string folder) override;
   toolkit::async::Future<std::string> canonical(std::string path) override;

@@ -18,6 +18,7 @@ const char* opName(FileOp op) {
     case FileOp::write: return "write";
     case FileOp::rename: return "rename";
     case FileOp::remove: return "delete";
+    case FileOp::narrowMode: return "chmod";
     case FileOp::createDirectories: return "create folder";
     case FileOp::list: return "list";
     case FileOp::canonical: return "resolve";
@@ -105,6 +106,7 @@ Future<void> MemoryFileSystem::replace(std::string target, std::string bytes, st
 }
 Future<void> MemoryFileSystem::rename(std::string from, std::string to) { return doRename(std::move(from), std::move(to)); }
 Future<void> MemoryFileSystem::remove(std::string path) { return doRemove(std::move(path)); }
+Future<void> MemoryFileSystem::narrowMode(std::string path, FileMode mode) { return doNarrowMode(std::move(path), mode); }
 Future<void> MemoryFileSystem::createDirectories(std::string path) { return doCreateDirectories(std::move(path)); }
 Future<std::vector<DirectoryEntry>> MemoryFileSystem::list(std::string folder) { return doList(std::move(folder)); }
 Future<std::string> MemoryFileSystem::canonical(std::string path) { return doCanonical(std::move(path)); }
@@ -163,6 +165,13 @@ Task<> MemoryFileSystem::doRename(std::string from, std::string to) {
 Task<> MemoryFileSystem::doRemove(std::string path) {
   co_await enter(FileOp::remove, path);
   if (_files.erase(path) == 0) throw FileSystemException("delete", path, "no such file");
+}
+
+Task<> MemoryFileSystem::doNarrowMode(std::string path, FileMode mode) {
+  co_await enter(FileOp::narrowMode, path);
+  auto it = _files.find(path);
+  if (it == _files.end()) throw FileSystemException("chmod", path, "no such file");
+  it->second.mode = it->second.mode & mode;
 }
 
 Task<> MemoryFileSystem::doCreateDirectories(std::string path) {

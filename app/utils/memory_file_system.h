@@ -12,7 +12,7 @@
 
 namespace korvel::app {
 
-enum class FileOp { status, read, write, rename, remove, createDirectories, list, canonical };
+enum class FileOp { status, read, write, rename, remove, narrowMode, createDirectories, list, canonical };
 
 // A file system in memory for tests: files with their texts and times, folders, and
 // faults on demand. Paths are compared as texts; a file's folder is its parent path.
@@ -35,6 +35,7 @@ class MemoryFileSystem final : public FileSystem {
   toolkit::async::Future<void> replace(std::string target, std::string bytes, std::string temporary,
                                        FileMode mode) override;
   toolkit::async::Future<void> remove(std::string path) override;
+  toolkit::async::Future<void> narrowMode(std::string path, FileMode mode) override;
   toolkit::async::Future<void> createDirectories(std::string path) override;
   toolkit::async::Future<std::vector<DirectoryEntry>> list(std::string folder) override;
   toolkit::async::Future<std::string> canonical(std::string path) override;
@@ -89,6 +90,7 @@ class MemoryFileSystem final : public FileSystem {
   toolkit::async::Task<> doReplace(std::string target, std::string bytes, std::string temporary, FileMode mode);
   toolkit::async::Task<> doRename(std::string from, std::string to);
   toolkit::async::Task<> doRemove(std::string path);
+  toolkit::async::Task<> doNarrowMode(std::string path, FileMode mode);
   toolkit::async::Task<> doCreateDirectories(std::string path);
   toolkit::async::Task<std::vector<DirectoryEntry>> doList(std::string folder);
   toolkit::async::Task<std::string> doCanonical(std::string path);

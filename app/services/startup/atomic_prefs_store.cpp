@@ -177,6 +177,9 @@ Task<Json> AtomicPrefsStore::load(Self self) {
     const std::string corrupt = joinPath(folder, mainName() + ".corrupt-" + self->stamp());
     try {
       co_await self->_options.files->rename(mainFile, corrupt);
+      // The copy keeps the tokens the preferences held: the user's alone, whatever an older
+      // build made the file with.
+      co_await self->_options.files->narrowMode(corrupt, kOwnerOnly);
     } catch (...) {
     }
     co_await pruneCorrupt(self->_options.files, folder);
@@ -372,7 +375,9 @@ Task<> AtomicPrefsStore::backup(Self self, std::string folder, Json map, std::st
   try {
     // The first backup of a run keeps the previous run's state as ".bak.prev".
     if (!self->_lastBackupAt && (co_await goodFile(self, bak))) {
-      co_await self->_options.files->rename(bak, joinPath(folder, mainName() + ".bak.prev"));
+      const std::string previous = joinPath(folder, mainName() + ".bak.prev");
+      co_await self->_options.files->rename(bak, previous);
+      co_await self->_options.files->narrowMode(previous, kOwnerOnly);
     }
     co_await replace(self, bak, text);
     self->_lastBackupAt = self->_executor.now();

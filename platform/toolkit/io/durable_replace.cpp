@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/toolkit/io/durable_files.h"
@@ -96,6 +97,23 @@ std::error_code writeNewFile(const std::filesystem::path& path, std::string_view
 std::error_code renameDurably(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (std::rename(from.c_str(), to.c_str()) != 0) return lastError();
   return syncFolder(folderOf(to));
+}
+
+std::error_code narrowMode(const std::filesystem::path& path, FileMode mode) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return lastError();
+  struct stat st {};
+  std::error_code ec;
+  if (::fstat(fd, &st) != 0) {
+    ec = lastError();
+  } else if (!S_ISREG(st.st_mode)) {
+    ec = std::make_error_code(std::errc::invalid_argument);
+  } else {
+    const mode_t narrowed = st.st_mode & static_cast<mode_t>(mode) & 07777;
+    if (narrowed != (st.st_mode & 07777) && ::fchmod(fd, narrowed) != 0) ec = lastError();
+  }
+  ::close(fd);
+  return ec;
 }
 
 std::error_code replaceFile(const std::filesystem::path& target, std::string_view bytes,

@@ -63,6 +63,11 @@ std::error_code writeNewFile(const std::filesystem::path& path, std::string_view
 // then writes the folder's entries through to the disk. An error of either step is returned.
 std::error_code renameDurably(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Takes from the regular file at path every permission that mode does not grant (a link at
+// path is not followed). For files made by an older build, or kept by a rename, whose mode
+// was looser than the caller's.
+std::error_code narrowMode(const std::filesystem::path& path, FileMode mode);
+
 struct ReplaceOptions {
   FileMode mode = kOwnerOnly;
   // In the target's folder, so that the rename stays on one file system; empty: the

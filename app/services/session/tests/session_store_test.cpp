@@ -406,6 +406,7 @@ class ModeWatchingFiles final : public FileSystem {
     return look(_real.replace(std::move(target), std::move(bytes), std::move(temporary), mode));
   }
   Future<void> remove(std::string path) override { return _real.remove(std::move(path)); }
+  Future<void> narrowMode(std::string path, FileMode mode) override { return _real.narrowMode(std::move(path), mode); }
   Future<void> createDirectories(std::string path) override { return _real.createDirectories(std::move(path)); }
   Future<std::vector<DirectoryEntry>> list(std::string folder) override { return _real.list(std::move(folder)); }
   Future<std::string> canonical(std::string path) override { return _real.canonical(std::move(path)); }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -52,26 +54,32 @@ class PrefsFileModeTest : public testing::AppLoopTest {
   mode_t previousUmask = 0;
 };
 
-TEST_F(PrefsFileModeTest, TheMainFileAndItsBackupAreTheUsersAloneAfterAWrite) {
+TEST_F(PrefsFileModeTest, EveryFileOfThePreferencesIsTheUsersAloneAfterAWrite) {
   struct Case {
     const char* name;
-    bool olderBuildFiles;  // main and ".bak" left 0644
+    std::optional<std::string> olderMain;  // left 0644 by an older build
+    std::optional<std::string> olderBackup;
   };
-  const Case cases[] = {{"a fresh folder", false}, {"files of an older build", true}};
+  const std::string held = R"({"setting.invite":"pending-token"})";
+  const Case cases[] = {
+      {"a fresh folder", std::nullopt, std::nullopt},
+      // The backup moves aside as ".bak.prev" before the new one is written.
+      {"files of an older build", held, held},
+      // The unreadable file moves aside as a ".corrupt-" copy and the backup is restored.
+      {"an unreadable file of an older build", "{not json", held},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(folder);
     fs::create_directories(folder);
-    if (c.olderBuildFiles) {
-      writeReadable(folder / "preferences.json", R"({"setting.invite":"pending-token"})");
-      writeReadable(folder / "preferences.json.bak", R"({"setting.invite":"pending-token"})");
-    }
+    if (c.olderMain) writeReadable(folder / "preferences.json", *c.olderMain);
+    if (c.olderBackup) writeReadable(folder / "preferences.json.bak", *c.olderBackup);
     auto store = makeStore();
     ASSERT_TRUE(await(store->setValue("setting.invite", Json("next-token"))));
 
-    EXPECT_EQ(modeOf(folder / "preferences.json"), kOwnerOnly);
-    EXPECT_EQ(modeOf(folder / "preferences.json.bak"), kOwnerOnly);
+    EXPECT_TRUE(fs::exists(folder / "preferences.json.bak"));
     for (const auto& entry : fs::directory_iterator(folder)) {
+      EXPECT_EQ(modeOf(entry.path()), kOwnerOnly) << entry.path();
       EXPECT_NE(entry.path().extension(), ".tmp") << "no temporary is left: " << entry.path();
     }
   }
