@@ -18,6 +18,7 @@
 #include "app/services/call_results/handled_failure_record.h"
 #include "app/services/quality/client_diagnostics.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
+#include "app/services/protocols/windows/windows_vpn_protocol.h"
 #include "app/services/quality/app_action_events.h"
 #include "app/services/analytics/trial_offer_analytics.h"
 #include "app/services/domain_config/domain_config.h"
@@ -162,6 +163,12 @@ void wireStores(const ServiceWiring& w) {
   NopayEndTap::setRootNavigator([] { return zelNavigatorKey()->currentState<toolkit::ui::NavigatorState>(); });
 }
 
+// The Windows engine driver talks to the runner's "com.korvelvpn.vpn" over the messenger and
+// pauses on the app's loop.
+void wireDrivers(const ServiceWiring& w) {
+  WindowsVPNProtocol::configure({.messenger = w.messenger, .executor = w.executor});
+}
+
 }  // namespace
 
 void wireServices(const ServiceWiring& wiring) {
@@ -169,6 +176,7 @@ void wireServices(const ServiceWiring& wiring) {
   wireAccount(wiring);
   wireDiagnostics();
   wireStores(wiring);
+  wireDrivers(wiring);
 }
 
 SessionStore* appSessionStore() { return sessionSlot().get(); }

@@ -30,6 +30,7 @@
 #include "app/services/call_results/handled_failure_record.h"
 #include "app/services/quality/client_diagnostics.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
+#include "app/services/protocols/windows/windows_vpn_protocol.h"
 #include "app/services/local_stores/local_store_context.h"
 #include "app/services/token_refresh/token_refresh.h"
 #include "app/services/tray/desktop_tray_services.h"
@@ -43,6 +44,7 @@
 #include "platform/toolkit/engine/engine.h"
 #include "platform/toolkit/http/request_options.h"
 #include "platform/toolkit/ui/services/license_registry.h"
+#include "testing/fakes/channels/fake_vpn_channel.h"
 
 namespace korvel::app {
 namespace {
@@ -278,6 +280,26 @@ TEST_F(ProductionWiringTest, TheWiredHooksReachTheirServices) {
   EXPECT_FALSE(VpnDesiredState::desiredServiceId.has_value());
   TokenRefresh::context().recordDiagnostic("session_refusal_unverified", {{"status", 401}, {"origin", "primary"}});
   EXPECT_TRUE(logs.containsFragment("session_refusal_unverified")) << ::testing::PrintToString(logs.formatted());
+}
+
+// The Windows engine driver reaches the runner's end of the engine's messenger and pauses on
+// the engine's loop: a start and a stop go through against the fake VPN channel there.
+TEST_F(ProductionWiringTest, TheWindowsEngineDriverTalksToTheRunnersVpnChannel) {
+  testing::fakes::FakeVpnChannel vpn(host->messenger());
+  WindowsVPNProtocol driver(VPNProtocolType::wireguard);
+  auto started = driver.connect("[Interface]\nPrivateKey = a\nAddress = 10.8.0.2/32\n");
+  ui.advanceUntil([&] { return started.isReady(); }, 10s);
+  ASSERT_TRUE(started.isReady());
+  EXPECT_EQ(started.value(), (ConnectResult{ConnectResultReason::success, std::nullopt}));
+  EXPECT_EQ(vpn.methods(),
+            (std::vector<std::string>{"setupVPN", "wireguardStatus", "wireguardConnect", "wireguardStatus"}));
+  EXPECT_EQ(vpn.calls("wireguardStatus")[1].at - vpn.lastCall("wireguardConnect")->at, 200ms);
+
+  auto stopped = driver.disconnect();
+  ui.advanceUntil([&] { return stopped.isReady(); }, 10s);
+  ASSERT_TRUE(stopped.isReady());
+  EXPECT_TRUE(stopped.value());
+  EXPECT_EQ(vpn.wireguardService(), testing::fakes::FakeServiceState::absent);
 }
 
 TEST_F(ProductionWiringTest, TheFontLicenceStepRegistersTheArabicFontsLicenceFromTheAssets) {

@@ -168,6 +168,21 @@ bool VPNProtocolFactory::isProtocolSupportedOnCurrentPlatform(VPNProtocolType ty
   return isProtocolSupportedOnPlatform(type);
 }
 
+bool VPNProtocolFactory::isXrayEngineProtocol(VPNProtocolType type) {
+  switch (type) {
+    case VPNProtocolType::xray:
+    case VPNProtocolType::v2ray:
+    case VPNProtocolType::vless:
+    case VPNProtocolType::vlessXhttp:
+    case VPNProtocolType::shadowsocks:
+    case VPNProtocolType::outlineVpn:
+    case VPNProtocolType::socks5:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool VPNProtocolFactory::isValidWireGuardConfig(std::string_view text) {
   const ProfileSections profile = readProfile(text);
   return profile.interfaceHasKey && profile.interfaceHasAddress && profile.peers > 0 &&

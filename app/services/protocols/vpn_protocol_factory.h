@@ -22,6 +22,9 @@ class VPNProtocolFactory {
   static bool isProtocolSupportedOnPlatform(VPNProtocolType type);
   // As above, and the Draxo kind only while its native engine is not marked missing.
   static bool isProtocolSupportedOnCurrentPlatform(VPNProtocolType type);
+  // The kinds the runner brings up through its Xray engine (the proxy family): xray,
+  // v2ray, vless, VLESS over XHTTP, shadowsocks, outline and socks5.
+  static bool isXrayEngineProtocol(VPNProtocolType type);
 
   // A complete WireGuard profile: an [Interface] with a private key and an address, and at
   // least one [Peer] with a public key, allowed addresses and an endpoint.
