@@ -8,6 +8,7 @@
 #include "app/utils/call_hook.h"
 #include "app/utils/failure_of.h"
 #include "lib/log/log.h"
+#include "lib/text/ascii_case.h"
 #include "platform/toolkit/async/delay.h"
 #include "platform/toolkit/async/exceptions.h"
 #include "platform/toolkit/async/timeout.h"
@@ -312,8 +313,7 @@ Future<bool> AppMain::openStartupSupport() {
 }
 
 std::string startupSupportUri(std::string_view siteOrigin, std::string_view language) {
-  std::string code(language.substr(0, language.find_first_of("-_")));
-  std::transform(code.begin(), code.end(), code.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string code = text::asciiLower(language.substr(0, language.find_first_of("-_")));
   std::string prefix;
   if (code == "ru") {
     prefix = "/ru";

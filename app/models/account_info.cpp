@@ -3,14 +3,14 @@
 #include <cmath>
 
 #include "app/services/local_stores/store_text.h"
+#include "lib/text/ascii_case.h"
+#include "lib/text/trim.h"
 #include "lib/time/iso8601.h"
 
 namespace korvel::app {
 namespace {
 
-using local_stores::asciiUpper;
 using local_stores::textForm;
-using local_stores::trimmed;
 
 const json::Json* member(const json::Json& data, const char* key) {
   if (!data.is_object()) return nullptr;
@@ -43,7 +43,7 @@ std::vector<std::string> methodList(const json::Json& data, const char* key) {
   if (!v || !v->is_array()) return methods;
   for (const json::Json& item : *v) {
     if (!item.is_string()) continue;
-    std::string method = trimmed(item.get<std::string>());
+    std::string method(text::trim(item.get<std::string>()));
     if (!method.empty()) methods.push_back(std::move(method));
   }
   return methods;
@@ -96,9 +96,9 @@ AccountInfo AccountInfo::fromJson(const json::Json& data) {
   info._trialAtCheckout = onUnlessOff(data, "trial_at_checkout");
   info._reviewPromptEligible = isTrue(data, "review_prompt_eligible");
   info._usdRubRate = positiveRate(data, "usd_rub_rate");
-  info._localCurrency = asciiUpper(trimmed(text(data, "local_currency")));
+  info._localCurrency = text::asciiUpper(text::trim(text(data, "local_currency")));
   info._usdLocalRate = positiveRate(data, "usd_local_rate");
-  info._vpnStatusDesign = trimmed(text(data, "vpn_status_design"));
+  info._vpnStatusDesign = std::string(text::trim(text(data, "vpn_status_design")));
   info._updateBannerEnabled = onUnlessOff(data, "update_banner_enabled");
   info._inviteBannerEnabled = onUnlessOff(data, "invite_banner_enabled");
   info._businessBannerEnabled = onUnlessOff(data, "business_banner_enabled");
@@ -144,7 +144,7 @@ json::Json AccountInfo::toJson() const {
 bool AccountInfo::allowsGatewayCheckout() const {
   if (!_inAppCheckout) return false;
   if (storeCatalogFailed() || _checkoutReason == "current_storefront") return true;
-  const std::string country = asciiUpper(trimmed(_checkoutCountry));
+  const std::string country = text::asciiUpper(text::trim(_checkoutCountry));
   return country == "RU" || country == "IR";
 }
 

@@ -6,6 +6,7 @@
 #include "app/widgets/texts.h"
 #include "app/widgets/tv/tv_focus_ring.h"
 #include "app/widgets/upper_case.h"
+#include "lib/text/trim.h"
 #include "lib/text/utf8.h"
 #include "platform/toolkit/ui/material/buttons.h"
 #include "platform/toolkit/ui/material/icon.h"
@@ -44,14 +45,6 @@ ui::WidgetPtr pill(ui::IconData icon, ui::Color colour, std::string text) {
   });
 }
 
-// The length in bytes of the UTF-8 sequence that `lead` starts.
-std::size_t sequenceLength(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if ((lead >> 5) == 0x6) return 2;
-  if ((lead >> 4) == 0xE) return 3;
-  return 4;
-}
-
 // Stripe colours of the drawn flag, picked from the code so each country keeps its look.
 ui::Color stripe(const std::string& code, int which) {
   std::uint32_t h = 2166136261u;
@@ -71,16 +64,14 @@ ui::WidgetPtr DraxoBadge::build(ui::BuildContext&) const { return pill(AppIcons:
 
 bool ServicePlaceFlag::showsFlag() const {
   if (!props.countryCode) return false;
-  std::size_t characters = 0;
   const std::string& code = *props.countryCode;
-  for (std::size_t i = 0; i < code.size(); i += sequenceLength(static_cast<unsigned char>(code[i]))) ++characters;
-  return characters == 2 && text::isValidUtf8(code);
+  return text::isValidUtf8(code) && text::codePointCount(code) == 2;
 }
 
 std::string ServicePlaceFlag::discLetter() const {
-  const std::string name = trimmedText(props.placeName);
+  const std::string_view name = text::trim(props.placeName);
   if (name.empty() || !text::isValidUtf8(name)) return "?";
-  return upperCased(name.substr(0, sequenceLength(static_cast<unsigned char>(name[0]))));
+  return upperCased(text::firstCodePoints(name, 1));
 }
 
 ui::WidgetPtr ServicePlaceFlag::build(ui::BuildContext&) const {

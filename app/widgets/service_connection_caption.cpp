@@ -3,6 +3,7 @@
 #include "app/features/free_tier/free_vpn_error.h"
 #include "app/widgets/korvel_palette.h"
 #include "app/widgets/texts.h"
+#include "lib/text/trim.h"
 #include "platform/toolkit/ui/foundation/key.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
@@ -15,7 +16,7 @@ namespace l10n = toolkit::l10n;
 ServiceCaption serviceCaption(const ActiveService& service, const std::optional<FreeVpnCapabilities>& capabilities,
                               const l10n::Localizations& texts) {
   if (!service.isFree()) {
-    const std::string ipv4 = trimmedText(service.ipv4());
+    const std::string ipv4(text::trim(service.ipv4()));
     return {ipv4.empty() ? texts.tr("no_service_data") : ipv4, KorvelPalette::dimCaption, std::nullopt};
   }
   if (capabilities && !capabilities->ready()) {

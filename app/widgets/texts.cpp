@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "lib/text/trim.h"
 #include "platform/toolkit/ui/material/theme/colors.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/align.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/padding.h"
@@ -29,14 +30,6 @@ ui::WidgetPtr centredText(const std::string& text, ui::Color color, double size,
 }
 
 }  // namespace
-
-std::string trimmedText(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\r\n\f\v";
-  const auto first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(kSpace);
-  return std::string(text.substr(first, last - first + 1));
-}
 
 bool BodySimpleText::isErrorRed(ui::Color color) {
   static constexpr std::array kReds{ui::Colors::red,       ui::Colors::red50,          ui::Colors::red100,
@@ -85,7 +78,7 @@ ui::WidgetPtr AppBarTitleText::build(ui::BuildContext&) const {
 }
 
 std::optional<std::string> ServiceIpv6Text::shownText() const {
-  const std::string address = trimmedText(props.address.value_or(""));
+  const std::string address(text::trim(props.address.value_or("")));
   if (address.empty()) return std::nullopt;
   if (!props.prefix) return address;
   return *props.prefix + " " + address;

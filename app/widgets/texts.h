@@ -101,7 +101,4 @@ class ServiceIpv6Text final
   std::optional<std::string> shownText() const;
 };
 
-// ASCII white space removed from both ends.
-std::string trimmedText(std::string_view text);
-
 }  // namespace korvel::app

@@ -4,6 +4,7 @@
 #include "app/widgets/app_icons.h"
 #include "app/widgets/korvel_palette.h"
 #include "app/widgets/tv/tv_focus_ring.h"
+#include "lib/text/url.h"
 #include "platform/toolkit/ui/material/buttons.h"
 #include "platform/toolkit/ui/material/icon.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/container.h"
@@ -32,14 +33,10 @@ ReviewLink& reviewLink() {
 
 // An absolute https address with a host and nothing unexpected in it.
 std::optional<std::string> parseAddress(const std::string& text) {
-  constexpr std::string_view kScheme = "https://";
-  if (text.compare(0, kScheme.size(), kScheme) != 0) return std::nullopt;
-  const std::string rest = text.substr(kScheme.size());
-  const std::size_t hostEnd = rest.find_first_of("/?#");
-  const std::string host = rest.substr(0, hostEnd);
-  if (host.empty() || host.find('@') != std::string::npos) return std::nullopt;
+  const std::optional<text::Url> url = text::Url::parse(text);
+  if (!url || url->scheme() != "https" || !url->hasAuthority() || url->userInfo()) return std::nullopt;
   for (unsigned char c : text) {
-    if (c <= 0x20 || c >= 0x7F) return std::nullopt;
+    if (c >= 0x7F) return std::nullopt;
   }
   return text;
 }

@@ -9,8 +9,8 @@ enum class Level { Debug, Info, Warning, Error };
 
 std::string_view levelName(Level level);
 
-// One log line. Its text form is "[TAG] text", or the text alone when the tag is empty
-// (lines that carry their own prefix, or none).
+// One log line. Its text form is "[TAG] text", or the text alone when the tag is empty (a
+// line without a tag). The tag never goes into the text: log::write takes it apart.
 struct Line {
   Level level = Level::Info;
   std::string tag;

@@ -1,10 +1,11 @@
 #include "lib/runtime/runtime.h"
 
+#include "lib/log/log.h"
 #include "lib/time/virtual_clock.h"
 
 #include <asio/post.hpp>
 
-#include <cstdio>
+#include <string>
 #include <utility>
 
 namespace korvel::runtime {
@@ -14,9 +15,9 @@ void writeUncaught(std::exception_ptr error) {
   try {
     std::rethrow_exception(error);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "korvel runtime: uncaught exception in a task: %s\n", e.what());
+    log::error("runtime", std::string("uncaught exception in a task: ") + e.what());
   } catch (...) {
-    std::fprintf(stderr, "korvel runtime: uncaught non-standard exception in a task\n");
+    log::error("runtime", "uncaught non-standard exception in a task");
   }
 }
 }  // namespace

@@ -2,20 +2,14 @@
 
 #include "lib/crypto/base64.h"
 #include "lib/ssh/ssh_error.h"
+#include "lib/text/trim.h"
 
 namespace korvel::ssh {
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && (isSpace(text.front()) || text.front() == '\r' || text.front() == '\n')) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && (isSpace(text.back()) || text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
-  return text;
-}
+// The fields of a line are separated by spaces and tabs.
+using text::isSpaceOrTab;
 
 bool isKeyType(std::string_view word) {
   return word == kKeyTypeEd25519 || word == kKeyTypeRsa || word == kKeyTypeEcdsaP256;
@@ -26,10 +20,10 @@ runtime::Error bad(std::string why) { return sshError(SshErrorKind::badKey, "ssh
 // The next space-separated word, moving `rest` past it.
 std::string_view nextWord(std::string_view& rest) {
   std::size_t end = 0;
-  while (end < rest.size() && !isSpace(rest[end])) ++end;
+  while (end < rest.size() && !isSpaceOrTab(rest[end])) ++end;
   const std::string_view word = rest.substr(0, end);
   rest.remove_prefix(end);
-  while (!rest.empty() && isSpace(rest.front())) rest.remove_prefix(1);
+  while (!rest.empty() && isSpaceOrTab(rest.front())) rest.remove_prefix(1);
   return word;
 }
 
@@ -51,7 +45,7 @@ bool takeOptions(std::string_view& rest, std::vector<std::string>& options) {
       current += c;
       continue;
     }
-    if (isSpace(c)) break;
+    if (isSpaceOrTab(c)) break;
     if (c == '"') {
       quoted = true;
       current += c;
@@ -66,14 +60,14 @@ bool takeOptions(std::string_view& rest, std::vector<std::string>& options) {
   if (quoted || current.empty()) return false;
   options.push_back(std::move(current));
   rest.remove_prefix(i);
-  while (!rest.empty() && isSpace(rest.front())) rest.remove_prefix(1);
+  while (!rest.empty() && isSpaceOrTab(rest.front())) rest.remove_prefix(1);
   return true;
 }
 
 }  // namespace
 
 runtime::Result<AuthorizedKey> parseAuthorizedKey(std::string_view line) {
-  std::string_view rest = trim(line);
+  std::string_view rest = text::trim(line);
   if (rest.empty() || rest.front() == '#') return bad("no key on the line");
   AuthorizedKey entry;
   std::string_view probe = rest;
@@ -101,7 +95,7 @@ runtime::Result<std::vector<AuthorizedKey>> parseAuthorizedKeys(std::string_view
     const std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     ++number;
-    const std::string_view trimmed = trim(line);
+    const std::string_view trimmed = text::trim(line);
     if (trimmed.empty() || trimmed.front() == '#') continue;
     auto key = parseAuthorizedKey(trimmed);
     if (!key) return key.error().wrap("line " + std::to_string(number));

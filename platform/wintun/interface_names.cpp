@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "lib/text/ascii_case.h"
+
 namespace korvel::platform::wintun {
 
 namespace {
@@ -47,7 +49,7 @@ std::string linuxInterfaceName(std::string_view adapterName) {
   bool lastDash = false;
   for (unsigned char c : adapterName) {
     if (allowedByte(c)) {
-      out += static_cast<char>(std::tolower(c));
+      out += text::asciiLower(static_cast<char>(c));
       lastDash = c == '-';
     } else if (!lastDash) {
       out += '-';

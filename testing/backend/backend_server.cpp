@@ -20,6 +20,8 @@
 #include <thread>
 
 #include "lib/json/reader.h"
+#include "lib/json/writer.h"
+#include "lib/text/ascii_case.h"
 #include "testing/backend/free_vpn_backend.h"
 #include "testing/backend/json_input.h"
 #include "testing/backend/service_configurations.h"
@@ -32,12 +34,6 @@ namespace {
 // The connection the calling server thread is serving: set in the TLS handshake, read by a
 // handler that must cut the connection. The server serves one connection per thread.
 thread_local int tlConnectionFd = -1;
-
-bool sameName(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 std::string compact(const json::Json& value) { return compactJson(value); }
 
@@ -102,7 +98,7 @@ EVP_PKEY* readKey(const std::string& pem) {
 
 std::string ReceivedRequest::header(const std::string& name) const {
   for (const auto& [n, v] : headers) {
-    if (sameName(n, name)) return v;
+    if (text::equalsIgnoringAsciiCase(n, name)) return v;
   }
   return "";
 }

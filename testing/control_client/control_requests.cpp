@@ -5,16 +5,11 @@
 #include "lib/json/json.h"
 #include "lib/json/reader.h"
 #include "lib/json/writer.h"
+#include "lib/text/trim.h"
 
 namespace korvel::testing {
 
 namespace {
-
-std::string trim(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-  return std::string(text);
-}
 
 // The text form the app gives an id: a JSON text as it is, null as empty, others as JSON.
 std::string idText(const json::Json& id) {
@@ -39,7 +34,7 @@ bool isMethodName(std::string_view word) {
 }  // namespace
 
 std::optional<ControlRequest> makeControlRequest(std::string_view raw, int sequence, std::string& failure) {
-  const std::string text = trim(raw);
+  const std::string text(text::trim(raw));
   const std::string fresh = std::to_string(sequence);
   if (!text.empty() && (text.front() == '{' || text.front() == '[')) {
     json::Result<json::Json> parsed = json::parse(text);
@@ -64,7 +59,7 @@ std::optional<ControlRequest> makeControlRequest(std::string_view raw, int seque
   request["id"] = fresh;
   request["method"] = method;
   if (space != std::string::npos) {
-    json::Result<json::Json> params = json::parse(trim(text.substr(space + 1)));
+    json::Result<json::Json> params = json::parse(text::trim(std::string_view(text).substr(space + 1)));
     if (!params.ok() || !params.value().is_object()) {
       failure = "the params of " + method + " must be a JSON object";
       return std::nullopt;

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/text/trim.h"
 #include "testing/control_client/control_client.h"
 #include "testing/control_client/control_methods.h"
 #include "testing/control_client/control_requests.h"
@@ -134,7 +135,7 @@ int main(int argc, char** argv) {
   for (std::size_t next = 0;; ++next) {
     if (fromStdin) {
       if (!std::getline(std::cin, text)) break;
-      if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
+      if (korvel::text::isBlank(text)) continue;  // blank as the request reader trims
     } else {
       if (next >= texts.size()) break;
       text = texts[next];

@@ -1,14 +1,15 @@
 #include "app/services/account/device_links.h"
 
-#include <cctype>
 #include <exception>
 
-#include "app/services/local_stores/store_text.h"
 #include "app/services/preferences/preferences.h"
 #include "app/services/site/site_endpoint.h"
 #include "app/services/site/site_host_settings.h"
-#include "app/services/site/web_url.h"
 #include "lib/log/log.h"
+#include "lib/text/ascii_case.h"
+#include "lib/text/percent_encoding.h"
+#include "lib/text/trim.h"
+#include "lib/text/url.h"
 #include "lib/time/system_clock.h"
 #include "platform/toolkit/async/exceptions.h"
 #include "platform/toolkit/async/task.h"
@@ -36,30 +37,6 @@ bool hasCodeShape(std::string_view code) {
   return true;
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// A form-encoded query component: "+" is a blank, "%XX" a byte; a broken escape stays.
-std::string decodeComponent(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '+') {
-      out += ' ';
-    } else if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 std::optional<std::string> queryValue(const std::optional<std::string>& query, std::string_view name) {
   if (!query) return std::nullopt;
   std::string_view rest = *query;
@@ -67,8 +44,8 @@ std::optional<std::string> queryValue(const std::optional<std::string>& query, s
     const auto cut = rest.find('&');
     const std::string_view pair = rest.substr(0, cut);
     const auto eq = pair.find('=');
-    if (decodeComponent(pair.substr(0, eq)) == name) {
-      return eq == std::string_view::npos ? std::string() : decodeComponent(pair.substr(eq + 1));
+    if (text::formDecode(pair.substr(0, eq)) == name) {
+      return eq == std::string_view::npos ? std::string() : text::formDecode(pair.substr(eq + 1));
     }
     if (cut == std::string_view::npos) break;
     rest.remove_prefix(cut + 1);
@@ -89,7 +66,7 @@ std::vector<std::string> segments(std::string_view path) {
 }
 
 bool isOwnWebHost(const std::string& host) {
-  const std::string own = local_stores::asciiLower(SiteHostSettings{}.primaryDomain);
+  const std::string own = text::asciiLower(SiteHostSettings{}.primaryDomain);
   return host == own || host == "www." + own || SiteEndpoint::isOwnedWebsiteHost(host);
 }
 
@@ -164,8 +141,8 @@ std::optional<std::string> DeviceLinks::_valid(std::optional<std::string_view> t
   if (!text) return std::nullopt;
   std::string code;
   for (char c : *text) {
-    if (std::isspace(static_cast<unsigned char>(c))) continue;
-    code += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (text::isAsciiSpace(c)) continue;
+    code += text::asciiUpper(c);
   }
   if (code.size() == 8 && code.find('-') == std::string::npos) code.insert(4, "-");
   if (!hasCodeShape(code)) return std::nullopt;
@@ -174,12 +151,13 @@ std::optional<std::string> DeviceLinks::_valid(std::optional<std::string_view> t
 
 std::optional<std::string> DeviceLinks::codeFromText(std::optional<std::string_view> text) {
   if (!text) return std::nullopt;
-  const std::string trimmed = local_stores::trimmed(*text);
+  const std::string trimmed(text::trim(*text));
   if (trimmed.empty() || trimmed.size() > kLongestText) return std::nullopt;
-  std::optional<WebUrl> url = WebUrl::parse(trimmed);
+  const std::optional<text::Url> url = text::Url::parse(trimmed);
   if (!url) return _valid(trimmed);
-  const bool web = (url->scheme() == "https" || url->scheme() == "http") && isOwnWebHost(url->host());
-  const bool app = url->scheme() == "korvelvpn" && url->host() == "link";
+  const std::string& scheme = url->schemeLower();
+  const bool web = (scheme == "https" || scheme == "http") && isOwnWebHost(url->hostLower());
+  const bool app = scheme == "korvelvpn" && url->hostLower() == "link";
   if (!web && !app) return std::nullopt;
   const std::vector<std::string> parts = segments(url->path());
   if (web && (parts.size() != 1 || parts[0] != "link")) return std::nullopt;

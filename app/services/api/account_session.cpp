@@ -2,6 +2,7 @@
 
 #include "app/services/api/api_reply.h"
 #include "app/services/local_stores/store_text.h"
+#include "lib/text/trim.h"
 #include "lib/time/iso8601.h"
 
 namespace korvel::app {
@@ -17,7 +18,7 @@ const json::Json* member(const json::Json& object, const char* key) {
 std::optional<std::string> text(const json::Json& object, const char* key) {
   const json::Json* value = member(object, key);
   if (!value || value->is_null()) return std::nullopt;
-  std::string out = local_stores::trimmed(local_stores::textForm(*value));
+  std::string out(text::trim(local_stores::textForm(*value)));
   if (out.empty()) return std::nullopt;
   return out;
 }
@@ -31,7 +32,7 @@ std::int64_t idOf(const json::Json& object) {
 std::optional<time::MicroTime> timeOf(const json::Json& object, const char* key) {
   const json::Json* value = member(object, key);
   if (!value || !value->is_string()) return std::nullopt;
-  return time::parseIso8601(local_stores::trimmed(value->get<std::string>()));
+  return time::parseIso8601(std::string(text::trim(value->get<std::string>())));
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "app/services/call_results/account_request_guards.h"
 #include "app/services/call_results/server_decision.h"
 #include "lib/json/reader.h"
+#include "lib/text/ascii_case.h"
+#include "lib/text/url.h"
 #include "platform/toolkit/async/executor.h"
 #include "platform/toolkit/async/timeout.h"
 #include "platform/toolkit/http/http_client.h"
@@ -22,18 +24,10 @@ using FailureCause = http::FailureCause;
 
 namespace {
 
-bool endsWith(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
-std::string_view pathOf(std::string_view url) {
-  const std::size_t cut = url.find_first_of("?#");
-  return cut == std::string_view::npos ? url : url.substr(0, cut);
-}
-
-std::string upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-  return text;
+// The URL's path; "" for text that is no URL.
+std::string pathOf(std::string_view url) {
+  const std::optional<text::Url> parsed = text::Url::parseReference(url);
+  return parsed ? parsed->path() : std::string();
 }
 
 http::HttpException superseded(const http::RequestOptionsPtr& options) {
@@ -55,8 +49,8 @@ bool waitsForRefresh(const http::RequestOptions& options) {
   if (http::extraFlag(options.extra, kAnonymousCatalogMark)) return false;
   if (!_sentAuthorization(options)) return false;
   const std::string url = options.url();
-  const std::string_view path = pathOf(url);
-  return !endsWith(path, "/refresh-token") && !endsWith(path, "/logout");
+  const std::string path = pathOf(url);
+  return !path.ends_with("/refresh-token") && !path.ends_with("/logout");
 }
 
 void observeDate(const http::Headers& headers) {
@@ -68,7 +62,7 @@ void observeDate(const http::Headers& headers) {
 // A fresh GET answer teaches the speed tests the server's clock.
 void observeSpeedClock(const http::Response& response) {
   const http::RequestOptionsPtr& options = response.request;
-  if (!options || upper(options->method) != "GET") return;
+  if (!options || text::asciiUpper(options->method) != "GET") return;
   const auto* startedAt = http::extraValue<time::MonoTime>(options->extra, kSpeedClockMark);
   toolkit::async::Executor* executor = toolkit::async::Executor::current();
   if (startedAt == nullptr || executor == nullptr) return;
@@ -172,8 +166,8 @@ bool _issuedRefreshSuccessIsCurrent(const http::Response& response) {
   const auto* guard = http::extraValue<std::function<bool()>>(options.extra, kRefreshSuccessOwnerGuardMark);
   if (guard == nullptr || !*guard || !(*guard)()) return false;
   if (!_inboxRequestIsCurrent(options)) return false;
-  if (upper(options.method) != "POST") return false;
-  if (!endsWith(pathOf(options.url()), "/refresh-token")) return false;
+  if (text::asciiUpper(options.method) != "POST") return false;
+  if (!pathOf(options.url()).ends_with("/refresh-token")) return false;
   if (response.statusCode != 200) return false;
   json::Json body = response.data;
   if (!response.decodedAsJson && body.is_string()) {
@@ -275,7 +269,7 @@ Task<http::ErrorAction> ApiClientSteps::onError(http::HttpException error, http:
       finish(error);
       co_return http::ErrorAction::next(std::move(error));
     }
-    const std::string method = upper(options->method);
+    const std::string method = text::asciiUpper(options->method);
     const bool replayable = method == "GET" || method == "HEAD" || method == "OPTIONS" ||
                             http::extraFlag(options->extra, kIdempotentRetryMark) || _neverReachedServer(error);
     if (!replayable) {

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "app/services/local_stores/store_text.h"
+#include "lib/text/trim.h"
 
 namespace korvel::app::api_reply {
 
@@ -37,7 +38,7 @@ std::optional<long long> integerOf(const json::Json& value) {
     return value.get<long long>();
   }
   if (!value.is_string()) return std::nullopt;
-  const std::string text = local_stores::trimmed(value.get<std::string>());
+  const std::string text(text::trim(value.get<std::string>()));
   long long n = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
   if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "lib/log/log.h"
+#include "lib/text/trim.h"
 #include "platform/toolkit/async/exceptions.h"
 #include "platform/toolkit/async/task.h"
 
@@ -36,7 +37,7 @@ toolkit::async::Task<> loadTask() {
   if (failure) {
     s.version.clear();
     s.installKind.clear();
-    log::debug("", "[ClientIdentity] unavailable: " + toolkit::async::describe(failure));
+    log::debug("ClientIdentity", "unavailable: " + toolkit::async::describe(failure));
   }
 }
 
@@ -68,11 +69,8 @@ std::string ClientIdentity::deviceLabelFor(std::string_view platform, std::optio
     for (char c : *deviceName) {
       if (c >= ' ' && c <= '~') printable.push_back(c);
     }
-    const std::size_t first = printable.find_first_not_of(' ');
-    if (first != std::string::npos) {
-      const std::size_t last = printable.find_last_not_of(' ');
-      label += " - " + printable.substr(first, last - first + 1);
-    }
+    const std::string_view trimmed = text::trim(printable);
+    if (!trimmed.empty()) label += " - " + std::string(trimmed);
   }
   if (label.size() > kMaxDeviceLabel) label.resize(kMaxDeviceLabel);
   return label;

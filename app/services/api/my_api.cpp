@@ -9,6 +9,7 @@
 #include "app/services/api_base/api_endpoint.h"
 #include "lib/crypto/base64.h"
 #include "lib/json/reader.h"
+#include "lib/text/trim.h"
 #include "lib/text/utf8.h"
 #include "lib/time/system_clock.h"
 #include "platform/toolkit/async/task.h"
@@ -90,7 +91,7 @@ Task<DataOrFailure<>> healthTask() {
     // The body is outside text of any size: the message (and the start-up log line that
     // carries it) keeps its first bytes only.
     co_return DataOrFailure<>::failure(MyAPI::tr("unexpected_response") + " " +
-                                       std::string(text::utf8Prefix(response.body, MyAPI::kAnswerTextShown)));
+                                       std::string(text::utf8PrefixWithin(response.body, MyAPI::kAnswerTextShown)));
   } catch (...) {
     failure = std::current_exception();
   }
@@ -113,10 +114,9 @@ Task<http::Headers> deviceIdTask() {
   } catch (...) {
     co_return headers;
   }
-  const std::size_t first = id.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) co_return headers;
-  const std::size_t last = id.find_last_not_of(" \t\r\n");
-  headers.set("X-Device-ID", id.substr(first, last - first + 1));
+  const std::string_view trimmed = text::trim(id);
+  if (trimmed.empty()) co_return headers;
+  headers.set("X-Device-ID", std::string(trimmed));
   co_return headers;
 }
 

@@ -117,7 +117,7 @@ Task<bool> adoptTask(std::string access, std::optional<std::string> refresh, Aut
   if (refresh && refresh->empty()) refresh.reset();
   SessionStore* store = MyAPI::hooks().session;
   if (!store) {
-    log::debug("", "[SESSION] sign-in not committed: no session store");
+    log::debug("SESSION", "sign-in not committed: no session store");
     co_return false;
   }
   const json::Json claims = MyAPI::_tokenClaims(access);
@@ -143,7 +143,7 @@ Task<bool> adoptTask(std::string access, std::optional<std::string> refresh, Aut
     Future<bool> committing = store->commitSession(std::move(commit));
     committed = co_await committing;
   } catch (...) {
-    log::debug("", "[SESSION] sign-in not committed: " + toolkit::async::describe(std::current_exception()));
+    log::debug("SESSION", "sign-in not committed: " + toolkit::async::describe(std::current_exception()));
     co_return false;
   }
   if (!committed || !attempt.isCurrent()) co_return false;

@@ -120,7 +120,7 @@ Task<DataOrFailure<>> tearDown(std::shared_ptr<const CapturedSession> session, s
   try {
     co_await deleteStoredSession(session);
   } catch (...) {
-    log::debug("", "[SESSION] stored session not deleted: " + toolkit::async::describe(std::current_exception()));
+    log::debug("SESSION", "stored session not deleted: " + toolkit::async::describe(std::current_exception()));
     co_return superseded();
   }
   co_return DataOrFailure<>();
@@ -272,7 +272,7 @@ Task<DataOrFailure<>> deleteAccountTask(std::optional<std::string> password, std
   try {
     co_await deleteStoredSession(session);
   } catch (...) {
-    log::debug("", "[SESSION] stored session not deleted: " + toolkit::async::describe(std::current_exception()));
+    log::debug("SESSION", "stored session not deleted: " + toolkit::async::describe(std::current_exception()));
   }
   co_return DataOrFailure<>();
 }

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "app/services/local_stores/store_text.h"
+#include "lib/text/trim.h"
 
 namespace korvel::app {
 
@@ -12,7 +12,7 @@ std::optional<std::string> refreshTokenCookie(const toolkit::http::Headers& head
     std::string_view rest = value;
     while (true) {
       const auto cut = rest.find(';');
-      const std::string cookie = local_stores::trimmed(rest.substr(0, cut));
+      const std::string cookie(text::trim(rest.substr(0, cut)));
       if (cookie.rfind(kName, 0) == 0 && cookie.size() > kName.size()) return cookie.substr(kName.size());
       if (cut == std::string_view::npos) break;
       rest.remove_prefix(cut + 1);

@@ -5,6 +5,7 @@
 
 #include "app/services/api/my_api.h"
 #include "lib/json/reader.h"
+#include "lib/text/ascii_case.h"
 #include "platform/toolkit/async/exceptions.h"
 
 namespace korvel::app {
@@ -89,8 +90,7 @@ std::string MyAPI::_formatErrorMessage(std::string_view text) {
     return tr("connection_error_check_internet");
   }
   if (text.size() <= kLongestShownText) return std::string(text);
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string lower = text::asciiLower(text);
   if (lower.find("timeout") != std::string::npos) return tr("connection_timeout_please_try_again");
   if (containsAny(lower, {"connection", "network"})) return tr("connection_error_check_internet");
   return tr("unknown_error_2");

@@ -1,29 +1,32 @@
 #include "app/services/api_base/api_bases.h"
 
 #include <algorithm>
-#include <charconv>
+
+#include "lib/text/url.h"
 
 namespace korvel::app {
 namespace {
 
 constexpr std::string_view kRegionalLabels[] = {"ru", "ru1", "ru2", "ru3"};
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  return out;
-}
-
 std::string base(std::string_view host, std::string_view path) {
   if (host.empty()) return {};
   return trimBase("https://" + std::string(host) + std::string(path));
 }
 
-int defaultPort(std::string_view scheme) {
-  if (scheme == "https") return 443;
-  if (scheme == "http") return 80;
-  return 0;
+// A URL the base arithmetic can work with: one with a host.
+std::optional<text::Url> withHost(std::string_view url) {
+  std::optional<text::Url> parsed = text::Url::parse(url);
+  if (!parsed || !parsed->hasAuthority()) return std::nullopt;
+  return parsed;
+}
+
+// "?query#fragment" as written, or "".
+std::string tailOf(const text::Url& url) {
+  std::string tail;
+  if (url.query()) tail += "?" + *url.query();
+  if (url.fragment()) tail += "#" + *url.fragment();
+  return tail;
 }
 
 }  // namespace
@@ -55,78 +58,46 @@ std::vector<std::string> BuiltInBases::all() const {
   return out;
 }
 
-std::optional<UrlParts> UrlParts::parse(std::string_view url) {
-  const std::size_t schemeEnd = url.find("://");
-  if (schemeEnd == std::string_view::npos || schemeEnd == 0) return std::nullopt;
-  UrlParts parts;
-  parts.scheme = lower(url.substr(0, schemeEnd));
-  std::string_view rest = url.substr(schemeEnd + 3);
-  const std::size_t authorityEnd = rest.find_first_of("/?#");
-  std::string_view authority = rest.substr(0, authorityEnd);
-  rest = authorityEnd == std::string_view::npos ? std::string_view() : rest.substr(authorityEnd);
-  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
-    parts.hasUserInfo = true;
-    authority = authority.substr(at + 1);
-  }
-  std::string_view host = authority;
-  parts.port = defaultPort(parts.scheme);
-  const std::size_t bracket = authority.rfind(']');
-  const std::size_t colon = authority.rfind(':');
-  if (colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket)) {
-    host = authority.substr(0, colon);
-    const std::string_view digits = authority.substr(colon + 1);
-    if (!digits.empty()) {
-      int port = 0;
-      const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
-      if (error != std::errc() || end != digits.data() + digits.size() || port < 0 || port > 65535) {
-        return std::nullopt;
-      }
-      parts.port = port;
-    }
-  }
-  if (host.empty()) return std::nullopt;
-  parts.host = lower(host);
-  const std::size_t tailStart = rest.find_first_of("?#");
-  parts.path = std::string(rest.substr(0, tailStart));
-  if (tailStart != std::string_view::npos) parts.tail = std::string(rest.substr(tailStart));
-  return parts;
-}
-
 std::string trimBase(std::string_view base) {
   while (!base.empty() && base.back() == '/') base.remove_suffix(1);
   return std::string(base);
 }
 
 std::optional<std::string> matchingBase(std::string_view url, const std::vector<std::string>& known) {
-  const std::optional<UrlParts> target = UrlParts::parse(url);
-  if (!target || target->hasUserInfo) return std::nullopt;
+  const std::optional<text::Url> target = withHost(url);
+  if (!target || target->userInfo()) return std::nullopt;
+  const std::string& path = target->path();
   for (const std::string& candidate : known) {
-    const std::optional<UrlParts> b = UrlParts::parse(candidate);
-    if (!b || b->scheme != target->scheme || b->host != target->host || b->port != target->port) continue;
-    if (target->path == b->path) return candidate;
-    if (target->path.size() > b->path.size() && target->path.compare(0, b->path.size(), b->path) == 0 &&
-        target->path[b->path.size()] == '/') {
-      return candidate;
+    const std::optional<text::Url> b = withHost(candidate);
+    if (!b || b->schemeLower() != target->schemeLower() || b->hostLower() != target->hostLower() ||
+        b->effectivePort() != target->effectivePort()) {
+      continue;
     }
+    const std::string& basePath = b->path();
+    if (path == basePath) return candidate;
+    if (path.size() > basePath.size() && path.starts_with(basePath) && path[basePath.size()] == '/') return candidate;
   }
   return std::nullopt;
 }
 
 std::string replaceBase(std::string_view url, std::string_view from, std::string_view to) {
-  const std::optional<UrlParts> source = UrlParts::parse(url);
-  const std::optional<UrlParts> fromParts = UrlParts::parse(from);
-  const std::optional<UrlParts> toParts = UrlParts::parse(to);
+  const std::optional<text::Url> source = withHost(url);
+  const std::optional<text::Url> fromParts = withHost(from);
+  const std::optional<text::Url> toParts = withHost(to);
   if (!source || !fromParts || !toParts) return std::string(url);
-  const std::string rest =
-      source->path.size() >= fromParts->path.size() ? source->path.substr(fromParts->path.size()) : std::string();
-  std::string out = toParts->scheme + "://" + toParts->host;
-  if (toParts->port != defaultPort(toParts->scheme)) out += ":" + std::to_string(toParts->port);
-  return out + toParts->path + rest + source->tail;
+  const std::string& path = source->path();
+  const std::size_t fromLength = fromParts->path().size();
+  const std::string rest = path.size() >= fromLength ? path.substr(fromLength) : std::string();
+  std::string out = toParts->schemeLower() + "://" + toParts->hostLower();
+  if (toParts->effectivePort() != text::Url::defaultPort(toParts->schemeLower())) {
+    out += ":" + std::to_string(toParts->effectivePort());
+  }
+  return out + toParts->path() + rest + tailOf(*source);
 }
 
 std::string hostOf(std::string_view url) {
-  const std::optional<UrlParts> parts = UrlParts::parse(url);
-  return parts ? parts->host : std::string();
+  const std::optional<text::Url> parts = withHost(url);
+  return parts ? parts->hostLower() : std::string();
 }
 
 void appendUnique(std::vector<std::string>& list, const std::vector<std::string>& more) {

@@ -30,18 +30,6 @@ struct BuiltInBases {
   std::vector<std::string> all() const;
 };
 
-// The parts of an absolute URL the base arithmetic looks at.
-struct UrlParts {
-  std::string scheme;  // lower case
-  std::string host;    // lower case
-  int port = 0;        // the scheme's default when none is written
-  bool hasUserInfo = false;
-  std::string path;    // "" when none
-  std::string tail;    // "?query#fragment" as written, or ""
-
-  static std::optional<UrlParts> parse(std::string_view url);
-};
-
 // The base with its trailing "/" characters removed.
 std::string trimBase(std::string_view base);
 

@@ -20,7 +20,7 @@ using json::Json;
 using toolkit::async::Future;
 using toolkit::async::Task;
 
-void logCache(const std::string& text) { log::debug("", "\u26A0\uFE0F [CACHE] " + text); }
+void logCache(const std::string& text) { log::debug("CACHE", "\u26A0\uFE0F " + text); }
 
 // Lets other work on the event loop run before going on.
 Future<void> yieldOnce() { return toolkit::async::delay(std::chrono::milliseconds(0)); }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "lib/text/ascii_case.h"
+
 namespace korvel::app {
 namespace {
 
@@ -18,8 +20,8 @@ bool empty(const json::Json& value) {
          ((value.is_object() || value.is_array()) && value.empty());
 }
 
-bool isCredentialName(std::string key) {
-  std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+bool isCredentialName(std::string_view name) {
+  const std::string key = text::asciiLower(name);
   const std::string_view k(key);
   return std::find(kCredentialNames.begin(), kCredentialNames.end(), k) != kCredentialNames.end() ||
          k.find("private") != std::string_view::npos || k.find("secret") != std::string_view::npos ||

@@ -2,6 +2,7 @@
 
 #include "app/services/call_results/account_request_guards.h"
 #include "app/services/call_results/account_request_superseded.h"
+#include "lib/text/percent_encoding.h"
 #include "platform/toolkit/http/http_exception.h"
 
 namespace korvel::app {
@@ -26,7 +27,7 @@ std::string withQuery(std::string path, const std::vector<std::pair<std::string,
   char separator = path.find('?') == std::string::npos ? '?' : '&';
   for (const auto& [name, value] : query) {
     path += separator;
-    path += encodeUrlComponent(name) + "=" + encodeUrlComponent(value);
+    path += text::percentEncodeComponent(name) + "=" + text::percentEncodeComponent(value);
     separator = '&';
   }
   return path;

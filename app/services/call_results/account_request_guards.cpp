@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "lib/text/percent_encoding.h"
+
 namespace korvel::app {
 
 namespace {
@@ -33,7 +35,7 @@ bool fixedAuthorizationMatches(const RequestOptions& options, const std::any& ma
   if (options.method != "POST") return false;
   const std::string url = options.url();
   const std::string_view path = pathPart(url);
-  const std::string prefix = "/services/" + encodeUrlComponent(authorization.serviceId()) + "/draxo/";
+  const std::string prefix = "/services/" + text::percentEncodeComponent(authorization.serviceId()) + "/draxo/";
   if (!endsWith(path, prefix + "challenge") && !endsWith(path, prefix + "enroll")) return false;
   const std::string* value = nullptr;
   int count = 0;
@@ -54,25 +56,6 @@ bool _accountRequestIsCurrent(const RequestOptions& options) {
   if (fixed != options.extra.end() && !fixedAuthorizationMatches(options, fixed->second)) return false;
   if (!_inboxRequestIsCurrent(options)) return false;
   return markTest(options, kAccountOwnerGuardMark, true);
-}
-
-std::string encodeUrlComponent(const std::string& text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                            (byte >= '0' && byte <= '9') || std::string_view("-_.!~*'()").find(c) != std::string_view::npos;
-    if (unreserved) {
-      out += c;
-    } else {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0x0F];
-    }
-  }
-  return out;
 }
 
 }  // namespace korvel::app

@@ -25,8 +25,4 @@ bool _inboxRequestIsCurrent(const toolkit::http::RequestOptions& options);
 // else true (requests without an account pass).
 bool _accountRequestIsCurrent(const toolkit::http::RequestOptions& options);
 
-// A URL component as the backend's paths carry it: everything but A-Z a-z 0-9 - _ . ! ~ * ' ( )
-// percent-encoded from its UTF-8 bytes.
-std::string encodeUrlComponent(const std::string& text);
-
 }  // namespace korvel::app

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "lib/text/utf8.h"
+
 namespace korvel::app {
 
 namespace {
@@ -14,12 +16,6 @@ HandledFailureHooks& hooks() {
 constexpr std::size_t kCodeLimit = 100;
 constexpr std::size_t kStackLimit = 4000;
 
-// The start of the UTF-8 character that holds byte `at` (or `at` when it starts one).
-std::size_t characterStart(const std::string& text, std::size_t at) {
-  while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
-  return at;
-}
-
 }  // namespace
 
 HandledFailureHooks setHandledFailureHooks(HandledFailureHooks next) {
@@ -29,7 +25,8 @@ HandledFailureHooks setHandledFailureHooks(HandledFailureHooks next) {
 const HandledFailureHooks& handledFailureHooks() { return hooks(); }
 
 std::string diagnosticText(const std::string& text, std::size_t limit) {
-  std::string safe = text.size() > limit ? text.substr(0, characterStart(text, limit)) : text;
+  // Cut by bytes, never inside a UTF-8 character.
+  std::string safe(text::utf8PrefixWithin(text, limit));
   for (char& c : safe) {
     const auto byte = static_cast<unsigned char>(c);
     if ((byte < 0x20 && c != '\t' && c != '\n') || byte == 0x7F) c = ' ';

@@ -3,6 +3,9 @@
 #include <array>
 
 #include "lib/json/reader.h"
+#include "lib/text/ascii_case.h"
+#include "lib/text/trim.h"
+#include "lib/text/utf8.h"
 #include "platform/toolkit/http/http_exception.h"
 
 namespace korvel::app {
@@ -13,33 +16,14 @@ constexpr std::size_t kReasonLimit = 64;
 constexpr std::array<const char*, 3> kReasonFields = {"error_code", "reason", "reason_code"};
 constexpr std::array<const char*, 3> kDecisionReasons = {"revoked", "inactive", "not_found"};
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string trimmedLower(const std::string& text) {
-  std::size_t begin = 0, end = text.size();
-  while (begin < end && isBlank(text[begin])) ++begin;
-  while (end > begin && isBlank(text[end - 1])) --end;
-  std::string out = text.substr(begin, end - begin);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-// Characters as the backend counts them: code points of the UTF-8 text.
-std::size_t characterCount(const std::string& text) {
-  std::size_t count = 0;
-  for (char c : text)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
-  return count;
-}
-
 std::optional<std::string> reasonIn(const json::Json& object) {
   for (const char* field : kReasonFields) {
     auto it = object.find(field);
     if (it == object.end() || !it->is_string()) continue;
     const auto& value = it->get_ref<const std::string&>();
-    if (value.empty() || characterCount(value) > kReasonLimit) continue;
-    return trimmedLower(value);
+    // Characters as the backend counts them: code points.
+    if (value.empty() || text::codePointCount(value) > kReasonLimit) continue;
+    return text::asciiLower(text::trim(value));
   }
   return std::nullopt;
 }

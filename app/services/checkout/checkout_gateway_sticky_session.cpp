@@ -1,12 +1,13 @@
 #include "app/services/checkout/checkout_gateway_sticky_session.h"
 
-#include "app/services/local_stores/store_text.h"
+#include "lib/text/ascii_case.h"
+#include "lib/text/trim.h"
 
 namespace korvel::app {
 
 namespace {
 
-std::string countryCode(const std::string& text) { return local_stores::asciiUpper(local_stores::trimmed(text)); }
+std::string countryCode(const std::string& text) { return text::asciiUpper(text::trim(text)); }
 
 }  // namespace
 
@@ -17,7 +18,7 @@ CheckoutGatewayStickySession& CheckoutGatewayStickySession::instance() {
 
 void CheckoutGatewayStickySession::recordServerConfirmation(int accountRevision, const std::string& checkoutCountry,
                                                             const std::string& clientId) {
-  const std::string id = local_stores::trimmed(clientId);
+  const std::string id(text::trim(clientId));
   const bool repeat =
       _revision == accountRevision && (id.empty() || _clientId.empty() || id == _clientId);
   _revision = accountRevision;
@@ -29,7 +30,7 @@ void CheckoutGatewayStickySession::recordServerConfirmation(int accountRevision,
 
 bool CheckoutGatewayStickySession::hasConfirmationFor(int accountRevision, const std::string& clientId) const {
   if (_revision != accountRevision) return false;
-  const std::string id = local_stores::trimmed(clientId);
+  const std::string id(text::trim(clientId));
   return id.empty() || _clientId.empty() || id == _clientId;
 }
 

@@ -1,6 +1,6 @@
 #include "app/services/checkout/checkout_open_policy.h"
 
-#include "app/services/local_stores/store_text.h"
+#include "lib/text/trim.h"
 
 namespace korvel::app {
 
@@ -10,7 +10,7 @@ CheckoutOpenPolicy& CheckoutOpenPolicy::instance() {
 }
 
 std::map<std::string, std::string> CheckoutOpenPolicy::abProps() const {
-  std::string value = local_stores::trimmed(_checkoutAb);
+  std::string value(text::trim(_checkoutAb));
   if (value.empty()) return {};
   return {{"checkout_ab", std::move(value)}};
 }

@@ -18,6 +18,8 @@
 #include "app/services/protocols/vpn_protocol_factory.h"
 #include "lib/crypto/base64.h"
 #include "lib/crypto/bytes.h"
+#include "lib/text/ascii_case.h"
+#include "lib/text/trim.h"
 
 namespace korvel::app {
 
@@ -69,13 +71,6 @@ std::optional<VPNProtocolType> kindOfBackendName(std::string_view name) {
     if (backendName(type) == name) return type;
   }
   return std::nullopt;
-}
-
-std::string lowerAscii(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
-  return out;
 }
 
 std::optional<std::string> nonEmpty(const std::string& text) {
@@ -145,7 +140,7 @@ AppCliControlBackend::~AppCliControlBackend() {
 // ---- names and choices
 
 std::string AppCliControlBackend::_serviceName(const ActiveService& service) {
-  std::string label = cliTrim(service.locationLabel());
+  std::string label(text::trim(service.locationLabel()));
   return label.empty() ? "service " + service.id() : label;
 }
 
@@ -172,11 +167,11 @@ ActiveServicePtr AppCliControlBackend::_pickService(const ActiveServiceList& ser
   for (const ActiveServicePtr& service : services) {
     if (service->id() == *asked) return service;
   }
-  const std::string needle = lowerAscii(*asked);
+  const std::string needle = text::asciiLower(*asked);
   ActiveServiceList matches;
   for (const ActiveServicePtr& service : services) {
-    if (lowerAscii(_serviceName(*service)).find(needle) != std::string::npos ||
-        lowerAscii(service->locationLabel()).find(needle) != std::string::npos) {
+    if (text::asciiLower(_serviceName(*service)).find(needle) != std::string::npos ||
+        text::asciiLower(service->locationLabel()).find(needle) != std::string::npos) {
       matches.push_back(service);
     }
   }

@@ -11,6 +11,7 @@
 #include "app/services/control/wire/cli_response.h"
 #include "app/services/protocols/draxo_canary.h"
 #include "lib/log/log.h"
+#include "lib/text/ascii_case.h"
 #include "platform/toolkit/async/exceptions.h"
 
 namespace korvel::app {
@@ -54,12 +55,6 @@ constexpr std::array<Refusal, 9> kRefusals{{
      "the app keeps no log the control channel can serve, and it never records what comes over this channel -- "
      "requests carry tokens and whole VPN profiles"},
 }};
-
-std::string lowerAscii(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
-  return text;
-}
 
 json::Json versionData(const std::string& version) {
   json::Json data = json::Json::object();
@@ -288,7 +283,9 @@ CliConnectRequest CliControlRouter::_readConnectParams(const CliRequest& request
   }
   if (std::optional<std::string> mode = request.optionalString("draxo_mode")) {
     out.draxoMode = DraxoCanary::modeFromCli(*mode);
-    if (!out.draxoMode) throw CliError("bad_request", "unknown DRAXO mode \"" + lowerAscii(*mode) + "\" (auto, d1, d2)");
+    if (!out.draxoMode) {
+      throw CliError("bad_request", "unknown DRAXO mode \"" + text::asciiLower(*mode) + "\" (auto, d1, d2)");
+    }
   }
   out.service = request.optionalString("service");
   out.protocol = request.optionalString("protocol");

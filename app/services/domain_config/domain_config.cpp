@@ -9,6 +9,7 @@
 #include "app/services/preferences/preferences.h"
 #include "lib/json/reader.h"
 #include "lib/json/writer.h"
+#include "lib/text/utf16.h"
 #include "platform/toolkit/http/http_client.h"
 
 namespace korvel::app {
@@ -54,15 +55,6 @@ Future<void> finished() {
   return done.future();
 }
 
-// UTF-16 code units of a UTF-8 text: one per sequence, two for a four-byte one.
-std::size_t utf16Length(std::string_view text) {
-  std::size_t units = 0;
-  for (unsigned char c : text) {
-    if ((c & 0xC0) != 0x80) units += (c >= 0xF0) ? 2 : 1;
-  }
-  return units;
-}
-
 std::vector<std::string> basesToAsk() {
   if (state().context.bases) return state().context.bases();
   std::vector<std::string> bases{ApiEndpoint::current()};
@@ -93,7 +85,7 @@ Task<std::optional<std::string>> getTask(std::string url) {
   try {
     ApiEndpoint::configureMirrorHttpClient(client);
     http::Response response = co_await client.get(url);
-    const std::size_t length = utf16Length(response.body);
+    const std::size_t length = text::utf16Length(response.body);
     if (response.statusCode == 200 && length >= 1 && length <= DomainConfig::kMaxReplyLength) {
       text = std::move(response.body);
     }

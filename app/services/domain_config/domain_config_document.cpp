@@ -3,7 +3,8 @@
 #include <limits>
 #include <string>
 
-#include "app/services/domain_config/host_names.h"
+#include "lib/text/ascii_case.h"
+#include "lib/text/trim.h"
 
 namespace korvel::app {
 namespace {
@@ -60,8 +61,8 @@ std::optional<DomainEntry> entryFrom(const json::Json& object) {
   if (!host || !host->is_string() || !role || !status) return std::nullopt;
 
   DomainEntry entry;
-  entry.host = std::string(trimmedHost(host->get_ref<const std::string&>()));
-  if (entry.host != asciiLower(entry.host) || !DomainConfigDocument::validHost(entry.host)) return std::nullopt;
+  entry.host = std::string(text::trim(host->get_ref<const std::string&>()));
+  if (entry.host != text::asciiLower(entry.host) || !DomainConfigDocument::validHost(entry.host)) return std::nullopt;
   const std::optional<DomainEntry::Role> r = roleFrom(*role);
   const std::optional<DomainEntry::Status> s = statusFrom(*status);
   if (!r || !s) return std::nullopt;

@@ -4,6 +4,8 @@
 
 #include "app/services/api_base/api_bases.h"
 #include "app/services/domain_config/host_names.h"
+#include "lib/text/ascii_case.h"
+#include "lib/text/trim.h"
 
 namespace korvel::app::domain_queries {
 namespace {
@@ -16,7 +18,7 @@ void addUnique(std::vector<std::string>& list, std::string item) {
   if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(std::move(item));
 }
 
-std::string normalized(std::string_view host) { return asciiLower(trimmedHost(host)); }
+std::string normalized(std::string_view host) { return text::asciiLower(text::trim(host)); }
 
 }  // namespace
 
@@ -79,7 +81,7 @@ std::vector<std::string> ownSiteOrigins(const DomainConfigDocument* document) {
 
 bool isBlockedHost(const DomainConfigDocument* document, std::string_view host) {
   if (!document) return false;
-  const std::string name = asciiLower(host);
+  const std::string name = text::asciiLower(host);
   for (const DomainEntry& e : document->entries) {
     if (!e.usable() || !e.blocked()) continue;
     if (e.isWildcard() ? isSubdomainOf(name, e.domain()) : name == e.host) return true;

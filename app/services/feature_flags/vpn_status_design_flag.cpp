@@ -1,6 +1,7 @@
 #include "app/services/feature_flags/vpn_status_design_flag.h"
 
-#include "app/services/local_stores/store_text.h"
+#include "lib/text/ascii_case.h"
+#include "lib/text/trim.h"
 
 namespace korvel::app {
 
@@ -10,7 +11,7 @@ toolkit::async::ValueNotifier<std::string>& VpnStatusDesignFlag::design() {
 }
 
 std::string VpnStatusDesignFlag::parse(std::string_view text) {
-  return local_stores::asciiLower(local_stores::trimmed(text));
+  return text::asciiLower(text::trim(text));
 }
 
 void VpnStatusDesignFlag::applyServerDesign(std::string_view text) {

@@ -2,24 +2,22 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <string_view>
+
+#include "lib/text/ascii_case.h"
 
 namespace korvel::app {
 
 namespace {
 
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
 bool isSkippedInterface(const std::string& name) {
-  std::string lower = name;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
   static constexpr std::array<std::string_view, 5> kSkipped{"tun", "utun", "wg", "ppp", "lo"};
-  return std::any_of(kSkipped.begin(), kSkipped.end(), [&](std::string_view p) { return startsWith(lower, p); });
+  return std::any_of(kSkipped.begin(), kSkipped.end(),
+                     [&](std::string_view p) { return text::startsWithIgnoringAsciiCase(name, p); });
 }
 
 bool looksLocal(const std::string& address) {
-  return startsWith(address, "192.168.") || startsWith(address, "10.") || startsWith(address, "172.");
+  return address.starts_with("192.168.") || address.starts_with("10.") || address.starts_with("172.");
 }
 
 }  // namespace

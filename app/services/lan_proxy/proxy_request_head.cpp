@@ -6,6 +6,8 @@
 #include <charconv>
 #include <vector>
 
+#include "lib/text/ascii_case.h"
+#include "lib/text/url.h"
 #include "platform/toolkit/io/net/ip_address.h"
 
 namespace korvel::app {
@@ -58,43 +60,11 @@ std::optional<ProxyTarget> connectTarget(std::string_view target) {
   return result;
 }
 
-bool validScheme(std::string_view scheme) {
-  if (scheme.empty() || !std::isalpha(static_cast<unsigned char>(scheme.front()))) return false;
-  return std::all_of(scheme.begin(), scheme.end(), [](unsigned char c) {
-    return std::isalnum(c) || c == '+' || c == '-' || c == '.';
-  });
-}
-
+// An absolute URI with a host; its port, else 80 whatever the scheme.
 std::optional<ProxyTarget> absoluteUriTarget(std::string_view target) {
-  const std::size_t separator = target.find("://");
-  if (separator == std::string_view::npos || !validScheme(target.substr(0, separator))) return std::nullopt;
-  std::string_view authority = target.substr(separator + 3);
-  authority = authority.substr(0, authority.find_first_of("/?#"));
-  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority = authority.substr(at + 1);
-  ProxyTarget result;
-  result.port = 80;
-  std::string_view portText;
-  if (!authority.empty() && authority.front() == '[') {
-    const std::size_t close = authority.find(']');
-    if (close == std::string_view::npos) return std::nullopt;
-    result.host = std::string(authority.substr(1, close - 1));
-    const std::string_view rest = authority.substr(close + 1);
-    if (!rest.empty()) {
-      if (rest.front() != ':') return std::nullopt;
-      portText = rest.substr(1);
-    }
-  } else {
-    const std::size_t colon = authority.find(':');
-    result.host = std::string(authority.substr(0, colon));
-    if (colon != std::string_view::npos) portText = authority.substr(colon + 1);
-  }
-  if (result.host.empty()) return std::nullopt;
-  if (!portText.empty()) {
-    auto port = number(portText);
-    if (!port) return std::nullopt;
-    result.port = *port;
-  }
-  return result;
+  const std::optional<text::Url> url = text::Url::parse(target);
+  if (!url || !url->hasAuthority()) return std::nullopt;
+  return ProxyTarget{std::string(url->bareHost()), url->port().value_or(80), false};
 }
 
 }  // namespace
@@ -110,9 +80,7 @@ std::optional<ProxyTarget> parseProxyHead(std::string_view head) {
   const std::string_view firstLine = head.substr(0, lineEnd);
   const auto parts = splitAtSpaces(firstLine);
   if (parts.size() < 2) return std::nullopt;
-  std::string method(parts[0]);
-  std::transform(method.begin(), method.end(), method.begin(), [](unsigned char c) { return std::toupper(c); });
-  if (method == "CONNECT") return connectTarget(parts[1]);
+  if (text::equalsIgnoringAsciiCase(parts[0], "CONNECT")) return connectTarget(parts[1]);
   return absoluteUriTarget(parts[1]);
 }
 

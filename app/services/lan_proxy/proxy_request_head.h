@@ -3,10 +3,10 @@
 // Reading what a client asks the LAN proxy for.
 //
 // An HTTP request head ends at the first empty line ("\r\n\r\n"). Its first line is split at
-// single spaces: the method (upper-cased) and the target. For CONNECT the target is
+// single spaces: the method (in any case) and the target. For CONNECT the target is
 // "host:port" (the port after the last colon when that is a number, else 443; a bracketed
-// IPv6 host keeps its colons); for any other method it must be an absolute URI with a host
-// (its port, else 80).
+// IPv6 host keeps its colons); for any other method it must be an absolute URI with a host,
+// as lib/text's Url reads it (its port, else 80).
 //
 // A SOCKS version 5 client opens with a greeting: 5, a method count n and n method bytes.
 // After it, a SOCKS request asks for a connection: 5, command, 0, an address of type

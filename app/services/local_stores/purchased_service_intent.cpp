@@ -6,6 +6,7 @@
 #include "app/services/local_stores/store_text.h"
 #include "app/services/preferences/preferences.h"
 #include "lib/json/reader.h"
+#include "lib/text/trim.h"
 #include "lib/time/iso8601.h"
 #include "lib/time/micro_time.h"
 
@@ -22,7 +23,7 @@ PurchasedServiceIntent& PurchasedServiceIntent::instance() {
 }
 
 toolkit::async::Future<void> PurchasedServiceIntent::remember(std::string serviceId, std::string owner) {
-  std::string id = local_stores::trimmed(serviceId);
+  std::string id(text::trim(serviceId));
   if (id.empty()) return toolkit::async::makeReadyFuture();
   // A load still reading finds this fresher intent and keeps it.
   _loaded = true;
@@ -86,7 +87,7 @@ toolkit::async::Task<> PurchasedServiceIntent::loadTask() {
   json::Result<json::Json> decoded = json::parse(*stored);
   if (!decoded || !decoded->is_object()) co_return;
   const json::Json& record = *decoded;
-  std::string id = local_stores::trimmed(record.contains("service_id") ? local_stores::textForm(record["service_id"]) : "");
+  std::string id(text::trim(record.contains("service_id") ? local_stores::textForm(record["service_id"]) : ""));
   std::optional<time::MicroTime> at;
   if (auto it = record.find("at"); it != record.end() && it->is_string()) at = time::parseIso8601(it->get<std::string>());
   std::optional<time::WallTime> wallAt = at ? time::toWallTime(*at) : std::nullopt;

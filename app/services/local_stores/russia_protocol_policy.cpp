@@ -1,7 +1,8 @@
 #include "app/services/local_stores/russia_protocol_policy.h"
 
-#include "app/services/local_stores/store_text.h"
 #include "app/services/preferences/preferences.h"
+#include "lib/text/ascii_case.h"
+#include "lib/text/trim.h"
 
 namespace korvel::app {
 
@@ -11,7 +12,7 @@ RussiaProtocolPolicy& RussiaProtocolPolicy::instance() {
 }
 
 toolkit::async::Future<void> RussiaProtocolPolicy::recordNetworkCountry(std::string countryCode) {
-  std::string country = local_stores::asciiUpper(local_stores::trimmed(countryCode));
+  std::string country = text::asciiUpper(text::trim(countryCode));
   if (country.empty() || country == _country) return toolkit::async::makeReadyFuture();
   _country = country;
   return writeCountry(std::move(country));
@@ -26,7 +27,7 @@ toolkit::async::Future<void> RussiaProtocolPolicy::load() {
 
 bool RussiaProtocolPolicy::likelyRussia(const std::string& languageCode) const {
   if (!_country.empty()) return _country == "RU";
-  return local_stores::asciiLower(languageCode) == "ru";
+  return text::asciiLower(languageCode) == "ru";
 }
 
 bool RussiaProtocolPolicy::warnOnPick(const std::string& languageCode, const std::string& pickedProtocol,

@@ -15,7 +15,7 @@ namespace korvel::app {
 namespace {
 
 void logError(std::string_view what, std::exception_ptr error) {
-  log::debug("", "\u26A0\uFE0F [TIMER] " + std::string(what) + ": " + toolkit::async::describe(error));
+  log::debug("TIMER", "\u26A0\uFE0F " + std::string(what) + ": " + toolkit::async::describe(error));
 }
 
 std::string padded(std::int64_t n) {

@@ -9,10 +9,6 @@
 
 namespace korvel::app::local_stores {
 
-// Without leading and trailing ASCII white space.
-std::string trimmed(std::string_view text);
-std::string asciiUpper(std::string_view text);
-std::string asciiLower(std::string_view text);
 // A JSON value as text: a string as it is, a number in decimal, true/false, other values
 // in their compact JSON form; null is the empty text.
 std::string textForm(const json::Json& value);

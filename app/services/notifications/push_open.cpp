@@ -6,6 +6,7 @@
 #include "app/services/notifications/service_id_text.h"
 #include "lib/crypto/base64.h"
 #include "lib/json/reader.h"
+#include "lib/text/trim.h"
 
 namespace korvel::app {
 
@@ -15,18 +16,13 @@ std::string trimmedPayload(const json::Json& data) {
   if (!data.is_object()) return {};
   auto it = data.find("payload");
   if (it == data.end() || !it->is_string()) return {};
-  const std::string& text = it->get_ref<const std::string&>();
-  const std::size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+  return std::string(text::trim(it->get_ref<const std::string&>()));
 }
-
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 }  // namespace
 
 std::optional<PushTarget> PushOpen::parseTarget(std::string_view text) {
-  if (!startsWith(text, kTargetPrefix) || text.size() > kMaxTargetLength) return std::nullopt;
+  if (!text.starts_with(kTargetPrefix) || text.size() > kMaxTargetLength) return std::nullopt;
   const std::optional<crypto::Bytes> bytes =
       crypto::base64Decode(text.substr(kTargetPrefix.size()), crypto::Base64Alphabet::Url, crypto::MissingPadding::Accept);
   if (!bytes) return std::nullopt;
@@ -54,10 +50,10 @@ void PushOpen::reportOpened(const json::Json& data, const std::string& source) {
 
 std::string PushOpen::openedKind(const json::Json& data) {
   const std::string payload = trimmedPayload(data);
-  if (startsWith(payload, "vpn:") && isPayloadServiceId(std::string_view(payload).substr(4))) return "vpn";
+  if (payload.starts_with("vpn:") && isPayloadServiceId(std::string_view(payload).substr(4))) return "vpn";
   if (change_ip_target::changeIpServiceId(payload)) return "change_ip";
   if (renewal_target::renewalServiceId(payload)) return "renewal";
-  if (startsWith(payload, "announcement:")) return "announcement";
+  if (payload.starts_with("announcement:")) return "announcement";
   if (payload == "catalog" || payload == "checkout" || payload == "home") return payload;
   return payload.empty() ? "text" : "other";
 }

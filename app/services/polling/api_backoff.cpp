@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "lib/text/ascii_case.h"
 #include "lib/time/system_clock.h"
 
 namespace korvel::app {
@@ -29,11 +30,6 @@ bool counts(const http::HttpException& failure) {
     default:
       return false;
   }
-}
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
 }
 
 }  // namespace
@@ -84,7 +80,7 @@ std::optional<std::string> ApiBackoff::networkErrorCode(const http::HttpExceptio
   if (failure.cause() == http::FailureCause::tlsHandshake) return "tls";
   if (failure.cause() == http::FailureCause::hostLookup) return "dns";
   if (failure.cause() == http::FailureCause::socket) {
-    const std::string message = lower(transport.message);
+    const std::string message = text::asciiLower(transport.message);
     if (message.find("failed host lookup") != std::string::npos ||
         message.find("no address associated") != std::string::npos) {
       return "dns";

@@ -1,7 +1,9 @@
 #include "app/services/protocols/draxo_canary.h"
 
-#include <cctype>
 #include <utility>
+
+#include "lib/text/ascii_case.h"
+#include "lib/text/trim.h"
 
 namespace korvel::app {
 
@@ -17,18 +19,10 @@ std::optional<Record>& lastStart() {
   return record;
 }
 
-std::string trimmedLower(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 }  // namespace
 
 std::optional<std::string> DraxoCanary::modeFromCli(std::string_view text) {
-  const std::string word = trimmedLower(text);
+  const std::string word = text::asciiLower(text::trim(text));
   if (word.empty() || word == "auto") return "auto";
   if (word == "1" || word == "d1") return "d1";
   if (word == "2" || word == "d2") return "d2";

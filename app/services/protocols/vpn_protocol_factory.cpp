@@ -1,25 +1,20 @@
 #include "app/services/protocols/vpn_protocol_factory.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <utility>
 
 #include "app/services/protocols/draxo_vpn_protocol.h"
+#include "lib/text/ascii_case.h"
+#include "lib/text/trim.h"
 
 namespace korvel::app {
 
 namespace {
 
-std::string trimmedLower(std::string_view text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-  std::string out(text.substr(begin, end - begin));
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
+// Kind names and profile lines are trimmed of Unicode white space and byte-order marks (a
+// profile saved by an editor may begin with one), then compared in lower case.
+std::string trimmedLower(std::string_view text) { return text::asciiLower(text::trimUnicodeSpace(text)); }
 
 constexpr std::pair<std::string_view, VPNProtocolType> kAliases[] = {
     {"korvel", VPNProtocolType::korvel},

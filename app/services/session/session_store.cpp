@@ -24,7 +24,7 @@ const std::string kRefresh(SessionStore::kRefreshToken);
 const std::string kSaved(SessionStore::kSavedAccountSessions);
 
 // The store's debug lines carry their own warning sign and tag.
-void logLine(const std::string& text) { log::debug("", "\u26A0\uFE0F [SESSION] " + text); }
+void logLine(const std::string& text) { log::debug("SESSION", "\u26A0\uFE0F " + text); }
 
 // For the steps that run whatever happens meanwhile.
 const IsCurrent kAlways;

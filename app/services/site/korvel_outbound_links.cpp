@@ -5,9 +5,10 @@
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/call_results/account_session_state.h"
 #include "app/services/domain_config/domain_config.h"
-#include "app/services/domain_config/host_names.h"
 #include "app/services/site/site_endpoint.h"
-#include "app/services/site/web_url.h"
+#include "lib/text/ascii_case.h"
+#include "lib/text/trim.h"
+#include "lib/text/url.h"
 #include "platform/plugins/url_launcher/url_launcher.h"
 
 namespace korvel::app {
@@ -21,7 +22,7 @@ std::set<std::string> fixedOwnedHosts(const SiteHostSettings& h) {
   std::set<std::string> hosts;
   const auto add = [&hosts](const std::string& domain, std::initializer_list<const char*> prefixes) {
     if (domain.empty()) return;
-    for (const char* prefix : prefixes) hosts.insert(asciiLower(prefix + domain));
+    for (const char* prefix : prefixes) hosts.insert(text::asciiLower(prefix + domain));
   };
   add(h.primaryDomain, {"", "www."});
   add(h.siteMirrorDomain, {"", "www.", "ru.", "ru1.", "ru2.", "ru3."});
@@ -58,18 +59,18 @@ AccountSeen accountNow() {
 
 bool isPrimaryHost(const std::string& host) {
   const std::string& domain = SiteEndpoint::context().hosts.primaryDomain;
-  return !domain.empty() && (host == asciiLower(domain) || host == "www." + asciiLower(domain));
+  return !domain.empty() && (host == text::asciiLower(domain) || host == "www." + text::asciiLower(domain));
 }
 
-bool isWebsiteUrl(const WebUrl& url) {
-  return url.scheme() == "https" && !url.userInfo() && url.effectivePort() == 443 &&
-         SiteEndpoint::isOwnedWebsiteHost(url.host());
+bool isWebsiteUrl(const text::Url& url) {
+  return url.schemeLower() == "https" && !url.userInfo() && url.effectivePort() == 443 &&
+         SiteEndpoint::isOwnedWebsiteHost(url.hostLower());
 }
 
 std::string firstPathSegment(const std::string& path) {
   std::string_view p = path;
   if (p.starts_with('/')) p.remove_prefix(1);
-  return asciiLower(p.substr(0, p.find('/')));
+  return text::asciiLower(p.substr(0, p.find('/')));
 }
 
 Task<bool> launchTask(std::string url, LaunchMode) {
@@ -91,15 +92,15 @@ Task<bool> launchTask(std::string url, LaunchMode) {
 void KorvelOutboundLinks::setContext(OutboundLinksContext context) { state() = State{std::move(context), {}}; }
 
 bool KorvelOutboundLinks::isWebsite(std::string_view url) {
-  const std::optional<WebUrl> parsed = WebUrl::parse(url);
+  const std::optional<text::Url> parsed = text::Url::parse(url);
   return parsed && isWebsiteUrl(*parsed);
 }
 
 Future<std::string> KorvelOutboundLinks::resolve(std::string url) { return resolveTask(std::move(url)).future(); }
 
 Task<std::string> KorvelOutboundLinks::resolveTask(std::string url) {
-  const std::optional<WebUrl> link = WebUrl::parse(url);
-  if (!link || !isWebsiteUrl(*link) || !isPrimaryHost(link->host())) co_return url;
+  const std::optional<text::Url> link = text::Url::parse(url);
+  if (!link || !isWebsiteUrl(*link) || !isPrimaryHost(link->hostLower())) co_return url;
   const std::string segment = firstPathSegment(link->path());
   if (segment == "api" || segment == "__api") co_return url;
 
@@ -115,12 +116,13 @@ Task<std::string> KorvelOutboundLinks::resolveTask(std::string url) {
   } catch (...) {
     co_return url;
   }
-  const std::optional<WebUrl> site = WebUrl::parse(origin);
+  const std::optional<text::Url> site = text::Url::parse(origin);
   if (!site || !isWebsiteUrl(*site) || !(site->path().empty() || site->path() == "/") || site->query() ||
       site->fragment()) {
     co_return url;
   }
-  co_return link->withHost(site->host()).text();
+  // The link on the site's host, its scheme and host in lower case, the rest as written.
+  co_return link->caseNormalized().withHost(site->hostLower()).text();
 }
 
 Future<std::string> KorvelOutboundLinks::resolveText(std::string text) {
@@ -136,8 +138,8 @@ std::set<std::string> KorvelOutboundLinks::ownedHosts() {
   if (std::optional<std::string> choice = SiteEndpoint::serverChoice()) origins.push_back(*choice);
   for (const std::string& origin : origins) {
     if (!SiteEndpoint::isTrustedSiteOrigin(origin)) continue;
-    const std::optional<WebUrl> url = WebUrl::parse(trimmedHost(origin));
-    if (url && !url->host().empty()) hosts.insert(url->host());
+    const std::optional<text::Url> url = text::Url::parse(text::trim(origin));
+    if (url && !url->hostLower().empty()) hosts.insert(url->hostLower());
   }
   return hosts;
 }

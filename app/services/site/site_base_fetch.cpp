@@ -50,7 +50,7 @@ Task<std::optional<std::string>> fetchTask(http::HttpClient client, std::string 
     if (!(momentOf(*session) == began)) co_return std::nullopt;
     co_return answer;
   } catch (...) {
-    log::debug("", "[SITE] site-base: " + toolkit::async::describe(std::current_exception()));
+    log::debug("SITE", "site-base: " + toolkit::async::describe(std::current_exception()));
   }
   co_return std::nullopt;
 }

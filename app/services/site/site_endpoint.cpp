@@ -6,10 +6,11 @@
 
 #include "app/services/api_base/api_bases.h"
 #include "app/services/domain_config/domain_config.h"
-#include "app/services/domain_config/host_names.h"
 #include "app/services/preferences/preferences.h"
 #include "app/services/site/site_manifest_probe.h"
-#include "app/services/site/web_url.h"
+#include "lib/text/ascii_case.h"
+#include "lib/text/trim.h"
+#include "lib/text/url.h"
 #include "platform/toolkit/async/timeout.h"
 #include "platform/toolkit/http/curl_http_adapter.h"
 
@@ -37,16 +38,16 @@ struct OwnHostRules {
   explicit OwnHostRules(const SiteHostSettings& h) {
     const auto add = [this](const std::string& domain, std::initializer_list<const char*> prefixes) {
       if (domain.empty()) return;
-      for (const char* prefix : prefixes) fixedHosts.push_back(asciiLower(prefix + domain));
+      for (const char* prefix : prefixes) fixedHosts.push_back(text::asciiLower(prefix + domain));
     };
     add(h.primaryDomain, {"", "www."});
     add(h.siteMirrorDomain, {"", "www."});
     add(h.alternateDomain, {"", "www.", "ww."});
     if (!h.alternateDomain.empty()) {
-      patterns.emplace_back("[a-z0-9]([a-z0-9-]{0,61}[a-z0-9])?\\." + escapedForRegex(asciiLower(h.alternateDomain)));
+      patterns.emplace_back("[a-z0-9]([a-z0-9-]{0,61}[a-z0-9])?\\." + escapedForRegex(text::asciiLower(h.alternateDomain)));
     }
     if (!h.siteMirrorDomain.empty()) {
-      patterns.emplace_back("(www|ww|ru)[0-9]{0,2}\\." + escapedForRegex(asciiLower(h.siteMirrorDomain)));
+      patterns.emplace_back("(www|ww|ru)[0-9]{0,2}\\." + escapedForRegex(text::asciiLower(h.siteMirrorDomain)));
     }
   }
 };
@@ -72,7 +73,7 @@ struct State {
   explicit State(SiteEndpointContext c) : context(std::move(c)), rules(context.hosts) {
     const SiteHostSettings& h = context.hosts;
     const auto add = [this](const std::string& domain, const char* prefix) {
-      if (!domain.empty()) builtIn.push_back("https://" + asciiLower(prefix + domain));
+      if (!domain.empty()) builtIn.push_back("https://" + text::asciiLower(prefix + domain));
     };
     add(h.primaryDomain, "www.");
     add(h.siteMirrorDomain, "");
@@ -154,15 +155,15 @@ bool SiteEndpoint::isTrustedSiteOrigin(std::string_view origin) {
   if (text.empty()) return false;
   const std::vector<std::string> known = candidates();
   if (std::find(known.begin(), known.end(), text) != known.end()) return true;
-  const std::optional<WebUrl> url = WebUrl::parse(text);
-  if (!url || url->scheme() != "https" || url->userInfo()) return false;
+  const std::optional<text::Url> url = text::Url::parse(text);
+  if (!url || !url->hasAuthority() || url->schemeLower() != "https" || url->userInfo()) return false;
   if (url->port() && *url->port() != 443) return false;
   if (!(url->path().empty() || url->path() == "/") || url->query() || url->fragment()) return false;
-  return isOwnedWebsiteHost(url->host());
+  return isOwnedWebsiteHost(url->hostLower());
 }
 
 bool SiteEndpoint::isOwnedWebsiteHost(std::string_view host) {
-  const std::string name = asciiLower(trimmedHost(host));
+  const std::string name = text::asciiLower(text::trim(host));
   if (name.empty()) return false;
   const OwnHostRules& rules = state().rules;
   if (std::find(rules.fixedHosts.begin(), rules.fixedHosts.end(), name) != rules.fixedHosts.end()) return true;

@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/services/site/web_url.h"
 #include "lib/json/reader.h"
+#include "lib/text/url.h"
 #include "platform/toolkit/http/http_client.h"
 
 namespace korvel::app {
@@ -17,8 +17,8 @@ std::string textMember(const json::Json& object, const char* name) {
   return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-bool sameOrigin(const WebUrl& a, const WebUrl& b) {
-  return a.scheme() == b.scheme() && a.host() == b.host() && a.effectivePort() == b.effectivePort();
+bool sameOrigin(const text::Url& a, const text::Url& b) {
+  return a.schemeLower() == b.schemeLower() && a.hostLower() == b.hostLower() && a.effectivePort() == b.effectivePort();
 }
 
 // The single redirect target on the origin, or none.
@@ -26,12 +26,12 @@ std::optional<std::string> redirectTarget(const http::Response& response, const 
                                           const std::string& origin) {
   const std::vector<std::string> locations = response.headers.values("location");
   if (locations.size() != 1 || locations.front().empty()) return std::nullopt;
-  const std::optional<WebUrl> from = WebUrl::parse(requested);
-  const std::optional<WebUrl> home = WebUrl::parse(origin);
+  const std::optional<text::Url> from = text::Url::parse(requested);
+  const std::optional<text::Url> home = text::Url::parse(origin);
   if (!from || !home) return std::nullopt;
-  const std::optional<WebUrl> target = from->resolve(locations.front());
-  if (!target || !sameOrigin(*target, *home)) return std::nullopt;
-  return target->text();
+  const std::optional<text::Url> target = from->resolve(locations.front());
+  if (!target || !target->hasAuthority() || !sameOrigin(*target, *home)) return std::nullopt;
+  return target->caseNormalized().text();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "app/services/startup/support_folder.h"
 
 #include "app/utils/file_system.h"
+#include "lib/text/trim.h"
+#include "lib/text/utf8.h"
 
 namespace korvel::app {
 
@@ -8,7 +10,7 @@ namespace {
 
 constexpr std::size_t kMaxNameCharacters = 255;
 
-bool isTrailingJunk(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == '.'; }
+bool isTrailingJunk(char c) { return text::isAsciiSpace(c) || c == '.'; }
 
 }  // namespace
 
@@ -26,14 +28,7 @@ std::string supportFolderName(std::string_view name) {
   }
   while (!out.empty() && isTrailingJunk(out.back())) out.pop_back();
   // Cut by characters, never inside a UTF-8 sequence.
-  std::size_t characters = 0;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    if ((static_cast<unsigned char>(out[i]) & 0xC0) == 0x80) continue;
-    if (++characters > kMaxNameCharacters) {
-      out.resize(i);
-      break;
-    }
-  }
+  out.resize(text::firstCodePoints(out, kMaxNameCharacters).size());
   return out;
 }
 

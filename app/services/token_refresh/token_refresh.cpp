@@ -18,6 +18,7 @@
 #include "lib/crypto/base64.h"
 #include "lib/json/reader.h"
 #include "lib/log/log.h"
+#include "lib/text/trim.h"
 #include "lib/text/utf8.h"
 #include "lib/time/system_clock.h"
 #include "platform/toolkit/async/timeout.h"
@@ -65,13 +66,6 @@ std::optional<std::string> textAt(const json::Json& object, const char* name) {
   auto it = object.find(name);
   if (it == object.end() || !it->is_string()) return std::nullopt;
   return it->get<std::string>();
-}
-
-std::string trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return std::string(text.substr(first, last - first + 1));
 }
 
 // The body of an answer as JSON: a text that looks like an object is decoded; a decoding
@@ -250,7 +244,7 @@ Task<DataOrFailure<>> TokenRefresh::refreshTokenOnce(CurrencyTest caller, std::s
       if (!body.is_object()) *outcome = RefreshOutcome::unreachable;
       // The server's text, as long as a failure text (and the start-up log line) may be.
       const std::optional<std::string> message = textAt(body, "message");
-      co_return DataOrFailure<>::failure(message ? std::string(text::utf8Prefix(*message, MyAPI::kAnswerTextShown))
+      co_return DataOrFailure<>::failure(message ? std::string(text::utf8PrefixWithin(*message, MyAPI::kAnswerTextShown))
                                                  : MyAPI::tr("unexpected_error"));
     }
     if (!ex->accountTest()) co_return unauthorized();
@@ -337,7 +331,7 @@ bool TokenRefresh::sessionRefusedByApi(const http::HttpException& failure, const
   if (!body.is_object() || textAt(body, "status") != "error") return false;
   std::optional<std::string> code = textAt(body, "error_code");
   if (!code) code = textAt(body, "reason");
-  const std::string message = trimmed(textAt(body, "message").value_or(""));
+  const std::string message(text::trim(textAt(body, "message").value_or("")));
   bool invalidToken = false;
   if (code) {
     if (*code == "dependency_unavailable") return false;
@@ -425,7 +419,7 @@ Task<> TokenRefresh::expireQuietly() {
   try {
     co_await expireTask();
   } catch (...) {
-    log::debug("", "\u26A0\uFE0F [SESSION] Failed to delete the expired session");
+    log::debug("SESSION", "\u26A0\uFE0F Failed to delete the expired session");
   }
 }
 
@@ -439,7 +433,7 @@ Task<TokenRefresh::ReadToken> TokenRefresh::_readRefreshToken() {
     if (currentKey() != before) co_return ReadToken{true, std::nullopt};
     co_return ReadToken{false, std::move(value)};
   } catch (const std::exception& e) {
-    log::debug("", std::string("\u26A0\uFE0F [STORAGE] Failed to read refresh_token: ") + typeid(e).name());
+    log::debug("STORAGE", std::string("\u26A0\uFE0F Failed to read refresh_token: ") + typeid(e).name());
   }
   co_return ReadToken{true, std::nullopt};
 }
@@ -509,7 +503,7 @@ Task<> TokenRefresh::restoreTask() {
     MyAPI::accountRevision().raise();
     state().restoredRevision = revision();
   } catch (const std::exception& e) {
-    log::debug("", std::string("\u26A0\uFE0F [STORAGE] Failed to restore session: ") + e.what());
+    log::debug("STORAGE", std::string("\u26A0\uFE0F Failed to restore session: ") + e.what());
   }
 }
 

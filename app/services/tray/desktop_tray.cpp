@@ -29,7 +29,7 @@ class TrayOperationException : public toolkit::async::AppException {
       : AppException("TrayOperationException", std::move(message)) {}
 };
 
-void logLine(const std::string& text) { log::debug("", "[tray] " + text); }
+void logLine(const std::string& text) { log::debug("tray", text); }
 
 bool isDown(const std::string& state) { return state == "disconnected" || state == "error" || state == "blocked"; }
 

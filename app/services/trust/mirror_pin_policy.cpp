@@ -4,6 +4,7 @@
 
 #include "app/services/trust/spki_pin.h"
 #include "app/services/trust/trust_settings.h"
+#include "lib/text/ascii_case.h"
 
 namespace korvel::app {
 namespace {
@@ -11,14 +12,6 @@ namespace {
 bool isSubdomainLabel(const std::string& label) {
   static const std::regex pattern("^[a-z0-9][a-z0-9-]{0,62}$");
   return std::regex_match(label, pattern);
-}
-
-std::string lowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 }  // namespace
@@ -30,10 +23,10 @@ MirrorPinPolicy::MirrorPinPolicy(MirrorPinSettings settings) : _settings(std::mo
 }
 
 bool MirrorPinPolicy::isMirrorSubdomain(std::string_view host) const {
-  const std::string lower = lowerAscii(host);
+  const std::string lower = text::asciiLower(host);
   for (const std::string& parent : _settings.parentDomains) {
     if (parent.empty()) continue;
-    const std::string suffix = "." + lowerAscii(parent);
+    const std::string suffix = "." + text::asciiLower(parent);
     if (lower.size() <= suffix.size() || lower.compare(lower.size() - suffix.size(), suffix.size(), suffix) != 0) {
       continue;
     }

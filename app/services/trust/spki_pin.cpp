@@ -3,6 +3,7 @@
 #include "app/services/trust/der_tlv.h"
 #include "lib/crypto/base64.h"
 #include "lib/crypto/sha256.h"
+#include "lib/text/trim.h"
 
 namespace korvel::app {
 namespace {
@@ -13,9 +14,7 @@ constexpr std::uint8_t kExplicitVersion = 0xA0;
 constexpr int kElementsBeforeKey = 5;
 
 std::string_view normalised(std::string_view pin) {
-  const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
-  while (!pin.empty() && isSpace(pin.front())) pin.remove_prefix(1);
-  while (!pin.empty() && isSpace(pin.back())) pin.remove_suffix(1);
+  pin = text::trim(pin);
   while (!pin.empty() && pin.back() == '=') pin.remove_suffix(1);
   return pin;
 }

@@ -1,5 +1,6 @@
 #include "lib/runtime/runtime.h"
 
+#include "lib/log/capture.h"
 #include "lib/runtime/chan.h"
 #include "lib/runtime/select.h"
 #include "lib/runtime/tests/runtime_test_support.h"
@@ -48,6 +49,20 @@ TEST(Runtime, EscapingExceptionsGoToTheUncaughtHandler) {
   rt.post([] { throw std::runtime_error("posted"); });
   clock.advance(milliseconds(1));
   EXPECT_EQ(uncaught.load(), 2);
+}
+
+TEST(Runtime, WithoutAHandlerEscapingExceptionsAreLoggedWithTheRuntimeTag) {
+  log::ScopedLogCapture capture;
+  time::VirtualClock clock;
+  Runtime rt(clock);
+  rt.spawn(ignoreResult(sleepThenThrow(rt)));
+  rt.post([] { throw 7; });
+  clock.advance(milliseconds(1));
+  const std::vector<log::Line> lines = capture.withTag("runtime");
+  ASSERT_EQ(lines.size(), 2u);
+  for (const log::Line& line : lines) EXPECT_EQ(line.level, log::Level::Error);
+  EXPECT_TRUE(capture.contains("[runtime] uncaught exception in a task: escaped"));
+  EXPECT_TRUE(capture.contains("[runtime] uncaught non-standard exception in a task"));
 }
 
 // Sets its flag when destroyed: tells whether a coroutine frame was unwound.

@@ -1,25 +1,21 @@
 #include "platform/plugins/url_launcher/linux_url_launcher.h"
 
-#include <algorithm>
-#include <cctype>
-#include <string_view>
+#include <optional>
 
 #include "lib/log/log.h"
+#include "lib/text/url.h"
 #include "platform/plugins/common/answer.h"
 
 namespace korvel::plugins {
 
 bool isLaunchableUrl(const std::string& url) {
-  // Whitespace and control characters have no place in a link; they also could split or
-  // bend what the opener sees.
-  if (std::any_of(url.begin(), url.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7F; })) return false;
-  const auto colon = url.find(':');
-  if (colon == std::string::npos) return false;
-  std::string scheme = url.substr(0, colon);
-  std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
-  const std::string_view rest = std::string_view(url).substr(colon + 1);
-  if (scheme == "http" || scheme == "https") return rest.size() > 2 && rest.substr(0, 2) == "//" && rest[2] != '/';
-  if (scheme == "mailto") return !rest.empty();
+  // The parser refuses whitespace and control characters: they have no place in a link and
+  // could split or bend what the opener sees.
+  const std::optional<text::Url> link = text::Url::parse(url);
+  if (!link) return false;
+  const std::string& scheme = link->schemeLower();
+  if (scheme == "http" || scheme == "https") return link->hasAuthority();
+  if (scheme == "mailto") return url.size() > scheme.size() + 1;
   return false;
 }
 

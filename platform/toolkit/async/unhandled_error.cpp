@@ -1,6 +1,5 @@
 #include "platform/toolkit/async/unhandled_error.h"
 
-#include <cstdio>
 #include <mutex>
 
 #include "lib/log/log.h"
@@ -47,8 +46,13 @@ void reportUnhandledError(std::exception_ptr error, const std::string& where) {
       writeToLog(error, where);
     }
   } catch (...) {
-    // Neither the handler nor the log sink may turn a report into a crash.
-    std::fprintf(stderr, "[async] unhandled-error handler failed: %s\n", describe(std::current_exception()).c_str());
+    // Neither the handler nor the log sink may turn a report into a crash: the line goes
+    // straight to the standard error sink, past whatever sink failed.
+    try {
+      const std::string why = describe(std::current_exception());
+      log::StderrSink().write({log::Level::Error, "async", "unhandled-error handler failed: " + why});
+    } catch (...) {
+    }
   }
 }
 

@@ -8,6 +8,8 @@
 #include <map>
 #include <mutex>
 
+#include "lib/text/ascii_case.h"
+#include "lib/text/trim.h"
 #include "platform/toolkit/http/curl_failure.h"
 #include "platform/toolkit/http/http_exception.h"
 #include "platform/toolkit/http/tls_verification.h"
@@ -34,17 +36,6 @@ void ensureCurlGlobal() {
 long toMillis(Duration d) {
   const auto ms = duration_cast<milliseconds>(d).count();
   return ms <= 0 && d.count() > 0 ? 1 : static_cast<long>(ms);
-}
-
-std::string trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
-  return std::string(s);
-}
-
-std::string lowerCase(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
 }
 
 void hostAndPort(const char* url, std::string& host, int& port) {
@@ -442,7 +433,7 @@ void noteActivity(Transfer& t) {
 // A Content-Length past the request's bound, on an answer whose body will be read: not a
 // HEAD request, and not a redirect that is followed (its body is skipped).
 bool announcesTooMuch(const Transfer& t, std::string value) {
-  if (lowerCase(t.options->method) == "head") return false;
+  if (text::asciiLower(t.options->method) == "head") return false;
   if (t.options->followRedirects && t.blockStatus >= 300 && t.blockStatus < 400) return false;
   if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) return false;
   value.erase(0, std::min(value.find_first_not_of('0'), value.size()));
@@ -456,24 +447,26 @@ size_t onHeader(char* data, size_t size, size_t count, void* userp) {
   auto& t = *static_cast<Transfer*>(userp);
   const size_t n = size * count;
   noteActivity(t);
-  std::string_view line(data, n);
+  // Without its line end; the name, the value and the reason phrase lose their spaces and tabs.
+  const std::string_view line = text::trimEnd(std::string_view(data, n));
   if (line.rfind("HTTP/", 0) == 0) {
     // A new answer block: an interim 1xx or a followed redirect starts over.
     t.response.headers = Headers();
     const auto first = line.find(' ');
     const auto second = first == std::string_view::npos ? first : line.find(' ', first + 1);
-    t.response.statusMessage = second == std::string_view::npos ? "" : trim(line.substr(second + 1));
+    t.response.statusMessage =
+        second == std::string_view::npos ? "" : std::string(text::trimSpacesAndTabs(line.substr(second + 1)));
     t.blockStatus = first == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(first + 1, 3)).c_str());
     return n;
   }
-  const std::string text = trim(line);
-  if (text.empty()) return n;
+  const std::string_view field = text::trimSpacesAndTabs(line);
+  if (field.empty()) return n;
   // Folded continuation lines are obsolete HTTP; they are dropped.
   if (line.front() == ' ' || line.front() == '\t') return n;
-  const auto colon = text.find(':');
-  if (colon == std::string::npos) return n;
-  const std::string name = lowerCase(text.substr(0, colon));
-  const std::string value = trim(std::string_view(text).substr(colon + 1));
+  const auto colon = field.find(':');
+  if (colon == std::string_view::npos) return n;
+  const std::string name = text::asciiLower(field.substr(0, colon));
+  const std::string value(text::trimSpacesAndTabs(field.substr(colon + 1)));
   if (name == "content-length" && announcesTooMuch(t, value)) {
     t.tooLarge = true;
     return 0;  // stops the transfer before any of the body is read
@@ -535,8 +528,7 @@ bool configure(Transfer& t) {
   if (!s.userAgent.empty()) set(CURLOPT_USERAGENT, s.userAgent.c_str());
   if (o.connectTimeout > Duration::zero()) set(CURLOPT_CONNECTTIMEOUT_MS, toMillis(o.connectTimeout));
 
-  std::string method = o.method;
-  for (char& c : method) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string method = text::asciiUpper(o.method);
   if (method == "GET" && t.body.empty()) {
     set(CURLOPT_HTTPGET, 1L);
   } else if (method == "HEAD") {

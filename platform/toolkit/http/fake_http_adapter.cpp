@@ -1,8 +1,7 @@
 #include "platform/toolkit/http/fake_http_adapter.h"
 
-#include <cctype>
-
 #include "lib/json/writer.h"
+#include "lib/text/ascii_case.h"
 #include "platform/toolkit/http/http_exception.h"
 
 namespace korvel::toolkit::http {
@@ -131,11 +130,7 @@ void FakeHttpAdapter::finish(std::uint64_t id, const FakeReply* reply, std::opti
   ResponseBody raw;
   raw.statusCode = reply->status;
   raw.statusMessage = reply->statusMessage;
-  for (const auto& [name, value] : reply->headers.entries()) {
-    std::string lower = name;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    raw.headers.add(lower, value);
-  }
+  for (const auto& [name, value] : reply->headers.entries()) raw.headers.add(text::asciiLower(name), value);
   raw.body = reply->body;
   raw.url = p->options->url();
   p->done.tryComplete(std::move(raw));

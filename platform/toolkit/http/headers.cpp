@@ -2,19 +2,11 @@
 
 #include <algorithm>
 
+#include "lib/text/ascii_case.h"
+
 namespace korvel::toolkit::http {
 
-namespace {
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-}  // namespace
-
-bool Headers::sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
+bool Headers::sameName(std::string_view a, std::string_view b) { return text::equalsIgnoringAsciiCase(a, b); }
 
 Headers::Headers(std::initializer_list<Entry> entries) {
   for (const Entry& e : entries) set(e.first, e.second);

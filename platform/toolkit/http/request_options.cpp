@@ -1,21 +1,16 @@
 #include "platform/toolkit/http/request_options.h"
 
+#include "lib/text/url.h"
+
 namespace korvel::toolkit::http {
 
 bool defaultValidateStatus(int status) { return status >= 200 && status < 300; }
 
 namespace {
+// An absolute URL with an authority ("scheme://...") rather than a path below the base.
 bool hasScheme(const std::string& s) {
-  const auto colon = s.find("://");
-  if (colon == std::string::npos || colon == 0) return false;
-  for (std::size_t i = 0; i < colon; ++i) {
-    const char c = s[i];
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
-          c == '.')) {
-      return false;
-    }
-  }
-  return true;
+  const std::string_view scheme = text::urlScheme(s);
+  return !scheme.empty() && std::string_view(s).substr(scheme.size() + 1).starts_with("//");
 }
 }  // namespace
 

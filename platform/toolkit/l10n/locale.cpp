@@ -6,6 +6,8 @@
 #include <cctype>
 #include <vector>
 
+#include "lib/text/ascii_case.h"
+
 namespace korvel::toolkit::l10n {
 
 namespace {
@@ -22,19 +24,13 @@ bool isCountrySubtag(std::string_view s) {
 // Variants and extensions: ignored, but they must still look like subtags.
 bool isOtherSubtag(std::string_view s) { return !s.empty() && s.size() <= 8 && allOf(s, std::isalnum); }
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
+using text::asciiLower;
+using text::asciiUpper;
+
+// A script subtag's form: "Latn".
 std::string title(std::string_view s) {
-  std::string out = lower(s);
-  if (!out.empty()) out[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[0])));
+  std::string out = asciiLower(s);
+  if (!out.empty()) out[0] = asciiUpper(out[0]);
   return out;
 }
 
@@ -48,16 +44,16 @@ std::string joined(const std::string& language, const std::string& script, const
 }  // namespace
 
 Locale::Locale(std::string_view language, std::string_view script, std::string_view country)
-    : _language(lower(language)), _script(title(script)), _country(upper(country)) {
+    : _language(asciiLower(language)), _script(title(script)), _country(asciiUpper(country)) {
   const bool wellFormed = isLanguageSubtag(_language) && (_script.empty() || isScriptSubtag(_script)) &&
                           (_country.empty() || isCountrySubtag(_country));
   if (!wellFormed) return;  // ICU would guess at malformed parts; keep them as given
   // ICU's canonical form applies the alias tables (deprecated languages and countries).
   const icu::Locale canonical = icu::Locale::createCanonical(joined(_language, _script, _country, '_').c_str());
   if (canonical.isBogus() || std::string_view(canonical.getLanguage()).empty()) return;
-  _language = lower(canonical.getLanguage());
+  _language = asciiLower(canonical.getLanguage());
   _script = title(canonical.getScript());
-  _country = upper(canonical.getCountry());
+  _country = asciiUpper(canonical.getCountry());
 }
 
 std::optional<Locale> Locale::parse(std::string_view text) {

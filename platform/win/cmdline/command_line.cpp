@@ -1,6 +1,7 @@
 #include "platform/win/cmdline/command_line.h"
 
-#include "platform/win/text/utf_conversion.h"
+#include "lib/text/utf16.h"
+#include "lib/text/utf8.h"
 
 namespace korvel::platform::win {
 
@@ -23,23 +24,12 @@ std::u16string widenKeepingDamage(std::string_view bytes) {
   std::u16string out;
   std::size_t at = 0;
   while (at < bytes.size()) {
-    // One sequence at a time, its length told by its lead byte.
-    std::size_t len = 1;
-    const auto lead = static_cast<unsigned char>(bytes[at]);
-    if (lead >= 0xF0) {
-      len = 4;
-    } else if (lead >= 0xE0) {
-      len = 3;
-    } else if (lead >= 0xC0) {
-      len = 2;
-    }
-    const auto sequence = bytes.substr(at, len);
-    const auto wide = sequence.size() == len ? strictUtf16FromUtf8(sequence) : std::u16string();
-    if (!wide.empty()) {
-      out += wide;
-      at += len;
+    const text::Utf8Step step = text::decodeUtf8(bytes, at);
+    if (step.wellFormed) {
+      text::appendUtf16(out, step.codePoint);
+      at += step.length;
     } else {
-      out.push_back(static_cast<char16_t>(0xDC00 + lead));
+      out.push_back(static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(bytes[at])));
       ++at;
     }
   }

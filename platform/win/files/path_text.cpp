@@ -70,4 +70,15 @@ std::string lowerPathText(std::string_view text) {
 
 bool pathTextEqualsIgnoringCase(std::string_view a, std::string_view b) { return lowerPathText(a) == lowerPathText(b); }
 
+std::string pathKey(std::string_view path) {
+  std::string key = lowerPathText(path);
+  for (char& c : key) {
+    if (c == '/') c = '\\';
+  }
+  while (key.size() > 3 && key.back() == '\\') {
+    key.pop_back();
+  }
+  return key;
+}
+
 }  // namespace korvel::platform::win

@@ -18,6 +18,10 @@ std::string fileNamePart(std::string_view path);
 std::string lowerPathText(std::string_view text);
 // Equal when lower-cased alike.
 bool pathTextEqualsIgnoringCase(std::string_view a, std::string_view b);
+// A path as Windows tells paths apart, to key a table by: "/" read as "\", lower-cased by
+// lowerPathText, trailing separators dropped (a root such as "C:\" keeps its own).
+//   pathKey("C:/Users/ÖLAF/") == "c:\users\ölaf"
+std::string pathKey(std::string_view path);
 // The file name without its last extension ("a.b.lnk" -> "a.b"); a leading dot is kept.
 std::string fileStem(std::string_view path);
 

@@ -1,7 +1,6 @@
 #include "platform/win/files/sim_file_system.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/win/files/path_text.h"
 #include "platform/win/sim/sim_host.h"
@@ -9,16 +8,7 @@
 namespace korvel::platform::win {
 namespace sim {
 
-std::string SimFileSystem::keyOf(const std::string& path) {
-  std::string key = path;
-  for (char& c : key) {
-    c = c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  while (key.size() > 3 && key.back() == '\\') {
-    key.pop_back();
-  }
-  return key;
-}
+std::string SimFileSystem::keyOf(const std::string& path) { return pathKey(path); }
 
 void SimFileSystem::addFolder(const std::string& folder) {
   std::lock_guard lock(_mutex);

@@ -25,9 +25,13 @@ std::unique_ptr<PipePort> makeLinuxPipePort(std::filesystem::path socketPath) {
   return std::make_unique<LinuxPipePort>(std::move(socketPath));
 }
 
+std::filesystem::path controlSocketPath(const std::filesystem::path& runtimeDirectory) {
+  return runtimeDirectory / "KorvelVPN.sock";
+}
+
 std::filesystem::path defaultControlSocketPath() {
   const auto dir = sessionRuntimeDirectory();
-  return dir ? *dir / "KorvelVPN.sock" : std::filesystem::path();
+  return dir ? controlSocketPath(*dir) : std::filesystem::path();
 }
 
 namespace {

@@ -63,7 +63,10 @@ class PipePort {
 
 // The control socket on Linux: every pipe name is served at socketPath (one name per port).
 std::unique_ptr<PipePort> makeLinuxPipePort(std::filesystem::path socketPath);
-// <runtime dir>/KorvelVPN.sock: $XDG_RUNTIME_DIR, else /tmp/korvelvpn-<uid>.
+// The control socket in a runtime directory: <directory>/KorvelVPN.sock.
+std::filesystem::path controlSocketPath(const std::filesystem::path& runtimeDirectory);
+// The control socket in the session runtime directory ($XDG_RUNTIME_DIR, else
+// /tmp/korvelvpn-<uid>); empty when there is none.
 std::filesystem::path defaultControlSocketPath();
 // A thin port over the host's SimPipeTable facet.
 std::unique_ptr<PipePort> makeSimPipePort(sim::SimHost& host);

@@ -1,20 +1,14 @@
 #include "platform/win/registry/sim_registry.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 
+#include "platform/win/files/path_text.h"
 #include "platform/win/sim/sim_host.h"
 
 namespace korvel::platform::win::sim {
 
 namespace {
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 class SimRegistryPort final : public RegistryPort {
  public:
@@ -63,7 +57,7 @@ class OwnedRegistryPort final : public RegistryPort {
 
 
 SimRegistry::Key SimRegistry::makeKey(RegistryHive hive, const std::string& key, const std::string& name) {
-  return {hive, lower(key), lower(name)};
+  return {hive, lowerPathText(key), lowerPathText(name)};
 }
 
 void SimRegistry::setDword(RegistryHive hive, const std::string& key, const std::string& name,

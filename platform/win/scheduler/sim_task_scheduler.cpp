@@ -1,26 +1,15 @@
 #include "platform/win/scheduler/sim_task_scheduler.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "platform/win/files/path_text.h"
 #include "platform/win/sim/sim_host.h"
 
 namespace korvel::platform::win {
 namespace sim {
 
-namespace {
-
-std::string lowered(const std::string& text) {
-  std::string out = text;
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
-}  // namespace
-
 SimTaskScheduler::Key SimTaskScheduler::keyOf(const std::string& folder, const std::string& name) {
-  return {lowered(folder), lowered(name)};
+  return {lowerPathText(folder), lowerPathText(name)};
 }
 
 void SimTaskScheduler::failStep(TaskStep step, TaskCode code) {
@@ -69,7 +58,7 @@ bool SimTaskScheduler::setEnabled(const std::string& folder, const std::string& 
 
 void SimTaskScheduler::addFolder(const std::string& folder) {
   std::lock_guard lock(_mutex);
-  _folders.push_back(lowered(folder));
+  _folders.push_back(lowerPathText(folder));
 }
 
 int SimTaskScheduler::registrations() const {
@@ -88,7 +77,7 @@ TaskCode SimTaskScheduler::openFolder(const std::string& folder) const {
     return code;
   }
   std::lock_guard lock(_mutex);
-  return std::find(_folders.begin(), _folders.end(), lowered(folder)) != _folders.end() ? TaskCode::ok
+  return std::find(_folders.begin(), _folders.end(), lowerPathText(folder)) != _folders.end() ? TaskCode::ok
                                                                                         : TaskCode::pathNotFound;
 }
 

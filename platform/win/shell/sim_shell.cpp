@@ -1,7 +1,5 @@
 #include "platform/win/shell/sim_shell.h"
 
-#include <cctype>
-
 #include "platform/win/files/path_text.h"
 #include "platform/win/shell/icon_png.h"
 #include "platform/win/sim/sim_host.h"
@@ -11,13 +9,6 @@ namespace sim {
 
 namespace {
 
-std::string upper(std::string text) {
-  for (char& c : text) {
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
-  return text;
-}
-
 IconImage filled(int size, std::uint32_t color) {
   return IconImage{size, size, std::vector<std::uint32_t>(static_cast<std::size_t>(size) * static_cast<std::size_t>(size), color)};
 }
@@ -26,16 +17,7 @@ constexpr std::uint32_t kGenericIconColor = 0xFF808080;
 
 }  // namespace
 
-std::string SimShell::keyOf(const std::string& path) {
-  std::string key = path;
-  for (char& c : key) {
-    c = c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  while (key.size() > 3 && key.back() == '\\') {
-    key.pop_back();
-  }
-  return key;
-}
+std::string SimShell::keyOf(const std::string& path) { return pathKey(path); }
 
 void SimShell::hook(const char* call) {
   std::function<void(const char*)> hook;
@@ -73,7 +55,7 @@ void SimShell::setKnownFolder(KnownFolder folder, std::string path) {
 
 void SimShell::setEnvironment(const std::string& name, std::string value) {
   std::lock_guard lock(_mutex);
-  _environment[upper(name)] = std::move(value);
+  _environment[lowerPathText(name)] = std::move(value);
 }
 
 void SimShell::addFolder(const std::string& path) {
@@ -202,7 +184,7 @@ std::optional<std::string> SimShell::expandEnvironment(const std::string& text) 
       break;
     }
     out += text.substr(at, open - at);
-    auto it = _environment.find(upper(text.substr(open + 1, close - open - 1)));
+    auto it = _environment.find(lowerPathText(text.substr(open + 1, close - open - 1)));
     if (it == _environment.end()) {
       // An unknown variable stays as written, and its closing "%" may open the next one.
       out += text.substr(open, close - open);

@@ -86,7 +86,7 @@ class SimShell {
   mutable std::mutex _mutex;
   std::function<void(const char*)> _hook;
   std::map<KnownFolder, std::string> _knownFolders;
-  std::map<std::string, std::string> _environment;  // upper-cased name -> value
+  std::map<std::string, std::string> _environment;  // name as lowerPathText folds it -> value
   std::map<std::string, Node> _nodes;               // key -> node, ordered like a directory listing
   std::set<std::string> _denied;
   std::set<std::string> _failing;

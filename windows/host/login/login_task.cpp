@@ -1,7 +1,7 @@
 #include "windows/host/login/login_task.h"
 
+#include "lib/text/utf16.h"
 #include "platform/win/files/path_text.h"
-#include "platform/win/text/utf_conversion.h"
 
 namespace korvel::runner {
 
@@ -12,12 +12,10 @@ namespace {
 // The account names' buffers hold 256 characters, terminator included.
 constexpr std::size_t kAccountNameChars = 256;
 
-std::size_t utf16Length(const std::string& text) { return win::strictUtf16FromUtf8(text).size(); }
-
 std::string taskUserOf(const win::IdentityPort& identity, const std::string& sid) {
   auto account = identity.lookupAccount(sid);
-  if (!account || account->name.empty() || utf16Length(account->name) >= kAccountNameChars ||
-      utf16Length(account->domain) >= kAccountNameChars) {
+  if (!account || account->name.empty() || text::utf16Length(account->name) >= kAccountNameChars ||
+      text::utf16Length(account->domain) >= kAccountNameChars) {
     return sid;
   }
   return account->domain.empty() ? account->name : account->domain + "\\" + account->name;
@@ -66,8 +64,9 @@ std::optional<LoginTaskIdentity> ReadLoginTaskIdentity(const win::IdentityPort& 
   if (!executable || executable->empty()) {
     return std::nullopt;
   }
-  std::size_t length = utf16Length(*executable);
-  if (length == 0 || length > kMaxExecutablePathChars) {
+  // A path that is not UTF-8 has no Windows form.
+  const std::optional<std::u16string> wide = text::utf16FromUtf8(*executable);
+  if (!wide || wide->size() > kMaxExecutablePathChars) {
     return std::nullopt;
   }
   auto sid = identity.userSid();

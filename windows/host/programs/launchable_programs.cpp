@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "lib/text/utf16.h"
 #include "platform/win/files/path_text.h"
 #include "platform/win/text/utf_conversion.h"
 
@@ -18,10 +19,8 @@ namespace {
 constexpr std::array<const char*, 5> kExclusionWords = {"uninstall", "unins", "\xD1\x83\xD0\xB4\xD0\xB0\xD0\xBB",
                                                         "readme", "help"};
 
-std::size_t utf16Length(const std::string& text) { return win::strictUtf16FromUtf8(text).size(); }
-
 // Whether a path fits the shell's buffers, terminator included.
-bool fitsPathBuffer(const std::string& path) { return utf16Length(path) < kProgramPathBufferChars; }
+bool fitsPathBuffer(const std::string& path) { return text::utf16Length(path) < kProgramPathBufferChars; }
 
 void storeFirst(ProgramMap& programs, const std::string& path, const std::string& label) {
   programs.emplace(ProgramKey(path), ProgramEntry{path, label});

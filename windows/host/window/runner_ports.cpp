@@ -22,7 +22,7 @@ std::optional<RunnerPorts> makeLinuxRunnerPorts(LinuxRunnerSettings settings) {
   ports.instance = platform::win::makeLinuxInstancePort(directory);
   ports.commandLine = platform::win::makeLinuxCommandLinePort(settings.argv);
   ports.registry = platform::win::makeLinuxRegistryPort();
-  ports.pipes = platform::win::makeLinuxPipePort(directory / "KorvelVPN.sock");
+  ports.pipes = platform::win::makeLinuxPipePort(platform::win::controlSocketPath(directory));
   ports.scheduler = platform::win::makeInMemoryTaskSchedulerPort();
   ports.identity = platform::win::makeLinuxIdentityPort();
   ports.files = platform::win::makeLinuxFilePort();

@@ -1,5 +1,6 @@
 #include "app/features/nopay/auth/nopay_auth_headers_interceptor.h"
 
+#include "lib/text/url.h"
 #include "platform/toolkit/async/timeout.h"
 #include "platform/toolkit/http/http_client.h"
 
@@ -15,18 +16,10 @@ NopayAuthHeadersInterceptor::HeaderSource& source() {
   return *value;
 }
 
-std::string_view pathOf(std::string_view url) {
-  const std::size_t scheme = url.find("://");
-  if (scheme != std::string_view::npos) {
-    const std::size_t slash = url.find('/', scheme + 3);
-    url = slash == std::string_view::npos ? std::string_view() : url.substr(slash);
-  }
-  const std::size_t cut = url.find_first_of("?#");
-  return cut == std::string_view::npos ? url : url.substr(0, cut);
-}
-
-bool endsWith(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+// The URL's path; "" for text that is no URL.
+std::string pathOf(std::string_view url) {
+  const std::optional<text::Url> parsed = text::Url::parseReference(url);
+  return parsed ? parsed->path() : std::string();
 }
 
 }  // namespace
@@ -35,8 +28,8 @@ void NopayAuthHeadersInterceptor::setHeaderSource(HeaderSource value) { source()
 bool NopayAuthHeadersInterceptor::hasHeaderSource() { return static_cast<bool>(source()); }
 
 bool NopayAuthHeadersInterceptor::isAuthenticationUrl(std::string_view url) {
-  const std::string_view path = pathOf(url);
-  return endsWith(path, "/sign-in") || endsWith(path, "/signup") || path.find("/oauth/") != std::string_view::npos;
+  const std::string path = pathOf(url);
+  return path.ends_with("/sign-in") || path.ends_with("/signup") || path.find("/oauth/") != std::string::npos;
 }
 
 Task<http::RequestAction> NopayAuthHeadersInterceptor::onRequest(http::RequestOptionsPtr options, http::HttpClient) {

@@ -1,11 +1,11 @@
 #include "app/pages/settings/tv_consoles/smart_dns.h"
 
-#include <algorithm>
-#include <cctype>
 #include <exception>
 
 #include "app/services/api/my_api.h"
 #include "app/services/api_base/api_endpoint.h"
+#include "lib/text/ascii_case.h"
+#include "lib/text/trim.h"
 #include "platform/toolkit/async/task.h"
 #include "platform/toolkit/http/http_exception.h"
 
@@ -15,14 +15,6 @@ namespace {
 
 namespace http = toolkit::http;
 using toolkit::async::Task;
-
-std::string trimmedLower(std::string text) {
-  const auto notSpace = [](unsigned char c) { return !std::isspace(c); };
-  text.erase(text.begin(), std::find_if(text.begin(), text.end(), notSpace));
-  text.erase(std::find_if(text.rbegin(), text.rend(), notSpace).base(), text.end());
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
 
 // A text field of `object`, or none.
 std::optional<std::string> textField(const json::Json& object, const char* name) {
@@ -54,7 +46,7 @@ Task<DataOrFailure<json::Json>> bindTask() {
     http::Response response = co_await MyAPI::_http().post(url, {}, options);
     const json::Json& body = response.data;
     if (response.statusCode == 200 && body.is_object()) {
-      const std::string status = trimmedLower(textField(body, "status").value_or(""));
+      const std::string status = text::asciiLower(text::trim(textField(body, "status").value_or("")));
       if (status != "error") {
         auto data = body.find("data");
         co_return DataOrFailure<json::Json>::data(data != body.end() && data->is_object() ? *data : body);

@@ -8,6 +8,7 @@
 #include "app/services/api_base/api_endpoint.h"
 #include "app/utils/testing/app_loop_test.h"
 #include "lib/crypto/base64.h"
+#include "lib/log/capture.h"
 #include "platform/toolkit/async/exceptions.h"
 #include "app/services/api_base/tests/fake_endpoint_context.h"
 #include "platform/toolkit/http/fake_http_adapter.h"
@@ -69,6 +70,7 @@ TEST_F(MyApiTest, IdentityHeadersGoOnTheClientAndTheSharedOptionsOnceLoaded) {
 }
 
 TEST_F(MyApiTest, AFailedIdentityLoadIsNotRetriedAndLeavesItsHeadersOut) {
+  log::ScopedLogCapture logs;
   int calls = 0;
   ClientIdentity::setPackageInfoSource([&calls] {
     ++calls;
@@ -78,6 +80,10 @@ TEST_F(MyApiTest, AFailedIdentityLoadIsNotRetriedAndLeavesItsHeadersOut) {
   await(ClientIdentity::load());
   await(ClientIdentity::load());
   EXPECT_EQ(calls, 1);
+  // One debug line, its tag given to the log rather than written into the text.
+  const std::vector<log::Line> lines = logs.withTag("ClientIdentity");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].formatted(), "[ClientIdentity] unavailable: StateError: no package");
   MyAPI::applyClientIdentity();
   EXPECT_FALSE(MyAPI::_http().options().headers.contains("X-Client-Version"));
   EXPECT_FALSE(MyAPI::_http().options().headers.contains("X-Client-Install"));

@@ -123,7 +123,8 @@ TEST_F(ActiveServicesCacheTest, UnusableFilesGiveNothing) {
     logs.clear();
     files->put(kFile, c.text);
     EXPECT_FALSE(cached()) << c.name;
-    EXPECT_EQ(logs.containsFragment("\u26A0\uFE0F [CACHE] Error reading cache: "), c.logged) << c.name;
+    EXPECT_EQ(logs.containsFragment("[CACHE] \u26A0\uFE0F Error reading cache: "), c.logged) << c.name;
+    EXPECT_EQ(logs.count("CACHE"), c.logged ? 1u : 0u) << c.name;
   }
 }
 
@@ -172,7 +173,7 @@ TEST_F(ActiveServicesCacheTest, ADegradedAnswerDoesNotReplaceTheCachedServices) 
       service("svc-d", "1")};                                                 // new
   EXPECT_TRUE(ActiveServicesCacheService::isResponseDegraded(fresh, before));
   EXPECT_TRUE(logs.contains(
-      "\u26A0\uFE0F [CACHE] Service svc-a lost protocols (had 1, now 0) \u2014 treating response as degraded"));
+      "[CACHE] \u26A0\uFE0F Service svc-a lost protocols (had 1, now 0) \u2014 treating response as degraded"));
   const ActiveServiceList shown = ActiveServicesCacheService::reconcile(fresh, before->services);
   EXPECT_EQ(ids(shown), (std::vector<std::string>{"svc-a", "svc-c", "svc-d"}));
   EXPECT_EQ(shown[0], before->services[0]) << "the cached form stands in";
@@ -245,7 +246,7 @@ TEST_F(ActiveServicesCacheTest, AClearThatFailsStillEmptiesMemory) {
   files->failNext(FileOp::remove, "active_services_cache");
   await(cache->clear());
   EXPECT_EQ(cache->lastKnown(), nullptr);
-  EXPECT_TRUE(logs.containsFragment("\u26A0\uFE0F [CACHE] Error clearing cache: "));
+  EXPECT_TRUE(logs.containsFragment("[CACHE] \u26A0\uFE0F Error clearing cache: "));
 }
 
 TEST_F(ActiveServicesCacheTest, TheMigrationSealsAPlainFile) {

@@ -111,10 +111,5 @@ TEST(AccountRequestGuard, MarksDecide) {
   EXPECT_TRUE(_accountRequestIsCurrent(wrongType)) << "a mark that is not a test is no guard";
 }
 
-TEST(UrlComponent, EncodesLikeTheBackendPaths) {
-  EXPECT_EQ(encodeUrlComponent("a-Z_0.!~*'()"), "a-Z_0.!~*'()");
-  EXPECT_EQ(encodeUrlComponent("a b/c?é"), "a%20b%2Fc%3F%C3%A9");
-}
-
 }  // namespace
 }  // namespace korvel::app

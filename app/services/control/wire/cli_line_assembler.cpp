@@ -1,6 +1,6 @@
 #include "app/services/control/wire/cli_line_assembler.h"
 
-#include "app/services/control/wire/cli_utf8.h"
+#include "lib/text/utf8.h"
 
 namespace korvel::app {
 
@@ -16,7 +16,7 @@ CliFrames CliLineAssembler::add(std::string_view chunk) {
       std::string line = std::move(_buffer);
       _buffer.clear();
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      frames.lines.push_back(decodeUtf8Lossy(line));
+      frames.lines.push_back(text::validUtf8(line));
     } else {
       _buffer.clear();
       ++frames.dropped;

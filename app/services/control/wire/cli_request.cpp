@@ -6,12 +6,11 @@
 
 #include "app/services/control/wire/cli_json.h"
 #include "lib/json/reader.h"
+#include "lib/text/trim.h"
 
 namespace korvel::app {
 
 namespace {
-
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 int digitValue(char c, int base) {
   int v = -1;
@@ -23,14 +22,8 @@ int digitValue(char c, int base) {
 
 }  // namespace
 
-std::string cliTrim(std::string_view text) {
-  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
-  return std::string(text);
-}
-
 std::optional<std::int64_t> cliParseInt(std::string_view raw) {
-  const std::string text = cliTrim(raw);
+  const std::string text(text::trim(raw));
   std::string_view rest = text;
   bool negative = false;
   if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) {
@@ -64,7 +57,7 @@ CliRequest::CliRequest(std::string id, std::string method, json::Json params)
     : _id(std::move(id)), _method(std::move(method)), _params(params.is_object() ? std::move(params) : json::Json::object()) {}
 
 std::optional<CliRequest> CliRequest::tryParse(std::string_view line) {
-  const std::string text = cliTrim(line);
+  const std::string text(text::trim(line));
   if (text.empty()) return std::nullopt;
   json::Result<json::Json> parsed = json::parse(text);
   if (!parsed.ok() || !parsed.value().is_object()) return std::nullopt;
@@ -86,7 +79,7 @@ bool CliRequest::has(std::string_view key) const { return param(key) != nullptr;
 std::optional<std::string> CliRequest::optionalString(std::string_view key) const {
   const json::Json* value = param(key);
   if (!value || value->is_null()) return std::nullopt;
-  std::string text = cliTrim(cliTextForm(*value));
+  std::string text(text::trim(cliTextForm(*value)));
   if (text.empty()) return std::nullopt;
   return text;
 }
@@ -123,7 +116,7 @@ std::vector<std::string> CliRequest::stringList(std::string_view key) const {
   if (!value || !value->is_array()) return out;
   for (const json::Json& element : *value) {
     if (element.is_null()) continue;
-    std::string text = cliTrim(cliTextForm(element));
+    std::string text(text::trim(cliTextForm(element)));
     if (!text.empty()) out.push_back(std::move(text));
   }
   return out;

@@ -52,8 +52,6 @@ class CliRequest {
   json::Json _params;
 };
 
-// Trimmed of ASCII white space.
-std::string cliTrim(std::string_view text);
 // An integer in text: optional surrounding white space, optional sign, decimal digits or
 // "0x" and hex digits; none when it does not fit 64 bits or does not parse.
 std::optional<std::int64_t> cliParseInt(std::string_view text);

@@ -32,6 +32,9 @@ INSTANTIATE_TEST_SUITE_P(
         HeadCase{"POST https://user:pw@example.net/x?y=1 HTTP/1.1\r\n\r\n", ProxyTarget{"example.net", 80, false}},
         HeadCase{"GET http://[::1]:81/ HTTP/1.1\r\n\r\n", ProxyTarget{"::1", 81, false}},
         HeadCase{"GET http://example.net:x/ HTTP/1.1\r\n\r\n", std::nullopt},
+        // An absolute URI is read by the one URL parser: a port past 65535 is no URI.
+        HeadCase{"GET http://example.net:99999/ HTTP/1.1\r\n\r\n", std::nullopt},
+        HeadCase{"GET HTTP://User@Example.NET:8080?q HTTP/1.1\r\n\r\n", ProxyTarget{"Example.NET", 8080, false}},
         HeadCase{"GET /index.html HTTP/1.1\r\nHost: example.net\r\n\r\n", std::nullopt},
         HeadCase{"GET http:///x HTTP/1.1\r\n\r\n", std::nullopt},
         HeadCase{"GET\r\n\r\n", std::nullopt},

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/services/local_stores/store_text.h"
+#include "lib/text/trim.h"
 
 namespace korvel::app {
 namespace {
@@ -10,7 +11,7 @@ namespace {
 std::vector<std::string> cleanPackages(std::vector<std::string> raw) {
   std::vector<std::string> out;
   for (const std::string& p : raw) {
-    std::string t = local_stores::trimmed(p);
+    std::string t(text::trim(p));
     if (t.empty() || std::find(out.begin(), out.end(), t) != out.end()) continue;
     out.push_back(std::move(t));
   }

@@ -12,7 +12,7 @@ namespace korvel::app {
 namespace {
 
 void logUnreadable(const std::string& error) {
-  log::debug("", "\u26A0\uFE0F [APP ROUTES] unreadable store: " + error);
+  log::debug("APP ROUTES", "\u26A0\uFE0F unreadable store: " + error);
 }
 
 }  // namespace

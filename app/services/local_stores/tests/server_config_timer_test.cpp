@@ -31,13 +31,14 @@ TEST_F(ServerConfigTimerTest, SavesLocalTimeWithoutZoneAndReadsItBack) {
 TEST_F(ServerConfigTimerTest, AnUnreadableStartTimeIsLoggedAndAnswersNone) {
   await(prefs()->setString("server_config_start_5", "yesterday"));
   EXPECT_EQ(await(timer.getConfigStartTime("5")), std::nullopt);
-  EXPECT_TRUE(logs.containsFragment("\u26A0\uFE0F [TIMER] Error getting config start time: "));
+  EXPECT_TRUE(logs.containsFragment("[TIMER] \u26A0\uFE0F Error getting config start time: "));
+  EXPECT_EQ(logs.count("TIMER"), 1u);
 }
 
 TEST_F(ServerConfigTimerTest, AFailedWriteIsLogged) {
   storage->writes = testing::ScriptedPreferencesStorage::Writes::fail;
   settleVoid(timer.saveConfigStartTime("5"));
-  EXPECT_TRUE(logs.containsFragment("\u26A0\uFE0F [TIMER] Error saving config start time: "));
+  EXPECT_TRUE(logs.containsFragment("[TIMER] \u26A0\uFE0F Error saving config start time: "));
   EXPECT_TRUE(unhandled.empty());
 }
 
@@ -61,7 +62,7 @@ TEST_F(ServerConfigTimerTest, AFailedPruneIsLoggedAndStops) {
   for (const char* id : {"1", "2"}) settleVoid(timer.saveConfigStartTime(id));
   storage->writes = testing::ScriptedPreferencesStorage::Writes::fail;
   settleVoid(timer.retainOnlyProvisioning({}));
-  EXPECT_TRUE(logs.containsFragment("\u26A0\uFE0F [TIMER] Error pruning config start times: "));
+  EXPECT_TRUE(logs.containsFragment("[TIMER] \u26A0\uFE0F Error pruning config start times: "));
   EXPECT_FALSE(prefs()->containsKey("server_config_start_1"));
   EXPECT_TRUE(prefs()->containsKey("server_config_start_2"));
 }

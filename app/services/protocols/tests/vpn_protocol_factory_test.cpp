@@ -27,6 +27,10 @@ TEST(VpnProtocolFactory, BackendNamesAndAliases) {
       {"trust-tunnel", VPNProtocolType::trustTunnel}, {"trusttunnel", VPNProtocolType::trustTunnel},
       {"korvelDraxo", std::nullopt},                {"", std::nullopt},
       {"wire guard", std::nullopt},
+      // Unicode white space and a byte-order mark around the name are trimmed too.
+      {"\xC2\xA0wireguard\xE3\x80\x80", VPNProtocolType::wireguard},
+      {"\xEF\xBB\xBFkorvel-draxo\r\n", VPNProtocolType::korvelDraxo},
+      {"w\xC2\xA0g", std::nullopt},
   };
   for (const AliasCase& c : cases) {
     EXPECT_EQ(VPNProtocolFactory::typeFromBackendName(c.text), c.kind) << c.text;
@@ -63,6 +67,15 @@ TEST(VpnProtocolFactory, WireGuardProfiles) {
       {"[Interface]\nPrivateKey = abc=\n[Peer]\nPublicKey = d\nAllowedIPs = 0.0.0.0/0\nEndpoint = h:1\n", false},
       {complete + "[Peer]\nPublicKey = second\n", false},  // a second peer without its fields
       {"[Interface]\nPrivateKey =\nAddress = 10.0.0.2/32\n[Peer]\nPublicKey = d\nAllowedIPs = 0/0\nEndpoint = h:1\n", false},
+      // Saved with a byte-order mark, indented with no-break spaces: lines are trimmed of
+      // Unicode white space.
+      {"\xEF\xBB\xBF" + complete, true},
+      {"[Interface]\xC2\xA0\nPrivateKey = a\nAddress = 10.0.0.2/32\n\xE2\x80\x83[Peer]\nPublicKey = b\n"
+       "AllowedIPs = ::/0\nEndpoint\xC2\xA0= h:1\n",
+       true},
+      // A key with only white space as its value still has none.
+      {"[Interface]\nPrivateKey = \xC2\xA0\nAddress = 10.0.0.2/32\n[Peer]\nPublicKey = d\nAllowedIPs = 0/0\nEndpoint = h:1\n",
+       false},
   };
   for (const Case& c : cases) EXPECT_EQ(VPNProtocolFactory::isValidWireGuardConfig(c.text), c.valid) << c.text;
 }

@@ -29,7 +29,7 @@ using toolkit::async::Future;
 
 const std::string kFolder = "/support";
 const std::string kFile = "/support/session.json";
-const std::string kWarn = "\u26A0\uFE0F [SESSION] ";
+const std::string kWarn = "[SESSION] \u26A0\uFE0F ";
 
 Json record(const std::string& email, const std::string& access, const std::optional<std::string>& refresh) {
   Json r = Json::object();
@@ -80,7 +80,13 @@ class SessionStoreTest : public testing::AppLoopTest {
     if (!text) return nullptr;
     return *json::parse(*text);
   }
-  bool logged(const std::string& text) const { return logs.contains(kWarn + text); }
+  // A warning line of the session store: tag "SESSION", the text after the warning mark.
+  bool logged(const std::string& text) const {
+    for (const log::Line& line : logs.withTag("SESSION")) {
+      if (line.text == "\u26A0\uFE0F " + text) return true;
+    }
+    return false;
+  }
 
   std::shared_ptr<FakeSecureStorage> storage = std::make_shared<FakeSecureStorage>(executor);
   std::shared_ptr<MemoryFileSystem> files = std::make_shared<MemoryFileSystem>(clock);

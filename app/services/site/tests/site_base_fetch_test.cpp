@@ -72,6 +72,7 @@ TEST_F(SiteBaseFetchTest, ErrorsAreLoggedAndGiveNone) {
   const auto lines = logs.formatted();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_TRUE(lines[0].starts_with("[SITE] site-base: ")) << lines[0];
+  EXPECT_EQ(logs.count("SITE"), 1u);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/services/api/my_api.h"
 #include "app/services/notifications/local_notifier.h"
 #include "app/services/notifications/notification_settings_store.h"
@@ -771,6 +773,9 @@ TEST_F(TrayNotifierAlertTest, ARefusedAlertIsLoggedAndThePollGoesOn) {
   EXPECT_EQ(tray->state(), "connected");
   EXPECT_TRUE(notifications->shown().empty());
   EXPECT_TRUE(logs.containsFragment("[tray] connection alert not shown: std::runtime_error"));
+  const std::vector<log::Line> trayLines = logs.withTag("tray");
+  EXPECT_TRUE(std::any_of(trayLines.begin(), trayLines.end(),
+                          [](const log::Line& l) { return l.text.starts_with("connection alert not shown: "); }));
   EXPECT_TRUE(unhandled.empty());
 }
 

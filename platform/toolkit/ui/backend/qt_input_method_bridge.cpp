@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/toolkit/ui/foundation/qt_text.h"
+
 namespace korvel::toolkit::ui {
 namespace {
 
@@ -19,7 +21,7 @@ struct Surrounding {
 };
 
 Surrounding surroundingOf(const TextInputSnapshot& s) {
-  QString text = QString::fromStdString(s.text);
+  QString text = qStringFromUtf8(s.text);
   const auto clamp = [&](int v) { return std::clamp(v, 0, int(text.size())); };
   Surrounding out{text, clamp(s.cursor), clamp(s.anchor)};
   if (s.composing && !s.composing->isCollapsed()) {
@@ -153,10 +155,10 @@ void QtInputMethodBridge::handleQuery(QInputMethodQueryEvent& event) const {
 
 TextComposition QtInputMethodBridge::compositionFor(const QInputMethodEvent& event) {
   TextComposition c;
-  c.commitText = event.commitString().toStdString();
+  c.commitText = utf8FromQString(event.commitString());
   c.replacementStart = event.replacementStart();
   c.replacementLength = event.replacementLength();
-  c.preeditText = event.preeditString().toStdString();
+  c.preeditText = utf8FromQString(event.preeditString());
   for (const auto& attribute : event.attributes()) {
     // The Cursor attribute places the caret inside the preedit (length 0 hides it).
     if (attribute.type == QInputMethodEvent::Cursor && attribute.length > 0) c.preeditCursor = attribute.start;

@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "lib/text/utf8.h"
+#include "platform/toolkit/ui/foundation/qt_text.h"
 #include "platform/toolkit/ui/services/key_positions.h"
 
 namespace korvel::toolkit::ui {
@@ -64,7 +66,7 @@ std::optional<std::string> typedText(const QString& text) {
   for (QChar c : text) {
     if (c.category() == QChar::Other_Control) return std::nullopt;
   }
-  return text.toStdString();
+  return utf8FromQString(text);
 }
 
 LogicalKey characterKey(char32_t c) {
@@ -121,7 +123,7 @@ std::optional<KeyEvent> translateQtKeyEvent(const QKeyEvent& event, time::MonoTi
   out.logicalKey = logicalKeyForQtKey(event.key(), event.modifiers(), event.nativeScanCode());
   const auto text = typedText(event.text());
   if (!out.logicalKey.isValid() && text) {
-    out.logicalKey = characterKey(QString::fromStdString(*text).toUcs4().value(0));
+    out.logicalKey = characterKey(text::decodeUtf8(*text, 0).codePoint);
   }
   if (!out.logicalKey.isValid()) {
     if (const auto* p = keyPositionForPhysical(out.physicalKey)) out.logicalKey = p->logical;

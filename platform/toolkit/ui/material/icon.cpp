@@ -1,5 +1,6 @@
 #include "platform/toolkit/ui/material/icon.h"
 
+#include "lib/text/utf8.h"
 #include "platform/toolkit/ui/material/theme/theme.h"
 #include "platform/toolkit/ui/painting/font_registry.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/align.h"
@@ -9,26 +10,6 @@
 #include "platform/toolkit/ui/widgets/text/text.h"
 
 namespace korvel::toolkit::ui {
-
-std::string utf8FromCodePoint(char32_t cp) {
-  std::string out;
-  if (cp < 0x80) {
-    out += char(cp);
-  } else if (cp < 0x800) {
-    out += char(0xC0 | (cp >> 6));
-    out += char(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += char(0xE0 | (cp >> 12));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  } else {
-    out += char(0xF0 | (cp >> 18));
-    out += char(0x80 | ((cp >> 12) & 0x3F));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  }
-  return out;
-}
 
 WidgetPtr Icon::build(BuildContext& context) const {
   Color color = Theme::of(context).colorScheme.onSurface;
@@ -47,7 +28,7 @@ WidgetPtr Icon::build(BuildContext& context) const {
   if (!family.empty()) style.fontFamily = family;
   WidgetPtr glyph = SizedBox::create({.width = props.size, .height = props.size,
                                       .child = Center::create({.child = Text::create({
-                                          .data = utf8FromCodePoint(props.icon.codePoint), .style = style,
+                                          .data = text::utf8FromCodePoint(props.icon.codePoint), .style = style,
                                           .softWrap = false, .maxLines = 1, .textScaleFactor = 1.0})})});
   if (props.semanticLabel.empty()) return ExcludeSemantics::create({.child = glyph});
   return Semantics::create({.excludeSemantics = true, .label = props.semanticLabel, .image = true, .child = glyph});

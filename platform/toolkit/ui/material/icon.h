@@ -58,7 +58,4 @@ class Icon final : public PropsWidget<Icon, StatelessWidget, IconProps> {
   WidgetPtr build(BuildContext& context) const override;
 };
 
-// The UTF-8 bytes of a code point.
-std::string utf8FromCodePoint(char32_t codePoint);
-
 }  // namespace korvel::toolkit::ui

@@ -4,11 +4,12 @@
 #include <QString>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <mutex>
 #include <set>
 #include <system_error>
+
+#include "lib/text/ascii_case.h"
 
 namespace korvel::toolkit::ui {
 namespace {
@@ -38,8 +39,7 @@ std::shared_ptr<const FontRegistry>& currentSlot() {
 }
 
 bool isFontFile(const fs::path& path) {
-  std::string ext = path.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  const std::string ext = text::asciiLower(path.extension().string());
   return ext == ".ttf" || ext == ".otf" || ext == ".ttc";
 }
 

@@ -1,17 +1,15 @@
 #include "platform/toolkit/ui/services/key_event.h"
 
-#include <QString>
-
 #include <cstdio>
 #include <ostream>
 
+#include "lib/text/utf8.h"
 #include "platform/toolkit/ui/services/key_positions.h"
 
 namespace korvel::toolkit::ui {
 namespace {
 
-// UTF-8 of one code point.
-std::string utf8(char32_t c) { return QString::fromUcs4(&c, 1).toStdString(); }
+std::string utf8(char32_t c) { return text::utf8FromCodePoint(c); }
 
 std::string hex(const char* prefix, std::uint64_t value) {
   char buf[48];

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 
+#include "platform/toolkit/ui/foundation/qt_text.h"
+
 namespace korvel::toolkit::ui {
 
 namespace {
 
-QString qt(std::string_view utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
+QString qt(std::string_view utf8) { return qStringFromUtf8(utf8); }
 
 int clampTo(int offset, int length) { return std::clamp(offset, 0, length); }
 
@@ -25,7 +27,7 @@ TextEditingValue TextEditingValue::replaced(TextRange range, std::string_view re
   QString inserted = qt(replacement);
   s.replace(start, end - start, inserted);
   int caret = start + int(inserted.size());
-  return {.text = s.toStdString(), .selection = TextSelection::collapsed(caret), .composing = std::nullopt};
+  return {.text = utf8FromQString(s), .selection = TextSelection::collapsed(caret), .composing = std::nullopt};
 }
 
 TextEditingValue TextEditingValue::clamped() const {
@@ -40,18 +42,9 @@ TextEditingValue TextEditingValue::clamped() const {
   return v;
 }
 
-std::u16string toUtf16(std::string_view utf8) {
-  QString s = qt(utf8);
-  return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), std::size_t(s.size()));
-}
-
-std::string toUtf8(std::u16string_view utf16) {
-  return QString(reinterpret_cast<const QChar*>(utf16.data()), qsizetype(utf16.size())).toStdString();
-}
-
 int utf8IndexForUtf16(std::string_view utf8, int utf16Offset) {
   QString s = qt(utf8);
-  return int(s.left(clampTo(utf16Offset, int(s.size()))).toUtf8().size());
+  return int(utf8FromQString(s.left(clampTo(utf16Offset, int(s.size())))).size());
 }
 
 int utf16OffsetForUtf8(std::string_view utf8, int utf8Index) {
@@ -64,7 +57,7 @@ std::string utf16Slice(std::string_view utf8, int start, int end) {
   start = clampTo(start, n);
   end = clampTo(end, n);
   if (end <= start) return {};
-  return s.mid(start, end - start).toStdString();
+  return utf8FromQString(s.mid(start, end - start));
 }
 
 int previousCharacterBoundary(std::string_view utf8, int utf16Offset) {

@@ -51,9 +51,7 @@ struct TextEditingValue {
   friend bool operator==(const TextEditingValue&, const TextEditingValue&) = default;
 };
 
-// ---- UTF-8 / UTF-16 helpers ----
-std::u16string toUtf16(std::string_view utf8);
-std::string toUtf8(std::u16string_view utf16);
+// ---- UTF-8 / UTF-16 helpers (conversions and lengths themselves: lib/text's utf16.h) ----
 // The UTF-8 byte index of a UTF-16 offset (clamped to the text).
 int utf8IndexForUtf16(std::string_view utf8, int utf16Offset);
 // The UTF-16 offset of a UTF-8 byte index (clamped to the text).

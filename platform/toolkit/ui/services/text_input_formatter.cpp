@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/toolkit/ui/foundation/qt_text.h"
+
 namespace korvel::toolkit::ui {
 
 TextEditingValue applyFormatters(const std::vector<TextInputFormatterPtr>& formatters,
@@ -21,7 +23,7 @@ TextInputFormatterPtr FilteringTextInputFormatter::digitsOnly() {
 
 TextEditingValue FilteringTextInputFormatter::formatEditUpdate(const TextEditingValue&,
                                                                const TextEditingValue& newValue) const {
-  QString in = QString::fromStdString(newValue.text);
+  QString in = qStringFromUtf8(newValue.text);
   QString out;
   // kept[i]: how many units are kept before old offset i, so offsets map across the cut.
   std::vector<int> kept(std::size_t(in.size()) + 1, 0);
@@ -38,7 +40,7 @@ TextEditingValue FilteringTextInputFormatter::formatEditUpdate(const TextEditing
   }
   kept[std::size_t(in.size())] = int(out.size());
   auto map = [&](int offset) { return kept[std::size_t(std::clamp(offset, 0, int(in.size())))]; };
-  TextEditingValue v{.text = out.toStdString(),
+  TextEditingValue v{.text = utf8FromQString(out),
                      .selection = {map(newValue.selection.baseOffset), map(newValue.selection.extentOffset)},
                      .composing = std::nullopt};
   if (newValue.composing) v.composing = TextRange{map(newValue.composing->start), map(newValue.composing->end)};

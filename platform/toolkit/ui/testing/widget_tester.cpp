@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "lib/text/utf16.h"
 #include "platform/toolkit/ui/backend/gui_application.h"
 #include "platform/toolkit/ui/gestures/recognizers/gesture_constants.h"
-#include "platform/toolkit/ui/painting/text/text_code_points.h"
 #include "platform/toolkit/ui/rendering/box/render_box.h"
 
 namespace korvel::toolkit::ui {
@@ -254,7 +254,7 @@ void WidgetTester::enterText(const Finder& field, const std::string& text) {
   const TextInputSnapshot before = client->snapshot();
   // From the start of the text to its end, whatever the cursor.
   compose({.commitText = text, .replacementStart = -before.cursor,
-           .replacementLength = int(utf16Length(before.text))});
+           .replacementLength = int(text::utf16Length(before.text))});
 }
 
 void WidgetTester::compose(const TextComposition& composition) {

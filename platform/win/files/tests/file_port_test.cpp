@@ -7,9 +7,13 @@
 #include <fstream>
 #include <iterator>
 
+#include "lib/time/virtual_clock.h"
 #include "platform/win/files/file_port.h"
 #include "platform/win/files/path_text.h"
 #include "platform/win/files/sim_file_system.h"
+#include "platform/win/registry/sim_registry.h"
+#include "platform/win/scheduler/sim_task_scheduler.h"
+#include "platform/win/shell/sim_shell.h"
 #include "platform/win/sim/sim_host.h"
 
 namespace korvel::platform::win {
@@ -120,6 +124,50 @@ TEST(PathTextTest, SplitsWindowsAndPosixPaths) {
   EXPECT_EQ(lowerPathText("C:\\PROGRAM Files\\\xC3\x89T\xC3\x89"), "c:\\program files\\\xC3\xA9t\xC3\xA9");
   EXPECT_EQ(lowerPathText("\xD0\xA3\xD0\x94\xD0\x90\xD0\x9B \xD0\x81"), "\xD1\x83\xD0\xB4\xD0\xB0\xD0\xBB \xD1\x91");
   EXPECT_EQ(lowerPathText("AB\xFF"), "ab\xFF");
+}
+
+TEST(PathTextTest, PathKeysFoldCaseAndSeparatorsAsWindowsDoes) {
+  struct Case {
+    const char* path;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"C:/Users/Alice/", "c:\\users\\alice"},
+      {"C:\\", "c:\\"},
+      {"/", "\\"},
+      {"C:\\Users\\\xC3\x96LAF\\A.TXT", "c:\\users\\\xC3\xB6laf\\a.txt"},
+      // ПРОГРАМЫ and trailing separators: програмы
+      {"D:\\\xD0\x9F\xD0\xA0\xD0\x9E\xD0\x93\xD0\xA0\xD0\x90\xD0\x9C\xD0\xAB\\\\",
+       "d:\\\xD0\xBF\xD1\x80\xD0\xBE\xD0\xB3\xD1\x80\xD0\xB0\xD0\xBC\xD1\x8B"},
+      {"C:\\Tools\\AB\xFF", "c:\\tools\\ab\xFF"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pathKey(c.path), c.key) << c.path;
+}
+
+// Every sim tells names apart by the one rule of path_text.h: letters beyond ASCII fold too.
+TEST(SimHostTest, EverySimComparesNamesByTheWindowsRule) {
+  const std::string upper = "C:\\Users\\\xC3\x96LAF\\\xD0\x9F\xD0\xA0\xD0\x9E";  // ÖLAF\ПРО
+  const std::string lower = "c:/users/\xC3\xB6laf/\xD0\xBF\xD1\x80\xD0\xBE";          // ölaf/про
+  time::VirtualClock clock;
+  sim::SimHost host(clock);
+
+  auto& files = host.facet<sim::SimFileSystem>();
+  files.putFile(upper + "\\a.txt", Bytes{1});
+  EXPECT_TRUE(files.exists(lower + "/A.TXT"));
+
+  auto& shell = host.facet<sim::SimShell>();
+  shell.addFile(upper + "\\tool.exe");
+  EXPECT_TRUE(shell.fileExists(lower + "/TOOL.EXE"));
+  shell.setEnvironment("\xC3\x96RT", "here");
+  EXPECT_EQ(shell.expandEnvironment("%\xC3\xB6rt%"), "here");
+
+  auto& registry = host.facet<sim::SimRegistry>();
+  registry.setDword(RegistryHive::currentUser, "Software\\K\xC3\x96RVEL", "\xD0\x9F", 7);
+  EXPECT_EQ(registry.read(RegistryHive::currentUser, "software\\k\xC3\xB6rvel", "\xD0\xBF"), sim::SimRegistry::Value(7u));
+
+  auto& scheduler = host.facet<sim::SimTaskScheduler>();
+  scheduler.put({.folder = "\\\xC3\x96", .name = "Anmeldung \xC3\x84"});
+  EXPECT_TRUE(scheduler.find("\\\xC3\xB6", "anmeldung \xC3\xA4"));
 }
 
 TEST(SimFileSystemTest, ExclusiveCreationWritesAndInjectedFailures) {

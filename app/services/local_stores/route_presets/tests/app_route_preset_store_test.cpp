@@ -76,7 +76,8 @@ TEST_F(AppRoutePresetStoreTest, UnreadableValuesLoadAsEmptyWithALogLine) {
     logs.clear();
     store(text);
     EXPECT_TRUE(await(presets.load()).empty()) << text;
-    EXPECT_TRUE(logs.containsFragment("\u26A0\uFE0F [APP ROUTES] unreadable store: ")) << text;
+    EXPECT_TRUE(logs.containsFragment("[APP ROUTES] \u26A0\uFE0F unreadable store: ")) << text;
+    EXPECT_EQ(logs.count("APP ROUTES"), 1u) << text;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/toolkit/ui/painting/text/text_painter.h"
 
+#include "platform/toolkit/ui/foundation/qt_text.h"
 #include "platform/toolkit/ui/painting/canvas.h"
 #include "platform/toolkit/ui/painting/text/text_glyph_shadows.h"
 #include "platform/toolkit/ui/painting/text/text_measure_device.h"
@@ -350,7 +351,7 @@ void TextPainter::layout(double minWidth, double maxWidth) {
           return;
         }
         if (!span.text.empty()) {
-          QString q = QString::fromUtf8(span.text.data(), qsizetype(span.text.size()));
+          QString q = qStringFromUtf8(span.text);
           q.replace(QChar('\n'), QChar::LineSeparator);
           l.sourceRuns.push_back(makeRun(int(l.source.size()), int(q.size()), style, _scale, registry.get()));
           l.source += q;
@@ -392,7 +393,7 @@ void TextPainter::layout(double minWidth, double maxWidth) {
   l.exceeded = breakLines(*l.qt, lineWidth, maxLines);
 
   if (l.exceeded && _ellipsis) {
-    const QString ellipsis = QString::fromStdString(*_ellipsis);
+    const QString ellipsis = qStringFromUtf8(*_ellipsis);
     const int last = l.qt->lineCount() - 1;
     const int lineStart = l.qt->lineAt(last).textStart();
     // The last line is cut where the ellipsis fits, inside a word if need be, anywhere up to
@@ -578,7 +579,7 @@ std::vector<LineMetrics> TextPainter::computeLineMetrics() const { return laidOu
 std::string TextPainter::layoutText() const {
   QString text = laidOut().text;
   text.replace(QChar::LineSeparator, QChar('\n'));
-  return text.toStdString();
+  return utf8FromQString(text);
 }
 
 namespace {

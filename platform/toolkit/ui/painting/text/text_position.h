@@ -9,7 +9,7 @@ namespace korvel::toolkit::ui {
 enum class TextAffinity { upstream, downstream };
 
 // A place between two characters, counted in UTF-16 code units from the start of the text
-// (utf16Length in text_code_points.h counts them for UTF-8 strings).
+// (lib/text's utf16Length counts them for UTF-8 strings).
 struct TextPosition {
   int offset = 0;
   TextAffinity affinity = TextAffinity::downstream;

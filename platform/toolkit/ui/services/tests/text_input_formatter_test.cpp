@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/text/utf16.h"
+
 namespace korvel::toolkit::ui {
 namespace {
 
@@ -28,6 +30,28 @@ TEST(TextEditingValueTest, OffsetsAreUtf16AndBoundariesAreWholeCharacters) {
   auto v = at(text, 6).replaced({1, 4}, "x");
   EXPECT_EQ(v.text, "axe\u0301");
   EXPECT_EQ(v.selection, TextSelection::collapsed(2));
+}
+
+// Malformed UTF-8 counts as lib/text counts it: one U+FFFD for each ill-formed subpart, so
+// the editing value, the painter and every other UTF-16 count agree on where offsets fall.
+TEST(TextEditingValueTest, MalformedTextCountsAsLibTextCountsIt) {
+  struct Case {
+    std::string text;
+    int units;
+    std::string shown;
+  };
+  const std::string fffd = "\xEF\xBF\xBD";
+  const Case cases[] = {
+      {"a\xE2\x82" "b", 3, "a" + fffd + "b"},  // a truncated sequence: one replacement
+      {"\xF0\x9F\x98", 1, fffd},
+      {"x\xFF\xFEy", 4, "x" + fffd + fffd + "y"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TextEditingValue{.text = c.text}.length(), c.units) << c.text;
+    EXPECT_EQ(std::size_t(c.units), text::utf16Length(c.text)) << c.text;
+    EXPECT_EQ(utf16Slice(c.text, 0, c.units), c.shown) << c.text;
+    EXPECT_EQ(utf16OffsetForUtf8(c.text, int(c.text.size())), c.units) << c.text;
+  }
 }
 
 TEST(FilteringTextInputFormatterTest, DigitsOnlyKeepsSelectionAndComposingOnTheirCharacters) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "lib/text/utf16.h"
 #include "platform/toolkit/ui/services/text_input_service.h"
 #include "platform/toolkit/ui/widgets/text/editable_text_render.h"
 #include "platform/toolkit/ui/widgets/focus/focus.h"
@@ -293,18 +294,18 @@ class EditableTextStateImpl final : public EditableTextState {
   }
 
   // ---- display ----
-  int unitsPerBullet() const { return std::max(1, int(toUtf16(widget().props.obscuringCharacter).size())); }
+  int unitsPerBullet() const { return std::max(1, int(text::utf16Length(widget().props.obscuringCharacter))); }
   int displayOffset(int real) const {
     if (!widget().props.obscureText) return real;
     return codePointsBefore(value().text, real) * unitsPerBullet();
   }
   int realOffset(int shown) const {
     if (!widget().props.obscureText) return shown;
-    const std::u16string text = toUtf16(value().text);
+    const std::u16string text = text::utf16FromUtf8Lossy(value().text);
     int points = shown / unitsPerBullet();
     int offset = 0;
     for (int i = 0; i < points && offset < int(text.size()); ++i) {
-      bool pair = (text[std::size_t(offset)] & 0xFC00) == 0xD800 && offset + 1 < int(text.size());
+      bool pair = text::isHighSurrogate(text[std::size_t(offset)]) && offset + 1 < int(text.size());
       offset += pair ? 2 : 1;
     }
     return offset;
@@ -329,7 +330,7 @@ class EditableTextStateImpl final : public EditableTextState {
       underline.decoration = TextDecoration::underline;
       span.children.push_back(TextSpan{.text = utf16Slice(shown, 0, a)});
       span.children.push_back(TextSpan{.text = utf16Slice(shown, a, b), .style = underline});
-      span.children.push_back(TextSpan{.text = utf16Slice(shown, b, int(toUtf16(shown).size()))});
+      span.children.push_back(TextSpan{.text = utf16Slice(shown, b, int(text::utf16Length(shown)))});
     } else {
       span.text = shown;
     }

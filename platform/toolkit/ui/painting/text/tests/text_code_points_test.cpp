@@ -26,15 +26,10 @@ TEST(TextCodePoints, SplitsByCodePointKeepingAstralCharactersWhole) {
       {"\u0645\u0631", {"\u0645", "\u0631"}},
       // A malformed byte becomes U+FFFD instead of breaking the text.
       {"a\xff" "b", {"a", "\ufffd", "b"}},
+      // A truncated sequence is one U+FFFD, as lib/text counts it.
+      {"a\xe2\x82" "b", {"a", "\ufffd", "b"}},
   };
   for (const Case& c : cases) EXPECT_EQ(splitCodePoints(c.text), c.pieces) << c.text;
-}
-
-TEST(TextCodePoints, CountsUtf16Units) {
-  EXPECT_EQ(utf16Length(""), 0u);
-  EXPECT_EQ(utf16Length("abc"), 3u);
-  EXPECT_EQ(utf16Length("\u00e9"), 1u);
-  EXPECT_EQ(utf16Length("\U0001F600"), 2u);
 }
 
 // Text set letter by letter: every piece laid out on its own in bold Raleway at line

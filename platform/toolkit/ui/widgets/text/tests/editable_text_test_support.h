@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "lib/text/utf16.h"
 #include "platform/toolkit/ui/backend/headless_text_input.h"
-#include "platform/toolkit/ui/painting/text/text_code_points.h"
 #include "platform/toolkit/ui/testing/widget_tester.h"
 
 namespace korvel::toolkit::ui::editing_testing {
@@ -30,7 +30,7 @@ inline bool enterText(WidgetTester& tester, const Finder& field, const std::stri
   auto client = tester.textInput().client();
   if (!client) return false;
   TextInputSnapshot s = client->snapshot();
-  int length = int(utf16Length(s.text));
+  int length = int(text::utf16Length(s.text));
   tester.textInput().compose({.commitText = text, .replacementStart = -s.cursor, .replacementLength = length});
   tester.pump();
   return true;

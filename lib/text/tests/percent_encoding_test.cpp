@@ -1,0 +1,46 @@
+#include "lib/text/percent_encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace korvel::text {
+namespace {
+
+TEST(PercentEncodingTest, DecodesEscapesAndKeepsBrokenOnesAsWritten) {
+  struct Case {
+    std::string text;
+    std::string decoded;  // percentDecode
+    std::string form;     // formDecode
+  };
+  const Case cases[] = {
+      {"", "", ""},
+      {"plain", "plain", "plain"},
+      {"a%20b", "a b", "a b"},
+      {"%41%4a%4A", "AJJ", "AJJ"},
+      {"a+b", "a+b", "a b"},
+      {"%2B+", "++", "+ "},
+      {"%C3%A9", "\xC3\xA9", "\xC3\xA9"},
+      {"%00x", std::string("\0x", 2), std::string("\0x", 2)},
+      // Not two hexadecimal digits after the "%": the text stays.
+      {"100%", "100%", "100%"},
+      {"%4", "%4", "%4"},
+      {"%zz%4g", "%zz%4g", "%zz%4g"},
+      {"%%41", "%A", "%A"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(percentDecode(c.text), c.decoded) << c.text;
+    EXPECT_EQ(formDecode(c.text), c.form) << c.text;
+  }
+}
+
+TEST(PercentEncodingTest, EncodesAComponentLikeTheBackendPaths) {
+  EXPECT_EQ(percentEncodeComponent("a-Z_0.!~*'()"), "a-Z_0.!~*'()");
+  EXPECT_EQ(percentEncodeComponent("a b/c?\xC3\xA9"), "a%20b%2Fc%3F%C3%A9");
+  EXPECT_EQ(percentEncodeComponent(std::string("%+&=#\0", 6)), "%25%2B%26%3D%23%00");
+  const std::string awkward = "x y/%z\xF0\x9F\x98\x80";
+  EXPECT_EQ(percentDecode(percentEncodeComponent(awkward)), awkward);
+}
+
+}  // namespace
+}  // namespace korvel::text
