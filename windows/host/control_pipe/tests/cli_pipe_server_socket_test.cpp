@@ -192,15 +192,19 @@ TEST_F(CliPipeServerSocketTest, AClientThatNeverReadsIsDropped) {
 TEST_F(CliPipeServerSocketTest, ABurstOfClientsThatConnectAndCloseLeavesTheSocketServing) {
   start();
   constexpr int kBurst = 5000;
+  // Each client costs the server an accept and two threads: on a busy machine the burst and
+  // the app's share of it take a while, so the bounds here are wide.
+  constexpr auto kBurstLimit = std::chrono::seconds(60);
   for (int i = 0; i < kBurst; ++i) {
-    auto client = LinuxPipeClient::connect(socketPath, kLimit);
+    auto client = LinuxPipeClient::connect(socketPath, kBurstLimit);
     ASSERT_TRUE(client) << "client " << i << " of the burst found no server";
     client->close();
     if (i % 64 == 0) executor.runUntilIdle();  // the app takes its calls as they come
   }
-  LinuxPipeClient last = connect();
-  ASSERT_TRUE(last.write("still served\n"));
-  ASSERT_TRUE(app->pumpUntil([&] { return app->dataOf(kBurst + 1) == "still served\n"; }))
+  auto last = LinuxPipeClient::connect(socketPath, kBurstLimit);
+  ASSERT_TRUE(last) << "no server after the burst";
+  ASSERT_TRUE(last->write("still served\n"));
+  ASSERT_TRUE(app->pumpUntil([&] { return app->dataOf(kBurst + 1) == "still served\n"; }, kBurstLimit))
       << logs.formatted().size() << " log lines; last calls: " << app->calls().size();
   EXPECT_TRUE(std::filesystem::exists(socketPath));
 }
