@@ -1,11 +1,21 @@
 #include "app/models/active_service.h"
 
+#include "lib/json/value_text.h"
+#include "lib/text/ascii_case.h"
+#include "lib/text/trim.h"
+
 namespace korvel::app {
 namespace {
 
 std::string textOr(const json::Json& object, const char* key, std::string fallback = {}) {
   const auto it = object.find(key);
   return it != object.end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+
+std::optional<std::string> optionalText(const json::Json& object, const char* key) {
+  const auto it = object.find(key);
+  if (it == object.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
 }
 
 std::optional<json::Json> presentValue(const json::Json& object, const char* key) {
@@ -27,8 +37,26 @@ std::shared_ptr<const ActiveService> ActiveService::fromJson(const json::Json& v
   s->_locationLabel = textOr(value, "location");
   s->_ipv4 = textOr(value, "ipv4");
   s->_renewalDate = textOr(value, "renewal_date");
-  s->_isFree = textOr(value, "tier") == "free" || textOr(value, "vpn_tier") == "free" || s->_id == "free:saved" ||
-               s->_id.starts_with("free:");
+  const std::string tiers[] = {textOr(value, "service_tier"), textOr(value, "vpn_tier"), textOr(value, "tier")};
+  const auto anyTier = [&](std::string_view tier) {
+    for (const std::string& t : tiers) {
+      if (text::asciiLower(text::trimUnicodeSpace(t)) == tier) return true;
+    }
+    return false;
+  };
+  s->_isFree = anyTier("free") || s->_id == "free:saved" || s->_id.starts_with("free:");
+  s->_isShared = anyTier("shared");
+  s->_access = text::asciiLower(text::trimUnicodeSpace(textOr(value, "access", "owner")));
+  if (const auto org = value.find("corporate_organization_id"); org != value.end() && !org->is_null()) {
+    std::string id = json::valueText(*org);
+    if (!text::trimUnicodeSpace(id).empty()) s->_corporateOrganizationId = std::move(id);
+  }
+  s->_configBase64 = optionalText(value, "config_base64");
+  s->_protocolId = optionalText(value, "protocol_id");
+  s->_selectedProtocolId = optionalText(value, "selected_protocol_id");
+  if (const auto dns = value.find("dns_servers"); dns != value.end() && dns->is_array()) {
+    for (const json::Json& server : *dns) s->_dnsServers.push_back(json::valueText(server));
+  }
   const auto version = value.find("configuration_version");
   if (version != value.end() && version->is_string()) s->_configurationVersion = version->get<std::string>();
   const auto summary = value.find("configuration_summary");
@@ -37,10 +65,23 @@ std::shared_ptr<const ActiveService> ActiveService::fromJson(const json::Json& v
   if (protocols != value.end() && !protocols->is_null()) {
     if (!protocols->is_array()) throw ActiveServiceFormatException("a service's protocols are not a list");
     s->_protocols.assign(protocols->begin(), protocols->end());
+    for (const json::Json& entry : s->_protocols) {
+      if (!entry.is_object()) continue;
+      try {
+        s->_serviceProtocols.push_back(ServiceProtocol::fromJson(entry));
+      } catch (const ServiceProtocolFormatException&) {
+        // One unreadable entry leaves the service and its other protocols usable.
+      }
+    }
   }
   s->_provisioning = presentValue(value, "provisioning");
   s->_operation = presentValue(value, "operation");
   return s;
+}
+
+bool ActiveService::allowsVpnProtocol(std::string_view backendName) const {
+  if (!isShared() && !isFree() && !isCorporate()) return true;
+  return text::asciiLower(text::trimUnicodeSpace(backendName)) == "korvel-draxo";
 }
 
 }  // namespace korvel::app

@@ -12,6 +12,25 @@ int variantFor(Base64Alphabet alphabet, bool padded) {
   return padded ? sodium_base64_VARIANT_ORIGINAL : sodium_base64_VARIANT_ORIGINAL_NO_PADDING;
 }
 
+bool isBase64Character(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+         c == '-' || c == '_' || c == '=';
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The URL-safe characters as their standard counterparts.
+char standardCharacter(char c) {
+  if (c == '-') return '+';
+  if (c == '_') return '/';
+  return c;
+}
+
 }  // namespace
 
 std::string base64Encode(ByteView bytes, Base64Alphabet alphabet, Base64Padding padding) {
@@ -39,6 +58,36 @@ std::optional<Bytes> base64Decode(std::string_view text, Base64Alphabet alphabet
   }
   bytes.resize(written);
   return bytes;
+}
+
+std::optional<Bytes> base64DecodeEitherAlphabet(std::string_view text) {
+  std::string standard(text);
+  for (char& c : standard) c = standardCharacter(c);
+  return base64Decode(standard, Base64Alphabet::Standard, MissingPadding::Refuse);
+}
+
+std::optional<Bytes> base64DecodeNormalized(std::string_view text) {
+  std::string standard;
+  standard.reserve(text.size() + 2);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '%') {
+      if (i + 2 >= text.size()) return std::nullopt;
+      const int high = hexValue(text[i + 1]);
+      const int low = hexValue(text[i + 2]);
+      if (high < 0 || low < 0) return std::nullopt;
+      c = static_cast<char>(high * 16 + low);
+      if (!isBase64Character(c)) return std::nullopt;
+      i += 2;
+    }
+    // Anything outside both alphabets is left for the strict decoder to refuse.
+    standard.push_back(standardCharacter(c));
+  }
+  if (standard.find('=') == std::string::npos) {
+    if (standard.size() % 4 == 1) return std::nullopt;
+    if (standard.size() % 4 != 0) standard.append(4 - standard.size() % 4, '=');
+  }
+  return base64Decode(standard, Base64Alphabet::Standard, MissingPadding::Refuse);
 }
 
 }  // namespace korvel::crypto

@@ -36,4 +36,14 @@ std::string base64Encode(ByteView bytes, Base64Alphabet alphabet = Base64Alphabe
 std::optional<Bytes> base64Decode(std::string_view text, Base64Alphabet alphabet = Base64Alphabet::Standard,
                                   MissingPadding missingPadding = MissingPadding::Refuse);
 
+// Reads the standard and the URL-safe alphabet alike, even mixed in one text; otherwise as
+// base64Decode with the '=' fill required.
+std::optional<Bytes> base64DecodeEitherAlphabet(std::string_view text);
+
+// The forgiving form that pasted texts and texts carried in URLs come in: percent escapes of
+// base64 characters and of '=' ("%2B", "%3d") are undone, both alphabets are read, and a
+// missing '=' fill is added. Fails, as base64Decode does, for a length no encoding can have,
+// a wrong '=' run, non-canonical trailing bits, any other character or any other escape.
+std::optional<Bytes> base64DecodeNormalized(std::string_view text);
+
 }  // namespace korvel::crypto

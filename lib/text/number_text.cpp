@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "lib/text/trim.h"
+
 namespace korvel::text {
 
 std::optional<std::uint64_t> wholeNumber(std::string_view text) {
@@ -14,6 +16,48 @@ std::optional<std::uint64_t> wholeNumber(std::string_view text) {
     value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
   }
   return value;
+}
+
+namespace {
+
+int digitValue(char c, int base) {
+  int v = -1;
+  if (c >= '0' && c <= '9') v = c - '0';
+  if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+  return v < base ? v : -1;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> integerText(std::string_view text) {
+  std::string_view rest = trimUnicodeSpace(text);
+  bool negative = false;
+  if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) {
+    negative = rest.front() == '-';
+    rest.remove_prefix(1);
+  }
+  int base = 10;
+  if (rest.size() > 2 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X')) {
+    base = 16;
+    rest.remove_prefix(2);
+  }
+  if (rest.empty()) return std::nullopt;
+  // Accumulated as a magnitude so that the most negative value still fits.
+  constexpr std::uint64_t kLimitPositive = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  const std::uint64_t limit = negative ? kLimitPositive + 1 : kLimitPositive;
+  std::uint64_t magnitude = 0;
+  for (char c : rest) {
+    const int d = digitValue(c, base);
+    if (d < 0) return std::nullopt;
+    if (magnitude > (limit - static_cast<std::uint64_t>(d)) / static_cast<std::uint64_t>(base)) return std::nullopt;
+    magnitude = magnitude * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(d);
+  }
+  if (negative) {
+    return magnitude == kLimitPositive + 1 ? std::numeric_limits<std::int64_t>::min()
+                                           : -static_cast<std::int64_t>(magnitude);
+  }
+  return static_cast<std::int64_t>(magnitude);
 }
 
 }  // namespace korvel::text

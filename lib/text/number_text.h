@@ -14,4 +14,9 @@ std::optional<std::uint64_t> wholeNumber(std::string_view text);
 
 inline bool isWholeNumber(std::string_view text) { return wholeNumber(text).has_value(); }
 
+// A signed 64-bit integer as people and settings files write one: white space around it
+// (Unicode white space) ignored, one leading "+" or "-", decimal digits, or "0x"/"0X" and hexadecimal
+// digits. Nullopt for anything else and for a value outside the int64 range.
+std::optional<std::int64_t> integerText(std::string_view text);
+
 }  // namespace korvel::text

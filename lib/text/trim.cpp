@@ -1,5 +1,7 @@
 #include "lib/text/trim.h"
 
+#include <vector>
+
 #include "lib/text/utf8.h"
 
 namespace korvel::text {
@@ -53,14 +55,38 @@ std::string_view trimEnd(std::string_view text) { return trimBytes(text, isAscii
 
 std::string_view trimSpacesAndTabs(std::string_view text) { return trimBytes(text, isSpaceOrTab, true, true); }
 
-std::string_view trimUnicodeSpace(std::string_view text) {
+std::string_view trimUnicodeSpaceStart(std::string_view text) {
   while (!text.empty()) {
     const Utf8Step step = decodeUtf8(text, 0);
     if (!step.wellFormed || !isUnicodeSpace(step.codePoint)) break;
     text.remove_prefix(step.length);
   }
+  return text;
+}
+
+std::string_view trimUnicodeSpaceEnd(std::string_view text) {
   while (const std::size_t length = trailingUnicodeSpace(text)) text.remove_suffix(length);
   return text;
+}
+
+std::string_view trimUnicodeSpace(std::string_view text) { return trimUnicodeSpaceEnd(trimUnicodeSpaceStart(text)); }
+
+std::vector<std::string_view> splitAtUnicodeSpace(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t wordStart = std::string_view::npos;
+  for (std::size_t at = 0; at < text.size();) {
+    const Utf8Step step = decodeUtf8(text, at);
+    const bool space = step.wellFormed && isUnicodeSpace(step.codePoint);
+    if (space && wordStart != std::string_view::npos) {
+      words.push_back(text.substr(wordStart, at - wordStart));
+      wordStart = std::string_view::npos;
+    } else if (!space && wordStart == std::string_view::npos) {
+      wordStart = at;
+    }
+    at += step.length;
+  }
+  if (wordStart != std::string_view::npos) words.push_back(text.substr(wordStart));
+  return words;
 }
 
 }  // namespace korvel::text

@@ -14,6 +14,7 @@
 //   trimUnicodeSpace("\xEF\xBB\xBF[Interface]\xC2\xA0") == "[Interface]"
 
 #include <string_view>
+#include <vector>
 
 namespace korvel::text {
 
@@ -39,5 +40,10 @@ std::string_view trimSpacesAndTabs(std::string_view text);
 // Without Unicode white space (and byte-order marks) at either end; an ill-formed byte
 // is not white space.
 std::string_view trimUnicodeSpace(std::string_view text);
+std::string_view trimUnicodeSpaceStart(std::string_view text);
+std::string_view trimUnicodeSpaceEnd(std::string_view text);
+// The words of a text: the parts between runs of Unicode white space, in order; none for a
+// text that is only white space.
+std::vector<std::string_view> splitAtUnicodeSpace(std::string_view text);
 
 }  // namespace korvel::text

@@ -15,14 +15,17 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "app/services/protocols/vpn_protocol.h"
 #include "lib/time/clock.h"
 #include "platform/toolkit/async/future.h"
 #include "platform/toolkit/channels/binary_messenger.h"
 
 namespace korvel::app {
 
-class DraxoVPNProtocol {
+class DraxoVPNProtocol : public VPNProtocol {
  public:
   static constexpr const char* kChannel = "app.korvelvpn/draxo";
   static constexpr time::Duration kFirstMissingLapse = std::chrono::seconds(20);
@@ -51,6 +54,30 @@ class DraxoVPNProtocol {
   // Records an observation of the server's clock.
   static void observeServerClock(time::WallTime serverTime);
   static std::optional<ServerClockObservation> lastServerClockObservation();
+
+  // The shape of a signed profile envelope: at most 16777216 characters of a JSON object
+  // whose "schema_version" is 1, whose "key_id" and "payload" are texts and whose "signature"
+  // is standard base64 of 64 bytes. No signature is verified. Never throws.
+  static bool hasEnvelope(std::optional<std::string_view> text);
+  // An enrolment descriptor: at most 4096 characters of a JSON object whose "protocol" is
+  // "korvel-draxo", whose "profile_schema_version" is 1 and whose "enrollment_required" is
+  // true. Never throws.
+  static bool isEnrollmentDescriptor(std::optional<std::string_view> text);
+
+  // PLACEHOLDER driver instance, only so that the catalogue can hand out a Draxo driver: it
+  // starts nothing and answers platformRejected, false and unknown. The Draxo driver
+  // replaces these four members.
+  VPNProtocolType type() const override { return VPNProtocolType::korvelDraxo; }
+  toolkit::async::Future<ConnectResult> connect(std::string config, std::vector<std::string> blockedApps = {}) override {
+    (void)config;
+    (void)blockedApps;
+    return toolkit::async::makeReadyFuture(
+        ConnectResult{ConnectResultReason::platformRejected, std::string("the Draxo driver is not built yet")});
+  }
+  toolkit::async::Future<bool> disconnect() override { return toolkit::async::makeReadyFuture(false); }
+  toolkit::async::Future<ConnectionStatus> status() override {
+    return toolkit::async::makeReadyFuture(ConnectionStatus::unknown);
+  }
 
   // Nothing is owed on this platform: completes at once.
   static toolkit::async::Future<void> settleAlwaysOnForgetDebt(std::optional<std::string> tokenOwner) {

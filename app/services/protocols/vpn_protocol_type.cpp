@@ -53,6 +53,8 @@ std::string_view engineProtocolName(VPNProtocolType type) {
   return type == VPNProtocolType::vlessXhttp ? std::string_view("vless") : backendName(type);
 }
 
+std::string toString(VPNProtocolType type) { return "VPNProtocolType." + std::string(names(type).name); }
+
 std::optional<VPNProtocolType> vpnProtocolTypeFromName(std::string_view name) {
   for (VPNProtocolType type : allVpnProtocolTypes()) {
     if (names(type).name == name) return type;

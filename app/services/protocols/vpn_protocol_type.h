@@ -8,6 +8,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace korvel::app {
@@ -47,6 +48,9 @@ std::string_view backendName(VPNProtocolType type);
 std::string_view displayName(VPNProtocolType type);
 // The engine's name: the backend name, except "vless" for the XHTTP kind.
 std::string_view engineProtocolName(VPNProtocolType type);
+
+// "VPNProtocolType." followed by the stored name.
+std::string toString(VPNProtocolType type);
 
 // The kind whose stored name equals `name` exactly; none otherwise.
 std::optional<VPNProtocolType> vpnProtocolTypeFromName(std::string_view name);

@@ -119,5 +119,41 @@ TEST(Base64, RoundTripsEveryLengthAndByteInBothAlphabets) {
   }
 }
 
+struct LenientCase {
+  const char* why;
+  std::string text;
+  std::optional<std::string> eitherAlphabet;  // base64DecodeEitherAlphabet; nullopt: refused
+  std::optional<std::string> normalized;      // base64DecodeNormalized
+};
+
+TEST(Base64, EitherAlphabetAndNormalizedForms) {
+  const LenientCase cases[] = {
+      {"standard", "+/8=", "\xfb\xff", "\xfb\xff"},
+      {"url-safe", "-_8=", "\xfb\xff", "\xfb\xff"},
+      {"both alphabets in one text", "+_8=", "\xfb\xff", "\xfb\xff"},
+      {"missing fill", "Zg", std::nullopt, "f"},
+      {"missing single fill", "Zm8", std::nullopt, "fo"},
+      {"partial fill", "Zg=", std::nullopt, std::nullopt},
+      {"too much fill", "Zm8==", std::nullopt, std::nullopt},
+      {"escaped fill", "Zm8%3D", std::nullopt, "fo"},
+      {"escaped fill in small letters", "Zg%3d%3d", std::nullopt, "f"},
+      {"escaped plus and slash", "%2B%2F8", std::nullopt, "\xfb\xff"},
+      {"escaped letter", "%5Am8", std::nullopt, "fo"},
+      {"escape of a character outside the alphabets", "Zm8%20", std::nullopt, std::nullopt},
+      {"escape cut short", "Zm8%3", std::nullopt, std::nullopt},
+      {"escape of no hex digits", "Zm%G1", std::nullopt, std::nullopt},
+      {"impossible length", "Zm9vY", std::nullopt, std::nullopt},
+      {"white space inside", "Zm 8=", std::nullopt, std::nullopt},
+      {"non-canonical trailing bits", "Zh", std::nullopt, std::nullopt},
+      {"empty", "", "", ""},
+  };
+  for (const LenientCase& c : cases) {
+    const auto either = base64DecodeEitherAlphabet(c.text);
+    const auto normalized = base64DecodeNormalized(c.text);
+    EXPECT_EQ(either ? std::optional<std::string>(toString(*either)) : std::nullopt, c.eitherAlphabet) << c.why;
+    EXPECT_EQ(normalized ? std::optional<std::string>(toString(*normalized)) : std::nullopt, c.normalized) << c.why;
+  }
+}
+
 }  // namespace
 }  // namespace korvel::crypto

@@ -34,5 +34,26 @@ TEST(NumberText, WholeNumbersAreDigitsOnlyAndSaturate) {
   }
 }
 
+TEST(NumberText, IntegersWithSignsAndHexadecimal) {
+  struct Case {
+    std::string_view text;
+    std::optional<std::int64_t> value;
+  };
+  const Case cases[] = {
+      {"443", 443},
+      {"\xC2\xA0+443\t", 443},
+      {"-0x10", -16},
+      {"0XfF", 255},
+      {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
+      {"9223372036854775808", std::nullopt},
+      {"0x", std::nullopt},
+      {"+-1", std::nullopt},
+      {"1 2", std::nullopt},
+      {"0x1g", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(integerText(c.text), c.value) << "'" << c.text << "'";
+}
+
 }  // namespace
 }  // namespace korvel::text

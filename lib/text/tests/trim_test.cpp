@@ -1,6 +1,8 @@
 #include "lib/text/trim.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 #include <unicode/uchar.h>
 
 #include <string>
@@ -66,6 +68,17 @@ TEST(TrimTest, UnicodeWhiteSpaceIsTheWhiteSpacePropertyAndTheByteOrderMark) {
     const bool expected = u_hasBinaryProperty(c, UCHAR_WHITE_SPACE) || c == 0xFEFF;
     ASSERT_EQ(isUnicodeSpace(static_cast<char32_t>(c)), expected) << std::hex << c;
   }
+}
+
+TEST(UnicodeSpace, TrimsOneEndAtATimeAndSplitsAtRuns) {
+  EXPECT_EQ(trimUnicodeSpaceStart("\xEF\xBB\xBF\xC2\xA0wg \xE2\x80\xA8"), "wg \xE2\x80\xA8");
+  EXPECT_EQ(trimUnicodeSpaceEnd("\xEF\xBB\xBF\xC2\xA0wg \xE2\x80\xA8"), "\xEF\xBB\xBF\xC2\xA0wg");
+  EXPECT_EQ(trimUnicodeSpaceEnd("wg\xA0"), "wg\xA0");  // a lone continuation byte is no white space
+  using Words = std::vector<std::string_view>;
+  EXPECT_EQ(splitAtUnicodeSpace("remote  host\t443 \xC2\xA0udp"), (Words{"remote", "host", "443", "udp"}));
+  EXPECT_EQ(splitAtUnicodeSpace("  lone  "), Words{"lone"});
+  EXPECT_EQ(splitAtUnicodeSpace(" \t "), Words{});
+  EXPECT_EQ(splitAtUnicodeSpace("a\xE2\x80\x8B" "b"), Words{"a\xE2\x80\x8B" "b"});  // zero-width space joins
 }
 
 }  // namespace

@@ -152,3 +152,29 @@ TEST(Utf8Cutting, NeverCutsInsideASequence) {
 
 }  // namespace
 }  // namespace korvel::text
+
+namespace korvel::text {
+namespace {
+
+TEST(Utf8Replacement, EachMaximalIllFormedPartBecomesOneReplacementCharacter) {
+  struct Case {
+    std::string bytes;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"plain", "plain"},
+      {"caf\xC3\xA9", "caf\xC3\xA9"},
+      {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+      {"x\xE2\x82", "x\xEF\xBF\xBD"},                      // a sequence cut short: one replacement
+      {"\xE2\x82" "a", "\xEF\xBF\xBD" "a"},
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},            // overlong: two ill-formed bytes
+      {"ok\xED\xA0\x80", "ok\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(validUtf8(c.bytes), c.want);
+    EXPECT_TRUE(isValidUtf8(validUtf8(c.bytes)));
+  }
+}
+
+}  // namespace
+}  // namespace korvel::text

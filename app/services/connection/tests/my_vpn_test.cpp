@@ -96,7 +96,8 @@ TEST_F(MyVpnTest, StopCancelledByItsCheck) {
 
 TEST_F(MyVpnTest, RawProfileMustBeWireGuard) {
   const std::string profile =
-      "[Interface]\nPrivateKey = a\nAddress = 10.0.0.2/32\n[Peer]\nPublicKey = b\nAllowedIPs = 0.0.0.0/0\nEndpoint = h:1\n";
+      "[Interface]\nPrivateKey = qXCZmO2yVbA3fw9gjgL9E0YbirwRMynr6AtOuZ9Ys6s=\nAddress = 10.0.0.2/32\n[Peer]\n"
+      "PublicKey = 0xqalJ3hM6atnT++vgUz9stxq5n5hFo/1Cxm4BudOJg=\nAllowedIPs = 0.0.0.0/0\nEndpoint = h:1\n";
   MyVPN::activeServiceId = "s1";
   EXPECT_FALSE(await(MyVPN::connect("%%%")));
   EXPECT_FALSE(await(MyVPN::connect(encoded("[Interface]\n"))));

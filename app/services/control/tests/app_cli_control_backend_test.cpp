@@ -23,7 +23,8 @@ namespace async = toolkit::async;
 using testing::ScriptedVpnDriver;
 
 constexpr const char* kProfile =
-    "[Interface]\nPrivateKey = abc=\nAddress = 10.0.0.2/32\n\n[Peer]\nPublicKey = def=\nAllowedIPs = 0.0.0.0/0\n"
+    "[Interface]\nPrivateKey = qXCZmO2yVbA3fw9gjgL9E0YbirwRMynr6AtOuZ9Ys6s=\nAddress = 10.0.0.2/32\n\n[Peer]\n"
+    "PublicKey = 0xqalJ3hM6atnT++vgUz9stxq5n5hFo/1Cxm4BudOJg=\nAllowedIPs = 0.0.0.0/0\n"
     "Endpoint = 192.0.2.1:51820\n";
 
 ActiveServicePtr service(const char* text) { return ActiveService::fromJson(json::parse(text).value()); }

@@ -2,11 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include "app/services/protocols/draxo_vpn_protocol.h"
+#include "app/services/protocols/windows/windows_vpn_protocol.h"
+#include "app/utils/testing/app_loop_test.h"
 #include "lib/json/json.h"
 #include "lib/json/reader.h"
+#include "platform/toolkit/channels/method_channel.h"
 
 namespace korvel::app {
 namespace {
+
+using namespace std::chrono_literals;
+using T = VPNProtocolType;
+namespace channels = toolkit::channels;
 
 json::Json parse(const char* text) { return json::parse(text).value(); }
 
@@ -17,19 +25,18 @@ struct AliasCase {
 
 TEST(VpnProtocolFactory, BackendNamesAndAliases) {
   const AliasCase cases[] = {
-      {"korvel", VPNProtocolType::korvel},          {"  AWG2 ", VPNProtocolType::korvel},
-      {"KorvelVPN", VPNProtocolType::korvel},       {"korvel-draxo", VPNProtocolType::korvelDraxo},
-      {"wg", VPNProtocolType::wireguard},           {"vless-xhttp", VPNProtocolType::vlessXhttp},
-      {"outline", VPNProtocolType::outlineVpn},     {"vless-reality", VPNProtocolType::vless},
-      {"ss", VPNProtocolType::shadowsocks},         {"hy2", VPNProtocolType::hysteria},
-      {"ipsec", VPNProtocolType::ikev2Ipsec},       {"anyconnect", VPNProtocolType::openconnect},
-      {"soft-ether", VPNProtocolType::softether},   {"socks", VPNProtocolType::socks5},
-      {"trust-tunnel", VPNProtocolType::trustTunnel}, {"trusttunnel", VPNProtocolType::trustTunnel},
-      {"korvelDraxo", std::nullopt},                {"", std::nullopt},
-      {"wire guard", std::nullopt},
+      {"korvel", T::korvel},           {"  AWG2 ", T::korvel},         {"KorvelVPN", T::korvel},
+      {"awg3", T::korvel},             {"AmneziaWG-3", T::korvel},     {"korvel-draxo", T::korvelDraxo},
+      {"wg", T::wireguard},            {" WG\t", T::wireguard},        {"\xC2\xA0wg\xEF\xBB\xBF", T::wireguard},
+      {"vless-xhttp", T::vlessXhttp},  {"outline", T::outlineVpn},     {"vless-reality", T::vless},
+      {"ss", T::shadowsocks},          {"hy2", T::hysteria},           {"hysteria2", T::hysteria},
+      {"ipsec", T::ikev2Ipsec},        {"ikev2", T::ikev2Ipsec},       {"strong-swan", T::strongswan},
+      {"anyconnect", T::openconnect},  {"soft-ether", T::softether},   {"socks", T::socks5},
+      {"trust-tunnel", T::trustTunnel}, {"trusttunnel", T::trustTunnel},
+      {"korvelDraxo", std::nullopt},   {"vlessXhttp", std::nullopt},  {"", std::nullopt},
+      {"   ", std::nullopt},           {"wire guard", std::nullopt},
       // Unicode white space and a byte-order mark around the name are trimmed too.
-      {"\xC2\xA0wireguard\xE3\x80\x80", VPNProtocolType::wireguard},
-      {"\xEF\xBB\xBFkorvel-draxo\r\n", VPNProtocolType::korvelDraxo},
+      {"\xC2\xA0wireguard\xE3\x80\x80", T::wireguard}, {"\xEF\xBB\xBFkorvel-draxo\r\n", T::korvelDraxo},
       {"w\xC2\xA0g", std::nullopt},
   };
   for (const AliasCase& c : cases) {
@@ -40,57 +47,97 @@ TEST(VpnProtocolFactory, BackendNamesAndAliases) {
     EXPECT_EQ(VPNProtocolFactory::typeFromBackendName(backendName(type)), type) << backendName(type);
     EXPECT_EQ(vpnProtocolTypeFromName(vpnProtocolTypeName(type)), type);
   }
+  // The two vocabularies are never mixed: a backend name is no stored name.
+  EXPECT_EQ(vpnProtocolTypeFromName("korvel-draxo"), std::nullopt);
+  EXPECT_EQ(toString(T::vlessXhttp), "VPNProtocolType.vlessXhttp");
+}
+
+TEST(VpnProtocolFactory, KindsOfServiceProtocolEntries) {
+  struct Case {
+    const char* entry;
+    std::optional<VPNProtocolType> kind;
+  };
+  const Case cases[] = {
+      {R"({"id":" OPENVPN ","server_implementation":" SOFTETHER "})", T::softether},
+      {R"({"name":"strong-swan"})", T::strongswan},
+      {R"({"id":"ikev2-ipsec","server_implementation":"strongswan"})", T::strongswan},
+      {R"({"id":"ipsec","client_protocol":"IKEv2-IPsec","server_implementation":"strongswan"})", T::strongswan},
+      {R"({"id":"ikev2","server_implementation":"strongswan"})", T::ikev2Ipsec},  // its client protocol is "ikev2"
+      {R"({"id":"ikev2","server_implementation":"libreswan"})", T::ikev2Ipsec},
+      {R"({"id":"node-7","name":"wg"})", T::wireguard},
+      {R"({"id":"vless"})", T::vless},
+      {R"({"id":"openvpn"})", T::openvpn},
+      {R"({"id":"node-7","name":"node-7"})", std::nullopt},
+      {R"({})", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(VPNProtocolFactory::typeFromServiceProtocol(ServiceProtocol::fromJson(parse(c.entry))), c.kind) << c.entry;
+  }
 }
 
 TEST(VpnProtocolFactory, ThirteenKindsRunHere) {
   int supported = 0;
   for (VPNProtocolType type : allVpnProtocolTypes()) supported += VPNProtocolFactory::isProtocolSupportedOnPlatform(type);
   EXPECT_EQ(supported, 13);
-  EXPECT_FALSE(VPNProtocolFactory::isProtocolSupportedOnPlatform(VPNProtocolType::pptp));
-  EXPECT_TRUE(VPNProtocolFactory::isProtocolSupportedOnPlatform(VPNProtocolType::softether));
-  EXPECT_EQ(engineProtocolName(VPNProtocolType::vlessXhttp), "vless");
+  for (T kind : {T::ikev2Ipsec, T::trustTunnel, T::lightway, T::strongswan, T::openconnect, T::pptp}) {
+    EXPECT_FALSE(VPNProtocolFactory::isProtocolSupportedOnPlatform(kind)) << toString(kind);
+  }
+  EXPECT_TRUE(VPNProtocolFactory::isProtocolSupportedOnPlatform(T::softether));
+  EXPECT_EQ(engineProtocolName(T::vlessXhttp), "vless");
+  EXPECT_EQ(engineProtocolName(T::korvelDraxo), "korvel-draxo");
 }
 
-TEST(VpnProtocolFactory, WireGuardProfiles) {
-  const std::string complete =
-      "[Interface]\nPrivateKey = abc=\nAddress = 10.0.0.2/32\n\n[Peer]\nPublicKey = def=\n"
-      "AllowedIPs = 0.0.0.0/0\nEndpoint = 192.0.2.1:51820\n";
-  struct Case {
-    std::string text;
-    bool valid;
-  };
-  const Case cases[] = {
-      {complete, true},
-      {"[interface]\r\nprivatekey=a\r\naddress=10.0.0.2/32\r\n[peer]\r\npublickey=b\r\nallowedips=::/0\r\nendpoint=h:1\r\n", true},
-      {"", false},
-      {"[Interface]\nPrivateKey = abc=\nAddress = 10.0.0.2/32\n", false},  // no peer
-      {"[Interface]\nPrivateKey = abc=\n[Peer]\nPublicKey = d\nAllowedIPs = 0.0.0.0/0\nEndpoint = h:1\n", false},
-      {complete + "[Peer]\nPublicKey = second\n", false},  // a second peer without its fields
-      {"[Interface]\nPrivateKey =\nAddress = 10.0.0.2/32\n[Peer]\nPublicKey = d\nAllowedIPs = 0/0\nEndpoint = h:1\n", false},
-      // Saved with a byte-order mark, indented with no-break spaces: lines are trimmed of
-      // Unicode white space.
-      {"\xEF\xBB\xBF" + complete, true},
-      {"[Interface]\xC2\xA0\nPrivateKey = a\nAddress = 10.0.0.2/32\n\xE2\x80\x83[Peer]\nPublicKey = b\n"
-       "AllowedIPs = ::/0\nEndpoint\xC2\xA0= h:1\n",
-       true},
-      // A key with only white space as its value still has none.
-      {"[Interface]\nPrivateKey = \xC2\xA0\nAddress = 10.0.0.2/32\n[Peer]\nPublicKey = d\nAllowedIPs = 0/0\nEndpoint = h:1\n",
-       false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(VPNProtocolFactory::isValidWireGuardConfig(c.text), c.valid) << c.text;
+class CreateByTypeTest : public testing::AppLoopTest {
+ protected:
+  CreateByTypeTest() {
+    auto pair = channels::BinaryMessenger::linkedPair(executor);
+    runner = std::move(pair.first);
+    app = std::move(pair.second);
+    DraxoVPNProtocol::configure({app.get(), &clock});
+  }
+  ~CreateByTypeTest() override { DraxoVPNProtocol::configure({}); }
+
+  // A first check of the Draxo engine that the runner answers oddly: the engine is marked
+  // missing for 20 s.
+  void markDraxoMissingFor20s() {
+    channel = std::make_unique<channels::MethodChannel>(DraxoVPNProtocol::kChannel, *runner);
+    channel->setMethodCallHandler(
+        [](channels::MethodCall, channels::MethodResult result) { result.success(std::string("odd")); });
+    EXPECT_FALSE(await(DraxoVPNProtocol::nativeAvailable()));
+  }
+
+  std::unique_ptr<channels::BinaryMessenger> runner;
+  std::unique_ptr<channels::BinaryMessenger> app;
+  std::unique_ptr<channels::MethodChannel> channel;
+};
+
+TEST_F(CreateByTypeTest, EachKindGetsANewDriverOfItsOwnOrNone) {
+  for (VPNProtocolType type : allVpnProtocolTypes()) {
+    const std::shared_ptr<VPNProtocol> driver = VPNProtocolFactory::createByType(type);
+    if (!VPNProtocolFactory::isProtocolSupportedOnPlatform(type)) {
+      EXPECT_EQ(driver, nullptr) << toString(type);
+      continue;
+    }
+    ASSERT_NE(driver, nullptr) << toString(type);
+    EXPECT_EQ(driver->type(), type);
+    if (type == T::korvelDraxo) {
+      EXPECT_NE(dynamic_cast<DraxoVPNProtocol*>(driver.get()), nullptr);
+    } else {
+      EXPECT_NE(dynamic_cast<WindowsVPNProtocol*>(driver.get()), nullptr) << toString(type);
+    }
+    EXPECT_NE(VPNProtocolFactory::createByType(type), driver) << "a new driver for each call";
+  }
 }
 
-TEST(VpnProtocolFactory, DeclaredKindsOnceInDisplayOrder) {
-  auto service = ActiveService::fromJson(parse(R"({
-    "id": "s1", "config_base64": "W0ludGVyZmFjZV0=", "selected_protocol_id": "ss", "protocol_id": "wg",
-    "protocols": [{"protocol": "korvel-draxo"}, {"protocol": "vless"}, {"protocol": "nonsense"}, "xray"]})"));
-  const std::vector<VPNProtocolType> want{VPNProtocolType::korvelDraxo, VPNProtocolType::shadowsocks,
-                                          VPNProtocolType::vless, VPNProtocolType::wireguard, VPNProtocolType::xray};
-  EXPECT_EQ(VPNProtocolFactory::declaredProtocolsForService(*service), want);
-
-  auto free = ActiveService::fromJson(parse(R"({"id": "free:1", "tier": "free", "protocol_id": "wg",
-    "protocols": [{"protocol": "korvel-draxo"}]})"));
-  EXPECT_EQ(VPNProtocolFactory::declaredProtocolsForService(*free), std::vector{VPNProtocolType::korvelDraxo});
+TEST_F(CreateByTypeTest, TheDraxoKindWaitsOutTheMissingMark) {
+  markDraxoMissingFor20s();
+  EXPECT_TRUE(VPNProtocolFactory::isProtocolSupportedOnPlatform(T::korvelDraxo));
+  EXPECT_FALSE(VPNProtocolFactory::isProtocolSupportedOnCurrentPlatform(T::korvelDraxo));
+  EXPECT_EQ(VPNProtocolFactory::createByType(T::korvelDraxo), nullptr);
+  EXPECT_NE(VPNProtocolFactory::createByType(T::wireguard), nullptr);
+  executor.advance(20s);
+  EXPECT_TRUE(VPNProtocolFactory::isProtocolSupportedOnCurrentPlatform(T::korvelDraxo));
+  EXPECT_NE(VPNProtocolFactory::createByType(T::korvelDraxo), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,43 @@
+#pragma once
+
+// How the WireGuard-style checks read a profile: lines cut at line feeds (a carriage return
+// before one goes with the trimming) and trimmed; blank lines and lines starting with "#" or
+// ";" skipped; "[name]" opens a section (its name trimmed and lower-cased); "key = value"
+// with the "=" past the first character is a key line (key trimmed and lower-cased, value
+// trimmed; an empty value is skipped). Key lines of [Interface] sections go into one map, of
+// each [Peer] section into that peer's map (or, with sharedPeer, into one map for all
+// peers); key lines anywhere else are ignored. Used by the checks of this folder only.
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvel::app::wireguard_text {
+
+using KeyMap = std::map<std::string, std::string>;
+
+struct Profile {
+  KeyMap interface;
+  std::vector<KeyMap> peers;
+  // Keys seen with a value, in any section or before the first.
+  std::vector<std::string> everyKey;
+};
+
+Profile read(std::string_view text, bool sharedPeer);
+
+// Calls `line` with each line of the text cut at "\n", untrimmed.
+template <class F>
+void forEachLine(std::string_view text, F&& line) {
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find('\n', start);
+    line(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    if (end == std::string_view::npos) return;
+    start = end + 1;
+  }
+}
+
+// The items of a comma-separated value, each trimmed (empty items kept).
+std::vector<std::string_view> commaItems(std::string_view value);
+
+}  // namespace korvel::app::wireguard_text
