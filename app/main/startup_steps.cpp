@@ -158,7 +158,7 @@ StartupSteps defaultStartupSteps() {
     return DraxoVPNProtocol::settleAlwaysOnForgetDebt(owner.empty() ? std::nullopt : std::optional(owner));
   };
   s.recordAppOpen = [](bool coldStart) { return TrialOfferAnalytics::recordAppOpen(coldStart); };
-  s.loadVpnConnectionHistory = [] { return VpnConnectionHistory::load(); };
+  s.loadVpnConnectionHistory = [] { return VpnConnectionHistory::instance().load(); };
   s.loadPairSelectionMigration = [] { return PairSelectionMigration::load(); };
   s.primeActiveServicesCache = [] { return ActiveServicesCacheService::instance().prime(); };
   s.loadPreferredProtocol = [] { return MyVPN::loadPreferredProtocol(); };

@@ -274,10 +274,10 @@ TEST_F(ProductionWiringTest, TheWiredHooksReachTheirServices) {
   EXPECT_EQ(LocalStoreContext::get().utcOffset(), std::chrono::minutes{330});
 
   // An ended session forgets the tunnel wish; an unverified refusal is recorded.
-  VpnDesiredState::desiredServiceId = "42";
+  VpnDesiredState::_wishServiceId = "42";
   TokenRefresh::context().forgetTunnelWish("session_expired");
-  ui.advanceUntil([] { return !VpnDesiredState::desiredServiceId.has_value(); }, 1s);
-  EXPECT_FALSE(VpnDesiredState::desiredServiceId.has_value());
+  ui.advanceUntil([] { return !VpnDesiredState::_wishServiceId.has_value(); }, 1s);
+  EXPECT_FALSE(VpnDesiredState::_wishServiceId.has_value());
   TokenRefresh::context().recordDiagnostic("session_refusal_unverified", {{"status", 401}, {"origin", "primary"}});
   EXPECT_TRUE(logs.containsFragment("session_refusal_unverified")) << ::testing::PrintToString(logs.formatted());
 }

@@ -176,6 +176,7 @@ void MyAPI::reset() {
   loginApprovalPushToken = nullptr;
   MyApiAccountClient::instance().refreshHook = nullptr;
   MyApiAccountClient::instance().alreadyRotatedHook = nullptr;
+  _forgetDraxoPorts();
 }
 
 void MyAPI::_adoptTokens(std::string access, std::optional<std::string> refresh) {

@@ -156,6 +156,20 @@ class MyAPI {
   static std::optional<std::string> currentRefreshToken;
 
   static bool auth() { return accessToken.has_value(); }
+  // The owner analytics events of the signed-in account go under: the access token's owner
+  // while signed in (until the account info caches one per account revision); none when
+  // signed out or without owner.
+  static std::optional<std::string> trialAnalyticsOwner();
+
+  // The Draxo port of a service (my_api_draxo_ports.cpp). setDraxoPortOverride trims both
+  // texts; an empty id does nothing; a value other than "22" becomes the service's port
+  // override (sent with the next Draxo requests), none, empty or "22" removes it.
+  static void setDraxoPortOverride(std::string serviceId, std::optional<std::string> port);
+  static std::optional<std::string> draxoPortOverride(const std::string& serviceId);
+  // Whether the backend said the service's Draxo node listens only on port 22: ids beginning
+  // "free:" fall back to "free", every id to the default; false while nothing is known.
+  static bool isDraxoOnlyPort22(const std::string& serviceId);
+  static void _forgetDraxoPorts();
   // The "exp" claim of a three-part token (default: accessToken) as a UTC instant.
   static std::optional<time::WallTime> accessTokenExpiry(const std::optional<std::string>& token = std::nullopt);
   static bool accessTokenLapsed();

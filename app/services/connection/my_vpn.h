@@ -1,92 +1,304 @@
 #pragma once
 
 // MyVPN: the one controller of the tunnel. Static members only; its state lives for the
-// process and is shared by every screen and service that connects, stops or reports on the
-// tunnel.
+// process and is shared by every screen and service that connects, stops, probes or reports
+// on the tunnel. Everything runs on the app's event loop, without locks.
 //
-//   ConnectionStatus s = co_await MyVPN::status({.isCurrent = scope.checker()});
-//   bool up = co_await MyVPN::connectService(*service, std::nullopt, std::nullopt, true);
+//   ConnectionStatus s = co_await MyVPN::status({.isCurrent = [&] { return mine(); }});
+//   bool up = co_await MyVPN::connectService(service, std::nullopt, std::nullopt, true);
 //   bool down = co_await MyVPN::disconnect({.source = DisconnectSource::cli});
 //   MyVPN::connectionRevision().addListener([] { reread(); });
 //
-// The tunnel itself is the driver's (VpnTunnelDriver); the controller records the results,
-// the active service and the revisions.
+// Ordering: every connect and every stop takes the next intentRevision, and an operation
+// acts after a wait only while its revision, the account revision and its credentials
+// still hold, so the newest intent wins. Native starts run one after another
+// (_runNativeStart) behind every stop in flight (_nativeStops) and behind a shutdown that
+// was never confirmed; the controller's own preference writes form one chain
+// (_mutatePreferences). Drivers are made per connect by VPNProtocolFactory::createByType.
+// Definitions are split by concept: my_vpn_state.cpp, my_vpn_status.cpp,
+// my_vpn_receipts.cpp, my_vpn_stop.cpp, my_vpn_preferences.cpp, my_vpn_native_start.cpp,
+// my_vpn_apply.cpp, my_vpn_reporting.cpp, my_vpn_port_ladder.cpp, my_vpn_restore.cpp,
+// my_vpn_connect.cpp.
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/models/active_service.h"
+#include "app/services/call_results/account_request_scope.h"
+#include "app/services/connection/disconnect_source.h"
 #include "app/services/protocols/connect_result.h"
 #include "app/services/protocols/connection_status.h"
-#include "app/services/connection/disconnect_source.h"
+#include "app/services/protocols/physical_stop.h"
+#include "app/services/protocols/vpn_protocol.h"
 #include "app/services/protocols/vpn_protocol_type.h"
-#include "app/services/connection/vpn_tunnel_driver.h"
 #include "app/utils/revision_counter.h"
 #include "lib/time/clock.h"
 #include "platform/toolkit/async/future.h"
 
 namespace korvel::app {
 
+class VPNConfigurationApplyAttempt;
+using VPNConfigurationApplyAttemptPtr = std::shared_ptr<VPNConfigurationApplyAttempt>;
+using VpnDriver = std::shared_ptr<VPNProtocol>;
+
+// A test that may answer none; each use says what none counts as.
+using NullableTest = std::function<std::optional<bool>()>;
+
 struct VpnStatusOptions {
-  // The caller is still current; checked after the driver answered.
-  std::function<bool()> isCurrent;
+  // The caller is still current; a false answer ends the probe with unknown (none, or an
+  // answer of none, counts as current).
+  NullableTest isCurrent;
   // An unknown answer stays unknown instead of counting as disconnected.
   bool preserveUnknown = false;
 };
 
 struct DisconnectOptions {
   DisconnectSource source = DisconnectSource::app;
-  // Run first; false cancels the stop (the result is then false).
-  std::function<bool()> beforeNativeStop;
+  // Asked first; false cancels the stop (the answer is then false).
+  NullableTest beforeNativeStop;
   bool keepReconnectHold = false;
 };
 
+// What a stop is begun with (_beginDisconnect); every member is optional.
+struct BeginDisconnectOptions {
+  NullableTest beforeNativeStop;
+  VpnDriver capturedHandler;
+  PhysicalStop capturedPhysicalStop;
+  NullableTest ownsCompletion;
+  NullableTest ownsSession;
+};
+
+// A receipt of a Draxo start that reported its physical start: the account scope and the
+// intent revision of that start, and the function that stops exactly its operation.
+struct PhysicalReceipt {
+  AccountRequestScope account;
+  int intent;
+  PhysicalStop stop;
+};
+
+struct CapturedPhysicalStop {
+  VpnDriver handler;
+  PhysicalStop stop;
+};
+
+struct UnconfirmedStop {
+  AccountRequestScope scope;
+  VpnDriver handler;
+};
+
+namespace detail {
+// The queued native stop confirmation running now.
+struct QueuedNativeCleanupWitness {
+  VpnDriver handler;
+  AccountRequestScope scope;
+  bool confirmedElsewhere = false;
+};
+}  // namespace detail
+
+// One driver start of a service connect, for the port ladder.
+struct PortLadderStart {
+  AccountRequestScope scope;
+  std::optional<std::string> analyticsOwner;
+  std::string config;
+  VpnDriver driver;
+  std::function<bool()> isCurrent;
+  std::function<void()> markNativeIssued;
+  VPNProtocolType kind = VPNProtocolType::korvelDraxo;
+  std::string serviceId;
+};
+
+// One driver start as it is reported.
+struct ConnectAttempt {
+  AccountRequestScope scope;
+  std::optional<std::string> analyticsOwner;
+  int port = 0;
+  VpnDriver driver;
+  std::function<bool()> isCurrent;
+  std::function<bool()> stillThisAttempt;
+  VPNProtocolType kind = VPNProtocolType::korvelDraxo;
+  ConnectResult result;
+  std::string serviceId;
+  time::WallTime startedAt{};
+};
+
+// The connect a failure before any driver start belongs to (the early-failure record).
+struct EarlyConnectFailure {
+  AccountRequestScope scope;
+  std::string serviceId;
+  VPNProtocolType kind = VPNProtocolType::korvelDraxo;
+  int accountRevision = 0;
+  bool userInitiated = false;
+};
+
+// The controller's stop of a connect's tunnel, made by _captureConfigurationAttemptStop:
+// a source and an optional receiver of the stop's new intent revision.
+using CapturedAttemptStop =
+    std::function<toolkit::async::Future<bool>(DisconnectSource, std::function<void(int)>)>;
+
 class MyVPN {
  public:
-  static constexpr time::Duration kStatusBound = std::chrono::seconds(6);
-  static constexpr const char* kPreferredProtocolKey = "vpn.preferred_protocol";
-
-  // Reads "vpn.preferred_protocol"; a stored kind becomes the preferred one and, while no
-  // protocol was chosen in this run, the selected one. A failed read changes nothing.
-  static toolkit::async::Future<void> loadPreferredProtocol();
-
-  // The tunnel's state, each answer bounded by six seconds (then unknown). Unknown also when
-  // the signed-in account changed while asking or the caller stopped being current; with
-  // preserveUnknown an unknown answer is kept, otherwise it reads as disconnected.
-  static toolkit::async::Future<ConnectionStatus> status(VpnStatusOptions options = {});
-
-  // Stops the tunnel; true when it came down.
-  static toolkit::async::Future<bool> disconnect(DisconnectOptions options = {});
-
-  // Connects the service with `protocol` (none: the selected protocol); true when the tunnel
-  // came up. Records the result; on success the service becomes the active one.
-  static toolkit::async::Future<bool> connectService(ActiveServicePtr service, std::optional<VPNProtocolType> protocol,
-                                                     std::optional<std::string> draxoMode = std::nullopt,
-                                                     bool userInitiated = false);
-
-  // Raises a base64 WireGuard profile without a service; false when the text is not a valid
-  // profile, the start fails or the signed-in account changed meanwhile.
-  static toolkit::async::Future<bool> connect(std::string base64Profile);
-
-  static RevisionCounter& connectionRevision();
-
-  static toolkit::async::Future<bool> isKillSwitchBlocked() { return toolkit::async::makeReadyFuture(false); }
-  static toolkit::async::Future<bool> reconcileAutoRestoreOnLaunch() { return toolkit::async::makeReadyFuture(false); }
-
-  // The driver of every tunnel; null puts back the no-engine driver.
-  static void setDriver(std::shared_ptr<VpnTunnelDriver> driver);
-  static VpnTunnelDriver& driver();
-  // Back to the state of a fresh process (tests).
-  static void reset();
+  // ---- connection state and results
 
   static VPNProtocolType _selectedProtocol;
+  static VpnDriver activeProtocol;
+  static std::optional<std::string> activeServiceId;
+  static int intentRevision;
+  static int _lastStopRevision;
+  static RevisionCounter& connectionRevision();
+  static std::optional<ConnectResult> lastConnectResult;
+  static bool splitTunnelActive;
   static std::optional<VPNProtocolType> preferredProtocol;
   static bool protocolChosenByUser;
-  static std::optional<std::string> activeServiceId;
-  static std::optional<ConnectResult> lastConnectResult;
-  static int intentRevision;
+  static std::function<std::optional<std::string>()> selectedServiceIdReader;
+  static int activeApplyLeases;
+  static std::optional<std::string> _freshConnectServiceId;
+
+  // The last attempt record.
+  static std::optional<ConnectResult> _lastAttemptResult;
+  static std::optional<std::string> _lastAttemptId;
+  static std::optional<std::string> _lastAttemptServiceId;
+  static std::optional<VPNProtocolType> _lastAttemptProtocol;
+  static std::optional<int> _lastAttemptAccountRevision;
+  static std::optional<time::WallTime> _lastAttemptAt;
+  static std::optional<AccountRequestScope> _lastAttemptScope;
+  static std::optional<int> _lastAttemptRevision;
+  static std::optional<std::string> _lastAttemptFailureCode;
+
+  static std::optional<toolkit::async::Future<void>> _nativeStartTail;
+  static std::vector<toolkit::async::Future<void>> _nativeStops;
+  static bool _nativeStopUnconfirmed;
+  static std::optional<UnconfirmedStop> _unconfirmedStop;
+  static std::optional<CapturedPhysicalStop> _capturedPhysicalStop;
+  static std::shared_ptr<detail::QueuedNativeCleanupWitness> _queuedCleanupWitness;
+  static std::map<VpnDriver, PhysicalReceipt> _physicalReceipts;
+  static std::optional<toolkit::async::Future<void>> _preferenceMutationTail;
+  // The engines the latest failed fence test found silent (unknown) when no engine was live:
+  // a customer's stop may clear an unconfirmed shutdown once their own stops confirm.
+  static std::vector<VpnDriver> _silentFenceEngines;
+
+  static constexpr time::Duration dropAutoRestoreWait = std::chrono::seconds(5);
+
+  static constexpr const char* kActiveServiceIdKey = "vpn.active_service_id";
+  static constexpr const char* kActiveProtocolKey = "vpn.active_protocol";
+  static constexpr const char* kPreferredProtocolKey = "vpn.preferred_protocol";
+  static constexpr const char* kOnDemandServiceIdKey = "vpn.on_demand_service_id";
+
+  // Texts of a native start refused because an earlier stop is pending.
+  static constexpr const char* kPreferenceMutationNotDrained = "Previous VPN preference mutation is not drained";
+  static constexpr const char* kShutdownNeedsOwnedStop = "Previous VPN shutdown requires a new owned Stop";
+  static constexpr const char* kShutdownNotConfirmed = "Previous VPN shutdown is not confirmed";
+  // The message of a stop of a Draxo tunnel this run of the app holds no stop for.
+  static constexpr const char* kQuitToEndDraxoTunnel =
+      "This Draxo tunnel was started before the app last opened and only its own stop can end it; quit "
+      "KorvelVPN to end it";
+
+  // ---- tunnel status probe
+
+  static constexpr time::Duration _statusProbeBudget = std::chrono::seconds(6);
+  // The kinds the probe and the fence test walk, in order.
+  static const std::vector<VPNProtocolType>& candidateKinds();
+
+  // The tunnel's state; never fails (see the probe's own file for the order and adoption).
+  static toolkit::async::Future<ConnectionStatus> status(VpnStatusOptions options = {});
+  // Every candidate engine that is not down, for a log line: "wireguard=connected,..." or
+  // "none"; "superseded" when the caller or the account moved on.
+  static toolkit::async::Future<std::string> liveProbe(std::function<bool()> isCurrent);
+  // One debug line "[KorvelTrace] " + text.
+  static void trace(const std::string& text);
+  // The whole milliseconds since `start`, followed by "ms".
+  static std::string _ms(time::MonoTime start);
+
+  // ---- physical stop receipts and unconfirmed shutdowns
+
+  static PhysicalStop _physicalStopFor(const VpnDriver& driver, int intent, const AccountRequestScope& scope);
+  static void _forgetPhysicalStop(const PhysicalStop& stop);
+  static void _confirmedNativeStop(const VpnDriver& driver, const AccountRequestScope& scope);
+  static toolkit::async::Future<bool> _confirmQueuedNativeStop(VpnDriver driver, AccountRequestScope scope,
+                                                               PhysicalStop physicalStop = nullptr);
+  static toolkit::async::Future<bool> _stopExpiredNativeAttempt(VpnDriver driver, PhysicalStop physicalStop = nullptr);
+  static toolkit::async::Future<bool> _everyEngineDisconnected(std::function<bool()> isCurrent);
+  // True exactly for the three texts of a pending previous stop.
+  static bool isPreviousStopPending(const std::optional<std::string>& detail);
+
+  // ---- disconnecting and stop ownership
+
+  static toolkit::async::Future<bool> disconnect(DisconnectOptions options = {});
+  static toolkit::async::Future<bool> _beginDisconnect(DisconnectSource source, BeginDisconnectOptions options = {});
+  // A stop taken now and fired later only when the world did not move; it fires once.
+  static std::function<toolkit::async::Future<bool>()> captureConditionalStop(
+      VpnDriver driver, NullableTest beforeNativeStop, std::string serviceId, PhysicalStop capturedPhysicalStop = nullptr,
+      DisconnectSource source = DisconnectSource::app);
+  static std::function<toolkit::async::Future<bool>()> captureCurrentConditionalStop(
+      NullableTest beforeNativeStop, std::string serviceId, DisconnectSource source = DisconnectSource::app);
+  static toolkit::async::Future<bool> waitUntilDisconnected(time::Duration budget, std::function<bool()> isCurrent,
+                                                            VpnDriver stoppedHandler = nullptr);
+  static toolkit::async::Future<ConnectionStatus> _ownedDisconnectStatus(VpnDriver driver);
+  static toolkit::async::Future<bool> stopProtocolHandler(VpnDriver driver);
+
+  // The controller's preference chain and what it writes.
+  static toolkit::async::Future<void> _rememberActive(std::optional<std::string> serviceId,
+                                                     std::optional<VPNProtocolType> kind);
+  static toolkit::async::Future<bool> _mutatePreferences(NullableTest isCurrent,
+                                                         std::function<toolkit::async::Future<void>()> action);
+  static toolkit::async::Future<void> _writeOnDemandService(std::optional<std::string> serviceId);
+
+  // ---- native start serialisation
+
+  static toolkit::async::Future<ConnectResult> _runNativeStart(
+      VpnDriver driver, std::function<bool()> isCurrent, std::function<bool()> nativeIssued,
+      std::function<toolkit::async::Future<ConnectResult>()> startStep,
+      std::function<PhysicalStop()> readCapturedPhysicalStop = nullptr);
+
+  // ---- configuration apply attempts
+
+  static VPNConfigurationApplyAttemptPtr beginOwnedConfigurationApply(NullableTest isCurrent = nullptr);
+  static bool _credentialsCurrent(const AccountRequestScope& scope, bool signedIn);
+  static CapturedAttemptStop _captureConfigurationAttemptStop(const VPNConfigurationApplyAttemptPtr& attempt,
+                                                             int accountRevision, VpnDriver driver, int intent,
+                                                             std::optional<std::string> previousServiceId,
+                                                             std::string serviceId,
+                                                             PhysicalStop capturedPhysicalStop = nullptr);
+
+  // ---- connect attempt reporting and the port ladder
+
+  static void _reportConnectAttempt(ConnectAttempt attempt);
+  static void _recordEarlyConnectFailure(ConnectResult result, EarlyConnectFailure attempt);
+  static toolkit::async::Future<ConnectResult> _connectWithPortLadder(PortLadderStart start);
+
+  // ---- desired state and launch restore
+
+  static toolkit::async::Future<void> restoreActiveService();
+  static toolkit::async::Future<void> dropAutoRestoreBounded(std::string reason);
+  static toolkit::async::Future<bool> reconcileAutoRestoreOnLaunch() { return toolkit::async::makeReadyFuture(false); }
+  static toolkit::async::Future<bool> isKillSwitchBlocked() { return toolkit::async::makeReadyFuture(false); }
+  // Hands a running Draxo tunnel back to the Draxo client's renewal; false while the client
+  // keeps no renewal in the app.
+  static toolkit::async::Future<bool> resumeDraxoRenewal();
+
+  // ---- connecting
+
+  // Reads "vpn.preferred_protocol"; a kind stored by its name becomes the preferred one and,
+  // while no driver is active, the selected one. A failed read changes nothing.
+  static toolkit::async::Future<void> loadPreferredProtocol();
+
+  // Connects the service with `protocol` (none: the selected kind); true when the tunnel
+  // came up; after false, lastConnectResult holds the reason when the attempt got that far.
+  static toolkit::async::Future<bool> connectService(ActiveServicePtr service, std::optional<VPNProtocolType> protocol,
+                                                     std::optional<std::string> draxoMode = std::nullopt,
+                                                     bool userInitiated = false,
+                                                     VPNConfigurationApplyAttemptPtr configurationApply = nullptr);
+
+  // Raises a base64 WireGuard profile without a service; false when the text is not a valid
+  // profile, no driver can be made, the start fails or a newer intent came meanwhile.
+  static toolkit::async::Future<bool> connect(std::string base64Profile);
+
+  // Back to the state of a fresh process (tests).
+  static void reset();
 };
 
 }  // namespace korvel::app

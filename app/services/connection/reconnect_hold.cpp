@@ -8,6 +8,13 @@ bool ReconnectHold::inOwnerZone() { return false; }
 
 toolkit::async::Future<void> ReconnectHold::whenReleased() { return toolkit::async::makeReadyFuture(); }
 
+std::optional<int> ReconnectHold::ownerToken;
+
+toolkit::async::Future<void> ReconnectHold::releaseAll() {
+  ownerToken.reset();
+  return toolkit::async::makeReadyFuture();
+}
+
 toolkit::async::Future<toolkit::http::ResponseBody> ReconnectHoldAdapter::fetch(toolkit::http::RequestOptionsPtr request,
                                                                                std::string body,
                                                                                toolkit::async::CancelToken cancel) {

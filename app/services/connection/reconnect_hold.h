@@ -10,6 +10,7 @@
 // ReconnectHoldAdapter puts a transport under the hold; with no hold it is the transport.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/toolkit/async/future.h"
@@ -22,6 +23,12 @@ class ReconnectHold {
   static toolkit::async::Future<void> gate(const std::string& url);
   static bool inOwnerZone();
   static toolkit::async::Future<void> whenReleased();
+
+  // The token of the hold that owns the runner's firewall hold now; none while no hold is
+  // armed (nothing arms one yet).
+  static std::optional<int> ownerToken;
+  // Ends every hold: the owner hold and the app gate.
+  static toolkit::async::Future<void> releaseAll();
 };
 
 class ReconnectHoldAdapter final : public toolkit::http::HttpClientAdapter {

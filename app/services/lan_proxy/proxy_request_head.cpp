@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lib/text/ascii_case.h"
+#include "lib/text/split.h"
 #include "lib/text/url.h"
 #include "platform/toolkit/io/net/ip_address.h"
 
@@ -21,20 +22,6 @@ std::optional<std::int64_t> number(std::string_view text) {
   std::int64_t value = 0;
   std::from_chars(text.data(), text.data() + text.size(), value);
   return value;
-}
-
-std::vector<std::string_view> splitAtSpaces(std::string_view line) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t space = line.find(' ', start);
-    if (space == std::string_view::npos) {
-      parts.push_back(line.substr(start));
-      return parts;
-    }
-    parts.push_back(line.substr(start, space - start));
-    start = space + 1;
-  }
 }
 
 std::optional<ProxyTarget> connectTarget(std::string_view target) {
@@ -78,7 +65,7 @@ std::optional<std::size_t> findHeadEnd(std::string_view buffer) {
 std::optional<ProxyTarget> parseProxyHead(std::string_view head) {
   const std::size_t lineEnd = head.find("\r\n");
   const std::string_view firstLine = head.substr(0, lineEnd);
-  const auto parts = splitAtSpaces(firstLine);
+  const auto parts = text::split(firstLine, ' ');
   if (parts.size() < 2) return std::nullopt;
   if (text::equalsIgnoringAsciiCase(parts[0], "CONNECT")) return connectTarget(parts[1]);
   return absoluteUriTarget(parts[1]);

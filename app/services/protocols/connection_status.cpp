@@ -17,4 +17,12 @@ std::string toString(ConnectionStatus status) {
   return "ConnectionStatus." + std::string(connectionStatusName(status));
 }
 
+ConnectionStatus connectionStatusFromText(std::string_view text) {
+  for (ConnectionStatus status : {ConnectionStatus::connecting, ConnectionStatus::connected,
+                                  ConnectionStatus::disconnecting, ConnectionStatus::disconnected}) {
+    if (connectionStatusName(status) == text) return status;
+  }
+  return ConnectionStatus::unknown;
+}
+
 }  // namespace korvel::app

@@ -39,6 +39,14 @@ void DraxoCanary::recordStart(std::string serviceId, std::string mode) {
   lastStart() = Record{std::move(serviceId), std::move(mode)};
 }
 
+void DraxoCanary::setConnectionMode(const std::string& serviceId, const std::optional<std::string>& mode) {
+  if (!serviceId.empty() && mode && (*mode == "auto" || *mode == "d1" || *mode == "d2")) {
+    lastStart() = Record{serviceId, *mode};
+  } else {
+    lastStart().reset();
+  }
+}
+
 void DraxoCanary::reset() { lastStart().reset(); }
 
 }  // namespace korvel::app

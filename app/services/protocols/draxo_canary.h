@@ -23,6 +23,10 @@ class DraxoCanary {
   // for another service or there is none.
   static std::optional<std::string> connectionModeFor(const std::string& serviceId);
 
+  // The mode a connect asks for: records the pair when the id is not empty and the mode is
+  // "auto", "d1" or "d2"; clears the record otherwise.
+  static void setConnectionMode(const std::string& serviceId, const std::optional<std::string>& mode);
+
   // What a canary start used (kept in memory for this run).
   static void recordStart(std::string serviceId, std::string mode);
   static void reset();

@@ -4,6 +4,7 @@
 #include "lib/time/http_date.h"
 #include "lib/time/system_clock.h"
 #include "platform/toolkit/async/task.h"
+#include "platform/toolkit/channels/channel_exceptions.h"
 #include "platform/toolkit/channels/method_channel.h"
 
 namespace korvel::app {
@@ -86,7 +87,41 @@ Task<bool> ask(channels::BinaryMessenger* messenger) {
   co_return false;
 }
 
+Task<ConnectionStatus> askStatus(channels::BinaryMessenger* messenger) {
+  const channels::MethodChannel channel(DraxoVPNProtocol::kChannel, *messenger);
+  std::optional<channels::MethodOutcome> answer;
+  try {
+    answer = co_await channel.invokeMethod("status");
+  } catch (...) {
+  }
+  if (!answer || !answer->isSuccess()) co_return ConnectionStatus::unknown;
+  const auto* text = answer->value().getIf<std::string>();
+  co_return text ? connectionStatusFromText(*text) : ConnectionStatus::unknown;
+}
+
+Task<ConnectResult> connectTask() {
+  const bool engine = co_await DraxoVPNProtocol::nativeAvailable();
+  if (!engine) co_return ConnectResult{ConnectResultReason::platformRejected, DraxoVPNProtocol::kNativeUnavailable};
+  co_return ConnectResult{ConnectResultReason::platformRejected, DraxoVPNProtocol::kStartUnavailable};
+}
+
 }  // namespace
+
+Future<ConnectResult> DraxoVPNProtocol::connect(std::string config, std::vector<std::string> blockedApps) {
+  (void)config;
+  (void)blockedApps;
+  return connectTask().future();
+}
+
+Future<bool> DraxoVPNProtocol::disconnect() {
+  return toolkit::async::makeFailedFuture<bool>(
+      std::make_exception_ptr(channels::ChannelError(kOperationUnknown, std::string(kNoOperationOfThisHandler))));
+}
+
+Future<ConnectionStatus> DraxoVPNProtocol::status() {
+  if (state().config.messenger == nullptr) return toolkit::async::makeReadyFuture(ConnectionStatus::unknown);
+  return askStatus(state().config.messenger).future();
+}
 
 void DraxoVPNProtocol::configure(Config config) { state() = State{config}; }
 

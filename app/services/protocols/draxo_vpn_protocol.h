@@ -1,33 +1,57 @@
 #pragma once
 
-// DraxoVPNProtocol: the app side of the Draxo tunnel. What exists so far is the check that
-// the runner has the native engine, and the native-missing mark that check keeps:
+// DraxoVPNProtocol: the Draxo driver, one object per connect (VPNProtocolFactory makes it),
+// and the process-wide facts of the Draxo engine: the check that the runner has the native
+// engine, the native-missing mark that check keeps, and the server clock hint.
 //
 //   DraxoVPNProtocol::configure({&messenger, &executor.clock()});   // the app's entry
 //   bool there = co_await DraxoVPNProtocol::nativeAvailable();
 //   if (DraxoVPNProtocol::nativeMissing()) ...                      // the mark, lapsing
+//   auto driver = std::make_shared<DraxoVPNProtocol>();
+//   driver->serviceId = "svc-1";  driver->onPhysicalStart = [](PhysicalStop stop) { ... };
+//   ConnectionStatus s = co_await driver->status();                 // the engine's, for any object
 //
 // nativeAvailable asks "app.korvelvpn/draxo" for "capabilities": true when "wire_major" is
 // 1, "packet_adapter" is true and "abi_available" is true or absent, which clears the mark.
 // "abi_available" false sets the mark for good; any other answer sets it for 20 s the first
 // time in a run and for good afterwards; no handler on the channel sets it for good; any
 // other failure only answers false. Runs on the app's event loop.
+//
+// A Draxo tunnel is an owned native operation: only a stop naming its operation id ends it.
+// The enrolment, the signed profile and the native start that issues an operation are the
+// Draxo client's; until that client is in the app, a driver object never issues one. So its
+// `connect` asks the runner whether the engine is there and answers platformRejected with
+// "DRAXO_NATIVE_UNAVAILABLE" (no engine) or kStartUnavailable (engine there, no start
+// without the client), and its `disconnect` fails with "OPERATION_UNKNOWN": it started
+// nothing, and it never sends a stop that names no operation.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/services/protocols/physical_stop.h"
 #include "app/services/protocols/vpn_protocol.h"
+#include "lib/json/json.h"
 #include "lib/time/clock.h"
 #include "platform/toolkit/async/future.h"
 #include "platform/toolkit/channels/binary_messenger.h"
 
 namespace korvel::app {
 
-class DraxoVPNProtocol : public VPNProtocol {
+class DraxoVPNProtocol final : public VPNProtocol {
  public:
   static constexpr const char* kChannel = "app.korvelvpn/draxo";
+  // The error codes a Draxo stop fails with, and the text of a stop by a driver object that
+  // started no operation.
+  static constexpr const char* kOperationUnknown = "OPERATION_UNKNOWN";
+  static constexpr const char* kOperationOwnerRequired = "OPERATION_OWNER_REQUIRED";
+  static constexpr const char* kNoOperationOfThisHandler = "No original Windows operation belongs to this handler";
+  // The details of a connect that could not start.
+  static constexpr const char* kNativeUnavailable = "DRAXO_NATIVE_UNAVAILABLE";
+  static constexpr const char* kStartUnavailable =
+      "DRAXO_START_UNAVAILABLE: this build of the app cannot start Draxo tunnels yet";
   static constexpr time::Duration kFirstMissingLapse = std::chrono::seconds(20);
 
   struct Config {
@@ -64,20 +88,43 @@ class DraxoVPNProtocol : public VPNProtocol {
   // true. Never throws.
   static bool isEnrollmentDescriptor(std::optional<std::string_view> text);
 
-  // PLACEHOLDER driver instance, only so that the catalogue can hand out a Draxo driver: it
-  // starts nothing and answers platformRejected, false and unknown. The Draxo driver
-  // replaces these four members.
+
+  // ---- the driver
+
+  // A new driver: no running tunnel, empty inputs and outputs.
+  DraxoVPNProtocol() = default;
+
   VPNProtocolType type() const override { return VPNProtocolType::korvelDraxo; }
-  toolkit::async::Future<ConnectResult> connect(std::string config, std::vector<std::string> blockedApps = {}) override {
-    (void)config;
-    (void)blockedApps;
-    return toolkit::async::makeReadyFuture(
-        ConnectResult{ConnectResultReason::platformRejected, std::string("the Draxo driver is not built yet")});
-  }
-  toolkit::async::Future<bool> disconnect() override { return toolkit::async::makeReadyFuture(false); }
-  toolkit::async::Future<ConnectionStatus> status() override {
-    return toolkit::async::makeReadyFuture(ConnectionStatus::unknown);
-  }
+  toolkit::async::Future<ConnectResult> connect(std::string config, std::vector<std::string> blockedApps = {}) override;
+  // Fails with a ChannelError "OPERATION_UNKNOWN" (kNoOperationOfThisHandler) when this object
+  // started no native operation, without a runner call.
+  toolkit::async::Future<bool> disconnect() override;
+  // "status" on the channel: the engine's state whichever object asks; any other answer and
+  // any failure are unknown.
+  toolkit::async::Future<ConnectionStatus> status() override;
+  // Whether this object started the native operation that runs (its stop can name it).
+  bool startedNativeOperation() const { return false; }
+
+  // Start inputs, set by the controller before `connect`: the service the tunnel belongs to
+  // (also set when a running tunnel is adopted at launch), the attempt's currency test, the
+  // callback for the native start being issued, and the callback that receives the
+  // physical stop once the physical start is issued.
+  std::optional<std::string> serviceId;
+  std::function<bool()> isCurrent;
+  std::function<void()> onNativeIssued;
+  std::function<void(PhysicalStop)> onPhysicalStart;
+  // For a company service: the organisation, the analytics owner and the account revision
+  // the connect was made for.
+  std::optional<std::string> corporateOrganizationId;
+  std::optional<std::string> analyticsOwner;
+  std::optional<int> accountRevision;
+
+  // Outputs the controller reads after a start: the node's device id learnt during the
+  // start, the attempt facts (an object of texts to values) and, after a success, the
+  // connected-quality facts.
+  std::optional<std::string> nodeDeviceId;
+  json::Json attemptFacts = json::Json::object();
+  std::optional<toolkit::async::Future<json::Json>> connectedQuality;
 
   // Nothing is owed on this platform: completes at once.
   static toolkit::async::Future<void> settleAlwaysOnForgetDebt(std::optional<std::string> tokenOwner) {

@@ -21,4 +21,24 @@ void ConnectionEvents::appError(const std::string& error, const std::string& pla
   log::debug("connection_events", "app_error place=" + place + " code=" + code + " error=" + error);
 }
 
+toolkit::async::Future<void> ConnectionEvents::connectAttempt(ConnectAttemptEvent event) {
+  if ((event.isCurrent && !event.isCurrent()) || (event.stillThisAttempt && !event.stillThisAttempt())) {
+    return toolkit::async::makeReadyFuture();
+  }
+  std::string line = std::string(event.success ? "connected" : "connect_failed") + " service_id=" + event.serviceId +
+                     " attempt_id=" + event.attemptId + " protocol=" + event.protocol +
+                     " port=" + std::to_string(event.port) + " reason=" + event.reason;
+  if (event.detail) line += " detail=" + *event.detail;
+  if (event.company) line += " organization_id=" + event.company->organizationId;
+  log::debug("connection_events", line);
+  return toolkit::async::makeReadyFuture();
+}
+
+void ConnectionEvents::disconnected(const std::string& protocol, const std::optional<std::string>& serviceId,
+                                    const std::string& source, bool split) {
+  std::string line = "disconnected source=" + source + " service_id=" + serviceId.value_or("") + " protocol=" + protocol;
+  if (split) line += " split=true";
+  log::debug("connection_events", line);
+}
+
 }  // namespace korvel::app

@@ -1,16 +1,57 @@
 #pragma once
 
 // ConnectionEvents: connection telemetry. What exists so far: the global error hooks (marks
-// itself installed) and application errors, written to the debug log under the tag
-// "connection_events" until telemetry is sent.
+// itself installed), application errors, connect attempts and stops, written to the debug
+// log under the tag "connection_events" until telemetry is sent.
+//
+//   ConnectionEvents::connectAttempt({.attemptId = id, .protocol = "wireguard", ...});
+//   ConnectionEvents::disconnected("wireguard", "svc-1", "user", false);
 
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "app/services/call_results/account_request_scope.h"
+#include "lib/json/json.h"
+#include "lib/time/clock.h"
+#include "platform/toolkit/async/future.h"
+
 namespace korvel::app {
+
+// The company binding of a connection event.
+struct CorporateConnectionBinding {
+  std::string serviceId;
+  std::string organizationId;
+  std::string nodeDeviceId;
+  std::string analyticsOwner;
+};
+
+// One driver start of a connect, as the event carries it.
+struct ConnectAttemptEvent {
+  std::optional<AccountRequestScope> scope;
+  std::string attemptId;
+  std::optional<std::string> analyticsOwner;
+  std::optional<CorporateConnectionBinding> company;
+  std::optional<std::string> detail;
+  std::function<bool()> isCurrent;
+  std::function<bool()> stillThisAttempt;
+  int port = 0;
+  std::string protocol;  // backend name
+  std::string reason;    // the result reason's member name
+  std::string serviceId;
+  std::optional<toolkit::async::Future<json::Json>> connectedQuality;
+  json::Json facts = json::Json::object();
+  time::WallTime startedAt{};
+  bool success = false;
+};
 
 class ConnectionEvents {
  public:
+  // While both tests hold: the event "connected" or "connect_failed" with its fields.
+  static toolkit::async::Future<void> connectAttempt(ConnectAttemptEvent event);
+  // The event "disconnected" with the stop's source (its wire name) and the stopped tunnel.
+  static void disconnected(const std::string& protocol, const std::optional<std::string>& serviceId,
+                           const std::string& source, bool split);
   static void installErrorHooks();
   static bool errorHooksInstalled();
   // Never fails.

@@ -10,31 +10,42 @@
 
 #include "app/services/control/cli_error.h"
 #include "app/services/connection/my_vpn.h"
+#include "app/services/protocols/draxo_canary.h"
+#include "app/services/protocols/draxo_vpn_protocol.h"
 #include "app/services/protocols/vpn_protocol_factory.h"
+#include "app/services/protocols/windows/windows_vpn_protocol.h"
 #include "app/utils/testing/app_loop_test.h"
-#include "app/utils/testing/scripted_vpn_driver.h"
 #include "lib/crypto/base64.h"
 #include "lib/json/reader.h"
+#include "platform/toolkit/async/delay.h"
+#include "testing/fakes/channels/fake_runner.h"
 
 namespace korvel::app {
 namespace {
 
 namespace async = toolkit::async;
-using testing::ScriptedVpnDriver;
+using korvel::testing::fakes::FakeServiceState;
+using korvel::testing::fakes::Reply;
+using namespace std::chrono_literals;
 
 constexpr const char* kProfile =
     "[Interface]\nPrivateKey = qXCZmO2yVbA3fw9gjgL9E0YbirwRMynr6AtOuZ9Ys6s=\nAddress = 10.0.0.2/32\n\n[Peer]\n"
     "PublicKey = 0xqalJ3hM6atnT++vgUz9stxq5n5hFo/1Cxm4BudOJg=\nAllowedIPs = 0.0.0.0/0\n"
     "Endpoint = 192.0.2.1:51820\n";
 
-ActiveServicePtr service(const char* text) { return ActiveService::fromJson(json::parse(text).value()); }
+ActiveServicePtr service(const std::string& text) { return ActiveService::fromJson(json::parse(text).value()); }
+
+std::string profileBase64() { return crypto::base64Encode(crypto::asBytes(std::string(kProfile))); }
 
 class AppCliControlBackendTest : public testing::AppLoopTest {
  protected:
   AppCliControlBackendTest() {
     MyVPN::reset();
-    MyVPN::setDriver(driver);
-    services = {service(R"({"id":"s1","location":"Berlin 1","ipv4":"192.0.2.10","renewal_date":"2027-01-31","protocol_id":"wireguard"})"),
+    DraxoCanary::reset();
+    DraxoVPNProtocol::configure({&runner.appMessenger(), &clock});
+    WindowsVPNProtocol::configure({&runner.appMessenger()});
+    services = {service(R"({"id":"s1","location":"Berlin 1","ipv4":"192.0.2.10","renewal_date":"2027-01-31","protocol_id":"wireguard","config_base64":")" +
+                        profileBase64() + "\"}"),
                 service(R"({"id":"s2","location":" Berlin 2 ","ipv4":"192.0.2.20"})"),
                 service(R"({"id":"s3","location":"  "})")};
     backend = std::make_shared<AppCliControlBackend>(sources(), &executor);
@@ -43,6 +54,8 @@ class AppCliControlBackendTest : public testing::AppLoopTest {
     backend.reset();
     executor.runUntilIdle();
     MyVPN::reset();
+    DraxoVPNProtocol::configure({});
+    WindowsVPNProtocol::configure({});
   }
 
   AppCliControlSources sources() {
@@ -67,7 +80,7 @@ class AppCliControlBackendTest : public testing::AppLoopTest {
       return async::makeReadyFuture(std::optional<CachedActiveServices>(CachedActiveServices{services}));
     };
     s.draxoConnectionModeFor = [this](const std::string& id) -> std::optional<std::string> {
-      return id == "s2" ? draxoMode : std::nullopt;
+      return id == "s1" ? draxoMode : std::nullopt;
     };
     s.draxoNativeMissing = [this] { return draxoMissing; };
     return s;
@@ -97,7 +110,7 @@ class AppCliControlBackendTest : public testing::AppLoopTest {
   std::string statusJson() { return value(backend->status()).toJson().dump(); }
 
   async::Executor::Scope scope{executor};
-  std::shared_ptr<ScriptedVpnDriver> driver = std::make_shared<ScriptedVpnDriver>();
+  korvel::testing::fakes::FakeRunner runner{executor};
   ActiveServiceList services;
   bool signedIn = true;
   std::string email = "me@example.test";
@@ -131,8 +144,8 @@ TEST_F(AppCliControlBackendTest, SignedOut) {
   // A WireGuard profile needs no account.
   const CliStatus up = value(backend->connect({.configText = kProfile, .wait = true}));
   EXPECT_EQ(up.toJson().dump(), R"({"state":"connected","protocol":"wireguard","signed_in":false})");
-  ASSERT_EQ(driver->connects.size(), 1u);
-  EXPECT_EQ(driver->connects[0].profile, kProfile);
+  ASSERT_EQ(runner.vpn.callCount("wireguardConnect"), 1u);
+  EXPECT_EQ(runner.vpn.lastCall("wireguardConnect")->text("config"), kProfile);
 }
 
 TEST_F(AppCliControlBackendTest, TheEmailShowsFor300SecondsAfterAuthStatus) {
@@ -171,7 +184,14 @@ TEST_F(AppCliControlBackendTest, StatusStates) {
        R"({"state":"failed","service":"s2","service_name":"Berlin 2","protocol":"korvel-draxo","endpoint":"192.0.2.20","location":" Berlin 2 ","last_error":"no port candidate","signed_in":true})"},
   };
   for (const StatusCase& c : cases) {
-    driver->statusAnswer = c.tunnel;
+    // The selected Draxo kind is asked first (no driver adopted yet); an engine that cannot
+    // tell answers an error.
+    MyVPN::activeProtocol.reset();
+    if (c.tunnel == ConnectionStatus::unknown) {
+      runner.draxo.setDefault("status", Reply::error("CORE_BUSY"));
+    } else {
+      runner.draxo.setDefault("status", Reply::value(std::string(connectionStatusName(c.tunnel))));
+    }
     MyVPN::activeServiceId = "s2";
     MyVPN::lastConnectResult = c.last;
     EXPECT_EQ(statusJson(), c.json) << c.name;
@@ -179,7 +199,7 @@ TEST_F(AppCliControlBackendTest, StatusStates) {
 }
 
 TEST_F(AppCliControlBackendTest, AServiceMissingFromTheCacheOrAnUnreadableCacheKeepsOnlyItsId) {
-  driver->statusAnswer = ConnectionStatus::connected;
+  runner.draxo.setDefault("status", Reply::value("connected"));
   MyVPN::activeServiceId = "gone";
   EXPECT_EQ(statusJson(), R"({"state":"connected","service":"gone","protocol":"korvel-draxo","signed_in":true})");
   MyVPN::activeServiceId = "s1";
@@ -246,10 +266,9 @@ TEST_F(AppCliControlBackendTest, ServiceChoice) {
 
 TEST_F(AppCliControlBackendTest, ProtocolChoice) {
   value(backend->connect({.service = "s1", .protocol = "wg", .draxoMode = "d2", .wait = true}));
-  ASSERT_EQ(driver->connects.size(), 1u);
-  EXPECT_EQ(driver->connects[0].protocol, VPNProtocolType::wireguard);
-  EXPECT_EQ(driver->connects[0].draxoMode, "d2");
-  EXPECT_TRUE(driver->connects[0].userInitiated);
+  ASSERT_EQ(runner.vpn.callCount("wireguardConnect"), 1u);
+  EXPECT_EQ(MyVPN::activeProtocol->type(), VPNProtocolType::wireguard);
+  EXPECT_EQ(DraxoCanary::connectionModeFor("s1"), "d2");
 
   EXPECT_EQ(refusal(backend->connect({.protocol = "ikev2"})),
             (std::pair<std::string, std::string>{
@@ -259,34 +278,37 @@ TEST_F(AppCliControlBackendTest, ProtocolChoice) {
   EXPECT_EQ(refusal(backend->connect({.protocol = "carrier-pigeon"})),
             (std::pair<std::string, std::string>{"no_such_protocol",
                                                  "this app does not know the protocol \"carrier-pigeon\""}));
-  EXPECT_EQ(driver->connects.size(), 1u);
+  EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 1u);
 }
 
 TEST_F(AppCliControlBackendTest, ConnectWithoutWaitAnswersConnectingAndTheFailureShowsLater) {
-  driver->holdConnect = true;
+  runner.vpn.script("wireguardConnect", {Reply::hold()});
   value(backend->account());
-  const CliStatus answer = value(backend->connect({.service = "Berlin 2"}));
+  const CliStatus answer = value(backend->connect({.service = "Berlin 1", .protocol = "wireguard"}));
   EXPECT_EQ(answer.toJson().dump(),
-            R"({"state":"connecting","service":"s2","service_name":"Berlin 2","protocol":"korvel-draxo","endpoint":"192.0.2.20","location":" Berlin 2 ","signed_in":true,"email":"me@example.test"})");
-  ASSERT_EQ(driver->heldConnects.size(), 1u);
-  driver->heldConnects[0].complete(ConnectResult{ConnectResultReason::platformRejected, "adapter missing"});
-  executor.runUntilIdle();
-  EXPECT_EQ(statusJson(),
-            R"({"state":"failed","protocol":"korvel-draxo","last_error":"adapter missing","signed_in":true,"email":"me@example.test"})");
+            R"({"state":"connecting","service":"s1","service_name":"Berlin 1","protocol":"wireguard","endpoint":"192.0.2.10","location":"Berlin 1","signed_in":true,"email":"me@example.test"})");
+  ASSERT_TRUE(runner.vpn.nextHeld("wireguardConnect"));
+  runner.vpn.nextHeld("wireguardConnect")->fail("CONNECT_FAILED", "WireGuard tunnel service was not created");
+  settle(async::delay(30s));
+  ASSERT_TRUE(MyVPN::lastConnectResult);
+  const std::string lastError = MyVPN::lastConnectResult->detail.value_or("");
+  EXPECT_NE(lastError.find("CONNECT_FAILED"), std::string::npos);
+  EXPECT_EQ(statusJson(), R"({"state":"failed","protocol":"wireguard","last_error":")" + lastError +
+                              R"(","signed_in":true,"email":"me@example.test"})");
   EXPECT_TRUE(unhandled.empty()) << ::testing::PrintToString(unhandled);
 }
 
 TEST_F(AppCliControlBackendTest, AWaitedConnectThatFailsNamesServiceAndProtocol) {
-  driver->connectAnswer = ConnectResult{ConnectResultReason::timeout, "no port candidate"};
+  // The tunnel service never runs: the driver gives up once the status falls back.
+  runner.vpn.script("wireguardConnect", {Reply::value(true)});
   EXPECT_EQ(refusal(backend->connect({.service = "s1", .protocol = "wireguard", .wait = true})),
             (std::pair<std::string, std::string>{
                 "tunnel_failed", "the tunnel to Berlin 1 over " + std::string(displayName(VPNProtocolType::wireguard)) +
-                                     " did not come up: no port candidate"}));
-  driver->connectAnswer = ConnectResult{ConnectResultReason::timeout, std::nullopt};
+                                     " did not come up: dropped back to disconnected"}));
   EXPECT_EQ(refusal(backend->connect({.service = "s3", .wait = true})),
             (std::pair<std::string, std::string>{
-                "tunnel_failed",
-                "the tunnel to service s3 over " + std::string(displayName(MyVPN::_selectedProtocol)) + " did not come up"}));
+                "tunnel_failed", "the tunnel to service s3 over " + std::string(displayName(MyVPN::_selectedProtocol)) +
+                                     " did not come up: Selected protocol configuration is unavailable"}));
 }
 
 TEST_F(AppCliControlBackendTest, RawProfiles) {
@@ -295,25 +317,29 @@ TEST_F(AppCliControlBackendTest, RawProfiles) {
                 "not_supported",
                 "the Windows app can only raise a profile handed to it directly when it is a WireGuard/AmneziaWG one; "
                 "connect the others by naming the VPN they belong to"}));
-  driver->holdConnect = true;
+  runner.vpn.script("wireguardConnect", {Reply::hold()});
   EXPECT_EQ(value(backend->connect({.configText = kProfile})).toJson().dump(),
             R"({"state":"connecting","protocol":"wireguard","signed_in":true})");
-  driver->heldConnects[0].complete(ConnectResult{ConnectResultReason::success, std::nullopt});
-  executor.runUntilIdle();
-  driver->holdConnect = false;
-  driver->connectAnswer = ConnectResult{ConnectResultReason::platformRejected, "refused"};
+  ASSERT_TRUE(runner.vpn.nextHeld("wireguardConnect"));
+  runner.vpn.nextHeld("wireguardConnect")->release();
+  settle(async::delay(5s));
+  EXPECT_EQ(runner.vpn.wireguardService(), FakeServiceState::running);
+  runner.vpn.missingTools.insert("wireguard.exe");
   EXPECT_EQ(refusal(backend->connect({.configText = kProfile, .wait = true})),
             (std::pair<std::string, std::string>{"tunnel_failed", "the tunnel did not come up with that profile"}));
 }
 
 TEST_F(AppCliControlBackendTest, Disconnect) {
   EXPECT_EQ(refusal(backend->disconnect()), (std::pair<std::string, std::string>{"not_running", "nothing is connected"}));
-  EXPECT_TRUE(driver->disconnects.empty());
-  driver->statusAnswer = ConnectionStatus::connected;
+  EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 0u);
+  value(backend->connect({.service = "s1", .protocol = "wireguard", .wait = true}));
   settle(backend->disconnect());
-  EXPECT_EQ(driver->disconnects, std::vector<DisconnectSource>{DisconnectSource::cli});
-  driver->statusAnswer = ConnectionStatus::connected;
-  driver->disconnectAnswer = false;
+  EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 1u);
+  EXPECT_EQ(runner.vpn.wireguardService(), FakeServiceState::absent);
+  // A tunnel that does not come down.
+  value(backend->connect({.service = "s1", .protocol = "wireguard", .wait = true}));
+  runner.vpn.setDefault("wireguardDisconnect", Reply::value(true));
+  runner.vpn.setDefault("wireguardStatus", Reply::value("connected"));
   EXPECT_EQ(refusal(backend->disconnect()),
             (std::pair<std::string, std::string>{"tunnel_failed", "the tunnel did not come down; the app still sees it as up"}));
 }
@@ -321,27 +347,23 @@ TEST_F(AppCliControlBackendTest, Disconnect) {
 TEST_F(AppCliControlBackendTest, Reconnect) {
   EXPECT_EQ(refusal(backend->reconnect()),
             (std::pair<std::string, std::string>{"not_running", "there is nothing to reconnect to"}));
-  MyVPN::activeServiceId = "s2";
-  MyVPN::_selectedProtocol = VPNProtocolType::wireguard;
+  value(backend->connect({.service = "s1", .protocol = "wireguard", .wait = true}));
   draxoMode = "d1";
-  driver->statusAnswer = ConnectionStatus::connected;
   const CliStatus status = value(backend->reconnect());
   EXPECT_EQ(status.state, "connected");
-  EXPECT_EQ(status.service, "s2");
-  EXPECT_EQ(driver->disconnects, std::vector<DisconnectSource>{DisconnectSource::cli});
-  ASSERT_EQ(driver->connects.size(), 1u);
-  EXPECT_EQ(driver->connects[0].serviceId, "s2");
-  EXPECT_EQ(driver->connects[0].protocol, VPNProtocolType::wireguard);
-  EXPECT_EQ(driver->connects[0].draxoMode, "d1");
+  EXPECT_EQ(status.service, "s1");
+  EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 1u);
+  EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 2u);
+  EXPECT_EQ(MyVPN::activeProtocol->type(), VPNProtocolType::wireguard);
+  EXPECT_EQ(DraxoCanary::connectionModeFor("s1"), "d1");
 }
 
 TEST_F(AppCliControlBackendTest, ReconnectSignedOutTakesTheTunnelDownFirst) {
-  MyVPN::activeServiceId = "s1";
-  driver->statusAnswer = ConnectionStatus::connected;
+  value(backend->connect({.service = "s1", .protocol = "wireguard", .wait = true}));
   signedIn = false;
   EXPECT_EQ(refusal(backend->reconnect()), (std::pair<std::string, std::string>{"not_signed_in", kNotSignedIn}));
-  EXPECT_EQ(driver->disconnects, std::vector<DisconnectSource>{DisconnectSource::cli});
-  EXPECT_TRUE(driver->connects.empty());
+  EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 1u);
+  EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 1u);
   EXPECT_EQ(value(MyVPN::status()), ConnectionStatus::disconnected);
 }
 
@@ -429,12 +451,12 @@ TEST_F(AppCliControlBackendTest, StatusChangesEmitOnlyDifferencesWhileListenedTo
   executor.runUntilIdle();
   EXPECT_EQ(seen, std::vector<std::string>{"disconnected"});
 
-  driver->statusAnswer = ConnectionStatus::connecting;
+  runner.draxo.setDefault("status", Reply::value("connecting"));
   MyVPN::connectionRevision().raise();  // heard at once
   executor.runUntilIdle();
   EXPECT_EQ(seen, (std::vector<std::string>{"disconnected", "connecting"}));
 
-  driver->statusAnswer = ConnectionStatus::connected;  // no revision: the poll finds it
+  runner.draxo.setDefault("status", Reply::value("connected"));  // no revision: the poll finds it
   clock.advance(AppCliControlBackend::kWatchPeriod);
   executor.runUntilIdle();
   EXPECT_EQ(seen, (std::vector<std::string>{"disconnected", "connecting", "connected"}));
@@ -442,12 +464,12 @@ TEST_F(AppCliControlBackendTest, StatusChangesEmitOnlyDifferencesWhileListenedTo
   subscription.cancel();
   executor.runUntilIdle();
   EXPECT_FALSE(backend->watching());
-  const int calls = driver->statusCalls;
-  driver->statusAnswer = ConnectionStatus::disconnected;
+  const std::size_t calls = runner.vpn.calls().size() + runner.draxo.calls().size();
+  runner.draxo.setDefault("status", Reply::value("disconnected"));
   MyVPN::connectionRevision().raise();
   clock.advance(AppCliControlBackend::kWatchPeriod * 2);
   executor.runUntilIdle();
-  EXPECT_EQ(driver->statusCalls, calls);
+  EXPECT_EQ(runner.vpn.calls().size() + runner.draxo.calls().size(), calls);
   EXPECT_EQ(seen.size(), 3u);
 
   // A new first listener starts afresh: the first check emits again.

@@ -1,6 +1,7 @@
 // The whole control path in one process: the client library on a real Unix socket, the
 // runner's pipe server, the channel between runner and app, and the app's control server
-// with its command backend over a scripted tunnel driver.
+// with its command backend over the real protocol drivers, which talk to the fake runner
+// channels.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -17,7 +18,8 @@
 #include "app/services/control/app_cli_control_backend.h"
 #include "app/services/control/cli_control_server.h"
 #include "app/services/connection/my_vpn.h"
-#include "app/utils/testing/scripted_vpn_driver.h"
+#include "app/services/protocols/draxo_vpn_protocol.h"
+#include "app/services/protocols/windows/windows_vpn_protocol.h"
 #include "lib/log/capture.h"
 #include "lib/time/virtual_clock.h"
 #include "platform/toolkit/async/virtual_executor.h"
@@ -26,6 +28,7 @@
 #include "testing/control_client/control_client.h"
 #include "testing/control_client/control_methods.h"
 #include "testing/control_client/control_requests.h"
+#include "testing/fakes/channels/fake_runner.h"
 #include "windows/host/control_pipe/cli_pipe_server.h"
 
 namespace korvel::testing {
@@ -45,7 +48,8 @@ class ControlSocketEndToEnd : public ::testing::Test {
     std::tie(runnerEnd, appEnd) = toolkit::channels::BinaryMessenger::linkedPair(executor);
     pipeServer->RegisterChannel(*runnerEnd);
     app::MyVPN::reset();
-    app::MyVPN::setDriver(driver);
+    app::DraxoVPNProtocol::configure({&fakeRunner.appMessenger(), &clock});
+    app::WindowsVPNProtocol::configure({&fakeRunner.appMessenger()});
     app::AppCliControlSources sources;
     sources.signedIn = [] { return false; };
     sources.cachedServices = [] {
@@ -61,6 +65,8 @@ class ControlSocketEndToEnd : public ::testing::Test {
     pipeServer->Shutdown();
     executor.runUntilIdle();
     app::MyVPN::reset();
+    app::DraxoVPNProtocol::configure({});
+    app::WindowsVPNProtocol::configure({});
     std::filesystem::remove_all(folder);
   }
 
@@ -70,7 +76,8 @@ class ControlSocketEndToEnd : public ::testing::Test {
   time::VirtualClock clock;
   toolkit::async::VirtualExecutor executor{clock};
   toolkit::async::Executor::Scope scope{executor};
-  std::shared_ptr<app::testing::ScriptedVpnDriver> driver = std::make_shared<app::testing::ScriptedVpnDriver>();
+  // The runner's VPN, Draxo and hold channels, on a messenger pair of their own.
+  fakes::FakeRunner fakeRunner{executor};
   std::unique_ptr<platform::win::PipePort> port;
   std::unique_ptr<runner::CliPipeServer> pipeServer;
   std::unique_ptr<toolkit::channels::BinaryMessenger> runnerEnd;

@@ -230,7 +230,8 @@ TEST_F(ScriptedRunTest, FollowSubscribesToStatusEventsByItself) {
   EXPECT_NE(follower.output().find(R"("state":"disconnected")"), std::string::npos) << follower.output();
 
   // A connect from another client changes the status; the follower hears of it. (The
-  // answers are the ones README describes: this build has no tunnel engine yet.)
+  // answers are the ones README describes: the service's Draxo tunnel needs the Draxo
+  // client, which this build does not have yet.)
   const Answer started = control({R"(connect {"service":"svc-1001"})"});
   ASSERT_EQ(started.exit, 0) << started.output;
   ASSERT_EQ(started.replies.size(), 1u) << started.output;
@@ -242,10 +243,10 @@ TEST_F(ScriptedRunTest, FollowSubscribesToStatusEventsByItself) {
   ASSERT_EQ(waited.exit, 1) << waited.output;
   ASSERT_EQ(waited.replies.size(), 2u) << waited.output;
   EXPECT_EQ(waited.replies[0]["error"].value("code", ""), "tunnel_failed") << waited.output;
-  EXPECT_NE(waited.replies[0]["error"].value("message", "").find("no tunnel engine in this build"), std::string::npos)
-      << waited.output;
+  const std::string unavailable = "DRAXO_START_UNAVAILABLE: this build of the app cannot start Draxo tunnels yet";
+  EXPECT_NE(waited.replies[0]["error"].value("message", "").find(unavailable), std::string::npos) << waited.output;
   EXPECT_EQ(waited.replies[1]["data"].value("state", ""), "failed") << waited.output;
-  EXPECT_EQ(waited.replies[1]["data"].value("last_error", ""), "no tunnel engine in this build") << waited.output;
+  EXPECT_EQ(waited.replies[1]["data"].value("last_error", ""), unavailable) << waited.output;
 
   // The app closing the connection ends the follower, which saw only its own answers.
   interrupt(*script);

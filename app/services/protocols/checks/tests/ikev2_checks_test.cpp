@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/services/protocols/checks/tests/config_samples.h"
+#include "app/utils/testing/config_samples.h"
 #include "app/services/protocols/vpn_protocol_factory.h"
 
 namespace korvel::app {

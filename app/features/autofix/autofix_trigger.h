@@ -1,0 +1,26 @@
+#pragma once
+
+// AutofixTrigger: what the trouble-shooter's trigger hears of connects and stops. Until the
+// trouble-shooter counts failures, it writes each record it takes to the debug log (tag
+// "autofix") and bumps its revision; it ignores empty protocol names, superseded results and
+// the platform's permission refusals, as the trigger does.
+//
+//   AutofixTrigger::recordConnect("wireguard", result, "svc-1");
+//   AutofixTrigger::recordDisconnected("svc-1");
+
+#include <optional>
+#include <string>
+
+#include "app/services/protocols/connect_result.h"
+#include "app/utils/revision_counter.h"
+
+namespace korvel::app {
+
+class AutofixTrigger {
+ public:
+  static void recordConnect(const std::string& protocol, const ConnectResult& result, const std::string& serviceId);
+  static void recordDisconnected(const std::optional<std::string>& serviceId);
+  static RevisionCounter& revision();
+};
+
+}  // namespace korvel::app

@@ -1,0 +1,21 @@
+#include "app/services/api/zel_local_failure_code.h"
+
+#include "lib/text/trim.h"
+
+namespace korvel::app {
+
+std::optional<std::string> zelLocalFailureCode(std::string_view detail) {
+  static constexpr std::string_view kCodes[] = {
+      "SYSTEM_EXTENSION_APP_LOCATION", "SYSTEM_EXTENSION_APPROVAL_REQUIRED", "SYSTEM_EXTENSION_ERROR",
+      "VPN_PERMISSION_DENIED",         "DRAXO_NATIVE_UNAVAILABLE",           "DRAXO_START_DECLINED",
+      "DRAXO_DEVICE_KEY_UNAVAILABLE"};
+  const std::string_view text = text::trim(detail);
+  for (std::string_view code : kCodes) {
+    if (text == code || (text.starts_with(code) && text.size() > code.size() && text[code.size()] == ':')) {
+      return std::string(code);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace korvel::app

@@ -1,0 +1,107 @@
+// Connect attempt reporting: one driver start fanned out to the trouble-shooter, the
+// connection events, the speed tests and the per-attempt diagnostics, and kept as the last
+// attempt record; a stale attempt reports nothing.
+
+#include "app/features/autofix/autofix_trigger.h"
+#include "app/services/api/zel_local_failure_code.h"
+#include "app/services/connection/my_vpn.h"
+#include "app/services/connection/my_vpn_support.h"
+#include "app/services/protocols/draxo_vpn_protocol.h"
+#include "app/services/quality/connection_events.h"
+#include "app/services/quality/speed_test_scheduler.h"
+#include "app/services/quality/vpn_diagnostics.h"
+
+namespace korvel::app {
+
+using namespace my_vpn;
+
+namespace {
+
+std::optional<std::string> failureCodeOf(const ConnectResult& result) {
+  if (result.succeeded()) return std::nullopt;
+  return zelLocalFailureCode(result.detail.value_or(""));
+}
+
+VpnAttemptOutcome outcomeOf(const ConnectResult& result) {
+  if (result.succeeded()) return VpnAttemptOutcome::started;
+  return result.reason == ConnectResultReason::timeout ? VpnAttemptOutcome::timedOut : VpnAttemptOutcome::errored;
+}
+
+}  // namespace
+
+void MyVPN::_reportConnectAttempt(ConnectAttempt attempt) {
+  if (!attempt.scope.isCurrentNativeSession() || !attempt.isCurrent || !attempt.isCurrent()) return;
+  const auto draxo = std::dynamic_pointer_cast<DraxoVPNProtocol>(attempt.driver);
+  if (draxo && draxo->corporateOrganizationId && draxo->accountRevision != accountRevisionNow()) return;
+
+  const std::string protocol(backendName(attempt.kind));
+  AutofixTrigger::recordConnect(protocol, attempt.result, attempt.serviceId);
+  const std::string attemptId = VpnDiagnostics::newAttemptId();
+
+  _lastAttemptFailureCode = failureCodeOf(attempt.result);
+  _lastAttemptId = attemptId;
+  _lastAttemptServiceId = attempt.serviceId;
+  _lastAttemptProtocol = attempt.kind;
+  _lastAttemptAccountRevision = accountRevisionNow();
+  _lastAttemptAt = wallNow();
+  _lastAttemptResult = attempt.result;
+  _lastAttemptScope = attempt.scope;
+  _lastAttemptRevision = intentRevision;
+
+  std::optional<CorporateConnectionBinding> company;
+  if (draxo && draxo->accountRevision == accountRevisionNow() && draxo->analyticsOwner &&
+      draxo->corporateOrganizationId && draxo->nodeDeviceId) {
+    company = CorporateConnectionBinding{attempt.serviceId, *draxo->corporateOrganizationId, *draxo->nodeDeviceId,
+                                         *draxo->analyticsOwner};
+  }
+  const bool success = attempt.result.succeeded();
+  ConnectionEvents::connectAttempt({.scope = attempt.scope,
+                                    .attemptId = attemptId,
+                                    .analyticsOwner = attempt.analyticsOwner,
+                                    .company = company,
+                                    .detail = attempt.result.detail,
+                                    .isCurrent = attempt.isCurrent,
+                                    .stillThisAttempt = attempt.stillThisAttempt,
+                                    .port = attempt.port,
+                                    .protocol = protocol,
+                                    .reason = std::string(connectResultReasonName(attempt.result.reason)),
+                                    .serviceId = attempt.serviceId,
+                                    .connectedQuality = draxo && success ? draxo->connectedQuality : std::nullopt,
+                                    .facts = draxo ? draxo->attemptFacts : json::Json::object(),
+                                    .startedAt = attempt.startedAt,
+                                    .success = success})
+      .ignore();
+  if (success) SpeedTestScheduler::onConnected(attempt.serviceId, protocol);
+
+  std::function<bool()> alive;
+  if (success) {
+    alive = [still = attempt.stillThisAttempt, serviceId = attempt.serviceId, kind = attempt.kind] {
+      return (!still || still()) && activeServiceId == serviceId && _selectedProtocol == kind;
+    };
+  }
+  VpnDiagnostics::reportAttempt({.scope = attempt.scope,
+                                 .attemptId = attemptId,
+                                 .outcome = outcomeOf(attempt.result),
+                                 .analyticsOwner = attempt.analyticsOwner,
+                                 .port = attempt.port,
+                                 .detail = attempt.result.detail,
+                                 .isCurrent = attempt.isCurrent,
+                                 .protocol = protocol,
+                                 .serviceId = attempt.serviceId,
+                                 .stillAlive = std::move(alive)});
+}
+
+void MyVPN::_recordEarlyConnectFailure(ConnectResult result, EarlyConnectFailure attempt) {
+  lastConnectResult = result;
+  _lastAttemptResult = result;
+  _lastAttemptScope = attempt.scope;
+  _lastAttemptRevision = intentRevision;
+  _lastAttemptServiceId = attempt.serviceId;
+  _lastAttemptProtocol = attempt.kind;
+  _lastAttemptAccountRevision = attempt.accountRevision;
+  _lastAttemptAt = wallNow();
+  _lastAttemptFailureCode = zelLocalFailureCode(result.detail.value_or(""));
+  if (attempt.userInitiated) AutofixTrigger::recordConnect(std::string(backendName(attempt.kind)), result, attempt.serviceId);
+}
+
+}  // namespace korvel::app

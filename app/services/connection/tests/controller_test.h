@@ -1,0 +1,115 @@
+#pragma once
+
+// The fixture of the controller's tests: virtual time, the fake runner channels, the real
+// drivers (the Draxo driver and the Windows engine driver) configured on the fake runner's
+// messenger, and a fresh controller, API client and preferences.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/services/api/my_api.h"
+#include "app/services/api/my_api_account_client.h"
+#include "app/services/connection/my_vpn.h"
+#include "app/services/notifications/tests/access_token_of.h"
+#include "app/services/protocols/draxo_canary.h"
+#include "app/services/protocols/draxo_vpn_protocol.h"
+#include "app/services/protocols/vpn_protocol_factory.h"
+#include "app/services/protocols/windows/windows_vpn_protocol.h"
+#include "app/utils/testing/app_loop_test.h"
+#include "app/utils/testing/config_samples.h"
+#include "lib/crypto/base64.h"
+#include "lib/json/reader.h"
+#include "platform/toolkit/channels/method_channel.h"
+#include "testing/fakes/channels/fake_runner.h"
+
+namespace korvel::app::testing {
+
+// A complete WireGuard profile with an endpoint port.
+inline const std::string kWireGuardProfile = std::string("[Interface]\nPrivateKey = ") + samples::kPrivateKey +
+                                             "\nAddress = 10.0.0.2/32\n[Peer]\nPublicKey = " + samples::kPublicKey +
+                                             "\nAllowedIPs = 0.0.0.0/0\nEndpoint = 192.0.2.1:51820\n";
+
+inline AccountRequestScope captureScopeForTest() { return captureAccountRequestScope(MyApiAccountClient::instance()); }
+
+inline std::string base64Of(const std::string& text) {
+  return crypto::base64Encode(crypto::ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+class ControllerTest : public AppLoopTest {
+ protected:
+  using Reply = korvel::testing::fakes::Reply;
+
+  ControllerTest() {
+    MyAPI::reset();
+    MyVPN::reset();
+    DraxoCanary::reset();
+    DraxoVPNProtocol::configure({&runner.appMessenger(), &clock});
+    WindowsVPNProtocol::configure({&runner.appMessenger()});
+  }
+  ~ControllerTest() override {
+    executor.runUntilIdle();
+    MyVPN::reset();
+    DraxoVPNProtocol::configure({});
+    WindowsVPNProtocol::configure({});
+    MyAPI::reset();
+  }
+
+  // A service as the services list gives it.
+  static ActiveServicePtr service(const std::string& json) { return ActiveService::fromJson(json::parse(json).value()); }
+  // A full service carrying the legacy WireGuard profile.
+  static ActiveServicePtr wireGuardService(const std::string& id, const std::string& profile = kWireGuardProfile) {
+    return service(R"({"id":")" + id + R"(","protocol_id":"wireguard","config_base64":")" + base64Of(profile) + "\"}");
+  }
+
+  void signIn(const std::string& owner) {
+    MyAPI::accessToken = accessTokenOf(owner);
+    MyAPI::accountRevision().raise();
+  }
+  void signOut() {
+    MyAPI::accessToken.reset();
+    MyAPI::accountRevision().raise();
+  }
+
+  // Stages a Draxo operation as the Draxo client's native start issues it: "connect" with
+  // its own operation id on the fake runner's channel.
+  void stageDraxoOperation(const std::string& operationId) {
+    toolkit::channels::EncodableMap arguments{{"operation_id", operationId},
+                                              {"profile", "signed-profile"},
+                                              {"trust_roots", "{}"},
+                                              {"seed", "c2VlZA=="}};
+    auto started = draxoChannel.invokeMethod("connect", std::move(arguments));
+    executor.runUntilIdle();
+    ASSERT_TRUE(started.isReady() && started.value().isSuccess()) << started.value().debugString();
+  }
+  // The stop that names exactly that operation, as the Draxo client hands it out.
+  PhysicalStop stopOf(const std::string& operationId) {
+    return makePhysicalStop([this, operationId] {
+      return draxoChannel.call("disconnect", toolkit::channels::EncodableMap{{"operation_id", operationId}})
+          .then([](const toolkit::channels::EncodableValue& v) {
+            const bool* b = v.getIf<bool>();
+            return b != nullptr && *b;
+          });
+    });
+  }
+
+  std::vector<std::string> traces() const {
+    std::vector<std::string> out;
+    for (const std::string& line : logs.formatted()) {
+      if (line.starts_with("[KorvelTrace] ")) out.push_back(line.substr(14));
+    }
+    return out;
+  }
+  bool traced(const std::string& fragment) const {
+    for (const std::string& line : traces()) {
+      if (line.find(fragment) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  toolkit::async::Executor::Scope scope{executor};
+  korvel::testing::fakes::FakeRunner runner{executor};
+  toolkit::channels::MethodChannel draxoChannel{korvel::testing::fakes::FakeDraxoChannel::kChannel, runner.appMessenger()};
+};
+
+}  // namespace korvel::app::testing
