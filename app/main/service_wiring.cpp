@@ -24,7 +24,8 @@
 #include "app/services/domain_config/domain_config.h"
 #include "app/services/links/external_server_links.h"
 #include "app/services/local_stores/desktop_autostart.h"
-#include "app/services/connection/reconnect_hold.h"
+#include "app/services/connection/hold/reconnect_hold.h"
+#include "app/services/connection/hold/reconnect_hold_adapter.h"
 #include "app/services/local_stores/local_store_context.h"
 #include "app/services/site/korvel_outbound_links.h"
 #include "app/services/site/site_endpoint.h"
@@ -32,6 +33,7 @@
 #include "app/services/trust/tls_trust_anchors.h"
 #include "app/services/connection/vpn_desired_state.h"
 #include "app/widgets/ui_diagnostics.h"
+#include "platform/toolkit/io/net/host_resolver.h"
 
 namespace korvel::app {
 
@@ -169,9 +171,24 @@ void wireDrivers(const ServiceWiring& w) {
   WindowsVPNProtocol::configure({.messenger = w.messenger, .executor = w.executor});
 }
 
+// The reconnect hold: the runner's hold channel, the clock of its deadlines and the name
+// lookups of the hold's nodes.
+void wireReconnectHold(const ServiceWiring& w) {
+  ReconnectHold::configure({
+      .messenger = w.messenger,
+      .executor = w.executor,
+      .lookup = [](std::string host) {
+        // Never destroyed: a lookup may still be in flight when the engine stops.
+        static auto* resolver = new toolkit::io::net::HostResolver(1);
+        return resolver->resolve(std::move(host));
+      },
+  });
+}
+
 }  // namespace
 
 void wireServices(const ServiceWiring& wiring) {
+  wireReconnectHold(wiring);
   wireEndpoints(wiring);
   wireAccount(wiring);
   wireDiagnostics();

@@ -40,7 +40,7 @@
 #include "app/services/startup/pair_selection_migration.h"
 #include "app/services/quality/app_start_timing.h"
 #include "app/services/quality/speed_test_scheduler.h"
-#include "app/services/connection/reconnect_hold_http_overrides.h"
+#include "app/services/connection/hold/reconnect_hold_http_overrides.h"
 #include "app/services/links/referral_links.h"
 #include "app/services/pending_actions/service_renewal_action.h"
 #include "app/services/links/share_links.h"

@@ -36,6 +36,10 @@ std::shared_ptr<const ActiveService> ActiveService::fromJson(const json::Json& v
   s->_id = id->get<std::string>();
   s->_locationLabel = textOr(value, "location");
   s->_ipv4 = textOr(value, "ipv4");
+  s->_ipv6 = textOr(value, "ipv6");
+  s->_relayIpv4 = textOr(value, "relay_ipv4");
+  const auto split = value.find("split_tunneling");
+  s->_splitTunneling = split != value.end() && split->is_boolean() && split->get<bool>();
   s->_renewalDate = textOr(value, "renewal_date");
   const std::string tiers[] = {textOr(value, "service_tier"), textOr(value, "vpn_tier"), textOr(value, "tier")};
   const auto anyTier = [&](std::string_view tier) {

@@ -38,6 +38,11 @@ class ActiveService {
   const std::string& locationLabel() const { return _locationLabel; }
   // "ipv4"; empty when absent.
   const std::string& ipv4() const { return _ipv4; }
+  // "ipv6" and "relay_ipv4"; empty when absent.
+  const std::string& ipv6() const { return _ipv6; }
+  const std::string& relayIpv4() const { return _relayIpv4; }
+  // "split_tunneling": true only for a JSON true.
+  bool splitTunneling() const { return _splitTunneling; }
   // "renewal_date", as the backend gives it; empty when absent.
   const std::string& renewalDate() const { return _renewalDate; }
   // The free tier ("service_tier", "vpn_tier" or "tier" is "free"), or an id "free:saved" /
@@ -84,6 +89,9 @@ class ActiveService {
   std::string _id;
   std::string _locationLabel;
   std::string _ipv4;
+  std::string _ipv6;
+  std::string _relayIpv4;
+  bool _splitTunneling = false;
   std::string _renewalDate;
   bool _isFree = false;
   bool _isShared = false;

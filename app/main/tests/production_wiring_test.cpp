@@ -34,6 +34,12 @@
 #include "app/services/local_stores/local_store_context.h"
 #include "app/services/token_refresh/token_refresh.h"
 #include "app/services/tray/desktop_tray_services.h"
+#include "app/services/api_base/api_endpoint.h"
+#include "app/services/connection/hold/reconnect_hold.h"
+#include "app/services/connection/hold/reconnect_hold_adapter.h"
+#include "app/services/connection/hold/reconnect_hold_http_client.h"
+#include "app/services/connection/hold/reconnect_hold_http_overrides.h"
+#include "app/services/connection/my_vpn.h"
 #include "app/services/connection/vpn_desired_state.h"
 #include "lib/crypto/uuid.h"
 #include "lib/log/capture.h"
@@ -42,8 +48,11 @@
 #include "platform/plugins/time_zone/linux_local_time_zone.h"
 #include "platform/plugins/time_zone/time_zone_plugin.h"
 #include "platform/toolkit/engine/engine.h"
+#include "platform/toolkit/http/http_client.h"
+#include "platform/toolkit/http/http_overrides.h"
 #include "platform/toolkit/http/request_options.h"
 #include "platform/toolkit/ui/services/license_registry.h"
+#include "testing/fakes/channels/fake_reconnect_hold_channel.h"
 #include "testing/fakes/channels/fake_vpn_channel.h"
 
 namespace korvel::app {
@@ -230,6 +239,8 @@ TEST_F(ProductionWiringTest, TheHooksOfLaterSubsystemsAreTheListedOnesAndStillEm
        "30 Free test drive: engine and native side"},
       {Hook{"NopayTraySource (the test drive's home hooks)", NopayTraySource::attached()},
        "30 Free test drive: engine and native side"},
+      {Hook{"MyVPN::selectedServiceIdReader", static_cast<bool>(MyVPN::selectedServiceIdReader)},
+       "13 Home screen: connection control"},
   };
   for (const auto& [hook, subsystem] : exceptions) {
     EXPECT_FALSE(hook.set) << hook.name << " is set now: move it from the exceptions (" << subsystem << ")";
@@ -300,6 +311,46 @@ TEST_F(ProductionWiringTest, TheWindowsEngineDriverTalksToTheRunnersVpnChannel) 
   ASSERT_TRUE(stopped.isReady());
   EXPECT_TRUE(stopped.value());
   EXPECT_EQ(vpn.wireguardService(), testing::fakes::FakeServiceState::absent);
+}
+
+TEST_F(ProductionWiringTest, TheReconnectHoldTalksToTheRunnerAndEveryTransportOfTheAppWaitsAtItsGate) {
+  const ReconnectHold::Config& hold = ReconnectHold::config();
+  expectAllSet("ReconnectHold::Config", {Hook{"messenger", hold.messenger != nullptr},
+                                         Hook{"executor", hold.executor != nullptr}, KORVEL_HOOK(hold, lookup)});
+  EXPECT_EQ(hold.messenger, &host->appContext().messenger());
+  EXPECT_EQ(hold.executor, &host->appContext().executor());
+
+  // An arm reaches the runner's hold channel over the engine's messenger.
+  korvel::testing::fakes::FakeReconnectHoldChannel runnerHold(host->messenger());
+  auto armed = ReconnectHold::arm({.engine = "xray", .nodes = {"198.51.100.7"}});
+  ui.advanceUntil([&] { return armed.isReady(); }, 10s);
+  ASSERT_TRUE(armed.isReady() && !armed.hasError());
+  EXPECT_EQ(armed.value(), 1);
+  EXPECT_TRUE(runnerHold.armed());
+  EXPECT_EQ(runnerHold.deadline(), ui.now() + 75s);
+  auto released = ReconnectHold::releaseAll();
+  ui.advanceUntil([&] { return released.isReady(); }, 10s);
+  EXPECT_FALSE(runnerHold.armed());
+
+  // The hold's name lookups are the toolkit's resolver (a literal answers without a lookup).
+  auto literal = hold.lookup("127.0.0.1");
+  ui.advanceUntil([&] { return literal.isReady(); }, 10s);
+  ASSERT_TRUE(literal.isReady() && !literal.hasError());
+  EXPECT_EQ(literal.value().at(0).toString(), "127.0.0.1");
+
+  // The entry's early step installs the HTTP overrides: the API client's transport is the
+  // hold's adapter around a gated transport made the process-wide way.
+  steps().installReconnectHoldHttpOverrides();
+  EXPECT_TRUE(ReconnectHoldHttpOverrides::installed());
+  http::HttpClient client;
+  ApiEndpoint::configureMirrorHttpClient(client);
+  auto adapter = std::dynamic_pointer_cast<ReconnectHoldAdapter>(client.adapter());
+  ASSERT_NE(adapter, nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<ReconnectHoldHttpClient>(adapter->inner()), nullptr);
+  http::HttpOverrides::setCurrent(nullptr);
+
+  // The start-up step "on-demand flag" has nothing native to read here.
+  EXPECT_TRUE(steps().syncKillSwitchFromNative().isReady());
 }
 
 TEST_F(ProductionWiringTest, TheFontLicenceStepRegistersTheArabicFontsLicenceFromTheAssets) {

@@ -14,7 +14,7 @@
 #include "lib/time/system_clock.h"
 #include "platform/toolkit/async/delay.h"
 #include "platform/toolkit/async/when.h"
-#include "platform/toolkit/http/curl_http_adapter.h"
+#include "platform/toolkit/http/http_overrides.h"
 
 namespace korvel::app {
 namespace {
@@ -118,16 +118,11 @@ TransportPtr plainTransport(Executor& e) {
   const ApiEndpointContext& c = state().context;
   if (c.makeTransport) return c.makeTransport(e);
   http::CurlAdapterSettings settings = c.curl;
-  settings.badCertificateCallback = nullptr;
-  auto adapter = std::make_shared<http::CurlHttpAdapter>(e, std::move(settings));
-  try {
-    adapter->setBadCertificateCallback([](const http::PeerCertificate& certificate, const std::string& host, int port) {
-      return ApiEndpoint::acceptsMirrorSubdomainCertificate(certificate, host, port);
-    });
-  } catch (...) {
-    // A transport that refuses the decision still carries the normal verification.
-  }
-  return adapter;
+  settings.badCertificateCallback = [](const http::PeerCertificate& certificate, const std::string& host, int port) {
+    return ApiEndpoint::acceptsMirrorSubdomainCertificate(certificate, host, port);
+  };
+  // Made the process-wide way, so that the app's HTTP overrides put it under the reconnect hold.
+  return http::createHttpAdapter(e, std::move(settings));
 }
 
 }  // namespace

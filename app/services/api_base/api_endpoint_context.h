@@ -29,7 +29,8 @@ struct ApiEndpointContext {
   // The plain transport's settings (trust, name mappings); the bad-certificate decision is
   // set on top of them.
   toolkit::http::CurlAdapterSettings curl;
-  // Makes the plain transport; empty: a CurlHttpAdapter with `curl` and the mirror pin
+  // Makes the plain transport; empty: the process-wide one (toolkit::http::createHttpAdapter,
+  // a CurlHttpAdapter unless overrides are installed) with `curl` and the mirror pin
   // decision. Tests hand in fakes.
   std::function<TransportPtr(toolkit::async::Executor&)> makeTransport;
   // Puts the plain transport under the reconnect hold; empty: the plain transport as it is.

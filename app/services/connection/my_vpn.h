@@ -18,7 +18,7 @@
 // Definitions are split by concept: my_vpn_state.cpp, my_vpn_status.cpp,
 // my_vpn_receipts.cpp, my_vpn_stop.cpp, my_vpn_preferences.cpp, my_vpn_native_start.cpp,
 // my_vpn_apply.cpp, my_vpn_reporting.cpp, my_vpn_port_ladder.cpp, my_vpn_restore.cpp,
-// my_vpn_connect.cpp.
+// my_vpn_connect.cpp, my_vpn_holds.cpp, my_vpn_hold_window.cpp, my_vpn_on_demand.cpp.
 
 #include <cstdint>
 #include <functional>
@@ -31,6 +31,8 @@
 #include "app/models/active_service.h"
 #include "app/services/call_results/account_request_scope.h"
 #include "app/services/connection/disconnect_source.h"
+#include "app/services/connection/hold/reconnect_hold_plan.h"
+#include "app/services/connection/switch_hold.h"
 #include "app/services/protocols/connect_result.h"
 #include "app/services/protocols/connection_status.h"
 #include "app/services/protocols/physical_stop.h"
@@ -139,6 +141,13 @@ struct EarlyConnectFailure {
 // a source and an optional receiver of the stop's new intent revision.
 using CapturedAttemptStop =
     std::function<toolkit::async::Future<bool>(DisconnectSource, std::function<void(int)>)>;
+
+struct SwitchHoldOptions {
+  // The new connect reaches the backend during the gap whatever the service and kind say.
+  bool needsApiInWindow = false;
+  bool preEnrolled = false;
+  bool userInitiated = true;
+};
 
 class MyVPN {
  public:
@@ -299,6 +308,75 @@ class MyVPN {
 
   // Back to the state of a fresh process (tests).
   static void reset();
+
+  // ---- switch and check holds (my_vpn_holds.cpp) ----
+  //
+  // A switch replaces a live tunnel, a check takes it down for the trouble-shooter's test;
+  // both hold the device behind the runner's firewall hold while the tunnel is away:
+  //
+  //   SwitchHold hold = co_await MyVPN::holdForSwitch(service, VPNProtocolType::vless);
+  //   ... hold.run(the switch's work) ...
+  //   co_await hold.finish(stillCurrent);   // settles, orphans or releases the hold
+
+  // How long a settling hold waits for the new tunnel, and how long an orphaned hold bears a
+  // tunnel that is neither connected nor connecting.
+  static constexpr time::Duration reconnectHoldSettle = std::chrono::seconds(15);
+  static constexpr time::Duration orphanedHoldIdle = std::chrono::seconds(5);
+  // How long a successful connect watches the end of a series of unconfirmed holds.
+  static constexpr time::Duration holdConfirmWatch = std::chrono::seconds(150);
+  static constexpr time::Duration kOrphanWatchSpan = std::chrono::seconds(150);
+  static constexpr time::Duration kHoldPoll = std::chrono::milliseconds(250);
+
+  // Never fails. With the tunnel neither connected nor connecting: a hold without tokens.
+  // Otherwise the firewall hold armed with the plan for the service and kind, or, when the
+  // runner does not arm, an app gate (only the app's own requests are then held).
+  static toolkit::async::Future<SwitchHold> holdForSwitch(ActiveServicePtr service, VPNProtocolType kind,
+                                                          SwitchHoldOptions options = {});
+  // holdForSwitch for the trouble-shooter's check: not user-initiated, pre-enrolled.
+  static toolkit::async::Future<SwitchHold> holdForCheck(ActiveServicePtr service, VPNProtocolType kind);
+  // The service's addresses and the resolved hosts of its configuration for the kind.
+  static toolkit::async::Future<ReconnectHoldPlan> _reconnectHoldPlan(ActiveServicePtr service,
+                                                                      std::optional<VPNProtocolType> kind,
+                                                                      bool excludeSelf);
+  // "draxo", "wireguard", "hysteria", "xray" or "openvpn": whose routes the held connect checks.
+  static std::string holdEngineFor(std::optional<VPNProtocolType> kind);
+  // Closes the hold's gate; an owned hold is orphaned and watched when the switch is no
+  // longer current or brought no new driver, and otherwise settles on the new tunnel.
+  static toolkit::async::Future<void> _finishSwitchHold(SwitchHold hold, bool stillCurrent);
+  // Releases an orphaned hold at the tunnel's first connected reading, after 5 s without a
+  // connected or connecting tunnel, or after 150 s; leaves alone a hold another owner took.
+  static toolkit::async::Future<void> _watchOrphanedHold(int token, VpnDriver endedDriver = nullptr);
+  static toolkit::async::Future<void> _settleHold(int token, bool waitForConnect);
+  // True at the first connected reading within 15 s; false at disconnected or after 15 s.
+  static toolkit::async::Future<bool> _awaitConnectedForHold();
+  // At once, or after up to 15 s when the tunnel is connecting; failures release everything.
+  static toolkit::async::Future<void> endCheckHold(SwitchHold hold);
+  // After a successful connect: releases the orphaned hold once the tunnel reads connected.
+  static toolkit::async::Future<void> _releaseOrphanedHold();
+  enum class HoldOutcome { connected, failed, connecting };
+  // The tunnel's state over `span`: connected, failed (disconnected) or still connecting
+  // (the span passed, or stillOwned stopped answering true).
+  static toolkit::async::Future<HoldOutcome> _awaitHoldOutcome(time::Duration span,
+                                                               std::function<bool()> stillOwned = {});
+  // After a successful connect while holds went unconfirmed: a connected outcome within
+  // holdConfirmWatch clears the count.
+  static toolkit::async::Future<void> _confirmSeriesEnd();
+
+  // ---- the on-demand connect of the kill switch (my_vpn_on_demand.cpp) ----
+
+  // Brings a tunnel up when the kill switch is turned on. A live tunnel is kept as it is: it
+  // is never stopped to be raised again. Otherwise the target of the account's services is
+  // connected. One at a time; never fails (false on every failure).
+  static toolkit::async::Future<bool> connectForOnDemand();
+  // The active service, then the selected one, then the first split service, then the first.
+  static ActiveServicePtr onDemandTarget(const ActiveServiceList& services,
+                                         const std::optional<std::string>& activeServiceId,
+                                         const std::optional<std::string>& selectedServiceId);
+  static bool _onDemandConnecting;
+
+  // Whether a connect of the service with the kind must reach the backend during the gap.
+  static bool connectNeedsApiInWindow(const ActiveService& service, VPNProtocolType kind, bool preEnrolled,
+                                      bool userInitiated);
 };
 
 }  // namespace korvel::app

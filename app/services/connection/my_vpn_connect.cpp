@@ -50,12 +50,6 @@ std::optional<std::string> decodedText(std::string_view base64) {
   return text;
 }
 
-bool flag(const ActiveService& service, const char* key) {
-  const json::Json& raw = service.toJson();
-  const auto it = raw.find(key);
-  return it != raw.end() && it->is_boolean() && it->get<bool>();
-}
-
 // The configuration text of a full service for a kind, as far as this road knows it: the
 // legacy WireGuard profile.
 std::optional<std::string> configurationOf(const ActiveService& service, VPNProtocolType kind) {
@@ -174,7 +168,7 @@ Task<bool> connectServiceTask(ActiveServicePtr service, std::optional<VPNProtoco
 
   DraxoCanary::setConnectionMode(a->serviceId, draxoMode);
 
-  if (flag(*service, "split_tunneling")) {
+  if (service->splitTunneling()) {
     a->kind = VPNProtocolType::korvelDraxo;
   } else {
     a->kind = protocol.value_or(MyVPN::_selectedProtocol);

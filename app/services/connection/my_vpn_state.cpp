@@ -1,6 +1,8 @@
 // The controller's shared state: where each member starts, and the fresh-process reset.
 
 #include "app/services/connection/my_vpn.h"
+
+#include "app/services/connection/hold/reconnect_hold.h"
 #include "app/services/connection/vpn_connection_history.h"
 #include "app/services/connection/vpn_desired_state.h"
 
@@ -38,6 +40,7 @@ std::shared_ptr<detail::QueuedNativeCleanupWitness> MyVPN::_queuedCleanupWitness
 std::map<VpnDriver, PhysicalReceipt> MyVPN::_physicalReceipts;
 std::optional<toolkit::async::Future<void>> MyVPN::_preferenceMutationTail;
 std::vector<VpnDriver> MyVPN::_silentFenceEngines;
+bool MyVPN::_onDemandConnecting = false;
 
 RevisionCounter& MyVPN::connectionRevision() {
   static auto* revision = new RevisionCounter;  // listeners live as long as the process
@@ -75,6 +78,8 @@ void MyVPN::reset() {
   _physicalReceipts.clear();
   _preferenceMutationTail.reset();
   _silentFenceEngines.clear();
+  _onDemandConnecting = false;
+  ReconnectHold::reset();
   VpnDesiredState::reset();
   VpnConnectionHistory::instance().reset();
 }

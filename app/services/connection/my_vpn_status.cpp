@@ -5,13 +5,13 @@
 #include <algorithm>
 
 #include "app/services/api/my_api.h"
+#include "app/services/connection/kill_switch_settings.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/my_vpn_support.h"
 #include "app/services/connection/vpn_connection_history.h"
 #include "app/services/connection/vpn_desired_state.h"
 #include "app/services/notifications/push_permission_gate.h"
 #include "app/services/protocols/vpn_protocol_factory.h"
-#include "lib/log/log.h"
 #include "platform/toolkit/async/task.h"
 
 namespace korvel::app {
@@ -183,7 +183,7 @@ Future<std::string> MyVPN::liveProbe(std::function<bool()> isCurrent) {
   return liveProbeTask(std::move(isCurrent)).future();
 }
 
-void MyVPN::trace(const std::string& text) { log::debug("KorvelTrace", text); }
+void MyVPN::trace(const std::string& text) { KillSwitchSettings::trace(text).ignore(); }
 
 std::string MyVPN::_ms(time::MonoTime start) {
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(monoNow() - start).count();

@@ -126,6 +126,11 @@ class DraxoVPNProtocol final : public VPNProtocol {
   json::Json attemptFacts = json::Json::object();
   std::optional<toolkit::async::Future<json::Json>> connectedQuality;
 
+  // Enrols the device for the service before a switch takes the tunnel down, so that the new
+  // connect needs no enrolment call inside the hold; true when enrolled. A failure writes
+  // "DRAXO pre-enroll deferred to the connect: " and the reason and answers false.
+  static toolkit::async::Future<bool> preEnroll(std::string serviceId);
+
   // Nothing is owed on this platform: completes at once.
   static toolkit::async::Future<void> settleAlwaysOnForgetDebt(std::optional<std::string> tokenOwner) {
     (void)tokenOwner;

@@ -15,4 +15,12 @@ void AppActionEvents::send(const std::string& name, const json::Json& properties
   ClientDiagnostics::recordEvent(name, kept);
 }
 
+void AppActionEvents::setting(const std::string& name, const json::Json& value) {
+  try {
+    send("setting_changed", {{"setting", name}, {"value", value}});
+  } catch (...) {
+    // A settings action that cannot be recorded changes nothing else.
+  }
+}
+
 }  // namespace korvel::app

@@ -17,6 +17,9 @@ class AppActionEvents {
  public:
   // `anywhere`: sent also while signed out (anonymously).
   static void send(const std::string& name, const json::Json& properties = json::Json::object(), bool anywhere = false);
+  // One change of a setting ("kill_switch", true): the event "setting_changed" with
+  // "setting" and "value". Nothing to wait for; failures are ignored.
+  static void setting(const std::string& name, const json::Json& value);
 };
 
 }  // namespace korvel::app

@@ -12,7 +12,7 @@
 #include "lib/text/trim.h"
 #include "lib/text/url.h"
 #include "platform/toolkit/async/timeout.h"
-#include "platform/toolkit/http/curl_http_adapter.h"
+#include "platform/toolkit/http/http_overrides.h"
 
 namespace korvel::app {
 namespace {
@@ -100,7 +100,7 @@ time::MonoTime now() { return executor().clock().now(); }
 SiteTransportPtr probeTransport() {
   const SiteEndpointContext& c = state().context;
   if (c.makeProbeTransport) return c.makeProbeTransport(executor());
-  return std::make_shared<toolkit::http::CurlHttpAdapter>(executor(), c.curl);
+  return toolkit::http::createHttpAdapter(executor(), c.curl);
 }
 
 // Stores a text; failures are of no consequence to the caller.

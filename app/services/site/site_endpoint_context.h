@@ -23,7 +23,8 @@ struct SiteEndpointContext {
   // The probe's transport settings: the process's default trust store unless set (never the
   // mirror pins).
   toolkit::http::CurlAdapterSettings curl;
-  // Makes one probe's transport; empty: a CurlHttpAdapter with `curl`. Tests hand in fakes.
+  // Makes one probe's transport; empty: the process-wide one (toolkit::http::createHttpAdapter)
+  // with `curl`. Tests hand in fakes.
   std::function<SiteTransportPtr(toolkit::async::Executor&)> makeProbeTransport;
 };
 

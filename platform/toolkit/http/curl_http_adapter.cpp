@@ -12,6 +12,7 @@
 #include "lib/text/trim.h"
 #include "platform/toolkit/http/curl_failure.h"
 #include "platform/toolkit/http/http_exception.h"
+#include "platform/toolkit/http/http_overrides.h"
 #include "platform/toolkit/http/tls_verification.h"
 
 namespace korvel::toolkit::http {
@@ -523,7 +524,9 @@ bool configure(Transfer& t) {
   set(CURLOPT_FOLLOWLOCATION, o.followRedirects ? 1L : 0L);
   set(CURLOPT_MAXREDIRS, static_cast<long>(o.maxRedirects));
   set(CURLOPT_ACCEPT_ENCODING, "");
-  set(CURLOPT_PROXY, o.proxy ? o.proxy->c_str() : "");
+  // A request without a proxy of its own takes the one the process-wide overrides choose.
+  const std::string proxy = o.proxy ? *o.proxy : processProxyFor(url).value_or(std::string());
+  set(CURLOPT_PROXY, proxy.c_str());
   set(CURLOPT_MAXAGE_CONN, std::max(1L, toMillis(s.idleConnectionTimeout) / 1000));
   if (!s.userAgent.empty()) set(CURLOPT_USERAGENT, s.userAgent.c_str());
   if (o.connectTimeout > Duration::zero()) set(CURLOPT_CONNECTTIMEOUT_MS, toMillis(o.connectTimeout));

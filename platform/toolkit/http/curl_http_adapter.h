@@ -16,8 +16,9 @@
 // TLS sessions are kept for the adapter's life (dropped pools included) and resumed by later
 // connections; a resumed connection is checked as a new one is, pins included, before its
 // first request. An answer's body stops at the request's maxResponseBytes. Redirects follow
-// the request's rule. Without a proxy in the request, no proxy is used (environment proxies
-// included).
+// the request's rule. A request without a proxy of its own takes the one the process-wide
+// overrides choose (http_overrides.h), and none without them: libcurl never reads proxies
+// from the environment.
 //
 // dropPooledConnections(): later requests go over a fresh connection pool (a new multi
 // handle); requests in flight finish on the old one, which then closes its connections.

@@ -1,8 +1,13 @@
 #pragma once
 
 // The fixture of the controller's tests: virtual time, the fake runner channels, the real
-// drivers (the Draxo driver and the Windows engine driver) configured on the fake runner's
-// messenger, and a fresh controller, API client and preferences.
+// drivers (the Draxo driver and the Windows engine driver) and the reconnect hold configured
+// on the fake runner's messenger, and a fresh controller, API client and preferences.
+//
+// RealDrivers alone gives a fixture of its own the real drivers on its fake runner:
+//
+//   FakeRunner runner{executor};
+//   RealDrivers drivers{runner, clock};   // after the runner, so it goes first
 
 #include <gtest/gtest.h>
 
@@ -10,6 +15,7 @@
 
 #include "app/services/api/my_api.h"
 #include "app/services/api/my_api_account_client.h"
+#include "app/services/connection/hold/reconnect_hold.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/notifications/tests/access_token_of.h"
 #include "app/services/protocols/draxo_canary.h"
@@ -36,23 +42,35 @@ inline std::string base64Of(const std::string& text) {
   return crypto::base64Encode(crypto::ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-class ControllerTest : public AppLoopTest {
- protected:
-  using Reply = korvel::testing::fakes::Reply;
-
-  ControllerTest() {
+// The Draxo driver and the Windows engine driver on a fake runner's messenger, with a fresh
+// controller, API client and Draxo canary; all undone when it goes.
+class RealDrivers {
+ public:
+  RealDrivers(korvel::testing::fakes::FakeRunner& runner, const time::Clock& clock) {
     MyAPI::reset();
     MyVPN::reset();
     DraxoCanary::reset();
     DraxoVPNProtocol::configure({&runner.appMessenger(), &clock});
     WindowsVPNProtocol::configure({&runner.appMessenger()});
   }
-  ~ControllerTest() override {
-    executor.runUntilIdle();
+  ~RealDrivers() {
     MyVPN::reset();
     DraxoVPNProtocol::configure({});
     WindowsVPNProtocol::configure({});
     MyAPI::reset();
+  }
+  RealDrivers(const RealDrivers&) = delete;
+  RealDrivers& operator=(const RealDrivers&) = delete;
+};
+
+class ControllerTest : public AppLoopTest {
+ protected:
+  using Reply = korvel::testing::fakes::Reply;
+
+  ControllerTest() { ReconnectHold::configure({.messenger = &runner.appMessenger(), .executor = &executor}); }
+  ~ControllerTest() override {
+    executor.runUntilIdle();
+    ReconnectHold::configure({});
   }
 
   // A service as the services list gives it.
@@ -109,6 +127,7 @@ class ControllerTest : public AppLoopTest {
 
   toolkit::async::Executor::Scope scope{executor};
   korvel::testing::fakes::FakeRunner runner{executor};
+  RealDrivers drivers{runner, clock};
   toolkit::channels::MethodChannel draxoChannel{korvel::testing::fakes::FakeDraxoChannel::kChannel, runner.appMessenger()};
 };
 

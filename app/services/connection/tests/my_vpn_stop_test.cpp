@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/services/connection/reconnect_hold.h"
+#include "app/services/connection/hold/reconnect_hold.h"
 #include "app/services/connection/tests/controller_test.h"
 #include "app/services/connection/vpn_desired_state.h"
 #include "platform/toolkit/channels/channel_exceptions.h"
@@ -22,7 +22,6 @@ constexpr const char* kOperation = "0123456789abcdef0123456789abcdef";
 class StopTest : public testing::ControllerTest {
  protected:
   StopTest() { prefs = await(Preferences::getInstance()); }
-  ~StopTest() override { ReconnectHold::ownerToken.reset(); }
 
   void connectWireGuard(const std::string& id) {
     ASSERT_TRUE(await(MyVPN::connectService(wireGuardService(id), VPNProtocolType::wireguard)));
@@ -41,6 +40,7 @@ class StopTest : public testing::ControllerTest {
 
 struct SourceCase {
   DisconnectSource source;
+  bool keepReconnectHold;
   bool forgetsWish;
   bool releasesHold;
   const char* event;
@@ -48,28 +48,37 @@ struct SourceCase {
 
 TEST_F(StopTest, TheSourceDecidesTheWishTheHoldAndTheEvent) {
   const std::vector<SourceCase> cases = {
-      {DisconnectSource::user, true, true, "[connection_events] disconnected source=user service_id=s1 protocol=wireguard"},
-      {DisconnectSource::cli, true, true, "[connection_events] disconnected source=cli service_id=s1 protocol=wireguard"},
-      {DisconnectSource::switching, false, false,
+      {DisconnectSource::user, false, true, true,
+       "[connection_events] disconnected source=user service_id=s1 protocol=wireguard"},
+      {DisconnectSource::cli, false, true, true,
+       "[connection_events] disconnected source=cli service_id=s1 protocol=wireguard"},
+      {DisconnectSource::switching, false, false, false,
        "[connection_events] disconnected source=switch service_id=s1 protocol=wireguard"},
-      {DisconnectSource::app, false, true, "[connection_events] disconnected source=app service_id=s1 protocol=wireguard"},
+      {DisconnectSource::app, false, false, true,
+       "[connection_events] disconnected source=app service_id=s1 protocol=wireguard"},
+      {DisconnectSource::user, true, true, false,
+       "[connection_events] disconnected source=user service_id=s1 protocol=wireguard"},
   };
   for (const SourceCase& c : cases) {
-    SCOPED_TRACE(std::string(wireName(c.source)));
+    SCOPED_TRACE(std::string(wireName(c.source)) + (c.keepReconnectHold ? " keeping the hold" : ""));
     logs.clear();
     connectWireGuard("s1");
     ASSERT_EQ(prefs->getString(VpnDesiredState::kServiceIdKey), "s1");
     ASSERT_EQ(prefs->getString(MyVPN::kActiveServiceIdKey), "s1");
-    ReconnectHold::ownerToken = 7;
+    // A hold armed at the runner, as a switch arms it.
+    await(ReconnectHold::releaseAll());
+    ASSERT_TRUE(await(ReconnectHold::arm({.engine = "wireguard", .nodes = {"192.0.2.1"}})));
+    ASSERT_TRUE(runner.hold.armed());
     const int revision = MyVPN::connectionRevision().value();
 
-    EXPECT_TRUE(await(MyVPN::disconnect({.source = c.source})));
+    EXPECT_TRUE(await(MyVPN::disconnect({.source = c.source, .keepReconnectHold = c.keepReconnectHold})));
     executor.runUntilIdle();
     EXPECT_FALSE(MyVPN::activeServiceId);
     EXPECT_FALSE(prefs->containsKey(MyVPN::kActiveServiceIdKey));
     EXPECT_FALSE(prefs->containsKey(MyVPN::kActiveProtocolKey));
     EXPECT_EQ(prefs->containsKey(VpnDesiredState::kServiceIdKey), !c.forgetsWish);
     EXPECT_EQ(ReconnectHold::ownerToken.has_value(), !c.releasesHold);
+    EXPECT_EQ(runner.hold.armed(), !c.releasesHold) << "the runner's firewall hold";
     EXPECT_EQ(disconnectedEvents(), std::vector<std::string>{c.event});
     EXPECT_EQ(MyVPN::connectionRevision().value(), revision + 1);
     EXPECT_TRUE(runner.bridge.idle());

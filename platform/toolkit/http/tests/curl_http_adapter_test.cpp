@@ -14,13 +14,16 @@
 #include <chrono>
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lib/json/writer.h"
 #include "platform/toolkit/async/qt_executor.h"
 #include "platform/toolkit/http/http_client.h"
+#include "platform/toolkit/http/http_overrides.h"
 #include "testing/backend/real_tls_test.h"
 #include "testing/backend/test_ca.h"
 #include "testing/support/peer.h"
@@ -82,6 +85,59 @@ int closedPort(const std::string& address) {
   ::close(fd);
   return ntohs(a.sin_port);
 }
+
+// A loopback HTTP proxy for one request: it keeps the request's head and answers 200 with
+// the body "via proxy".
+class OneShotProxy {
+ public:
+  explicit OneShotProxy(const std::string& address) {
+    _fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    inet_pton(AF_INET, address.c_str(), &a.sin_addr);
+    if (::bind(_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(_fd, 4) != 0) return;
+    socklen_t len = sizeof a;
+    getsockname(_fd, reinterpret_cast<sockaddr*>(&a), &len);
+    _port = ntohs(a.sin_port);
+    _thread = std::thread([this] { serve(); });
+  }
+  ~OneShotProxy() {
+    ::shutdown(_fd, SHUT_RDWR);
+    if (_thread.joinable()) _thread.join();
+    ::close(_fd);
+  }
+  int port() const { return _port; }
+  std::string head() const {
+    std::lock_guard guard(_lock);
+    return _head;
+  }
+
+ private:
+  void serve() {
+    const int peer = ::accept(_fd, nullptr, nullptr);
+    if (peer < 0) return;
+    std::string head;
+    char buffer[1024];
+    while (head.find("\r\n\r\n") == std::string::npos) {
+      const ssize_t n = ::recv(peer, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      head.append(buffer, static_cast<std::size_t>(n));
+    }
+    {
+      std::lock_guard guard(_lock);
+      _head = head;
+    }
+    const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 9\r\nConnection: close\r\n\r\nvia proxy";
+    (void)::send(peer, answer.data(), answer.size(), MSG_NOSIGNAL);
+    ::close(peer);
+  }
+
+  int _fd = -1;
+  int _port = 0;
+  mutable std::mutex _lock;
+  std::string _head;
+  std::thread _thread;
+};
 
 TEST(SecurityContextTest, AddsCertificatesOnceAndRefusesTextWithoutOne) {
   backend::TestCa ca("context test authority");
@@ -291,6 +347,39 @@ TEST_F(CurlHttpAdapterTest, CancellingARequestInFlightFailsItAsCancelled) {
   HttpException e = failureOf(f);
   EXPECT_EQ(e.kind(), FailureKind::cancelled);
   EXPECT_EQ(adapter->inFlight(), 0u);
+}
+
+// Chooses one proxy for every URL.
+class OneProxyOverrides final : public HttpOverrides {
+ public:
+  explicit OneProxyOverrides(std::string rule) : rule(std::move(rule)) {}
+  std::string findProxy(const std::string& url, const Environment&) override {
+    asked.push_back(url);
+    return rule;
+  }
+  std::string rule;
+  std::vector<std::string> asked;
+};
+
+TEST_F(CurlHttpAdapterTest, ARequestWithoutAProxyOfItsOwnTakesTheOneTheOverridesChoose) {
+  OneShotProxy proxy(address);
+  ASSERT_NE(proxy.port(), 0);
+  auto overrides = std::make_shared<OneProxyOverrides>("PROXY " + address + ":" + std::to_string(proxy.port()));
+  HttpOverrides::setCurrent(overrides);
+  Response r = answerOf(client.get("http://origin.korvelvpn.test/path?q=1", Options{.responseType = ResponseType::plain}));
+  HttpOverrides::setCurrent(nullptr);
+  EXPECT_EQ(r.statusCode, 200);
+  EXPECT_EQ(r.body, "via proxy");
+  EXPECT_EQ(proxy.head().rfind("GET http://origin.korvelvpn.test/path?q=1 HTTP/1.1\r\n", 0), 0u) << proxy.head();
+  EXPECT_EQ(overrides->asked, std::vector<std::string>{"http://origin.korvelvpn.test/path?q=1"});
+
+  // "DIRECT" goes straight to the server.
+  overrides->rule = "DIRECT";
+  HttpOverrides::setCurrent(overrides);
+  Response direct = answerOf(client.get(apiUrl("/api/health")));
+  HttpOverrides::setCurrent(nullptr);
+  EXPECT_EQ(direct.statusCode, 200);
+  EXPECT_EQ(server->requestCount("GET", "/health"), 1u);
 }
 
 TEST_F(CurlHttpAdapterTest, ARefusedConnectionIsAConnectionErrorWithTheOsError) {
