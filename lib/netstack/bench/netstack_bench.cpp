@@ -288,9 +288,16 @@ void fetchStack(benchmark::State& state, double loss) {
     auto& counters = h.stack().counters();
     state.counters["retransmits"] = static_cast<double>(counters.tcp.retransmits.value());
     state.counters["rto_timeouts"] = static_cast<double>(counters.tcp.rtoTimeouts.value());
+    state.counters["fast_retransmits"] = static_cast<double>(counters.tcp.fastRetransmits.value());
+    state.counters["tail_probes"] = static_cast<double>(counters.tcp.tailLossProbes.value());
+    state.counters["lost_rexmits"] = static_cast<double>(counters.tcp.lostRetransmits.value());
     state.counters["link_drops"] = static_cast<double>(h.stack().linkDrops());
     const auto stats = h.bridge().stats();
     state.counters["lost"] = static_cast<double>(stats.towardStack.lost + stats.towardKernel.lost);
+    // Drops of the path itself (besides the injected loss): a full TUN ring, a full queue
+    // towards the stack's strand.
+    state.counters["tun_write_drops"] = static_cast<double>(stats.writeFailures);
+    state.counters["inbound_drops"] = static_cast<double>(counters.ip.inboundQueueDrops.value());
     if (outcome.complete != kFetches) state.SkipWithError("fetches failed");
   }
   forwarder.reset();
@@ -368,6 +375,10 @@ void inMemoryTwoStacks(benchmark::State& state, bool delayedAck) {
     state.counters["retransmits"] = static_cast<double>(stacks[0]->counters().tcp.retransmits.value());
     state.counters["link_drops"] = static_cast<double>(stacks[0]->linkDrops() + stacks[1]->linkDrops());
     state.counters["rto_expiries"] = static_cast<double>(stacks[0]->counters().tcp.rtoTimeouts.value());
+    state.counters["deemed_lost"] = static_cast<double>(stacks[0]->counters().tcp.segmentsDeemedLost.value());
+    state.counters["tail_probes"] = static_cast<double>(stacks[0]->counters().tcp.tailLossProbes.value());
+    state.counters["inbound_drops"] = static_cast<double>(stacks[0]->counters().ip.inboundQueueDrops.value() +
+                                                          stacks[1]->counters().ip.inboundQueueDrops.value());
     state.counters["rx_segments"] = static_cast<double>(stacks[1]->counters().tcp.segmentsReceived.value());
     if (sent) state.SkipWithError(sent.message().c_str());
     else if (!done || !landed(services->sunk.load(std::memory_order_acquire))) state.SkipWithError("transfer incomplete or corrupt");

@@ -60,6 +60,9 @@ struct StackCounters {
     Counter retransmits;             // segments retransmitted
     Counter fastRetransmits;         // recoveries started by duplicate ACKs or SACK, before the timer
     Counter rtoTimeouts;             // retransmission timer expiries
+    Counter segmentsDeemedLost;      // segments found lost from ACKs (time-based or duplicate ACKs), before the timer
+    Counter lostRetransmits;         // of those, retransmissions that were lost again
+    Counter tailLossProbes;          // probes sent when a flight's last segments went unacknowledged
     Counter linkWaits;               // segments held back because the link's queue was full
     Counter outOfOrderDropped;       // segments dropped: their connection held its most holes
     Counter resetsSent;

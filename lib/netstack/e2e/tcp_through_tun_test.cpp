@@ -3,6 +3,10 @@
 
 #include "lib/netstack/e2e/e2e_fixture.h"
 
+#include <algorithm>
+#include <memory>
+#include <optional>
+
 namespace korvel::netstack::e2e {
 namespace {
 
@@ -17,6 +21,20 @@ std::vector<std::byte> lengthHeader(std::uint64_t size) {
 
 class TcpThroughTun : public TunE2eTest {
  protected:
+  // Downloads `size` bytes from the source service (through a receive buffer of that many
+  // bytes, when given) and checks every byte.
+  void downloadChecked(std::size_t size, int receiveBuffer = 0) {
+    const int fd = socketInside(AF_INET, SOCK_STREAM);
+    if (receiveBuffer > 0) {
+      ASSERT_EQ(::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &receiveBuffer, sizeof receiveBuffer), 0)
+          << std::strerror(errno);
+    }
+    ASSERT_TRUE(connectSocket(fd, socketAddress(IpAddress::v4(203, 0, 113, 19), kSourcePort)));
+    const auto result = exchange(fd, lengthHeader(size), false);
+    EXPECT_TRUE(result.endOfStream) << "socket error " << result.error;
+    EXPECT_TRUE(result.received == pattern(size, 19));
+    closeSocket(fd);
+  }
   // Every connection has ended and given its memory back.
   void expectNothingLeft() {
     EXPECT_TRUE(eventually([&] { return tcpConnections() == 0; })) << tcpConnections() << " connections left";
@@ -191,15 +209,32 @@ TEST_F(TcpThroughLossyTun, LossDuplicationAndReorderingAreSurvived) {
   expectNothingLeft();
 }
 
-// The TCP payload length of an IPv4 packet; 0 for anything else.
-std::size_t tcpPayloadV4(std::span<const std::byte> p) {
+// What a TCP segment in an IPv4 packet carries.
+struct TcpSegmentV4 {
+  std::uint32_t seq = 0;
+  std::size_t payload = 0;
+  bool fin = false;
+};
+
+std::optional<TcpSegmentV4> tcpSegmentV4(std::span<const std::byte> p) {
   auto at = [&](std::size_t i) { return std::to_integer<std::size_t>(p[i]); };
-  if (p.size() < 40 || (at(0) >> 4) != 4 || at(9) != kProtocolTcp) return 0;
+  if (p.size() < 40 || (at(0) >> 4) != 4 || at(9) != kProtocolTcp) return std::nullopt;
   const std::size_t ipHeader = (at(0) & 0xf) * 4;
   const std::size_t total = (at(2) << 8) | at(3);
-  if (total > p.size() || total < ipHeader + 20) return 0;
+  if (total > p.size() || total < ipHeader + 20) return std::nullopt;
   const std::size_t tcpHeader = (at(ipHeader + 12) >> 4) * 4;
-  return total > ipHeader + tcpHeader ? total - ipHeader - tcpHeader : 0;
+  TcpSegmentV4 s;
+  s.seq = static_cast<std::uint32_t>((at(ipHeader + 4) << 24) | (at(ipHeader + 5) << 16) | (at(ipHeader + 6) << 8) |
+                                     at(ipHeader + 7));
+  s.payload = total > ipHeader + tcpHeader ? total - ipHeader - tcpHeader : 0;
+  s.fin = (at(ipHeader + 13) & 0x01) != 0;
+  return s;
+}
+
+// The TCP payload length of an IPv4 packet; 0 for anything else.
+std::size_t tcpPayloadV4(std::span<const std::byte> p) {
+  const auto s = tcpSegmentV4(p);
+  return s ? s->payload : 0;
 }
 
 class TcpThroughTunLosingOneSegment : public TcpThroughTun {
@@ -221,17 +256,9 @@ class TcpThroughTunLosingOneSegment : public TcpThroughTun {
 };
 
 TEST_F(TcpThroughTunLosingOneSegment, FastRetransmitRepairsTheLossWithoutATimeOut) {
-  const int fd = socketInside(AF_INET, SOCK_STREAM);
   // A large receive buffer: the kernel then grows its window on every segment it takes,
   // in order or not, for the whole transfer (its duplicate ACKs all differ in window).
-  const int buffer = 8 << 20;
-  ASSERT_EQ(::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &buffer, sizeof buffer), 0) << std::strerror(errno);
-  ASSERT_TRUE(connectSocket(fd, socketAddress(IpAddress::v4(203, 0, 113, 19), kSourcePort)));
-  const std::size_t size = 2 << 20;
-  const auto result = exchange(fd, lengthHeader(size), false);
-  EXPECT_TRUE(result.endOfStream) << "socket error " << result.error;
-  EXPECT_TRUE(result.received == pattern(size, 19));
-  closeSocket(fd);
+  downloadChecked(2 << 20, 8 << 20);
   EXPECT_EQ(harness->bridge().stats().towardKernel.lost, 1u);
   const auto& tcp = harness->stack().counters().tcp;
   EXPECT_GE(tcp.fastRetransmits.value(), 1u);
@@ -239,6 +266,91 @@ TEST_F(TcpThroughTunLosingOneSegment, FastRetransmitRepairsTheLossWithoutATimeOu
   EXPECT_EQ(tcp.rtoTimeouts.value(), 0u);
   expectNothingLeft();
 }
+
+// Losses that duplicate ACKs alone cannot repair, chosen on the wire towards the kernel
+// during a download of kChosenSize bytes.
+constexpr std::size_t kChosenSize = 2 << 20;
+
+using DropPredicate = std::function<bool(std::span<const std::byte>)>;
+
+struct ChosenLoss {
+  const char* name;
+  DropPredicate (*dropper)();
+  Counter StackCounters::Tcp::*repairedBy;  // the counter that shows the repair
+};
+
+void PrintTo(const ChosenLoss& c, std::ostream* out) { *out << c.name; }
+
+// The 40th data segment, and then its first retransmission as well.
+DropPredicate loseARetransmission() {
+  struct State {
+    int seen = 0;
+    std::optional<std::uint32_t> dropped;
+    bool retransmissionDropped = false;
+  };
+  auto state = std::make_shared<State>();
+  return [state](std::span<const std::byte> packet) {
+    const auto s = tcpSegmentV4(packet);
+    if (!s || s->payload == 0) return false;
+    if (!state->dropped) {
+      if (++state->seen != 40) return false;
+      state->dropped = s->seq;
+      return true;
+    }
+    if (state->retransmissionDropped || s->seq != *state->dropped) return false;
+    state->retransmissionDropped = true;
+    return true;
+  };
+}
+
+// The first copy of every segment among the last two or three of the stream, and of the
+// FIN: nothing after them is left to be acknowledged.
+DropPredicate loseTheTail() {
+  struct State {
+    std::optional<std::uint32_t> base;
+    std::size_t segment = 0;
+    std::vector<std::uint32_t> dropped;
+  };
+  auto state = std::make_shared<State>();
+  return [state](std::span<const std::byte> packet) {
+    const auto s = tcpSegmentV4(packet);
+    if (!s || (s->payload == 0 && !s->fin)) return false;
+    if (!state->base) {
+      state->base = s->seq;  // the first data segment
+      state->segment = s->payload;
+    }
+    const std::size_t end = (s->seq - *state->base) + s->payload;
+    if (!s->fin && end + 2 * state->segment <= kChosenSize) return false;
+    if (std::find(state->dropped.begin(), state->dropped.end(), s->seq) != state->dropped.end()) return false;
+    state->dropped.push_back(s->seq);
+    return true;
+  };
+}
+
+class TcpThroughTunLosingChosenSegments : public TcpThroughTun, public ::testing::WithParamInterface<ChosenLoss> {
+ protected:
+  TunStackHarness::Options harnessOptions() override {
+    TunStackHarness::Options options;
+    options.bridge.towardKernel.dropIf = GetParam().dropper();
+    options.tcp.minRto = 1s;  // a loaded machine must not pass for a time-out
+    return options;
+  }
+};
+
+TEST_P(TcpThroughTunLosingChosenSegments, TheLossIsRepairedWithoutATimeOut) {
+  downloadChecked(kChosenSize);
+  EXPECT_GE(harness->bridge().stats().towardKernel.lost, 2u);
+  const auto& tcp = harness->stack().counters().tcp;
+  EXPECT_GE((tcp.*GetParam().repairedBy).value(), 1u);
+  EXPECT_EQ(tcp.rtoTimeouts.value(), 0u);
+  expectNothingLeft();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TcpThroughTunLosingChosenSegments,
+    ::testing::Values(ChosenLoss{"lost_retransmission", loseARetransmission, &StackCounters::Tcp::lostRetransmits},
+                      ChosenLoss{"lost_tail", loseTheTail, &StackCounters::Tcp::tailLossProbes}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class TcpThroughTunWithASmallLinkQueue : public TcpThroughTun {
  protected:
@@ -299,9 +411,12 @@ TEST_F(TcpThroughTunWithASmallLinkQueue, AHundredParallelDownloadsWaitForTheLink
   for (int fd : fds) closeSocket(fd);
   const auto& tcp = harness->stack().counters().tcp;
   EXPECT_GT(tcp.linkWaits.value(), 0u) << "the link's queue never filled";
-  // No network loss was injected: a segment retransmitted would be one the full queue lost.
-  EXPECT_EQ(tcp.retransmits.value(), 0u);
+  // No network loss was injected: a segment found lost or sent again for a loss would be
+  // one the full queue lost. (A tail probe, a copy of a flight's last segment sent when its
+  // ACK is late, as a loaded machine may make it, is no repair.)
+  EXPECT_EQ(tcp.segmentsDeemedLost.value(), 0u);
   EXPECT_EQ(tcp.rtoTimeouts.value(), 0u);
+  EXPECT_LE(tcp.retransmits.value(), tcp.tailLossProbes.value());
   expectNothingLeft();
 }
 

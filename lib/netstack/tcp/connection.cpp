@@ -57,6 +57,7 @@ class Connection::LazyTimer {
     if (_timer) _timer->stop();
   }
   bool armed() const { return _deadline.has_value(); }
+  const std::optional<time::MonoTime>& deadline() const { return _deadline; }
 
  private:
   void fired() {
@@ -96,6 +97,8 @@ Connection::Connection(ConnectionOwner& owner, TransportEndpointId id, std::uint
   _keepAliveTimer = std::make_unique<LazyTimer>(*this, &Connection::onKeepAliveTimer);
   _delayedAckTimer = std::make_unique<LazyTimer>(*this, &Connection::onDelayedAckTimer);
   _lingerTimer = std::make_unique<LazyTimer>(*this, &Connection::onLingerTimer);
+  _reorderTimer = std::make_unique<LazyTimer>(*this, &Connection::onReorderTimer);
+  _probeTimer = std::make_unique<LazyTimer>(*this, &Connection::onProbeTimer);
 }
 
 Connection::~Connection() = default;
@@ -345,29 +348,38 @@ bool Connection::handleAck(const TcpSegment& s) {
     sendAck();
     return false;
   }
-  if (seq::le(h.ack, _sndUna)) {
-    if (h.ack == _sndUna) {
-      std::uint64_t newlySacked = 0;
-      if (_sackOk && !s.options.sack.empty()) newlySacked = _sacked.update(_sndUna, _sndMax, s.options.sack);
-      // Without SACK only an ACK that repeats the window counts as a duplicate (a window
-      // update is no news of loss). With SACK an ACK that reports octets not SACKed before
-      // is one whatever its window (RFC 6675 section 2): receivers that grow their window
-      // on every ACK would otherwise never start fast retransmit.
-      const bool sameWindow = (std::uint32_t{h.window} << _sndShift) == _sndWnd;
-      if (s.payload.empty() && !h.has(flag::fin) && (sameWindow || newlySacked > 0) && _sndMax != _sndUna) {
-        handleDuplicateAck();
-      }
-    }
+  if (seq::lt(h.ack, _sndUna)) {
+    // An old ACK: it may still carry a window update.
     updateSendWindow(s);
     return true;
   }
-  handleNewAck(s, h.ack - _sndUna);
-  if (_ended) return false;
+  const std::uint32_t acked = h.ack - _sndUna;
+  bool partial = false;
+  if (acked > 0) {
+    partial = handleNewAck(s, acked);
+    if (_ended) return false;
+  }
+  const std::uint64_t sackedBefore = _rq.sackedBytes();
+  const std::uint64_t reported = takeSackBlocks(s);
+  const std::uint64_t newlySacked = _rq.sackedBytes() - sackedBefore;
+  bool duplicate = false;
+  if (acked == 0) {
+    // Without SACK only an ACK that repeats the window counts as a duplicate (a window
+    // update is no news of loss). With SACK an ACK is one when it reports octets not
+    // SACKed before, whatever its window, and only then (RFC 6675 section 2): receivers
+    // that grow their window on every ACK would otherwise never start fast retransmit,
+    // and a repeated window update would pass for news of a loss.
+    const bool sameWindow = (std::uint32_t{h.window} << _sndShift) == _sndWnd;
+    const bool news = _sackOk ? reported > 0 : sameWindow;
+    duplicate = s.payload.empty() && !h.has(flag::fin) && news && _sndMax != _sndUna;
+    if (duplicate) ++_dupAcks;
+  }
+  detectLosses(s, acked, newlySacked, duplicate, partial);
   updateSendWindow(s);
   return true;
 }
 
-void Connection::handleNewAck(const TcpSegment& s, std::uint32_t acked) {
+bool Connection::handleNewAck(const TcpSegment& s, std::uint32_t acked) {
   const std::uint32_t ack = s.header.ack;
   std::uint32_t bytes = acked;
   if (seq::le(_sndUna, _iss)) --bytes;  // the SYN
@@ -380,14 +392,13 @@ void Connection::handleNewAck(const TcpSegment& s, std::uint32_t acked) {
     _txBase += static_cast<std::uint32_t>(n);
     if (n > 0) _socket->writers.wakeAll();
   }
+  _rq.acknowledge(ack, [&](const RetransmitQueue::Entry& e) { delivered(e, s, false); });
   _sndUna = ack;
   if (seq::lt(_sndNxt, _sndUna)) _sndNxt = _sndUna;
-  if (_sackOk) _sacked.update(ack, _sndMax, s.options.sack);
   sampleRtt(s);
   _retries = 0;
   _dupAcks = 0;
-  const bool partial = _cc.onAck(acked, ack, _sndMax - ack);
-  if (partial) retransmitFirst();
+  const bool partial = _cc.onAck(acked, ack);
   if (_sndUna == _sndMax) {
     _rexmitTimer->stop();
   } else {
@@ -410,22 +421,95 @@ void Connection::handleNewAck(const TcpSegment& s, std::uint32_t acked) {
         break;
     }
   }
+  return partial;
 }
 
-void Connection::handleDuplicateAck() {
-  ++_dupAcks;
-  if (!_cc.inRecovery()) {
-    const bool sackLoss = _sackOk && _sacked.sackedAbove(_sndUna) >= 3ull * _sndMss;
-    if ((_dupAcks >= 3 || sackLoss) && _cc.mayEnterRecovery(_sndUna)) {
-      _cc.enterRecovery(_sndMax - _sndUna, _sndMax);
-      _host.counters().fastRetransmits.add();
-      _rexmitMark = _sndUna;
-      retransmitFirst();
-    }
-  } else {
-    _cc.onDuplicateAck();
-    retransmitNextHole();
+void Connection::delivered(const RetransmitQueue::Entry& e, const TcpSegment& s, bool bySack) {
+  // The echo of a cumulative ACK for the latest copy is at least that copy's timestamp.
+  // (A SACK tells nothing by its echo: the receiver echoes the segment that last moved
+  // its cumulative ACK, RFC 7323 section 4.3.)
+  bool earlierCopy = false;
+  if (!bySack && _tsOk && s.options.timestamps && e.everResent) {
+    const auto sentMs = duration_cast<milliseconds>(e.sentAt.time_since_epoch()).count();
+    const std::uint32_t sentTs = static_cast<std::uint32_t>(sentMs) + _tsOffset;
+    earlierCopy = seq::lt(s.options.timestamps->echo, sentTs);
   }
+  _rack.onDelivered(e, _host.now(), earlierCopy);
+}
+
+std::uint64_t Connection::takeSackBlocks(const TcpSegment& s) {
+  if (!_sackOk) return 0;
+  const std::uint64_t reported = _sacked.update(_sndUna, _sndMax, s.options.sack);
+  if (reported > 0) {
+    // Each block lies within a range of the scoreboard; every entry that range covers
+    // now counts as held (a block may join ranges that were each too short for one).
+    for (const auto& b : s.options.sack) {
+      for (const auto& r : _sacked.ranges()) {
+        if (seq::ge(b.start, r.start) && seq::lt(b.start, r.end)) {
+          _rq.sack(r.start, r.end, [&](const RetransmitQueue::Entry& e) { delivered(e, s, true); });
+          break;
+        }
+      }
+    }
+  }
+  return reported;
+}
+
+void Connection::detectLosses(const TcpSegment& s, std::uint32_t acked, std::uint64_t newlySacked, bool duplicate,
+                              bool partial) {
+  const auto& h = s.header;
+  if (_tlp.outstanding()) {
+    TailLossProbe::Ack a;
+    a.ack = h.ack;
+    a.advancesUna = acked > 0;
+    a.sackNews = newlySacked > 0;
+    // A D-SACK: the first block at or below the cumulative ACK, or inside the second.
+    const auto& b = s.options.sack;
+    a.duplicateReported = !b.empty() && (seq::le(b[0].end, h.ack) ||
+                                         (b.size() > 1 && seq::ge(b[0].start, b[1].start) && seq::le(b[0].end, b[1].end)));
+    if (_tlp.onAck(a)) _cc.reduceOnce(flight(), _sndMax);
+  }
+  std::uint64_t deliveredBytes = std::uint64_t{acked} + newlySacked;
+  if (!_sackOk && !_rq.empty()) {
+    // Without SACK the third duplicate ACK deems the first segment lost (when it may start
+    // a recovery: not for data sent before the last one, RFC 6582), and so does each
+    // partial ACK of NewReno's recovery. Each duplicate tells of a segment delivered.
+    if (duplicate) deliveredBytes += _sndMss;
+    const bool thirdDuplicate = duplicate && _dupAcks >= 3 && _cc.mayEnterRecovery(_sndUna);
+    if ((thirdDuplicate || partial) && _rq.markLost(_rq.entries().front())) {
+      _host.counters().segmentsDeemedLost.add();
+    }
+  }
+  runLossDetection();
+  enterRecoveryOnLoss();
+  if (_cc.inRecovery()) {
+    _cc.onRecoveryProgress(static_cast<std::uint32_t>(std::min<std::uint64_t>(deliveredBytes, 1u << 30)),
+                           static_cast<std::uint32_t>(pipe()));
+  }
+}
+
+void Connection::runLossDetection() {
+  if (!_sackOk || _rq.empty()) {
+    _reorderTimer->stop();
+    return;
+  }
+  const auto now = _host.now();
+  const auto result = _rack.detectLoss(_rq, now, _rtt.srtt(), _cc.inLossRecovery(_sndUna));
+  if (result.marked > 0) _host.counters().segmentsDeemedLost.add(result.marked);
+  if (result.retransmissionsLost > 0) _host.counters().lostRetransmits.add(result.retransmissionsLost);
+  if (result.wait > time::Duration::zero()) {
+    _reorderTimer->arm(now + result.wait);
+  } else {
+    _reorderTimer->stop();
+  }
+}
+
+void Connection::enterRecoveryOnLoss() {
+  if (_rq.lostBytes() == 0 || _cc.inRecovery() || !_cc.mayEnterRecovery(_sndUna)) return;
+  _cc.enterRecovery(flight(), _sndMax);
+  _host.counters().fastRetransmits.add();
+  // The probe is moot once recovery repairs the tail.
+  _tlp.clear();
 }
 
 void Connection::updateSendWindow(const TcpSegment& s) {
@@ -445,12 +529,16 @@ void Connection::updateSendWindow(const TcpSegment& s) {
 void Connection::sampleRtt(const TcpSegment& s) {
   if (_tsOk && s.options.timestamps && s.options.timestamps->echo != 0) {
     const std::uint32_t elapsed = tsNow() - s.options.timestamps->echo;
-    if (elapsed < 600000) _rtt.addSample(milliseconds(elapsed));
+    if (elapsed < 600000) {
+      _rtt.addSample(milliseconds(elapsed));
+      _rack.onRttSample(milliseconds(elapsed), _host.now());
+    }
     _rttTiming = false;
     return;
   }
   if (_rttTiming && seq::gt(s.header.ack, _rttSeq)) {
     _rtt.addSample(_host.now() - _rttStart);
+    _rack.onRttSample(_host.now() - _rttStart, _host.now());
     _rttTiming = false;
   }
 }
@@ -684,14 +772,6 @@ void Connection::onLinkWritable() {
     return;
   }
   if (!synchronized()) return;
-  if (_retransmitHeld) {
-    _retransmitHeld = false;
-    if (seq::lt(_sndUna, _sndMax)) retransmitFirst();
-  }
-  if (_holeHeld) {
-    _holeHeld = false;
-    if (_cc.inRecovery()) retransmitNextHole();
-  }
   output();
   flushAck();
   syncMemory();
@@ -734,7 +814,7 @@ std::optional<std::uint32_t> Connection::sendRange(std::uint32_t sq, std::uint32
   }
   const std::uint32_t after = sq + n;
   std::uint8_t flags = flag::ack;
-  if (after == end) flags |= flag::psh;
+  if (n > 0 && after == end) flags |= flag::psh;
   const bool withFin = _finPending && after == _finSeq;
   if (withFin) flags |= flag::fin;
   if (!transmit(sq, flags, n, segmentOptions(true), false)) return std::nullopt;
@@ -748,8 +828,35 @@ std::optional<std::uint32_t> Connection::sendRange(std::uint32_t sq, std::uint32
     if (_rttTiming && seq::le(sq, _rttSeq)) _rttTiming = false;
   }
   const std::uint32_t next = after + (withFin ? 1 : 0);
+  if (next != sq) {
+    if (retransmission) {
+      _rq.resent(sq, next, _host.now());
+    } else {
+      _rq.sent(sq, next, _host.now());
+    }
+    _cc.onSent(next - sq);
+  }
   if (seq::gt(next, _sndMax)) _sndMax = next;
   return next;
+}
+
+std::uint64_t Connection::pipe() const {
+  std::uint64_t p = _rq.pipe();
+  if (!_sackOk && _dupAcks > 0 && _rq.size() > 1) {
+    // Each duplicate ACK tells of one segment that left the network (at most all but the
+    // first, which is the one missing).
+    const std::uint64_t left = std::uint64_t{std::min<std::size_t>(static_cast<std::size_t>(_dupAcks), _rq.size() - 1)} * _sndMss;
+    p = p > left ? p - left : 0;
+  }
+  return p;
+}
+
+bool Connection::resend(RetransmitQueue::Entry& e) {
+  // The FIN's sequence number is no byte of the queue; sendRange adds it when it follows.
+  const std::uint32_t dataEndSeq = (_finPending && seq::gt(e.end, _finSeq)) ? _finSeq : e.end;
+  std::uint32_t len = seq::gt(dataEndSeq, e.start) ? dataEndSeq - e.start : 0;
+  len = std::min(len, maxPayload(true));
+  return sendRange(e.start, len, true).has_value();
 }
 
 void Connection::output() {
@@ -760,106 +867,47 @@ void Connection::output() {
     _socket->sendPosted = false;
   }
   const std::uint32_t end = dataEnd();
+  const std::uint32_t wndEdge = _sndUna + _sndWnd;
   for (;;) {
-    if (seq::lt(_sndNxt, _sndMax)) _sndNxt = seq::min(_sacked.skipSacked(_sndNxt), _sndMax);
-    const std::uint32_t wndEdge = _sndUna + _sndWnd;
-    const std::uint32_t cwndRoom = flight() < _cc.cwnd() ? _cc.cwnd() - flight() : 0;
-    if (seq::lt(_sndNxt, end)) {
-      const std::uint32_t avail = end - _sndNxt;
-      const std::uint32_t wndRoom = seq::lt(_sndNxt, wndEdge) ? wndEdge - _sndNxt : 0;
-      const std::uint32_t mss = maxPayload(true);
-      std::uint32_t len = std::min({avail, wndRoom, cwndRoom, mss});
-      const bool resend = seq::lt(_sndNxt, _sndMax);
-      if (resend) {
-        for (const auto& r : _sacked.ranges()) {
-          if (seq::gt(r.start, _sndNxt)) {
-            len = std::min(len, r.start - _sndNxt);
-            break;
-          }
-        }
-      }
-      if (len == 0) break;
-      // Sender silly-window avoidance: a short segment goes only when it is all there is or
-      // the window is at least half the largest the peer offered.
-      if (!resend && len < avail && len < mss && len < _maxSndWnd / 2) break;
-      const auto next = sendRange(_sndNxt, len, resend);
-      if (!next) break;
-      _sndNxt = *next;
+    // Send while less than the congestion window is in the network (RFC 6675's pipe):
+    // segments deemed lost first, then new data. SACKed segments (and, without SACK,
+    // duplicate ACKs) leave room, so the first duplicate ACKs already let new data go
+    // (limited transmit) and a small window still gathers the ACKs that find a loss.
+    const std::uint64_t inFlight = pipe();
+    const std::uint32_t cwnd = _cc.cwnd();
+    if (inFlight >= cwnd) break;
+    const std::uint32_t cwndRoom = static_cast<std::uint32_t>(cwnd - inFlight);
+    if (auto* lost = _rq.nextToResend()) {
+      // Within the window the receiver offered (a lost first segment always goes).
+      if (lost->start != _sndUna && !seq::lt(lost->start, wndEdge)) break;
+      if (!resend(*lost)) break;
       continue;
     }
-    if (_finPending && _sndNxt == _finSeq) {
-      const bool resend = seq::lt(_sndNxt, _sndMax);
-      if (transmit(_finSeq, flag::fin | flag::ack, 0, segmentOptions(true), false)) {
-        if (resend) _host.counters().retransmits.add();
-        _sndNxt = _finSeq + 1;
-        if (seq::gt(_sndNxt, _sndMax)) _sndMax = _sndNxt;
-      }
-    }
-    break;
+    if (!seq::lt(_sndNxt, end) || _rq.full()) break;
+    const std::uint32_t avail = end - _sndNxt;
+    const std::uint32_t wndRoom = seq::lt(_sndNxt, wndEdge) ? wndEdge - _sndNxt : 0;
+    const std::uint32_t mss = maxPayload(true);
+    // In recovery the rate reduction counts whole segments; otherwise the window is exact.
+    std::uint32_t len = std::min({avail, wndRoom, mss, _cc.inRecovery() ? mss : cwndRoom});
+    if (len == 0) break;
+    // Sender silly-window avoidance: a short segment goes only when it is all there is or
+    // the window is at least half the largest the peer offered.
+    if (len < avail && len < mss && len < _maxSndWnd / 2) break;
+    const auto next = sendRange(_sndNxt, len, false);
+    if (!next) break;
+    _sndNxt = *next;
   }
-  if (_sndNxt != _sndUna && !_rexmitTimer->armed()) armRetransmit();
+  // The FIN follows the last byte (it takes no room in any window).
+  if (!_linkWaiting && _finPending && _sndNxt == _finSeq && !seq::lt(_sndNxt, end)) {
+    if (const auto next = sendRange(_finSeq, 0, false)) _sndNxt = *next;
+  }
+  if (_sndMax != _sndUna && !_rexmitTimer->armed()) armRetransmit();
+  scheduleProbe();
   // Data waits with nothing in flight: the window is shut, or too small for the silly-
   // window rule. The persist timer then probes it, or sends what fits after all.
   const bool unsent = seq::lt(_sndNxt, end);
-  if (unsent && _sndNxt == _sndUna) {
+  if (unsent && _sndMax == _sndUna) {
     if (!_persistTimer->armed()) _persistTimer->arm(_host.now() + _rtt.rto());
-  }
-}
-
-void Connection::retransmitFirst() {
-  if (_linkWaiting) {
-    _retransmitHeld = true;
-    armRetransmit();
-    return;
-  }
-  const std::uint32_t end = dataEnd();
-  const std::uint32_t sq = _sacked.skipSacked(_sndUna);
-  if (seq::lt(sq, end)) {
-    std::uint32_t len = std::min(end - sq, maxPayload(true));
-    for (const auto& r : _sacked.ranges()) {
-      if (seq::gt(r.start, sq)) {
-        len = std::min(len, r.start - sq);
-        break;
-      }
-    }
-    if (const auto next = sendRange(sq, len, true)) {
-      _rexmitMark = *next;
-    } else {
-      _retransmitHeld = true;
-    }
-  } else if (_finPending && sq == _finSeq && seq::lt(sq, _sndMax)) {
-    if (transmit(_finSeq, flag::fin | flag::ack, 0, segmentOptions(true), false)) {
-      _host.counters().retransmits.add();
-      _rexmitMark = _finSeq + 1;
-    } else {
-      _retransmitHeld = true;
-    }
-  }
-  armRetransmit();
-}
-
-void Connection::retransmitNextHole() {
-  if (!_sackOk) return;
-  if (_linkWaiting) {
-    _holeHeld = true;
-    return;
-  }
-  const std::uint32_t from = seq::max(_rexmitMark, _sndUna);
-  const auto hole = _sacked.nextLostHole(from, 2ull * _sndMss + 1);
-  if (!hole || !seq::lt(*hole, _sndMax)) return;
-  const std::uint32_t end = dataEnd();
-  if (!seq::lt(*hole, end)) return;
-  std::uint32_t len = std::min(end - *hole, maxPayload(true));
-  for (const auto& r : _sacked.ranges()) {
-    if (seq::gt(r.start, *hole)) {
-      len = std::min(len, r.start - *hole);
-      break;
-    }
-  }
-  if (const auto next = sendRange(*hole, len, true)) {
-    _rexmitMark = *next;
-  } else {
-    _holeHeld = true;
   }
 }
 
@@ -904,20 +952,85 @@ void Connection::onRetransmitTimer() {
     return;
   }
   _rtt.backOff();
-  _cc.onTimeout(_sndMax - _sndUna, _sndMax);
+  _cc.onTimeout(flight(), _sndMax);
+  // The receiver may have dropped what it SACKed (RFC 6675 section 5.1): forget it. What
+  // went a round trip ago is lost, the first segment in any case.
   _sacked.clear();
+  _rq.clearSacks();
+  _rack.markLostOnTimeout(_rq, _host.now(), _rtt.srtt());
   _dupAcks = 0;
   _rttTiming = false;
-  _sndNxt = _sndUna;
+  _tlp.clear();
+  _probeTimer->stop();
+  _reorderTimer->stop();
   armRetransmit();
+  if (_rq.empty()) return;
   const std::uint32_t end = dataEnd();
-  if (seq::lt(_sndNxt, end) && _sndWnd == 0) {
+  if (seq::lt(_sndUna, end) && _sndWnd == 0) {
     // Data refused by a zero window is the persist timer's business: one byte goes anyway
     // so that a lost window update cannot stall the connection.
-    if (const auto next = sendRange(_sndNxt, 1, true)) _sndNxt = *next;
+    sendRange(_sndUna, 1, true);
     return;
   }
+  // The first segment goes again whatever is still presumed in the network; the rest
+  // follows as the window grows back.
+  if (_linkWaiting || !resend(_rq.entries().front())) return;
   output();
+}
+
+void Connection::onReorderTimer() {
+  if (_ended || !synchronized()) return;
+  runLossDetection();
+  enterRecoveryOnLoss();
+  if (_cc.inRecovery()) _cc.onRecoveryProgress(0, static_cast<std::uint32_t>(pipe()));
+  output();
+  syncMemory();
+}
+
+void Connection::scheduleProbe() {
+  // Only while the flight is in order: SACKed segments, a recovery or a pending reordering
+  // check leave the tail to the loss detection (and without SACK a probe could not tell).
+  const bool eligible = _sackOk && synchronized() && !_rq.empty() && !_tlp.outstanding() &&
+                        !_cc.inLossRecovery(_sndUna) && _rq.sackedSegments() == 0 && !_reorderTimer->armed();
+  if (!eligible) {
+    _probeTimer->stop();
+    return;
+  }
+  std::optional<time::Duration> srtt;
+  if (_rtt.hasSample()) srtt = _rtt.srtt();
+  const auto at = _host.now() + TailLossProbe::timeout(srtt, _rq.size() == 1);
+  // No earlier than the retransmission timer, the probe is moot.
+  const auto& rto = _rexmitTimer->deadline();
+  if (rto && at >= *rto) {
+    _probeTimer->stop();
+    return;
+  }
+  _probeTimer->arm(at);
+}
+
+void Connection::onProbeTimer() {
+  if (_ended || !synchronized() || _rq.empty() || _tlp.outstanding() || _cc.inLossRecovery(_sndUna)) return;
+  // SACKs that came meanwhile leave the tail to the loss detection; a full link holds the
+  // flight back, and nothing of it is lost.
+  if (_rq.sackedSegments() > 0 || _reorderTimer->armed() || _linkWaiting) return;
+  // New data when there is some and the receiver's window takes it (it tells as much as a
+  // retransmission and may be needed anyway); else the last segment again.
+  const std::uint32_t end = dataEnd();
+  const std::uint32_t wndEdge = _sndUna + _sndWnd;
+  bool retransmission = true;
+  if (seq::lt(_sndNxt, end) && seq::lt(_sndNxt, wndEdge) && !_rq.full()) {
+    const std::uint32_t len = std::min({end - _sndNxt, wndEdge - _sndNxt, maxPayload(true)});
+    const auto next = sendRange(_sndNxt, len, false);
+    if (!next) return;
+    _sndNxt = *next;
+    retransmission = false;
+  } else if (!resend(_rq.entries().back())) {
+    return;
+  }
+  _tlp.sent(_sndMax, retransmission);
+  _host.counters().tailLossProbes.add();
+  armRetransmit();
+  syncMemory();
 }
 
 void Connection::onPersistTimer() {
@@ -928,7 +1041,7 @@ void Connection::onPersistTimer() {
     // A small window that the silly-window rule left unused: send into it now (RFC 1122
     // 4.2.3.4's override).
     const std::uint32_t len = std::min({_sndWnd, end - _sndNxt, maxPayload(true)});
-    if (const auto next = sendRange(_sndNxt, len, seq::lt(_sndNxt, _sndMax))) _sndNxt = *next;
+    if (const auto next = sendRange(_sndNxt, len, false)) _sndNxt = *next;
     armRetransmit();
     return;
   }
@@ -1059,7 +1172,7 @@ void Connection::syncMemory() {
     std::lock_guard lock(_socket->mutex);
     footprint = _socket->rx.size() + _socket->tx.size();
   }
-  footprint += _ooo.footprint();
+  footprint += _ooo.footprint() + _rq.footprint();
   if (footprint > _charged) {
     _memory->charge(footprint - _charged);
   } else if (footprint < _charged) {
@@ -1107,7 +1220,8 @@ void Connection::abortSilently(runtime::Error why) {
   _ended = true;
   _state = TcpState::closed;
   fail(std::move(why));
-  for (auto* t : {&_rexmitTimer, &_persistTimer, &_keepAliveTimer, &_delayedAckTimer, &_lingerTimer}) {
+  for (auto* t : {&_rexmitTimer, &_persistTimer, &_keepAliveTimer, &_delayedAckTimer, &_lingerTimer, &_reorderTimer,
+                  &_probeTimer}) {
     (*t)->stopForGood();
   }
 }
@@ -1116,7 +1230,8 @@ void Connection::finish(std::optional<TimeWaitInfo> timeWait) {
   if (_ended) return;
   _ended = true;
   _state = timeWait ? TcpState::timeWait : TcpState::closed;
-  for (auto* t : {&_rexmitTimer, &_persistTimer, &_keepAliveTimer, &_delayedAckTimer, &_lingerTimer}) {
+  for (auto* t : {&_rexmitTimer, &_persistTimer, &_keepAliveTimer, &_delayedAckTimer, &_lingerTimer, &_reorderTimer,
+                  &_probeTimer}) {
     (*t)->stopForGood();
   }
   {
@@ -1127,6 +1242,7 @@ void Connection::finish(std::optional<TimeWaitInfo> timeWait) {
     _socket->wakeAll();
   }
   _ooo.clear();
+  _rq.clear();
   syncMemory();
   _owner.connectionEnded(_id, timeWait);
 }

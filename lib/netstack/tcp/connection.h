@@ -3,11 +3,14 @@
 #include "lib/netstack/ip/transport_endpoint_id.h"
 #include "lib/netstack/memory/memory_pool.h"
 #include "lib/netstack/tcp/new_reno.h"
+#include "lib/netstack/tcp/rack.h"
 #include "lib/netstack/tcp/reassembly_queue.h"
+#include "lib/netstack/tcp/retransmit_queue.h"
 #include "lib/netstack/tcp/rtt_estimator.h"
 #include "lib/netstack/tcp/sack_scoreboard.h"
 #include "lib/netstack/tcp/segment.h"
 #include "lib/netstack/tcp/socket_state.h"
+#include "lib/netstack/tcp/tail_loss_probe.h"
 #include "lib/netstack/tcp/tcp_host.h"
 #include "lib/netstack/tcp/tcp_settings.h"
 
@@ -64,10 +67,12 @@ struct SynInfo {
 };
 
 // One TCP connection (a transmission control block): the state machine of RFC 9293 with
-// window scaling, SACK and timestamps (RFC 7323, 2018), RFC 6298 retransmission, NewReno
-// recovery, persist and keep-alive timers and the receive-buffer growth. Lives on the
-// strand: every member is called there. It shares its byte queues with the stream adapter
-// through SocketState.
+// window scaling, SACK and timestamps (RFC 7323, 2018), RFC 6298 retransmission, loss
+// recovery (time-based loss detection and tail-loss probes of RFC 8985 with SACK, duplicate
+// ACKs and NewReno's partial ACKs without it; what goes out during recovery follows the
+// pipe of RFC 6675 and the rate reduction of RFC 6937), persist and keep-alive timers and
+// the receive-buffer growth. Lives on the strand: every member is called there. It shares
+// its byte queues with the stream adapter through SocketState.
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
   Connection(ConnectionOwner& owner, TransportEndpointId id, std::uint32_t receiveWindowHint);
@@ -107,6 +112,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   time::Duration rto() const { return _rtt.rto(); }
   std::size_t receiveBufferSize() const;
   std::size_t memoryCharged() const { return _charged; }
+  std::size_t segmentsInFlight() const { return _rq.size(); }
 
  private:
   class LazyTimer;
@@ -121,8 +127,19 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool acceptable(const TcpSegment& s) const;
   void handleReset(const TcpSegment& s);
   bool handleAck(const TcpSegment& s);
-  void handleNewAck(const TcpSegment& s, std::uint32_t acked);
-  void handleDuplicateAck();
+  // Answers true for a partial ACK in recovery.
+  bool handleNewAck(const TcpSegment& s, std::uint32_t acked);
+  // Takes the ACK's SACK blocks into the scoreboard and the retransmit queue; answers the
+  // octets the blocks reported that were not SACKed before.
+  std::uint64_t takeSackBlocks(const TcpSegment& s);
+  // What the ACK tells of losses: deems segments lost, starts or feeds recovery.
+  void detectLosses(const TcpSegment& s, std::uint32_t acked, std::uint64_t newlySacked, bool duplicate,
+                    bool partial);
+  // Time-based loss detection over the retransmit queue; arms the reordering timer.
+  void runLossDetection();
+  void enterRecoveryOnLoss();
+  // The receiver took a segment of the retransmit queue (SACKed it, or not).
+  void delivered(const RetransmitQueue::Entry& e, const TcpSegment& s, bool bySack);
   void handleData(const TcpSegment& s);
   void handleFin();
   void updateSendWindow(const TcpSegment& s);
@@ -147,8 +164,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::uint16_t windowField(bool syn);
   void ackSent();
   void flushAck();
-  void retransmitFirst();
-  void retransmitNextHole();
+  // Sends the entry's bytes again (as much as one segment holds); false when the link's
+  // queue was full.
+  bool resend(RetransmitQueue::Entry& e);
+  // Bytes presumed in the network (RFC 6675's pipe; without SACK each duplicate ACK counts
+  // as a segment that left it).
+  std::uint64_t pipe() const;
   void waitForLink();
   void onLinkWritable();
 
@@ -158,7 +179,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void onKeepAliveTimer();
   void onDelayedAckTimer();
   void onLingerTimer();
+  void onReorderTimer();
+  void onProbeTimer();
   void armRetransmit();
+  // Arms the tail-loss probe timer when a probe may help, else stops it.
+  void scheduleProbe();
   void armKeepAlive();
 
   // Buffers and accounting.
@@ -169,7 +194,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Charges received bytes to the memory account; false when the limits refuse them.
   bool chargeReceived(std::size_t bytes);
   std::uint32_t dataEnd() const;
-  std::uint32_t flight() const { return _sndNxt - _sndUna; }
+  std::uint32_t flight() const { return _sndMax - _sndUna; }
   bool synchronized() const;
   std::uint32_t localMss() const;
   std::uint32_t tsNow() const;
@@ -239,18 +264,18 @@ class Connection : public std::enable_shared_from_this<Connection> {
   RttEstimator _rtt;
   NewReno _cc;
   SackScoreboard _sacked;
+  RetransmitQueue _rq;
+  Rack _rack;
+  TailLossProbe _tlp;
   int _dupAcks = 0;
-  std::uint32_t _rexmitMark = 0;
   int _retries = 0;
   bool _rttTiming = false;
   std::uint32_t _rttSeq = 0;
   time::MonoTime _rttStart{};
   // Back pressure from the link: the connection waits for room; what the full queue
-  // refused goes again then (a SYN, the first unacknowledged segment, a lost hole).
+  // refused goes then (a SYN; segments deemed lost stay so until they went again).
   bool _linkWaiting = false;
   bool _synHeld = false;
-  bool _retransmitHeld = false;
-  bool _holeHeld = false;
   int _persistProbes = 0;   // unanswered zero-window probes
   int _persistBackoff = 0;  // probes since the window shut
   int _keepAliveProbes = 0;
@@ -266,6 +291,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::unique_ptr<LazyTimer> _keepAliveTimer;
   std::unique_ptr<LazyTimer> _delayedAckTimer;
   std::unique_ptr<LazyTimer> _lingerTimer;
+  std::unique_ptr<LazyTimer> _reorderTimer;
+  std::unique_ptr<LazyTimer> _probeTimer;
 };
 
 }  // namespace korvel::netstack::tcp

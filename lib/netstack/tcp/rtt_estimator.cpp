@@ -15,7 +15,7 @@ void RttEstimator::addSample(time::Duration rtt) {
     _rttvar = (_rttvar * 3 + delta) / 4;
     _srtt = (_srtt * 7 + rtt) / 8;
   }
-  _rto = clamp(_srtt + std::max(_limits.granularity, _rttvar * 4));
+  _rto = clamp(_srtt + std::max({_limits.granularity, _rttvar * 4, _limits.minRto}));
 }
 
 void RttEstimator::backOff() { _rto = clamp(_rto * 2); }

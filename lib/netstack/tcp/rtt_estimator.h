@@ -8,8 +8,11 @@ namespace korvel::netstack::tcp {
 
 // Round-trip time and retransmission time-out after RFC 6298: the first sample sets
 // SRTT = R and RTTVAR = R/2; later ones move RTTVAR by 1/4 of |SRTT - R| and SRTT by 1/8 of
-// R; RTO = SRTT + max(G, 4 RTTVAR), kept within [minRto, maxRto]. A time-out doubles the
-// RTO (back-off) until the next sample.
+// R; RTO = SRTT + max(G, 4 RTTVAR, minRto), at most maxRto. The minimum bounds the
+// variance term rather than the whole RTO: it stands for the receiver's longest delayed
+// ACK, and a timer of exactly that length races every ACK the receiver holds back (a
+// receiver whose reader lags does so), while SRTT + minRto always lets it arrive. A
+// time-out doubles the RTO (back-off) until the next sample.
 class RttEstimator {
  public:
   struct Limits {

@@ -11,8 +11,10 @@
 namespace korvel::netstack::tcp {
 
 // The sender's record of what the receiver reported holding above the cumulative ACK
-// (SACK blocks): sorted, disjoint ranges inside [snd.una, snd.max). The sender skips them
-// when it retransmits and counts them to decide that a hole is lost.
+// (SACK blocks): sorted, disjoint ranges inside [snd.una, snd.max). The connection marks
+// the segments of its retransmit queue that a range covers (a range may join blocks that
+// each covered no whole segment) and counts an ACK whose blocks report new octets as a
+// duplicate.
 class SackScoreboard {
  public:
   // At most this many disjoint ranges are kept; beyond it the highest are forgotten (the

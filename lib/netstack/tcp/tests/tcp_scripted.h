@@ -18,6 +18,15 @@ struct SentSegment {
   bool has(std::uint8_t f) const { return header.has(f); }
 };
 
+// The segments that carried data.
+inline std::vector<SentSegment> dataSegments(const std::vector<SentSegment>& sent) {
+  std::vector<SentSegment> out;
+  for (const auto& s : sent) {
+    if (!s.payload.empty()) out.push_back(s);
+  }
+  return out;
+}
+
 class ScriptedTcp : public ::testing::Test {
  protected:
   static constexpr std::uint32_t kAppIss = 1000;

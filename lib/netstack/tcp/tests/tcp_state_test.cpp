@@ -25,14 +25,6 @@ std::size_t heapInUse() {
 #endif
 }
 
-std::vector<SentSegment> dataSegments(const std::vector<SentSegment>& sent) {
-  std::vector<SentSegment> out;
-  for (const auto& s : sent) {
-    if (!s.payload.empty()) out.push_back(s);
-  }
-  return out;
-}
-
 class TcpRetransmission : public ScriptedTcp {
  protected:
   static TcpSettings settings() {
@@ -104,6 +96,10 @@ struct FastRetransmitCase {
   bool expectResend;    // segment 2 resent before any timer
   bool growWindow = false;    // each ACK offers a larger window, as Linux's do
   bool repeatBlocks = false;  // each ACK repeats the first one's SACK block
+  // Waited after the ACKs: a single SACK finds the loss once the reordering window (a
+  // quarter of the 20 ms round trip) has passed.
+  time::Duration waitAfter{};
+  bool withBlocks = true;  // with SACK: the ACKs carry blocks
 };
 
 void PrintTo(const FastRetransmitCase& c, std::ostream* out) { *out << c.name; }
@@ -120,14 +116,16 @@ TEST_P(TcpFastRetransmit, ResendsTheMissingSegmentOnDuplicateAcks) {
   auto segs = dataSegments(takeSent());
   ASSERT_EQ(segs.size(), 5u);
   const std::uint32_t base = stackIss + 1;
-  ackAll(base + mss);  // segment 1 arrived, segment 2 was lost
+  clock.advance(20ms);  // the ACKs come back a round trip later
+  ackAll(base + mss);   // segment 1 arrived, segment 2 was lost
   for (int i = 0; i < c.dupAcks; ++i) {
     auto dup = fromApp();
     const std::uint32_t blockEnd = static_cast<std::uint32_t>(3 + (c.repeatBlocks ? 0 : i));
-    if (c.sack) dup.options.sack = {{base + 2 * mss, base + blockEnd * mss}};
+    if (c.sack && c.withBlocks) dup.options.sack = {{base + 2 * mss, base + blockEnd * mss}};
     if (c.growWindow) dup.window = static_cast<std::uint16_t>(60000 + 1000 * i);
     inject(dup);
   }
+  clock.advance(c.waitAfter);
   auto resent = dataSegments(takeSent());
   if (c.expectResend) {
     ASSERT_FALSE(resent.empty());
@@ -149,7 +147,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, TcpFastRetransmit,
                                            FastRetransmitCase{"window_updates_without_sack", false, 3, false, true},
                                            // Nor is an ACK that tells nothing new and moves the window.
                                            FastRetransmitCase{"stale_sack_with_growing_window", true, 3, false, true,
-                                                              true}),
+                                                              true},
+                                           // One SACK of a segment sent after the hole is enough,
+                                           // once the reordering window has passed.
+                                           FastRetransmitCase{"single_sack_after_reordering_window", true, 1, true,
+                                                              false, false, 10ms},
+                                           // With SACK, repeated window updates tell of no loss.
+                                           FastRetransmitCase{"sack_same_window_without_blocks", true, 3, false,
+                                                              false, false, {}, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScriptedTcp, OutOfOrderSegmentsAreReassembledAndSacked) {
