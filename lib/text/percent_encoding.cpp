@@ -54,4 +54,23 @@ std::string percentEncodeComponent(std::string_view text) {
   return out;
 }
 
+std::vector<std::pair<std::string, std::string>> queryFields(std::string_view query) {
+  std::vector<std::pair<std::string, std::string>> fields;
+  for (std::size_t start = 0; start <= query.size();) {
+    std::size_t end = query.find('&', start);
+    if (end == std::string_view::npos) end = query.size();
+    const std::string_view field = query.substr(start, end - start);
+    if (!field.empty()) {
+      const std::size_t eq = field.find('=');
+      if (eq == std::string_view::npos) {
+        fields.emplace_back(percentDecode(field), std::string());
+      } else {
+        fields.emplace_back(percentDecode(field.substr(0, eq)), percentDecode(field.substr(eq + 1)));
+      }
+    }
+    start = end + 1;
+  }
+  return fields;
+}
+
 }  // namespace korvel::text

@@ -5,9 +5,12 @@
 //   percentDecode("a%20b%2") == "a b%2"         // a broken escape stays as written
 //   formDecode("a+b%2B") == "a b+"              // a form field: "+" is a space
 //   percentEncodeComponent("a b/\xC3\xA9") == "a%20b%2F%C3%A9"
+//   queryFields("a=1&b=x%26y&&c") == {{"a", "1"}, {"b", "x&y"}, {"c", ""}}
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace korvel::text {
 
@@ -21,5 +24,11 @@ std::string formDecode(std::string_view text);
 // Every byte but the letters, the digits and - _ . ! ~ * ' ( ) as "%XX" in upper-case
 // hexadecimal: a component that can stand anywhere in a path or a query.
 std::string percentEncodeComponent(std::string_view text);
+
+// The fields of a URL's query ("name=value&..."), in their order, name and value each
+// percent-decoded ("+" stays as written: links and share texts do not use the form rule). A
+// field without "=" has an empty value; empty fields ("&&") are left out; a name given twice
+// appears twice.
+std::vector<std::pair<std::string, std::string>> queryFields(std::string_view query);
 
 }  // namespace korvel::text

@@ -135,4 +135,14 @@ KeyPair TestCa::selfSigned(const CertificateRequest& request) {
   return {pemOf(cert.get()), pemOf(key.get())};
 }
 
+std::vector<std::uint8_t> certificateDer(const std::string& certificatePem) {
+  Cert cert = readCert(certificatePem);
+  unsigned char* der = nullptr;
+  const int length = i2d_X509(cert.get(), &der);
+  check(length > 0, "encoding a certificate");
+  std::vector<std::uint8_t> bytes(der, der + length);
+  OPENSSL_free(der);
+  return bytes;
+}
+
 }  // namespace korvel::testing::backend

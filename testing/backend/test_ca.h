@@ -5,6 +5,7 @@
 // a "wrong" one for TLS faults). Nothing is read from or written to disk here.
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ struct CertificateRequest {
   std::chrono::seconds validFor = std::chrono::hours(24 * 30);
   std::chrono::seconds validFromAgo = std::chrono::hours(1);
 };
+
+// The DER bytes of the (first) certificate of a PEM text; throws std::runtime_error when it
+// holds none.
+std::vector<std::uint8_t> certificateDer(const std::string& certificatePem);
 
 class TestCa {
  public:

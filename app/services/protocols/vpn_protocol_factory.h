@@ -13,8 +13,9 @@
 // windows/create_by_type.cpp; the protocols of a service in protocols_of_service.cpp; a
 // service's configuration in service_configuration.cpp; the protocol choice rules in
 // protocol_choice.cpp; the check entry in config_check.cpp; every check itself in checks/, one
-// file per protocol family, and the numbered text rules (R1 to R20) in
-// checks/config_text_rules.cpp.
+// file per protocol family, and the numbered text rules (R1 to R21) in
+// checks/config_text_rules.cpp; the proxy engine's configuration steps beside the Windows
+// engine driver that sends them (windows/proxy_engine_text.cpp, windows/tls_pinning.cpp).
 //
 // Configuration checks never throw and never log: malformed, oversized or undecodable input
 // answers false or none, and the caller treats the configuration as missing. Everything here
@@ -36,6 +37,10 @@
 #include "app/services/protocols/vpn_protocol.h"
 #include "app/services/protocols/vpn_protocol_type.h"
 #include "lib/json/json.h"
+#include "lib/text/url.h"
+#include "lib/time/clock.h"
+#include "platform/toolkit/async/executor.h"
+#include "platform/toolkit/async/future.h"
 #include "platform/toolkit/io/net/ip_address.h"
 
 namespace korvel::app {
@@ -155,6 +160,7 @@ class VPNProtocolFactory {
   static bool _isValidUuidValue(const json::Json* value);                                   // R18
   static std::optional<std::string> _decodeFlexibleBase64(std::string_view text);           // R19
   static bool _hasCredentialSeparator(std::string_view text);                               // R20
+  static bool _hasProxyUriAuthority(const text::Url& link);                                 // R21
 
   // --- Obfuscated WireGuard (korvel) ---
 
@@ -188,8 +194,62 @@ class VPNProtocolFactory {
 
   // --- Proxy family (vless, vlessXhttp, xray, v2ray, shadowsocks, outlineVpn, socks5) ---
 
+  // A proxy engine document (a text beginning with "{") or a share link of the kind, read by
+  // the share-link converter as well.
   static bool _isValidProxyConfig(VPNProtocolType type, std::string_view text);
+  // A document whose outbounds hold one of the kind's protocols with a usable server.
+  static bool _isValidProxyJson(VPNProtocolType type, std::string_view text);
+  // An outbound's "settings": the first "vnext" entry (vless, vmess) or "servers" entry
+  // (trojan, shadowsocks) with its address, port and user id or password.
+  static bool _isValidProxyOutbound(std::string_view protocol, const json::Json& outbound);
+  static bool _isValidVmessUri(std::string_view text);
+  static bool _isValidShadowsocksUri(std::string_view text);
+  // Base64 of "method:password".
+  static bool _isValidShadowsocksCredentials(std::string_view userInfo);
+  // The share-link converter reads the link into a document that passes _isValidProxyJson.
+  static bool _nativeProxyParserAccepts(VPNProtocolType type, std::string_view link);
+  // A socks:// link, or key=value lines naming a host and a port.
   static bool _isValidSocksConfig(std::string_view text);
+
+  // --- The proxy engine's configuration (built beside the Windows engine driver, windows/) ---
+
+  // The DNS servers the proxy engine is given: serviceDnsServers, else 8.8.8.8, 9.9.9.9,
+  // 77.88.8.8 and 1.1.1.1.
+  static std::vector<std::string> fallbackXrayDnsServers();
+  // The same, each as "tcp://" + server.
+  static std::vector<std::string> socksTcpDnsServers();
+  // The document with "dns" set to {"servers": fallbackXrayDnsServers()}; the text unchanged
+  // when it is not a JSON object.
+  static std::string applyFallbackXrayDns(std::string_view text);
+  // Every XHTTP (or split HTTP) outbound whose multiplexing sets no limit gets
+  // "maxConnections": 3; the text unchanged, byte for byte, when nothing needs it.
+  static std::string applyXhttpXmuxLimit(std::string_view text);
+  // A SOCKS key=value sheet as a whole engine document; none without a usable server.
+  static std::optional<std::string> socksXrayConfigFromKeyValue(std::string_view text);
+
+  // Where an outbound's TLS server is and the name its handshake carries.
+  struct TlsPinTarget {
+    std::string host;
+    int port = 0;
+    std::string serverName;
+  };
+  // The certificate probe: connecting (name resolution included), then the handshake.
+  static constexpr time::Duration kLeafProbeConnectTimeout = std::chrono::seconds(5);
+  static constexpr time::Duration kLeafProbeHandshakeTimeout = std::chrono::seconds(6);
+  // Every TLS outbound that accepts any certificate ("allowInsecure": true) gets a pin of its
+  // server's current leaf certificate ("pinnedPeerCertSha256") in its place, one probe after
+  // the other. Fails, rather than let "allowInsecure" through, when an outbound's server
+  // cannot be named or probed, with the probe's own error. The text unchanged when nothing
+  // asks for it, or when it is no engine document and does not ask for it either.
+  static toolkit::async::Future<std::string> pinInsecureTlsCerts(std::string text, toolkit::async::Executor& executor);
+  // The first server of the outbound's settings ("vnext", else "servers") with the TLS
+  // settings' "serverName" (else the address); none without an address or a port from 1 to
+  // 65535. Throws for an address that is not text or a port that is not a number.
+  static std::optional<TlsPinTarget> _outboundTlsTarget(const json::Json& outbound, const json::Json& tlsSettings);
+  // The SHA-256 of the DER leaf certificate the server presents, in lower-case hexadecimal,
+  // whatever certificate it is; fails (and logs) when the probe fails or times out.
+  static toolkit::async::Future<std::string> _leafCertSha256(std::string host, int port, std::string sni,
+                                                             toolkit::async::Executor& executor);
 };
 
 }  // namespace korvel::app

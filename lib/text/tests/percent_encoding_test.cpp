@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace korvel::text {
 namespace {
@@ -40,6 +42,26 @@ TEST(PercentEncodingTest, EncodesAComponentLikeTheBackendPaths) {
   EXPECT_EQ(percentEncodeComponent(std::string("%+&=#\0", 6)), "%25%2B%26%3D%23%00");
   const std::string awkward = "x y/%z\xF0\x9F\x98\x80";
   EXPECT_EQ(percentDecode(percentEncodeComponent(awkward)), awkward);
+}
+
+TEST(PercentEncodingTest, SplitsAQueryIntoDecodedFieldsInOrder) {
+  using Fields = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    std::string query;
+    Fields fields;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"&&", {}},
+      {"a=1", {{"a", "1"}}},
+      {"type=ws&path=%2Fws%3Fed%3D2048&host=h.test", {{"type", "ws"}, {"path", "/ws?ed=2048"}, {"host", "h.test"}}},
+      // Only the first "=" splits; "+" is no space; a bare name has an empty value.
+      {"pbk=ab=c&flag&pw=a+b", {{"pbk", "ab=c"}, {"flag", ""}, {"pw", "a+b"}}},
+      {"=v&x=", {{"", "v"}, {"x", ""}}},
+      {"a=1&a=2", {{"a", "1"}, {"a", "2"}}},
+      {"alpn=h2%2Chttp%2F1.1&n%61me=%zz", {{"alpn", "h2,http/1.1"}, {"name", "%zz"}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(queryFields(c.query), c.fields) << c.query;
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 //   address list, R8 WireGuard key, (R9 base64 artefact: decodeBase64ToString), R10 non-blank
 //   string value, R11 host value, R12 unsigned, R13 number or range, R14 strict key shape,
 //   R15 custom first packet, R16 port value, R17 UUID, R18 UUID value, R19 flexible base64,
-//   R20 credential separator.
+//   R20 credential separator, R21 link authority.
 
 #include <algorithm>
 #include <charconv>
@@ -228,6 +228,12 @@ std::optional<std::string> VPNProtocolFactory::_decodeFlexibleBase64(std::string
 bool VPNProtocolFactory::_hasCredentialSeparator(std::string_view text) {
   const std::size_t colon = text.find(':');
   return colon != std::string_view::npos && colon >= 1 && colon != text.size() - 1;
+}
+
+bool VPNProtocolFactory::_hasProxyUriAuthority(const text::Url& link) {
+  const std::optional<int> port = link.port();
+  return !_isBlank(link.userInfo().value_or("")) && _isValidHost(link.bareHost()) && port && *port >= 1 &&
+         *port <= 65535;
 }
 
 }  // namespace korvel::app

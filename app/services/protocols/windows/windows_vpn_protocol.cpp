@@ -187,7 +187,7 @@ Task<ConnectResult> WindowsVPNProtocol::runConnect(VPNProtocolType type, std::st
     issued = true;
     channels::EncodableMap arguments;
     if (VPNProtocolFactory::isXrayEngineProtocol(type)) {
-      const Future<std::string> preparing = prepareProxyEngineConfig(type, std::move(config));
+      const Future<std::string> preparing = prepareProxyEngineConfig(type, std::move(config), loop());
       std::string prepared = co_await preparing;
       arguments.set("config", std::move(prepared));
       arguments.set("protocol", engineProtocolName(type));

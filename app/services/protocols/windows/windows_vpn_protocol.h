@@ -65,6 +65,10 @@ class WindowsVPNProtocol final : public VPNProtocol {
   toolkit::async::Future<bool> disconnect() override;
   toolkit::async::Future<ConnectionStatus> status() override;
 
+  // The text steps of a proxy-family kind's configuration (proxy_engine_config.h): the
+  // trimmed text, made into the engine document where it can be; never fails.
+  static std::string _prepareXrayConfig(VPNProtocolType type, std::string_view config);
+
  private:
   bool _hasNativeEngine() const;
 

@@ -226,5 +226,30 @@ TEST(ConfigTextRules, JsonValuesUuidsAndBase64) {
   EXPECT_FALSE(F::_isValidHostValue(&number));
 }
 
+TEST(ConfigTextRules, LinkAuthority) {
+  struct Case {
+    const char* link;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"vless://5b78fa2d-2612-4713-9674-ffe67faba739@203.0.113.9:443", true},
+      {"trojan://pw@vpn.example.test:1", true},
+      {"trojan://pw@[2001:db8::1]:65535", true},
+      {"trojan://pw@vpn.example.test", false},   // no explicit port
+      {"trojan://pw@vpn.example.test:", false},  // a bare ":" is no port
+      {"trojan://pw@vpn.example.test:0", false},
+      {"trojan://vpn.example.test:443", false},  // no user information
+      {"trojan://@vpn.example.test:443", false},
+      {"trojan://%20@vpn.example.test:443", true},  // as written, not decoded
+      {"trojan://pw@a_b.test:443", false},          // not a host
+      {"trojan://pw@-a.test:443", false},
+  };
+  for (const Case& c : cases) {
+    const std::optional<text::Url> link = text::Url::parse(c.link);
+    ASSERT_TRUE(link) << c.link;
+    EXPECT_EQ(F::_hasProxyUriAuthority(*link), c.accepted) << c.link;
+  }
+}
+
 }  // namespace
 }  // namespace korvel::app

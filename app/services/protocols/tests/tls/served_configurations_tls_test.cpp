@@ -25,10 +25,6 @@ using T = VPNProtocolType;
 
 const std::string kApiHost = "api.korvelvpn.test";
 
-// The proxy family's checks are not built yet; until they are, their placeholder refuses
-// every text, so these kinds are only looked for in the summary form.
-const std::set<T> kUncheckedYet{T::vless, T::vlessXhttp, T::xray, T::v2ray, T::shadowsocks, T::outlineVpn, T::socks5};
-
 class ServedConfigurationsTlsTest : public backend::RealTlsTest {
  protected:
   void SetUp() override {
@@ -78,7 +74,6 @@ TEST_F(ServedConfigurationsTlsTest, EveryServedConfigurationPassesItsCheck) {
       const ActiveServicePtr full =
           ActiveService::fromJson(get("/services/" + summary->id() + "/configuration?protocol=" + summaryEntry.identifier()));
       EXPECT_FALSE(full->configurationSummary());
-      if (kUncheckedYet.count(*kind)) continue;
       seen.insert(*kind);
       for (const ServiceProtocol& entry : full->serviceProtocols()) {
         if (VPNProtocolFactory::typeFromServiceProtocol(entry) != kind) continue;
@@ -93,10 +88,18 @@ TEST_F(ServedConfigurationsTlsTest, EveryServedConfigurationPassesItsCheck) {
       } else {
         EXPECT_FALSE(VPNProtocolFactory::getConfigForService(*full, *kind)) << "the service does not allow it";
       }
+      // VLESS over XHTTP travels inside the VLESS entry: its link comes out of the same full form.
+      if (*kind == T::vless && std::find(promised.begin(), promised.end(), T::vlessXhttp) != promised.end()) {
+        const std::optional<std::string> xhttp = VPNProtocolFactory::getConfigForService(*full, T::vlessXhttp);
+        ASSERT_TRUE(xhttp) << "the served XHTTP link fails its check";
+        EXPECT_TRUE(VPNProtocolFactory::isValidConfigForProtocol(T::vlessXhttp, *xhttp));
+        seen.insert(T::vlessXhttp);
+      }
     }
   }
-  // One service per kind: every kind whose check exists and that runs here was served.
-  for (T kind : {T::korvelDraxo, T::wireguard, T::korvel, T::openvpn, T::softether, T::hysteria}) {
+  // One service per kind: every kind that runs here was served, and passed its check.
+  for (T kind : {T::korvelDraxo, T::wireguard, T::korvel, T::openvpn, T::softether, T::hysteria, T::vless,
+                 T::vlessXhttp, T::xray, T::v2ray, T::shadowsocks, T::outlineVpn, T::socks5}) {
     EXPECT_TRUE(seen.count(kind)) << toString(kind);
   }
 }

@@ -58,8 +58,9 @@ TEST_P(StartTest, PollsUntilConnectedOrUndoesTheStart) {
   const fakes::RecordedCall start = *vpn().lastCall(kind.connect);
   EXPECT_EQ(vpn().callCount(kind.connect), 1u);
 
-  // The configuration travels as it came; only the proxy family names its engine.
-  EncodableMap arguments{{"config", kind.config}};
+  // The configuration travels as it came, the proxy family's as its engine's document, and
+  // only the proxy family names its engine.
+  EncodableMap arguments{{"config", kind.sent()}};
   if (!kind.protocol.empty()) arguments.set("protocol", kind.protocol);
   EXPECT_EQ(start.arguments, toolkit::channels::EncodableValue(arguments));
 

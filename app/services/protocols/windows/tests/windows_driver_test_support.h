@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/services/protocols/vpn_protocol_factory.h"
 #include "app/services/protocols/windows/windows_vpn_protocol.h"
 #include "app/utils/testing/app_loop_test.h"
 #include "testing/fakes/channels/fake_runner.h"
@@ -34,9 +35,32 @@ struct KindCase {
   std::string config;
   // The file whose absence makes the runner refuse the start.
   std::string tool;
+  // The configuration the runner receives, when the driver prepares it (the proxy family).
+  std::string prepared;
 
+  const std::string& sent() const { return prepared.empty() ? config : prepared; }
   friend void PrintTo(const KindCase& k, std::ostream* os) { *os << k.name; }
 };
+
+// The proxy engine's documents as the preparation makes them (with no DNS servers of the
+// service): the local SOCKS inbound, the DNS block, the converter's document for a link.
+inline std::string preparedInbound() {
+  return R"("inbounds":[{"tag":"socks","port":10808,"listen":"127.0.0.1","protocol":"socks","settings":{"auth":"noauth",)"
+         R"("udp":true},"sniffing":{"enabled":true,"destOverride":["http","tls"]}}])";
+}
+inline std::string preparedDns() { return R"("dns":{"servers":["8.8.8.8","9.9.9.9","77.88.8.8","1.1.1.1"]})"; }
+inline std::string convertedLink(const std::string& outbound) {
+  return R"({"log":{"loglevel":"warning"},"inbounds":[{"tag":"in_proxy","port":10807,"listen":"127.0.0.1",)"
+         R"("protocol":"socks","settings":{"auth":"noauth","udp":true},"sniffing":{"enabled":false}}],"outbounds":[)" +
+         outbound +
+         R"(,{"tag":"direct","protocol":"freedom","settings":{}},{"tag":"blackhole","protocol":"blackhole",)"
+         R"("settings":{}}],)" + preparedDns() + R"(,"routing":{"domainStrategy":"AsIs","rules":[]}})";
+}
+inline std::string convertedShadowsocks() {
+  return convertedLink(
+      R"({"tag":"proxy","protocol":"shadowsocks","settings":{"servers":[{"address":"192.0.2.1","port":8388,)"
+      R"("method":"aes-256-gcm","password":"pass"}]}})");
+}
 
 inline const std::vector<KindCase>& kindsThatRunHere() {
   static const std::vector<KindCase> kinds = {
@@ -54,19 +78,35 @@ inline const std::vector<KindCase>& kindsThatRunHere() {
       {"hysteria", VPNProtocolType::hysteria, "hysteria", "hysteriaConnect", "hysteriaStatus", "hysteriaDisconnect", "",
        "server: 192.0.2.1:443\nauth: secret\n", "quillon_core.dll"},
       {"xray", VPNProtocolType::xray, "xray", "connect", "status", "disconnect", "xray",
-       R"({"outbounds":[{"protocol":"vless"}]})", "xray.exe"},
+       R"({"outbounds":[{"protocol":"vless"}]})", "xray.exe",
+       R"({"outbounds":[{"protocol":"vless"}],)" + preparedInbound() + "," + preparedDns() + "}"},
       {"v2ray", VPNProtocolType::v2ray, "v2ray", "connect", "status", "disconnect", "v2ray",
-       R"({"outbounds":[{"protocol":"vmess"}]})", "xray.exe"},
+       R"({"outbounds":[{"protocol":"vmess"}]})", "xray.exe",
+       R"({"outbounds":[{"protocol":"vmess"}],)" + preparedInbound() + "," + preparedDns() + "}"},
       {"vless", VPNProtocolType::vless, "vless", "connect", "status", "disconnect", "vless",
-       "vless://id@192.0.2.1:443?security=reality#x", "xray.exe"},
+       "vless://id@192.0.2.1:443?security=reality&pbk=cGJr#x", "xray.exe",
+       convertedLink(R"({"tag":"proxy","protocol":"vless","settings":{"vnext":[{"address":"192.0.2.1","port":443,)"
+                     R"("users":[{"id":"id","encryption":"none"}]}]},"streamSettings":{"network":"tcp",)"
+                     R"("security":"reality","realitySettings":{"fingerprint":"chrome","publicKey":"cGJr",)"
+                     R"("shortId":""}}})")},
       {"vlessXhttp", VPNProtocolType::vlessXhttp, "vless", "connect", "status", "disconnect", "vless",
-       R"({"outbounds":[{"protocol":"vless","streamSettings":{"network":"xhttp"}}]})", "xray.exe"},
+       R"({"outbounds":[{"protocol":"vless","streamSettings":{"network":"xhttp"}}]})", "xray.exe",
+       R"({"outbounds":[{"protocol":"vless","streamSettings":{"network":"xhttp","xhttpSettings":{"xmux":)"
+       R"({"maxConnections":3}}}}],)" + preparedInbound() + "," + preparedDns() + "}"},
       {"shadowsocks", VPNProtocolType::shadowsocks, "shadowsocks", "connect", "status", "disconnect", "shadowsocks",
-       "ss://YWVzLTI1Ni1nY206cGFzcw@192.0.2.1:8388#x", "xray.exe"},
+       "ss://YWVzLTI1Ni1nY206cGFzcw@192.0.2.1:8388#x", "xray.exe", convertedShadowsocks()},
       {"outlineVpn", VPNProtocolType::outlineVpn, "outline-vpn", "connect", "status", "disconnect", "outline-vpn",
-       "ss://YWVzLTI1Ni1nY206cGFzcw@192.0.2.1:8388/?outline=1", "xray.exe"},
+       "ss://YWVzLTI1Ni1nY206cGFzcw@192.0.2.1:8388/?outline=1", "xray.exe", convertedShadowsocks()},
       {"socks5", VPNProtocolType::socks5, "socks5", "connect", "status", "disconnect", "socks5",
-       "server=192.0.2.1\nport=1080\n", "xray.exe"},
+       "server=192.0.2.1\nport=1080\n", "xray.exe",
+       R"({"log":{"loglevel":"warning"},"inbounds":[{"tag":"in_proxy","port":10808,"protocol":"socks",)"
+       R"("listen":"127.0.0.1","settings":{"auth":"noauth","udp":true},"sniffing":{"enabled":true,)"
+       R"("destOverride":["http","tls"]}}],"outbounds":[{"tag":"proxy","protocol":"socks","settings":{"servers":[)"
+       R"({"address":"192.0.2.1","port":1080}]}},{"tag":"direct","protocol":"freedom","settings":{}},)"
+       R"({"tag":"blackhole","protocol":"blackhole","settings":{}},{"tag":"dns_out","protocol":"dns"}],)"
+       R"("dns":{"servers":["tcp://8.8.8.8","tcp://9.9.9.9","tcp://77.88.8.8","tcp://1.1.1.1"],)"
+       R"("queryStrategy":"UseIPv4"},"routing":{"domainStrategy":"AsIs","rules":[{"type":"field",)"
+       R"("inboundTag":["in_proxy"],"network":"udp","port":53,"outboundTag":"dns_out"}]}})"},
   };
   return kinds;
 }
@@ -98,7 +138,10 @@ struct KindAndCaseName {
 
 class WindowsDriverTest : public app::testing::AppLoopTest {
  protected:
-  WindowsDriverTest() { WindowsVPNProtocol::configure({.messenger = &runner.appMessenger(), .executor = &executor}); }
+  WindowsDriverTest() {
+    WindowsVPNProtocol::configure({.messenger = &runner.appMessenger(), .executor = &executor});
+    VPNProtocolFactory::serviceDnsServers.clear();
+  }
   ~WindowsDriverTest() override { WindowsVPNProtocol::configure({}); }
 
   fakes::FakeVpnChannel& vpn() { return runner.vpn; }
