@@ -11,6 +11,7 @@
 // close(force): no new requests; pooled connections are closed; force also ends requests
 // in flight (they fail with an "other" failure caused by a socket error).
 
+#include <memory>
 #include <string>
 
 #include "platform/toolkit/async/cancel_token.h"
@@ -27,6 +28,18 @@ class HttpClientAdapter {
   virtual async::Future<ResponseBody> fetch(RequestOptionsPtr request, std::string body,
                                             async::CancelToken cancel) = 0;
   virtual void close(bool force = false) = 0;
+};
+
+// A transport that puts a step around another: closing closes the one it wraps.
+class WrappingHttpClientAdapter : public HttpClientAdapter {
+ public:
+  explicit WrappingHttpClientAdapter(std::shared_ptr<HttpClientAdapter> inner) : _inner(std::move(inner)) {}
+
+  void close(bool force = false) override { _inner->close(force); }
+  const std::shared_ptr<HttpClientAdapter>& inner() const { return _inner; }
+
+ private:
+  std::shared_ptr<HttpClientAdapter> _inner;
 };
 
 }  // namespace korvel::toolkit::http

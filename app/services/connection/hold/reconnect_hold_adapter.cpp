@@ -36,7 +36,7 @@ Task<http::ResponseBody> fetchTask(std::shared_ptr<http::HttpClientAdapter> inne
 
 Future<http::ResponseBody> ReconnectHoldAdapter::fetch(http::RequestOptionsPtr request, std::string body,
                                                        CancelToken cancel) {
-  return fetchTask(_inner, std::move(request), std::move(body), std::move(cancel)).future();
+  return fetchTask(inner(), std::move(request), std::move(body), std::move(cancel)).future();
 }
 
 }  // namespace korvel::app

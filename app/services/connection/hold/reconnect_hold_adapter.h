@@ -8,25 +8,18 @@
 //
 //   client.setAdapter(std::make_shared<ReconnectHoldAdapter>(plain));
 
-#include <memory>
 #include <string>
 
 #include "platform/toolkit/http/http_client_adapter.h"
 
 namespace korvel::app {
 
-class ReconnectHoldAdapter final : public toolkit::http::HttpClientAdapter {
+class ReconnectHoldAdapter final : public toolkit::http::WrappingHttpClientAdapter {
  public:
-  explicit ReconnectHoldAdapter(std::shared_ptr<toolkit::http::HttpClientAdapter> inner) : _inner(std::move(inner)) {}
+  using WrappingHttpClientAdapter::WrappingHttpClientAdapter;
 
   toolkit::async::Future<toolkit::http::ResponseBody> fetch(toolkit::http::RequestOptionsPtr request, std::string body,
                                                            toolkit::async::CancelToken cancel) override;
-  void close(bool force = false) override { _inner->close(force); }
-
-  const std::shared_ptr<toolkit::http::HttpClientAdapter>& inner() const { return _inner; }
-
- private:
-  std::shared_ptr<toolkit::http::HttpClientAdapter> _inner;
 };
 
 }  // namespace korvel::app

@@ -22,7 +22,7 @@ Task<http::ResponseBody> gatedTask(std::shared_ptr<http::HttpClientAdapter> inne
 
 Future<http::ResponseBody> ReconnectHoldHttpClient::fetch(http::RequestOptionsPtr request, std::string body,
                                                           CancelToken cancel) {
-  return gatedTask(_inner, std::move(request), std::move(body), std::move(cancel)).future();
+  return gatedTask(inner(), std::move(request), std::move(body), std::move(cancel)).future();
 }
 
 }  // namespace korvel::app
