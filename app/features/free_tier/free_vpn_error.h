@@ -19,8 +19,14 @@
 
 namespace korvel::app {
 
+// A refusal of the free tier: its reason code ("free_validation", "free_network", ...), the
+// backend's message ("" when none) and how long to wait before retrying, when it said.
 class FreeVpnError {
  public:
+  std::string reason;
+  std::string message;
+  std::optional<int> retryAfterSeconds;
+
   static constexpr const char* kUnavailableKey = "free_error_free_unavailable";
 
   static std::string describeBlocked(const std::optional<FreeVpnCapabilities>& capabilities,

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "app/features/business/corporate_policy_watch.h"
 #include "app/models/active_service.h"
 #include "app/services/call_results/account_request_scope.h"
 #include "app/services/connection/disconnect_source.h"
@@ -35,6 +36,7 @@
 #include "app/services/connection/switch_hold.h"
 #include "app/services/protocols/connect_result.h"
 #include "app/services/protocols/connection_status.h"
+#include "app/services/protocols/draxo_policy_recovery.h"
 #include "app/services/protocols/physical_stop.h"
 #include "app/services/protocols/vpn_protocol.h"
 #include "app/services/protocols/vpn_protocol_type.h"
@@ -308,6 +310,53 @@ class MyVPN {
 
   // Back to the state of a fresh process (tests).
   static void reset();
+
+  // ---- free tier: lease expiry and the connection check's readers (my_vpn_free_lease.cpp,
+  // my_vpn_connection_check.cpp) ----
+
+  // Whether a free service must be allocated afresh before its tunnel starts.
+  static bool isFreeServiceLeaseExpired(const ActiveService& service);
+  // After a failed start of a free service: whether the failure means the lease ran out.
+  static bool _isFreeLeaseEnrollmentExpired(const std::optional<std::string>& detail, ConnectResultReason reason);
+  static std::optional<std::string> latestFreeSessionId();
+  static bool _sameServiceOrFree(const std::string& id, const std::optional<std::string>& other);
+  static VPNProtocolType connectionCheckProtocol(const ActiveService* service, VPNProtocolType kind);
+  static std::optional<ConnectResult> connectionCheckResultFor(const std::string& serviceId, VPNProtocolType kind);
+  static std::map<std::string, std::string> zelLocalFailureContext(const std::string& tunnelStatus);
+
+  // ---- owned Draxo stop and restart, renewal and the company policy watch
+  // (my_vpn_owned_draxo.cpp, my_vpn_corporate_policy.cpp) ----
+
+  // The company tunnel the policy watch follows.
+  struct CorporatePolicyTarget {
+    int accountRevision = 0;
+    ActiveServicePtr service;
+    int policyVersion = 0;
+  };
+  static std::optional<CorporatePolicyTarget> _corporatePolicyTarget;
+  static CorporatePolicyWatch& _corporatePolicyWatch();
+  static OwnedDraxoStop _ownedDraxoStop(std::string serviceId, VpnDriver driver, int intent, int accountRevision,
+                                        std::optional<AccountRequestScope> scope,
+                                        std::function<PhysicalStop()> readPhysicalStop, bool signedIn);
+  static OwnedDraxoRestart _ownedDraxoRestart(AccountRequestScope scope, std::function<void(int, int)> advance,
+                                              bool signedIn, std::function<bool()> isCurrent, VpnDriver driver,
+                                              std::function<int()> revision, std::string serviceId,
+                                              VPNConfigurationApplyAttemptPtr configurationApply = nullptr,
+                                              std::function<void()> onFinished = nullptr,
+                                              std::function<void(PhysicalStop)> onPhysicalIssued = nullptr);
+  static toolkit::async::Future<bool> _watchCorporatePolicy(ActiveServicePtr service, int accountRevision,
+                                                            int policyVersion, int intentRevision, VpnDriver driver,
+                                                            bool checkImmediately = false);
+  static bool corporateConnectUsesDraxo(const ActiveService& service, VPNProtocolType selected,
+                                        std::optional<VPNProtocolType> protocol = std::nullopt);
+  static bool switchesDraxoService(VPNProtocolType kind, const std::optional<std::string>& activeServiceId,
+                                   const std::string& serviceId);
+
+  // ---- application route exits (my_vpn_app_routes.cpp) ----
+
+  // Program key to "direct" or an exit service id, for a Draxo start; empty for a company
+  // service and on any error.
+  static toolkit::async::Future<std::map<std::string, std::string>> appRouteExitsFor(ActiveServicePtr service);
 
   // ---- switch and check holds (my_vpn_holds.cpp) ----
   //

@@ -26,11 +26,13 @@
 // nothing, and it never sends a stop that names no operation.
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/services/protocols/draxo_policy_recovery.h"
 #include "app/services/protocols/physical_stop.h"
 #include "app/services/protocols/vpn_protocol.h"
 #include "lib/json/json.h"
@@ -89,6 +91,21 @@ class DraxoVPNProtocol final : public VPNProtocol {
   static bool isEnrollmentDescriptor(std::optional<std::string_view> text);
 
 
+  // ---- policy recovery
+
+  // Grows when a Draxo connect begins a new native operation and when a running operation is
+  // retired without a policy-recovery admission.
+  static int operationEpoch();
+  // Never none: who owns the running tunnel of the service now (the scope defaults to a
+  // freshly captured one).
+  static DraxoPolicyRecoveryCapturePtr capturePolicyRecovery(const std::string& serviceId,
+                                                             std::function<bool()> ownershipTest,
+                                                             std::optional<AccountRequestScope> accountScope = std::nullopt);
+  // A permit to restart under a new owner while the capture's observation is current and
+  // its state allows it; none otherwise.
+  static toolkit::async::Future<std::optional<DraxoPolicyRecoveryRestartPermit>> prepareExplicitPolicyRecoveryRestart(
+      DraxoPolicyRecoveryCapturePtr capture);
+
   // ---- the driver
 
   // A new driver: no running tunnel, empty inputs and outputs.
@@ -115,6 +132,16 @@ class DraxoVPNProtocol final : public VPNProtocol {
   std::function<void(PhysicalStop)> onPhysicalStart;
   // For a company service: the organisation, the analytics owner and the account revision
   // the connect was made for.
+  // The stop and the restart the controller owns for this tunnel, a policy-recovery permit
+  // the next connect consumes, and the two user-initiated inputs (rotating a company device
+  // key during enrolment; asking for a canary profile).
+  OwnedDraxoStop ownedStop;
+  OwnedDraxoRestart ownedRestart;
+  std::optional<DraxoPolicyRecoveryRestartPermit> restartPermit;
+  bool userInitiatedEnrollment = false;
+  bool userInitiatedCanary = false;
+  // Per-program routes sent with the native connect: program key to "direct" or a service id.
+  std::map<std::string, std::string> appRouteExits;
   std::optional<std::string> corporateOrganizationId;
   std::optional<std::string> analyticsOwner;
   std::optional<int> accountRevision;

@@ -1,0 +1,30 @@
+#pragma once
+
+// businessRequest: a call of the company API, "<base>/business/v1" followed by the path,
+// with the bearer token and, for any method but GET, a fresh idempotency key.
+//
+//   json::Json policy = co_await businessRequest("/me/services/svc-1004/policy");
+//
+// Answers the reply's object (an empty object for 204). Throws: a format error "Sign in
+// required" without an access token; "Business API unavailable" for a reply that is no
+// object; "Account changed" when the account changed during the call; the transport error
+// of a 404; otherwise a format error with the reply's "detail", or "Corporate API is not
+// available on this server". An HTTP 401 while the account is unchanged refreshes the token
+// once and repeats the request.
+
+#include <optional>
+#include <string>
+
+#include "lib/json/json.h"
+#include "platform/toolkit/async/task.h"
+
+namespace korvel::app {
+
+struct BusinessRequestArgs {
+  std::string method = "GET";
+  std::optional<json::Json> data;
+};
+
+toolkit::async::Task<json::Json> businessRequest(std::string path, BusinessRequestArgs args = {});
+
+}  // namespace korvel::app
