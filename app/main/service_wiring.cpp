@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/features/assistant/zel_workspace.h"
+#include "app/features/business/corporate_activity_notice.h"
 #include "app/features/nopay/auth/nopay_auth_headers_interceptor.h"
 #include "app/features/nopay/end_tap/nopay_end_tap.h"
 #include "app/services/api/client_identity.h"
@@ -163,6 +164,8 @@ void wireStores(const ServiceWiring& w) {
   KorvelOutboundLinks::setContext({.launcher = w.launcher});
   DesktopAutostart::install(w.messenger);
   NopayEndTap::setRootNavigator([] { return zelNavigatorKey()->currentState<toolkit::ui::NavigatorState>(); });
+  CorporateActivityNotice::setRootNavigator(
+      [] { return zelNavigatorKey()->currentState<toolkit::ui::NavigatorState>(); });
 }
 
 // The Windows engine driver talks to the runner's "com.korvelvpn.vpn" over the messenger and

@@ -129,9 +129,12 @@ ui::WidgetPtr AppConfirmDialog::build(ui::BuildContext& context) const {
 
 toolkit::async::Future<std::optional<bool>> showAppConfirmDialog(ui::BuildContext& context,
                                                                  AppConfirmDialogRequest request) {
-  return boolChoice(ui::showDialog(context, {.builder = [request = std::move(request)](ui::BuildContext&) {
-                                               return AppConfirmDialog::create({.request = request});
-                                             }}));
+  const bool dismissible = request.barrierDismissible;
+  return boolChoice(ui::showDialog(context, {.builder =
+                                                 [request = std::move(request)](ui::BuildContext&) {
+                                                   return AppConfirmDialog::create({.request = request});
+                                                 },
+                                             .barrierDismissible = dismissible}));
 }
 
 ui::WidgetPtr RuProtocolWarningDialog::build(ui::BuildContext& context) const {

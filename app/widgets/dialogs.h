@@ -34,6 +34,8 @@ struct AppConfirmDialogRequest {
   // A filled red confirm button instead of the primary button.
   bool danger = false;
   bool showCancel = true;
+  // A tap outside the dialog dismisses it (none); false: only its buttons close it.
+  bool barrierDismissible = true;
 };
 
 // true when confirmed, false when cancelled, none when dismissed.

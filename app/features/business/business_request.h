@@ -16,9 +16,22 @@
 #include <string>
 
 #include "lib/json/json.h"
+#include "platform/toolkit/async/exceptions.h"
 #include "platform/toolkit/async/task.h"
 
 namespace korvel::app {
+
+// The format error a company API call fails with; `status` is the HTTP status of the
+// refusing answer, none when no answer came (or the failure was not an answer's).
+class BusinessRequestException : public toolkit::async::AppException {
+ public:
+  explicit BusinessRequestException(std::string message, std::optional<int> status = std::nullopt)
+      : AppException("FormatException", std::move(message)), _status(status) {}
+  const std::optional<int>& status() const { return _status; }
+
+ private:
+  std::optional<int> _status;
+};
 
 struct BusinessRequestArgs {
   std::string method = "GET";

@@ -287,8 +287,9 @@ class MyVPN {
   static toolkit::async::Future<void> dropAutoRestoreBounded(std::string reason);
   static toolkit::async::Future<bool> reconcileAutoRestoreOnLaunch() { return toolkit::async::makeReadyFuture(false); }
   static toolkit::async::Future<bool> isKillSwitchBlocked() { return toolkit::async::makeReadyFuture(false); }
-  // Hands a running Draxo tunnel back to the Draxo client's renewal; false while the client
-  // keeps no renewal in the app.
+  // Hands the running Draxo tunnel back to the Draxo client's renewal with a fresh owned stop
+  // and owned restart at the present intent revision; false without a Draxo tunnel of an
+  // active service, during a split tunnel, and when the client refuses or fails.
   static toolkit::async::Future<bool> resumeDraxoRenewal();
 
   // ---- connecting
@@ -351,12 +352,41 @@ class MyVPN {
                                         std::optional<VPNProtocolType> protocol = std::nullopt);
   static bool switchesDraxoService(VPNProtocolType kind, const std::optional<std::string>& activeServiceId,
                                    const std::string& serviceId);
+  // Before a recovery switch after a failed health check: true when the device was enrolled
+  // again with a replaced key; otherwise the service's cached profile is dropped (its offline
+  // copy kept) and the answer is false.
+  static toolkit::async::Future<bool> prepareDraxoRecovery(std::string serviceId, std::function<bool()> isCurrent);
+  // What applying a changed Draxo start setting (the battery saver) did to the running tunnel.
+  enum class DraxoSettingApply { noTunnel, reconnected, nextConnect };
+  struct DraxoStartSettingOptions {
+    // The tunnel's status; unset: status() keeping unknown as it is.
+    std::function<toolkit::async::Future<ConnectionStatus>()> readStatus;
+    // Reconnects the service; unset: the reconnect of the active service.
+    std::function<toolkit::async::Future<bool>(std::string serviceId)> reconnect;
+    // Whether a Draxo tunnel is active; unset: whether the active driver is the Draxo one.
+    std::optional<bool> draxoActive;
+  };
+  static toolkit::async::Future<DraxoSettingApply> applyDraxoStartSetting(DraxoStartSettingOptions options = {});
+
+  // A running reconnect's hold on a policy-recovery capture: an owned restart of that capture
+  // hands the reconnect its new revision (adopt), its physical stop (issued) and its end
+  // (complete).
+  struct PolicyIntentContinuation {
+    std::function<void(int previous, int next)> adopt;
+    std::function<void()> complete;
+    std::function<void(PhysicalStop)> issued;
+  };
+  static std::map<DraxoPolicyRecoveryCapturePtr, PolicyIntentContinuation> _policyIntentContinuations;
+  // Forgets the company watch and its target, and every continuation (a fresh process).
+  static void _resetOwnedDraxo();
 
   // ---- application route exits (my_vpn_app_routes.cpp) ----
 
   // Program key to "direct" or an exit service id, for a Draxo start; empty for a company
   // service and on any error.
   static toolkit::async::Future<std::map<std::string, std::string>> appRouteExitsFor(ActiveServicePtr service);
+  // The same before the platform's filter.
+  static toolkit::async::Future<std::map<std::string, std::string>> _appRouteExitsFor(ActiveServicePtr service);
 
   // ---- switch and check holds (my_vpn_holds.cpp) ----
   //

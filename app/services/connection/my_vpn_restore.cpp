@@ -85,10 +85,4 @@ Future<void> MyVPN::dropAutoRestoreBounded(std::string reason) {
   return toolkit::async::makeReadyFuture();
 }
 
-Future<bool> MyVPN::resumeDraxoRenewal() {
-  // The renewal of a running Draxo tunnel is the Draxo client's; until it is in the app there
-  // is no renewal to hand the tunnel back to.
-  return toolkit::async::makeReadyFuture(false);
-}
-
 }  // namespace korvel::app

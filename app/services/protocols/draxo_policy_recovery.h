@@ -14,6 +14,7 @@
 // stops the running tunnel only through the stop the owned stop answers (which refuses once
 // the controller moved on), and restarts it only through the owned restart.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -65,6 +66,78 @@ class DraxoPolicyRecoveryCapture {
 // Draxo connect consumes it.
 struct DraxoPolicyRecoveryRestartPermit {
   DraxoPolicyRecoveryCapturePtr capture;
+};
+
+// The state of the native policy recovery read for a capture. This platform's engine keeps
+// none: a read answers `unsupported` while the capture is current, `superseded` otherwise.
+enum class DraxoPolicyRecoveryState { active, connecting, held, unknown, unsupported, superseded };
+
+class DraxoPolicyRecoveryObservation;
+using DraxoPolicyRecoveryObservationPtr = std::shared_ptr<const DraxoPolicyRecoveryObservation>;
+
+// One reading of the policy recovery for a capture. Readings of a service are numbered; a
+// newer published reading makes every earlier one stale.
+class DraxoPolicyRecoveryObservation {
+ public:
+  DraxoPolicyRecoveryObservation(DraxoPolicyRecoveryCapturePtr capture, DraxoPolicyRecoveryState state,
+                                 std::uint64_t generation);
+  // Its capture is current and no newer reading of the service was published.
+  bool isCurrent() const;
+  // Current, and its state is active, connecting or unsupported.
+  bool allowsAutomaticRepair() const;
+  DraxoPolicyRecoveryState state() const { return _state; }
+  const DraxoPolicyRecoveryCapturePtr& originalCapture() const { return _capture; }
+
+  // The latest published reading's number for the service; 0 before any.
+  static std::uint64_t latestGeneration(const std::string& serviceId);
+  // Takes the next number for the service (a newer reading is published).
+  static std::uint64_t publish(const std::string& serviceId);
+  // Forgets every number (tests, a new world).
+  static void reset();
+
+ private:
+  DraxoPolicyRecoveryCapturePtr _capture;
+  DraxoPolicyRecoveryState _state;
+  std::uint64_t _generation;
+};
+
+// The client's recovery asks the controller to restart the running tunnel with one of
+// these: the controller admits its own continuation at most once, and the client's restart
+// step then reports through it when the native start was issued and which physical stop
+// ends the restarted operation.
+class DraxoPolicyRecoveryRestartAdmission {
+ public:
+  explicit DraxoPolicyRecoveryRestartAdmission(DraxoPolicyRecoveryObservationPtr observation);
+
+  const DraxoPolicyRecoveryObservationPtr& observation() const { return _observation; }
+  // At most once, and only while the observation allows automatic repair: keeps the new
+  // owner's stop, restart and callbacks, makes a fresh capture bound to `ownershipTest` and
+  // publishes a fresh observation for the restarted tunnel; true when admitted.
+  bool admitOwnerContinuation(OwnedDraxoStop ownedStop, std::function<bool()> ownershipTest,
+                              std::function<bool()> markIssued, std::function<void(PhysicalStop)> physicalStopReceiver,
+                              OwnedDraxoRestart ownedRestart);
+  bool admitted() const { return _admitted; }
+  // After the admission: the restarted tunnel's capture and observation (none before).
+  const DraxoPolicyRecoveryCapturePtr& freshCapture() const { return _freshCapture; }
+  const DraxoPolicyRecoveryObservationPtr& freshObservation() const { return _freshObservation; }
+  // The new owner's stop and restart, for the client's renewal of the restarted tunnel.
+  const OwnedDraxoStop& ownedStop() const { return _ownedStop; }
+  const OwnedDraxoRestart& ownedRestart() const { return _ownedRestart; }
+
+  // Called by the client's restart step: the native start was issued (false before the
+  // admission), and the physical stop of the restarted operation is known.
+  bool nativeIssued();
+  void physicalStopKnown(PhysicalStop stop);
+
+ private:
+  DraxoPolicyRecoveryObservationPtr _observation;
+  bool _admitted = false;
+  OwnedDraxoStop _ownedStop;
+  OwnedDraxoRestart _ownedRestart;
+  std::function<bool()> _markIssued;
+  std::function<void(PhysicalStop)> _physicalStopReceiver;
+  DraxoPolicyRecoveryCapturePtr _freshCapture;
+  DraxoPolicyRecoveryObservationPtr _freshObservation;
 };
 
 }  // namespace korvel::app

@@ -12,4 +12,11 @@ toolkit::async::Future<bool> DraxoVPNProtocol::preEnroll(std::string serviceId) 
   return toolkit::async::makeReadyFuture(false);
 }
 
+// The same without an enrolment flow: the recovery switch then goes on without one.
+toolkit::async::Future<bool> DraxoVPNProtocol::preEnrollReplacing(std::string serviceId) {
+  (void)serviceId;
+  log::debug("DRAXO", "DRAXO recovery pre-enroll failed: no enrolment in this build");
+  return toolkit::async::makeReadyFuture(false);
+}
+
 }  // namespace korvel::app

@@ -99,7 +99,13 @@ Task<ConnectionStatus> askStatus(channels::BinaryMessenger* messenger) {
   co_return text ? connectionStatusFromText(*text) : ConnectionStatus::unknown;
 }
 
+int connectsRunning = 0;
+
 Task<ConnectResult> connectTask() {
+  ++connectsRunning;
+  struct Done {
+    ~Done() { --connectsRunning; }
+  } done;
   const bool engine = co_await DraxoVPNProtocol::nativeAvailable();
   if (!engine) co_return ConnectResult{ConnectResultReason::platformRejected, DraxoVPNProtocol::kNativeUnavailable};
   co_return ConnectResult{ConnectResultReason::platformRejected, DraxoVPNProtocol::kStartUnavailable};
@@ -123,7 +129,14 @@ Future<ConnectionStatus> DraxoVPNProtocol::status() {
   return askStatus(state().config.messenger).future();
 }
 
-void DraxoVPNProtocol::configure(Config config) { state() = State{config}; }
+void DraxoVPNProtocol::configure(Config config) {
+  state() = State{config};
+  connectsRunning = 0;
+  _forgetRenewals();
+  DraxoPolicyRecoveryObservation::reset();
+}
+
+int DraxoVPNProtocol::connectsInProgress() { return connectsRunning; }
 
 Future<bool> DraxoVPNProtocol::nativeAvailable() {
   if (state().config.messenger == nullptr) return toolkit::async::makeReadyFuture(false);

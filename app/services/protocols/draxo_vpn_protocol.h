@@ -105,6 +105,30 @@ class DraxoVPNProtocol final : public VPNProtocol {
   // its state allows it; none otherwise.
   static toolkit::async::Future<std::optional<DraxoPolicyRecoveryRestartPermit>> prepareExplicitPolicyRecoveryRestart(
       DraxoPolicyRecoveryCapturePtr capture);
+  // The policy recovery as the engine knows it for the capture, at once (see the state).
+  static DraxoPolicyRecoveryObservationPtr readPolicyRecovery(DraxoPolicyRecoveryCapturePtr capture);
+
+  // ---- renewal of a running tunnel
+
+  // Who the running tunnel of a service belongs to, as the renewal keeps it.
+  struct RenewalOwner {
+    OwnedDraxoStop stop;
+    std::function<bool()> isCurrent;
+    OwnedDraxoRestart restart;
+  };
+  // Takes over the renewal of the running tunnel of the service: false unless the id is not
+  // empty, no Draxo connect is in progress, the engine reads connected or connecting, the
+  // test holds, the policy recovery allows automatic repair and the account did not change
+  // during the read. Then the stop, the test and the restart become the tunnel's owner; the
+  // answer is true when no renewal of the service was running yet.
+  static toolkit::async::Future<bool> resumeRenewal(std::string serviceId, OwnedDraxoStop ownedStop,
+                                                    std::function<bool()> isCurrent, OwnedDraxoRestart ownedRestart);
+  // The renewal owner of the service while its test holds; none otherwise.
+  static const RenewalOwner* renewalOf(const std::string& serviceId);
+  // How many Draxo connects are running now.
+  static int connectsInProgress();
+  // Forgets every renewal owner (configure does, for a new run).
+  static void _forgetRenewals();
 
   // ---- the driver
 
@@ -157,6 +181,9 @@ class DraxoVPNProtocol final : public VPNProtocol {
   // connect needs no enrolment call inside the hold; true when enrolled. A failure writes
   // "DRAXO pre-enroll deferred to the connect: " and the reason and answers false.
   static toolkit::async::Future<bool> preEnroll(std::string serviceId);
+  // The enrolment of preEnroll with a replaced key, bounded by 4 s, for a recovery switch; a
+  // failure writes "DRAXO recovery pre-enroll failed: " and the reason and answers false.
+  static toolkit::async::Future<bool> preEnrollReplacing(std::string serviceId);
 
   // Nothing is owed on this platform: completes at once.
   static toolkit::async::Future<void> settleAlwaysOnForgetDebt(std::optional<std::string> tokenOwner) {

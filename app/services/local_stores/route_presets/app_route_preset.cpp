@@ -18,17 +18,17 @@ std::vector<std::string> cleanPackages(std::vector<std::string> raw) {
   return out;
 }
 
-bool isServiceId(const std::string& text) {
-  if (text.empty() || text.size() > 18 || text.front() == '0') return false;
-  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 std::string memberText(const json::Json& object, const char* key) {
   auto it = object.find(key);
   return it == object.end() ? std::string() : local_stores::textForm(*it);
 }
 
 }  // namespace
+
+bool AppRoutePreset::isServiceIdDestination(std::string_view text) {
+  if (text.empty() || text.size() > 18 || text.front() == '0') return false;
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 AppRoutePreset::AppRoutePreset(std::string id, std::string name, std::vector<std::string> packages,
                                std::string destination, std::map<std::string, std::string> labels)
@@ -45,7 +45,7 @@ AppRoutePreset AppRoutePreset::fromJson(const json::Json& value) {
     for (const json::Json& p : *it) packages.push_back(local_stores::textForm(p));
   }
   std::string destination = memberText(value, "destination");
-  if (destination != "direct" && destination != "vpn" && !isServiceId(destination)) destination.clear();
+  if (destination != "direct" && destination != "vpn" && !isServiceIdDestination(destination)) destination.clear();
   std::map<std::string, std::string> labels;
   if (auto it = value.find("labels"); it != value.end() && it->is_object()) {
     for (auto l = it->begin(); l != it->end(); ++l) labels[l.key()] = local_stores::textForm(l.value());

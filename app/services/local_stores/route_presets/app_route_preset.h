@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lib/json/json.h"
@@ -23,6 +24,8 @@ class AppRoutePreset {
   // reads as the empty text. A value that is not an object reads as an empty preset.
   static AppRoutePreset fromJson(const json::Json& value);
   json::Json toJson() const;
+  // A destination that names a service: 1 to 18 digits without a leading 0.
+  static bool isServiceIdDestination(std::string_view text);
 
   const std::string& id() const { return _id; }
   const std::string& name() const { return _name; }

@@ -1,0 +1,115 @@
+// The company policy of a connected company service: the watch that checks the policy every
+// 60 s and stops the tunnel when it no longer matches what the connect verified, and the
+// decisions of which kind a company connect uses and when a connect switches Draxo services.
+
+#include "app/features/business/business_request.h"
+#include "app/services/connection/my_vpn.h"
+#include "app/services/connection/my_vpn_support.h"
+#include "app/services/protocols/draxo_vpn_protocol.h"
+#include "app/services/protocols/vpn_protocol_factory.h"
+#include "lib/text/percent_encoding.h"
+#include "platform/toolkit/async/task.h"
+#include "platform/toolkit/http/http_exception.h"
+
+namespace korvel::app {
+
+using toolkit::async::Future;
+using toolkit::async::Task;
+using Check = CorporatePolicyWatch::Check;
+using namespace my_vpn;
+
+std::optional<MyVPN::CorporatePolicyTarget> MyVPN::_corporatePolicyTarget;
+
+namespace {
+
+// A refusal by status: no answer, a server failure, a time-out (408) and a rate limit (429)
+// say nothing about the policy; every other answer refuses it.
+Check refusalByStatus(const std::optional<int>& status) {
+  if (!status || *status >= 500 || *status == 408 || *status == 429) return Check::noAnswer;
+  return Check::mismatch;
+}
+
+Task<Check> policyCheck(std::string serviceId, std::optional<std::string> organizationId, int version) {
+  const std::string path = "/me/services/" + text::percentEncodeComponent(serviceId) + "/policy";
+  json::Json reply;
+  try {
+    const Future<json::Json> asked = businessRequest(path).future();
+    reply = co_await asked;
+  } catch (const BusinessRequestException& error) {
+    co_return refusalByStatus(error.status());
+  } catch (const toolkit::http::HttpException& error) {
+    co_return refusalByStatus(error.statusCode());
+  } catch (...) {
+    co_return Check::noAnswer;
+  }
+  const auto org = reply.find("organization_id");
+  const auto got = reply.find("version");
+  const bool sameOrganization = organizationId && org != reply.end() && org->is_string() &&
+                                org->get_ref<const std::string&>() == *organizationId;
+  const bool sameVersion = got != reply.end() && got->is_number_integer() && got->get<long long>() == version;
+  co_return sameOrganization && sameVersion ? Check::matches : Check::mismatch;
+}
+
+}  // namespace
+
+CorporatePolicyWatch& MyVPN::_corporatePolicyWatch() {
+  static auto* watch = new CorporatePolicyWatch;  // process-wide, never freed
+  return *watch;
+}
+
+void MyVPN::_resetOwnedDraxo() {
+  _corporatePolicyWatch().cancel();
+  _corporatePolicyTarget.reset();
+  _policyIntentContinuations.clear();
+}
+
+Future<bool> MyVPN::_watchCorporatePolicy(ActiveServicePtr service, int accountRevision, int policyVersion,
+                                          int intentRevision, VpnDriver driver, bool checkImmediately) {
+  _corporatePolicyWatch().cancel();
+  if (!service || !service->isCorporate()) {
+    _corporatePolicyTarget.reset();
+    return toolkit::async::makeReadyFuture(true);
+  }
+  _corporatePolicyTarget = CorporatePolicyTarget{accountRevision, service, policyVersion};
+
+  const std::optional<int> epoch = isDraxo(driver) ? std::optional<int>(DraxoVPNProtocol::operationEpoch()) : std::nullopt;
+  const std::function<bool()> nativeCurrent = [epoch] {
+    return !epoch || *epoch == DraxoVPNProtocol::operationEpoch();
+  };
+  const std::string id = service->id();
+  const std::function<bool()> ownsConnection = [accountRevision, intentRevision, id, driver, nativeCurrent] {
+    return accountRevisionNow() == accountRevision && MyVPN::intentRevision == intentRevision &&
+           activeServiceId == id && activeProtocol == driver && nativeCurrent();
+  };
+  const CorporatePolicyWatch::StopFactory onMismatch = [driver, id, nativeCurrent](std::function<bool()> ownsWatch) {
+    const NullableTest beforeNativeStop = [ownsWatch, nativeCurrent]() -> std::optional<bool> {
+      return ownsWatch() && nativeCurrent();
+    };
+    const std::function<Future<bool>()> stop = captureConditionalStop(driver, beforeNativeStop, id);
+    return std::function<Future<void>()>([stop] { return settledOf(stop()); });
+  };
+  const std::optional<std::string> organizationId = service->corporateOrganizationId();
+  const std::function<Future<Check>()> check = [id, organizationId, policyVersion] {
+    return policyCheck(id, organizationId, policyVersion).future();
+  };
+  return _corporatePolicyWatch().start(onMismatch, checkImmediately, ownsConnection, check);
+}
+
+bool MyVPN::corporateConnectUsesDraxo(const ActiveService& service, VPNProtocolType selected,
+                                      std::optional<VPNProtocolType> protocol) {
+  if (!service.isCorporate()) return false;
+  const std::vector<VPNProtocolType> declared = VPNProtocolFactory::declaredProtocolsForService(service);
+  const bool onlyDraxo = std::all_of(declared.begin(), declared.end(),
+                                     [](VPNProtocolType kind) { return kind == VPNProtocolType::korvelDraxo; });
+  if (onlyDraxo || service.splitTunneling()) return true;
+  const std::optional<VPNProtocolType> kind =
+      protocol ? protocol : VPNProtocolFactory::resolvePreferredProtocol(service, selected);
+  return kind == VPNProtocolType::korvelDraxo;
+}
+
+bool MyVPN::switchesDraxoService(VPNProtocolType kind, const std::optional<std::string>& activeServiceId,
+                                 const std::string& serviceId) {
+  return kind == VPNProtocolType::korvelDraxo && activeServiceId && *activeServiceId != serviceId;
+}
+
+}  // namespace korvel::app
