@@ -32,7 +32,9 @@
 #include "app/services/site/site_endpoint.h"
 #include "app/services/token_refresh/token_refresh.h"
 #include "app/services/trust/tls_trust_anchors.h"
+#include "app/services/connection/free_vpn_connection.h"
 #include "app/services/connection/vpn_desired_state.h"
+#include "app/services/draxo/draxo_identity_store.h"
 #include "app/widgets/ui_diagnostics.h"
 #include "platform/toolkit/io/net/host_resolver.h"
 
@@ -98,10 +100,16 @@ void wireAccount(const ServiceWiring& w) {
       const std::shared_ptr<const toolkit::l10n::Localizations> current = texts();
       return current ? current->tr(key) : std::string(key);
     };
+    MyAPI::hooks().languageCode = [texts] {
+      const std::shared_ptr<const toolkit::l10n::Localizations> current = texts();
+      return current ? current->languageCode() : std::string();
+    };
   }
   MyApiHooks& hooks = MyAPI::hooks();
   hooks.session = sessionSlot().get();
   hooks.afterSignIn = [] { (void)ServiceConfigurationCache::instance().clear(); };
+  // What the app keeps for the account's Draxo identity: the free tier's kept allocation.
+  hooks.forgetDraxoIdentity = [] { return FreeVpnConnection::forgetKept(); };
   hooks.afterSignOut = [](const std::string& reason) {
     (void)VpnDesiredState::forget(reason);
     return ServiceConfigurationCache::instance().clear();
@@ -161,6 +169,8 @@ void wireStores(const ServiceWiring& w) {
       .session = &MyApiAccountClient::instance(),
   });
   ExternalServerLinks::instance().configure(w.secureStorage);
+  FreeVpnConnection::configure({.files = w.files, .folder = w.supportFolder});
+  DraxoIdentityStore::configure({.storage = w.secureStorage});
   KorvelOutboundLinks::setContext({.launcher = w.launcher});
   DesktopAutostart::install(w.messenger);
   NopayEndTap::setRootNavigator([] { return zelNavigatorKey()->currentState<toolkit::ui::NavigatorState>(); });

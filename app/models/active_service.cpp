@@ -1,8 +1,10 @@
 #include "app/models/active_service.h"
 
+#include "lib/crypto/base64.h"
 #include "lib/json/value_text.h"
 #include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"
+#include "lib/text/utf8.h"
 
 namespace korvel::app {
 namespace {
@@ -81,6 +83,23 @@ std::shared_ptr<const ActiveService> ActiveService::fromJson(const json::Json& v
   s->_provisioning = presentValue(value, "provisioning");
   s->_operation = presentValue(value, "operation");
   return s;
+}
+
+bool ActiveService::enrollmentRequired() const {
+  if (_id == "free:saved") return true;
+  for (const ServiceProtocol& entry : _serviceProtocols) {
+    const std::optional<std::string> artefact = entry.firstArtefactByKeys({"config_json"});
+    if (!artefact) continue;
+    const std::optional<crypto::Bytes> bytes = crypto::base64Decode(text::trimUnicodeSpace(*artefact));
+    if (!bytes) continue;
+    const std::string decoded = crypto::toString(*bytes);
+    if (!text::isValidUtf8(decoded)) continue;
+    if (decoded.find("\"enrollment_required\":true") != std::string::npos ||
+        decoded.find("\"enrollment_required\": true") != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool ActiveService::allowsVpnProtocol(std::string_view backendName) const {

@@ -62,6 +62,10 @@ class ActiveService {
   // a personal service; on a shared, free or company service only "korvel-draxo" (compared
   // trimmed and lower-cased).
   bool allowsVpnProtocol(std::string_view backendName) const;
+  // The service must enrol the device before it starts: the id "free:saved", or some entry's
+  // "config_json" artefact (standard base64, then UTF-8) says "enrollment_required" is true.
+  // Entries that do not decode are skipped.
+  bool enrollmentRequired() const;
   // "config_base64": the legacy base64 WireGuard profile; none when absent or not a text.
   const std::optional<std::string>& configBase64() const { return _configBase64; }
   // "protocol_id" and "selected_protocol_id": none when absent or not a text.

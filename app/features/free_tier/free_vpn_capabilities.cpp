@@ -37,6 +37,17 @@ bool validProfile(const json::Json& profile) {
   return code != nullptr && code->is_string() && std::regex_match(code->get_ref<const std::string&>(), kCountry);
 }
 
+// A profile as a policy: {version: rules_version, country_code, direct_domains: domains},
+// an absent domain list read as empty.
+std::optional<FreeDomesticPolicy> policyOfProfile(const json::Json& profile, const std::string& countryCode) {
+  if (!profile.is_object()) return std::nullopt;
+  const json::Json* domains = member(profile, "domains");
+  const json::Json* version = member(profile, "rules_version");
+  return FreeDomesticPolicy::fromJson(json::Json{{"version", version != nullptr ? *version : json::Json()},
+                                                 {"country_code", countryCode},
+                                                 {"direct_domains", domains != nullptr ? *domains : json::Json::array()}});
+}
+
 bool draxoOnly(const json::Json& value) {
   const json::Json* allowed = member(value, "allowed_protocols");
   if (allowed == nullptr || !allowed->is_array()) return true;
@@ -63,6 +74,17 @@ std::optional<FreeVpnLimits> FreeVpnLimits::fromJson(const json::Json& value) {
   return limits;
 }
 
+std::optional<FreeDomesticPolicy> FreeVpnCapabilities::policyFor(const std::string& countryCode) const {
+  if (!FreeDomesticPolicy::isCountryCode(countryCode)) return std::nullopt;
+  for (const FreeDomesticPolicy& policy : domesticPolicies) {
+    if (policy.countryCode == countryCode) return policy;
+  }
+  if (!defaultPolicy) return std::nullopt;
+  FreeDomesticPolicy retargeted = *defaultPolicy;
+  retargeted.countryCode = countryCode;
+  return retargeted;
+}
+
 std::optional<std::string> FreeVpnCapabilities::messageFor(const std::string& reason,
                                                            const std::string& languageCode) const {
   auto texts = messages.find(reason);
@@ -75,11 +97,23 @@ std::optional<std::string> FreeVpnCapabilities::messageFor(const std::string& re
 FreeVpnCapabilities FreeVpnCapabilities::fromJson(const json::Json& value) {
   FreeVpnCapabilities caps;
   if (const json::Json* profiles = member(value, "domestic_profiles"); profiles != nullptr && profiles->is_array()) {
-    for (const json::Json& profile : *profiles) caps.domesticProfiles += validProfile(profile) ? 1 : 0;
+    for (const json::Json& profile : *profiles) {
+      if (!validProfile(profile)) continue;
+      ++caps.domesticProfiles;
+      if (auto policy = policyOfProfile(profile, profile["country_code"].get<std::string>())) {
+        caps.domesticPolicies.push_back(std::move(*policy));
+      }
+    }
   }
   if (const json::Json* fallback = member(value, "default_domestic_profile")) {
     caps.hasDefaultDomesticProfile = fallback->is_object() && nonEmptyText(*fallback, "rules_version");
+    // Read with a stand-in code, kept without one: policyFor gives it the asked country.
+    if (auto policy = policyOfProfile(*fallback, "ZZ")) {
+      policy->countryCode.clear();
+      caps.defaultPolicy = std::move(policy);
+    }
   }
+  if (auto entry = integer(value, "recommended_entry_city_id"); entry && *entry > 0) caps.recommendedEntryCityId = entry;
   if (const json::Json* limits = member(value, "limits")) caps.limits = FreeVpnLimits::fromJson(*limits);
   if (const json::Json* messages = member(value, "messages"); messages != nullptr && messages->is_object()) {
     for (auto reason = messages->begin(); reason != messages->end(); ++reason) {

@@ -7,6 +7,7 @@
 //   FreeVpnCapabilities caps = FreeVpnCapabilities::fromJson(data);
 //   if (!caps.ready() && caps.blockedReason == "free_period_expired") ...
 //   if (caps.limits) show(caps.limits->rateMbps, caps.limits->maxClients);
+//   std::optional<FreeDomesticPolicy> home = caps.policyFor("DE");
 //
 // Reading never fails: a member of the wrong type counts as absent.
 
@@ -14,7 +15,9 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "app/features/free_tier/free_domestic_policy.h"
 #include "lib/json/json.h"
 
 namespace korvel::app {
@@ -53,9 +56,20 @@ struct FreeVpnCapabilities {
   bool hasDefaultDomesticProfile = false;
   // "messages": reason code to (language code to text).
   std::map<std::string, std::map<std::string, std::string>> messages;
+  // "recommended_entry_city_id" when an integer above 0.
+  std::optional<std::int64_t> recommendedEntryCityId;
+  // The home-country policies of "domestic_profiles" that read as policies (each profile's
+  // "rules_version", "country_code" and "domains"), and the default profile's version and
+  // domains (its country code left empty).
+  std::vector<FreeDomesticPolicy> domesticPolicies;
+  std::optional<FreeDomesticPolicy> defaultPolicy;
 
   // Available, with limits and a domestic or default policy.
   bool ready() const { return available && limits.has_value() && (domesticProfiles > 0 || hasDefaultDomesticProfile); }
+
+  // The policy for a two-letter upper-case country code: its own, else the default policy
+  // re-targeted to it; none for a malformed code or when neither exists.
+  std::optional<FreeDomesticPolicy> policyFor(const std::string& countryCode) const;
 
   // The backend's text for the reason in the language, else in English; none otherwise.
   std::optional<std::string> messageFor(const std::string& reason, const std::string& languageCode) const;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -24,6 +25,8 @@
 #include "app/services/account/login_approval_pending.h"
 #include "app/services/api/client_identity.h"
 #include "app/services/api/my_api.h"
+#include "app/services/connection/free_vpn_connection.h"
+#include "app/services/draxo/draxo_identity_store.h"
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/polling/api_backoff.h"
 #include "app/services/caches/cache_sealer.h"
@@ -186,9 +189,10 @@ TEST_F(ProductionWiringTest, TheApiClientTheTokenRefreshAndTheDiagnosticsHaveThe
                 KORVEL_HOOK(api, awaitInFlightRefresh), KORVEL_HOOK(api, requestStarted),
                 KORVEL_HOOK(api, requestFinished), KORVEL_HOOK(api, deferAuthRetry), KORVEL_HOOK(api, attemptFailed),
                 KORVEL_HOOK(api, observeHttpDate), KORVEL_HOOK(api, translate),
-                KORVEL_HOOK(api, deviceIdForLoginApproval), KORVEL_HOOK(api, session),
-                KORVEL_HOOK(api, moveRefreshInFlight), KORVEL_HOOK(api, afterSignOut), KORVEL_HOOK(api, afterSignIn),
-                KORVEL_HOOK(api, testDriveHeaders)});
+                KORVEL_HOOK(api, languageCode), KORVEL_HOOK(api, deviceIdForLoginApproval),
+                KORVEL_HOOK(api, session), KORVEL_HOOK(api, moveRefreshInFlight), KORVEL_HOOK(api, afterSignOut),
+                KORVEL_HOOK(api, afterSignIn), KORVEL_HOOK(api, testDriveHeaders),
+                KORVEL_HOOK(api, forgetDraxoIdentity)});
   EXPECT_NE(dynamic_cast<NopayAuthHeadersInterceptor*>(api.testDriveHeaders.get()), nullptr);
   const MyApiAccountClient& account = MyApiAccountClient::instance();
   expectAllSet("MyApiAccountClient", {KORVEL_HOOK(account, refreshHook), KORVEL_HOOK(account, alreadyRotatedHook)});
@@ -201,6 +205,10 @@ TEST_F(ProductionWiringTest, TheApiClientTheTokenRefreshAndTheDiagnosticsHaveThe
   const CacheSealer::Config& sealer = CacheSealer::config();
   expectAllSet("CacheSealer", {KORVEL_HOOK(sealer, storage), KORVEL_HOOK(sealer, files), KORVEL_HOOK(sealer, workers),
                                KORVEL_HOOK(sealer, recordDiagnostic)});
+
+  const FreeVpnConnection::Config& free = FreeVpnConnection::config();
+  expectAllSet("FreeVpnConnection", {KORVEL_HOOK(free, files), KORVEL_HOOK(free, folder)});
+  EXPECT_TRUE(DraxoIdentityStore::config().storage) << "the Draxo identity's secure storage";
 
   const HandledFailureHooks& handled = handledFailureHooks();
   expectAllSet("HandledFailureHooks", {KORVEL_HOOK(handled, record), KORVEL_HOOK(handled, networkFailureReported)});
@@ -234,7 +242,6 @@ TEST_F(ProductionWiringTest, EveryNotificationTapHookIsSet) {
 // once its subsystem sets it, it leaves this list for the ones above.
 TEST_F(ProductionWiringTest, TheHooksOfLaterSubsystemsAreTheListedOnesAndStillEmpty) {
   const std::vector<std::pair<Hook, std::string>> exceptions{
-      {KORVEL_HOOK(MyAPI::hooks(), forgetDraxoIdentity), "7 Draxo client, app side"},
       {Hook{"NopayAuthHeadersInterceptor header source", NopayAuthHeadersInterceptor::hasHeaderSource()},
        "30 Free test drive: engine and native side"},
       {Hook{"NopayTraySource (the test drive's home hooks)", NopayTraySource::attached()},
@@ -291,6 +298,16 @@ TEST_F(ProductionWiringTest, TheWiredHooksReachTheirServices) {
   EXPECT_FALSE(VpnDesiredState::_wishServiceId.has_value());
   TokenRefresh::context().recordDiagnostic("session_refusal_unverified", {{"status", 401}, {"origin", "primary"}});
   EXPECT_TRUE(logs.containsFragment("session_refusal_unverified")) << ::testing::PrintToString(logs.formatted());
+
+  // Forgetting the account's Draxo identity deletes the free tier's kept allocation, which
+  // lives in the app's support folder.
+  const std::optional<std::string> kept = FreeVpnConnection::_keptFile();
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(std::filesystem::path(*kept).parent_path(), folder);
+  { std::ofstream(*kept) << "sealed"; }
+  auto forgotten = MyAPI::hooks().forgetDraxoIdentity();
+  ui.advanceUntil([&] { return forgotten.isReady() && !std::filesystem::exists(*kept); }, 5s);
+  EXPECT_FALSE(std::filesystem::exists(*kept));
 }
 
 // The Windows engine driver reaches the runner's end of the engine's messenger and pauses on

@@ -69,6 +69,8 @@ struct MyApiHooks {
 
   // Translation of a key into the user's language; unset: the key itself.
   std::function<std::string(std::string_view key)> translate;
+  // The code of the app's language ("de"), sent as "Accept-Language"; unset: "en".
+  std::function<std::string()> languageCode;
   // The analytics device id for login approval.
   std::function<toolkit::async::Future<std::string>()> deviceIdForLoginApproval;
   // The clock that token expiry is read against; unset: the system clock.
@@ -198,6 +200,8 @@ class MyAPI {
   static bool _isApiError(const json::Json& body);
   static bool _isApiError(const std::string& body);
   static std::string tr(std::string_view key);
+  // The app's language code from the hooks; "en" while unset or empty.
+  static std::string languageCode();
 
   // Sign-in and account hooks, set once by the root state.
   static std::function<toolkit::async::Future<void>()> beforeSignOutHook;

@@ -59,6 +59,12 @@ std::string MyAPI::tr(std::string_view key) {
   return translate ? translate(key) : std::string(key);
 }
 
+std::string MyAPI::languageCode() {
+  const auto& code = hooks().languageCode;
+  std::string language = code ? code() : std::string();
+  return language.empty() ? std::string("en") : language;
+}
+
 std::string MyAPI::_getErrorMessage(int status, bool isCheckPassword) {
   switch (status) {
     case 0:

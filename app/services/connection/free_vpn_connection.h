@@ -10,12 +10,32 @@
 //   if (got.service) ...            // "free:<session id>", ready to connect
 //   else if (got.error) ...         // got.error->reason, e.g. "free_validation"
 //   else ...                        // abandoned: no longer current
+//
+// Every operation captures the account request scope when it starts and goes on after a
+// wait only while that scope is current, an access token is present and the caller's test
+// holds. The process-wide records (takeover request, route override, last saved cities,
+// recent saved configuration) carry the owner claim of the token they were made for and are
+// inert while another owner is signed in. Definitions: free_vpn_connection.cpp (the
+// allocations), free_vpn_decisions.cpp (the pure readings of replies and profiles),
+// free_vpn_kept_allocation.cpp (the sealed kept allocation). Runs on the app's event loop.
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "app/features/free_tier/free_domestic_policy.h"
+#include "app/features/free_tier/free_vpn_capabilities.h"
 #include "app/features/free_tier/free_vpn_error.h"
 #include "app/models/active_service.h"
+#include "app/services/call_results/data_or_failure.h"
+#include "app/utils/file_system.h"
+#include "app/utils/memory_only_mode.h"
+#include "lib/json/json.h"
+#include "lib/time/clock.h"
 #include "platform/toolkit/async/future.h"
 
 namespace korvel::app {
@@ -26,11 +46,125 @@ struct FreeAllocationResult {
   ActiveServicePtr service;
 };
 
+// The device identity an allocation sends, taken beforehand (the seed stays with its loader).
+struct FreePreparedIdentity {
+  std::string keyId;
+  std::string publicKey;
+};
+
 class FreeVpnConnection {
  public:
+  static constexpr const char* kKeptFileName = "free_kept_allocation_v1.json";
+  static constexpr const char* kKeptPreference = "free_kept_allocation_v1";
+  static constexpr const char* kKeptCacheLabel = "free_kept";
+  // A kept allocation is used only while its profile has more than this left.
+  static constexpr time::Duration kKeptMinimumLeft = std::chrono::seconds(900);
+  static constexpr time::Duration kRecentSavedWindow = std::chrono::seconds(60);
+
+  struct Config {
+    std::shared_ptr<FileSystem> files;
+    // The application-support folder; throws or gives "" when it cannot be determined.
+    std::function<std::string()> folder;
+    bool memoryOnly = memoryOnlyModeFromEnvironment();
+  };
+  // Sets the collaborators of the kept allocation.
+  static void configure(Config config);
+  static const Config& config();
+  // Back to the state of a fresh process (tests); the configuration stays.
+  static void reset();
+
+  // ---- allocating
+
   // Allocates a free session for the account's saved free configuration. Concurrent calls
   // share the allocation in flight; each caller's own test decides whether it gets its answer.
   static toolkit::async::Future<FreeAllocationResult> allocateSavedDetailed(std::function<bool()> isCurrent);
+
+  struct AllocateOptions {
+    // The free speed cap the profile must carry, in Mbit/s; none or 0: not compared.
+    std::optional<std::int64_t> expectedRateMbps;
+    // The identity to send; none: loaded here.
+    std::optional<FreePreparedIdentity> preparedIdentity;
+  };
+  // Allocates a free session for the cities, the home-country policy and the split rules.
+  static toolkit::async::Future<FreeAllocationResult> _allocate(std::vector<std::int64_t> cityIds,
+                                                                FreeDomesticPolicy policy,
+                                                                std::vector<json::Json> splitRules,
+                                                                std::function<bool()> isCurrent, bool takeover,
+                                                                AllocateOptions options = {});
+
+  // ---- the kept allocation
+
+  // The free service of the kept allocation while offline-first starts are on, it belongs to
+  // the signed-in owner and its profile verifies with more than 900 s left; none otherwise.
+  static toolkit::async::Future<ActiveServicePtr> keptAllocation(std::function<bool()> isCurrent);
+  // Deletes the kept allocation (file and preference); failures are ignored.
+  static toolkit::async::Future<void> forgetKept();
+  static std::optional<std::string> _keptFile();
+  // Seals and writes the kept allocation of the owner; failures are ignored.
+  static toolkit::async::Future<void> _keepAllocation(ActiveServicePtr service, std::string owner);
+
+  // ---- process-wide requests and records
+
+  // The next saved-configuration allocation takes the session over from another device.
+  static void requestTakeoverOnNextAllocate();
+  // The next saved-configuration allocation asks for these cities when its saved exit agrees.
+  static void useRouteOnNextAllocate(std::vector<std::int64_t> cityIds, std::int64_t exitCityId);
+  // Clears a route override not yet used.
+  static void clearRouteOverride();
+  // The capabilities and a copy of the saved configuration the last allocation read, while
+  // at most 60 s old and of the signed-in owner.
+  static std::optional<std::pair<FreeVpnCapabilities, json::Json>> recentSavedSnapshot();
+  // The error of the last saved-configuration allocation.
+  static const std::optional<FreeVpnError>& lastError();
+
+  struct LastSaved {
+    std::vector<std::int64_t> cityIds;
+    std::string owner;
+    std::optional<std::string> configRevision;
+  };
+  // The cities a session was last allocated for when they differ from the saved ones, or the
+  // last saved configuration.
+  static const std::optional<LastSaved>& lastSaved();
+
+  // ---- readings (immediate, never fail)
+
+  // Whether a failed backend result means the backend could not be reached: the code
+  // "free_network", an HTTP failure without an answer or with status 429 or 500 and above,
+  // or any other kind of error; false without a cause.
+  static bool apiOutage(const detail::FailureParts& failure);
+
+  struct Decision {
+    // "busy", "session" (a new one) or "refresh".
+    std::string action;
+    std::optional<std::string> sessionId;
+    bool operator==(const Decision&) const = default;
+  };
+  // What to ask for, given the status reply's data.
+  static Decision allocationDecision(const json::Json& status, const std::vector<std::int64_t>& cityIds,
+                                     const std::string& countryCode, const std::vector<json::Json>& splitRules,
+                                     time::WallTime now);
+  // The cities a session was allocated for: the profile's when they agree with the session's,
+  // else the session's, else the requested ones.
+  static std::vector<std::int64_t> resolveAllocatedCityIds(const json::Json& session, const json::Json& payload,
+                                                           const std::vector<std::int64_t>& requested);
+  // Whether a verified profile payload is the free profile of this session, cities and policy.
+  static bool validProfile(const json::Json& payload, const std::string& sessionId, const FreeDomesticPolicy& policy,
+                           const std::vector<std::int64_t>& cityIds, std::optional<std::int64_t> expectedRateMbps);
+  // Equal after canonicalising: object keys sorted, list order kept.
+  static bool _sameConfiguration(const json::Json& a, const json::Json& b);
+  // A lower-case UUID text.
+  static bool _sessionId(const std::string& text);
+  // One or two distinct integers of at least 1; none otherwise.
+  static std::optional<std::vector<std::int64_t>> parseValidIds(const json::Json& value);
+  // The free service of a session: "free:" + id, the envelope as its one Draxo entry.
+  static ActiveServicePtr freeService(const std::string& sessionId, const std::string& envelopeText,
+                                      const FreeDomesticPolicy& policy);
+
+  // ---- private steps
+
+  static bool _consumeTakeover();
+  static std::optional<std::vector<std::int64_t>> _consumeRouteOverride(const std::vector<std::int64_t>& savedCityIds);
+  static void _noteAllocatedCities(const json::Json& session, const std::vector<std::int64_t>& cityIds);
 };
 
 }  // namespace korvel::app

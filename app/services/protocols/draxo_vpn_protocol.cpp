@@ -171,4 +171,11 @@ std::optional<DraxoVPNProtocol::ServerClockObservation> DraxoVPNProtocol::lastSe
   return state().serverClock;
 }
 
+time::WallTime DraxoVPNProtocol::profileClockNow() {
+  if (const std::optional<ServerClockObservation>& seen = state().serverClock) {
+    return seen->serverTime + (clock().now() - seen->observedAt);
+  }
+  return clock().wallNow();
+}
+
 }  // namespace korvel::app

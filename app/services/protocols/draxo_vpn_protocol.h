@@ -37,10 +37,18 @@
 #include "app/services/protocols/vpn_protocol.h"
 #include "lib/json/json.h"
 #include "lib/time/clock.h"
+#include "platform/toolkit/async/exceptions.h"
 #include "platform/toolkit/async/future.h"
 #include "platform/toolkit/channels/binary_messenger.h"
 
 namespace korvel::app {
+
+// A signed profile envelope that does not verify; the text says why.
+class DraxoEnvelopeException : public toolkit::async::AppException {
+ public:
+  explicit DraxoEnvelopeException(std::string message)
+      : AppException("DraxoEnvelopeException", std::move(message)) {}
+};
 
 class DraxoVPNProtocol final : public VPNProtocol {
  public:
@@ -80,6 +88,16 @@ class DraxoVPNProtocol final : public VPNProtocol {
   // Records an observation of the server's clock.
   static void observeServerClock(time::WallTime serverTime);
   static std::optional<ServerClockObservation> lastServerClockObservation();
+  // Now on the server's clock as the latest observation shows it (moved on by the configured
+  // clock since), else the configured clock's wall time: what profile times are read against.
+  static time::WallTime profileClockNow();
+
+  // Verifies a signed profile envelope (see draxo_envelope_verify.cpp) and answers its payload
+  // object; fails with DraxoEnvelopeException when the envelope is not valid: too large, not
+  // of schema 1, a key id that is no built-in trust root, a signature that does not verify
+  // over the profile context and the payload, a payload that is not an object, expired, or
+  // issued in the future.
+  static toolkit::async::Future<json::Json> verifyEnvelope(std::string envelopeText);
 
   // The shape of a signed profile envelope: at most 16777216 characters of a JSON object
   // whose "schema_version" is 1, whose "key_id" and "payload" are texts and whose "signature"
