@@ -4,12 +4,36 @@
 
 #include <string>
 
+#include "lib/crypto/base64.h"
 #include "lib/json/reader.h"
 
 namespace korvel::app {
 namespace {
 
 ActiveServicePtr service(const std::string& text) { return ActiveService::fromJson(json::parse(text).value()); }
+
+std::string withConfigJson(const std::string& artefact) {
+  return R"({"id":"s","protocols":[{"id":"wireguard","artefacts":{"peer1_conf":"eA=="}},{"id":"korvel-draxo","artefacts":{"config_json":")" +
+         artefact + R"("}}]})";
+}
+
+TEST(ActiveServiceProtocols, WhenTheDraxoDriverEnrolsFirst) {
+  const auto b64 = [](const std::string& text) { return crypto::base64Encode(crypto::asBytes(text)); };
+  const struct {
+    std::string json;
+    bool required;
+  } cases[] = {
+      {R"({"id":"free:saved"})", true},
+      {R"({"id":"free:1"})", false},
+      {withConfigJson(b64(R"({"protocol":"korvel-draxo","enrollment_required":true})")), true},
+      {withConfigJson(b64(R"({"enrollment_required": true})")), true},
+      {withConfigJson(b64(R"({"enrollment_required":false})")), false},
+      {withConfigJson(b64(R"({"enrollment_required" : true})")), false},  // only the two spellings count
+      {withConfigJson("%%%"), false},                                      // not base64: skipped
+      {withConfigJson(b64("\xff\"enrollment_required\":true")), false},    // not UTF-8: skipped
+  };
+  for (const auto& c : cases) EXPECT_EQ(service(c.json)->enrollmentRequired(), c.required) << c.json;
+}
 
 TEST(ActiveServiceProtocols, WhoMayUseWhichProtocol) {
   struct Case {

@@ -18,7 +18,8 @@
 // Definitions are split by concept: my_vpn_state.cpp, my_vpn_status.cpp,
 // my_vpn_receipts.cpp, my_vpn_stop.cpp, my_vpn_preferences.cpp, my_vpn_native_start.cpp,
 // my_vpn_apply.cpp, my_vpn_reporting.cpp, my_vpn_port_ladder.cpp, my_vpn_restore.cpp,
-// my_vpn_connect.cpp, my_vpn_holds.cpp, my_vpn_hold_window.cpp, my_vpn_on_demand.cpp.
+// my_vpn_connect_service.cpp, my_vpn_raw_connect.cpp, my_vpn_connect_gates.cpp,
+// my_vpn_holds.cpp, my_vpn_on_demand.cpp.
 
 #include <cstdint>
 #include <functional>
@@ -31,6 +32,7 @@
 #include "app/features/business/corporate_policy_watch.h"
 #include "app/models/active_service.h"
 #include "app/services/call_results/account_request_scope.h"
+#include "app/services/call_results/data_or_failure.h"
 #include "app/services/connection/disconnect_source.h"
 #include "app/services/connection/hold/reconnect_hold_plan.h"
 #include "app/services/connection/switch_hold.h"
@@ -298,12 +300,57 @@ class MyVPN {
   // while no driver is active, the selected one. A failed read changes nothing.
   static toolkit::async::Future<void> loadPreferredProtocol();
 
-  // Connects the service with `protocol` (none: the selected kind); true when the tunnel
-  // came up; after false, lastConnectResult holds the reason when the attempt got that far.
+  // The user's pick: set at once, written to "vpn.preferred_protocol" in the background (a
+  // failed write is ignored).
+  static void rememberPreferredProtocol(VPNProtocolType kind);
+  static void clearPreferredProtocol();
+
+  // Connects the service with `protocol` (none: the service's preferred kind); true when the
+  // tunnel came up; after false, lastConnectResult holds the reason when the attempt got that
+  // far (superseded: a newer intent owns the screen). With freeAllocationPrepared the caller
+  // already allocated a fresh free pair for this connect.
   static toolkit::async::Future<bool> connectService(ActiveServicePtr service, std::optional<VPNProtocolType> protocol,
                                                      std::optional<std::string> draxoMode = std::nullopt,
                                                      bool userInitiated = false,
-                                                     VPNConfigurationApplyAttemptPtr configurationApply = nullptr);
+                                                     VPNConfigurationApplyAttemptPtr configurationApply = nullptr,
+                                                     bool freeAllocationPrepared = false);
+
+  // ---- connect gates and lookups (my_vpn_connect_gates.cpp)
+
+  // Translation keys of the reasons a service cannot connect.
+  static constexpr const char* kSplitNeedsDraxoUnavailableKey = "split_needs_draxo_unavailable";
+  static constexpr const char* kDraxoEngineUnavailableKey = "draxo_engine_unavailable";
+  static constexpr const char* kNoSupportedProtocolKey = "no_supported_protocol_for_device";
+  static constexpr const char* kProtocolConfigurationUnavailableKey = "protocol_configuration_unavailable";
+  // What a configuration load answers to a caller that moved on.
+  static constexpr const char* kConfigurationSupersededMessage = "Configuration superseded";
+
+  // Whether the service has a kind to connect with and its configuration (or will download it).
+  static bool canConnect(const ActiveService& service, std::optional<VPNProtocolType> protocol = std::nullopt);
+  // None when canConnect holds; otherwise the translation key of the reason.
+  static std::optional<std::string> connectBlockedReasonKey(const ActiveService& service,
+                                                            std::optional<VPNProtocolType> protocol);
+  // The reason none of the service's configured kinds can run here; none when one can or it
+  // configures none.
+  static std::optional<std::string> unsupportedProtocolsReasonKey(const ActiveService& service);
+  static std::string _draxoUnavailableReasonKey() { return kDraxoEngineUnavailableKey; }
+  // The service with its configuration for the kind: itself when it carries it, else the
+  // download of its entry's configuration. A caller that moved on gets the failure
+  // kConfigurationSupersededMessage ("configuration_superseded"); never fails.
+  static toolkit::async::Future<DataOrFailure<ActiveServicePtr>> loadServiceConfiguration(
+      ActiveServicePtr service, VPNProtocolType kind, std::optional<AccountRequestScope> accountScope = std::nullopt,
+      std::function<bool()> isCurrent = nullptr);
+  // The kind itself when it runs here now and the service offers it; else none.
+  static std::optional<VPNProtocolType> _resolveExactProtocol(const ActiveService& service, VPNProtocolType kind);
+  static std::vector<VPNProtocolType> availableProtocolsForService(const ActiveService* service);
+  // The kind of the active driver; none without one.
+  static std::optional<VPNProtocolType> activeProtocolType();
+  // The service the home screen pins on top: the id itself, or with split tunnelling on, the
+  // first split service of the list.
+  static std::optional<std::string> pinnedServiceId(const std::optional<std::string>& serviceId,
+                                                    const ActiveServiceList& services, bool splitActive);
+  // Clears the kill switch's on-demand setting (none on this platform: completes at once).
+  static toolkit::async::Future<void> _clearOnDemandElsewhere(VPNProtocolType kind);
 
   // Raises a base64 WireGuard profile without a service; false when the text is not a valid
   // profile, no driver can be made, the start fails or a newer intent came meanwhile.

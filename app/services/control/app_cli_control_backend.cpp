@@ -197,7 +197,13 @@ std::string AppCliControlBackend::_connectFailureMessage(const ActiveService& se
                                                          std::optional<VPNProtocolType> protocol) {
   const VPNProtocolType kind = protocol.value_or(MyVPN::_selectedProtocol);
   std::string text = "the tunnel to " + _serviceName(service) + " over " + std::string(displayName(kind)) + " did not come up";
-  if (std::optional<std::string> reason = lastConnectMessage()) text += ": " + *reason;
+  // A service that cannot connect this way never reached a start, and the last result is
+  // another connect's: its blocked reason says why.
+  if (std::optional<std::string> key = MyVPN::connectBlockedReasonKey(service, protocol)) {
+    text += ": " + MyAPI::tr(*key);
+  } else if (std::optional<std::string> reason = lastConnectMessage()) {
+    text += ": " + *reason;
+  }
   return text;
 }
 

@@ -38,18 +38,14 @@ struct ResultCase {
 
 TEST_F(ConnectTest, WhatAFailedConnectLeaves) {
   const std::vector<ResultCase> cases = {
-      {"no_configuration", R"({"id":"s1","protocol_id":"openvpn"})", VPNProtocolType::openvpn,
-       {ConnectResultReason::invalidConfig, "Selected protocol configuration is unavailable"}},
-      {"summary_needs_a_download", R"({"id":"s1","configuration_summary":true,"protocols":[{"id":"vless"}]})",
-       VPNProtocolType::vless, {ConnectResultReason::unknown, "Configuration unavailable"}},
       // A summary service with Draxo hands the Draxo driver its enrolment-first start; the
       // Draxo client that enrols and starts is not in this build.
       {"draxo_enrolment_first",
-       R"({"id":"d1","configuration_summary":true,"protocols":[{"id":"korvel-draxo","protocol":"korvel-draxo"}]})",
+       R"({"id":"d1","configuration_summary":true,"protocols":[{"id":"korvel-draxo","artefact_kinds":["config_json"]}]})",
        std::nullopt, {ConnectResultReason::platformRejected, DraxoVPNProtocol::kStartUnavailable}},
       // Split tunnelling always connects with Draxo, whatever was asked.
       {"split_tunnel_is_draxo",
-       R"({"id":"d2","split_tunneling":true,"configuration_summary":true,"protocols":[{"id":"korvel-draxo"}]})",
+       R"({"id":"d2","split_tunneling":true,"configuration_summary":true,"protocols":[{"id":"korvel-draxo","artefact_kinds":["config_json"]},{"id":"wireguard","artefact_kinds":["peer1_conf"]}]})",
        VPNProtocolType::wireguard, {ConnectResultReason::platformRejected, DraxoVPNProtocol::kStartUnavailable}},
   };
   for (const ResultCase& c : cases) {
@@ -71,7 +67,7 @@ TEST_F(ConnectTest, ADraxoConnectWithoutTheEngineSaysSo) {
   runner.draxo.setDefault("capabilities", Reply::value(toolkit::channels::EncodableMap{
                                               {"wire_major", 1}, {"packet_adapter", true}, {"abi_available", false}}));
   EXPECT_FALSE(await(MyVPN::connectService(
-      service(R"({"id":"d1","configuration_summary":true,"protocols":[{"id":"korvel-draxo"}]})"), std::nullopt)));
+      service(R"({"id":"d1","configuration_summary":true,"protocols":[{"id":"korvel-draxo","artefact_kinds":["config_json"]}]})"), std::nullopt)));
   EXPECT_EQ(MyVPN::lastConnectResult,
             (ConnectResult{ConnectResultReason::platformRejected, DraxoVPNProtocol::kNativeUnavailable}));
   EXPECT_EQ(MyVPN::_lastAttemptFailureCode, "DRAXO_NATIVE_UNAVAILABLE");
@@ -79,7 +75,7 @@ TEST_F(ConnectTest, ADraxoConnectWithoutTheEngineSaysSo) {
   // While the engine is marked missing, the Draxo kind is not started at all.
   const int revision = MyVPN::connectionRevision().value();
   EXPECT_FALSE(await(MyVPN::connectService(
-      service(R"({"id":"d1","configuration_summary":true,"protocols":[{"id":"korvel-draxo"}]})"), std::nullopt)));
+      service(R"({"id":"d1","configuration_summary":true,"protocols":[{"id":"korvel-draxo","artefact_kinds":["config_json"]}]})"), std::nullopt)));
   EXPECT_EQ(MyVPN::connectionRevision().value(), revision);
 }
 
@@ -139,7 +135,8 @@ TEST_F(ConnectTest, RawProfiles) {
   MyVPN::activeServiceId = "s1";
   EXPECT_TRUE(await(MyVPN::connect(testing::base64Of(testing::kWireGuardProfile))));
   EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), starts + 1);
-  EXPECT_EQ(runner.vpn.lastCall("wireguardConnect")->text("config"), testing::kWireGuardProfile);
+  // The decoded profile, trimmed.
+  EXPECT_EQ(runner.vpn.lastCall("wireguardConnect")->text("config") + "\n", testing::kWireGuardProfile);
   EXPECT_FALSE(MyVPN::activeServiceId);
   EXPECT_EQ(MyVPN::_selectedProtocol, VPNProtocolType::wireguard);
   EXPECT_EQ(MyVPN::activeProtocol->type(), VPNProtocolType::wireguard);

@@ -165,7 +165,7 @@ TEST_F(NativeStartTest, AFailedDraxoStartStopsItsPhysicalOperationByItsId) {
 TEST_F(NativeStartTest, AConnectFilesTheReceiptOfItsDraxoStartAndStopsItWhenTheStartFails) {
   runner.draxo.script("capabilities", {Reply::hold()});
   auto connect = MyVPN::connectService(
-      service(R"({"id":"d1","configuration_summary":true,"protocols":[{"id":"korvel-draxo"}]})"), std::nullopt);
+      service(R"({"id":"d1","configuration_summary":true,"protocols":[{"id":"korvel-draxo","artefact_kinds":["config_json"]}]})"), std::nullopt);
   executor.runUntilIdle();
   const auto draxo = std::dynamic_pointer_cast<DraxoVPNProtocol>(MyVPN::activeProtocol);
   ASSERT_TRUE(draxo) << "the start step made the Draxo driver active";

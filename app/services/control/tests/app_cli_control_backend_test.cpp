@@ -145,7 +145,7 @@ TEST_F(AppCliControlBackendTest, SignedOut) {
   const CliStatus up = value(backend->connect({.configText = kProfile, .wait = true}));
   EXPECT_EQ(up.toJson().dump(), R"({"state":"connected","protocol":"wireguard","signed_in":false})");
   ASSERT_EQ(runner.vpn.callCount("wireguardConnect"), 1u);
-  EXPECT_EQ(runner.vpn.lastCall("wireguardConnect")->text("config"), kProfile);
+  EXPECT_EQ(runner.vpn.lastCall("wireguardConnect")->text("config") + "\n", kProfile) << "the decoded profile, trimmed";
 }
 
 TEST_F(AppCliControlBackendTest, TheEmailShowsFor300SecondsAfterAuthStatus) {
@@ -308,7 +308,7 @@ TEST_F(AppCliControlBackendTest, AWaitedConnectThatFailsNamesServiceAndProtocol)
   EXPECT_EQ(refusal(backend->connect({.service = "s3", .wait = true})),
             (std::pair<std::string, std::string>{
                 "tunnel_failed", "the tunnel to service s3 over " + std::string(displayName(MyVPN::_selectedProtocol)) +
-                                     " did not come up: Selected protocol configuration is unavailable"}));
+                                     " did not come up: protocol_configuration_unavailable"}));
 }
 
 TEST_F(AppCliControlBackendTest, RawProfiles) {

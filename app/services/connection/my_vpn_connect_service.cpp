@@ -1,0 +1,561 @@
+// The service connect: the one road from an account's service to a running driver.
+//
+// An attempt takes the next intent revision, then walks its steps: a fresh free-tier pair
+// for a free service, the capture of who owns a running Draxo tunnel (for a user's connect),
+// the company policy and its activity notice for a company service on Draxo, the kind, the
+// download of a summary service's configuration, the service's DNS servers, the
+// configuration text, the driver with its Draxo start inputs (owned stop and restart, the
+// policy-recovery permit, the application route exits), the serialised native start and the
+// settling of the controller's state with the watches that follow a success. After every
+// wait it tests that it is still current; a stale attempt ends quietly with false and leaves
+// the results to the newer intent. Every way out (answers, early answers and errors alike)
+// first gives an untouched earlier tunnel its company-policy watch and its Draxo renewal
+// back.
+//
+// Not on this road on this platform: the server-family and server-node watches and the store
+// review after a connect have no home in the app yet.
+
+#include <exception>
+#include <memory>
+#include <utility>
+
+#include "app/features/business/business_request.h"
+#include "app/features/business/corporate_activity_notice.h"
+#include "app/services/api/my_api.h"
+#include "app/services/connection/free_vpn_connection.h"
+#include "app/services/connection/hold/reconnect_hold.h"
+#include "app/services/connection/kill_switch_settings.h"
+#include "app/services/connection/my_vpn.h"
+#include "app/services/connection/my_vpn_support.h"
+#include "app/services/connection/vpn_configuration_apply_attempt.h"
+#include "app/services/connection/vpn_desired_state.h"
+#include "app/services/protocols/draxo_canary.h"
+#include "app/services/protocols/draxo_vpn_protocol.h"
+#include "app/services/protocols/vpn_protocol_factory.h"
+#include "platform/toolkit/async/exceptions.h"
+#include "platform/toolkit/async/task.h"
+
+namespace korvel::app {
+
+using toolkit::async::Future;
+using toolkit::async::Task;
+using namespace my_vpn;
+
+namespace {
+
+// What the enrolment-first Draxo start is handed: the driver enrols and fetches its profile.
+constexpr const char* kEnrollmentPlaceholder =
+    R"({"protocol":"korvel-draxo","profile_schema_version":1,"enrollment_required":true})";
+constexpr const char* kConfigurationUnavailable = "Selected protocol configuration is unavailable";
+constexpr const char* kDownloadUnavailable = "Configuration unavailable";
+constexpr const char* kFreeNotRenewed = "FREE access could not be renewed";
+constexpr const char* kNoticeNotAccepted = "Company activity notice was not accepted";
+constexpr const char* kPolicyUnavailable = "Company access or routing policy is unavailable: ";
+constexpr const char* kScopeMismatch = "Corporate policy scope mismatch";
+constexpr const char* kDraxoConnectSuperseded = "DRAXO connect superseded";
+
+ConnectResult superseded() { return ConnectResult{ConnectResultReason::superseded, std::nullopt}; }
+
+// The text of an error for a user-facing detail.
+std::string errorText(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+// A state error that only says a newer intent took over this connect.
+bool isSupersededError(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const toolkit::async::StateError& e) {
+    return e.message() == kDraxoConnectSuperseded ||
+           e.message() == VPNConfigurationApplyAttempt::kNoLongerOwnsIntent;
+  } catch (...) {
+    return false;
+  }
+}
+
+// One service connect, shared with its start step, its driver's callbacks and its clean-up.
+struct Attempt {
+  ActiveServicePtr service;
+  std::string serviceId;
+  std::optional<VPNProtocolType> protocol;
+  std::optional<std::string> draxoMode;
+  bool userInitiated = false;
+  bool freeAllocationPrepared = false;
+  VPNProtocolType kind = VPNProtocolType::korvelDraxo;
+  AccountRequestScope scope;
+  bool signedIn = false;
+  std::optional<std::string> analyticsOwner;
+  VPNConfigurationApplyAttemptPtr apply;
+  int revision = 0;
+  int accountRevision = 0;
+  // connectionRevision when the attempt began.
+  int connectionRevision = 0;
+  // The tunnel that ran when the attempt began.
+  std::optional<std::string> previousServiceId;
+  VpnDriver previousDriver;
+  int previousEpoch = 0;
+  DraxoPolicyRecoveryCapturePtr capture;
+  int policyVersion = 0;
+  bool corporateDraxo = false;
+  std::string config;
+  VpnDriver driver;
+  bool startBegan = false;
+  // The start step made the attempt's driver the active one.
+  bool driverActive = false;
+  bool nativeIssued = false;
+  PhysicalStop capturedPhysicalStop;
+
+  bool isCurrent() const {
+    return MyVPN::intentRevision == revision && accountRevisionNow() == accountRevision &&
+           MyVPN::_credentialsCurrent(scope, signedIn) && (!apply || apply->isCurrent());
+  }
+  // The tunnel is still the one that ran when the attempt began.
+  bool tunnelUntouched() const {
+    return MyVPN::activeServiceId == previousServiceId && MyVPN::activeProtocol == previousDriver &&
+           DraxoVPNProtocol::operationEpoch() == previousEpoch;
+  }
+  EarlyConnectFailure early() const {
+    return EarlyConnectFailure{.scope = scope,
+                               .serviceId = serviceId,
+                               .kind = protocol.value_or(MyVPN::_selectedProtocol),
+                               .accountRevision = accountRevision,
+                               .userInitiated = userInitiated};
+  }
+};
+using AttemptPtr = std::shared_ptr<Attempt>;
+
+bool needsFreeAllocation(const Attempt& a) {
+  const ActiveService& s = *a.service;
+  return s.isFree() && !a.freeAllocationPrepared &&
+         (a.userInitiated || s.id() == "free:saved" || s.enrollmentRequired() || MyVPN::isFreeServiceLeaseExpired(s));
+}
+
+// A fresh free pair; none when the attempt ended (its failure then recorded while current).
+Task<ActiveServicePtr> allocateFree(AttemptPtr a) {
+  FreeAllocationResult got;
+  bool raised = false;
+  try {
+    const Future<FreeAllocationResult> allocation =
+        FreeVpnConnection::allocateSavedDetailed([a] { return a->isCurrent(); });
+    got = co_await allocation;
+  } catch (...) {
+    raised = true;
+  }
+  if (raised) {
+    if (a->isCurrent()) {
+      MyVPN::_recordEarlyConnectFailure(ConnectResult{ConnectResultReason::invalidConfig, kFreeNotRenewed}, a->early());
+    }
+    co_return nullptr;
+  }
+  if (!a->isCurrent() || !got.service) {
+    if (a->isCurrent()) {
+      const std::string reason = got.error ? got.error->reason : std::string("free_unavailable");
+      MyVPN::_recordEarlyConnectFailure(ConnectResult{ConnectResultReason::invalidConfig, "free_error:" + reason},
+                                        a->early());
+    }
+    co_return nullptr;
+  }
+  co_return got.service;
+}
+
+enum class PolicyOutcome { proceed, forceDraxo, stop };
+
+// The company policy of a company connect on Draxo, and its activity notice.
+Task<PolicyOutcome> checkCompanyPolicy(AttemptPtr a) {
+  std::exception_ptr error;
+  try {
+    const Future<json::Json> request = businessRequest("/me/services/" + a->serviceId + "/policy").future();
+    json::Json policy = co_await request;
+    if (!a->isCurrent()) co_return PolicyOutcome::stop;
+    const auto version = policy.find("version");
+    a->policyVersion = version != policy.end() && version->is_number_integer() ? version->get<int>() : 0;
+    const auto organization = policy.find("organization_id");
+    const auto config = policy.find("config");
+    const bool sameOrganization = organization != policy.end() && organization->is_string() &&
+                                  a->service->corporateOrganizationId() == organization->get<std::string>();
+    bool sameEntry = false;
+    if (config != policy.end() && config->is_object()) {
+      const auto entry = config->find("entry_service_id");
+      sameEntry = entry != config->end() && entry->is_string() && entry->get<std::string>() == a->serviceId;
+    }
+    if (!sameOrganization || !sameEntry) throw toolkit::async::StateError(kScopeMismatch);
+    const Future<bool> notice = CorporateActivityNotice::ensure(a->service, std::move(policy), a->accountRevision);
+    const bool accepted = co_await notice;
+    if (!a->isCurrent()) co_return PolicyOutcome::stop;
+    if (accepted) co_return PolicyOutcome::forceDraxo;
+    MyVPN::lastConnectResult = ConnectResult{ConnectResultReason::invalidConfig, kNoticeNotAccepted};
+    co_return PolicyOutcome::stop;
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (a->isCurrent()) {
+    MyVPN::lastConnectResult =
+        ConnectResult{ConnectResultReason::invalidConfig, std::string(kPolicyUnavailable) + errorText(error)};
+  }
+  co_return PolicyOutcome::stop;
+}
+
+Task<ConnectResult> startStep(AttemptPtr a) {
+  a->startBegan = true;
+  if (a->capture && !a->capture->isCurrent()) co_return superseded();
+  MyVPN::activeProtocol = a->driver;
+  a->driverActive = true;
+  if (a->apply && !a->apply->capturedStop) {
+    a->apply->capturedStop = MyVPN::_captureConfigurationAttemptStop(a->apply, a->accountRevision, a->driver, a->revision,
+                                                                     a->previousServiceId, a->serviceId);
+  }
+  MyVPN::_selectedProtocol = a->kind;
+  MyVPN::splitTunnelActive = false;
+  const time::MonoTime start = monoNow();
+  const bool switchesDraxo = MyVPN::switchesDraxoService(a->kind, MyVPN::activeServiceId, a->serviceId);
+  const VPNProtocolType kind = a->kind;
+  // Named, not temporaries of the co_await: g++ 12 destroys such temporaries twice.
+  const NullableTest current = [a]() -> std::optional<bool> { return a->isCurrent(); };
+  const Future<bool> cleared = MyVPN::_mutatePreferences(current, [switchesDraxo, kind] {
+    return switchesDraxo ? KillSwitchSettings::clearOnDemand() : MyVPN::_clearOnDemandElsewhere(kind);
+  });
+  co_await cleared;
+  if (!a->isCurrent()) co_return superseded();
+  MyVPN::trace("connectService: " + kindName(a->kind) + " for " + a->serviceId + ", on-demand cleared elsewhere in " +
+               MyVPN::_ms(start));
+  const Future<ConnectResult> started = MyVPN::_connectWithPortLadder({.scope = a->scope,
+                                                                       .analyticsOwner = a->analyticsOwner,
+                                                                       .config = a->config,
+                                                                       .driver = a->driver,
+                                                                       .isCurrent = [a] { return a->isCurrent(); },
+                                                                       .markNativeIssued = [a] { a->nativeIssued = true; },
+                                                                       .kind = a->kind,
+                                                                       .serviceId = a->serviceId});
+  co_return co_await started;
+}
+
+// The Draxo driver's start inputs. The attempt holds the driver, so the driver's callbacks
+// hold the attempt weakly.
+void setUpDraxo(DraxoVPNProtocol& draxo, const AttemptPtr& a) {
+  const std::weak_ptr<Attempt> weak = a;
+  draxo.serviceId = a->serviceId;
+  draxo.isCurrent = [weak] {
+    const auto attempt = weak.lock();
+    return attempt && attempt->isCurrent();
+  };
+  draxo.onNativeIssued = [weak] {
+    if (const auto attempt = weak.lock()) attempt->nativeIssued = true;
+  };
+  draxo.onPhysicalStart = [weak](PhysicalStop stop) {
+    const auto attempt = weak.lock();
+    if (!attempt) return;
+    attempt->capturedPhysicalStop = stop;
+    attempt->nativeIssued = true;
+    MyVPN::_physicalReceipts.insert_or_assign(attempt->driver, PhysicalReceipt{attempt->scope, attempt->revision, stop});
+    if (attempt->apply) {
+      attempt->apply->capturedStop =
+          MyVPN::_captureConfigurationAttemptStop(attempt->apply, attempt->accountRevision, attempt->driver,
+                                                  attempt->revision, attempt->previousServiceId, attempt->serviceId, stop);
+    }
+  };
+  draxo.userInitiatedEnrollment = a->userInitiated;
+  draxo.userInitiatedCanary = a->userInitiated;
+  const std::function<PhysicalStop()> readPhysicalStop = [weak]() -> PhysicalStop {
+    const auto attempt = weak.lock();
+    return attempt ? attempt->capturedPhysicalStop : nullptr;
+  };
+  draxo.ownedStop = MyVPN::_ownedDraxoStop(a->serviceId, a->driver, a->revision, a->accountRevision,
+                                           a->signedIn ? std::optional<AccountRequestScope>(a->scope) : std::nullopt,
+                                           readPhysicalStop, a->signedIn);
+  // The restart moves this connect's revision on by one, with its apply attempt when that
+  // still holds the same revision; any other move means a newer intent took over.
+  const std::function<void(int, int)> advance = [weak](int from, int to) {
+    const auto attempt = weak.lock();
+    if (!attempt || from != attempt->revision || to != from + 1) {
+      throw toolkit::async::StateError(kDraxoConnectSuperseded);
+    }
+    if (attempt->apply && attempt->apply->intentRevision == from) attempt->apply->_adoptOwnIntent(from, to);
+    attempt->revision = to;
+  };
+  const std::function<int()> revision = [weak] {
+    const auto attempt = weak.lock();
+    return attempt ? attempt->revision : -1;
+  };
+  const std::function<void()> onFinished = [weak] {
+    const auto attempt = weak.lock();
+    if (attempt && attempt->apply && attempt->apply->intentRevision == attempt->revision) {
+      attempt->apply->inFlight = false;
+    }
+  };
+  const std::function<void(PhysicalStop)> onPhysicalIssued = [weak](PhysicalStop stop) {
+    const auto attempt = weak.lock();
+    if (attempt && attempt->apply && attempt->apply->intentRevision == attempt->revision) {
+      attempt->apply->capturedStop =
+          MyVPN::_captureConfigurationAttemptStop(attempt->apply, attempt->accountRevision, attempt->driver,
+                                                  attempt->revision, attempt->previousServiceId, attempt->serviceId, stop);
+    }
+  };
+  draxo.ownedRestart = MyVPN::_ownedDraxoRestart(
+      a->scope, advance, a->signedIn, [weak] {
+        const auto attempt = weak.lock();
+        return attempt && attempt->isCurrent();
+      },
+      a->driver, revision, a->serviceId, a->apply, onFinished, onPhysicalIssued);
+  if (a->service->isCorporate()) {
+    draxo.corporateOrganizationId = a->service->corporateOrganizationId();
+    draxo.analyticsOwner = a->analyticsOwner;
+    draxo.accountRevision = a->accountRevision;
+  }
+}
+
+Task<bool> connectServiceTask(ActiveServicePtr service, std::optional<VPNProtocolType> protocol,
+                              std::optional<std::string> draxoMode, bool userInitiated,
+                              VPNConfigurationApplyAttemptPtr apply, bool freeAllocationPrepared);
+
+// Steps 5 on of an attempt that holds its revision.
+Task<bool> runAttempt(AttemptPtr a) {
+  // A fresh free pair first, when the free service needs one.
+  if (needsFreeAllocation(*a)) {
+    const Future<ActiveServicePtr> allocation = allocateFree(a).future();
+    ActiveServicePtr allocated = co_await allocation;
+    if (!allocated) co_return false;
+    a->service = std::move(allocated);
+    a->serviceId = a->service->id();
+    a->freeAllocationPrepared = true;
+  }
+
+  // Who owns the running Draxo tunnel now, for a restart under the new owner.
+  if (a->userInitiated && a->scope.isCurrent()) {
+    const std::weak_ptr<Attempt> weak = a;
+    a->capture = DraxoVPNProtocol::capturePolicyRecovery(
+        a->serviceId,
+        [weak] {
+          const auto attempt = weak.lock();
+          if (!attempt || !attempt->isCurrent()) return false;
+          if (DraxoVPNProtocol::operationEpoch() != attempt->previousEpoch) return false;
+          if (MyVPN::activeServiceId != attempt->previousServiceId) return false;
+          // The driver the attempt last saw active: the earlier one until its own took over.
+          return MyVPN::activeProtocol == (attempt->driverActive ? attempt->driver : attempt->previousDriver);
+        },
+        a->scope);
+  }
+
+  // The company policy of a company connect on Draxo.
+  a->corporateDraxo = MyVPN::corporateConnectUsesDraxo(*a->service, MyVPN::_selectedProtocol, a->protocol);
+  if (a->corporateDraxo) {
+    const Future<PolicyOutcome> policy = checkCompanyPolicy(a).future();
+    const PolicyOutcome outcome = co_await policy;
+    if (outcome == PolicyOutcome::stop) co_return false;
+    if (outcome == PolicyOutcome::forceDraxo) a->protocol = VPNProtocolType::korvelDraxo;
+  }
+
+  DraxoCanary::setConnectionMode(a->serviceId, a->draxoMode);
+
+  // The kind.
+  std::optional<VPNProtocolType> kind;
+  if (a->service->splitTunneling()) {
+    kind = VPNProtocolType::korvelDraxo;
+  } else if (!a->protocol) {
+    kind = VPNProtocolFactory::resolvePreferredProtocol(*a->service, MyVPN::_selectedProtocol);
+  } else {
+    kind = MyVPN::_resolveExactProtocol(*a->service, *a->protocol);
+  }
+  if (!kind) co_return false;
+  a->kind = *kind;
+
+  // The configuration: the enrolment-first placeholder, or the download of a summary.
+  bool placeholder = false;
+  if (a->service->configurationSummary()) {
+    const std::vector<VPNProtocolType> configured = VPNProtocolFactory::configuredProtocolsForService(*a->service);
+    placeholder = a->kind == VPNProtocolType::korvelDraxo &&
+                  std::find(configured.begin(), configured.end(), VPNProtocolType::korvelDraxo) != configured.end();
+    if (!placeholder) {
+      const Future<DataOrFailure<ActiveServicePtr>> loading =
+          MyVPN::loadServiceConfiguration(a->service, a->kind, a->scope, [a] { return a->isCurrent(); });
+      const DataOrFailure<ActiveServicePtr> loaded = co_await loading;
+      if (!a->isCurrent()) {
+        // Unless a newer operation already settled the state, whose result stays.
+        if (MyVPN::connectionRevision().value() == a->connectionRevision) MyVPN::lastConnectResult = superseded();
+        co_return false;
+      }
+      if (!loaded.isSuccess() || !loaded.data() || !*loaded.data()) {
+        MyVPN::lastConnectResult = ConnectResult{ConnectResultReason::unknown, loaded.message().value_or(kDownloadUnavailable)};
+        co_return false;
+      }
+      a->service = *loaded.data();
+    }
+  }
+
+  VPNProtocolFactory::serviceDnsServers = VPNProtocolFactory::ipv4DnsServers(a->service->dnsServers());
+
+  const std::optional<std::string> config =
+      placeholder ? std::optional<std::string>(kEnrollmentPlaceholder)
+                  : VPNProtocolFactory::getConfigForService(*a->service, a->kind);
+  if (!config || config->empty()) {
+    MyVPN::lastConnectResult = ConnectResult{ConnectResultReason::invalidConfig, kConfigurationUnavailable};
+    co_return false;
+  }
+  a->config = *config;
+
+  a->driver = VPNProtocolFactory::createByType(a->kind);
+  if (!a->driver) co_return false;
+  if (auto draxo = std::dynamic_pointer_cast<DraxoVPNProtocol>(a->driver)) {
+    setUpDraxo(*draxo, a);
+    if (a->capture) {
+      const Future<std::optional<DraxoPolicyRecoveryRestartPermit>> permit =
+          DraxoVPNProtocol::prepareExplicitPolicyRecoveryRestart(a->capture);
+      draxo->restartPermit = co_await permit;
+      if (!a->isCurrent() || !a->capture->isCurrent()) co_return false;
+    }
+    if (!a->service->isCorporate()) {
+      const Future<std::map<std::string, std::string>> exits = MyVPN::appRouteExitsFor(a->service);
+      draxo->appRouteExits = co_await exits;
+      if (!a->isCurrent()) co_return false;
+    }
+  }
+
+  // The serialised native start.
+  MyVPN::_freshConnectServiceId.reset();
+  const time::MonoTime started = monoNow();
+  const Future<ConnectResult> run = MyVPN::_runNativeStart(
+      a->driver, [a] { return a->isCurrent(); },
+      [a] { return a->nativeIssued || (a->apply && a->apply->stopIssued); }, [a] { return startStep(a).future(); },
+      [a] { return a->capturedPhysicalStop; });
+  const ConnectResult result = co_await run;
+  if (!a->isCurrent()) co_return false;
+
+  // A free lease that ran out at the engine: a fresh pair, and the connect once more with it.
+  if (!result.succeeded() && a->service->isFree() && !a->freeAllocationPrepared &&
+      MyVPN::_isFreeLeaseEnrollmentExpired(result.detail, result.reason)) {
+    FreeAllocationResult again;
+    try {
+      const Future<FreeAllocationResult> allocation =
+          FreeVpnConnection::allocateSavedDetailed([a] { return a->isCurrent(); });
+      again = co_await allocation;
+    } catch (...) {
+    }
+    if (!a->isCurrent()) co_return false;
+    if (again.service) {
+      const Future<bool> retry =
+          connectServiceTask(again.service, a->protocol, a->draxoMode, a->userInitiated, a->apply, true).future();
+      co_return co_await retry;
+    }
+  }
+
+  // Settle.
+  MyVPN::lastConnectResult = result;
+  if (!a->startBegan && !result.succeeded() && result.reason != ConnectResultReason::superseded) {
+    MyVPN::_reportConnectAttempt({.scope = a->scope,
+                                  .analyticsOwner = a->analyticsOwner,
+                                  .port = 0,
+                                  .driver = a->driver,
+                                  .isCurrent = [a] { return a->isCurrent(); },
+                                  .stillThisAttempt = [a] { return a->isCurrent(); },
+                                  .kind = a->kind,
+                                  .result = result,
+                                  .serviceId = a->serviceId,
+                                  .startedAt = wallNow()});
+  }
+  MyVPN::trace("connectService: " + kindName(a->kind) + " result=" + (result.succeeded() ? "started" : "FAILED") + " " +
+               result.detail.value_or("") + " in " + MyVPN::_ms(started));
+  if (result.succeeded()) {
+    MyVPN::activeServiceId = a->serviceId;
+    if (!a->service->isCorporate() || a->corporateDraxo) {
+      MyVPN::_watchCorporatePolicy(a->service, a->accountRevision, a->policyVersion, a->revision, a->driver).ignore();
+    } else {
+      MyVPN::_corporatePolicyWatch().cancel();
+      MyVPN::_corporatePolicyTarget.reset();
+    }
+    MyVPN::_freshConnectServiceId = a->serviceId;
+    MyVPN::_rememberActive(a->serviceId, a->kind).ignore();
+    if (ReconnectHold::ownerToken && ReconnectHold::orphaned && !a->apply) MyVPN::_releaseOrphanedHold().ignore();
+    MyVPN::_confirmSeriesEnd().ignore();
+    VpnDesiredState::remember(a->serviceId, a->kind, [a] { return a->isCurrent(); }).ignore();
+  }
+  MyVPN::connectionRevision().raise();
+  co_return result.succeeded();
+}
+
+// Gives an earlier tunnel that this attempt never touched its followers back: the company
+// policy watch and the Draxo renewal. Never fails.
+Task<> restoreEarlierTunnel(AttemptPtr a) {
+  if (a->apply) a->apply->inFlight = false;
+  if (a->startBegan || !a->isCurrent() || !a->previousServiceId || !a->tunnelUntouched()) co_return;
+  std::optional<Future<bool>> watch;
+  const std::optional<MyVPN::CorporatePolicyTarget>& target = MyVPN::_corporatePolicyTarget;
+  if (target && target->accountRevision == a->accountRevision && target->service &&
+      target->service->id() == *a->previousServiceId && a->previousDriver) {
+    watch = MyVPN::_watchCorporatePolicy(target->service, a->accountRevision, target->policyVersion, a->revision,
+                                         a->previousDriver, true);
+  }
+  if (!isDraxo(a->previousDriver)) {
+    if (watch) watch->ignore();
+    co_return;
+  }
+  try {
+    if (watch) {
+      const bool kept = co_await *watch;
+      if (!kept) co_return;
+    }
+    if (!a->isCurrent() || !a->tunnelUntouched()) co_return;
+    const Future<bool> resumed = MyVPN::resumeDraxoRenewal();
+    (void)co_await resumed;
+  } catch (...) {
+  }
+}
+
+Task<bool> connectServiceTask(ActiveServicePtr service, std::optional<VPNProtocolType> protocol,
+                              std::optional<std::string> draxoMode, bool userInitiated,
+                              VPNConfigurationApplyAttemptPtr apply, bool freeAllocationPrepared) {
+  auto a = std::make_shared<Attempt>(Attempt{.service = service,
+                                             .serviceId = service->id(),
+                                             .protocol = protocol,
+                                             .draxoMode = std::move(draxoMode),
+                                             .userInitiated = userInitiated,
+                                             .freeAllocationPrepared = freeAllocationPrepared,
+                                             .scope = apply ? apply->accountScope : captureScope(),
+                                             .signedIn = apply ? apply->signedIn : signedInNow(),
+                                             .analyticsOwner = apply ? apply->analyticsOwner : MyAPI::trialAnalyticsOwner(),
+                                             .apply = apply});
+  if (apply && !apply->isCurrent()) co_return false;
+  a->previousServiceId = MyVPN::activeServiceId;
+  a->previousDriver = MyVPN::activeProtocol;
+  a->previousEpoch = DraxoVPNProtocol::operationEpoch();
+  a->connectionRevision = MyVPN::connectionRevision().value();
+  const int previous = MyVPN::intentRevision;
+  a->revision = ++MyVPN::intentRevision;
+
+  bool answer = false;
+  std::exception_ptr error;
+  try {
+    if (apply) apply->_adoptOwnIntent(previous, a->revision);
+    a->accountRevision = accountRevisionNow();
+    const Future<bool> run = runAttempt(a).future();
+    answer = co_await run;
+  } catch (...) {
+    error = std::current_exception();
+  }
+  const Future<void> restored = restoreEarlierTunnel(a).future();
+  co_await restored;
+  if (error) {
+    // A newer intent took this connect over: it ends as superseded, without a report, and
+    // the newer attempt owns the screen.
+    if (isSupersededError(error)) co_return false;
+    std::rethrow_exception(error);
+  }
+  co_return answer;
+}
+
+}  // namespace
+
+Future<bool> MyVPN::connectService(ActiveServicePtr service, std::optional<VPNProtocolType> protocol,
+                                   std::optional<std::string> draxoMode, bool userInitiated,
+                                   VPNConfigurationApplyAttemptPtr configurationApply, bool freeAllocationPrepared) {
+  if (!service) return toolkit::async::makeReadyFuture(false);
+  return connectServiceTask(std::move(service), protocol, std::move(draxoMode), userInitiated,
+                            std::move(configurationApply), freeAllocationPrepared)
+      .future();
+}
+
+}  // namespace korvel::app

@@ -1,0 +1,340 @@
+// The service connect on virtual time, through the real drivers against the fake runner and a
+// scripted backend: what each way out leaves, the download of a summary service's
+// configuration, and the interleavings of connects, stops and account switches.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/services/active_services/get_service_configuration.h"
+#include "app/services/api_base/api_endpoint.h"
+#include "app/services/api_base/tests/fake_endpoint_context.h"
+#include "app/services/caches/service_configuration_cache.h"
+#include "app/services/connection/my_vpn.h"
+#include "app/services/connection/tests/controller_test.h"
+#include "app/services/connection/vpn_configuration_apply_attempt.h"
+#include "platform/toolkit/http/fake_http_adapter.h"
+
+namespace korvel::app {
+namespace {
+
+using namespace std::chrono_literals;
+namespace http = toolkit::http;
+using korvel::testing::fakes::FakeServiceState;
+using T = VPNProtocolType;
+
+const std::string kBase = "https://api.korvelvpn.test/api";
+
+// A summary service that offers WireGuard and has its configuration downloaded.
+std::string summaryJson(const std::string& id) {
+  return R"({"id":")" + id +
+         R"(","configuration_summary":true,"configuration_version":"v1","protocol_id":"wireguard","dns_servers":["10.203.0.1"," 192.0.2.53 ","2001:db8::1"],"protocols":[{"id":"wireguard","artefact_kinds":["peer1_conf"]}]})";
+}
+// Its full form with the profile as the artefact.
+json::Json fullJson(const std::string& id, const std::string& profile = testing::kWireGuardProfile) {
+  json::Json full = json::parse(summaryJson(id)).value();
+  full["configuration_summary"] = false;
+  full["protocols"] = json::Json::array(
+      {json::Json{{"id", "wireguard"}, {"artefacts", json::Json{{"peer1_conf", testing::base64Of(profile)}}}}});
+  return full;
+}
+
+class ConnectServiceTest : public testing::ControllerTest {
+ protected:
+  ConnectServiceTest() {
+    ApiEndpoint::setContext(testing::fakeEndpointContext(executor, fake));
+    ServiceConfigurationCache::instance().configure({.memoryOnly = true});
+    (void)await(ServiceConfigurationCache::instance().clear());
+    signIn("owner-1");
+    fake->setHandler([this](const http::FakeRequest& request) {
+      if (request.url.ends_with("/health")) return http::FakeReply::json(200, {{"status", "success"}});
+      if (request.url.find("/business/") != std::string::npos) return http::FakeReply::json(503, json::Json::object());
+      if (request.url.find("/free-vpn/") != std::string::npos) {
+        return http::FakeReply::json(409, {{"status", "error"}, {"error_code", "free_unavailable"}});
+      }
+      ++downloads;
+      const std::size_t at = request.url.find("/services/");
+      const std::size_t end = request.url.find("/configuration");
+      const std::string id = at == std::string::npos || end == std::string::npos
+                                 ? std::string()
+                                 : request.url.substr(at + 10, end - at - 10);
+      http::FakeReply reply = answer ? answer(id) : http::FakeReply::json(200, {{"status", "success"}, {"data", fullJson(id)}});
+      return std::move(reply).after(replyDelay);
+    });
+  }
+  ~ConnectServiceTest() override {
+    executor.runUntilIdle();
+    (void)await(ServiceConfigurationCache::instance().clear());
+    ServiceConfigurationCache::instance().configure({});
+    ApiEndpoint::setContext({});
+  }
+
+  std::shared_ptr<http::FakeHttpAdapter> fake = http::FakeHttpAdapter::create(executor);
+  std::function<http::FakeReply(const std::string& id)> answer;
+  time::Duration replyDelay{};
+  int downloads = 0;
+};
+
+TEST_F(ConnectServiceTest, ASummaryServiceIsDownloadedForItsKindAndConnects) {
+  ASSERT_TRUE(await(MyVPN::connectService(service(summaryJson("s1")), std::nullopt, std::nullopt, true)));
+  EXPECT_EQ(downloads, 1);
+  EXPECT_EQ(fake->requests().back().url, kBase + "/services/s1/configuration?protocol=wireguard");
+  // The catalogue's checked form of the downloaded profile.
+  EXPECT_EQ(runner.vpn.lastCall("wireguardConnect")->text("config"),
+            VPNProtocolFactory::getConfigForService(*ActiveService::fromJson(fullJson("s1")), T::wireguard));
+  EXPECT_EQ(MyVPN::activeServiceId, "s1");
+  EXPECT_EQ(MyVPN::_freshConnectServiceId, "s1");
+  EXPECT_EQ(MyVPN::_selectedProtocol, T::wireguard);
+  EXPECT_EQ(MyVPN::lastConnectResult->reason, ConnectResultReason::success);
+  // The service's IPv4 DNS servers, without the tunnel adapters' own.
+  EXPECT_EQ(VPNProtocolFactory::serviceDnsServers, std::vector<std::string>{"192.0.2.53"});
+  EXPECT_TRUE(traced("connectService: wireguard result=started "));
+
+  // The cached configuration answers the next connect without a request.
+  ASSERT_TRUE(await(MyVPN::disconnect()));
+  ASSERT_TRUE(await(MyVPN::connectService(service(summaryJson("s1")), T::wireguard)));
+  EXPECT_EQ(downloads, 1);
+}
+
+struct FailureCase {
+  std::string name;
+  std::string service;
+  std::optional<VPNProtocolType> kind;
+  std::function<http::FakeReply(const std::string&)> answer;
+  // none: lastConnectResult stays as it was.
+  std::optional<ConnectResultReason> left;
+  std::optional<std::string> detail;
+  bool reachesDriver = false;
+};
+
+TEST_F(ConnectServiceTest, WhatEachFailureLeaves) {
+  const auto status = [](int code) {
+    return [code](const std::string&) { return http::FakeReply::json(code, {{"status", "error"}}); };
+  };
+  const std::vector<FailureCase> cases = {
+      {"no_kind_offered", R"({"id":"s2","protocol_id":"ikev2-ipsec","protocols":[{"id":"ikev2-ipsec"}]})", std::nullopt,
+       nullptr, std::nullopt, std::nullopt},
+      {"kind_not_offered", summaryJson("s2"), T::openvpn, nullptr, std::nullopt, std::nullopt},
+      {"download_refused", summaryJson("s2"), T::wireguard, status(404), ConnectResultReason::unknown, std::nullopt},
+      {"download_unreachable", summaryJson("s2"), T::wireguard, status(503), ConnectResultReason::unknown, std::nullopt},
+      {"download_for_another_service", summaryJson("s2"), T::wireguard,
+       [](const std::string&) { return http::FakeReply::json(200, {{"status", "success"}, {"data", fullJson("s9")}}); },
+       ConnectResultReason::unknown, std::nullopt},
+      {"downloaded_configuration_fails_its_check", summaryJson("s2"), T::wireguard,
+       [](const std::string& id) {
+         return http::FakeReply::json(200, {{"status", "success"}, {"data", fullJson(id, "[Interface]\n")}});
+       },
+       ConnectResultReason::invalidConfig, "Selected protocol configuration is unavailable"},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    answer = c.answer;
+    MyVPN::activeServiceId = "before";
+    const ConnectResult before{ConnectResultReason::timeout, "earlier"};
+    MyVPN::lastConnectResult = before;
+    MyVPN::_lastAttemptId.reset();
+    const int revision = MyVPN::connectionRevision().value();
+    EXPECT_FALSE(await(MyVPN::connectService(service(c.service), c.kind, std::nullopt, true)));
+    if (c.left) {
+      EXPECT_EQ(MyVPN::lastConnectResult->reason, *c.left);
+      if (c.detail) {
+        EXPECT_EQ(MyVPN::lastConnectResult->detail, c.detail);
+      }
+      EXPECT_TRUE(MyVPN::lastConnectResult->detail && !MyVPN::lastConnectResult->detail->empty());
+    } else {
+      EXPECT_EQ(MyVPN::lastConnectResult, before) << "left unchanged";
+    }
+    EXPECT_EQ(MyVPN::activeServiceId, "before");
+    EXPECT_EQ(MyVPN::connectionRevision().value(), revision) << "no start settled";
+    EXPECT_FALSE(MyVPN::_lastAttemptId) << "nothing reported";
+  }
+  EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 0u);
+}
+
+TEST_F(ConnectServiceTest, ARefusedNativeStartIsReportedWithPortZero) {
+  // An earlier shutdown that never confirmed while an engine still answers connected.
+  ASSERT_TRUE(await(MyVPN::connectService(wireGuardService("s1"), T::wireguard)));
+  MyVPN::_nativeStopUnconfirmed = true;
+  MyVPN::activeProtocol.reset();
+  EXPECT_FALSE(await(MyVPN::connectService(wireGuardService("s2"), T::wireguard)));
+  EXPECT_EQ(MyVPN::lastConnectResult, (ConnectResult{ConnectResultReason::unknown, MyVPN::kShutdownNotConfirmed}));
+  EXPECT_EQ(MyVPN::_lastAttemptServiceId, "s2");
+  EXPECT_EQ(MyVPN::_lastAttemptResult, MyVPN::lastConnectResult);
+  EXPECT_EQ(MyVPN::activeServiceId, "s1");
+}
+
+TEST_F(ConnectServiceTest, AnApplyAttemptThatIsNoLongerCurrentConnectsNothing) {
+  auto attempt = MyVPN::beginOwnedConfigurationApply([]() -> std::optional<bool> { return false; });
+  const int intent = MyVPN::intentRevision;
+  EXPECT_FALSE(await(MyVPN::connectService(wireGuardService("s1"), T::wireguard, std::nullopt, true, attempt)));
+  EXPECT_EQ(MyVPN::intentRevision, intent) << "takes no revision";
+  EXPECT_FALSE(MyVPN::lastConnectResult);
+  EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 0u);
+
+  // A current one adopts the connect's revision and is no longer in flight once it answered.
+  auto owned = MyVPN::beginOwnedConfigurationApply();
+  ASSERT_TRUE(await(MyVPN::connectService(wireGuardService("s1"), T::wireguard, std::nullopt, true, owned)));
+  EXPECT_EQ(owned->intentRevision, MyVPN::intentRevision);
+  EXPECT_TRUE(owned->ownsIntent);
+  EXPECT_FALSE(owned->inFlight);
+  EXPECT_TRUE(owned->capturedStop) << "the owner can stop the tunnel its connect started";
+}
+
+TEST_F(ConnectServiceTest, AFreeServiceAllocatesAFreshPairUnlessTheCallerDid) {
+  const std::string freeService =
+      R"({"id":"free:s1","service_tier":"free","configuration_summary":true,"protocols":[{"id":"korvel-draxo","artefact_kinds":["config_json"]}]})";
+  // Prepared by the caller: straight to the Draxo driver's enrolment-first start.
+  EXPECT_FALSE(await(MyVPN::connectService(service(freeService), std::nullopt, std::nullopt, true, nullptr, true)));
+  EXPECT_EQ(MyVPN::lastConnectResult,
+            (ConnectResult{ConnectResultReason::platformRejected, DraxoVPNProtocol::kStartUnavailable}));
+  const std::size_t draxoChecks = runner.draxo.callCount("capabilities");
+  EXPECT_GE(draxoChecks, 1u);
+
+  // A user's connect allocates first; without a pair nothing starts.
+  EXPECT_FALSE(await(MyVPN::connectService(service(freeService), std::nullopt, std::nullopt, true)));
+  EXPECT_EQ(MyVPN::lastConnectResult->reason, ConnectResultReason::invalidConfig);
+  EXPECT_TRUE(MyVPN::lastConnectResult->detail->starts_with("free_error:")) << *MyVPN::lastConnectResult->detail;
+  EXPECT_EQ(MyVPN::_lastAttemptServiceId, "free:s1") << "the early-failure record";
+  EXPECT_EQ(runner.draxo.callCount("capabilities"), draxoChecks);
+}
+
+TEST_F(ConnectServiceTest, ACompanyPolicyThatCannotBeReadStartsNothing) {
+  const ActiveServicePtr company = service(
+      R"({"id":"svc-7","access":"corporate","corporate_organization_id":"org-1","configuration_summary":true,"protocols":[{"id":"korvel-draxo","artefact_kinds":["config_json"]}]})");
+  ASSERT_TRUE(MyVPN::corporateConnectUsesDraxo(*company, MyVPN::_selectedProtocol, std::nullopt));
+  EXPECT_FALSE(await(MyVPN::connectService(company, std::nullopt, std::nullopt, true)));
+  ASSERT_TRUE(MyVPN::lastConnectResult);
+  EXPECT_EQ(MyVPN::lastConnectResult->reason, ConnectResultReason::invalidConfig);
+  EXPECT_TRUE(MyVPN::lastConnectResult->detail->starts_with("Company access or routing policy is unavailable: "))
+      << *MyVPN::lastConnectResult->detail;
+  EXPECT_FALSE(MyVPN::_lastAttemptId) << "not reported";
+  EXPECT_EQ(runner.draxo.callCount("capabilities"), 0u) << "no Draxo start";
+  EXPECT_FALSE(MyVPN::activeProtocol);
+}
+
+// ---- interleavings
+
+TEST_F(ConnectServiceTest, OfTwoConnectsInQuickSuccessionTheSecondProceeds) {
+  struct Case {
+    std::string name;
+    time::Duration firstDelay;
+    time::Duration secondDelay;
+  };
+  for (const Case& c : std::vector<Case>{{"first_answer_first", 1s, 3s}, {"second_answer_first", 3s, 1s}}) {
+    SCOPED_TRACE(c.name);
+    MyVPN::reset();
+    (void)await(ServiceConfigurationCache::instance().clear());
+    replyDelay = c.firstDelay;
+    auto first = MyVPN::connectService(service(summaryJson("s1")), T::wireguard, std::nullopt, true);
+    executor.runUntilIdle();
+    replyDelay = c.secondDelay;
+    auto second = MyVPN::connectService(service(summaryJson("s2")), T::wireguard, std::nullopt, true);
+    std::optional<ConnectResult> leftByFirst;
+    first.onComplete([&](const auto&) { leftByFirst = MyVPN::lastConnectResult; });
+    EXPECT_FALSE(await(first));
+    if (c.firstDelay < c.secondDelay) {
+      EXPECT_EQ(leftByFirst, (ConnectResult{ConnectResultReason::superseded, std::nullopt})) << "after its download";
+    }
+    EXPECT_TRUE(await(second));
+    EXPECT_EQ(MyVPN::activeServiceId, "s2");
+    EXPECT_EQ(MyVPN::lastConnectResult->reason, ConnectResultReason::success);
+    ASSERT_TRUE(await(MyVPN::disconnect()));
+  }
+  EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 2u) << "only the newer connects reached the engine";
+}
+
+TEST_F(ConnectServiceTest, AnAccountSwitchDuringTheDownloadSupersedesItAndNothingIsCached) {
+  replyDelay = 2s;
+  auto connect = MyVPN::connectService(service(summaryJson("s1")), T::wireguard, std::nullopt, true);
+  executor.advance(1s);
+  signIn("owner-2");
+  EXPECT_FALSE(await(connect));
+  EXPECT_EQ(MyVPN::lastConnectResult, (ConnectResult{ConnectResultReason::superseded, std::nullopt}));
+  EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 0u);
+  const ActiveServicePtr cached = await(ServiceConfigurationCache::instance().get(
+      std::string("owner-1"), service(summaryJson("s1")), "wireguard", false, [] { return true; }, true));
+  EXPECT_FALSE(cached);
+}
+
+TEST_F(ConnectServiceTest, HeldEngineRepliesRacingStopsAndAccountSwitches) {
+  struct Case {
+    std::string name;
+    std::function<void()> meanwhile;
+  };
+  const std::vector<Case> cases = {
+      {"stop", [] { MyVPN::disconnect({.source = DisconnectSource::cli}).ignore(); }},
+      {"account_switch", [this] { signIn("owner-2"); }},
+      {"sign_out", [this] { signOut(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MyVPN::reset();
+    signIn("owner-1");
+    runner.vpn.script("wireguardConnect", {Reply::hold()});
+    auto connect = MyVPN::connectService(wireGuardService("s1"), T::wireguard, std::nullopt, true);
+    executor.runUntilIdle();
+    ASSERT_EQ(runner.vpn.held("wireguardConnect").size(), 1u);
+    c.meanwhile();
+    executor.runUntilIdle();
+    runner.vpn.nextHeld("wireguardConnect")->release();
+    EXPECT_FALSE(await(connect));
+    EXPECT_FALSE(MyVPN::activeServiceId);
+    EXPECT_NE(MyVPN::lastConnectResult.value_or(ConnectResult{}).reason, ConnectResultReason::success);
+    executor.runUntilIdle();
+    EXPECT_EQ(runner.vpn.wireguardService(), FakeServiceState::absent) << "the tunnel nobody owns was stopped";
+  }
+}
+
+TEST_F(ConnectServiceTest, AFailedDownloadLeavesTheEarlierTunnelRunning) {
+  ASSERT_TRUE(await(MyVPN::connectService(wireGuardService("s1"), T::wireguard)));
+  const VpnDriver running = MyVPN::activeProtocol;
+  answer = [](const std::string&) { return http::FakeReply::json(503, {{"status", "error"}}); };
+  EXPECT_FALSE(await(MyVPN::connectService(service(summaryJson("s2")), T::wireguard, std::nullopt, true)));
+  EXPECT_EQ(MyVPN::lastConnectResult->reason, ConnectResultReason::unknown);
+  EXPECT_EQ(MyVPN::activeServiceId, "s1");
+  EXPECT_EQ(MyVPN::activeProtocol, running);
+  EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 0u);
+  EXPECT_EQ(runner.vpn.wireguardService(), FakeServiceState::running);
+  EXPECT_EQ(await(MyVPN::status()), ConnectionStatus::connected);
+}
+
+// ---- the configuration download on its own
+
+TEST_F(ConnectServiceTest, IdenticalDownloadsWithoutScopeOrTestShareOneRequest) {
+  replyDelay = 1s;
+  const ActiveServicePtr summary = service(summaryJson("s1"));
+  auto a = getServiceConfiguration(summary, "wireguard").future();
+  auto b = getServiceConfiguration(summary, "wireguard").future();
+  auto own = getServiceConfiguration(summary, "wireguard", {.isCurrent = [] { return true; }}).future();
+  const DataOrFailure<ActiveServicePtr> first = await(a);
+  ASSERT_TRUE(first.isSuccess()) << first.message().value_or("");
+  EXPECT_EQ(await(b).data(), first.data()) << "the same answer";
+  EXPECT_TRUE(await(own).isSuccess());
+  EXPECT_EQ(downloads, 2) << "a call with its own test loads for itself";
+  // A full service needs no request.
+  EXPECT_EQ(await(getServiceConfiguration(*first.data(), "wireguard").future()).data(), first.data());
+  EXPECT_EQ(downloads, 2);
+}
+
+TEST_F(ConnectServiceTest, AnUnreachableBackendFallsBackToACachedCopyOfAnyAge) {
+  const ActiveServicePtr summary = service(summaryJson("s1"));
+  ASSERT_TRUE(await(getServiceConfiguration(summary, "wireguard").future()).isSuccess());
+  clock.advance(48h);  // no longer fresh
+  answer = [](const std::string&) { return http::FakeReply::json(503, {{"status", "error"}}); };
+  const DataOrFailure<ActiveServicePtr> stale = await(getServiceConfiguration(summary, "wireguard").future());
+  ASSERT_TRUE(stale.isSuccess()) << stale.message().value_or("");
+  EXPECT_GT(downloads, 1) << "the backend was asked first";
+  // A refusal does not fall back.
+  answer = [](const std::string&) { return http::FakeReply::json(404, {{"status", "error"}}); };
+  const DataOrFailure<ActiveServicePtr> refused = await(getServiceConfiguration(summary, "wireguard").future());
+  EXPECT_EQ(refused.code(), "configuration_404");
+  // Nor does a stale caller get anything but the superseded failure.
+  const DataOrFailure<ActiveServicePtr> late =
+      await(MyVPN::loadServiceConfiguration(summary, T::wireguard, std::nullopt, [] { return false; }));
+  EXPECT_EQ(late.code(), kConfigurationSuperseded);
+  EXPECT_EQ(late.message(), "Configuration superseded");
+}
+
+}  // namespace
+}  // namespace korvel::app
