@@ -83,7 +83,12 @@ bool isSupersededError(const std::exception_ptr& error) {
 struct Attempt {
   ActiveServicePtr service;
   std::string serviceId;
+  // The kind asked for; a company policy may force Draxo in its place.
   std::optional<VPNProtocolType> protocol;
+  // The kind as the caller asked, for a connect made again with the same arguments.
+  std::optional<VPNProtocolType> askedProtocol;
+  // The kind of the early-failure record, fixed once the attempt holds its revision.
+  VPNProtocolType earlyKind = VPNProtocolType::korvelDraxo;
   std::optional<std::string> draxoMode;
   bool userInitiated = false;
   bool freeAllocationPrepared = false;
@@ -91,6 +96,9 @@ struct Attempt {
   AccountRequestScope scope;
   bool signedIn = false;
   std::optional<std::string> analyticsOwner;
+  // The analytics owner a company tunnel's reports are bound to, read again before its
+  // policy is asked.
+  std::optional<std::string> companyAnalyticsOwner;
   VPNConfigurationApplyAttemptPtr apply;
   int revision = 0;
   int accountRevision = 0;
@@ -123,7 +131,7 @@ struct Attempt {
   EarlyConnectFailure early() const {
     return EarlyConnectFailure{.scope = scope,
                                .serviceId = serviceId,
-                               .kind = protocol.value_or(MyVPN::_selectedProtocol),
+                               .kind = earlyKind,
                                .accountRevision = accountRevision,
                                .userInitiated = userInitiated};
   }
@@ -304,7 +312,7 @@ void setUpDraxo(DraxoVPNProtocol& draxo, const AttemptPtr& a) {
       a->driver, revision, a->serviceId, a->apply, onFinished, onPhysicalIssued);
   if (a->service->isCorporate()) {
     draxo.corporateOrganizationId = a->service->corporateOrganizationId();
-    draxo.analyticsOwner = a->analyticsOwner;
+    draxo.analyticsOwner = a->companyAnalyticsOwner;
     draxo.accountRevision = a->accountRevision;
   }
 }
@@ -342,6 +350,7 @@ Task<bool> runAttempt(AttemptPtr a) {
   }
 
   // The company policy of a company connect on Draxo.
+  a->companyAnalyticsOwner = a->apply ? a->apply->analyticsOwner : MyAPI::trialAnalyticsOwner();
   a->corporateDraxo = MyVPN::corporateConnectUsesDraxo(*a->service, MyVPN::_selectedProtocol, a->protocol);
   if (a->corporateDraxo) {
     const Future<PolicyOutcome> policy = checkCompanyPolicy(a).future();
@@ -438,7 +447,7 @@ Task<bool> runAttempt(AttemptPtr a) {
     if (!a->isCurrent()) co_return false;
     if (again.service) {
       const Future<bool> retry =
-          connectServiceTask(again.service, a->protocol, a->draxoMode, a->userInitiated, a->apply, true).future();
+          connectServiceTask(again.service, a->askedProtocol, a->draxoMode, a->userInitiated, a->apply, true).future();
       co_return co_await retry;
     }
   }
@@ -511,6 +520,7 @@ Task<bool> connectServiceTask(ActiveServicePtr service, std::optional<VPNProtoco
   auto a = std::make_shared<Attempt>(Attempt{.service = service,
                                              .serviceId = service->id(),
                                              .protocol = protocol,
+                                             .askedProtocol = protocol,
                                              .draxoMode = std::move(draxoMode),
                                              .userInitiated = userInitiated,
                                              .freeAllocationPrepared = freeAllocationPrepared,
@@ -531,6 +541,7 @@ Task<bool> connectServiceTask(ActiveServicePtr service, std::optional<VPNProtoco
   try {
     if (apply) apply->_adoptOwnIntent(previous, a->revision);
     a->accountRevision = accountRevisionNow();
+    a->earlyKind = protocol.value_or(MyVPN::_selectedProtocol);
     const Future<bool> run = runAttempt(a).future();
     answer = co_await run;
   } catch (...) {

@@ -12,6 +12,7 @@
 #include "app/services/caches/cache_sealer.h"
 #include "app/services/connection/free_vpn_connection.h"
 #include "app/services/connection/my_vpn.h"
+#include "app/services/connection/tests/free_backend_script.h"
 #include "app/services/draxo/draxo_identity_store.h"
 #include "app/services/feature_flags/offline_first.h"
 #include "app/services/protocols/draxo_trust_roots.h"
@@ -29,88 +30,10 @@ using namespace std::chrono_literals;
 namespace http = toolkit::http;
 using toolkit::async::Future;
 
-constexpr const char* kSessionA = "0f8fad5b-d9cb-469f-a165-70867728950e";
-constexpr const char* kSessionB = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
-
-json::Json js(const std::string& text) { return json::parse(text).value(); }
-
-// The backend's side: the saved configuration, the capabilities, the session status and the
-// leases, signed with the build's test key.
-class FreeBackendScript {
- public:
-  json::Json config =
-      js(R"({"city_ids":[21],"domestic_country_code":"DE","split_rules":[],"config_revision":"rev-1"})");
-  json::Json capabilities = js(R"({"available":true,"limits":{"max_clients":1,"rate_mbps":10},
-      "domestic_profiles":[{"country_code":"DE","rules_version":"de-1","domains":["bund.de"]}]})");
-  json::Json status = js(R"({"session":null})");
-  // Replies to hand out instead of a lease, per "METHOD action", in order.
-  std::map<std::string, std::vector<http::FakeReply>> scripted;
-  std::string nextSession = kSessionA;
-  std::optional<std::vector<std::int64_t>> allocateCities;
-  std::int64_t rateKbps = 10000;
-  time::Duration leaseLifetime = 1h;
-  const time::Clock* clock = nullptr;
-
-  http::FakeReply answer(const http::FakeRequest& request) {
-    const std::string prefix = "https://api.korvelvpn.test/api/free-vpn/";
-    const std::string action = request.url.substr(prefix.size());
-    const std::string key = request.method + " " + action;
-    if (auto it = scripted.find(key); it != scripted.end() && !it->second.empty()) {
-      http::FakeReply reply = std::move(it->second.front());
-      it->second.erase(it->second.begin());
-      return reply;
-    }
-    if (key == "GET config") return success(config);
-    if (key == "GET capabilities") return success(capabilities);
-    if (key == "GET status") return success(status);
-    if (key == "DELETE session") return success(json::Json::object());
-    const json::Json body = json::parse(request.body).value();
-    if (key == "POST session") return lease(nextSession, body["city_ids"]);
-    if (key == "POST refresh") return lease(body["session_id"].get<std::string>(), json::Json::array({21}));
-    return http::FakeReply::json(404, json::Json{{"status", "error"}, {"error_code", "free_invalid_action"}});
-  }
-
-  static http::FakeReply success(json::Json data) {
-    return http::FakeReply::json(200, json::Json{{"status", "success"}, {"data", std::move(data)}});
-  }
-  static http::FakeReply refusal(int status, const std::string& code) {
-    return http::FakeReply::json(status, json::Json{{"status", "error"}, {"error_code", code}, {"message", code}});
-  }
-
-  json::Json envelope(const json::Json& payload) const {
-    static const crypto::Ed25519KeyPair key =
-        crypto::Ed25519KeyPair::fromSeed(crypto::asBytes("korvel-draxo-profile-test-seed01"));
-    const std::string text = json::writeCompact(payload, json::Utf8Policy::RefuseInvalid).value();
-    return json::Json{{"schema_version", 1},
-                      {"key_id", "draxo-test-1"},
-                      {"payload", crypto::base64Encode(crypto::asBytes(text))},
-                      {"signature", crypto::base64Encode(key.sign(crypto::asBytes(kDraxoProfileContext + text)))}};
-  }
-
-  http::FakeReply lease(const std::string& id, json::Json cities) {
-    if (allocateCities) {
-      cities = json::Json::array();
-      for (auto c : *allocateCities) cities.push_back(c);
-    }
-    const time::WallTime now = clock->wallNow();
-    const json::Json payload{{"profile_type", "free"},
-                             {"free_session_id", id},
-                             {"issued_at", time::formatIso8601(now)},
-                             {"expires_at", time::formatIso8601(now + leaseLifetime)},
-                             {"free_policy",
-                              {{"mandatory", true},
-                               {"rate_kbps", rateKbps},
-                               {"max_locations", 2},
-                               {"selected_city_ids", cities},
-                               {"default_exit_city_id", cities.back()},
-                               {"rules_version", "de-1"},
-                               {"country_code", "DE"},
-                               {"domains", json::Json::array({"bund.de"})}}}};
-    return success(
-        json::Json{{"session", {{"session_id", id}, {"city_ids", cities}, {"config", {{"config_revision", "rev-9"}}}}},
-                   {"profile", envelope(payload)}});
-  }
-};
+using testing::FreeBackendScript;
+using testing::js;
+using testing::kSessionA;
+using testing::kSessionB;
 
 class FreeAllocationTest : public testing::AccountTestWorld {
  protected:

@@ -1,19 +1,31 @@
 // The service connect on virtual time, through the real drivers against the fake runner and a
-// scripted backend: what each way out leaves, the download of a summary service's
-// configuration, and the interleavings of connects, stops and account switches.
+// scripted backend: what each way out leaves, the free allocation before and after a start,
+// the company policy and its notice, the followers an earlier tunnel gets back, the download
+// of a summary service's configuration, and the interleavings of connects, stops and account
+// switches.
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
+#include "app/features/business/corporate_activity_notice.h"
 #include "app/services/active_services/get_service_configuration.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/api_base/tests/fake_endpoint_context.h"
+#include "app/services/caches/cache_sealer.h"
 #include "app/services/caches/service_configuration_cache.h"
+#include "app/services/connection/free_vpn_connection.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/tests/controller_test.h"
+#include "app/services/connection/tests/free_backend_script.h"
 #include "app/services/connection/vpn_configuration_apply_attempt.h"
+#include "app/services/draxo/draxo_identity_store.h"
+#include "app/services/feature_flags/offline_first.h"
+#include "app/utils/memory_file_system.h"
+#include "lib/json/writer.h"
+#include "lib/time/iso8601.h"
+#include "platform/plugins/secure_storage/fake_secure_storage.h"
 #include "platform/toolkit/http/fake_http_adapter.h"
 
 namespace korvel::app {
@@ -44,15 +56,27 @@ class ConnectServiceTest : public testing::ControllerTest {
  protected:
   ConnectServiceTest() {
     ApiEndpoint::setContext(testing::fakeEndpointContext(executor, fake));
+    MyAPI::hooks().clock = &clock;
     ServiceConfigurationCache::instance().configure({.memoryOnly = true});
     (void)await(ServiceConfigurationCache::instance().clear());
+    // The free allocation as the app wires it: the device identity in secure storage, the
+    // kept allocation sealed in the support folder.
+    FreeVpnConnection::reset();
+    OfflineFirstPolicy::restoreDefaults();
+    CacheSealer::configure({.storage = storage, .files = files, .workers = nullptr, .memoryOnly = false});
+    DraxoIdentityStore::configure({.storage = storage});
+    FreeVpnConnection::configure(
+        {.files = files, .folder = [] { return std::string("/support"); }, .memoryOnly = false});
+    CorporateActivityNotice::reset();
+    freeBackend.clock = &clock;
     signIn("owner-1");
     fake->setHandler([this](const http::FakeRequest& request) {
       if (request.url.ends_with("/health")) return http::FakeReply::json(200, {{"status", "success"}});
-      if (request.url.find("/business/") != std::string::npos) return http::FakeReply::json(503, json::Json::object());
-      if (request.url.find("/free-vpn/") != std::string::npos) {
-        return http::FakeReply::json(409, {{"status", "error"}, {"error_code", "free_unavailable"}});
+      if (request.url.find("/business/") != std::string::npos) {
+        if (request.url.starts_with(kBase)) ++policyRequests;
+        return policyReply ? policyReply() : http::FakeReply::json(503, json::Json::object());
       }
+      if (request.url.find("/free-vpn/") != std::string::npos) return freeBackend.answer(request);
       ++downloads;
       const std::size_t at = request.url.find("/services/");
       const std::size_t end = request.url.find("/configuration");
@@ -64,12 +88,28 @@ class ConnectServiceTest : public testing::ControllerTest {
     });
   }
   ~ConnectServiceTest() override {
+    MyVPN::_corporatePolicyWatch().cancel();
     executor.runUntilIdle();
     (void)await(ServiceConfigurationCache::instance().clear());
     ServiceConfigurationCache::instance().configure({});
+    CorporateActivityNotice::reset();
+    FreeVpnConnection::reset();
+    FreeVpnConnection::configure({});
+    DraxoIdentityStore::configure({});
+    CacheSealer::configure({});
     ApiEndpoint::setContext({});
+    EXPECT_TRUE(unhandled.empty()) << ::testing::PrintToString(unhandled);
   }
 
+  std::size_t freeRequests(const std::string& method, const std::string& action) const {
+    return fake->requestCount(method, kBase + "/free-vpn/" + action);
+  }
+
+  std::shared_ptr<plugins::FakeSecureStorage> storage = std::make_shared<plugins::FakeSecureStorage>(executor);
+  std::shared_ptr<MemoryFileSystem> files = std::make_shared<MemoryFileSystem>(clock);
+  testing::FreeBackendScript freeBackend;
+  std::function<http::FakeReply()> policyReply;
+  int policyRequests = 0;
   std::shared_ptr<http::FakeHttpAdapter> fake = http::FakeHttpAdapter::create(executor);
   std::function<http::FakeReply(const std::string& id)> answer;
   time::Duration replyDelay{};
@@ -184,33 +224,155 @@ TEST_F(ConnectServiceTest, AnApplyAttemptThatIsNoLongerCurrentConnectsNothing) {
 TEST_F(ConnectServiceTest, AFreeServiceAllocatesAFreshPairUnlessTheCallerDid) {
   const std::string freeService =
       R"({"id":"free:s1","service_tier":"free","configuration_summary":true,"protocols":[{"id":"korvel-draxo","artefact_kinds":["config_json"]}]})";
+  const ConnectResult noDraxoStart{ConnectResultReason::platformRejected, DraxoVPNProtocol::kStartUnavailable};
   // Prepared by the caller: straight to the Draxo driver's enrolment-first start.
   EXPECT_FALSE(await(MyVPN::connectService(service(freeService), std::nullopt, std::nullopt, true, nullptr, true)));
-  EXPECT_EQ(MyVPN::lastConnectResult,
-            (ConnectResult{ConnectResultReason::platformRejected, DraxoVPNProtocol::kStartUnavailable}));
+  EXPECT_EQ(MyVPN::lastConnectResult, noDraxoStart);
+  EXPECT_EQ(MyVPN::_lastAttemptServiceId, "free:s1");
+  EXPECT_EQ(freeRequests("POST", "session"), 0u);
   const std::size_t draxoChecks = runner.draxo.callCount("capabilities");
   EXPECT_GE(draxoChecks, 1u);
 
-  // A user's connect allocates first; without a pair nothing starts.
+  // A user's connect allocates first and starts the signed lease it got.
   EXPECT_FALSE(await(MyVPN::connectService(service(freeService), std::nullopt, std::nullopt, true)));
-  EXPECT_EQ(MyVPN::lastConnectResult->reason, ConnectResultReason::invalidConfig);
-  EXPECT_TRUE(MyVPN::lastConnectResult->detail->starts_with("free_error:")) << *MyVPN::lastConnectResult->detail;
-  EXPECT_EQ(MyVPN::_lastAttemptServiceId, "free:s1") << "the early-failure record";
-  EXPECT_EQ(runner.draxo.callCount("capabilities"), draxoChecks);
+  EXPECT_EQ(freeRequests("POST", "session"), 1u);
+  EXPECT_EQ(MyVPN::lastConnectResult, noDraxoStart);
+  EXPECT_EQ(MyVPN::_lastAttemptServiceId, std::string("free:") + testing::kSessionA) << "the allocated service";
+  const auto draxo = std::dynamic_pointer_cast<DraxoVPNProtocol>(MyVPN::activeProtocol);
+  ASSERT_TRUE(draxo);
+  EXPECT_EQ(draxo->serviceId, std::string("free:") + testing::kSessionA);
+  EXPECT_TRUE(draxo->userInitiatedEnrollment && draxo->userInitiatedCanary);
+  EXPECT_GT(runner.draxo.callCount("capabilities"), draxoChecks);
+
+  // Without a pair nothing starts, and the early-failure record names the service asked for.
+  const std::size_t checksBefore = runner.draxo.callCount("capabilities");
+  freeBackend.scripted["GET config"] = {testing::FreeBackendScript::refusal(409, "free_unavailable")};
+  EXPECT_FALSE(await(MyVPN::connectService(service(freeService), std::nullopt, std::nullopt, true)));
+  EXPECT_EQ(MyVPN::lastConnectResult,
+            (ConnectResult{ConnectResultReason::invalidConfig, "free_error:free_unavailable"}));
+  EXPECT_EQ(MyVPN::_lastAttemptServiceId, "free:s1");
+  EXPECT_EQ(runner.draxo.callCount("capabilities"), checksBefore);
 }
 
-TEST_F(ConnectServiceTest, ACompanyPolicyThatCannotBeReadStartsNothing) {
+// A free lease of an earlier allocation, not run out yet by its own clock.
+ActiveServicePtr freeLeaseOf(const testing::FreeBackendScript& backend, const std::string& sessionId,
+                             time::WallTime now) {
+  const json::Json payload{{"profile_type", "free"},
+                           {"free_session_id", sessionId},
+                           {"issued_at", time::formatIso8601(now)},
+                           {"expires_at", time::formatIso8601(now + std::chrono::hours(1))}};
+  return FreeVpnConnection::freeService(
+      sessionId, json::writeCompact(backend.envelope(payload), json::Utf8Policy::RefuseInvalid).value(),
+      FreeDomesticPolicy{});
+}
+
+// A start of a free lease that fails as a lease the engine no longer takes (here the native
+// start's refusal, reason unknown) allocates once more and connects the new pair, which
+// itself never allocates again; a connect whose caller allocated takes its failure as it is.
+TEST_F(ConnectServiceTest, AFreeStartThatFailsAsAnExpiredLeaseConnectsAFreshPair) {
+  struct Case {
+    std::string name;
+    bool prepared;
+    std::size_t allocations;
+    std::string reportedFor;
+  };
+  const std::vector<Case> cases = {
+      {"allocated_again", false, 1, std::string("free:") + testing::kSessionA},
+      {"prepared_by_the_caller", true, 0, std::string("free:") + testing::kSessionB},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MyVPN::reset();
+    fake->clearRequests();
+    ASSERT_TRUE(await(MyVPN::connectService(wireGuardService("s1"), T::wireguard)));
+    // The earlier shutdown never confirmed while the engine still answers connected: every
+    // start is refused before its driver runs.
+    MyVPN::_nativeStopUnconfirmed = true;
+    MyVPN::activeProtocol.reset();
+    const ActiveServicePtr lease = freeLeaseOf(freeBackend, testing::kSessionB, clock.wallNow());
+    ASSERT_FALSE(MyVPN::isFreeServiceLeaseExpired(*lease));
+    ASSERT_TRUE(MyVPN::_isFreeLeaseEnrollmentExpired(MyVPN::kShutdownNotConfirmed, ConnectResultReason::unknown));
+
+    EXPECT_FALSE(await(MyVPN::connectService(lease, std::nullopt, std::nullopt, false, nullptr, c.prepared)));
+    EXPECT_EQ(freeRequests("POST", "session"), c.allocations);
+    EXPECT_EQ(MyVPN::lastConnectResult, (ConnectResult{ConnectResultReason::unknown, MyVPN::kShutdownNotConfirmed}));
+    EXPECT_EQ(MyVPN::_lastAttemptServiceId, c.reportedFor) << "the connect that settled";
+    EXPECT_EQ(MyVPN::activeServiceId, "s1");
+    ASSERT_TRUE(await(MyVPN::disconnect()));
+  }
+}
+
+// The company policy of a company Draxo connect and its activity notice: what each reply
+// lets through.
+TEST_F(ConnectServiceTest, ACompanyConnectGoesOnlyAsFarAsItsPolicyAndNoticeAllow) {
   const ActiveServicePtr company = service(
       R"({"id":"svc-7","access":"corporate","corporate_organization_id":"org-1","configuration_summary":true,"protocols":[{"id":"korvel-draxo","artefact_kinds":["config_json"]}]})");
-  ASSERT_TRUE(MyVPN::corporateConnectUsesDraxo(*company, MyVPN::_selectedProtocol, std::nullopt));
-  EXPECT_FALSE(await(MyVPN::connectService(company, std::nullopt, std::nullopt, true)));
-  ASSERT_TRUE(MyVPN::lastConnectResult);
-  EXPECT_EQ(MyVPN::lastConnectResult->reason, ConnectResultReason::invalidConfig);
-  EXPECT_TRUE(MyVPN::lastConnectResult->detail->starts_with("Company access or routing policy is unavailable: "))
-      << *MyVPN::lastConnectResult->detail;
-  EXPECT_FALSE(MyVPN::_lastAttemptId) << "not reported";
-  EXPECT_EQ(runner.draxo.callCount("capabilities"), 0u) << "no Draxo start";
-  EXPECT_FALSE(MyVPN::activeProtocol);
+  ASSERT_TRUE(MyVPN::corporateConnectUsesDraxo(*company, T::wireguard, std::nullopt));
+  const auto policy = [](const char* organization, const char* entry, json::Json audit) {
+    return [=] {
+      return http::FakeReply::json(200, {{"organization_id", organization},
+                                         {"version", 2},
+                                         {"config", {{"entry_service_id", entry}}},
+                                         {"activity_audit", audit}});
+    };
+  };
+  const json::Json acknowledged{{"enabled", true}, {"notice_version", 2}, {"notice_acknowledged", true}};
+  const json::Json due{{"enabled", true}, {"notice_version", 2}};
+  const std::string unavailable = "Company access or routing policy is unavailable: ";
+  struct Case {
+    std::string name;
+    std::function<http::FakeReply()> reply;
+    ConnectResult left;
+    // Only the start of the detail is fixed.
+    bool detailPrefix = false;
+  };
+  const std::vector<Case> cases = {
+      {"notice_accepted", policy("org-1", "svc-7", acknowledged),
+       {ConnectResultReason::platformRejected, DraxoVPNProtocol::kStartUnavailable}},
+      {"notice_not_accepted", policy("org-1", "svc-7", due),
+       {ConnectResultReason::invalidConfig, "Company activity notice was not accepted"}},
+      {"another_organisation", policy("org-2", "svc-7", acknowledged),
+       {ConnectResultReason::invalidConfig, unavailable + "Corporate policy scope mismatch"}},
+      {"another_entry_service", policy("org-1", "svc-8", acknowledged),
+       {ConnectResultReason::invalidConfig, unavailable + "Corporate policy scope mismatch"}},
+      {"unreadable", [] { return http::FakeReply::json(503, json::Json::object()); },
+       {ConnectResultReason::invalidConfig, unavailable}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MyVPN::reset();
+    MyVPN::_selectedProtocol = T::wireguard;
+    runner.draxo.clearCalls();
+    fake->clearRequests();
+    policyReply = c.reply;
+    const int before = policyRequests;
+    EXPECT_FALSE(await(MyVPN::connectService(company, std::nullopt, std::nullopt, true)));
+    EXPECT_EQ(policyRequests, before + 1);
+    EXPECT_EQ(fake->requestCount("GET", kBase + "/business/v1/me/services/svc-7/policy"), 1u);
+    ASSERT_TRUE(MyVPN::lastConnectResult);
+    EXPECT_EQ(MyVPN::lastConnectResult->reason, c.left.reason);
+    if (c.detailPrefix) {
+      EXPECT_TRUE(MyVPN::lastConnectResult->detail->starts_with(*c.left.detail)) << *MyVPN::lastConnectResult->detail;
+    } else {
+      EXPECT_EQ(MyVPN::lastConnectResult->detail, c.left.detail);
+    }
+    const bool started = c.left.reason == ConnectResultReason::platformRejected;
+    EXPECT_EQ(runner.draxo.callCount("capabilities") > 0, started);
+    EXPECT_EQ(MyVPN::_lastAttemptId.has_value(), started) << "only a start is reported";
+    if (!started) {
+      EXPECT_FALSE(MyVPN::activeProtocol);
+      continue;
+    }
+    // Forced to Draxo, whatever kind was selected; the driver binds the company's reports
+    // and carries the controller's stop and restart, without per-program routes.
+    EXPECT_EQ(MyVPN::_selectedProtocol, T::korvelDraxo);
+    const auto draxo = std::dynamic_pointer_cast<DraxoVPNProtocol>(MyVPN::activeProtocol);
+    ASSERT_TRUE(draxo);
+    EXPECT_EQ(draxo->corporateOrganizationId, "org-1");
+    EXPECT_EQ(draxo->accountRevision, MyAPI::accountRevision().value());
+    EXPECT_TRUE(draxo->ownedStop && draxo->ownedRestart);
+    EXPECT_TRUE(draxo->appRouteExits.empty());
+  }
 }
 
 // ---- interleavings
@@ -297,6 +459,93 @@ TEST_F(ConnectServiceTest, AFailedDownloadLeavesTheEarlierTunnelRunning) {
   EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 0u);
   EXPECT_EQ(runner.vpn.wireguardService(), FakeServiceState::running);
   EXPECT_EQ(await(MyVPN::status()), ConnectionStatus::connected);
+}
+
+// A connect that fails before its start while a company Draxo tunnel of another service
+// runs gives that tunnel back its policy watch, checked at once and bound to the new intent,
+// and then its Draxo renewal; a policy that changed meanwhile stops the tunnel instead.
+TEST_F(ConnectServiceTest, AConnectThatFailsBeforeItsStartGivesTheCompanyTunnelItsFollowersBack) {
+  const ActiveServicePtr company = service(R"({"id":"c1","access":"corporate","corporate_organization_id":"org-1"})");
+  const auto policyOfVersion = [](int version) {
+    return [version] { return http::FakeReply::json(200, {{"organization_id", "org-1"}, {"version", version}}); };
+  };
+  struct Case {
+    std::string name;
+    int versionAtTheCheck;
+    bool kept;
+  };
+  const std::vector<Case> cases = {{"policy_changed", 4, false}, {"policy_unchanged", 3, true}};
+  int tunnels = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MyVPN::reset();
+    runner.draxo.clearCalls();
+    const std::string operation = std::string("0123456789abcdef0123456789abcde") + std::to_string(tunnels++);
+    stageDraxoOperation(operation);
+    const auto driver = std::make_shared<DraxoVPNProtocol>();
+    MyVPN::intentRevision = 4;
+    MyVPN::activeProtocol = driver;
+    MyVPN::activeServiceId = "c1";
+    MyVPN::_physicalReceipts.insert_or_assign(
+        driver, PhysicalReceipt{testing::captureScopeForTest(), MyVPN::intentRevision, stopOf(operation)});
+    ASSERT_TRUE(await(MyVPN::_watchCorporatePolicy(company, MyAPI::accountRevision().value(), 3, 4, driver)));
+    ASSERT_TRUE(MyVPN::_corporatePolicyTarget);
+
+    policyReply = policyOfVersion(c.versionAtTheCheck);
+    // A downloaded configuration that fails its check: no configuration text.
+    answer = [](const std::string& id) {
+      return http::FakeReply::json(200, {{"status", "success"}, {"data", fullJson(id, "[Interface]\n")}});
+    };
+    const int before = policyRequests;
+    EXPECT_FALSE(await(MyVPN::connectService(service(summaryJson("s2")), T::wireguard, std::nullopt, true)));
+    EXPECT_EQ(MyVPN::lastConnectResult,
+              (ConnectResult{ConnectResultReason::invalidConfig, "Selected protocol configuration is unavailable"}));
+    EXPECT_EQ(policyRequests, before + 1) << "checked at once";
+    const auto stop = runner.draxo.lastCall("disconnect");
+    EXPECT_EQ(stop && stop->text("operation_id") == operation, !c.kept);
+    EXPECT_EQ(DraxoVPNProtocol::renewalOf("c1") != nullptr, c.kept);
+    if (!c.kept) {
+      EXPECT_FALSE(MyVPN::activeServiceId);
+      continue;
+    }
+    EXPECT_EQ(MyVPN::activeServiceId, "c1");
+    EXPECT_EQ(MyVPN::activeProtocol, driver);
+    executor.advance(60s);
+    EXPECT_EQ(policyRequests, before + 2) << "the watch follows the connect's intent";
+  }
+}
+
+// A personal connect that succeeds ends the watch of an earlier company tunnel.
+TEST_F(ConnectServiceTest, ASuccessfulPersonalConnectEndsTheCompanyPolicyWatch) {
+  const ActiveServicePtr company = service(R"({"id":"c1","access":"corporate","corporate_organization_id":"org-1"})");
+  policyReply = [] { return http::FakeReply::json(200, {{"organization_id", "org-1"}, {"version", 3}}); };
+  ASSERT_TRUE(await(MyVPN::_watchCorporatePolicy(company, MyAPI::accountRevision().value(), 3, MyVPN::intentRevision,
+                                                 std::make_shared<DraxoVPNProtocol>())));
+  ASSERT_TRUE(MyVPN::_corporatePolicyWatch().watching());
+  ASSERT_TRUE(await(MyVPN::connectService(wireGuardService("s1"), T::wireguard, std::nullopt, true)));
+  EXPECT_FALSE(MyVPN::_corporatePolicyWatch().watching());
+  EXPECT_FALSE(MyVPN::_corporatePolicyTarget);
+  const int before = policyRequests;
+  executor.advance(3min);
+  EXPECT_EQ(policyRequests, before);
+}
+
+// A personal Draxo connect hands its driver the controller's stop and restart and the
+// program routes of the service.
+TEST_F(ConnectServiceTest, APersonalDraxoDriverGetsItsStopRestartAndRouteExits) {
+  const ActiveServicePtr personal =
+      service(R"({"id":"p1","split_tunneling":true,"configuration_summary":true,)"
+              R"("protocols":[{"id":"korvel-draxo","artefact_kinds":["config_json"]}],)"
+              R"("shared_app_presets":[{"id":"s","packages":["C:\\Shared\\tool.exe"],"destination":"direct"}]})");
+  EXPECT_FALSE(await(MyVPN::connectService(personal, T::wireguard, std::nullopt, true)));
+  EXPECT_EQ(MyVPN::lastConnectResult,
+            (ConnectResult{ConnectResultReason::platformRejected, DraxoVPNProtocol::kStartUnavailable}));
+  const auto draxo = std::dynamic_pointer_cast<DraxoVPNProtocol>(MyVPN::activeProtocol);
+  ASSERT_TRUE(draxo) << "a split-tunnelling service connects with Draxo";
+  EXPECT_EQ(draxo->serviceId, "p1");
+  EXPECT_TRUE(draxo->ownedStop && draxo->ownedRestart);
+  EXPECT_FALSE(draxo->corporateOrganizationId);
+  EXPECT_EQ(draxo->appRouteExits, (std::map<std::string, std::string>{{R"(C:\Shared\tool.exe)", "direct"}}));
 }
 
 // ---- the configuration download on its own
