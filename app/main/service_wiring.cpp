@@ -32,7 +32,7 @@
 #include "app/services/site/site_endpoint.h"
 #include "app/services/token_refresh/token_refresh.h"
 #include "app/services/trust/tls_trust_anchors.h"
-#include "app/services/connection/free_vpn_connection.h"
+#include "app/services/connection/free/free_vpn_connection.h"
 #include "app/services/connection/vpn_desired_state.h"
 #include "app/services/draxo/draxo_identity_store.h"
 #include "app/widgets/ui_diagnostics.h"

@@ -25,7 +25,7 @@
 #include "app/services/account/login_approval_pending.h"
 #include "app/services/api/client_identity.h"
 #include "app/services/api/my_api.h"
-#include "app/services/connection/free_vpn_connection.h"
+#include "app/services/connection/free/free_vpn_connection.h"
 #include "app/services/draxo/draxo_identity_store.h"
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/polling/api_backoff.h"

@@ -15,11 +15,13 @@
 // (_runNativeStart) behind every stop in flight (_nativeStops) and behind a shutdown that
 // was never confirmed; the controller's own preference writes form one chain
 // (_mutatePreferences). Drivers are made per connect by VPNProtocolFactory::createByType.
-// Definitions are split by concept: my_vpn_state.cpp, my_vpn_status.cpp,
-// my_vpn_receipts.cpp, my_vpn_stop.cpp, my_vpn_preferences.cpp, my_vpn_native_start.cpp,
-// my_vpn_apply.cpp, my_vpn_reporting.cpp, my_vpn_port_ladder.cpp, my_vpn_restore.cpp,
-// my_vpn_connect_service.cpp, my_vpn_raw_connect.cpp, my_vpn_connect_gates.cpp,
-// my_vpn_holds.cpp, my_vpn_on_demand.cpp.
+// Definitions are split by concept. Here: my_vpn_state.cpp, my_vpn_status.cpp,
+// my_vpn_preferences.cpp, my_vpn_restore.cpp, my_vpn_holds.cpp, my_vpn_on_demand.cpp,
+// my_vpn_connection_check.cpp. connect/: the service connect, the raw connect and the
+// connect gates, native start serialisation, apply attempts, attempt reporting and the port
+// ladder. stop/: stops and physical stop receipts. free/: the free tier's allocation and lease
+// expiry. draxo_tunnel/: the owned Draxo stop and restart, the company policy watch and the
+// per-program route exits.
 
 #include <cstdint>
 #include <functional>
@@ -315,7 +317,7 @@ class MyVPN {
                                                      VPNConfigurationApplyAttemptPtr configurationApply = nullptr,
                                                      bool freeAllocationPrepared = false);
 
-  // ---- connect gates and lookups (my_vpn_connect_gates.cpp)
+  // ---- connect gates and lookups (connect/my_vpn_connect_gates.cpp)
 
   // Translation keys of the reasons a service cannot connect.
   static constexpr const char* kSplitNeedsDraxoUnavailableKey = "split_needs_draxo_unavailable";
@@ -359,7 +361,7 @@ class MyVPN {
   // Back to the state of a fresh process (tests).
   static void reset();
 
-  // ---- free tier: lease expiry and the connection check's readers (my_vpn_free_lease.cpp,
+  // ---- free tier: lease expiry and the connection check's readers (free/my_vpn_free_lease.cpp,
   // my_vpn_connection_check.cpp) ----
 
   // Whether a free service must be allocated afresh before its tunnel starts.
@@ -373,7 +375,7 @@ class MyVPN {
   static std::map<std::string, std::string> zelLocalFailureContext(const std::string& tunnelStatus);
 
   // ---- owned Draxo stop and restart, renewal and the company policy watch
-  // (my_vpn_owned_draxo.cpp, my_vpn_corporate_policy.cpp) ----
+  // (draxo_tunnel/my_vpn_owned_draxo.cpp, draxo_tunnel/my_vpn_corporate_policy.cpp) ----
 
   // The company tunnel the policy watch follows.
   struct CorporatePolicyTarget {
@@ -427,7 +429,7 @@ class MyVPN {
   // Forgets the company watch and its target, and every continuation (a fresh process).
   static void _resetOwnedDraxo();
 
-  // ---- application route exits (my_vpn_app_routes.cpp) ----
+  // ---- application route exits (draxo_tunnel/my_vpn_app_routes.cpp) ----
 
   // Program key to "direct" or an exit service id, for a Draxo start; empty for a company
   // service and on any error.

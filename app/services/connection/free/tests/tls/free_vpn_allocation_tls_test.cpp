@@ -12,7 +12,7 @@
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/api_base/tests/tls/backend_endpoint_context.h"
 #include "app/services/caches/cache_sealer.h"
-#include "app/services/connection/free_vpn_connection.h"
+#include "app/services/connection/free/free_vpn_connection.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/draxo/draxo_identity_store.h"
 #include "app/services/preferences/preferences.h"

@@ -11,7 +11,7 @@
 #include "app/services/caches/cache_file_location.h"
 #include "app/services/caches/cache_sealer.h"
 #include "app/services/caches/draxo_profile_cache.h"
-#include "app/services/connection/free_vpn_connection.h"
+#include "app/services/connection/free/free_vpn_connection.h"
 #include "app/services/connection/my_vpn_support.h"
 #include "app/services/feature_flags/offline_first.h"
 #include "app/services/preferences/preferences.h"

@@ -22,7 +22,7 @@
 #include "app/features/business/business_request.h"
 #include "app/features/business/corporate_activity_notice.h"
 #include "app/services/api/my_api.h"
-#include "app/services/connection/free_vpn_connection.h"
+#include "app/services/connection/free/free_vpn_connection.h"
 #include "app/services/connection/hold/reconnect_hold.h"
 #include "app/services/connection/kill_switch_settings.h"
 #include "app/services/connection/my_vpn.h"

@@ -10,7 +10,7 @@
 
 #include "app/services/api/zel_local_failure_code.h"
 #include "app/services/connection/tests/controller_test.h"
-#include "app/services/connection/vpn_port_ladder.h"
+#include "app/services/connection/connect/vpn_port_ladder.h"
 #include "lib/crypto/uuid.h"
 
 namespace korvel::app {

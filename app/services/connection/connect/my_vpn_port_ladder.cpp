@@ -7,7 +7,7 @@
 #include "app/services/caches/draxo_profile_cache.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/my_vpn_support.h"
-#include "app/services/connection/vpn_port_ladder.h"
+#include "app/services/connection/connect/vpn_port_ladder.h"
 #include "app/services/draxo/draxo_attempt_facts.h"
 #include "app/services/draxo/draxo_start_problem.h"
 #include "platform/toolkit/async/delay.h"

@@ -3,7 +3,7 @@
 // one (status, then a new session or a refresh, the profile verified and matched against the
 // request). The process-wide records live here too.
 
-#include "app/services/connection/free_vpn_connection.h"
+#include "app/services/connection/free/free_vpn_connection.h"
 
 #include <exception>
 #include <utility>

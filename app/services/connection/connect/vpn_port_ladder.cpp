@@ -1,4 +1,4 @@
-#include "app/services/connection/vpn_port_ladder.h"
+#include "app/services/connection/connect/vpn_port_ladder.h"
 
 #include <algorithm>
 #include <climits>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services/connection/free_vpn_connection.h"
+#include "app/services/connection/free/free_vpn_connection.h"
 #include "lib/json/reader.h"
 #include "lib/time/iso8601.h"
 #include "platform/toolkit/http/http_exception.h"

@@ -7,7 +7,7 @@
 #include <regex>
 
 #include "app/services/call_results/server_decision.h"
-#include "app/services/connection/free_vpn_connection.h"
+#include "app/services/connection/free/free_vpn_connection.h"
 #include "lib/crypto/base64.h"
 #include "lib/json/writer.h"
 #include "lib/time/iso8601.h"
