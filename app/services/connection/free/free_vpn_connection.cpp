@@ -96,18 +96,6 @@ Result failed(std::string reason, std::string message = "") {
                 nullptr};
 }
 
-json::Json idsJson(const std::vector<std::int64_t>& ids) {
-  json::Json out = json::Json::array();
-  for (auto id : ids) out.push_back(id);
-  return out;
-}
-
-json::Json rulesJson(const std::vector<json::Json>& rules) {
-  json::Json out = json::Json::array();
-  for (const auto& rule : rules) out.push_back(rule);
-  return out;
-}
-
 std::string textOf(const json::Json& object, const char* key) {
   if (!object.is_object()) return "";
   auto it = object.find(key);
@@ -136,11 +124,11 @@ json::Json refreshBody(const std::string& sessionId, const FreePreparedIdentity&
 
 json::Json sessionBody(const std::vector<std::int64_t>& cityIds, const FreeDomesticPolicy& policy,
                        const FreePreparedIdentity& identity, const std::vector<json::Json>& splitRules, bool takeover) {
-  json::Json body{{"city_ids", idsJson(cityIds)},
+  json::Json body{{"city_ids", json::Json(cityIds)},
                   {"domestic_country_code", policy.countryCode},
                   {"key_id", identity.keyId},
                   {"public_key", identity.publicKey},
-                  {"split_rules", rulesJson(splitRules)}};
+                  {"split_rules", json::Json(splitRules)}};
   if (takeover) body["takeover"] = true;
   return body;
 }
@@ -436,7 +424,7 @@ void FreeVpnConnection::_noteAllocatedCities(const json::Json& session, const st
   if (!revision && s.lastSaved && s.lastSaved->owner == owner) revision = s.lastSaved->configRevision;
   if (revision && revision->empty()) revision.reset();
   s.lastSaved = LastSaved{cityIds, owner, revision};
-  if (s.recentSaved && s.recentSaved->owner == owner) s.recentSaved->configuration["city_ids"] = idsJson(cityIds);
+  if (s.recentSaved && s.recentSaved->owner == owner) s.recentSaved->configuration["city_ids"] = json::Json(cityIds);
 }
 
 }  // namespace korvel::app

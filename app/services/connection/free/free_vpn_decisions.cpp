@@ -38,18 +38,6 @@ std::optional<std::int64_t> integer(const json::Json& object, const char* key) {
   return v->get<std::int64_t>();
 }
 
-json::Json idsJson(const std::vector<std::int64_t>& ids) {
-  json::Json out = json::Json::array();
-  for (auto id : ids) out.push_back(id);
-  return out;
-}
-
-json::Json rulesJson(const std::vector<json::Json>& rules) {
-  json::Json out = json::Json::array();
-  for (const auto& rule : rules) out.push_back(rule);
-  return out;
-}
-
 // Lists keep their order; objects with text keys get sorted keys (an ordered_json keeps
 // insertion order, so the keys are inserted sorted).
 json::Json canonical(const json::Json& value) {
@@ -126,7 +114,7 @@ FreeVpnConnection::Decision FreeVpnConnection::allocationDecision(const json::Js
     const json::Json sessionRules = rules == nullptr || rules->is_null() ? json::Json::array() : *rules;
     const json::Json* cities = member(*config, "city_ids");
     if (text(*config, "domestic_country_code") == countryCode && cities != nullptr &&
-        _sameConfiguration(*cities, idsJson(cityIds)) && _sameConfiguration(sessionRules, rulesJson(splitRules))) {
+        _sameConfiguration(*cities, json::Json(cityIds)) && _sameConfiguration(sessionRules, json::Json(splitRules))) {
       return {"refresh", id};
     }
   }
