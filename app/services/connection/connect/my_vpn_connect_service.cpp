@@ -58,13 +58,8 @@ ConnectResult superseded() { return ConnectResult{ConnectResultReason::supersede
 
 // The text of an error for a user-facing detail.
 std::string errorText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
+  std::string text = toolkit::async::messageOf(error);
+  return text.empty() ? "unknown error" : text;
 }
 
 // A state error that only says a newer intent took over this connect.
