@@ -19,6 +19,20 @@ enum class Win32Error : std::uint32_t {
   accessDenied = 5,        // ERROR_ACCESS_DENIED
   brokenPipe = 109,        // ERROR_BROKEN_PIPE: the other end of a pipe closed
   pipeNotConnected = 233,  // ERROR_PIPE_NOT_CONNECTED: no client on this pipe instance
+
+  // Interface DNS settings and the filtering platform.
+  invalidHandle = 6,       // ERROR_INVALID_HANDLE: no open filtering engine session by that handle
+  invalidParameter = 87,   // ERROR_INVALID_PARAMETER: a DNS settings record or server text refused
+  procNotFound = 127,      // ERROR_PROC_NOT_FOUND: the system lacks the function looked up
+  notFound = 1168,         // ERROR_NOT_FOUND: no interface with that LUID
+  // The filtering platform's own results (FWP_E_*), returned as the Fwpm functions' codes.
+  fwpInvalidNetMask = 0x8032001F,       // an address mask that is not contiguous ones
+  fwpNullDisplayName = 0x80320023,      // a filter without a display name
+  fwpInvalidWeight = 0x80320025,        // an 8-bit weight outside 0..15
+  fwpMatchTypeMismatch = 0x80320026,    // a match type the condition's field does not take
+  fwpTypeMismatch = 0x80320027,         // a condition value of a type its field or layer does not take
+  fwpNoTxnInProgress = 0x8032000D,      // commit or abort without a transaction
+  fwpTxnInProgress = 0x8032000E,        // a transaction begun while one is open
 };
 
 constexpr std::uint32_t code(Win32Error error) { return static_cast<std::uint32_t>(error); }
