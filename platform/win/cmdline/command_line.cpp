@@ -140,6 +140,19 @@ std::u16string quoteCommandLineArgument(std::u16string_view argument) {
   return out;
 }
 
+std::optional<std::u16string> buildCommandLine(std::u16string_view program,
+                                               const std::vector<std::u16string>& arguments) {
+  if (program.empty() || program.find(u'"') != std::u16string_view::npos) {
+    return std::nullopt;
+  }
+  std::u16string line = quoteProgram(program);
+  for (const auto& argument : arguments) {
+    line += u' ';
+    line += quoteCommandLineArgument(argument);
+  }
+  return line;
+}
+
 std::unique_ptr<CommandLinePort> makeLinuxCommandLinePort(std::vector<std::string> argv) {
   std::u16string line;
   for (std::size_t i = 0; i < argv.size(); ++i) {

@@ -16,7 +16,12 @@
 //   splitCommandLine(u"app.exe a \"b c\" d\\\"e") == {u"app.exe", u"a", u"b c", u"d\"e"}
 //
 // quoteCommandLineArgument is the inverse for one argument after the first:
-// splitting the joined quoted arguments gives them back unchanged.
+// splitting the joined quoted arguments gives them back unchanged. buildCommandLine joins a
+// program and its arguments so that splitting gives exactly them back, whatever quotes,
+// blanks or trailing backslashes they hold:
+//
+//   buildCommandLine(u"C:\\vpn\\tapctl.exe", {u"delete", u"KorvelVPN-OVPN"})
+//       == u"\"C:\\vpn\\tapctl.exe\" delete KorvelVPN-OVPN"
 
 #include <memory>
 #include <optional>
@@ -28,6 +33,10 @@ namespace korvel::platform::win {
 
 std::vector<std::u16string> splitCommandLine(std::u16string_view commandLine);
 std::u16string quoteCommandLineArgument(std::u16string_view argument);
+// The program quoted whole, then each argument quoted as above, one blank apart. nullopt
+// when the program is empty or holds a double quote, which its rules cannot express.
+std::optional<std::u16string> buildCommandLine(std::u16string_view program,
+                                               const std::vector<std::u16string>& arguments);
 
 class CommandLinePort {
  public:

@@ -20,11 +20,17 @@ enum class Win32Error : std::uint32_t {
   brokenPipe = 109,        // ERROR_BROKEN_PIPE: the other end of a pipe closed
   pipeNotConnected = 233,  // ERROR_PIPE_NOT_CONNECTED: no client on this pipe instance
 
-  // Interface DNS settings and the filtering platform.
-  invalidHandle = 6,       // ERROR_INVALID_HANDLE: no open filtering engine session by that handle
-  invalidParameter = 87,   // ERROR_INVALID_PARAMETER: a DNS settings record or server text refused
+  // Handles, parameters, lookups (every area).
+  invalidHandle = 6,       // ERROR_INVALID_HANDLE: a closed or foreign handle, or no such engine session
+  invalidParameter = 87,   // ERROR_INVALID_PARAMETER: e.g. a DNS settings record or server text refused
   procNotFound = 127,      // ERROR_PROC_NOT_FOUND: the system lacks the function looked up
-  notFound = 1168,         // ERROR_NOT_FOUND: no interface with that LUID
+  notFound = 1168,         // ERROR_NOT_FOUND: e.g. no interface with that LUID
+  // Services, processes and timer queues.
+  ioPending = 997,                  // ERROR_IO_PENDING: a timer deleted while its callback runs
+  serviceDoesNotExist = 1060,       // ERROR_SERVICE_DOES_NOT_EXIST
+  serviceMarkedForDelete = 1072,    // ERROR_SERVICE_MARKED_FOR_DELETE
+  cancelled = 1223,                 // ERROR_CANCELLED: also the exit code of a process ended on purpose
+  timeout = 1460,                   // ERROR_TIMEOUT: also the exit code of a tool ended at its time-out
   // The filtering platform's own results (FWP_E_*), returned as the Fwpm functions' codes.
   fwpInvalidNetMask = 0x8032001F,       // an address mask that is not contiguous ones
   fwpNullDisplayName = 0x80320023,      // a filter without a display name
