@@ -17,14 +17,18 @@ enum class Win32Error : std::uint32_t {
   fileNotFound = 2,        // ERROR_FILE_NOT_FOUND: no such file, pipe or task
   pathNotFound = 3,        // ERROR_PATH_NOT_FOUND: no such folder
   accessDenied = 5,        // ERROR_ACCESS_DENIED
+  genFailure = 31,         // ERROR_GEN_FAILURE: the device or the system failed otherwise
+  devNotExist = 55,        // ERROR_DEV_NOT_EXIST: the interface is gone
+  invalidParameter = 87,   // ERROR_INVALID_PARAMETER: a malformed address, prefix, row, DNS record or server text
   brokenPipe = 109,        // ERROR_BROKEN_PIPE: the other end of a pipe closed
   pipeNotConnected = 233,  // ERROR_PIPE_NOT_CONNECTED: no client on this pipe instance
 
   // Handles, parameters, lookups (every area).
   invalidHandle = 6,       // ERROR_INVALID_HANDLE: a closed or foreign handle, or no such engine session
-  invalidParameter = 87,   // ERROR_INVALID_PARAMETER: e.g. a DNS settings record or server text refused
   procNotFound = 127,      // ERROR_PROC_NOT_FOUND: the system lacks the function looked up
-  notFound = 1168,         // ERROR_NOT_FOUND: e.g. no interface with that LUID
+  notFound = 1168,         // ERROR_NOT_FOUND: e.g. no such route, address or interface
+  networkUnreachable = 1231,  // ERROR_NETWORK_UNREACHABLE: no route to the destination
+  objectAlreadyExists = 5010, // ERROR_OBJECT_ALREADY_EXISTS: the route or address is there
   // Services, processes and timer queues.
   ioPending = 997,                  // ERROR_IO_PENDING: a timer deleted while its callback runs
   serviceDoesNotExist = 1060,       // ERROR_SERVICE_DOES_NOT_EXIST

@@ -4,28 +4,12 @@
 // the IP helper, the interface DNS settings and the filtering platform's local-interface
 // condition name one interface. 0 names none.
 //
-//   InterfaceLuid tunnel{0x0006'0000'0100'0000};
-//   if (!tunnel) ...;                      // no interface
+//   InterfaceLuid tunnel = 0x0006'0000'0100'0000;   // the IP helper makes them: makeLuid
 
-#include <compare>
-#include <cstddef>
 #include <cstdint>
-#include <functional>
 
 namespace korvel::platform::win {
 
-struct InterfaceLuid {
-  std::uint64_t value = 0;
-
-  explicit operator bool() const { return value != 0; }
-  friend auto operator<=>(const InterfaceLuid&, const InterfaceLuid&) = default;
-};
+using InterfaceLuid = std::uint64_t;
 
 }  // namespace korvel::platform::win
-
-template <>
-struct std::hash<korvel::platform::win::InterfaceLuid> {
-  std::size_t operator()(const korvel::platform::win::InterfaceLuid& luid) const noexcept {
-    return std::hash<std::uint64_t>{}(luid.value);
-  }
-};

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace korvel::platform::win {
 
@@ -33,6 +34,9 @@ class RegistryPort {
                                                  const std::string& name) const = 0;
   virtual std::optional<std::string> readString(RegistryHive hive, const std::string& key,
                                                 const std::string& name) const = 0;
+  // A REG_MULTI_SZ value's strings, in order; nullopt when missing or of another type.
+  virtual std::optional<std::vector<std::string>> readMultiString(RegistryHive hive, const std::string& key,
+                                                                  const std::string& name) const = 0;
 };
 
 std::unique_ptr<RegistryPort> makeSimRegistryPort(sim::SimHost& host);

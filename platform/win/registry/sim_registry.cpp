@@ -30,6 +30,14 @@ class SimRegistryPort final : public RegistryPort {
     return std::nullopt;
   }
 
+  std::optional<std::vector<std::string>> readMultiString(RegistryHive hive, const std::string& key,
+                                                          const std::string& name) const override {
+    const auto value = _registry.read(hive, key, name);
+    if (!value) return std::nullopt;
+    if (const auto* texts = std::get_if<std::vector<std::string>>(&*value)) return *texts;
+    return std::nullopt;
+  }
+
  private:
   SimRegistry& _registry;
 };
@@ -46,6 +54,10 @@ class OwnedRegistryPort final : public RegistryPort {
   std::optional<std::string> readString(RegistryHive hive, const std::string& key,
                                         const std::string& name) const override {
     return _port.readString(hive, key, name);
+  }
+  std::optional<std::vector<std::string>> readMultiString(RegistryHive hive, const std::string& key,
+                                                          const std::string& name) const override {
+    return _port.readMultiString(hive, key, name);
   }
 
  private:
@@ -68,6 +80,12 @@ void SimRegistry::setDword(RegistryHive hive, const std::string& key, const std:
 
 void SimRegistry::setString(RegistryHive hive, const std::string& key, const std::string& name,
                             std::string value) {
+  std::lock_guard lock(_mutex);
+  _values[makeKey(hive, key, name)] = std::move(value);
+}
+
+void SimRegistry::setMultiString(RegistryHive hive, const std::string& key, const std::string& name,
+                                 std::vector<std::string> value) {
   std::lock_guard lock(_mutex);
   _values[makeKey(hive, key, name)] = std::move(value);
 }

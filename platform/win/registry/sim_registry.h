@@ -10,6 +10,7 @@
 #include <string>
 #include <tuple>
 #include <variant>
+#include <vector>
 
 #include "platform/win/registry/registry_port.h"
 
@@ -17,13 +18,15 @@ namespace korvel::platform::win::sim {
 
 class SimRegistry {
  public:
-  using Value = std::variant<std::uint32_t, std::string>;
+  using Value = std::variant<std::uint32_t, std::string, std::vector<std::string>>;
 
   SimRegistry() = default;
   explicit SimRegistry(SimHost&) {}
 
   void setDword(RegistryHive hive, const std::string& key, const std::string& name, std::uint32_t value);
   void setString(RegistryHive hive, const std::string& key, const std::string& name, std::string value);
+  void setMultiString(RegistryHive hive, const std::string& key, const std::string& name,
+                      std::vector<std::string> value);
   void erase(RegistryHive hive, const std::string& key, const std::string& name);
   std::optional<Value> read(RegistryHive hive, const std::string& key, const std::string& name) const;
 

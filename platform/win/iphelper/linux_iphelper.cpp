@@ -1,0 +1,332 @@
+#include "platform/win/iphelper/linux_iphelper.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+#include <linux/if_addr.h>
+#include <linux/if_arp.h>
+#include <linux/rtnetlink.h>
+
+#include "lib/rtnl/connection.h"
+#include "platform/win/errors/win32_error.h"
+
+namespace korvel::platform::win {
+
+namespace {
+
+InterfaceType typeOfLink(const rtnl::Link& link) {
+  if (link.loopback()) return InterfaceType::softwareLoopback;
+  switch (link.arpType) {
+    case ARPHRD_NONE: return InterfaceType::propVirtual;  // TUN, WireGuard
+    case ARPHRD_PPP: return InterfaceType::ppp;
+    case ARPHRD_ETHER: return InterfaceType::ethernet;
+    default: return InterfaceType::other;
+  }
+}
+
+InterfaceGuid guidOfLink(const rtnl::Link& link) {
+  InterfaceGuid guid;
+  guid.data1 = static_cast<std::uint32_t>(link.index);
+  guid.data2 = static_cast<std::uint16_t>(typeOfLink(link));
+  guid.data3 = 0x4C4E;
+  guid.data4 = {'r', 't', 'n', 'l', 0, 0, 0, 0};
+  return guid;
+}
+
+InterfaceRow rowOfLink(const rtnl::Link& link) {
+  return {luidOfLink(link),
+          static_cast<InterfaceIndex>(link.index),
+          guidOfLink(link),
+          link.alias.empty() ? link.name : link.alias,
+          link.name,
+          typeOfLink(link),
+          link.up(),
+          link.mtu};
+}
+
+DadState dadStateOf(std::uint32_t flags) {
+  if (flags & IFA_F_DADFAILED) return DadState::duplicate;
+  if (flags & IFA_F_TENTATIVE) return DadState::tentative;
+  if (flags & IFA_F_DEPRECATED) return DadState::deprecated;
+  return DadState::preferred;
+}
+
+bool rowValid(const RouteRow& route) {
+  return route.destination.lengthValid() && route.destination.hostBitsClear() &&
+         route.nextHop.version() == route.destination.address.version();
+}
+
+rtnl::Route toKernel(const RouteRow& route, int index) {
+  rtnl::Route out;
+  out.destination = route.destination.address;
+  out.prefixLength = route.destination.length;
+  if (!route.onLink()) out.gateway = route.nextHop;
+  out.outputIndex = index;
+  out.priority = route.metric;
+  out.protocol = RTPROT_STATIC;
+  return out;
+}
+
+class LinuxIpHelperPort final : public IpHelperPort {
+ public:
+  explicit LinuxIpHelperPort(std::shared_ptr<rtnl::Connection> connection) : _rt(std::move(connection)) {}
+
+  IpHelperResult<std::vector<InterfaceRow>> interfaceTable() override {
+    auto links = _rt->links();
+    if (!links.ok()) return {win32CodeOf(links.status), {}};
+    IpHelperResult<std::vector<InterfaceRow>> result;
+    for (const auto& link : links.value) result.value.push_back(rowOfLink(link));
+    return result;
+  }
+
+  IpHelperResult<InterfaceRow> interfaceEntry(InterfaceLuid luid) override {
+    auto link = linkOf(luid);
+    if (!link) return {code(Win32Error::notFound), {}};
+    return {0, rowOfLink(*link)};
+  }
+
+  IpHelperResult<IpInterfaceRow> ipInterfaceEntry(InterfaceLuid luid, IpFamily family) override {
+    auto link = linkOf(luid);
+    if (!link) return {code(Win32Error::notFound), {}};
+    IpInterfaceRow row{luid, static_cast<InterfaceIndex>(link->index), family, 0, true, link->mtu, 0, link->up()};
+    std::lock_guard lock(_mutex);
+    if (auto it = _metrics.find({luid, family}); it != _metrics.end()) {
+      row.metric = it->second.metric;
+      row.useAutomaticMetric = it->second.automatic;
+      row.sitePrefixLength = it->second.sitePrefixLength;
+    }
+    return {0, row};
+  }
+
+  std::uint32_t setIpInterfaceEntry(const IpInterfaceRow& row) override {
+    auto link = linkOf(row.luid);
+    if (!link) return code(Win32Error::fileNotFound);
+    if (row.mtu != 0 && row.mtu != link->mtu) {
+      if (auto status = _rt->setLinkMtu(link->index, row.mtu); !status.ok()) return win32CodeOf(status);
+    }
+    std::lock_guard lock(_mutex);
+    _metrics[{row.luid, row.family}] = {row.useAutomaticMetric ? 0 : row.metric, row.useAutomaticMetric,
+                                        row.sitePrefixLength};
+    return 0;
+  }
+
+  IpHelperResult<InterfaceIndex> luidToIndex(InterfaceLuid luid) override {
+    auto link = linkOf(luid);
+    if (!link) return {code(Win32Error::notFound), {}};
+    return {0, static_cast<InterfaceIndex>(link->index)};
+  }
+
+  IpHelperResult<InterfaceLuid> indexToLuid(InterfaceIndex index) override {
+    if (index == 0) return {code(Win32Error::notFound), {}};
+    auto link = _rt->link(static_cast<int>(index));
+    if (!link.ok()) return {code(Win32Error::notFound), {}};
+    return {0, luidOfLink(link.value)};
+  }
+
+  IpHelperResult<InterfaceLuid> aliasToLuid(std::string_view alias) override {
+    // The device name names the link too when an alias hides it.
+    return findRow(
+        [alias](const InterfaceRow& row) { return !alias.empty() && (row.alias == alias || row.description == alias); },
+        [](const InterfaceRow& row) { return row.luid; });
+  }
+
+  IpHelperResult<std::string> luidToAlias(InterfaceLuid luid) override {
+    auto entry = interfaceEntry(luid);
+    return {entry.error, entry.value.alias};
+  }
+
+  IpHelperResult<InterfaceGuid> luidToGuid(InterfaceLuid luid) override {
+    auto entry = interfaceEntry(luid);
+    return {entry.error, entry.value.guid};
+  }
+
+  IpHelperResult<InterfaceLuid> guidToLuid(const InterfaceGuid& guid) override {
+    return findRow([&guid](const InterfaceRow& row) { return row.guid == guid; },
+                   [](const InterfaceRow& row) { return row.luid; });
+  }
+
+  IpHelperResult<std::vector<RouteRow>> routeTable(IpFamily family) override {
+    auto links = _rt->links();
+    if (!links.ok()) return {win32CodeOf(links.status), {}};
+    auto routes = _rt->routes(versionOf(family));
+    if (!routes.ok()) return {win32CodeOf(routes.status), {}};
+    IpHelperResult<std::vector<RouteRow>> result;
+    for (const auto& route : routes.value) {
+      const auto link = std::find_if(links.value.begin(), links.value.end(),
+                                     [&route](const rtnl::Link& l) { return l.index == route.outputIndex; });
+      if (link == links.value.end()) continue;  // no device: not a route of any interface
+      result.value.push_back(rowOfRoute(route, *link));
+    }
+    return result;
+  }
+
+  std::uint32_t createRoute(const RouteRow& route) override {
+    if (!rowValid(route)) return code(Win32Error::invalidParameter);
+    auto link = linkOf(route.luid);
+    if (!link) return code(Win32Error::fileNotFound);
+    return win32CodeOf(_rt->addRoute(toKernel(route, link->index)));
+  }
+
+  std::uint32_t deleteRoute(const RouteRow& route) override {
+    if (!route.destination.lengthValid() || route.nextHop.version() != route.destination.address.version()) {
+      return code(Win32Error::invalidParameter);
+    }
+    auto link = linkOf(route.luid);
+    if (!link) return code(Win32Error::fileNotFound);
+    auto kernel = toKernel(route, link->index);
+    kernel.priority = 0;  // the key has no metric: any metric matches
+    return win32CodeOf(_rt->deleteRoute(kernel));
+  }
+
+  IpHelperResult<BestRoute> bestRoute(const netstack::IpAddress& destination) override {
+    auto found = _rt->lookup(destination);
+    if (!found.ok()) return {win32CodeOf(found.status), {}};
+    auto link = _rt->link(found.value.outputIndex);
+    if (!link.ok()) return {code(Win32Error::networkUnreachable), {}};
+    BestRoute best{rowOfRoute(found.value, link.value), netstack::IpAddress::any(destination.version())};
+    if (found.value.preferredSource) {
+      best.source = *found.value.preferredSource;
+    } else if (auto addresses = _rt->addresses(destination.version()); addresses.ok()) {
+      for (const auto& a : addresses.value) {
+        if (a.index == link.value.index) {
+          best.source = a.local;
+          break;
+        }
+      }
+    }
+    return {0, best};
+  }
+
+  IpHelperResult<InterfaceIndex> bestInterface(const netstack::IpAddress& destination) override {
+    auto best = bestRoute(destination);
+    return {best.error, best.ok() ? best.value.route.index : 0};
+  }
+
+  IpHelperResult<std::vector<UnicastAddressRow>> unicastAddressTable(IpFamily family) override {
+    auto links = _rt->links();
+    if (!links.ok()) return {win32CodeOf(links.status), {}};
+    auto addresses = _rt->addresses(versionOf(family));
+    if (!addresses.ok()) return {win32CodeOf(addresses.status), {}};
+    IpHelperResult<std::vector<UnicastAddressRow>> result;
+    for (const auto& a : addresses.value) {
+      const auto link = std::find_if(links.value.begin(), links.value.end(),
+                                     [&a](const rtnl::Link& l) { return l.index == a.index; });
+      if (link == links.value.end()) continue;
+      result.value.push_back({luidOfLink(*link), static_cast<InterfaceIndex>(a.index), a.local, a.prefixLength,
+                              dadStateOf(a.flags)});
+    }
+    return result;
+  }
+
+  std::uint32_t createUnicastAddress(const UnicastAddressRow& row) override {
+    if (row.onLinkPrefixLength > row.address.size() * 8 || row.address.isUnspecified()) {
+      return code(Win32Error::invalidParameter);
+    }
+    auto link = linkOf(row.luid);
+    if (!link) return code(Win32Error::fileNotFound);
+    auto present = _rt->addresses(row.address.version());
+    if (!present.ok()) return win32CodeOf(present.status);
+    for (const auto& a : present.value) {
+      if (a.index == link->index && a.local == row.address) return code(Win32Error::objectAlreadyExists);
+    }
+    return win32CodeOf(_rt->addAddress({link->index, row.address, row.onLinkPrefixLength, 0}));
+  }
+
+  std::uint32_t deleteUnicastAddress(const UnicastAddressRow& row) override {
+    auto link = linkOf(row.luid);
+    if (!link) return code(Win32Error::fileNotFound);
+    auto present = _rt->addresses(row.address.version());
+    if (!present.ok()) return win32CodeOf(present.status);
+    for (const auto& a : present.value) {
+      if (a.index == link->index && a.local == row.address) return win32CodeOf(_rt->deleteAddress(a));
+    }
+    return code(Win32Error::notFound);
+  }
+
+  IpHelperResult<std::vector<AdapterEntry>> adapterAddresses(std::optional<IpFamily> family) override {
+    auto links = _rt->links();
+    if (!links.ok()) return {win32CodeOf(links.status), {}};
+    IpHelperResult<std::vector<AdapterEntry>> result;
+    for (const auto& link : links.value) {
+      const auto row = rowOfLink(link);
+      result.value.push_back({row.luid, row.index, row.alias, row.description, row.type, row.operUp, {}, {}});
+    }
+    for (const IpFamily f : {IpFamily::ipv4, IpFamily::ipv6}) {
+      if (family && *family != f) continue;
+      auto addresses = _rt->addresses(versionOf(f));
+      if (!addresses.ok()) return {win32CodeOf(addresses.status), {}};
+      for (const auto& a : addresses.value) {
+        for (auto& entry : result.value) {
+          if (entry.index == static_cast<InterfaceIndex>(a.index)) entry.unicastAddresses.push_back({a.local, a.prefixLength});
+        }
+      }
+    }
+    return result;
+  }
+
+ private:
+  struct KeptMetric {
+    std::uint32_t metric = 0;
+    bool automatic = true;
+    std::uint8_t sitePrefixLength = 0;
+  };
+
+  // The link a LUID names, when it still exists with that type.
+  std::optional<rtnl::Link> linkOf(InterfaceLuid luid) {
+    const auto index = luidNetIndex(luid);
+    if (index == 0) return std::nullopt;
+    auto link = _rt->link(static_cast<int>(index));
+    if (!link.ok() || luidOfLink(link.value) != luid) return std::nullopt;
+    return link.value;
+  }
+
+  template <class Match, class Pick>
+  auto findRow(Match match, Pick pick) -> IpHelperResult<decltype(pick(std::declval<const InterfaceRow&>()))> {
+    auto table = interfaceTable();
+    if (!table.ok()) return {table.error, {}};
+    for (const auto& row : table.value) {
+      if (match(row)) return {0, pick(row)};
+    }
+    return {code(Win32Error::notFound), {}};
+  }
+
+  static RouteRow rowOfRoute(const rtnl::Route& route, const rtnl::Link& link) {
+    return {luidOfLink(link),
+            static_cast<InterfaceIndex>(link.index),
+            {route.destination, route.prefixLength},
+            route.gateway.value_or(netstack::IpAddress::any(route.destination.version())),
+            route.priority,
+            route.protocol == RTPROT_KERNEL ? RouteProtocol::local : RouteProtocol::netmgmt};
+  }
+
+  std::shared_ptr<rtnl::Connection> _rt;
+  std::mutex _mutex;
+  std::map<std::pair<InterfaceLuid, IpFamily>, KeptMetric> _metrics;
+};
+
+}  // namespace
+
+std::uint32_t win32CodeOf(const rtnl::Status& status) {
+  switch (status.failure) {
+    case rtnl::Failure::none: return 0;
+    case rtnl::Failure::exists: return code(Win32Error::objectAlreadyExists);
+    case rtnl::Failure::notFound: return code(Win32Error::notFound);
+    case rtnl::Failure::invalid: return code(Win32Error::invalidParameter);
+    case rtnl::Failure::noDevice: return code(Win32Error::devNotExist);
+    case rtnl::Failure::unreachable: return code(Win32Error::networkUnreachable);
+    case rtnl::Failure::permission: return code(Win32Error::accessDenied);
+    case rtnl::Failure::other: break;
+  }
+  return code(Win32Error::genFailure);
+}
+
+InterfaceLuid luidOfLink(const rtnl::Link& link) {
+  return makeLuid(typeOfLink(link), static_cast<std::uint32_t>(link.index));
+}
+
+std::unique_ptr<IpHelperPort> makeLinuxIpHelperPort(std::shared_ptr<rtnl::Connection> connection) {
+  return std::make_unique<LinuxIpHelperPort>(std::move(connection));
+}
+
+}  // namespace korvel::platform::win
