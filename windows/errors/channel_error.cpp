@@ -14,6 +14,14 @@ std::string_view ChannelErrorCodeText(ChannelErrorCode code) {
       return "WORKER_FAILED";
     case ChannelErrorCode::workerStartFailed:
       return "WORKER_START_FAILED";
+    case ChannelErrorCode::unsupportedProtocol:
+      return "UNSUPPORTED_PROTOCOL";
+    case ChannelErrorCode::invalidConfig:
+      return "INVALID_CONFIG";
+    case ChannelErrorCode::engineUnavailable:
+      return "ENGINE_UNAVAILABLE";
+    case ChannelErrorCode::wireguardDiagnosticsUnavailable:
+      return "WIREGUARD_DIAGNOSTICS_UNAVAILABLE";
     case ChannelErrorCode::pipeUnavailable:
       return "PIPE_UNAVAILABLE";
     case ChannelErrorCode::invalidArtifact:

@@ -23,6 +23,10 @@ enum class ChannelErrorCode {
   shuttingDown,              // "SHUTTING_DOWN": the call came while its owner was closing
   workerFailed,              // "WORKER_FAILED": a VPN bridge worker failed
   workerStartFailed,         // "WORKER_START_FAILED": no worker thread could be started
+  unsupportedProtocol,       // "UNSUPPORTED_PROTOCOL": a protocol the engine does not run
+  invalidConfig,             // "INVALID_CONFIG": a tunnel configuration the engine cannot use
+  engineUnavailable,         // "ENGINE_UNAVAILABLE": the tunnel's engine is not part of this build
+  wireguardDiagnosticsUnavailable,  // "WIREGUARD_DIAGNOSTICS_UNAVAILABLE"
   pipeUnavailable,           // "PIPE_UNAVAILABLE": the control pipe cannot be served
   invalidArtifact,           // "INVALID_ARTIFACT": an export that cannot be saved as given
   exportUnavailable,         // "EXPORT_UNAVAILABLE": the save dialog failed
@@ -52,6 +56,34 @@ inline constexpr ChannelError kWindowClosing{ChannelErrorCode::shuttingDown, "Th
 inline constexpr ChannelError kBridgeShuttingDown{ChannelErrorCode::shuttingDown, "The VPN bridge is shutting down"};
 inline constexpr ChannelError kUnknownWorkerFailure{ChannelErrorCode::workerFailed, "Unknown native VPN worker error"};
 inline constexpr ChannelError kNoWorkerThread{ChannelErrorCode::workerFailed, "Could not start a VPN worker thread"};
+
+// "com.korvelvpn.vpn": argument checks.
+inline constexpr ChannelError kConfigRequired{ChannelErrorCode::missingArgs, "config is required"};
+inline constexpr ChannelError kConfigNotString{ChannelErrorCode::invalidArgs, "config must be a string"};
+inline constexpr ChannelError kConfigAndProtocolRequired{ChannelErrorCode::missingArgs,
+                                                         "config and protocol are required"};
+inline constexpr ChannelError kConfigAndProtocolNotStrings{ChannelErrorCode::invalidArgs,
+                                                           "config and protocol must be strings"};
+inline constexpr ChannelError kPathRequired{ChannelErrorCode::missingArgs, "path is required"};
+inline constexpr ChannelError kPathNotNonEmptyString{ChannelErrorCode::invalidArgs, "path must be a non-empty string"};
+inline constexpr ChannelError kWireGuardDiagnosticsUnavailable{
+    ChannelErrorCode::wireguardDiagnosticsUnavailable,
+    "Legacy file-export diagnostics are unavailable; use app diagnostics."};
+// "com.korvelvpn.vpn": the Xray family's connect.
+inline constexpr ChannelError kUnsupportedXrayProtocol{ChannelErrorCode::unsupportedProtocol,
+                                                       "Protocol is not supported by the Xray bridge"};
+inline constexpr ChannelError kEmptyXrayConfig{ChannelErrorCode::invalidConfig, "Xray config must not be empty"};
+// "com.korvelvpn.vpn": connects of tunnels whose engine this build does not carry yet.
+inline constexpr ChannelError kXrayEngineUnavailable{ChannelErrorCode::engineUnavailable,
+                                                     "The Xray engine is not available in this build"};
+inline constexpr ChannelError kOpenVpnEngineUnavailable{ChannelErrorCode::engineUnavailable,
+                                                        "The OpenVPN engine is not available in this build"};
+inline constexpr ChannelError kKorvelEngineUnavailable{
+    ChannelErrorCode::engineUnavailable, "The obfuscated WireGuard engine is not available in this build"};
+inline constexpr ChannelError kHysteriaEngineUnavailable{ChannelErrorCode::engineUnavailable,
+                                                         "The Hysteria engine is not available in this build"};
+inline constexpr ChannelError kWstunnelEngineUnavailable{ChannelErrorCode::engineUnavailable,
+                                                         "The wstunnel engine is not available in this build"};
 
 // The control pipe ("com.korvelvpn.cli").
 inline constexpr ChannelError kSendArgumentsMissing{ChannelErrorCode::missingArgs, "connection and line are required"};

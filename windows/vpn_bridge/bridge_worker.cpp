@@ -2,60 +2,140 @@
 
 #include <exception>
 #include <system_error>
-#include <thread>
+#include <utility>
 
-#include "lib/log/log.h"
 #include "windows/errors/channel_error.h"
+#include "windows/vpn_bridge/vpn_bridge.h"
 
 namespace korvel::runner {
 
-namespace {
+BridgeWorkerPool::BridgeWorkerPool(std::size_t size, BridgeLog& log) : _size(size == 0 ? 1 : size), _log(log) {}
 
-constexpr const char* kTag = "vpn_bridge";
-
-void countOut(BridgeWorkers& workers) {
-  std::lock_guard lock(workers.workerLock);
-  --workers.workersInFlight;
-  workers.workersIdle.notify_all();
-}
-
-void BridgeWorkerThreadMain(std::shared_ptr<BridgeWorkers> workers, toolkit::channels::MethodResult result,
-                            BridgeTask task) {
-  try {
-    task(result);
-  } catch (const std::exception& e) {
-    log::error(kTag, std::string("ERROR: uncaught VPN worker exception: ") + e.what());
-    AnswerChannelError(result, ChannelErrorCode::workerFailed, e.what());
-  } catch (...) {
-    log::error(kTag, "ERROR: uncaught unknown VPN worker exception");
-    AnswerChannelError(result, channel_error::kUnknownWorkerFailure);
-  }
-  // The call is answered (or its reply dropped, which answers it as unanswered): only now
-  // may the shutdown go on.
-  countOut(*workers);
-}
-
-}  // namespace
-
-void RunOnBridgeWorker(VpnBridge& bridge, toolkit::channels::MethodResult result, BridgeTask task,
-                       std::function<void()> onRefused) {
-  const auto workers = bridge.workers;
+BridgeWorkerPool::~BridgeWorkerPool() {
   {
-    std::lock_guard lock(workers->workerLock);
-    if (workers->shuttingDown) {
-      if (onRefused) onRefused();
-      AnswerChannelError(result, channel_error::kBridgeShuttingDown);
-      return;
+    std::lock_guard lock(workerLock);
+    _stopping = true;
+  }
+  workAvailable.notify_all();
+  for (auto& thread : _threads) thread.join();
+}
+
+void BridgeWorkerPool::submit(BridgeResult result, BridgeTask task, const std::function<void()>& onRefused) {
+  std::unique_lock lock(workerLock);
+  if (_shuttingDown) {
+    // Still under the lock: onRefused may take the owned-operation registry lock, never
+    // start a worker.
+    if (onRefused) onRefused();
+    result.error(channel_error::kBridgeShuttingDown);
+    return;
+  }
+  // A thread more when the free ones are all spoken for by tasks already queued.
+  if (_idleThreads <= _queue.size() && _threads.size() < _size) {
+    try {
+      _threads.emplace_back(&BridgeWorkerPool::threadMain, this);
+      ++_idleThreads;
+    } catch (const std::system_error& e) {
+      // With a thread already running the task waits for it; with none it cannot run.
+      if (_threads.empty()) {
+        lock.unlock();
+        _log.write(std::string("ERROR: cannot start a VPN worker: ") + e.what());
+        result.error(channel_error::kNoWorkerThread);
+        return;
+      }
     }
-    ++workers->workersInFlight;
   }
+  ++_workersInFlight;
+  _queue.push_back(Job{std::move(result), std::move(task)});
+  lock.unlock();
+  workAvailable.notify_one();
+}
+
+void BridgeWorkerPool::threadMain() {
+  std::unique_lock lock(workerLock);
+  for (;;) {
+    workAvailable.wait(lock, [&] { return !_queue.empty() || _stopping; });
+    if (_queue.empty()) return;  // stopping, and nothing left to run
+    Job job = std::move(_queue.front());
+    _queue.pop_front();
+    --_idleThreads;
+    lock.unlock();
+    runJob(std::move(job));
+    lock.lock();
+    ++_idleThreads;
+    --_workersInFlight;
+    workersIdle.notify_all();
+  }
+}
+
+void BridgeWorkerPool::runJob(Job job) {
   try {
-    std::thread(BridgeWorkerThreadMain, workers, result, std::move(task)).detach();
-  } catch (const std::system_error& e) {
-    log::error(kTag, std::string("ERROR: cannot start a VPN worker: ") + e.what());
-    AnswerChannelError(result, channel_error::kNoWorkerThread);
-    countOut(*workers);
+    job.task(job.result);
+  } catch (const std::exception& e) {
+    _log.write(std::string("ERROR: uncaught VPN worker exception: ") + e.what());
+    job.result.error(ChannelErrorCode::workerFailed, e.what());
+  } catch (...) {
+    _log.write("ERROR: uncaught unknown VPN worker exception");
+    job.result.error(channel_error::kUnknownWorkerFailure);
   }
+  // The task and the result go before the job counts out: a call left unanswered is
+  // answered as such now, so the shutdown never waits for a call still open.
+}
+
+void BridgeWorkerPool::shutDownAndWait() {
+  std::unique_lock lock(workerLock);
+  _shuttingDown = true;
+  workersIdle.wait(lock, [&] { return _workersInFlight == 0; });
+}
+
+std::uint64_t BridgeWorkerPool::workersInFlight() const {
+  std::lock_guard lock(workerLock);
+  return _workersInFlight;
+}
+
+bool BridgeWorkerPool::shuttingDown() const {
+  std::lock_guard lock(workerLock);
+  return _shuttingDown;
+}
+
+std::size_t BridgeWorkerPool::threadCount() const {
+  std::lock_guard lock(workerLock);
+  return _threads.size();
+}
+
+void RunOnBridgeWorker(VpnBridge& bridge, BridgeResult result, BridgeTask task, std::function<void()> onRefused) {
+  bridge.workers.submit(std::move(result), std::move(task), onRefused);
+}
+
+SideTask& SideTask::operator=(SideTask&& other) noexcept {
+  if (this != &other) {
+    wait();
+    _thread = std::move(other._thread);
+  }
+  return *this;
+}
+
+SideTask::~SideTask() { wait(); }
+
+void SideTask::wait() {
+  if (_thread.joinable() && _thread.get_id() != std::this_thread::get_id()) _thread.join();
+}
+
+SideTask RunBesideBridgeWorkers(BridgeLog& log, std::function<void()> task) {
+  SideTask side;
+  try {
+    side._thread = std::thread([&log, task = std::move(task)] {
+      try {
+        task();
+      } catch (const std::exception& e) {
+        log.write(std::string("ERROR: uncaught VPN side task exception: ") + e.what());
+      } catch (...) {
+        log.write("ERROR: uncaught unknown VPN side task exception");
+      }
+    });
+  } catch (const std::system_error& e) {
+    log.write(std::string("ERROR: cannot start a VPN side task: ") + e.what());
+  }
+  return side;
 }
 
 }  // namespace korvel::runner

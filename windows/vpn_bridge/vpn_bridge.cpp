@@ -1,20 +1,36 @@
 #include "windows/vpn_bridge/vpn_bridge.h"
 
+#include <stdexcept>
+
+#include "platform/win/files/path_text.h"
+
 namespace korvel::runner {
 
-std::unique_ptr<VpnBridge> InitVpnBridge() {
+namespace {
+
+template <class Port>
+Port& required(Port* port, const char* name) {
+  if (port == nullptr) throw std::invalid_argument(std::string("the VPN bridge needs its ") + name + " port");
+  return *port;
+}
+
+}  // namespace
+
+VpnBridge::VpnBridge(const BridgeContext& context)
+    : files(required(context.files, "file")),
+      identity(required(context.identity, "identity")),
+      elevation(required(context.elevation, "elevation")),
+      log(context.log != nullptr ? *context.log : BridgeLog::processLog()),
+      workers(context.workerThreads, log) {}
+
+std::unique_ptr<VpnBridge> InitVpnBridge(const BridgeContext& context) {
   // No channels, no tunnel, no workers; nothing an earlier run can have left yet.
-  return std::make_unique<VpnBridge>();
+  return std::make_unique<VpnBridge>(context);
 }
 
 void ShutdownVpnBridge(VpnBridge& bridge) {
-  const auto workers = bridge.workers;
-  {
-    std::unique_lock lock(workers->workerLock);
-    workers->shuttingDown = true;
-    workers->workersIdle.wait(lock, [&] { return workers->workersInFlight == 0; });
-  }
-  // workerLock is released before engineLock is taken.
+  bridge.workers.shutDownAndWait();
+  // The pool's lock is released before engineLock is taken.
   std::lock_guard engine(bridge.engineLock);
   bridge.engineState = 0;
   bridge.activeProtocol.clear();
@@ -28,6 +44,19 @@ void DestroyVpnBridge(std::unique_ptr<VpnBridge>& bridge) {
   bridge->draxoChannel.reset();
   bridge->vpnChannel.reset();
   bridge.reset();
+}
+
+std::optional<std::string> VpnFolderPath(const VpnBridge& bridge) {
+  const auto program = bridge.identity.executablePath();
+  if (!program || program->empty()) return std::nullopt;
+  const std::string folder = platform::win::parentFolder(*program);
+  if (folder.empty()) return std::nullopt;
+  return platform::win::childPath(folder, "vpn");
+}
+
+void OpenBridgeLog(VpnBridge& bridge) {
+  if (bridge.log.isOpen()) return;
+  if (const auto folder = VpnFolderPath(bridge)) bridge.log.open(bridge.files, *folder);
 }
 
 }  // namespace korvel::runner

@@ -1,44 +1,166 @@
 #include "windows/vpn_bridge/vpn_channel.h"
 
-#include "lib/log/log.h"
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include "platform/win/errors/win32_error.h"
+#include "platform/win/text/utf_conversion.h"
+#include "windows/errors/channel_error.h"
+#include "windows/vpn_bridge/absent_engines.h"
 #include "windows/vpn_bridge/bridge_worker.h"
 
 namespace korvel::runner {
 
-void Disconnect(VpnBridge& bridge, toolkit::channels::MethodResult result) {
-  std::lock_guard engine(bridge.engineLock);
-  if (bridge.engineState != 0) bridge.engineState = 3;
-  // The tunnel bodies stop their tools and undo routes and DNS here.
-  bridge.engineState = 0;
-  bridge.activeProtocol.clear();
-  result.success(true);
+namespace {
+
+using toolkit::channels::EncodableMap;
+using toolkit::channels::EncodableValue;
+using toolkit::channels::MethodCall;
+
+// The argument texts a tunnel body is started with (copies).
+struct TunnelArguments {
+  std::string config;
+  std::string protocol;
+};
+
+enum class Shape { none, config, configAndProtocol };
+
+using TunnelBody = void (*)(VpnBridge&, BridgeResult, const TunnelArguments&);
+
+struct TunnelMethod {
+  std::string_view name;
+  Shape shape;
+  TunnelBody body;
+};
+
+template <const ChannelError& unavailable>
+void connectAbsent(VpnBridge& bridge, BridgeResult result, const TunnelArguments&) {
+  ConnectAbsentEngine(bridge, std::move(result), unavailable);
+}
+void disconnectAbsent(VpnBridge& bridge, BridgeResult result, const TunnelArguments&) {
+  DisconnectAbsentEngine(bridge, std::move(result));
+}
+void statusAbsent(VpnBridge& bridge, BridgeResult result, const TunnelArguments&) {
+  StatusOfAbsentEngine(bridge, std::move(result));
 }
 
-void GetStatus(VpnBridge& bridge, toolkit::channels::MethodResult result) {
-  std::lock_guard engine(bridge.engineLock);
-  const char* state = "disconnected";
-  switch (bridge.engineState) {
-    case 1: state = "connecting"; break;
-    case 2: state = "connected"; break;
-    case 3: state = "disconnecting"; break;
-    default: break;
+// Every method that runs on a worker.
+const std::array<TunnelMethod, 13> kTunnelMethods{{
+    {"connect", Shape::configAndProtocol,
+     [](VpnBridge& b, BridgeResult r, const TunnelArguments& a) { Connect(b, std::move(r), a.config, a.protocol); }},
+    {"disconnect", Shape::none, [](VpnBridge& b, BridgeResult r, const TunnelArguments&) { Disconnect(b, std::move(r)); }},
+    {"status", Shape::none, [](VpnBridge& b, BridgeResult r, const TunnelArguments&) { GetStatus(b, std::move(r)); }},
+    {"openvpnConnect", Shape::config, connectAbsent<channel_error::kOpenVpnEngineUnavailable>},
+    {"openvpnDisconnect", Shape::none, disconnectAbsent},
+    {"korvelConnect", Shape::config, connectAbsent<channel_error::kKorvelEngineUnavailable>},
+    {"korvelDisconnect", Shape::none, disconnectAbsent},
+    {"korvelStatus", Shape::none, statusAbsent},
+    {"hysteriaConnect", Shape::config, connectAbsent<channel_error::kHysteriaEngineUnavailable>},
+    {"hysteriaDisconnect", Shape::none, disconnectAbsent},
+    {"hysteriaStatus", Shape::none, statusAbsent},
+    {"wstunnelConnect", Shape::config, connectAbsent<channel_error::kWstunnelEngineUnavailable>},
+    {"wstunnelDisconnect", Shape::none, disconnectAbsent},
+}};
+
+const TunnelMethod* findTunnelMethod(std::string_view name) {
+  for (const auto& method : kTunnelMethods) {
+    if (method.name == name) return &method;
   }
-  if (result.success(state)) log::debug("vpn_bridge", std::string("status answered: ") + state);
+  return nullptr;
+}
+
+// The arguments of `shape`, or nullopt after answering the argument error.
+std::optional<TunnelArguments> checkArguments(const MethodCall& call, Shape shape, const BridgeResult& result) {
+  if (shape == Shape::none) return TunnelArguments{};
+  const EncodableMap* map = call.argumentMap();
+  if (map == nullptr) {
+    result.error(channel_error::kExpectedMapArguments);
+    return std::nullopt;
+  }
+  const EncodableValue* config = map->find("config");
+  if (shape == Shape::config) {
+    if (config == nullptr) {
+      result.error(channel_error::kConfigRequired);
+      return std::nullopt;
+    }
+    const auto* text = config->getIf<std::string>();
+    if (text == nullptr) {
+      result.error(channel_error::kConfigNotString);
+      return std::nullopt;
+    }
+    return TunnelArguments{*text, {}};
+  }
+  const EncodableValue* protocol = map->find("protocol");
+  if (config == nullptr || protocol == nullptr) {
+    result.error(channel_error::kConfigAndProtocolRequired);
+    return std::nullopt;
+  }
+  const auto* configText = config->getIf<std::string>();
+  const auto* protocolText = protocol->getIf<std::string>();
+  if (configText == nullptr || protocolText == nullptr) {
+    result.error(channel_error::kConfigAndProtocolNotStrings);
+    return std::nullopt;
+  }
+  return TunnelArguments{*configText, *protocolText};
+}
+
+void handleLaunchInstaller(VpnBridge& bridge, const MethodCall& call, const BridgeResult& result) {
+  const EncodableMap* map = call.argumentMap();
+  if (map == nullptr) {
+    result.error(channel_error::kExpectedMapArguments);
+    return;
+  }
+  const EncodableValue* path = map->find("path");
+  if (path == nullptr) {
+    result.error(channel_error::kPathRequired);
+    return;
+  }
+  const auto* pathText = path->getIf<std::string>();
+  if (pathText == nullptr || pathText->empty()) {
+    result.error(channel_error::kPathNotNonEmptyString);
+    return;
+  }
+  // "args" that is not a string counts as absent.
+  const EncodableValue* args = map->find("args");
+  const auto* argsText = args != nullptr ? args->getIf<std::string>() : nullptr;
+  result.success(LaunchInstaller(bridge, *pathText, argsText != nullptr ? *argsText : std::string()));
+}
+
+}  // namespace
+
+std::int32_t LaunchInstaller(VpnBridge& bridge, const std::string& path, const std::string& args) {
+  const std::u16string file = platform::win::strictUtf16FromUtf8(path);
+  if (file.empty()) return static_cast<std::int32_t>(platform::win::code(platform::win::Win32Error::invalidParameter));
+  // Arguments that are not UTF-8 convert to none, as empty ones do.
+  const std::u16string parameters = platform::win::strictUtf16FromUtf8(args);
+  const auto start = bridge.elevation.runElevated(file, parameters);
+  if (start.started) return 0;
+  const std::uint32_t failure = start.lastError != 0 ? start.lastError : code(platform::win::Win32Error::genFailure);
+  return static_cast<std::int32_t>(failure);
 }
 
 void HandleVpnMethodCall(VpnBridge& bridge, const toolkit::channels::MethodCall& call,
-                         toolkit::channels::MethodResult result) {
-  if (call.method == "disconnect") {
+                         toolkit::channels::MethodResult methodResult) {
+  BridgeResult result(std::move(methodResult), bridge.log, call.method);
+  if (const TunnelMethod* method = findTunnelMethod(call.method)) {
+    auto arguments = checkArguments(call, method->shape, result);
+    if (!arguments) return;
     RunOnBridgeWorker(bridge, std::move(result),
-                      [&bridge](toolkit::channels::MethodResult r) { Disconnect(bridge, std::move(r)); });
+                      [&bridge, body = method->body, arguments = std::move(*arguments)](BridgeResult r) {
+                        body(bridge, std::move(r), arguments);
+                      });
     return;
   }
-  if (call.method == "status") {
-    RunOnBridgeWorker(bridge, std::move(result),
-                      [&bridge](toolkit::channels::MethodResult r) { GetStatus(bridge, std::move(r)); });
-    return;
+  if (call.method == "setupVPN") {
+    result.success(true);
+  } else if (call.method == "wireguardDiag") {
+    result.error(channel_error::kWireGuardDiagnosticsUnavailable);
+  } else if (call.method == "launchInstaller") {
+    handleLaunchInstaller(bridge, call, result);
+  } else {
+    result.notImplemented();
   }
-  result.notImplemented();
 }
 
 }  // namespace korvel::runner

@@ -1,10 +1,30 @@
 #pragma once
 
-// HandleVpnMethodCall: the handler of "com.korvelvpn.vpn", on the UI thread. Names match
-// exactly and case-sensitively. The general "disconnect" and "status" run on a bridge worker
-// and answer when done ("SHUTTING_DOWN" once the shutdown began): disconnect true, status
-// the tunnel's state as text; every other method answers not implemented until its tunnel
-// is built.
+// HandleVpnMethodCall: the handler of "com.korvelvpn.vpn", on the UI thread. It checks the
+// method name (exactly, case-sensitively) and the argument shape, answers the short methods
+// at once and hands every tunnel method to a bridge worker (RunOnBridgeWorker), whose body
+// answers later. It never takes `engineLock` and never touches tunnel state.
+//
+//   "setupVPN"                     true, at once (whatever the arguments)
+//   "connect" {config, protocol}   worker: the Xray family (absent_engines.h)
+//   "disconnect", "status"         worker: the Xray family and OpenVPN only
+//   "openvpnConnect" {config}, "openvpnDisconnect"
+//   "korvelConnect" {config}, "korvelDisconnect", "korvelStatus"
+//   "hysteriaConnect" {config}, "hysteriaDisconnect", "hysteriaStatus"
+//   "wstunnelConnect" {config}, "wstunnelDisconnect"
+//                                  worker: engines not carried yet (absent_engines.h)
+//   "wireguardDiag"                WIREGUARD_DIAGNOSTICS_UNAVAILABLE, at once
+//   "launchInstaller" {path, args?} the installer started elevated; its Win32 result, at once
+//   anything else                  not implemented (the other WireGuard methods among them,
+//                                  until the WireGuard tunnel is hosted)
+//
+// Argument errors are answered at once, with no worker and no log line:
+//   not a map                      INVALID_ARGS "Expected map arguments"
+//   {config} absent / not a string MISSING_ARGS "config is required" / INVALID_ARGS "config must be a string"
+//   {config, protocol}             MISSING_ARGS "config and protocol are required" /
+//                                  INVALID_ARGS "config and protocol must be strings"
+//   {path}                         MISSING_ARGS "path is required" /
+//                                  INVALID_ARGS "path must be a non-empty string"
 
 #include "platform/toolkit/channels/method_call.h"
 #include "platform/toolkit/channels/method_result.h"
@@ -17,11 +37,10 @@ inline constexpr const char* kVpnChannelName = "com.korvelvpn.vpn";
 void HandleVpnMethodCall(VpnBridge& bridge, const toolkit::channels::MethodCall& call,
                          toolkit::channels::MethodResult result);
 
-// The general disconnect, on a worker: takes whatever tunnel runs down (through the
-// disconnecting state) and answers true; with nothing running it still answers true.
-void Disconnect(VpnBridge& bridge, toolkit::channels::MethodResult result);
-
-// The tunnel's state: "connecting", "connected", "disconnecting" or "disconnected".
-void GetStatus(VpnBridge& bridge, toolkit::channels::MethodResult result);
+// "launchInstaller" with valid arguments: 0 when the installer was started; 87 for a path
+// or arguments that are not valid UTF-8 (nothing is started); otherwise the elevated
+// start's Win32 error, 31 when it gave none (1223: the user refused the prompt). The
+// runner neither waits for the installer nor quits.
+std::int32_t LaunchInstaller(VpnBridge& bridge, const std::string& path, const std::string& args);
 
 }  // namespace korvel::runner

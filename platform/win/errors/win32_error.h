@@ -18,6 +18,7 @@ enum class Win32Error : std::uint32_t {
   pathNotFound = 3,        // ERROR_PATH_NOT_FOUND: no such folder
   accessDenied = 5,        // ERROR_ACCESS_DENIED
   genFailure = 31,         // ERROR_GEN_FAILURE: the device or the system failed otherwise
+  notSupported = 50,       // ERROR_NOT_SUPPORTED: the request has no meaning on this host
   devNotExist = 55,        // ERROR_DEV_NOT_EXIST: the interface is gone
   invalidParameter = 87,   // ERROR_INVALID_PARAMETER: a malformed address, prefix, row, DNS record or server text
   brokenPipe = 109,        // ERROR_BROKEN_PIPE: the other end of a pipe closed

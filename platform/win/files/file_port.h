@@ -1,8 +1,9 @@
 #pragma once
 
 // The file operations of writing a document safely: create a new file exclusively, write,
-// flush to disk, close, delete, move over a target with write-through; and whether a folder
-// is open to writing by users who are not administrators.
+// flush to disk, close, delete, move over a target with write-through; open a log for
+// appending with a share mode; and whether a folder is open to writing by users who are not
+// administrators.
 //
 //   auto files = makeLinuxFilePort();
 //   auto created = files->createNew(tmp);             // fails with FileError::exists
@@ -29,6 +30,14 @@ enum class FileError {
   notFound,      // the file or its folder does not exist
   accessDenied,  // no permission
   ioError,       // the device failed (disk full, ...)
+  sharingViolation,  // another open of the file does not share the access asked for
+};
+
+// What other opens of a file may do while this one holds it open (the share mode).
+enum class FileShare {
+  none,       // nothing: no other open at all
+  read,       // others may read it; writing, deleting and renaming it are refused
+  readWrite,  // others may read and write it; deleting and renaming are refused
 };
 
 struct WriteResult {
@@ -58,6 +67,10 @@ class FilePort {
 
   // Creates `path` for writing only if no file has that name; no sharing, normal attributes.
   virtual CreateResult createNew(const std::string& path) = 0;
+  // Opens `path` for appending, creating it when missing: every write goes to the end.
+  // `share` says what others may do meanwhile; an open that others' share modes refuse
+  // fails with sharingViolation. Linux has no share modes: there `share` is not enforced.
+  virtual CreateResult openForAppend(const std::string& path, FileShare share) = 0;
   virtual FileError remove(const std::string& path) = 0;
   // Moves `from` to `to` in one step, replacing an existing `to`; returns once the move is
   // on disk (Linux: rename, then fsync of the folder).

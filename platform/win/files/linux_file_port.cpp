@@ -1,5 +1,6 @@
 #include "platform/win/files/linux_file_port.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +60,36 @@ class LinuxWritableFile final : public WritableFile {
   toolkit::io::NewFile _file;
 };
 
+// A file opened for appending: each write goes to the end, whoever else appends.
+class LinuxAppendFile final : public WritableFile {
+ public:
+  explicit LinuxAppendFile(int fd) : _fd(fd) {}
+  ~LinuxAppendFile() override { close(); }
+
+  WriteResult write(std::span<const std::uint8_t> bytes) override {
+    if (_fd < 0) return {FileError::notFound, 0};
+    for (;;) {
+      const ssize_t n = ::write(_fd, bytes.data(), bytes.size());
+      if (n >= 0) return {FileError::none, static_cast<std::size_t>(n)};
+      if (errno != EINTR) return {fromErrno(errno), 0};
+    }
+  }
+
+  FileError flush() override {
+    if (_fd < 0) return FileError::notFound;
+    return ::fsync(_fd) == 0 ? FileError::none : fromErrno(errno);
+  }
+
+  FileError close() override {
+    if (_fd < 0) return FileError::none;
+    const int fd = std::exchange(_fd, -1);
+    return ::close(fd) == 0 ? FileError::none : fromErrno(errno);
+  }
+
+ private:
+  int _fd;
+};
+
 // A document the user saves: readable by others as the user's umask allows, like any file
 // the user makes.
 constexpr toolkit::io::FileMode kDocumentMode =
@@ -72,6 +103,13 @@ CreateResult LinuxFilePort::createNew(const std::string& path) {
     return {fromErrorCode(error), nullptr};
   }
   return {FileError::none, std::make_unique<LinuxWritableFile>(std::move(file))};
+}
+
+CreateResult LinuxFilePort::openForAppend(const std::string& path, FileShare) {
+  // A link at the path is not followed: the file appended to is the one named.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) return {fromErrno(errno), nullptr};
+  return {FileError::none, std::make_unique<LinuxAppendFile>(fd)};
 }
 
 FileError LinuxFilePort::remove(const std::string& path) {

@@ -11,6 +11,7 @@ namespace korvel::platform::win {
 class LinuxFilePort final : public FilePort {
  public:
   CreateResult createNew(const std::string& path) override;
+  CreateResult openForAppend(const std::string& path, FileShare share) override;
   FileError remove(const std::string& path) override;
   FileError moveReplace(const std::string& from, const std::string& to) override;
   bool isWritableByNonAdministrators(const std::string& folder) override;

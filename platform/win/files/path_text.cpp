@@ -23,6 +23,17 @@ std::string parentFolder(std::string_view path) {
   return std::string(parent);
 }
 
+std::string childPath(std::string_view folder, std::string_view name) {
+  const bool posix = folder.find('\\') == std::string_view::npos && folder.find('/') != std::string_view::npos;
+  const char separator = posix ? '/' : '\\';
+  std::string path(folder);
+  if (!path.empty() && path.back() != '\\' && path.back() != '/') {
+    path += separator;
+  }
+  path += name;
+  return path;
+}
+
 std::string fileNamePart(std::string_view path) {
   auto at = lastSeparator(path);
   return std::string(at == std::string_view::npos ? path : path.substr(at + 1));

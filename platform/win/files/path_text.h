@@ -10,6 +10,11 @@ namespace korvel::platform::win {
 // Everything before the last "\" or "/" (the root itself for "C:\x" -> "C:\", "/x" -> "/");
 // empty when the path has no separator.
 std::string parentFolder(std::string_view path);
+// `name` inside `folder`, joined with the separator the folder's path uses ("\" unless it
+// has "/" only); a folder that ends in a separator gets no second one.
+//   childPath("C:\\Program Files\\KorvelVPN", "vpn") == "C:\\Program Files\\KorvelVPN\\vpn"
+//   childPath("/opt/korvelvpn", "vpn") == "/opt/korvelvpn/vpn"
+std::string childPath(std::string_view folder, std::string_view name);
 // The text after the last "\" or "/".
 std::string fileNamePart(std::string_view path);
 // The text lower-cased letter by letter as paths and names are compared: ASCII, Latin-1

@@ -88,6 +88,67 @@ std::optional<FileError> SimFileSystem::injected(FileOp op) {
   return error;
 }
 
+FileError SimFileSystem::openByOther(const std::string& path, FileAccess access) const {
+  std::lock_guard lock(_mutex);
+  const std::string key = keyOf(path);
+  if (_open.contains(key)) {
+    return FileError::sharingViolation;  // held without sharing
+  }
+  if (auto it = _appending.find(key); it != _appending.end()) {
+    const FileShare share = it->second.first;
+    if (share == FileShare::none || (access == FileAccess::write && share != FileShare::readWrite)) {
+      return FileError::sharingViolation;
+    }
+    // The other opener is taken to share everything itself: only the holder's mode decides.
+  }
+  return FileError::none;
+}
+
+FileError SimFileSystem::openAppend(const std::string& path, FileShare share) {
+  std::lock_guard lock(_mutex);
+  if (auto error = injected(FileOp::openForAppend)) {
+    return *error;
+  }
+  const std::string key = keyOf(path);
+  const std::string folder = keyOf(parentFolder(path));
+  if (!_folders.contains(folder)) {
+    return FileError::notFound;
+  }
+  if (_readOnlyFolders.contains(folder)) {
+    return FileError::accessDenied;
+  }
+  if (_open.contains(key)) {
+    return FileError::sharingViolation;
+  }
+  auto held = _appending.find(key);
+  // Both this open and those held write: each must share writing with the other.
+  if (held != _appending.end() && (held->second.first != FileShare::readWrite || share != FileShare::readWrite)) {
+    return FileError::sharingViolation;
+  }
+  if (!_files.contains(key)) {
+    _files[key] = {path, {}};
+  }
+  if (held == _appending.end()) {
+    _appending[key] = {share, 1};
+  } else {
+    ++held->second.second;
+  }
+  return FileError::none;
+}
+
+FileError SimFileSystem::closeAppend(const std::string& path) {
+  std::lock_guard lock(_mutex);
+  auto it = _appending.find(keyOf(path));
+  const bool wasOpen = it != _appending.end();
+  if (wasOpen && --it->second.second == 0) {
+    _appending.erase(it);
+  }
+  if (auto error = injected(FileOp::close)) {
+    return *error;
+  }
+  return wasOpen ? FileError::none : FileError::notFound;
+}
+
 FileError SimFileSystem::create(const std::string& path) {
   std::lock_guard lock(_mutex);
   if (auto error = injected(FileOp::createNew)) {
@@ -115,7 +176,7 @@ WriteResult SimFileSystem::write(const std::string& path, std::span<const std::u
     return {*error, 0};
   }
   auto it = _files.find(keyOf(path));
-  if (it == _files.end() || !_open.contains(it->first)) {
+  if (it == _files.end() || (!_open.contains(it->first) && !_appending.contains(it->first))) {
     return {FileError::notFound, 0};
   }
   std::size_t count = _writeChunk == 0 ? bytes.size() : std::min(bytes.size(), _writeChunk);
@@ -128,7 +189,8 @@ FileError SimFileSystem::flush(const std::string& path) {
   if (auto error = injected(FileOp::flush)) {
     return *error;
   }
-  return _open.contains(keyOf(path)) ? FileError::none : FileError::notFound;
+  const std::string key = keyOf(path);
+  return _open.contains(key) || _appending.contains(key) ? FileError::none : FileError::notFound;
 }
 
 FileError SimFileSystem::close(const std::string& path) {
@@ -149,6 +211,9 @@ FileError SimFileSystem::remove(const std::string& path) {
   if (_open.contains(key)) {
     return FileError::accessDenied;  // open without sharing
   }
+  if (_appending.contains(key)) {
+    return FileError::sharingViolation;  // no share mode here lets others delete
+  }
   return _files.erase(key) > 0 ? FileError::none : FileError::notFound;
 }
 
@@ -165,6 +230,9 @@ FileError SimFileSystem::moveReplace(const std::string& from, const std::string&
   }
   if (_open.contains(fromKey) || _open.contains(toKey)) {
     return FileError::accessDenied;
+  }
+  if (_appending.contains(fromKey) || _appending.contains(toKey)) {
+    return FileError::sharingViolation;
   }
   if (!_folders.contains(keyOf(parentFolder(to)))) {
     return FileError::notFound;
@@ -218,6 +286,29 @@ class SimWritableFile final : public WritableFile {
   bool _open = true;
 };
 
+class SimAppendFile final : public WritableFile {
+ public:
+  SimAppendFile(sim::SimFileSystem& fs, std::string path) : _fs(fs), _path(std::move(path)) {}
+  ~SimAppendFile() override { close(); }
+
+  WriteResult write(std::span<const std::uint8_t> bytes) override {
+    return _open ? _fs.write(_path, bytes) : WriteResult{FileError::notFound, 0};
+  }
+  FileError flush() override { return _open ? _fs.flush(_path) : FileError::notFound; }
+  FileError close() override {
+    if (!_open) {
+      return FileError::none;
+    }
+    _open = false;
+    return _fs.closeAppend(_path);
+  }
+
+ private:
+  sim::SimFileSystem& _fs;
+  std::string _path;
+  bool _open = true;
+};
+
 class SimFilePort final : public FilePort {
  public:
   explicit SimFilePort(sim::SimFileSystem& fs) : _fs(fs) {}
@@ -227,6 +318,12 @@ class SimFilePort final : public FilePort {
       return {error, nullptr};
     }
     return {FileError::none, std::make_unique<SimWritableFile>(_fs, path)};
+  }
+  CreateResult openForAppend(const std::string& path, FileShare share) override {
+    if (auto error = _fs.openAppend(path, share); error != FileError::none) {
+      return {error, nullptr};
+    }
+    return {FileError::none, std::make_unique<SimAppendFile>(_fs, path)};
   }
   FileError remove(const std::string& path) override { return _fs.remove(path); }
   FileError moveReplace(const std::string& from, const std::string& to) override { return _fs.moveReplace(from, to); }

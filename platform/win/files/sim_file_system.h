@@ -9,6 +9,7 @@
 //   fs.denyWrites("C:\\Users\\alice\\Documents");         // creation there: accessDenied
 //   fs.failNext(FileOp::write, FileError::ioError);       // the next write fails once
 //   fs.setWritableByNonAdministrators("C:\\Tools", true);
+//   fs.openByOther("C:\\Tools\\a.log", FileAccess::write);   // sharingViolation while shared read-only
 
 #include <cstdint>
 #include <map>
@@ -22,7 +23,10 @@
 
 namespace korvel::platform::win::sim {
 
-enum class FileOp { createNew, write, flush, close, remove, moveReplace };
+enum class FileOp { createNew, openForAppend, write, flush, close, remove, moveReplace };
+
+// What an open asks to do with the file.
+enum class FileAccess { read, write };
 
 class SimFileSystem {
  public:
@@ -41,9 +45,14 @@ class SimFileSystem {
   // write() hands over at most this many bytes per call (0: all).
   void setWriteChunk(std::size_t bytes);
   void setWritableByNonAdministrators(const std::string& folder, bool writable);
+  // What an open of `path` by another process would get from the share modes of the opens
+  // the port holds: none, or sharingViolation. Ownership and folders are not judged here.
+  FileError openByOther(const std::string& path, FileAccess access) const;
 
   // The port's operations (handles are names of open files).
   FileError create(const std::string& path);
+  FileError openAppend(const std::string& path, FileShare share);
+  FileError closeAppend(const std::string& path);
   WriteResult write(const std::string& path, std::span<const std::uint8_t> bytes);
   FileError flush(const std::string& path);
   FileError close(const std::string& path);
@@ -61,6 +70,8 @@ class SimFileSystem {
   std::set<std::string> _openToEveryone;
   std::map<std::string, std::pair<std::string, std::vector<std::uint8_t>>> _files;  // key -> (path, bytes)
   std::set<std::string> _open;
+  // Opens for appending: the share mode they all grant and how many there are.
+  std::map<std::string, std::pair<FileShare, int>> _appending;
   std::map<FileOp, std::pair<FileError, int>> _failures;
   std::size_t _writeChunk = 0;
 };

@@ -52,7 +52,10 @@ HostWindow::HostWindow(const toolkit::engine::EngineProject& project, RunnerPort
       _artifactExport(*ports.saveDialogs, *ports.files, *ports.identity),
       _launchAtLogin(*ports.scheduler, *ports.identity, *ports.files),
       // The bridge first cleans up what an earlier run left, before any window or engine.
-      _bridge{InitVpnBridge()},
+      _bridge{InitVpnBridge(BridgeContext{.files = ports.files.get(),
+                                          .identity = ports.identity.get(),
+                                          .elevation = ports.elevation.get(),
+                                          .log = ports.bridgeLog.get()})},
       _cliPipeServer(*ports.pipes, *ports.uiThread),
       _installedPrograms(ports.shell, *ports.uiThread) {}
 

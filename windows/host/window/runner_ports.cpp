@@ -28,6 +28,7 @@ std::optional<RunnerPorts> makeLinuxRunnerPorts(LinuxRunnerSettings settings) {
   ports.files = platform::win::makeLinuxFilePort();
   ports.saveDialogs = platform::win::makeLinuxSaveDialogPort(*settings.uiThread);
   ports.shell = platform::win::makeInMemoryShellPort();
+  ports.elevation = platform::win::makeUnsupportedElevationPort();
   ports.headlessView = settings.headless;
   ports.secureStorage.folder = plugins::defaultSecureStorageFolder();
   return ports;
@@ -49,6 +50,8 @@ RunnerPorts makeSimRunnerPorts(platform::win::sim::SimHost& host, toolkit::async
   ports.files = platform::win::makeSimFilePort(host);
   ports.saveDialogs = platform::win::makeSimSaveDialogPort(host);
   ports.shell = platform::win::makeSimShellPort(host);
+  ports.elevation = platform::win::makeSimElevationPort(host);
+  ports.bridgeLog = std::make_shared<BridgeLog>(host.clock());
   ports.headlessView = true;
   return ports;
 }

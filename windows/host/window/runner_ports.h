@@ -10,7 +10,7 @@
 // The Linux bundle uses the Linux port where one exists (window system over Qt, the
 // instance lock and hand-over socket, the control socket, the command line, files,
 // identity, the save dialog) and an in-memory one elsewhere (task scheduler, shell,
-// registry).
+// registry); its elevated starts fail as not supported.
 
 #include <filesystem>
 #include <functional>
@@ -31,9 +31,11 @@
 #include "platform/win/pipe/pipe_port.h"
 #include "platform/win/registry/registry_port.h"
 #include "platform/win/scheduler/task_scheduler_port.h"
+#include "platform/win/shell/elevation_port.h"
 #include "platform/win/shell/shell_port.h"
 #include "platform/win/window/linux_window_system.h"
 #include "platform/win/window/window_system.h"
+#include "windows/vpn_bridge/bridge_log.h"
 
 namespace korvel::platform::win::sim {
 class SimHost;
@@ -57,6 +59,10 @@ struct RunnerPorts {
   std::unique_ptr<platform::win::FilePort> files;
   std::unique_ptr<platform::win::SaveDialogPort> saveDialogs;
   std::shared_ptr<platform::win::ShellPort> shell;
+  std::unique_ptr<platform::win::ElevationPort> elevation;
+  // The VPN bridge's log; nullptr: the process's own (BridgeLog::processLog()). A sim bundle
+  // has one of its own on the host's clock, writing into the host's files.
+  std::shared_ptr<BridgeLog> bridgeLog;
 
   // The engine's view is headless (no window on screen).
   bool headlessView = false;

@@ -1,0 +1,108 @@
+#pragma once
+
+// A VPN bridge over a simulated Windows host, with the app's side of its channels on the
+// same messenger: the fixture of the bridge's tests.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lib/time/virtual_clock.h"
+#include "platform/toolkit/async/virtual_executor.h"
+#include "platform/toolkit/channels/binary_messenger.h"
+#include "platform/toolkit/channels/method_channel.h"
+#include "platform/win/files/file_port.h"
+#include "platform/win/files/sim_file_system.h"
+#include "platform/win/identity/identity_port.h"
+#include "platform/win/shell/elevation_port.h"
+#include "platform/win/sim/sim_host.h"
+#include "windows/vpn_bridge/bridge_log.h"
+#include "windows/vpn_bridge/draxo_channel.h"
+#include "windows/vpn_bridge/vpn_bridge.h"
+#include "windows/vpn_bridge/vpn_channel.h"
+
+namespace korvel::runner::bridge_testing {
+
+inline constexpr const char* kVpnFolder = "C:\\Program Files\\KorvelVPN\\vpn";
+inline constexpr const char* kLogPath = "C:\\Program Files\\KorvelVPN\\vpn\\vpn_bridge.log";
+
+class BridgeFixture : public ::testing::Test {
+ protected:
+  explicit BridgeFixture(std::size_t workerThreads = 4) {
+    files.addFolder(kVpnFolder);
+    bridge = InitVpnBridge(BridgeContext{.files = filePort.get(),
+                                         .identity = identityPort.get(),
+                                         .elevation = elevationPort.get(),
+                                         .log = &log,
+                                         .workerThreads = workerThreads});
+    bridge->vpnChannel = std::make_unique<toolkit::channels::MethodChannel>(kVpnChannelName, messenger);
+    bridge->vpnChannel->setMethodCallHandler(
+        [this](toolkit::channels::MethodCall call, toolkit::channels::MethodResult result) {
+          HandleVpnMethodCall(*bridge, call, std::move(result));
+        });
+    bridge->draxoChannel = std::make_unique<toolkit::channels::MethodChannel>(kDraxoChannelName, messenger);
+    bridge->draxoChannel->setMethodCallHandler(
+        [this](toolkit::channels::MethodCall call, toolkit::channels::MethodResult result) {
+          HandleDraxoMethodCall(*bridge, call, std::move(result));
+        });
+  }
+  ~BridgeFixture() override { DestroyVpnBridge(bridge); }
+
+  // Sends the call as the app does and waits (in real time: workers answer from their own
+  // threads) for its answer.
+  toolkit::channels::MethodOutcome call(const std::string& channel, const std::string& method,
+                                        toolkit::channels::EncodableValue args = {}) {
+    auto future = send(channel, method, std::move(args));
+    return await(future);
+  }
+  toolkit::async::Future<toolkit::channels::MethodOutcome> send(const std::string& channel, const std::string& method,
+                                                                toolkit::channels::EncodableValue args = {}) {
+    toolkit::channels::MethodChannel app(channel, messenger);
+    return app.invokeMethod(method, std::move(args));
+  }
+  toolkit::channels::MethodOutcome await(toolkit::async::Future<toolkit::channels::MethodOutcome>& future) {
+    executor.pumpUntil([&] { return future.isReady(); }, std::chrono::seconds(20));
+    EXPECT_TRUE(future.isReady());
+    return future.isReady() ? future.value() : toolkit::channels::MethodOutcome::noHandler();
+  }
+
+  // Delivers the calls sent so far, then waits (in real time) for what worker threads do.
+  bool settleUntil(const std::function<bool()>& done) {
+    executor.runUntilIdle();
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > limit) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
+  // The bridge log's lines as the file holds them.
+  std::vector<std::string> logLines() const {
+    std::vector<std::string> lines;
+    const auto bytes = files.read(kLogPath);
+    if (!bytes) return lines;
+    std::istringstream in(std::string(bytes->begin(), bytes->end()));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  time::VirtualClock clock;
+  platform::win::sim::SimHost host{clock};
+  platform::win::sim::SimFileSystem& files = host.facet<platform::win::sim::SimFileSystem>();
+  std::unique_ptr<platform::win::FilePort> filePort = platform::win::makeSimFilePort(host);
+  std::unique_ptr<platform::win::IdentityPort> identityPort = platform::win::makeSimIdentityPort(host);
+  std::unique_ptr<platform::win::ElevationPort> elevationPort = platform::win::makeSimElevationPort(host);
+  BridgeLog log{clock};
+  toolkit::async::VirtualExecutor executor{clock};
+  toolkit::channels::BinaryMessenger messenger{executor};
+  std::unique_ptr<VpnBridge> bridge;
+};
+
+}  // namespace korvel::runner::bridge_testing
