@@ -27,6 +27,7 @@ enum class Win32Error : std::uint32_t {
   // Handles, parameters, lookups (every area).
   invalidHandle = 6,       // ERROR_INVALID_HANDLE: a closed or foreign handle, or no such engine session
   procNotFound = 127,      // ERROR_PROC_NOT_FOUND: the system lacks the function looked up
+  moreData = 234,          // ERROR_MORE_DATA: a value larger than the caller's buffer
   notFound = 1168,         // ERROR_NOT_FOUND: e.g. no such route, address or interface
   networkUnreachable = 1231,  // ERROR_NETWORK_UNREACHABLE: no route to the destination
   objectAlreadyExists = 5010, // ERROR_OBJECT_ALREADY_EXISTS: the route or address is there
