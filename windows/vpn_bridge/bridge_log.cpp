@@ -25,7 +25,7 @@ BridgeLog& BridgeLog::processLog() {
 void BridgeLog::open(platform::win::FilePort& files, const std::string& folder) {
   std::lock_guard lock(_mutex);
   if (_file || folder.empty()) return;
-  auto opened = files.openForAppend(platform::win::childPath(folder, kBridgeLogFileName),
+  auto opened = files.openForAppend(platform::win::joinPath(folder, kBridgeLogFileName),
                                     platform::win::FileShare::read);
   if (opened.error == platform::win::FileError::none) _file = std::move(opened.file);
 }

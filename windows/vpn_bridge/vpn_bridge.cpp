@@ -51,7 +51,7 @@ std::optional<std::string> VpnFolderPath(const VpnBridge& bridge) {
   if (!program || program->empty()) return std::nullopt;
   const std::string folder = platform::win::parentFolder(*program);
   if (folder.empty()) return std::nullopt;
-  return platform::win::childPath(folder, "vpn");
+  return platform::win::joinPath(folder, "vpn");
 }
 
 void OpenBridgeLog(VpnBridge& bridge) {

@@ -9,6 +9,7 @@
 // Only the codes some part of the port gives or tells apart are listed.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace korvel::platform::win {
@@ -37,6 +38,16 @@ enum class Win32Error : std::uint32_t {
   serviceMarkedForDelete = 1072,    // ERROR_SERVICE_MARKED_FOR_DELETE
   cancelled = 1223,                 // ERROR_CANCELLED: also the exit code of a process ended on purpose
   timeout = 1460,                   // ERROR_TIMEOUT: also the exit code of a tool ended at its time-out
+  // Files, security descriptors and privileges.
+  fileExists = 80,                  // ERROR_FILE_EXISTS: a create-new file whose name is taken
+  diskFull = 112,                   // ERROR_DISK_FULL: a write the device had no room for
+  invalidData = 13,                 // ERROR_INVALID_DATA: e.g. an object of the wrong kind
+  dirNotEmpty = 145,                // ERROR_DIR_NOT_EMPTY: a folder removed while it holds entries
+  alreadyExists = 183,              // ERROR_ALREADY_EXISTS: a folder created where one is
+  notAllAssigned = 1300,            // ERROR_NOT_ALL_ASSIGNED: a privilege the token does not hold
+  invalidOwner = 1307,              // ERROR_INVALID_OWNER: an owner the object did not take
+  noSuchPrivilege = 1313,           // ERROR_NO_SUCH_PRIVILEGE: an unknown privilege name
+  invalidSecurityDescriptor = 1338, // ERROR_INVALID_SECURITY_DESCR: an SDDL text that does not parse
   // The filtering platform's own results (FWP_E_*), returned as the Fwpm functions' codes.
   fwpInvalidNetMask = 0x8032001F,       // an address mask that is not contiguous ones
   fwpNullDisplayName = 0x80320023,      // a filter without a display name
@@ -48,6 +59,10 @@ enum class Win32Error : std::uint32_t {
 };
 
 constexpr std::uint32_t code(Win32Error error) { return static_cast<std::uint32_t>(error); }
+
+// The system's own message for a code, as it gives it (English, ending in a line break);
+// nullopt for a code it has no message for.
+std::optional<std::string> SystemMessage(std::uint32_t code);
 
 // "windows error " followed by the code as an unsigned decimal number.
 std::string WindowsErrorText(std::uint32_t code);

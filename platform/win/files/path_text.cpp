@@ -23,15 +23,23 @@ std::string parentFolder(std::string_view path) {
   return std::string(parent);
 }
 
-std::string childPath(std::string_view folder, std::string_view name) {
+std::string joinPath(std::string_view folder, std::string_view name) {
+  // The folder's own separator: "/" for a folder written with "/" alone, "\\" otherwise.
   const bool posix = folder.find('\\') == std::string_view::npos && folder.find('/') != std::string_view::npos;
-  const char separator = posix ? '/' : '\\';
-  std::string path(folder);
-  if (!path.empty() && path.back() != '\\' && path.back() != '/') {
-    path += separator;
+  std::string joined(folder);
+  if (!joined.empty() && joined.back() != '\\' && joined.back() != '/') {
+    joined += posix ? '/' : '\\';
   }
-  path += name;
-  return path;
+  joined += name;
+  return joined;
+}
+
+std::string withoutTrailingSeparators(std::string_view path) {
+  while (path.size() > 1 && (path.back() == '\\' || path.back() == '/') &&
+         !(path.size() == 3 && path[1] == ':')) {
+    path.remove_suffix(1);
+  }
+  return std::string(path);
 }
 
 std::string fileNamePart(std::string_view path) {

@@ -10,11 +10,6 @@ namespace korvel::platform::win {
 // Everything before the last "\" or "/" (the root itself for "C:\x" -> "C:\", "/x" -> "/");
 // empty when the path has no separator.
 std::string parentFolder(std::string_view path);
-// `name` inside `folder`, joined with the separator the folder's path uses ("\" unless it
-// has "/" only); a folder that ends in a separator gets no second one.
-//   childPath("C:\\Program Files\\KorvelVPN", "vpn") == "C:\\Program Files\\KorvelVPN\\vpn"
-//   childPath("/opt/korvelvpn", "vpn") == "/opt/korvelvpn/vpn"
-std::string childPath(std::string_view folder, std::string_view name);
 // The text after the last "\" or "/".
 std::string fileNamePart(std::string_view path);
 // The text lower-cased letter by letter as paths and names are compared: ASCII, Latin-1
@@ -27,6 +22,13 @@ bool pathTextEqualsIgnoringCase(std::string_view a, std::string_view b);
 // lowerPathText, trailing separators dropped (a root such as "C:\" keeps its own).
 //   pathKey("C:/Users/ÖLAF/") == "c:\users\ölaf"
 std::string pathKey(std::string_view path);
+// `name` inside `folder`, joined with the separator the folder's path uses ("\" unless it
+// has "/" only); a folder that ends in a separator gets no second one.
+//   joinPath("C:\\Program Files\\KorvelVPN", "vpn") == "C:\\Program Files\\KorvelVPN\\vpn"
+//   joinPath("/opt/korvelvpn", "vpn") == "/opt/korvelvpn/vpn"
+std::string joinPath(std::string_view folder, std::string_view name);
+// The path without separators at its end, except a root's own ("C:\", "/").
+std::string withoutTrailingSeparators(std::string_view path);
 // The file name without its last extension ("a.b.lnk" -> "a.b"); a leading dot is kept.
 std::string fileStem(std::string_view path);
 

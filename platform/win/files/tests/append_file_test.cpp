@@ -20,11 +20,11 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 TEST(PathTextTest, ChildPathsTakeTheFolderSeparator) {
-  EXPECT_EQ(childPath("C:\\Program Files\\KorvelVPN", "vpn"), "C:\\Program Files\\KorvelVPN\\vpn");
-  EXPECT_EQ(childPath("C:\\", "vpn"), "C:\\vpn");
-  EXPECT_EQ(childPath("C:/Program Files/KorvelVPN", "vpn"), "C:/Program Files/KorvelVPN/vpn");
-  EXPECT_EQ(childPath("/opt/korvelvpn", "vpn"), "/opt/korvelvpn/vpn");
-  EXPECT_EQ(childPath("/", "vpn"), "/vpn");
+  EXPECT_EQ(joinPath("C:\\Program Files\\KorvelVPN", "vpn"), "C:\\Program Files\\KorvelVPN\\vpn");
+  EXPECT_EQ(joinPath("C:\\", "vpn"), "C:\\vpn");
+  EXPECT_EQ(joinPath("C:/Program Files/KorvelVPN", "vpn"), "C:/Program Files/KorvelVPN/vpn");
+  EXPECT_EQ(joinPath("/opt/korvelvpn", "vpn"), "/opt/korvelvpn/vpn");
+  EXPECT_EQ(joinPath("/", "vpn"), "/vpn");
 }
 
 class SimAppendTest : public ::testing::Test {

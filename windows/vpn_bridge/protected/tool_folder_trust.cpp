@@ -1,0 +1,26 @@
+#include "windows/vpn_bridge/protected/tool_folder_trust.h"
+
+#include "platform/win/files/path_text.h"
+
+namespace korvel::runner {
+
+namespace win = platform::win;
+
+bool FolderIsTrusted(win::FilePort& files, const std::string& folder) {
+  return !folder.empty() && !files.isWritableByNonAdministrators(folder);
+}
+
+bool ToolLocationIsTrusted(win::FilePort& files, const std::string& path) {
+  return FolderIsTrusted(files, win::parentFolder(path));
+}
+
+std::string FindWireGuardExe(win::SecuredFilePort& files, const std::string& vpnFolder) {
+  for (const std::string& candidate : {win::joinPath(vpnFolder, "wireguard.exe"), std::string(kStandardWireGuardExe)}) {
+    if (files.attributes(candidate).error == 0) {
+      return candidate;
+    }
+  }
+  return {};
+}
+
+}  // namespace korvel::runner
