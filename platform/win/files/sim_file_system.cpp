@@ -263,9 +263,11 @@ bool SimFileSystem::isWritableByNonAdministrators(const std::string& folder) con
 
 namespace {
 
+// A file open for writing; an append open also gives its sharing back when it closes.
 class SimWritableFile final : public WritableFile {
  public:
-  SimWritableFile(sim::SimFileSystem& fs, std::string path) : _fs(fs), _path(std::move(path)) {}
+  SimWritableFile(sim::SimFileSystem& fs, std::string path, bool append = false)
+      : _fs(fs), _path(std::move(path)), _append(append) {}
   ~SimWritableFile() override { close(); }
 
   WriteResult write(std::span<const std::uint8_t> bytes) override {
@@ -277,35 +279,13 @@ class SimWritableFile final : public WritableFile {
       return FileError::none;
     }
     _open = false;
-    return _fs.close(_path);
+    return _append ? _fs.closeAppend(_path) : _fs.close(_path);
   }
 
  private:
   sim::SimFileSystem& _fs;
   std::string _path;
-  bool _open = true;
-};
-
-class SimAppendFile final : public WritableFile {
- public:
-  SimAppendFile(sim::SimFileSystem& fs, std::string path) : _fs(fs), _path(std::move(path)) {}
-  ~SimAppendFile() override { close(); }
-
-  WriteResult write(std::span<const std::uint8_t> bytes) override {
-    return _open ? _fs.write(_path, bytes) : WriteResult{FileError::notFound, 0};
-  }
-  FileError flush() override { return _open ? _fs.flush(_path) : FileError::notFound; }
-  FileError close() override {
-    if (!_open) {
-      return FileError::none;
-    }
-    _open = false;
-    return _fs.closeAppend(_path);
-  }
-
- private:
-  sim::SimFileSystem& _fs;
-  std::string _path;
+  bool _append;
   bool _open = true;
 };
 
@@ -323,7 +303,7 @@ class SimFilePort final : public FilePort {
     if (auto error = _fs.openAppend(path, share); error != FileError::none) {
       return {error, nullptr};
     }
-    return {FileError::none, std::make_unique<SimAppendFile>(_fs, path)};
+    return {FileError::none, std::make_unique<SimWritableFile>(_fs, path, true)};
   }
   FileError remove(const std::string& path) override { return _fs.remove(path); }
   FileError moveReplace(const std::string& from, const std::string& to) override { return _fs.moveReplace(from, to); }
