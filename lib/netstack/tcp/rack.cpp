@@ -22,14 +22,24 @@ void Rack::onDelivered(const RetransmitQueue::Entry& e, time::MonoTime now, bool
     _hasFack = true;
     _fack = e.end;
   }
-  const time::Duration rtt = now - e.sentAt;
-  // A segment sent twice tells nothing when the ACK may be for the first copy: its echo
-  // says so, or it came back sooner than any round trip.
-  if (e.everResent && (echoesEarlierCopy || (_hasMinRtt && rtt < _minRtt))) return;
-  if (!e.everResent) onRttSample(rtt, now);
-  if (!_hasSegment || e.order > _order) {
+  std::uint64_t order = e.order;
+  time::Duration rtt = now - e.sentAt;
+  if (e.everResent && (echoesEarlierCopy || (_hasMinRtt && rtt < _minRtt))) {
+    // A segment sent twice whose ACK may be for an earlier copy (its echo says so, or it
+    // came back sooner than any round trip so far): taken for the latest copy, a merely
+    // late original would make everything sent before the retransmission look lost. The
+    // first copy had gone in any case, so what went before that one is judged by it, over
+    // the longest round trip the arrived copy can have taken. (A tail probe into an idle
+    // network may well come back sooner than any round trip of the busy flight before it:
+    // its SACK must still show the segments before the probed one lost.)
+    order = e.firstOrder;
+    rtt = now - e.firstSentAt;
+  } else if (!e.everResent) {
+    onRttSample(rtt, now);
+  }
+  if (!_hasSegment || order > _order) {
     _hasSegment = true;
-    _order = e.order;
+    _order = order;
     _rtt = rtt;
   }
 }

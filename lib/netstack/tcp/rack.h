@@ -29,6 +29,7 @@ class Rack {
   void onRttSample(time::Duration rtt, time::MonoTime now);
   // `e` was delivered by the ACK being processed. `echoesEarlierCopy`: the cumulative
   // ACK's timestamp echo is older than e's latest transmission (it is for an earlier copy).
+  // When the copy is in doubt, e counts as delivered by its first transmission.
   void onDelivered(const RetransmitQueue::Entry& e, time::MonoTime now, bool echoesEarlierCopy);
 
   struct Detection {

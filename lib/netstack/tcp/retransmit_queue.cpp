@@ -47,6 +47,8 @@ void RetransmitQueue::sent(std::uint32_t start, std::uint32_t end, time::MonoTim
   e.end = end;
   e.sentAt = at;
   e.order = ++_transmissions;
+  e.firstSentAt = at;
+  e.firstOrder = e.order;
   account(e, +1);
   _entries.push_back(e);
 }

@@ -35,6 +35,10 @@ class RetransmitQueue {
     bool resent = false;
     // Sent more than once: an ACK of it may be for an earlier copy.
     bool everResent = false;
+    // The first transmission: when it went and its order. Whichever copy an ACK is for,
+    // this one had gone by then.
+    time::MonoTime firstSentAt{};
+    std::uint64_t firstOrder = 0;
 
     std::uint32_t length() const { return end - start; }
   };

@@ -187,6 +187,30 @@ TEST_P(TcpTailLossProbe, AProbeRepairsALostTailBeforeTheTimer) {
   EXPECT_TRUE(dataSegments(takeSent()).empty());
 }
 
+TEST_P(TcpTailLossProbe, AProbeBackSoonerThanTheFlightsRoundTripsStillRepairsTheTail) {
+  const bool timestamps = GetParam();
+  ASSERT_TRUE(sendingConnection(10, true, timestamps));
+  clock.advance(100ms);
+  ackAll(segment(8));  // a round trip of 100 ms: the minimum so far
+  takeSent();
+  ASSERT_TRUE(clock.advanceUntil([&] { return sentCount() > 0; }, 2s));
+  EXPECT_EQ(seqs(takeSent()), (std::vector<std::uint32_t>{segment(9)}));
+  // The probe went into an empty network: its SACK is back in 10 ms, sooner than any round
+  // trip the flight took, so it may pass for the first copy's. Either way the ninth went
+  // before it and is lost, found once the reordering window has passed.
+  clock.advance(10ms);
+  auto sack = fromApp();
+  sack.options.sack = {{segment(9), segment(10)}};
+  if (timestamps) sack.options.timestamps = Timestamps{2, firstFlight[7].options.timestamps->value};
+  inject(sack);
+  const auto sacked = clock.now();
+  ASSERT_TRUE(clock.advanceUntil([&] { return sentCount() > 0; }, 2s));
+  EXPECT_LE(clock.now() - sacked, 25ms);
+  EXPECT_EQ(seqs(takeSent()), (std::vector<std::uint32_t>{segment(8)}));
+  ackAll(segment(10));
+  EXPECT_EQ(counters().rtoTimeouts.value(), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Timestamps, TcpTailLossProbe, ::testing::Bool(), [](const auto& info) {
   return info.param ? std::string("timestamps") : std::string("no_timestamps");
 });

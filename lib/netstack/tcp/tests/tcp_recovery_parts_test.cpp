@@ -203,7 +203,7 @@ TEST(Rack, FindsALostRetransmission) {
   EXPECT_EQ(q.nextToResend(), &q.entries()[0]);
 }
 
-TEST(Rack, AnAckThatMayBeForAnEarlierCopyTellsNothing) {
+TEST(Rack, AnAckThatMayBeForAnEarlierCopyCountsForTheFirstCopyOnly) {
   const time::MonoTime t0{};
   struct Case {
     const char* name;
@@ -228,6 +228,25 @@ TEST(Rack, AnAckThatMayBeForAnEarlierCopyTellsNothing) {
     EXPECT_EQ(rack.detectLoss(q, t0 + c.arrives, 40ms, true).marked, 0u);
     EXPECT_FALSE(q.entries()[4].lost);
   }
+}
+
+TEST(Rack, AProbeBackSoonerThanAnyRoundTripStillShowsWhatWentBeforeItLost) {
+  const time::MonoTime t0{};
+  auto q = fiveSegments(t0);
+  Rack rack;
+  rack.onRttSample(40ms, t0);  // measured while the flight filled the network
+  // Nothing came back of the flight; a probe sends the fifth again and the idle network
+  // brings its SACK back in 5 ms. Whichever copy arrived, the fifth's first went after the
+  // other four: they are lost once its round trip (95 ms at most) and the window passed.
+  q.resent(400, 500, t0 + 90ms);
+  q.sack(400, 500, [&](const auto& e) { rack.onDelivered(e, t0 + 95ms, false); });
+  auto d = rack.detectLoss(q, t0 + 95ms, 40ms, false);
+  EXPECT_EQ(d.marked, 0u);
+  EXPECT_EQ(d.wait, 9ms);  // the fourth, sent at 3 ms, is due at 3 + 91 + 10 ms
+  d = rack.detectLoss(q, t0 + 104ms, 40ms, false);
+  EXPECT_EQ(d.marked, 4u);
+  EXPECT_EQ(d.retransmissionsLost, 0u);
+  EXPECT_EQ(q.nextToResend(), &q.entries()[0]);
 }
 
 TEST(Rack, ATimeOutDeemsLostTheFirstSegmentAndWhatWentARoundTripAgo) {
