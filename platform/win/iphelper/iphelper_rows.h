@@ -89,7 +89,7 @@ struct AdapterUnicastAddress {
   std::uint8_t prefixLength = 0;
 };
 
-// One adapter of the adapter list, with its unicast addresses and DNS servers.
+// One adapter of the adapter list, with its unicast addresses, DNS servers and DNS suffixes.
 struct AdapterEntry {
   InterfaceLuid luid = 0;
   InterfaceIndex index = 0;
@@ -99,6 +99,10 @@ struct AdapterEntry {
   bool operUp = false;
   std::vector<AdapterUnicastAddress> unicastAddresses;
   std::vector<netstack::IpAddress> dnsServers;
+  // The connection-specific DNS suffix and the adapter's DNS suffix list, as the system
+  // reports them (not checked or normalised).
+  std::string dnsSuffix;
+  std::vector<std::string> dnsSuffixList;
 };
 
 }  // namespace korvel::platform::win

@@ -250,7 +250,7 @@ class LinuxIpHelperPort final : public IpHelperPort {
     IpHelperResult<std::vector<AdapterEntry>> result;
     for (const auto& link : links.value) {
       const auto row = rowOfLink(link);
-      result.value.push_back({row.luid, row.index, row.alias, row.description, row.type, row.operUp, {}, {}});
+      result.value.push_back({row.luid, row.index, row.alias, row.description, row.type, row.operUp, {}, {}, {}, {}});
     }
     for (const IpFamily f : {IpFamily::ipv4, IpFamily::ipv6}) {
       if (family && *family != f) continue;

@@ -58,6 +58,8 @@ InterfaceLuid SimIpHelper::addInterface(SimInterfaceConfig config) {
     added.v4 = {config.ipv4, config.ipv4Metric, true, config.mtu, 0};
     added.v6 = {config.ipv6, config.ipv6Metric, true, config.mtu, 0};
     added.dnsServers = std::move(config.dnsServers);
+    added.dnsSuffix = std::move(config.dnsSuffix);
+    added.dnsSuffixList = std::move(config.dnsSuffixList);
     _interfaces.push_back(added);
   }
   const auto key = tcpipInterfaceKey(added.row.guid);
@@ -90,6 +92,14 @@ void SimIpHelper::setFamilyBound(InterfaceLuid luid, IpFamily family, bool bound
 void SimIpHelper::setDnsServers(InterfaceLuid luid, std::vector<netstack::IpAddress> servers) {
   std::lock_guard lock(_mutex);
   if (auto* found = find(luid)) found->dnsServers = std::move(servers);
+}
+
+void SimIpHelper::setDnsSuffixes(InterfaceLuid luid, std::string suffix, std::vector<std::string> list) {
+  std::lock_guard lock(_mutex);
+  if (auto* found = find(luid)) {
+    found->dnsSuffix = std::move(suffix);
+    found->dnsSuffixList = std::move(list);
+  }
 }
 
 void SimIpHelper::failNext(IpHelperCall call, std::uint32_t code, int times) {
@@ -299,7 +309,8 @@ class SimIpHelperPort final : public IpHelperPort {
     IpHelperResult<std::vector<AdapterEntry>> result;
     for (auto& i : _sim._interfaces) {
       if (family && !i.settings(*family).bound) continue;
-      AdapterEntry entry{i.row.luid, i.row.index, i.row.alias, i.row.description, i.row.type, i.row.operUp, {}, {}};
+      AdapterEntry entry{i.row.luid, i.row.index, i.row.alias, i.row.description, i.row.type,
+                         i.row.operUp, {}, {}, i.dnsSuffix, i.dnsSuffixList};
       for (const auto& a : _sim._addresses) {
         if (a.luid == i.row.luid && (!family || familyOf(a.address) == *family)) {
           entry.unicastAddresses.push_back({a.address, a.onLinkPrefixLength});

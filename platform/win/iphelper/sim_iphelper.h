@@ -47,6 +47,9 @@ struct SimInterfaceConfig {
   bool ipv4 = true;  // bound to IPv4 (has IPv4 settings)
   bool ipv6 = true;
   std::vector<netstack::IpAddress> dnsServers;
+  // What the adapter list reports as its connection-specific suffix and suffix list.
+  std::string dnsSuffix;
+  std::vector<std::string> dnsSuffixList;
   // Registry values: "DefaultGateway" (REG_MULTI_SZ) and "DhcpDefaultGateway" (REG_SZ);
   // not written when empty.
   std::vector<std::string> defaultGateway;
@@ -81,6 +84,7 @@ class SimIpHelper {
   // Binds the interface to a family or unbinds it (an adapter whose IPv4 side comes late).
   void setFamilyBound(InterfaceLuid luid, IpFamily family, bool bound);
   void setDnsServers(InterfaceLuid luid, std::vector<netstack::IpAddress> servers);
+  void setDnsSuffixes(InterfaceLuid luid, std::string suffix, std::vector<std::string> list);
   // The next `times` calls of that kind fail with `code` and change nothing.
   void failNext(IpHelperCall call, std::uint32_t code, int times = 1);
 
@@ -101,6 +105,8 @@ class SimIpHelper {
     FamilySettings v4;
     FamilySettings v6;
     std::vector<netstack::IpAddress> dnsServers;
+    std::string dnsSuffix;
+    std::vector<std::string> dnsSuffixList;
     FamilySettings& settings(IpFamily family) { return family == IpFamily::ipv4 ? v4 : v6; }
   };
 
