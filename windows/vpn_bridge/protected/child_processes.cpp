@@ -126,6 +126,55 @@ int ChildProcesses::RunToolAndWait(const std::string& program, const std::vector
   return exit.ok ? static_cast<int>(exit.exitCode) : -1;
 }
 
+ToolRunReport ChildProcesses::RunToolReporting(const std::string& program, const std::vector<std::string>& arguments,
+                                               ToolRunLimits limits) {
+  using Failure = ToolRunReport::Failure;
+  if (program.empty() || !trusted(program)) {
+    return {Failure::untrusted, win::code(win::Win32Error::accessDenied)};
+  }
+  auto commandLine = commandLineOf(program, arguments);
+  auto applicationName = wide(program);
+  if (!commandLine || !applicationName) {
+    return {Failure::commandLine, win::code(win::Win32Error::invalidParameter)};
+  }
+  auto input = _ports.processes.openNullDevice(win::NullAccess::read, true);
+  if (!input.handle) {
+    return {Failure::standardHandles, input.error};
+  }
+  auto output = _ports.processes.openNullDevice(win::NullAccess::write, true);
+  if (!output.handle) {
+    return {Failure::standardHandles, output.error};
+  }
+  win::ProcessStartRequest request;
+  request.applicationName = std::move(*applicationName);
+  request.commandLine = std::move(*commandLine);
+  request.hidden = true;
+  request.inheritHandles = true;
+  request.inheritOnly = std::vector<const win::NullDevice*>{input.handle.get(), output.handle.get()};
+  request.standardHandles = {input.handle.get(), output.handle.get(), output.handle.get()};
+  auto started = _ports.processes.start(request);
+  input.handle.reset();
+  output.handle.reset();
+  if (!started.process) {
+    return {Failure::launch, started.error};
+  }
+  auto& process = *started.process;
+  const auto waited = _ports.processes.wait(process, limits.wait);
+  if (waited.outcome == win::WaitOutcome::timedOut) {
+    _ports.processes.terminate(process, limits.timeoutExitCode);
+    _ports.processes.wait(process, limits.endedWait);
+    return {Failure::timedOut, 0};
+  }
+  if (waited.outcome == win::WaitOutcome::failed) {
+    return {Failure::wait, waited.error};
+  }
+  const auto exit = _ports.processes.exitCode(process);
+  if (!exit.ok) {
+    return {Failure::exitCode, exit.error};
+  }
+  return {Failure::none, 0, static_cast<int>(exit.exitCode)};
+}
+
 void ChildProcesses::AssignToRunnerJob(win::ProcessHandle* process) { _runnerJob.assign(process); }
 
 void ChildProcesses::StopEngineProcess(std::unique_ptr<win::ProcessHandle>& process) {

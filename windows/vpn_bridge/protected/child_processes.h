@@ -39,6 +39,23 @@ struct ChildProcessPorts {
   BridgeLogSink log;
 };
 
+// How a reported tool call goes: how long it may run, the exit code it is ended with when it
+// runs longer, and how long it is then given to end.
+struct ToolRunLimits {
+  std::chrono::milliseconds wait;
+  std::uint32_t timeoutExitCode;
+  std::chrono::milliseconds endedWait;
+};
+
+// The outcome of a reported tool call: the step that failed, with its Win32 error, or the
+// exit code (-1 unless it was read).
+struct ToolRunReport {
+  enum class Failure { none, untrusted, commandLine, standardHandles, launch, timedOut, wait, exitCode };
+  Failure failure = Failure::none;
+  std::uint32_t error = 0;
+  int exitCode = -1;
+};
+
 struct EngineStart {
   std::unique_ptr<platform::win::ProcessHandle> process;  // none on failure
   std::uint32_t error = 0;                                // the Win32 error of a failed start
@@ -62,6 +79,10 @@ class ChildProcesses {
   // it was still running after `wait` and was ended.
   int RunToolAndWait(const std::string& program, const std::vector<std::string>& arguments,
                      std::chrono::milliseconds wait = kToolWait);
+  // A short tool call that says which step failed. Unlike RunToolAndWait the tool gets no
+  // job of its own: one that outlives its wait is ended alone, by `limits`.
+  ToolRunReport RunToolReporting(const std::string& program, const std::vector<std::string>& arguments,
+                                 ToolRunLimits limits);
   // Puts a process the caller started into the runner's job.
   void AssignToRunnerJob(platform::win::ProcessHandle* process);
   RunnerJob& runnerJob() { return _runnerJob; }
