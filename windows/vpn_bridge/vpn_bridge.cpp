@@ -21,6 +21,11 @@ VpnBridge::VpnBridge(const BridgeContext& context)
       identity(required(context.identity, "identity")),
       elevation(required(context.elevation, "elevation")),
       log(context.log != nullptr ? *context.log : BridgeLog::processLog()),
+      wfp(context.wfp),
+      timers(context.timers),
+      debugOutput(context.debugOutput),
+      ticks(context.ticks),
+      systemFolder(context.systemFolder),
       workers(context.workerThreads, log) {}
 
 std::unique_ptr<VpnBridge> InitVpnBridge(const BridgeContext& context) {

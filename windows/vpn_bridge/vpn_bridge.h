@@ -25,6 +25,9 @@
 #include "platform/win/files/file_port.h"
 #include "platform/win/identity/identity_port.h"
 #include "platform/win/shell/elevation_port.h"
+#include "platform/win/debug/debug_output_port.h"
+#include "platform/win/timers/timer_queue_port.h"
+#include "platform/win/wfp/wfp_port.h"
 #include "windows/vpn_bridge/bridge_log.h"
 #include "windows/vpn_bridge/bridge_worker.h"
 
@@ -37,6 +40,15 @@ struct BridgeContext {
   platform::win::ElevationPort* elevation = nullptr;
   // nullptr: the process's log (BridgeLog::processLog()).
   BridgeLog* log = nullptr;
+  // The filter engine, timer queues and debugger output the reconnect hold uses beside
+  // the bridge; nullptr where a test needs none (an arm is then refused).
+  platform::win::WfpPort* wfp = nullptr;
+  platform::win::TimerQueuePort* timers = nullptr;
+  platform::win::DebugOutputPort* debugOutput = nullptr;
+  // The system tick count; nullptr: the machine's monotonic clock.
+  const time::Clock* ticks = nullptr;
+  // The system folder (where svchost.exe lies).
+  std::string systemFolder;
   // Worker threads at most. Every tunnel operation runs under `engineLock`, so more threads
   // only let calls that need no tunnel (and refusals) through while one runs.
   std::size_t workerThreads = 4;
@@ -59,6 +71,11 @@ class VpnBridge {
   platform::win::IdentityPort& identity;
   platform::win::ElevationPort& elevation;
   BridgeLog& log;
+  platform::win::WfpPort* wfp;
+  platform::win::TimerQueuePort* timers;
+  platform::win::DebugOutputPort* debugOutput;
+  const time::Clock* ticks;
+  std::string systemFolder;
 
   // The tunnel that runs now: 0 disconnected, 1 connecting, 2 connected, 3 disconnecting.
   int engineState = 0;

@@ -16,7 +16,8 @@
 // A dynamic session's filters exist while its handle is open: closing the handle, or the end
 // of the process that opened it, removes them all. Filters of a session that is not dynamic
 // stay after it closes. Linux has no equivalent the runner could use: the Linux program uses
-// the sim, so its rules are kept and answered but filter nothing.
+// a private sim engine (makeLinuxWfpPort), so its rules are kept and answered but filter
+// nothing.
 
 #include <cstdint>
 #include <memory>
@@ -65,5 +66,7 @@ class WfpPort {
 // Over the host's SimWfp facet (sim_wfp.h). Each port stands for one process: destroying it
 // closes the sessions it opened.
 std::unique_ptr<WfpPort> makeSimWfpPort(sim::SimHost& host);
+// The Linux program's: a sim engine of its own; application ids of the machine's files.
+std::unique_ptr<WfpPort> makeLinuxWfpPort();
 
 }  // namespace korvel::platform::win

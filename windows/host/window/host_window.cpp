@@ -55,7 +55,12 @@ HostWindow::HostWindow(const toolkit::engine::EngineProject& project, RunnerPort
       _bridge{InitVpnBridge(BridgeContext{.files = ports.files.get(),
                                           .identity = ports.identity.get(),
                                           .elevation = ports.elevation.get(),
-                                          .log = ports.bridgeLog.get()})},
+                                          .log = ports.bridgeLog.get(),
+                                          .wfp = ports.wfp.get(),
+                                          .timers = ports.timers.get(),
+                                          .debugOutput = ports.debugOutput.get(),
+                                          .ticks = ports.ticks,
+                                          .systemFolder = ports.systemFolder})},
       _cliPipeServer(*ports.pipes, *ports.uiThread),
       _installedPrograms(ports.shell, *ports.uiThread) {}
 
@@ -89,7 +94,14 @@ bool HostWindow::OnCreate() {
   RegisterBridgeChannels(*_bridge.bridge, engine->messenger(), _artifactExport, _launchAtLogin);
   _cliPipeServer.RegisterChannel(engine->messenger());
   _installedPrograms.RegisterInstalledProgramsChannel(engine->messenger());
-  RegisterReconnectHoldChannel(_reconnectHoldChannel, engine->messenger(), _reconnectHold);
+  const VpnBridge& bridge = *_bridge.bridge;
+  RegisterReconnectHoldChannel(_reconnectHoldChannel, engine->messenger(), _reconnectHold,
+                               ReconnectHoldPorts{.wfp = bridge.wfp,
+                                                  .timers = bridge.timers,
+                                                  .identity = &bridge.identity,
+                                                  .debugOutput = bridge.debugOutput,
+                                                  .ticks = bridge.ticks,
+                                                  .systemFolder = bridge.systemFolder});
 
   AttachContent(windows().adoptContent(view->nativeWindow()));
   engine->setNextFrameCallback([this] { ShowAfterFirstFrame(); });

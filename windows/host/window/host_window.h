@@ -28,7 +28,7 @@
 #include "windows/host/programs/installed_programs.h"
 #include "windows/host/window/runner_ports.h"
 #include "windows/host/window/win32_window.h"
-#include "windows/vpn_bridge/reconnect_hold.h"
+#include "windows/vpn_bridge/hold/reconnect_hold.h"
 #include "windows/vpn_bridge/vpn_bridge.h"
 
 namespace korvel::runner {

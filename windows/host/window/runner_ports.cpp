@@ -29,6 +29,9 @@ std::optional<RunnerPorts> makeLinuxRunnerPorts(LinuxRunnerSettings settings) {
   ports.saveDialogs = platform::win::makeLinuxSaveDialogPort(*settings.uiThread);
   ports.shell = platform::win::makeInMemoryShellPort();
   ports.elevation = platform::win::makeUnsupportedElevationPort();
+  ports.wfp = platform::win::makeLinuxWfpPort();
+  ports.timers = platform::win::makeLinuxTimerQueuePort();
+  ports.debugOutput = platform::win::makeLinuxDebugOutputPort();
   ports.headlessView = settings.headless;
   ports.secureStorage.folder = plugins::defaultSecureStorageFolder();
   return ports;
@@ -51,6 +54,10 @@ RunnerPorts makeSimRunnerPorts(platform::win::sim::SimHost& host, toolkit::async
   ports.saveDialogs = platform::win::makeSimSaveDialogPort(host);
   ports.shell = platform::win::makeSimShellPort(host);
   ports.elevation = platform::win::makeSimElevationPort(host);
+  ports.wfp = platform::win::makeSimWfpPort(host);
+  ports.timers = platform::win::makeSimTimerQueuePort(host);
+  ports.debugOutput = platform::win::makeSimDebugOutputPort(host);
+  ports.ticks = &host.clock();
   ports.bridgeLog = std::make_shared<BridgeLog>(host.clock());
   ports.headlessView = true;
   return ports;

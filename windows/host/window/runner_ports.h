@@ -10,7 +10,9 @@
 // The Linux bundle uses the Linux port where one exists (window system over Qt, the
 // instance lock and hand-over socket, the control socket, the command line, files,
 // identity, the save dialog) and an in-memory one elsewhere (task scheduler, shell,
-// registry); its elevated starts fail as not supported.
+// registry); its elevated starts fail as not supported. Its filter engine keeps rules but
+// filters nothing (makeLinuxWfpPort), its timers run in real time, and its debugger output
+// is the standard error.
 
 #include <filesystem>
 #include <functional>
@@ -24,6 +26,7 @@
 #include "platform/toolkit/async/executor.h"
 #include "platform/toolkit/async/virtual_executor.h"
 #include "platform/win/cmdline/command_line.h"
+#include "platform/win/debug/debug_output_port.h"
 #include "platform/win/dialogs/save_dialog_port.h"
 #include "platform/win/files/file_port.h"
 #include "platform/win/identity/identity_port.h"
@@ -33,6 +36,8 @@
 #include "platform/win/scheduler/task_scheduler_port.h"
 #include "platform/win/shell/elevation_port.h"
 #include "platform/win/shell/shell_port.h"
+#include "platform/win/timers/timer_queue_port.h"
+#include "platform/win/wfp/wfp_port.h"
 #include "platform/win/window/linux_window_system.h"
 #include "platform/win/window/window_system.h"
 #include "windows/vpn_bridge/bridge_log.h"
@@ -60,6 +65,14 @@ struct RunnerPorts {
   std::unique_ptr<platform::win::SaveDialogPort> saveDialogs;
   std::shared_ptr<platform::win::ShellPort> shell;
   std::unique_ptr<platform::win::ElevationPort> elevation;
+  // The reconnect hold's filter engine, deadline timers and debugger output, and where the
+  // system resolver's program lies.
+  std::unique_ptr<platform::win::WfpPort> wfp;
+  std::unique_ptr<platform::win::TimerQueuePort> timers;
+  std::unique_ptr<platform::win::DebugOutputPort> debugOutput;
+  std::string systemFolder = "C:\\Windows\\System32";
+  // The system tick count; nullptr: the machine's monotonic clock.
+  const time::Clock* ticks = nullptr;
   // The VPN bridge's log; nullptr: the process's own (BridgeLog::processLog()). A sim bundle
   // has one of its own on the host's clock, writing into the host's files.
   std::shared_ptr<BridgeLog> bridgeLog;

@@ -11,8 +11,11 @@
 #include "platform/toolkit/channels/method_channel.h"
 #include "platform/toolkit/engine/engine.h"
 #include "platform/toolkit/engine/plugin_registry.h"
+#include "platform/win/debug/sim_debug_output.h"
+#include "platform/win/files/sim_file_system.h"
 #include "platform/win/registry/sim_registry.h"
 #include "platform/win/sim/sim_host.h"
+#include "platform/win/wfp/sim_wfp.h"
 #include "platform/win/window/sim_window_system.h"
 #include "windows/host/entry/launch_arguments.h"
 #include "windows/host/entry/make_engine_project.h"
@@ -188,6 +191,31 @@ TEST_F(HostWindowTest, SessionEndRunsTheShutdownOnceInOrderAndTheDestructorDoesN
   expected.push_back("release: vpn bridge");
   EXPECT_EQ(hostLines(), expected);
   EXPECT_FALSE(ports.windows->isClassRegistered(kMainWindowClassName));
+}
+
+TEST_F(HostWindowTest, TheReconnectHoldFiltersOverTheBridgePortsUntilTheWindowCloses) {
+  REQUIRE_FAKE_APP();
+  host.facet<pw::sim::SimFileSystem>().putFile("C:\\Program Files\\KorvelVPN\\korvel_vpn.exe", {});
+  auto window = makeWindow();
+  ASSERT_TRUE(window->Create(kMainWindowTitle, {0, 0}, {kMainWindowWidth, kMainWindowHeight}));
+  MethodChannel app("app.korvelvpn/reconnect_hold", window->engineController()->engine()->appMessenger());
+  auto armed = app.invokeMethod("arm", toolkit::channels::EncodableMap{{"token", 5}, {"timeoutMs", 60000}});
+  executor.runUntilIdle();
+  ASSERT_TRUE(armed.isReady());
+  EXPECT_EQ(armed.value(), MethodOutcome::success(true));
+  auto& wfp = host.facet<pw::sim::SimWfp>();
+  const pw::WfpConnection browser{.layer = pw::WfpLayer::aleAuthConnectV4,
+                                  .appPath = "C:\\Program Files\\Browser\\browser.exe",
+                                  .remoteAddress = *toolkit::io::net::IpAddress::parse("93.184.216.34"),
+                                  .remotePort = 443};
+  EXPECT_EQ(wfp.evaluate(browser).action, pw::WfpAction::block);
+
+  window.reset();
+  EXPECT_EQ(wfp.evaluate(browser).action, pw::WfpAction::permit);
+  EXPECT_EQ(wfp.openSessions(), 0u);
+  const auto lines = host.facet<pw::sim::SimDebugOutput>().lines();
+  EXPECT_EQ(lines, (std::vector<std::string>{"KorvelVPN reconnect hold: armed",
+                                             "KorvelVPN reconnect hold: released: shutdown"}));
 }
 
 TEST_F(HostWindowTest, ASessionEndThatDoesNotEndTheSessionChangesNothing) {
