@@ -12,16 +12,19 @@
 // first gives an untouched earlier tunnel its company-policy watch and its Draxo renewal
 // back.
 //
-// Not on this road on this platform: the server-family and server-node watches and the store
-// review after a connect have no home in the app yet.
+// Not on this road yet: the server-family and server-node watches, which come with the node and
+// service watches. The store's rating prompt is told of every settled connect; this platform
+// has no store, so it records nothing.
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <utility>
 
 #include "app/features/business/business_request.h"
 #include "app/features/business/corporate_activity_notice.h"
 #include "app/services/api/my_api.h"
+#include "app/services/checkout/store_review.h"
 #include "app/services/connection/free/free_vpn_connection.h"
 #include "app/services/connection/hold/reconnect_hold.h"
 #include "app/services/connection/kill_switch_settings.h"
@@ -463,8 +466,15 @@ Task<bool> runAttempt(AttemptPtr a) {
   }
   MyVPN::trace("connectService: " + kindName(a->kind) + " result=" + (result.succeeded() ? "started" : "FAILED") + " " +
                result.detail.value_or("") + " in " + MyVPN::_ms(started));
+  if (result.succeeded()) MyVPN::activeServiceId = a->serviceId;
+  if (result.reason != ConnectResultReason::superseded) {
+    const std::string serviceId = a->serviceId;
+    const std::function<bool()> stillCurrent = [a, serviceId] {
+      return a->isCurrent() && MyVPN::activeServiceId == serviceId;
+    };
+    StoreReview::afterConnect(stillCurrent, result.succeeded()).ignore();
+  }
   if (result.succeeded()) {
-    MyVPN::activeServiceId = a->serviceId;
     if (!a->service->isCorporate() || a->corporateDraxo) {
       MyVPN::_watchCorporatePolicy(a->service, a->accountRevision, a->policyVersion, a->revision, a->driver).ignore();
     } else {

@@ -1,0 +1,27 @@
+#pragma once
+
+// StoreReview: the store's rating prompt after connects. Reviews are asked for only where an
+// app store takes them; this platform has none, so reviews are disabled and a connect's
+// outcome is not recorded.
+//
+//   StoreReview::afterConnect(stillCurrent, succeeded).ignore();   // never waited for
+
+#include <functional>
+
+#include "platform/toolkit/async/future.h"
+
+namespace korvel::app {
+
+class StoreReview {
+ public:
+  static constexpr bool enabled() { return false; }
+  // Records the attempt for the rating prompt when reviews are enabled and, after a success,
+  // may ask for a rating later while the test holds; completes at once when they are not.
+  static toolkit::async::Future<void> afterConnect(std::function<bool()> stillCurrent, bool succeeded) {
+    (void)stillCurrent;
+    (void)succeeded;
+    return toolkit::async::makeReadyFuture();
+  }
+};
+
+}  // namespace korvel::app
