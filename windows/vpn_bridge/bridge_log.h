@@ -25,13 +25,11 @@
 
 #include "lib/time/clock.h"
 #include "platform/win/files/file_port.h"
+#include "windows/vpn_bridge/log/bridge_log_sink.h"
 
 namespace korvel::runner {
 
 inline constexpr const char* kBridgeLogFileName = "vpn_bridge.log";
-
-// Where a module writes its lines of the bridge log.
-using BridgeLogSink = std::function<void(const std::string& line)>;
 
 class BridgeLog {
  public:

@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "lib/text/trim.h"
+
 namespace korvel::platform::win {
 
 std::optional<std::string> SystemMessage(std::uint32_t code) {
@@ -33,5 +35,15 @@ std::optional<std::string> SystemMessage(std::uint32_t code) {
 }
 
 std::string WindowsErrorText(std::uint32_t code) { return "windows error " + std::to_string(code); }
+
+std::string Win32ErrorText(std::uint32_t code) {
+  if (auto message = SystemMessage(code)) {
+    const std::string_view trimmed = text::trimEnd(*message);
+    if (!trimmed.empty()) {
+      return std::string(trimmed) + " (" + std::to_string(code) + ")";
+    }
+  }
+  return "Win32 error " + std::to_string(code);
+}
 
 }  // namespace korvel::platform::win

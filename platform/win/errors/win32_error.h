@@ -68,4 +68,10 @@ std::optional<std::string> SystemMessage(std::uint32_t code);
 std::string WindowsErrorText(std::uint32_t code);
 inline std::string WindowsErrorText(Win32Error error) { return WindowsErrorText(code(error)); }
 
+// How the bridge writes a failed Windows call's error into its messages: the system's message
+// for the code, trimmed at its end, then the code in parentheses.
+//   Win32ErrorText(5) == "Access is denied. (5)"
+//   Win32ErrorText(4000000000u) == "Win32 error 4000000000"   // no system message
+std::string Win32ErrorText(std::uint32_t code);
+
 }  // namespace korvel::platform::win

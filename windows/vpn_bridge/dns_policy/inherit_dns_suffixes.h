@@ -11,7 +11,7 @@
 //   InheritDnsSuffixes(ip, interfaceDns, state, log, tunnelLuid, physicalIndex, tunnelIndex);
 
 #include "platform/win/iphelper/iphelper_port.h"
-#include "windows/vpn_bridge/bridge_log.h"
+#include "windows/vpn_bridge/log/bridge_log_sink.h"
 #include "windows/vpn_bridge/dns_policy/dns_policy_state.h"
 #include "windows/vpn_bridge/system_dns/interface_dns.h"
 

@@ -15,7 +15,7 @@
 #include "platform/win/identity/identity_port.h"
 #include "platform/win/iphelper/iphelper_port.h"
 #include "platform/win/wfp/wfp_port.h"
-#include "windows/vpn_bridge/bridge_log.h"
+#include "windows/vpn_bridge/log/bridge_log_sink.h"
 #include "windows/vpn_bridge/dns_policy/dns_policy_state.h"
 
 namespace korvel::runner::dns_policy {

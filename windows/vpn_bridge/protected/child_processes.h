@@ -24,7 +24,7 @@
 #include "lib/time/clock.h"
 #include "platform/win/files/file_port.h"
 #include "platform/win/process/process_port.h"
-#include "windows/vpn_bridge/protected/bridge_log_sink.h"
+#include "windows/vpn_bridge/log/bridge_log_sink.h"
 #include "windows/vpn_bridge/protected/runner_job.h"
 #include "windows/vpn_bridge/protected/tracked_process.h"
 

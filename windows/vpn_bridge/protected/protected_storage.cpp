@@ -7,7 +7,7 @@
 #include "platform/win/files/path_text.h"
 #include "platform/win/files/security_descriptor.h"
 #include "windows/vpn_bridge/protected/protected_paths.h"
-#include "windows/vpn_bridge/protected/win32_error_text.h"
+#include "platform/win/errors/win32_error.h"
 
 namespace korvel::runner {
 
@@ -23,7 +23,7 @@ bool fail(std::string* error, std::string message) {
 }
 
 bool failWith(std::string* error, std::string_view prefix, std::uint32_t code) {
-  return fail(error, std::string(prefix) + Win32ErrorText(code));
+  return fail(error, std::string(prefix) + platform::win::Win32ErrorText(code));
 }
 
 bool isNotFound(std::uint32_t code) {
@@ -233,7 +233,7 @@ void RemoveLegacyTempConfig(win::SecuredFilePort& files, const BridgeLogSink& lo
   if (auto code = files.deleteFile(std::string(kLegacyTempConfig)); code == 0) {
     if (log) log("removed legacy C:\\Temp\\KorvelVPN.conf");
   } else if (log) {
-    log("WARNING: cannot remove legacy C:\\Temp\\KorvelVPN.conf: " + Win32ErrorText(code));
+    log("WARNING: cannot remove legacy C:\\Temp\\KorvelVPN.conf: " + platform::win::Win32ErrorText(code));
   }
 }
 

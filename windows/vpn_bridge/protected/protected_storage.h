@@ -20,7 +20,7 @@
 #include <string_view>
 
 #include "platform/win/files/secured_file_port.h"
-#include "windows/vpn_bridge/protected/bridge_log_sink.h"
+#include "windows/vpn_bridge/log/bridge_log_sink.h"
 
 namespace korvel::runner {
 

@@ -14,7 +14,7 @@
 #include <future>
 #include <string>
 
-#include "windows/vpn_bridge/routes/bridge_log_sink.h"
+#include "windows/vpn_bridge/log/bridge_log_sink.h"
 #include "windows/vpn_bridge/system_dns/network_policy_state.h"
 
 namespace korvel::runner::system_dns {
@@ -28,7 +28,7 @@ inline constexpr const char* kHysteriaHardeningDoneLine = "step7 (bg): primary-a
 inline constexpr const char* kOpenVpnHardeningDoneLine = "ovpn step5 (bg): primary-adapter DNS hardening done";
 
 // The task's body: the override with the two servers, then the done line.
-void HardenPrimaryAdapterDns(NetworkPolicyState& policy, const std::string& doneLine, const routes::BridgeLogSink& log);
+void HardenPrimaryAdapterDns(NetworkPolicyState& policy, const std::string& doneLine, const BridgeLogSink& log);
 
 class DnsHardeningTask {
  public:
@@ -40,11 +40,11 @@ class DnsHardeningTask {
 
   // Runs the body on a thread of its own (never deferred); a previous task still running is
   // waited for before its handle is replaced.
-  void Start(NetworkPolicyState& policy, std::string doneLine, routes::BridgeLogSink log);
+  void Start(NetworkPolicyState& policy, std::string doneLine, BridgeLogSink log);
 
   // Waits for the latest task, logging before and after (nothing before the first task of
   // the run), then undoes the override. Always true.
-  bool RestoreDNSSync(NetworkPolicyState& policy, const routes::BridgeLogSink& log);
+  bool RestoreDNSSync(NetworkPolicyState& policy, const BridgeLogSink& log);
 
   bool started() const { return _task.valid(); }
 

@@ -4,7 +4,7 @@
 #include "platform/win/files/path_text.h"
 #include "platform/win/text/utf_conversion.h"
 #include "windows/vpn_bridge/protected/protected_storage.h"
-#include "windows/vpn_bridge/protected/win32_error_text.h"
+#include "platform/win/errors/win32_error.h"
 
 namespace korvel::runner {
 
@@ -25,17 +25,17 @@ std::string toolFailureText(const ToolRunReport& report, std::chrono::millisecon
   const std::string tool = kAwgExeName;
   switch (report.failure) {
     case Failure::standardHandles:
-      return "Cannot prepare " + tool + " standard handles: " + Win32ErrorText(report.error);
+      return "Cannot prepare " + tool + " standard handles: " + platform::win::Win32ErrorText(report.error);
     case Failure::untrusted:
     case Failure::commandLine:
     case Failure::launch:
-      return "Cannot launch " + tool + ": " + Win32ErrorText(report.error);
+      return "Cannot launch " + tool + ": " + platform::win::Win32ErrorText(report.error);
     case Failure::timedOut:
       return tool + " timed out after " + std::to_string(timeout.count()) + " ms";
     case Failure::wait:
-      return "Cannot wait for " + tool + ": " + Win32ErrorText(report.error);
+      return "Cannot wait for " + tool + ": " + platform::win::Win32ErrorText(report.error);
     case Failure::exitCode:
-      return "Cannot read " + tool + " exit code: " + Win32ErrorText(report.error);
+      return "Cannot read " + tool + " exit code: " + platform::win::Win32ErrorText(report.error);
     case Failure::none:
       break;
   }
@@ -83,7 +83,7 @@ bool RunAwgTool(ChildProcesses& children, const std::string& toolPath, const std
 bool RemoveAwgService(const AwgServicePorts& ports, std::string* message) {
   auto state = QueryServiceState(ports.probes.services, kAwgServiceName);
   if (!state.queried) {
-    setMessage(message, "Cannot query " + serviceNameText() + ": " + Win32ErrorText(state.error));
+    setMessage(message, "Cannot query " + serviceNameText() + ": " + platform::win::Win32ErrorText(state.error));
     return false;
   }
   if (!state.exists) {
@@ -126,7 +126,7 @@ bool RemoveAwgService(const AwgServicePorts& ports, std::string* message) {
   } else if (state.queried) {
     setMessage(message, "Service was not removed; final state is " + ServiceStateName(state.state));
   } else {
-    setMessage(message, "Cannot verify service removal: " + Win32ErrorText(state.error));
+    setMessage(message, "Cannot verify service removal: " + platform::win::Win32ErrorText(state.error));
   }
   return false;
 }
@@ -134,7 +134,7 @@ bool RemoveAwgService(const AwgServicePorts& ports, std::string* message) {
 bool CheckAwgServiceIdle(const AwgServicePorts& ports, std::string* message) {
   const auto state = QueryServiceState(ports.probes.services, kAwgServiceName);
   if (!state.queried) {
-    setMessage(message, "Cannot verify AWG service state: " + Win32ErrorText(state.error));
+    setMessage(message, "Cannot verify AWG service state: " + platform::win::Win32ErrorText(state.error));
     return false;
   }
   if (!state.exists) {

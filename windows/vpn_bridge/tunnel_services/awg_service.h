@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "platform/win/files/secured_file_port.h"
-#include "windows/vpn_bridge/protected/bridge_log_sink.h"
+#include "windows/vpn_bridge/log/bridge_log_sink.h"
 #include "windows/vpn_bridge/protected/child_processes.h"
 #include "windows/vpn_bridge/tunnel_services/service_probes.h"
 

@@ -5,7 +5,7 @@
 // a state for messages. Nothing here changes the machine.
 //
 //   auto state = QueryServiceState(*ports.services, u"WireGuardTunnel$KorvelVPN");
-//   if (!state.queried) ... Win32ErrorText(state.error)
+//   if (!state.queried) ... platform::win::Win32ErrorText(state.error)
 //   ServiceQueryResult last;
 //   if (!WaitForServiceRunning(probePorts, u"WireGuardTunnel$KorvelVPN", &last)) ...
 //       ServiceStateName(last.state)                                  // "start-pending"

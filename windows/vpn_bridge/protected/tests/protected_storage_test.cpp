@@ -12,7 +12,7 @@
 #include "platform/win/files/sim_file_system.h"
 #include "platform/win/sim/sim_host.h"
 #include "windows/vpn_bridge/protected/protected_paths.h"
-#include "windows/vpn_bridge/protected/win32_error_text.h"
+#include "platform/win/errors/win32_error.h"
 
 namespace korvel::runner {
 namespace {
@@ -61,9 +61,9 @@ TEST(ProtectedPathsTest, ConfigurationsLieInFoldersOfTheirOwnUnderTheProductFold
 }
 
 TEST(Win32ErrorTextTest, TheSystemMessageTrimmedWithTheCodeOrTheBareCode) {
-  EXPECT_EQ(Win32ErrorText(5), "Access is denied. (5)");
-  EXPECT_EQ(Win32ErrorText(1300), "Not all privileges or groups referenced are assigned to the caller. (1300)");
-  EXPECT_EQ(Win32ErrorText(4000000000u), "Win32 error 4000000000");
+  EXPECT_EQ(platform::win::Win32ErrorText(5), "Access is denied. (5)");
+  EXPECT_EQ(platform::win::Win32ErrorText(1300), "Not all privileges or groups referenced are assigned to the caller. (1300)");
+  EXPECT_EQ(platform::win::Win32ErrorText(4000000000u), "Win32 error 4000000000");
 }
 
 TEST_F(ProtectedStorageTest, PublishesTheFileWithOnlySystemAndAdministratorsInProtectedFolders) {
@@ -256,7 +256,7 @@ TEST(LinuxSecuredFilesTest, OwnerOnlyModesAndLinksNeverFollowed) {
   if (::geteuid() != 0) {
     std::string error;
     EXPECT_FALSE(EnsureProtectedDirectory(*files, folder, &error));
-    EXPECT_EQ(error, "Cannot enable Windows privilege: " + Win32ErrorText(1300));
+    EXPECT_EQ(error, "Cannot enable Windows privilege: " + platform::win::Win32ErrorText(1300));
   }
   std::error_code ignored;
   fs::remove_all(base, ignored);

@@ -15,7 +15,7 @@
 
 #include "platform/win/iphelper/iphelper_port.h"
 #include "platform/win/registry/registry_port.h"
-#include "windows/vpn_bridge/routes/bridge_log_sink.h"
+#include "windows/vpn_bridge/log/bridge_log_sink.h"
 #include "windows/vpn_bridge/system_dns/interface_dns.h"
 
 namespace korvel::runner::routes {

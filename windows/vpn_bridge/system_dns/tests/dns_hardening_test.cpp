@@ -58,7 +58,7 @@ class SlowRecordRegistry final : public pw::RegistryPort {
 
 class BridgeLog {
  public:
-  routes::BridgeLogSink sink() {
+  BridgeLogSink sink() {
     return [this](const std::string& line) {
       std::lock_guard lock(_mutex);
       _lines.push_back(line);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/win/errors/win32_error.h"
-#include "windows/vpn_bridge/protected/win32_error_text.h"
+#include "platform/win/errors/win32_error.h"
 #include "windows/vpn_bridge/tunnel_services/tests/sim_services_fixture.h"
 
 namespace korvel::runner::testing {
@@ -157,7 +157,7 @@ TEST_F(AwgServiceTest, AHangingToolIsEndedWithTheTimeOutCode) {
 TEST_F(AwgServiceTest, AToolInAFolderOthersCanChangeIsNotRun) {
   scm.put(kAwgServiceName, ServiceState::running);
   fs.setWritableByNonAdministrators(kVpnFolder, true);
-  EXPECT_EQ(remove(), std::make_pair(false, "Cannot launch amneziawg.exe: " + Win32ErrorText(kDenied)));
+  EXPECT_EQ(remove(), std::make_pair(false, "Cannot launch amneziawg.exe: " + platform::win::Win32ErrorText(kDenied)));
   EXPECT_TRUE(tools.calls().empty());
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0].rfind("ERROR: refusing to run ", 0), 0u) << lines[0];
@@ -167,14 +167,14 @@ TEST_F(AwgServiceTest, AToolThatCannotStartGivesItsLaunchError) {
   scm.put(kAwgServiceName, ServiceState::running);
   processes.failStart("amneziawg.exe", win::code(Win32Error::fileNotFound));
   EXPECT_EQ(remove(), std::make_pair(false, "Cannot launch amneziawg.exe: " +
-                                                Win32ErrorText(win::code(Win32Error::fileNotFound))));
+                                                platform::win::Win32ErrorText(win::code(Win32Error::fileNotFound))));
   EXPECT_EQ(took_, 15s);
 }
 
 TEST_F(AwgServiceTest, ARemovalThatLosesSightOfTheServiceCannotVerifyIt) {
   scm.put(kAwgServiceName, ServiceState::running);
   tools.onCall(ToolCallKind::awgUninstall, [this](const win::sim::ToolCall&) { scm.failOpenManager(kDenied); });
-  EXPECT_EQ(remove(), std::make_pair(false, "Cannot verify service removal: " + Win32ErrorText(kDenied)));
+  EXPECT_EQ(remove(), std::make_pair(false, "Cannot verify service removal: " + platform::win::Win32ErrorText(kDenied)));
   EXPECT_EQ(took_, 0ms);
 }
 
@@ -186,8 +186,8 @@ TEST_F(AwgServiceTest, NoServiceMeansNothingToRemoveAndIdle) {
 
 TEST_F(AwgServiceTest, AManagerThatCannotBeAskedIsNeitherRemovedNorIdle) {
   scm.failOpenManager(kDenied);
-  EXPECT_EQ(remove(), std::make_pair(false, "Cannot query AmneziaWGTunnel$KorvelVPN-AWG: " + Win32ErrorText(kDenied)));
-  EXPECT_EQ(checkIdle(), std::make_pair(false, "Cannot verify AWG service state: " + Win32ErrorText(kDenied)));
+  EXPECT_EQ(remove(), std::make_pair(false, "Cannot query AmneziaWGTunnel$KorvelVPN-AWG: " + platform::win::Win32ErrorText(kDenied)));
+  EXPECT_EQ(checkIdle(), std::make_pair(false, "Cannot verify AWG service state: " + platform::win::Win32ErrorText(kDenied)));
   EXPECT_TRUE(tools.calls().empty());
 }
 
