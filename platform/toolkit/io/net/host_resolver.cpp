@@ -10,11 +10,9 @@
 
 namespace korvel::toolkit::io::net {
 
-namespace {
-
-std::vector<IpAddress> lookUp(const std::string& host) {
+std::vector<IpAddress> HostResolver::lookUpBlocking(const std::string& host, bool ipv4Only) {
   addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
+  hints.ai_family = ipv4Only ? AF_INET : AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
   const int status = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
@@ -28,8 +26,6 @@ std::vector<IpAddress> lookUp(const std::string& host) {
   if (addresses.empty()) throw SocketException("resolve " + host + ": no address");
   return addresses;
 }
-
-}  // namespace
 
 std::optional<IpAddress> HostResolver::numeric(std::string_view host) {
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
@@ -47,7 +43,7 @@ async::Future<std::vector<IpAddress>> HostResolver::resolve(std::string host) {
     done.completeError(SocketException("resolve: not a host name"));
     return done.future();
   }
-  return _pool.run([host] { return lookUp(host); });
+  return _pool.run([host] { return lookUpBlocking(host); });
 }
 
 }  // namespace korvel::toolkit::io::net

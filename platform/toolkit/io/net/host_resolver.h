@@ -25,6 +25,9 @@ class HostResolver {
   // Called on an executor's thread; answers there.
   async::Future<std::vector<IpAddress>> resolve(std::string host);
 
+  // The system's lookup on the calling thread (it blocks): the addresses of `host`, IPv4 ones
+  // only with ipv4Only, without repeats; throws SocketException when there are none.
+  static std::vector<IpAddress> lookUpBlocking(const std::string& host, bool ipv4Only = false);
   // The numeric address in `host`, if it is one ("10.0.0.1", "[::1]", "::1").
   static std::optional<IpAddress> numeric(std::string_view host);
 
