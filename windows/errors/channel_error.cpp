@@ -34,6 +34,14 @@ std::string_view ChannelErrorCodeText(ChannelErrorCode code) {
       return "UNSAFE_EXECUTABLE_LOCATION";
     case ChannelErrorCode::taskSchedulerFailed:
       return "TASK_SCHEDULER_FAILED";
+    case ChannelErrorCode::korvelActive:
+      return "KORVEL_ACTIVE";
+    case ChannelErrorCode::missingBinary:
+      return "MISSING_BINARY";
+    case ChannelErrorCode::configWriteFailed:
+      return "CONFIG_WRITE_FAILED";
+    case ChannelErrorCode::connectFailed:
+      return "CONNECT_FAILED";
   }
   return "INTERNAL_ERROR";
 }

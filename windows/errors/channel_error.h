@@ -33,6 +33,10 @@ enum class ChannelErrorCode {
   exportFailed,              // "EXPORT_FAILED": writing the chosen document failed
   unsafeExecutableLocation,  // "UNSAFE_EXECUTABLE_LOCATION": login startup refused
   taskSchedulerFailed,       // "TASK_SCHEDULER_FAILED": the login task could not be changed
+  korvelActive,              // "KORVEL_ACTIVE": the obfuscated WireGuard tunnel is (or may be) running
+  missingBinary,             // "MISSING_BINARY": the tunnel's outside tool is not installed
+  configWriteFailed,         // "CONFIG_WRITE_FAILED": the protected configuration cannot be written
+  connectFailed,             // "CONNECT_FAILED": the tunnel did not come up (what it did is undone)
 };
 
 // The code as the channel carries it ("INVALID_ARGS").
@@ -44,6 +48,14 @@ struct ChannelError {
   std::string_view message;
 
   friend bool operator==(const ChannelError&, const ChannelError&) = default;
+};
+
+// An error answer with a text of its own (a tool's message, a failure the operation found).
+struct ChannelFailure {
+  ChannelErrorCode code;
+  std::string message;
+
+  friend bool operator==(const ChannelFailure&, const ChannelFailure&) = default;
 };
 
 namespace channel_error {
@@ -84,6 +96,10 @@ inline constexpr ChannelError kHysteriaEngineUnavailable{ChannelErrorCode::engin
                                                          "The Hysteria engine is not available in this build"};
 inline constexpr ChannelError kWstunnelEngineUnavailable{ChannelErrorCode::engineUnavailable,
                                                          "The wstunnel engine is not available in this build"};
+
+// "com.korvelvpn.vpn": the WireGuard tunnel.
+inline constexpr ChannelError kWireGuardMissing{ChannelErrorCode::missingBinary,
+                                                "wireguard.exe is missing from the application's vpn folder."};
 
 // The control pipe ("com.korvelvpn.cli").
 inline constexpr ChannelError kSendArgumentsMissing{ChannelErrorCode::missingArgs, "connection and line are required"};

@@ -1,7 +1,9 @@
 #include "windows/vpn_bridge/vpn_bridge.h"
 
 #include <stdexcept>
+#include <thread>
 
+#include "lib/time/system_clock.h"
 #include "platform/win/files/path_text.h"
 
 namespace korvel::runner {
@@ -20,12 +22,27 @@ VpnBridge::VpnBridge(const BridgeContext& context)
     : files(required(context.files, "file")),
       identity(required(context.identity, "identity")),
       elevation(required(context.elevation, "elevation")),
+      ip(required(context.ip, "IP helper")),
+      registry(required(context.registry, "registry")),
+      names(required(context.names, "host name")),
+      services(required(context.services, "service manager")),
+      securedFiles(required(context.securedFiles, "secured file")),
+      commonAppData(context.commonAppData),
       log(context.log != nullptr ? *context.log : BridgeLog::processLog()),
       wfp(context.wfp),
       timers(context.timers),
       debugOutput(context.debugOutput),
       ticks(context.ticks),
       systemFolder(context.systemFolder),
+      clock(context.ticks != nullptr ? *context.ticks : time::SystemClock::instance()),
+      sleep(context.workerSleep ? context.workerSleep
+                                : [](time::Duration d) { std::this_thread::sleep_for(d); }),
+      policy(ip, registry, required(context.dns, "DNS")),
+      children(ChildProcessPorts{.processes = required(context.processes, "process"),
+                                 .files = files,
+                                 .clock = clock,
+                                 .sleep = sleep,
+                                 .log = log.sink()}),
       workers(context.workerThreads, log) {}
 
 std::unique_ptr<VpnBridge> InitVpnBridge(const BridgeContext& context) {

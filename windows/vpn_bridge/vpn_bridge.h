@@ -10,26 +10,38 @@
 //   ShutdownVpnBridge(*bridge);                      // when the window is destroyed
 //   DestroyVpnBridge(bridge);                        // in the window's destructor
 //
-// The tunnels themselves (outside tools, the tunnel core, routes, DNS, filtering rules) and
-// the start-up clean-up of what an earlier run left are filled in with them; this object
-// already has their places: `engineLock` is held for the whole of every tunnel operation
-// and by the shutdown, so two of them never overlap.
+// The bridge also keeps what the tunnels change on the machine and must undo (the server's
+// host route, the primary adapter's DNS override, the IPv6 blackhole, the DNS filter
+// session) and the child processes it runs. `engineLock` is held for the whole of every
+// tunnel operation and by the shutdown, so two of them never overlap.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
 #include "platform/toolkit/channels/method_channel.h"
-#include "platform/win/files/file_port.h"
-#include "platform/win/identity/identity_port.h"
-#include "platform/win/shell/elevation_port.h"
 #include "platform/win/debug/debug_output_port.h"
+#include "platform/win/dns/dns_port.h"
+#include "platform/win/files/file_port.h"
+#include "platform/win/files/secured_file_port.h"
+#include "platform/win/identity/identity_port.h"
+#include "platform/win/iphelper/iphelper_port.h"
+#include "platform/win/names/host_names_port.h"
+#include "platform/win/process/process_port.h"
+#include "platform/win/registry/registry_port.h"
+#include "platform/win/services/service_port.h"
+#include "platform/win/shell/elevation_port.h"
 #include "platform/win/timers/timer_queue_port.h"
 #include "platform/win/wfp/wfp_port.h"
 #include "windows/vpn_bridge/bridge_log.h"
 #include "windows/vpn_bridge/bridge_worker.h"
+#include "windows/vpn_bridge/dns_policy/dns_policy_state.h"
+#include "windows/vpn_bridge/protected/child_processes.h"
+#include "windows/vpn_bridge/system_dns/dns_hardening.h"
+#include "windows/vpn_bridge/system_dns/network_policy_state.h"
 
 namespace korvel::runner {
 
@@ -38,14 +50,31 @@ struct BridgeContext {
   platform::win::FilePort* files = nullptr;
   platform::win::IdentityPort* identity = nullptr;
   platform::win::ElevationPort* elevation = nullptr;
+  // The network and the outside tools: routes and interfaces, the adapters' DNS settings,
+  // the registry, name lookups, the service manager, child processes and the protected
+  // configuration files.
+  platform::win::IpHelperPort* ip = nullptr;
+  platform::win::DnsPort* dns = nullptr;
+  platform::win::RegistryPort* registry = nullptr;
+  platform::win::HostNamesPort* names = nullptr;
+  platform::win::ServicePort* services = nullptr;
+  platform::win::ProcessPort* processes = nullptr;
+  platform::win::SecuredFilePort* securedFiles = nullptr;
+  // The machine-wide application data folder (ProgramData) the protected configuration
+  // folders lie under; empty when it cannot be resolved.
+  std::string commonAppData;
+  // How a worker thread pauses and polls (virtual time in tests); empty: a real sleep.
+  std::function<void(time::Duration)> workerSleep;
   // nullptr: the process's log (BridgeLog::processLog()).
   BridgeLog* log = nullptr;
-  // The filter engine, timer queues and debugger output the reconnect hold uses beside
-  // the bridge; nullptr where a test needs none (an arm is then refused).
+  // The filter engine (the DNS limit of a tunnel, and the reconnect hold beside the
+  // bridge), timer queues and debugger output. Without a filter engine a hold's arm is
+  // refused and a tunnel's DNS cannot be limited.
   platform::win::WfpPort* wfp = nullptr;
   platform::win::TimerQueuePort* timers = nullptr;
   platform::win::DebugOutputPort* debugOutput = nullptr;
-  // The system tick count; nullptr: the machine's monotonic clock.
+  // The system tick count, also the clock worker waits are measured on; nullptr: the
+  // machine's monotonic clock.
   const time::Clock* ticks = nullptr;
   // The system folder (where svchost.exe lies).
   std::string systemFolder;
@@ -70,12 +99,21 @@ class VpnBridge {
   platform::win::FilePort& files;
   platform::win::IdentityPort& identity;
   platform::win::ElevationPort& elevation;
+  platform::win::IpHelperPort& ip;
+  platform::win::RegistryPort& registry;
+  platform::win::HostNamesPort& names;
+  platform::win::ServicePort& services;
+  platform::win::SecuredFilePort& securedFiles;
+  std::string commonAppData;
   BridgeLog& log;
   platform::win::WfpPort* wfp;
   platform::win::TimerQueuePort* timers;
   platform::win::DebugOutputPort* debugOutput;
   const time::Clock* ticks;
   std::string systemFolder;
+  // The clock and the pause of worker waits (polls, pauses after a tool).
+  const time::Clock& clock;
+  std::function<void(time::Duration)> sleep;
 
   // The tunnel that runs now: 0 disconnected, 1 connecting, 2 connected, 3 disconnecting.
   int engineState = 0;
@@ -84,6 +122,19 @@ class VpnBridge {
   std::string activeProtocol;
   // Held for the whole of every tunnel operation and by the shutdown.
   std::mutex engineLock;
+
+  // What the tunnels changed and undo, touched only under `engineLock` (the hardening task
+  // is its own synchronisation, see dns_hardening.h):
+  // the dotted IPv4 address of the server whose host route ("/32") the bridge added;
+  // empty when none.
+  std::string serverRouteAddress;
+  // The primary adapter's DNS override and the IPv6 blackhole; undone when it goes.
+  system_dns::NetworkPolicyState policy;
+  system_dns::DnsHardeningTask dnsHardeningTask;
+  // The DNS filter session of the running tunnel.
+  dns_policy::DnsPolicyState dnsPolicy;
+  // The outside tools the tunnels run, and the runner's kill-on-close job.
+  ChildProcesses children;
 
   // Last: its threads are joined before anything they use goes.
   BridgeWorkerPool workers;

@@ -9,6 +9,7 @@
 #include "windows/errors/channel_error.h"
 #include "windows/vpn_bridge/absent_engines.h"
 #include "windows/vpn_bridge/bridge_worker.h"
+#include "windows/vpn_bridge/wireguard_methods.h"
 
 namespace korvel::runner {
 
@@ -46,11 +47,21 @@ void statusAbsent(VpnBridge& bridge, BridgeResult result, const TunnelArguments&
 }
 
 // Every method that runs on a worker.
-const std::array<TunnelMethod, 13> kTunnelMethods{{
+const std::array<TunnelMethod, 18> kTunnelMethods{{
     {"connect", Shape::configAndProtocol,
      [](VpnBridge& b, BridgeResult r, const TunnelArguments& a) { Connect(b, std::move(r), a.config, a.protocol); }},
     {"disconnect", Shape::none, [](VpnBridge& b, BridgeResult r, const TunnelArguments&) { Disconnect(b, std::move(r)); }},
     {"status", Shape::none, [](VpnBridge& b, BridgeResult r, const TunnelArguments&) { GetStatus(b, std::move(r)); }},
+    {"wireguardConnect", Shape::config,
+     [](VpnBridge& b, BridgeResult r, const TunnelArguments& a) { WireGuardConnect(b, std::move(r), a.config); }},
+    {"wireguardDisconnect", Shape::none,
+     [](VpnBridge& b, BridgeResult r, const TunnelArguments&) { WireGuardDisconnect(b, std::move(r)); }},
+    {"wireguardStatus", Shape::none,
+     [](VpnBridge& b, BridgeResult r, const TunnelArguments&) { WireGuardGetStatus(b, std::move(r)); }},
+    {"wireguardSetupRoutes", Shape::config,
+     [](VpnBridge& b, BridgeResult r, const TunnelArguments& a) { WireGuardSetupRoutes(b, std::move(r), a.config); }},
+    {"wireguardCleanupRoutes", Shape::none,
+     [](VpnBridge& b, BridgeResult r, const TunnelArguments&) { WireGuardCleanupRoutes(b, std::move(r)); }},
     {"openvpnConnect", Shape::config, connectAbsent<channel_error::kOpenVpnEngineUnavailable>},
     {"openvpnDisconnect", Shape::none, disconnectAbsent},
     {"korvelConnect", Shape::config, connectAbsent<channel_error::kKorvelEngineUnavailable>},

@@ -6,6 +6,9 @@
 // answers later. It never takes `engineLock` and never touches tunnel state.
 //
 //   "setupVPN"                     true, at once (whatever the arguments)
+//   "wireguardConnect" {config}, "wireguardDisconnect", "wireguardStatus",
+//   "wireguardSetupRoutes" {config}, "wireguardCleanupRoutes"
+//                                  worker: the WireGuard tunnel (wireguard_methods.h)
 //   "connect" {config, protocol}   worker: the Xray family (absent_engines.h)
 //   "disconnect", "status"         worker: the Xray family and OpenVPN only
 //   "openvpnConnect" {config}, "openvpnDisconnect"
@@ -15,8 +18,7 @@
 //                                  worker: engines not carried yet (absent_engines.h)
 //   "wireguardDiag"                WIREGUARD_DIAGNOSTICS_UNAVAILABLE, at once
 //   "launchInstaller" {path, args?} the installer started elevated; its Win32 result, at once
-//   anything else                  not implemented (the other WireGuard methods among them,
-//                                  until the WireGuard tunnel is hosted)
+//   anything else                  not implemented
 //
 // Argument errors are answered at once, with no worker and no log line:
 //   not a map                      INVALID_ARGS "Expected map arguments"

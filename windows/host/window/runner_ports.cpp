@@ -2,11 +2,43 @@
 
 #include <thread>
 
+#include "lib/log/log.h"
+#include "lib/rtnl/connection.h"
+#include "lib/time/virtual_clock.h"
 #include "platform/win/instance/runtime_dir.h"
+#include "platform/win/process/linux_process_port.h"
 #include "platform/win/sim/sim_host.h"
+#include "platform/win/sim/sim_waits.h"
 #include "platform/win/window/sim_window_system.h"
 
 namespace korvel::runner {
+
+namespace {
+
+// The simulated machine behind a Linux bundle's stand-in areas. Its clock never moves: the
+// stand-ins hold state and answer, nothing in them waits.
+struct StandInMachine {
+  time::VirtualClock clock;
+  platform::win::sim::SimHost host{clock};
+};
+
+std::filesystem::path besideProgram(const char* name) {
+  std::error_code error;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return {};
+  return self.parent_path() / name;
+}
+
+std::unique_ptr<platform::win::IpHelperPort> linuxIpHelper() {
+  auto opened = rtnl::Connection::open();
+  if (!opened.ok()) {
+    log::error("runner", "the route table cannot be opened: " + opened.status.text);
+    return nullptr;
+  }
+  return platform::win::makeLinuxIpHelperPort(std::shared_ptr<rtnl::Connection>(std::move(opened.value)));
+}
+
+}  // namespace
 
 std::optional<RunnerPorts> makeLinuxRunnerPorts(LinuxRunnerSettings settings) {
   auto directory = settings.runtimeDirectory;
@@ -16,8 +48,11 @@ std::optional<RunnerPorts> makeLinuxRunnerPorts(LinuxRunnerSettings settings) {
     directory = *found;
   }
   RunnerPorts ports;
+  auto machine = std::make_shared<StandInMachine>();
+  ports.standIns = machine;
   ports.uiThread = settings.uiThread;
   ports.sleep = [](time::Duration d) { std::this_thread::sleep_for(d); };
+  ports.workerSleep = ports.sleep;
   ports.windows = platform::win::makeLinuxWindowSystem(*settings.uiThread, std::move(settings.loop));
   ports.instance = platform::win::makeLinuxInstancePort(directory);
   ports.commandLine = platform::win::makeLinuxCommandLinePort(settings.argv);
@@ -34,6 +69,22 @@ std::optional<RunnerPorts> makeLinuxRunnerPorts(LinuxRunnerSettings settings) {
   ports.debugOutput = platform::win::makeLinuxDebugOutputPort();
   ports.headlessView = settings.headless;
   ports.secureStorage.folder = plugins::defaultSecureStorageFolder();
+  if (settings.linuxIpHelper) {
+    ports.ip = linuxIpHelper();
+    if (!ports.ip) return std::nullopt;
+  } else {
+    ports.ip = platform::win::makeSimIpHelperPort(machine->host);
+  }
+  ports.dns = platform::win::makeSimDnsPort(machine->host);
+  ports.services = platform::win::makeSimServicePort(machine->host);
+  ports.names = platform::win::makeLinuxHostNamesPort();
+  ports.processes = platform::win::makeLinuxProcessPort(
+      {.launcher = settings.childLauncher.empty() ? besideProgram("korvel_child_launcher") : settings.childLauncher});
+  ports.securedFiles = platform::win::makeLinuxSecuredFilePort();
+  const auto programData = !settings.commonAppData.empty() ? settings.commonAppData
+                           : ports.secureStorage.folder.empty() ? std::filesystem::path()
+                                                                : ports.secureStorage.folder / "programdata";
+  ports.commonAppData = programData.string();
   return ports;
 }
 
@@ -43,6 +94,8 @@ RunnerPorts makeSimRunnerPorts(platform::win::sim::SimHost& host, toolkit::async
   ports.uiThread = &executor;
   // A sleep moves the shared virtual clock, so whatever the test scheduled meanwhile runs.
   ports.sleep = [&executor](time::Duration d) { executor.advance(d); };
+  auto& waits = host.facet<platform::win::sim::SimWaits>();
+  ports.workerSleep = [&waits](time::Duration d) { waits.sleepFor(d); };
   ports.windows = platform::win::makeSimWindowSystem(host, executor);
   ports.instance = platform::win::makeSimInstancePort(host);
   ports.commandLine = platform::win::makeFixedCommandLinePort(std::move(commandLine));
@@ -57,6 +110,12 @@ RunnerPorts makeSimRunnerPorts(platform::win::sim::SimHost& host, toolkit::async
   ports.wfp = platform::win::makeSimWfpPort(host);
   ports.timers = platform::win::makeSimTimerQueuePort(host);
   ports.debugOutput = platform::win::makeSimDebugOutputPort(host);
+  ports.ip = platform::win::makeSimIpHelperPort(host);
+  ports.dns = platform::win::makeSimDnsPort(host);
+  ports.names = platform::win::makeSimHostNamesPort(host);
+  ports.services = platform::win::makeSimServicePort(host);
+  ports.processes = platform::win::makeSimProcessPort(host);
+  ports.securedFiles = platform::win::makeSimSecuredFilePort(host);
   ports.ticks = &host.clock();
   ports.bridgeLog = std::make_shared<BridgeLog>(host.clock());
   ports.headlessView = true;

@@ -8,11 +8,16 @@
 //   auto ports = makeLinuxRunnerPorts({.uiThread = app.executor(), .argv = ..., .headless = ...});
 //
 // The Linux bundle uses the Linux port where one exists (window system over Qt, the
-// instance lock and hand-over socket, the control socket, the command line, files,
-// identity, the save dialog) and an in-memory one elsewhere (task scheduler, shell,
-// registry); its elevated starts fail as not supported. Its filter engine keeps rules but
-// filters nothing (makeLinuxWfpPort), its timers run in real time, and its debugger output
-// is the standard error.
+// instance lock and hand-over socket, the control socket, the command line, files and
+// protected files, identity, the save dialog, name lookups, processes) and an in-memory one
+// elsewhere (task scheduler, shell, registry); its elevated starts fail as not supported.
+// Its filter engine keeps rules but filters nothing (makeLinuxWfpPort), its timers run in
+// real time, and its debugger output is the standard error. The service manager and the
+// adapters' DNS settings are a simulated machine's of its own (Linux has neither), so a
+// tunnel service only appears where a simulated tool made one. The IP helper is the real
+// route table only when the settings ask for it (the program runs in a network namespace
+// made for it); otherwise it is that simulated machine's too, so the program never changes
+// the routes of the machine it runs on.
 
 #include <filesystem>
 #include <functional>
@@ -28,12 +33,18 @@
 #include "platform/win/cmdline/command_line.h"
 #include "platform/win/debug/debug_output_port.h"
 #include "platform/win/dialogs/save_dialog_port.h"
+#include "platform/win/dns/dns_port.h"
 #include "platform/win/files/file_port.h"
+#include "platform/win/files/secured_file_port.h"
 #include "platform/win/identity/identity_port.h"
 #include "platform/win/instance/instance_port.h"
+#include "platform/win/iphelper/iphelper_port.h"
+#include "platform/win/names/host_names_port.h"
 #include "platform/win/pipe/pipe_port.h"
+#include "platform/win/process/process_port.h"
 #include "platform/win/registry/registry_port.h"
 #include "platform/win/scheduler/task_scheduler_port.h"
+#include "platform/win/services/service_port.h"
 #include "platform/win/shell/elevation_port.h"
 #include "platform/win/shell/shell_port.h"
 #include "platform/win/timers/timer_queue_port.h"
@@ -49,10 +60,16 @@ class SimHost;
 namespace korvel::runner {
 
 struct RunnerPorts {
+  // What the stand-in areas of a Linux bundle run on (a simulated machine of its own); kept
+  // until every port has gone. Empty in a sim bundle, whose host is the test's.
+  std::shared_ptr<void> standIns;
+
   // The UI thread: channel handlers, window messages and the message loop run there.
   toolkit::async::Executor* uiThread = nullptr;
   // Waits between hand-over tries (virtual time in tests).
   std::function<void(time::Duration)> sleep;
+  // Pauses and polls of the VPN bridge's worker threads (virtual time in tests).
+  std::function<void(time::Duration)> workerSleep;
 
   std::unique_ptr<platform::win::WindowSystem> windows;
   std::unique_ptr<platform::win::InstancePort> instance;
@@ -71,6 +88,16 @@ struct RunnerPorts {
   std::unique_ptr<platform::win::TimerQueuePort> timers;
   std::unique_ptr<platform::win::DebugOutputPort> debugOutput;
   std::string systemFolder = "C:\\Windows\\System32";
+  // The tunnels' network and outside tools: routes and interfaces, adapter DNS settings,
+  // name lookups, the service manager, child processes, protected configuration files
+  // under the machine-wide application data folder.
+  std::unique_ptr<platform::win::IpHelperPort> ip;
+  std::unique_ptr<platform::win::DnsPort> dns;
+  std::unique_ptr<platform::win::HostNamesPort> names;
+  std::unique_ptr<platform::win::ServicePort> services;
+  std::unique_ptr<platform::win::ProcessPort> processes;
+  std::unique_ptr<platform::win::SecuredFilePort> securedFiles;
+  std::string commonAppData = "C:\\ProgramData";
   // The system tick count; nullptr: the machine's monotonic clock.
   const time::Clock* ticks = nullptr;
   // The VPN bridge's log; nullptr: the process's own (BridgeLog::processLog()). A sim bundle
@@ -89,6 +116,15 @@ struct LinuxRunnerSettings {
   std::filesystem::path runtimeDirectory;
   bool headless = false;
   platform::win::LinuxMessageLoop loop;
+  // The real route table through rtnetlink, for a program in a network namespace made for
+  // it; false: a simulated machine's (see above).
+  bool linuxIpHelper = false;
+  // The launcher every child process starts through; empty: korvel_child_launcher beside
+  // the program.
+  std::filesystem::path childLauncher;
+  // Where the protected configuration folders go; empty: "programdata" in the secure
+  // storage folder.
+  std::filesystem::path commonAppData;
 };
 
 // nullopt when there is no usable runtime directory.

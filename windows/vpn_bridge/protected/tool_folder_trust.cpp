@@ -16,6 +16,8 @@ bool ToolLocationIsTrusted(win::FilePort& files, const std::string& path) {
 
 std::string FindWireGuardExe(win::SecuredFilePort& files, const std::string& vpnFolder) {
   for (const std::string& candidate : {win::joinPath(vpnFolder, "wireguard.exe"), std::string(kStandardWireGuardExe)}) {
+    // Without a vpn folder only the standard path is looked at, never a relative name.
+    if (vpnFolder.empty() && candidate != kStandardWireGuardExe) continue;
     if (files.attributes(candidate).error == 0) {
       return candidate;
     }

@@ -22,7 +22,7 @@ bool ToolLocationIsTrusted(platform::win::FilePort& files, const std::string& pa
 inline constexpr char kStandardWireGuardExe[] = "C:\\Program Files\\WireGuard\\wireguard.exe";
 
 // The first that exists of "wireguard.exe" in the vpn folder and the standard install path;
-// empty text when neither exists. Any kind of entry counts; a candidate whose entry cannot
+// empty text when neither exists (an empty `vpnFolder`: only the standard path). Any kind of entry counts; a candidate whose entry cannot
 // be read (for example access denied) is passed over like a missing one.
 std::string FindWireGuardExe(platform::win::SecuredFilePort& files, const std::string& vpnFolder);
 

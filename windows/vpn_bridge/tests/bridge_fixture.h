@@ -22,6 +22,7 @@
 #include "platform/win/identity/identity_port.h"
 #include "platform/win/shell/elevation_port.h"
 #include "platform/win/sim/sim_host.h"
+#include "platform/win/sim/sim_waits.h"
 #include "windows/vpn_bridge/bridge_log.h"
 #include "windows/vpn_bridge/draxo_channel.h"
 #include "windows/vpn_bridge/vpn_bridge.h"
@@ -39,7 +40,18 @@ class BridgeFixture : public ::testing::Test {
     bridge = InitVpnBridge(BridgeContext{.files = filePort.get(),
                                          .identity = identityPort.get(),
                                          .elevation = elevationPort.get(),
+                                         .ip = ipPort.get(),
+                                         .dns = dnsPort.get(),
+                                         .registry = registryPort.get(),
+                                         .names = namesPort.get(),
+                                         .services = servicePort.get(),
+                                         .processes = processPort.get(),
+                                         .securedFiles = securedFilePort.get(),
+                                         .commonAppData = "C:\\ProgramData",
+                                         .workerSleep = [this](time::Duration d) { waits.sleepFor(d); },
                                          .log = &log,
+                                         .wfp = wfpPort.get(),
+                                         .ticks = &clock,
                                          .workerThreads = workerThreads});
     bridge->vpnChannel = std::make_unique<toolkit::channels::MethodChannel>(kVpnChannelName, messenger);
     bridge->vpnChannel->setMethodCallHandler(
@@ -99,6 +111,15 @@ class BridgeFixture : public ::testing::Test {
   std::unique_ptr<platform::win::FilePort> filePort = platform::win::makeSimFilePort(host);
   std::unique_ptr<platform::win::IdentityPort> identityPort = platform::win::makeSimIdentityPort(host);
   std::unique_ptr<platform::win::ElevationPort> elevationPort = platform::win::makeSimElevationPort(host);
+  platform::win::sim::SimWaits& waits = host.facet<platform::win::sim::SimWaits>();
+  std::unique_ptr<platform::win::IpHelperPort> ipPort = platform::win::makeSimIpHelperPort(host);
+  std::unique_ptr<platform::win::DnsPort> dnsPort = platform::win::makeSimDnsPort(host);
+  std::unique_ptr<platform::win::RegistryPort> registryPort = platform::win::makeSimRegistryPort(host);
+  std::unique_ptr<platform::win::HostNamesPort> namesPort = platform::win::makeSimHostNamesPort(host);
+  std::unique_ptr<platform::win::ServicePort> servicePort = platform::win::makeSimServicePort(host);
+  std::unique_ptr<platform::win::ProcessPort> processPort = platform::win::makeSimProcessPort(host);
+  std::unique_ptr<platform::win::SecuredFilePort> securedFilePort = platform::win::makeSimSecuredFilePort(host);
+  std::unique_ptr<platform::win::WfpPort> wfpPort = platform::win::makeSimWfpPort(host);
   BridgeLog log{clock};
   toolkit::async::VirtualExecutor executor{clock};
   toolkit::channels::BinaryMessenger messenger{executor};

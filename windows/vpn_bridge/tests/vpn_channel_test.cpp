@@ -58,9 +58,9 @@ TEST_F(VpnChannelTest, ShortMethodsAnswerOnTheUiThreadAndUnknownNamesAreNotImple
   EXPECT_EQ(call(kVpnChannelName, "wireguardDiag"),
             error("WIREGUARD_DIAGNOSTICS_UNAVAILABLE",
                   "Legacy file-export diagnostics are unavailable; use app diagnostics."));
-  // The WireGuard tunnel is not hosted yet; names differing in one letter's case are others.
-  for (const char* method : {"wireguardConnect", "wireguardDisconnect", "wireguardStatus", "wireguardSetupRoutes",
-                             "wireguardCleanupRoutes", "SetupVPN", "Status", "korvelstatus", "openvpnStatus", ""}) {
+  // Names differing in one letter's case are others.
+  for (const char* method : {"WireguardConnect", "wireguardstatus", "wireguardDiagnostics", "SetupVPN", "Status",
+                             "korvelstatus", "openvpnStatus", ""}) {
     EXPECT_TRUE(call(kVpnChannelName, method, EncodableMap{{"config", "x"}}).isNotImplemented()) << method;
   }
   EXPECT_EQ(bridge->workers.threadCount(), 0u);

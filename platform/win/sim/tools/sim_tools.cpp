@@ -96,7 +96,7 @@ ToolCall recogniseToolCall(const SimLaunch& launch) {
   return call;
 }
 
-SimTools::SimTools(SimHost& host) : _processes(host.facet<SimProcesses>()) {}
+SimTools::SimTools(SimHost& host) : _processes(host.facet<SimProcesses>()), _clock(host.clock()) {}
 
 const std::vector<std::string>& SimTools::shippedTools() {
   static const std::vector<std::string> kTools = {"wireguard.exe", "amneziawg.exe", "tapctl.exe",
@@ -127,6 +127,7 @@ std::vector<ToolCall> SimTools::calls() const {
 
 SimRun SimTools::run(const SimLaunch& launch) {
   ToolCall call = recogniseToolCall(launch);
+  call.at = _clock.now();
   ToolBehaviour behaviour;
   if (call.kind == ToolCallKind::unrecognised) {
     behaviour = {.exitCode = 1, .runsFor = time::Duration::zero(), .printed = "unrecognised command line"};

@@ -49,6 +49,8 @@ struct ToolCall {
   // profile and log paths (openvpn), the SOCKS port in decimal (tun2socks).
   std::vector<std::u16string> operands;
   SimLaunch launch;
+  // When it started, on the host's clock.
+  time::MonoTime at{};
 };
 
 // The call a tool's command line makes; `unrecognised` when it is none of the above.
@@ -80,6 +82,7 @@ class SimTools {
   SimRun run(const SimLaunch& launch);
 
   SimProcesses& _processes;
+  const time::Clock& _clock;
   mutable std::mutex _mutex;
   std::map<ToolCallKind, ToolBehaviour> _behaviours;
   std::map<ToolCallKind, std::function<void(const ToolCall&)>> _effects;

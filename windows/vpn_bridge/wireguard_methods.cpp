@@ -1,0 +1,74 @@
+#include "windows/vpn_bridge/wireguard_methods.h"
+
+#include <mutex>
+
+namespace korvel::runner {
+
+namespace {
+
+void answer(const BridgeResult& result, const std::optional<ChannelFailure>& failure) {
+  if (failure) {
+    result.error(failure->code, failure->message);
+  } else {
+    result.success(true);
+  }
+}
+
+}  // namespace
+
+wireguard::WireGuardContext WireGuardContextOf(VpnBridge& bridge) {
+  ServiceProbePorts probes{.services = bridge.services, .clock = bridge.clock, .sleep = bridge.sleep};
+  return wireguard::WireGuardContext{
+      .ip = bridge.ip,
+      .registry = bridge.registry,
+      .names = bridge.names,
+      .wfp = bridge.wfp,
+      .identity = bridge.identity,
+      .tools = AwgServicePorts{.probes = probes,
+                               .children = bridge.children,
+                               .files = bridge.securedFiles,
+                               .vpnFolder = VpnFolderPath(bridge),
+                               .commonAppData = bridge.commonAppData,
+                               .log = bridge.log.sink()},
+      .policy = bridge.policy,
+      .dnsHardening = bridge.dnsHardeningTask,
+      .dnsPolicy = bridge.dnsPolicy,
+      .engineState = bridge.engineState,
+      .activeProtocol = bridge.activeProtocol,
+      .serverRouteAddress = bridge.serverRouteAddress,
+      .openLog = [&bridge] { OpenBridgeLog(bridge); },
+  };
+}
+
+void WireGuardConnect(VpnBridge& bridge, BridgeResult result, const std::string& config) {
+  std::lock_guard engine(bridge.engineLock);
+  auto context = WireGuardContextOf(bridge);
+  answer(result, wireguard::WireGuardConnect(context, config));
+}
+
+void WireGuardDisconnect(VpnBridge& bridge, BridgeResult result) {
+  std::lock_guard engine(bridge.engineLock);
+  auto context = WireGuardContextOf(bridge);
+  answer(result, wireguard::WireGuardDisconnect(context));
+}
+
+void WireGuardGetStatus(VpnBridge& bridge, BridgeResult result) {
+  std::lock_guard engine(bridge.engineLock);
+  auto context = WireGuardContextOf(bridge);
+  result.success(wireguard::WireGuardGetStatus(context));
+}
+
+void WireGuardSetupRoutes(VpnBridge& bridge, BridgeResult result, const std::string& config) {
+  std::lock_guard engine(bridge.engineLock);
+  auto context = WireGuardContextOf(bridge);
+  answer(result, wireguard::WireGuardSetupRoutes(context, config));
+}
+
+void WireGuardCleanupRoutes(VpnBridge& bridge, BridgeResult result) {
+  std::lock_guard engine(bridge.engineLock);
+  auto context = WireGuardContextOf(bridge);
+  wireguard::WireGuardCleanupRoutes(context);
+  result.success(true);
+}
+
+}  // namespace korvel::runner
