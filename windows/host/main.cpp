@@ -79,6 +79,10 @@ int main(int argc, char** argv) {
   settings.headless = app.headless();
   settings.loop.run = [&app] { return app.run(); };
   settings.loop.quit = [&app](int code) { app.quit(code); };
+  // The real route table only where the program was started in a network namespace made
+  // for it; elsewhere a simulated machine's, so the host's routes are never changed.
+  const char* realRoutes = std::getenv(runner::kLinuxIpHelperVariable);
+  settings.linuxIpHelper = realRoutes != nullptr && std::string_view(realRoutes) == "1";
   auto ports = runner::makeLinuxRunnerPorts(std::move(settings));
   if (!ports) {
     log::error("runner", "no usable session runtime directory");

@@ -65,6 +65,17 @@ void SimDns::addInterface(InterfaceLuid interface, SimDnsInterface settings) {
   _interfaces[interface] = std::move(settings);
 }
 
+void SimDns::followInterfaces(std::function<bool(InterfaceLuid)> exists) {
+  std::lock_guard lock(_mutex);
+  _followed = std::move(exists);
+}
+
+SimDnsInterface* SimDns::findLocked(InterfaceLuid interface) const {
+  if (const auto it = _interfaces.find(interface); it != _interfaces.end()) return &it->second;
+  if (_followed && _followed(interface)) return &_interfaces[interface];
+  return nullptr;
+}
+
 void SimDns::removeInterface(InterfaceLuid interface) {
   std::lock_guard lock(_mutex);
   _interfaces.erase(interface);
@@ -124,8 +135,8 @@ bool SimDns::available(DnsFunction function) const {
 }
 
 std::uint32_t SimDns::applyLocked(InterfaceLuid interface, const InterfaceDnsSettings& settings) {
-  const auto it = _interfaces.find(interface);
-  if (it == _interfaces.end()) return code(Win32Error::notFound);
+  SimDnsInterface* found = findLocked(interface);
+  if (found == nullptr) return code(Win32Error::notFound);
   if (const auto failure = _setFailures.find(interface); failure != _setFailures.end()) return failure->second;
   if (settings.version != 1 || (settings.flags & ~kKnownFlags) != 0) return code(Win32Error::invalidParameter);
   std::optional<std::vector<std::string>> servers;
@@ -133,7 +144,7 @@ std::uint32_t SimDns::applyLocked(InterfaceLuid interface, const InterfaceDnsSet
     servers = parseNameServers(settings.nameServer);
     if (!servers) return code(Win32Error::invalidParameter);
   }
-  auto& state = it->second;
+  auto& state = *found;
   if (servers) {
     state.staticServers = servers->empty() ? std::nullopt : servers;
   }
@@ -153,9 +164,9 @@ std::uint32_t SimDns::set(InterfaceLuid interface, const InterfaceDnsSettings& s
 std::uint32_t SimDns::get(InterfaceLuid interface, InterfaceDnsSettings& out) const {
   std::lock_guard lock(_mutex);
   if (_missing.contains(DnsFunction::getInterfaceDnsSettings)) return code(Win32Error::procNotFound);
-  const auto it = _interfaces.find(interface);
-  if (it == _interfaces.end()) return code(Win32Error::notFound);
-  const auto& state = it->second;
+  const SimDnsInterface* found = findLocked(interface);
+  if (found == nullptr) return code(Win32Error::notFound);
+  const auto& state = *found;
   out = InterfaceDnsSettings{.version = 1,
                              .flags = kKnownFlags,
                              .domain = state.domain,

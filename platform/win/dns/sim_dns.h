@@ -11,8 +11,11 @@
 //   dns.failSet(wifi, code(Win32Error::accessDenied));               // until cleared
 //   dns.effectiveServers(wifi);          // the static list, else what DHCP gave
 //   dns.flushes().size();                // how often the cache was flushed
+//   dns.followInterfaces([&](InterfaceLuid luid) { return ip.luidToAlias(luid).ok(); });
+//                                        // beside another IP helper (the Linux one)
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -47,6 +50,9 @@ class SimDns {
 
   void addInterface(InterfaceLuid interface, SimDnsInterface settings = {});
   void removeInterface(InterfaceLuid interface);
+  // Interfaces an IP helper other than the sim's reports: one not added is known, with no
+  // automatic servers, while `exists` says it is there (asked under the facet's lock).
+  void followInterfaces(std::function<bool(InterfaceLuid)> exists);
   std::optional<SimDnsInterface> interfaceSettings(InterfaceLuid interface) const;
   std::vector<std::string> effectiveServers(InterfaceLuid interface) const;
 
@@ -69,10 +75,13 @@ class SimDns {
 
  private:
   std::uint32_t applyLocked(InterfaceLuid interface, const InterfaceDnsSettings& settings);
+  // The interface's entry; nullptr when it is not known.
+  SimDnsInterface* findLocked(InterfaceLuid interface) const;
 
   time::Clock& _clock;
   mutable std::mutex _mutex;
-  std::map<InterfaceLuid, SimDnsInterface> _interfaces;
+  mutable std::map<InterfaceLuid, SimDnsInterface> _interfaces;
+  std::function<bool(InterfaceLuid)> _followed;
   std::set<DnsFunction> _missing;
   std::map<InterfaceLuid, std::uint32_t> _setFailures;
   bool _flushFails = false;

@@ -5,6 +5,7 @@
 #include "lib/log/log.h"
 #include "lib/rtnl/connection.h"
 #include "lib/time/virtual_clock.h"
+#include "platform/win/dns/sim_dns.h"
 #include "platform/win/instance/runtime_dir.h"
 #include "platform/win/process/linux_process_port.h"
 #include "platform/win/sim/sim_host.h"
@@ -40,6 +41,27 @@ std::unique_ptr<platform::win::IpHelperPort> linuxIpHelper() {
 
 }  // namespace
 
+BridgeContext BridgeContextOf(RunnerPorts& ports) {
+  return BridgeContext{.files = ports.files.get(),
+                       .identity = ports.identity.get(),
+                       .elevation = ports.elevation.get(),
+                       .ip = ports.ip.get(),
+                       .dns = ports.dns.get(),
+                       .registry = ports.registry.get(),
+                       .names = ports.names.get(),
+                       .services = ports.services.get(),
+                       .processes = ports.processes.get(),
+                       .securedFiles = ports.securedFiles.get(),
+                       .commonAppData = ports.commonAppData,
+                       .workerSleep = ports.workerSleep,
+                       .log = ports.bridgeLog.get(),
+                       .wfp = ports.wfp.get(),
+                       .timers = ports.timers.get(),
+                       .debugOutput = ports.debugOutput.get(),
+                       .ticks = ports.ticks,
+                       .systemFolder = ports.systemFolder};
+}
+
 std::optional<RunnerPorts> makeLinuxRunnerPorts(LinuxRunnerSettings settings) {
   auto directory = settings.runtimeDirectory;
   if (directory.empty()) {
@@ -72,6 +94,9 @@ std::optional<RunnerPorts> makeLinuxRunnerPorts(LinuxRunnerSettings settings) {
   if (settings.linuxIpHelper) {
     ports.ip = linuxIpHelper();
     if (!ports.ip) return std::nullopt;
+    // The stand-in DNS settings know the interfaces the real route table reports.
+    machine->host.facet<platform::win::sim::SimDns>().followInterfaces(
+        [ip = ports.ip.get()](platform::win::InterfaceLuid luid) { return ip->luidToAlias(luid).ok(); });
   } else {
     ports.ip = platform::win::makeSimIpHelperPort(machine->host);
   }

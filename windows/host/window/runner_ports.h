@@ -52,6 +52,7 @@
 #include "platform/win/window/linux_window_system.h"
 #include "platform/win/window/window_system.h"
 #include "windows/vpn_bridge/bridge_log.h"
+#include "windows/vpn_bridge/vpn_bridge.h"
 
 namespace korvel::platform::win::sim {
 class SimHost;
@@ -109,6 +110,9 @@ struct RunnerPorts {
   plugins::LinuxSecureStorageSettings secureStorage;
 };
 
+// "1" in this environment variable turns `linuxIpHelper` on for the program.
+inline constexpr const char* kLinuxIpHelperVariable = "KORVEL_LINUX_IP_HELPER";
+
 struct LinuxRunnerSettings {
   toolkit::async::Executor* uiThread = nullptr;
   std::vector<std::string> argv;
@@ -126,6 +130,9 @@ struct LinuxRunnerSettings {
   // storage folder.
   std::filesystem::path commonAppData;
 };
+
+// The VPN bridge's ports and settings out of the bundle (which outlives the bridge).
+BridgeContext BridgeContextOf(RunnerPorts& ports);
 
 // nullopt when there is no usable runtime directory.
 std::optional<RunnerPorts> makeLinuxRunnerPorts(LinuxRunnerSettings settings);

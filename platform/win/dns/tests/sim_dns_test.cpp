@@ -113,6 +113,19 @@ TEST_F(SimDnsTest, RefusedCallsChangeNothing) {
   EXPECT_EQ(port->setInterfaceDnsSettings(kTunnel, nameServers("")), code(Win32Error::notFound));
 }
 
+TEST_F(SimDnsTest, BesideAnotherIpHelperItsInterfacesAreKnownWhileItReportsThem) {
+  bool reported = true;
+  dns.followInterfaces([&](InterfaceLuid luid) { return luid == kGone && reported; });
+  ASSERT_EQ(port->setInterfaceDnsSettings(kGone, nameServers("10.203.0.1")), 0u);
+  EXPECT_EQ(dns.effectiveServers(kGone), (Servers{"10.203.0.1"}));
+  EXPECT_EQ(read(kGone).nameServer, "10.203.0.1");
+  EXPECT_EQ(port->setInterfaceDnsSettings(kGone + 1, nameServers("")), code(Win32Error::notFound));
+  // Settings made are kept; a removed interface must be reported again to be known.
+  dns.removeInterface(kGone);
+  reported = false;
+  EXPECT_EQ(port->setInterfaceDnsSettings(kGone, nameServers("")), code(Win32Error::notFound));
+}
+
 TEST_F(SimDnsTest, MissingFunctionsAnswerProcNotFound) {
   EXPECT_TRUE(port->lookUp(DnsFunction::setInterfaceDnsSettings));
   dns.setAvailable(DnsFunction::setInterfaceDnsSettings, false);
