@@ -47,6 +47,18 @@ std::optional<IpAddress> IpAddress::parse(std::string_view text) {
   return fromAsio(address);
 }
 
+std::optional<IpAddress> IpAddress::parseIgnoringZone(std::string_view text) {
+  const std::size_t percent = text.find('%');
+  const std::string_view literal = text.substr(0, percent);
+  // Asio reads a C string: a NUL would end the literal early, and a second zone marker
+  // would reach its own zone handling.
+  if (literal.find('\0') != std::string_view::npos) return std::nullopt;
+  if (percent != std::string_view::npos && percent + 1 == text.size()) return std::nullopt;
+  const auto address = parse(literal);
+  if (!address || (percent != std::string_view::npos && !address->isV6())) return std::nullopt;
+  return address;
+}
+
 IpAddress IpAddress::fromAsio(const asio::ip::address& address) {
   IpAddress out;
   if (address.is_v4()) {

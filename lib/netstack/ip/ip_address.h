@@ -29,6 +29,10 @@ class IpAddress {
   static IpAddress fromV6Bytes(std::span<const std::byte, 16> bytes);
   // A literal ("192.0.2.1", "2001:db8::1"); IPv4-mapped IPv6 stays IPv6 (see unmapped()).
   static std::optional<IpAddress> parse(std::string_view text);
+  // The same literals, and an IPv6 one may carry a zone ("fe80::1%eth0"), which is dropped:
+  // for matchers that look at the address alone. An empty zone, or a zone on an IPv4
+  // address, gives nothing.
+  static std::optional<IpAddress> parseIgnoringZone(std::string_view text);
   static IpAddress fromAsio(const asio::ip::address& address);
   // The unspecified address of a version (0.0.0.0 or ::).
   static IpAddress any(IpVersion version);
