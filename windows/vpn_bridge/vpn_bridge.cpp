@@ -45,29 +45,6 @@ VpnBridge::VpnBridge(const BridgeContext& context)
                                  .log = log.sink()}),
       workers(context.workerThreads, log) {}
 
-std::unique_ptr<VpnBridge> InitVpnBridge(const BridgeContext& context) {
-  // No channels, no tunnel, no workers; nothing an earlier run can have left yet.
-  return std::make_unique<VpnBridge>(context);
-}
-
-void ShutdownVpnBridge(VpnBridge& bridge) {
-  bridge.workers.shutDownAndWait();
-  // The pool's lock is released before engineLock is taken.
-  std::lock_guard engine(bridge.engineLock);
-  bridge.engineState = 0;
-  bridge.activeProtocol.clear();
-}
-
-void DestroyVpnBridge(std::unique_ptr<VpnBridge>& bridge) {
-  if (!bridge) return;
-  ShutdownVpnBridge(*bridge);
-  bridge->desktopLoginChannel.reset();
-  bridge->artifactExportChannel.reset();
-  bridge->draxoChannel.reset();
-  bridge->vpnChannel.reset();
-  bridge.reset();
-}
-
 std::optional<std::string> VpnFolderPath(const VpnBridge& bridge) {
   const auto program = bridge.identity.executablePath();
   if (!program || program->empty()) return std::nullopt;

@@ -5,7 +5,7 @@
 // the state of the one tunnel that may run, the ports it reaches the platform through, the
 // bridge log and the worker threads every long channel call runs on (bridge_worker.h).
 //
-//   auto bridge = InitVpnBridge(BridgeContext{.files = ..., .identity = ..., .elevation = ...});
+//   auto bridge = InitVpnBridge(BridgeContext{...});   // lifecycle/bridge_lifecycle.h
 //   RegisterBridgeChannels(*bridge, messenger, ...); // when the window is created
 //   ShutdownVpnBridge(*bridge);                      // when the window is destroyed
 //   DestroyVpnBridge(bridge);                        // in the window's destructor
@@ -139,18 +139,6 @@ class VpnBridge {
   // Last: its threads are joined before anything they use goes.
   BridgeWorkerPool workers;
 };
-
-// Builds the bridge before any window or engine exists; the clean-up of an earlier run's
-// leftovers belongs here (it comes with the tunnels).
-std::unique_ptr<VpnBridge> InitVpnBridge(const BridgeContext& context);
-
-// Synchronous: refuses new worker calls with "SHUTTING_DOWN", waits for every worker task
-// queued or running (no time-out: each counts itself out only after its call was
-// answered), then takes the tunnel down under `engineLock`. Safe to call again.
-void ShutdownVpnBridge(VpnBridge& bridge);
-
-// Shuts down once more (finding nothing to do), then releases the channels and the rest.
-void DestroyVpnBridge(std::unique_ptr<VpnBridge>& bridge);
 
 // The folder beside the running program that holds the outside tools, the tunnel core and
 // the bridge log: the program's folder joined with "vpn". nullopt when the program's path

@@ -26,6 +26,7 @@
 #include "windows/host/login/launch_at_login_channel.h"
 #include "windows/host/window/register_bridge_channels.h"
 #include "windows/host/window/runner_ports.h"
+#include "windows/vpn_bridge/lifecycle/bridge_lifecycle.h"
 #include "windows/vpn_bridge/vpn_bridge.h"
 
 namespace korvel::testing {

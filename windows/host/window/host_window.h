@@ -29,6 +29,7 @@
 #include "windows/host/window/runner_ports.h"
 #include "windows/host/window/win32_window.h"
 #include "windows/vpn_bridge/hold/reconnect_hold.h"
+#include "windows/vpn_bridge/lifecycle/bridge_lifecycle.h"
 #include "windows/vpn_bridge/vpn_bridge.h"
 
 namespace korvel::runner {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <thread>
 #include <memory>
 #include <sstream>
@@ -25,6 +26,7 @@
 #include "platform/win/sim/sim_waits.h"
 #include "windows/vpn_bridge/bridge_log.h"
 #include "windows/vpn_bridge/draxo_channel.h"
+#include "windows/vpn_bridge/lifecycle/bridge_lifecycle.h"
 #include "windows/vpn_bridge/vpn_bridge.h"
 #include "windows/vpn_bridge/vpn_channel.h"
 
@@ -35,24 +37,35 @@ inline constexpr const char* kLogPath = "C:\\Program Files\\KorvelVPN\\vpn\\vpn_
 
 class BridgeFixture : public ::testing::Test {
  protected:
-  explicit BridgeFixture(std::size_t workerThreads = 4) {
+  explicit BridgeFixture(std::size_t workerThreads = 4) : _workerThreads(workerThreads) {
     files.addFolder(kVpnFolder);
-    bridge = InitVpnBridge(BridgeContext{.files = filePort.get(),
-                                         .identity = identityPort.get(),
-                                         .elevation = elevationPort.get(),
-                                         .ip = ipPort.get(),
-                                         .dns = dnsPort.get(),
-                                         .registry = registryPort.get(),
-                                         .names = namesPort.get(),
-                                         .services = servicePort.get(),
-                                         .processes = processPort.get(),
-                                         .securedFiles = securedFilePort.get(),
-                                         .commonAppData = "C:\\ProgramData",
-                                         .workerSleep = [this](time::Duration d) { waits.sleepFor(d); },
-                                         .log = &log,
-                                         .wfp = wfpPort.get(),
-                                         .ticks = &clock,
-                                         .workerThreads = workerThreads});
+    startBridge();
+  }
+
+  // What the bridge is built with: the sim host's ports.
+  BridgeContext context() {
+    return BridgeContext{.files = filePort.get(),
+                         .identity = identityPort.get(),
+                         .elevation = elevationPort.get(),
+                         .ip = ipPort.get(),
+                         .dns = dnsPort.get(),
+                         .registry = registryPort.get(),
+                         .names = namesPort.get(),
+                         .services = servicePort.get(),
+                         .processes = processPort.get(),
+                         .securedFiles = securedFilePort.get(),
+                         .commonAppData = "C:\\ProgramData",
+                         .workerSleep = [this](time::Duration d) { waits.sleepFor(d); },
+                         .log = &log,
+                         .wfp = wfpPort.get(),
+                         .ticks = &clock,
+                         .workerThreads = _workerThreads};
+  }
+
+  // Builds the bridge (its start-up clean-up included) and registers its VPN and Draxo
+  // channels on the messenger.
+  void startBridge() {
+    bridge = InitVpnBridge(context());
     bridge->vpnChannel = std::make_unique<toolkit::channels::MethodChannel>(kVpnChannelName, messenger);
     bridge->vpnChannel->setMethodCallHandler(
         [this](toolkit::channels::MethodCall call, toolkit::channels::MethodResult result) {
@@ -65,6 +78,20 @@ class BridgeFixture : public ::testing::Test {
         });
   }
   ~BridgeFixture() override { DestroyVpnBridge(bridge); }
+
+  // Runs `step` on a thread of its own, as the UI thread would, moving the virtual clock on
+  // while a thread waits on it (a tool run, a poll), until it is done.
+  void whileTimeMoves(const std::function<void()>& step) {
+    auto done = std::async(std::launch::async, [&] {
+      platform::win::sim::SimWaits::WaitScope scope(waits);
+      step();
+    });
+    while (done.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+      executor.pumpIo(std::chrono::milliseconds(1));
+      if (waits.awaitParked(1, std::chrono::milliseconds(2))) clock.advance(std::chrono::milliseconds(50));
+    }
+    done.get();
+  }
 
   // Sends the call as the app does and waits (in real time: workers answer from their own
   // threads) for its answer.
@@ -124,6 +151,9 @@ class BridgeFixture : public ::testing::Test {
   toolkit::async::VirtualExecutor executor{clock};
   toolkit::channels::BinaryMessenger messenger{executor};
   std::unique_ptr<VpnBridge> bridge;
+
+ private:
+  std::size_t _workerThreads;
 };
 
 }  // namespace korvel::runner::bridge_testing

@@ -55,6 +55,10 @@ class WireGuardWorld : public bridge_testing::BridgeFixture {
                          .metric = 0});
     ip.addInterface({.alias = "Loopback Pseudo-Interface 1", .type = pw::InterfaceType::softwareLoopback});
   }
+  // The shutdown runs tools (a leftover service's uninstall) while time moves.
+  ~WireGuardWorld() override {
+    whileTimeMoves([this] { DestroyVpnBridge(bridge); });
+  }
 
   // Sends the call and moves the virtual clock on while the worker waits, until it answers.
   MethodOutcome run(const std::string& method, toolkit::channels::EncodableValue args = {}) {

@@ -1,0 +1,134 @@
+#include "windows/vpn_bridge/lifecycle/bridge_lifecycle.h"
+
+#include <mutex>
+#include <string>
+
+#include "platform/win/files/path_text.h"
+#include "windows/vpn_bridge/protected/protected_storage.h"
+#include "windows/vpn_bridge/protected/tool_folder_trust.h"
+#include "windows/vpn_bridge/routes/interface_lookup.h"
+#include "windows/vpn_bridge/routes/interface_routes.h"
+#include "windows/vpn_bridge/routes/recovery/default_gateway_recovery.h"
+#include "windows/vpn_bridge/system_dns/startup_dns_restore.h"
+#include "windows/vpn_bridge/tunnel_services/service_probes.h"
+#include "windows/vpn_bridge/wireguard_methods.h"
+
+namespace korvel::runner {
+
+namespace {
+
+// The packet adapter every tunnel of the runner's own engines uses.
+constexpr char kPacketAdapter[] = "wintun";
+
+void deletePacketAdapterDefaultRoute(VpnBridge& bridge) {
+  if (const auto wintun = routes::ResolveInterfaceLuid(bridge.ip, kPacketAdapter)) {
+    routes::DeleteInterfaceRoute(bridge.ip, wintun, "0.0.0.0/0", "");
+  }
+}
+
+void uninstallWireGuard(VpnBridge& bridge, const std::string& exe) {
+  bridge.children.RunToolAndWait(exe, {"/uninstalltunnelservice", wireguard::kTunnelName});
+}
+
+bool wireGuardServiceMayExist(VpnBridge& bridge) {
+  const ServiceQueryResult state = QueryServiceState(bridge.services, kWireGuardServiceName);
+  return !state.queried || state.exists;
+}
+
+void cleanUpEarlierRun(VpnBridge& bridge) {
+  const BridgeLogSink log = bridge.log.sink();
+  deletePacketAdapterDefaultRoute(bridge);
+  if (const auto loopback = routes::FindLoopbackInterface(bridge.ip)) {
+    routes::DeleteIpv6InterfaceRoute(bridge.ip, loopback, "::/0");
+  }
+  routes::RecoverDefaultGatewayRoute(bridge.ip, bridge.registry, bridge.policy.interfaceDns, {}, log);
+  if (system_dns::RestoreDnsOverride(bridge.registry, bridge.ip, bridge.policy.interfaceDns)) {
+    log("startup: restored primary-adapter DNS left by a previous run");
+  }
+
+  // Only the vpn folder's copy of the tool is used here.
+  const auto folder = VpnFolderPath(bridge);
+  if (folder && wireGuardServiceMayExist(bridge)) {
+    const std::string exe = platform::win::joinPath(*folder, "wireguard.exe");
+    if (bridge.securedFiles.attributes(exe).error == 0) uninstallWireGuard(bridge, exe);
+  }
+  std::string error;
+  if (!RemoveWireGuardConfig(bridge.securedFiles, bridge.commonAppData, &error)) {
+    log("startup: WireGuard config cleanup failed: " + error);
+  }
+  RemoveLegacyTempConfig(bridge.securedFiles, log);
+  const auto context = WireGuardContextOf(bridge);
+  if (RemoveAwgService(context.tools, nullptr)) RemoveAwgConfig(bridge.securedFiles, bridge.commonAppData, nullptr);
+}
+
+// A tunnel of an outside tool that was up or going up when the runner shut down.
+void takeDownTunnel(VpnBridge& bridge) {
+  deletePacketAdapterDefaultRoute(bridge);
+  if (!bridge.serverRouteAddress.empty()) {
+    routes::DeleteRoutesByPrefix(bridge.ip, bridge.serverRouteAddress + "/32");
+    bridge.serverRouteAddress.clear();
+  }
+  bridge.policy.blackhole.RemoveIpv6Blackhole(bridge.ip);
+  bridge.dnsHardeningTask.RestoreDNSSync(bridge.policy, bridge.log.sink());
+  // Its DNS filters would otherwise hold name resolution to a gone adapter until the
+  // process ends.
+  if (bridge.wfp != nullptr && bridge.dnsPolicy.dnsFilterSession) {
+    dns_policy::CloseDnsFilterSession(*bridge.wfp, bridge.dnsPolicy);
+  }
+  if (bridge.activeProtocol == wireguard::kProtocol) {
+    const std::string exe = FindWireGuardExe(bridge.securedFiles, VpnFolderPath(bridge).value_or(std::string()));
+    if (!exe.empty()) uninstallWireGuard(bridge, exe);
+  }
+}
+
+void removeLeftovers(VpnBridge& bridge) {
+  const BridgeLogSink log = bridge.log.sink();
+  if (wireGuardServiceMayExist(bridge)) {
+    const std::string exe = FindWireGuardExe(bridge.securedFiles, VpnFolderPath(bridge).value_or(std::string()));
+    if (!exe.empty()) {
+      log(std::string("Shutdown: removing leftover WireGuardTunnel$") + wireguard::kTunnelName);
+      uninstallWireGuard(bridge, exe);
+    }
+  }
+  std::string error;
+  if (!RemoveWireGuardConfig(bridge.securedFiles, bridge.commonAppData, &error)) {
+    log("WARNING: WireGuard config cleanup during shutdown failed: " + error);
+  }
+  bridge.dnsHardeningTask.RestoreDNSSync(bridge.policy, log);
+  const auto context = WireGuardContextOf(bridge);
+  if (std::string message; !RemoveAwgService(context.tools, &message)) {
+    log("WARNING: AWG service cleanup during shutdown failed: " + message);
+  } else if (!RemoveAwgConfig(bridge.securedFiles, bridge.commonAppData, &error)) {
+    log("WARNING: AWG config cleanup during shutdown failed: " + error);
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<VpnBridge> InitVpnBridge(const BridgeContext& context) {
+  auto bridge = std::make_unique<VpnBridge>(context);
+  cleanUpEarlierRun(*bridge);
+  return bridge;
+}
+
+void ShutdownVpnBridge(VpnBridge& bridge) {
+  bridge.workers.shutDownAndWait();
+  // The pool's lock is released before engineLock is taken.
+  std::lock_guard engine(bridge.engineLock);
+  if (bridge.engineState != 0) takeDownTunnel(bridge);
+  removeLeftovers(bridge);
+  bridge.engineState = 0;
+  bridge.activeProtocol.clear();
+}
+
+void DestroyVpnBridge(std::unique_ptr<VpnBridge>& bridge) {
+  if (!bridge) return;
+  ShutdownVpnBridge(*bridge);
+  bridge->desktopLoginChannel.reset();
+  bridge->artifactExportChannel.reset();
+  bridge->draxoChannel.reset();
+  bridge->vpnChannel.reset();
+  bridge.reset();
+}
+
+}  // namespace korvel::runner
