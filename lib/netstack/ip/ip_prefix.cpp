@@ -53,7 +53,7 @@ IpPrefix IpPrefix::networkOf(const IpAddress& address, std::uint8_t length) {
 }
 
 bool IpPrefix::contains(const IpAddress& other) const {
-  if (other.version() != address.version()) return false;
+  if (other.version() != address.version() || !lengthValid()) return false;
   return networkOf(other, length).address == masked().address;
 }
 

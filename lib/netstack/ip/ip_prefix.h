@@ -33,9 +33,13 @@ struct IpPrefix {
 
   // The family's bit count: 32 or 128.
   std::uint8_t maxLength() const { return static_cast<std::uint8_t>(address.size() * 8); }
+  // At most the family's bit count (what parse() guarantees).
+  bool lengthValid() const { return length <= maxLength(); }
+  // A valid length and no bit set beyond it (what a route's destination must look like).
+  bool hostBitsClear() const { return lengthValid() && masked() == *this; }
   // The same prefix with its host bits cleared.
   IpPrefix masked() const { return networkOf(address, length); }
-  // Same family, and the first `length` bits agree.
+  // A valid length, the same family, and the first `length` bits agree.
   bool contains(const IpAddress& other) const;
 
   // "10.0.0.0/8", "2001:db8::/32".

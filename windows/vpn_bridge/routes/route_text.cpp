@@ -1,6 +1,5 @@
 #include "windows/vpn_bridge/routes/route_text.h"
 
-#include <charconv>
 #include <string>
 
 namespace korvel::runner::routes {
@@ -10,17 +9,11 @@ using netstack::IpAddress;
 
 namespace {
 
+// The network stack's one prefix parser, limited to one family.
 std::optional<pw::IpPrefix> parsePrefix(std::string_view text, bool v6) {
-  const auto slash = text.find('/');
-  if (slash == std::string_view::npos) return std::nullopt;
-  const std::string_view lengthText = text.substr(slash + 1);
-  int length = -1;
-  const auto [end, error] = std::from_chars(lengthText.data(), lengthText.data() + lengthText.size(), length);
-  if (error != std::errc() || end != lengthText.data() + lengthText.size()) return std::nullopt;
-  if (length < 0 || length > (v6 ? 128 : 32)) return std::nullopt;
-  const auto address = IpAddress::parse(text.substr(0, slash));
-  if (!address || address->isV6() != v6) return std::nullopt;
-  return pw::IpPrefix{*address, static_cast<std::uint8_t>(length)};
+  auto prefix = netstack::IpPrefix::parse(text);
+  if (!prefix.ok() || prefix.value().address.isV6() != v6) return std::nullopt;
+  return prefix.value();
 }
 
 }  // namespace
