@@ -116,25 +116,35 @@ class LinuxSecuredObject final : public SecuredObject {
 
 class RootPrivilege final : public PrivilegeGrant {};
 
+// Only absolute paths name anything here: a Windows path ("C:\\Temp\\x") or a relative one
+// would land in whatever folder the program was started in.
+bool onThisSystem(const std::string& path) { return !path.empty() && path.front() == '/'; }
+
+constexpr std::uint32_t kNoSuchPath = code(Win32Error::pathNotFound);
+
 class LinuxSecuredFilePort final : public SecuredFilePort {
  public:
   AttributesResult attributes(const std::string& path) override {
+    if (!onThisSystem(path)) return {kNoSuchPath, {}};
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) return {notFoundOf(path, errno), {}};
     return {0, {.directory = S_ISDIR(info.st_mode), .reparsePoint = S_ISLNK(info.st_mode)}};
   }
 
   std::uint32_t createFolder(const std::string& path, const SecurityDescriptor& security) override {
+    if (!onThisSystem(path)) return kNoSuchPath;
     if (::mkdir(path.c_str(), modeFor(security.dacl, true)) == 0) return 0;
     return errno == ENOENT ? code(Win32Error::pathNotFound) : fromErrno(errno);
   }
 
   std::uint32_t removeFolder(const std::string& path) override {
+    if (!onThisSystem(path)) return kNoSuchPath;
     return ::rmdir(path.c_str()) == 0 ? 0u : notFoundOf(path, errno);
   }
 
   SecuredCreateResult createNew(const std::string& path, const SecurityDescriptor& security,
                                 SecuredCreateOptions) override {
+    if (!onThisSystem(path)) return {kNoSuchPath, nullptr};
     toolkit::io::NewFile file;
     const auto mode = static_cast<toolkit::io::FileMode>(modeFor(security.dacl, false));
     if (auto error = toolkit::io::createNewFile(path, mode, file)) {
@@ -145,14 +155,17 @@ class LinuxSecuredFilePort final : public SecuredFilePort {
   }
 
   std::uint32_t deleteFile(const std::string& path) override {
+    if (!onThisSystem(path)) return kNoSuchPath;
     return ::unlink(path.c_str()) == 0 ? 0u : notFoundOf(path, errno);
   }
 
   std::uint32_t moveReplace(const std::string& from, const std::string& to) override {
+    if (!onThisSystem(from) || !onThisSystem(to)) return kNoSuchPath;
     return fromErrorCode(toolkit::io::renameDurably(from, to));
   }
 
   SecuredObjectResult openObject(const std::string& path) override {
+    if (!onThisSystem(path)) return {kNoSuchPath, nullptr};
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return {notFoundOf(path, errno), nullptr};
     return {0, std::make_unique<LinuxSecuredObject>(fd)};

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "lib/time/virtual_clock.h"
@@ -252,6 +253,18 @@ TEST(LinuxSecuredFilesTest, OwnerOnlyModesAndLinksNeverFollowed) {
   EXPECT_TRUE(files->attributes(base + "/link").attributes.reparsePoint);
   EXPECT_FALSE(files->openObject(base + "/link").object);
   EXPECT_EQ(files->attributes(base + "/none/x").error, 3u);
+  // A Windows or relative path names nothing on Linux, whatever the current folder holds.
+  const auto cwd = fs::current_path();
+  fs::current_path(base);
+  fs::create_directory("C:\\Temp");
+  { std::ofstream("C:\\Temp\\KorvelVPN.conf") << "k"; }
+  for (const char* path : {"C:\\Temp", "C:\\Temp\\KorvelVPN.conf", "relative/file"}) {
+    EXPECT_EQ(files->attributes(path).error, 3u) << path;
+    EXPECT_EQ(files->deleteFile(path), 3u) << path;
+  }
+  RemoveLegacyTempConfig(*files, {});
+  EXPECT_TRUE(fs::exists("C:\\Temp\\KorvelVPN.conf"));
+  fs::current_path(cwd);
 
   if (::geteuid() != 0) {
     std::string error;
