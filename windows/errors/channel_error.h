@@ -72,6 +72,8 @@ inline constexpr ChannelError kNoWorkerThread{ChannelErrorCode::workerFailed, "C
 // "com.korvelvpn.vpn": argument checks.
 inline constexpr ChannelError kConfigRequired{ChannelErrorCode::missingArgs, "config is required"};
 inline constexpr ChannelError kConfigNotString{ChannelErrorCode::invalidArgs, "config must be a string"};
+// A tunnel configuration far beyond any real one (kMaxTunnelConfigBytes).
+inline constexpr ChannelError kConfigTooLarge{ChannelErrorCode::invalidArgs, "config is too large"};
 inline constexpr ChannelError kConfigAndProtocolRequired{ChannelErrorCode::missingArgs,
                                                          "config and protocol are required"};
 inline constexpr ChannelError kConfigAndProtocolNotStrings{ChannelErrorCode::invalidArgs,

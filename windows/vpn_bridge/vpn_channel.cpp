@@ -100,6 +100,10 @@ std::optional<TunnelArguments> checkArguments(const MethodCall& call, Shape shap
       result.error(channel_error::kConfigNotString);
       return std::nullopt;
     }
+    if (text->size() > kMaxTunnelConfigBytes) {
+      result.error(channel_error::kConfigTooLarge);
+      return std::nullopt;
+    }
     return TunnelArguments{*text, {}};
   }
   const EncodableValue* protocol = map->find("protocol");
@@ -111,6 +115,10 @@ std::optional<TunnelArguments> checkArguments(const MethodCall& call, Shape shap
   const auto* protocolText = protocol->getIf<std::string>();
   if (configText == nullptr || protocolText == nullptr) {
     result.error(channel_error::kConfigAndProtocolNotStrings);
+    return std::nullopt;
+  }
+  if (configText->size() > kMaxTunnelConfigBytes) {
+    result.error(channel_error::kConfigTooLarge);
     return std::nullopt;
   }
   return TunnelArguments{*configText, *protocolText};

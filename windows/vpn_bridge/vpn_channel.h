@@ -23,10 +23,13 @@
 // Argument errors are answered at once, with no worker and no log line:
 //   not a map                      INVALID_ARGS "Expected map arguments"
 //   {config} absent / not a string MISSING_ARGS "config is required" / INVALID_ARGS "config must be a string"
+//   {config} over 1 MiB            INVALID_ARGS "config is too large"
 //   {config, protocol}             MISSING_ARGS "config and protocol are required" /
 //                                  INVALID_ARGS "config and protocol must be strings"
 //   {path}                         MISSING_ARGS "path is required" /
 //                                  INVALID_ARGS "path must be a non-empty string"
+
+#include <cstddef>
 
 #include "platform/toolkit/channels/method_call.h"
 #include "platform/toolkit/channels/method_result.h"
@@ -35,6 +38,8 @@
 namespace korvel::runner {
 
 inline constexpr const char* kVpnChannelName = "com.korvelvpn.vpn";
+// The largest tunnel configuration a method takes (real ones are a few kilobytes).
+inline constexpr std::size_t kMaxTunnelConfigBytes = 1024 * 1024;
 
 void HandleVpnMethodCall(VpnBridge& bridge, const toolkit::channels::MethodCall& call,
                          toolkit::channels::MethodResult result);
