@@ -11,6 +11,7 @@
 #include "app/services/protocols/draxo_vpn_protocol.h"
 #include "lib/crypto/base64.h"
 #include "lib/crypto/ed25519.h"
+#include "lib/crypto/signature_contexts.h"
 #include "lib/json/reader.h"
 #include "lib/time/iso8601.h"
 
@@ -69,7 +70,7 @@ toolkit::async::Future<json::Json> DraxoVPNProtocol::verifyEnvelope(std::string 
     const std::optional<crypto::Bytes> payload = crypto::base64Decode(text(envelope, "payload"));
     const std::optional<crypto::Bytes> signature = crypto::base64Decode(text(envelope, "signature"));
     if (!publicKey || !payload || !signature) refuse("is not base64 where it must be");
-    const crypto::Bytes message = crypto::concat({crypto::asBytes(kDraxoProfileContext), *payload});
+    const crypto::Bytes message = crypto::concat({crypto::asBytes(crypto::kDraxoProfileContext), *payload});
     if (!crypto::ed25519Verify(*publicKey, message, *signature)) refuse("signature does not verify");
 
     json::Result<json::Json> document = json::parseStrict(crypto::toString(*payload));

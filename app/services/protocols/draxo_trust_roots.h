@@ -15,9 +15,6 @@
 
 namespace korvel::app {
 
-// The context text every Draxo profile signature covers, followed by the payload bytes.
-inline constexpr const char* kDraxoProfileContext = "korvel-draxo-profile-v1\n";
-
 // The trust roots text as built in.
 inline constexpr const char* kDraxoTrustRoots = KORVEL_DRAXO_TRUST_ROOTS;
 

@@ -40,6 +40,10 @@ IpAddress IpAddress::fromV6Bytes(std::span<const std::byte, 16> bytes) {
 }
 
 std::optional<IpAddress> IpAddress::parse(std::string_view text) {
+  // Asio drops a zone it cannot resolve to an interface on a global address ("2001:db8::1%eth0"
+  // reads as 2001:db8::1 with scope 0), and reads a C string, so a NUL would end the literal
+  // early: a literal here has neither.
+  if (text.find_first_of(std::string_view("%\0", 2)) != std::string_view::npos) return std::nullopt;
   std::error_code ec;
   const auto address = asio::ip::make_address(std::string(text), ec);
   if (ec) return std::nullopt;

@@ -27,7 +27,8 @@ class IpAddress {
   static std::optional<IpAddress> fromBytes(std::span<const std::byte> bytes);
   static IpAddress fromV4Bytes(std::span<const std::byte, 4> bytes);
   static IpAddress fromV6Bytes(std::span<const std::byte, 16> bytes);
-  // A literal ("192.0.2.1", "2001:db8::1"); IPv4-mapped IPv6 stays IPv6 (see unmapped()).
+  // A literal ("192.0.2.1", "2001:db8::1") without a zone; IPv4-mapped IPv6 stays IPv6 (see
+  // unmapped()).
   static std::optional<IpAddress> parse(std::string_view text);
   // The same literals, and an IPv6 one may carry a zone ("fe80::1%eth0"), which is dropped:
   // for matchers that look at the address alone. An empty zone, or a zone on an IPv4

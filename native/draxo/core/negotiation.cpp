@@ -9,6 +9,7 @@
 #include "lib/crypto/hex.h"
 #include "lib/json/writer.h"
 #include "native/draxo/core/code.h"
+#include "native/draxo/core/json_members.h"
 #include "native/draxo/core/protocol_error.h"
 #include "native/draxo/core/strict_json.h"
 
@@ -56,56 +57,6 @@ constexpr std::string_view kRequiredSettingsKeys[] = {
     "max_tcp_data",      "max_datagram", "max_flows",   "connection_window", "stream_window",
     "max_stream_window", "session_id",   "udp_idle_ms", "idle_ping_ms",
 };
-
-runtime::Error typeError(const json::Json& value, std::string_view want, std::string_view key) {
-  return runtime::Error::make(runtime::ErrorKind::invalidArgument,
-                              std::string("json: cannot decode ") + value.type_name() + " into the " +
-                                  std::string(want) + " member \"" + std::string(key) + "\" of the limits");
-}
-
-runtime::Error decodeMember(const json::Json& value, std::string_view key, std::string& out) {
-  if (!value.is_string()) return typeError(value, "text", key);
-  out = value.get<std::string>();
-  return {};
-}
-
-runtime::Error decodeMember(const json::Json& value, std::string_view key, std::uint32_t& out) {
-  if (!value.is_number_unsigned() || value.get<std::uint64_t>() > kMaxWireNumber) {
-    return typeError(value, "unsigned 32-bit", key);
-  }
-  out = static_cast<std::uint32_t>(value.get<std::uint64_t>());
-  return {};
-}
-
-runtime::Error decodeMember(const json::Json& value, std::string_view key, std::int64_t& out) {
-  if (value.is_number_unsigned() &&
-      value.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<std::int64_t>::max())) {
-    out = static_cast<std::int64_t>(value.get<std::uint64_t>());
-    return {};
-  }
-  if (value.is_number_integer()) {
-    out = value.get<std::int64_t>();
-    return {};
-  }
-  return typeError(value, "signed 64-bit", key);
-}
-
-runtime::Error decodeMember(const json::Json& value, std::string_view key, std::vector<std::string>& out) {
-  if (!value.is_array()) return typeError(value, "list", key);
-  std::vector<std::string> names;
-  names.reserve(value.size());
-  for (const json::Json& element : value) {
-    if (element.is_null()) {
-      names.emplace_back();
-    } else if (element.is_string()) {
-      names.push_back(element.get<std::string>());
-    } else {
-      return typeError(element, "text", key);
-    }
-  }
-  out = std::move(names);
-  return {};
-}
 
 // 32 lower-case hexadecimal digits: 16 bytes whose lower-case form is the text itself.
 bool isLowerHexId(const std::string& text) {
@@ -229,9 +180,7 @@ std::string Limits::marshalJSON() const {
 runtime::Error decodeJson(const json::Json& document, Limits& dst) {
   if (document.is_null()) return {};
   if (!document.is_object()) {
-    return runtime::Error::make(
-        runtime::ErrorKind::invalidArgument,
-        std::string("json: cannot decode ") + document.type_name() + " into the limits");
+    return recordTypeError(document, "limits");
   }
   runtime::Error first;
   for (const Field& field : kFields) {
@@ -239,7 +188,7 @@ runtime::Error decodeJson(const json::Json& document, Limits& dst) {
     if (found == document.end() || found->is_null()) continue;
     std::visit(
         [&](auto member) {
-          if (auto err = decodeMember(*found, field.key, dst.*member); err && !first) first = err;
+          if (auto err = decodeMember(*found, field.key, "limits", dst.*member); err && !first) first = err;
         },
         field.member);
   }

@@ -13,6 +13,11 @@ runtime::Error jsonReaderError(const json::Error& error) {
                               "json: " + error.message + " at offset " + std::to_string(error.offset));
 }
 
+const runtime::Error& ErrNumberRefused() {
+  static const runtime::Error error = runtime::Error::wrapping(ErrProtocol(), ErrProtocol().message());
+  return error;
+}
+
 runtime::Result<json::Json> strictDocument(crypto::ByteView data) {
   const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
   json::StrictOptions options;
@@ -24,8 +29,10 @@ runtime::Result<json::Json> strictDocument(crypto::ByteView data) {
   if (error.kind == json::ErrorKind::NumberRefused) {
     // Named so that a value wider than the protocol's 32-bit fields (a routing revision of
     // 2^32, a negative count) reads as what it is, not as a vague broken frame.
-    return protocolErrorWith(error.message + " (numbers must be whole and 0 to 4294967295) at offset " +
-                             std::to_string(error.offset));
+    return runtime::Error::wrapping(ErrNumberRefused(),
+                                    ErrProtocol().message() + ": " + error.message +
+                                        " (numbers must be whole and 0 to 4294967295) at offset " +
+                                        std::to_string(error.offset));
   }
   if (error.isRefusal()) return ErrProtocol();
   return jsonReaderError(error);

@@ -22,6 +22,10 @@ inline constexpr std::size_t kStrictJSONMaxDepth = 16;
 // bounds the size of `data`.
 runtime::Result<json::Json> strictDocument(crypto::ByteView data);
 
+// The strict reader's refusal of a number beyond 0 to 4294967295 (or with a sign, fraction or
+// exponent). It is also ErrProtocol: runtime::is() finds both through its text's wrapper.
+const runtime::Error& ErrNumberRefused();
+
 // Decoding a whole document into a JSON value: the document as it is.
 runtime::Error decodeJson(const json::Json& document, json::Json& dst);
 

@@ -11,6 +11,7 @@
 #include "app/utils/testing/app_loop_test.h"
 #include "lib/crypto/base64.h"
 #include "lib/crypto/ed25519.h"
+#include "lib/crypto/signature_contexts.h"
 #include "lib/json/writer.h"
 #include "lib/time/iso8601.h"
 
@@ -27,7 +28,7 @@ class DraxoEnvelopeTest : public testing::AppLoopTest {
   struct Parts {
     std::string keyId = "draxo-test-1";
     std::string seed = "korvel-draxo-profile-test-seed01";
-    std::string context = kDraxoProfileContext;
+    std::string context = std::string(crypto::kDraxoProfileContext);
     json::Json payload;
     std::function<void(json::Json&)> change;
   };

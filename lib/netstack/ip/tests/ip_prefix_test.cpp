@@ -128,5 +128,14 @@ TEST(IpAddressZoneTest, ZoneIsDroppedOnIpv6Only) {
   EXPECT_FALSE(IpAddress::parseIgnoringZone(""));
 }
 
+TEST(IpAddressZoneTest, PlainLiteralsCarryNoZone) {
+  // Asio would read a zone it cannot resolve on a global address as no zone at all.
+  for (const char* text : {"2001:db8::1%eth0", "2001:db8::1%0", "fe80::1%eth0", "fe80::1%7", "192.0.2.1%eth0"}) {
+    EXPECT_FALSE(IpAddress::parse(text)) << text;
+  }
+  EXPECT_FALSE(IpAddress::parse(std::string("2001:db8::1\0%eth0", 17)));
+  EXPECT_EQ(IpAddress::parse("2001:db8::1"), addr("2001:db8::1"));
+}
+
 }  // namespace
 }  // namespace korvel::netstack

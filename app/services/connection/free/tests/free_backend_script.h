@@ -17,6 +17,7 @@
 #include "app/services/protocols/draxo_trust_roots.h"
 #include "lib/crypto/base64.h"
 #include "lib/crypto/ed25519.h"
+#include "lib/crypto/signature_contexts.h"
 #include "lib/json/reader.h"
 #include "lib/json/writer.h"
 #include "lib/time/clock.h"
@@ -78,10 +79,11 @@ class FreeBackendScript {
     static const crypto::Ed25519KeyPair key =
         crypto::Ed25519KeyPair::fromSeed(crypto::asBytes("korvel-draxo-profile-test-seed01"));
     const std::string text = json::writeCompact(payload, json::Utf8Policy::RefuseInvalid).value();
+    const std::string signedText = std::string(crypto::kDraxoProfileContext) + text;
     return json::Json{{"schema_version", 1},
                       {"key_id", "draxo-test-1"},
                       {"payload", crypto::base64Encode(crypto::asBytes(text))},
-                      {"signature", crypto::base64Encode(key.sign(crypto::asBytes(kDraxoProfileContext + text)))}};
+                      {"signature", crypto::base64Encode(key.sign(crypto::asBytes(signedText)))}};
   }
 
   toolkit::http::FakeReply lease(const std::string& id, json::Json cities) {
