@@ -233,4 +233,12 @@ std::array<std::uint8_t, 8> counterPayload(std::uint64_t value) {
   return out;
 }
 
+Code codeFromPayload(ByteView payload) {
+  return Code(static_cast<std::uint16_t>((std::uint16_t{payload[0]} << 8) | payload[1]));
+}
+
+std::uint64_t counterFromPayload(ByteView payload) { return readU64(payload); }
+
+std::uint32_t goAwayDelayMs(ByteView payload) { return readU32(payload.subspan(2)); }
+
 }  // namespace korvel::core::draxo

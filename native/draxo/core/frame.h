@@ -81,5 +81,10 @@ asio::awaitable<runtime::Error> writeAll(runtime::Conn& writer, crypto::ByteView
 // The 2-byte big-endian form of a code and the 8-byte big-endian form of a counter.
 std::array<std::uint8_t, 2> codePayload(Code code);
 std::array<std::uint8_t, 8> counterPayload(std::uint64_t value);
+// The reverse readings of a payload that validate() accepted: the code in the first two
+// bytes, the counter in the first eight, and a GoAway's delay in milliseconds (bytes 2 to 5).
+Code codeFromPayload(crypto::ByteView payload);
+std::uint64_t counterFromPayload(crypto::ByteView payload);
+std::uint32_t goAwayDelayMs(crypto::ByteView payload);
 
 }  // namespace korvel::core::draxo
