@@ -12,7 +12,7 @@
 #include <string>
 
 #include "lib/crypto/bytes.h"
-#include "native/draxo/core/profile.h"
+#include "native/draxo/core/profile/profile.h"
 #include "native/draxo/core/split/plan.h"
 #include "testing/draxo_signing/test_trust_root.h"
 

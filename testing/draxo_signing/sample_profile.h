@@ -6,7 +6,7 @@
 //   profile.MTU = 1400;                      // the one change under test
 //   auto envelope = signProfile(root, profile);
 
-#include "native/draxo/core/profile.h"
+#include "native/draxo/core/profile/profile.h"
 #include "native/draxo/core/split/plan.h"
 
 namespace korvel::testing::draxo_signing {

@@ -9,7 +9,7 @@
 #include "lib/crypto/sha256.h"
 #include "lib/json/writer.h"
 #include "lib/text/trim.h"
-#include "native/draxo/core/strict_json.h"
+#include "native/draxo/core/wire/strict_json.h"
 #include "testing/draxo_signing/profile_signer.h"
 
 namespace korvel::testing::draxo_signing {

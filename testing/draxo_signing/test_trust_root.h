@@ -13,7 +13,7 @@
 #include "lib/crypto/bytes.h"
 #include "lib/crypto/ed25519.h"
 #include "lib/runtime/result.h"
-#include "native/draxo/core/profile.h"
+#include "native/draxo/core/profile/profile.h"
 
 namespace korvel::testing::draxo_signing {
 

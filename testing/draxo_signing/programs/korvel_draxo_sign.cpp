@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "native/draxo/core/profile.h"
+#include "native/draxo/core/profile/profile.h"
 #include "native/draxo/core/split/plan.h"
 #include "testing/draxo_signing/sign_command.h"
 

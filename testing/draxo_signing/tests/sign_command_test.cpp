@@ -9,8 +9,8 @@
 #include "lib/crypto/base64.h"
 #include "lib/crypto/hex.h"
 #include "lib/time/rfc3339.h"
-#include "native/draxo/core/code.h"
-#include "native/draxo/core/profile.h"
+#include "native/draxo/core/wire/code.h"
+#include "native/draxo/core/profile/profile.h"
 #include "testing/draxo_signing/profile_signer.h"
 #include "testing/draxo_signing/sample_profile.h"
 

@@ -1,4 +1,4 @@
-#include "native/draxo/core/profile.h"
+#include "native/draxo/core/profile/profile.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "lib/crypto/signature_contexts.h"
 #include "lib/json/writer.h"
 #include "lib/time/rfc3339.h"
-#include "native/draxo/core/code.h"
+#include "native/draxo/core/wire/code.h"
 #include "testing/draxo_signing/profile_signer.h"
 #include "testing/draxo_signing/sample_profile.h"
 

@@ -1,0 +1,104 @@
+#include "native/draxo/core/session/flow.h"
+
+#include <utility>
+
+#include "lib/runtime/conn_errors.h"
+#include "lib/runtime/select.h"
+#include "native/draxo/core/session/session.h"
+
+namespace korvel::core::draxo {
+
+Flow::Flow(std::shared_ptr<Session> session, std::uint64_t flowId, bool isUdp, runtime::WithCancel context)
+    : s(std::move(session)), id(flowId), udp(isUdp), ctx(std::move(context.token)), cancel(std::move(context.cancel)) {}
+
+runtime::Error Flow::close() {
+  abort(Normal);
+  return {};
+}
+
+void Flow::abort(Code code) {
+  {
+    std::lock_guard lock(s->mu);
+    if (terminal) return;
+    terminal = true;
+    err = code == Normal ? runtime::closedError() : code.err();
+    s->discardLocked(*this);
+    cancel();
+    s->signalLocked();
+  }
+  s->controlOwned(Frame{Type::Reset, 0, id, PayloadBuffer::copyOf(codePayload(code))}, shared_from_this());
+}
+
+void Flow::finish() {
+  bool peerDone = false;
+  {
+    std::lock_guard lock(s->mu);
+    if (terminal || !finWritten || !remoteFIN || !queue.empty() || readPending != 0 || closeSent) return;
+    closeSent = true;
+    terminal = true;
+    peerDone = peerTerminal;
+  }
+  s->control(Frame{Type::Close, 0, id, PayloadBuffer()});
+  if (peerDone) s->remove(shared_from_this());
+}
+
+runtime::ConnAddress Flow::localAddress() const {
+  std::lock_guard lock(s->mu);
+  return runtime::ConnAddress::named(udp ? "udp" : "tcp", bound.String());
+}
+
+runtime::ConnAddress Flow::remoteAddress() const {
+  std::lock_guard lock(s->mu);
+  return runtime::ConnAddress::named(udp ? "udp" : "tcp", remote.String());
+}
+
+runtime::Error Flow::setReadDeadline(time::MonoTime at) {
+  std::lock_guard lock(s->mu);
+  readDeadline = at;
+  s->signalLocked();
+  return {};
+}
+
+runtime::Error Flow::setWriteDeadline(time::MonoTime at) {
+  std::lock_guard lock(s->mu);
+  writeDeadline = at;
+  s->signalLocked();
+  return {};
+}
+
+runtime::Error Flow::endedLocked() const {
+  if (err) return err;
+  return runtime::closedError();
+}
+
+bool Flow::deadlinePassedLocked(time::MonoTime deadline) const {
+  return deadline != time::MonoTime{} && s->rt.now() >= deadline;
+}
+
+asio::awaitable<runtime::Error> Flow::wait(std::shared_ptr<Flow> f, std::uint64_t seen, time::MonoTime deadline) {
+  const bool bounded = deadline != time::MonoTime{};
+  if (bounded && f->s->rt.now() >= deadline) co_return runtime::deadlineError();
+  runtime::Select select;
+  auto& ended = select.done(f->ctx);
+  auto& changed = select.change(f->s->changed, seen);
+  if (bounded) select.at(f->s->rt, deadline);
+  co_await select.wait();
+  if (ended.fired()) co_return runtime::closedError();
+  if (changed.fired()) co_return runtime::Error();
+  co_return runtime::deadlineError();
+}
+
+asio::awaitable<runtime::Error> Flow::waitWriteChange(std::shared_ptr<Flow> f, std::uint64_t seen,
+                                                      time::MonoTime deadline) {
+  runtime::Error waited = co_await wait(f, seen, deadline);
+  if (!waited || !runtime::is(waited, runtime::deadlineError())) co_return waited;
+  bool stillPassed = true;
+  {
+    std::lock_guard lock(f->s->mu);
+    stillPassed = f->deadlinePassedLocked(f->writeDeadline);
+  }
+  // A deadline cleared or moved on meanwhile lets the writer look again.
+  co_return stillPassed ? waited : runtime::Error();
+}
+
+}  // namespace korvel::core::draxo

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <asio/awaitable.hpp>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "lib/runtime/cancel_token.h"
+#include "lib/runtime/chan.h"
+#include "lib/runtime/conn.h"
+#include "lib/runtime/error.h"
+#include "lib/runtime/result.h"
+#include "lib/time/clock.h"
+#include "native/draxo/core/wire/code.h"
+#include "native/draxo/core/wire/endpoint.h"
+#include "native/draxo/core/wire/payload_buffer.h"
+
+namespace korvel::core::draxo {
+
+class Session;
+struct outbound;
+
+// One received payload and the credit it cost (payload + 16), granted back once consumed.
+// `offset` counts the bytes a copying read has already taken from the front.
+struct chunk {
+  PayloadBuffer data;
+  std::uint64_t charge = 0;
+  std::size_t offset = 0;
+};
+
+// One TCP stream or UDP association inside a session, as a connection. All of its state is
+// guarded by the session's mutex; waits note the session's change signal under it, unlock
+// and look again when it fires. Made only by Session::DialEndpoint.
+class Flow final : public runtime::Conn, public std::enable_shared_from_this<Flow> {
+ public:
+  Flow(std::shared_ptr<Session> session, std::uint64_t id, bool udp, runtime::WithCancel context);
+
+  // Received bytes (TCP) or one datagram (UDP, cut to the buffer; the rest is lost).
+  asio::awaitable<runtime::IoResult> read(std::span<std::byte> buffer) override;
+  // Data frames of at most MaxTCPData bytes (TCP) or one datagram (UDP).
+  asio::awaitable<runtime::IoResult> write(std::span<const std::byte> bytes) override;
+  // Aborts the flow with code Normal: abrupt. An orderly end is CloseWrite, then reading to
+  // end of stream.
+  runtime::Error close() override;
+
+  // Hands over the next received chunk whole (TCP only).
+  asio::awaitable<runtime::Result<PayloadBuffer>> ReadChunk();
+  // Hands over the next datagram whole (UDP only).
+  asio::awaitable<runtime::Result<PayloadBuffer>> ReadDatagram();
+  // Half-closes a TCP flow: sends FIN and waits until it is written.
+  asio::awaitable<runtime::Error> CloseWrite();
+  // The orderly end of a TCP flow within `bound`: CloseWrite (everything written before
+  // goes out ahead of the FIN), then reading and discarding up to the peer's end of
+  // stream, after which the flow finishes with Close on both sides. When the bound passes
+  // first, or the half-close fails, the flow is aborted and the error returned.
+  asio::awaitable<runtime::Error> CloseGracefully(time::Duration bound);
+
+  runtime::ConnAddress localAddress() const override;
+  runtime::ConnAddress remoteAddress() const override;
+  runtime::Error setReadDeadline(time::MonoTime at) override;
+  runtime::Error setWriteDeadline(time::MonoTime at) override;
+
+  std::uint64_t flowId() const { return id; }
+  bool isUDP() const { return udp; }
+
+  // Ends the flow at once and tells the peer the code in a Reset.
+  void abort(Code code);
+  // Sends the flow's Close once both directions are done and everything was read.
+  void finish();
+
+ private:
+  friend class Session;
+
+  static asio::awaitable<runtime::Result<PayloadBuffer>> readOwned(std::shared_ptr<Flow> f, bool wantUDP);
+  static asio::awaitable<runtime::IoResult> readCopy(std::shared_ptr<Flow> f, std::span<std::byte> buffer);
+  static asio::awaitable<runtime::IoResult> writeAll(std::shared_ptr<Flow> f, std::span<const std::byte> bytes);
+  static asio::awaitable<runtime::Error> closeWrite(std::shared_ptr<Flow> f);
+  static asio::awaitable<runtime::Error> closeGracefully(std::shared_ptr<Flow> f, time::Duration bound);
+  // Waits for the change signal after `seen`, the deadline (zero: none) or the flow's end.
+  static asio::awaitable<runtime::Error> wait(std::shared_ptr<Flow> f, std::uint64_t seen, time::MonoTime deadline);
+  static asio::awaitable<runtime::Error> waitWriteChange(std::shared_ptr<Flow> f, std::uint64_t seen,
+                                                         time::MonoTime deadline);
+  static asio::awaitable<runtime::Error> lockWrite(std::shared_ptr<Flow> f);
+  void unlockWrite();
+  static asio::awaitable<runtime::Error> enqueue(std::shared_ptr<Flow> f, outbound item);
+  static asio::awaitable<runtime::Error> waitWrite(std::shared_ptr<Flow> f, runtime::Chan<runtime::Error> done);
+  // The flow's own end, checked after the session's error: err, then the closed error.
+  runtime::Error endedLocked() const;
+  bool deadlinePassedLocked(time::MonoTime deadline) const;
+
+  std::shared_ptr<Session> s;
+  const std::uint64_t id;
+  const bool udp;
+  runtime::CancelToken ctx;
+  runtime::CancelFunc cancel;
+  // Lets one reader at a time in; taken before the session's mutex.
+  runtime::Chan<char> readMu{1};
+
+  bool writeActive = false;
+  bool opening = true;
+  bool terminal = false;
+  bool localFIN = false;
+  bool finWritten = false;
+  bool remoteFIN = false;
+  bool closeSent = false;
+  bool peerTerminal = false;
+  runtime::Error err;
+  Endpoint remote;
+  Endpoint bound;
+  std::deque<chunk> queue;
+  std::size_t queuedBytes = 0;
+  std::uint64_t readPending = 0;
+  std::uint64_t creditPending = 0, creditSent = 0;
+  std::uint64_t sent = 0, sendLimit = 0;
+  std::uint64_t received = 0, recvLimit = 0, released = 0;
+  time::MonoTime creditAt{};
+  time::MonoTime readDeadline{}, writeDeadline{};
+  time::MonoTime lastActivity{};
+};
+
+}  // namespace korvel::core::draxo

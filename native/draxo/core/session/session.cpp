@@ -1,0 +1,192 @@
+#include "native/draxo/core/session/session.h"
+
+#include <chrono>
+#include <utility>
+
+#include "lib/runtime/conn_errors.h"
+#include "lib/runtime/select.h"
+#include "native/draxo/core/session/flow.h"
+#include "native/draxo/core/session/session_carrier.h"
+
+namespace korvel::core::draxo {
+namespace {
+
+constexpr auto kHandshakeBound = std::chrono::seconds(10);
+constexpr std::uint64_t kInitialCredit64K = 65536;
+
+// The offer with the features that the options imply appended (copying the list).
+Limits offerOf(const Options& options) {
+  Limits offer = options.Limits.Protocol.empty() ? DefaultLimits() : options.Limits;
+  std::vector<std::string> features = offer.Features;
+  if (options.Resume && !contains(features, kFeatureCarrierResume)) features.emplace_back(kFeatureCarrierResume);
+  if (options.Guard && !contains(features, kFeatureInitialCredit64K))
+    features.emplace_back(kFeatureInitialCredit64K);
+  offer.Features = std::move(features);
+  return offer;
+}
+
+asio::awaitable<void> closeGracefully(std::shared_ptr<runtime::Conn> carrier, runtime::Chan<runtime::Error> result) {
+  runtime::Error closed = co_await carrier->as<CarrierCloser>()->closeGracefully();
+  result.trySend(std::move(closed));
+}
+
+}  // namespace
+
+Session::Session(runtime::Runtime& runtime, std::shared_ptr<runtime::Conn> conn, Options opts,
+                 const runtime::CancelToken& parent)
+    : rt(runtime),
+      carrier(std::move(conn)),
+      options(std::move(opts)),
+      tasks(runtime, parent),
+      ctx(tasks.token()),
+      done(runtime::CancelToken::background().withCancel()) {
+  lastReceived = rt.now();
+}
+
+Session::~Session() { done.cancel(); }
+
+asio::awaitable<runtime::Result<std::shared_ptr<Session>>> newSession(runtime::Runtime& rt,
+                                                                     runtime::CancelToken parent,
+                                                                     std::shared_ptr<runtime::Conn> carrier,
+                                                                     Options options) {
+  Limits offer = offerOf(options);
+  if (auto invalid = offer.Validate(false)) co_return invalid;
+
+  auto s = std::make_shared<Session>(rt, std::move(carrier), std::move(options), parent);
+  s->tasks.spawn(Session::carrierWatcher(s));
+
+  std::weak_ptr<Session> weak = s;
+  const auto timeout = rt.scheduleAt(rt.now() + kHandshakeBound, [weak] {
+    if (auto alive = weak.lock()) alive->tasks.cancel();
+  });
+  runtime::Result<Limits> selected = co_await Session::handshake(s, offer);
+  rt.cancelWake(timeout);
+
+  if (!selected) {
+    s->tasks.cancel();
+    s->abortCarrier();
+    co_return selected.error();
+  }
+  if (s->ctx.isDone()) {
+    runtime::Error ended = s->ctx.err();
+    s->tasks.cancel();
+    co_return ended;
+  }
+  s->limits = std::move(*selected);
+  if (contains(s->limits.Features, kFeatureCarrierResume)) {
+    // Without a redial there is nothing to resume with; and this build has no resumable
+    // stream to put over the carrier, so a node that insists on resume gets no session.
+    s->tasks.cancel();
+    co_return FeatureUnsupported.err();
+  }
+  s->sendLimit = s->limits.ConnectionWindow;
+  s->recvLimit = s->limits.ConnectionWindow;
+  if (contains(s->limits.Features, kFeatureInitialCredit64K) && s->recvLimit > kInitialCredit64K)
+    s->recvLimit = kInitialCredit64K;
+  s->guard = s->options.Guard;
+  s->start();
+  co_return s;
+}
+
+void Session::start() {
+  auto self = shared_from_this();
+  tasks.spawn(writer(self));
+  tasks.spawn(drainOverflow(self));
+  tasks.spawn(reader(self));
+  tasks.spawn(maintenance(self));
+}
+
+asio::awaitable<void> Session::carrierWatcher(std::shared_ptr<Session> s) {
+  co_await s->ctx.done();
+  bool graceful = false;
+  {
+    std::lock_guard lock(s->mu);
+    graceful = s->gracefulClose;
+  }
+  auto* closer = s->carrier->as<CarrierCloser>();
+  if (closer == nullptr) {
+    s->carrier->close();
+    co_return;
+  }
+  if (!graceful) {
+    closer->abort();
+    co_return;
+  }
+  // An orderly close runs on its own; when it has not ended within the bound, abort.
+  runtime::Chan<runtime::Error> closed(1);
+  s->rt.spawn(closeGracefully(s->carrier, closed));
+  runtime::Select select;
+  auto& finished = select.recv(closed);
+  select.after(s->rt, kGracefulCloseBound);
+  co_await select.wait();
+  if (!finished.fired()) closer->abort();
+}
+
+void Session::abortCarrier() {
+  if (auto* closer = carrier->as<CarrierCloser>()) {
+    closer->abort();
+  } else {
+    carrier->close();
+  }
+}
+
+runtime::Error Session::Err() const {
+  std::lock_guard lock(mu);
+  return err;
+}
+
+runtime::Error Session::Close() {
+  failWithClose(runtime::closedError(), true);
+  return {};
+}
+
+void Session::failWithClose(runtime::Error cause, bool graceful) {
+  std::map<std::uint64_t, std::shared_ptr<Flow>> ended;
+  {
+    std::lock_guard lock(mu);
+    if (err) return;
+    err = cause ? std::move(cause) : runtime::closedError();
+    gracefulClose = graceful && !ctx.isDone();
+    for (auto& [id, flow] : flows) {
+      flow->queue.clear();
+      flow->queuedBytes = 0;
+      flow->readPending = 0;
+      flow->cancel();
+    }
+    ended.swap(flows);
+    signalLocked();
+    if (goAwayWake) rt.cancelWake(*goAwayWake);
+    goAwayWake.reset();
+  }
+  done.cancel();
+  tasks.cancel();
+  if (guard) guard->forget(*this);
+  // The flows refer back to the session; dropping them here outside the lock breaks that
+  // cycle for flows nobody else holds.
+  ended.clear();
+}
+
+bool Session::ExitHints() const {
+  return limits.RoutingRevision != 0 && contains(limits.Features, kFeatureExitHint);
+}
+
+std::shared_ptr<runtime::Conn> Session::Transport() const {
+  if (auto* access = carrier->as<TransportAccess>()) return access->transport();
+  return nullptr;
+}
+
+Session::PingFigures Session::pingFigures() const {
+  std::lock_guard lock(mu);
+  return PingFigures{rttLast, rttSmooth, probes, pongs};
+}
+
+std::shared_ptr<Flow> Session::newFlowLocked(std::uint64_t id, bool udp) {
+  auto flow = std::make_shared<Flow>(shared_from_this(), id, udp, ctx.withCancel());
+  flow->sendLimit = limits.StreamWindow;
+  flow->recvLimit = limits.StreamWindow;
+  flow->lastActivity = rt.now();
+  flows[id] = flow;
+  return flow;
+}
+
+}  // namespace korvel::core::draxo

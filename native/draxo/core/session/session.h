@@ -1,0 +1,228 @@
+#pragma once
+
+#include <asio/awaitable.hpp>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "lib/runtime/broadcast.h"
+#include "lib/runtime/cancel_token.h"
+#include "lib/runtime/chan.h"
+#include "lib/runtime/conn.h"
+#include "lib/runtime/error.h"
+#include "lib/runtime/result.h"
+#include "lib/runtime/runtime.h"
+#include "lib/runtime/task_group.h"
+#include "lib/runtime/wake_signal.h"
+#include "lib/time/clock.h"
+#include "native/draxo/core/wire/endpoint.h"
+#include "native/draxo/core/wire/frame.h"
+#include "native/draxo/core/wire/negotiation.h"
+#include "native/draxo/core/session/queue_guard.h"
+
+namespace korvel::core::draxo {
+
+class Flow;
+class Session;
+
+// Dials a fresh carrier for a resumed session, given the selection.
+using ResumeDial = std::function<asio::awaitable<runtime::Result<std::shared_ptr<runtime::Conn>>>(
+    runtime::CancelToken, draxo::Limits)>;
+
+// How a session is made. A zero Limits (empty Protocol) offers DefaultLimits().
+struct Options {
+  std::shared_ptr<QueueGuard> Guard;
+  bool Resume = false;
+  ResumeDial resumeDial;
+  draxo::Limits Limits;
+};
+
+// One frame waiting for the session's writer. The payload buffer goes back to its pool when
+// the last handle on it is dropped: after the write, or when the frame is dropped.
+struct outbound {
+  Frame frame;
+  // Receives the write's result (no error once the frame is on the carrier).
+  std::optional<runtime::Chan<runtime::Error>> done;
+  // The flow an OpenOK, OpenErr or Reset belongs to; the writer drops the frame when the
+  // flow registered under its id is no longer this one.
+  std::shared_ptr<Flow> owner;
+};
+
+// Queue capacities of a session.
+inline constexpr std::size_t kControlQueue = 8192;
+inline constexpr std::size_t kOverflowQueue = 8192;
+inline constexpr std::size_t kDataQueue = 1024;
+// Bounds of one UDP flow's received datagrams.
+inline constexpr std::size_t clientDatagramQueue = 1024;
+inline constexpr std::size_t datagramQueueBytes = 131072;
+
+// One protocol 1 session over one carrier: the limits exchange, then flows multiplexed over
+// the carrier under session and flow credit, with keep-alive. Shared by every task that
+// uses it; made only by newSession.
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(runtime::Runtime& rt, std::shared_ptr<runtime::Conn> carrier, Options options,
+          const runtime::CancelToken& parent);
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+  ~Session();
+
+  // Opens one flow ("tcp" or "udp") to the endpoint; the flow is open when it returns.
+  asio::awaitable<runtime::Result<std::shared_ptr<Flow>>> DialEndpoint(runtime::CancelToken token,
+                                                                       std::string network, Endpoint endpoint);
+  // DialEndpoint with the address parsed as an endpoint ("host:port").
+  asio::awaitable<runtime::Result<std::shared_ptr<Flow>>> DialContext(runtime::CancelToken token,
+                                                                      std::string network, std::string address);
+
+  // Ends (is cancelled) when the session has failed.
+  runtime::CancelToken Done() const { return done.token; }
+  // The terminal error; none while the session lives.
+  runtime::Error Err() const;
+  // Ends the session with the closed-connection error, closing the carrier gracefully.
+  runtime::Error Close();
+  // Ends the session with `cause` (none: the closed-connection error); only the first call
+  // has an effect. `graceful` closes the carrier rather than aborting it, unless the
+  // session's token had already ended.
+  void failWithClose(runtime::Error cause, bool graceful);
+  // The node routes by exit hint: a routing revision and "exit-hint-v1" were selected.
+  bool ExitHints() const;
+  // The network connection under the carrier, when the carrier offers one.
+  std::shared_ptr<runtime::Conn> Transport() const;
+  // Makes sure a ping is outstanding; false when the session has failed.
+  bool Probe();
+  // The node's selection.
+  const draxo::Limits& selection() const { return limits; }
+
+  // Round-trip figures of the answered pings.
+  struct PingFigures {
+    time::Duration rttLast{};
+    time::Duration rttSmooth{};
+    std::uint64_t probes = 0;
+    std::uint64_t pongs = 0;
+  };
+  PingFigures pingFigures() const;
+
+  friend asio::awaitable<runtime::Result<std::shared_ptr<Session>>> newSession(
+      runtime::Runtime& rt, runtime::CancelToken parent, std::shared_ptr<runtime::Conn> carrier, Options options);
+
+ private:
+  friend class Flow;
+
+  // Establishment.
+  static asio::awaitable<runtime::Result<draxo::Limits>> handshake(std::shared_ptr<Session> s, draxo::Limits offer);
+  static asio::awaitable<void> carrierWatcher(std::shared_ptr<Session> s);
+  void abortCarrier();
+  void start();
+  std::shared_ptr<Flow> newFlowLocked(std::uint64_t id, bool udp);
+  static asio::awaitable<runtime::Result<std::shared_ptr<Flow>>> openFlow(std::shared_ptr<Session> s,
+                                                                          runtime::CancelToken token,
+                                                                          std::string network, Endpoint endpoint);
+  static asio::awaitable<runtime::Result<std::shared_ptr<Flow>>> awaitOpen(std::shared_ptr<Session> s,
+                                                                           runtime::CancelToken token,
+                                                                           std::shared_ptr<Flow> flow);
+  void releaseGate();
+
+  // Reading.
+  static asio::awaitable<void> reader(std::shared_ptr<Session> s);
+  struct handled;
+  runtime::Error handle(Frame frame);
+  runtime::Error handleSessionLocked(Frame& frame, handled& after);
+  runtime::Error handleFlowLocked(Frame& frame, handled& after);
+  runtime::Error handleDataLocked(Frame& frame, const std::shared_ptr<Flow>& flow, handled& after);
+  runtime::Error handlePongLocked(crypto::ByteView payload);
+  void armGoAway(Code code, std::uint32_t delayMs);
+
+  // Writing.
+  static asio::awaitable<void> writer(std::shared_ptr<Session> s);
+  static asio::awaitable<void> drainOverflow(std::shared_ptr<Session> s);
+  std::optional<outbound> nextState();
+  bool dropLocked(const outbound& item);
+  void wroteLocked(const Frame& frame, std::shared_ptr<Flow>& finWrittenFor);
+  void releaseQueuedData();
+
+  // Control frames and coalesced state.
+  void control(Frame frame);
+  void controlOwned(Frame frame, std::shared_ptr<Flow> owner);
+  void controlLocked(const Frame& frame);
+  void wakeStateLocked();
+  void signalLocked();
+  void fail(runtime::Error cause) { failWithClose(std::move(cause), false); }
+
+  // Credit.
+  void releaseLocked(Flow& flow, std::uint64_t n);
+  void flushGuardedCreditLocked(bool maintenance);
+  void discardLocked(Flow& flow);
+  void remove(const std::shared_ptr<Flow>& flow);
+  void unreserve(const Frame& frame);
+  void unreserveLocked(const Frame& frame);
+
+  // Keep-alive.
+  static asio::awaitable<void> maintenance(std::shared_ptr<Session> s);
+  std::uint64_t pingTokenNow() const;
+  void startPingLocked(bool probe);
+  runtime::Error maintainLocked(time::MonoTime now, std::vector<std::shared_ptr<Flow>>& idle);
+  time::Duration nextIntervalLocked() const;
+
+  runtime::Runtime& rt;
+
+  // Carrier.
+  std::shared_ptr<runtime::Conn> carrier;
+  draxo::Limits limits;
+  std::shared_ptr<QueueGuard> guard;
+  Options options;
+  mutable std::mutex mu;
+
+  // Lifetime: `tasks` owns the session's token (ctx); cancelling it ends every task.
+  runtime::TaskGroup tasks;
+  runtime::CancelToken ctx;
+  runtime::Error err;
+  runtime::WithCancel done;
+  bool draining = false;
+  bool peerGoAway = false;
+  bool gracefulClose = false;
+  std::optional<runtime::Runtime::WakeId> goAwayWake;
+
+  // Flows.
+  std::map<std::uint64_t, std::shared_ptr<Flow>> flows;
+  std::uint64_t high = 0;
+  runtime::Chan<char> openGate{1};
+  runtime::Broadcast changed;
+  std::size_t dataWaiters = 0;
+
+  // Credit and counters.
+  std::uint64_t sent = 0, sendLimit = 0;
+  std::uint64_t received = 0, recvLimit = 0;
+  std::uint64_t released = 0, consumed = 0;
+  std::uint64_t creditPending = 0, creditSent = 0;
+  std::uint64_t wireSent = 0, wireReceived = 0;
+
+  // Queues.
+  runtime::Chan<outbound> controls{kControlQueue};
+  runtime::Chan<outbound> overflow{kOverflowQueue};
+  runtime::Chan<outbound> data{kDataQueue};
+  runtime::WakeSignal stateWake;
+
+  // Keep-alive and round-trip time.
+  std::uint64_t pingToken = 0;
+  time::MonoTime pingAt{}, pingQueuedAt{};
+  bool pingPending = false;
+  time::MonoTime lastReceived{};
+  time::MonoTime writeStarted{};
+  time::Duration rttLast{}, rttSmooth{};
+  time::MonoTime lastPongAt{};
+  std::uint64_t probes = 0, pongs = 0;
+};
+
+// Makes a session over `carrier`: checks the offer, runs the limits exchange (at most 10 s)
+// and starts the session's tasks. On failure the carrier is aborted.
+asio::awaitable<runtime::Result<std::shared_ptr<Session>>> newSession(runtime::Runtime& rt,
+                                                                     runtime::CancelToken parent,
+                                                                     std::shared_ptr<runtime::Conn> carrier,
+                                                                     Options options);
+
+}  // namespace korvel::core::draxo

@@ -1,0 +1,136 @@
+#include <limits>
+#include <utility>
+
+#include "lib/runtime/conn_errors.h"
+#include "lib/runtime/select.h"
+#include "native/draxo/core/session/flow.h"
+#include "native/draxo/core/session/session.h"
+
+namespace korvel::core::draxo {
+namespace {
+
+constexpr std::uint64_t kHighestFlowId = std::numeric_limits<std::uint64_t>::max() - 1;
+
+// Whether the selection lets this endpoint be opened over `network`.
+runtime::Error allowed(const Limits& selection, bool exitHints, const std::string& network, const Endpoint& endpoint) {
+  if (network != "tcp" && network != "udp") return FeatureUnsupported.err();
+  if (!endpoint.RoutingDomain.empty() && selection.RoutingRevision == 0) return FeatureUnsupported.err();
+  if (endpoint.ICMPEcho && !endpoint.RoutingDomain.empty() &&
+      (network != "udp" || !contains(selection.Features, kFeatureRoutedICMP)))
+    return FeatureUnsupported.err();
+  if (!endpoint.ExitHint.empty() && !exitHints) return FeatureUnsupported.err();
+  return {};
+}
+
+}  // namespace
+
+asio::awaitable<runtime::Result<std::shared_ptr<Flow>>> Session::DialEndpoint(runtime::CancelToken token,
+                                                                              std::string network,
+                                                                              Endpoint endpoint) {
+  return openFlow(shared_from_this(), std::move(token), std::move(network), std::move(endpoint));
+}
+
+asio::awaitable<runtime::Result<std::shared_ptr<Flow>>> Session::DialContext(runtime::CancelToken token,
+                                                                             std::string network,
+                                                                             std::string address) {
+  runtime::Result<Endpoint> endpoint = ParseEndpoint(address);
+  if (!endpoint) {
+    return [](runtime::Error failed) -> asio::awaitable<runtime::Result<std::shared_ptr<Flow>>> {
+      co_return failed;
+    }(endpoint.error());
+  }
+  return openFlow(shared_from_this(), std::move(token), std::move(network), std::move(*endpoint));
+}
+
+void Session::releaseGate() { (void)openGate.tryRecv(); }
+
+asio::awaitable<runtime::Result<std::shared_ptr<Flow>>> Session::openFlow(std::shared_ptr<Session> s,
+                                                                          runtime::CancelToken token,
+                                                                          std::string network, Endpoint endpoint) {
+  if (token.isDone()) co_return token.err();
+  {
+    runtime::Select select;
+    auto& ended = select.done(s->ctx);
+    auto& gaveUp = select.done(token);
+    select.send(s->openGate, 'o');
+    co_await select.wait();
+    if (ended.fired()) co_return runtime::closedError();
+    if (gaveUp.fired()) co_return token.err();
+  }
+  struct GateHold {
+    Session* session;
+    ~GateHold() {
+      if (session) session->releaseGate();
+    }
+  } gate{s.get()};
+
+  if (token.isDone()) co_return token.err();
+  if (auto refused = allowed(s->limits, s->ExitHints(), network, endpoint)) co_return refused;
+  runtime::Result<crypto::Bytes> encoded = endpoint.MarshalBinary();
+  if (!encoded) co_return encoded.error();
+
+  const bool udp = network == "udp";
+  std::shared_ptr<Flow> flow;
+  {
+    std::lock_guard lock(s->mu);
+    if (s->err || s->draining || s->flows.size() >= s->limits.MaxFlows || s->high >= kHighestFlowId)
+      co_return LimitExceeded.err();
+    if (udp && !contains(s->limits.Features, kFeatureUDP)) co_return FeatureUnsupported.err();
+    const std::uint64_t id = s->high == 0 ? 1 : s->high + 2;
+    s->high = id;
+    flow = s->newFlowLocked(id, udp);
+    flow->remote = endpoint;
+  }
+
+  {
+    runtime::Select select;
+    select.done(s->ctx);
+    auto& gaveUp = select.done(token);
+    auto& queued = select.send(
+        s->controls,
+        outbound{Frame{udp ? Type::OpenUDP : Type::OpenTCP, 0, flow->id, PayloadBuffer::adopt(std::move(*encoded))},
+                 std::nullopt, nullptr});
+    co_await select.wait();
+    if (!queued.sent()) {
+      s->remove(flow);
+      co_return gaveUp.fired() ? token.err() : runtime::closedError();
+    }
+  }
+  gate.session->releaseGate();
+  gate.session = nullptr;
+  co_return co_await awaitOpen(s, token, flow);
+}
+
+asio::awaitable<runtime::Result<std::shared_ptr<Flow>>> Session::awaitOpen(std::shared_ptr<Session> s,
+                                                                           runtime::CancelToken token,
+                                                                           std::shared_ptr<Flow> flow) {
+  for (;;) {
+    std::uint64_t seen = 0;
+    {
+      std::lock_guard lock(s->mu);
+      if (s->err) co_return s->err;
+      if (flow->err) co_return flow->err;
+      if (flow->terminal) co_return runtime::closedError();
+      if (!flow->opening && !flow->terminal) {
+        if (!token.isDone()) co_return flow;
+      }
+      seen = s->changed.generation();
+    }
+    if (token.isDone()) {
+      flow->abort(Cancelled);
+      co_return token.err();
+    }
+    runtime::Select select;
+    auto& ended = select.done(s->ctx);
+    auto& gaveUp = select.done(token);
+    select.change(s->changed, seen);
+    co_await select.wait();
+    if (ended.fired()) co_return runtime::closedError();
+    if (gaveUp.fired()) {
+      flow->abort(Cancelled);
+      co_return token.err();
+    }
+  }
+}
+
+}  // namespace korvel::core::draxo

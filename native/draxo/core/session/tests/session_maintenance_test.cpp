@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <vector>
+
+#include "native/draxo/core/wire/protocol_error.h"
+#include "native/draxo/core/session/tests/session_test_support.h"
+
+namespace korvel::core::draxo {
+namespace {
+
+using namespace testing;
+
+using MaintenanceTest = SessionFixture;
+
+TEST_F(MaintenanceTest, ASilentCarrierIsPingedThenTimesOut) {
+  ASSERT_TRUE(establish());
+  const time::MonoTime start = rt.now();
+  ASSERT_TRUE(clock.advanceUntil([&] { return !node.takeAll(Type::Ping).empty(); }, 31s));
+  const time::Duration pingedAfter = rt.now() - start;
+  EXPECT_GT(pingedAfter, 30s);
+  EXPECT_LE(pingedAfter, 30500ms);
+  const time::MonoTime pinged = rt.now();
+  clock.advance(59900ms);
+  EXPECT_FALSE(session->Err()) << session->Err();
+  ASSERT_TRUE(clock.advanceUntil([&] { return static_cast<bool>(session->Err()); }, 1s));
+  EXPECT_GT(rt.now() - pinged, 60s);
+  EXPECT_EQ(codeOfError(session->Err()), IdleTimeout);
+  EXPECT_TRUE(node.ended()) << "the carrier is aborted";
+}
+
+TEST_F(MaintenanceTest, ABusySessionSendsNoPing) {
+  ASSERT_TRUE(establish());
+  for (int second = 0; second < 120; ++second) {
+    node.send(counterFrame(Type::Ping, 0, 1000 + second));
+    clock.advance(1s);
+  }
+  EXPECT_TRUE(node.takeAll(Type::Ping).empty());
+  EXPECT_EQ(node.takeAll(Type::Pong).size(), 120u);
+  EXPECT_FALSE(session->Err());
+}
+
+TEST_F(MaintenanceTest, ProbesAndRoundTripTimes) {
+  ASSERT_TRUE(establish());
+  // Two probes answered after 40 ms and 80 ms.
+  for (auto delay : {40ms, 80ms}) {
+    EXPECT_TRUE(session->Probe());
+    idle();
+    auto pings = node.takeAll(Type::Ping);
+    ASSERT_EQ(pings.size(), 1u);
+    EXPECT_TRUE(session->Probe()) << "a ping is already outstanding";
+    idle();
+    EXPECT_TRUE(node.takeAll(Type::Ping).empty()) << "nothing more is sent";
+    clock.advance(delay);
+    node.send(makeFrame(Type::Pong, 0, pings[0].Payload.view()));
+    idle();
+  }
+  const Session::PingFigures figures = session->pingFigures();
+  EXPECT_EQ(figures.rttLast, 80ms);
+  EXPECT_EQ(figures.rttSmooth, 45ms);
+  EXPECT_EQ(figures.probes, 2u);
+  EXPECT_EQ(figures.pongs, 2u);
+  EXPECT_FALSE(session->Err());
+}
+
+TEST_F(MaintenanceTest, AWrongPongFailsTheSession) {
+  ASSERT_TRUE(establish());
+  EXPECT_TRUE(session->Probe());
+  idle();
+  auto pings = node.takeAll(Type::Ping);
+  ASSERT_EQ(pings.size(), 1u);
+  node.send(counterFrame(Type::Pong, 0, counterFromPayload(pings[0].Payload.view()) + 1));
+  idle();
+  EXPECT_TRUE(runtime::is(session->Err(), ErrProtocol()));
+  EXPECT_FALSE(session->Probe()) << "a failed session is not probed";
+}
+
+TEST_F(MaintenanceTest, IdleUdpFlowsAreResetButTcpFlowsAreNot) {
+  ASSERT_TRUE(establish());
+  auto tcp = open("tcp");
+  auto udp = open("udp");
+  ASSERT_TRUE(tcp && udp);
+  node.got().clear();
+  clock.advance(30s);
+  // Keep the session itself busy so that only idleness of the flows counts.
+  for (int i = 0; i < 30; ++i) {
+    node.send(counterFrame(Type::Ping, 0, 50 + i));
+    clock.advance(1s);
+  }
+  EXPECT_TRUE(node.takeAll(Type::Reset).empty()) << "60 s of silence is not yet more than 60 s";
+  node.send(counterFrame(Type::Ping, 0, 99));
+  clock.advance(200ms);
+  auto resets = node.takeAll(Type::Reset);
+  ASSERT_EQ(resets.size(), 1u);
+  EXPECT_EQ(resets[0].FlowID, udp->flowId());
+  EXPECT_EQ(codeFromPayload(resets[0].Payload.view()), IdleTimeout);
+  auto read = run(readText(udp, 10));
+  EXPECT_EQ(codeOfError(read.value()->result.error), IdleTimeout);
+  ASSERT_TRUE(run(writeText(tcp, "alive")).value()->ok());
+  EXPECT_FALSE(session->Err());
+}
+
+TEST_F(MaintenanceTest, AHungCarrierWriteFailsTheSession) {
+  ASSERT_TRUE(establish());
+  auto flow = open();
+  ASSERT_TRUE(flow);
+  node.hold();
+  ASSERT_TRUE(run(writeText(flow, "taken")).value()->ok());
+  ASSERT_TRUE(run(writeText(flow, "stuck")).value()->ok());
+  // Frames keep arriving, so no ping is due; the write alone hangs.
+  for (int second = 0; second < 89; ++second) {
+    node.send(makeFrame(Type::Data, flow->flowId(), crypto::asBytes("in")));
+    clock.advance(1s);
+  }
+  EXPECT_FALSE(session->Err()) << session->Err();
+  node.send(makeFrame(Type::Data, flow->flowId(), crypto::asBytes("in")));
+  clock.advance(1100ms);
+  EXPECT_EQ(codeOfError(session->Err()), IdleTimeout);
+}
+
+TEST_F(MaintenanceTest, HeldBackFlowCreditIsGrantedByAge) {
+  ASSERT_TRUE(establish());
+  auto flow = open();
+  ASSERT_TRUE(flow);
+  node.got().clear();
+  // The first grant of a flow goes out at the next tick.
+  node.send(dataFrame(Type::Data, flow->flowId(), 100));
+  idle();
+  ASSERT_TRUE(run(flow->ReadChunk()).value());
+  auto more = run(flow->ReadChunk());  // gives the first chunk's charge back, then waits
+  clock.advance(50ms);
+  auto grants = node.takeAll(Type::FlowCredit);
+  ASSERT_EQ(grants.size(), 1u);
+  EXPECT_EQ(counterFromPayload(grants[0].Payload.view()), 4194304u + 116u);
+  auto connection = node.takeAll(Type::ConnectionCredit);
+  ASSERT_EQ(connection.size(), 1u);
+  EXPECT_EQ(counterFromPayload(connection[0].Payload.view()), 8388608u + 116u);
+
+  // A second one waits until 500 ms have passed since that grant.
+  node.send(dataFrame(Type::Data, flow->flowId(), 100));
+  idle();
+  ASSERT_TRUE(more.ready());
+  auto third = run(flow->ReadChunk());
+  clock.advance(400ms);
+  EXPECT_TRUE(node.takeAll(Type::FlowCredit).empty());
+  clock.advance(100ms);
+  grants = node.takeAll(Type::FlowCredit);
+  ASSERT_EQ(grants.size(), 1u);
+  EXPECT_EQ(counterFromPayload(grants[0].Payload.view()), 4194304u + 232u);
+}
+
+}  // namespace
+}  // namespace korvel::core::draxo
