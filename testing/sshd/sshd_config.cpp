@@ -28,10 +28,12 @@ std::string sshdConfigText(const SshdConfig& config) {
   // sshd at the first shell level, would source the user's ~/.bashrc first (half a second
   // and more per channel on a machine with a heavy one). A shell level of 1 skips that.
   line("SetEnv SHLVL=1");
-  // sshd hands a subsystem to the forced command as its program path; the dispatcher
-  // runs the subsystem program when it sees that path.
-  line("ForceCommand " + config.dispatcher + " " + config.subsystemProgram);
-  line("Subsystem korvel-draxo " + config.subsystemProgram);
+  // sshd hands a subsystem to the forced command as its command line (program path and
+  // arguments); the dispatcher runs the subsystem program when it sees that line.
+  std::string subsystem = config.subsystemProgram;
+  for (const auto& argument : config.subsystemArguments) subsystem += " " + argument;
+  line("ForceCommand " + config.dispatcher + " " + subsystem);
+  line("Subsystem korvel-draxo " + subsystem);
   for (const auto& extra : config.extraLines) line(extra);
   return text;
 }

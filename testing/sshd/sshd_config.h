@@ -12,6 +12,7 @@ struct SshdConfig {
   // The ForceCommand program and the "korvel-draxo" subsystem program.
   std::string dispatcher;
   std::string subsystemProgram;
+  std::vector<std::string> subsystemArguments;
   std::string rekeyLimit;  // empty: sshd's default
   std::string logLevel = "DEBUG3";
   std::vector<std::string> extraLines;

@@ -176,7 +176,8 @@ std::unique_ptr<SshdPeer> SshdPeer::start(SshdOptions options, std::string& whyN
   config.hostKeyFiles = {jobs[0].file, jobs[1].file, jobs[2].file};
   config.authorizedKeysFile = authorizedKeys;
   config.dispatcher = KORVEL_SSHD_DISPATCHER;
-  config.subsystemProgram = KORVEL_SSHD_ECHO;
+  config.subsystemProgram = options.subsystemProgram.empty() ? KORVEL_SSHD_ECHO : options.subsystemProgram;
+  config.subsystemArguments = options.subsystemArguments;
   config.rekeyLimit = options.rekeyLimit;
   config.logLevel = options.logLevel;
   config.extraLines = options.extraConfig;

@@ -27,13 +27,17 @@ struct SshdOptions {
   std::vector<std::string> extraConfig;
   // sshd's LogLevel; the tests read what DEBUG3 logs.
   std::string logLevel = "DEBUG3";
+  // The program that serves the "korvel-draxo" subsystem and the arguments it is started
+  // with (words without white space); empty: the echo program.
+  std::string subsystemProgram;
+  std::vector<std::string> subsystemArguments;
 };
 
 // An OpenSSH sshd for one test, in a temporary directory of its own: fresh ed25519, ECDSA
 // P-256 and RSA host keys, an authorized_keys file holding the harness's client keys, and
 // a configuration that logs at DEBUG3 (unless told otherwise), runs every exec and subsystem request through the
 // test dispatcher (ForceCommand) and serves the "korvel-draxo" subsystem with the echo
-// program. The peer listens on 127.0.0.1 on a port of the kernel's choosing and starts one
+// program or the one the options name. The peer listens on 127.0.0.1 on a port of the kernel's choosing and starts one
 // `sshd -i` per accepted connection, the socket as its standard input and output, so no
 // two tests race for a port. Each connection's log goes to a file of its own.
 //

@@ -7,9 +7,10 @@
 //   sink               reads to end of input, then writes the byte count, exits 0
 //   source N           writes N bytes of a fixed pattern, exits 0
 //   hold               reads and drops input until it ends, exits 0
-// A subsystem reaches it as the subsystem's program path; when that is the path given as
-// argv[1] (the subsystem program), that program is run in its place. Anything else writes
-// a complaint to standard error and exits 127.
+// A subsystem reaches it as the subsystem's command line; when that is the line given as
+// its own arguments (the subsystem program and the program's arguments), that program is
+// run in its place with those arguments. Anything else writes a complaint to standard
+// error and exits 127.
 
 #include "testing/sshd/programs/stream_copy.h"
 
@@ -38,8 +39,10 @@ std::string sourcePattern(std::size_t n) {
 int main(int argc, char** argv) {
   const char* original = std::getenv("SSH_ORIGINAL_COMMAND");
   const std::string command = original ? original : "";
-  if (argc > 1 && command == argv[1]) {
-    ::execl(argv[1], argv[1], static_cast<char*>(nullptr));
+  std::string subsystem;
+  for (int i = 1; i < argc; ++i) subsystem += (i > 1 ? " " : "") + std::string(argv[i]);
+  if (argc > 1 && command == subsystem) {
+    ::execv(argv[1], argv + 1);
     writeText(2, "dispatcher: cannot run the subsystem program\n");
     return 126;
   }

@@ -1,0 +1,76 @@
+#pragma once
+
+// What the test node is told before a client connects: which features and limits it
+// selects, where its DNS service forwards to, and the faults it is to show. The test
+// writes the file; the node reads it at the start of every channel.
+
+#include "lib/json/json.h"
+#include "lib/runtime/result.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvel::testing::draxo_node {
+
+// A fault that strikes `afterMs` milliseconds after the session is established.
+struct TimedFault {
+  std::uint32_t afterMs = 0;
+  std::uint16_t code = 0;         // the code sent (go-away, session error)
+  std::uint32_t durationMs = 0;   // the go-away's delay; how long reads stall
+  bool operator==(const TimedFault&) const = default;
+};
+
+struct NodeSettings {
+  // Features the node is willing to select, in no particular order; it selects those the
+  // client offers. "carrier-resume-v1" only with a broker.
+  std::vector<std::string> features{"tcp",          "udp",
+                                    "ipv6",         "routed-icmp",
+                                    "exit-hint-v1", "initial-credit-64k",
+                                    "carrier-resume-v1"};
+  // Caps on the selected limits; 0 selects what the client offered.
+  std::uint32_t maxPayload = 0;
+  std::uint32_t maxTCPData = 0;
+  std::uint32_t maxDatagram = 0;
+  std::uint32_t maxFlows = 0;
+  std::uint32_t connectionWindow = 0;
+  std::uint32_t streamWindow = 0;
+  std::uint32_t maxStreamWindow = 0;
+  std::uint32_t udpIdleMs = 60000;
+  std::uint32_t idlePingMs = 30000;
+  // Where the DNS service forwards queries ("127.0.0.1:5353"); empty: DNS-service opens
+  // are refused as unreachable.
+  std::string resolver;
+  std::uint32_t connectTimeoutMs = 5000;
+  // The unix socket of the broker, one node process that serves every channel (and so
+  // keeps sessions for resume); each subsystem process then only relays its channel's
+  // bytes to it. Empty: every channel is served by its own subsystem process.
+  std::string brokerSocket;
+
+  // Faults.
+  std::uint16_t handshakeErrorCode = 0;  // answer the Hello with a SessionError of this code
+  std::uint16_t refuseOpensCode = 0;     // answer every open with an OpenErr of this code
+  std::optional<TimedFault> goAway;      // GoAway(code, durationMs), then end after the delay
+  std::optional<TimedFault> sessionError;  // SessionError(code), then end
+  std::optional<TimedFault> stallReads;    // stop reading the carrier for durationMs (0: 30 s, then end)
+  std::optional<TimedFault> kill;          // the channel dies without a word (the process, without a broker)
+
+  json::Json toJson() const;
+  bool operator==(const NodeSettings&) const = default;
+};
+
+// The largest settings file the node reads.
+inline constexpr std::size_t kMaxSettingsFile = 64 * 1024;
+
+// Reads a settings document: strict JSON (no key twice, numbers unsigned 32-bit), members
+// of the right type; absent members keep their defaults, unknown ones are refused.
+runtime::Result<NodeSettings> parseNodeSettings(std::string_view text);
+// Reads the file at `path`, at most kMaxSettingsFile bytes.
+runtime::Result<NodeSettings> readNodeSettings(const std::string& path);
+// The document's text.
+std::string nodeSettingsText(const NodeSettings& settings);
+
+}  // namespace korvel::testing::draxo_node

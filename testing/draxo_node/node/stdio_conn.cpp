@@ -1,0 +1,85 @@
+#include "testing/draxo_node/node/stdio_conn.h"
+
+#include "lib/runtime/conn_errors.h"
+
+#include <asio/buffer.hpp>
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/posix/stream_descriptor.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include <mutex>
+
+namespace korvel::testing::draxo_node {
+
+namespace {
+
+using runtime::Error;
+using runtime::IoResult;
+
+constexpr auto kAsTuple = asio::experimental::as_tuple(asio::use_awaitable);
+
+class StdioConn final : public runtime::Conn {
+ public:
+  StdioConn(runtime::Runtime& rt, int inputFd, int outputFd)
+      : _input(rt.context(), inputFd), _output(rt.context(), outputFd) {
+    std::error_code ignored;
+    _input.non_blocking(true, ignored);
+    _output.non_blocking(true, ignored);
+  }
+
+  asio::awaitable<IoResult> read(std::span<std::byte> buffer) override {
+    if (buffer.empty()) co_return IoResult{};
+    if (isClosed()) co_return IoResult{0, runtime::closedError()};
+    auto [ec, n] = co_await _input.async_read_some(asio::buffer(buffer.data(), buffer.size()), kAsTuple);
+    if (n > 0) co_return IoResult{n, {}};
+    if (isClosed()) co_return IoResult{0, runtime::closedError()};
+    if (!ec || ec == asio::error::eof) co_return IoResult{0, runtime::endOfStreamError()};
+    co_return IoResult{0, Error::fromOs(ec)};
+  }
+
+  asio::awaitable<IoResult> write(std::span<const std::byte> data) override {
+    std::size_t done = 0;
+    while (done < data.size()) {
+      if (isClosed()) co_return IoResult{done, runtime::closedError()};
+      auto [ec, n] =
+          co_await _output.async_write_some(asio::buffer(data.data() + done, data.size() - done), kAsTuple);
+      done += n;
+      if (ec) co_return IoResult{done, isClosed() ? runtime::closedError() : Error::fromOs(ec)};
+    }
+    co_return IoResult{done, {}};
+  }
+
+  Error close() override {
+    std::lock_guard lock(_mutex);
+    if (_closed) return runtime::closedError();
+    _closed = true;
+    std::error_code ignored;
+    _input.close(ignored);
+    _output.close(ignored);
+    return {};
+  }
+
+  runtime::ConnAddress localAddress() const override { return runtime::ConnAddress::named("pipe", "stdio"); }
+  runtime::ConnAddress remoteAddress() const override { return runtime::ConnAddress::named("pipe", "sshd"); }
+  Error setReadDeadline(time::MonoTime) override { return {}; }
+  Error setWriteDeadline(time::MonoTime) override { return {}; }
+
+ private:
+  bool isClosed() {
+    std::lock_guard lock(_mutex);
+    return _closed;
+  }
+
+  std::mutex _mutex;
+  bool _closed = false;
+  asio::posix::stream_descriptor _input;
+  asio::posix::stream_descriptor _output;
+};
+
+}  // namespace
+
+std::shared_ptr<runtime::Conn> makeStdioConn(runtime::Runtime& rt, int inputFd, int outputFd) {
+  return std::make_shared<StdioConn>(rt, inputFd, outputFd);
+}
+
+}  // namespace korvel::testing::draxo_node
