@@ -16,6 +16,9 @@ class QueueGuard {
   // The session window the guard allows `session` now, given the selection's connection
   // window and whether the session has flows. Called with the session's mutex held.
   virtual std::uint64_t muxWindow(const Session& session, std::uint64_t connectionWindow, bool hasFlows) = 0;
+  // Whether the guard holds session windows down right now (for the statistics). Called
+  // with a session's mutex held.
+  virtual bool Engaged() = 0;
   // The session has ended; the guard drops what it kept about it.
   virtual void forget(const Session& session) = 0;
 };

@@ -24,6 +24,8 @@
 #include "native/draxo/core/wire/frame.h"
 #include "native/draxo/core/wire/negotiation.h"
 #include "native/draxo/core/session/queue_guard.h"
+#include "native/draxo/core/session/session_health.h"
+#include "native/draxo/core/session/session_stats.h"
 
 namespace korvel::core::draxo {
 
@@ -97,6 +99,9 @@ class Session : public std::enable_shared_from_this<Session> {
   bool Probe();
   // The node's selection.
   const draxo::Limits& selection() const { return limits; }
+  // Snapshots of the session's own figures; any thread, any time, also after the end.
+  SessionHealth Health() const;
+  SessionStats Stats() const;
 
   // Round-trip figures of the answered pings.
   struct PingFigures {
@@ -167,6 +172,9 @@ class Session : public std::enable_shared_from_this<Session> {
   void startPingLocked(bool probe);
   runtime::Error maintainLocked(time::MonoTime now, std::vector<std::shared_ptr<Flow>>& idle);
   time::Duration nextIntervalLocked() const;
+
+  // Snapshots.
+  SessionHealth healthLocked(time::MonoTime now, time::WallTime wallNow) const;
 
   runtime::Runtime& rt;
 

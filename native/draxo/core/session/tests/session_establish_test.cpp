@@ -18,6 +18,7 @@ class FixedGuard final : public QueueGuard {
  public:
   explicit FixedGuard(std::uint64_t window) : _window(window) {}
   std::uint64_t muxWindow(const Session&, std::uint64_t, bool) override { return _window; }
+  bool Engaged() override { return false; }
   void forget(const Session&) override { ++forgotten; }
   int forgotten = 0;
 
