@@ -16,4 +16,15 @@ runtime::Error sshCarrier::close() {
 
 void sshCarrier::Abort() { _client->close(); }
 
+asio::awaitable<runtime::Error> sshCarrier::closeGracefully() {
+  std::shared_ptr<runtime::Conn> self = shared_from_this();
+  co_return closeCarrierGracefully(_rt, self);
+}
+
+runtime::Error sshCarrier::abort() {
+  if (!_sessionRunning) return close();
+  abortCarrier(*this);
+  return {};
+}
+
 }  // namespace korvel::core::draxo

@@ -19,7 +19,7 @@ asio::awaitable<runtime::Result<std::any>> openSession(runtime::Runtime& rt, run
   }
   if (!channel) co_return channel.error();
   shared->hold();
-  auto carrier = std::make_shared<sshCarrier>(std::move(*channel), shared);
+  auto carrier = std::make_shared<sshCarrier>(rt, std::move(*channel), shared);
   auto making = maker.make(ctx, carrier);
   runtime::Result<std::any> session = co_await std::move(making);
   if (!session) {
