@@ -81,8 +81,11 @@ class TestNode {
   }
   ~TestNode() { stop(); }
 
+  // Once: a second stop (the destructor's) must not close the acceptor on another of the
+  // runtime's threads at the same time.
   void stop() {
     auto state = _state;
+    if (state->stopped.exchange(true)) return;
     asio::post(state->acceptor.get_executor(), [state] {
       std::error_code ignored;
       state->acceptor.close(ignored);
@@ -107,6 +110,7 @@ class TestNode {
     State(runtime::Runtime& r, NodeBehaviour b, ssh::ServerSettings s)
         : rt(r), behaviour(b), settings(std::move(s)), acceptor(r.executor()) {}
     runtime::Runtime& rt;
+    std::atomic<bool> stopped{false};
     NodeBehaviour behaviour;
     ssh::ServerSettings settings;
     asio::ip::tcp::acceptor acceptor;
