@@ -1,12 +1,13 @@
 #include "native/draxo/core/session/session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
 #include "lib/runtime/conn_errors.h"
 #include "lib/runtime/select.h"
 #include "native/draxo/core/session/flow.h"
-#include "native/draxo/core/session/session_carrier.h"
+#include "native/draxo/core/carrier/carrier_abilities.h"
 
 namespace korvel::core::draxo {
 namespace {
@@ -23,6 +24,21 @@ Limits offerOf(const Options& options) {
     features.emplace_back(kFeatureInitialCredit64K);
   offer.Features = std::move(features);
   return offer;
+}
+
+// The replay buffer of a resumable carrier holds at most this much.
+constexpr std::size_t kResumeBufferCap = 2 * 1024 * 1024;
+
+asio::awaitable<runtime::Result<std::shared_ptr<runtime::Conn>>> redialWith(ResumeDial dial, Limits selection,
+                                                                          runtime::CancelToken token) {
+  auto dialing = dial(std::move(token), std::move(selection));
+  co_return co_await std::move(dialing);
+}
+
+resumeRedial resumeRedialOf(ResumeDial dial, Limits selection) {
+  return [dial = std::move(dial), selection = std::move(selection)](runtime::CancelToken token) {
+    return redialWith(dial, selection, std::move(token));
+  };
 }
 
 asio::awaitable<void> closeGracefully(std::shared_ptr<runtime::Conn> carrier, runtime::Chan<runtime::Error> result) {
@@ -74,10 +90,16 @@ asio::awaitable<runtime::Result<std::shared_ptr<Session>>> newSession(runtime::R
   }
   s->limits = std::move(*selected);
   if (contains(s->limits.Features, kFeatureCarrierResume)) {
-    // Without a redial there is nothing to resume with; and this build has no resumable
-    // stream to put over the carrier, so a node that insists on resume gets no session.
-    s->tasks.cancel();
-    co_return FeatureUnsupported.err();
+    // Without a redial there is nothing to resume with.
+    if (!s->options.resumeDial) {
+      s->tasks.cancel();
+      co_return FeatureUnsupported.err();
+    }
+    const std::size_t limit = std::min<std::size_t>(s->limits.ConnectionWindow, kResumeBufferCap);
+    auto stream = newResumeStream(rt, s->ctx, s->carrier, limit, resumeRedialOf(s->options.resumeDial, s->limits));
+    std::lock_guard lock(s->mu);
+    s->resume = stream;
+    s->carrier = std::move(stream);
   }
   s->sendLimit = s->limits.ConnectionWindow;
   s->recvLimit = s->limits.ConnectionWindow;
@@ -99,13 +121,16 @@ void Session::start() {
 asio::awaitable<void> Session::carrierWatcher(std::shared_ptr<Session> s) {
   co_await s->ctx.done();
   bool graceful = false;
+  std::shared_ptr<runtime::Conn> carrier;
   {
     std::lock_guard lock(s->mu);
     graceful = s->gracefulClose;
+    carrier = s->carrier;
   }
-  auto* closer = s->carrier->as<CarrierCloser>();
+  // A resumable stream ends with the session's token and takes its carrier along.
+  auto* closer = carrier->as<CarrierCloser>();
   if (closer == nullptr) {
-    s->carrier->close();
+    carrier->close();
     co_return;
   }
   if (!graceful) {
@@ -171,9 +196,19 @@ bool Session::ExitHints() const {
 }
 
 std::shared_ptr<runtime::Conn> Session::Transport() const {
-  if (auto* access = carrier->as<TransportAccess>()) return access->transport();
+  std::shared_ptr<runtime::Conn> under = resume ? resume->attached() : carrier;
+  if (!under) return nullptr;
+  if (auto* access = under->as<TransportAccess>()) return access->transport();
   return nullptr;
 }
+
+bool Session::RecoverCarrier() {
+  if (!resume) return false;
+  resume->recoverCarrier();
+  return true;
+}
+
+bool Session::CarrierAttached() const { return !resume || resume->carrierAttached(); }
 
 Session::PingFigures Session::pingFigures() const {
   std::lock_guard lock(mu);

@@ -24,6 +24,7 @@
 #include "native/draxo/core/wire/frame.h"
 #include "native/draxo/core/wire/negotiation.h"
 #include "native/draxo/core/session/queue_guard.h"
+#include "native/draxo/core/resume/resume.h"
 #include "native/draxo/core/session/session_health.h"
 #include "native/draxo/core/session/session_stats.h"
 
@@ -97,6 +98,11 @@ class Session : public std::enable_shared_from_this<Session> {
   std::shared_ptr<runtime::Conn> Transport() const;
   // Makes sure a ping is outstanding; false when the session has failed.
   bool Probe();
+  // With a resumable carrier: drops the carrier as lost (a new one is dialled) and answers
+  // true; otherwise false, doing nothing.
+  bool RecoverCarrier();
+  // False only while a resumable carrier has no carrier attached, or has ended.
+  bool CarrierAttached() const;
   // The node's selection.
   const draxo::Limits& selection() const { return limits; }
   // Snapshots of the session's own figures; any thread, any time, also after the end.
@@ -178,8 +184,9 @@ class Session : public std::enable_shared_from_this<Session> {
 
   runtime::Runtime& rt;
 
-  // Carrier.
+  // Carrier: the one given, or the resumable stream over it once resume was selected.
   std::shared_ptr<runtime::Conn> carrier;
+  std::shared_ptr<resumeStream> resume;
   draxo::Limits limits;
   std::shared_ptr<QueueGuard> guard;
   Options options;

@@ -7,6 +7,7 @@
 #include "native/draxo/core/ssh/ssh_heard_conn.h"
 #include "native/draxo/core/ssh/ssh_offer.h"
 #include "native/draxo/core/ssh/ssh_pipelined_auth.h"
+#include "native/draxo/core/ssh/resume_ssh.h"
 
 #include <atomic>
 #include <optional>
@@ -89,6 +90,11 @@ asio::awaitable<Result<std::vector<std::any>>> sshHandshake(runtime::Runtime& rt
   }
 
   auto shared = std::make_shared<sharedClient>(dialed.client, raw);
+  if (maker.withResume) {
+    // Sessions that resume re-dial through one group per connection.
+    auto group = std::make_shared<resumeSSHGroup>(rt, cfg, shared);
+    maker = maker.withResume(std::move(group));
+  }
   std::vector<std::any> sessions;
   const int now = more ? 1 : channels;
   for (int i = 0; i < now; ++i) {

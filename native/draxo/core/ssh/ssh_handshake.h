@@ -29,7 +29,8 @@ struct SSHHandshakeBudgets {
 // sessions: `channels` of them, or one when `more` is given, which then gets the others
 // from a task of its own. The first session must open; later ones that fail are left out.
 // Every failure closes `raw`, and, unless the lifetime `ctx` has ended, marks its port
-// stalled (except when the node merely refused the device key).
+// stalled (except when the node merely refused the device key). A maker that asks for
+// resume gets one resume group for the connection, through which its sessions re-dial.
 asio::awaitable<runtime::Result<std::vector<std::any>>> sshHandshake(runtime::Runtime& rt, runtime::CancelToken ctx,
                                                                      runtime::CancelToken setup,
                                                                      std::shared_ptr<runtime::Conn> raw,

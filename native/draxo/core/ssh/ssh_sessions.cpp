@@ -1,5 +1,7 @@
 #include "native/draxo/core/ssh/ssh_sessions.h"
 
+#include "native/draxo/core/ssh/resume_ssh.h"
+
 #include <utility>
 
 #include "native/draxo/core/ssh/ssh_dial.h"
@@ -26,12 +28,21 @@ asio::awaitable<runtime::Result<SessionPtr>> NewClient(runtime::Runtime& rt, run
 
 SessionMaker<SessionPtr> clientSessionMaker(runtime::Runtime& rt, Options o) {
   SessionMaker<SessionPtr> maker;
-  maker.make = [&rt, o = std::move(o)](runtime::CancelToken ctx, std::shared_ptr<sshCarrier> carrier) {
+  maker.make = [&rt, o](runtime::CancelToken ctx, std::shared_ptr<sshCarrier> carrier) {
     return makeClient(rt, o, std::move(ctx), std::move(carrier));
   };
   maker.close = [](SessionPtr& session) {
     if (session) session->Close();
   };
+  // Sessions that are to survive the loss of their channel re-dial through the resume
+  // group of their SSH connection.
+  if (o.Resume && !o.resumeDial) {
+    maker.withResume = [&rt, o](std::shared_ptr<resumeSSHGroup> group) {
+      Options resumed = o;
+      resumed.resumeDial = resumeDialOf(std::move(group));
+      return clientSessionMaker(rt, std::move(resumed));
+    };
+  }
   return maker;
 }
 

@@ -86,8 +86,8 @@ bool isExtension(std::uint8_t flags, std::uint64_t flowId, std::size_t length, b
   return established && flags == kExtensionFlag && flowId == 0 && length <= kHandshakeMaxPayload;
 }
 
-// Reads until `buffer` is full; the stream's error, end of stream included, comes back as
-// it is.
+}  // namespace
+
 asio::awaitable<runtime::Error> readFull(runtime::Conn& reader, std::span<std::uint8_t> buffer) {
   std::size_t done = 0;
   while (done < buffer.size()) {
@@ -101,8 +101,6 @@ asio::awaitable<runtime::Error> readFull(runtime::Conn& reader, std::span<std::u
   }
   co_return runtime::Error();
 }
-
-}  // namespace
 
 bool known(Type type) {
   const auto value = static_cast<std::uint8_t>(type);

@@ -74,6 +74,10 @@ asio::awaitable<runtime::Result<Frame>> ReadFrame(runtime::Conn& reader, std::ui
 // buffer. A frame that fails validate() is not written.
 asio::awaitable<runtime::Error> WriteFrame(runtime::Conn& writer, const Frame& frame);
 
+// Reads until `buffer` is full; the stream's error, end of stream included, comes back as
+// it is.
+asio::awaitable<runtime::Error> readFull(runtime::Conn& reader, std::span<std::uint8_t> buffer);
+
 // Writes every byte or answers why not; a write that claims more than it was given, or
 // nothing without an error, is a short write.
 asio::awaitable<runtime::Error> writeAll(runtime::Conn& writer, crypto::ByteView bytes);

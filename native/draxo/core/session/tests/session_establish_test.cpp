@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "native/draxo/core/wire/protocol_error.h"
-#include "native/draxo/core/session/session_carrier.h"
+#include "native/draxo/core/carrier/carrier_abilities.h"
 #include "native/draxo/core/session/tests/session_test_support.h"
 
 namespace korvel::core::draxo {

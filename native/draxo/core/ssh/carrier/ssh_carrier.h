@@ -4,8 +4,8 @@
 #include "lib/runtime/conn_capabilities.h"
 #include "lib/runtime/runtime.h"
 #include "lib/ssh/channel.h"
-#include "native/draxo/core/session/session_carrier.h"
-#include "native/draxo/core/ssh/carrier/ssh_carrier_close.h"
+#include "native/draxo/core/carrier/carrier_abilities.h"
+#include "native/draxo/core/carrier/carrier_close.h"
 #include "native/draxo/core/ssh/carrier/ssh_shared_client.h"
 
 #include <atomic>

@@ -13,6 +13,8 @@
 
 namespace korvel::core::draxo {
 
+class resumeSSHGroup;
+
 // What a dial makes of each carrier it opens: the protocol session over it. `make` gets
 // the lifetime token and the carrier (and closes nothing on failure: the dial closes the
 // carrier); `close` ends a session the dial made but cannot hand over. S is copyable
@@ -21,6 +23,10 @@ template <class S>
 struct SessionMaker {
   std::function<asio::awaitable<runtime::Result<S>>(runtime::CancelToken, std::shared_ptr<sshCarrier>)> make;
   std::function<void(S&)> close;
+  // Set when the sessions are to survive the loss of their channel: called once per SSH
+  // connection with the resume group of that connection, it answers the maker of the
+  // connection's sessions.
+  std::function<SessionMaker<S>(std::shared_ptr<resumeSSHGroup>)> withResume;
 };
 
 // The same with the session's type erased, as the dial's own code handles it.
@@ -50,6 +56,11 @@ AnySessionMaker eraseSessionMaker(SessionMaker<S> maker) {
   erased.close = [close = std::move(maker.close)](std::any& session) {
     if (close) close(*std::any_cast<S>(&session));
   };
+  if (maker.withResume) {
+    erased.withResume = [withResume = std::move(maker.withResume)](std::shared_ptr<resumeSSHGroup> group) {
+      return eraseSessionMaker(withResume(std::move(group)));
+    };
+  }
   return erased;
 }
 

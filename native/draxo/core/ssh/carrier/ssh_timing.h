@@ -22,7 +22,5 @@ inline constexpr auto sshDefaultKeepAlive = std::chrono::seconds(30);
 // n-th after n times the step.
 inline constexpr int sshChannelRetries = 3;
 inline constexpr auto sshChannelRetryStep = std::chrono::milliseconds(400);
-// A carrier whose orderly close takes longer is aborted.
-inline constexpr auto sshGracefulCloseTimeout = std::chrono::seconds(1);
 
 }  // namespace korvel::core::draxo

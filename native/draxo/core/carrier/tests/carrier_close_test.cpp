@@ -1,4 +1,4 @@
-#include "native/draxo/core/ssh/carrier/ssh_carrier_close.h"
+#include "native/draxo/core/carrier/carrier_close.h"
 
 #include "lib/runtime/conn_wrapper.h"
 #include "lib/runtime/pipe.h"

@@ -1,6 +1,6 @@
-#include "native/draxo/core/ssh/carrier/ssh_carrier_close.h"
+#include "native/draxo/core/carrier/carrier_close.h"
 
-#include "native/draxo/core/ssh/carrier/ssh_timing.h"
+#include "native/draxo/core/carrier/carrier_abilities.h"
 
 namespace korvel::core::draxo {
 
@@ -14,7 +14,7 @@ void abortCarrier(runtime::Conn& carrier) {
 
 runtime::Error closeCarrierGracefully(runtime::Runtime& rt, const std::shared_ptr<runtime::Conn>& carrier) {
   std::weak_ptr<runtime::Conn> weak = carrier;
-  const auto wake = rt.scheduleAt(rt.now() + sshGracefulCloseTimeout, [weak] {
+  const auto wake = rt.scheduleAt(rt.now() + kGracefulCloseBound, [weak] {
     if (auto alive = weak.lock()) abortCarrier(*alive);
   });
   runtime::Error err = carrier->close();
