@@ -21,7 +21,7 @@ std::string sshdConfigText(const SshdConfig& config) {
   line("PrintMotd no");
   line("PrintLastLog no");
   line("X11Forwarding no");
-  line("AllowTcpForwarding no");
+  line(config.allowTcpForwarding ? "AllowTcpForwarding local" : "AllowTcpForwarding no");
   line("AllowAgentForwarding no");
   if (!config.rekeyLimit.empty()) line("RekeyLimit " + config.rekeyLimit);
   // sshd runs every command through the user's shell; bash, seeing itself started by

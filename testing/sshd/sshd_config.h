@@ -14,6 +14,7 @@ struct SshdConfig {
   std::string subsystemProgram;
   std::vector<std::string> subsystemArguments;
   std::string rekeyLimit;  // empty: sshd's default
+  bool allowTcpForwarding = false;  // local forwarding only
   std::string logLevel = "DEBUG3";
   std::vector<std::string> extraLines;
 };

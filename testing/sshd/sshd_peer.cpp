@@ -179,6 +179,7 @@ std::unique_ptr<SshdPeer> SshdPeer::start(SshdOptions options, std::string& whyN
   config.subsystemProgram = options.subsystemProgram.empty() ? KORVEL_SSHD_ECHO : options.subsystemProgram;
   config.subsystemArguments = options.subsystemArguments;
   config.rekeyLimit = options.rekeyLimit;
+  config.allowTcpForwarding = options.allowTcpForwarding;
   config.logLevel = options.logLevel;
   config.extraLines = options.extraConfig;
   peer->_config = dir + "/sshd_config";

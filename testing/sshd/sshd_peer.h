@@ -23,6 +23,9 @@ struct SshdOptions {
   std::string sshdPath;
   // sshd's RekeyLimit ("1M"), empty for its default.
   std::string rekeyLimit;
+  // Lets clients forward TCP to local destinations (ssh -W, -L). Benchmarks only: the
+  // tests' sshd refuses forwarding.
+  bool allowTcpForwarding = false;
   // Further sshd_config lines, written after the harness's own.
   std::vector<std::string> extraConfig;
   // sshd's LogLevel; the tests read what DEBUG3 logs.

@@ -806,7 +806,8 @@ void NodeSession::release(Flow& flow, std::uint64_t charge) {
     _released = 0;
     control(counterFrame(Type::ConnectionCredit, 0, _recvLimit));
   }
-  if (!flow.terminal && flow.released >= _limits.StreamWindow / 4) {
+  // Once the flow's Close is out, nothing more of it goes on the wire.
+  if (!flow.terminal && !flow.closeSent && flow.released >= _limits.StreamWindow / 4) {
     flow.recvLimit += flow.released;
     flow.released = 0;
     control(counterFrame(Type::FlowCredit, flow.id, flow.recvLimit));
@@ -820,7 +821,7 @@ void NodeSession::flushCredit() {
     control(counterFrame(Type::ConnectionCredit, 0, _recvLimit));
   }
   for (auto& [id, flow] : _flows) {
-    if (flow->terminal || flow->released == 0) continue;
+    if (flow->terminal || flow->closeSent || flow->released == 0) continue;
     flow->recvLimit += flow->released;
     flow->released = 0;
     control(counterFrame(Type::FlowCredit, id, flow->recvLimit));

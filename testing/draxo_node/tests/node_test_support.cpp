@@ -140,7 +140,7 @@ runtime::Result<draxo::Limits> FrameLink::establish(const draxo::Limits& offer) 
 
 TcpEchoServer::TcpEchoServer() {
   _fd = loopbackSocket(SOCK_STREAM, _port);
-  if (_fd < 0 || ::listen(_fd, 16) != 0) return;
+  if (_fd < 0 || ::listen(_fd, SOMAXCONN) != 0) return;
   _acceptor = std::thread([this] {
     for (;;) {
       const int conn = ::accept4(_fd, nullptr, nullptr, SOCK_CLOEXEC);

@@ -11,17 +11,12 @@
 // Each round runs every cipher with both clients, alternating which goes first; the table
 // gives the medians over the rounds.
 
-#include "testing/sshd/process.h"
+#include "testing/sshd/bench/bench_run.h"
 #include "testing/sshd/sshd_peer.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -37,58 +32,6 @@ namespace {
 
 constexpr std::size_t kChunk = 256 * 1024;
 
-double cpuSeconds(const rusage& usage) {
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-struct Figures {
-  double cpu = 0;
-  double wall = 0;
-  bool ok = false;
-};
-
-// Runs `argv` with `total` bytes of `chunk` on its standard input; its standard output
-// must be the sink's count of them.
-Figures runClient(const std::vector<std::string>& argv, const std::vector<char>& chunk, std::uint64_t total) {
-  Figures f;
-  int input[2];
-  // Close-on-exec, so that no sshd started meanwhile holds the pipe open past our EOF.
-  if (pipe2(input, O_CLOEXEC) != 0) return f;
-  fcntl(input[1], F_SETPIPE_SZ, 1 << 20);
-  char outName[] = "/tmp/korvel-bench-XXXXXX";
-  const int outFd = mkostemp(outName, O_CLOEXEC);
-  const auto t0 = std::chrono::steady_clock::now();
-  const pid_t pid =
-      sshd::spawnProcess(argv, sshd::ChildStreams{.input = input[0], .output = outFd, .errorFile = "/dev/null"});
-  close(input[0]);
-  if (pid < 0) {
-    close(input[1]);
-    close(outFd);
-    unlink(outName);
-    return f;
-  }
-  for (std::uint64_t sent = 0; sent < total;) {
-    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), total - sent));
-    const ssize_t w = write(input[1], chunk.data(), n);
-    if (w <= 0) break;
-    sent += static_cast<std::uint64_t>(w);
-  }
-  close(input[1]);
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  f.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  f.cpu = cpuSeconds(usage);
-  char answer[64] = {};
-  (void)pread(outFd, answer, sizeof answer - 1, 0);
-  close(outFd);
-  unlink(outName);
-  f.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && std::strtoull(answer, nullptr, 10) == total;
-  if (!f.ok) std::fprintf(stderr, "%s: sink answered \"%s\" (status %d)\n", argv[0].c_str(), answer, status);
-  return f;
-}
-
 std::vector<std::string> libSshArgv(const sshd::SshdPeer& peer, const std::string& cipher) {
   return {KORVEL_SSHD_BENCH_CLIENT, peer.address(), peer.user(), peer.clientSeedFile(),
           peer.hostKeyFile("ed25519"), cipher, "sink"};
@@ -99,11 +42,6 @@ std::vector<std::string> openSshArgv(const std::string& sshPath, const sshd::Ssh
           "-o", "BatchMode=yes", "-o", "StrictHostKeyChecking=no", "-o", "UserKnownHostsFile=/dev/null",
           "-o", "LogLevel=ERROR", "-o", "Ciphers=" + cipher, "-o", "HostKeyAlgorithms=ssh-ed25519",
           "-o", "KexAlgorithms=curve25519-sha256", "-l", peer.user(), "127.0.0.1", "sink"};
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
 }
 
 }  // namespace
@@ -137,7 +75,7 @@ int main(int argc, char** argv) {
       for (int turn = 0; turn < 2; ++turn) {
         const bool libSshTurn = (turn == 0) == (round % 2 == 0);
         const auto argv = libSshTurn ? libSshArgv(*peer, ciphers[c]) : openSshArgv(sshPath, *peer, ciphers[c]);
-        const Figures f = runClient(argv, chunk, total);
+        const sshd::ClientFigures f = sshd::runBenchClient(argv, chunk, total);
         auto& runs = libSshTurn ? ours[c] : theirs[c];
         runs.ok = runs.ok && f.ok;
         runs.throughput.push_back(gb * 1000 / f.wall);
@@ -152,8 +90,8 @@ int main(int argc, char** argv) {
               rounds);
   bool ok = true;
   for (std::size_t c = 0; c < ciphers.size(); ++c) {
-    const double t1 = median(ours[c].throughput), t2 = median(theirs[c].throughput);
-    const double c1 = median(ours[c].cpuPerGb), c2 = median(theirs[c].cpuPerGb);
+    const double t1 = sshd::median(ours[c].throughput), t2 = sshd::median(theirs[c].throughput);
+    const double c1 = sshd::median(ours[c].cpuPerGb), c2 = sshd::median(theirs[c].cpuPerGb);
     std::printf("%-30s | %12.0f | %8.0f | %5.2f | %16.3f | %12.3f | %5.2f\n", ciphers[c].c_str(), t1, t2, t1 / t2, c1,
                 c2, c1 / c2);
     ok = ok && ours[c].ok && theirs[c].ok;

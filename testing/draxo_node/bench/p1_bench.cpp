@@ -1,0 +1,173 @@
+// Bulk TCP through protocol 1 against OpenSSH's own forwarding, side by side: the same
+// bytes (made before any clock starts) to the same loopback destination through the same
+// sshd with the same cipher, each client a process of its own measured the same way
+// (testing/sshd/bench/bench_run.h): lib/ssh carrying one protocol 1 flow to the test node,
+// `ssh -W` forwarding one direct-tcpip channel, and lib/ssh carrying 32 protocol 1 flows
+// in one session, against the ceiling the single SSH connection shows. The node's and
+// sshd's CPU count for neither client.
+//
+//   korvel_draxo_p1_bench [MiB per run, default 1024] [rounds, default 3] [ssh path]
+//
+// Each round runs the three clients in an order that turns with the round; the table gives
+// the medians over the rounds.
+
+#include "testing/draxo_node/draxo_node_peer.h"
+#include "testing/sshd/bench/bench_run.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef KORVEL_DRAXO_P1_BENCH_CLIENT
+#error "KORVEL_DRAXO_P1_BENCH_CLIENT must name the protocol 1 bench client"
+#endif
+
+namespace sshd = korvel::testing::sshd;
+namespace node = korvel::testing::draxo_node;
+
+namespace {
+
+constexpr std::size_t kChunk = 256 * 1024;
+
+// Accepts on 127.0.0.1; each connection is read to its end and answered with the count
+// of bytes it carried, as decimal text.
+class CountingSink {
+ public:
+  CountingSink() {
+    _fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (_fd < 0 || ::bind(_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::getsockname(_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0 || ::listen(_fd, SOMAXCONN) != 0) {
+      return;
+    }
+    _port = ntohs(addr.sin_port);
+    _acceptor = std::thread([this] {
+      for (;;) {
+        const int conn = ::accept4(_fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (conn < 0) {
+          if (_stopping) return;
+          continue;
+        }
+        std::thread([conn] {
+          std::vector<char> buffer(1 << 20);
+          unsigned long long count = 0;
+          for (;;) {
+            const ssize_t n = ::read(conn, buffer.data(), buffer.size());
+            if (n <= 0) break;
+            count += static_cast<unsigned long long>(n);
+          }
+          const std::string answer = std::to_string(count) + "\n";
+          (void)::write(conn, answer.data(), answer.size());
+          ::close(conn);
+        }).detach();
+      }
+    });
+  }
+  ~CountingSink() {
+    _stopping = true;
+    if (_fd >= 0) {
+      ::shutdown(_fd, SHUT_RDWR);
+      if (_acceptor.joinable()) _acceptor.join();
+      ::close(_fd);
+    }
+  }
+  std::string address() const { return "127.0.0.1:" + std::to_string(_port); }
+  bool ok() const { return _port != 0; }
+
+ private:
+  int _fd = -1;
+  std::uint16_t _port = 0;
+  std::atomic<bool> _stopping{false};
+  std::thread _acceptor;
+};
+
+std::vector<std::string> draxoArgv(const sshd::SshdPeer& peer, const std::string& destination, int flows) {
+  return {KORVEL_DRAXO_P1_BENCH_CLIENT, peer.address(), peer.user(), peer.clientSeedFile(),
+          peer.hostKeyFile("ed25519"), destination, std::to_string(flows)};
+}
+
+std::vector<std::string> openSshArgv(const std::string& sshPath, const sshd::SshdPeer& peer,
+                                     const std::string& cipher, const std::string& destination) {
+  return {sshPath, "-F", "/dev/null", "-i", peer.clientKeyFile(), "-p", std::to_string(peer.port()),
+          "-o", "BatchMode=yes", "-o", "StrictHostKeyChecking=no", "-o", "UserKnownHostsFile=/dev/null",
+          "-o", "LogLevel=ERROR", "-o", "Ciphers=" + cipher, "-o", "HostKeyAlgorithms=ssh-ed25519",
+          "-o", "KexAlgorithms=curve25519-sha256", "-W", destination, "-l", peer.user(), "127.0.0.1"};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::uint64_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1024;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+  const std::string sshPath = argc > 3 ? argv[3] : "/usr/bin/ssh";
+  const std::uint64_t total = mib << 20;
+  signal(SIGPIPE, SIG_IGN);
+  CountingSink sink;
+  if (!sink.ok()) {
+    std::fprintf(stderr, "cannot listen on loopback\n");
+    return 2;
+  }
+  std::vector<char> chunk(kChunk);
+  for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<char>((i * 2654435761u) >> 13);
+
+  const std::vector<std::string> ciphers = {"aes128-gcm@openssh.com", "chacha20-poly1305@openssh.com"};
+  const std::vector<std::string> clients = {"p1 1 flow", "ssh -W", "p1 32 flows"};
+  struct Runs {
+    std::vector<double> throughput, cpuPerGb;
+    bool ok = true;
+  };
+  const double gb = static_cast<double>(total) / 1e9;
+  std::printf("%llu MiB per run over loopback through sshd to one destination, %d rounds\n",
+              static_cast<unsigned long long>(mib), rounds);
+  bool ok = true;
+  std::vector<std::vector<Runs>> runs(ciphers.size(), std::vector<Runs>(clients.size()));
+  for (std::size_t c = 0; c < ciphers.size(); ++c) {
+    // One sshd per cipher, offering only that cipher, so that both clients use it; no
+    // DEBUG3 logging, so that sshd's logging does not set the pace.
+    sshd::SshdOptions options{.logLevel = "ERROR"};
+    options.allowTcpForwarding = true;
+    options.extraConfig = {"Ciphers " + ciphers[c]};
+    std::string whyNot;
+    auto peer = node::DraxoNodePeer::start(node::NodeSettings{}, whyNot, options);
+    if (!peer) {
+      std::fprintf(stderr, "sshd unavailable: %s\n", whyNot.c_str());
+      return 2;
+    }
+    for (int round = 0; round < rounds; ++round) {
+      for (std::size_t turn = 0; turn < clients.size(); ++turn) {
+        const std::size_t k = (turn + static_cast<std::size_t>(round)) % clients.size();
+        const auto argv = k == 1   ? openSshArgv(sshPath, peer->sshd(), ciphers[c], sink.address())
+                          : k == 0 ? draxoArgv(peer->sshd(), sink.address(), 1)
+                                   : draxoArgv(peer->sshd(), sink.address(), 32);
+        const sshd::ClientFigures f = sshd::runBenchClient(argv, chunk, total);
+        runs[c][k].ok = runs[c][k].ok && f.ok;
+        runs[c][k].throughput.push_back(gb * 1000 / f.wall);
+        runs[c][k].cpuPerGb.push_back(f.cpu / gb);
+        std::printf("round %d  %-12s %-30s %s %7.0f MB/s  %.3f CPU s/GB\n", round + 1, clients[k].c_str(),
+                    ciphers[c].c_str(), f.ok ? "ok  " : "FAIL", gb * 1000 / f.wall, f.cpu / gb);
+        std::fflush(stdout);
+      }
+    }
+  }
+  std::printf("\nmedians of %d                  | client       |    MB/s | CPU s/GB\n", rounds);
+  for (std::size_t c = 0; c < ciphers.size(); ++c) {
+    for (std::size_t k = 0; k < clients.size(); ++k) {
+      std::printf("%-38s | %-12s | %7.0f | %8.3f\n", ciphers[c].c_str(), clients[k].c_str(),
+                  sshd::median(runs[c][k].throughput), sshd::median(runs[c][k].cpuPerGb));
+      ok = ok && runs[c][k].ok;
+    }
+  }
+  return ok ? 0 : 1;
+}
