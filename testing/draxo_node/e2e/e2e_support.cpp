@@ -4,6 +4,7 @@
 #include "lib/runtime/tcp_dialer.h"
 #include "native/draxo/core/ssh/ssh_profile_config.h"
 #include "testing/draxo_signing/profile_signer.h"
+#include "testing/draxo_node/tests/node_test_support.h"
 #include "testing/draxo_signing/sample_profile.h"
 #include "testing/support/peer.h"
 
@@ -146,9 +147,28 @@ crypto::Bytes dnsQuery(std::uint16_t id, const std::string& name) {
   return out;
 }
 
+std::string loopback(std::uint16_t port) { return "127.0.0.1:" + std::to_string(port); }
+
+SharedBytes sharedPattern(std::size_t n, unsigned seed) {
+  return std::make_shared<const crypto::Bytes>(pattern(n, seed));
+}
+
+FlowPtr openFlow(runtime::Runtime& rt, const draxo::SessionPtr& session, const std::string& network,
+                 const std::string& address) {
+  auto flow = runtime::runBlocking(rt, session->DialContext(runtime::CancelToken::background(), network, address));
+  EXPECT_TRUE(flow) << flow.error();
+  return flow ? *flow : nullptr;
+}
+
+asio::awaitable<void> sendInBackground(FlowPtr flow, SharedBytes data, std::shared_ptr<std::promise<runtime::Error>> done) {
+  const std::size_t slice = 1024 * 1024;
+  runtime::Error sent = co_await sendAll(flow, data, slice);
+  done->set_value(std::move(sent));
+}
+
 void DraxoEndToEndTest::SetUp() {
   std::string whyNot;
-  peer = DraxoNodePeer::start(NodeSettings{}, whyNot);
+  peer = DraxoNodePeer::start(NodeSettings{}, whyNot, {}, withBroker);
   if (!peer) KORVEL_PEER_UNAVAILABLE(whyNot);
 }
 
@@ -171,7 +191,8 @@ std::shared_ptr<const draxo::Profile> DraxoEndToEndTest::signedProfile() {
   return verified ? *verified : nullptr;
 }
 
-runtime::Result<draxo::SessionPtr> DraxoEndToEndTest::tryConnect(const NodeSettings& settings, draxo::Limits offer) {
+runtime::Result<draxo::SessionPtr> DraxoEndToEndTest::tryConnect(const NodeSettings& settings, draxo::Limits offer,
+                                                                   bool resume) {
   if (!peer->writeSettings(settings)) return runtime::Error::make(runtime::ErrorKind::other, "cannot write the node's settings");
   const auto profile = signedProfile();
   if (!profile) return runtime::Error::make(runtime::ErrorKind::other, "the profile does not verify");
@@ -191,14 +212,15 @@ runtime::Result<draxo::SessionPtr> DraxoEndToEndTest::tryConnect(const NodeSetti
   };
   draxo::Options options;
   options.Limits = offer.Protocol.empty() ? profile->Limits() : offer;
+  options.Resume = resume;
   auto sessions = runtime::runBlocking(rt, draxo::DialSSHChannels(rt, lifetime.token, *cfg, options, 1));
   if (!sessions) return sessions.error();
   opened.insert(opened.end(), sessions->begin(), sessions->end());
   return sessions->front();
 }
 
-draxo::SessionPtr DraxoEndToEndTest::connect(const NodeSettings& settings, draxo::Limits offer) {
-  auto session = tryConnect(settings, std::move(offer));
+draxo::SessionPtr DraxoEndToEndTest::connect(const NodeSettings& settings, draxo::Limits offer, bool resume) {
+  auto session = tryConnect(settings, std::move(offer), resume);
   EXPECT_TRUE(session) << session.error();
   return session ? *session : nullptr;
 }

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -38,6 +39,16 @@ asio::awaitable<runtime::Error> sendAll(FlowPtr flow, SharedBytes data, std::siz
 asio::awaitable<std::string> receiveAndCheck(FlowPtr flow, SharedBytes expected);
 // One TCP flow to `address`: `data` there and back (the destination echoes), checked.
 asio::awaitable<std::string> echoRoundTrip(draxo::SessionPtr session, std::string address, SharedBytes data);
+
+// "127.0.0.1:<port>".
+std::string loopback(std::uint16_t port);
+// `n` bytes of the test pattern `seed`, shared by the movers.
+SharedBytes sharedPattern(std::size_t n, unsigned seed);
+// A flow of `network` ("tcp", "udp") to `address`; fails the test when it cannot open.
+FlowPtr openFlow(runtime::Runtime& rt, const draxo::SessionPtr& session, const std::string& network,
+                 const std::string& address);
+// sendAll in 1 MiB slices, its result into `done`.
+asio::awaitable<void> sendInBackground(FlowPtr flow, SharedBytes data, std::shared_ptr<std::promise<runtime::Error>> done);
 
 // Answers every query to 127.0.0.1:port with one A record (192.0.2.53) for the question,
 // under the query's id; counts the queries it answered.
@@ -70,8 +81,10 @@ class DraxoEndToEndTest : public ::testing::Test {
 
   // One session with the node set up by `settings` (written before the channel opens),
   // offering `offer` (empty: the profile's limits); fails the test when it fails.
-  draxo::SessionPtr connect(const NodeSettings& settings, draxo::Limits offer = {});
-  runtime::Result<draxo::SessionPtr> tryConnect(const NodeSettings& settings, draxo::Limits offer = {});
+  // `resume`: the session offers to survive the loss of its channel.
+  draxo::SessionPtr connect(const NodeSettings& settings, draxo::Limits offer = {}, bool resume = false);
+  runtime::Result<draxo::SessionPtr> tryConnect(const NodeSettings& settings, draxo::Limits offer = {},
+                                                bool resume = false);
   std::shared_ptr<const draxo::Profile> signedProfile();
   // Runs `until` every few milliseconds for at most `limit`; true once it holds.
   static bool eventually(const std::function<bool()>& until, std::chrono::milliseconds limit);
@@ -82,6 +95,8 @@ class DraxoEndToEndTest : public ::testing::Test {
     std::vector<std::string> addresses;
   };
   std::shared_ptr<Asked> dialledAddresses = std::make_shared<Asked>();
+  // The node keeps sessions in one broker process, so a session can resume on a new channel.
+  bool withBroker = false;
   time::Clock& clock = time::SystemClock::instance();
   runtime::Runtime rt{clock, runtime::Runtime::Options{.threads = 4}};
   runtime::WithCancel lifetime = runtime::CancelToken::background().withCancel();

@@ -14,25 +14,6 @@ namespace {
 using namespace std::chrono_literals;
 using runtime::CancelToken;
 
-std::string loopback(std::uint16_t port) { return "127.0.0.1:" + std::to_string(port); }
-
-SharedBytes sharedPattern(std::size_t n, unsigned seed) {
-  return std::make_shared<const crypto::Bytes>(pattern(n, seed));
-}
-
-FlowPtr openFlow(runtime::Runtime& rt, const draxo::SessionPtr& session, const std::string& network,
-                 const std::string& address) {
-  auto flow = runtime::runBlocking(rt, session->DialContext(CancelToken::background(), network, address));
-  EXPECT_TRUE(flow) << flow.error();
-  return flow ? *flow : nullptr;
-}
-
-asio::awaitable<void> sendInBackground(FlowPtr flow, SharedBytes data, std::shared_ptr<std::promise<runtime::Error>> done) {
-  const std::size_t slice = 1024 * 1024;
-  runtime::Error sent = co_await sendAll(flow, data, slice);
-  done->set_value(std::move(sent));
-}
-
 // The results of flows running side by side.
 struct Gathered {
   std::mutex mutex;

@@ -62,7 +62,8 @@ void ResumeStream::attach(std::shared_ptr<runtime::Conn> carrier) {
   if (previous) previous->close();
 }
 
-void ResumeStream::lose(const std::shared_ptr<runtime::Conn>& carrier) {
+void ResumeStream::lose(std::shared_ptr<runtime::Conn> carrier) {
+  // By value: the caller may hand in the attached carrier itself, which is reset below.
   if (_carrier == carrier) {
     _carrier.reset();
     _changed.notify();

@@ -55,7 +55,7 @@ class ResumeStream final : public runtime::Conn {
     std::uint64_t off = 0;
     std::vector<std::uint8_t> data;
   };
-  void lose(const std::shared_ptr<runtime::Conn>& carrier);
+  void lose(std::shared_ptr<runtime::Conn> carrier);
   runtime::Error fail(runtime::Error why);
 
   runtime::CancelToken _token;
