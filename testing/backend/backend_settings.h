@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/crypto/signature_contexts.h"
 #include "lib/time/clock.h"
 
 namespace korvel::testing::backend {
@@ -40,7 +41,7 @@ struct BackendSettings {
   // this test key (BackendServer::draxoTrustRoots() answers it).
   std::string draxoProfileKeyId = "draxo-test-1";
   std::string draxoProfileSeed = "korvel-draxo-profile-test-seed01";
-  std::string draxoProfileContext = "korvel-draxo-profile-v1\n";
+  std::string draxoProfileContext = std::string(crypto::kDraxoProfileContext);
   // How long a free session's lease is valid from its issue.
   std::chrono::seconds freeLeaseLifetime = std::chrono::hours(1);
 };
