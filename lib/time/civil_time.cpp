@@ -1,5 +1,6 @@
 #include "lib/time/civil_time.h"
 
+#include <charconv>
 #include <cstdint>
 
 namespace korvel::time {
@@ -74,6 +75,26 @@ std::optional<MicroTime> addChecked(MicroTime t, std::chrono::microseconds delta
     return std::nullopt;
   }
   return MicroTime(microseconds(micros));
+}
+
+void appendZeroPadded(std::string& out, std::int64_t value, int width) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  for (auto n = end - digits; n < width; ++n) out += '0';
+  out.append(digits, end);
+}
+
+void appendMonthToSecond(std::string& out, const CivilTime& civil) {
+  out += '-';
+  appendZeroPadded(out, civil.month, 2);
+  out += '-';
+  appendZeroPadded(out, civil.day, 2);
+  out += 'T';
+  appendZeroPadded(out, civil.hour, 2);
+  out += ':';
+  appendZeroPadded(out, civil.minute, 2);
+  out += ':';
+  appendZeroPadded(out, civil.second, 2);
 }
 
 }  // namespace korvel::time

@@ -2,7 +2,9 @@
 
 #include "lib/time/micro_time.h"
 
+#include <cstdint>
 #include <optional>
+#include <string>
 
 namespace korvel::time {
 
@@ -23,6 +25,12 @@ CivilTime toCivil(MicroTime t);
 // Nullopt when a field is out of its range (month 13, February 30, hour 24, second 60) or
 // the instant is outside MicroTime's range: fields are never normalised into a later day.
 std::optional<MicroTime> fromCivil(const CivilTime& civil);
+
+// The texts of a date-time's fields, shared by its text forms (ISO 8601, RFC 3339):
+// `value` in decimal, zero-padded on the left to `width` digits;
+void appendZeroPadded(std::string& out, std::int64_t value, int width);
+// what follows the year: "-MM-DDTHH:MM:SS".
+void appendMonthToSecond(std::string& out, const CivilTime& civil);
 
 // t + delta, or nullopt on overflow of MicroTime's range.
 std::optional<MicroTime> addChecked(MicroTime t, std::chrono::microseconds delta);

@@ -11,36 +11,20 @@ namespace {
 
 using std::chrono::microseconds;
 
-void appendPadded(std::string& out, std::int64_t value, int width) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  for (auto n = end - digits; n < width; ++n) out += '0';
-  out.append(digits, end);
-}
-
 std::string format(MicroTime t, bool utc) {
   const CivilTime c = toCivil(t);
   std::string out;
   out.reserve(32);
   if (c.year >= 0 && c.year <= 9999) {
-    appendPadded(out, c.year, 4);
+    appendZeroPadded(out, c.year, 4);
   } else {
     out += c.year < 0 ? '-' : '+';
-    appendPadded(out, std::abs(static_cast<std::int64_t>(c.year)), 6);
+    appendZeroPadded(out, std::abs(static_cast<std::int64_t>(c.year)), 6);
   }
-  out += '-';
-  appendPadded(out, c.month, 2);
-  out += '-';
-  appendPadded(out, c.day, 2);
-  out += 'T';
-  appendPadded(out, c.hour, 2);
-  out += ':';
-  appendPadded(out, c.minute, 2);
-  out += ':';
-  appendPadded(out, c.second, 2);
+  appendMonthToSecond(out, c);
   out += '.';
-  appendPadded(out, c.microsecond / 1000, 3);
-  if (c.microsecond % 1000 != 0) appendPadded(out, c.microsecond % 1000, 3);
+  appendZeroPadded(out, c.microsecond / 1000, 3);
+  if (c.microsecond % 1000 != 0) appendZeroPadded(out, c.microsecond % 1000, 3);
   if (utc) out += 'Z';
   return out;
 }

@@ -21,12 +21,6 @@ int digits(std::string_view text, std::size_t at, std::size_t count) {
   return value;
 }
 
-void appendPadded(std::string& out, std::int64_t value, int width) {
-  std::string number = std::to_string(value);
-  for (auto n = static_cast<int>(number.size()); n < width; ++n) out += '0';
-  out += number;
-}
-
 }  // namespace
 
 std::optional<WallTime> parseRfc3339(std::string_view text) {
@@ -92,20 +86,11 @@ std::string formatRfc3339(WallTime t) {
   const std::int64_t nanos = (t - seconds).count();
   const CivilTime civil = toCivil(MicroTime(seconds));
   std::string out;
-  appendPadded(out, civil.year, 4);
-  out += '-';
-  appendPadded(out, civil.month, 2);
-  out += '-';
-  appendPadded(out, civil.day, 2);
-  out += 'T';
-  appendPadded(out, civil.hour, 2);
-  out += ':';
-  appendPadded(out, civil.minute, 2);
-  out += ':';
-  appendPadded(out, civil.second, 2);
+  appendZeroPadded(out, civil.year, 4);
+  appendMonthToSecond(out, civil);
   if (nanos != 0) {
     std::string fraction;
-    appendPadded(fraction, nanos, 9);
+    appendZeroPadded(fraction, nanos, 9);
     while (fraction.back() == '0') fraction.pop_back();
     out += '.';
     out += fraction;

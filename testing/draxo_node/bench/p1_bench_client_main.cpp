@@ -19,6 +19,7 @@
 #include "lib/time/system_clock.h"
 #include "native/draxo/core/session/flow.h"
 #include "native/draxo/core/ssh/ssh_sessions.h"
+#include "testing/sshd/bench/input_chunks.h"
 #include "testing/sshd/process.h"
 
 #include <asio/experimental/as_tuple.hpp>
@@ -57,16 +58,9 @@ asio::awaitable<void> readInput(runtime::Chan<Chunk> filled, runtime::Chan<Chunk
   for (;;) {
     auto chunk = co_await spare.recv();
     if (!chunk) break;
-    chunk->resize(kChunk);
-    std::size_t have = 0;
-    bool end = false;
-    while (have < kChunk && !end) {
-      auto [ec, n] = co_await input.async_read_some(asio::buffer(chunk->data() + have, kChunk - have),
-                                                    asio::experimental::as_tuple(asio::use_awaitable));
-      have += n;
-      end = static_cast<bool>(ec);
-    }
-    chunk->resize(have);
+    auto filling = korvel::testing::sshd::fillChunk(input, *chunk, kChunk);
+    const bool end = co_await std::move(filling);
+    const std::size_t have = chunk->size();
     if (have > 0) {
       Chunk full = std::move(*chunk);
       (void)co_await filled.send(std::move(full));

@@ -18,6 +18,7 @@
 #include "lib/ssh/client.h"
 #include "lib/ssh/signer.h"
 #include "lib/time/system_clock.h"
+#include "testing/sshd/bench/input_chunks.h"
 #include "testing/sshd/process.h"
 
 #include <asio/experimental/as_tuple.hpp>
@@ -55,16 +56,9 @@ asio::awaitable<void> readInput(runtime::Chan<Chunk> filled, runtime::Chan<Chunk
   for (;;) {
     auto chunk = co_await spare.recv();
     if (!chunk) co_return;
-    chunk->resize(kChunk);
-    std::size_t have = 0;
-    bool end = false;
-    while (have < kChunk && !end) {
-      auto [ec, n] = co_await input.async_read_some(asio::buffer(chunk->data() + have, kChunk - have),
-                                                    asio::experimental::as_tuple(asio::use_awaitable));
-      have += n;
-      end = static_cast<bool>(ec);
-    }
-    chunk->resize(have);
+    auto filling = korvel::testing::sshd::fillChunk(input, *chunk, kChunk);
+    const bool end = co_await std::move(filling);
+    const std::size_t have = chunk->size();
     if (have > 0) (void)co_await filled.send(std::move(*chunk));
     if (end) {
       (void)co_await filled.send(Chunk{});

@@ -30,6 +30,11 @@ void uninstallWireGuard(VpnBridge& bridge, const std::string& exe) {
   bridge.children.RunToolAndWait(exe, {"/uninstalltunnelservice", wireguard::kTunnelName});
 }
 
+// The vpn folder's copy of the tool, else its standard install path.
+std::string installedWireGuardExe(VpnBridge& bridge) {
+  return FindWireGuardExe(bridge.securedFiles, VpnFolderPath(bridge).value_or(std::string()));
+}
+
 bool wireGuardServiceMayExist(VpnBridge& bridge) {
   const ServiceQueryResult state = QueryServiceState(bridge.services, kWireGuardServiceName);
   return !state.queried || state.exists;
@@ -64,19 +69,12 @@ void cleanUpEarlierRun(VpnBridge& bridge) {
 // A tunnel of an outside tool that was up or going up when the runner shut down.
 void takeDownTunnel(VpnBridge& bridge) {
   deletePacketAdapterDefaultRoute(bridge);
-  if (!bridge.serverRouteAddress.empty()) {
-    routes::DeleteRoutesByPrefix(bridge.ip, bridge.serverRouteAddress + "/32");
-    bridge.serverRouteAddress.clear();
-  }
-  bridge.policy.blackhole.RemoveIpv6Blackhole(bridge.ip);
-  bridge.dnsHardeningTask.RestoreDNSSync(bridge.policy, bridge.log.sink());
-  // Its DNS filters would otherwise hold name resolution to a gone adapter until the
-  // process ends.
-  if (bridge.wfp != nullptr && bridge.dnsPolicy.dnsFilterSession) {
-    dns_policy::CloseDnsFilterSession(*bridge.wfp, bridge.dnsPolicy);
-  }
+  // Its DNS filters go too: they would otherwise hold name resolution to a gone adapter
+  // until the process ends.
+  auto context = WireGuardContextOf(bridge);
+  wireguard::ReleaseRoutesAndDns(context);
   if (bridge.activeProtocol == wireguard::kProtocol) {
-    const std::string exe = FindWireGuardExe(bridge.securedFiles, VpnFolderPath(bridge).value_or(std::string()));
+    const std::string exe = installedWireGuardExe(bridge);
     if (!exe.empty()) uninstallWireGuard(bridge, exe);
   }
 }
@@ -84,7 +82,7 @@ void takeDownTunnel(VpnBridge& bridge) {
 void removeLeftovers(VpnBridge& bridge) {
   const BridgeLogSink log = bridge.log.sink();
   if (wireGuardServiceMayExist(bridge)) {
-    const std::string exe = FindWireGuardExe(bridge.securedFiles, VpnFolderPath(bridge).value_or(std::string()));
+    const std::string exe = installedWireGuardExe(bridge);
     if (!exe.empty()) {
       log(std::string("Shutdown: removing leftover WireGuardTunnel$") + wireguard::kTunnelName);
       uninstallWireGuard(bridge, exe);

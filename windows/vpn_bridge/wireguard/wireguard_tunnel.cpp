@@ -134,15 +134,14 @@ ChannelFailure rollBack(WireGuardContext& c, const std::string& exe, const std::
   return {ChannelErrorCode::connectFailed, message};
 }
 
-// What a disconnect and a route clean-up release of the bridge's own changes.
-void releaseRoutesAndDns(WireGuardContext& c) {
+}  // namespace
+
+void ReleaseRoutesAndDns(WireGuardContext& c) {
   deleteServerRoute(c);
   c.policy.blackhole.RemoveIpv6Blackhole(c.ip);
   c.dnsHardening.RestoreDNSSync(c.policy, c.tools.log);
   closeDnsFilterSession(c);
 }
-
-}  // namespace
 
 std::optional<ChannelFailure> WireGuardConnect(WireGuardContext& c, const std::string& config) {
   if (anotherEngineRecorded(c)) return anotherEngineFailure(c);
@@ -209,7 +208,7 @@ std::optional<ChannelFailure> WireGuardDisconnect(WireGuardContext& c) {
   }
   log(c, "=== WireGuardDisconnect() ===");
   const bool ours = !anotherEngineRecorded(c);
-  if (ours) releaseRoutesAndDns(c);
+  if (ours) ReleaseRoutesAndDns(c);
   const std::string exe = FindWireGuardExe(c.tools.files, vpnFolderText(c));
   if (!exe.empty()) {
     runUninstall(c, exe);
@@ -260,7 +259,7 @@ std::optional<ChannelFailure> WireGuardSetupRoutes(WireGuardContext& c, const st
 
 void WireGuardCleanupRoutes(WireGuardContext& c) {
   log(c, "=== WireGuardCleanupRoutes() ===");
-  if (!anotherEngineRecorded(c)) releaseRoutesAndDns(c);
+  if (!anotherEngineRecorded(c)) ReleaseRoutesAndDns(c);
 }
 
 }  // namespace korvel::runner::wireguard

@@ -87,4 +87,9 @@ std::optional<ChannelFailure> WireGuardSetupRoutes(WireGuardContext& context, co
 // Removes what the set-up added; always succeeds.
 void WireGuardCleanupRoutes(WireGuardContext& context);
 
+// What the bridge changed around a tunnel and undoes when it goes down: the server's host
+// route, the IPv6 blackhole, the DNS override (after its hardening task) and the DNS
+// filters. Also the shutdown's undo of any outside tool's tunnel.
+void ReleaseRoutesAndDns(WireGuardContext& context);
+
 }  // namespace korvel::runner::wireguard

@@ -75,6 +75,11 @@ class Flow final : public runtime::Conn, public std::enable_shared_from_this<Flo
   friend class Session;
 
   static asio::awaitable<runtime::Result<PayloadBuffer>> readOwned(std::shared_ptr<Flow> f, bool wantUDP);
+  // Under the session's lock: grants back what the previous read consumed.
+  void releaseConsumedLocked();
+  // Under the session's lock, with nothing queued: the error that ends a read, or none;
+  // `atEnd` is set when the peer's FIN ends it (`finEnds`: a FIN counts for this read).
+  runtime::Error endOfReadLocked(bool finEnds, bool& atEnd) const;
   static asio::awaitable<runtime::IoResult> readCopy(std::shared_ptr<Flow> f, std::span<std::byte> buffer);
   static asio::awaitable<runtime::IoResult> writeAll(std::shared_ptr<Flow> f, std::span<const std::byte> bytes);
   static asio::awaitable<runtime::Error> closeWrite(std::shared_ptr<Flow> f);

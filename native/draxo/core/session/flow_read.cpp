@@ -25,6 +25,24 @@ struct ReadHold {
 
 }  // namespace
 
+void Flow::releaseConsumedLocked() {
+  if (readPending == 0) return;
+  const std::uint64_t pending = readPending;
+  readPending = 0;
+  s->releaseLocked(*this, pending);
+}
+
+runtime::Error Flow::endOfReadLocked(bool finEnds, bool& atEnd) const {
+  if (s->err) return s->err;
+  if (err) return err;
+  if (finEnds && remoteFIN) {
+    atEnd = true;
+  } else if (terminal) {
+    return runtime::closedError();
+  }
+  return {};
+}
+
 asio::awaitable<runtime::IoResult> Flow::read(std::span<std::byte> buffer) { return readCopy(shared_from_this(), buffer); }
 
 asio::awaitable<runtime::Result<PayloadBuffer>> Flow::ReadChunk() { return readOwned(shared_from_this(), false); }
@@ -42,11 +60,7 @@ asio::awaitable<runtime::IoResult> Flow::readCopy(std::shared_ptr<Flow> f, std::
     bool atEnd = false;
     {
       std::lock_guard lock(s.mu);
-      if (f->readPending != 0) {
-        const std::uint64_t pending = f->readPending;
-        f->readPending = 0;
-        s.releaseLocked(*f, pending);
-      }
+      f->releaseConsumedLocked();
       if (!f->queue.empty()) {
         chunk& head = f->queue.front();
         const crypto::ByteView rest = head.data.view().subspan(head.offset);
@@ -62,13 +76,7 @@ asio::awaitable<runtime::IoResult> Flow::readCopy(std::shared_ptr<Flow> f, std::
         }
         co_return runtime::IoResult{n, {}};
       }
-      if (s.err) co_return runtime::IoResult{0, s.err};
-      if (f->err) co_return runtime::IoResult{0, f->err};
-      if (f->remoteFIN) {
-        atEnd = true;
-      } else if (f->terminal) {
-        co_return runtime::IoResult{0, runtime::closedError()};
-      }
+      if (auto ended = f->endOfReadLocked(true, atEnd)) co_return runtime::IoResult{0, ended};
       seen = s.changed.generation();
       deadline = f->readDeadline;
     }
@@ -91,11 +99,7 @@ asio::awaitable<runtime::Result<PayloadBuffer>> Flow::readOwned(std::shared_ptr<
     bool atEnd = false;
     {
       std::lock_guard lock(s.mu);
-      if (f->readPending != 0) {
-        const std::uint64_t pending = f->readPending;
-        f->readPending = 0;
-        s.releaseLocked(*f, pending);
-      }
+      f->releaseConsumedLocked();
       if (!f->queue.empty()) {
         chunk head = std::move(f->queue.front());
         f->queue.pop_front();
@@ -105,13 +109,7 @@ asio::awaitable<runtime::Result<PayloadBuffer>> Flow::readOwned(std::shared_ptr<
         f->readPending = head.charge;
         co_return bytes;
       }
-      if (s.err) co_return s.err;
-      if (f->err) co_return f->err;
-      if (!f->udp && f->remoteFIN) {
-        atEnd = true;
-      } else if (f->terminal) {
-        co_return runtime::closedError();
-      }
+      if (auto ended = f->endOfReadLocked(!f->udp, atEnd)) co_return ended;
       seen = s.changed.generation();
       deadline = f->readDeadline;
     }

@@ -22,6 +22,22 @@ namespace pw = platform::win;
 
 inline netstack::IpAddress ipOf(const char* text) { return *netstack::IpAddress::parse(text); }
 
+// The routes of one family made by programs and by hand (not the system's subnet and
+// loopback routes), in table order: "Ethernet 0.0.0.0/0 via 192.168.1.1 metric 0".
+inline std::vector<std::string> routeLines(pw::IpHelperPort& ip, pw::IpFamily family = pw::IpFamily::ipv4) {
+  std::vector<std::string> lines;
+  for (const auto& row : ip.routeTable(family).value) {
+    if (row.protocol == pw::RouteProtocol::local) continue;
+    const auto alias = ip.luidToAlias(row.luid);
+    std::string line = (alias.ok() ? alias.value : std::string("?")) + " " + row.destination.address.toString() +
+                       "/" + std::to_string(row.destination.length);
+    line += row.onLink() ? " on-link" : " via " + row.nextHop.toString();
+    line += " metric " + std::to_string(row.metric);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 struct SimNetwork {
   time::VirtualClock clock;
   pw::sim::SimHost host{clock};
@@ -56,20 +72,8 @@ struct SimNetwork {
     ip->createRoute({.luid = luid, .destination = {ipOf(prefix), length}, .nextHop = ipOf(nextHop), .metric = metric});
   }
 
-  // The routes of one family made by programs and by hand (not the system's subnet and
-  // loopback routes), in table order.
   std::vector<std::string> routeLines(pw::IpFamily family = pw::IpFamily::ipv4) {
-    std::vector<std::string> lines;
-    for (const auto& row : ip->routeTable(family).value) {
-      if (row.protocol == pw::RouteProtocol::local) continue;
-      const auto alias = ip->luidToAlias(row.luid);
-      std::string line = (alias.ok() ? alias.value : std::string("?")) + " " + row.destination.address.toString() +
-                         "/" + std::to_string(row.destination.length);
-      line += row.onLink() ? " on-link" : " via " + row.nextHop.toString();
-      line += " metric " + std::to_string(row.metric);
-      lines.push_back(line);
-    }
-    return lines;
+    return testing::routeLines(*ip, family);
   }
 };
 

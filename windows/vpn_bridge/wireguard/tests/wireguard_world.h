@@ -17,6 +17,7 @@
 #include "platform/win/sim/tools/sim_tools.h"
 #include "platform/win/sim/tools/sim_wireguard_tool.h"
 #include "platform/win/wfp/sim_wfp.h"
+#include "windows/vpn_bridge/routes/tests/sim_network.h"
 #include "windows/vpn_bridge/tests/bridge_fixture.h"
 
 namespace korvel::runner::wireguard_testing {
@@ -75,19 +76,7 @@ class WireGuardWorld : public bridge_testing::BridgeFixture {
     return run("wireguardConnect", EncodableMap{{"config", config}});
   }
 
-  // The routes programs and people made (not the system's own), in table order.
-  Lines routeLines(pw::IpFamily family = pw::IpFamily::ipv4) {
-    Lines lines;
-    for (const auto& row : ipPort->routeTable(family).value) {
-      if (row.protocol == pw::RouteProtocol::local) continue;
-      const auto alias = ipPort->luidToAlias(row.luid);
-      std::string line = (alias.ok() ? alias.value : std::string("?")) + " " + row.destination.address.toString() +
-                         "/" + std::to_string(row.destination.length);
-      line += row.onLink() ? " on-link" : " via " + row.nextHop.toString();
-      lines.push_back(line + " metric " + std::to_string(row.metric));
-    }
-    return lines;
-  }
+  Lines routeLines(pw::IpFamily family = pw::IpFamily::ipv4) { return runner::testing::routeLines(*ipPort, family); }
   Lines serviceLines() {
     Lines lines;
     for (const auto& service : scm.services()) {
