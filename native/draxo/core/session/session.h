@@ -8,7 +8,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "lib/runtime/broadcast.h"
 #include "lib/runtime/cancel_token.h"
@@ -151,7 +153,13 @@ class Session : public std::enable_shared_from_this<Session> {
   // Writing.
   static asio::awaitable<void> writer(std::shared_ptr<Session> s);
   static asio::awaitable<void> drainOverflow(std::shared_ptr<Session> s);
-  std::optional<outbound> nextState();
+  // The coalesced state frames already in the batch being laid out.
+  struct stateTaken {
+    bool sessionCredit = false;
+    // Flow grants go in id order; those up to this id are in the batch.
+    std::optional<std::uint64_t> lastFlowCredit;
+  };
+  std::optional<outbound> nextState(stateTaken& taken);
   bool dropLocked(const outbound& item);
   void wroteLocked(const Frame& frame, std::shared_ptr<Flow>& finWrittenFor);
   void releaseQueuedData();
@@ -214,6 +222,8 @@ class Session : public std::enable_shared_from_this<Session> {
   std::uint64_t received = 0, recvLimit = 0;
   std::uint64_t released = 0, consumed = 0;
   std::uint64_t creditPending = 0, creditSent = 0;
+  // Flows whose newest grant is not written yet.
+  std::set<std::uint64_t> creditDue;
   std::uint64_t wireSent = 0, wireReceived = 0;
 
   // Queues.

@@ -42,8 +42,10 @@ void Session::controlLocked(const Frame& frame) {
       break;
     case Type::FlowCredit: {
       auto found = flows.find(frame.FlowID);
-      if (found != flows.end() && !found->second->terminal)
+      if (found != flows.end() && !found->second->terminal) {
         found->second->creditPending = std::max(found->second->creditPending, value);
+        creditDue.insert(frame.FlowID);
+      }
       break;
     }
     default:

@@ -87,6 +87,7 @@ void Session::remove(const std::shared_ptr<Flow>& flow) {
     discardLocked(*flow);
     removed = std::move(found->second);
     flows.erase(found);
+    creditDue.erase(flow->id);
     flow->cancel();
     signalLocked();
   }

@@ -1,4 +1,5 @@
 #include <utility>
+#include <vector>
 
 #include "lib/runtime/conn_errors.h"
 #include "lib/runtime/select.h"
@@ -10,6 +11,8 @@ namespace {
 
 // After this many frames in a row without data, one waiting data frame goes first.
 constexpr int kDataTurnAfter = 8;
+// Frames ready together are laid out into one carrier write of about this many bytes.
+constexpr std::size_t kWriteBatchBytes = 256 * 1024;
 
 Frame counterFrame(Type type, std::uint64_t flowId, std::uint64_t value) {
   return Frame{type, 0, flowId, PayloadBuffer::copyOf(counterPayload(value))};
@@ -24,17 +27,29 @@ void deliver(outbound& item, runtime::Error result) {
 }  // namespace
 
 // The coalesced frame to write next: the pending ping, the session grant, then one flow's
-// grant. Grants count as sent only once written, so a lost write offers them again.
-std::optional<outbound> Session::nextState() {
+// grant, each at most once a batch. Grants count as sent only once written, so a lost
+// write offers them again.
+std::optional<outbound> Session::nextState(stateTaken& taken) {
   std::lock_guard lock(mu);
   if (pingPending) {
     pingPending = false;
     return outbound{counterFrame(Type::Ping, 0, pingToken), std::nullopt, nullptr};
   }
-  if (creditPending > creditSent) return outbound{counterFrame(Type::ConnectionCredit, 0, creditPending), std::nullopt, nullptr};
-  for (const auto& [id, flow] : flows) {
-    if (!flow->terminal && flow->creditPending > flow->creditSent)
-      return outbound{counterFrame(Type::FlowCredit, id, flow->creditPending), std::nullopt, nullptr};
+  if (!taken.sessionCredit && creditPending > creditSent) {
+    taken.sessionCredit = true;
+    return outbound{counterFrame(Type::ConnectionCredit, 0, creditPending), std::nullopt, nullptr};
+  }
+  auto next = taken.lastFlowCredit ? creditDue.upper_bound(*taken.lastFlowCredit) : creditDue.begin();
+  while (next != creditDue.end()) {
+    const std::uint64_t id = *next;
+    auto found = flows.find(id);
+    if (found == flows.end() || found->second->terminal ||
+        found->second->creditPending <= found->second->creditSent) {
+      next = creditDue.erase(next);
+      continue;
+    }
+    taken.lastFlowCredit = id;
+    return outbound{counterFrame(Type::FlowCredit, id, found->second->creditPending), std::nullopt, nullptr};
   }
   return std::nullopt;
 }
@@ -60,7 +75,11 @@ void Session::wroteLocked(const Frame& frame, std::shared_ptr<Flow>& finWrittenF
       creditSent = counterFromPayload(frame.Payload.view());
       break;
     case Type::FlowCredit:
-      if (found != flows.end()) found->second->creditSent = counterFromPayload(frame.Payload.view());
+      if (found != flows.end()) {
+        Flow& flow = *found->second;
+        flow.creditSent = counterFromPayload(frame.Payload.view());
+        if (flow.creditSent >= flow.creditPending) creditDue.erase(frame.FlowID);
+      }
       break;
     case Type::Ping:
       if (counterFromPayload(frame.Payload.view()) == pingToken) pingAt = rt.now();
@@ -79,21 +98,37 @@ void Session::wroteLocked(const Frame& frame, std::shared_ptr<Flow>& finWrittenF
 asio::awaitable<void> Session::writer(std::shared_ptr<Session> s) {
   int burst = 0;
   bool stateTurn = true;
-  while (!s->ctx.isDone()) {
+  stateTaken taken;
+  // Picks the next frame without waiting: after a run of frames without data one waiting
+  // data frame goes first, otherwise state and control frames in turn, then data.
+  auto takeReady = [&]() -> std::optional<outbound> {
     std::optional<outbound> item;
     if (burst >= kDataTurnAfter) {
       item = s->data.tryRecv();
-      if (item) burst = 0;
-    }
-    if (!item) {
-      if (stateTurn) item = s->nextState();
-      if (!item) item = s->controls.tryRecv();
-      if (!item) item = s->nextState();
       if (item) {
-        ++burst;
-        stateTurn = !stateTurn;
+        burst = 0;
+        return item;
       }
     }
+    if (stateTurn) item = s->nextState(taken);
+    if (!item) item = s->controls.tryRecv();
+    if (!item) item = s->nextState(taken);
+    if (item) {
+      ++burst;
+      stateTurn = !stateTurn;
+      return item;
+    }
+    item = s->data.tryRecv();
+    if (item) burst = 0;
+    return item;
+  };
+
+  std::vector<outbound> batch;
+  Bytes wire;
+  wire.reserve(kWriteBatchBytes + HeaderSize + HardMaxPayload);
+  while (!s->ctx.isDone()) {
+    taken = stateTaken{};
+    std::optional<outbound> item = takeReady();
     if (!item) {
       runtime::Select select;
       auto& ended = select.done(s->ctx);
@@ -113,36 +148,58 @@ asio::awaitable<void> Session::writer(std::shared_ptr<Session> s) {
       }
     }
 
-    bool drop = false;
-    {
-      std::lock_guard lock(s->mu);
-      if (s->dataWaiters > 0 && isDataItem(item->frame.Type)) s->signalLocked();
-      drop = s->dropLocked(*item);
-      if (drop) {
-        s->unreserveLocked(item->frame);
-      } else {
-        s->writeStarted = s->rt.now();
+    // Everything ready goes out in one carrier write, up to the batch size, so that the
+    // carrier is handed work in large pieces rather than a frame at a time.
+    batch.clear();
+    wire.clear();
+    runtime::Error invalid;
+    do {
+      bool drop = false;
+      {
+        std::lock_guard lock(s->mu);
+        if (s->dataWaiters > 0 && isDataItem(item->frame.Type)) s->signalLocked();
+        drop = s->dropLocked(*item);
+        if (drop) {
+          s->unreserveLocked(item->frame);
+        } else if (batch.empty()) {
+          s->writeStarted = s->rt.now();
+        }
       }
-    }
-    if (drop) {
-      deliver(*item, runtime::closedError());
-      continue;
-    }
-    runtime::Error failed = co_await WriteFrame(*s->carrier, item->frame);
+      if (drop) {
+        deliver(*item, runtime::closedError());
+        continue;
+      }
+      if (auto failed = AppendFrame(wire, item->frame)) {
+        invalid = failed;
+        deliver(*item, failed);
+        break;
+      }
+      batch.push_back(std::move(*item));
+    } while (wire.size() < kWriteBatchBytes && (item = takeReady()));
+
+    runtime::Error failed;
+    if (!wire.empty()) failed = co_await writeAll(*s->carrier, wire);
     if (failed) {
-      deliver(*item, failed);
+      for (outbound& written : batch) deliver(written, failed);
       s->fail(failed);
       break;
     }
-    std::shared_ptr<Flow> finished;
-    {
-      std::lock_guard lock(s->mu);
-      s->wroteLocked(item->frame, finished);
+    for (outbound& written : batch) {
+      std::shared_ptr<Flow> finished;
+      {
+        std::lock_guard lock(s->mu);
+        s->wroteLocked(written.frame, finished);
+      }
+      // The payload goes back to its pool now, before the completion wakes anyone.
+      written.frame.Payload.release();
+      deliver(written, {});
+      if (finished) finished->finish();
     }
-    // The payload goes back to its pool now, before the completion wakes anyone.
-    item->frame.Payload.release();
-    deliver(*item, {});
-    if (finished) finished->finish();
+    // A frame that cannot be laid out ends the session once those before it are written.
+    if (invalid) {
+      s->fail(invalid);
+      break;
+    }
   }
   s->releaseQueuedData();
 }

@@ -199,23 +199,31 @@ asio::awaitable<runtime::Error> writeAll(runtime::Conn& writer, ByteView bytes) 
   co_return runtime::Error();
 }
 
-asio::awaitable<runtime::Error> WriteFrame(runtime::Conn& writer, const Frame& frame) {
-  if (auto err = frame.validate(HardMaxPayload, true)) co_return err;
+runtime::Error AppendFrame(Bytes& out, const Frame& frame) {
+  if (auto err = frame.validate(HardMaxPayload, true)) return err;
   const ByteView payload = frame.Payload.view();
+  const std::size_t start = out.size();
+  out.resize(start + HeaderSize);
+  std::uint8_t* header = out.data() + start;
+  putU32(header, static_cast<std::uint32_t>(payload.size()));
+  header[4] = static_cast<std::uint8_t>(frame.Type);
+  header[5] = frame.Flags;
+  header[6] = 0;
+  header[7] = 0;
+  putU64(header + 8, frame.FlowID);
+  out.insert(out.end(), payload.begin(), payload.end());
+  return {};
+}
+
+asio::awaitable<runtime::Error> WriteFrame(runtime::Conn& writer, const Frame& frame) {
   FrameBufferPool& pool = frameBuffers();
   Bytes buffer = pool.take();
-  if (buffer.capacity() < HeaderSize + payload.size()) {
-    buffer = Bytes();
-    buffer.reserve(HeaderSize + payload.size());
+  buffer.clear();
+  buffer.reserve(HeaderSize + frame.Payload.size());
+  if (auto err = AppendFrame(buffer, frame)) {
+    pool.giveBack(std::move(buffer));
+    co_return err;
   }
-  buffer.resize(HeaderSize);
-  putU32(buffer.data(), static_cast<std::uint32_t>(payload.size()));
-  buffer[4] = static_cast<std::uint8_t>(frame.Type);
-  buffer[5] = frame.Flags;
-  buffer[6] = 0;
-  buffer[7] = 0;
-  putU64(buffer.data() + 8, frame.FlowID);
-  buffer.insert(buffer.end(), payload.begin(), payload.end());
   runtime::Error result = co_await writeAll(writer, buffer);
   pool.giveBack(std::move(buffer));
   co_return result;

@@ -70,6 +70,10 @@ struct Frame {
 // its payload is read; errors of the stream come back unchanged.
 asio::awaitable<runtime::Result<Frame>> ReadFrame(runtime::Conn& reader, std::uint32_t max, bool established);
 
+// Appends one frame, header then payload, to `out`; a frame that fails validate() is not
+// appended and `out` is left as it was.
+runtime::Error AppendFrame(crypto::Bytes& out, const Frame& frame);
+
 // Writes exactly one frame, header and payload in one write through a pooled staging
 // buffer. A frame that fails validate() is not written.
 asio::awaitable<runtime::Error> WriteFrame(runtime::Conn& writer, const Frame& frame);

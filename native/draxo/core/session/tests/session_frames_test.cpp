@@ -215,25 +215,29 @@ TEST_F(FrameHandlingTest, WritersWaitForRoomInTheDataQueue) {
   ASSERT_TRUE(a && b);
   node.got().clear();
   node.hold();
-  auto many = run([](std::shared_ptr<Flow> flow) -> asio::awaitable<int> {
+  // The writer takes what is ready in one batch of about 128 KiB and blocks on writing it;
+  // the queue behind it holds 1024 frames, so these writes cannot all be taken.
+  constexpr int kWrites = 1300;
+  const std::string payload(1000, 'x');
+  auto many = run([](std::shared_ptr<Flow> flow, std::string text) -> asio::awaitable<int> {
     int written = 0;
-    for (int i = 0; i < 1100; ++i) {
-      runtime::IoResult r = co_await writeText(flow, "x");
+    for (int i = 0; i < kWrites; ++i) {
+      runtime::IoResult r = co_await writeText(flow, text);
       if (!r.ok()) break;
       ++written;
     }
     co_return written;
-  }(a));
+  }(a, payload));
   auto other = run(writeText(b, "y"));
   EXPECT_FALSE(many.ready());
   EXPECT_FALSE(other.ready()) << "the data queue is full";
   node.resume();
   idle();
   ASSERT_TRUE(many.ready());
-  EXPECT_EQ(*many.value(), 1100);
+  EXPECT_EQ(*many.value(), kWrites);
   ASSERT_TRUE(other.ready());
   EXPECT_TRUE(other.value()->ok());
-  EXPECT_EQ(node.takeAll(Type::Data).size(), 1101u);
+  EXPECT_EQ(node.takeAll(Type::Data).size(), kWrites + 1u);
 }
 
 TEST_F(FrameHandlingTest, EveryPingGetsItsOwnPong) {
@@ -289,8 +293,13 @@ TEST_F(FrameHandlingTest, AResetFlowsQueuedDataIsNotWrittenAndItsCreditComesBack
   ASSERT_TRUE(flow && other);
   node.got().clear();
   node.hold();
-  // Three full frames fit the window; the node reads none of them yet (one is caught by
-  // the node's pending read, the writer blocks on the next).
+  // The node's pending read takes the other flow's first frame and the writer blocks on
+  // its second; the three full frames behind it wait in the queue when the flow is reset.
+  for (int i = 0; i < 2; ++i) {
+    auto ahead = run(writeSize(other, 1000));
+    ASSERT_TRUE(ahead.ready());
+    idle();
+  }
   auto write = run(writeSize(flow, 3 * 16384));
   ASSERT_TRUE(write.ready());
   EXPECT_EQ(write.value()->bytes, 3u * 16384);
@@ -300,7 +309,7 @@ TEST_F(FrameHandlingTest, AResetFlowsQueuedDataIsNotWrittenAndItsCreditComesBack
   idle();
   std::size_t dataFrames = 0;
   for (const Frame& f : node.got()) dataFrames += f.Type == Type::Data;
-  EXPECT_LT(dataFrames, 3u) << "queued frames of the reset flow are dropped";
+  EXPECT_EQ(dataFrames, 2u) << "queued frames of the reset flow are dropped";
 
   // The dropped frames' credit is free again for the other flow.
   auto otherWrite = run(writeSize(other, 16384));
