@@ -12,6 +12,7 @@
 #include "lib/runtime/tcp_dialer.h"
 #include "lib/runtime/timer.h"
 #include "lib/runtime/udp_dialer.h"
+#include "lib/runtime/wake_signal.h"
 #include "native/draxo/core/wire/code.h"
 #include "native/draxo/core/wire/endpoint.h"
 #include "native/draxo/core/wire/frame.h"
@@ -139,6 +140,9 @@ struct Flow {
   std::uint64_t recvLimit = 0;
   std::uint64_t released = 0;
   std::deque<Delivery> pending;
+  // Posted when `pending` grows; the flow's destination writer waits on it alone, so that
+  // one flow's frame wakes no other flow.
+  runtime::WakeSignal delivered;
 };
 
 struct Outgoing {
@@ -529,7 +533,7 @@ Error NodeSession::handleFlowFrame(Frame& frame) {
         return {};
       }
       flow->pending.push_back(Delivery{std::move(frame.Payload), charge, false});
-      signal();
+      flow->delivered.post();
       return {};
     }
     case Type::FIN:
@@ -540,6 +544,7 @@ Error NodeSession::handleFlowFrame(Frame& frame) {
       }
       flow->clientFIN = true;
       flow->pending.push_back(Delivery{{}, 0, true});
+      flow->delivered.post();
       signal();
       return {};
     case Type::Reset: {
@@ -772,9 +777,8 @@ asio::awaitable<void> NodeSession::destinationWriter(std::shared_ptr<NodeSession
   auto conn = flow->conn;
   while (!_ended && !flow->terminal) {
     if (flow->pending.empty()) {
-      const auto seen = _changed.generation();
-      auto woke = co_await _changed.waitChange(seen, flow->token);
-      if (!woke) break;
+      // Every way a flow or the session ends cancels the flow's token.
+      if (auto ended = co_await flow->delivered.wait(flow->token)) break;
       continue;
     }
     Delivery next = std::move(flow->pending.front());

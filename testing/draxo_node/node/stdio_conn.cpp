@@ -7,7 +7,10 @@
 #include <asio/posix/stream_descriptor.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace korvel::testing::draxo_node {
 
@@ -17,6 +20,7 @@ using runtime::Error;
 using runtime::IoResult;
 
 constexpr auto kAsTuple = asio::experimental::as_tuple(asio::use_awaitable);
+constexpr std::size_t kReadAhead = 64 * 1024;
 
 class StdioConn final : public runtime::Conn {
  public:
@@ -27,14 +31,25 @@ class StdioConn final : public runtime::Conn {
     _output.non_blocking(true, ignored);
   }
 
+  // Reads go through a read-ahead buffer: a frame header and the payload behind it
+  // usually come from one read of the pipe instead of one each.
   asio::awaitable<IoResult> read(std::span<std::byte> buffer) override {
     if (buffer.empty()) co_return IoResult{};
-    if (isClosed()) co_return IoResult{0, runtime::closedError()};
-    auto [ec, n] = co_await _input.async_read_some(asio::buffer(buffer.data(), buffer.size()), kAsTuple);
-    if (n > 0) co_return IoResult{n, {}};
-    if (isClosed()) co_return IoResult{0, runtime::closedError()};
-    if (!ec || ec == asio::error::eof) co_return IoResult{0, runtime::endOfStreamError()};
-    co_return IoResult{0, Error::fromOs(ec)};
+    if (_readAt == _readEnd) {
+      if (isClosed()) co_return IoResult{0, runtime::closedError()};
+      auto [ec, n] = co_await _input.async_read_some(asio::buffer(_ahead.data(), _ahead.size()), kAsTuple);
+      if (n == 0) {
+        if (isClosed()) co_return IoResult{0, runtime::closedError()};
+        if (!ec || ec == asio::error::eof) co_return IoResult{0, runtime::endOfStreamError()};
+        co_return IoResult{0, Error::fromOs(ec)};
+      }
+      _readAt = 0;
+      _readEnd = n;
+    }
+    const std::size_t n = std::min(buffer.size(), _readEnd - _readAt);
+    std::memcpy(buffer.data(), _ahead.data() + _readAt, n);
+    _readAt += n;
+    co_return IoResult{n, {}};
   }
 
   asio::awaitable<IoResult> write(std::span<const std::byte> data) override {
@@ -72,6 +87,11 @@ class StdioConn final : public runtime::Conn {
 
   std::mutex _mutex;
   bool _closed = false;
+  // Read ahead of the reader: bytes [_readAt, _readEnd) wait to be read. One reader at a
+  // time, as for any connection.
+  std::vector<std::byte> _ahead = std::vector<std::byte>(kReadAhead);
+  std::size_t _readAt = 0;
+  std::size_t _readEnd = 0;
   asio::posix::stream_descriptor _input;
   asio::posix::stream_descriptor _output;
 };
