@@ -190,6 +190,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s HOST:PORT USER SEED_FILE HOST_KEY_FILE DESTINATION FLOWS\n", argv[0]);
     return 2;
   }
+  // One runtime thread, like OpenSSH's client: a carrier's work is a chain of hand-offs,
+  // which a second thread only turns into cross-thread wake-ups.
   runtime::Runtime rt(korvel::time::SystemClock::instance(), runtime::Runtime::Options{.threads = 1});
   std::vector<std::string> args(argv + 1, argv + argc);
   return runtime::runBlocking(rt, run(&rt, std::move(args)));
