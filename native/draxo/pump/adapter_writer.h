@@ -1,0 +1,36 @@
+#pragma once
+
+#include "native/draxo/pump/packet_writer.h"
+#include "platform/wintun/adapter_library.h"
+
+#include <memory>
+#include <mutex>
+
+namespace korvel::core::pump {
+
+// The engine's packet writer: puts the packets the tunnel receives into the adapter's ring
+// towards the system, one packet or one framed batch at a time. Writes from any task are
+// serialised, so at most one allocation and send runs at a time. close() refuses every
+// later write; the ring itself is ended by whoever owns it (the pump's dispose).
+class AdapterWriter final : public PacketWriter {
+ public:
+  explicit AdapterWriter(std::shared_ptr<platform::wintun::Session> session);
+
+  // An empty packet succeeds without writing. Fails with "draxo: adapter is closed" after
+  // close() or without a ring, "draxo: allocate send packet: %w" when the ring has no room
+  // (or refuses the size), "draxo: send packet: %w" when the ring refuses the packet.
+  runtime::Error WritePacket(std::span<const std::byte> packet) override;
+  // Writes each whole record in order; the first failed write ends the call with its error.
+  // A stray tail, a length of 0 or a record past the end fails with "draxo: malformed
+  // packet batch" after the records before it were written. An empty batch succeeds.
+  runtime::Error WritePackets(std::span<const std::byte> batch) override;
+
+  void close();
+
+ private:
+  std::mutex _mu;
+  std::shared_ptr<platform::wintun::Session> _session;  // under _mu
+  bool _closed = false;                                 // under _mu
+};
+
+}  // namespace korvel::core::pump

@@ -1,0 +1,168 @@
+#include "native/draxo/pump/adapter_writer.h"
+
+#include "native/draxo/pump/tests/pump_test_support.h"
+#include "platform/wintun/failure.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+namespace korvel::core::pump {
+namespace {
+
+using platform::wintun::FailureCode;
+using platform::wintun::MemoryAdapterLibrary;
+using testing::batchOf;
+using testing::Bytes;
+using testing::MemoryRing;
+using testing::packetNumbered;
+
+std::vector<Bytes> drain(platform::wintun::MemoryDevice& device) {
+  std::vector<Bytes> out;
+  while (auto p = device.systemReceive()) out.push_back(std::move(*p));
+  return out;
+}
+
+TEST(AdapterWriter, WritesOnePacketIntoTheRing) {
+  MemoryRing ring;
+  AdapterWriter writer(ring.session);
+  const Bytes packet = packetNumbered(1, 60);
+  EXPECT_TRUE(writer.WritePacket(packet).ok());
+  EXPECT_EQ(drain(*ring.device), std::vector<Bytes>{packet});
+}
+
+TEST(AdapterWriter, EmptyPacketSucceedsWithoutWriting) {
+  MemoryRing ring;
+  AdapterWriter writer(ring.session);
+  EXPECT_TRUE(writer.WritePacket({}).ok());
+  EXPECT_EQ(ring.device->waitingForSystem(), 0u);
+}
+
+TEST(AdapterWriter, WholeBatchIsWrittenInOrder) {
+  MemoryRing ring;
+  AdapterWriter writer(ring.session);
+  const std::vector<Bytes> packets{packetNumbered(1, 40), packetNumbered(2, 1500), packetNumbered(3, 1)};
+  EXPECT_TRUE(writer.WritePackets(batchOf(packets)).ok());
+  EXPECT_EQ(drain(*ring.device), packets);
+}
+
+TEST(AdapterWriter, EmptyBatchSucceeds) {
+  MemoryRing ring;
+  AdapterWriter writer(ring.session);
+  EXPECT_TRUE(writer.WritePackets({}).ok());
+  EXPECT_EQ(ring.device->waitingForSystem(), 0u);
+}
+
+struct MalformedCase {
+  const char* name;
+  std::vector<unsigned> tail;  // after two valid records, or alone when `alone`
+  bool alone;
+  std::size_t written;
+};
+
+class MalformedBatch : public ::testing::TestWithParam<MalformedCase> {};
+
+TEST_P(MalformedBatch, RecordsBeforeTheFaultAreWrittenAndTheCallFails) {
+  const MalformedCase& c = GetParam();
+  MemoryRing ring;
+  AdapterWriter writer(ring.session);
+  const std::vector<Bytes> valid{packetNumbered(1, 40), packetNumbered(2, 50)};
+  Bytes batch = c.alone ? Bytes() : batchOf(valid);
+  for (unsigned t : c.tail) batch.push_back(static_cast<std::byte>(t));
+  const auto err = writer.WritePackets(batch);
+  EXPECT_EQ(err.message(), "draxo: malformed packet batch");
+  const auto written = drain(*ring.device);
+  ASSERT_EQ(written.size(), c.written);
+  for (std::size_t i = 0; i < written.size(); ++i) EXPECT_EQ(written[i], valid[i]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, MalformedBatch,
+    ::testing::Values(MalformedCase{"strayByteAfterTwo", {0x07}, false, 2},
+                      MalformedCase{"zeroFirstLength", {0x00, 0x00, 0x45, 0x00}, true, 0},
+                      MalformedCase{"zeroLengthAfterTwo", {0x00, 0x00}, false, 2},
+                      MalformedCase{"recordPastTheEnd", {0x00, 0x09, 0x45}, false, 2}),
+    [](const ::testing::TestParamInfo<MalformedCase>& info) { return std::string(info.param.name); });
+
+TEST(AdapterWriter, AfterCloseEveryWriteFails) {
+  MemoryRing ring;
+  AdapterWriter writer(ring.session);
+  writer.close();
+  EXPECT_EQ(writer.WritePacket(packetNumbered(1)).message(), "draxo: adapter is closed");
+  const auto batchErr = writer.WritePackets(batchOf({packetNumbered(2)}));
+  EXPECT_EQ(batchErr.message(), "draxo: adapter is closed");
+  EXPECT_TRUE(runtime::is(batchErr, runtime::ErrorKind::closed));
+  EXPECT_EQ(ring.device->waitingForSystem(), 0u);
+}
+
+TEST(AdapterWriter, WithoutRingWritesFailAsClosed) {
+  AdapterWriter writer(nullptr);
+  EXPECT_EQ(writer.WritePacket(packetNumbered(1)).message(), "draxo: adapter is closed");
+}
+
+TEST(AdapterWriter, FullRingFailsTheAllocation) {
+  MemoryRing ring;
+  AdapterWriter writer(ring.session);
+  ring.library.failNext(MemoryAdapterLibrary::Operation::allocate,
+                        platform::wintun::failure(FailureCode::bufferOverflow));
+  const auto err = writer.WritePacket(packetNumbered(1));
+  EXPECT_EQ(err.message(), "draxo: allocate send packet: The file name is too long.");
+  EXPECT_TRUE(platform::wintun::isFailure(err, FailureCode::bufferOverflow));
+}
+
+TEST(AdapterWriter, FailedWriteInsideABatchEndsTheCallAtOnce) {
+  MemoryRing ring;
+  AdapterWriter writer(ring.session);
+  const std::vector<Bytes> packets{packetNumbered(1), packetNumbered(2), packetNumbered(3)};
+  EXPECT_TRUE(writer.WritePacket(packetNumbered(9)).ok());  // consumes no injected failure
+  drain(*ring.device);
+  // The second allocation fails.
+  ring.library.failNext(MemoryAdapterLibrary::Operation::allocate, {});
+  ring.library.failNext(MemoryAdapterLibrary::Operation::allocate,
+                        platform::wintun::failure(FailureCode::bufferOverflow));
+  const auto err = writer.WritePackets(batchOf(packets));
+  EXPECT_TRUE(platform::wintun::isFailure(err, FailureCode::bufferOverflow)) << err;
+  EXPECT_EQ(drain(*ring.device), std::vector<Bytes>{packets[0]});
+}
+
+TEST(AdapterWriter, RefusedSendIsReported) {
+  MemoryRing ring;
+  AdapterWriter writer(ring.session);
+  ring.library.failNext(MemoryAdapterLibrary::Operation::send,
+                        platform::wintun::failure(FailureCode::generalFailure));
+  const auto err = writer.WritePacket(packetNumbered(1));
+  EXPECT_TRUE(err.message().starts_with("draxo: send packet: ")) << err;
+  EXPECT_EQ(ring.device->waitingForSystem(), 0u);
+}
+
+TEST(AdapterWriter, EndedRingFailsTheAllocation) {
+  MemoryRing ring;
+  AdapterWriter writer(ring.session);
+  ring.session->end();
+  EXPECT_TRUE(platform::wintun::isFailure(writer.WritePacket(packetNumbered(1)), FailureCode::handleEof));
+}
+
+TEST(AdapterWriter, WritesFromManyThreadsAllArriveWhole) {
+  MemoryRing ring;
+  AdapterWriter writer(ring.session);
+  constexpr int kThreads = 4;
+  constexpr int kPerThread = 200;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kPerThread; ++i) {
+        const std::size_t n = static_cast<std::size_t>(t * kPerThread + i);
+        EXPECT_TRUE(writer.WritePackets(batchOf({packetNumbered(n, 64 + n % 7)})).ok());
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  std::set<Bytes> seen;
+  for (auto& p : drain(*ring.device)) seen.insert(std::move(p));
+  ASSERT_EQ(seen.size(), static_cast<std::size_t>(kThreads * kPerThread));
+  for (std::size_t n = 0; n < kThreads * kPerThread; ++n) EXPECT_TRUE(seen.count(packetNumbered(n, 64 + n % 7)));
+}
+
+}  // namespace
+}  // namespace korvel::core::pump

@@ -1,0 +1,285 @@
+#include "native/draxo/pump/outbound_pump.h"
+
+#include "native/draxo/pump/tests/pump_test_support.h"
+#include "platform/wintun/event.h"
+#include "platform/wintun/failure.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <future>
+#include <thread>
+
+namespace korvel::core::pump {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::wintun::FailureCode;
+using platform::wintun::MemoryAdapterLibrary;
+using testing::Bytes;
+using testing::MemoryRing;
+using testing::packetNumbered;
+using testing::PumpLog;
+
+// A ring that answers a script: packets of any length (the real rings never hand out
+// empty or oversize ones, but the pump must not trust that), then "no more items".
+class ScriptedRing final : public platform::wintun::Session {
+ public:
+  explicit ScriptedRing(std::deque<Bytes> script) : _script(std::move(script)), _event(*platform::wintun::Event::create()) {}
+
+  runtime::Result<platform::wintun::ReceivedPacket> receivePacket() override {
+    std::lock_guard lock(_mu);
+    if (_script.empty()) return platform::wintun::failure(FailureCode::noMoreItems);
+    _out.push_back(std::move(_script.front()));
+    _script.pop_front();
+    ++_handedOut;
+    return platform::wintun::ReceivedPacket{_out.back(), _out.size()};
+  }
+  void releaseReceivePacket(const platform::wintun::ReceivedPacket&) override {
+    std::lock_guard lock(_mu);
+    ++_released;
+  }
+  platform::wintun::WaitHandle readWaitEvent() const override { return _event->handle(); }
+  runtime::Result<platform::wintun::SendPacket> allocateSendPacket(std::size_t) override {
+    return platform::wintun::failure(FailureCode::invalidParameter);
+  }
+  runtime::Error sendPacket(const platform::wintun::SendPacket&) override {
+    return platform::wintun::failure(FailureCode::invalidParameter);
+  }
+  void end() override {}
+
+  std::size_t handedOut() const {
+    std::lock_guard lock(_mu);
+    return _handedOut;
+  }
+  std::size_t released() const {
+    std::lock_guard lock(_mu);
+    return _released;
+  }
+
+ private:
+  mutable std::mutex _mu;
+  std::deque<Bytes> _script;
+  std::deque<Bytes> _out;  // stable addresses for the spans handed out
+  std::size_t _handedOut = 0;
+  std::size_t _released = 0;
+  std::shared_ptr<platform::wintun::Event> _event;
+};
+
+// One pump on a thread of its own over a ring, with a stop event and signal.
+class RunningPump {
+ public:
+  RunningPump(platform::wintun::Session& ring, BatchSink sink, PumpLog& log,
+              std::chrono::milliseconds wait = kOutboundWait)
+      : _stopEvent(*platform::wintun::Event::create()), _stop(runtime::CancelToken::background().withCancel()) {
+    start(ring, _stopEvent->handle(), std::move(sink), log, wait);
+  }
+  RunningPump(platform::wintun::Session& ring, platform::wintun::WaitHandle stopHandle, BatchSink sink, PumpLog& log)
+      : _stopEvent(*platform::wintun::Event::create()), _stop(runtime::CancelToken::background().withCancel()) {
+    start(ring, stopHandle, std::move(sink), log, kOutboundWait);
+  }
+  ~RunningPump() { stop(); }
+
+  // Fires the stop signal and the stop event, and waits for the pump's end.
+  void stop() {
+    _stop.cancel();
+    (void)_stopEvent->set();
+    if (_thread.joinable()) _thread.join();
+  }
+  // Whether the pump returned on its own within the time.
+  bool endsWithin(std::chrono::milliseconds timeout) {
+    return _ended.wait_for(timeout) == std::future_status::ready;
+  }
+
+ private:
+  void start(platform::wintun::Session& ring, platform::wintun::WaitHandle stopHandle, BatchSink sink, PumpLog& log,
+             std::chrono::milliseconds wait) {
+    std::promise<void> ended;
+    _ended = ended.get_future();
+    _thread = std::thread([&ring, stopHandle, token = _stop.token, sink = std::move(sink), &log, wait,
+                           ended = std::move(ended)]() mutable {
+      pumpOutbound(
+          ring, stopHandle, token, sink, [&log](runtime::Error err) { log.addError(std::move(err)); }, wait);
+      ended.set_value();
+    });
+  }
+
+  std::shared_ptr<platform::wintun::Event> _stopEvent;
+  runtime::WithCancel _stop;
+  std::future<void> _ended;
+  std::thread _thread;
+};
+
+BatchSink recordingSink(PumpLog& log) {
+  return [&log](std::span<const std::byte> batch) {
+    log.addBatch(batch);
+    return runtime::Error();
+  };
+}
+
+TEST(PumpOutbound, SeventyWaitingPacketsGiveBatchesOfSixtyFourAndSix) {
+  MemoryRing ring;
+  std::vector<Bytes> sent;
+  for (std::size_t i = 0; i < 70; ++i) {
+    sent.push_back(packetNumbered(i, 80 + i));
+    ASSERT_TRUE(ring.device->systemSend(sent.back()));
+  }
+  PumpLog log;
+  RunningPump pump(*ring.session, recordingSink(log), log);
+  ASSERT_TRUE(log.waitPackets(70));
+  pump.stop();
+  const auto batches = log.batches();
+  ASSERT_EQ(batches.size(), 2u);
+  EXPECT_EQ(batches[0].size(), 64u);
+  EXPECT_EQ(batches[1].size(), 6u);
+  std::vector<Bytes> got = batches[0];
+  got.insert(got.end(), batches[1].begin(), batches[1].end());
+  EXPECT_EQ(got, sent);
+  EXPECT_TRUE(log.errors().empty());
+}
+
+TEST(PumpOutbound, LonePacketIsFlushedAtOnce) {
+  MemoryRing ring;
+  PumpLog log;
+  // A wait far longer than the test: only the ring's event can wake the pump in time.
+  RunningPump pump(*ring.session, recordingSink(log), log, 60s);
+  std::this_thread::sleep_for(20ms);  // the pump is waiting on the empty ring
+  const Bytes packet = packetNumbered(5, 1400);
+  const auto sentAt = std::chrono::steady_clock::now();
+  ASSERT_TRUE(ring.device->systemSend(packet));
+  ASSERT_TRUE(log.waitPackets(1));
+  // Woken by the ring's event and flushed when the ring ran dry, not after a full batch.
+  EXPECT_LT(std::chrono::steady_clock::now() - sentAt, 10s);
+  const auto batches = log.batches();
+  ASSERT_EQ(batches.size(), 1u);
+  EXPECT_EQ(batches[0], std::vector<Bytes>{packet});
+}
+
+TEST(PumpOutbound, PacketsOfBadLengthAreSkippedAndReleased) {
+  ScriptedRing ring({packetNumbered(1, 20), Bytes(), packetNumbered(2, 65535), Bytes(65536), packetNumbered(3, 1)});
+  PumpLog log;
+  RunningPump pump(ring, recordingSink(log), log);
+  ASSERT_TRUE(log.waitPackets(3));
+  pump.stop();
+  const auto batches = log.batches();
+  ASSERT_EQ(batches.size(), 1u);
+  EXPECT_EQ(batches[0], (std::vector<Bytes>{packetNumbered(1, 20), packetNumbered(2, 65535), packetNumbered(3, 1)}));
+  EXPECT_EQ(ring.handedOut(), 5u);
+  EXPECT_EQ(ring.released(), 5u);
+}
+
+TEST(PumpOutbound, BatchWithoutCurrentTunnelIsDroppedUnrecorded) {
+  MemoryRing ring;
+  PumpLog log;
+  std::atomic<int> calls{0};
+  RunningPump pump(
+      *ring.session,
+      [&](std::span<const std::byte> batch) -> runtime::Error {
+        if (calls.fetch_add(1) == 0) return NoCurrentTunnel();
+        log.addBatch(batch);
+        return {};
+      },
+      log);
+  ASSERT_TRUE(ring.device->systemSend(packetNumbered(1)));
+  while (calls.load() == 0) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(ring.device->systemSend(packetNumbered(2)));
+  ASSERT_TRUE(log.waitPackets(1));
+  pump.stop();
+  EXPECT_EQ(log.batches(), (std::vector<std::vector<Bytes>>{{packetNumbered(2)}}));
+  EXPECT_TRUE(log.errors().empty());
+}
+
+TEST(PumpOutbound, EmptySinkDropsBatches) {
+  MemoryRing ring;
+  PumpLog log;
+  RunningPump pump(*ring.session, BatchSink(), log);
+  ASSERT_TRUE(ring.device->systemSend(packetNumbered(1)));
+  std::this_thread::sleep_for(50ms);
+  pump.stop();
+  EXPECT_TRUE(log.errors().empty());
+  EXPECT_TRUE(ring.session->receivePacket().error());  // the packet was taken from the ring
+}
+
+TEST(PumpOutbound, FailedFlushIsRecordedAndThePumpGoesOn) {
+  MemoryRing ring;
+  PumpLog log;
+  std::atomic<int> calls{0};
+  RunningPump pump(
+      *ring.session,
+      [&](std::span<const std::byte> batch) -> runtime::Error {
+        if (calls.fetch_add(1) == 0) return runtime::Error::make(runtime::ErrorKind::other, "DRAXO malformed packet batch");
+        log.addBatch(batch);
+        return {};
+      },
+      log);
+  ASSERT_TRUE(ring.device->systemSend(packetNumbered(1)));
+  ASSERT_TRUE(log.waitErrors(1));
+  ASSERT_TRUE(ring.device->systemSend(packetNumbered(2)));
+  ASSERT_TRUE(log.waitPackets(1));
+  EXPECT_FALSE(pump.endsWithin(0ms));
+  pump.stop();
+  ASSERT_EQ(log.errors().size(), 1u);
+  EXPECT_EQ(log.errors()[0].message(), "DRAXO malformed packet batch");
+}
+
+TEST(PumpOutbound, ReceiveErrorIsRecordedAndThePumpEnds) {
+  MemoryRing ring;
+  ring.library.failNext(MemoryAdapterLibrary::Operation::receive, platform::wintun::failure(FailureCode::generalFailure));
+  PumpLog log;
+  RunningPump pump(*ring.session, recordingSink(log), log);
+  ASSERT_TRUE(pump.endsWithin(5s));
+  ASSERT_EQ(log.errors().size(), 1u);
+  EXPECT_TRUE(platform::wintun::isFailure(log.errors()[0], FailureCode::generalFailure));
+  EXPECT_EQ(log.errors()[0].message(), "A device attached to the system is not functioning.");
+}
+
+TEST(PumpOutbound, FailedWaitIsRecordedAndThePumpEnds) {
+  MemoryRing ring;
+  PumpLog log;
+  RunningPump pump(*ring.session, platform::wintun::WaitHandle{-1}, recordingSink(log), log);
+  ASSERT_TRUE(pump.endsWithin(5s));
+  ASSERT_EQ(log.errors().size(), 1u);
+  EXPECT_EQ(log.errors()[0].message(), "draxo: wait for packet: The handle is invalid.");
+  EXPECT_TRUE(platform::wintun::isFailure(log.errors()[0], FailureCode::invalidHandle));
+}
+
+TEST(PumpOutbound, StopEventWakesAWaitingPumpAtOnce) {
+  MemoryRing ring;
+  PumpLog log;
+  RunningPump pump(*ring.session, recordingSink(log), log, 60s);
+  std::this_thread::sleep_for(20ms);
+  const auto before = std::chrono::steady_clock::now();
+  pump.stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 10s);
+  EXPECT_TRUE(log.errors().empty());
+}
+
+TEST(PumpOutbound, StopSignalAloneEndsThePumpWithinOneWait) {
+  MemoryRing ring;
+  PumpLog log;
+  auto stopEvent = *platform::wintun::Event::create();
+  auto [token, cancel] = runtime::CancelToken::background().withCancel();
+  std::thread thread([&, token = token] {
+    pumpOutbound(*ring.session, stopEvent->handle(), token, recordingSink(log), {});
+  });
+  std::this_thread::sleep_for(20ms);
+  const auto before = std::chrono::steady_clock::now();
+  cancel();
+  thread.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
+}
+
+TEST(PumpOutbound, AlreadyStoppedPumpReceivesNothing) {
+  MemoryRing ring;
+  ASSERT_TRUE(ring.device->systemSend(packetNumbered(1)));
+  PumpLog log;
+  auto stopEvent = *platform::wintun::Event::create();
+  auto [token, cancel] = runtime::CancelToken::background().withCancel();
+  cancel();
+  pumpOutbound(*ring.session, stopEvent->handle(), token, recordingSink(log), {});
+  EXPECT_TRUE(log.batches().empty());
+  EXPECT_TRUE(ring.session->receivePacket());  // still waiting in the ring
+}
+
+}  // namespace
+}  // namespace korvel::core::pump

@@ -1,0 +1,100 @@
+// The pump and the writer against the Linux kernel: a datagram the namespace's kernel
+// sends leaves the TUN through the outbound pump and comes back to it, addresses swapped,
+// through the adapter writer.
+
+#include "native/draxo/pump/adapter_pump.h"
+#include "native/draxo/pump/adapter_writer.h"
+#include "native/draxo/pump/packet_batch.h"
+#include "testing/netns/tun_namespace.h"
+#include "testing/support/peer.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+
+namespace korvel::core::pump {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool isUdp4To(std::span<const std::byte> p, const std::array<std::uint8_t, 4>& to) {
+  if (p.size() < 28 || (std::to_integer<unsigned>(p[0]) >> 4) != 4 || p[9] != std::byte{17}) return false;
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (std::to_integer<std::uint8_t>(p[16 + i]) != to[i]) return false;
+  }
+  return true;
+}
+
+// Swaps addresses and ports of an IPv4 UDP packet; both checksums stay right.
+std::vector<std::byte> swapped(std::span<const std::byte> in) {
+  std::vector<std::byte> p(in.begin(), in.end());
+  const std::size_t ihl = (std::to_integer<unsigned>(p[0]) & 0xf) * 4;
+  for (std::size_t i = 0; i < 4; ++i) std::swap(p[12 + i], p[16 + i]);
+  for (std::size_t i = 0; i < 2; ++i) std::swap(p[ihl + i], p[ihl + 2 + i]);
+  return p;
+}
+
+TEST(TunPump, KernelDatagramGoesOutThroughThePumpAndBackThroughTheWriter) {
+  auto tun = testing::netns::TunNamespace::create();
+  if (!tun) KORVEL_PEER_UNAVAILABLE(tun.error().message());
+  auto session = (*tun)->session();
+  auto stopEvent = platform::wintun::Event::create();
+  ASSERT_TRUE(stopEvent) << stopEvent.error();
+
+  AdapterWriter writer(session);
+  std::atomic<int> echoed{0};
+  std::atomic<int> errors{0};
+  const std::array<std::uint8_t, 4> far{203, 0, 113, 5};
+  auto pump = makeOutboundPump(
+      session, *stopEvent,
+      [&](std::span<const std::byte> batch) -> runtime::Error {
+        // What the tunnel would do with the batch: here, answer each datagram to the far
+        // address by turning it round.
+        std::vector<std::byte> answers;
+        ForEachRecord(batch, [&](std::span<const std::byte> packet) {
+          if (isUdp4To(packet, far)) AppendRecord(answers, swapped(packet));
+          return true;
+        });
+        if (answers.empty()) return {};
+        ++echoed;
+        return writer.WritePackets(answers);
+      },
+      [&](runtime::Error) { ++errors; });
+  ASSERT_TRUE(pump->Start());
+
+  auto fd = (*tun)->ns().socket(AF_INET, SOCK_DGRAM);
+  ASSERT_TRUE(fd) << fd.error();
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(9999);
+  ::inet_pton(AF_INET, "203.0.113.5", &to.sin_addr);
+  ASSERT_EQ(::connect(*fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+  const char hello[] = "through the pump";
+  ASSERT_EQ(::send(*fd, hello, sizeof hello, 0), static_cast<ssize_t>(sizeof hello));
+
+  pollfd wait{*fd, POLLIN, 0};
+  ASSERT_EQ(::poll(&wait, 1, 5000), 1) << "the datagram never came back";
+  char back[64] = {};
+  ASSERT_EQ(::recv(*fd, back, sizeof back, 0), static_cast<ssize_t>(sizeof hello));
+  EXPECT_STREQ(back, hello);
+  ::close(*fd);
+
+  writer.close();
+  const auto before = std::chrono::steady_clock::now();
+  pump->Close();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
+  EXPECT_GE(echoed.load(), 1);
+  EXPECT_EQ(errors.load(), 0);
+  EXPECT_EQ(writer.WritePacket(std::vector<std::byte>(20)).message(), "draxo: adapter is closed");
+  EXPECT_TRUE(session->receivePacket().error());  // the pump's dispose ended the ring
+}
+
+}  // namespace
+}  // namespace korvel::core::pump
