@@ -1,0 +1,142 @@
+#include "native/draxo/capi/owned_starts.h"
+
+#include "native/draxo/engine/engine_start.h"
+#include "native/draxo/lifecycle/errors.h"
+#include "native/draxo/notice/block_notice.h"
+#include "native/draxo/notice/history_source.h"
+
+namespace korvel::core::capi {
+namespace {
+
+std::string errReply(const runtime::Error& err) { return "ERR " + err.message(); }
+
+std::string plainReply(const runtime::Error& err) { return err ? errReply(err) : std::string("OK"); }
+
+// The start operation's own context: cancelling it aborts the start.
+struct StartContext {
+  runtime::CancelToken token;
+  runtime::CancelFunc cancel;
+};
+
+StartContext newStartContext() {
+  auto [token, cancel] = runtime::CancelToken::background().withCancel();
+  return {token, cancel};
+}
+
+runtime::Error renewEngine(const std::shared_ptr<engine::Engine>& engine, std::string envelope, std::string roots,
+                           std::string features, bool forceV1) {
+  if (runtime::Error err = engine->Renew(std::move(envelope), std::move(roots))) return err;
+  engine->SetFeatures(std::move(features), forceV1);
+  return {};
+}
+
+}  // namespace
+
+StartFn capturedOwnedStart(CoreState& state, runtime::CancelToken op, std::string features, bool forceV1) {
+  return [&state, op, features = std::move(features), forceV1](
+             const lifecycle::OwnedPayload& payload) -> runtime::Result<std::shared_ptr<engine::Engine>> {
+    auto started = engine::StartWithFeatures(op, payload.envelope, payload.seed, payload.roots, payload.adapter,
+                                             features, forceV1, state.clock);
+    if (!started) return started;
+    std::string routes;
+    {
+      std::lock_guard lock(state.appRoutesMu);
+      routes = state.appRoutes;
+    }
+    if (!routes.empty()) (void)(*started)->SetAppRoutes(std::move(routes));
+    return started;
+  };
+}
+
+std::string prepareOwnedStart(CoreState& state, const std::string& id, std::string features, bool forceV1,
+                              const std::string& configuration) {
+  StartContext op = newStartContext();
+  // The operation's blocked-site history: the tunnel keeps none yet, so its notice answers
+  // every snapshot as unsupported.
+  auto history = std::make_shared<notice::UnsupportedHistory>();
+  std::shared_ptr<notice::OwnedBlockNotice> blockNotice = notice::prepareBlockedNotice(id, history, configuration);
+  StartFn start = capturedOwnedStart(state, op.token, std::move(features), forceV1);
+  if (blockNotice->eligible()) {
+    start = [blockNotice, start = std::move(start)](
+                const lifecycle::OwnedPayload& payload) -> runtime::Result<std::shared_ptr<engine::Engine>> {
+      auto started = start(payload);
+      if (started) (void)notice::bindNoticeRestarts(blockNotice, payload.envelope);
+      return started;
+    };
+  }
+  runtime::CancelFunc cancelStart = op.cancel;
+  auto cancel = [blockNotice, cancelStart] {
+    notice::retireBlockedNoticeState(blockNotice);
+    cancelStart();
+  };
+  runtime::Error err = state.ownedRuntime.Prepare(id, cancel, std::move(start));
+  if (err) {
+    cancelStart();
+    return errReply(err);
+  }
+  notice::publishBlockedNotice(blockNotice);
+  return "OK";
+}
+
+std::string ownedReply(const runtime::Result<std::shared_ptr<engine::Engine>>& result, bool owned) {
+  if (!result) {
+    runtime::Error err = result.error();
+    if (owned && runtime::is(err, lifecycle::ErrOwnedStartCanceled())) {
+      return "ERR OPERATION_CANCELLED: " + err.message();
+    }
+    return errReply(err);
+  }
+  return "OK " + (*result)->settings().Describe();
+}
+
+std::string startPrepared(CoreState& state, const std::string& id, lifecycle::OwnedPayload payload) {
+  return ownedReply(state.ownedRuntime.StartPrepared(id, std::move(payload)), true);
+}
+
+std::string stopOwned(CoreState& state, const std::string& id) {
+  runtime::Error err = state.ownedRuntime.StopOwned(id);
+  if (!err) notice::retireBlockedNotice(id);
+  return plainReply(err);
+}
+
+std::string renewOwned(CoreState& state, const std::string& id, std::string envelope, std::string roots,
+                       std::string features, bool forceV1) {
+  return plainReply(state.ownedRuntime.WithOwned(id, [&](const std::shared_ptr<engine::Engine>& engine) {
+    return renewEngine(engine, std::move(envelope), std::move(roots), std::move(features), forceV1);
+  }));
+}
+
+void setNextFeatures(CoreState& state, std::string features, bool forceV1) {
+  std::lock_guard lock(state.nextMu);
+  state.nextFeatures = std::move(features);
+  state.nextForceV1 = forceV1;
+}
+
+namespace {
+
+std::pair<std::string, bool> nextFeatures(CoreState& state) {
+  std::lock_guard lock(state.nextMu);
+  return {state.nextFeatures, state.nextForceV1};
+}
+
+}  // namespace
+
+std::string startLegacy(CoreState& state, lifecycle::OwnedPayload payload) {
+  auto [features, forceV1] = nextFeatures(state);
+  StartContext op = newStartContext();
+  runtime::CancelFunc cancel = op.cancel;
+  StartFn start = capturedOwnedStart(state, op.token, std::move(features), forceV1);
+  return ownedReply(state.ownedRuntime.StartLegacy([cancel] { cancel(); }, std::move(start), std::move(payload)),
+                    false);
+}
+
+std::string renewLegacy(CoreState& state, std::string envelope, std::string roots) {
+  auto [features, forceV1] = nextFeatures(state);
+  return plainReply(state.ownedRuntime.WithLegacy([&](const std::shared_ptr<engine::Engine>& engine) {
+    return renewEngine(engine, std::move(envelope), std::move(roots), std::move(features), forceV1);
+  }));
+}
+
+void stopLegacy(CoreState& state) { (void)state.ownedRuntime.StopLegacy(); }
+
+}  // namespace korvel::core::capi
