@@ -36,4 +36,12 @@ json::Json signFeatureGrant(const TestTrustRoot& root, const FeatureGrant& grant
   return signGrantPayload(root, crypto::asBytes(payload), std::move(options));
 }
 
+std::string startOptionsText(const json::Json& options) {
+  return json::writeCompact(options, json::Utf8Policy::ReplaceInvalid).value();
+}
+
+std::string signedStartOptionsText(const TestTrustRoot& root, const FeatureGrant& grant, json::Json options) {
+  return startOptionsText(signFeatureGrant(root, grant, std::move(options)));
+}
+
 }  // namespace korvel::testing::draxo_signing

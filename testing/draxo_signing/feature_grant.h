@@ -44,4 +44,10 @@ json::Json signFeatureGrant(const TestTrustRoot& root, const FeatureGrant& grant
 json::Json signGrantPayload(const TestTrustRoot& root, crypto::ByteView payload,
                             json::Json options = json::Json::object());
 
+// The compact text of start options, as the core's start receives it.
+std::string startOptionsText(const json::Json& options);
+// signFeatureGrant as that text.
+std::string signedStartOptionsText(const TestTrustRoot& root, const FeatureGrant& grant,
+                                   json::Json options = json::Json::object());
+
 }  // namespace korvel::testing::draxo_signing

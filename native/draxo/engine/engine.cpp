@@ -51,7 +51,7 @@ runtime::Error Engine::Renew(std::string envelope, std::string roots) {
   auto renewed = profileFacts(envelope, roots, now);
   if (!renewed) return renewed.error();
   std::lock_guard lock(_mu);
-  if (!canReplace(_facts, *renewed, now)) {
+  if (!winpolicy::CanReplace(_facts, *renewed, now)) {
     return runtime::Error::make(runtime::ErrorKind::invalidArgument,
                                 "draxo: renewed profile does not match the running tunnel");
   }

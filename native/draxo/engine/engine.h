@@ -55,7 +55,7 @@ class Engine {
   void setErr(runtime::Error err);
 
   // A renewed profile replaces the running one's envelope, roots and facts when it keeps
-  // the running identity (canReplace); otherwise
+  // the running identity (winpolicy::CanReplace); otherwise
   // "draxo: renewed profile does not match the running tunnel" and nothing changes. The
   // profile check's errors come back unchanged. The settings and the seed stay.
   runtime::Error Renew(std::string envelope, std::string roots);

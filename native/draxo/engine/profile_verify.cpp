@@ -2,7 +2,7 @@
 
 #include "lib/crypto/base64.h"
 #include "lib/crypto/bytes.h"
-#include "lib/json/reader.h"
+#include "native/draxo/startopts/trust_roots_text.h"
 
 namespace korvel::core::engine {
 namespace {
@@ -18,14 +18,11 @@ runtime::Result<std::shared_ptr<const draxo::Profile>> verifyEnvelope(std::strin
   if (roots.size() > kMaxRootsBytes || envelope.size() > draxo::kMaxEnvelopeBytes) {
     return failure("DRAXO profile too large");
   }
-  json::Result<json::Json> parsed = json::parseStrict(roots);
-  if (!parsed || !parsed->is_object()) return failure("DRAXO invalid roots");
+  runtime::Result<startopts::TrustRootTexts> texts = startopts::readTrustRootsText(roots);
+  if (!texts) return texts.error();
   draxo::TrustRoots trust;
-  for (const auto& [keyID, value] : parsed->items()) {
-    if (!value.is_string()) return failure("DRAXO invalid roots");
-  }
-  for (const auto& [keyID, value] : parsed->items()) {
-    std::optional<crypto::Bytes> key = crypto::base64Decode(value.get_ref<const std::string&>());
+  for (const auto& [keyID, value] : *texts) {
+    std::optional<crypto::Bytes> key = crypto::base64Decode(value);
     if (!key || key->size() != kSigningKeyBytes) return failure("DRAXO invalid signing key");
     trust.emplace(keyID, std::move(*key));
   }

@@ -62,5 +62,15 @@ TEST(FeatureGrantTest, RawPayloadsAreSignedAsGiven) {
   EXPECT_TRUE(crypto::ed25519Verify(root.publicKey(), message, *signature));
 }
 
+TEST(FeatureGrantTest, StartOptionsTextIsTheCompactObject) {
+  const TestTrustRoot root = TestTrustRoot::generate("grants-1");
+  const std::string text = signedStartOptionsText(root, canaryGrant(), json::Json{{"battery_saver", true}});
+  const auto read = json::parseStrict(text);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(*read, signFeatureGrant(root, canaryGrant(), json::Json{{"battery_saver", true}}));
+  EXPECT_EQ(text.find(' '), std::string::npos);
+  EXPECT_EQ(startOptionsText(json::Json{{"diagnostic_mode", "d1"}}), R"({"diagnostic_mode":"d1"})");
+}
+
 }  // namespace
 }  // namespace korvel::testing::draxo_signing

@@ -126,29 +126,5 @@ TEST(ShapeTest, NamesSortedKeysOrTheDecoderFailure) {
   EXPECT_EQ(shape(""), shape(""));
 }
 
-TEST(CanReplaceTest, KeepsTheRunningIdentity) {
-  ProfileFacts running{.DeviceID = "d", .PublicKey = "k", .TunnelIPv6 = "t", .Carriers = {"a", "b"},
-                       .ExpiresAt = kNow + std::chrono::hours(1)};
-  ProfileFacts same = running;
-  same.ExpiresAt += std::chrono::hours(1);
-  EXPECT_TRUE(canReplace(running, same, kNow));
-  ProfileFacts reordered = same;
-  reordered.Carriers = {"b", "a"};
-  EXPECT_TRUE(canReplace(running, reordered, kNow));
-  auto changed = [&](auto edit) {
-    ProfileFacts f = same;
-    edit(f);
-    return canReplace(running, f, kNow);
-  };
-  EXPECT_FALSE(changed([](ProfileFacts& f) { f.DeviceID = "x"; }));
-  EXPECT_FALSE(changed([](ProfileFacts& f) { f.DeviceID.clear(); }));
-  EXPECT_FALSE(changed([](ProfileFacts& f) { f.PublicKey = "x"; }));
-  EXPECT_FALSE(changed([](ProfileFacts& f) { f.TunnelIPv6 = "x"; }));
-  EXPECT_FALSE(changed([](ProfileFacts& f) { f.Carriers.push_back("c"); }));
-  EXPECT_FALSE(changed([](ProfileFacts& f) { f.Carriers = {"a", "c"}; }));
-  EXPECT_FALSE(changed([&](ProfileFacts& f) { f.ExpiresAt = running.ExpiresAt - std::chrono::minutes(1); }));
-  EXPECT_FALSE(changed([&](ProfileFacts& f) { f.ExpiresAt = kNow; }));
-}
-
 }  // namespace
 }  // namespace korvel::core::engine
