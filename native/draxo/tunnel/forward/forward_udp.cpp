@@ -1,0 +1,87 @@
+// UDP flows: admission on the stack's delivery path (never waits), then dial and relay on
+// the flow's own task.
+#include "native/draxo/tunnel/tunnel.h"
+
+#include "lib/netstack/adapters/datagram_adapter.h"
+#include "lib/netstack/udp/udp_forwarder_request.h"
+#include "native/draxo/tunnel/egress/egress_conn.h"
+#include "native/draxo/tunnel/forward/relay.h"
+
+namespace korvel::core::tunnel {
+
+namespace {
+
+asio::awaitable<void> datagramDirection(runtime::Runtime& rt, std::shared_ptr<runtime::Conn> destination,
+                                        std::shared_ptr<runtime::Conn> source, time::Duration idle,
+                                        time::Duration writeBound, runtime::Chan<int> done) {
+  auto pumping = pumpDatagrams(rt, destination, source, idle, writeBound);
+  co_await std::move(pumping);
+  (void)destination->close();
+  (void)source->close();
+  (void)done.trySend(0);
+}
+
+}  // namespace
+
+bool Tunnel::forwardUDP(netstack::UdpForwarderRequest& request) {
+  const netstack::TransportEndpointId id = request.id();
+  if (!localFlow(id) && _egress->refuse(id.isV6())) return false;
+  if (memoryExhausted()) {
+    _diagnostics.memoryRefused.fetch_add(1);
+    return false;
+  }
+  if (!reserveDatagramResource()) return false;
+  auto app = netstack::acceptDatagramConn(request);
+  if (!app) {
+    releaseResource();
+    return false;
+  }
+  std::shared_ptr<runtime::Conn> conn = std::move(*app);
+  if (!track(conn)) {
+    releaseResource();
+    return true;
+  }
+  _rt.spawn(udpFlow(shared_from_this(), std::move(conn), id));
+  return true;
+}
+
+asio::awaitable<void> Tunnel::udpFlow(std::shared_ptr<Tunnel> self, std::shared_ptr<runtime::Conn> app,
+                                      netstack::TransportEndpointId id) {
+  auto [dialToken, cancelDial] = self->_ctx.withTimeout(self->_rt, self->_settings.flowDialTimeout);
+  auto dialing = self->dialFlow(dialToken, true, "udp", id.destination(), id);
+  auto dialed = co_await std::move(dialing);
+  cancelDial();
+  if (!dialed) {
+    self->recordDialFailure(true, dialed.error(), id);
+    self->untrack(app);
+    self->releaseResource();
+    co_return;
+  }
+  std::shared_ptr<runtime::Conn> remote = std::move(*dialed);
+  if (!self->localFlow(id)) {
+    remote = std::make_shared<EgressConn>(std::move(remote), self->_egress, id.isV6(), self->_rt.clock());
+  }
+  if (!self->track(remote)) {
+    self->untrack(app);
+    self->releaseResource();
+    co_return;
+  }
+  runtime::Chan<int> done(2);
+  const auto idle = self->_settings.datagramIdle;
+  const auto writeBound = self->_settings.datagramWrite;
+  self->_rt.spawn(datagramDirection(self->_rt, remote, app, idle, writeBound, done));
+  auto download = datagramDirection(self->_rt, app, remote, idle, writeBound, done);
+  co_await std::move(download);
+  const runtime::CancelToken forever;
+  auto waitFirst = done.recv(forever);
+  auto first = co_await std::move(waitFirst);
+  auto waitSecond = done.recv(forever);
+  auto second = co_await std::move(waitSecond);
+  (void)first;
+  (void)second;
+  self->untrack(remote);
+  self->untrack(app);
+  self->releaseResource();
+}
+
+}  // namespace korvel::core::tunnel

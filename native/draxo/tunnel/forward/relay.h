@@ -1,0 +1,31 @@
+#pragma once
+
+#include "lib/runtime/conn.h"
+#include "lib/runtime/runtime.h"
+#include "lib/time/clock.h"
+
+#include <asio/awaitable.hpp>
+
+#include <functional>
+#include <memory>
+#include <span>
+
+namespace korvel::core::tunnel {
+
+// Copies a stream one way until the source's end of stream (no error) or the first read
+// or write failure (that error). `beforeRead` (may be empty) runs before every read, to move
+// the source's read deadline. Nothing is closed here.
+asio::awaitable<runtime::Error> copyStream(std::shared_ptr<runtime::Conn> from, std::shared_ptr<runtime::Conn> to,
+                                           std::span<std::byte> buffer, std::function<void()> beforeRead);
+
+// Ends the sending direction of `conn` when it can be half-closed; false when it cannot.
+bool halfClose(runtime::Conn& conn);
+
+// Relays datagrams one way, from `source` to `destination`, with one 65535-byte buffer:
+// each read waits at most `idle`, each write at most `writeBound`; the relay stops at the
+// first failed read (a silent source included), failed write or short write.
+asio::awaitable<void> pumpDatagrams(runtime::Runtime& rt, std::shared_ptr<runtime::Conn> destination,
+                                    std::shared_ptr<runtime::Conn> source, time::Duration idle,
+                                    time::Duration writeBound);
+
+}  // namespace korvel::core::tunnel

@@ -1,0 +1,198 @@
+#include "native/draxo/tunnel/tunnel.h"
+
+#include "native/draxo/startopts/startup_values.h"
+
+#include "lib/netstack/adapters/datagram_adapter.h"
+#include "lib/netstack/link/channel_link.h"
+#include "lib/netstack/stack/stack.h"
+#include "lib/netstack/tcp/stack_tcp_host.h"
+#include "lib/netstack/tcp/tcp_forwarder.h"
+#include "lib/netstack/tcp/tcp_protocol.h"
+#include "lib/netstack/udp/udp_protocol.h"
+
+#include <algorithm>
+
+namespace korvel::core::tunnel {
+
+namespace {
+
+runtime::Error tunnelError(std::string text) { return runtime::Error::make(runtime::ErrorKind::other, std::move(text)); }
+
+}  // namespace
+
+Tunnel::Tunnel(PrivateTag, runtime::Runtime& rt, runtime::WithCancel context, std::shared_ptr<runtime::Dialer> dialer,
+               pump::PacketWriter& writer, std::function<void()> carrierCloser, TunnelSettings settings)
+    : _rt(rt),
+      _settings(settings),
+      _ctx(std::move(context.token)),
+      _cancel(std::move(context.cancel)),
+      _dialer(std::move(dialer)),
+      _writer(writer),
+      _slots(settings.maxConcurrentFlows),
+      _budget(settings.adapterBudgetLimit),
+      _egress(std::make_shared<EgressTracker>(rt.clock())),
+      _copyBuffers(startopts::startupValues().copyBuffers),
+      _carrier(std::move(carrierCloser)) {}
+
+runtime::Result<std::shared_ptr<Tunnel>> Tunnel::newTunnel(runtime::Runtime& rt, const runtime::CancelToken& parent,
+                                                           std::shared_ptr<runtime::Dialer> dialer,
+                                                           pump::PacketWriter& writer,
+                                                           std::function<void()> carrierCloser,
+                                                           TunnelSettings settings) {
+  if (!dialer) return tunnelError("DRAXO missing packet transport");
+  auto tunnel = std::make_shared<Tunnel>(PrivateTag{}, rt, parent.withCancel(), std::move(dialer), writer,
+                                         std::move(carrierCloser), settings);
+  if (auto err = tunnel->build()) return err;
+  return tunnel;
+}
+
+runtime::Error Tunnel::build() {
+  if (!_budget.tryReason(_settings.adapterFixedReserve, budget::kBudgetUnspecified)) {
+    _cancel();
+    return tunnelError("DRAXO adapter budget below fixed queue allowance");
+  }
+  _reserved = true;
+
+  netstack::ChannelLink::Options linkOptions;
+  linkOptions.queueDepth = _settings.linkQueueDepth;
+  linkOptions.mtu = _settings.mtu;
+  _link = std::make_shared<netstack::ChannelLink>(linkOptions);
+
+  // A connection's buffers never outgrow its memory share: its window then closes at the
+  // share, instead of the stack taking segments it has no memory for and dropping them.
+  const std::size_t buffers = flowBufferLimit(_settings);
+  netstack::tcp::TcpSettings tcp;
+  tcp.minReceiveBuffer = 4096;
+  tcp.receiveBuffer = std::min<std::size_t>(131072, buffers);
+  tcp.maxReceiveBuffer = buffers;
+  tcp.minSendBuffer = 4096;
+  tcp.sendBuffer = std::min<std::size_t>(131072, buffers);
+  tcp.maxSendBuffer = buffers;
+  netstack::UdpProtocolOptions udp;
+  udp.receiveBuffer = 32768;
+
+  netstack::Stack::Options options;
+  options.link = _link;
+  options.transports.push_back(netstack::tcp::tcpTransport(tcp));
+  options.transports.push_back(netstack::UdpProtocol::factory(udp));
+  options.memory = {_settings.stackMemoryTotal, _settings.stackMemoryPerFlow};
+  _stack = netstack::Stack::create(_rt, std::move(options));
+  auto tcpProtocol = _stack->transportAs<netstack::tcp::TcpProtocol>(netstack::kProtocolTcp);
+  auto udpProtocol = _stack->transportAs<netstack::UdpProtocol>(netstack::kProtocolUdp);
+  if (!tcpProtocol || !udpProtocol) {
+    _cancel();
+    _stack->stop();
+    _link->close();
+    _budget.release(_settings.adapterFixedReserve);
+    _reserved = false;
+    return tunnelError("DRAXO stack without TCP or UDP");
+  }
+
+  std::weak_ptr<Tunnel> weak = weak_from_this();
+  netstack::tcp::TcpForwarder::Options forwarderOptions;
+  forwarderOptions.receiveWindow = static_cast<std::uint32_t>(buffers);
+  forwarderOptions.maxInFlight = _settings.maxConcurrentFlows;
+  // The stack carries no traffic yet: the forwarder may be installed from here.
+  _forwarder = netstack::tcp::TcpForwarder::install(
+      *tcpProtocol, forwarderOptions, [weak](std::shared_ptr<netstack::tcp::TcpForwarderRequest> request) {
+        if (auto self = weak.lock()) {
+          self->forwardTCP(std::move(request));
+        } else {
+          request->complete(true);
+        }
+      });
+  udpProtocol->setForwarder([weak](netstack::UdpForwarderRequest& request) {
+    auto self = weak.lock();
+    return self ? self->forwardUDP(request) : false;
+  });
+
+  _alive.store(true, std::memory_order_release);
+  _rt.spawn(output(weak, _link, _ctx, _settings.packetBatchLimit, maxBatchBytes(_settings)));
+  return {};
+}
+
+Tunnel::~Tunnel() { Stop(); }
+
+void Tunnel::Stop() {
+  if (_stopped.exchange(true)) return;
+  _alive.store(false, std::memory_order_release);
+  _cancel();
+  _budget.close();
+  if (_carrier) _carrier();
+  {
+    std::lock_guard lock(_mu);
+    for (const auto& conn : _conns) (void)conn->close();
+  }
+  if (_link) _link->close();
+  if (_stack) _stack->stop();
+  if (_reserved) {
+    _reserved = false;
+    _budget.release(_settings.adapterFixedReserve);
+  }
+}
+
+void Tunnel::setLastError(const std::string& text) {
+  std::lock_guard lock(_errorMutex);
+  if (_lastError.empty()) _lastError = text;
+}
+
+std::string Tunnel::LastError() const {
+  std::lock_guard lock(_errorMutex);
+  return _lastError;
+}
+
+bool Tunnel::track(const std::shared_ptr<runtime::Conn>& conn) {
+  {
+    std::lock_guard lock(_mu);
+    if (alive()) {
+      _conns.insert(conn);
+      return true;
+    }
+  }
+  (void)conn->close();
+  return false;
+}
+
+void Tunnel::untrack(const std::shared_ptr<runtime::Conn>& conn) {
+  (void)conn->close();
+  std::lock_guard lock(_mu);
+  _conns.erase(conn);
+}
+
+std::size_t Tunnel::trackedConnections() const {
+  std::lock_guard lock(_mu);
+  return _conns.size();
+}
+
+std::uint64_t Tunnel::linkDrops() const { return _link ? _link->drops() : 0; }
+
+netstack::MemoryStats Tunnel::stackMemory() const { return _stack ? _stack->memory().stats() : netstack::MemoryStats{}; }
+
+std::string Tunnel::pressure(std::size_t carriers, std::string_view poolStatus) const {
+  const auto refused = _slots.refused();
+  const auto failed = _dialFailures.failed();
+  const auto waiting = _slots.waiting();
+  const auto drops = linkDrops();
+  if (refused == 0 && failed == 0 && waiting == 0 && drops == 0) return {};
+  std::string out = "flows=" + std::to_string(_slots.live()) + " waiting=" + std::to_string(waiting) +
+                    " refused=" + std::to_string(refused) + " dial_failed=" + std::to_string(failed) +
+                    " link_dropped=" + std::to_string(drops) + " carriers=" + std::to_string(carriers);
+  if (!poolStatus.empty()) out += " pool=" + std::string(poolStatus);
+  return out;
+}
+
+runtime::Result<std::string> Tunnel::SetAppRoutes(std::string_view routes, OwnerResolver owners) {
+  auto parsed = AppRoutes::parse(routes);
+  if (!parsed) return parsed.error();
+  std::lock_guard lock(_routesMutex);
+  _apps = *parsed;
+  _owners = _apps ? std::move(owners) : OwnerResolver();
+  return std::string(_apps ? "installed" : "cleared");
+}
+
+std::string Tunnel::AppRoutesStatus() const {
+  std::lock_guard lock(_routesMutex);
+  return _apps ? _apps->status() : std::string("off");
+}
+
+}  // namespace korvel::core::tunnel

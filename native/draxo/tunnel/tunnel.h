@@ -1,0 +1,192 @@
+#pragma once
+
+#include "lib/netstack/buffer/packet_buffer.h"
+#include "lib/netstack/ip/transport_endpoint_id.h"
+#include "lib/netstack/memory/memory_pool.h"
+#include "lib/runtime/cancel_token.h"
+#include "lib/runtime/conn.h"
+#include "lib/runtime/dialer.h"
+#include "lib/runtime/result.h"
+#include "lib/runtime/runtime.h"
+#include "native/draxo/budget/adapter_budget.h"
+#include "native/draxo/pump/packet_writer.h"
+#include "native/draxo/tunnel/adapter_diagnostics.h"
+#include "native/draxo/tunnel/egress/egress_tracker.h"
+#include "native/draxo/stages/dials/dial_failure_counters.h"
+#include "native/draxo/startopts/copy_buffer_pool.h"
+#include "native/draxo/tunnel/forward/flow_slots.h"
+#include "native/draxo/tunnel/routes/app_routes.h"
+#include "native/draxo/tunnel/tunnel_settings.h"
+
+#include <asio/awaitable.hpp>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace korvel::netstack {
+class ChannelLink;
+class Stack;
+class UdpForwarderRequest;
+namespace tcp {
+class TcpForwarder;
+class TcpForwarderRequest;
+}  // namespace tcp
+}  // namespace korvel::netstack
+
+namespace korvel::core::tunnel {
+
+// Who owns a flow's source socket: (protocol 6 or 17, source address, source port,
+// destination address, destination port) -> the owning applications' keys joined by ",".
+using OwnerResolver = std::function<std::string(int protocol, const netstack::IpAddress& source,
+                                                std::uint16_t sourcePort, const netstack::IpAddress& destination,
+                                                std::uint16_t destinationPort)>;
+
+// The tunnel's packet path: one userspace TCP/IP stack whose single interface is an
+// in-memory link. Packets from the adapter come in batches (WritePacketBatch); every TCP
+// connection and UDP flow they open is admitted (egress verdict, memory total, one of the
+// flow slots), dialled through the flow dialer and relayed. What the stack emits is framed
+// into batches by one output task and written to the adapter through the packet writer.
+//
+// Threads: every public member may be called from any thread. Stop waits for nothing:
+// flows end on their own tasks after it. The owner calls Stop before dropping the tunnel;
+// the packet writer and the runtime must outlive it.
+class Tunnel : public std::enable_shared_from_this<Tunnel> {
+ public:
+  // Builds and starts a tunnel. Fails with "DRAXO missing packet transport" without a
+  // dialer, and with "DRAXO adapter budget below fixed queue allowance" when the adapter
+  // budget cannot hold the packet queues' reserve. `carrierCloser` (may be empty) is called
+  // once, by Stop.
+  static runtime::Result<std::shared_ptr<Tunnel>> newTunnel(runtime::Runtime& rt, const runtime::CancelToken& parent,
+                                                            std::shared_ptr<runtime::Dialer> dialer,
+                                                            pump::PacketWriter& writer,
+                                                            std::function<void()> carrierCloser,
+                                                            TunnelSettings settings = {});
+  ~Tunnel();
+  Tunnel(const Tunnel&) = delete;
+  Tunnel& operator=(const Tunnel&) = delete;
+
+  // Injects the packets of one framed batch from the adapter. A bad single packet is
+  // dropped and the walk goes on; errors: "DRAXO disconnected" after Stop, "DRAXO
+  // malformed packet batch" when the records do not fill the batch exactly (the packets
+  // before the fault were injected).
+  runtime::Error WritePacketBatch(std::span<const std::byte> batch);
+
+  // Outbound packets the stack dropped because the adapter side's queue was full.
+  std::uint64_t linkDrops() const;
+  // The metrics' "adapter" entry: empty while nothing was refused, failed, waiting or
+  // dropped; else "flows=.. waiting=.. refused=.. dial_failed=.. link_dropped=..
+  // carriers=.." and " pool=" `poolStatus` when that is not empty.
+  std::string pressure(std::size_t carriers, std::string_view poolStatus) const;
+
+  // The registry of live flow connections (both sides). track() refuses (and closes) a
+  // connection once Stop has begun; untrack() closes and forgets it.
+  bool track(const std::shared_ptr<runtime::Conn>& conn);
+  void untrack(const std::shared_ptr<runtime::Conn>& conn);
+
+  // Stops the tunnel once; later calls do nothing.
+  void Stop();
+  // The first fatal error ("DRAXO_NATIVE_PACKET_WRITE" after a failed adapter write), or
+  // empty.
+  std::string LastError() const;
+  bool alive() const { return _alive.load(std::memory_order_acquire); }
+
+  // Dials a flow's destination ("host:port", see destination()) through the flow dialer.
+  // The caller bounds `token` (20 s for the forwarders).
+  asio::awaitable<runtime::Result<std::shared_ptr<runtime::Conn>>> dialFlow(runtime::CancelToken token, bool udp,
+                                                                            std::string network,
+                                                                            std::string destination,
+                                                                            netstack::TransportEndpointId id);
+  // Whether the flow goes to the local network (never, without a local network router).
+  bool localFlow(const netstack::TransportEndpointId& id) const;
+  // Tells the egress tracker how a flow of the family fared, unless it is a local flow.
+  void observeFlowEgress(bool v6, bool ok, const netstack::TransportEndpointId& id);
+
+  // Installs per-application routes from their JSON object: "cleared" (none) or
+  // "installed", or the parse error ("app routes: ..."). The routes are kept for the dial
+  // path and reported by AppRoutesStatus.
+  runtime::Result<std::string> SetAppRoutes(std::string_view routes, OwnerResolver owners);
+  // "off" without routes, else "apps=.. lookups=.. hinted=.. direct=.. fallback=..".
+  std::string AppRoutesStatus() const;
+
+  // Flow slots for other flow kinds (the ICMP echo flows): a slot under a token bounded by
+  // `bound` (the byte amount is not charged), and a datagram slot without waiting.
+  asio::awaitable<bool> reserveResourceWithin(bool wait, std::uint64_t bytes, time::Duration bound);
+  void releaseResource();
+  bool reserveDatagramResource();
+  void releaseDatagramResource();
+
+  // For status, metrics and diagnostics.
+  const FlowSlots& slots() const { return _slots; }
+  const AdapterDiagnostics& diagnostics() const { return _diagnostics; }
+  const EgressTracker& egress() const { return *_egress; }
+  const budget::AdapterBudget& budget() const { return _budget; }
+  const stages::DialFailureCounters& failedDials() const { return _dialFailures; }
+  netstack::MemoryStats stackMemory() const;
+  std::size_t trackedConnections() const;
+  const TunnelSettings& settings() const { return _settings; }
+
+  struct PrivateTag {};
+  Tunnel(PrivateTag, runtime::Runtime& rt, runtime::WithCancel context, std::shared_ptr<runtime::Dialer> dialer,
+         pump::PacketWriter& writer, std::function<void()> carrierCloser, TunnelSettings settings);
+
+ private:
+  runtime::Error build();
+  // One packet of an inbound batch, checked and copied into `out`.
+  runtime::Error writePacket(std::span<const std::byte> packet, std::vector<netstack::PacketBuffer>& out);
+  void setLastError(const std::string& text);
+  bool memoryExhausted() const;
+  asio::awaitable<bool> reserve(bool wait);
+  void recordDialFailure(bool udp, const runtime::Error& error, const netstack::TransportEndpointId& id);
+
+  // The stack's new-flow handlers.
+  void forwardTCP(std::shared_ptr<netstack::tcp::TcpForwarderRequest> request);
+  bool forwardUDP(netstack::UdpForwarderRequest& request);
+
+  static asio::awaitable<void> output(std::weak_ptr<Tunnel> weak, std::shared_ptr<netstack::ChannelLink> link,
+                                      runtime::CancelToken token, std::size_t limit, std::size_t batchBytes);
+  static asio::awaitable<void> tcpFlow(std::shared_ptr<Tunnel> self,
+                                       std::shared_ptr<netstack::tcp::TcpForwarderRequest> request);
+  static asio::awaitable<void> relayStreams(std::shared_ptr<Tunnel> self, std::shared_ptr<runtime::Conn> app,
+                                            std::shared_ptr<runtime::Conn> remote);
+  static asio::awaitable<void> udpFlow(std::shared_ptr<Tunnel> self, std::shared_ptr<runtime::Conn> app,
+                                       netstack::TransportEndpointId id);
+
+  runtime::Runtime& _rt;
+  const TunnelSettings _settings;
+  runtime::CancelToken _ctx;
+  runtime::CancelFunc _cancel;
+  std::shared_ptr<netstack::ChannelLink> _link;
+  std::shared_ptr<netstack::Stack> _stack;
+  std::shared_ptr<netstack::tcp::TcpForwarder> _forwarder;
+  std::mutex _batchMutex;  // whole inbound batches, in order
+  std::shared_ptr<runtime::Dialer> _dialer;
+  pump::PacketWriter& _writer;
+  std::atomic<bool> _stopped{false};
+  std::atomic<bool> _alive{false};
+  FlowSlots _slots;
+  budget::AdapterBudget _budget;
+  bool _reserved = false;
+  AdapterDiagnostics _diagnostics;
+  std::shared_ptr<EgressTracker> _egress;
+  std::shared_ptr<startopts::CopyBufferPool> _copyBuffers;  // the process-wide pool
+  mutable std::mutex _mu;
+  std::unordered_set<std::shared_ptr<runtime::Conn>> _conns;  // under _mu
+  std::function<void()> _carrier;
+  mutable std::mutex _errorMutex;
+  std::string _lastError;  // under _errorMutex; set once
+  stages::DialFailureCounters _dialFailures;
+  mutable std::mutex _routesMutex;
+  std::shared_ptr<const AppRoutes> _apps;  // under _routesMutex
+  OwnerResolver _owners;                   // under _routesMutex
+};
+
+}  // namespace korvel::core::tunnel
