@@ -10,13 +10,19 @@
 #include "lib/runtime/runtime.h"
 #include "native/draxo/budget/adapter_budget.h"
 #include "native/draxo/pump/packet_writer.h"
-#include "native/draxo/tunnel/adapter_diagnostics.h"
+#include "native/draxo/tunnel/metrics/adapter_diagnostics.h"
 #include "native/draxo/tunnel/egress/egress_tracker.h"
 #include "native/draxo/stages/dials/dial_failure_counters.h"
 #include "native/draxo/startopts/copy_buffer_pool.h"
 #include "native/draxo/tunnel/forward/flow_slots.h"
 #include "native/draxo/tunnel/routes/app_routes.h"
 #include "native/draxo/tunnel/tunnel_settings.h"
+#include "native/draxo/quality/source.h"
+#include "native/draxo/stages/metrics/draxo2_stats.h"
+#include "native/draxo/stages/metrics/tcp_policy_snapshot.h"
+#include "native/draxo/stages/metrics/transport_snapshot.h"
+#include "native/draxo/tunnel/metrics/adapter_diagnostic_snapshot.h"
+#include "native/draxo/tunnel/metrics/tunnel_attachments.h"
 
 #include <asio/awaitable.hpp>
 
@@ -26,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -59,7 +66,7 @@ using OwnerResolver = std::function<std::string(int protocol, const netstack::Ip
 // Threads: every public member may be called from any thread. Stop waits for nothing:
 // flows end on their own tasks after it. The owner calls Stop before dropping the tunnel;
 // the packet writer and the runtime must outlive it.
-class Tunnel : public std::enable_shared_from_this<Tunnel> {
+class Tunnel : public std::enable_shared_from_this<Tunnel>, public quality::Source {
  public:
   // Builds and starts a tunnel. Fails with "DRAXO missing packet transport" without a
   // dialer, and with "DRAXO adapter budget below fixed queue allowance" when the adapter
@@ -94,9 +101,9 @@ class Tunnel : public std::enable_shared_from_this<Tunnel> {
 
   // Stops the tunnel once; later calls do nothing.
   void Stop();
-  // The first fatal error ("DRAXO_NATIVE_PACKET_WRITE" after a failed adapter write), or
-  // empty.
-  std::string LastError() const;
+  // The first fatal error ("DRAXO_NATIVE_PACKET_WRITE" after a failed adapter write, or
+  // the carrier watcher's text, see setCarrierError), or empty.
+  std::string LastError() const override;
   bool alive() const { return _alive.load(std::memory_order_acquire); }
 
   // Dials a flow's destination ("host:port", see destination()) through the flow dialer.
@@ -146,6 +153,8 @@ class Tunnel : public std::enable_shared_from_this<Tunnel> {
   bool memoryExhausted() const;
   asio::awaitable<bool> reserve(bool wait);
   void recordDialFailure(bool udp, const runtime::Error& error, const netstack::TransportEndpointId& id);
+  // A flow's dial that began at `dialStarted` succeeded: the connect stages learn the first one.
+  void noteFlowOpened(time::MonoTime dialStarted);
 
   // The stack's new-flow handlers.
   void forwardTCP(std::shared_ptr<netstack::tcp::TcpForwarderRequest> request);
@@ -187,6 +196,38 @@ class Tunnel : public std::enable_shared_from_this<Tunnel> {
   mutable std::mutex _routesMutex;
   std::shared_ptr<const AppRoutes> _apps;  // under _routesMutex
   OwnerResolver _owners;                   // under _routesMutex
+
+  // What the tunnel reports on itself (metrics/). The start attaches the carriers and the
+  // connect stages after construction; everything here is safe from any thread, before
+  // and after the attach, and never waits for the carriers.
+ public:
+  void attachCarriers(CarrierSources sources);
+  void attachStages(std::shared_ptr<stages::ConnectStages> stages);
+  std::shared_ptr<stages::ConnectStages> connectStages() const;
+  // The carrier watcher's error text: kept as the last error unless one is stored already.
+  void setCarrierError(const std::string& text);
+  // Whether a new start could bring the tunnel back: false until the start commits.
+  void setCanReconnect(bool on);
+  bool CanReconnect() const;
+
+  // The connect stages' JSON, or empty without stages.
+  std::string ConnectStages() const override;
+  // The metrics document's JSON text.
+  std::string Metrics() const override;
+  // The carrier status line and the active carrier features.
+  std::string CarrierStatus() const;
+  std::string Features() const;
+  // Carriers up now (0 before the attach); the link drops as the quality reply reads them.
+  int Carriers() const override;
+  std::int64_t LinkDrops() const override;
+  // The protocol-2 pool's figures; none while no protocol-2 pool carries the tunnel.
+  std::optional<stages::Draxo2Stats> draxo2Stats() const;
+  stages::TransportSnapshot transportSnapshot() const;
+  stages::TcpPolicySnapshot tcpPolicySnapshot() const;
+  AdapterDiagnosticSnapshot diagnosticSnapshot() const;
+
+ private:
+  TunnelAttachments _attached;
 };
 
 }  // namespace korvel::core::tunnel

@@ -47,4 +47,8 @@ void Tunnel::recordDialFailure(bool udp, const runtime::Error& error, const nets
   }
 }
 
+void Tunnel::noteFlowOpened(time::MonoTime dialStarted) {
+  if (auto stages = connectStages()) stages->flowOpened(_rt.now() - dialStarted);
+}
+
 }  // namespace korvel::core::tunnel

@@ -81,6 +81,7 @@ asio::awaitable<void> Tunnel::tcpFlow(std::shared_ptr<Tunnel> self,
     request->complete(true);
     co_return;
   }
+  const time::MonoTime dialStarted = self->_rt.now();
   auto [dialToken, cancelDial] = self->_ctx.withTimeout(self->_rt, self->_settings.flowDialTimeout);
   auto dialing = self->dialFlow(dialToken, false, "tcp", id.destination(), id);
   auto dialed = co_await std::move(dialing);
@@ -92,6 +93,7 @@ asio::awaitable<void> Tunnel::tcpFlow(std::shared_ptr<Tunnel> self,
     co_return;
   }
   self->observeFlowEgress(id.isV6(), true, id);
+  self->noteFlowOpened(dialStarted);
   std::shared_ptr<runtime::Conn> remote = std::move(*dialed);
   if (!self->track(remote)) {
     request->complete(true);

@@ -47,6 +47,7 @@ bool Tunnel::forwardUDP(netstack::UdpForwarderRequest& request) {
 
 asio::awaitable<void> Tunnel::udpFlow(std::shared_ptr<Tunnel> self, std::shared_ptr<runtime::Conn> app,
                                       netstack::TransportEndpointId id) {
+  const time::MonoTime dialStarted = self->_rt.now();
   auto [dialToken, cancelDial] = self->_ctx.withTimeout(self->_rt, self->_settings.flowDialTimeout);
   auto dialing = self->dialFlow(dialToken, true, "udp", id.destination(), id);
   auto dialed = co_await std::move(dialing);
@@ -57,6 +58,7 @@ asio::awaitable<void> Tunnel::udpFlow(std::shared_ptr<Tunnel> self, std::shared_
     self->releaseResource();
     co_return;
   }
+  self->noteFlowOpened(dialStarted);
   std::shared_ptr<runtime::Conn> remote = std::move(*dialed);
   if (!self->localFlow(id)) {
     remote = std::make_shared<EgressConn>(std::move(remote), self->_egress, id.isV6(), self->_rt.clock());

@@ -1,0 +1,171 @@
+// The tunnel's reports on itself: the carriers and stages the start attaches, the status
+// and features texts, and the metrics document. Every member reads atomic counters and
+// copies of snapshots; none waits for a carrier.
+
+#include "native/draxo/core/ssh/ssh_pipelined_auth.h"
+#include "native/draxo/stages/metrics/metrics_document.h"
+#include "native/draxo/stages/metrics/runtime_memory.h"
+#include "native/draxo/stages/metrics/status_texts.h"
+#include "native/draxo/tunnel/tunnel.h"
+
+#include "lib/netstack/stack/stack.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace korvel::core::tunnel {
+namespace {
+
+// The protocol-1 pool of this build has no stall steering, UDP re-homing or DNS hedging:
+// the features text names only what runs.
+constexpr bool kStallSteering = false;
+constexpr bool kUDPRehome = false;
+constexpr bool kDNSHedge = false;
+
+stages::CarrierKind kindOf(const CarrierSources* sources) {
+  if (!sources || !sources->pool) return stages::CarrierKind::None;
+  switch (sources->kind) {
+    case pools::CarrierKind::draxo1:
+      return stages::CarrierKind::Draxo1Pool;
+    case pools::CarrierKind::draxo2:
+      return stages::CarrierKind::Draxo2Pool;
+    case pools::CarrierKind::hybrid:
+      return stages::CarrierKind::Hybrid;
+  }
+  return stages::CarrierKind::None;
+}
+
+bool hasDraxo1Pool(stages::CarrierKind kind) {
+  return kind == stages::CarrierKind::Draxo1Pool || kind == stages::CarrierKind::Hybrid;
+}
+
+// The pool's own status: its carriers up and, for protocol 1, its stalls (the pool of this
+// build detects none).
+std::string poolStatus(const CarrierSources& sources, stages::CarrierKind kind) {
+  std::string out = "carriers=" + std::to_string(sources.pool->Count());
+  if (kind == stages::CarrierKind::Draxo1Pool) out += " stalls=0";
+  return out;
+}
+
+std::string featuresOf(const CarrierSources* sources) {
+  stages::FeaturesInputs in;
+  in.kind = kindOf(sources);
+  in.stallSteering = kStallSteering;
+  in.udpRehome = kUDPRehome;
+  in.dnsHedge = kDNSHedge;
+  if (sources) {
+    in.pipelinedAuthRequested = sources->pipelinedAuthRequested;
+    in.pipelinedAuthRefused = draxo::PipelinedAuthRefused();
+    in.featureError = sources->featureError;
+  }
+  return stages::featuresText(in);
+}
+
+}  // namespace
+
+void Tunnel::attachCarriers(CarrierSources sources) { _attached.setCarriers(std::move(sources)); }
+
+void Tunnel::attachStages(std::shared_ptr<stages::ConnectStages> stages) { _attached.setStages(std::move(stages)); }
+
+std::shared_ptr<stages::ConnectStages> Tunnel::connectStages() const { return _attached.stages(); }
+
+void Tunnel::setCarrierError(const std::string& text) {
+  if (!text.empty()) setLastError(text);
+}
+
+void Tunnel::setCanReconnect(bool on) { _attached.setReconnect(on); }
+
+bool Tunnel::CanReconnect() const { return _attached.reconnect(); }
+
+std::string Tunnel::ConnectStages() const {
+  auto recorder = _attached.stages();
+  return recorder ? recorder->snapshot().marshalJSON() : std::string();
+}
+
+int Tunnel::Carriers() const {
+  auto sources = _attached.carriers();
+  if (kindOf(sources.get()) == stages::CarrierKind::None) return 0;
+  const std::size_t count = sources->pool->Count();
+  return static_cast<int>(std::min<std::size_t>(count, std::numeric_limits<int>::max()));
+}
+
+std::int64_t Tunnel::LinkDrops() const {
+  const std::uint64_t drops = linkDrops();
+  return static_cast<std::int64_t>(std::min<std::uint64_t>(drops, std::numeric_limits<std::int64_t>::max()));
+}
+
+std::string Tunnel::Features() const {
+  auto sources = _attached.carriers();
+  return featuresOf(sources.get());
+}
+
+std::string Tunnel::CarrierStatus() const {
+  auto sources = _attached.carriers();
+  const stages::CarrierKind kind = kindOf(sources.get());
+  stages::CarrierStatusInputs in;
+  in.kind = kind;
+  if (kind != stages::CarrierKind::None) {
+    in.poolStatus = poolStatus(*sources, kind);
+    in.draxo2Fallback = sources->draxo2Fallback;
+    in.currentMode = sources->currentMode;
+    in.hasCarrierPlan = sources->plan != nullptr;
+    in.dualStack = sources->plan && sources->plan->dualStack();
+    if (kind == stages::CarrierKind::Draxo1Pool) {
+      in.features = featuresOf(sources.get());
+      in.v6EgressDown = _egress->down(true);
+      in.v4EgressDown = _egress->down(false);
+      in.egressRefused = _egress->refusedFlows();
+    }
+    if (kind == stages::CarrierKind::Hybrid) {
+      // No session or protocol-2 figures are readable from the pools of this build: the
+      // received sums read 0 and the classifier has no journal fields.
+      in.hybrid.poolStatus = in.poolStatus;
+      in.hybrid.currentMode = sources->currentMode;
+      in.hybrid.bulkLearned = sources->hybridBulkLearn;
+    }
+  }
+  // No battery saver runs on the tunnel yet: nothing follows the carrier status.
+  return stages::carrierStatusLine(in, std::string());
+}
+
+std::optional<stages::Draxo2Stats> Tunnel::draxo2Stats() const {
+  // Protocol 2 answers "unsupported" in this build, so no protocol-2 pool ever carries a
+  // tunnel and there are no figures to report.
+  return std::nullopt;
+}
+
+stages::TransportSnapshot Tunnel::transportSnapshot() const {
+  return stages::transportSnapshot(_dialFailures, _stack ? &_stack->counters() : nullptr);
+}
+
+stages::TcpPolicySnapshot Tunnel::tcpPolicySnapshot() const {
+  return stages::tcpPolicySnapshot(_settings.adapterFixedReserve);
+}
+
+AdapterDiagnosticSnapshot Tunnel::diagnosticSnapshot() const {
+  return adapterDiagnosticSnapshot(_diagnostics, _slots, &_budget);
+}
+
+std::string Tunnel::Metrics() const {
+  auto sources = _attached.carriers();
+  const stages::CarrierKind kind = kindOf(sources.get());
+  stages::MetricsInputs in;
+  if (hasDraxo1Pool(kind)) {
+    // The protocol-1 pool of this build keeps its sessions to itself: the list is there
+    // (the tunnel has protocol-1 carriers) but holds no entries.
+    in.sessions.emplace();
+    in.pool.emplace();
+  }
+  in.adapter = pressure(static_cast<std::size_t>(Carriers()), CarrierStatus());
+  in.transport = transportSnapshot();
+  in.adapterDiagnostics = diagnosticSnapshot().toJson();
+  in.tcpPolicy = tcpPolicySnapshot();
+  in.memory = stages::readRuntimeMemory();
+  in.tunnelHedgedDNS = _diagnostics.dnsHedged.load();
+  in.tunnelHedgeWins = _diagnostics.dnsHedgeWon.load();
+  in.draxo2 = draxo2Stats();
+  if (auto recorder = _attached.stages()) in.connect = recorder->snapshot();
+  return stages::metricsText(in);
+}
+
+}  // namespace korvel::core::tunnel
