@@ -10,6 +10,7 @@
 
 #include "lib/time/clock.h"
 #include "native/draxo/engine/engine.h"
+#include "native/draxo/engine/engine_host.h"
 #include "native/draxo/lifecycle/controller.h"
 #include "native/draxo/lifecycle/owned_start.h"
 
@@ -19,6 +20,9 @@ struct CoreState {
   explicit CoreState(time::Clock& clockRef) : clock(clockRef) {}
 
   time::Clock& clock;
+  // What engines run on; none: the production host, made at the first start.
+  engine::EngineHost* host = nullptr;
+  engine::EngineHost& engineHost() { return host ? *host : engine::productionHost(clock); }
   lifecycle::Controller<engine::Engine> runtime;
   lifecycle::OwnedStart<engine::Engine> ownedRuntime{runtime};
 

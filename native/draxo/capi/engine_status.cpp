@@ -25,10 +25,11 @@ std::string statusReply(CoreState& state) {
 }
 
 std::string qualityReply(CoreState& state) {
-  // The source is the engine's current tunnel, read through quality::Source; an engine
-  // holds no tunnel until the tunnel start is wired into the engine start.
-  (void)state;
-  return quality::Reply(nullptr);
+  // The engine's current tunnel is the source: its carriers, link drops, last error,
+  // connect stages and metrics document.
+  auto view = state.runtime.Snapshot();
+  std::shared_ptr<start::Tunnel> tunnel = view.current ? view.current->tunnel() : nullptr;
+  return quality::Reply(tunnel.get());
 }
 
 std::string appRoutesStatus(CoreState& state) {

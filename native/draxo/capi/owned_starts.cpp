@@ -12,15 +12,10 @@ std::string errReply(const runtime::Error& err) { return "ERR " + err.message();
 
 std::string plainReply(const runtime::Error& err) { return err ? errReply(err) : std::string("OK"); }
 
-// The start operation's own context: cancelling it aborts the start.
-struct StartContext {
-  runtime::CancelToken token;
-  runtime::CancelFunc cancel;
-};
-
-StartContext newStartContext() {
-  auto [token, cancel] = runtime::CancelToken::background().withCancel();
-  return {token, cancel};
+// The start operation of one start, with its own context: cancelling it aborts the start.
+std::shared_ptr<start::StartOperation> newStartOperation(CoreState& state) {
+  engine::EngineHost& host = state.engineHost();
+  return std::make_shared<start::StartOperation>(*host.rt, *host.clock);
 }
 
 runtime::Error renewEngine(const std::shared_ptr<engine::Engine>& engine, std::string envelope, std::string roots,
@@ -32,11 +27,12 @@ runtime::Error renewEngine(const std::shared_ptr<engine::Engine>& engine, std::s
 
 }  // namespace
 
-StartFn capturedOwnedStart(CoreState& state, runtime::CancelToken op, std::string features, bool forceV1) {
+StartFn capturedOwnedStart(CoreState& state, std::shared_ptr<start::StartOperation> op, std::string features,
+                           bool forceV1) {
   return [&state, op, features = std::move(features), forceV1](
              const lifecycle::OwnedPayload& payload) -> runtime::Result<std::shared_ptr<engine::Engine>> {
-    auto started = engine::StartWithFeatures(op, payload.envelope, payload.seed, payload.roots, payload.adapter,
-                                             features, forceV1, state.clock);
+    auto started = engine::StartWithFeatures(state.engineHost(), *op, payload.envelope, payload.seed,
+                                             payload.roots, payload.adapter, features, forceV1);
     if (!started) return started;
     std::string routes;
     {
@@ -50,12 +46,10 @@ StartFn capturedOwnedStart(CoreState& state, runtime::CancelToken op, std::strin
 
 std::string prepareOwnedStart(CoreState& state, const std::string& id, std::string features, bool forceV1,
                               const std::string& configuration) {
-  StartContext op = newStartContext();
-  // The operation's blocked-site history: the tunnel keeps none yet, so its notice answers
-  // every snapshot as unsupported.
-  auto history = std::make_shared<notice::UnsupportedHistory>();
-  std::shared_ptr<notice::OwnedBlockNotice> blockNotice = notice::prepareBlockedNotice(id, history, configuration);
-  StartFn start = capturedOwnedStart(state, op.token, std::move(features), forceV1);
+  // The operation is also the notice's blocked-site history source.
+  std::shared_ptr<start::StartOperation> op = newStartOperation(state);
+  std::shared_ptr<notice::OwnedBlockNotice> blockNotice = notice::prepareBlockedNotice(id, op, configuration);
+  StartFn start = capturedOwnedStart(state, op, std::move(features), forceV1);
   if (blockNotice->eligible()) {
     start = [blockNotice, start = std::move(start)](
                 const lifecycle::OwnedPayload& payload) -> runtime::Result<std::shared_ptr<engine::Engine>> {
@@ -64,7 +58,7 @@ std::string prepareOwnedStart(CoreState& state, const std::string& id, std::stri
       return started;
     };
   }
-  runtime::CancelFunc cancelStart = op.cancel;
+  auto cancelStart = [op] { op->Cancel(); };
   auto cancel = [blockNotice, cancelStart] {
     notice::retireBlockedNoticeState(blockNotice);
     cancelStart();
@@ -123,10 +117,9 @@ std::pair<std::string, bool> nextFeatures(CoreState& state) {
 
 std::string startLegacy(CoreState& state, lifecycle::OwnedPayload payload) {
   auto [features, forceV1] = nextFeatures(state);
-  StartContext op = newStartContext();
-  runtime::CancelFunc cancel = op.cancel;
-  StartFn start = capturedOwnedStart(state, op.token, std::move(features), forceV1);
-  return ownedReply(state.ownedRuntime.StartLegacy([cancel] { cancel(); }, std::move(start), std::move(payload)),
+  std::shared_ptr<start::StartOperation> op = newStartOperation(state);
+  StartFn start = capturedOwnedStart(state, op, std::move(features), forceV1);
+  return ownedReply(state.ownedRuntime.StartLegacy([op] { op->Cancel(); }, std::move(start), std::move(payload)),
                     false);
 }
 

@@ -8,6 +8,7 @@
 #include "lib/runtime/cancel_token.h"
 #include "lib/runtime/result.h"
 #include "native/draxo/capi/core_state.h"
+#include "native/draxo/start/start_operation.h"
 
 namespace korvel::core::capi {
 
@@ -16,7 +17,8 @@ using StartFn = lifecycle::OwnedStart<engine::Engine>::StartFn;
 // The start function bound to one start: runs the engine start with these start options
 // and, after a success, hands the stored application routes to the new engine (its answer
 // is not used).
-StartFn capturedOwnedStart(CoreState& state, runtime::CancelToken op, std::string features, bool forceV1);
+StartFn capturedOwnedStart(CoreState& state, std::shared_ptr<start::StartOperation> op, std::string features,
+                           bool forceV1);
 
 // Reserves `id`. The block-notice configuration is taken but not yet bound: the notice of a
 // prepared start is wired in here. "OK" or "ERR <error>".

@@ -7,12 +7,12 @@
 #include <cstddef>
 
 #include "native/draxo/core/profile/profile.h"
-#include "native/draxo/engine/profile_verify.h"
+#include "native/draxo/start/profile_verify.h"
 
 namespace korvel::core::capi {
 
 inline constexpr std::size_t kMaxEnvelopeBytes = draxo::kMaxEnvelopeBytes;  // 16 MiB
-inline constexpr std::size_t kMaxRootsBytes = engine::kMaxRootsBytes;       // 16 KiB
+inline constexpr std::size_t kMaxRootsBytes = start::kMaxRootsBytes;       // 16 KiB
 // An operation id has 32 characters; anything longer is refused as it stands.
 inline constexpr std::size_t kMaxIDBytes = 64;
 // The start options: a feature grant is read only up to this size.

@@ -1,6 +1,7 @@
 #include "native/draxo/engine/engine.h"
 
 #include "native/draxo/engine/profile_checks.h"
+#include "native/draxo/pump/adapter_pump.h"
 
 namespace korvel::core::engine {
 
@@ -12,10 +13,21 @@ Engine::Engine(EngineStart start, time::Clock& clock)
       _facts(std::move(start.facts)),
       _seed(std::move(start.seed)),
       _features(std::move(start.features)),
-      _forceV1(start.forceV1) {
+      _forceV1(start.forceV1),
+      _adapter(std::move(start.adapter)),
+      _session(std::move(start.session)),
+      _pumpStop(std::move(start.pumpStop)),
+      _writer(std::move(start.writer)),
+      _protector(std::move(start.protector)),
+      _owners(std::move(start.owners)) {
   auto [token, cancel] = runtime::CancelToken::background().withCancel();
   _done = token;
   _fireDone = cancel;
+  if (_session && _pumpStop) {
+    _pump = pump::makeOutboundPump(
+        _session, _pumpStop, [this](std::span<const std::byte> batch) { return deliverBatch(batch); },
+        [this](runtime::Error err) { setErr(std::move(err)); });
+  }
 }
 
 Engine::~Engine() { Stop(); }
@@ -25,10 +37,74 @@ void Engine::Stop() {
     // The signal fires before the lock is taken, so that whatever waits on it never runs
     // under the engine's lock; an action that holds the lock already finishes first.
     _fireDone();
+    std::shared_ptr<start::Tunnel> taken;
+    {
+      std::lock_guard lock(_mu);
+      taken = std::move(_tunnel);
+      _tunnel.reset();
+      _connected.store(false, std::memory_order_release);
+    }
+    if (taken) taken->Stop();
+    teardown();
     std::lock_guard lock(_mu);
-    _connected.store(false, std::memory_order_release);
     _seed.wipe();
   });
+}
+
+void Engine::teardown() {
+  // The writer refuses further writes before the ring ends under it; the pump wakes, exits
+  // and then ends the ring and lets go of the event; the adapter goes last.
+  if (_writer) _writer->close();
+  std::unique_ptr<pump::PacketPump> pump;
+  std::shared_ptr<platform::wintun::Adapter> adapter;
+  {
+    std::lock_guard lock(_mu);
+    pump = std::move(_pump);
+    adapter = std::move(_adapter);
+  }
+  if (pump) pump->Close();
+  pump.reset();
+  if (_session) _session->end();
+  _session.reset();
+  _pumpStop.reset();
+  if (adapter) adapter->close();
+}
+
+bool Engine::StartPump() {
+  std::lock_guard lock(_mu);
+  return _pump && _pump->Start();
+}
+
+runtime::Error Engine::deliverBatch(std::span<const std::byte> batch) {
+  std::shared_ptr<start::Tunnel> current;
+  {
+    std::lock_guard lock(_mu);
+    current = _tunnel;
+  }
+  if (!current || !current->alive()) return pump::NoCurrentTunnel();
+  return current->WritePacketBatch(batch);
+}
+
+void Engine::adoptTunnel(std::shared_ptr<start::Tunnel> tunnel) {
+  std::lock_guard lock(_mu);
+  _tunnel = std::move(tunnel);
+  _upSince = _clock.now();
+  _connected.store(true, std::memory_order_release);
+}
+
+std::shared_ptr<start::Tunnel> Engine::tunnel() const {
+  std::lock_guard lock(_mu);
+  return _tunnel;
+}
+
+pump::PacketWriter& Engine::writer() {
+  static pump::AdapterWriter closed(nullptr);
+  return _writer ? static_cast<pump::PacketWriter&>(*_writer) : closed;
+}
+
+bool Engine::holdsAdapter() const {
+  std::lock_guard lock(_mu);
+  return _adapter != nullptr;
 }
 
 int Engine::State() const {
@@ -68,12 +144,23 @@ void Engine::SetFeatures(std::string features, bool forceV1) {
 }
 
 runtime::Result<std::string> Engine::SetAppRoutes(std::string routes) {
+  std::shared_ptr<start::Tunnel> current = tunnel();
+  if (!current) {
+    std::lock_guard lock(_mu);
+    _appRoutes = std::move(routes);
+    return std::string("stored (no tunnel yet)");
+  }
+  auto status = current->SetAppRoutes(routes, _owners);
+  if (!status) return status;
   std::lock_guard lock(_mu);
   _appRoutes = std::move(routes);
-  return std::string("stored (no tunnel yet)");
+  return status;
 }
 
-std::string Engine::AppRoutesStatus() const { return "off"; }
+std::string Engine::AppRoutesStatus() const {
+  std::shared_ptr<start::Tunnel> current = tunnel();
+  return current ? current->AppRoutesStatus() : std::string("off");
+}
 
 ProfileFacts Engine::facts() const {
   std::lock_guard lock(_mu);

@@ -1,33 +1,41 @@
 #pragma once
 
 // The start of an engine: the device seed and the signed profile are checked before any
-// adapter work, then the adapter and the tunnel come up. The tunnel start itself is not
-// part of this build yet: a start whose checks pass fails with
-// "draxo: tunnel engine unavailable" (ErrTunnelEngineUnavailable), and no engine is made.
+// adapter work, then the adapter, its ring and the outbound pump come up around the tunnel
+// start.
 
 #include <memory>
 #include <string>
 
-#include "lib/runtime/cancel_token.h"
 #include "lib/runtime/result.h"
-#include "lib/time/clock.h"
 #include "native/draxo/engine/engine.h"
+#include "native/draxo/engine/engine_host.h"
+#include "native/draxo/start/start_operation.h"
 
 namespace korvel::core::engine {
 
-// The adapter name used when the caller gives none.
+// The adapter name used when the caller gives none, the tunnel type of every adapter, and
+// the ring's capacity.
 inline constexpr const char* kDefaultAdapterName = "KorvelVPN DRAXO";
+inline constexpr const char* kTunnelType = "KorvelVPN";
+inline constexpr std::size_t kRingCapacity = 4194304;
 
-const runtime::Error& ErrTunnelEngineUnavailable();
+// The per-network mode policy folder below the local application data folder.
+std::string policyFolder(const std::string& localAppData);
 
-// `op` is the start's own context; cancelling it aborts the start. Errors, in the order of
-// the checks:
+// `op` is the start's own operation; cancelling it aborts the start (its owner cancels it
+// when the start fails). Errors, in the order of the steps:
 //   "draxo: device seed is not base64: <cause>"
 //   the texts of profileSettings and profileFacts
-//   ErrTunnelEngineUnavailable
-runtime::Result<std::shared_ptr<Engine>> StartWithFeatures(const runtime::CancelToken& op, std::string envelope,
-                                                           std::string seedB64, std::string roots,
-                                                           std::string adapterName, std::string features,
-                                                           bool forceV1, time::Clock& clock);
+//   "draxo: create wintun adapter: <cause> (wintun: <adapter log>)" or without the log part
+//   "draxo: start wintun session: <cause>"
+//   "draxo: create pump stop event: <cause>"
+//   "draxo: start tunnel: <cause>"
+//   "draxo: packet pump already closed"
+// A failed start leaves no adapter, ring or tunnel behind.
+runtime::Result<std::shared_ptr<Engine>> StartWithFeatures(EngineHost& host, start::StartOperation& op,
+                                                           std::string envelope, std::string seedB64,
+                                                           std::string roots, std::string adapterName,
+                                                           std::string features, bool forceV1);
 
 }  // namespace korvel::core::engine

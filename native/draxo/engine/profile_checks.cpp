@@ -9,7 +9,7 @@
 #include "lib/netstack/ip/ip_address.h"
 #include "lib/time/rfc3339.h"
 #include "native/draxo/core/profile/profile_clock_hint.h"
-#include "native/draxo/engine/profile_verify.h"
+#include "native/draxo/start/profile_verify.h"
 
 namespace korvel::core::engine {
 namespace {
@@ -45,7 +45,7 @@ runtime::Error addCarrier(std::vector<std::string>& carriers, const std::string&
 
 runtime::Result<std::shared_ptr<const draxo::Profile>> verified(std::string_view envelope, std::string_view roots,
                                                                 time::WallTime now) {
-  auto profile = verifyEnvelope(envelope, roots, now);
+  auto profile = start::verify(envelope, roots, now);
   if (profile) return profile;
   runtime::Error cause = profile.error();
   std::string text = "draxo: profile rejected: " + cause.message() + " (envelope " + std::to_string(envelope.size()) +

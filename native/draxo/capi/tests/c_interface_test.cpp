@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <sched.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -29,7 +33,9 @@ constexpr const char* kSeed = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=";
 constexpr const char* kIDRequired = "ERR draxo: original operation id required";
 constexpr const char* kBusy = "ERR draxo: already running or stopping";
 constexpr const char* kUnknown = "ERR draxo: unknown original operation";
-constexpr const char* kUnavailable = "ERR draxo: tunnel engine unavailable";
+// The test seed is not the sample profile's device key: the tunnel start refuses it before
+// it dials anything.
+constexpr const char* kUnavailable = "ERR draxo: start tunnel: local device key does not match signed profile";
 constexpr const char* kUnsupportedNotice =
     R"({"schema_version":1,"supported":false,"events":[],"native_notice_producer":false})";
 
@@ -43,12 +49,23 @@ std::string freshID() {
 class CInterfaceTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // Starts create real adapters: they go into a network namespace of the test's own,
+    // entered before the library makes any thread.
+    privateNetwork = ::unshare(CLONE_NEWNET) == 0;
     std::string error;
     loaded = core.load(DRAXO_CORE_PATH, error);
     loadError = error;
   }
 
   void SetUp() override { ASSERT_TRUE(loaded) << loadError; }
+
+  // Starts that get as far as the adapter need the private network namespace.
+  static bool startsAllowed() {
+    if (privateNetwork) return true;
+    const char* ci = std::getenv("CI");
+    EXPECT_FALSE(ci && std::string(ci) == "true") << "no network namespace of its own: " << std::strerror(errno);
+    return false;
+  }
 
   void TearDown() override {
     if (!loaded) return;
@@ -69,6 +86,7 @@ class CInterfaceTest : public ::testing::Test {
   static inline testing::CoreLibrary core;
   static inline bool loaded = false;
   static inline std::string loadError;
+  static inline bool privateNetwork = false;
   TestTrustRoot root = TestTrustRoot::generate("draxo-test-1");
   std::string roots = root.trustRootsText();
 };
@@ -144,7 +162,8 @@ TEST_F(CInterfaceTest, IdsAreChecked) {
   EXPECT_EQ(core.take(core.StartPrepared(nullptr, nullptr, nullptr, nullptr, nullptr)), kUnknown);
 }
 
-TEST_F(CInterfaceTest, StartWithATestEnvelopeReachesTheMissingTunnelEngine) {
+TEST_F(CInterfaceTest, StartWithAnotherDeviceKeyIsRefusedByTheTunnelStart) {
+  if (!startsAllowed()) GTEST_SKIP() << "starts need a network namespace of the test's own";
   const std::string id = freshID();
   ASSERT_EQ(prepare(id), "OK");
   EXPECT_EQ(core.State(), 0);
@@ -167,6 +186,7 @@ TEST_F(CInterfaceTest, StartWithATestEnvelopeReachesTheMissingTunnelEngine) {
 }
 
 TEST_F(CInterfaceTest, ProfileAndSeedErrors) {
+  if (!startsAllowed()) GTEST_SKIP() << "starts need a network namespace of the test's own";
   struct Case {
     const char* name;
     std::string envelope;
@@ -180,7 +200,7 @@ TEST_F(CInterfaceTest, ProfileAndSeedErrors) {
       {"seed first", "not json", "not base64!", "also not json",
        {"ERR draxo: device seed is not base64: illegal base64 data"}},
       // A null seed is the empty text, whose length the tunnel start checks.
-      {"null seed", good, nullptr, roots, {kUnavailable}},
+      {"null seed", good, nullptr, roots, {"ERR draxo: start tunnel: DRAXO local key unavailable"}},
       {"envelope not JSON", "definitely not an envelope", kSeed, roots,
        {"ERR draxo: profile rejected: ", "(envelope 26 bytes (not JSON: ", "starts \"definitely not an envelo\")",
         ", roots " + std::to_string(roots.size()) + " bytes keys=[draxo-test-1])"}},
@@ -206,6 +226,7 @@ TEST_F(CInterfaceTest, ProfileAndSeedErrors) {
 }
 
 TEST_F(CInterfaceTest, LegacyFamily) {
+  if (!startsAllowed()) GTEST_SKIP() << "starts need a network namespace of the test's own";
   core.SetFeatures(R"({"mode":"d1"})", 1);
   EXPECT_EQ(core.take(core.Start(envelope().c_str(), kSeed, roots.c_str(), nullptr)), kUnavailable);
   core.SetFeatures(nullptr, 0);
@@ -257,6 +278,7 @@ TEST_F(CInterfaceTest, ApplicationRoutesWithoutAnEngine) {
 }
 
 TEST_F(CInterfaceTest, ConcurrentCallersFromSeveralThreads) {
+  if (!startsAllowed()) GTEST_SKIP() << "starts need a network namespace of the test's own";
   const std::string env = envelope();
   std::atomic<int> starts{0};
   std::atomic<int> bad{0};

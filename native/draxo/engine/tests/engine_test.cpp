@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <thread>
 
 #include "lib/time/rfc3339.h"
 #include "lib/time/virtual_clock.h"
 #include "native/draxo/engine/engine_start.h"
 #include "native/draxo/engine/profile_checks.h"
+#include "native/draxo/journal/process_journal.h"
+#include "platform/wintun/memory_adapter_library.h"
 #include "testing/draxo_signing/profile_signer.h"
 #include "testing/draxo_signing/sample_profile.h"
 
@@ -25,7 +30,11 @@ class EngineTest : public ::testing::Test {
  protected:
   std::string envelope(const draxo::Profile& profile) const { return signProfile(root, profile).marshalJSON(); }
 
-  std::shared_ptr<Engine> running() {
+  runtime::Result<std::shared_ptr<Engine>> start(std::string env, std::string seed, std::string adapter = "") {
+    return StartWithFeatures(host, *op, std::move(env), std::move(seed), roots, std::move(adapter), "", false);
+  }
+
+  EngineStart runningParts() {
     const std::string env = envelope(sampleProfile(kNow));
     EngineStart start;
     start.settings = *profileSettings(env, roots, kNow);
@@ -34,35 +43,128 @@ class EngineTest : public ::testing::Test {
     start.facts = *profileFacts(env, roots, kNow);
     start.seed = crypto::SecretBytes(crypto::Bytes(32, 7));
     start.features = "{}";
-    return std::make_shared<Engine>(std::move(start), clock);
+    return start;
   }
 
+  std::shared_ptr<Engine> running() { return std::make_shared<Engine>(runningParts(), clock); }
+
   time::VirtualClock clock{kNow};
+  runtime::Runtime rt{clock};
+  platform::wintun::MemoryAdapterLibrary adapters;
+  EngineHost host{.rt = &rt, .clock = &clock, .adapters = &adapters};
+  std::shared_ptr<start::StartOperation> op = std::make_shared<start::StartOperation>(rt, clock);
   TestTrustRoot root = TestTrustRoot::generate("draxo-test-1");
   std::string roots = root.trustRootsText();
 };
 
-TEST_F(EngineTest, StartChecksTheSeedFirstThenTheProfile) {
-  runtime::CancelToken op;
-  auto bad = StartWithFeatures(op, "not json", "not base64!", roots, "", "", false, clock);
+TEST_F(EngineTest, StartChecksTheSeedFirstThenTheProfileBeforeAnyAdapter) {
+  auto bad = start("not json", "not base64!");
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().message(), "draxo: device seed is not base64: illegal base64 data");
 
-  auto rejected = StartWithFeatures(op, "not json", kSeed, roots, "", "", false, clock);
+  auto rejected = start("not json", kSeed);
   ASSERT_FALSE(rejected);
-  EXPECT_EQ(rejected.error().message().rfind("draxo: profile rejected: ", 0), 0u);
+  EXPECT_EQ(rejected.error().message().rfind("draxo: profile rejected: ", 0), 0u) << rejected.error().message();
 
-  auto badRoots = StartWithFeatures(op, envelope(sampleProfile(kNow)), kSeed, "{}x", "", "", false, clock);
-  ASSERT_FALSE(badRoots);
-  EXPECT_EQ(badRoots.error().message().rfind("draxo: profile rejected: DRAXO invalid roots (envelope ", 0), 0u);
+  draxo::Profile nowhere = sampleProfile(kNow);
+  nowhere.Endpoint.Host.clear();
+  nowhere.Endpoint.IPv6.clear();
+  auto noNode = start(envelope(nowhere), kSeed);
+  ASSERT_FALSE(noNode);
+  EXPECT_EQ(adapters.adapterCount(), 0u);
 }
 
-TEST_F(EngineTest, StartWithAVerifiedProfileReachesTheMissingTunnelEngine) {
-  runtime::CancelToken op;
-  auto result = StartWithFeatures(op, envelope(sampleProfile(kNow)), kSeed, roots, "", "{}", true, clock);
-  ASSERT_FALSE(result);
-  EXPECT_TRUE(runtime::is(result.error(), ErrTunnelEngineUnavailable()));
-  EXPECT_EQ(result.error().message(), "draxo: tunnel engine unavailable");
+TEST_F(EngineTest, AdapterCreationFailureCarriesTheAdapterLog) {
+  adapters.failNext(platform::wintun::MemoryAdapterLibrary::Operation::create,
+                    runtime::Error::make(runtime::ErrorKind::other, "access denied"), {"driver not loaded"});
+  auto failed = start(envelope(sampleProfile(kNow)), kSeed);
+  ASSERT_FALSE(failed);
+  const std::string& text = failed.error().message();
+  EXPECT_EQ(text.rfind("draxo: create wintun adapter: access denied (wintun: ", 0), 0u) << text;
+  EXPECT_NE(text.find("driver not loaded"), std::string::npos) << text;
+  EXPECT_NE(journal::ProcessJournal().Text().find("wintun: "), std::string::npos);
+
+  adapters.failNext(platform::wintun::MemoryAdapterLibrary::Operation::create,
+                    runtime::Error::make(runtime::ErrorKind::other, "access denied"));
+  auto quiet = start(envelope(sampleProfile(kNow)), kSeed);
+  ASSERT_FALSE(quiet);
+  EXPECT_EQ(quiet.error().message(), "draxo: create wintun adapter: access denied");
+  EXPECT_EQ(adapters.adapterCount(), 0u);
+}
+
+TEST_F(EngineTest, SessionFailureClosesTheAdapter) {
+  adapters.failNext(platform::wintun::MemoryAdapterLibrary::Operation::startSession,
+                    runtime::Error::make(runtime::ErrorKind::other, "ring refused"));
+  auto failed = start(envelope(sampleProfile(kNow)), kSeed);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().message(), "draxo: start wintun session: ring refused");
+  EXPECT_FALSE(adapters.exists(kDefaultAdapterName));
+}
+
+TEST_F(EngineTest, AFailedTunnelStartLeavesNoAdapterAndNoRing) {
+  adapters.addLeftOver(kDefaultAdapterName);
+  // The test seed is not the sample profile's device key: the tunnel start refuses it
+  // before it dials.
+  auto failed = start(envelope(sampleProfile(kNow)), kSeed);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().message(), "draxo: start tunnel: local device key does not match signed profile");
+  EXPECT_FALSE(adapters.exists(kDefaultAdapterName));
+  EXPECT_EQ(adapters.adapterCount(), 0u);
+
+  // A second start on the same operation is refused by the operation itself.
+  auto again = start(envelope(sampleProfile(kNow)), kSeed);
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().message(), "draxo: start tunnel: DRAXO start operation already used");
+}
+
+TEST_F(EngineTest, ACancelledOperationFailsTheStartWithTheCancellation) {
+  op->Cancel();
+  auto failed = start(envelope(sampleProfile(kNow)), kSeed, "named");
+  ASSERT_FALSE(failed);
+  EXPECT_TRUE(runtime::is(failed.error(), runtime::ErrorKind::cancelled)) << failed.error().message();
+  EXPECT_EQ(failed.error().message().rfind("draxo: start tunnel: ", 0), 0u);
+  EXPECT_FALSE(adapters.exists("named"));
+}
+
+TEST_F(EngineTest, ThePolicyFolderIsMadeUnderTheLocalApplicationData) {
+  const std::string root = ::testing::TempDir() + "engine-policy-" + std::to_string(::getpid());
+  host.localAppData = root;
+  (void)start("not json", kSeed);
+  EXPECT_TRUE(std::filesystem::is_directory(policyFolder(root)));
+  EXPECT_EQ(policyFolder(root), root + "/KorvelVPN/draxo-policy");
+  std::filesystem::remove_all(root);
+}
+
+TEST_F(EngineTest, StopTearsDownWriterPumpAndAdapterInOrder) {
+  auto made = adapters.createAdapter("torn", kTunnelType, std::nullopt);
+  ASSERT_TRUE(made);
+  auto session = (*made)->startSession(kRingCapacity);
+  ASSERT_TRUE(session);
+  auto event = platform::wintun::Event::create(false);
+  ASSERT_TRUE(event);
+  EngineStart parts = runningParts();
+  parts.adapter = *made;
+  parts.session = *session;
+  parts.pumpStop = *event;
+  parts.writer = std::make_shared<pump::AdapterWriter>(*session);
+  auto engine = std::make_shared<Engine>(std::move(parts), clock);
+  ASSERT_TRUE(engine->StartPump());
+  auto device = adapters.device("torn");
+  ASSERT_NE(device, nullptr);
+  // Without a tunnel the pump drops what the system sends.
+  const std::vector<std::byte> packet(40, std::byte{0x45});
+  EXPECT_TRUE(device->systemSend(packet));
+
+  engine->Stop();
+  EXPECT_EQ(engine->State(), 0);
+  EXPECT_FALSE(engine->holdsAdapter());
+  EXPECT_FALSE(adapters.exists("torn"));
+  EXPECT_FALSE(device->sessionRunning());
+  EXPECT_EQ(engine->writer().WritePacket(packet).message(), "draxo: adapter is closed");
+  EXPECT_TRUE(engine->seedWiped());
+  // A pump closed by the stop does not start again.
+  EXPECT_FALSE(engine->StartPump());
+  engine->Stop();
 }
 
 TEST_F(EngineTest, StopFiresTheSignalOnceAndWipesTheSeed) {

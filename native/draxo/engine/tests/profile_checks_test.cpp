@@ -4,7 +4,7 @@
 
 #include "lib/crypto/base64.h"
 #include "lib/time/rfc3339.h"
-#include "native/draxo/engine/profile_verify.h"
+#include "native/draxo/start/profile_verify.h"
 #include "testing/draxo_signing/profile_signer.h"
 #include "testing/draxo_signing/sample_profile.h"
 
@@ -54,7 +54,7 @@ TEST_F(ProfileChecksTest, RootsAreCheckedBeforeTheEnvelope) {
     std::string roots;
     const char* cause;
   } cases[] = {
-      {std::string(kMaxRootsBytes + 1, ' '), "DRAXO profile too large"},
+      {std::string(start::kMaxRootsBytes + 1, ' '), "DRAXO profile too large"},
       {"[]", "DRAXO invalid roots"},
       {"not json", "DRAXO invalid roots"},
       {R"({"k":1})", "DRAXO invalid roots"},
@@ -62,7 +62,7 @@ TEST_F(ProfileChecksTest, RootsAreCheckedBeforeTheEnvelope) {
       {R"({"k":"not base64!"})", "DRAXO invalid signing key"},
   };
   for (const Case& c : cases) {
-    auto result = verifyEnvelope(good, c.roots, kNow);
+    auto result = start::verify(good, c.roots, kNow);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message(), c.cause);
     auto settings = profileSettings(good, c.roots, kNow);
@@ -90,7 +90,7 @@ TEST_F(ProfileChecksTest, RejectionOfAnotherSignerKeepsTheCauseReachable) {
   EXPECT_NE(settings.error().message().find("bytes keys=[key_id payload schema_version signature], roots"),
             std::string::npos)
       << settings.error().message();
-  auto direct = verifyEnvelope(foreign, roots, kNow);
+  auto direct = start::verify(foreign, roots, kNow);
   ASSERT_FALSE(direct);
   EXPECT_EQ(settings.error().causes().size(), 1u);
   EXPECT_EQ(settings.error().causes().front().message(), direct.error().message());

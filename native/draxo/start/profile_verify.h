@@ -1,7 +1,7 @@
 #pragma once
 
-// The profile check of an engine start and a renewal: the envelope verified against the
-// trust-roots text the caller hands over with every start, at the given time.
+// The profile check of every tunnel start, engine start and renewal: the envelope verified
+// against the trust-roots text the caller hands over with every start, at the given time.
 
 #include <cstddef>
 #include <memory>
@@ -11,7 +11,7 @@
 #include "lib/time/clock.h"
 #include "native/draxo/core/profile/profile.h"
 
-namespace korvel::core::engine {
+namespace korvel::core::start {
 
 // The largest trust-roots text read (the envelope's bound is the profile's own,
 // draxo::kMaxEnvelopeBytes).
@@ -23,7 +23,7 @@ inline constexpr std::size_t kMaxRootsBytes = 16384;
 //   "DRAXO invalid roots"        roots not a JSON object of texts
 //   "DRAXO invalid signing key"  a value that is not standard base64 of 32 bytes
 // and the verifier's own errors unchanged.
-runtime::Result<std::shared_ptr<const draxo::Profile>> verifyEnvelope(std::string_view envelope,
+runtime::Result<std::shared_ptr<const draxo::Profile>> verify(std::string_view envelope,
                                                                       std::string_view roots, time::WallTime now);
 
-}  // namespace korvel::core::engine
+}  // namespace korvel::core::start

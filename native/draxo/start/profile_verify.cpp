@@ -1,10 +1,10 @@
-#include "native/draxo/engine/profile_verify.h"
+#include "native/draxo/start/profile_verify.h"
 
 #include "lib/crypto/base64.h"
 #include "lib/crypto/bytes.h"
 #include "native/draxo/startopts/trust_roots_text.h"
 
-namespace korvel::core::engine {
+namespace korvel::core::start {
 namespace {
 
 constexpr std::size_t kSigningKeyBytes = 32;
@@ -13,7 +13,7 @@ runtime::Error failure(const char* text) { return runtime::Error::make(runtime::
 
 }  // namespace
 
-runtime::Result<std::shared_ptr<const draxo::Profile>> verifyEnvelope(std::string_view envelope,
+runtime::Result<std::shared_ptr<const draxo::Profile>> verify(std::string_view envelope,
                                                                       std::string_view roots, time::WallTime now) {
   if (roots.size() > kMaxRootsBytes || envelope.size() > draxo::kMaxEnvelopeBytes) {
     return failure("DRAXO profile too large");
@@ -29,4 +29,4 @@ runtime::Result<std::shared_ptr<const draxo::Profile>> verifyEnvelope(std::strin
   return draxo::VerifyProfile(crypto::asBytes(envelope), trust, now);
 }
 
-}  // namespace korvel::core::engine
+}  // namespace korvel::core::start

@@ -1,0 +1,40 @@
+#pragma once
+
+// What every engine of the process runs on: the runtime of the tunnels' tasks, the clock,
+// the adapter library, the network platform the physical protector and the owner lookup
+// read, and the folder root of the per-network mode policy files. The C interface makes
+// the production host once (productionHost); tests make their own with the in-memory
+// adapter library.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "lib/runtime/result.h"
+#include "lib/runtime/runtime.h"
+#include "lib/time/clock.h"
+#include "native/draxo/netplatform/net_platform.h"
+#include "native/draxo/tunnel/tunnel.h"
+#include "platform/wintun/adapter_library.h"
+
+namespace korvel::core::engine {
+
+struct EngineHost {
+  runtime::Runtime* rt = nullptr;
+  time::Clock* clock = nullptr;
+  platform::wintun::AdapterLibrary* adapters = nullptr;
+  // The network platform of a new engine's physical protector; a failure to open it fails
+  // nothing: the engine then runs without a protector.
+  std::function<runtime::Result<std::shared_ptr<netplatform::NetPlatform>>()> platform;
+  // The application-owner lookup handed to every tunnel's application routes.
+  tunnel::OwnerResolver owners;
+  // The local application data folder (LOCALAPPDATA); empty: no policy folder is made.
+  std::string localAppData;
+};
+
+// The process's host: a runtime of 4 threads, the TUN adapter library, the Linux network
+// platform of the calling thread's namespace, its owner lookup, and LOCALAPPDATA read from
+// the environment. Made on first use, never freed.
+EngineHost& productionHost(time::Clock& clock);
+
+}  // namespace korvel::core::engine
