@@ -107,22 +107,26 @@ function(korvel_area_tests prefix)
 endfunction()
 
 # The sources of a module made of area subdirectories: every *.cpp below it except tests,
-# benchmarks and fuzz targets.
+# benchmarks and fuzz targets, and except what the EXCLUDE patterns match. Names are matched
+# below the module's own folder, so a checkout whose path holds such a name still finds its
+# sources.
 function(korvel_area_sources out)
-  file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  list(FILTER all EXCLUDE REGEX "/(tests|bench|fuzz)/")
+  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE all RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER all EXCLUDE REGEX "(^|/)(tests|bench|fuzz)/")
+  foreach(pattern IN LISTS ARG_EXCLUDE)
+    list(FILTER all EXCLUDE REGEX "${pattern}")
+  endforeach()
+  list(TRANSFORM all PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
   set(${out} ${all} PARENT_SCOPE)
 endfunction()
 
 # korvel_area_library(NAME STATIC|SHARED [EXCLUDE regex...] DEPS ...): the module's library
-# from its area sources (korvel_area_sources, less what EXCLUDE matches), or an interface
-# target while it has none.
+# from its area sources (korvel_area_sources, less what EXCLUDE matches in the paths below
+# the module's folder), or an interface target while it has none.
 function(korvel_area_library name kind)
   cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
-  korvel_area_sources(sources)
-  foreach(pattern IN LISTS ARG_EXCLUDE)
-    list(FILTER sources EXCLUDE REGEX "${pattern}")
-  endforeach()
+  korvel_area_sources(sources EXCLUDE ${ARG_EXCLUDE})
   if(sources)
     korvel_library(${name} ${kind} SOURCES ${sources} DEPS ${ARG_DEPS})
   else()
