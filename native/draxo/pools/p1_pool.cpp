@@ -21,6 +21,9 @@ using runtime::Error;
 using runtime::Result;
 using ConnResult = Result<std::shared_ptr<Conn>>;
 
+// How often a draining slot looks whether its carriers have fallen idle.
+constexpr time::Duration kDrainPoll = std::chrono::seconds(1);
+
 // The port of an ICMP echo endpoint.
 constexpr std::uint16_t kEchoEndpointPort = 1;
 
@@ -69,6 +72,8 @@ asio::awaitable<void> p1Pool::slotLoop(std::shared_ptr<p1Pool> pool, int slot) {
   time::Duration backoff = pool->_timing.redialMin;
   std::weak_ptr<p1Pool> weak = pool;
   while (!ctx.isDone()) {
+    auto parkedWait = waitWhileDraining(pool, slot);
+    if (co_await std::move(parkedWait)) break;
     LateSessionSink sink = [weak, slot](draxo::SessionPtr session) {
       if (auto owner = weak.lock()) {
         owner->addSession(slot, std::move(session));
@@ -89,9 +94,15 @@ asio::awaitable<void> p1Pool::slotLoop(std::shared_ptr<p1Pool> pool, int slot) {
     }
     if (got && !got->empty()) {
       for (auto& session : *got) pool->addSession(slot, session);
+      // Parked while it dialled: the new carriers drain like the others.
+      pool->ensureDrainer(slot);
       backoff = pool->_timing.redialMin;
       const Error lost = co_await waitSlotLost(pool, slot);
       if (ctx.isDone()) break;
+      // A drained slot waits for the park to end at the top of the loop.
+      if (pool->slotDraining(slot)) continue;
+      // The kept carrier lost: the park ends here, the other slots dial again.
+      if (slot == 0) pool->liftPark();
       // A carrier the node ended for good (revoked, expired, denied) is not redialled.
       const bool terminal = isTerminal(lost);
       pool->recordFailure(slot, lost, terminal);
@@ -167,6 +178,161 @@ asio::awaitable<void> p1Pool::monitor(std::shared_ptr<p1Pool> pool) {
       co_return;
     }
   }
+}
+
+asio::awaitable<bool> p1Pool::waitWhileDraining(std::shared_ptr<p1Pool> pool, int slot) {
+  const CancelToken ctx = pool->_ctx.token;
+  for (;;) {
+    std::uint64_t generation = 0;
+    {
+      std::lock_guard lock(pool->_mu);
+      generation = pool->_changed.generation();
+      if (!pool->_slots[static_cast<std::size_t>(slot)].draining) co_return ctx.isDone();
+    }
+    if (ctx.isDone()) co_return true;
+    runtime::Select select;
+    select.done(ctx);
+    select.change(pool->_changed, generation);
+    co_await select.wait();
+  }
+}
+
+asio::awaitable<void> p1Pool::drainSlot(std::shared_ptr<p1Pool> pool, int slot) {
+  const CancelToken ctx = pool->_ctx.token;
+  for (;;) {
+    std::vector<draxo::SessionPtr> sessions;
+    {
+      std::lock_guard lock(pool->_mu);
+      auto& state = pool->_slots[static_cast<std::size_t>(slot)];
+      if (!state.draining || ctx.isDone()) {
+        state.drainer = false;
+        co_return;
+      }
+      for (const auto& session : state.sessions) {
+        if (sessionLive(session)) sessions.push_back(session);
+      }
+      if (sessions.empty()) {
+        state.drainer = false;
+        co_return;
+      }
+    }
+    // A carrier that still carries flows is left to finish them: parking never cuts a flow.
+    for (const auto& session : sessions) {
+      if (session->Stats().Flows == 0) (void)session->Close();
+    }
+    auto pause = runtime::sleepFor(pool->_rt, kDrainPoll, ctx);
+    if (co_await std::move(pause)) {
+      std::lock_guard lock(pool->_mu);
+      pool->_slots[static_cast<std::size_t>(slot)].drainer = false;
+      co_return;
+    }
+  }
+}
+
+void p1Pool::ensureDrainer(int slot) {
+  {
+    std::lock_guard lock(_mu);
+    auto& state = _slots[static_cast<std::size_t>(slot)];
+    if (!state.draining || state.drainer || _finished) return;
+    state.drainer = true;
+  }
+  _rt.spawn(drainSlot(shared_from_this(), slot));
+}
+
+void p1Pool::SetParked(bool on) {
+  std::vector<int> drain;
+  {
+    std::lock_guard lock(_mu);
+    if (_finished) return;
+    if (on) {
+      bool firstUp = false;
+      for (const auto& session : _slots.front().sessions) firstUp = firstUp || sessionLive(session);
+      if (_slots.size() < 2 || !firstUp) return;
+      _parked = true;
+      for (std::size_t slot = 1; slot < _slots.size(); ++slot) {
+        _slots[slot].draining = true;
+        if (!_slots[slot].drainer) {
+          _slots[slot].drainer = true;
+          drain.push_back(static_cast<int>(slot));
+        }
+      }
+    } else {
+      _parked = false;
+      for (auto& slot : _slots) slot.draining = false;
+    }
+  }
+  for (int slot : drain) _rt.spawn(drainSlot(shared_from_this(), slot));
+  _changed.notify();
+}
+
+void p1Pool::attachSaver(std::shared_ptr<ParkingSaver> saver) {
+  std::lock_guard lock(_mu);
+  _saver = saver;
+}
+
+std::shared_ptr<ParkingSaver> p1Pool::saver() const {
+  std::lock_guard lock(_mu);
+  return _saver.lock();
+}
+
+bool p1Pool::slotDraining(int slot) const {
+  std::lock_guard lock(_mu);
+  return _slots[static_cast<std::size_t>(slot)].draining;
+}
+
+bool p1Pool::parkedNow() const {
+  std::lock_guard lock(_mu);
+  return _parked;
+}
+
+std::vector<bool> p1Pool::drainingSlots() const {
+  std::lock_guard lock(_mu);
+  std::vector<bool> out;
+  for (const auto& slot : _slots) out.push_back(slot.draining);
+  return out;
+}
+
+std::size_t p1Pool::slotCarriers(int slot) const {
+  std::lock_guard lock(_mu);
+  std::size_t n = 0;
+  for (const auto& session : _slots[static_cast<std::size_t>(slot)].sessions) n += sessionLive(session) ? 1 : 0;
+  return n;
+}
+
+void p1Pool::liftPark() {
+  {
+    std::lock_guard lock(_mu);
+    if (!_parked || _finished || _ctx.token.isDone()) return;
+    _parked = false;
+    for (auto& slot : _slots) slot.draining = false;
+  }
+  _changed.notify();
+  if (auto s = saver()) s->lifted();
+}
+
+void p1Pool::checkParkedFlows() {
+  std::vector<draxo::SessionPtr> kept;
+  {
+    std::lock_guard lock(_mu);
+    if (!_parked) return;
+    kept = keptSessionsLocked();
+  }
+  auto s = saver();
+  if (!s || !s->parked()) return;
+  std::size_t flows = 0;
+  for (const auto& session : kept) flows += session->Stats().Flows;
+  if (flows > s->wakeFlows()) s->unpark("flows");
+}
+
+std::vector<draxo::SessionPtr> p1Pool::keptSessionsLocked() const {
+  std::vector<draxo::SessionPtr> kept;
+  for (const auto& slot : _slots) {
+    if (slot.draining) continue;
+    for (const auto& session : slot.sessions) {
+      if (sessionLive(session)) kept.push_back(session);
+    }
+  }
+  return kept;
 }
 
 void p1Pool::addSession(int slot, draxo::SessionPtr session) {
@@ -280,9 +446,13 @@ asio::awaitable<Result<std::shared_ptr<draxo::Flow>>> p1Pool::openFlow(std::shar
                                                                        CancelToken token, std::string network,
                                                                        draxo::Endpoint endpoint) {
   std::vector<draxo::SessionPtr> live;
+  bool parked = false;
   {
     std::lock_guard lock(pool->_mu);
-    live = pool->liveSessionsLocked();
+    parked = pool->_parked;
+    // Draining carriers take no new flows; they are the last resort when nothing else is up.
+    live = pool->keptSessionsLocked();
+    if (live.empty()) live = pool->liveSessionsLocked();
   }
   if (live.empty()) co_return ErrNoCarrier();
   const std::size_t first = pool->_next.fetch_add(1) % live.size();
@@ -292,7 +462,10 @@ asio::awaitable<Result<std::shared_ptr<draxo::Flow>>> p1Pool::openFlow(std::shar
     if (!sessionLive(session)) continue;
     auto opening = session->DialEndpoint(token, network, endpoint);
     Result<std::shared_ptr<draxo::Flow>> flow = co_await std::move(opening);
-    if (flow) co_return flow;
+    if (flow) {
+      if (parked) pool->checkParkedFlows();
+      co_return flow;
+    }
     lastErr = flow.error();
     if (token.isDone()) co_return lastErr;
     // The node answered for this destination: another carrier would hear the same.

@@ -10,8 +10,15 @@
 //
 // A slot whose carriers the node ended with a terminal code is not redialled; the pool ends
 // when every slot failed terminally (no reconnect), when its context ends, or when it has
-// had no carrier for the loss limit. Not in this build: parking for the battery saver, stall steering, UDP re-homing, DNS
-// hedging and health probes.
+// had no carrier for the loss limit.
+//
+// Parking (the battery saver): SetParked(true) keeps slot 0 and drains the other slots: they
+// open no new flows, each of their carriers is closed once it carries no flow, and they are
+// not redialled until SetParked(false). Losing slot 0 while parked ends the park (the saver
+// hears `lifted`); a flow opened while parked that takes the kept carriers past the saver's
+// wakeFlows unparks it ("flows").
+//
+// Not in this build: stall steering, UDP re-homing, DNS hedging and health probes.
 
 #include "lib/runtime/broadcast.h"
 #include "lib/runtime/cancel_token.h"
@@ -19,6 +26,7 @@
 #include "lib/runtime/runtime.h"
 #include "lib/time/clock.h"
 #include "native/draxo/pools/carrier_pool.h"
+#include "native/draxo/pools/parkable.h"
 #include "native/draxo/ports/endpoint_race.h"
 
 #include <asio/awaitable.hpp>
@@ -46,7 +54,7 @@ struct PoolTiming {
   time::Duration lossLimit = std::chrono::seconds(30);
 };
 
-class p1Pool final : public CarrierPool, public std::enable_shared_from_this<p1Pool> {
+class p1Pool final : public CarrierPool, public Parkable, public std::enable_shared_from_this<p1Pool> {
  public:
   p1Pool(runtime::Runtime& rt, const runtime::CancelToken& parent, int slots, SlotDialFunc dial, PoolTiming timing);
   ~p1Pool() override;
@@ -64,6 +72,14 @@ class p1Pool final : public CarrierPool, public std::enable_shared_from_this<p1P
   runtime::Error Err() const override;
   bool CanReconnect() const override;
   void Close() override;
+
+  void SetParked(bool on) override;
+  void attachSaver(std::shared_ptr<ParkingSaver> saver) override;
+  // Whether the pool holds a park now, and which slots drain.
+  bool parkedNow() const;
+  std::vector<bool> drainingSlots() const;
+  // Live carriers of one slot.
+  std::size_t slotCarriers(int slot) const;
 
   int slotCount() const { return static_cast<int>(_slots.size()); }
   // How often each slot has dialled so far.
@@ -86,6 +102,8 @@ class p1Pool final : public CarrierPool, public std::enable_shared_from_this<p1P
     std::vector<draxo::SessionPtr> sessions;
     bool terminal = false;
     int dials = 0;
+    bool draining = false;
+    bool drainer = false;  // a drain task runs for the slot
   };
 
   static asio::awaitable<void> slotLoop(std::shared_ptr<p1Pool> pool, int slot);
@@ -94,6 +112,19 @@ class p1Pool final : public CarrierPool, public std::enable_shared_from_this<p1P
   static asio::awaitable<void> monitor(std::shared_ptr<p1Pool> pool);
   static asio::awaitable<runtime::Result<std::shared_ptr<draxo::Flow>>> openFlow(
       std::shared_ptr<p1Pool> pool, runtime::CancelToken token, std::string network, draxo::Endpoint endpoint);
+
+  // Closes the slot's carriers as they fall idle while the slot drains.
+  static asio::awaitable<void> drainSlot(std::shared_ptr<p1Pool> pool, int slot);
+  void ensureDrainer(int slot);
+  // Waits while the slot drains; true when the pool's context ended.
+  static asio::awaitable<bool> waitWhileDraining(std::shared_ptr<p1Pool> pool, int slot);
+  bool slotDraining(int slot) const;
+  // Ends a park after the first carrier was lost and tells the saver.
+  void liftPark();
+  // After a flow opened while parked: too many flows on the kept carriers unpark the saver.
+  void checkParkedFlows();
+  std::shared_ptr<ParkingSaver> saver() const;
+  std::vector<draxo::SessionPtr> keptSessionsLocked() const;
 
   void addSession(int slot, draxo::SessionPtr session);
   // The first live session of the slot, dropping those that ended.
@@ -115,6 +146,8 @@ class p1Pool final : public CarrierPool, public std::enable_shared_from_this<p1P
   runtime::Error _err;
   bool _reconnect = true;
   bool _finished = false;
+  bool _parked = false;                  // under _mu
+  std::weak_ptr<ParkingSaver> _saver;    // under _mu
   std::atomic<std::size_t> _next{0};
 };
 

@@ -11,6 +11,7 @@
 #include "native/draxo/carriers/carrier_kind.h"
 #include "native/draxo/core/ssh/ssh_profile_config.h"
 #include "native/draxo/netplatform/physical_protect.h"
+#include "native/draxo/pools/parkable.h"
 #include "native/draxo/pools/tunnel_signer.h"
 #include "native/draxo/ports/carrier_dial.h"
 #include "native/draxo/ports/carrier_socket.h"
@@ -150,6 +151,11 @@ runtime::Result<std::shared_ptr<Tunnel>> startWithOwnedHistory(const SequenceInp
   sources.hybridBulkLearn = learn;
   (*path)->attachCarriers(std::move(sources));
   (*path)->attachStages(stages);
+  // An idle tunnel parks its spare carriers when the start options ask for it and the
+  // pool can park.
+  if (startopts::batterySaverRequested(in.features)) {
+    (void)(*path)->startBatterySaver(pools::parkableOf(carrierSet->pool()));
+  }
 
   auto running = std::make_shared<Tunnel>(Tunnel::Parts{.path = *path,
                                                         .carriers = carrierSet,

@@ -1,6 +1,7 @@
 #include "native/draxo/tunnel/tunnel.h"
 
 #include "native/draxo/startopts/startup_values.h"
+#include "native/draxo/tunnel/icmp/icmp_dial.h"
 
 #include "lib/netstack/adapters/datagram_adapter.h"
 #include "lib/netstack/link/channel_link.h"
@@ -76,6 +77,20 @@ runtime::Error Tunnel::build() {
   options.transports.push_back(netstack::tcp::tcpTransport(tcp));
   options.transports.push_back(netstack::UdpProtocol::factory(udp));
   options.memory = {_settings.stackMemoryTotal, _settings.stackMemoryPerFlow};
+  // Echo requests leave through the carriers' ICMP flows; the stack never answers them.
+  {
+    std::weak_ptr<Tunnel> self = weak_from_this();
+    IcmpEcho::TunnelSide side;
+    side.alive = [self] { auto t = self.lock(); return t && t->alive(); };
+    side.reserve = [self] { auto t = self.lock(); return t && t->reserveDatagramResource(); };
+    side.release = [self] { if (auto t = self.lock()) t->releaseDatagramResource(); };
+    side.wrote = [self](std::size_t bytes) { if (auto t = self.lock()) t->noteActivity(bytes); };
+    _icmp = IcmpEcho::create(_rt, _ctx, icmpDialOf(_dialer), _writer, std::move(side));
+    options.icmpHook = [relay = std::weak_ptr<IcmpEcho>(_icmp)](const netstack::NetworkPacket& packet) {
+      auto icmp = relay.lock();
+      return icmp && !packet.reassembled && icmp->handle(packet.data.bytes());
+    };
+  }
   _stack = netstack::Stack::create(_rt, std::move(options));
   auto tcpProtocol = _stack->transportAs<netstack::tcp::TcpProtocol>(netstack::kProtocolTcp);
   auto udpProtocol = _stack->transportAs<netstack::UdpProtocol>(netstack::kProtocolUdp);
@@ -119,6 +134,7 @@ void Tunnel::Stop() {
   _cancel();
   _budget.close();
   if (_carrier) _carrier();
+  if (_icmp) _icmp->closeAll();
   {
     std::lock_guard lock(_mu);
     for (const auto& conn : _conns) (void)conn->close();
@@ -162,6 +178,20 @@ void Tunnel::untrack(const std::shared_ptr<runtime::Conn>& conn) {
 std::size_t Tunnel::trackedConnections() const {
   std::lock_guard lock(_mu);
   return _conns.size();
+}
+
+std::shared_ptr<saver::BatterySaver> Tunnel::startBatterySaver(std::shared_ptr<pools::Parkable> target,
+                                                               saver::SaverConfig cfg) {
+  std::lock_guard lock(_mu);
+  if (_saver || !target || !alive()) return nullptr;
+  _saver = saver::startBatterySaver(_rt, _ctx, std::move(target), cfg);
+  _saverNote.store(_saver.get(), std::memory_order_release);
+  return _saver;
+}
+
+std::shared_ptr<saver::BatterySaver> Tunnel::batterySaver() const {
+  std::lock_guard lock(_mu);
+  return _saver;
 }
 
 std::uint64_t Tunnel::linkDrops() const { return _link ? _link->drops() : 0; }

@@ -9,12 +9,15 @@
 #include "lib/runtime/result.h"
 #include "lib/runtime/runtime.h"
 #include "native/draxo/budget/adapter_budget.h"
+#include "native/draxo/pools/parkable.h"
+#include "native/draxo/saver/battery_saver.h"
 #include "native/draxo/pump/packet_writer.h"
 #include "native/draxo/tunnel/metrics/adapter_diagnostics.h"
 #include "native/draxo/tunnel/egress/egress_tracker.h"
 #include "native/draxo/stages/dials/dial_failure_counters.h"
 #include "native/draxo/startopts/copy_buffer_pool.h"
 #include "native/draxo/tunnel/forward/flow_slots.h"
+#include "native/draxo/tunnel/icmp/icmp_echo.h"
 #include "native/draxo/tunnel/routes/app_routes.h"
 #include "native/draxo/tunnel/tunnel_settings.h"
 #include "native/draxo/quality/source.h"
@@ -131,6 +134,19 @@ class Tunnel : public std::enable_shared_from_this<Tunnel>, public quality::Sour
   bool reserveDatagramResource();
   void releaseDatagramResource();
 
+  // ICMP echo and the battery saver. The echo relay takes the echo requests the stack's
+  // ICMP hook offers it (icmpEcho: its flow counts). startBatterySaver: when `target` can
+  // park, starts the saver on the tunnel's context, feeds it the packet path's bytes and
+  // answers it; else (or when one runs already) nothing. noteActivity: the packet path's
+  // byte counts, both ways.
+  const std::shared_ptr<IcmpEcho>& icmpEcho() const { return _icmp; }
+  std::shared_ptr<saver::BatterySaver> startBatterySaver(std::shared_ptr<pools::Parkable> target,
+                                                         saver::SaverConfig cfg = saver::currentSaverConfig());
+  std::shared_ptr<saver::BatterySaver> batterySaver() const;
+  void noteActivity(std::size_t bytes) {
+    if (auto* s = _saverNote.load(std::memory_order_acquire)) s->note(static_cast<std::int64_t>(bytes));
+  }
+
   // For status, metrics and diagnostics.
   const FlowSlots& slots() const { return _slots; }
   const AdapterDiagnostics& diagnostics() const { return _diagnostics; }
@@ -196,6 +212,9 @@ class Tunnel : public std::enable_shared_from_this<Tunnel>, public quality::Sour
   mutable std::mutex _routesMutex;
   std::shared_ptr<const AppRoutes> _apps;  // under _routesMutex
   OwnerResolver _owners;                   // under _routesMutex
+  std::shared_ptr<IcmpEcho> _icmp;
+  std::shared_ptr<saver::BatterySaver> _saver;           // under _mu; set once
+  std::atomic<saver::BatterySaver*> _saverNote{nullptr};  // _saver, for the packet path
 
   // What the tunnel reports on itself (metrics/). The start attaches the carriers and the
   // connect stages after construction; everything here is safe from any thread, before

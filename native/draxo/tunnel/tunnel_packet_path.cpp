@@ -37,6 +37,7 @@ runtime::Error Tunnel::WritePacketBatch(std::span<const std::byte> batch) {
   std::vector<netstack::PacketBuffer> packets;
   const auto walk = pump::ForEachRecord(batch, [&](std::span<const std::byte> packet) {
     // A bad packet is dropped; the rest of the batch still goes in.
+    noteActivity(packet.size());
     (void)writePacket(packet, packets);
     return true;
   });
@@ -78,6 +79,7 @@ asio::awaitable<void> Tunnel::output(std::weak_ptr<Tunnel> weak, std::shared_ptr
       self->Stop();
       co_return;
     }
+    self->noteActivity(batch.size());
   }
 }
 

@@ -125,7 +125,8 @@ std::string Tunnel::CarrierStatus() const {
     }
   }
   // No battery saver runs on the tunnel yet: nothing follows the carrier status.
-  return stages::carrierStatusLine(in, std::string());
+  auto saver = batterySaver();
+  return stages::carrierStatusLine(in, saver ? saver->status() : std::string());
 }
 
 std::optional<stages::Draxo2Stats> Tunnel::draxo2Stats() const {
@@ -159,6 +160,7 @@ std::string Tunnel::Metrics() const {
   in.adapter = pressure(static_cast<std::size_t>(Carriers()), CarrierStatus());
   in.transport = transportSnapshot();
   in.adapterDiagnostics = diagnosticSnapshot().toJson();
+  if (auto saver = batterySaver()) in.batterySaver = saver->snapshot().toJson();
   in.tcpPolicy = tcpPolicySnapshot();
   in.memory = stages::readRuntimeMemory();
   in.tunnelHedgedDNS = _diagnostics.dnsHedged.load();
