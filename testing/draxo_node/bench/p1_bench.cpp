@@ -13,6 +13,7 @@
 
 #include "testing/draxo_node/draxo_node_peer.h"
 #include "testing/sshd/bench/bench_run.h"
+#include "testing/sshd/bench/openssh_forward.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -98,14 +99,6 @@ std::vector<std::string> draxoArgv(const sshd::SshdPeer& peer, const std::string
           peer.hostKeyFile("ed25519"), destination, std::to_string(flows)};
 }
 
-std::vector<std::string> openSshArgv(const std::string& sshPath, const sshd::SshdPeer& peer,
-                                     const std::string& cipher, const std::string& destination) {
-  return {sshPath, "-F", "/dev/null", "-i", peer.clientKeyFile(), "-p", std::to_string(peer.port()),
-          "-o", "BatchMode=yes", "-o", "StrictHostKeyChecking=no", "-o", "UserKnownHostsFile=/dev/null",
-          "-o", "LogLevel=ERROR", "-o", "Ciphers=" + cipher, "-o", "HostKeyAlgorithms=ssh-ed25519",
-          "-o", "KexAlgorithms=curve25519-sha256", "-W", destination, "-l", peer.user(), "127.0.0.1"};
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -148,7 +141,7 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
       for (std::size_t turn = 0; turn < clients.size(); ++turn) {
         const std::size_t k = (turn + static_cast<std::size_t>(round)) % clients.size();
-        const auto argv = k == 1   ? openSshArgv(sshPath, peer->sshd(), ciphers[c], sink.address())
+        const auto argv = k == 1   ? sshd::openSshForwardArgv(sshPath, peer->sshd(), ciphers[c], sink.address())
                           : k == 0 ? draxoArgv(peer->sshd(), sink.address(), 1)
                                    : draxoArgv(peer->sshd(), sink.address(), 32);
         const sshd::ClientFigures f = sshd::runBenchClient(argv, chunk, total);
