@@ -219,6 +219,31 @@ asio::awaitable<std::string> echoOnce(std::shared_ptr<pools::CarrierPool> carrie
   co_return back == text ? std::string() : "echo differs: " + back;
 }
 
+// Writes, half-closes the flow as a relay does (HalfCloser) and reads to the end: the echo
+// destination sees the end of stream only when the half-close crossed the node, after every
+// byte, and then ends its side.
+asio::awaitable<std::string> echoToEnd(std::shared_ptr<pools::CarrierPool> carriers, std::string address) {
+  auto dialled = co_await carriers->dial(runtime::CancelToken::background(), "tcp", address);
+  if (!dialled) co_return "open failed: " + dialled.error().message();
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += std::to_string(i) + ",";
+  const auto wrote = co_await (*dialled)->write(std::as_bytes(std::span(text.data(), text.size())));
+  if (!wrote.ok()) co_return "write failed: " + wrote.error.message();
+  auto* closer = (*dialled)->as<runtime::HalfCloser>();
+  if (closer == nullptr) co_return "the flow does not half-close";
+  if (auto failed = closer->closeWrite()) co_return "half-close failed: " + failed.message();
+  std::string back;
+  std::vector<std::byte> buffer(4096);
+  for (;;) {
+    const auto got = co_await (*dialled)->read(buffer);
+    back.append(reinterpret_cast<const char*>(buffer.data()), got.bytes);
+    if (runtime::is(got.error, runtime::ErrorKind::endOfStream)) break;
+    if (!got.ok()) co_return "read failed after " + std::to_string(back.size()) + " bytes: " + got.error.message();
+  }
+  (*dialled)->close();
+  co_return back == text ? std::string() : "echo differs after " + std::to_string(back.size()) + " bytes";
+}
+
 class CarriersOverSshdTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -348,6 +373,7 @@ TEST_F(CarriersOverSshdTest, APoolComesUpAndCarriesAFlow) {
   EXPECT_EQ(carriers->ProtocolName(), "DRAXO/1");
   EXPECT_FALSE(carriers->Done().isDone());
   EXPECT_EQ(runtime::runBlocking(rt, echoOnce(carriers, "127.0.0.1:" + std::to_string(echo.port()))), "");
+  EXPECT_EQ(runtime::runBlocking(rt, echoToEnd(carriers, "127.0.0.1:" + std::to_string(echo.port()))), "");
   ASSERT_NE(udpEcho.port(), 0);
   EXPECT_EQ(runtime::runBlocking(rt, datagramOnce(carriers, "127.0.0.1:" + std::to_string(udpEcho.port()))), "");
   // Every slot fills: four carriers of two channels each.

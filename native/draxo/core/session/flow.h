@@ -11,6 +11,7 @@
 #include "lib/runtime/cancel_token.h"
 #include "lib/runtime/chan.h"
 #include "lib/runtime/conn.h"
+#include "lib/runtime/conn_capabilities.h"
 #include "lib/runtime/error.h"
 #include "lib/runtime/result.h"
 #include "lib/time/clock.h"
@@ -34,7 +35,7 @@ struct chunk {
 // One TCP stream or UDP association inside a session, as a connection. All of its state is
 // guarded by the session's mutex; waits note the session's change signal under it, unlock
 // and look again when it fires. Made only by Session::DialEndpoint.
-class Flow final : public runtime::Conn, public std::enable_shared_from_this<Flow> {
+class Flow final : public runtime::Conn, public runtime::HalfCloser, public std::enable_shared_from_this<Flow> {
  public:
   Flow(std::shared_ptr<Session> session, std::uint64_t id, bool udp, runtime::WithCancel context);
 
@@ -52,6 +53,12 @@ class Flow final : public runtime::Conn, public std::enable_shared_from_this<Flo
   asio::awaitable<runtime::Result<PayloadBuffer>> ReadDatagram();
   // Half-closes a TCP flow: sends FIN and waits until it is written.
   asio::awaitable<runtime::Error> CloseWrite();
+  // The same half-close for a caller that cannot wait (HalfCloser, reached with
+  // as<runtime::HalfCloser>() as on any connection that half-closes): the FIN is queued
+  // behind a write in progress and goes out on the session's own task; a FIN that cannot be
+  // written aborts the flow. Fails at once, like CloseWrite, on a UDP, opening or ended flow.
+  runtime::Error closeWrite() override;
+  void* findCapability(const std::type_info& type) override;
   // The orderly end of a TCP flow within `bound`: CloseWrite (everything written before
   // goes out ahead of the FIN), then reading and discarding up to the peer's end of
   // stream, after which the flow finishes with Close on both sides. When the bound passes

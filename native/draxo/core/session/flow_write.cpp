@@ -25,6 +25,22 @@ asio::awaitable<runtime::IoResult> Flow::write(std::span<const std::byte> bytes)
 
 asio::awaitable<runtime::Error> Flow::CloseWrite() { return closeWrite(shared_from_this()); }
 
+runtime::Error Flow::closeWrite() {
+  {
+    std::lock_guard lock(s->mu);
+    if (s->err) return s->err;
+    if (udp || opening || terminal) return runtime::closedError();
+    if (localFIN) return runtime::Error();
+  }
+  s->tasks.spawn(closeWrite(shared_from_this()));
+  return runtime::Error();
+}
+
+void* Flow::findCapability(const std::type_info& type) {
+  if (udp) return nullptr;
+  return runtime::detail::offerCapability<runtime::HalfCloser>(this, type);
+}
+
 asio::awaitable<runtime::Error> Flow::lockWrite(std::shared_ptr<Flow> f) {
   Session& s = *f->s;
   for (;;) {

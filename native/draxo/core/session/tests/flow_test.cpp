@@ -268,6 +268,37 @@ TEST_F(FlowTest, WriteThenCloseWriteDeliversEveryByte) {
   EXPECT_FALSE(session->Err());
 }
 
+// A relay that cannot wait half-closes through the connection's HalfCloser: the FIN still
+// goes out after every byte written before it, and reading goes on.
+TEST_F(FlowTest, HalfCloserQueuesTheFinBehindTheWrittenBytes) {
+  auto* closer = flow->as<runtime::HalfCloser>();
+  ASSERT_NE(closer, nullptr);
+  const std::string sent(100000, 'x');
+  auto write = run(writeText(flow, sent));
+  ASSERT_TRUE(write.ready());
+  ASSERT_TRUE(write.value()->ok());
+  EXPECT_FALSE(closer->closeWrite());
+  EXPECT_FALSE(closer->closeWrite()) << "a second half-close changes nothing";
+  auto reading = run(readToEnd(flow));
+  idle();
+  std::string received;
+  std::size_t fins = 0;
+  for (const Frame& f : node.got()) {
+    if (f.Type == Type::Data) {
+      EXPECT_EQ(fins, 0u) << "data after FIN";
+      received += textOf(f.Payload.view());
+    }
+    if (f.Type == Type::FIN) ++fins;
+  }
+  EXPECT_EQ(received, sent);
+  EXPECT_EQ(fins, 1u);
+  EXPECT_FALSE(reading.ready()) << "the other direction stays open";
+  node.send(makeFrame(Type::FIN, flow->flowId()));
+  idle();
+  ASSERT_TRUE(reading.ready());
+  EXPECT_TRUE(runtime::is(reading.value()->result.error, runtime::ErrorKind::endOfStream));
+}
+
 TEST_F(FlowTest, AGracefulCloseIsBounded) {
   struct Case {
     const char* name;
