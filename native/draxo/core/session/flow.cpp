@@ -83,7 +83,16 @@ asio::awaitable<runtime::Error> Flow::wait(std::shared_ptr<Flow> f, std::uint64_
   auto& changed = select.change(f->s->changed, seen);
   if (bounded) select.at(f->s->rt, deadline);
   co_await select.wait();
-  if (ended.fired()) co_return runtime::closedError();
+  if (ended.fired()) {
+    // What ends a flow (the peer's FIN and Close, a Reset's code, the session's error) is
+    // set under the session's lock together with the cancel and a change signal, and the
+    // token can win the wait before the change does. When the state moved since the
+    // caller looked, the caller looks again, so the end reads as what it is: end of
+    // stream, the code, or closed.
+    std::lock_guard lock(f->s->mu);
+    if (f->s->changed.generation() != seen) co_return runtime::Error();
+    co_return runtime::closedError();
+  }
   if (changed.fired()) co_return runtime::Error();
   co_return runtime::deadlineError();
 }

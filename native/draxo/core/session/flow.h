@@ -92,6 +92,8 @@ class Flow final : public runtime::Conn, public runtime::HalfCloser, public std:
   static asio::awaitable<runtime::Error> closeWrite(std::shared_ptr<Flow> f);
   static asio::awaitable<runtime::Error> closeGracefully(std::shared_ptr<Flow> f, time::Duration bound);
   // Waits for the change signal after `seen`, the deadline (zero: none) or the flow's end.
+  // At the flow's end it answers no error when the state changed after `seen` (the caller
+  // looks again and finds what ended the flow), else the closed error.
   static asio::awaitable<runtime::Error> wait(std::shared_ptr<Flow> f, std::uint64_t seen, time::MonoTime deadline);
   static asio::awaitable<runtime::Error> waitWriteChange(std::shared_ptr<Flow> f, std::uint64_t seen,
                                                          time::MonoTime deadline);

@@ -125,7 +125,11 @@ asio::awaitable<runtime::Result<std::shared_ptr<Flow>>> Session::awaitOpen(std::
     auto& gaveUp = select.done(token);
     select.change(s->changed, seen);
     co_await select.wait();
-    if (ended.fired()) co_return runtime::closedError();
+    if (ended.fired()) {
+      // The session's error, when it has one, is set before its token ends.
+      std::lock_guard lock(s->mu);
+      co_return s->err ? s->err : runtime::closedError();
+    }
     if (gaveUp.fired()) {
       flow->abort(Cancelled);
       co_return token.err();

@@ -343,6 +343,23 @@ TEST_F(FlowTest, APeerResetEndsTheFlowWithItsCode) {
   EXPECT_TRUE(node.takeAll(Type::Reset).empty()) << "an ended flow sends no Reset";
 }
 
+// The Reset cancels the flow's token before the change is signalled: a reader or writer
+// already waiting still ends with the Reset's code, not with a bare closed error.
+TEST_F(FlowTest, APeerResetEndsAWaitingReadOrWriteWithItsCode) {
+  auto read = run(readText(flow, 10));
+  ASSERT_FALSE(read.ready());
+  ASSERT_TRUE(run(writeSize(flow, 255 * 16384)).value()->ok());  // 4182000 of 4194304
+  auto write = run(writeSize(flow, 16384));
+  ASSERT_FALSE(write.ready()) << "waiting for credit";
+  node.send(codeFrame(Type::Reset, flow->flowId(), PolicyDenied));
+  idle();
+  ASSERT_TRUE(read.ready());
+  EXPECT_EQ(codeOfError(read.value()->result.error), PolicyDenied) << read.value()->result.error;
+  ASSERT_TRUE(write.ready());
+  EXPECT_EQ(codeOfError(write.value()->error), PolicyDenied) << write.value()->error;
+  EXPECT_EQ(write.value()->bytes, 0u);
+}
+
 TEST_F(FlowTest, SessionCreditIsSharedByFlows) {
   freshCarrier();
   ASSERT_TRUE(establish(Options{}, [](Limits& l) {
