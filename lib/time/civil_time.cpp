@@ -90,6 +90,10 @@ void appendMonthToSecond(std::string& out, const CivilTime& civil) {
   out += '-';
   appendZeroPadded(out, civil.day, 2);
   out += 'T';
+  appendTimeOfDay(out, civil);
+}
+
+void appendTimeOfDay(std::string& out, const CivilTime& civil) {
   appendZeroPadded(out, civil.hour, 2);
   out += ':';
   appendZeroPadded(out, civil.minute, 2);

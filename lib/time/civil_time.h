@@ -29,8 +29,10 @@ std::optional<MicroTime> fromCivil(const CivilTime& civil);
 // The texts of a date-time's fields, shared by its text forms (ISO 8601, RFC 3339):
 // `value` in decimal, zero-padded on the left to `width` digits;
 void appendZeroPadded(std::string& out, std::int64_t value, int width);
-// what follows the year: "-MM-DDTHH:MM:SS".
+// what follows the year: "-MM-DDTHH:MM:SS";
 void appendMonthToSecond(std::string& out, const CivilTime& civil);
+// the time of day: "HH:MM:SS".
+void appendTimeOfDay(std::string& out, const CivilTime& civil);
 
 // t + delta, or nullopt on overflow of MicroTime's range.
 std::optional<MicroTime> addChecked(MicroTime t, std::chrono::microseconds delta);

@@ -13,11 +13,7 @@ std::string journalStamp(const time::CivilTime& local) {
   out += '-';
   time::appendZeroPadded(out, local.day, 2);
   out += ' ';
-  time::appendZeroPadded(out, local.hour, 2);
-  out += ':';
-  time::appendZeroPadded(out, local.minute, 2);
-  out += ':';
-  time::appendZeroPadded(out, local.second, 2);
+  time::appendTimeOfDay(out, local);
   return out;
 }
 

@@ -23,11 +23,7 @@ std::string StandardLog::header() const {
   out += '/';
   time::appendZeroPadded(out, local.day, 2);
   out += ' ';
-  time::appendZeroPadded(out, local.hour, 2);
-  out += ':';
-  time::appendZeroPadded(out, local.minute, 2);
-  out += ':';
-  time::appendZeroPadded(out, local.second, 2);
+  time::appendTimeOfDay(out, local);
   out += ' ';
   return out;
 }
