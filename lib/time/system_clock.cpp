@@ -3,8 +3,10 @@
 namespace korvel::time {
 
 SystemClock& SystemClock::instance() {
-  static SystemClock clock;
-  return clock;
+  // Never destroyed: threads that outlive static destruction (a loaded library's runtime
+  // serving until the process ends) still read the time while the process exits.
+  static SystemClock* clock = new SystemClock;
+  return *clock;
 }
 
 MonoTime SystemClock::now() const {
