@@ -6,7 +6,13 @@
 #include "testing/draxo_node/e2e/e2e_support.h"
 #include "testing/draxo_node/tests/node_test_support.h"
 
+#include "lib/runtime/conn_capabilities.h"
+
 #include <future>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 namespace korvel::testing::draxo_node::e2e {
 namespace {
@@ -45,6 +51,16 @@ TEST_F(DraxoEndToEndTest, EstablishesOverSshdWithThePinnedKeyAndAnswersPings) {
   }
   ASSERT_TRUE(session->Transport());
   EXPECT_EQ(session->Transport()->remoteAddress().toString(), peer->sshd().address());
+  // The test's own dialler made the socket; the SSH connection still runs without Nagle,
+  // so that a flow's small request does not wait for sshd's delayed ACK.
+  auto* socket = session->Transport()->as<runtime::RawSocketAccess>();
+  ASSERT_NE(socket, nullptr);
+  int noDelay = -1;
+  EXPECT_FALSE(socket->controlSocket([&](runtime::SocketControl& control) {
+    socklen_t length = sizeof noDelay;
+    if (::getsockopt(control.nativeHandle(), IPPROTO_TCP, TCP_NODELAY, &noDelay, &length) != 0) noDelay = -1;
+  }));
+  EXPECT_EQ(noDelay, 1);
   EXPECT_EQ(peer->sshd().connections(), 1u);
   ASSERT_TRUE(session->Probe());
   EXPECT_TRUE(eventually([&] { return session->Health().Pongs >= 1; }, 10s));

@@ -40,7 +40,7 @@ std::shared_ptr<sharedClient> resumeSSHGroup::current() const {
 }
 
 asio::awaitable<Result<std::shared_ptr<sharedClient>>> resumeSSHGroup::connect(CancelToken token) {
-  const SSHDialFunc dialFunc = cfg.DialContext ? cfg.DialContext : defaultSSHDial(rt);
+  const SSHDialFunc dialFunc = sshCarrierDial(rt, cfg);
   auto racing = dialSSHAddresses(rt, token, dialFunc, cfg.Address, cfg.AlternateAddress, cfg.AddressResult,
                                  std::nullopt);
   SSHAddressDial dialed = co_await std::move(racing);

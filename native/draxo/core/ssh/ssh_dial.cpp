@@ -1,11 +1,15 @@
 #include "native/draxo/core/ssh/ssh_dial.h"
 
+#include "lib/runtime/conn_capabilities.h"
 #include "lib/runtime/tcp_dialer.h"
 #include "native/draxo/core/wire/code.h"
 #include "native/draxo/core/ssh/ssh_address_race.h"
 #include "native/draxo/core/ssh/carrier/ssh_errors.h"
 #include "native/draxo/core/ssh/ssh_handshake.h"
 #include "native/draxo/core/ssh/carrier/ssh_timing.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 
 namespace korvel::core::draxo {
 namespace {
@@ -28,6 +32,26 @@ asio::awaitable<ConnResult> dialAgain(const SSHDialFunc& dial, CancelToken token
   co_return co_await std::move(dialing);
 }
 
+// A connection without a socket of its own (a pipe, a test's memory connection) or one
+// that is not TCP stays as it is: the option only spares waiting.
+void turnOffNagle(runtime::Conn& conn) {
+  auto* raw = conn.as<runtime::RawSocketAccess>();
+  if (raw == nullptr) return;
+  const Error ignored = raw->controlSocket([](runtime::SocketControl& socket) {
+    const Error notTcp = socket.setIntOption(IPPROTO_TCP, TCP_NODELAY, 1);
+    (void)notTcp;
+  });
+  (void)ignored;
+}
+
+asio::awaitable<ConnResult> dialWithoutNagle(SSHDialFunc dial, CancelToken token, std::string network,
+                                             std::string address) {
+  auto dialing = dial(std::move(token), std::move(network), std::move(address));
+  ConnResult got = co_await std::move(dialing);
+  if (got) turnOffNagle(**got);
+  co_return got;
+}
+
 // Cancels the setup token on every way out.
 struct CancelOnExit {
   runtime::CancelFunc cancel;
@@ -48,13 +72,20 @@ SSHDialFunc defaultSSHDial(runtime::Runtime& rt) {
   };
 }
 
+SSHDialFunc sshCarrierDial(runtime::Runtime& rt, const SSHConfig& cfg) {
+  SSHDialFunc inner = cfg.DialContext ? cfg.DialContext : defaultSSHDial(rt);
+  return [inner = std::move(inner)](CancelToken token, std::string network, std::string address) {
+    return dialWithoutNagle(inner, std::move(token), std::move(network), std::move(address));
+  };
+}
+
 asio::awaitable<Result<std::vector<std::any>>> dialSSHChannels(runtime::Runtime& rt, CancelToken ctx, SSHConfig cfg,
                                                                AnySessionMaker maker, int channels,
                                                                SSHMoreFunc more) {
   if (!cfg.Signer || cfg.HostKey.empty() || cfg.User.empty()) {
     co_return Error::make(runtime::ErrorKind::invalidArgument, kSSHTrustRequiredText);
   }
-  const SSHDialFunc dial = cfg.DialContext ? cfg.DialContext : defaultSSHDial(rt);
+  const SSHDialFunc dial = sshCarrierDial(rt, cfg);
   auto setup = ctx.withTimeout(rt, sshSetupTimeout);
   CancelOnExit setupGuard{setup.cancel};
   const SSHAddressResultFunc report = [result = cfg.AddressResult, ctx](const std::string& address,

@@ -20,6 +20,13 @@ namespace korvel::core::draxo {
 // keep-alive every 30 s.
 SSHDialFunc defaultSSHDial(runtime::Runtime& rt);
 
+// The dialler of a node's SSH connections: the settings' own (else defaultSSHDial), with
+// Nagle's algorithm turned off on every TCP connection it makes, whoever made the socket.
+// The connection carries the flows' requests and answers: a small SSH packet written while
+// the one before is still unacknowledged would otherwise wait for the node's delayed ACK,
+// tens of milliseconds for every exchange of a flow.
+SSHDialFunc sshCarrierDial(runtime::Runtime& rt, const SSHConfig& cfg);
+
 // Reaches a node and opens its sessions, all within 20 s: the address race, the handshake
 // (8 s when a second address is left to try, else 20 s; with port fallback a node silent
 // for 4 s is given up), then the second address, or with port fallback the same address

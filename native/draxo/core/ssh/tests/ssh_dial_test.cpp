@@ -6,7 +6,14 @@
 #include "native/draxo/core/ssh/ssh_pipelined_auth.h"
 #include "native/draxo/core/ssh/tests/ssh_test_support.h"
 
+#include "lib/runtime/conn_capabilities.h"
+#include "lib/runtime/tcp_dialer.h"
+
 #include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 // Dialling nodes on virtual time over real loopback sockets: nodes that never answer, that
 // send a banner and stall, and lib/ssh's server role with the faults no sshd shows.
@@ -32,6 +39,24 @@ asio::awaitable<Result<Carrier>> awaitFirstByte(CancelToken, Carrier carrier) {
   auto got = co_await std::move(reading);
   if (!got.result.ok()) co_return got.result.error;
   co_return carrier;
+}
+
+asio::awaitable<Result<std::shared_ptr<runtime::Conn>>> dialPlain(std::shared_ptr<runtime::TcpDialer> dialer,
+                                                                   CancelToken token, std::string address) {
+  auto dialing = dialer->dial(std::move(token), std::move(address));
+  co_return co_await std::move(dialing);
+}
+
+// The TCP_NODELAY setting of the socket under `conn`; -1 when it cannot be read.
+int noDelayOf(runtime::Conn& conn) {
+  auto* raw = conn.as<runtime::RawSocketAccess>();
+  if (raw == nullptr) return -1;
+  int value = -1;
+  const Error err = raw->controlSocket([&](runtime::SocketControl& socket) {
+    socklen_t length = sizeof value;
+    if (::getsockopt(socket.nativeHandle(), IPPROTO_TCP, TCP_NODELAY, &value, &length) != 0) value = -1;
+  });
+  return err ? -1 : value;
 }
 
 class SshDialTest : public ::testing::Test {
@@ -358,6 +383,34 @@ TEST_F(SshDialTest, ChannelsOpenOnOneConnectionAndLaterRefusalsAreLeftOut) {
       ASSERT_TRUE(runtime::conntest::driveUntil(clock, [&] { return echoed.done(); }));
       EXPECT_EQ(echoed.value(), data);
     }
+    for (auto& carrier : carriers) carrier->close();
+  }
+}
+
+// Whoever dials the socket, the SSH connection runs without Nagle's algorithm: a flow's
+// small request written behind an unacknowledged packet would wait for the node's delayed
+// ACK.
+TEST_F(SshDialTest, TheSshConnectionRunsWithoutNagleWhoeverDialsIt) {
+  auto plain = std::make_shared<runtime::TcpDialer>(rt);
+  const SSHDialFunc settingsOwn = [plain](CancelToken token, std::string, std::string address) {
+    return dialPlain(plain, std::move(token), std::move(address));
+  };
+  struct Case {
+    const char* name;
+    SSHDialFunc dial;
+  };
+  const Case cases[] = {{"the settings' own dialler", settingsOwn}, {"the default dialler", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& server = node(NodeBehaviour::sshServer);
+    SSHConfig cfg = config(server.address());
+    cfg.DialContext = c.dial;
+    auto d = dial(cfg, 1);
+    ASSERT_TRUE(finishAdvancing(d, 15s));
+    ASSERT_TRUE(d.value()) << d.value().error();
+    auto& carriers = *d.value();
+    ASSERT_EQ(carriers.size(), 1u);
+    EXPECT_EQ(noDelayOf(*carriers.front()->Raw()), 1);
     for (auto& carrier : carriers) carrier->close();
   }
 }
