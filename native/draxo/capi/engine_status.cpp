@@ -28,8 +28,7 @@ std::string qualityReply(CoreState& state) {
   // The engine's current tunnel is the source: its carriers, link drops, last error,
   // connect stages and metrics document.
   auto view = state.runtime.Snapshot();
-  std::shared_ptr<start::Tunnel> tunnel = view.current ? view.current->tunnel() : nullptr;
-  return quality::Reply(tunnel.get());
+  return view.current ? view.current->QualityMetrics() : quality::Reply(nullptr);
 }
 
 std::string appRoutesStatus(CoreState& state) {

@@ -1,6 +1,8 @@
 #include "native/draxo/capi/owned_starts.h"
 
 #include "native/draxo/engine/engine_start.h"
+#include "native/draxo/engine/restart_binder.h"
+#include "native/draxo/startopts/startup_values.h"
 #include "native/draxo/lifecycle/errors.h"
 #include "native/draxo/notice/block_notice.h"
 #include "native/draxo/notice/history_source.h"
@@ -54,7 +56,11 @@ std::string prepareOwnedStart(CoreState& state, const std::string& id, std::stri
     start = [blockNotice, start = std::move(start)](
                 const lifecycle::OwnedPayload& payload) -> runtime::Result<std::shared_ptr<engine::Engine>> {
       auto started = start(payload);
-      if (started) (void)notice::bindNoticeRestarts(blockNotice, payload.envelope);
+      if (!started) return started;
+      // The notice follows the engine's supervised restarts from now on.
+      if (auto restarts = notice::bindNoticeRestarts(blockNotice, payload.envelope)) {
+        (*started)->SetRestartBinder(engine::noticeRestartBinder(std::move(restarts)));
+      }
       return started;
     };
   }
@@ -130,6 +136,10 @@ std::string renewLegacy(CoreState& state, std::string envelope, std::string root
   }));
 }
 
-void stopLegacy(CoreState& state) { (void)state.ownedRuntime.StopLegacy(); }
+void stopLegacy(CoreState& state) {
+  (void)state.ownedRuntime.StopLegacy();
+  // The process-wide stop also reaches every tunnel start still dialling.
+  if (auto pending = startopts::startupValues().pendingStarts) (void)pending->cancelAll();
+}
 
 }  // namespace korvel::core::capi

@@ -18,7 +18,8 @@ void copyStream(int from, int to) {
     if (n <= 0) break;
     ssize_t sent = 0;
     while (sent < n) {
-      const ssize_t w = ::write(to, buffer + sent, static_cast<std::size_t>(n - sent));
+      // A peer gone meanwhile ends the copy, not the test process.
+      const ssize_t w = ::send(to, buffer + sent, static_cast<std::size_t>(n - sent), MSG_NOSIGNAL);
       if (w <= 0) return;
       sent += w;
     }
@@ -28,10 +29,11 @@ void copyStream(int from, int to) {
 
 }  // namespace
 
-TcpServer::TcpServer(const std::string& address, std::uint16_t target) : _target(target) {
+TcpServer::TcpServer(const std::string& address, std::uint16_t target, std::uint16_t listenPort) : _target(target) {
   _fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
+  addr.sin_port = htons(listenPort);
   if (_fd < 0 || ::inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1) return;
   const int one = 1;
   ::setsockopt(_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);

@@ -3,7 +3,7 @@
 // The servers beside the node in an end-to-end test: a TCP echo server (the destination the
 // node dials) and a TCP relay that gives the loopback-only sshd an address a profile may
 // name. Both listen on an IPv4 address of the calling thread's network namespace, on a port
-// of the kernel's choosing, and serve each connection on a thread of its own until destroyed.
+// given or of the kernel's choosing, and serve each connection on a thread of its own until destroyed.
 
 #include <atomic>
 #include <cstdint>
@@ -16,8 +16,9 @@ namespace korvel::core::e2e {
 
 class TcpServer {
  public:
-  // Echoes every connection (target 0), or relays it to 127.0.0.1:`target`.
-  TcpServer(const std::string& address, std::uint16_t target);
+  // Echoes every connection (target 0), or relays it to 127.0.0.1:`target`; listens on
+  // `listenPort`, or on a port of the kernel's choosing for 0.
+  TcpServer(const std::string& address, std::uint16_t target, std::uint16_t listenPort = 0);
   ~TcpServer();
   TcpServer(const TcpServer&) = delete;
   TcpServer& operator=(const TcpServer&) = delete;

@@ -19,7 +19,8 @@ Engine::Engine(EngineStart start, time::Clock& clock)
       _pumpStop(std::move(start.pumpStop)),
       _writer(std::move(start.writer)),
       _protector(std::move(start.protector)),
-      _owners(std::move(start.owners)) {
+      _owners(std::move(start.owners)),
+      _host(start.host) {
   auto [token, cancel] = runtime::CancelToken::background().withCancel();
   _done = token;
   _fireDone = cancel;
@@ -37,6 +38,24 @@ void Engine::Stop() {
     // The signal fires before the lock is taken, so that whatever waits on it never runs
     // under the engine's lock; an action that holds the lock already finishes first.
     _fireDone();
+    // A restart in flight has its start cancelled; it then fails, stops what it made and
+    // finishes its lease.
+    std::shared_ptr<RestartAttempt> restart;
+    {
+      std::lock_guard lock(_mu);
+      restart = _restart;
+    }
+    if (restart) {
+      restart->Cancel();
+      restart->Wait();
+    }
+    if (_supervisor.joinable()) {
+      if (_supervisor.get_id() == std::this_thread::get_id()) {
+        _supervisor.detach();
+      } else {
+        _supervisor.join();
+      }
+    }
     std::shared_ptr<start::Tunnel> taken;
     {
       std::lock_guard lock(_mu);
@@ -89,6 +108,8 @@ void Engine::adoptTunnel(std::shared_ptr<start::Tunnel> tunnel) {
   std::lock_guard lock(_mu);
   _tunnel = std::move(tunnel);
   _upSince = _clock.now();
+  _downSince.reset();
+  _poolAt.reset();
   _connected.store(true, std::memory_order_release);
 }
 
@@ -126,14 +147,30 @@ runtime::Error Engine::Renew(std::string envelope, std::string roots) {
   const time::WallTime now = _clock.wallNow();
   auto renewed = profileFacts(envelope, roots, now);
   if (!renewed) return renewed.error();
-  std::lock_guard lock(_mu);
-  if (!winpolicy::CanReplace(_facts, *renewed, now)) {
-    return runtime::Error::make(runtime::ErrorKind::invalidArgument,
-                                "draxo: renewed profile does not match the running tunnel");
+  std::shared_ptr<start::Tunnel> stale;
+  {
+    std::lock_guard lock(_mu);
+    if (!winpolicy::CanReplace(_facts, *renewed, now)) {
+      return runtime::Error::make(runtime::ErrorKind::invalidArgument,
+                                  "draxo: renewed profile does not match the running tunnel");
+    }
+    // Another routing digest means other routes in the tunnel: the running one ends and
+    // the next pass starts it with the renewed profile. It leaves the engine here, so that
+    // the pass restarts it at once rather than reading its end as the node's verdict; so
+    // does the dead tunnel kept while restarts were halted.
+    if (renewed->RoutingSHA256 != _facts.RoutingSHA256 || _halted) {
+      stale = std::move(_tunnel);
+      _tunnel.reset();
+      _connected.store(false, std::memory_order_release);
+    }
+    _envelope = std::move(envelope);
+    _roots = std::move(roots);
+    _facts = std::move(*renewed);
+    _attempt = 0;
+    _retryAt.reset();
+    _halted = false;
   }
-  _envelope = std::move(envelope);
-  _roots = std::move(roots);
-  _facts = std::move(*renewed);
+  if (stale) stale->Stop();
   return {};
 }
 

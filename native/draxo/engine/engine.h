@@ -9,15 +9,20 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
+#include <thread>
 
 #include "lib/crypto/secret_bytes.h"
 #include "lib/runtime/cancel_token.h"
 #include "lib/runtime/error.h"
 #include "lib/runtime/result.h"
 #include "lib/time/clock.h"
+#include "native/draxo/engine/engine_host.h"
 #include "native/draxo/engine/profile_facts.h"
+#include "native/draxo/engine/restart_attempt.h"
+#include "native/draxo/engine/restart_binder.h"
 #include "native/draxo/engine/settings.h"
 #include "native/draxo/netplatform/socket_protector.h"
 #include "native/draxo/pump/adapter_writer.h"
@@ -47,6 +52,8 @@ struct EngineStart {
   std::shared_ptr<pump::AdapterWriter> writer;
   std::shared_ptr<netplatform::SocketProtector> protector;
   tunnel::OwnerResolver owners;
+  // What restarts of the tunnel run on (none: the engine never restarts its tunnel).
+  EngineHost* host = nullptr;
 };
 
 class Engine {
@@ -56,7 +63,8 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  // Fires the stop signal, takes and stops the tunnel, clears the connected flag, tears
+  // Fires the stop signal, cancels a restart in flight and waits for it, ends supervision,
+  // takes and stops the tunnel, clears the connected flag, tears
   // down (writer closed, then the pump with its ring and event, then the adapter) and wipes
   // the seed. Runs once; a call while the first still runs waits for it, later calls
   // return at once.
@@ -67,6 +75,29 @@ class Engine {
   bool StartPump();
   // The running tunnel from now on: connected, its time up recorded.
   void adoptTunnel(std::shared_ptr<start::Tunnel> tunnel);
+  // Starts the supervision thread (once): a pass every second on the engine's clock until
+  // the stop signal fires.
+  void supervise();
+  // One supervision pass at `now`: the connected flag, the pool line, and a restart of a
+  // dead or stalled tunnel when its back-off has passed. Blocks while a restart dials.
+  // Restarts stop, until a renewal is accepted, when the node refused for good (the dead
+  // tunnel's carriers or a failed restart ended with protocol code 4, 5 or 6):
+  //   "draxo: restarts stopped: <the carriers' or the start's error>"
+  // and when the profile has expired by the engine's wall clock (no start is tried):
+  //   "draxo: restarts stopped -- the profile expired at <expiry> and this machine's clock
+  //    reads <now>; check the system clock"
+  // Other failed restarts set the start's error unchanged as the last error.
+  void superviseOnce(time::MonoTime now);
+  // The binder whose hooks run around every restart (none: no hooks).
+  void SetRestartBinder(std::shared_ptr<RestartBinder> binder);
+  // The quality reply of the current tunnel; not live without one.
+  std::string QualityMetrics() const;
+  // Consecutive failed restarts, and whether restarts stay off until an accepted renewal
+  // (the node refused the profile for good, or the profile has expired).
+  int restartAttempts() const;
+  std::optional<time::MonoTime> retryAt() const;
+  bool restartsHalted() const;
+
   // The current tunnel, or none.
   std::shared_ptr<start::Tunnel> tunnel() const;
   // What the tunnel start writes into the adapter (a closed writer for an engine without an
@@ -87,7 +118,9 @@ class Engine {
   // A renewed profile replaces the running one's envelope, roots and facts when it keeps
   // the running identity (winpolicy::CanReplace); otherwise
   // "draxo: renewed profile does not match the running tunnel" and nothing changes. The
-  // profile check's errors come back unchanged. The settings and the seed stay.
+  // profile check's errors come back unchanged. The settings and the seed stay. An
+  // accepted renewal resets the back-off and lifts a halt of restarts; one with another
+  // routing digest stops the running tunnel, and the next pass starts it anew.
   runtime::Error Renew(std::string envelope, std::string roots);
   // The start options and protocol-1 force flag of the next start of the tunnel.
   void SetFeatures(std::string features, bool forceV1);
@@ -112,6 +145,12 @@ class Engine {
  private:
   void teardown();
   runtime::Error deliverBatch(std::span<const std::byte> batch);
+  void superviseLoop();
+  void journalPool(const start::Tunnel& tunnel, time::MonoTime now);
+  void restartTunnel(std::shared_ptr<start::Tunnel> dead, time::MonoTime now);
+  void restartFailed(const runtime::Error& err, time::MonoTime now);
+  // Whether the running profile has expired at the wall clock's now; with its error.
+  runtime::Error expiredProfile() const;
 
   time::Clock& _clock;
   const Settings _settings;
@@ -132,7 +171,18 @@ class Engine {
   std::unique_ptr<pump::PacketPump> _pump;  // under _mu
   tunnel::OwnerResolver _owners;
   std::shared_ptr<start::Tunnel> _tunnel;  // under _mu
-  time::MonoTime _upSince{};               // under _mu
+  std::optional<time::MonoTime> _upSince;   // under _mu
+  std::optional<time::MonoTime> _downSince;  // under _mu
+  std::optional<time::MonoTime> _retryAt;    // under _mu
+  std::optional<time::MonoTime> _poolAt;     // under _mu
+  int _attempt = 0;                          // under _mu
+  bool _halted = false;                      // under _mu
+  std::shared_ptr<RestartBinder> _binder;    // under _mu
+  std::shared_ptr<RestartAttempt> _restart;  // under _mu
+  std::shared_ptr<start::StartOperation> _op;  // the adopted restart's operation, under _mu
+  EngineHost* _host = nullptr;
+  std::thread _supervisor;
+  std::once_flag _superviseOnce;
   std::atomic<bool> _connected{true};
   runtime::CancelToken _done;
   runtime::CancelFunc _fireDone;

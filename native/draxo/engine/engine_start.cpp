@@ -130,6 +130,7 @@ runtime::Result<std::shared_ptr<Engine>> StartWithFeatures(EngineHost& host, sta
     }
   }
   made.owners = host.owners;
+  made.host = &host;
   auto engine = std::make_shared<Engine>(std::move(made), *host.clock);
 
   auto started = op.Start(envelope, seed.view(), roots, std::shared_ptr<pump::PacketWriter>(engine->sharedWriter()),
@@ -146,6 +147,7 @@ runtime::Result<std::shared_ptr<Engine>> StartWithFeatures(EngineHost& host, sta
     engine->Stop();
     return runtime::Error::make(runtime::ErrorKind::closed, "draxo: packet pump already closed");
   }
+  engine->supervise();
   return engine;
 }
 
