@@ -99,6 +99,9 @@ inline std::string echoedThrough(int fd, const std::string& payload) {
   return back;
 }
 
+// The page the destination's web server answers.
+inline constexpr std::string_view kWebPage = "reached through the Draxo tunnel\n";
+
 class CoreThroughTunTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -164,7 +167,10 @@ class CoreThroughTunTest : public ::testing::Test {
     if (!peer) KORVEL_PEER_UNAVAILABLE(reason);
     relay = std::make_unique<TcpServer>(addresses.node, peer->sshd().port());
     destination = std::make_unique<TcpServer>(addresses.destination, 0);
-    if (relay->port() == 0 || destination->port() == 0) KORVEL_PEER_UNAVAILABLE("cannot listen beside the node");
+    website = std::make_unique<TcpServer>(addresses.destination, std::string(kWebPage));
+    if (relay->port() == 0 || destination->port() == 0 || website->port() == 0) {
+      KORVEL_PEER_UNAVAILABLE("cannot listen beside the node");
+    }
     auto made = NetworkNamespace::create();
     if (!made) KORVEL_PEER_UNAVAILABLE(made.error().message());
     applications = std::move(*made);
@@ -218,6 +224,7 @@ class CoreThroughTunTest : public ::testing::Test {
   std::unique_ptr<DraxoNodePeer> peer;
   std::unique_ptr<TcpServer> relay;
   std::unique_ptr<TcpServer> destination;
+  std::unique_ptr<TcpServer> website;  // answers kWebPage to a web client
   std::unique_ptr<NetworkNamespace> applications;
   // A fresh operation id per test: the core remembers the ids it has seen.
   std::string id = [] {

@@ -16,6 +16,10 @@
 
 #include "native/draxo/e2e/core_fixture.h"
 
+#include <future>
+#include <string>
+#include <vector>
+
 namespace korvel::core::e2e {
 namespace {
 
@@ -59,6 +63,14 @@ TEST_F(CoreThroughTunTest, KernelTcpReachesTheDestinationThroughTheTunnelAndStop
   ASSERT_EQ(back.size(), payload.size());
   EXPECT_TRUE(back == payload) << "the echo differs from what was sent";
   EXPECT_GE(destination->connections(), 1u);
+
+  // A real web client in the applications' namespace fetches a page through the tunnel.
+  const auto fetched = applications->exec(
+      {"curl", "--silent", "--show-error", "--max-time", "15",
+       "http://" + addresses.destination + ":" + std::to_string(website->port()) + "/"},
+      std::chrono::seconds(20));
+  EXPECT_TRUE(fetched.ok()) << fetched.output;
+  EXPECT_EQ(fetched.output, kWebPage);
 
   EXPECT_EQ(core.State(), 2);
   const std::string quality = core.take(core.QualityMetrics());
@@ -118,6 +130,26 @@ TEST_F(CoreThroughTunTest, AStopDuringTheDialCancelsTheStartAndLeavesNoAdapter) 
   }
   std::this_thread::sleep_for(300ms);
   ASSERT_EQ(reply.wait_for(0s), std::future_status::timeout) << "the start ended before the stop";
+  // While the start blocks, callers on other threads are answered at once with the state of
+  // a start in flight.
+  std::vector<std::future<std::string>> queries;
+  for (int t = 0; t < 4; ++t) {
+    queries.push_back(std::async(std::launch::async, [] {
+      for (int i = 0; i < 50; ++i) {
+        if (core.State() != 1) return std::string("state ") + std::to_string(core.State());
+        if (core.IsRunning() != 0) return std::string("running during the start");
+        const std::string status = core.take(core.Status());
+        if (status != R"({"error":"","running":false})") return "status " + status;
+        const std::string quality = core.take(core.QualityMetrics());
+        if (quality != R"({"live":false})") return "quality " + quality;
+      }
+      return std::string();
+    }));
+  }
+  for (auto& query : queries) {
+    ASSERT_EQ(query.wait_for(10s), std::future_status::ready) << "a query waited for the start";
+    EXPECT_EQ(query.get(), "");
+  }
   EXPECT_EQ(core.take(core.StopOwned(id.c_str())), "OK");
   ASSERT_EQ(reply.wait_for(15s), std::future_status::ready);
   const std::string text = reply.get();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
 
 namespace korvel::core::e2e {
 namespace {
@@ -30,6 +31,12 @@ void copyStream(int from, int to) {
 }  // namespace
 
 TcpServer::TcpServer(const std::string& address, std::uint16_t target, std::uint16_t listenPort) : _target(target) {
+  listenOn(address, listenPort);
+}
+
+TcpServer::TcpServer(const std::string& address, std::string page) : _page(std::move(page)) { listenOn(address, 0); }
+
+void TcpServer::listenOn(const std::string& address, std::uint16_t listenPort) {
   _fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
@@ -58,6 +65,10 @@ TcpServer::TcpServer(const std::string& address, std::uint16_t target, std::uint
 }
 
 void TcpServer::serve(int client) {
+  if (!_page.empty()) {
+    answerPage(client);
+    return;
+  }
   if (_target == 0) {
     copyStream(client, client);
     return;
@@ -79,6 +90,28 @@ void TcpServer::serve(int client) {
   std::thread back([client, upstream] { copyStream(upstream, client); });
   copyStream(client, upstream);
   back.join();
+}
+
+void TcpServer::answerPage(int client) const {
+  // The request up to its blank line (bounded), then the page, then the end of the stream.
+  std::string request;
+  char buffer[4096];
+  while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
+    const ssize_t n = ::read(client, buffer, sizeof buffer);
+    if (n <= 0) return;
+    request.append(buffer, static_cast<std::size_t>(n));
+  }
+  const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+                             std::to_string(_page.size()) + "\r\nConnection: close\r\n\r\n" + _page;
+  std::size_t sent = 0;
+  while (sent < answer.size()) {
+    const ssize_t w = ::send(client, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
+    if (w <= 0) return;
+    sent += static_cast<std::size_t>(w);
+  }
+  ::shutdown(client, SHUT_WR);
+  while (::read(client, buffer, sizeof buffer) > 0) {
+  }
 }
 
 TcpServer::~TcpServer() {

@@ -13,7 +13,9 @@ TEST(AdapterBudgetTest, AmountAboveTheLimitIsRefusedAndCountedUnderItsReason) {
   const auto stats = budget.denialStats();
   EXPECT_EQ(stats[3].Capacity, 1u);
   for (std::size_t r = 0; r < kBudgetReasonCount; ++r) {
-    if (r != 3) EXPECT_EQ(stats[r], BudgetDenials{}) << "reason " << r;
+    if (r != 3) {
+      EXPECT_EQ(stats[r], BudgetDenials{}) << "reason " << r;
+    }
   }
   EXPECT_EQ(budget.used(), 0u);
 }

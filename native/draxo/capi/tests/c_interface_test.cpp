@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <malloc.h>
 #include <sched.h>
 
 #include <cerrno>
@@ -139,6 +140,30 @@ TEST_F(CInterfaceTest, NoTunnelReplies) {
   EXPECT_EQ(core.take(core.BlockNotice(nullptr, nullptr)), kUnsupportedNotice);
   EXPECT_EQ(core.take(core.BlockNotice(freshID().c_str(), R"({"method":"block_notice_snapshot"})")),
             kUnsupportedNotice);
+}
+
+// Every text result is the caller's to free, and freeing it returns all of it: many rounds of
+// every text export, each result freed once, leave the heap where it was (a leak of even a
+// few bytes a result would show as thousands of bytes).
+TEST_F(CInterfaceTest, EveryTextResultIsFreedByDraxoFreeString) {
+  const std::string id = freshID();
+  const std::string env = envelope();
+  auto round = [&] {
+    char* results[] = {core.Status(), core.QualityMetrics(), core.AppRoutesStatus(), core.Diagnostics(),
+                       core.BlockedEvents(), core.BlockNotice(id.c_str(), "{}"), core.SetAppRoutes("{}"),
+                       core.StopOwned(id.c_str()), core.RenewOwned(id.c_str(), env.c_str(), roots.c_str(), "", 0),
+                       core.Renew(env.c_str(), roots.c_str())};
+    for (char* text : results) {
+      ASSERT_NE(text, nullptr);
+      core.FreeString(text);
+    }
+  };
+  for (int i = 0; i < 50; ++i) round();  // the library's own state settles first
+  const std::size_t before = ::mallinfo2().uordblks;
+  for (int i = 0; i < 2000; ++i) round();
+  const std::size_t after = ::mallinfo2().uordblks;
+  EXPECT_LT(after, before + 4096) << "in use before " << before << ", after " << after;
+  EXPECT_EQ(core.take(core.SetAppRoutes("")), "OK stored (no tunnel yet)");
 }
 
 TEST_F(CInterfaceTest, IdsAreChecked) {
