@@ -28,7 +28,6 @@ namespace korvel::core::start {
 namespace {
 
 constexpr std::string_view kTag = "Draxo";
-constexpr std::size_t kSeedBytes = 32;
 
 // The feature grant: its rejection goes to the status texts and empties the set; a grant
 // kept although expired is logged.
@@ -72,7 +71,7 @@ runtime::Error unwind(runtime::Error err, const runtime::WithCancel& tunnelCtx,
 
 runtime::Result<std::shared_ptr<Tunnel>> startWithOwnedHistory(const SequenceInputs& in) {
   runtime::Runtime& rt = *in.rt;
-  if (in.seed.size() != kSeedBytes) return pools::ErrLocalKeyUnavailable();
+  if (in.seed.size() != pools::kDeviceSeedBytes) return pools::ErrLocalKeyUnavailable();
   std::shared_ptr<stages::ConnectStages> stages = stages::newConnectStages(*in.clock, 0);
 
   const time::WallTime now = in.clock->wallNow();
