@@ -27,4 +27,12 @@ std::optional<Bytes> hexDecode(std::string_view text) {
   return bytes;
 }
 
+bool isLowerHex(std::string_view text, std::size_t digits) {
+  if (text.size() != digits) return false;
+  for (const char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
 }  // namespace korvel::crypto

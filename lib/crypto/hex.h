@@ -16,4 +16,8 @@ std::string hexEncode(ByteView bytes);
 // included); the empty text decodes to no bytes.
 std::optional<Bytes> hexDecode(std::string_view text);
 
+// Exactly `digits` lower-case hexadecimal digits (ids, tickets and digests in their
+// canonical form).
+bool isLowerHex(std::string_view text, std::size_t digits);
+
 }  // namespace korvel::crypto

@@ -9,13 +9,6 @@
 
 namespace korvel::core::notice {
 
-bool isLowerHex(std::string_view text, std::size_t length) {
-  if (text.size() != length) return false;
-  // Lower case exactly: the digits decode and their canonical (lower-case) form is the text.
-  const auto bytes = crypto::hexDecode(text);
-  return bytes && crypto::hexEncode(*bytes) == text;
-}
-
 bool isCanonicalServiceId(std::string_view text) {
   if (text.empty() || text.front() == '0') return false;
   for (const char c : text) {

@@ -11,10 +11,12 @@
 #include <cstddef>
 #include <string_view>
 
+#include "lib/crypto/hex.h"
+
 namespace korvel::core::notice {
 
 // Exactly `length` characters, each 0-9 or a-f.
-bool isLowerHex(std::string_view text, std::size_t length);
+using crypto::isLowerHex;
 
 // A positive number that fits in 64 bits (unsigned), written with decimal digits only and
 // without a leading zero.

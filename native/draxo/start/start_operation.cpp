@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "lib/crypto/hex.h"
 #include "native/draxo/start/start_sequence.h"
 #include "native/draxo/startopts/pending_starts.h"
 #include "native/draxo/startopts/startup_values.h"
@@ -11,13 +12,7 @@ namespace {
 
 constexpr std::size_t kTicketChars = 32;
 
-bool validTicket(std::string_view ticket) {
-  if (ticket.size() != kTicketChars) return false;
-  for (char c : ticket) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
+bool validTicket(std::string_view ticket) { return crypto::isLowerHex(ticket, kTicketChars); }
 
 std::atomic<std::uint64_t>& startNumbers() {
   static std::atomic<std::uint64_t> next{1};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "lib/crypto/hex.h"
 #include "lib/crypto/uuid.h"
 
 namespace korvel::core::draxo {
@@ -15,7 +16,6 @@ constexpr std::int64_t kFreeRateKbps = 10000;
 constexpr std::int64_t kFreeMaxLocations = 2;
 constexpr std::string_view kDirect = "direct";
 
-bool isLowerHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 bool isUpperLetter(char c) { return c >= 'A' && c <= 'Z'; }
 
 // A lower-case UUID in the 8-4-4-4-12 form.
@@ -47,7 +47,7 @@ bool freePlanMatches(const split::Plan& plan, const FreeProfilePolicy& policy) {
 }  // namespace
 
 bool validDeviceID(std::string_view id) {
-  return id.size() == kDeviceIDLength && std::all_of(id.begin(), id.end(), isLowerHexDigit);
+  return crypto::isLowerHex(id, kDeviceIDLength);
 }
 
 bool validFreeProfile(const Profile& profile) {

@@ -58,11 +58,8 @@ constexpr std::string_view kRequiredSettingsKeys[] = {
     "max_stream_window", "session_id",   "udp_idle_ms", "idle_ping_ms",
 };
 
-// 32 lower-case hexadecimal digits: 16 bytes whose lower-case form is the text itself.
-bool isLowerHexId(const std::string& text) {
-  const auto bytes = crypto::hexDecode(text);
-  return bytes && bytes->size() == kSessionIdBytes && crypto::hexEncode(*bytes) == text;
-}
+// 32 lower-case hexadecimal digits: 16 bytes in their canonical text.
+bool isLowerHexId(const std::string& text) { return crypto::isLowerHex(text, 2 * kSessionIdBytes); }
 
 bool isFeatureByte(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; }
 
