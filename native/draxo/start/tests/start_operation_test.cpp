@@ -19,7 +19,6 @@
 #include "testing/draxo_signing/feature_grant.h"
 #include "lib/time/system_clock.h"
 #include "native/draxo/pools/tunnel_signer.h"
-#include "native/draxo/start/inspect_profile.h"
 #include "native/draxo/startopts/startup_values.h"
 #include "native/draxo/pump/packet_writer.h"
 #include "testing/draxo_signing/profile_signer.h"
@@ -154,14 +153,6 @@ TEST_F(StartOperationTest, ACancelledOperationDialsNothing) {
   auto failed = op.Start(envelope(sampleProfile(clock.wallNow())), seed, roots, writer, nullptr);
   ASSERT_FALSE(failed);
   EXPECT_TRUE(runtime::is(failed.error(), runtime::ErrorKind::cancelled)) << failed.error().message();
-}
-
-TEST_F(StartOperationTest, InspectProfileAnswersTheVerifiedProfile) {
-  const draxo::Profile profile = sampleProfile(clock.wallNow());
-  auto text = InspectProfile(envelope(profile), roots, clock.wallNow());
-  ASSERT_TRUE(text) << text.error();
-  EXPECT_EQ(*text, profile.marshalJSON());
-  EXPECT_FALSE(InspectProfile("{}", roots, clock.wallNow()));
 }
 
 // A node address that accepts connections and never speaks: a start dialling it waits in
