@@ -60,10 +60,9 @@ class localNetworkRouter final : public localNetRouter, public std::enable_share
                                                          std::vector<std::string> servers);
 
   const std::vector<localDNSRule>& overrides() const { return _overrides; }
-  bool localNetworkUp() const { return _source->LocalNetworkUp(); }
-  // Set once by the split dialer's installation, before the router is used: the split
-  // DNS behind the tunnel's dialer then answers override names itself.
-  void setOverridesInDialer() { _overridesInDialer.store(true); }
+  bool hasOverrides() const override { return !_overrides.empty(); }
+  bool localNetworkUp() const override { return _source->LocalNetworkUp(); }
+  void setOverridesInDialer() override { _overridesInDialer.store(true); }
   bool overridesInDialer() const { return _overridesInDialer.load(); }
   runtime::Runtime& runtime() const { return _rt; }
 

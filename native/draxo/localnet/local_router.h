@@ -50,6 +50,14 @@ class localNetRouter {
   // tunnel's resolver become local DNS connections; anything else is not handled.
   virtual asio::awaitable<LocalDial> dial(runtime::CancelToken ctx, std::string network, std::string address,
                                           TunnelDialFunc tunnel) = 0;
+
+  // The router holds at least one DNS override.
+  virtual bool hasOverrides() const = 0;
+  // The physical network's interface is present.
+  virtual bool localNetworkUp() const = 0;
+  // Set once by the split dialer's installation, before the router is used: the split DNS
+  // behind the tunnel's dialer then answers override names itself.
+  virtual void setOverridesInDialer() = 0;
 };
 
 }  // namespace korvel::core::localnet
