@@ -3,16 +3,25 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 
-#include <chrono>
 #include <utility>
 
 namespace korvel::core::ports {
 
-runtime::Error tuneCarrierSocket(runtime::SocketControl& socket) {
-  return socket.setIntOption(IPPROTO_TCP, TCP_NODELAY, 1);
+void tuneCarrierSocket(runtime::SocketControl& socket) {
+  // Each option stands alone: one the system refuses does not keep the others off.
+  const runtime::Error segment = socket.setMaxSegment(carrierMaxSegment);
+  const runtime::Error giveUp = socket.setMaxRetransmitTime(carrierUserTimeout);
+  const runtime::Error nagle = socket.setIntOption(IPPROTO_TCP, TCP_NODELAY, 1);
+  (void)segment;
+  (void)giveUp;
+  (void)nagle;
 }
 
-runtime::Error unbindCarrierSocket(runtime::SocketControl& socket) { return socket.bindToInterfaceIndex(0); }
+void unbindCarrierSocket(runtime::SocketControl& socket) {
+  // One binding serves both families here, where the target system has one per family.
+  const runtime::Error lifted = socket.bindToInterfaceIndex(0);
+  (void)lifted;
+}
 
 const runtime::Error& ErrCarrierSocketProtection() {
   static const runtime::Error err =
@@ -31,7 +40,8 @@ runtime::TcpDialOptions carrierTcpOptions(runtime::SocketHook beforeConnect) {
 runtime::TcpDialOptions physicalDialOptions(SocketProtectFunc protector) {
   return carrierTcpOptions([protector = std::move(protector)](runtime::SocketControl& socket) -> runtime::Error {
     if (protector && !protector(socket.nativeHandle())) return ErrCarrierSocketProtection();
-    return tuneCarrierSocket(socket);
+    tuneCarrierSocket(socket);
+    return {};
   });
 }
 

@@ -82,8 +82,9 @@ draxo::SSHDialFunc desktopRouteFallbackDial(runtime::Runtime& rt, SocketProtectF
   if (!protector || !routeLeavesPhysical) return protectedDial;
   auto unbound = std::make_shared<runtime::TcpDialer>(
       rt, carrierTcpOptions([](runtime::SocketControl& socket) -> runtime::Error {
-        if (auto err = unbindCarrierSocket(socket)) return err;
-        return tuneCarrierSocket(socket);
+        unbindCarrierSocket(socket);
+        tuneCarrierSocket(socket);
+        return {};
       }));
   draxo::SSHDialFunc unboundDial = [unbound](CancelToken token, std::string network, std::string address) {
     return unbound->dial(std::move(token), std::move(address), familyOf(network));

@@ -55,8 +55,8 @@ void EgressConn::sent() {
     return;
   }
   first = _firstWriteNanos.load();
-  if (n < kUnansweredDatagrams || _replied.load()) return;
-  if (now - first < std::chrono::duration_cast<time::Duration>(kUnansweredAfter).count()) return;
+  if (first == 0 || n < kUnansweredDatagrams || _replied.load()) return;
+  if (now - first <= std::chrono::duration_cast<time::Duration>(kUnansweredAfter).count()) return;
   if (_tracker && !_failureReported.exchange(true)) _tracker->reportFailure(_v6);
 }
 

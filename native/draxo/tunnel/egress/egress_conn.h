@@ -12,9 +12,10 @@ namespace korvel::core::tunnel {
 
 // A flow's remote datagram connection that tells the egress tracker how its family fares:
 // the first successful read reports the egress working; a successful write that is at
-// least the third datagram, at least 3 seconds after the first, with no reply heard yet,
-// reports it failed. Each of the two reports is made at most once per connection. Otherwise it is the wrapped
-// connection (whole-datagram reads go through the same watch).
+// least the third datagram, more than 3 seconds after the first, with no reply heard yet,
+// reports it failed. Each of the two reports is made at most once per connection, and an
+// answered connection never reports a failure. Otherwise it is the wrapped connection
+// (whole-datagram reads go through the same watch). Only atomics on the data path.
 class EgressConn final : public runtime::ConnWrapper, public runtime::DatagramReader {
  public:
   static constexpr int kUnansweredDatagrams = 3;

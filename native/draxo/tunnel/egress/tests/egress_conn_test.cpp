@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace korvel::core::tunnel {
 namespace {
 
@@ -58,39 +60,72 @@ class EgressConnTest : public ::testing::Test {
   std::vector<std::shared_ptr<runtime::Conn>> peers;
 };
 
-TEST_F(EgressConnTest, UnansweredDatagramsReportAFailureOncePerConnection) {
+// How one flow's datagrams go out: the times of its writes after the first (which is at 0).
+struct silenceCase {
+  const char* name;
+  std::vector<time::Duration> later;
+  bool reportsFailure;
+};
+
+class EgressConnSilence : public EgressConnTest, public ::testing::WithParamInterface<silenceCase> {};
+
+TEST_P(EgressConnSilence, ReportsAFailureOnlyAfterEnoughUnansweredDatagrams) {
+  tracker->observe(false, true);  // IPv4 works, so IPv6 failures can take IPv6 down
   for (int flow = 0; flow < EgressTracker::kDownAfterFailures; ++flow) {
-    EXPECT_FALSE(tracker->down(true)) << "flow " << flow;
+    EXPECT_FALSE(tracker->down(true)) << "flow " << flow << ": one report per flow at most";
     auto conn = silentRemote(true);
     write(conn);
-    write(conn);
-    clock.advance(3s);
-    write(conn);  // the third, 3 s after the first: a failure
-    write(conn);  // no second report for the same connection
+    time::Duration at{};
+    for (time::Duration next : GetParam().later) {
+      clock.advance(next - at);
+      at = next;
+      write(conn);
+    }
   }
-  EXPECT_TRUE(tracker->down(true));
+  EXPECT_EQ(tracker->down(true), GetParam().reportsFailure);
   EXPECT_FALSE(tracker->down(false));
 }
 
-TEST_F(EgressConnTest, DatagramsAnsweredOrTooSoonReportNoFailure) {
+INSTANTIATE_TEST_SUITE_P(
+    Table, EgressConnSilence,
+    ::testing::Values(silenceCase{"FiveDatagramsOverFourSeconds", {1s, 2s, 3s, 4s}, true},
+                      silenceCase{"TwoDatagramsOverTenSeconds", {10s}, false},
+                      silenceCase{"ThreeDatagramsWithinThreeSeconds", {1500ms, 3s}, false},
+                      silenceCase{"TheThirdJustPastThreeSeconds", {1s, 3001ms}, true},
+                      silenceCase{"ManyDatagramsAtOnce", {0s, 0s, 0s, 0s, 0s}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EgressConnTest, AnAnsweredFlowNeverReportsAFailure) {
+  tracker->observe(false, true);
   for (int flow = 0; flow < EgressTracker::kDownAfterFailures; ++flow) {
-    auto conn = silentRemote(false);
-    for (int i = 0; i < 5; ++i) write(conn);  // all within the first 3 s
+    auto ends = runtime::makePipe(rt);
+    peers.push_back(ends.second);
+    auto conn = std::make_shared<EgressConn>(ends.first, tracker, true, clock);
+    auto reading = start(rt, readDatagram(conn));
+    auto answering = start(rt, writeDatagram(ends.second));
+    clock.runUntilIdle();
+    ASSERT_TRUE(reading.value() && *reading.value());
+    rt.spawn(drain(ends.second));
+    write(conn);
+    clock.advance(4s);
+    write(conn);
+    write(conn);
   }
-  EXPECT_FALSE(tracker->down(false));
+  EXPECT_FALSE(tracker->down(true));
 }
 
-TEST_F(EgressConnTest, AReplyReportsTheFamilyWorking) {
-  for (int i = 0; i < EgressTracker::kDownAfterFailures; ++i) tracker->reportFailure(false);
-  ASSERT_TRUE(tracker->down(false));
+TEST_F(EgressConnTest, ALateFirstAnswerReportsTheFamilyWorking) {
+  tracker->observe(false, true);
+  for (int i = 0; i < EgressTracker::kDownAfterFailures; ++i) tracker->observe(true, false);
+  ASSERT_TRUE(tracker->down(true));
   auto ends = runtime::makePipe(rt);
   peers.push_back(ends.second);
-  auto conn = std::make_shared<EgressConn>(ends.first, tracker, false, clock);
+  auto conn = std::make_shared<EgressConn>(ends.first, tracker, true, clock);
   auto reading = start(rt, readDatagram(conn));
   auto answering = start(rt, writeDatagram(ends.second));
   clock.runUntilIdle();
   ASSERT_TRUE(reading.value() && *reading.value());
-  EXPECT_FALSE(tracker->down(false));
+  EXPECT_FALSE(tracker->down(true));
 }
 
 }  // namespace

@@ -22,8 +22,15 @@ std::size_t resets(const testing::RecordingWriter& writer) {
   return n;
 }
 
+// The other family carried a flow a moment ago: failures of one family then say that its
+// egress is down, not that the destinations are.
+void otherFamilyWorks(TunnelFixture& f, bool v6) {
+  const_cast<EgressTracker&>(f.tunnel->egress()).reportSuccess(v6);
+}
+
 TEST(ForwardEgress, TimedOutDialsMarkTheFamilyDownAndItsNextFlowsAreResetUndialled) {
   TunnelFixture f;
+  otherFamilyWorks(f, true);
   f.dialer->answerWith(runtime::Error::make(runtime::ErrorKind::deadlineExceeded));
   for (std::uint16_t port = 40001; port <= 40003; ++port) EXPECT_FALSE(f.inject({syn("10.77.0.2", "198.51.100.7", port)}));
   EXPECT_EQ(f.dialer->dials().size(), 3u);
@@ -45,6 +52,7 @@ TEST(ForwardEgress, TimedOutDialsMarkTheFamilyDownAndItsNextFlowsAreResetUndiall
 
 TEST(ForwardEgress, DialsRefusedByTheDestinationSayNothingAboutEgress) {
   TunnelFixture f;
+  otherFamilyWorks(f, true);
   f.dialer->answerWith(runtime::Error::make(runtime::ErrorKind::refused));
   for (std::uint16_t port = 40001; port <= 40004; ++port) EXPECT_FALSE(f.inject({syn("10.77.0.2", "198.51.100.7", port)}));
   EXPECT_EQ(f.dialer->dials().size(), 4u);
@@ -54,6 +62,7 @@ TEST(ForwardEgress, DialsRefusedByTheDestinationSayNothingAboutEgress) {
 
 TEST(ForwardEgress, AnUnreachableUdpDialCountsAsAFailedEgress) {
   TunnelFixture f;
+  otherFamilyWorks(f, true);
   f.dialer->answerWith(runtime::Error::make(runtime::ErrorKind::unreachable));
   for (std::uint16_t port = 40001; port <= 40003; ++port) {
     auto packet = bytesOfPacket(netstack::testing::udpPacket(ip("10.77.0.2"), port, ip("203.0.113.9"), 53,

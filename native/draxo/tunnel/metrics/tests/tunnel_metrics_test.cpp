@@ -275,7 +275,9 @@ TEST(TunnelMetrics, AProtocol1TunnelReportsItsPoolFeaturesAndEgress) {
             "carriers=0 stalls=0 features=ssh_pipelined_auth (grant ignored: DRAXO feature grant expired) "
             "protocol=DRAXO/1 (DRAXO/2 switched off in diagnostics) mode=auto family=v4");
 
-  // Timed-out dials take IPv4 egress down; the next flow of the family is refused.
+  // With IPv6 carrying flows, timed-out dials take IPv4 egress down; the next flow of the
+  // family is refused.
+  const_cast<EgressTracker&>(f.tunnel->egress()).reportSuccess(true);
   f.dialer->answerWith(runtime::Error::make(runtime::ErrorKind::deadlineExceeded));
   for (std::uint16_t port = 40001; port <= 40004; ++port) EXPECT_FALSE(f.inject({syn("10.77.0.2", port, "198.51.100.7", 443)}));
   EXPECT_TRUE(f.tunnel->CarrierStatus().ends_with(" family=v4 v4_egress=down refused=1")) << f.tunnel->CarrierStatus();
