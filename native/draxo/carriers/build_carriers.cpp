@@ -94,9 +94,13 @@ asio::awaitable<SessionsResult> slotDial(std::shared_ptr<startShared> shared, Ca
 asio::awaitable<Result<std::shared_ptr<pools::CarrierPool>>> draxo1Start(std::shared_ptr<startShared> shared,
                                                                          CancelToken tunnelCtx, int slots,
                                                                          time::Duration limit,
-                                                                         pools::PoolTiming timing) {
+                                                                         pools::PoolTiming timing,
+                                                                         pools::TCPSampler sampler) {
   pools::SlotDialFunc dial = [shared](CancelToken ctx, int slot) { return slotDial(shared, std::move(ctx), slot); };
-  auto starting = pools::newPoolWithStartupTimeout(*shared->rt, tunnelCtx, slots, std::move(dial), limit, timing);
+  pools::PoolHooks hooks;
+  hooks.sampler = std::move(sampler);
+  auto starting =
+      pools::newPoolWithStartupTimeout(*shared->rt, tunnelCtx, slots, std::move(dial), limit, timing, std::move(hooks));
   Result<std::shared_ptr<pools::p1Pool>> pool = co_await std::move(starting);
   if (!pool) co_return pool.error();
   co_return std::shared_ptr<pools::CarrierPool>(std::move(*pool));
@@ -124,7 +128,8 @@ asio::awaitable<Result<std::shared_ptr<tunnelCarriers>>> buildCarriers(CarrierSt
 
   const bool v2 = start.features.count("v2") != 0;
   if (start.kind == StartKind::draxo1) {
-    auto starting = draxo1Start(shared, start.tunnelCtx, sizing.slots, start.startupLimit, start.timing);
+    auto starting =
+        draxo1Start(shared, start.tunnelCtx, sizing.slots, start.startupLimit, start.timing, start.tcpSampler);
     Result<std::shared_ptr<pools::CarrierPool>> pool = co_await std::move(starting);
     if (!pool) co_return pool.error();
     co_return std::make_shared<tunnelCarriers>(std::move(*pool), plan, pools::CarrierKind::draxo1,
@@ -135,7 +140,9 @@ asio::awaitable<Result<std::shared_ptr<tunnelCarriers>>> buildCarriers(CarrierSt
   // runs on protocol 1 and the status says why.
   plan->setStandby(start.features.count("draxo2_standby") != 0);
   pools::PoolStartFunc draxo1 = [shared, ctx = start.tunnelCtx, slots = sizing.slots, limit = start.startupLimit,
-                                 timing = start.timing] { return draxo1Start(shared, ctx, slots, limit, timing); };
+                                 timing = start.timing, sampler = start.tcpSampler] {
+    return draxo1Start(shared, ctx, slots, limit, timing, sampler);
+  };
   auto racing = pools::raceDraxo2(*start.rt, start.tunnelCtx, plan, std::move(draxo1));
   Result<pools::RaceOutcome> outcome = co_await std::move(racing);
   if (!outcome) co_return outcome.error();

@@ -43,6 +43,9 @@ struct CarrierStart {
   bool pathHasIPv6 = false;
   time::Duration startupLimit = kDraxo1StartupLimit;
   pools::PoolTiming timing;
+  // Reads the kernel's TCP statistics of a carrier socket for the pool's health pass; none
+  // leaves stall detection to the sessions' ping state alone.
+  pools::TCPSampler tcpSampler;
 };
 
 // The carriers, or the port check's terminal error, or the pool's failure unchanged.

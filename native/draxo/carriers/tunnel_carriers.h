@@ -5,6 +5,7 @@
 
 #include "native/draxo/pools/carrier_plan.h"
 #include "native/draxo/pools/carrier_pool.h"
+#include "native/draxo/pools/carrier_roles.h"
 #include "native/draxo/pools/protocol_name.h"
 
 #include <memory>
@@ -34,6 +35,13 @@ class tunnelCarriers final : public pools::CarrierPool {
   void Close() override { _pool->Close(); }
 
   const std::shared_ptr<pools::CarrierPool>& pool() const { return _pool; }
+  // The pool's routed and hinted dials, or none when the running pool lacks them.
+  std::shared_ptr<pools::RoutedDialer> routedDialer() const {
+    return std::dynamic_pointer_cast<pools::RoutedDialer>(_pool);
+  }
+  std::shared_ptr<pools::HintedDialer> hintedDialer() const {
+    return std::dynamic_pointer_cast<pools::HintedDialer>(_pool);
+  }
   const std::shared_ptr<pools::carrierPlan>& plan() const { return _plan; }
   pools::CarrierKind running() const { return _running; }
   // Empty when protocol 2 was not granted (or carries the tunnel).

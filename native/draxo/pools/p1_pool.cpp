@@ -1,12 +1,13 @@
 #include "native/draxo/pools/p1_pool.h"
 
+#include "lib/runtime/conn_errors.h"
 #include "lib/runtime/select.h"
 #include "lib/runtime/timer.h"
-#include "native/draxo/core/session/flow.h"
-#include "native/draxo/pools/flow_datagram_conn.h"
+#include "native/draxo/pools/jitter.h"
 #include "native/draxo/pools/late_sink.h"
 #include "native/draxo/pools/pool_errors.h"
 #include "native/draxo/ports/carrier_errors.h"
+#include "native/draxo/ports/tracked_carrier_conn.h"
 
 #include <algorithm>
 #include <optional>
@@ -16,45 +17,71 @@ namespace korvel::core::pools {
 namespace {
 
 using runtime::CancelToken;
-using runtime::Conn;
 using runtime::Error;
 using runtime::Result;
-using ConnResult = Result<std::shared_ptr<Conn>>;
-
-// How often a draining slot looks whether its carriers have fallen idle.
-constexpr time::Duration kDrainPoll = std::chrono::seconds(1);
-
-// The port of an ICMP echo endpoint.
-constexpr std::uint16_t kEchoEndpointPort = 1;
 
 // What a lost slot reports when its carriers ended without a word.
 Error closedCarrierError() { return Error::make(runtime::ErrorKind::closed, "DRAXO carrier closed"); }
 
 bool sessionLive(const draxo::SessionPtr& session) { return session && !session->Done().isDone(); }
 
-// "<what> (carrier failure: <category><ssh cut>)" around `what`, keeping the last failure
+// "<what> (carrier failure: <category><ssh cut>)" around `what`, keeping the failure
 // reachable beneath it.
-Error carrierFailure(const Error& what, const Error& last) {
-  const Error& judged = last ? last : what;
-  std::string text = what.message() + " (carrier failure: " + ports::carrierCategory(judged) +
-                     ports::sshCutSuffix(judged) + ")";
-  return Error::wrapping(last ? Error::join({what, last}) : what, std::move(text), what.kind());
+Error carrierFailure(const Error& what, const Error& failure) {
+  std::string text = what.message() + " (carrier failure: " + ports::carrierCategory(failure) +
+                     ports::sshCutSuffix(failure) + ")";
+  return Error::wrapping(Error::join({what, failure}), std::move(text), what.kind());
 }
 
-std::optional<std::string> flowNetwork(const std::string& network) {
-  if (network == "tcp" || network == "tcp4" || network == "tcp6") return std::string("tcp");
-  if (network == "udp" || network == "udp4" || network == "udp6") return std::string("udp");
-  return std::nullopt;
+// Why a carrier's sessions ended: a terminal code first (one channel refused for good
+// aborts the connection under its siblings, which may then end by mere closing or end of
+// stream, and the refusal must not be lost), then the first error that says more than
+// "closed", then the first error at all.
+Error firstError(const std::vector<draxo::SessionPtr>& sessions) {
+  Error telling, closed;
+  for (const auto& session : sessions) {
+    Error why = session->Err();
+    if (!why) continue;
+    if (isTerminal(why)) return why;
+    if (!runtime::is(why, runtime::ErrorKind::closed)) {
+      if (!telling) telling = why;
+    } else if (!closed) {
+      closed = why;
+    }
+  }
+  return telling ? telling : closed;
+}
+
+// "2m0s": the degraded grace as the failure text writes it.
+std::string graceText(time::Duration d) {
+  const auto secs = std::chrono::duration_cast<std::chrono::seconds>(d).count();
+  std::string text;
+  if (secs >= 60) text = std::to_string(secs / 60) + "m";
+  return text + std::to_string(secs % 60) + "s";
+}
+
+// Bounds one carrier dial: cancels the attempt when the limit passes before `stop` ends.
+asio::awaitable<void> dialLimit(runtime::Runtime& rt, runtime::WithCancel attempt, CancelToken stop,
+                                time::Duration limit) {
+  runtime::Select select;
+  select.done(stop);
+  select.done(attempt.token);
+  auto& passed = select.after(rt, limit);
+  co_await select.wait();
+  if (passed.fired()) attempt.cancel();
 }
 
 }  // namespace
 
-p1Pool::p1Pool(runtime::Runtime& rt, const CancelToken& parent, int slots, SlotDialFunc dial, PoolTiming timing)
+p1Pool::p1Pool(runtime::Runtime& rt, const CancelToken& parent, int slots, SlotDialFunc dial, PoolTiming timing,
+               PoolHooks hooks)
     : _rt(rt),
       _dial(std::move(dial)),
       _timing(timing),
+      _random(hooks.random ? *hooks.random : crypto::defaultRandomSource()),
       _ctx(parent.withCancel()),
       _done(CancelToken::background().withCancel()),
+      _health(rt, std::move(hooks.sampler)),
       _slots(static_cast<std::size_t>(std::max(slots, 1))) {}
 
 p1Pool::~p1Pool() {
@@ -62,343 +89,372 @@ p1Pool::~p1Pool() {
   _done.cancel();
 }
 
+time::Duration p1Pool::jitter(time::Duration d) { return jittered(d, _random); }
+
 void p1Pool::start() {
-  for (int slot = 0; slot < slotCount(); ++slot) _rt.spawn(slotLoop(shared_from_this(), slot));
-  _rt.spawn(monitor(shared_from_this()));
+  {
+    std::lock_guard lock(_mu);
+    _slotTasks = slotCount();
+  }
+  for (int slot = 0; slot < slotCount(); ++slot) _rt.spawn(slotTask(shared_from_this(), slot));
+  _rt.spawn(watchCarriers(shared_from_this()));
+  _rt.spawn(watchHealth(shared_from_this()));
 }
 
-asio::awaitable<void> p1Pool::slotLoop(std::shared_ptr<p1Pool> pool, int slot) {
+asio::awaitable<void> p1Pool::slotTask(std::shared_ptr<p1Pool> pool, int slot) {
+  // Slots start one after another so that a start does not open every carrier at once.
+  bool ended = false;
+  if (slot > 0) {
+    auto pause = runtime::sleepFor(pool->_rt, slot * pool->_timing.slotStagger, pool->_ctx.token);
+    ended = static_cast<bool>(co_await std::move(pause));
+  }
+  if (!ended) {
+    auto supervising = supervise(pool, slot);
+    co_await std::move(supervising);
+  }
+  bool last = false;
+  {
+    std::lock_guard lock(pool->_mu);
+    last = --pool->_slotTasks == 0;
+  }
+  if (last) pool->fail(Error::make(runtime::ErrorKind::unreachable, "DRAXO carrier pool exhausted"));
+}
+
+asio::awaitable<void> p1Pool::supervise(std::shared_ptr<p1Pool> pool, int slot) {
   const CancelToken ctx = pool->_ctx.token;
   time::Duration backoff = pool->_timing.redialMin;
   std::weak_ptr<p1Pool> weak = pool;
-  while (!ctx.isDone()) {
+  for (;;) {
+    {
+      std::lock_guard lock(pool->_mu);
+      if (ctx.isDone() || pool->_terminal || pool->_ended) co_return;
+    }
     auto parkedWait = waitWhileDraining(pool, slot);
-    if (co_await std::move(parkedWait)) break;
-    LateSessionSink sink = [weak, slot](draxo::SessionPtr session) {
-      if (auto owner = weak.lock()) {
-        owner->addSession(slot, std::move(session));
-      } else if (session) {
-        session->Close();
+    if (co_await std::move(parkedWait)) co_return;
+
+    // The attempt's context lives as long as its carrier; cancelling it also stops the
+    // opening of further sessions of that carrier.
+    runtime::WithCancel attempt = ctx.withCancel();
+    auto sinkState = std::make_shared<attemptSink>();
+    LateSessionSink sink = [weak, slot, sinkState](draxo::SessionPtr session) {
+      if (!session) return;
+      std::unique_lock lock(sinkState->mu);
+      auto owner = weak.lock();
+      if (!owner || sinkState->torn) {
+        lock.unlock();
+        (void)session->Close();
+        return;
       }
+      (void)owner->addSessions(slot, {session});
     };
-    const CancelToken dialCtx = withLateSink(ctx, std::move(sink));
+    const CancelToken dialCtx = withLateSink(attempt.token, std::move(sink));
     {
       std::lock_guard lock(pool->_mu);
       pool->_slots[static_cast<std::size_t>(slot)].dials++;
     }
+    runtime::WithCancel dialDone = CancelToken::background().withCancel();
+    pool->_rt.spawn(dialLimit(pool->_rt, attempt, dialDone.token, pool->_timing.carrierDialTimeout));
     auto dialling = pool->_dial(dialCtx, slot);
     Result<ports::CarrierSessions> got = co_await std::move(dialling);
+    dialDone.cancel();
     if (ctx.isDone()) {
       if (got) ports::closeCarrierSessions(*got);
-      break;
+      attempt.cancel();
+      co_return;
     }
-    if (got && !got->empty()) {
-      for (auto& session : *got) pool->addSession(slot, session);
-      // Parked while it dialled: the new carriers drain like the others.
-      pool->ensureDrainer(slot);
-      backoff = pool->_timing.redialMin;
-      const Error lost = co_await waitSlotLost(pool, slot);
-      if (ctx.isDone()) break;
-      // A drained slot waits for the park to end at the top of the loop.
-      if (pool->slotDraining(slot)) continue;
-      // The kept carrier lost: the park ends here, the other slots dial again.
-      if (slot == 0) pool->liftPark();
-      // A carrier the node ended for good (revoked, expired, denied) is not redialled.
-      const bool terminal = isTerminal(lost);
-      pool->recordFailure(slot, lost, terminal);
-      if (terminal) break;
-      const Error paused = co_await runtime::sleepFor(pool->_rt, pool->_timing.redialMin, ctx);
-      if (paused) break;
+    if (!got || got->empty()) {
+      attempt.cancel();
+      const Error err = got ? Error::make(runtime::ErrorKind::other, "carrier dial opened no session") : got.error();
+      pool->noteLoss(slot, err);
+      pool->recordFailure(err);
+      if (isTerminal(err)) {
+        pool->fail(err);
+        co_return;
+      }
+      auto pause = runtime::sleepFor(pool->_rt, pool->jitter(backoff), ctx);
+      if (co_await std::move(pause)) co_return;
+      backoff = std::min(backoff * 2, pool->_timing.redialMax);
       continue;
     }
-    const Error err = got ? Error::make(runtime::ErrorKind::other, "carrier dial opened no session") : got.error();
-    const bool terminal = isTerminal(err);
-    pool->recordFailure(slot, err, terminal);
-    if (terminal) break;
-    const Error paused = co_await runtime::sleepFor(pool->_rt, backoff, ctx);
-    if (paused) break;
-    backoff = std::min(backoff * 2, pool->_timing.redialMax);
+
+    pool->markSlot(slot, true);
+    if (!pool->addSessions(slot, *got)) {
+      attempt.cancel();
+      co_return;
+    }
+    // Parked while it dialled: the new carriers drain like the others.
+    pool->ensureDrainer(slot);
+    auto waiting = waitSlotLost(pool, slot);
+    const Error lost = co_await std::move(waiting);
+    {
+      std::lock_guard lock(sinkState->mu);
+      sinkState->torn = true;
+    }
+    const bool drained = pool->slotDraining(slot);
+    std::vector<draxo::SessionPtr> sessions = pool->removeSlot(slot);
+    bool closing = false;
+    {
+      std::lock_guard lock(pool->_mu);
+      closing = pool->_closing;
+    }
+    if (ctx.isDone() || closing) {
+      ports::closeCarrierSessions(sessions);
+      attempt.cancel();
+      co_return;
+    }
+    if (drained) {
+      // Parking closed this carrier: no loss; the slot waits for the park to end.
+      pool->markSlot(slot, false);
+      ports::closeCarrierSessions(sessions);
+      attempt.cancel();
+      backoff = pool->_timing.redialMin;
+      continue;
+    }
+    // The carrier was lost: its port is held back for the next dial of that endpoint.
+    for (const auto& session : sessions) {
+      if (auto transport = session->Transport()) ports::markConnPortStalled(*transport, pool->_rt.clock());
+    }
+    pool->markSlot(slot, false);
+    pool->noteLoss(slot, lost);
+    pool->recordFailure(lost);
+    ports::closeCarrierSessions(sessions);
+    attempt.cancel();
+    // The kept carrier lost: the park ends here, the other slots dial again.
+    if (slot == 0) pool->liftPark();
+    // A carrier the node ended for good (revoked, expired, denied) ends the pool.
+    if (isTerminal(lost)) {
+      pool->fail(lost);
+      co_return;
+    }
+    // A loss redials at once; only consecutive dial failures back off.
+    backoff = pool->_timing.redialMin;
   }
 }
 
 asio::awaitable<Error> p1Pool::waitSlotLost(std::shared_ptr<p1Pool> pool, int slot) {
   const CancelToken ctx = pool->_ctx.token;
-  Error last = closedCarrierError();
-  for (;;) {
-    draxo::SessionPtr session = pool->liveSessionOf(slot);
-    if (!session) co_return last;
-    runtime::Select select;
-    auto& ended = select.done(ctx);
-    select.done(session->Done());
-    co_await select.wait();
-    if (ended.fired()) co_return ctx.err();
-    // A terminal end outranks the others: one carrier failing aborts the connection
-    // under its sibling channels, which then end as merely closed.
-    if (Error why = session->Err(); why && !isTerminal(last)) last = why;
-  }
-}
-
-asio::awaitable<void> p1Pool::monitor(std::shared_ptr<p1Pool> pool) {
-  const CancelToken ctx = pool->_ctx.token;
-  std::optional<time::MonoTime> noneSince;
   for (;;) {
     std::uint64_t generation = 0;
-    bool up = false, allTerminal = true, finished = false;
-    Error terminalErr, lastErr;
-    {
-      std::lock_guard lock(pool->_mu);
-      generation = pool->_changed.generation();
-      finished = pool->_finished;
-      up = !pool->liveSessionsLocked().empty();
-      for (const auto& slot : pool->_slots) allTerminal = allTerminal && slot.terminal;
-      terminalErr = pool->_terminalErr;
-      lastErr = pool->_lastErr;
-    }
-    if (finished) co_return;
-    if (ctx.isDone()) {
-      pool->finish(ctx.cause(), true);
-      co_return;
-    }
-    if (allTerminal) {
-      pool->finish(terminalErr, false);
-      co_return;
-    }
-    if (up) {
-      noneSince.reset();
-    } else if (!noneSince) {
-      noneSince = pool->_rt.now();
-    }
-    runtime::Select select;
-    select.done(ctx);
-    select.change(pool->_changed, generation);
-    runtime::Case* lost = noneSince ? &select.at(pool->_rt, *noneSince + pool->_timing.lossLimit) : nullptr;
-    co_await select.wait();
-    if (lost && lost->fired() && pool->Count() == 0) {
-      pool->finish(carrierFailure(ErrNoCarrier(), lastErr), true);
-      co_return;
-    }
-  }
-}
-
-asio::awaitable<bool> p1Pool::waitWhileDraining(std::shared_ptr<p1Pool> pool, int slot) {
-  const CancelToken ctx = pool->_ctx.token;
-  for (;;) {
-    std::uint64_t generation = 0;
-    {
-      std::lock_guard lock(pool->_mu);
-      generation = pool->_changed.generation();
-      if (!pool->_slots[static_cast<std::size_t>(slot)].draining) co_return ctx.isDone();
-    }
-    if (ctx.isDone()) co_return true;
-    runtime::Select select;
-    select.done(ctx);
-    select.change(pool->_changed, generation);
-    co_await select.wait();
-  }
-}
-
-asio::awaitable<void> p1Pool::drainSlot(std::shared_ptr<p1Pool> pool, int slot) {
-  const CancelToken ctx = pool->_ctx.token;
-  for (;;) {
     std::vector<draxo::SessionPtr> sessions;
+    bool draining = false;
     {
       std::lock_guard lock(pool->_mu);
-      auto& state = pool->_slots[static_cast<std::size_t>(slot)];
-      if (!state.draining || ctx.isDone()) {
-        state.drainer = false;
-        co_return;
-      }
-      for (const auto& session : state.sessions) {
-        if (sessionLive(session)) sessions.push_back(session);
-      }
-      if (sessions.empty()) {
-        state.drainer = false;
-        co_return;
-      }
+      generation = pool->_changed.generation();
+      sessions = pool->slotSessionsLocked(slot);
+      draining = pool->_slots[static_cast<std::size_t>(slot)].draining;
     }
-    // A carrier that still carries flows is left to finish them: parking never cuts a flow.
+    if (sessions.empty()) co_return closedCarrierError();
+    // One session ending tears the whole carrier down; while the slot drains its sessions
+    // close one by one as they fall idle, and the carrier is gone with the last.
+    const std::size_t ended = static_cast<std::size_t>(
+        std::count_if(sessions.begin(), sessions.end(), [](const auto& s) { return !sessionLive(s); }));
+    if (draining ? ended == sessions.size() : ended > 0) {
+      Error why = firstError(sessions);
+      co_return why ? why : closedCarrierError();
+    }
+    if (ctx.isDone()) co_return ctx.err();
+    runtime::Select select;
+    auto& stop = select.done(ctx);
+    select.change(pool->_changed, generation);
     for (const auto& session : sessions) {
-      if (session->Stats().Flows == 0) (void)session->Close();
+      if (sessionLive(session)) select.done(session->Done());
     }
-    auto pause = runtime::sleepFor(pool->_rt, kDrainPoll, ctx);
-    if (co_await std::move(pause)) {
+    co_await select.wait();
+    if (stop.fired()) co_return ctx.err();
+  }
+}
+
+asio::awaitable<void> p1Pool::watchEmpty(std::shared_ptr<p1Pool> pool) {
+  const CancelToken ctx = pool->_ctx.token;
+  const time::MonoTime deadline = pool->_rt.now() + pool->_timing.lossLimit;
+  for (;;) {
+    runtime::Select select;
+    auto& poll = select.after(pool->_rt, pool->_timing.emptyPoll);
+    select.done(ctx);
+    select.done(pool->_done.token);
+    auto& grace = select.at(pool->_rt, deadline);
+    co_await select.wait();
+    if (poll.fired()) {
+      if (pool->Count() > 0) co_return;
+      continue;
+    }
+    if (!grace.fired()) co_return;
+    if (pool->Count() > 0) co_return;
+    Error failure;
+    {
       std::lock_guard lock(pool->_mu);
-      pool->_slots[static_cast<std::size_t>(slot)].drainer = false;
-      co_return;
+      failure = pool->_failure;
     }
+    pool->fail(failure ? failure : Error::make(runtime::ErrorKind::unreachable, "DRAXO every carrier is down"));
+    co_return;
   }
 }
 
-void p1Pool::ensureDrainer(int slot) {
-  {
-    std::lock_guard lock(_mu);
-    auto& state = _slots[static_cast<std::size_t>(slot)];
-    if (!state.draining || state.drainer || _finished) return;
-    state.drainer = true;
+asio::awaitable<void> p1Pool::watchCarriers(std::shared_ptr<p1Pool> pool) {
+  const CancelToken ctx = pool->_ctx.token;
+  for (;;) {
+    runtime::Select select;
+    auto& tick = select.after(pool->_rt, pool->_timing.carrierWatchTick);
+    select.done(ctx);
+    select.done(pool->_done.token);
+    co_await select.wait();
+    if (!tick.fired()) co_return;
+    std::optional<time::MonoTime> since;
+    std::size_t missing = 0;
+    std::string lastLoss;
+    {
+      std::lock_guard lock(pool->_mu);
+      since = pool->_degradedAt;
+      missing = pool->missingLocked();
+      lastLoss = pool->_lastLoss;
+    }
+    // No carrier at all is the empty-pool watch's case.
+    if (!since || missing == 0 || pool->Count() == 0) continue;
+    if (pool->_rt.now() - *since < pool->_timing.degradedGrace || pool->pathProvenAlive()) continue;
+    pool->fail(Error::make(runtime::ErrorKind::unreachable, "DRAXO pool degraded for " +
+                                                                graceText(pool->_timing.degradedGrace) + ": " +
+                                                                (lastLoss.empty() ? "carrier missing" : lastLoss)));
+    co_return;
   }
-  _rt.spawn(drainSlot(shared_from_this(), slot));
 }
 
-void p1Pool::SetParked(bool on) {
-  std::vector<int> drain;
+asio::awaitable<void> p1Pool::watchHealth(std::shared_ptr<p1Pool> pool) {
+  const CancelToken ctx = pool->_ctx.token;
+  time::Duration next = healthTick;
+  for (;;) {
+    runtime::Select select;
+    auto& tick = select.after(pool->_rt, next);
+    select.done(ctx);
+    select.done(pool->_done.token);
+    co_await select.wait();
+    if (!tick.fired()) co_return;
+    std::vector<carrierStatePtr> states;
+    {
+      std::lock_guard lock(pool->_mu);
+      states = pool->statesLocked();
+    }
+    next = pool->_health.pass(states, pool->_rt.now());
+  }
+}
+
+bool p1Pool::addSessions(int slot, const std::vector<draxo::SessionPtr>& sessions) {
+  bool added = false;
   {
     std::lock_guard lock(_mu);
-    if (_finished) return;
-    if (on) {
-      bool firstUp = false;
-      for (const auto& session : _slots.front().sessions) firstUp = firstUp || sessionLive(session);
-      if (_slots.size() < 2 || !firstUp) return;
-      _parked = true;
-      for (std::size_t slot = 1; slot < _slots.size(); ++slot) {
-        _slots[slot].draining = true;
-        if (!_slots[slot].drainer) {
-          _slots[slot].drainer = true;
-          drain.push_back(static_cast<int>(slot));
-        }
+    if (!_ended && !_closing && !_ctx.token.isDone()) {
+      for (const auto& session : sessions) {
+        if (session) _live.push_back(std::make_shared<carrierState>(slot, session));
       }
-    } else {
-      _parked = false;
-      for (auto& slot : _slots) slot.draining = false;
+      added = true;
+      if (!_live.empty()) {
+        // A carrier up clears the record: it holds the first failure since then.
+        _failure = {};
+        _empty = false;
+      }
     }
   }
-  for (int slot : drain) _rt.spawn(drainSlot(shared_from_this(), slot));
+  if (!added) ports::closeCarrierSessions(sessions);
   _changed.notify();
+  return added;
 }
 
-void p1Pool::attachSaver(std::shared_ptr<ParkingSaver> saver) {
-  std::lock_guard lock(_mu);
-  _saver = saver;
+std::vector<draxo::SessionPtr> p1Pool::removeSlot(int slot) {
+  std::vector<draxo::SessionPtr> removed;
+  bool watch = false;
+  {
+    std::lock_guard lock(_mu);
+    std::vector<carrierStatePtr> kept;
+    for (auto& state : _live) {
+      if (state->slot == slot) {
+        removed.push_back(state->m);
+      } else {
+        kept.push_back(std::move(state));
+      }
+    }
+    _live = std::move(kept);
+    if (liveSessionsLocked().empty() && !_empty && !_ended) {
+      _empty = true;
+      watch = true;
+    }
+  }
+  if (watch) _rt.spawn(watchEmpty(shared_from_this()));
+  _changed.notify();
+  return removed;
 }
 
-std::shared_ptr<ParkingSaver> p1Pool::saver() const {
-  std::lock_guard lock(_mu);
-  return _saver.lock();
-}
-
-bool p1Pool::slotDraining(int slot) const {
-  std::lock_guard lock(_mu);
-  return _slots[static_cast<std::size_t>(slot)].draining;
-}
-
-bool p1Pool::parkedNow() const {
-  std::lock_guard lock(_mu);
-  return _parked;
-}
-
-std::vector<bool> p1Pool::drainingSlots() const {
-  std::lock_guard lock(_mu);
-  std::vector<bool> out;
-  for (const auto& slot : _slots) out.push_back(slot.draining);
+std::vector<draxo::SessionPtr> p1Pool::slotSessionsLocked(int slot) const {
+  std::vector<draxo::SessionPtr> out;
+  for (const auto& state : _live) {
+    if (state->slot == slot) out.push_back(state->m);
+  }
   return out;
 }
 
-std::size_t p1Pool::slotCarriers(int slot) const {
-  std::lock_guard lock(_mu);
-  std::size_t n = 0;
-  for (const auto& session : _slots[static_cast<std::size_t>(slot)].sessions) n += sessionLive(session) ? 1 : 0;
-  return n;
-}
-
-void p1Pool::liftPark() {
-  {
-    std::lock_guard lock(_mu);
-    if (!_parked || _finished || _ctx.token.isDone()) return;
-    _parked = false;
-    for (auto& slot : _slots) slot.draining = false;
-  }
-  _changed.notify();
-  if (auto s = saver()) s->lifted();
-}
-
-void p1Pool::checkParkedFlows() {
-  std::vector<draxo::SessionPtr> kept;
-  {
-    std::lock_guard lock(_mu);
-    if (!_parked) return;
-    kept = keptSessionsLocked();
-  }
-  auto s = saver();
-  if (!s || !s->parked()) return;
-  std::size_t flows = 0;
-  for (const auto& session : kept) flows += session->Stats().Flows;
-  if (flows > s->wakeFlows()) s->unpark("flows");
-}
-
-std::vector<draxo::SessionPtr> p1Pool::keptSessionsLocked() const {
-  std::vector<draxo::SessionPtr> kept;
-  for (const auto& slot : _slots) {
-    if (slot.draining) continue;
-    for (const auto& session : slot.sessions) {
-      if (sessionLive(session)) kept.push_back(session);
-    }
-  }
-  return kept;
-}
-
-void p1Pool::addSession(int slot, draxo::SessionPtr session) {
-  if (!session) return;
-  {
-    std::lock_guard lock(_mu);
-    if (!_finished) {
-      _slots[static_cast<std::size_t>(slot)].sessions.push_back(std::move(session));
-      session = nullptr;
-    }
-  }
-  if (session) session->Close();
-  _changed.notify();
-}
-
-draxo::SessionPtr p1Pool::liveSessionOf(int slot) {
-  draxo::SessionPtr live;
-  bool dropped = false;
-  {
-    std::lock_guard lock(_mu);
-    auto& sessions = _slots[static_cast<std::size_t>(slot)].sessions;
-    const auto before = sessions.size();
-    sessions.erase(std::remove_if(sessions.begin(), sessions.end(),
-                                  [](const draxo::SessionPtr& s) { return !sessionLive(s); }),
-                   sessions.end());
-    dropped = sessions.size() != before;
-    if (!sessions.empty()) live = sessions.front();
-  }
-  if (dropped) _changed.notify();
-  return live;
-}
-
 std::vector<draxo::SessionPtr> p1Pool::liveSessionsLocked() const {
-  std::vector<draxo::SessionPtr> live;
-  for (const auto& slot : _slots) {
-    for (const auto& session : slot.sessions) {
-      if (sessionLive(session)) live.push_back(session);
-    }
+  std::vector<draxo::SessionPtr> out;
+  for (const auto& state : _live) {
+    if (sessionLive(state->m)) out.push_back(state->m);
   }
-  return live;
+  return out;
 }
 
-void p1Pool::recordFailure(int slot, const Error& err, bool terminal) {
-  {
-    std::lock_guard lock(_mu);
-    _lastErr = err;
-    if (terminal) {
-      _slots[static_cast<std::size_t>(slot)].terminal = true;
-      if (!_terminalErr) _terminalErr = err;
-    }
+std::vector<carrierStatePtr> p1Pool::statesLocked() const {
+  std::vector<carrierStatePtr> out;
+  for (const auto& state : _live) {
+    if (sessionLive(state->m)) out.push_back(state);
   }
-  _changed.notify();
+  return out;
 }
 
-void p1Pool::finish(Error err, bool reconnect) {
+carrierStatePtr p1Pool::stateOf(const draxo::SessionPtr& session) const {
+  std::lock_guard lock(_mu);
+  for (const auto& state : _live) {
+    if (state->m == session) return state;
+  }
+  return nullptr;
+}
+
+std::size_t p1Pool::missingLocked() const {
+  std::size_t missing = 0;
+  // A slot waiting out a park is not missing.
+  for (const auto& slot : _slots) missing += !slot.up && !slot.draining ? 1 : 0;
+  return missing;
+}
+
+void p1Pool::markSlot(int slot, bool up) {
+  std::lock_guard lock(_mu);
+  if (slot < 0 || slot >= slotCount()) return;
+  _slots[static_cast<std::size_t>(slot)].up = up;
+  if (up && missingLocked() == 0) _degradedAt.reset();
+  // The first slot to go missing dates the degradation.
+  if (!up && !_degradedAt) _degradedAt = _rt.now();
+}
+
+void p1Pool::noteLoss(int slot, const Error& reason) {
+  std::string text = "carrier " + std::to_string(slot) + " down";
+  if (reason) text += ": " + reason.message();
+  std::lock_guard lock(_mu);
+  _lastLoss = std::move(text);
+}
+
+void p1Pool::recordFailure(const Error& err) {
+  std::lock_guard lock(_mu);
+  if (err && !_failure) _failure = err;
+}
+
+void p1Pool::fail(Error err) {
   std::vector<draxo::SessionPtr> sessions;
   {
     std::lock_guard lock(_mu);
-    if (_finished) return;
-    _finished = true;
-    _err = std::move(err);
-    _reconnect = reconnect;
-    for (auto& slot : _slots) {
-      sessions.insert(sessions.end(), slot.sessions.begin(), slot.sessions.end());
-      slot.sessions.clear();
+    if (_closing || _ended) return;
+    _ended = true;
+    if (err) {
+      _failure = err;
+      _err = err;
+      _terminal = isTerminal(err);
     }
+    for (const auto& state : _live) sessions.push_back(state->m);
+    _live.clear();
   }
   ports::closeCarrierSessions(sessions);
   _ctx.cancel();
@@ -406,9 +462,41 @@ void p1Pool::finish(Error err, bool reconnect) {
   _changed.notify();
 }
 
+void p1Pool::Close() {
+  std::vector<draxo::SessionPtr> sessions;
+  {
+    std::lock_guard lock(_mu);
+    // A pool that already failed keeps its failure: whoever closes it after its end may
+    // still ask why it ended.
+    _closing = true;
+    _ended = true;
+    for (const auto& state : _live) sessions.push_back(state->m);
+    _live.clear();
+  }
+  _ctx.cancel();
+  _done.cancel();
+  ports::closeCarrierSessions(sessions);
+  _changed.notify();
+}
+
 std::size_t p1Pool::Count() const {
   std::lock_guard lock(_mu);
   return liveSessionsLocked().size();
+}
+
+std::size_t p1Pool::Ready() const {
+  std::vector<draxo::SessionPtr> live;
+  {
+    std::lock_guard lock(_mu);
+    live = liveSessionsLocked();
+  }
+  return static_cast<std::size_t>(
+      std::count_if(live.begin(), live.end(), [](const auto& s) { return s->CarrierAttached(); }));
+}
+
+std::vector<draxo::SessionPtr> p1Pool::snapshot() const {
+  std::lock_guard lock(_mu);
+  return liveSessionsLocked();
 }
 
 Error p1Pool::Err() const {
@@ -418,10 +506,57 @@ Error p1Pool::Err() const {
 
 bool p1Pool::CanReconnect() const {
   std::lock_guard lock(_mu);
-  return _reconnect;
+  return !_terminal;
 }
 
-void p1Pool::Close() { finish({}, true); }
+std::string p1Pool::Status() const {
+  std::lock_guard lock(_mu);
+  const std::size_t n = _slots.size();
+  if (n == 0) return {};
+  std::size_t parked = 0;
+  for (const auto& slot : _slots) parked += !slot.up && slot.draining ? 1 : 0;
+  const std::size_t missing = missingLocked();
+  std::string text = std::to_string(n - missing - parked) + "/" + std::to_string(n);
+  if (parked > 0) text += " parked_slots=" + std::to_string(parked);
+  if (missing > 0 && _degradedAt) {
+    const auto secs = std::chrono::duration_cast<std::chrono::seconds>(_rt.now() - *_degradedAt).count();
+    text += " degraded_" + std::to_string(secs) + "s";
+    if (!_lastLoss.empty()) text += " (" + _lastLoss + ")";
+  }
+  return text;
+}
+
+std::string p1Pool::StatusWithStalls() const {
+  std::vector<carrierStatePtr> states;
+  {
+    std::lock_guard lock(_mu);
+    states = statesLocked();
+  }
+  return Status() + _health.stallSummary(states);
+}
+
+json::Json p1Pool::healthSnapshot() const {
+  std::vector<carrierStatePtr> states;
+  {
+    std::lock_guard lock(_mu);
+    states = statesLocked();
+  }
+  return _health.snapshot(states, _rt.now());
+}
+
+bool p1Pool::isStalled(const draxo::SessionPtr& session) const {
+  const carrierStatePtr state = stateOf(session);
+  return poolHealth::isStalled(state.get());
+}
+
+bool p1Pool::pathProvenAlive() const {
+  std::vector<carrierStatePtr> states;
+  {
+    std::lock_guard lock(_mu);
+    states = statesLocked();
+  }
+  return _health.pathProvenAlive(states);
+}
 
 std::vector<int> p1Pool::slotDials() const {
   std::lock_guard lock(_mu);
@@ -430,95 +565,48 @@ std::vector<int> p1Pool::slotDials() const {
   return dials;
 }
 
+std::size_t p1Pool::slotCarriers(int slot) const {
+  std::lock_guard lock(_mu);
+  std::size_t n = 0;
+  for (const auto& session : slotSessionsLocked(slot)) n += sessionLive(session) ? 1 : 0;
+  return n;
+}
+
 p1Pool::startupView p1Pool::startup() const {
   std::lock_guard lock(_mu);
   startupView view;
   view.generation = _changed.generation();
   view.up = !liveSessionsLocked().empty();
-  view.allTerminal = true;
-  for (const auto& slot : _slots) view.allTerminal = view.allTerminal && slot.terminal;
-  view.terminalErr = _terminalErr;
-  view.lastErr = _lastErr;
+  view.done = _ended;
+  view.doneErr = _err;
+  view.lastErr = _failure;
   return view;
-}
-
-asio::awaitable<Result<std::shared_ptr<draxo::Flow>>> p1Pool::openFlow(std::shared_ptr<p1Pool> pool,
-                                                                       CancelToken token, std::string network,
-                                                                       draxo::Endpoint endpoint) {
-  std::vector<draxo::SessionPtr> live;
-  bool parked = false;
-  {
-    std::lock_guard lock(pool->_mu);
-    parked = pool->_parked;
-    // Draining carriers take no new flows; they are the last resort when nothing else is up.
-    live = pool->keptSessionsLocked();
-    if (live.empty()) live = pool->liveSessionsLocked();
-  }
-  if (live.empty()) co_return ErrNoCarrier();
-  const std::size_t first = pool->_next.fetch_add(1) % live.size();
-  std::rotate(live.begin(), live.begin() + static_cast<std::ptrdiff_t>(first), live.end());
-  Error lastErr = ErrNoCarrier();
-  for (const auto& session : live) {
-    if (!sessionLive(session)) continue;
-    auto opening = session->DialEndpoint(token, network, endpoint);
-    Result<std::shared_ptr<draxo::Flow>> flow = co_await std::move(opening);
-    if (flow) {
-      if (parked) pool->checkParkedFlows();
-      co_return flow;
-    }
-    lastErr = flow.error();
-    if (token.isDone()) co_return lastErr;
-    // The node answered for this destination: another carrier would hear the same.
-    if (sessionLive(session)) co_return lastErr;
-  }
-  co_return lastErr;
-}
-
-asio::awaitable<ConnResult> p1Pool::dial(CancelToken token, std::string network, std::string address) {
-  const auto kind = flowNetwork(network);
-  if (!kind) co_return Error::make(runtime::ErrorKind::invalidArgument, "unknown network " + network);
-  Result<draxo::Endpoint> endpoint = draxo::ParseEndpoint(address);
-  if (!endpoint) co_return endpoint.error();
-  auto opening = openFlow(shared_from_this(), std::move(token), *kind, std::move(*endpoint));
-  Result<std::shared_ptr<draxo::Flow>> flow = co_await std::move(opening);
-  if (!flow) co_return flow.error();
-  if (*kind == "udp") co_return std::shared_ptr<Conn>(std::make_shared<flowDatagramConn>(std::move(*flow)));
-  co_return std::shared_ptr<Conn>(std::move(*flow));
-}
-
-asio::awaitable<ConnResult> p1Pool::DialICMP(CancelToken token, std::string peer) {
-  const auto ip = runtime::parseIpLiteral(peer);
-  if (!ip) co_return Error::make(runtime::ErrorKind::invalidArgument, "ICMP peer is no IP address: " + peer);
-  draxo::Endpoint endpoint;
-  endpoint.Host = runtime::unmapAddress(*ip).to_string();
-  endpoint.Port = kEchoEndpointPort;
-  endpoint.ICMPEcho = true;
-  auto opening = openFlow(shared_from_this(), std::move(token), "udp", std::move(endpoint));
-  Result<std::shared_ptr<draxo::Flow>> flow = co_await std::move(opening);
-  if (!flow) co_return flow.error();
-  co_return std::shared_ptr<Conn>(std::make_shared<flowDatagramConn>(std::move(*flow)));
 }
 
 asio::awaitable<Result<std::shared_ptr<p1Pool>>> newPoolWithStartupTimeout(runtime::Runtime& rt, CancelToken ctx,
                                                                            int slots, SlotDialFunc dial,
-                                                                           time::Duration limit, PoolTiming timing) {
-  auto pool = std::make_shared<p1Pool>(rt, ctx, slots, std::move(dial), timing);
+                                                                           time::Duration limit, PoolTiming timing,
+                                                                           PoolHooks hooks) {
+  auto pool = std::make_shared<p1Pool>(rt, ctx, slots, std::move(dial), timing, std::move(hooks));
   pool->start();
   const time::MonoTime deadline = rt.now() + limit;
   for (;;) {
     const p1Pool::startupView view = pool->startup();
+    // One session is enough; the other slots keep coming up in the background.
     if (view.up) co_return pool;
-    if (view.allTerminal) {
-      pool->Close();
-      co_return view.terminalErr;
-    }
     if (ctx.isDone()) {
       pool->Close();
       co_return ctx.err();
     }
+    if (view.done) {
+      pool->Close();
+      co_return view.doneErr ? view.doneErr : Error::make(runtime::ErrorKind::unreachable, "DRAXO carrier unavailable");
+    }
     if (rt.now() >= deadline) {
       pool->Close();
-      co_return carrierFailure(Error::make(runtime::ErrorKind::deadlineExceeded), view.lastErr);
+      const Error timedOut = Error::make(runtime::ErrorKind::deadlineExceeded);
+      if (!view.lastErr) co_return timedOut;
+      co_return carrierFailure(timedOut, view.lastErr);
     }
     runtime::Select select;
     select.done(ctx);
@@ -531,7 +619,7 @@ asio::awaitable<Result<std::shared_ptr<p1Pool>>> newPoolWithStartupTimeout(runti
 asio::awaitable<Result<std::shared_ptr<p1Pool>>> newPoolWithStartupTimeout(runtime::Runtime& rt, CancelToken ctx,
                                                                            int slots, SlotDialFunc dial,
                                                                            time::Duration limit) {
-  return newPoolWithStartupTimeout(rt, std::move(ctx), slots, std::move(dial), limit, PoolTiming{});
+  return newPoolWithStartupTimeout(rt, std::move(ctx), slots, std::move(dial), limit, PoolTiming{}, PoolHooks{});
 }
 
 }  // namespace korvel::core::pools

@@ -1,16 +1,22 @@
 #pragma once
 
-// The protocol-1 pool: a fixed number of carrier slots, each dialled by the slot dialer on
-// a task of its own and redialled when its carriers are lost, with every flow opened on one
-// of the carriers up (failing over to the next when a carrier is gone).
+// The protocol-1 pool: a fixed number of carrier slots, each supervised by a task of its own
+// that dials the slot's carrier, redials it with back-off after failures and at once after
+// a loss, and every flow opened on one of the carriers up, healthy ones first (failing over
+// to the next when a carrier is gone, full or draining).
 //
 //   auto pool = co_await newPoolWithStartupTimeout(rt, tunnelCtx, 4, slotDial, 30s);
 //   if (!pool) return pool.error();
 //   auto conn = co_await (*pool)->dial(token, "tcp", "192.0.2.1:443");
 //
-// A slot whose carriers the node ended with a terminal code is not redialled; the pool ends
-// when every slot failed terminally (no reconnect), when its context ends, or when it has
-// had no carrier for the loss limit.
+// A terminal code (4, 5, 6) from any dial or carrier ends the whole pool and forbids a
+// reconnect. The pool also ends when it has had no carrier for the grace (25 s), when a
+// slot has been missing for two minutes while no carrier proves the path alive, and when
+// every slot task has ended (its context ended).
+//
+// The health pass (health/) watches every carrier every 150 ms while flows exist, holds
+// stalled carriers back in the choice and closes them for replacement; the attempt guard
+// moves a flow open off a carrier that has gone silent.
 //
 // Parking (the battery saver): SetParked(true) keeps slot 0 and drains the other slots: they
 // open no new flows, each of their carriers is closed once it carries no flow, and they are
@@ -18,15 +24,20 @@
 // hears `lifted`); a flow opened while parked that takes the kept carriers past the saver's
 // wakeFlows unparks it ("flows").
 //
-// Not in this build: stall steering, UDP re-homing, DNS hedging and health probes.
+// Not in this build: UDP re-homing and DNS hedging.
 
+#include "lib/crypto/random_source.h"
+#include "lib/json/json.h"
 #include "lib/runtime/broadcast.h"
 #include "lib/runtime/cancel_token.h"
 #include "lib/runtime/result.h"
 #include "lib/runtime/runtime.h"
 #include "lib/time/clock.h"
 #include "native/draxo/pools/carrier_pool.h"
+#include "native/draxo/pools/carrier_roles.h"
+#include "native/draxo/pools/health/pool_health.h"
 #include "native/draxo/pools/parkable.h"
+#include "native/draxo/pools/tcp_sample.h"
 #include "native/draxo/ports/endpoint_race.h"
 
 #include <asio/awaitable.hpp>
@@ -36,42 +47,100 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace korvel::core::pools {
 
 // Dials the carriers of one slot: (dial context, slot) -> sessions or error. The dial
-// context lives as long as the pool and carries the pool's late-session sink.
+// context lives as long as the carrier and carries the pool's late-session sink.
 using SlotDialFunc =
     std::function<asio::awaitable<runtime::Result<ports::CarrierSessions>>(runtime::CancelToken, int slot)>;
 
+// The tunnel's resolver address: flows to it go to the node's DNS service.
+inline constexpr std::string_view kTunnelDNSAddress = "10.203.0.1:53";
+
 struct PoolTiming {
-  // Pause before a failed slot dials again, doubling up to the maximum; a lost slot waits
-  // the minimum.
+  // Pause before a failed slot dials again, doubling up to the maximum, each spread by the
+  // jitter; a lost slot redials at once.
   time::Duration redialMin = std::chrono::milliseconds(500);
   time::Duration redialMax = std::chrono::seconds(8);
   // The pool ends when it has had no carrier for this long.
-  time::Duration lossLimit = std::chrono::seconds(30);
+  time::Duration lossLimit = std::chrono::seconds(25);
+  // Slot i starts dialling i times this after slot 0.
+  time::Duration slotStagger = std::chrono::milliseconds(150);
+  // A slot missing this long while no carrier proves the path alive ends the pool.
+  time::Duration degradedGrace = std::chrono::seconds(120);
+  // How often the degraded watch looks.
+  time::Duration carrierWatchTick = std::chrono::seconds(5);
+  // How often the empty-pool watch looks whether carriers are back.
+  time::Duration emptyPoll = std::chrono::milliseconds(500);
+  // One carrier dial's limit.
+  time::Duration carrierDialTimeout = std::chrono::seconds(45);
 };
 
-class p1Pool final : public CarrierPool, public Parkable, public std::enable_shared_from_this<p1Pool> {
+// What the pool reads from outside: the kernel statistics of a carrier's socket (none: no
+// kernel verdicts) and the random source of its jitter (none: the process-wide one).
+struct PoolHooks {
+  TCPSampler sampler;
+  crypto::RandomSource* random = nullptr;
+};
+
+class p1Pool final : public CarrierPool,
+                     public RoutedDialer,
+                     public HintedDialer,
+                     public Parkable,
+                     public std::enable_shared_from_this<p1Pool> {
  public:
-  p1Pool(runtime::Runtime& rt, const runtime::CancelToken& parent, int slots, SlotDialFunc dial, PoolTiming timing);
+  p1Pool(runtime::Runtime& rt, const runtime::CancelToken& parent, int slots, SlotDialFunc dial, PoolTiming timing,
+         PoolHooks hooks = {});
   ~p1Pool() override;
 
   // "tcp", "tcp4", "tcp6" open a TCP flow; "udp", "udp4", "udp6" a UDP flow as a
-  // DatagramConn. ErrNoCarrier when no carrier is up; the node's refusal of a flow as it
-  // comes; a carrier that failed during the open hands the flow to the next one.
+  // DatagramConn; "10.203.0.1:53" reaches the node's DNS service. ErrNoCarrier when no
+  // carrier is up; a carrier gone, full or draining hands the flow to the next one; any
+  // other refusal of the node is answered as it comes.
   asio::awaitable<runtime::Result<std::shared_ptr<runtime::Conn>>> dial(runtime::CancelToken token,
                                                                         std::string network,
                                                                         std::string address) override;
   asio::awaitable<runtime::Result<std::shared_ptr<runtime::Conn>>> DialICMP(runtime::CancelToken token,
                                                                             std::string peer) override;
+  asio::awaitable<runtime::Result<std::shared_ptr<runtime::Conn>>> DialRoutedIP(runtime::CancelToken token,
+                                                                                std::string network,
+                                                                                std::string address,
+                                                                                std::string domain) override;
+  asio::awaitable<runtime::Result<std::shared_ptr<runtime::Conn>>> DialRoutedICMP(runtime::CancelToken token,
+                                                                                  std::string peer,
+                                                                                  std::string domain) override;
+  // "DRAXO exit hint unsupported by this entry" on a carrier whose node routes by no hint.
+  asio::awaitable<runtime::Result<std::shared_ptr<runtime::Conn>>> DialHinted(runtime::CancelToken token,
+                                                                              std::string network,
+                                                                              std::string address,
+                                                                              std::string domain,
+                                                                              std::string hint) override;
+
+  // Live sessions (a carrier of two channels counts two).
   std::size_t Count() const override;
+  // Live sessions whose carrier is attached.
+  std::size_t Ready() const;
   runtime::CancelToken Done() const override { return _done.token; }
   runtime::Error Err() const override;
   bool CanReconnect() const override;
   void Close() override;
+
+  // "<up>/<slots>[ parked_slots=P][ degraded_<s>s[ (<last loss>)]]".
+  std::string Status() const;
+  // Status followed by the stall summary.
+  std::string StatusWithStalls() const;
+  // The "pool" member of the tunnel's metrics.
+  json::Json healthSnapshot() const;
+  // Whether the health pass holds the session in a stall.
+  bool isStalled(const draxo::SessionPtr& session) const;
+  // Whether some carrier heard the node within the last 30 s.
+  bool pathProvenAlive() const;
+  // The live sessions in the order they were added.
+  std::vector<draxo::SessionPtr> snapshot() const;
 
   void SetParked(bool on) override;
   void attachSaver(std::shared_ptr<ParkingSaver> saver) override;
@@ -89,8 +158,9 @@ class p1Pool final : public CarrierPool, public Parkable, public std::enable_sha
   struct startupView {
     std::uint64_t generation = 0;
     bool up = false;
-    bool allTerminal = false;
-    runtime::Error terminalErr;
+    bool done = false;
+    runtime::Error doneErr;
+    // The recorded failure: the first since a carrier was last up.
     runtime::Error lastErr;
   };
   startupView startup() const;
@@ -99,19 +169,37 @@ class p1Pool final : public CarrierPool, public Parkable, public std::enable_sha
 
  private:
   struct slotState {
-    std::vector<draxo::SessionPtr> sessions;
-    bool terminal = false;
+    bool up = false;
     int dials = 0;
     bool draining = false;
     bool drainer = false;  // a drain task runs for the slot
   };
+  // One dial attempt's hand-over point for late sessions.
+  struct attemptSink {
+    std::mutex mu;
+    bool torn = false;
+  };
+  using Dialled = std::function<asio::awaitable<runtime::Result<std::shared_ptr<draxo::Flow>>>(
+      runtime::CancelToken, draxo::SessionPtr)>;
 
-  static asio::awaitable<void> slotLoop(std::shared_ptr<p1Pool> pool, int slot);
-  // Waits until every carrier of the slot has ended; answers why the last one ended.
+  static asio::awaitable<void> slotTask(std::shared_ptr<p1Pool> pool, int slot);
+  static asio::awaitable<void> supervise(std::shared_ptr<p1Pool> pool, int slot);
+  // Waits until a carrier of the slot ends (every one, while the slot drains) or the pool
+  // ends; answers why it ended.
   static asio::awaitable<runtime::Error> waitSlotLost(std::shared_ptr<p1Pool> pool, int slot);
-  static asio::awaitable<void> monitor(std::shared_ptr<p1Pool> pool);
-  static asio::awaitable<runtime::Result<std::shared_ptr<draxo::Flow>>> openFlow(
-      std::shared_ptr<p1Pool> pool, runtime::CancelToken token, std::string network, draxo::Endpoint endpoint);
+  static asio::awaitable<void> watchEmpty(std::shared_ptr<p1Pool> pool);
+  static asio::awaitable<void> watchCarriers(std::shared_ptr<p1Pool> pool);
+  static asio::awaitable<void> watchHealth(std::shared_ptr<p1Pool> pool);
+  static asio::awaitable<runtime::Result<std::shared_ptr<draxo::Flow>>> open(std::shared_ptr<p1Pool> pool,
+                                                                             runtime::CancelToken token,
+                                                                             Dialled dialled);
+  static asio::awaitable<runtime::Result<std::shared_ptr<runtime::Conn>>> asConn(
+      asio::awaitable<runtime::Result<std::shared_ptr<draxo::Flow>>> opening, bool datagram);
+
+  // The carriers to try for one flow, in order; `advance` takes the next rotation offset.
+  std::vector<carrierStatePtr> pick(bool advance);
+  std::vector<carrierStatePtr> statesLocked() const;
+  carrierStatePtr stateOf(const draxo::SessionPtr& session) const;
 
   // Closes the slot's carriers as they fall idle while the slot drains.
   static asio::awaitable<void> drainSlot(std::shared_ptr<p1Pool> pool, int slot);
@@ -126,43 +214,56 @@ class p1Pool final : public CarrierPool, public Parkable, public std::enable_sha
   std::shared_ptr<ParkingSaver> saver() const;
   std::vector<draxo::SessionPtr> keptSessionsLocked() const;
 
-  void addSession(int slot, draxo::SessionPtr session);
-  // The first live session of the slot, dropping those that ended.
-  draxo::SessionPtr liveSessionOf(int slot);
+  // Adds sessions to the slot; false (and the sessions closed) once the pool has ended.
+  bool addSessions(int slot, const std::vector<draxo::SessionPtr>& sessions);
+  // Takes the slot's sessions out of the pool; the caller closes them.
+  std::vector<draxo::SessionPtr> removeSlot(int slot);
+  std::vector<draxo::SessionPtr> slotSessionsLocked(int slot) const;
   std::vector<draxo::SessionPtr> liveSessionsLocked() const;
-  void recordFailure(int slot, const runtime::Error& err, bool terminal);
-  void finish(runtime::Error err, bool reconnect);
+  std::size_t missingLocked() const;
+  void markSlot(int slot, bool up);
+  void noteLoss(int slot, const runtime::Error& reason);
+  void recordFailure(const runtime::Error& err);
+  // Ends the pool with `err` (terminal codes forbid a reconnect); nothing after Close.
+  void fail(runtime::Error err);
+  time::Duration jitter(time::Duration d);
 
   runtime::Runtime& _rt;
   const SlotDialFunc _dial;
   const PoolTiming _timing;
+  crypto::RandomSource& _random;
   runtime::WithCancel _ctx;
   runtime::WithCancel _done;
   runtime::Broadcast _changed;
+  poolHealth _health;
   mutable std::mutex _mu;
-  std::vector<slotState> _slots;
-  runtime::Error _lastErr;
-  runtime::Error _terminalErr;
-  runtime::Error _err;
-  bool _reconnect = true;
-  bool _finished = false;
-  bool _parked = false;                  // under _mu
-  std::weak_ptr<ParkingSaver> _saver;    // under _mu
-  std::atomic<std::size_t> _next{0};
+  std::vector<slotState> _slots;           // under _mu
+  std::vector<carrierStatePtr> _live;      // under _mu, in the order added
+  runtime::Error _failure;                 // under _mu: the recorded failure
+  runtime::Error _err;                     // under _mu: why the pool failed; none after Close
+  bool _terminal = false;                  // under _mu
+  bool _ended = false;                     // under _mu: failed or closed
+  bool _closing = false;                   // under _mu
+  bool _empty = true;                      // under _mu: an empty-pool watch runs or none is due
+  int _slotTasks = 0;                      // under _mu
+  std::optional<time::MonoTime> _degradedAt;  // under _mu
+  std::string _lastLoss;                   // under _mu
+  bool _parked = false;                    // under _mu
+  std::weak_ptr<ParkingSaver> _saver;      // under _mu
+  std::atomic<std::uint64_t> _next{0};
 };
 
-// Starts the pool and waits until one carrier is up. Fails with the first terminal error
-// when every slot failed terminally, with the context's error when it ends, and when the
-// limit passes first with "context deadline exceeded (carrier failure: <category><ssh cut>)"
-// from the last slot failure. The pool is closed on every failure.
+// Starts the pool and waits until one carrier session is up. Fails with the pool's failure
+// when it ends first ("DRAXO carrier unavailable" when none is recorded), with the
+// context's error when it ends, and when the limit passes first with
+// "context deadline exceeded (carrier failure: <category><ssh cut>)" from the recorded
+// carrier failure. The pool is closed on every failure.
 asio::awaitable<runtime::Result<std::shared_ptr<p1Pool>>> newPoolWithStartupTimeout(runtime::Runtime& rt,
                                                                                     runtime::CancelToken ctx,
                                                                                     int slots, SlotDialFunc dial,
                                                                                     time::Duration limit);
-asio::awaitable<runtime::Result<std::shared_ptr<p1Pool>>> newPoolWithStartupTimeout(runtime::Runtime& rt,
-                                                                                    runtime::CancelToken ctx,
-                                                                                    int slots, SlotDialFunc dial,
-                                                                                    time::Duration limit,
-                                                                                    PoolTiming timing);
+asio::awaitable<runtime::Result<std::shared_ptr<p1Pool>>> newPoolWithStartupTimeout(
+    runtime::Runtime& rt, runtime::CancelToken ctx, int slots, SlotDialFunc dial, time::Duration limit,
+    PoolTiming timing, PoolHooks hooks = {});
 
 }  // namespace korvel::core::pools

@@ -14,6 +14,7 @@
 #include "native/draxo/core/ssh/ssh_profile_config.h"
 #include "native/draxo/core/wire/code.h"
 #include "native/draxo/pools/p1_pool.h"
+#include "native/draxo/pools/pool_errors.h"
 #include "native/draxo/pools/tunnel_signer.h"
 #include "native/draxo/ports/carrier_dial.h"
 #include "native/draxo/ports/host_port_state.h"
@@ -491,6 +492,8 @@ TEST_F(CarriersOverSshdTest, AKilledCarrierIsRedialledAndTheTunnelGoesOn) {
   EXPECT_EQ(runtime::runBlocking(rt, echoOnce(carriers, "127.0.0.1:" + std::to_string(echo.port()))), "");
 }
 
+// A lost carrier is redialled at once; when the redials fail for longer than the grace, the
+// pool ends with the failure recorded since a carrier was last up (the loss itself).
 TEST_F(CarriersOverSshdTest, CarriersLostForLongerThanTheLimitEndThePool) {
   NodeSettings dying;
   dying.kill = TimedFault{.afterMs = 300};
@@ -502,9 +505,12 @@ TEST_F(CarriersOverSshdTest, CarriersLostForLongerThanTheLimitEndThePool) {
   auto built = build(std::move(start));
   ASSERT_TRUE(built) << built.error();
   carriers = *built;
+  NodeSettings refusing;
+  refusing.handshakeErrorCode = draxo::InternalError.value();
+  ASSERT_TRUE(peer->writeSettings(refusing));
   ASSERT_TRUE(eventually([&] { return carriers->Done().isDone(); }, 15s));
-  const std::string text = carriers->Err().message();
-  EXPECT_EQ(text.rfind("DRAXO no carrier available (carrier failure: ", 0), 0u) << text;
+  EXPECT_TRUE(carriers->Err()) << "the pool ended without its failure";
+  EXPECT_FALSE(pools::isTerminal(carriers->Err())) << carriers->Err();
   EXPECT_TRUE(carriers->CanReconnect());
 }
 

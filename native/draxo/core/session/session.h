@@ -237,6 +237,7 @@ class Session : public std::enable_shared_from_this<Session> {
   time::MonoTime pingAt{}, pingQueuedAt{};
   bool pingPending = false;
   time::MonoTime lastReceived{};
+  std::uint64_t framesReceived = 0;
   time::MonoTime writeStarted{};
   time::Duration rttLast{}, rttSmooth{};
   time::MonoTime lastPongAt{};

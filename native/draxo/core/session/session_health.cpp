@@ -27,6 +27,7 @@ SessionHealth Session::healthLocked(time::MonoTime now, time::WallTime wallNow) 
   health.RTT = rttLast;
   health.SmoothedRTT = rttSmooth;
   health.RXIdle = since(now, lastReceived);
+  health.FramesReceived = framesReceived;
   health.WriteStall = since(now, writeStarted);
   health.Probes = probes;
   health.Pongs = pongs;

@@ -23,6 +23,9 @@ struct SessionHealth {
   time::Duration SmoothedRTT{};
   // Since the last frame of any type was read (since creation before the first).
   time::Duration RXIdle{};
+  // Frames read after the limits exchange; 0 tells a session that never heard the node
+  // since it was established from one that did (RXIdle alone cannot).
+  std::uint64_t FramesReceived = 0;
   // How long the carrier write in progress has been going; 0 when none is.
   time::Duration WriteStall{};
   // Explicit probes started, and matching pongs received.

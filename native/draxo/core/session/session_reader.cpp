@@ -32,6 +32,7 @@ runtime::Error Session::handle(Frame frame) {
     std::lock_guard lock(mu);
     wireReceived += HeaderSize + frame.Payload.size();
     lastReceived = rt.now();
+    ++framesReceived;
     if (known(frame.Type)) {
       failed = frame.FlowID == 0 ? handleSessionLocked(frame, after) : handleFlowLocked(frame, after);
     }

@@ -69,21 +69,39 @@ TEST_F(PoolStartupTest, TheLimitPassingNamesTheLastCarrierFailure) {
   EXPECT_EQ(world->dials.load(), dials);  // closed with the failure: no more dials
 }
 
-TEST_F(PoolStartupTest, EverySlotFailingTerminallyFailsAtOnceWithThatError) {
-  world->failure = [](int, int) { return draxo::AccessRevoked.err(); };
-  auto got = startPool(3, 30s, runtime::CancelToken::background(), 1s);
+struct terminalCase {
+  std::string name;
+  draxo::Code code;
+};
+
+class PoolTerminalStartTest : public PoolStartupTest, public ::testing::WithParamInterface<terminalCase> {};
+
+// A terminal code from the first slot's dial ends the start before the next slot dials.
+TEST_P(PoolTerminalStartTest, ATerminalDialEndsTheStartAtOnce) {
+  const draxo::Code code = GetParam().code;
+  world->failure = [code](int, int) { return code.err(); };
+  auto got = startPool(3, 30s, runtime::CancelToken::background(), 120ms);
   ASSERT_TRUE(got && !*got);
-  EXPECT_EQ(draxo::codeOf(got->error()), draxo::AccessRevoked);
-  EXPECT_EQ(world->dials.load(), 3);
+  EXPECT_EQ(draxo::codeOf(got->error()), code);
+  EXPECT_EQ(world->dials.load(), 1);
+  clock.advance(30s);
+  EXPECT_EQ(world->dials.load(), 1);
 }
 
-TEST_F(PoolStartupTest, OneTerminalSlotLeavesTheOthersTrying) {
+INSTANTIATE_TEST_SUITE_P(Codes, PoolTerminalStartTest,
+                         ::testing::Values(terminalCase{"policy_denied", draxo::PolicyDenied},
+                                           terminalCase{"authorization_expired", draxo::AuthorizationExpired},
+                                           terminalCase{"access_revoked", draxo::AccessRevoked}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(PoolStartupTest, ATerminalSlotEndsTheStartWhileAnotherKeepsTrying) {
   world->failure = [](int slot, int) {
-    return slot == 0 ? draxo::PolicyDenied.err() : Error::make(runtime::ErrorKind::ioTimeout);
+    return slot == 1 ? draxo::PolicyDenied.err() : Error::make(runtime::ErrorKind::ioTimeout);
   };
-  auto got = startPool(2, 2s, runtime::CancelToken::background(), 3s);
+  // Slot 1 starts 150 ms after slot 0 and fails 100 ms later.
+  auto got = startPool(2, 20s, runtime::CancelToken::background(), 260ms);
   ASSERT_TRUE(got && !*got);
-  EXPECT_EQ(got->error().message(), "context deadline exceeded (carrier failure: timeout)");
+  EXPECT_EQ(draxo::codeOf(got->error()), draxo::PolicyDenied);
 }
 
 TEST_F(PoolStartupTest, TheContextEndingEndsTheStart) {

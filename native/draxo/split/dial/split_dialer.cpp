@@ -170,7 +170,7 @@ asio::awaitable<ConnResult> splitDialer::DialContext(runtime::CancelToken token,
         if (app.counters) app.counters->countHinted();
         co_return conn;
       }
-      if (conn.error().message().find(kExitHintUnsupported) != std::string::npos) {
+      if (conn.error().message().find(pools::ErrNoExitHint().message()) != std::string::npos) {
         if (app.counters) app.counters->countFallback();
         hint.clear();
       } else {
@@ -240,7 +240,7 @@ asio::awaitable<ConnResult> splitDialer::dialTunnel(runtime::CancelToken token, 
   const std::string target = joinTarget(ip, port);
   const bool named = !runtime::parseIpLiteral(host) && !host.empty();
   if (named) {
-    if (auto* routed = dynamic_cast<RoutedDialer*>(_vpn.get())) {
+    if (auto* routed = dynamic_cast<pools::RoutedDialer*>(_vpn.get())) {
       auto dialing = routed->DialRoutedIP(token, network, target, host);
       co_return co_await std::move(dialing);
     }
@@ -251,8 +251,8 @@ asio::awaitable<ConnResult> splitDialer::dialTunnel(runtime::CancelToken token, 
 
 asio::awaitable<ConnResult> splitDialer::dialHinted(runtime::CancelToken token, std::string network,
                                                     std::string address, std::string domain, std::string hint) {
-  auto* hinted = dynamic_cast<HintedDialer*>(_vpn.get());
-  if (!hinted) co_return runtime::Error::make(runtime::ErrorKind::other, kExitHintUnsupported);
+  auto* hinted = dynamic_cast<pools::HintedDialer*>(_vpn.get());
+  if (!hinted) co_return pools::ErrNoExitHint();
   auto dialing = hinted->DialHinted(token, network, address, domain, hint);
   co_return co_await std::move(dialing);
 }
@@ -301,7 +301,7 @@ asio::awaitable<ConnResult> splitDialer::DialICMP(runtime::CancelToken token, st
   // Pings never go direct.
   if (_matcher.DestinationFor(host, target.toString()) == "direct") co_return draxo::Unreachable.err();
   if (name) {
-    auto* routed = dynamic_cast<RoutedIcmpDialer*>(_vpn.get());
+    auto* routed = dynamic_cast<pools::RoutedDialer*>(_vpn.get());
     if (!routed) co_return draxo::FeatureUnsupported.err();
     auto dialing = routed->DialRoutedICMP(token, target.toString(), *name);
     co_return co_await std::move(dialing);

@@ -20,7 +20,8 @@
 #include "native/draxo/split/block/block_index.h"
 #include "native/draxo/split/block/blocked_event.h"
 #include "native/draxo/split/dial/app_destination.h"
-#include "native/draxo/split/dial/carrier_abilities.h"
+#include "native/draxo/pools/carrier_roles.h"
+#include "native/draxo/pools/pool_errors.h"
 #include "native/draxo/split/dns/stub_resolver.h"
 #include "native/draxo/split/dns/synthetic_table.h"
 #include "native/draxo/split/smart/fallback_memory.h"
@@ -39,6 +40,7 @@ namespace korvel::core::split {
 inline constexpr std::string_view kTunnelDNSAddress = "10.203.0.1:53";
 
 using DnsReply = std::optional<std::vector<std::byte>>;
+using ConnResult = runtime::Result<std::shared_ptr<runtime::Conn>>;
 
 class splitDialer : public runtime::Dialer, public std::enable_shared_from_this<splitDialer> {
  public:

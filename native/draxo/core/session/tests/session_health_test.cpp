@@ -21,6 +21,19 @@ TEST_F(HealthTest, AFreshSessionHasOnlyItsIdleTime) {
   EXPECT_EQ(session->Health(), expected);
 }
 
+// Receive idleness runs from the session's creation, so only the frame count tells a session
+// that has heard the node since it was established from one that never did.
+TEST_F(HealthTest, FramesReceivedCountsWhatTheReaderHeardAfterTheLimitsExchange) {
+  ASSERT_TRUE(establish());
+  clock.advance(200ms);
+  EXPECT_EQ(session->Health().FramesReceived, 0u);
+  EXPECT_GT(session->Health().RXIdle, 0ms);
+  node.send(counterFrame(Type::Ping, 0, 42));
+  idle();
+  EXPECT_EQ(session->Health().FramesReceived, 1u);
+  EXPECT_EQ(session->Health().RXIdle, 0ms);
+}
+
 // The ping's wait counts from the probe while the writer is busy elsewhere, and from the
 // write once the ping is on the carrier; the answer gives the round trip from the write.
 TEST_F(HealthTest, AProbeThroughAStalledWriter) {

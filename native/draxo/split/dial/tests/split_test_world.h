@@ -235,7 +235,7 @@ class BarePool : public pools::CarrierPool {
 };
 
 // A pool with every optional dial; `hints` says whether its entry carries exit hints.
-class FullPool final : public BarePool, public RoutedDialer, public HintedDialer, public RoutedIcmpDialer {
+class FullPool final : public BarePool, public pools::RoutedDialer, public pools::HintedDialer {
  public:
   FullPool(std::shared_ptr<Script> s, bool hints) : BarePool(std::move(s)), _hints(hints) {}
   asio::awaitable<ConnResult> DialRoutedIP(runtime::CancelToken token, std::string network, std::string address,
@@ -256,7 +256,7 @@ class FullPool final : public BarePool, public RoutedDialer, public HintedDialer
 
  private:
   static asio::awaitable<ConnResult> unsupported() {
-    co_return runtime::Error::make(runtime::ErrorKind::other, kExitHintUnsupported);
+    co_return pools::ErrNoExitHint();
   }
   bool _hints;
 };

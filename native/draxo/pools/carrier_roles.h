@@ -1,0 +1,43 @@
+#pragma once
+
+// The optional dial abilities of a carrier pool, looked up at run time by the split dialer
+// and the per-application routes.
+
+#include "lib/runtime/cancel_token.h"
+#include "lib/runtime/conn.h"
+#include "lib/runtime/result.h"
+
+#include <asio/awaitable.hpp>
+
+#include <memory>
+#include <string>
+
+namespace korvel::core::pools {
+
+// Dials that tell the node the domain a destination was named by.
+class RoutedDialer {
+ public:
+  virtual ~RoutedDialer() = default;
+  // A TCP or UDP flow to `address` ("host:port") routed by `domain`.
+  virtual asio::awaitable<runtime::Result<std::shared_ptr<runtime::Conn>>> DialRoutedIP(runtime::CancelToken token,
+                                                                                        std::string network,
+                                                                                        std::string address,
+                                                                                        std::string domain) = 0;
+  // An ICMP echo flow to `peer` routed by `domain`.
+  virtual asio::awaitable<runtime::Result<std::shared_ptr<runtime::Conn>>> DialRoutedICMP(runtime::CancelToken token,
+                                                                                          std::string peer,
+                                                                                          std::string domain) = 0;
+};
+
+// Dials that carry an exit hint: the node sends the flow out of the exit it names.
+class HintedDialer {
+ public:
+  virtual ~HintedDialer() = default;
+  virtual asio::awaitable<runtime::Result<std::shared_ptr<runtime::Conn>>> DialHinted(runtime::CancelToken token,
+                                                                                      std::string network,
+                                                                                      std::string address,
+                                                                                      std::string domain,
+                                                                                      std::string hint) = 0;
+};
+
+}  // namespace korvel::core::pools
