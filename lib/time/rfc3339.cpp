@@ -99,4 +99,16 @@ std::string formatRfc3339(WallTime t) {
   return out;
 }
 
+std::string formatRfc3339(WallTime t, std::chrono::seconds offsetEast) {
+  std::string out = formatRfc3339(t + offsetEast);
+  if (offsetEast.count() == 0) return out;
+  out.pop_back();  // the "Z" of the shifted reading
+  const std::int64_t minutes = (offsetEast.count() < 0 ? -offsetEast.count() : offsetEast.count()) / 60;
+  out += offsetEast.count() < 0 ? '-' : '+';
+  appendZeroPadded(out, minutes / 60, 2);
+  out += ':';
+  appendZeroPadded(out, minutes % 60, 2);
+  return out;
+}
+
 }  // namespace korvel::time

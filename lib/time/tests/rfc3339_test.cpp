@@ -54,5 +54,28 @@ TEST(Rfc3339Test, WritesUtcAndRoundTrips) {
   EXPECT_EQ(parseRfc3339(formatRfc3339(t)), std::optional<WallTime>(t));
 }
 
+struct OffsetCase {
+  const char* text;
+  int offsetSeconds;
+  const char* expected;
+};
+
+class Rfc3339AtOffset : public ::testing::TestWithParam<OffsetCase> {};
+
+TEST_P(Rfc3339AtOffset, WritesTheOffsetAndTheShortestFraction) {
+  const auto at = parseRfc3339(GetParam().text);
+  ASSERT_TRUE(at);
+  EXPECT_EQ(formatRfc3339(*at, std::chrono::seconds(GetParam().offsetSeconds)), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Rfc3339AtOffset,
+                         ::testing::Values(OffsetCase{"2026-01-02T03:04:05Z", 0, "2026-01-02T03:04:05Z"},
+                                           OffsetCase{"2026-01-02T03:04:05.120000000Z", 7200,
+                                                      "2026-01-02T05:04:05.12+02:00"},
+                                           OffsetCase{"2026-01-02T03:04:05.000000001Z", -19800,
+                                                      "2026-01-01T21:34:05.000000001-05:30"},
+                                           OffsetCase{"2026-01-01T00:00:00.12Z", 3600,
+                                                      "2026-01-01T01:00:00.12+01:00"}));
+
 }  // namespace
 }  // namespace korvel::time

@@ -1,12 +1,11 @@
 #include "native/draxo/notice/history_source.h"
 
+#include "native/draxo/notice/history/history_reply.h"
 #include "native/draxo/notice/notice_text.h"
 
 namespace korvel::core::notice {
 
-std::string unsupportedHistorySnapshot() {
-  return R"({"schema_version":1,"supported":false,"profile_scope":"","generation":"","events":[]})";
-}
+std::string unsupportedHistorySnapshot() { return unsupportedHistoryReply(); }
 
 bool UnsupportedHistory::SetBlockedHistoryTicket(std::string_view ticket) {
   if (!isLowerHex(ticket, 32)) return false;

@@ -3,7 +3,8 @@
 // What a block notice reads of a tunnel start: the start operation takes the notice's
 // command nonce as its blocked-history ticket before it starts, and later answers snapshots
 // of the blocked-site history of the tunnel it started. The tunnel's start operation
-// implements this; until it does, every operation is an UnsupportedHistory.
+// implements this over the live history (history/); UnsupportedHistory stands for an
+// operation that has none.
 //
 //   auto op = std::make_shared<UnsupportedHistory>();
 //   op->SetBlockedHistoryTicket(nonce);                 // true: taken
@@ -29,7 +30,7 @@ class HistorySource {
   // The history as a JSON object with "schema_version" 1, "supported", "profile_scope",
   // "generation" and "events". "supported" is true, with the live scope, generation and
   // events, only for the live history bound to this ticket and payload hash; otherwise it
-  // is false and "events" is the empty list.
+  // is {"schema_version":1,"supported":false,"events":[]}.
   virtual std::string BlockedHistorySnapshot(std::string_view ticket, std::string_view payloadHash) = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "lib/crypto/hex.h"
+#include "native/draxo/notice/history/start_snapshot.h"
 #include "native/draxo/start/start_sequence.h"
 #include "native/draxo/startopts/pending_starts.h"
 #include "native/draxo/startopts/startup_values.h"
@@ -46,8 +47,14 @@ const runtime::Error& ErrStartOperationUsed() {
 }
 
 StartOperation::StartOperation(runtime::Runtime& rt, time::Clock& clock, const runtime::CancelToken& parent,
-                               tunnel::TunnelSettings tunnelSettings)
-    : _rt(rt), _clock(clock), _context(parent.withCancel()), _tunnelSettings(tunnelSettings) {}
+                               tunnel::TunnelSettings tunnelSettings, notice::BlockedHistoryRegistry* history,
+                               notice::BrowserPolicyRegistry* browserPolicy)
+    : _rt(rt),
+      _clock(clock),
+      _context(parent.withCancel()),
+      _tunnelSettings(tunnelSettings),
+      _history(history ? *history : notice::splitBlockedHistory()),
+      _browserPolicy(browserPolicy ? *browserPolicy : notice::splitBrowserPolicy()) {}
 
 StartOperation::~StartOperation() = default;
 
@@ -63,8 +70,15 @@ bool StartOperation::SetBlockedHistoryTicket(std::string_view ticket) {
   return true;
 }
 
-std::string StartOperation::BlockedHistorySnapshot(std::string_view, std::string_view) {
-  return notice::unsupportedHistorySnapshot();
+std::string StartOperation::BlockedHistorySnapshot(std::string_view ticket, std::string_view payloadHash) {
+  std::lock_guard lock(_mu);
+  return notice::startHistorySnapshot(_history,
+                                      notice::StartHistoryFacts{.used = _used,
+                                                                .context = _context.token,
+                                                                .historyTicket = _ticket,
+                                                                .tunnel = _blockedTunnel.lock(),
+                                                                .lease = _blockedLease},
+                                      ticket, payloadHash);
 }
 
 void StartOperation::Cancel() { _context.cancel(); }
@@ -86,11 +100,13 @@ runtime::Result<std::shared_ptr<Tunnel>> StartOperation::start(
     std::string_view envelope, crypto::ByteView seed, std::string_view roots, pump::PacketWriter& writer,
     std::shared_ptr<pump::PacketWriter> writerOwner, std::shared_ptr<netplatform::SocketProtector> protector) {
   std::string features;
+  std::string ticket;
   {
     std::lock_guard lock(_mu);
     if (_used) return ErrStartOperationUsed();
     _used = true;
     features = _features;
+    ticket = _ticket;
   }
   if (_context.token.isDone()) return _context.token.err();
 
@@ -105,13 +121,19 @@ runtime::Result<std::shared_ptr<Tunnel>> StartOperation::start(
                                                       .writer = &writer,
                                                       .writerOwner = std::move(writerOwner),
                                                       .protector = std::move(protector),
-                                                      .tunnelSettings = _tunnelSettings});
+                                                      .tunnelSettings = _tunnelSettings,
+                                                      .historyTicket = ticket,
+                                                      .history = &_history,
+                                                      .browserPolicy = &_browserPolicy});
   if (!started) {
     _context.cancel();
     return started.error();
   }
   std::lock_guard lock(_mu);
-  if (!_context.token.isDone() && (*started)->alive()) _blockedTunnel = *started;
+  if (!_context.token.isDone() && (*started)->alive()) {
+    _blockedTunnel = *started;
+    _blockedLease = (*started)->historyLease();
+  }
   return started;
 }
 

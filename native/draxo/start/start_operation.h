@@ -21,6 +21,8 @@
 #include "lib/runtime/runtime.h"
 #include "lib/time/clock.h"
 #include "native/draxo/netplatform/socket_protector.h"
+#include "native/draxo/notice/history/blocked_history.h"
+#include "native/draxo/notice/history/browser_policy.h"
 #include "native/draxo/notice/history_source.h"
 #include "native/draxo/pump/packet_writer.h"
 #include "native/draxo/start/tunnel.h"
@@ -35,17 +37,22 @@ class StartOperation final : public notice::HistorySource {
  public:
   // The operation's context is a child of `parent`. `rt` and `clock` outlive the operation
   // and every tunnel it starts. The tunnel settings are the packet path's bounds.
+  // `history` and `browserPolicy` are the registries its start binds to (none: the
+  // library's own); they outlive the operation.
   StartOperation(runtime::Runtime& rt, time::Clock& clock,
                  const runtime::CancelToken& parent = runtime::CancelToken::background(),
-                 tunnel::TunnelSettings tunnelSettings = {});
+                 tunnel::TunnelSettings tunnelSettings = {}, notice::BlockedHistoryRegistry* history = nullptr,
+                 notice::BrowserPolicyRegistry* browserPolicy = nullptr);
   ~StartOperation() override;
 
   // The start-options text; the last call before Start wins.
   void SetFeatures(std::string features);
   // Taken only while unused, without a ticket yet, and for exactly 32 of 0-9a-f.
   bool SetBlockedHistoryTicket(std::string_view ticket) override;
-  // No blocked-site history registry runs in this core, so no tunnel binds a history lease:
-  // every snapshot is the unsupported form ("supported" false, no events).
+  // The blocked-site history of the tunnel this operation started, for the caller that
+  // names its ticket (32 lower-case hex digits) and the SHA-256 of its profile payload (64):
+  // supported only while the operation and its tunnel run, the tunnel may reconnect and
+  // the start's lease is the history's live one; every mismatch gets the unsupported reply.
   std::string BlockedHistorySnapshot(std::string_view ticket, std::string_view payloadHash) override;
   void Cancel();
   const runtime::CancelToken& context() const { return _context.token; }
@@ -78,11 +85,14 @@ class StartOperation final : public notice::HistorySource {
   time::Clock& _clock;
   const runtime::WithCancel _context;
   const tunnel::TunnelSettings _tunnelSettings;
+  notice::BlockedHistoryRegistry& _history;
+  notice::BrowserPolicyRegistry& _browserPolicy;
   mutable std::mutex _mu;
   bool _used = false;         // under _mu
   std::string _features;      // under _mu
   std::string _ticket;        // under _mu
   std::weak_ptr<Tunnel> _blockedTunnel;  // under _mu
+  std::shared_ptr<notice::BlockedHistoryLease> _blockedLease;  // under _mu
 };
 
 }  // namespace korvel::core::start

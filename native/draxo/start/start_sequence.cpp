@@ -102,6 +102,13 @@ runtime::Result<std::shared_ptr<Tunnel>> startWithOwnedHistory(const SequenceInp
     (*signer)->close();
     return configs.error();
   }
+  // The history lease, before anything dials: a newer start prepared later supersedes it.
+  notice::BlockedHistoryRegistry& history = in.history ? *in.history : notice::splitBlockedHistory();
+  auto lease = history.prepareVerified(**profile, in.envelope, in.historyTicket, in.parent);
+  if (!lease) {
+    (*signer)->close();
+    return lease.error();
+  }
 
   // The physical dialer: every carrier socket is bound by the protector, then tuned.
   ports::SocketProtectFunc protect;
@@ -160,14 +167,25 @@ runtime::Result<std::shared_ptr<Tunnel>> startWithOwnedHistory(const SequenceInp
                                                         .carriers = carrierSet,
                                                         .stages = stages,
                                                         .signer = *signer,
-                                                        .context = tunnelCtx});
+                                                        .context = tunnelCtx,
+                                                        .historyLease = *lease});
   // A start whose operation was cancelled while the packet path was made keeps nothing.
   if (in.parent.isDone() || tunnelCtx.token.isDone()) {
     runtime::Error err = in.parent.isDone() ? in.parent.err() : tunnelCtx.token.err();
     running->Stop();
     return unwind(err, tunnelCtx, *signer, carrierSet);
   }
+  (*lease)->setContext(tunnelCtx.token);
+  if (!history.commit(*lease)) {
+    running->Stop();
+    return unwind(runtime::Error::make(runtime::ErrorKind::other, "DRAXO blocked history start superseded"), tunnelCtx,
+                  *signer, carrierSet);
+  }
   running->commit();
+  std::shared_ptr<const split::Plan> applied;
+  if ((*profile)->Routing) applied = std::make_shared<const split::Plan>(*(*profile)->Routing);
+  notice::BrowserPolicyRegistry& browser = in.browserPolicy ? *in.browserPolicy : notice::splitBrowserPolicy();
+  (void)browser.bindSuccessfulStart(running, *lease, std::move(applied), in.envelope, in.roots, *signer);
   running->watchCarriers(rt);
   return running;
 }

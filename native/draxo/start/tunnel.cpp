@@ -7,7 +7,8 @@ Tunnel::Tunnel(Parts parts)
       _carriers(std::move(parts.carriers)),
       _stages(std::move(parts.stages)),
       _signer(std::move(parts.signer)),
-      _context(std::move(parts.context)) {}
+      _context(std::move(parts.context)),
+      _historyLease(std::move(parts.historyLease)) {}
 
 Tunnel::~Tunnel() { Stop(); }
 

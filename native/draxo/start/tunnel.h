@@ -22,6 +22,8 @@
 #include "lib/runtime/result.h"
 #include "lib/runtime/runtime.h"
 #include "native/draxo/carriers/tunnel_carriers.h"
+#include "native/draxo/notice/history/blocked_history.h"
+#include "native/draxo/notice/history/started_tunnel.h"
 #include "native/draxo/pools/tunnel_signer.h"
 #include "native/draxo/quality/source.h"
 #include "native/draxo/stages/connect/connect_stages.h"
@@ -29,7 +31,9 @@
 
 namespace korvel::core::start {
 
-class Tunnel final : public quality::Source, public std::enable_shared_from_this<Tunnel> {
+class Tunnel final : public quality::Source,
+                     public notice::StartedTunnel,
+                     public std::enable_shared_from_this<Tunnel> {
  public:
   struct Parts {
     std::shared_ptr<tunnel::Tunnel> path;
@@ -37,6 +41,8 @@ class Tunnel final : public quality::Source, public std::enable_shared_from_this
     std::shared_ptr<stages::ConnectStages> stages;
     std::shared_ptr<pools::tunnelSigner> signer;
     runtime::WithCancel context;  // the tunnel's context; its end closes the signer
+    // The blocked-history lease the start committed (none for a tunnel made without one).
+    std::shared_ptr<notice::BlockedHistoryLease> historyLease;
   };
   explicit Tunnel(Parts parts);
   // Stops the tunnel.
@@ -48,9 +54,10 @@ class Tunnel final : public quality::Source, public std::enable_shared_from_this
   void Stop();
   // The packet path runs and the tunnel's context is live.
   bool alive() const;
+  bool IsConnected() const override { return alive(); }
   // False until the start committed, then true; once the carriers have ended, their own
   // verdict.
-  bool CanReconnect() const { return _path->CanReconnect(); }
+  bool CanReconnect() const override { return _path->CanReconnect(); }
   void commit() { _path->setCanReconnect(true); }
   // Starts the carrier watcher on `rt` (once, after commit).
   void watchCarriers(runtime::Runtime& rt);
@@ -75,7 +82,8 @@ class Tunnel final : public quality::Source, public std::enable_shared_from_this
 
   const tunnel::Tunnel& path() const { return *_path; }
   const carriers::tunnelCarriers& carriers() const { return *_carriers; }
-  const runtime::CancelToken& context() const { return _context.token; }
+  const runtime::CancelToken& context() const override { return _context.token; }
+  const std::shared_ptr<notice::BlockedHistoryLease>& historyLease() const { return _historyLease; }
   bool signerClosed() const { return _signer->closed(); }
 
  private:
@@ -87,6 +95,7 @@ class Tunnel final : public quality::Source, public std::enable_shared_from_this
   const std::shared_ptr<stages::ConnectStages> _stages;
   const std::shared_ptr<pools::tunnelSigner> _signer;
   const runtime::WithCancel _context;
+  const std::shared_ptr<notice::BlockedHistoryLease> _historyLease;
   std::atomic<bool> _watching{false};
   std::atomic<bool> _stopped{false};
 };

@@ -33,7 +33,8 @@ Tunnel::Tunnel(PrivateTag, runtime::Runtime& rt, runtime::WithCancel context, st
       _budget(settings.adapterBudgetLimit),
       _egress(std::make_shared<EgressTracker>(rt.clock())),
       _copyBuffers(startopts::startupValues().copyBuffers),
-      _carrier(std::move(carrierCloser)) {}
+      _carrier(std::move(carrierCloser)),
+      _routeDialer(std::dynamic_pointer_cast<AppRouteDialer>(_dialer)) {}
 
 runtime::Result<std::shared_ptr<Tunnel>> Tunnel::newTunnel(runtime::Runtime& rt, const runtime::CancelToken& parent,
                                                            std::shared_ptr<runtime::Dialer> dialer,
@@ -209,20 +210,6 @@ std::string Tunnel::pressure(std::size_t carriers, std::string_view poolStatus) 
                     " link_dropped=" + std::to_string(drops) + " carriers=" + std::to_string(carriers);
   if (!poolStatus.empty()) out += " pool=" + std::string(poolStatus);
   return out;
-}
-
-runtime::Result<std::string> Tunnel::SetAppRoutes(std::string_view routes, OwnerResolver owners) {
-  auto parsed = AppRoutes::parse(routes);
-  if (!parsed) return parsed.error();
-  std::lock_guard lock(_routesMutex);
-  _apps = *parsed;
-  _owners = _apps ? std::move(owners) : OwnerResolver();
-  return std::string(_apps ? "installed" : "cleared");
-}
-
-std::string Tunnel::AppRoutesStatus() const {
-  std::lock_guard lock(_routesMutex);
-  return _apps ? _apps->status() : std::string("off");
 }
 
 }  // namespace korvel::core::tunnel

@@ -18,6 +18,8 @@
 #include "native/draxo/startopts/copy_buffer_pool.h"
 #include "native/draxo/tunnel/forward/flow_slots.h"
 #include "native/draxo/tunnel/icmp/icmp_echo.h"
+#include "native/draxo/localnet/local_router.h"
+#include "native/draxo/split/dial/app_route_dialer.h"
 #include "native/draxo/tunnel/routes/app_routes.h"
 #include "native/draxo/tunnel/tunnel_settings.h"
 #include "native/draxo/quality/source.h"
@@ -53,12 +55,6 @@ class TcpForwarderRequest;
 }  // namespace korvel::netstack
 
 namespace korvel::core::tunnel {
-
-// Who owns a flow's source socket: (protocol 6 or 17, source address, source port,
-// destination address, destination port) -> the owning applications' keys joined by ",".
-using OwnerResolver = std::function<std::string(int protocol, const netstack::IpAddress& source,
-                                                std::uint16_t sourcePort, const netstack::IpAddress& destination,
-                                                std::uint16_t destinationPort)>;
 
 // The tunnel's packet path: one userspace TCP/IP stack whose single interface is an
 // in-memory link. Packets from the adapter come in batches (WritePacketBatch); every TCP
@@ -109,20 +105,42 @@ class Tunnel : public std::enable_shared_from_this<Tunnel>, public quality::Sour
   std::string LastError() const override;
   bool alive() const { return _alive.load(std::memory_order_acquire); }
 
-  // Dials a flow's destination ("host:port", see destination()) through the flow dialer.
-  // The caller bounds `token` (20 s for the forwarders).
+  // Dials a new flow of the packet path: the local network router first (a flow it does not
+  // handle, or hands back, goes on through dialTunnelFlow), then the application routes,
+  // then the tunnel's dialer. `destination` is the flow's "host:port" (see destination()).
+  // The caller bounds `token` (20 s for the forwarders) and calls flowEnded when the flow
+  // is over.
   asio::awaitable<runtime::Result<std::shared_ptr<runtime::Conn>>> dialFlow(runtime::CancelToken token, bool udp,
                                                                             std::string network,
                                                                             std::string destination,
                                                                             netstack::TransportEndpointId id);
-  // Whether the flow goes to the local network (never, without a local network router).
+  // The second half of dialFlow, without the local network router: the flow's application
+  // route decides, else the tunnel's dialer dials. A route with an app-route dialer
+  // installed is handed to it; without one, "direct" dials the physical dialer (no fallback
+  // to the tunnel) and any other route counts a fallback and takes the tunnel's dialer.
+  asio::awaitable<runtime::Result<std::shared_ptr<runtime::Conn>>> dialTunnelFlow(runtime::CancelToken token, bool udp,
+                                                                                  std::string network,
+                                                                                  std::string destination,
+                                                                                  netstack::TransportEndpointId id);
+  // A flow that dialFlow opened (or tried to) is over: the route cached for its source goes.
+  void flowEnded(bool udp, const netstack::TransportEndpointId& id);
+  // Whether the flow goes to the local network: the router covers its destination (never,
+  // without a local network router).
   bool localFlow(const netstack::TransportEndpointId& id) const;
   // Tells the egress tracker how a flow of the family fared, unless it is a local flow.
   void observeFlowEgress(bool v6, bool ok, const netstack::TransportEndpointId& id);
 
-  // Installs per-application routes from their JSON object: "cleared" (none) or
-  // "installed", or the parse error ("app routes: ..."). The routes are kept for the dial
-  // path and reported by AppRoutesStatus.
+  // The start sets these before the tunnel carries traffic (later calls are safe too): the
+  // dialer that connects outside the tunnel on the physical interface, and the local
+  // network router. Either may stay absent.
+  void setPhysical(std::shared_ptr<runtime::Dialer> physical);
+  void setLocalNet(std::shared_ptr<localnet::localNetRouter> router);
+  std::shared_ptr<localnet::localNetRouter> localNet() const;
+
+  // Replaces the per-application routes with those of the runner's JSON text: "cleared"
+  // (none), "installed" (the tunnel's dialer honours routes itself) or "installed (no
+  // routing entry: other VPNs follow the tunnel)"; or the parse error, keeping the routes in
+  // force. Every accepted set starts its counters at zero.
   runtime::Result<std::string> SetAppRoutes(std::string_view routes, OwnerResolver owners);
   // "off" without routes, else "apps=.. lookups=.. hinted=.. direct=.. fallback=..".
   std::string AppRoutesStatus() const;
@@ -182,6 +200,10 @@ class Tunnel : public std::enable_shared_from_this<Tunnel>, public quality::Sour
                                        std::shared_ptr<netstack::tcp::TcpForwarderRequest> request);
   static asio::awaitable<void> relayStreams(std::shared_ptr<Tunnel> self, std::shared_ptr<runtime::Conn> app,
                                             std::shared_ptr<runtime::Conn> remote);
+  static asio::awaitable<runtime::Result<std::shared_ptr<runtime::Conn>>> dialTunnelFlowOf(
+      std::shared_ptr<Tunnel> self, runtime::CancelToken token, bool udp, std::string network, std::string destination,
+      netstack::TransportEndpointId id);
+  std::shared_ptr<AppRoutes> appRoutes() const;
   static asio::awaitable<void> udpFlow(std::shared_ptr<Tunnel> self, std::shared_ptr<runtime::Conn> app,
                                        netstack::TransportEndpointId id);
 
@@ -209,9 +231,12 @@ class Tunnel : public std::enable_shared_from_this<Tunnel>, public quality::Sour
   mutable std::mutex _errorMutex;
   std::string _lastError;  // under _errorMutex; set once
   stages::DialFailureCounters _dialFailures;
+  // The tunnel's dialer as an app-route dialer, when it is one.
+  std::shared_ptr<AppRouteDialer> _routeDialer;
   mutable std::mutex _routesMutex;
-  std::shared_ptr<const AppRoutes> _apps;  // under _routesMutex
-  OwnerResolver _owners;                   // under _routesMutex
+  std::shared_ptr<AppRoutes> _apps;                     // under _routesMutex
+  std::shared_ptr<runtime::Dialer> _physical;           // under _routesMutex
+  std::shared_ptr<localnet::localNetRouter> _localNet;  // under _routesMutex
   std::shared_ptr<IcmpEcho> _icmp;
   std::shared_ptr<saver::BatterySaver> _saver;           // under _mu; set once
   std::atomic<saver::BatterySaver*> _saverNote{nullptr};  // _saver, for the packet path

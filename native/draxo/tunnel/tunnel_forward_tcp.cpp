@@ -56,6 +56,14 @@ asio::awaitable<void> relayDirection(std::shared_ptr<startopts::CopyBufferPool> 
   (void)done.trySend(DirectionEnd{direction, end});
 }
 
+// Tells the tunnel when a dialled flow is over, on every way out of its task.
+struct FlowEndNotice {
+  std::shared_ptr<Tunnel> tunnel;
+  bool udp = false;
+  netstack::TransportEndpointId id;
+  ~FlowEndNotice() { tunnel->flowEnded(udp, id); }
+};
+
 }  // namespace
 
 void Tunnel::forwardTCP(std::shared_ptr<netstack::tcp::TcpForwarderRequest> request) {
@@ -83,6 +91,7 @@ asio::awaitable<void> Tunnel::tcpFlow(std::shared_ptr<Tunnel> self,
   }
   const time::MonoTime dialStarted = self->_rt.now();
   auto [dialToken, cancelDial] = self->_ctx.withTimeout(self->_rt, self->_settings.flowDialTimeout);
+  const FlowEndNotice ended{self, false, id};
   auto dialing = self->dialFlow(dialToken, false, "tcp", id.destination(), id);
   auto dialed = co_await std::move(dialing);
   cancelDial();

@@ -21,6 +21,14 @@ asio::awaitable<void> datagramDirection(runtime::Runtime& rt, std::shared_ptr<ru
   (void)done.trySend(0);
 }
 
+// Tells the tunnel when a dialled flow is over, on every way out of its task.
+struct FlowEndNotice {
+  std::shared_ptr<Tunnel> tunnel;
+  bool udp = false;
+  netstack::TransportEndpointId id;
+  ~FlowEndNotice() { tunnel->flowEnded(udp, id); }
+};
+
 }  // namespace
 
 bool Tunnel::forwardUDP(netstack::UdpForwarderRequest& request) {
@@ -49,6 +57,7 @@ asio::awaitable<void> Tunnel::udpFlow(std::shared_ptr<Tunnel> self, std::shared_
                                       netstack::TransportEndpointId id) {
   const time::MonoTime dialStarted = self->_rt.now();
   auto [dialToken, cancelDial] = self->_ctx.withTimeout(self->_rt, self->_settings.flowDialTimeout);
+  const FlowEndNotice ended{self, true, id};
   auto dialing = self->dialFlow(dialToken, true, "udp", id.destination(), id);
   auto dialed = co_await std::move(dialing);
   cancelDial();

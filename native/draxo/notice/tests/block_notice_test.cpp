@@ -282,7 +282,7 @@ TEST(UnsupportedHistory, TakesOneWellFormedTicket) {
   EXPECT_TRUE(history.SetBlockedHistoryTicket(kNonce));
   EXPECT_FALSE(history.SetBlockedHistoryTicket(kNonce));
   EXPECT_EQ(history.BlockedHistorySnapshot(kNonce, kPayloadHash),
-            R"({"schema_version":1,"supported":false,"profile_scope":"","generation":"","events":[]})");
+            R"({"schema_version":1,"supported":false,"events":[]})");
 }
 
 }  // namespace

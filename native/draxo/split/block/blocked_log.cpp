@@ -1,5 +1,7 @@
 #include "native/draxo/split/block/blocked_log.h"
 
+#include "lib/time/rfc3339.h"
+
 #include "lib/json/json.h"
 #include "lib/json/writer.h"
 #include "lib/time/civil_time.h"
@@ -41,8 +43,8 @@ std::string blockedLog::json() const {
     for (auto it = _events.rbegin(); it != _events.rend(); ++it) {
       json::Json item = json::Json::object();
       item["seq"] = it->Seq;
-      item["at"] = formatRfc3339At(it->At, _offset(it->At));
-      item["first"] = formatRfc3339At(it->First, _offset(it->First));
+      item["at"] = time::formatRfc3339(it->At, _offset(it->At));
+      item["first"] = time::formatRfc3339(it->First, _offset(it->First));
       item["host"] = it->Host;
       item["rule"] = it->Rule;
       item["port"] = it->Port;
@@ -67,50 +69,9 @@ std::vector<BlockedEvent> blockedLog::events() const {
   return {_events.begin(), _events.end()};
 }
 
-std::string formatRfc3339At(time::WallTime t, std::chrono::seconds offset) {
-  const auto seconds = std::chrono::floor<std::chrono::seconds>(t);
-  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(t - seconds).count();
-  const time::CivilTime civil =
-      time::toCivil(std::chrono::time_point_cast<std::chrono::microseconds>(seconds + offset));
-  std::string out;
-  time::appendZeroPadded(out, civil.year, 4);
-  time::appendMonthToSecond(out, civil);
-  if (nanos != 0) {
-    std::string fraction;
-    time::appendZeroPadded(fraction, nanos, 9);
-    while (fraction.back() == '0') fraction.pop_back();
-    out += '.';
-    out += fraction;
-  }
-  if (offset.count() == 0) {
-    out += 'Z';
-    return out;
-  }
-  const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(offset).count();
-  const auto magnitude = minutes < 0 ? -minutes : minutes;
-  out += minutes < 0 ? '-' : '+';
-  time::appendZeroPadded(out, magnitude / 60, 2);
-  out += ':';
-  time::appendZeroPadded(out, magnitude % 60, 2);
-  return out;
-}
-
 blockedLog& splitBlockedLog() {
   static blockedLog* log = new blockedLog(time::SystemClock::instance());
   return *log;
-}
-
-}  // namespace korvel::core::split
-
-namespace korvel::core::split {
-
-std::string BlockedEvents(const blockedLog* liveHistory) {
-  return liveHistory ? liveHistory->json() : splitBlockedLog().json();
-}
-
-void ClearBlockedEvents(blockedLog* liveHistory) {
-  if (liveHistory) liveHistory->clear();
-  splitBlockedLog().clear();
 }
 
 }  // namespace korvel::core::split

@@ -44,20 +44,7 @@ class blockedLog final : public BlockedEventSink {
   std::deque<BlockedEvent> _events;  // oldest first
 };
 
-// An instant in RFC 3339 at the given offset east of UTC, with up to nine fraction digits
-// (trailing zeros dropped): "2026-01-02T04:04:05.5+01:00", "2026-01-02T03:04:05Z" at 0.
-std::string formatRfc3339At(time::WallTime t, std::chrono::seconds offset);
-
 // The process-wide log of dialers that have no blocked history, on the system clock.
 blockedLog& splitBlockedLog();
-
-}  // namespace korvel::core::split
-
-namespace korvel::core::split {
-
-// What the core's blocked-event exports read: the live blocked history's log when a start
-// holds one, else the process-wide log. Clearing empties both.
-std::string BlockedEvents(const blockedLog* liveHistory);
-void ClearBlockedEvents(blockedLog* liveHistory);
 
 }  // namespace korvel::core::split

@@ -128,7 +128,7 @@ asio::awaitable<ConnResult> splitDialer::DialContext(runtime::CancelToken token,
     }
   }
   // 4, 5. The route hint, unless the mandatory-direct domains cancel it.
-  std::string hint = app.hint;
+  std::string hint = app.dest;
   if (!hint.empty() && (mandatoryDirect(host) || (!_mandatoryDirectDomains.empty() && hint == "direct"))) {
     hint.clear();
   }
@@ -157,7 +157,7 @@ asio::awaitable<ConnResult> splitDialer::DialContext(runtime::CancelToken token,
       auto dialing = _physical->dial(token, network, target);
       auto conn = co_await std::move(dialing);
       if (conn) {
-        if (app.counters) app.counters->countDirect();
+        if (app.apps) ++app.apps->direct;
         co_return conn;
       }
       last = conn.error();
@@ -167,11 +167,11 @@ asio::awaitable<ConnResult> splitDialer::DialContext(runtime::CancelToken token,
       auto dialing = dialHinted(token, network, target, domain, hint);
       auto conn = co_await std::move(dialing);
       if (conn) {
-        if (app.counters) app.counters->countHinted();
+        if (app.apps) ++app.apps->hinted;
         co_return conn;
       }
       if (conn.error().message().find(pools::ErrNoExitHint().message()) != std::string::npos) {
-        if (app.counters) app.counters->countFallback();
+        if (app.apps) ++app.apps->fallback;
         hint.clear();
       } else {
         if (contextEnded(token)) co_return conn.error();

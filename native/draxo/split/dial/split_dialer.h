@@ -19,7 +19,7 @@
 #include "native/draxo/pools/carrier_pool.h"
 #include "native/draxo/split/block/block_index.h"
 #include "native/draxo/split/block/blocked_event.h"
-#include "native/draxo/split/dial/app_destination.h"
+#include "native/draxo/split/dial/app_route_dialer.h"
 #include "native/draxo/pools/carrier_roles.h"
 #include "native/draxo/pools/pool_errors.h"
 #include "native/draxo/split/dns/stub_resolver.h"
@@ -42,7 +42,7 @@ inline constexpr std::string_view kTunnelDNSAddress = "10.203.0.1:53";
 using DnsReply = std::optional<std::vector<std::byte>>;
 using ConnResult = runtime::Result<std::shared_ptr<runtime::Conn>>;
 
-class splitDialer : public runtime::Dialer, public std::enable_shared_from_this<splitDialer> {
+class splitDialer : public runtime::Dialer, public AppRouteDialer, public std::enable_shared_from_this<splitDialer> {
  public:
   // The matcher and block index of the plan; the matcher's error (an invalid network or
   // domain in a rule) makes no dialer. `vpn` may be empty (tunnel dials then fail with code
@@ -69,6 +69,11 @@ class splitDialer : public runtime::Dialer, public std::enable_shared_from_this<
 
   // The plain dial of a flow without a route hint ("tcp"/"udp", "host:port").
   asio::awaitable<ConnResult> dial(runtime::CancelToken token, std::string network, std::string address) override;
+  // The dial of a flow whose application has a route.
+  asio::awaitable<ConnResult> dialAppRoute(runtime::CancelToken token, std::string network, std::string address,
+                                           AppDestination route) override {
+    return DialContext(std::move(token), std::move(network), std::move(address), std::move(route));
+  }
   // The dial of a flow with its application's route.
   asio::awaitable<ConnResult> DialContext(runtime::CancelToken token, std::string network, std::string address,
                                           AppDestination app);

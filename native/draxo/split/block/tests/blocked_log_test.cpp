@@ -77,12 +77,14 @@ TEST_F(BlockedLogTest, JsonHasTheKeysInOrderAndLeavesOutAnEmptySource) {
   EXPECT_EQ(log.events().front().Seq, 3u);  // the sequence keeps counting
 }
 
-TEST(FormatRfc3339At, WritesTheLocalOffsetAndTrimsTheFraction) {
-  const time::WallTime t = time::fromUnixMillis(1767225600000) + std::chrono::nanoseconds(120000000);
-  EXPECT_EQ(formatRfc3339At(t, std::chrono::seconds(0)), "2026-01-01T00:00:00.12Z");
-  EXPECT_EQ(formatRfc3339At(t, std::chrono::hours(1)), "2026-01-01T01:00:00.12+01:00");
-  EXPECT_EQ(formatRfc3339At(t + std::chrono::nanoseconds(1), -std::chrono::minutes(330)),
-            "2025-12-31T18:30:00.120000001-05:30");
+TEST_F(BlockedLogTest, ClearDropsTheEventsButNotTheSequence) {
+  log.addSourced("a.example", "a.example", "tcp", 443, false, "");
+  log.clear();
+  EXPECT_EQ(log.json(), "[]");
+  log.addSourced("a.example", "a.example", "tcp", 443, false, "");
+  ASSERT_EQ(log.events().size(), 1u);
+  EXPECT_EQ(log.events().front().Seq, 2u);
+  EXPECT_EQ(log.events().front().Count, 1);
 }
 
 }  // namespace

@@ -48,14 +48,6 @@ asio::awaitable<DialOutcome> pingOnce(std::shared_ptr<splitDialer> d, std::strin
   co_return out;
 }
 
-class Counters final : public RouteCounters {
- public:
-  void countDirect() override { ++direct; }
-  void countHinted() override { ++hinted; }
-  void countFallback() override { ++fallback; }
-  int direct = 0, hinted = 0, fallback = 0;
-};
-
 Plan routePlan() {
   Plan plan;
   plan.Rules.push_back(Route{{"93.184.216.0/24", "192.168.50.0/24"}, {"direct.example", "free.example"}, "direct"});
@@ -150,23 +142,23 @@ TEST(RouteChoice, PlanDecisionsTable) {
 
 TEST(RouteChoice, RoutesCountersFollowTheHint) {
   Env env;
-  auto counters = std::make_shared<Counters>();
+  auto counters = std::make_shared<AppRouteCounters>();
   EXPECT_TRUE(env.dial("tcp", "tunnel.example:8080", {"direct", counters}).conn);
   EXPECT_TRUE(env.dial("tcp", "tunnel.example:8080", {"12", counters}).conn);
-  EXPECT_EQ(counters->direct, 1);
-  EXPECT_EQ(counters->hinted, 1);
-  EXPECT_EQ(counters->fallback, 0);
+  EXPECT_EQ(counters->direct.load(), 1u);
+  EXPECT_EQ(counters->hinted.load(), 1u);
+  EXPECT_EQ(counters->fallback.load(), 0u);
 }
 
 TEST(RouteChoice, AnEntryWithoutExitHintsFallsBackToThePlanOnce) {
   Env env(/*hints=*/false);
-  auto counters = std::make_shared<Counters>();
+  auto counters = std::make_shared<AppRouteCounters>();
   auto got = env.dial("tcp", "direct.example:8080", {"12", counters});
   EXPECT_TRUE(got.conn) << got.error;
   auto calls = env.world.script->takeCalls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].via, "physical");  // the plan sends direct.example direct
-  EXPECT_EQ(counters->fallback, 1);
+  EXPECT_EQ(counters->fallback.load(), 1u);
 }
 
 TEST(RouteChoice, AFailedHintedDialIsNotRetriedWithoutTheHint) {
