@@ -38,7 +38,7 @@ std::string setAppRoutes(CoreState& state, const std::string& routes) {
   auto view = state.runtime.Snapshot();
   if (view.current) {
     auto answer = view.current->SetAppRoutes(routes);
-    if (!answer) return "ERR " + answer.error().message();
+    if (!answer) return "ERR app routes: " + answer.error().message();
     store(state, routes);
     return "OK " + *answer;
   }

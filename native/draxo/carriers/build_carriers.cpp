@@ -120,7 +120,8 @@ asio::awaitable<Result<std::shared_ptr<tunnelCarriers>>> buildCarriers(CarrierSt
 
   draxo::SSHConfig base = start.configs.front();
   std::vector<draxo::SSHConfig> extra(start.configs.begin() + 1, start.configs.end());
-  shared->plan = pools::newCarrierPlan(std::move(extra), std::move(base), start.pathHasIPv6);
+  const pools::pathFacts path = start.path ? *start.path : pools::readPathFacts();
+  shared->plan = pools::newCarrierPlan(std::move(extra), std::move(base), path, pools::planHealthDeps{.clock = start.clock});
   const auto plan = shared->plan;
   if (Error bad = ports::verifyCarrierPorts(sizing.slots, plan->endpointCount(),
                                             [plan](int endpoint, int slot) { return plan->endpointConfig(endpoint, slot); }))

@@ -17,11 +17,14 @@
 #include "native/draxo/core/profile/profile.h"
 #include "native/draxo/core/ssh/ssh_config.h"
 #include "native/draxo/pools/p1_pool.h"
+#include "native/draxo/pools/plan/path_facts.h"
+#include "native/draxo/pools/tcp_sample.h"
 
 #include <asio/awaitable.hpp>
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace korvel::core::carriers {
@@ -39,13 +42,15 @@ struct CarrierStart {
   std::vector<draxo::SSHConfig> configs;
   FeatureSet features;
   StartKind kind = StartKind::draxo1;
-  // Whether the path has IPv6, so that the plan keeps alternate addresses.
-  bool pathHasIPv6 = false;
+  // What the machine's network offers (IPv6, IPv4, its identity), so that the plan keeps
+  // alternate addresses and finds its family health; none reads them now.
+  std::optional<pools::pathFacts> path;
+  // The clock of the plan's family health; none is the system clock.
+  time::Clock* clock = nullptr;
   time::Duration startupLimit = kDraxo1StartupLimit;
   pools::PoolTiming timing;
-  // Reads the kernel's TCP statistics of a carrier socket for the pool's health pass; none
-  // leaves stall detection to the sessions' ping state alone.
-  pools::TCPSampler tcpSampler;
+  // Reads the kernel's TCP statistics of a carrier socket for the pool's health pass.
+  pools::TCPSampler tcpSampler = pools::kernelTCPSample;
 };
 
 // The carriers, or the port check's terminal error, or the pool's failure unchanged.

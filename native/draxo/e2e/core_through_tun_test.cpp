@@ -81,7 +81,10 @@ TEST_F(CoreThroughTunTest, KernelTcpReachesTheDestinationThroughTheTunnelAndStop
   EXPECT_NE(quality.find("\"carriers\":"), std::string::npos) << quality;
 
   // Application routes reach the running tunnel.
-  EXPECT_EQ(core.take(core.SetAppRoutes(R"({"c:\\apps\\x.exe":"direct"})")), "OK installed");
+  // Without a split plan the carriers are the tunnel's dialer: a route's flows go direct on
+  // the physical network themselves.
+  EXPECT_EQ(core.take(core.SetAppRoutes(R"({"c:\\apps\\x.exe":"direct"})")),
+            "OK installed (no routing entry: other VPNs follow the tunnel)");
   EXPECT_EQ(core.take(core.AppRoutesStatus()).rfind("apps=1 ", 0), 0u);
   EXPECT_EQ(core.take(core.SetAppRoutes("")), "OK cleared");
   EXPECT_EQ(core.take(core.AppRoutesStatus()), "off");

@@ -45,4 +45,13 @@ runtime::TcpDialOptions physicalDialOptions(SocketProtectFunc protector) {
   });
 }
 
+runtime::UdpDialOptions physicalUdpOptions(SocketProtectFunc protector) {
+  runtime::UdpDialOptions options;
+  options.beforeConnect = [protector = std::move(protector)](runtime::SocketControl& socket) -> runtime::Error {
+    if (protector && !protector(socket.nativeHandle())) return ErrCarrierSocketProtection();
+    return {};
+  };
+  return options;
+}
+
 }  // namespace korvel::core::ports

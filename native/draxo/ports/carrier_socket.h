@@ -6,6 +6,7 @@
 #include "lib/runtime/error.h"
 #include "lib/runtime/socket_control.h"
 #include "lib/runtime/tcp_dialer.h"
+#include "lib/runtime/udp_dialer.h"
 
 #include <chrono>
 #include <functional>
@@ -41,5 +42,8 @@ runtime::TcpDialOptions carrierTcpOptions(runtime::SocketHook beforeConnect);
 // refused binding fails that connection with ErrCarrierSocketProtection. Without a
 // protector sockets are only tuned.
 runtime::TcpDialOptions physicalDialOptions(SocketProtectFunc protector);
+// The same binding for the physical dialer's UDP sockets (direct flows, local DNS), which
+// are not tuned.
+runtime::UdpDialOptions physicalUdpOptions(SocketProtectFunc protector);
 
 }  // namespace korvel::core::ports

@@ -10,13 +10,17 @@
 #include "native/draxo/carriers/build_carriers.h"
 #include "native/draxo/carriers/carrier_kind.h"
 #include "native/draxo/core/ssh/ssh_profile_config.h"
+#include "native/draxo/localnet/configured_router.h"
 #include "native/draxo/netplatform/physical_protect.h"
 #include "native/draxo/pools/parkable.h"
+#include "native/draxo/pools/plan/carrier_plan.h"
 #include "native/draxo/pools/tunnel_signer.h"
 #include "native/draxo/ports/carrier_dial.h"
 #include "native/draxo/ports/carrier_socket.h"
 #include "native/draxo/ports/port_lists.h"
 #include "native/draxo/ports/route_fallback.h"
+#include "native/draxo/split/block/block_index.h"
+#include "native/draxo/split/dial/install_local_router.h"
 #include "native/draxo/start/profile_verify.h"
 #include "native/draxo/start/start_values.h"
 #include "native/draxo/startopts/feature_grant_check.h"
@@ -118,6 +122,20 @@ runtime::Result<std::shared_ptr<Tunnel>> startWithOwnedHistory(const SequenceInp
     return physical->dial(std::move(token), std::move(address));
   };
 
+  // The dialer outside the tunnel for direct flows and the local network's DNS, and the
+  // local network router with the user's DNS overrides; bad overrides fail the start
+  // before anything dials.
+  auto outside = std::make_shared<runtime::SocketDialer>(rt, ports::physicalDialOptions(protect),
+                                                         ports::physicalUdpOptions(protect));
+  const localnet::localRouterProfile routerProfile{
+      .freeProfile = (*profile)->ProfileType == draxo::kFreeProfileType,
+      .companyDevice = split::splitCompanyDevice((*profile)->DeviceID)};
+  auto configured = localnet::configuredLocalRouter(rt, in.protector, outside, in.features, routerProfile);
+  if (!configured) {
+    (*signer)->close();
+    return configured.error();
+  }
+
   runtime::WithCancel tunnelCtx = in.parent.withCancel();
   (void)tunnelCtx.token.onDone([s = *signer] { s->close(); });
 
@@ -133,7 +151,8 @@ runtime::Result<std::shared_ptr<Tunnel>> startWithOwnedHistory(const SequenceInp
                                       .profile = *profile,
                                       .configs = std::move(*configs),
                                       .features = granted.names(),
-                                      .kind = kind};
+                                      .kind = kind,
+                                      .clock = in.clock};
   auto built = runtime::runBlocking(rt, carriers::buildCarriers(std::move(carrierStart)));
   if (!built) {
     runtime::Error err = in.parent.isDone() ? in.parent.err() : built.error();
@@ -145,10 +164,33 @@ runtime::Result<std::shared_ptr<Tunnel>> startWithOwnedHistory(const SequenceInp
     v.draxo2Fallback = carrierSet->draxo2Fallback();
   });
   stages->once(stages::Stage::Connected);
+  // A dual-stack plan probes the family that is out for as long as the tunnel runs.
+  if (carrierSet->plan() && carrierSet->plan()->health()) {
+    draxo::Options probeOptions;
+    probeOptions.Limits = (*profile)->Limits();
+    rt.spawn(pools::runPlanProbes(rt, tunnelCtx.token, carrierSet->plan(), std::move(probeOptions)));
+  }
 
-  auto path = tunnel::Tunnel::newTunnel(rt, tunnelCtx.token, carrierSet, *in.writer,
+  // The tunnel's dialer: the split dialer when the profile has a split plan or the user DNS
+  // overrides, else the carriers themselves.
+  std::optional<split::Plan> plan;
+  if ((*profile)->Routing) plan = *(*profile)->Routing;
+  auto installed = split::installLocalRouter(rt, carrierSet->pool(), outside, std::move(plan), *configured);
+  if (!installed) return unwind(installed.error(), tunnelCtx, *signer, carrierSet);
+  if (installed->split) {
+    installed->split->setBlockedHistory(*lease);
+    installed->split->setCompany(routerProfile.companyDevice);
+    installed->split->setDirectNoIPv6(true);
+    if (routerProfile.freeProfile && (*profile)->FreePolicy) {
+      installed->split->setMandatoryDirectDomains((*profile)->FreePolicy->Domains);
+    }
+  }
+
+  auto path = tunnel::Tunnel::newTunnel(rt, tunnelCtx.token, installed->dialer, *in.writer,
                                         [carrierSet, owner = in.writerOwner] { carrierSet->Close(); }, in.tunnelSettings);
   if (!path) return unwind(path.error(), tunnelCtx, *signer, carrierSet);
+  (*path)->setPhysical(outside);
+  (*path)->setLocalNet(localnet::tunnelLocalRouter(rt, *configured, in.protector, outside, routerProfile));
 
   tunnel::CarrierSources sources = tunnel::carrierSources(carrierSet);
   sources.currentMode = v2 ? mode : std::string();

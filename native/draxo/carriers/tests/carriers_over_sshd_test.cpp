@@ -560,7 +560,7 @@ TEST_F(CarriersOverSshdTest, ANodeRefusingForGoodFailsTheStartTerminally) {
 TEST_F(CarriersOverSshdTest, ABadAlternatePortFailsBeforeAnythingIsDialled) {
   CarrierStart start = startFor(peer->sshd().port());
   ASSERT_FALSE(start.configs.empty());
-  start.pathHasIPv6 = true;
+  start.path = pools::pathFacts{.hasIPv6 = true};
   start.configs.front().AlternateAddress = "[2001:db8::10]:2";
   auto built = build(std::move(start));
   ASSERT_FALSE(built);
