@@ -16,11 +16,11 @@
 namespace korvel::core::tunnel {
 namespace {
 
-// The protocol-1 pool of this build has no stall steering, UDP re-homing or DNS hedging:
-// the features text names only what runs.
-constexpr bool kStallSteering = false;
+// The protocol-1 pool's switches as the start leaves them: stall steering and DNS hedging
+// on; UDP re-homing is not in this build.
+constexpr bool kStallSteering = true;
 constexpr bool kUDPRehome = false;
-constexpr bool kDNSHedge = false;
+constexpr bool kDNSHedge = true;
 
 stages::CarrierKind kindOf(const CarrierSources* sources) {
   if (!sources || !sources->pool) return stages::CarrierKind::None;
@@ -39,12 +39,13 @@ bool hasDraxo1Pool(stages::CarrierKind kind) {
   return kind == stages::CarrierKind::Draxo1Pool || kind == stages::CarrierKind::Hybrid;
 }
 
-// The pool's own status: its carriers up and, for protocol 1, its stalls (the pool of this
-// build detects none).
+// The pool's own status: the protocol-1 pool's slot summary with its stalls, else the
+// carriers up.
 std::string poolStatus(const CarrierSources& sources, stages::CarrierKind kind) {
-  std::string out = "carriers=" + std::to_string(sources.pool->Count());
-  if (kind == stages::CarrierKind::Draxo1Pool) out += " stalls=0";
-  return out;
+  if (kind == stages::CarrierKind::Draxo1Pool) {
+    if (auto pool = sources.draxo1Pool()) return pool->StatusWithStalls();
+  }
+  return "carriers=" + std::to_string(sources.pool->Count());
 }
 
 std::string featuresOf(const CarrierSources* sources) {
@@ -110,6 +111,7 @@ std::string Tunnel::CarrierStatus() const {
     in.currentMode = sources->currentMode;
     in.hasCarrierPlan = sources->plan != nullptr;
     in.dualStack = sources->plan && sources->plan->dualStack();
+    if (in.dualStack) in.familyDescription = sources->plan->describeFamily();
     if (kind == stages::CarrierKind::Draxo1Pool) {
       in.features = featuresOf(sources.get());
       in.v6EgressDown = _egress->down(true);

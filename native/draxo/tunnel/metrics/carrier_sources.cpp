@@ -12,4 +12,11 @@ CarrierSources carrierSources(const std::shared_ptr<carriers::tunnelCarriers>& c
   return sources;
 }
 
+std::shared_ptr<pools::p1Pool> CarrierSources::draxo1Pool() const {
+  if (auto carriers = std::dynamic_pointer_cast<carriers::tunnelCarriers>(pool)) {
+    return std::dynamic_pointer_cast<pools::p1Pool>(carriers->pool());
+  }
+  return std::dynamic_pointer_cast<pools::p1Pool>(pool);
+}
+
 }  // namespace korvel::core::tunnel

@@ -15,6 +15,7 @@
 #include "native/draxo/carriers/tunnel_carriers.h"
 #include "native/draxo/pools/carrier_plan.h"
 #include "native/draxo/pools/carrier_pool.h"
+#include "native/draxo/pools/p1_pool.h"
 #include "native/draxo/pools/protocol_name.h"
 
 #include <memory>
@@ -39,6 +40,9 @@ struct CarrierSources {
   bool pipelinedAuthRequested = false;
   // A hybrid start learns its mode per network.
   bool hybridBulkLearn = false;
+
+  // The protocol-1 pool inside the carriers, or none.
+  std::shared_ptr<pools::p1Pool> draxo1Pool() const;
 };
 
 // The pool, kind, fallback reason and plan of the carriers a start built; the start's own

@@ -25,6 +25,9 @@
 namespace korvel::core::tunnel {
 namespace {
 
+// The protocol-1 pool's switches that the start leaves on.
+const std::string kPoolSwitches = "stall_steering,dns_hedge";
+
 using namespace std::chrono_literals;
 using testing::bytesOfPacket;
 using testing::ip;
@@ -266,14 +269,16 @@ TEST(TunnelMetrics, AProtocol1TunnelReportsItsPoolFeaturesAndEgress) {
   f.tunnel->attachCarriers(sources);
 
   EXPECT_EQ(f.tunnel->Carriers(), 0);
-  EXPECT_EQ(f.tunnel->Features(), "ssh_pipelined_auth (grant ignored: DRAXO feature grant expired)");
+  EXPECT_EQ(f.tunnel->Features(), kPoolSwitches + ",ssh_pipelined_auth (grant ignored: DRAXO feature grant expired)");
   draxo::detail::setPipelinedAuthRefused();
-  EXPECT_EQ(f.tunnel->Features(), "ssh_pipelined_auth_off (grant ignored: DRAXO feature grant expired)");
+  EXPECT_EQ(f.tunnel->Features(),
+            kPoolSwitches + ",ssh_pipelined_auth_off (grant ignored: DRAXO feature grant expired)");
   draxo::detail::resetPipelinedAuthRefusedForTest();
 
   EXPECT_EQ(f.tunnel->CarrierStatus(),
-            "carriers=0 stalls=0 features=ssh_pipelined_auth (grant ignored: DRAXO feature grant expired) "
-            "protocol=DRAXO/1 (DRAXO/2 switched off in diagnostics) mode=auto family=v4");
+            "0/2 features=" + kPoolSwitches +
+                ",ssh_pipelined_auth (grant ignored: DRAXO feature grant expired) "
+                "protocol=DRAXO/1 (DRAXO/2 switched off in diagnostics) mode=auto family=v4");
 
   // With IPv6 carrying flows, timed-out dials take IPv4 egress down; the next flow of the
   // family is refused.
@@ -385,7 +390,7 @@ TEST(TunnelMetrics, AttachingWhilePollersReadIsSafe) {
         const json::Json m = parsed(t.tunnel->Metrics());
         EXPECT_TRUE(m.contains("transport"));
         const std::string features = t.tunnel->Features();
-        EXPECT_TRUE(features.empty() || features == "none") << features;
+        EXPECT_TRUE(features.empty() || features == "none" || features == kPoolSwitches) << features;
         (void)t.tunnel->CarrierStatus();
         const std::string stagesText = t.tunnel->ConnectStages();
         if (!stagesText.empty()) {
@@ -408,7 +413,7 @@ TEST(TunnelMetrics, AttachingWhilePollersReadIsSafe) {
   while (reads.load() < 50) std::this_thread::yield();
   stop.store(true);
   for (auto& reader : readers) reader.join();
-  EXPECT_EQ(t.tunnel->Features(), "none");
+  EXPECT_EQ(t.tunnel->Features(), kPoolSwitches);
   EXPECT_EQ(t.tunnel->LastError(), "carrier 0");
   carriers->Close();
 }
