@@ -12,8 +12,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -198,6 +200,70 @@ HalfCloseFigures halfCloseProbe(TunRig& rig, std::uint16_t port, std::chrono::mi
   });
   f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   return f;
+}
+
+BulkFigures parallelBulk(TunRig& rig, std::uint16_t port, int flows, const std::string& payload) {
+  BulkFigures f;
+  const sockaddr_in to = remote(port);
+  std::vector<int> fds;
+  (void)rig.ns().runInside([&] {
+    for (int i = 0; i < flows; ++i) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (fd < 0) break;
+      if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        continue;
+      }
+      fds.push_back(fd);
+    }
+  });
+  f.flows = static_cast<int>(fds.size());
+  const long long expected = static_cast<long long>(payload.size() - kAnnounceHeader);
+  std::mutex mu;
+  std::condition_variable go;
+  bool released = false;
+  std::atomic<int> answered{0};
+  std::vector<std::thread> senders;
+  for (int fd : fds) {
+    senders.emplace_back([&, fd] {
+      {
+        std::unique_lock lock(mu);
+        go.wait(lock, [&] { return released; });
+      }
+      if (sendAll(fd, payload.data(), payload.size()) && readCount(fd) == expected) answered.fetch_add(1);
+    });
+  }
+  const auto t0 = std::chrono::steady_clock::now();
+  {
+    std::lock_guard lock(mu);
+    released = true;
+  }
+  go.notify_all();
+  for (auto& sender : senders) sender.join();
+  f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  for (int fd : fds) ::close(fd);
+  f.answered = answered.load();
+  f.bytes = static_cast<std::uint64_t>(f.answered) * static_cast<std::uint64_t>(expected);
+  return f;
+}
+
+std::vector<double> newFlowLatencies(TunRig& rig, std::uint16_t port, int count) {
+  std::vector<double> ms;
+  const sockaddr_in to = remote(port);
+  const std::string header = announceHeader(0);
+  (void)rig.ns().runInside([&] {
+    for (int i = 0; i < count; ++i) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (fd < 0) return;
+      const auto start = std::chrono::steady_clock::now();
+      const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0 &&
+                      sendAll(fd, header.data(), header.size()) && readCount(fd) == 0;
+      const auto end = std::chrono::steady_clock::now();
+      ::close(fd);
+      if (ok) ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+    }
+  });
+  return ms;
 }
 
 std::uint64_t peakResidentBytes() {

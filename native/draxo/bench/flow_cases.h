@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace korvel::core::bench {
 
@@ -51,6 +52,23 @@ struct HalfCloseFigures {
 // One flow that sends a few bytes and half-closes, as request-then-wait clients do: whether
 // the destination's answer to the end arrives within `bound`.
 HalfCloseFigures halfCloseProbe(TunRig& rig, std::uint16_t port, std::chrono::milliseconds bound);
+
+struct BulkFigures {
+  int flows = 0;       // flows connected before the clock started
+  int answered = 0;    // flows whose far end counted exactly what they sent
+  double seconds = 0;  // from the first byte sent until the last flow's count came back
+  std::uint64_t bytes = 0;  // payload bytes the answered flows carried
+  double megabytesPerSecond() const { return seconds > 0 ? static_cast<double>(bytes) / 1e6 / seconds : 0; }
+};
+
+// `flows` TCP flows connected first, then each sending `payload` (an announced connection,
+// made by the caller before the call) from a thread of its own at once; the clock runs
+// from the release of the senders to the last answer.
+BulkFigures parallelBulk(TunRig& rig, std::uint16_t port, int flows, const std::string& payload);
+
+// The time of each of `count` new flows one after another (connect, empty announcement,
+// answer, close), milliseconds; a failed flow is left out.
+std::vector<double> newFlowLatencies(TunRig& rig, std::uint16_t port, int count);
 
 // The process's peak resident memory (VmHWM), bytes; 0 when unknown.
 std::uint64_t peakResidentBytes();

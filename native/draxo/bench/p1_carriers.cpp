@@ -10,6 +10,8 @@
 #include "native/draxo/carriers/build_carriers.h"
 #include "native/draxo/core/profile/profile.h"
 #include "native/draxo/core/ssh/ssh_profile_config.h"
+#include "native/draxo/core/ssh/ssh_sessions.h"
+#include "native/draxo/pools/p1_pool.h"
 #include "native/draxo/ports/carrier_dial.h"
 #include "native/draxo/ports/port_lists.h"
 #include "testing/draxo_signing/profile_signer.h"
@@ -17,10 +19,14 @@
 #include "testing/draxo_signing/test_trust_root.h"
 #include "testing/sshd/process.h"
 
+#include <chrono>
+#include <thread>
+
 namespace korvel::core::bench {
 namespace {
 
 constexpr const char* kNodeHost = "192.0.2.10";
+constexpr auto kStartupLimit = std::chrono::seconds(30);
 
 // The carriers' network: the node's host, at the sshd's port, is the sshd on loopback;
 // every other address and port is refused.
@@ -37,15 +43,15 @@ draxo::SSHDialFunc loopbackNetwork(runtime::Runtime& rt, std::uint16_t port) {
   };
 }
 
-}  // namespace
+// What both kinds of pool start from: the device key as the tunnel signer, a verified
+// profile naming the node, and its SSH settings going over the loopback network.
+struct Prepared {
+  std::shared_ptr<P1Carriers> made;
+  std::shared_ptr<const draxo::Profile> profile;
+  std::vector<draxo::SSHConfig> configs;
+};
 
-void P1Carriers::close() {
-  if (carriers) carriers->Close();
-  tunnelCtx.cancel();
-  if (signer) signer->close();
-}
-
-runtime::Result<std::shared_ptr<P1Carriers>> buildP1Carriers(runtime::Runtime& rt, const NodeAccess& node) {
+runtime::Result<Prepared> prepare(runtime::Runtime& rt, const NodeAccess& node) {
   const std::string seedText(text::trim(testing::sshd::readTextFile(node.seedFile)));
   auto seed = crypto::hexDecode(seedText);
   if (!seed || seed->size() != 32) return runtime::Error::make(runtime::ErrorKind::invalidArgument, "no device key seed in " + node.seedFile);
@@ -55,7 +61,10 @@ runtime::Result<std::shared_ptr<P1Carriers>> buildP1Carriers(runtime::Runtime& r
   auto made = std::make_shared<P1Carriers>(P1Carriers{.tunnelCtx = runtime::CancelToken::background().withCancel(),
                                                       .signer = *signer});
   auto hostKey = ssh::parseSingleKey(testing::sshd::readTextFile(node.hostKeyFile));
-  if (!hostKey) return hostKey.error();
+  if (!hostKey) {
+    made->close();
+    return hostKey.error();
+  }
 
   const time::WallTime now = time::SystemClock::instance().wallNow();
   const auto root = testing::draxo_signing::TestTrustRoot::generate("tun-bench-1");
@@ -77,25 +86,70 @@ runtime::Result<std::shared_ptr<P1Carriers>> buildP1Carriers(runtime::Runtime& r
   }
   // Only the profile's port: the benchmark measures carrying, not the port search.
   ports::SetCarrierFallbackPorts("");
-  const runtime::CancelToken tunnelCtx = made->tunnelCtx.token;
-  auto carrierDial = ports::carrierDialWithFallbackCtx(rt, loopbackNetwork(rt, node.port), tunnelCtx);
+  auto carrierDial = ports::carrierDialWithFallbackCtx(rt, loopbackNetwork(rt, node.port), made->tunnelCtx.token);
   for (auto& cfg : *configs) {
     cfg.User = node.user;
     cfg.DialContext = carrierDial;
   }
+  return Prepared{.made = std::move(made), .profile = *verified, .configs = std::move(*configs)};
+}
+
+}  // namespace
+
+void P1Carriers::close() {
+  if (carriers) carriers->Close();
+  tunnelCtx.cancel();
+  if (signer) signer->close();
+}
+
+runtime::Result<std::shared_ptr<P1Carriers>> buildP1Carriers(runtime::Runtime& rt, const NodeAccess& node) {
+  auto prepared = prepare(rt, node);
+  if (!prepared) return prepared.error();
   carriers::CarrierStart start;
   start.rt = &rt;
-  start.tunnelCtx = tunnelCtx;
-  start.profile = *verified;
-  start.configs = std::move(*configs);
+  start.tunnelCtx = prepared->made->tunnelCtx.token;
+  start.profile = prepared->profile;
+  start.configs = std::move(prepared->configs);
   start.kind = carriers::StartKind::draxo1;
   auto built = runtime::runBlocking(rt, carriers::buildCarriers(std::move(start)));
   if (!built) {
-    made->close();
+    prepared->made->close();
     return built.error();
   }
-  made->carriers = std::move(*built);
-  return made;
+  prepared->made->carriers = std::move(*built);
+  return prepared->made;
+}
+
+runtime::Result<std::shared_ptr<P1Carriers>> buildSizedP1Pool(runtime::Runtime& rt, const NodeAccess& node,
+                                                              PoolSize size) {
+  auto prepared = prepare(rt, node);
+  if (!prepared) return prepared.error();
+  const draxo::SSHConfig cfg = prepared->configs.front();
+  draxo::Options options;
+  options.Limits = prepared->profile->Limits();
+  runtime::Runtime* on = &rt;
+  const int channels = size.channels;
+  pools::SlotDialFunc dial = [on, cfg, options, channels](runtime::CancelToken ctx, int) {
+    return draxo::DialSSHChannels(*on, std::move(ctx), cfg, options, channels);
+  };
+  auto pool = runtime::runBlocking(rt, pools::newPoolWithStartupTimeout(rt, prepared->made->tunnelCtx.token, size.slots,
+                                                                        std::move(dial), kStartupLimit));
+  if (!pool) {
+    prepared->made->close();
+    return pool.error();
+  }
+  prepared->made->carriers = *pool;
+  const auto want = static_cast<std::size_t>(size.slots * size.channels);
+  const auto deadline = std::chrono::steady_clock::now() + kStartupLimit;
+  while ((*pool)->Count() < want && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if ((*pool)->Count() < want) {
+    prepared->made->close();
+    return runtime::Error::make(runtime::ErrorKind::deadlineExceeded, "pool of " + std::to_string(want) + " carriers has only " +
+                                                                 std::to_string((*pool)->Count()) + " up");
+  }
+  return prepared->made;
 }
 
 }  // namespace korvel::core::bench

@@ -8,7 +8,7 @@
 
 #include "lib/runtime/result.h"
 #include "lib/runtime/runtime.h"
-#include "native/draxo/carriers/tunnel_carriers.h"
+#include "native/draxo/pools/carrier_pool.h"
 #include "native/draxo/pools/tunnel_signer.h"
 
 #include <cstdint>
@@ -27,7 +27,7 @@ struct NodeAccess {
 // The carriers with what their life hangs on: the tunnel context they were made under and
 // the signer holding the device key.
 struct P1Carriers {
-  std::shared_ptr<carriers::tunnelCarriers> carriers;
+  std::shared_ptr<pools::CarrierPool> carriers;
   runtime::WithCancel tunnelCtx;
   std::shared_ptr<pools::tunnelSigner> signer;
   // Ends the carriers and the tunnel context and wipes the key (the tunnel's closer).
@@ -36,5 +36,16 @@ struct P1Carriers {
 
 // Blocks until the carriers are up (call off the runtime's threads).
 runtime::Result<std::shared_ptr<P1Carriers>> buildP1Carriers(runtime::Runtime& rt, const NodeAccess& node);
+
+// The protocol 1 pool itself, sized by the caller instead of by the profile: `slots`
+// supervised slots, each one SSH connection to the node opening `channels` carrier
+// sessions. Blocks until every slot has its carriers up, so that a measurement starts on
+// a whole pool (call off the runtime's threads).
+struct PoolSize {
+  int slots = 1;
+  int channels = 1;
+};
+runtime::Result<std::shared_ptr<P1Carriers>> buildSizedP1Pool(runtime::Runtime& rt, const NodeAccess& node,
+                                                              PoolSize size);
 
 }  // namespace korvel::core::bench

@@ -4,12 +4,17 @@
 
 namespace korvel::core::bench {
 
-runtime::Result<std::unique_ptr<TunRig>> startRig(const RigOptions& options, const NodeAccess* node) {
+namespace {
+
+// Builds the rig's carriers; empty: the ceiling's socket dialer.
+using BuildCarriers = std::function<runtime::Result<std::shared_ptr<P1Carriers>>(runtime::Runtime&)>;
+
+runtime::Result<std::unique_ptr<TunRig>> startWith(const RigOptions& options, BuildCarriers build) {
   auto carriers = std::make_shared<std::shared_ptr<P1Carriers>>();
-  TunRig::MakeDialer make = [node, carriers](runtime::Runtime& rt) -> runtime::Result<std::shared_ptr<runtime::Dialer>> {
+  TunRig::MakeDialer make = [build, carriers](runtime::Runtime& rt) -> runtime::Result<std::shared_ptr<runtime::Dialer>> {
     std::shared_ptr<runtime::Dialer> inner;
-    if (node != nullptr) {
-      auto built = buildP1Carriers(rt, *node);
+    if (build) {
+      auto built = build(rt);
       if (!built) return built.error();
       *carriers = *built;
       inner = (*built)->carriers;
@@ -24,6 +29,17 @@ runtime::Result<std::unique_ptr<TunRig>> startRig(const RigOptions& options, con
   auto rig = TunRig::start(options, make, closer);
   if (!rig) closer();
   return rig;
+}
+
+}  // namespace
+
+runtime::Result<std::unique_ptr<TunRig>> startRig(const RigOptions& options, const NodeAccess* node) {
+  if (node == nullptr) return startWith(options, {});
+  return startWith(options, [node = *node](runtime::Runtime& rt) { return buildP1Carriers(rt, node); });
+}
+
+runtime::Result<std::unique_ptr<TunRig>> startPoolRig(const RigOptions& options, const NodeAccess& node, PoolSize size) {
+  return startWith(options, [node, size](runtime::Runtime& rt) { return buildSizedP1Pool(rt, node, size); });
 }
 
 }  // namespace korvel::core::bench

@@ -14,4 +14,7 @@ namespace korvel::core::bench {
 // ceiling's socket dialer, the flows answered from this machine's loopback directly).
 runtime::Result<std::unique_ptr<TunRig>> startRig(const RigOptions& options, const NodeAccess* node);
 
+// Starts a rig whose flows go through a protocol 1 pool of the given size to `node`.
+runtime::Result<std::unique_ptr<TunRig>> startPoolRig(const RigOptions& options, const NodeAccess& node, PoolSize size);
+
 }  // namespace korvel::core::bench

@@ -6,17 +6,22 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 namespace korvel::core::e2e {
 namespace {
 
-// Copies one direction until it ends, then half-closes the other side.
-void copyStream(int from, int to) {
+using Frozen = std::shared_ptr<std::atomic<bool>>;
+
+// Copies one direction until it ends, then half-closes the other side. Once `frozen` is
+// set, nothing more is read or passed on.
+void copyStream(int from, int to, const Frozen& frozen = nullptr) {
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(from, buffer, sizeof buffer);
     if (n <= 0) break;
+    while (frozen && frozen->load()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ssize_t sent = 0;
     while (sent < n) {
       // A peer gone meanwhile ends the copy, not the test process.
@@ -51,13 +56,18 @@ void TcpServer::listenOn(const std::string& address, std::uint16_t listenPort) {
   _port = ntohs(addr.sin_port);
   _acceptor = std::thread([this] {
     for (;;) {
-      const int client = ::accept4(_fd, nullptr, nullptr, SOCK_CLOEXEC);
+      sockaddr_in from{};
+      socklen_t fromLen = sizeof from;
+      const int client = ::accept4(_fd, reinterpret_cast<sockaddr*>(&from), &fromLen, SOCK_CLOEXEC);
       if (client < 0 || _stopping) {
         if (client >= 0) ::close(client);
         return;
       }
-      _connections.fetch_add(1);
+      char text[INET_ADDRSTRLEN] = {};
+      ::inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
       std::lock_guard lock(_mu);
+      _peers.emplace_back(text);
+      _connections.fetch_add(1);
       _open.push_back(client);
       _workers.emplace_back([this, client] { serve(client); });
     }
@@ -83,13 +93,45 @@ void TcpServer::serve(int client) {
     ::shutdown(client, SHUT_RDWR);
     return;
   }
+  auto frozen = std::make_shared<std::atomic<bool>>(false);
   {
     std::lock_guard lock(_mu);
     _open.push_back(upstream);
+    _relaying.push_back({client, frozen});
   }
-  std::thread back([client, upstream] { copyStream(upstream, client); });
-  copyStream(client, upstream);
+  std::thread back([client, upstream, frozen] { copyStream(upstream, client, frozen); });
+  copyStream(client, upstream, frozen);
   back.join();
+  std::lock_guard lock(_mu);
+  std::erase_if(_relaying, [client](const Relaying& r) { return r.client == client; });
+}
+
+std::vector<std::string> TcpServer::peers() const {
+  std::lock_guard lock(_mu);
+  return _peers;
+}
+
+std::size_t TcpServer::liveRelays() const {
+  std::lock_guard lock(_mu);
+  return static_cast<std::size_t>(std::count_if(_relaying.begin(), _relaying.end(), isLive));
+}
+
+bool TcpServer::cutOldestRelay() {
+  std::lock_guard lock(_mu);
+  const auto live = std::find_if(_relaying.begin(), _relaying.end(), isLive);
+  if (live == _relaying.end()) return false;
+  // The descriptor stays open until the server goes, so it is never another's by then.
+  ::shutdown(live->client, SHUT_RDWR);
+  _relaying.erase(live);
+  return true;
+}
+
+bool TcpServer::freezeOldestRelay() {
+  std::lock_guard lock(_mu);
+  const auto live = std::find_if(_relaying.begin(), _relaying.end(), isLive);
+  if (live == _relaying.end()) return false;
+  live->frozen->store(true);
+  return true;
 }
 
 void TcpServer::answerPage(int client) const {
@@ -122,6 +164,8 @@ TcpServer::~TcpServer() {
   {
     std::lock_guard lock(_mu);
     for (int fd : _open) ::shutdown(fd, SHUT_RDWR);
+    // Frozen copies wake, find their ends shut and finish.
+    for (const auto& r : _relaying) r.frozen->store(false);
     workers = std::move(_workers);
   }
   for (auto& worker : workers) worker.join();
