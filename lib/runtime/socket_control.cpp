@@ -7,6 +7,8 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <array>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
@@ -37,7 +39,20 @@ struct KernelTcpInfo {
   std::uint32_t dsackDups, reordSeen;
   std::uint32_t rcvOoopack;
   std::uint32_t sndWnd;
+  std::uint32_t rcvWnd;
+  std::uint32_t rehash;
+  std::uint16_t totalRto, totalRtoRecoveries;
+  std::uint32_t totalRtoTime;
 };
+static_assert(offsetof(KernelTcpInfo, bytesAcked) == 120);
+static_assert(offsetof(KernelTcpInfo, bytesSent) == 200);
+static_assert(offsetof(KernelTcpInfo, totalRtoRecoveries) == 242);
+static_assert(sizeof(KernelTcpInfo) == 248);
+
+template <class Field>
+bool covers(std::size_t length, std::size_t offset) {
+  return length >= offset + sizeof(Field);
+}
 
 Error setOption(int handle, int level, int name, int value, const char* what) {
   if (::setsockopt(handle, level, name, &value, sizeof(value)) != 0) {
@@ -138,17 +153,23 @@ Error SocketControl::setKeepAlive(const KeepAlive& keepAlive) {
   return {};
 }
 
-std::optional<TcpInfo> SocketControl::readTcpInfo() const {
-  KernelTcpInfo raw{};
-  socklen_t length = sizeof(raw);
-  if (::getsockopt(_handle, IPPROTO_TCP, TCP_INFO, &raw, &length) != 0) return std::nullopt;
+std::optional<TcpInfo> tcpInfoFromKernelRecord(std::span<const std::byte> record) {
   // Older kernels return a shorter record; demand at least the fields up to the byte counts.
-  if (length < offsetof(KernelTcpInfo, segsOut)) return std::nullopt;
+  if (record.size() < offsetof(KernelTcpInfo, segsOut)) return std::nullopt;
+  KernelTcpInfo raw{};
+  std::memcpy(&raw, record.data(), std::min(record.size(), sizeof(raw)));
   TcpInfo info;
   info.backoff = raw.backoff;
   info.retransmits = raw.retransmits;
   info.totalRetransmits = raw.totalRetrans;
-  if (length >= offsetof(KernelTcpInfo, dsackDups)) info.retransmittedBytes = raw.bytesRetrans;
+  info.sendCounts = covers<std::uint64_t>(record.size(), offsetof(KernelTcpInfo, bytesRetrans));
+  if (info.sendCounts) {
+    info.bytesSent = raw.bytesSent;
+    info.retransmittedBytes = raw.bytesRetrans;
+  }
+  if (covers<std::uint16_t>(record.size(), offsetof(KernelTcpInfo, totalRtoRecoveries))) {
+    info.rtoRecoveries = raw.totalRtoRecoveries;
+  }
   info.unackedSegments = raw.unacked;
   info.sendMss = raw.sndMss;
   info.bytesReceived = raw.bytesReceived;
@@ -156,6 +177,13 @@ std::optional<TcpInfo> SocketControl::readTcpInfo() const {
   info.rtt = std::chrono::microseconds(raw.rtt);
   info.rto = std::chrono::microseconds(raw.rto);
   return info;
+}
+
+std::optional<TcpInfo> SocketControl::readTcpInfo() const {
+  std::array<std::byte, sizeof(KernelTcpInfo)> record{};
+  socklen_t length = record.size();
+  if (::getsockopt(_handle, IPPROTO_TCP, TCP_INFO, record.data(), &length) != 0) return std::nullopt;
+  return tcpInfoFromKernelRecord(std::span<const std::byte>(record.data(), length));
 }
 
 }  // namespace korvel::runtime

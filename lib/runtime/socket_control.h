@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace korvel::runtime {
@@ -28,10 +29,20 @@ struct TcpInfo {
   std::uint32_t unackedSegments = 0;    // segments in flight
   std::uint32_t sendMss = 0;
   std::uint64_t bytesReceived = 0;
-  std::uint64_t bytesAcked = 0;
+  std::uint64_t bytesAcked = 0;      // the SYN and the FIN count one each
   time::Duration rtt{};
   time::Duration rto{};
+  // Bytes sent (retransmissions included) and retransmitted; only when `sendCounts`, since
+  // older kernels stop short of them.
+  bool sendCounts = false;
+  std::uint64_t bytesSent = 0;
+  // Retransmission time-out recovery episodes (kernels from 6.7 on; 0 before).
+  std::uint32_t rtoRecoveries = 0;
 };
+
+// The statistics in a TCP_INFO record of the length the kernel returned; nothing when the
+// record stops short of the received and acknowledged byte counts.
+std::optional<TcpInfo> tcpInfoFromKernelRecord(std::span<const std::byte> record);
 
 // A socket's native handle with the options our carriers and dialers set on it. Handed to a
 // dialer's pre-connect hook and to RawSocketAccess callbacks; valid only during the call.

@@ -18,7 +18,7 @@
 #include "native/draxo/core/ssh/ssh_config.h"
 #include "native/draxo/pools/p1_pool.h"
 #include "native/draxo/pools/plan/path_facts.h"
-#include "native/draxo/pools/tcp_sample.h"
+#include "native/draxo/pools/health/tcp_sample.h"
 
 #include <asio/awaitable.hpp>
 

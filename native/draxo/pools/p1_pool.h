@@ -37,7 +37,7 @@
 #include "native/draxo/pools/carrier_roles.h"
 #include "native/draxo/pools/health/pool_health.h"
 #include "native/draxo/pools/parkable.h"
-#include "native/draxo/pools/tcp_sample.h"
+#include "native/draxo/pools/health/tcp_sample.h"
 #include "native/draxo/ports/endpoint_race.h"
 
 #include <asio/awaitable.hpp>

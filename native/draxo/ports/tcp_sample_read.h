@@ -5,6 +5,7 @@
 // received and acknowledged byte counts (progress).
 
 #include "lib/runtime/conn.h"
+#include "lib/runtime/socket_control.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,8 @@ struct carrierTcpSample {
   bool operator==(const carrierTcpSample&) const = default;
 };
 
+// The sample in the socket's statistics; nothing when they lack the sent byte counts.
+std::optional<carrierTcpSample> tcpSampleOf(const runtime::TcpInfo& info);
 // The sample in a kernel TCP_INFO record of the length the kernel returned; nothing when
 // the record stops short of the byte counters.
 std::optional<carrierTcpSample> tcpSampleFromKernelRecord(std::span<const std::byte> record);

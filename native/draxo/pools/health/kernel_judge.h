@@ -5,7 +5,7 @@
 // flight, clear it once the stall has not been asserted for a short hold.
 
 #include "lib/time/clock.h"
-#include "native/draxo/pools/tcp_sample.h"
+#include "native/draxo/pools/health/tcp_sample.h"
 
 namespace korvel::core::pools {
 

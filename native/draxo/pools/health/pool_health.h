@@ -14,7 +14,7 @@
 #include "lib/runtime/runtime.h"
 #include "lib/time/clock.h"
 #include "native/draxo/pools/health/carrier_state.h"
-#include "native/draxo/pools/tcp_sample.h"
+#include "native/draxo/pools/health/tcp_sample.h"
 
 #include <asio/awaitable.hpp>
 

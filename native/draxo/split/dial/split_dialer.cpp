@@ -7,7 +7,7 @@
 #include "native/draxo/split/block/block_page.h"
 #include "native/draxo/split/block/blocked_log.h"
 #include "native/draxo/split/dial/smart_direct_conn.h"
-#include "native/draxo/split/dns/split_dns_conn.h"
+#include "native/draxo/split/dial/split_dns_conn.h"
 #include "native/draxo/localnet/local_names.h"
 #include "native/draxo/localnet/split_tcp_dns.h"
 #include "native/draxo/split/smart/smart_split.h"

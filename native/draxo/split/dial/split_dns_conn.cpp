@@ -1,4 +1,4 @@
-#include "native/draxo/split/dns/split_dns_conn.h"
+#include "native/draxo/split/dial/split_dns_conn.h"
 
 #include "lib/runtime/conn_errors.h"
 #include "lib/runtime/select.h"

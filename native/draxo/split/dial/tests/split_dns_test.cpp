@@ -3,7 +3,7 @@
 #include "native/draxo/dnswire/tests/dns_test_messages.h"
 #include "native/draxo/split/dial/split_dialer.h"
 #include "native/draxo/split/dial/tests/split_test_world.h"
-#include "native/draxo/split/dns/split_dns_conn.h"
+#include "native/draxo/split/dial/split_dns_conn.h"
 
 #include <gtest/gtest.h>
 
