@@ -1,5 +1,7 @@
 #include "native/draxo/dnswire/dns_tcp_frame.h"
 
+#include "lib/runtime/conn_io.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -11,33 +13,6 @@ runtime::Error invalidFrameLength() {
   return runtime::Error::make(runtime::ErrorKind::invalidArgument, "invalid DNS frame length");
 }
 
-asio::awaitable<runtime::Error> writeAll(runtime::Conn& conn, std::span<const std::byte> data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const std::span<const std::byte> rest = data.subspan(done);
-    const runtime::IoResult r = co_await conn.write(rest);
-    if (r.error) co_return r.error;
-    if (r.bytes == 0 || r.bytes > rest.size()) {
-      co_return runtime::Error::make(runtime::ErrorKind::shortWrite, "DNS frame short write");
-    }
-    done += r.bytes;
-  }
-  co_return runtime::Error();
-}
-
-asio::awaitable<runtime::Error> readAll(runtime::Conn& conn, std::span<std::byte> into) {
-  std::size_t done = 0;
-  while (done < into.size()) {
-    const std::span<std::byte> rest = into.subspan(done);
-    const runtime::IoResult r = co_await conn.read(rest);
-    if (r.error) co_return r.error;
-    // A read gives a byte or an error; one that gives neither would spin forever.
-    if (r.bytes == 0) co_return runtime::Error::make(runtime::ErrorKind::unexpectedEnd);
-    done += r.bytes;
-  }
-  co_return runtime::Error();
-}
-
 }  // namespace
 
 asio::awaitable<runtime::Error> writeDNSTCPFrame(runtime::Conn& conn, std::span<const std::byte> body) {
@@ -45,9 +20,9 @@ asio::awaitable<runtime::Error> writeDNSTCPFrame(runtime::Conn& conn, std::span<
   const std::array<std::byte, kDnsTcpLengthBytes> prefix{std::byte{static_cast<std::uint8_t>(body.size() >> 8)},
                                                          std::byte{static_cast<std::uint8_t>(body.size() & 0xFF)}};
   const std::span<const std::byte> prefixView(prefix);
-  runtime::Error error = co_await writeAll(conn, prefixView);
+  runtime::Error error = co_await runtime::writeFull(conn, prefixView);
   if (error) co_return error;
-  error = co_await writeAll(conn, body);
+  error = co_await runtime::writeFull(conn, body);
   co_return error;
 }
 
@@ -68,13 +43,13 @@ asio::awaitable<runtime::Result<std::span<std::byte>>> dnsTCPReadState::readFram
   if (runtime::Error e = startWaiting(conn, idleTimeout)) co_return e;
 
   const std::span<std::byte> first = storage.subspan(0, 1);
-  runtime::Error error = co_await readAll(conn, first);
+  runtime::Error error = co_await runtime::readFull(conn, first);
   if (error) co_return error;
 
   if (runtime::Error e = frameBegun(conn, partialTimeout)) co_return e;
 
   const std::span<std::byte> second = storage.subspan(1, 1);
-  error = co_await readAll(conn, second);
+  error = co_await runtime::readFull(conn, second);
   if (error) co_return error;
 
   const std::size_t length =
@@ -82,7 +57,7 @@ asio::awaitable<runtime::Result<std::span<std::byte>>> dnsTCPReadState::readFram
   if (length < kDnsTcpMinFrameBytes) co_return invalidFrameLength();
 
   const std::span<std::byte> body = storage.subspan(kDnsTcpLengthBytes, length);
-  error = co_await readAll(conn, body);
+  error = co_await runtime::readFull(conn, body);
   if (error) co_return error;
   co_return body;
 }

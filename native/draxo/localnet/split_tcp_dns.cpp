@@ -1,4 +1,5 @@
 #include "native/draxo/localnet/split_tcp_dns.h"
+#include "lib/runtime/conn_io.h"
 
 #include "lib/runtime/chan.h"
 #include "lib/runtime/conn_wrapper.h"
@@ -32,15 +33,6 @@ DnsBytes framed(std::span<const std::byte> message) {
   return frame;
 }
 
-asio::awaitable<runtime::Error> readExactly(runtime::Conn& conn, std::span<std::byte> buffer) {
-  std::size_t filled = 0;
-  while (filled < buffer.size()) {
-    auto read = co_await conn.read(buffer.subspan(filled));
-    if (read.error) co_return read.error;
-    filled += read.bytes;
-  }
-  co_return runtime::Error{};
-}
 
 class relayState : public std::enable_shared_from_this<relayState> {
  public:
@@ -113,12 +105,12 @@ asio::awaitable<void> relayState::readQueries(std::shared_ptr<relayState> self) 
   std::array<std::byte, dnswire::kDnsTcpLengthBytes> length{};
   DnsBytes buffer(kRelayMaxQueryBytes);
   for (;;) {
-    if (auto error = co_await readExactly(*self->peer, length)) break;
+    if (auto error = co_await runtime::readFull(*self->peer, length)) break;
     const std::size_t size = (std::size_t{std::to_integer<std::uint8_t>(length[0])} << 8) |
                              std::to_integer<std::uint8_t>(length[1]);
     if (size < kRelayMinQueryBytes || size > kRelayMaxQueryBytes) break;
     const std::span<std::byte> query(buffer.data(), size);
-    if (auto error = co_await readExactly(*self->peer, query)) break;
+    if (auto error = co_await runtime::readFull(*self->peer, query)) break;
 
     std::optional<DnsBytes> answer;
     if (self->_d.localDNSAnswer) {

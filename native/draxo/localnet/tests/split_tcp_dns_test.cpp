@@ -1,4 +1,5 @@
 #include "native/draxo/localnet/split_tcp_dns.h"
+#include "lib/runtime/conn_io.h"
 
 #include "lib/runtime/tests/runtime_test_support.h"
 #include "native/draxo/dnswire/dns_tcp_frame.h"
@@ -28,23 +29,14 @@ asio::awaitable<runtime::Error> writeRaw(std::shared_ptr<runtime::Conn> conn, Wi
   co_return written.error;
 }
 
-asio::awaitable<runtime::Error> readExactly(runtime::Conn& conn, std::span<std::byte> buffer) {
-  std::size_t filled = 0;
-  while (filled < buffer.size()) {
-    auto read = co_await conn.read(buffer.subspan(filled));
-    if (read.error) co_return read.error;
-    filled += read.bytes;
-  }
-  co_return runtime::Error{};
-}
 
 // One whole frame as the application reads it, prefix included.
 asio::awaitable<runtime::Result<Wire>> readFrame(std::shared_ptr<runtime::Conn> conn) {
   Wire frame(2);
-  if (auto error = co_await readExactly(*conn, frame)) co_return error;
+  if (auto error = co_await runtime::readFull(*conn, frame)) co_return error;
   const std::size_t size = (std::to_integer<std::size_t>(frame[0]) << 8) | std::to_integer<std::size_t>(frame[1]);
   frame.resize(2 + size);
-  if (auto error = co_await readExactly(*conn, std::span<std::byte>(frame).subspan(2))) co_return error;
+  if (auto error = co_await runtime::readFull(*conn, std::span<std::byte>(frame).subspan(2))) co_return error;
   co_return frame;
 }
 
