@@ -11,7 +11,7 @@
 #include "native/draxo/core/profile/profile.h"
 #include "native/draxo/core/ssh/ssh_profile_config.h"
 #include "native/draxo/core/ssh/ssh_sessions.h"
-#include "native/draxo/pools/p1_pool.h"
+#include "native/draxo/pools/p1/p1_pool.h"
 #include "native/draxo/ports/carrier_dial.h"
 #include "native/draxo/ports/port_lists.h"
 #include "testing/draxo_signing/profile_signer.h"

@@ -16,7 +16,7 @@
 #include "native/draxo/carriers/tunnel_carriers.h"
 #include "native/draxo/core/profile/profile.h"
 #include "native/draxo/core/ssh/ssh_config.h"
-#include "native/draxo/pools/p1_pool.h"
+#include "native/draxo/pools/p1/p1_pool.h"
 #include "native/draxo/pools/plan/path_facts.h"
 #include "native/draxo/pools/health/tcp_sample.h"
 

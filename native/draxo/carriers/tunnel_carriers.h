@@ -3,7 +3,7 @@
 // The carriers of one started tunnel: the pool that dials its flows, with the name of the
 // carrier kind that runs and, when protocol 2 is not in use although granted, why.
 
-#include "native/draxo/pools/carrier_plan.h"
+#include "native/draxo/pools/plan/carrier_plan.h"
 #include "native/draxo/pools/carrier_pool.h"
 #include "native/draxo/pools/carrier_roles.h"
 #include "native/draxo/pools/protocol_name.h"

@@ -79,9 +79,10 @@ TEST_P(UdpAcrossLostCarriers, UdpExchangesGoOnWhileEachCarrierIsLostInTurn) {
   const Loss loss = GetParam();
   const std::string reply = startWith("");
   ASSERT_TRUE(started) << reply;
-  if (loss == Loss::frozen && !poolRehomes()) {
-    GTEST_SKIP() << "the pool of this build has no health watch and no UDP re-homing (no \"udp_rehome\" in its "
-                    "features): a silent carrier holds its flows until it ends";
+  // A silent carrier holds its flows until it ends unless the pool watches its health and
+  // moves datagram flows: the running tunnel must say it does.
+  if (loss == Loss::frozen) {
+    ASSERT_TRUE(poolRehomes()) << "no \"udp_rehome\" in the pool's features";
   }
   // The whole pool up: every slot's connection relayed.
   std::size_t slots = 0;

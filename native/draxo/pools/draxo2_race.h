@@ -7,7 +7,7 @@
 #include "lib/runtime/cancel_token.h"
 #include "lib/runtime/result.h"
 #include "lib/runtime/runtime.h"
-#include "native/draxo/pools/carrier_plan.h"
+#include "native/draxo/pools/plan/carrier_plan.h"
 #include "native/draxo/pools/carrier_pool.h"
 
 #include <asio/awaitable.hpp>

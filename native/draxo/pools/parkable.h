@@ -1,7 +1,8 @@
 #pragma once
 
 // Parking for the battery saver: a pool that can park keeps one carrier and drains the
-// others while the tunnel is idle, and tells the saver when it ends a park by itself.
+// others while the tunnel is idle, and tells the saver when it ends a park by itself. A
+// pool that can go dormant gives up the last carrier too.
 
 #include <cstddef>
 #include <memory>
@@ -32,6 +33,14 @@ class Parkable {
   virtual void SetParked(bool on) = 0;
   // The saver to call back; kept weakly (the saver owns its target, not the reverse).
   virtual void attachSaver(std::shared_ptr<ParkingSaver> saver) = 0;
+};
+
+// A pool that can give up every carrier while another engine carries the traffic. Ending
+// dormancy goes through SetParked (true: back to parked, false: every carrier back).
+class DormantParker {
+ public:
+  virtual ~DormantParker() = default;
+  virtual void SetDormant(bool on) = 0;
 };
 
 // The pool as a parkable target, or nothing when it cannot park (then it gets no saver).

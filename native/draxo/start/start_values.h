@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-#include "native/draxo/pools/carrier_plan.h"
+#include "native/draxo/pools/plan/carrier_plan.h"
 
 namespace korvel::core::start {
 

@@ -16,10 +16,9 @@
 namespace korvel::core::tunnel {
 namespace {
 
-// The protocol-1 pool's switches as the start leaves them: stall steering and DNS hedging
-// on; UDP re-homing is not in this build.
+// The protocol-1 pool's switches as the start leaves them: all on.
 constexpr bool kStallSteering = true;
-constexpr bool kUDPRehome = false;
+constexpr bool kUDPRehome = true;
 constexpr bool kDNSHedge = true;
 
 stages::CarrierKind kindOf(const CarrierSources* sources) {
@@ -154,10 +153,15 @@ std::string Tunnel::Metrics() const {
   const stages::CarrierKind kind = kindOf(sources.get());
   stages::MetricsInputs in;
   if (hasDraxo1Pool(kind)) {
-    // The protocol-1 pool of this build keeps its sessions to itself: the list is there
-    // (the tunnel has protocol-1 carriers) but holds no entries.
+    // The protocol-1 sessions in pool order and the pool's health, taken now.
     in.sessions.emplace();
     in.pool.emplace();
+    if (auto pool = sources->draxo1Pool()) {
+      for (const draxo::SessionPtr& session : pool->snapshot()) {
+        if (session) in.sessions->push_back(session->Stats());
+      }
+      in.pool = pool->health();
+    }
   }
   in.adapter = pressure(static_cast<std::size_t>(Carriers()), CarrierStatus());
   in.transport = transportSnapshot();

@@ -13,7 +13,7 @@
 #include "native/draxo/core/profile/profile.h"
 #include "native/draxo/core/ssh/ssh_profile_config.h"
 #include "native/draxo/core/wire/code.h"
-#include "native/draxo/pools/p1_pool.h"
+#include "native/draxo/pools/p1/p1_pool.h"
 #include "native/draxo/pools/pool_errors.h"
 #include "native/draxo/pools/tunnel_signer.h"
 #include "native/draxo/ports/carrier_dial.h"

@@ -193,10 +193,8 @@ time::Duration poolHealth::pass(const std::vector<carrierStatePtr>& states, time
     }
     if (!inStall) continue;
     const time::Duration age = now - start;
-    if (age >= rehomeAfter) {
-      // Moving this carrier's flows to a healthy one belongs here (flow re-homing); until
-      // it is built the flows stay and the carrier is replaced below.
-    }
+    // Its flows move to a healthy carrier before the carrier itself is replaced.
+    if (age >= rehomeAfter && _rehome) _rehome(st.m, now);
     const time::Duration limit = stalls >= 2 ? replaceRepeat : allStalled ? replaceAllStalled : replaceAfter;
     if (raw && age >= limit && (allStalled || replacedSlot == -1 || replacedSlot == st.slot)) {
       replacedSlot = st.slot;
@@ -273,40 +271,35 @@ bool poolHealth::pathProvenAlive(const std::vector<carrierStatePtr>& states) con
   return false;
 }
 
-json::Json poolHealth::snapshot(const std::vector<carrierStatePtr>& states, time::MonoTime now) const {
-  json::Json out = json::Json::object();
-  out["stall_count"] = _stall.count.load();
-  out["stall_total_ms"] = _stall.totalMS.load();
-  out["stall_max_ms"] = _stall.maxMS.load();
-  out["rehomed_flows"] = _stall.rehomed.load();
-  out["hedged_dns"] = 0;
-  out["hedge_wins"] = 0;
-  std::vector<std::pair<int, json::Json>> rows;
+stages::PoolHealthSnapshot poolHealth::snapshot(const std::vector<carrierStatePtr>& states,
+                                                time::MonoTime now) const {
+  stages::PoolHealthSnapshot out;
+  out.stallCount = _stall.count.load();
+  out.stallTotalMs = static_cast<std::int64_t>(_stall.totalMS.load());
+  out.stallMaxMs = static_cast<std::int64_t>(_stall.maxMS.load());
+  out.rehomedFlows = _stall.rehomed.load();
   for (const auto& state : states) {
     std::lock_guard lock(state->mu);
-    json::Json row = json::Json::object();
-    const bool stalled = state->flag.load();
-    row["slot"] = state->slot;
-    row["stalled"] = stalled;
-    row["stalls"] = state->stalls;
-    row["stall_ms"] = stalled ? wholeMillis(now - state->stallStart) : 0;
-    row["stall_max_ms"] = wholeMillis(state->stallMax);
-    row["rtt_ms"] = wholeMillis(state->rtt);
-    row["srtt_ms"] = wholeMillis(state->srtt);
-    row["ping_wait_ms"] = wholeMillis(state->pingWait);
+    stages::PoolCarrierHealth row;
+    row.slot = state->slot;
+    row.stalled = state->flag.load();
+    row.stalls = state->stalls;
+    row.stallMs = row.stalled ? wholeMillis(now - state->stallStart) : 0;
+    row.stallMaxMs = wholeMillis(state->stallMax);
+    row.rttMs = wholeMillis(state->rtt);
+    row.srttMs = wholeMillis(state->srtt);
+    row.pingWaitMs = wholeMillis(state->pingWait);
     const tcpSample& k = state->kernel.last;
-    row["kernel_retrans"] = k.retrans;
-    row["kernel_rto_episodes"] = k.rtoEpisodes;
-    row["kernel_backoff"] = k.backoff;
-    row["kernel_inflight"] = k.inflight;
-    row["kernel_rtt_ms"] = k.rttMS;
-    row["kernel_rto_ms"] = k.rtoMS;
-    rows.emplace_back(state->slot, std::move(row));
+    row.kernelRetrans = k.retrans;
+    row.kernelRTOEpisodes = k.rtoEpisodes;
+    row.kernelBackoff = k.backoff;
+    row.kernelInflight = k.inflight;
+    row.kernelRTTMs = k.rttMS;
+    row.kernelRTOMs = k.rtoMS;
+    out.carriers.push_back(row);
   }
-  std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  json::Json carriers = json::Json::array();
-  for (auto& [slot, row] : rows) carriers.push_back(std::move(row));
-  out["carriers"] = std::move(carriers);
+  std::stable_sort(out.carriers.begin(), out.carriers.end(),
+                   [](const stages::PoolCarrierHealth& a, const stages::PoolCarrierHealth& b) { return a.slot < b.slot; });
   return out;
 }
 

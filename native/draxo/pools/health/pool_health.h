@@ -10,6 +10,7 @@
 //   time::Duration next = health.pass(states, rt.now());   // states in the pool's order
 
 #include "lib/json/json.h"
+#include "native/draxo/stages/metrics/pool_health_snapshot.h"
 #include "lib/runtime/cancel_token.h"
 #include "lib/runtime/runtime.h"
 #include "lib/time/clock.h"
@@ -73,12 +74,17 @@ class poolHealth {
   bool pathProvenAlive(const std::vector<carrierStatePtr>& states) const;
 
   // The "pool" member of the tunnel's metrics; rows sorted by slot.
-  json::Json snapshot(const std::vector<carrierStatePtr>& states, time::MonoTime now) const;
+  stages::PoolHealthSnapshot snapshot(const std::vector<carrierStatePtr>& states, time::MonoTime now) const;
   // " stalls=N stall_max=Mms rehomed=R[ stalled_now=slots]", empty when nothing ever stalled.
   std::string stallSummary(const std::vector<carrierStatePtr>& states) const;
 
   void enterStall(carrierState& state, time::MonoTime now);
   void leaveStall(carrierState& state, time::MonoTime now, bool record);
+
+  // Called for each carrier stalled for rehomeAfter or longer, on every pass.
+  using RehomeFunc = std::function<void(const draxo::SessionPtr&, time::MonoTime)>;
+  // Set before the first pass.
+  void setRehome(RehomeFunc rehome) { _rehome = std::move(rehome); }
 
   stallStats& stall() { return _stall; }
   const stallStats& stall() const { return _stall; }
@@ -93,6 +99,7 @@ class poolHealth {
   runtime::Runtime& _rt;
   const TCPSampler _sampler;
   stallStats _stall;
+  RehomeFunc _rehome;
 };
 
 }  // namespace korvel::core::pools

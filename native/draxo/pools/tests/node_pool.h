@@ -6,7 +6,7 @@
 #include "lib/runtime/runtime.h"
 #include "native/draxo/core/ssh/ssh_config.h"
 #include "native/draxo/core/ssh/ssh_sessions.h"
-#include "native/draxo/pools/p1_pool.h"
+#include "native/draxo/pools/p1/p1_pool.h"
 #include "testing/draxo_node/draxo_node_peer.h"
 
 #include <memory>

@@ -2,7 +2,7 @@
 // carrier a flow tries first, which refusals move it to the next, and what each kind of
 // dial asks of the node.
 
-#include "native/draxo/pools/p1_pool.h"
+#include "native/draxo/pools/p1/p1_pool.h"
 
 #include "lib/runtime/datagram_conn.h"
 #include "native/draxo/core/wire/code.h"

@@ -2,7 +2,7 @@
 // ping state and kernel statistics, the choice around stalled carriers, replacement after
 // 4 s / 2.5 s / 1.5 s, the end of a stall, idle clearing and the attempt guard.
 
-#include "native/draxo/pools/p1_pool.h"
+#include "native/draxo/pools/p1/p1_pool.h"
 
 #include "native/draxo/pools/tests/scripted_carriers.h"
 

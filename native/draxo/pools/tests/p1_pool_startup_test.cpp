@@ -1,4 +1,4 @@
-#include "native/draxo/pools/p1_pool.h"
+#include "native/draxo/pools/p1/p1_pool.h"
 
 #include "lib/runtime/tests/runtime_test_support.h"
 #include "lib/runtime/timer.h"

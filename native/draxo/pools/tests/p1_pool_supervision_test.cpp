@@ -2,7 +2,7 @@
 // stagger, redials after losses and failures, terminal codes, the empty-pool grace, the
 // degraded watch and the status line.
 
-#include "native/draxo/pools/p1_pool.h"
+#include "native/draxo/pools/p1/p1_pool.h"
 
 #include "lib/runtime/tests/runtime_test_support.h"
 #include "lib/time/virtual_clock.h"

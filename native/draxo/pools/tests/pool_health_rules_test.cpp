@@ -1,7 +1,7 @@
 // The pure rules under the pool's health and carrier choice: the kernel judge over sample
 // sequences, the attempt budget, the carrier order and the jitter of waits.
 
-#include "native/draxo/pools/carrier_order.h"
+#include "native/draxo/pools/p1/carrier_order.h"
 #include "native/draxo/pools/health/kernel_judge.h"
 #include "native/draxo/pools/health/pool_health.h"
 #include "native/draxo/pools/jitter.h"

@@ -11,7 +11,7 @@
 #include "native/draxo/core/carrier/carrier_abilities.h"
 #include "native/draxo/core/session/tests/session_test_support.h"
 #include "native/draxo/pools/late_sink.h"
-#include "native/draxo/pools/p1_pool.h"
+#include "native/draxo/pools/p1/p1_pool.h"
 #include "native/draxo/ports/carrier_errors.h"
 #include "lib/runtime/tests/runtime_test_support.h"
 #include "lib/time/virtual_clock.h"
@@ -58,6 +58,8 @@ class AutoNode {
     // The ping that came while silent, answered when the node speaks again.
     std::optional<Frame> heldPing;
     std::vector<Frame> openFrames;
+    // Datagrams the client sent on its flows, as text, in arrival order.
+    std::vector<std::pair<std::uint64_t, std::string>> datagrams;
     int opens = 0;
     int pongs = 0;
   };
@@ -73,6 +75,19 @@ class AutoNode {
   // Ends the session with a session error carrying `code`.
   void endWith(draxo::Code code) { send(draxo::testing::codeFrame(Type::SessionError, 0, code)); }
   void cut() { (void)state->end->close(); }
+  // Sends a datagram on the flow opened by the n-th open the node saw.
+  void deliver(std::size_t open, std::string_view text) {
+    send(draxo::testing::makeFrame(Type::Datagram, state->openFrames.at(open).FlowID, crypto::asBytes(text)));
+  }
+  // What the client sent on the flow of the n-th open.
+  std::vector<std::string> received(std::size_t open) const {
+    std::vector<std::string> out;
+    if (open >= state->openFrames.size()) return out;
+    for (const auto& [id, text] : state->datagrams) {
+      if (id == state->openFrames[open].FlowID) out.push_back(text);
+    }
+    return out;
+  }
   void silence() { state->silent = true; }
   // Speaks again, answering the ping that waited.
   void speak() {
@@ -120,6 +135,16 @@ class AutoNode {
             state->pongs++;
             rt->spawn(writeOne(state->end, draxo::testing::makeFrame(Type::Pong, 0, frame->Payload.view())));
           }
+          break;
+        case Type::Datagram: {
+          const auto view = frame->Payload.view();
+          state->datagrams.emplace_back(frame->FlowID,
+                                        std::string(reinterpret_cast<const char*>(view.data()), view.size()));
+          break;
+        }
+        case Type::Reset:
+          // The client let the flow go: the node ends its side, so the flow leaves the table.
+          if (!state->silent) rt->spawn(writeOne(state->end, draxo::testing::makeFrame(Type::Close, frame->FlowID)));
           break;
         case Type::OpenTCP:
         case Type::OpenUDP:

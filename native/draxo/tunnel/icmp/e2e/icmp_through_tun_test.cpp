@@ -6,7 +6,7 @@
 #include "lib/netstack/e2e/e2e_fixture.h"
 #include "lib/runtime/runtime.h"
 #include "lib/time/system_clock.h"
-#include "native/draxo/pools/p1_pool.h"
+#include "native/draxo/pools/p1/p1_pool.h"
 #include "native/draxo/pools/parkable.h"
 #include "native/draxo/pools/tests/node_pool.h"
 #include "native/draxo/tunnel/e2e/tun_adapter_side.h"

@@ -4,8 +4,8 @@
 #include "lib/time/system_clock.h"
 #include "native/draxo/carriers/tunnel_carriers.h"
 #include "native/draxo/core/ssh/ssh_pipelined_auth.h"
-#include "native/draxo/pools/carrier_plan.h"
-#include "native/draxo/pools/p1_pool.h"
+#include "native/draxo/pools/plan/carrier_plan.h"
+#include "native/draxo/pools/p1/p1_pool.h"
 #include "native/draxo/quality/reply.h"
 #include "native/draxo/stages/connect/connect_stages.h"
 #include "native/draxo/tunnel/packet/tests/tunnel_fixture.h"
@@ -26,7 +26,7 @@ namespace korvel::core::tunnel {
 namespace {
 
 // The protocol-1 pool's switches that the start leaves on.
-const std::string kPoolSwitches = "stall_steering,dns_hedge";
+const std::string kPoolSwitches = "stall_steering,udp_rehome,dns_hedge";
 
 using namespace std::chrono_literals;
 using testing::bytesOfPacket;

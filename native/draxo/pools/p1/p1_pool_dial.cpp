@@ -2,12 +2,13 @@
 // carriers in health order from its own rotation offset, under the attempt guard, and moves
 // on only after an error another carrier may not share.
 
-#include "native/draxo/pools/p1_pool.h"
+#include "native/draxo/pools/p1/p1_pool.h"
 
 #include "native/draxo/core/session/flow.h"
-#include "native/draxo/pools/carrier_order.h"
-#include "native/draxo/pools/flow_datagram_conn.h"
+#include "native/draxo/pools/p1/carrier_order.h"
+#include "native/draxo/pools/p1/flow_datagram_conn.h"
 #include "native/draxo/pools/pool_errors.h"
+#include "native/draxo/pools/p1/rehoming_conn.h"
 
 #include <optional>
 #include <utility>
@@ -82,18 +83,19 @@ std::vector<carrierStatePtr> p1Pool::pick(bool advance) {
     orderFacts f;
     f.attached = state->m->CarrierAttached();
     f.stalled = state->flag.load();
-    f.drained = _slots[static_cast<std::size_t>(state->slot)].draining;
+    f.drained = _drain[static_cast<std::size_t>(state->slot)].load();
     facts.push_back(f);
   }
   std::vector<carrierStatePtr> ordered;
   // Steering by health is always on in this system.
   constexpr bool noSteer = false;
-  for (std::size_t i : carrierOrder(facts, static_cast<std::int64_t>(offset), _parked, noSteer))
+  for (std::size_t i : carrierOrder(facts, static_cast<std::int64_t>(offset), _parkAny.load(), noSteer))
     ordered.push_back(live[i]);
   return ordered;
 }
 
-asio::awaitable<FlowResult> p1Pool::open(std::shared_ptr<p1Pool> pool, CancelToken token, Dialled dialled) {
+asio::awaitable<Result<p1Pool::openedFlow>> p1Pool::open(std::shared_ptr<p1Pool> pool, CancelToken token,
+                                                          Dialled dialled) {
   const std::vector<carrierStatePtr> order = pool->pick(true);
   if (order.empty()) co_return ErrNoCarrier();
   Error lastErr = ErrNoCarrier();
@@ -108,8 +110,8 @@ asio::awaitable<FlowResult> p1Pool::open(std::shared_ptr<p1Pool> pool, CancelTok
     FlowResult flow = co_await std::move(opening);
     attempt.cancel();
     if (flow) {
-      if (pool->parkedNow()) pool->checkParkedFlows();
-      co_return flow;
+      if (pool->_parkAny.load()) pool->noteParkedFlows();
+      co_return openedFlow{std::move(*flow), state->m};
     }
     lastErr = flow.error();
     if (!token.isDone() && expired->load()) {
@@ -122,11 +124,30 @@ asio::awaitable<FlowResult> p1Pool::open(std::shared_ptr<p1Pool> pool, CancelTok
   co_return lastErr;
 }
 
-asio::awaitable<ConnResult> p1Pool::asConn(asio::awaitable<FlowResult> opening, bool datagram) {
+// One more leg of a re-homing flow: the same open on the given carrier.
+static asio::awaitable<ConnResult> redialLeg(
+    std::function<asio::awaitable<FlowResult>(CancelToken, draxo::SessionPtr)> dialled, CancelToken token,
+    draxo::SessionPtr session) {
+  auto opening = dialled(std::move(token), std::move(session));
   FlowResult flow = co_await std::move(opening);
   if (!flow) co_return flow.error();
-  if (datagram) co_return std::shared_ptr<Conn>(std::make_shared<flowDatagramConn>(std::move(*flow)));
-  co_return std::shared_ptr<Conn>(std::move(*flow));
+  co_return std::shared_ptr<Conn>(std::make_shared<flowDatagramConn>(std::move(*flow)));
+}
+
+asio::awaitable<ConnResult> p1Pool::openConn(std::shared_ptr<p1Pool> pool, CancelToken token, Dialled dialled,
+                                             bool datagram) {
+  auto opening = open(pool, std::move(token), dialled);
+  Result<openedFlow> opened = co_await std::move(opening);
+  if (!opened) co_return opened.error();
+  if (!datagram) co_return std::shared_ptr<Conn>(std::move(opened->flow));
+  auto conn = std::make_shared<flowDatagramConn>(std::move(opened->flow));
+  if (pool->_noRehome.load()) co_return std::shared_ptr<Conn>(std::move(conn));
+  RehomeDial redial = [dialled](CancelToken t, draxo::SessionPtr session) {
+    return redialLeg(dialled, std::move(t), std::move(session));
+  };
+  auto flow = rehomingConn::make(pool, std::move(opened->session), std::move(conn), std::move(redial));
+  pool->registerFlow(flow->state());
+  co_return std::shared_ptr<Conn>(std::move(flow));
 }
 
 asio::awaitable<ConnResult> p1Pool::dial(CancelToken token, std::string network, std::string address) {
@@ -142,7 +163,7 @@ asio::awaitable<ConnResult> p1Pool::dial(CancelToken token, std::string network,
     if (!endpoint) co_return endpoint.error();
     how.endpoint = std::move(*endpoint);
   }
-  auto opening = asConn(open(shared_from_this(), std::move(token), how), *kind == "udp");
+  auto opening = openConn(shared_from_this(), std::move(token), how, *kind == "udp");
   co_return co_await std::move(opening);
 }
 
@@ -154,7 +175,7 @@ asio::awaitable<ConnResult> p1Pool::DialRoutedIP(CancelToken token, std::string 
   if (!endpoint) co_return endpoint.error();
   endpoint->RoutingDomain = std::move(domain);
   endpointDial how{*kind, std::move(*endpoint)};
-  auto opening = asConn(open(shared_from_this(), std::move(token), how), *kind == "udp");
+  auto opening = openConn(shared_from_this(), std::move(token), how, *kind == "udp");
   co_return co_await std::move(opening);
 }
 
@@ -162,7 +183,7 @@ asio::awaitable<ConnResult> p1Pool::DialICMP(CancelToken token, std::string peer
   Result<draxo::Endpoint> endpoint = echoEndpoint(peer, {});
   if (!endpoint) co_return endpoint.error();
   endpointDial how{"udp", std::move(*endpoint)};
-  auto opening = asConn(open(shared_from_this(), std::move(token), how), true);
+  auto opening = openConn(shared_from_this(), std::move(token), how, true);
   co_return co_await std::move(opening);
 }
 
@@ -170,7 +191,7 @@ asio::awaitable<ConnResult> p1Pool::DialRoutedICMP(CancelToken token, std::strin
   Result<draxo::Endpoint> endpoint = echoEndpoint(peer, std::move(domain));
   if (!endpoint) co_return endpoint.error();
   endpointDial how{"udp", std::move(*endpoint)};
-  auto opening = asConn(open(shared_from_this(), std::move(token), how), true);
+  auto opening = openConn(shared_from_this(), std::move(token), how, true);
   co_return co_await std::move(opening);
 }
 
@@ -184,7 +205,7 @@ asio::awaitable<ConnResult> p1Pool::DialHinted(CancelToken token, std::string ne
   endpoint->ExitHint = std::move(hint);
   if (pick(false).empty()) co_return ErrNoCarrier();
   hintedDial how{*kind, std::move(*endpoint)};
-  auto opening = asConn(open(shared_from_this(), std::move(token), how), *kind == "udp");
+  auto opening = openConn(shared_from_this(), std::move(token), how, *kind == "udp");
   co_return co_await std::move(opening);
 }
 

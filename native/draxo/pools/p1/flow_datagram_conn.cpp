@@ -1,4 +1,4 @@
-#include "native/draxo/pools/flow_datagram_conn.h"
+#include "native/draxo/pools/p1/flow_datagram_conn.h"
 
 #include <cstring>
 

@@ -18,13 +18,19 @@
 // stalled carriers back in the choice and closes them for replacement; the attempt guard
 // moves a flow open off a carrier that has gone silent.
 //
-// Parking (the battery saver): SetParked(true) keeps slot 0 and drains the other slots: they
-// open no new flows, each of their carriers is closed once it carries no flow, and they are
-// not redialled until SetParked(false). Losing slot 0 while parked ends the park (the saver
-// hears `lifted`); a flow opened while parked that takes the kept carriers past the saver's
-// wakeFlows unparks it ("flows").
+// Parking (the battery saver): SetParked(true) keeps slot 0 and drains the other slots;
+// SetDormant(true) drains slot 0 too. A drained carrier is closed by a park call that finds
+// it without flows (it is still offered to new flows, after the kept ones); its slot then
+// waits out the park without dialling and, when the park ends, dials after a spread wait
+// (150 ms times the slot number, jittered). Losing slot 0 while parked (not dormant) ends
+// the park and tells the saver (`lifted`); flows opened while parked that take the kept
+// carriers past the saver's wakeFlows unpark it ("flows").
 //
-// Not in this build: UDP re-homing and DNS hedging.
+// UDP and ICMP flows are handed out as re-homing flows (rehoming_conn.h): when the health
+// pass has held a carrier stalled for 700 ms, its flows redial their destination on a
+// healthy carrier and carry on there, the old leg draining for a while.
+//
+// Not in this build: DNS hedging.
 
 #include "lib/crypto/random_source.h"
 #include "lib/json/json.h"
@@ -38,6 +44,7 @@
 #include "native/draxo/pools/health/pool_health.h"
 #include "native/draxo/pools/parkable.h"
 #include "native/draxo/pools/health/tcp_sample.h"
+#include "native/draxo/pools/p1/rehoming_conn.h"
 #include "native/draxo/ports/endpoint_race.h"
 
 #include <asio/awaitable.hpp>
@@ -78,6 +85,8 @@ struct PoolTiming {
   time::Duration emptyPoll = std::chrono::milliseconds(500);
   // One carrier dial's limit.
   time::Duration carrierDialTimeout = std::chrono::seconds(45);
+  // A slot woken from a park waits this times its number (jittered) before it dials.
+  time::Duration unparkSpread = std::chrono::milliseconds(150);
 };
 
 // What the pool reads from outside: the kernel statistics of a carrier's socket (none: no
@@ -91,6 +100,8 @@ class p1Pool final : public CarrierPool,
                      public RoutedDialer,
                      public HintedDialer,
                      public Parkable,
+                     public DormantParker,
+                     public rehomeHost,
                      public std::enable_shared_from_this<p1Pool> {
  public:
   p1Pool(runtime::Runtime& rt, const runtime::CancelToken& parent, int slots, SlotDialFunc dial, PoolTiming timing,
@@ -134,7 +145,8 @@ class p1Pool final : public CarrierPool,
   // Status followed by the stall summary.
   std::string StatusWithStalls() const;
   // The "pool" member of the tunnel's metrics.
-  json::Json healthSnapshot() const;
+  stages::PoolHealthSnapshot health() const;
+  json::Json healthSnapshot() const { return health().toJson(); }
   // Whether the health pass holds the session in a stall.
   bool isStalled(const draxo::SessionPtr& session) const;
   // Whether some carrier heard the node within the last 30 s.
@@ -142,11 +154,35 @@ class p1Pool final : public CarrierPool,
   // The live sessions in the order they were added.
   std::vector<draxo::SessionPtr> snapshot() const;
 
+  // Parking for the battery saver: every slot but slot 0 gives up its carrier once idle.
   void SetParked(bool on) override;
+  // Dormancy (the hybrid pool, while protocol 2 carries the traffic): slot 0 too. Either
+  // call with false ends parking in whatever mode it is.
+  void SetDormant(bool on) override;
   void attachSaver(std::shared_ptr<ParkingSaver> saver) override;
-  // Whether the pool holds a park now, and which slots drain.
-  bool parkedNow() const;
+  // Parking is in force (parked or dormant); dormant.
+  bool isParked() const;
+  bool dormant() const;
+  // Which slots are to give up their carriers, and which wait out the park now.
   std::vector<bool> drainingSlots() const;
+  std::vector<bool> parkedSlots() const;
+
+  // Moves the flows whose current leg runs on `session` to a healthy carrier; the health
+  // pass calls it for a carrier stalled for 700 ms.
+  void rehomeFrom(const draxo::SessionPtr& session, time::MonoTime now);
+  // Hands UDP flows out unwrapped and moves none (the mobile packet tunnel's switch).
+  void setNoRehome(bool on) { _noRehome.store(on); }
+  // The re-homing flows registered now.
+  std::size_t rehomingFlows() const;
+
+  // rehomeHost.
+  runtime::Runtime& runtime() override { return _rt; }
+  runtime::CancelToken context() const override { return _ctx.token; }
+  draxo::SessionPtr pickHealthyExcept(const draxo::SessionPtr& avoid) override;
+  bool takeRehomeToken() override;
+  void giveRehomeToken() override;
+  void noteRehomed() override { _health.stall().rehomed++; }
+  void unregisterFlow(const void* flow) override;
   // Live carriers of one slot.
   std::size_t slotCarriers(int slot) const;
 
@@ -171,8 +207,11 @@ class p1Pool final : public CarrierPool,
   struct slotState {
     bool up = false;
     int dials = 0;
-    bool draining = false;
-    bool drainer = false;  // a drain task runs for the slot
+  };
+  // A flow as opened: the flow and the carrier session it runs on.
+  struct openedFlow {
+    std::shared_ptr<draxo::Flow> flow;
+    draxo::SessionPtr session;
   };
   // One dial attempt's hand-over point for late sessions.
   struct attemptSink {
@@ -190,29 +229,33 @@ class p1Pool final : public CarrierPool,
   static asio::awaitable<void> watchEmpty(std::shared_ptr<p1Pool> pool);
   static asio::awaitable<void> watchCarriers(std::shared_ptr<p1Pool> pool);
   static asio::awaitable<void> watchHealth(std::shared_ptr<p1Pool> pool);
-  static asio::awaitable<runtime::Result<std::shared_ptr<draxo::Flow>>> open(std::shared_ptr<p1Pool> pool,
-                                                                             runtime::CancelToken token,
-                                                                             Dialled dialled);
-  static asio::awaitable<runtime::Result<std::shared_ptr<runtime::Conn>>> asConn(
-      asio::awaitable<runtime::Result<std::shared_ptr<draxo::Flow>>> opening, bool datagram);
+  static asio::awaitable<runtime::Result<openedFlow>> open(std::shared_ptr<p1Pool> pool, runtime::CancelToken token,
+                                                           Dialled dialled);
+  // Opens the flow; a datagram flow is handed out as a re-homing flow unless re-homing is off.
+  static asio::awaitable<runtime::Result<std::shared_ptr<runtime::Conn>>> openConn(std::shared_ptr<p1Pool> pool,
+                                                                                  runtime::CancelToken token,
+                                                                                  Dialled dialled, bool datagram);
+  void registerFlow(const std::shared_ptr<rehomingConn::core>& flow);
 
   // The carriers to try for one flow, in order; `advance` takes the next rotation offset.
   std::vector<carrierStatePtr> pick(bool advance);
   std::vector<carrierStatePtr> statesLocked() const;
   carrierStatePtr stateOf(const draxo::SessionPtr& session) const;
 
-  // Closes the slot's carriers as they fall idle while the slot drains.
-  static asio::awaitable<void> drainSlot(std::shared_ptr<p1Pool> pool, int slot);
-  void ensureDrainer(int slot);
-  // Waits while the slot drains; true when the pool's context ended.
-  static asio::awaitable<bool> waitWhileDraining(std::shared_ptr<p1Pool> pool, int slot);
-  bool slotDraining(int slot) const;
+  // Parking on or off in the mode `all` (dormant) or not.
+  void park(bool on, bool all);
+  // Closes the drained slots' carriers that carry no flow.
+  void drainParked();
+  // After the slot's carrier ended: true when parking closed it (no loss).
+  bool parkedTeardown(int slot);
+  // Before every dial: waits while the park holds the slot, then the spread wait; false
+  // when the pool's context ended.
+  static asio::awaitable<bool> waitUnparked(std::shared_ptr<p1Pool> pool, int slot);
   // Ends a park after the first carrier was lost and tells the saver.
   void liftPark();
   // After a flow opened while parked: too many flows on the kept carriers unpark the saver.
-  void checkParkedFlows();
+  void noteParkedFlows();
   std::shared_ptr<ParkingSaver> saver() const;
-  std::vector<draxo::SessionPtr> keptSessionsLocked() const;
 
   // Adds sessions to the slot; false (and the sessions closed) once the pool has ended.
   bool addSessions(int slot, const std::vector<draxo::SessionPtr>& sessions);
@@ -248,9 +291,25 @@ class p1Pool final : public CarrierPool,
   int _slotTasks = 0;                      // under _mu
   std::optional<time::MonoTime> _degradedAt;  // under _mu
   std::string _lastLoss;                   // under _mu
-  bool _parked = false;                    // under _mu
-  std::weak_ptr<ParkingSaver> _saver;      // under _mu
   std::atomic<std::uint64_t> _next{0};
+
+  // Parking. _parkMu may be taken before _mu, never after it.
+  mutable std::mutex _parkMu;
+  bool _parkOn = false;                    // under _parkMu
+  bool _parkAll = false;                   // under _parkMu: dormant
+  runtime::WithCancel _parkWake;           // under _parkMu: ends when waiting slots must look again
+  std::weak_ptr<ParkingSaver> _saver;      // under _parkMu
+  std::atomic<bool> _parkAny{false};
+  // Per slot: to be closed when idle; closed by parking (no loss); waiting out the park.
+  std::unique_ptr<std::atomic<bool>[]> _drain;
+  std::unique_ptr<std::atomic<bool>[]> _parkClose;
+  std::unique_ptr<std::atomic<bool>[]> _parkedSlot;
+
+  // Re-homing flows, under _flowMu (taken before a flow's lock, never under _mu).
+  mutable std::mutex _flowMu;
+  std::vector<std::weak_ptr<rehomingConn::core>> _flows;
+  std::atomic<int> _rehomeTokens{rehomeParallel};
+  std::atomic<bool> _noRehome{false};
 };
 
 // Starts the pool and waits until one carrier session is up. Fails with the pool's failure

@@ -1,4 +1,4 @@
-#include "native/draxo/pools/carrier_order.h"
+#include "native/draxo/pools/p1/carrier_order.h"
 
 namespace korvel::core::pools {
 namespace {

@@ -1,4 +1,4 @@
-#include "native/draxo/pools/p1_pool.h"
+#include "native/draxo/pools/p1/p1_pool.h"
 
 #include "lib/runtime/conn_errors.h"
 #include "lib/runtime/select.h"
@@ -82,7 +82,17 @@ p1Pool::p1Pool(runtime::Runtime& rt, const CancelToken& parent, int slots, SlotD
       _ctx(parent.withCancel()),
       _done(CancelToken::background().withCancel()),
       _health(rt, std::move(hooks.sampler)),
-      _slots(static_cast<std::size_t>(std::max(slots, 1))) {}
+      _slots(static_cast<std::size_t>(std::max(slots, 1))),
+      _parkWake(CancelToken::background().withCancel()),
+      _drain(new std::atomic<bool>[_slots.size()]),
+      _parkClose(new std::atomic<bool>[_slots.size()]),
+      _parkedSlot(new std::atomic<bool>[_slots.size()]) {
+  for (std::size_t slot = 0; slot < _slots.size(); ++slot) {
+    _drain[slot].store(false);
+    _parkClose[slot].store(false);
+    _parkedSlot[slot].store(false);
+  }
+}
 
 p1Pool::~p1Pool() {
   _ctx.cancel();
@@ -96,6 +106,11 @@ void p1Pool::start() {
     std::lock_guard lock(_mu);
     _slotTasks = slotCount();
   }
+  // The health pass moves the flows of a carrier stalled long enough.
+  std::weak_ptr<p1Pool> weak = shared_from_this();
+  _health.setRehome([weak](const draxo::SessionPtr& session, time::MonoTime now) {
+    if (auto pool = weak.lock()) pool->rehomeFrom(session, now);
+  });
   for (int slot = 0; slot < slotCount(); ++slot) _rt.spawn(slotTask(shared_from_this(), slot));
   _rt.spawn(watchCarriers(shared_from_this()));
   _rt.spawn(watchHealth(shared_from_this()));
@@ -129,8 +144,8 @@ asio::awaitable<void> p1Pool::supervise(std::shared_ptr<p1Pool> pool, int slot) 
       std::lock_guard lock(pool->_mu);
       if (ctx.isDone() || pool->_terminal || pool->_ended) co_return;
     }
-    auto parkedWait = waitWhileDraining(pool, slot);
-    if (co_await std::move(parkedWait)) co_return;
+    auto parkedWait = waitUnparked(pool, slot);
+    if (!co_await std::move(parkedWait)) co_return;
 
     // The attempt's context lives as long as its carrier; cancelling it also stops the
     // opening of further sessions of that carrier.
@@ -182,15 +197,12 @@ asio::awaitable<void> p1Pool::supervise(std::shared_ptr<p1Pool> pool, int slot) 
       attempt.cancel();
       co_return;
     }
-    // Parked while it dialled: the new carriers drain like the others.
-    pool->ensureDrainer(slot);
     auto waiting = waitSlotLost(pool, slot);
     const Error lost = co_await std::move(waiting);
     {
       std::lock_guard lock(sinkState->mu);
       sinkState->torn = true;
     }
-    const bool drained = pool->slotDraining(slot);
     std::vector<draxo::SessionPtr> sessions = pool->removeSlot(slot);
     bool closing = false;
     {
@@ -202,9 +214,8 @@ asio::awaitable<void> p1Pool::supervise(std::shared_ptr<p1Pool> pool, int slot) 
       attempt.cancel();
       co_return;
     }
-    if (drained) {
+    if (pool->parkedTeardown(slot)) {
       // Parking closed this carrier: no loss; the slot waits for the park to end.
-      pool->markSlot(slot, false);
       ports::closeCarrierSessions(sessions);
       attempt.cancel();
       backoff = pool->_timing.redialMin;
@@ -236,19 +247,15 @@ asio::awaitable<Error> p1Pool::waitSlotLost(std::shared_ptr<p1Pool> pool, int sl
   for (;;) {
     std::uint64_t generation = 0;
     std::vector<draxo::SessionPtr> sessions;
-    bool draining = false;
     {
       std::lock_guard lock(pool->_mu);
       generation = pool->_changed.generation();
       sessions = pool->slotSessionsLocked(slot);
-      draining = pool->_slots[static_cast<std::size_t>(slot)].draining;
     }
     if (sessions.empty()) co_return closedCarrierError();
-    // One session ending tears the whole carrier down; while the slot drains its sessions
-    // close one by one as they fall idle, and the carrier is gone with the last.
-    const std::size_t ended = static_cast<std::size_t>(
-        std::count_if(sessions.begin(), sessions.end(), [](const auto& s) { return !sessionLive(s); }));
-    if (draining ? ended == sessions.size() : ended > 0) {
+    // One session ending tears the whole carrier down (parking closes all of them at once).
+    const bool ended = std::any_of(sessions.begin(), sessions.end(), [](const auto& s) { return !sessionLive(s); });
+    if (ended) {
       Error why = firstError(sessions);
       co_return why ? why : closedCarrierError();
     }
@@ -279,7 +286,8 @@ asio::awaitable<void> p1Pool::watchEmpty(std::shared_ptr<p1Pool> pool) {
       continue;
     }
     if (!grace.fired()) co_return;
-    if (pool->Count() > 0) co_return;
+    // A dormant pool has given up its carriers on purpose.
+    if (pool->Count() > 0 || pool->dormant()) co_return;
     Error failure;
     {
       std::lock_guard lock(pool->_mu);
@@ -417,7 +425,9 @@ carrierStatePtr p1Pool::stateOf(const draxo::SessionPtr& session) const {
 std::size_t p1Pool::missingLocked() const {
   std::size_t missing = 0;
   // A slot waiting out a park is not missing.
-  for (const auto& slot : _slots) missing += !slot.up && !slot.draining ? 1 : 0;
+  for (std::size_t slot = 0; slot < _slots.size(); ++slot) {
+    if (!_slots[slot].up && !_parkedSlot[slot].load()) ++missing;
+  }
   return missing;
 }
 
@@ -514,7 +524,7 @@ std::string p1Pool::Status() const {
   const std::size_t n = _slots.size();
   if (n == 0) return {};
   std::size_t parked = 0;
-  for (const auto& slot : _slots) parked += !slot.up && slot.draining ? 1 : 0;
+  for (std::size_t slot = 0; slot < n; ++slot) parked += !_slots[slot].up && _parkedSlot[slot].load() ? 1 : 0;
   const std::size_t missing = missingLocked();
   std::string text = std::to_string(n - missing - parked) + "/" + std::to_string(n);
   if (parked > 0) text += " parked_slots=" + std::to_string(parked);
@@ -535,7 +545,7 @@ std::string p1Pool::StatusWithStalls() const {
   return Status() + _health.stallSummary(states);
 }
 
-json::Json p1Pool::healthSnapshot() const {
+stages::PoolHealthSnapshot p1Pool::health() const {
   std::vector<carrierStatePtr> states;
   {
     std::lock_guard lock(_mu);
