@@ -199,24 +199,6 @@ class PhysicalNetworkTest : public CoreThroughTunTest {
     return reply;
   }
 
-  // A TCP connection of the applications' namespace, or -1.
-  int connectFromApplications(const std::string& address, std::uint16_t port) const {
-    auto fd = applications->socket(AF_INET, SOCK_STREAM);
-    if (!fd) return -1;
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    ::inet_pton(AF_INET, address.c_str(), &to.sin_addr);
-    timeval wait{20, 0};
-    ::setsockopt(*fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
-    ::setsockopt(*fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    if (::connect(*fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-      ::close(*fd);
-      return -1;
-    }
-    return *fd;
-  }
-
   static inline std::unique_ptr<NetworkNamespace> lan;  // lives as long as the process
   static inline std::string resolvConf;
 

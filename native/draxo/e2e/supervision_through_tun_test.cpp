@@ -18,24 +18,6 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
   return count;
 }
 
-// A connection of the applications' namespace to the destination, or -1.
-int connectThroughTunnel(NetworkNamespace& applications, const Addresses& addresses, std::uint16_t port) {
-  auto fd = applications.socket(AF_INET, SOCK_STREAM);
-  if (!fd) return -1;
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(port);
-  ::inet_pton(AF_INET, addresses.destination.c_str(), &to.sin_addr);
-  timeval wait{20, 0};
-  ::setsockopt(*fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
-  ::setsockopt(*fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-  if (::connect(*fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-    ::close(*fd);
-    return -1;
-  }
-  return *fd;
-}
-
 // Sends `payload` and reads as many bytes back, leaving the connection open.
 bool roundTrip(int fd, const std::string& payload) {
   if (::send(fd, payload.data(), payload.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(payload.size())) return false;
@@ -70,7 +52,7 @@ TEST_F(SupervisionThroughTun, ALostNodeIsRestartedOnTheSameAdapterAndTrafficFlow
   const std::string reply = startOwned();
   ASSERT_TRUE(started) << reply;
   ASSERT_FALSE(configureAdapter(link)) << configureAdapter(link).message();
-  int fd = connectThroughTunnel(*applications, addresses, destination->port());
+  int fd = connectFromApplications(addresses.destination, destination->port());
   ASSERT_GE(fd, 0) << std::strerror(errno);
   ASSERT_TRUE(roundTrip(fd, std::string(32768, 'a')));
   ::close(fd);
@@ -96,7 +78,7 @@ TEST_F(SupervisionThroughTun, ALostNodeIsRestartedOnTheSameAdapterAndTrafficFlow
 
   // The adapter is the one configured before: its routes still lead into the tunnel.
   EXPECT_EQ(applications->ip({"link", "show", link}).output.substr(0, 3), linkBefore.substr(0, 3));
-  fd = connectThroughTunnel(*applications, addresses, destination->port());
+  fd = connectFromApplications(addresses.destination, destination->port());
   ASSERT_GE(fd, 0) << std::strerror(errno);
   EXPECT_TRUE(roundTrip(fd, std::string(32768, 'b')));
   ::close(fd);
@@ -118,7 +100,7 @@ TEST_F(SupervisionThroughTun, ARenewalWithALaterExpiryKeepsTheTunnelTheAdapterAn
   const std::string reply = startOwned();
   ASSERT_TRUE(started) << reply;
   ASSERT_FALSE(configureAdapter(link)) << configureAdapter(link).message();
-  const int fd = connectThroughTunnel(*applications, addresses, destination->port());
+  const int fd = connectFromApplications(addresses.destination, destination->port());
   ASSERT_GE(fd, 0) << std::strerror(errno);
   ASSERT_TRUE(roundTrip(fd, std::string(16384, 'c')));
   const std::string linkBefore = applications->ip({"link", "show", link}).output;
