@@ -5,6 +5,7 @@
 #include "native/draxo/localnet/local_net_router.h"
 #include "native/draxo/localnet/tests/localnet_test_support.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace korvel::core::localnet {
@@ -91,12 +92,12 @@ class LocalDNSConnTest : public ::testing::Test {
   std::optional<Wire> tunnelAnswer(const Wire& q) {
     std::lock_guard lock(mu);
     tunnelSaw.push_back(q);
-    return dnsReply(q, tunnelRcode, false, kFromTunnel);
+    return dnsReply(q, tunnelRcode.load(), false, kFromTunnel);
   }
   std::optional<Wire> localAnswer(const Wire& q) {
     std::lock_guard lock(mu);
-    if (localSilent) return std::nullopt;
-    return dnsReply(q, localRcode, false, kFromLocal);
+    if (localSilent.load()) return std::nullopt;
+    return dnsReply(q, localRcode.load(), false, kFromLocal);
   }
 
   // The connection the router's dial makes for the adapter's resolver flow.
@@ -145,9 +146,10 @@ class LocalDNSConnTest : public ::testing::Test {
 
   std::mutex mu;
   std::vector<Wire> tunnelSaw;
-  int tunnelRcode = 0;
-  int localRcode = 0;
-  bool localSilent = false;
+  // Set by the tests, read by the servers' threads.
+  std::atomic<int> tunnelRcode{0};
+  std::atomic<int> localRcode{0};
+  std::atomic<bool> localSilent{false};
 };
 
 #define REQUIRE_PEERS()                                     \
