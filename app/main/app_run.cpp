@@ -86,7 +86,7 @@ AppRun::AppRun(toolkit::engine::AppContext& context) : _context(context) {
       },
       .texts = [this] { return _localization ? _localization->current() : nullptr; },
   });
-  DraxoVPNProtocol::configure({&context.messenger(), &context.executor().clock()});
+  DraxoVPNProtocol::configure({&context.messenger(), &context.executor().clock(), _sealWorkers});
   CliControlServer::instance().configure({.messenger = &context.messenger()});
   LocalNotifier::configure(plugins::makeLocalNotifications(context.executor()));
   AppStartTiming::configure(&context.executor().clock());

@@ -5,13 +5,11 @@
 #include <cstddef>
 
 #include "app/services/protocols/draxo_vpn_protocol.h"
-#include "lib/crypto/base64.h"
 #include "lib/json/reader.h"
 
 namespace korvel::app {
 namespace {
 
-constexpr std::size_t kMaxEnvelopeChars = 16777216;
 constexpr std::size_t kMaxDescriptorChars = 4096;
 
 std::optional<json::Json> objectOf(std::optional<std::string_view> text, std::size_t maxChars) {
@@ -26,22 +24,9 @@ bool isNumberOne(const json::Json& object, const char* key) {
   return it != object.end() && it->is_number() && it->get<double>() == 1.0;
 }
 
-bool isText(const json::Json& object, const char* key) {
-  const auto it = object.find(key);
-  return it != object.end() && it->is_string();
-}
-
 }  // namespace
 
-bool DraxoVPNProtocol::hasEnvelope(std::optional<std::string_view> text) {
-  const std::optional<json::Json> envelope = objectOf(text, kMaxEnvelopeChars);
-  if (!envelope || !isNumberOne(*envelope, "schema_version") || !isText(*envelope, "key_id") ||
-      !isText(*envelope, "payload") || !isText(*envelope, "signature")) {
-    return false;
-  }
-  const std::optional<crypto::Bytes> signature = crypto::base64Decode((*envelope)["signature"].get<std::string>());
-  return signature && signature->size() == 64;
-}
+bool DraxoVPNProtocol::hasEnvelope(std::optional<std::string_view> text) { return isDraxoEnvelope(text); }
 
 bool DraxoVPNProtocol::isEnrollmentDescriptor(std::optional<std::string_view> text) {
   const std::optional<json::Json> descriptor = objectOf(text, kMaxDescriptorChars);

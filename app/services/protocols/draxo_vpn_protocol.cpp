@@ -1,5 +1,7 @@
 #include "app/services/protocols/draxo_vpn_protocol.h"
 
+#include "app/services/draxo/envelope/draxo_profile_match.h"
+
 #include "lib/text/number_text.h"
 #include "lib/time/http_date.h"
 #include "lib/time/system_clock.h"
@@ -134,7 +136,10 @@ void DraxoVPNProtocol::configure(Config config) {
   connectsRunning = 0;
   _forgetRenewals();
   DraxoPolicyRecoveryObservation::reset();
+  DraxoSavedRouting::process().clear();
 }
+
+std::shared_ptr<toolkit::async::WorkerPool> DraxoVPNProtocol::configuredWorkers() { return state().config.workers; }
 
 int DraxoVPNProtocol::connectsInProgress() { return connectsRunning; }
 
@@ -170,6 +175,8 @@ void DraxoVPNProtocol::observeServerClock(time::WallTime serverTime) {
 std::optional<DraxoVPNProtocol::ServerClockObservation> DraxoVPNProtocol::lastServerClockObservation() {
   return state().serverClock;
 }
+
+time::WallTime DraxoVPNProtocol::appWallNow() { return clock().wallNow(); }
 
 time::WallTime DraxoVPNProtocol::profileClockNow() {
   if (const std::optional<ServerClockObservation>& seen = state().serverClock) {

@@ -25,13 +25,17 @@
 // without the client), and its `disconnect` fails with "OPERATION_UNKNOWN": it started
 // nothing, and it never sends a stop that names no operation.
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/services/draxo/envelope/draxo_envelope_check.h"
 #include "app/services/protocols/draxo_policy_recovery.h"
 #include "app/services/protocols/physical_stop.h"
 #include "app/services/protocols/vpn_protocol.h"
@@ -39,16 +43,10 @@
 #include "lib/time/clock.h"
 #include "platform/toolkit/async/exceptions.h"
 #include "platform/toolkit/async/future.h"
+#include "platform/toolkit/async/worker_pool.h"
 #include "platform/toolkit/channels/binary_messenger.h"
 
 namespace korvel::app {
-
-// A signed profile envelope that does not verify; the text says why.
-class DraxoEnvelopeException : public toolkit::async::AppException {
- public:
-  explicit DraxoEnvelopeException(std::string message)
-      : AppException("DraxoEnvelopeException", std::move(message)) {}
-};
 
 class DraxoVPNProtocol final : public VPNProtocol {
  public:
@@ -67,9 +65,13 @@ class DraxoVPNProtocol final : public VPNProtocol {
   struct Config {
     toolkit::channels::BinaryMessenger* messenger = nullptr;
     const time::Clock* clock = nullptr;
+    // Where large envelopes are verified and parsed, away from the event loop; none: on it.
+    std::shared_ptr<toolkit::async::WorkerPool> workers;
   };
-  // Sets the collaborators and starts from a new run's state (no mark).
+  // Sets the collaborators and starts from a new run's state (no mark, no saved-routing
+  // requirement).
   static void configure(Config config);
+  static std::shared_ptr<toolkit::async::WorkerPool> configuredWorkers();
 
   // Never fails; false without a configured messenger.
   static toolkit::async::Future<bool> nativeAvailable();
@@ -91,18 +93,31 @@ class DraxoVPNProtocol final : public VPNProtocol {
   // Now on the server's clock as the latest observation shows it (moved on by the configured
   // clock since), else the configured clock's wall time: what profile times are read against.
   static time::WallTime profileClockNow();
+  // The configured clock's wall time.
+  static time::WallTime appWallNow();
 
-  // Verifies a signed profile envelope (see draxo_envelope_verify.cpp) and answers its payload
-  // object; fails with DraxoEnvelopeException when the envelope is not valid: too large, not
-  // of schema 1, a key id that is no built-in trust root, a signature that does not verify
-  // over the profile context and the payload, a payload that is not an object, expired, or
-  // issued in the future.
+  // Verifies a signed profile envelope against the built-in trust roots and answers its
+  // payload object; fails with DraxoEnvelopeException carrying one of the kEnvelope* texts
+  // (see draxo_envelope_check.h). The payload's "issued_at" becomes an observation of the
+  // server's clock. An envelope text longer than kEnvelopeOnLoopChars is checked on the
+  // configured workers.
+  static constexpr std::size_t kEnvelopeOnLoopChars = 65536;
   static toolkit::async::Future<json::Json> verifyEnvelope(std::string envelopeText);
 
   // The shape of a signed profile envelope: at most 16777216 characters of a JSON object
   // whose "schema_version" is 1, whose "key_id" and "payload" are texts and whose "signature"
   // is standard base64 of 64 bytes. No signature is verified. Never throws.
   static bool hasEnvelope(std::optional<std::string_view> text);
+  // Whether a verified payload belongs to the service (draxoProfileMatchesService).
+  static bool profileMatchesService(const json::Json& payload, const std::string& serviceId);
+  // Whether the envelope carries the routing the current account owner saved for the
+  // service; true when nothing is required. Never fails.
+  static toolkit::async::Future<bool> routingSatisfiesSave(std::string serviceId, std::string envelopeText,
+                                                           json::Json payload);
+  // Requires profiles of the service to carry routing of at least `revision` (none: no
+  // routing) for the current account owner, until the returned release runs.
+  static std::function<void()> requireSavedRouting(const std::string& serviceId,
+                                                   std::optional<std::int64_t> revision);
   // An enrolment descriptor: at most 4096 characters of a JSON object whose "protocol" is
   // "korvel-draxo", whose "profile_schema_version" is 1 and whose "enrollment_required" is
   // true. Never throws.

@@ -92,7 +92,11 @@ class FreeBackendScript {
       for (auto c : *allocateCities) cities.push_back(c);
     }
     const time::WallTime now = clock->wallNow();
-    const json::Json payload{{"profile_type", "free"},
+    const json::Json payload{{"protocol", "korvel-draxo"},
+                             {"profile_schema_version", 1},
+                             {"wire_major", 1},
+                             {"subsystem", "korvel-draxo"},
+                             {"profile_type", "free"},
                              {"free_session_id", id},
                              {"issued_at", time::formatIso8601(now)},
                              {"expires_at", time::formatIso8601(now + leaseLifetime)},
