@@ -1,5 +1,7 @@
 #include "app/main/service_wiring.h"
 
+#include <exception>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -34,8 +36,9 @@
 #include "app/services/trust/tls_trust_anchors.h"
 #include "app/services/connection/free/free_vpn_connection.h"
 #include "app/services/connection/vpn_desired_state.h"
-#include "app/services/draxo/draxo_identity_store.h"
+#include "app/services/draxo/identity/draxo_identity_store.h"
 #include "app/widgets/ui_diagnostics.h"
+#include "platform/toolkit/async/task.h"
 #include "platform/toolkit/io/net/host_resolver.h"
 
 namespace korvel::app {
@@ -46,6 +49,27 @@ std::unique_ptr<SessionStore>& sessionSlot() {
   // Never destroyed: refreshes still in flight when the engine stops may name it.
   static auto* slot = new std::unique_ptr<SessionStore>;
   return *slot;
+}
+
+// Sign-out of an account: its kept free allocation goes, then its own Draxo device key. Each
+// is tried whatever the other did; the first failure is passed on.
+toolkit::async::Task<void> forgetAccountDraxo(std::string owner) {
+  std::exception_ptr failed;
+  try {
+    toolkit::async::Future<void> kept = FreeVpnConnection::forgetKept();
+    co_await kept;
+  } catch (...) {
+    failed = std::current_exception();
+  }
+  if (!owner.empty()) {
+    try {
+      toolkit::async::Future<void> forgetting = DraxoIdentityStore::forget(owner);
+      co_await forgetting;
+    } catch (...) {
+      if (!failed) failed = std::current_exception();
+    }
+  }
+  if (failed) std::rethrow_exception(failed);
 }
 
 std::vector<std::string> hostsOf(const std::vector<std::string>& urls) {
@@ -108,8 +132,12 @@ void wireAccount(const ServiceWiring& w) {
   MyApiHooks& hooks = MyAPI::hooks();
   hooks.session = sessionSlot().get();
   hooks.afterSignIn = [] { (void)ServiceConfigurationCache::instance().clear(); };
-  // What the app keeps for the account's Draxo identity: the free tier's kept allocation.
-  hooks.forgetDraxoIdentity = [] { return FreeVpnConnection::forgetKept(); };
+  // What the app keeps for the account's Draxo identity: the free tier's kept allocation and
+  // the account's device key. The hook runs while the outgoing session's token is still set.
+  hooks.forgetDraxoIdentity = [] {
+    std::string owner = MyAPI::auth() ? MyAPI::_accessTokenOwner(MyAPI::accessToken) : std::string();
+    return toolkit::async::Future<void>(forgetAccountDraxo(std::move(owner)));
+  };
   hooks.afterSignOut = [](const std::string& reason) {
     (void)VpnDesiredState::forget(reason);
     return ServiceConfigurationCache::instance().clear();

@@ -26,7 +26,7 @@
 #include "app/services/api/client_identity.h"
 #include "app/services/api/my_api.h"
 #include "app/services/connection/free/free_vpn_connection.h"
-#include "app/services/draxo/draxo_identity_store.h"
+#include "app/services/draxo/identity/draxo_identity_store.h"
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/polling/api_backoff.h"
 #include "app/services/caches/cache_sealer.h"
@@ -44,7 +44,10 @@
 #include "app/services/connection/hold/reconnect_hold_http_overrides.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/vpn_desired_state.h"
+#include "lib/crypto/base64.h"
 #include "lib/crypto/uuid.h"
+#include "platform/plugins/secure_storage/fake_secure_storage.h"
+#include "platform/plugins/secure_storage/secure_storage_plugin.h"
 #include "lib/log/capture.h"
 #include "lib/time/virtual_clock.h"
 #include "platform/toolkit/async/virtual_executor.h"
@@ -305,9 +308,26 @@ TEST_F(ProductionWiringTest, TheWiredHooksReachTheirServices) {
   ASSERT_TRUE(kept);
   EXPECT_EQ(std::filesystem::path(*kept).parent_path(), folder);
   { std::ofstream(*kept) << "sealed"; }
+  // It also deletes the signed-out account's own Draxo device key, and no other.
+  auto keys = std::make_shared<plugins::FakeSecureStorage>(ui);
+  host->plugins().registrarForPlugin(plugins::kSecureStoragePluginName).addPlugin<plugins::SecureStorage>(keys);
+  const std::string ownKey = DraxoIdentityStore::nameFor("owner-9");
+  const std::string otherKey = DraxoIdentityStore::nameFor("owner-10");
+  keys->seed(ownKey, "{}");
+  keys->seed(otherKey, "{}");
+  const std::string claims = json::Json{{"client_id", "owner-9"}}.dump();
+  MyAPI::accessToken = "h." +
+                       crypto::base64Encode(crypto::asBytes(claims), crypto::Base64Alphabet::Url,
+                                            crypto::Base64Padding::Without) +
+                       ".s";
   auto forgotten = MyAPI::hooks().forgetDraxoIdentity();
+  MyAPI::accessToken.reset();
   ui.advanceUntil([&] { return forgotten.isReady() && !std::filesystem::exists(*kept); }, 5s);
   EXPECT_FALSE(std::filesystem::exists(*kept));
+  ASSERT_TRUE(forgotten.isReady());
+  EXPECT_FALSE(forgotten.hasError());
+  EXPECT_FALSE(keys->stored(ownKey));
+  EXPECT_TRUE(keys->stored(otherKey));
 }
 
 // The Windows engine driver reaches the runner's end of the engine's messenger and pauses on

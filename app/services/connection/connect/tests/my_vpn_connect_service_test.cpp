@@ -20,7 +20,7 @@
 #include "app/services/connection/tests/controller_test.h"
 #include "app/services/connection/free/tests/free_backend_script.h"
 #include "app/services/connection/vpn_configuration_apply_attempt.h"
-#include "app/services/draxo/draxo_identity_store.h"
+#include "app/services/draxo/identity/draxo_identity_store.h"
 #include "app/services/feature_flags/offline_first.h"
 #include "app/utils/memory_file_system.h"
 #include "lib/json/writer.h"

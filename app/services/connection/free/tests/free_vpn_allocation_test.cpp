@@ -13,12 +13,13 @@
 #include "app/services/connection/free/free_vpn_connection.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/free/tests/free_backend_script.h"
-#include "app/services/draxo/draxo_identity_store.h"
+#include "app/services/draxo/identity/draxo_identity_store.h"
 #include "app/services/feature_flags/offline_first.h"
 #include "app/services/protocols/draxo_trust_roots.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
 #include "lib/crypto/base64.h"
 #include "lib/crypto/ed25519.h"
+#include "lib/crypto/hex.h"
 #include "lib/json/reader.h"
 #include "lib/json/writer.h"
 #include "lib/time/iso8601.h"
@@ -101,7 +102,7 @@ TEST_F(FreeAllocationTest, AllocatesTheSavedConfigurationAndKeepsIt) {
   EXPECT_EQ(sent[0]["city_ids"], js("[21]"));
   EXPECT_EQ(sent[0]["domestic_country_code"], "DE");
   EXPECT_FALSE(sent[0].contains("takeover"));
-  EXPECT_TRUE(sent[0]["key_id"].get<std::string>().starts_with("dk-"));
+  EXPECT_TRUE(crypto::isLowerHex(sent[0]["key_id"].get<std::string>(), 32));
   EXPECT_TRUE(sent[0]["public_key"].get<std::string>().starts_with("ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAA"));
   for (const auto& r : fake->requests()) {
     if (r.url.find("/free-vpn/") == std::string::npos) continue;
@@ -109,7 +110,7 @@ TEST_F(FreeAllocationTest, AllocatesTheSavedConfigurationAndKeepsIt) {
     EXPECT_EQ(r.headers.value("Accept-Language"), "en") << r.url;
   }
   // The identity stays the device's: a second allocation sends the same key.
-  EXPECT_TRUE(storage->stored(DraxoIdentityStore::itemFor("owner-1", std::nullopt)));
+  EXPECT_TRUE(storage->stored(DraxoIdentityStore::nameFor("owner-1")));
 
   // The kept allocation is sealed on disk and serves the owner while the backend is away.
   executor.runUntilIdle();

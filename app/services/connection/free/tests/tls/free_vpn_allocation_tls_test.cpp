@@ -14,7 +14,7 @@
 #include "app/services/caches/cache_sealer.h"
 #include "app/services/connection/free/free_vpn_connection.h"
 #include "app/services/connection/my_vpn.h"
-#include "app/services/draxo/draxo_identity_store.h"
+#include "app/services/draxo/identity/draxo_identity_store.h"
 #include "app/services/preferences/preferences.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
 #include "app/utils/memory_file_system.h"
