@@ -32,6 +32,7 @@ VpnBridge::VpnBridge(const BridgeContext& context)
       wfp(context.wfp),
       timers(context.timers),
       debugOutput(context.debugOutput),
+      modules(context.modules),
       ticks(context.ticks),
       systemFolder(context.systemFolder),
       clock(context.ticks != nullptr ? *context.ticks : time::SystemClock::instance()),

@@ -29,6 +29,7 @@
 #include "platform/win/files/secured_file_port.h"
 #include "platform/win/identity/identity_port.h"
 #include "platform/win/iphelper/iphelper_port.h"
+#include "platform/win/modules/module_port.h"
 #include "platform/win/names/host_names_port.h"
 #include "platform/win/process/process_port.h"
 #include "platform/win/registry/registry_port.h"
@@ -38,6 +39,7 @@
 #include "platform/win/wfp/wfp_port.h"
 #include "windows/vpn_bridge/bridge_log.h"
 #include "windows/vpn_bridge/bridge_worker.h"
+#include "windows/vpn_bridge/draxo/core_binding.h"
 #include "windows/vpn_bridge/dns_policy/dns_policy_state.h"
 #include "windows/vpn_bridge/protected/child_processes.h"
 #include "windows/vpn_bridge/system_dns/dns_hardening.h"
@@ -73,6 +75,8 @@ struct BridgeContext {
   platform::win::WfpPort* wfp = nullptr;
   platform::win::TimerQueuePort* timers = nullptr;
   platform::win::DebugOutputPort* debugOutput = nullptr;
+  // Loads the tunnel core at the first Draxo connect; without it no core is ever loaded.
+  platform::win::ModulePort* modules = nullptr;
   // The system tick count, also the clock worker waits are measured on; nullptr: the
   // machine's monotonic clock.
   const time::Clock* ticks = nullptr;
@@ -109,6 +113,7 @@ class VpnBridge {
   platform::win::WfpPort* wfp;
   platform::win::TimerQueuePort* timers;
   platform::win::DebugOutputPort* debugOutput;
+  platform::win::ModulePort* modules;
   const time::Clock* ticks;
   std::string systemFolder;
   // The clock and the pause of worker waits (polls, pauses after a tool).
@@ -135,6 +140,10 @@ class VpnBridge {
   dns_policy::DnsPolicyState dnsPolicy;
   // The outside tools the tunnels run, and the runner's kill-on-close job.
   ChildProcesses children;
+
+  // The tunnel core, loaded at the first Draxo connect and never unloaded
+  // (draxo/core_binding.h).
+  DraxoCoreBinding draxoCore;
 
   // Last: its threads are joined before anything they use goes.
   BridgeWorkerPool workers;

@@ -58,6 +58,7 @@ BridgeContext BridgeContextOf(RunnerPorts& ports) {
                        .wfp = ports.wfp.get(),
                        .timers = ports.timers.get(),
                        .debugOutput = ports.debugOutput.get(),
+                       .modules = ports.modules.get(),
                        .ticks = ports.ticks,
                        .systemFolder = ports.systemFolder};
 }
@@ -89,6 +90,7 @@ std::optional<RunnerPorts> makeLinuxRunnerPorts(LinuxRunnerSettings settings) {
   ports.wfp = platform::win::makeLinuxWfpPort();
   ports.timers = platform::win::makeLinuxTimerQueuePort();
   ports.debugOutput = platform::win::makeLinuxDebugOutputPort();
+  ports.modules = platform::win::makeLinuxModulePort();
   ports.headlessView = settings.headless;
   ports.secureStorage.folder = plugins::defaultSecureStorageFolder();
   if (settings.linuxIpHelper) {
@@ -135,6 +137,7 @@ RunnerPorts makeSimRunnerPorts(platform::win::sim::SimHost& host, toolkit::async
   ports.wfp = platform::win::makeSimWfpPort(host);
   ports.timers = platform::win::makeSimTimerQueuePort(host);
   ports.debugOutput = platform::win::makeSimDebugOutputPort(host);
+  ports.modules = platform::win::makeLinuxModulePort();
   ports.ip = platform::win::makeSimIpHelperPort(host);
   ports.dns = platform::win::makeSimDnsPort(host);
   ports.names = platform::win::makeSimHostNamesPort(host);

@@ -48,6 +48,7 @@
 #include "platform/win/shell/elevation_port.h"
 #include "platform/win/shell/shell_port.h"
 #include "platform/win/timers/timer_queue_port.h"
+#include "platform/win/modules/module_port.h"
 #include "platform/win/wfp/wfp_port.h"
 #include "platform/win/window/linux_window_system.h"
 #include "platform/win/window/window_system.h"
@@ -88,6 +89,8 @@ struct RunnerPorts {
   std::unique_ptr<platform::win::WfpPort> wfp;
   std::unique_ptr<platform::win::TimerQueuePort> timers;
   std::unique_ptr<platform::win::DebugOutputPort> debugOutput;
+  // Loads the tunnel core from the vpn folder (the real loader in every bundle).
+  std::unique_ptr<platform::win::ModulePort> modules;
   std::string systemFolder = "C:\\Windows\\System32";
   // The tunnels' network and outside tools: routes and interfaces, adapter DNS settings,
   // name lookups, the service manager, child processes, protected configuration files
