@@ -40,6 +40,7 @@
 #include "windows/vpn_bridge/bridge_log.h"
 #include "windows/vpn_bridge/bridge_worker.h"
 #include "windows/vpn_bridge/draxo/core_binding.h"
+#include "windows/vpn_bridge/draxo/owned/owned_operation.h"
 #include "windows/vpn_bridge/dns_policy/dns_policy_state.h"
 #include "windows/vpn_bridge/protected/child_processes.h"
 #include "windows/vpn_bridge/system_dns/dns_hardening.h"
@@ -144,6 +145,8 @@ class VpnBridge {
   // The tunnel core, loaded at the first Draxo connect and never unloaded
   // (draxo/core_binding.h).
   DraxoCoreBinding draxoCore;
+  // The owned Draxo operations: at most one is current (draxo/owned/owned_operation.h).
+  owned_draxo::OwnedOperationRegistry draxoOperations;
 
   // Last: its threads are joined before anything they use goes.
   BridgeWorkerPool workers;
