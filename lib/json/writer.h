@@ -4,6 +4,7 @@
 #include "lib/json/json.h"
 
 #include <string>
+#include <string_view>
 
 namespace korvel::json {
 
@@ -20,5 +21,12 @@ enum class Utf8Policy {
 // infinity and binary data other than big integers have no JSON form and fail with
 // ErrorKind::Unrepresentable.
 Result<std::string> writeCompact(const Json& value, Utf8Policy utf8);
+
+// A JSON string literal of `bytes` exactly as given, for texts whose form a peer fixes byte
+// for byte: a quote or backslash gets a backslash before it, a byte below 0x20 becomes
+// \u00 and two lower-case hex digits (no short escapes such as \n), and every other byte,
+// 0x7F and every byte of 0x80 and above included, is copied unchanged. The bytes are not
+// checked as UTF-8: ill-formed input gives a literal a strict reader refuses.
+std::string JsonQuote(std::string_view bytes);
 
 }  // namespace korvel::json

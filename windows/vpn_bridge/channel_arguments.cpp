@@ -18,4 +18,10 @@ bool GetBoolArg(const toolkit::channels::MethodCall& call, std::string_view key)
   return flag != nullptr && *flag;
 }
 
+std::string GetMapString(const toolkit::channels::EncodableMap& map, std::string_view key) {
+  const auto* value = map.find(key);
+  const auto* text = value != nullptr ? value->getIf<std::string>() : nullptr;
+  return text != nullptr ? *text : std::string();
+}
+
 }  // namespace korvel::runner

@@ -40,7 +40,8 @@
 #include "windows/vpn_bridge/bridge_log.h"
 #include "windows/vpn_bridge/bridge_worker.h"
 #include "windows/vpn_bridge/draxo/core_binding.h"
-#include "windows/vpn_bridge/draxo/owned/owned_operation.h"
+#include "windows/vpn_bridge/draxo/state/block_notice_owner.h"
+#include "windows/vpn_bridge/draxo/state/owned_operation.h"
 #include "windows/vpn_bridge/dns_policy/dns_policy_state.h"
 #include "windows/vpn_bridge/protected/child_processes.h"
 #include "windows/vpn_bridge/system_dns/dns_hardening.h"
@@ -145,8 +146,11 @@ class VpnBridge {
   // The tunnel core, loaded at the first Draxo connect and never unloaded
   // (draxo/core_binding.h).
   DraxoCoreBinding draxoCore;
-  // The owned Draxo operations: at most one is current (draxo/owned/owned_operation.h).
+  // The owned Draxo operations: at most one is current (draxo/state/owned_operation.h).
   owned_draxo::OwnedOperationRegistry draxoOperations;
+  // Which owned operation block-notice requests belong to, and its lock; never held with
+  // the registry's lock (draxo/state/block_notice_owner.h).
+  BlockNoticeBinding blockNotice;
 
   // Last: its threads are joined before anything they use goes.
   BridgeWorkerPool workers;

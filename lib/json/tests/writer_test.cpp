@@ -1,6 +1,7 @@
 #include "lib/json/writer.h"
 
 #include "lib/json/big_integer.h"
+#include "lib/json/reader.h"
 #include "lib/text/utf8.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,38 @@ TEST(JsonWriter, WritesBigIntegersMadeByCallers) {
   auto text = writeCompact(Json::array({*big}), Utf8Policy::RefuseInvalid);
   ASSERT_TRUE(text.ok());
   EXPECT_EQ(*text, "[-98765432109876543210]");
+}
+
+TEST(JsonQuote, EscapesOnlyQuoteBackslashAndControlBytes) {
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::string quoted;
+  };
+  const std::vector<Case> cases = {
+      {"empty", "", R"("")"},
+      {"plain", "abc", R"("abc")"},
+      {"quote and backslash", "a\"b\\c", R"("a\"b\\c")"},
+      {"tab without a short escape", "a\tb", R"("a\u0009b")"},
+      {"line feed and return", "\n\r", R"("\u000a\u000d")"},
+      {"NUL byte", std::string("a\0b", 3), R"("a\u0000b")"},
+      {"last control byte", "\x1F", R"("\u001f")"},
+      {"slash and DEL unchanged", "/\x7F", "\"/\x7F\""},
+      {"UTF-8 unchanged", "caf\xC3\xA9 \xE2\x82\xAC", "\"caf\xC3\xA9 \xE2\x82\xAC\""},
+      {"ill-formed bytes unchanged", "\xFF\xC0", "\"\xFF\xC0\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(JsonQuote(c.bytes), c.quoted) << c.name;
+  }
+}
+
+TEST(JsonQuote, WellFormedTextReadsBackAsItself) {
+  std::string every;
+  for (int byte = 1; byte < 0x80; ++byte) every += static_cast<char>(byte);
+  every += "\xC3\xA9\xF0\x9F\x99\x82";
+  auto value = parse(JsonQuote(every));
+  ASSERT_TRUE(value.ok()) << value.error();
+  EXPECT_EQ(value->get<std::string>(), every);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "windows/vpn_bridge/draxo/owned/owned_operation.h"
+#include "windows/vpn_bridge/draxo/state/owned_operation.h"
 
 namespace korvel::runner::owned_draxo {
 
