@@ -23,6 +23,7 @@ VpnBridge::VpnBridge(const BridgeContext& context)
       identity(required(context.identity, "identity")),
       elevation(required(context.elevation, "elevation")),
       ip(required(context.ip, "IP helper")),
+      dns(required(context.dns, "DNS")),
       registry(required(context.registry, "registry")),
       names(required(context.names, "host name")),
       services(required(context.services, "service manager")),
@@ -38,7 +39,7 @@ VpnBridge::VpnBridge(const BridgeContext& context)
       clock(context.ticks != nullptr ? *context.ticks : time::SystemClock::instance()),
       sleep(context.workerSleep ? context.workerSleep
                                 : [](time::Duration d) { std::this_thread::sleep_for(d); }),
-      policy(ip, registry, required(context.dns, "DNS")),
+      policy(ip, registry, dns),
       children(ChildProcessPorts{.processes = required(context.processes, "process"),
                                  .files = files,
                                  .clock = clock,

@@ -15,6 +15,7 @@
 // session) and the child processes it runs. `engineLock` is held for the whole of every
 // tunnel operation and by the shutdown, so two of them never overlap.
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -39,8 +40,9 @@
 #include "platform/win/wfp/wfp_port.h"
 #include "windows/vpn_bridge/bridge_log.h"
 #include "windows/vpn_bridge/bridge_worker.h"
-#include "windows/vpn_bridge/draxo/core_binding.h"
+#include "windows/vpn_bridge/draxo/core/core_binding.h"
 #include "windows/vpn_bridge/draxo/state/block_notice_owner.h"
+#include "windows/vpn_bridge/draxo/state/draxo_tunnel_record.h"
 #include "windows/vpn_bridge/draxo/state/owned_operation.h"
 #include "windows/vpn_bridge/dns_policy/dns_policy_state.h"
 #include "windows/vpn_bridge/protected/child_processes.h"
@@ -106,6 +108,7 @@ class VpnBridge {
   platform::win::IdentityPort& identity;
   platform::win::ElevationPort& elevation;
   platform::win::IpHelperPort& ip;
+  platform::win::DnsPort& dns;
   platform::win::RegistryPort& registry;
   platform::win::HostNamesPort& names;
   platform::win::ServicePort& services;
@@ -144,13 +147,21 @@ class VpnBridge {
   ChildProcesses children;
 
   // The tunnel core, loaded at the first Draxo connect and never unloaded
-  // (draxo/core_binding.h).
+  // (draxo/core/core_binding.h).
   DraxoCoreBinding draxoCore;
   // The owned Draxo operations: at most one is current (draxo/state/owned_operation.h).
   owned_draxo::OwnedOperationRegistry draxoOperations;
   // Which owned operation block-notice requests belong to, and its lock; never held with
   // the registry's lock (draxo/state/block_notice_owner.h).
   BlockNoticeBinding blockNotice;
+  // What the running (or failed) Draxo start installed and its stop removes.
+  DraxoTunnelRecord draxoTunnel;
+  // The last connect state of the core a status call saw (2 also once a start is
+  // published, 0 after the stop); read and written from any thread.
+  std::atomic<int> observedDraxoState{0};
+  // The features and force flag of the published start or renewal (under `engineLock`).
+  std::string activeFeatures;
+  bool activeForceDraxo1 = false;
 
   // Last: its threads are joined before anything they use goes.
   BridgeWorkerPool workers;

@@ -1,6 +1,6 @@
 #include "windows/host/window/register_bridge_channels.h"
 
-#include "windows/vpn_bridge/draxo_channel.h"
+#include "windows/vpn_bridge/draxo/channel/draxo_channel.h"
 #include "windows/vpn_bridge/vpn_channel.h"
 
 namespace korvel::runner {

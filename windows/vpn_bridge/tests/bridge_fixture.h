@@ -25,7 +25,7 @@
 #include "platform/win/sim/sim_host.h"
 #include "platform/win/sim/sim_waits.h"
 #include "windows/vpn_bridge/bridge_log.h"
-#include "windows/vpn_bridge/draxo_channel.h"
+#include "windows/vpn_bridge/draxo/channel/draxo_channel.h"
 #include "windows/vpn_bridge/lifecycle/bridge_lifecycle.h"
 #include "windows/vpn_bridge/vpn_bridge.h"
 #include "windows/vpn_bridge/vpn_channel.h"

@@ -34,9 +34,48 @@ TEST_F(BridgeFixture, DraxoAnswersItsDefaultsWhileNoCoreIsLoaded) {
     EXPECT_EQ(call(kDraxoChannelName, c.method, EncodableMap{{"ignored", 1}}), MethodOutcome::success(c.value))
         << c.method;
   }
-  for (const char* method : {"connect", "disconnect", "renew", "blockNotice", "cancelNativeStart", "Status"}) {
+  for (const char* method : {"cancelNativeStart", "Status", "connect "}) {
     EXPECT_TRUE(call(kDraxoChannelName, method).isNotImplemented()) << method;
   }
+}
+
+// Without a core the owned calls end in their refusals, and a connect that passes its argument
+// checks fails to load the core without leaving an operation behind.
+TEST_F(BridgeFixture, DraxoOwnedCallsWithoutACore) {
+  const EncodableMap connect{{"profile", "envelope"}, {"seed", toolkit::channels::Bytes{1, 2, 3}},
+                             {"trust_roots", "{}"}, {"operation_id", "0123456789abcdef0123456789abcdef"}};
+  const auto loading = call(kDraxoChannelName, "connect", connect);
+  ASSERT_TRUE(loading.isError());
+  EXPECT_EQ(loading.errorCode(), "MISSING_BINARY");
+  EXPECT_EQ(bridge->draxoOperations.current, nullptr);
+  EXPECT_EQ(call(kDraxoChannelName, "disconnect"),
+            MethodOutcome::error("OPERATION_UNKNOWN", "Stop cannot borrow the current Windows owner"));
+  EXPECT_EQ(call(kDraxoChannelName, "renew", EncodableMap{{"profile", "p"}}),
+            MethodOutcome::error("OPERATION_UNKNOWN", "Renew cannot borrow the current Windows owner"));
+  EXPECT_EQ(call(kDraxoChannelName, "blockNotice", EncodableMap{}),
+            MethodOutcome::success(
+                R"({"schema_version":1,"supported":false,"events":[],"native_notice_producer":false})"));
+}
+
+// The seed reaches the core as standard Base64 of its bytes, whether the app sent a byte list
+// or a text; anything else, or a seed far beyond any real one, reads as no seed.
+TEST(DraxoSeedArgTest, TheSeedIsAlwaysTheBase64OfItsBytes) {
+  struct Case {
+    EncodableValue seed;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {toolkit::channels::Bytes{0xfb, 0xff, 0x00}, "+/8A"},
+      {EncodableValue("abc"), "YWJj"},
+      {EncodableValue(""), ""},
+      {EncodableValue(7), ""},
+      {toolkit::channels::Bytes(kMaxDraxoSeedBytes + 1, 1), ""},
+  };
+  for (const auto& c : cases) {
+    const toolkit::channels::MethodCall call("connect", EncodableMap{{"seed", c.seed}});
+    EXPECT_EQ(GetSeedArg(call), c.expected) << c.expected;
+  }
+  EXPECT_EQ(GetSeedArg(toolkit::channels::MethodCall("connect", EncodableValue("not a map"))), "");
 }
 
 }  // namespace

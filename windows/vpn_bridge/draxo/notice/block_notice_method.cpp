@@ -4,13 +4,18 @@
 #include <utility>
 
 #include "windows/vpn_bridge/channel_arguments.h"
-#include "windows/vpn_bridge/draxo/core_binding.h"
+#include "windows/vpn_bridge/draxo/core/core_binding.h"
 #include "windows/vpn_bridge/draxo/notice/notice_texts.h"
-#include "windows/vpn_bridge/draxo/notice/published_owner.h"
+#include "windows/vpn_bridge/draxo/owned/owned_registry.h"
 
 namespace korvel::runner {
 
 namespace {
+
+// The operation is the registry's current one, published and not cancelled.
+bool isPublishedOwner(VpnBridge& bridge, const owned_draxo::OperationPtr& operation) {
+  return operation && owned_draxo::FindPublishedOwnedOperation(bridge.draxoOperations, operation->id) == operation;
+}
 
 using toolkit::channels::EncodableMap;
 using toolkit::channels::EncodableValue;
@@ -41,7 +46,7 @@ void HandleDraxoBlockNotice(VpnBridge& bridge, const toolkit::channels::MethodCa
   // The owner lock is let go before the registry is asked.
   const auto operation =
       boundOperation(bridge, GetMapString(*arguments, "owner_epoch"), GetMapString(*arguments, "command_nonce"));
-  if (!operation || operation->runnerMadeId || !IsPublishedOwner(bridge.draxoOperations, operation)) {
+  if (!operation || operation->runnerMadeId || !isPublishedOwner(bridge, operation)) {
     result.success(unsupported);
     return;
   }
@@ -65,7 +70,7 @@ void RunBlockNoticeTask(VpnBridge& bridge, const owned_draxo::OperationPtr& oper
                         const std::string& fallback, const BridgeResult& result) {
   std::lock_guard engine(bridge.engineLock);
   const DraxoCoreBinding& core = bridge.draxoCore;
-  if (!DraxoCoreHas(core, core.blockNotice) || !IsPublishedOwner(bridge.draxoOperations, operation)) {
+  if (!DraxoCoreHas(core, core.blockNotice) || !isPublishedOwner(bridge, operation)) {
     result.success(EncodableValue(fallback));
     return;
   }

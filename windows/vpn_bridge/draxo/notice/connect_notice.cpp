@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "windows/vpn_bridge/channel_arguments.h"
-#include "windows/vpn_bridge/draxo/core_binding.h"
+#include "windows/vpn_bridge/draxo/core/core_binding.h"
 #include "windows/vpn_bridge/draxo/notice/notice_texts.h"
 
 namespace korvel::runner {

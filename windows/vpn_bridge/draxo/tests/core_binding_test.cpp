@@ -12,118 +12,18 @@
 #include <utility>
 #include <vector>
 
-#include "platform/win/modules/module_port.h"
-#include "testing/fakes/core/fake_core_control.h"
-#include "windows/vpn_bridge/draxo/core_binding.h"
-#include "windows/vpn_bridge/draxo_channel.h"
-#include "windows/vpn_bridge/tests/bridge_fixture.h"
+#include "windows/vpn_bridge/draxo/core/core_binding.h"
+#include "windows/vpn_bridge/draxo/channel/draxo_channel.h"
+#include "windows/vpn_bridge/draxo/tests/fake_core_bridge.h"
 
 namespace korvel::runner {
 namespace {
 
 namespace fs = std::filesystem;
-using bridge_testing::BridgeFixture;
 using toolkit::channels::EncodableList;
 using toolkit::channels::EncodableValue;
 
-// The running program as the bridge sees it: a program file inside the test's folder.
-class ProgramAt final : public platform::win::IdentityPort {
- public:
-  explicit ProgramAt(std::string path) : _path(std::move(path)) {}
-  std::optional<std::string> executablePath() const override { return _path; }
-  std::uint32_t processId() const override { return 1; }
-  std::string commandLine() const override { return _path; }
-  std::optional<std::string> userSid() const override { return std::nullopt; }
-  std::optional<platform::win::AccountName> lookupAccount(const std::string&) const override {
-    return std::nullopt;
-  }
-
- private:
-  std::string _path;
-};
-
-// The real loader, except that the named exports look absent: how a library built without
-// them is seen.
-class LoaderWithout final : public platform::win::ModulePort {
- public:
-  std::set<std::string> hidden;
-  int loads = 0;
-
-  platform::win::ModuleProbe probe(const std::string& path) override { return _real->probe(path); }
-  platform::win::ModuleLoad load(const std::string& path) override {
-    ++loads;
-    return _real->load(path);
-  }
-  platform::win::ModuleSymbol symbol(platform::win::ModuleHandle module, const char* name) override {
-    if (hidden.count(name) != 0) return nullptr;
-    return _real->symbol(module, name);
-  }
-
- private:
-  std::unique_ptr<platform::win::ModulePort> _real = platform::win::makeLinuxModulePort();
-};
-
-class CoreBindingTest : public BridgeFixture {
- protected:
-  CoreBindingTest() {
-    static int serial = 0;
-    root = fs::temp_directory_path() /
-           ("korvel-core-binding-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
-    fs::remove_all(root);
-    fs::create_directories(root / "vpn");
-    program = std::make_unique<ProgramAt>((root / "korvel_vpn").string());
-    rebuildBridge();
-  }
-  ~CoreBindingTest() override {
-    // The bridge goes before the program and loader it was built with.
-    DestroyVpnBridge(bridge);
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  }
-
-  // The bridge over the sim host, with the program in the test's folder and the real loader.
-  void rebuildBridge() {
-    DestroyVpnBridge(bridge);
-    auto c = context();
-    c.identity = program.get();
-    c.modules = &loader;
-    bridge = InitVpnBridge(c);
-    bridge->draxoChannel = std::make_unique<toolkit::channels::MethodChannel>(kDraxoChannelName, messenger);
-    bridge->draxoChannel->setMethodCallHandler(
-        [this](toolkit::channels::MethodCall call, toolkit::channels::MethodResult result) {
-          HandleDraxoMethodCall(*bridge, call, std::move(result));
-        });
-  }
-
-  fs::path corePath() const { return root / "vpn" / kDraxoCoreFileName; }
-
-  // A copy of the fake core in the vpn folder (each copy loads as an instance of its own),
-  // and the control of the instance the bridge will load from there.
-  testing::fakes::FakeCoreControl& placeFakeCore() {
-    fs::copy_file(KORVEL_FAKE_CORE_PATH, corePath(), fs::copy_options::overwrite_existing);
-    void* handle = dlopen(corePath().c_str(), RTLD_NOW | RTLD_LOCAL);
-    EXPECT_NE(handle, nullptr) << dlerror();
-    fake.emplace(handle);
-    return *fake;
-  }
-
-  std::pair<bool, std::string> load() {
-    std::string error;
-    const bool ok = LoadDraxoCore(*bridge, error);
-    return {ok, error};
-  }
-
-  EncodableValue query(const std::string& method) {
-    auto outcome = call(kDraxoChannelName, method);
-    EXPECT_TRUE(outcome.isSuccess()) << method;
-    return outcome.isSuccess() ? outcome.value() : EncodableValue();
-  }
-
-  fs::path root;
-  std::unique_ptr<ProgramAt> program;
-  LoaderWithout loader;
-  std::optional<testing::fakes::FakeCoreControl> fake;
-};
+class CoreBindingTest : public draxo_testing::FakeCoreBridge {};
 
 TEST_F(CoreBindingTest, AMissingLibraryNamesTheFolderAndALaterLoadFindsItWithoutARestart) {
   auto [ok, error] = load();
@@ -334,7 +234,8 @@ TEST_F(CoreBindingTest, OptionalQueriesAbsentFromTheCoreGiveTheirFixedAnswers) {
 }
 
 TEST(CoreTextTest, ANullResultIsNeverHandedBack) {
-  static int frees = 0;
+  static int frees;
+  frees = 0;
   DraxoCoreSlots slots;
   slots.freeString = [](char*) { ++frees; };
   EXPECT_EQ(TakeCoreText(slots, nullptr), std::nullopt);

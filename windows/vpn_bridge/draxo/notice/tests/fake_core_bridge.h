@@ -22,7 +22,7 @@
 #include "platform/win/modules/module_port.h"
 #include "testing/fakes/core/fake_core_control.h"
 #include "windows/vpn_bridge/draxo/notice/block_notice_method.h"
-#include "windows/vpn_bridge/draxo_channel.h"
+#include "windows/vpn_bridge/draxo/channel/draxo_channel.h"
 #include "windows/vpn_bridge/tests/bridge_fixture.h"
 
 namespace korvel::runner::notice_testing {

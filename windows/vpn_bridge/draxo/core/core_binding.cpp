@@ -1,4 +1,4 @@
-#include "windows/vpn_bridge/draxo/core_binding.h"
+#include "windows/vpn_bridge/draxo/core/core_binding.h"
 
 #include <utility>
 

@@ -1,0 +1,345 @@
+#include "windows/vpn_bridge/draxo/connect/draxo_connect.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+
+#include "lib/crypto/secure_memory.h"
+#include "windows/vpn_bridge/dns_policy/inherit_dns_suffixes.h"
+#include "windows/vpn_bridge/dns_policy/tunnel_dns_limit.h"
+#include "windows/vpn_bridge/draxo/connect/capture_routes.h"
+#include "windows/vpn_bridge/draxo/connect/route_lookup.h"
+#include "windows/vpn_bridge/draxo/connect/start_reply.h"
+#include "windows/vpn_bridge/draxo/reply/draxo_reply.h"
+#include "windows/vpn_bridge/draxo/owned/core_reservation.h"
+#include "windows/vpn_bridge/draxo/owned/operation_steps.h"
+#include "windows/vpn_bridge/draxo/connect/load_core.h"
+#include "windows/vpn_bridge/routes/adapter_setup.h"
+#include "windows/vpn_bridge/routes/default_gateway.h"
+#include "windows/vpn_bridge/routes/interface_routes.h"
+#include "windows/vpn_bridge/routes/interface_lookup.h"
+#include "windows/vpn_bridge/routes/other_vpn_routes.h"
+#include "windows/vpn_bridge/vpn_bridge.h"
+
+namespace korvel::runner {
+
+namespace {
+
+namespace pw = platform::win;
+using owned_draxo::Operation;
+using owned_draxo::ThrowIfCancelled;
+
+constexpr std::chrono::milliseconds kWaitSlice{100};
+constexpr std::chrono::milliseconds kAdapterIpv4Deadline{5000};
+constexpr std::chrono::milliseconds kCaptureRetryPause{1000};
+
+std::string discoveryCode(std::uint32_t status) {
+  switch (status) {
+    case 1:
+      return "ROUTE_DISCOVERY_TIMEOUT";
+    case 2:
+      return "ROUTE_DISCOVERY_CANCELLED";
+    case 3:
+      return "ROUTE_DISCOVERY_CHILD_FAILED";
+    case 4:
+      return "ROUTE_DISCOVERY_CLEANUP_FAILED";
+    default:
+      return "ROUTE_DISCOVERY_FAILED";
+  }
+}
+
+DraxoStepResult routesNotApplied(std::string message) {
+  return MakeStepFailure(std::string(draxo_code::kRoutesNotApplied), std::move(message));
+}
+
+class Connect {
+ public:
+  Connect(VpnBridge& bridge, DraxoStartRequest& request, const owned_draxo::OperationPtr& operation)
+      : _bridge(bridge), _ip(bridge.ip), _record(bridge.draxoTunnel), _request(request), _op(*operation) {}
+
+  DraxoStepResult run();
+
+ private:
+  void check() const { ThrowIfCancelled(_op); }
+  void log(const std::string& line) const { _bridge.log.write(line); }
+  void resetEngine() {
+    _bridge.engineState = 0;
+    _bridge.activeProtocol.clear();
+  }
+  // Waits up to `total` in slices, waking early when the operation is cancelled; true when
+  // it was.
+  bool pause(std::chrono::milliseconds total) const;
+  void runIpHelperStep(std::string_view label, const std::function<std::uint32_t()>& step) const;
+
+  DraxoStepResult reserve();
+  DraxoStepResult findGateway();
+  DraxoStepResult startInCore(std::map<std::string, std::string>& facts);
+  DraxoStepResult addCarrierRoutes(const std::string& carriers);
+  DraxoStepResult addressAdapter(std::uint32_t mtu, const std::vector<std::string>& dnsServers);
+  DraxoStepResult captureDefaultRoute();
+  DraxoStepResult limitDns();
+
+  VpnBridge& _bridge;
+  pw::IpHelperPort& _ip;
+  DraxoTunnelRecord& _record;
+  DraxoStartRequest& _request;
+  Operation& _op;
+  pw::InterfaceLuid _luid = 0;
+  pw::InterfaceIndex _index = 0;
+};
+
+bool Connect::pause(std::chrono::milliseconds total) const {
+  const auto until = _bridge.clock.now() + total;
+  while (_bridge.clock.now() < until) {
+    if (_op.cancelEvent.signalled()) return true;
+    _bridge.sleep(kWaitSlice);
+  }
+  return _op.cancelEvent.signalled();
+}
+
+void Connect::runIpHelperStep(std::string_view label, const std::function<std::uint32_t()>& step) const {
+  check();
+  const std::uint32_t result = step();
+  check();
+  if (result != 0) {
+    log("WARNING: step " + std::string(label) + " via IP helper failed (" + std::to_string(result) + ")");
+  }
+}
+
+DraxoStepResult Connect::reserve() {
+  const DraxoCoreBinding& core = _bridge.draxoCore;
+  std::string reply;
+  const bool reserved = owned_draxo::AcquireWithReleaseAction(
+      _op,
+      [&] {
+        return owned_draxo::PrepareOwnedDraxoStart(core, _op.id, _request.features, _request.forceDraxo1,
+                                                   _request.noticeConfiguration, reply);
+      },
+      owned_draxo::StopOwnedReleaseAction(core, _op.id));
+  if (reserved) return MakeStepSuccess();
+  check();
+  return MakeStepFailure(std::string(draxo_code::kOperationBusy),
+                         reply.empty() ? owned_draxo::kNoReservationReceipt : reply);
+}
+
+DraxoStepResult Connect::findGateway() {
+  std::uint32_t status = 0;
+  const std::string gateway = routes::DetectDefaultGateway(_ip, _bridge.registry, &status,
+                                                           [this] { return _op.cancelEvent.signalled(); });
+  if (status != 0) {
+    if (status == routes::kGatewayCancelled) check();
+    const std::string code = discoveryCode(status);
+    log("ERROR: " + code);
+    resetEngine();
+    return MakeStepFailure(code, "ROUTES_NOT_APPLIED: " + code +
+                                     ": Windows default route discovery failed before tunnel start");
+  }
+  if (gateway.empty()) {
+    log("WARNING: no IPv4 gateway detected; carrier exception routes will follow the stack's own best route");
+  }
+  _record.physicalGateway = gateway;
+  _record.physicalInterfaceLuid = gateway.empty() ? 0 : BestRouteInterfaceLuid(_ip, gateway);
+  return MakeStepSuccess();
+}
+
+DraxoStepResult Connect::startInCore(std::map<std::string, std::string>& facts) {
+  log("step2: DraxoStart (verify profile, open SSH carrier, create adapter)");
+  check();
+  check();
+  const DraxoCoreBinding& core = _bridge.draxoCore;
+  char* answer = core.startPrepared(_op.id.c_str(), _request.profile.c_str(), _request.seed.c_str(),
+                                    _request.trustRoots.c_str(), routes::kDraxoAdapterAlias);
+  // The core has its own copy now; ours goes at once.
+  crypto::secureZero(_request.seed);
+  _request.seed.clear();
+  const std::string reply = TakeCoreText(core, answer).value_or(std::string());
+  if (reply.rfind("OK", 0) != 0) {
+    const std::string text = reply.rfind("ERR ", 0) == 0 ? reply.substr(4) : reply;
+    log("ERROR: DRAXO start failed: " + text);
+    const bool cancelled = reply.rfind("ERR OPERATION_CANCELLED:", 0) == 0;
+    return MakeStepFailure(
+        std::string(cancelled ? draxo_code::kConnectCancelled : draxo_code::kHandshakeFailed), text);
+  }
+  check();
+  log(std::string("step2: DRAXO up, adapter '") + routes::kDraxoAdapterAlias + "' created");
+  facts = ParseStartReply(reply);
+  return MakeStepSuccess();
+}
+
+DraxoStepResult Connect::addCarrierRoutes(const std::string& carriers) {
+  log("step3: carrier exception routes");
+  _record.carrierRoutes.clear();
+  check();
+  for (const std::string& carrier : SplitCommaList(carriers)) {
+    check();
+    if (!LooksLikeDottedIpv4(carrier)) continue;
+    std::string nextHop = _record.physicalGateway;
+    pw::InterfaceLuid luid = 0;
+    pw::InterfaceIndex index = 0;
+    if (!nextHop.empty()) {
+      luid = BestRouteInterfaceLuid(_ip, nextHop);
+      if (const auto converted = _ip.luidToIndex(luid); converted.ok()) index = converted.value;
+    } else {
+      const BestIpv4Route best = BestIpv4RouteTo(_ip, carrier);
+      if (!best.found) return routesNotApplied("No original route to the carrier");
+      index = best.index;
+      nextHop = best.nextHop;
+      const auto converted = _ip.indexToLuid(index);
+      if (!converted.ok()) return routesNotApplied("Original carrier interface is unavailable");
+      luid = converted.value;
+    }
+    if (luid == 0 || index == 0) return routesNotApplied("Original carrier interface is unavailable");
+    check();
+    bool created = false;
+    const std::uint32_t result = routes::AddInterfaceRoute(_ip, luid, carrier + "/32", nextHop, 1, &created);
+    if (created) _record.carrierRoutes.push_back(CarrierRoute{carrier, luid, nextHop});
+    if (result != 0) return routesNotApplied("Original carrier route admission failed");
+    check();
+  }
+  if (_record.carrierRoutes.empty()) log("WARNING: no carrier exception route was installed");
+  return MakeStepSuccess();
+}
+
+DraxoStepResult Connect::addressAdapter(std::uint32_t mtu, const std::vector<std::string>& dnsServers) {
+  check();
+  // The core made the adapter; its IPv4 side may take a moment to appear.
+  const auto deadline = _bridge.clock.now() + kAdapterIpv4Deadline;
+  bool ready = false;
+  while (!(ready = _ip.ipInterfaceEntry(_luid, pw::IpFamily::ipv4).ok())) {
+    if (_bridge.clock.now() >= deadline || pause(kWaitSlice)) break;
+  }
+  if (!ready) {
+    log("WARNING: adapter has no IPv4 interface after 5s (luid=" + std::to_string(_luid) + "); configuring anyway");
+  }
+  check();
+  const auto converted = _ip.luidToIndex(_luid);
+  if (!converted.ok() || converted.value == 0) return routesNotApplied("Original adapter interface is unavailable");
+  _index = converted.value;
+  _record.tunnelInterfaceIndex.exchange(_index);
+  _record.tunnelInterfaceText = std::to_string(_index);
+  log("step4: addressing the adapter (if=" + std::to_string(_index) + ", mtu=" + std::to_string(mtu) + ")");
+  runIpHelperStep("address", [&] { return routes::SetInterfaceIpv4Address(_ip, _luid, kDraxoAdapterAddress, 32); });
+  runIpHelperStep("mtu+metric", [&] { return routes::SetInterfaceMtuAndMetric(_ip, _luid, mtu, 1); });
+  runIpHelperStep("dns", [&] { return _bridge.policy.interfaceDns.SetInterfaceDnsServers(_luid, dnsServers); });
+  // Taken before the capture, so it still names the physical interface.
+  dns_policy::InheritDnsSuffixes(_ip, _bridge.policy.interfaceDns, _bridge.dnsPolicy, _bridge.log.sink(), _luid,
+                                 BestInterfaceForIpv4(_ip, kCaptureProbeAddress), _index);
+  return MakeStepSuccess();
+}
+
+DraxoStepResult Connect::captureDefaultRoute() {
+  log("step5: capture routes through the adapter");
+  routes::DeleteRecordedRoutes(_ip, _record.otherVpnRoutes);
+  _record.otherVpnRoutes = routes::AddPrivateRangeRoutesViaOtherVpns(_ip, _luid);
+  const IpHelperStep step = [this](std::string_view label, const std::function<std::uint32_t()>& body) {
+    runIpHelperStep(label, body);
+  };
+  ApplyCaptureRoutes(_ip, _luid, step);
+
+  const std::string index = std::to_string(_index);
+  pw::InterfaceIndex best = BestInterfaceForIpv4(_ip, kCaptureProbeAddress);
+  if (best != _index) {
+    log(best == 0 ? "WARNING: capture not verified (adapter if=" + index + ", best if=0); retrying"
+                  : std::string("WARNING: best route to ") + kCaptureProbeAddress + " leaves through interface " +
+                        std::to_string(best) + ", not the adapter (" + index + "); retrying");
+    pause(kCaptureRetryPause);
+    check();
+    ApplyCaptureRoutes(_ip, _luid, step);
+    best = BestInterfaceForIpv4(_ip, kCaptureProbeAddress);
+  }
+  if (best == _index) {
+    log("step6: capture verified, best route leaves through the adapter (" + index + ")");
+    return MakeStepSuccess();
+  }
+  // Not captured after the retry: traffic would leave outside the tunnel, or not at all.
+  const std::string message =
+      best == 0 ? "system traffic capture could not be verified: no best route to " + std::string(kCaptureProbeAddress) +
+                      " after routing it through the DRAXO adapter (" + index + ")"
+                : "system traffic would bypass the tunnel: the best route leaves through interface " +
+                      std::to_string(best) + ", not the DRAXO adapter (" + index + ")";
+  log("ERROR: " + message);
+  return routesNotApplied(message);
+}
+
+DraxoStepResult Connect::limitDns() {
+  check();
+  bool limited = false;
+  if (_bridge.wfp != nullptr) {
+    dns_policy::DnsPolicyPorts ports{*_bridge.wfp, _ip, _bridge.identity, _bridge.log.sink()};
+    limited = dns_policy::ApplyDraxoDnsPolicy(ports, _bridge.dnsPolicy, _luid);
+  }
+  if (limited) {
+    log("step7: DNS limited to the tunnel");
+    return MakeStepSuccess();
+  }
+  if (_bridge.dnsPolicy.dnsFilterSession) {
+    return MakeStepFailure(std::string(draxo_code::kDnsPolicyCleanupUnconfirmed),
+                           "Original partial DNS policy has not physically closed");
+  }
+  // Names resolved outside the tunnel would leak: the start does not count as up.
+  log("ERROR: could not limit DNS to the tunnel (WFP)");
+  return routesNotApplied("Original DNS limit to the tunnel could not be installed");
+}
+
+DraxoStepResult Connect::run() {
+  check();
+  OpenBridgeLog(_bridge);
+  _bridge.log.restartClock();
+  log("=== DraxoConnect() called ===");
+  std::string loadError;
+  if (!LoadDraxoCore(_bridge, loadError)) {
+    log("ERROR: " + loadError);
+    resetEngine();
+    return MakeStepFailure(std::string(draxo_code::kMissingBinary), loadError);
+  }
+  check();
+  if (auto r = reserve(); !r.ok) return r;
+  check();
+  if (auto r = findGateway(); !r.ok) return r;
+
+  log("step1: blackholing IPv6 for the duration of the tunnel");
+  check();
+  {
+    std::lock_guard guard(_op.stateLock);
+    ThrowIfCancelled(_op);
+    _op.windowsResourcesTouched.store(true);
+  }
+  check();
+  const bool blocked =
+      _bridge.policy.blackhole.BlockIpv6ViaLoopback(_ip, [this] { return _op.cancelEvent.signalled(); });
+  check();
+  if (!blocked) return routesNotApplied("Original IPv6 route admission failed");
+
+  std::map<std::string, std::string> facts;
+  if (auto r = startInCore(facts); !r.ok) return r;
+  const auto fact = [&facts](const char* key) -> const std::string* {
+    const auto found = facts.find(key);
+    return found == facts.end() ? nullptr : &found->second;
+  };
+  const std::uint32_t mtu = AdapterMtuFromFact(fact("mtu"));
+  std::vector<std::string> dnsServers = fact("dns") ? SplitCommaList(*fact("dns")) : std::vector<std::string>{};
+  if (dnsServers.empty()) dnsServers.emplace_back(kDraxoDefaultDnsServer);
+
+  if (auto r = addCarrierRoutes(fact("carriers") ? *fact("carriers") : std::string()); !r.ok) return r;
+
+  _luid = fact("luid") ? std::strtoull(fact("luid")->c_str(), nullptr, 10) : 0;
+  _record.tunnelAdapterLuid = _luid;
+  if (_luid == 0) return routesNotApplied("Original adapter identity is unavailable");
+
+  if (auto r = addressAdapter(mtu, dnsServers); !r.ok) return r;
+  if (auto r = captureDefaultRoute(); !r.ok) return r;
+  if (auto r = limitDns(); !r.ok) return r;
+  check();
+  _bridge.dns.flushResolverCache();
+  check();
+  log("=== DraxoConnect() prepared for owned publication ===");
+  return MakeStepSuccess();
+}
+
+}  // namespace
+
+DraxoStepResult DraxoConnect(VpnBridge& bridge, DraxoStartRequest& request, const owned_draxo::OperationPtr& operation) {
+  return Connect(bridge, request, operation).run();
+}
+
+}  // namespace korvel::runner

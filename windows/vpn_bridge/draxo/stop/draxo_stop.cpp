@@ -1,0 +1,80 @@
+#include "windows/vpn_bridge/draxo/stop/draxo_stop.h"
+
+#include "windows/vpn_bridge/dns_policy/dns_policy_state.h"
+#include "windows/vpn_bridge/draxo/connect/capture_routes.h"
+#include "windows/vpn_bridge/routes/default_gateway.h"
+#include "windows/vpn_bridge/routes/interface_routes.h"
+#include "windows/vpn_bridge/vpn_bridge.h"
+
+namespace korvel::runner {
+
+namespace {
+
+namespace pw = platform::win;
+
+// The conversion errors that mean the adapter no longer exists.
+bool adapterGone(std::uint32_t error) { return error == 1168 || error == 2 || error == 87 || error == 55; }
+
+}  // namespace
+
+bool StopDraxo(VpnBridge& bridge, owned_draxo::Operation* /*operation: no step hands back a process*/) {
+  pw::IpHelperPort& ip = bridge.ip;
+  DraxoTunnelRecord& record = bridge.draxoTunnel;
+  bool ok = true;
+
+  if (bridge.dnsPolicy.dnsFilterSession && bridge.wfp != nullptr) {
+    if (dns_policy::CloseDnsFilterSession(*bridge.wfp, bridge.dnsPolicy) != 0) ok = false;
+  } else if (bridge.dnsPolicy.dnsFilterSession) {
+    ok = false;  // a session without the engine it came from cannot be closed
+  }
+
+  if (const pw::InterfaceLuid adapter = record.tunnelAdapterLuid; adapter != 0) {
+    const auto converted = ip.luidToIndex(adapter);
+    const bool exists = converted.ok() && converted.value != 0;
+    const bool gone = !converted.ok() && adapterGone(converted.error);
+    if (exists || gone) {
+      for (const std::string_view prefix : kCapturePrefixes) {
+        if (routes::DeleteInterfaceRoute(ip, adapter, prefix, "") != 0 && exists) ok = false;
+        if (IsHalfDefaultPrefix(prefix)) routes::DeleteRoutesByPrefix(ip, prefix);
+      }
+    } else {
+      ok = false;  // index 0, or a conversion error that does not mean gone
+    }
+    if (exists) {
+      if (bridge.policy.interfaceDns.ClearInterfaceNameServers(adapter) != 0) ok = false;
+      if (bridge.dnsPolicy.adapterSuffixesSet) {
+        if (const auto r = bridge.policy.interfaceDns.ClearInterfaceDomainAndSearchList(adapter); r != 0) {
+          bridge.log.write("WARNING: could not clear the adapter's DNS suffixes (" + std::to_string(r) + ")");
+        }
+      }
+    }
+  }
+
+  for (const CarrierRoute& carrier : record.carrierRoutes) {
+    if (routes::DeleteInterfaceRoute(ip, carrier.luid, carrier.address + "/32", carrier.nextHop) != 0) ok = false;
+  }
+
+  routes::DeleteRecordedRoutes(ip, record.otherVpnRoutes);
+  record.otherVpnRoutes.clear();
+
+  if (!record.physicalGateway.empty() && record.physicalInterfaceLuid != 0) {
+    routes::AddInterfaceRoute(ip, record.physicalInterfaceLuid, "0.0.0.0/0", record.physicalGateway, 0);
+  }
+  routes::RestoreMissingDefaultGatewayRoutes(ip, bridge.registry);
+
+  if (!bridge.policy.blackhole.RemoveIpv6Blackhole(ip)) ok = false;
+
+  if (ok) {
+    bridge.observedDraxoState.exchange(0);
+    record.carrierRoutes.clear();
+    record.physicalGateway.clear();
+    record.physicalInterfaceLuid = 0;
+    record.tunnelInterfaceText.clear();
+    record.tunnelInterfaceIndex.exchange(0);
+    record.tunnelAdapterLuid = 0;
+    bridge.dnsPolicy.adapterSuffixesSet = false;
+  }
+  return ok;
+}
+
+}  // namespace korvel::runner
