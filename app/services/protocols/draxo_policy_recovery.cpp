@@ -24,13 +24,6 @@ RecoveryState& recovery() {
   return *s;
 }
 
-// The key the device is enrolled with for the service; the enrolment flow is not in this
-// build, so there is none to change under a capture.
-std::optional<std::string> enrollmentKeyNow(const std::string& serviceId) {
-  (void)serviceId;
-  return std::nullopt;
-}
-
 std::optional<int> latestPolicyState(const std::string& serviceId) {
   const std::uint64_t generation = DraxoPolicyRecoveryObservation::latestGeneration(serviceId);
   if (generation == 0) return std::nullopt;
@@ -61,7 +54,7 @@ bool DraxoPolicyRecoveryCapture::isCurrent() const {
     if (!scope.isCurrentNativeSession()) return false;
     if (_ownershipTest && !_ownershipTest()) return false;
     if (operationEpoch != DraxoVPNProtocol::operationEpoch()) return false;
-    if (enrollmentKey != enrollmentKeyNow(serviceId)) return false;
+    if (enrollmentKey != DraxoVPNProtocol::_enrollmentKey(serviceId)) return false;
     return !_policyState || _policyState == latestPolicyState(serviceId);
   } catch (...) {
     return false;
@@ -129,13 +122,22 @@ void DraxoPolicyRecoveryRestartAdmission::physicalStopKnown(PhysicalStop stop) {
 
 int DraxoVPNProtocol::operationEpoch() { return recovery().operationEpoch; }
 
+void DraxoVPNProtocol::_raiseOperationEpoch() { ++recovery().operationEpoch; }
+
+// The enrolment flow is not in this build, so there is no enrolment key to change under a
+// start or a capture.
+std::optional<std::string> DraxoVPNProtocol::_enrollmentKey(const std::string& serviceId) {
+  (void)serviceId;
+  return std::nullopt;
+}
+
 DraxoPolicyRecoveryCapturePtr DraxoVPNProtocol::capturePolicyRecovery(const std::string& serviceId,
                                                                       std::function<bool()> ownershipTest,
                                                                       std::optional<AccountRequestScope> accountScope) {
   AccountRequestScope scope =
       accountScope ? std::move(*accountScope) : captureAccountRequestScope(MyApiAccountClient::instance());
   return std::make_shared<DraxoPolicyRecoveryCapture>(serviceId, std::move(scope), operationEpoch(),
-                                                      enrollmentKeyNow(serviceId), std::move(ownershipTest),
+                                                      _enrollmentKey(serviceId), std::move(ownershipTest),
                                                       latestPolicyState(serviceId));
 }
 

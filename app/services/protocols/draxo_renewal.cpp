@@ -73,4 +73,6 @@ const DraxoVPNProtocol::RenewalOwner* DraxoVPNProtocol::renewalOf(const std::str
 
 void DraxoVPNProtocol::_forgetRenewals() { renewals().clear(); }
 
+void DraxoVPNProtocol::_forgetRenewal(const std::string& serviceId) { renewals().erase(serviceId); }
+
 }  // namespace korvel::app

@@ -1,6 +1,7 @@
 #include "app/services/protocols/draxo_vpn_protocol.h"
 
 #include "app/services/draxo/envelope/draxo_profile_match.h"
+#include "app/services/notifications/blocked_os_notifications.h"
 
 #include "lib/text/number_text.h"
 #include "lib/time/http_date.h"
@@ -19,10 +20,14 @@ namespace {
 
 struct State {
   DraxoVPNProtocol::Config config;
-  bool marked = false;
-  std::optional<time::MonoTime> lapsesAt;  // none: for good
-  bool lapsingMarkGiven = false;
+  // The native-missing latch: set, until when (none: until the engine answers well), and how
+  // often it was set since the engine last answered well.
+  bool latched = false;
+  std::optional<time::MonoTime> latchedUntil;
+  int latchCount = 0;
   std::optional<DraxoVPNProtocol::ServerClockObservation> serverClock;
+  std::optional<DraxoVPNProtocol::WindowsOperationRecord> record;
+  std::optional<std::string> runningServiceId;
 };
 
 State& state() {
@@ -35,20 +40,11 @@ const time::Clock& clock() {
   return time::SystemClock::instance();
 }
 
-void markForGood() {
-  state().marked = true;
-  state().lapsesAt.reset();
-}
-
-void markMissing() {
+void latchForGood() {
   State& s = state();
-  if (!s.lapsingMarkGiven && s.config.clock != nullptr) {
-    s.lapsingMarkGiven = true;
-    s.marked = true;
-    s.lapsesAt = s.config.clock->now() + DraxoVPNProtocol::kFirstMissingLapse;
-    return;
-  }
-  markForGood();
+  ++s.latchCount;
+  s.latched = true;
+  s.latchedUntil.reset();
 }
 
 const channels::EncodableValue* member(const channels::EncodableValue& value, const char* key) {
@@ -58,17 +54,24 @@ const channels::EncodableValue* member(const channels::EncodableValue& value, co
 
 bool isTrue(const channels::EncodableValue* value) { return value && value->is<bool>() && value->get<bool>(); }
 
-Task<bool> ask(channels::BinaryMessenger* messenger) {
+// The runner's answer to a query without arguments; none when the call could not be made.
+Task<std::optional<channels::MethodOutcome>> query(channels::BinaryMessenger* messenger, std::string method) {
   const channels::MethodChannel channel(DraxoVPNProtocol::kChannel, *messenger);
   std::optional<channels::MethodOutcome> answer;
   try {
-    answer = co_await channel.invokeMethod("capabilities");
+    const Future<channels::MethodOutcome> asked = channel.invokeMethod(std::move(method));
+    answer = co_await asked;
   } catch (...) {
   }
+  co_return answer;
+}
+
+Task<bool> ask(channels::BinaryMessenger* messenger) {
+  const std::optional<channels::MethodOutcome> answer = co_await query(messenger, "capabilities");
   if (!answer) co_return false;
   const channels::MethodOutcome& outcome = *answer;
-  if (outcome.kind() == channels::MethodOutcome::Kind::noHandler) {
-    markForGood();
+  if (outcome.isNoHandler() || outcome.isNotImplemented()) {
+    latchForGood();
     co_return false;
   }
   if (!outcome.isSuccess()) co_return false;
@@ -77,25 +80,31 @@ Task<bool> ask(channels::BinaryMessenger* messenger) {
   const channels::EncodableValue* abi = member(caps, "abi_available");
   const bool abiOk = abi == nullptr || abi->isNull() || isTrue(abi);
   if (major && major->asInteger() == 1 && isTrue(member(caps, "packet_adapter")) && abiOk) {
-    state().marked = false;
-    state().lapsesAt.reset();
+    DraxoVPNProtocol::_clearNativeMissing();
     co_return true;
   }
   if (abi && abi->is<bool>() && !abi->get<bool>()) {
-    markForGood();
+    latchForGood();
   } else {
-    markMissing();
+    DraxoVPNProtocol::_latchNativeMissing();
   }
   co_return false;
 }
 
+Task<TunnelAdapterState> askAdapter(channels::BinaryMessenger* messenger) {
+  const std::optional<channels::MethodOutcome> answer = co_await query(messenger, "adapterState");
+  if (!answer || !answer->isSuccess()) co_return TunnelAdapterState::unknown;
+  co_return tunnelAdapterStateFrom(answer->value());
+}
+
+Task<std::optional<bool>> askRoutes(channels::BinaryMessenger* messenger) {
+  const std::optional<channels::MethodOutcome> answer = co_await query(messenger, "routeCheck");
+  if (!answer || !answer->isSuccess() || !isTrue(member(answer->value(), "known"))) co_return std::nullopt;
+  co_return isTrue(member(answer->value(), "captured"));
+}
+
 Task<ConnectionStatus> askStatus(channels::BinaryMessenger* messenger) {
-  const channels::MethodChannel channel(DraxoVPNProtocol::kChannel, *messenger);
-  std::optional<channels::MethodOutcome> answer;
-  try {
-    answer = co_await channel.invokeMethod("status");
-  } catch (...) {
-  }
+  const std::optional<channels::MethodOutcome> answer = co_await query(messenger, "status");
   if (!answer || !answer->isSuccess()) co_return ConnectionStatus::unknown;
   const auto* text = answer->value().getIf<std::string>();
   co_return text ? connectionStatusFromText(*text) : ConnectionStatus::unknown;
@@ -122,6 +131,8 @@ Future<ConnectResult> DraxoVPNProtocol::connect(std::string config, std::vector<
 }
 
 Future<bool> DraxoVPNProtocol::disconnect() {
+  BlockedOsNotifications::retire(blockedStart);
+  if (windowsOperation) return windowsOperation->stop();
   return toolkit::async::makeFailedFuture<bool>(
       std::make_exception_ptr(channels::ChannelError(kOperationUnknown, std::string(kNoOperationOfThisHandler))));
 }
@@ -150,11 +161,84 @@ Future<bool> DraxoVPNProtocol::nativeAvailable() {
 
 bool DraxoVPNProtocol::nativeMissing() {
   State& s = state();
-  if (s.marked && s.lapsesAt && s.config.clock && s.config.clock->now() >= *s.lapsesAt) {
-    s.marked = false;
-    s.lapsesAt.reset();
+  if (!s.latched) return false;
+  if (s.latchedUntil && clock().now() >= *s.latchedUntil) {
+    s.latched = false;
+    s.latchedUntil.reset();
+    return false;
   }
-  return s.marked;
+  return true;
+}
+
+void DraxoVPNProtocol::_latchNativeMissing() {
+  State& s = state();
+  if (s.latched && (!s.latchedUntil || clock().now() < *s.latchedUntil)) return;
+  s.latched = true;
+  ++s.latchCount;
+  if (s.latchCount < 2) {
+    s.latchedUntil = clock().now() + kFirstMissingLapse;
+  } else {
+    s.latchedUntil.reset();
+  }
+}
+
+void DraxoVPNProtocol::_clearNativeMissing() {
+  State& s = state();
+  s.latched = false;
+  s.latchedUntil.reset();
+  s.latchCount = 0;
+}
+
+Future<TunnelAdapterState> DraxoVPNProtocol::tunnelAdapterState() {
+  if (state().config.messenger == nullptr) return toolkit::async::makeReadyFuture(TunnelAdapterState::unknown);
+  return askAdapter(state().config.messenger).future();
+}
+
+Future<std::optional<bool>> DraxoVPNProtocol::routesCaptured() {
+  if (state().config.messenger == nullptr) return toolkit::async::makeReadyFuture(std::optional<bool>());
+  return askRoutes(state().config.messenger).future();
+}
+
+const DraxoVPNProtocol::Config& DraxoVPNProtocol::configuration() { return state().config; }
+
+const std::optional<DraxoVPNProtocol::WindowsOperationRecord>& DraxoVPNProtocol::_windowsOperationRecord() {
+  return state().record;
+}
+
+const std::optional<std::string>& DraxoVPNProtocol::_runningServiceId() { return state().runningServiceId; }
+
+void DraxoVPNProtocol::_recordWindowsOperation(WindowsOperationRecord record) {
+  state().record = std::move(record);
+}
+
+void DraxoVPNProtocol::_retireWindowsOperation(const DraxoWindowsNativeOperation::Ptr& operation,
+                                               DraxoPolicyRecoveryRestartAdmissionPtr admission) {
+  State& s = state();
+  if (!s.record || s.record->operation != operation || s.record->generation != operationEpoch()) return;
+  const WindowsOperationRecord& record = *s.record;
+  // A restart the policy recovery admitted for exactly this running session keeps the
+  // generation, so the restart it goes on with stays current; any other stop moves every
+  // step still in flight for the old session out of date.
+  bool acceptedRestart = false;
+  if (admission && admission->admitted() && admission->observation()) {
+    const DraxoPolicyRecoveryCapturePtr& capture = admission->observation()->originalCapture();
+    acceptedRestart = capture && capture->isCurrent() && capture->serviceId == record.serviceId &&
+                      capture->operationEpoch == record.generation &&
+                      capture->scope.expectedAccountRevision() == record.scope.expectedAccountRevision() &&
+                      capture->scope.owner() == record.scope.owner();
+  }
+  if (!acceptedRestart) _raiseOperationEpoch();
+  const std::string serviceId = record.serviceId;
+  s.record.reset();
+  s.runningServiceId.reset();
+  _forgetRenewal(serviceId);
+}
+
+Future<bool> DraxoVPNProtocol::_stopForRestart(const DraxoWindowsNativeOperation::Ptr& operation,
+                                               DraxoPolicyRecoveryRestartAdmissionPtr admission) {
+  return operation->stop([admission](const DraxoWindowsNativeOperation::Ptr& stopped) {
+    _retireWindowsOperation(stopped, admission);
+  });
 }
 
 void DraxoVPNProtocol::observeHttpDateHeader(const std::string& date, const std::optional<std::string>& age) {

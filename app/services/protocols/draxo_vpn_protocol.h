@@ -13,17 +13,30 @@
 //
 // nativeAvailable asks "app.korvelvpn/draxo" for "capabilities": true when "wire_major" is
 // 1, "packet_adapter" is true and "abi_available" is true or absent, which clears the mark.
-// "abi_available" false sets the mark for good; any other answer sets it for 20 s the first
-// time in a run and for good afterwards; no handler on the channel sets it for good; any
-// other failure only answers false. Runs on the app's event loop.
+// "abi_available" false sets the mark for good; any other unfit answer sets it for 20 s the
+// first time since the engine last answered well and for good afterwards; a channel or
+// method the runner does not serve sets it for good; any other failure only answers false.
+// Runs on the app's event loop.
 //
-// A Draxo tunnel is an owned native operation: only a stop naming its operation id ends it.
-// The enrolment, the signed profile and the native start that issues an operation are the
-// Draxo client's; until that client is in the app, a driver object never issues one. So its
-// `connect` asks the runner whether the engine is there and answers platformRejected with
-// "DRAXO_NATIVE_UNAVAILABLE" (no engine) or kStartUnavailable (engine there, no start
-// without the client), and its `disconnect` fails with "OPERATION_UNKNOWN": it started
-// nothing, and it never sends a stop that names no operation.
+//   DraxoVPNProtocol::NativeStart start{.scope = scope};  ... envelope, payload, identity ...
+//   std::optional<ConnectResult> failed = co_await driver->_startNative(std::move(start));
+//   bool stopped = co_await driver->disconnect();                   // names the operation id
+//   TunnelAdapterState a = co_await DraxoVPNProtocol::tunnelAdapterState();
+//   std::optional<bool> captured = co_await DraxoVPNProtocol::routesCaptured();
+//
+// The device seed travels to the runner as the codec's byte list, which the runner turns
+// into the base64 text the tunnel core reads; the start wipes its own copy once sent.
+//
+// A Draxo tunnel is an owned native operation (DraxoWindowsNativeOperation): only a stop
+// naming its operation id ends it. `_startNative` hands one verified envelope to the runner
+// as such an operation; `disconnect` stops only the operation this object started, and a
+// confirmed stop retires the running session (`_retireWindowsOperation`). `connect` itself
+// does not yet enrol or fetch profiles: it asks the runner whether the engine is there and
+// answers platformRejected with "DRAXO_NATIVE_UNAVAILABLE" (no engine) or kStartUnavailable.
+//
+// The native generation (`operationEpoch`) orders overlapping starts and stops: every
+// asynchronous Draxo step checks that its generation is still current; a retire that is not
+// an accepted restart raises it.
 
 #include <cstddef>
 #include <cstdint>
@@ -35,16 +48,27 @@
 #include <string_view>
 #include <vector>
 
+#include "app/services/call_results/account_request_scope.h"
 #include "app/services/draxo/envelope/draxo_envelope_check.h"
+#include "app/services/draxo/identity/draxo_identity.h"
+#include "app/services/notifications/blocked_os_notifications.h"
+#include "app/services/draxo/native/draxo_native_operation.h"
+#include "app/services/draxo/native/draxo_split_summary.h"
+#include "app/services/draxo/native/tunnel_adapter_state.h"
+#include "app/services/protocols/connect_result.h"
 #include "app/services/protocols/draxo_policy_recovery.h"
 #include "app/services/protocols/physical_stop.h"
 #include "app/services/protocols/vpn_protocol.h"
 #include "lib/json/json.h"
+#include "lib/crypto/random_source.h"
 #include "lib/time/clock.h"
 #include "platform/toolkit/async/exceptions.h"
 #include "platform/toolkit/async/future.h"
+#include "platform/toolkit/async/task.h"
 #include "platform/toolkit/async/worker_pool.h"
 #include "platform/toolkit/channels/binary_messenger.h"
+#include "platform/toolkit/channels/channel_exceptions.h"
+#include "platform/toolkit/channels/encodable_value.h"
 
 namespace korvel::app {
 
@@ -62,11 +86,32 @@ class DraxoVPNProtocol final : public VPNProtocol {
       "DRAXO_START_UNAVAILABLE: this build of the app cannot start Draxo tunnels yet";
   static constexpr time::Duration kFirstMissingLapse = std::chrono::seconds(20);
 
+  // What a native start takes from the Draxo client's other parts. Each empty member has
+  // this build's behaviour: no start options (the runner starts without "features"), the
+  // envelope handed on as it is, and the standard results of a runner error or refusal
+  // (nativeStartFailureOf, nativeRefusalOf).
+  struct NativeStartParts {
+    // The start options' entries ("features", and "force_draxo1" when protocol 1 is forced)
+    // for the service and the payload's device id.
+    std::function<toolkit::async::Future<toolkit::channels::EncodableMap>(std::string serviceId,
+                                                                          std::string deviceId)>
+        prepareStartOptions;
+    // The envelope without its lease ticket.
+    std::function<std::string(const std::string& envelope)> stripLeaseTicket;
+    // The result of a start the runner answered with an error (and the time since the start
+    // began) or with false.
+    std::function<ConnectResult(const toolkit::channels::ChannelError&, time::Duration)> nativeStartFailure;
+    std::function<ConnectResult(time::Duration)> nativeRefusal;
+  };
+
   struct Config {
     toolkit::channels::BinaryMessenger* messenger = nullptr;
     const time::Clock* clock = nullptr;
     // Where large envelopes are verified and parsed, away from the event loop; none: on it.
     std::shared_ptr<toolkit::async::WorkerPool> workers;
+    // Where operation ids come from; null: the OS source.
+    crypto::RandomSource* random = nullptr;
+    NativeStartParts native;
   };
   // Sets the collaborators and starts from a new run's state (no mark, no saved-routing
   // requirement).
@@ -75,8 +120,19 @@ class DraxoVPNProtocol final : public VPNProtocol {
 
   // Never fails; false without a configured messenger.
   static toolkit::async::Future<bool> nativeAvailable();
-  // True while the mark is set; a mark past its lapse is cleared here.
+  // True while the mark is set; a mark past its lapse is cleared here (its count stays).
   static bool nativeMissing();
+  // Sets the mark: for 20 s the first time since the engine last answered well, for good
+  // after that; a mark that holds is left as it is.
+  static void _latchNativeMissing();
+  // Clears the mark and its count (the engine answered well).
+  static void _clearNativeMissing();
+
+  // "adapterState" on the channel; any failure is unknown.
+  static toolkit::async::Future<TunnelAdapterState> tunnelAdapterState();
+  // "routeCheck" on the channel: whether the best route leaves through the tunnel adapter,
+  // none when the runner does not know (no running tunnel) or on any failure.
+  static toolkit::async::Future<std::optional<bool>> routesCaptured();
 
   // A "Date" header and its "Age" header: a fresh answer's HTTP date becomes the latest
   // observation of the server's clock (for checking profile times). An empty date, an age
@@ -126,9 +182,13 @@ class DraxoVPNProtocol final : public VPNProtocol {
 
   // ---- policy recovery
 
-  // Grows when a Draxo connect begins a new native operation and when a running operation is
-  // retired without a policy-recovery admission.
+  // The native generation: grows when a Draxo connect begins a new native operation and when
+  // a running operation is retired without a policy-recovery admission.
   static int operationEpoch();
+  static void _raiseOperationEpoch();
+  // The service's enrolment key (service id, token owner and the profile cache's revision
+  // of the service); none while this build keeps no enrolment.
+  static std::optional<std::string> _enrollmentKey(const std::string& serviceId);
   // Never none: who owns the running tunnel of the service now (the scope defaults to a
   // freshly captured one).
   static DraxoPolicyRecoveryCapturePtr capturePolicyRecovery(const std::string& serviceId,
@@ -160,8 +220,71 @@ class DraxoVPNProtocol final : public VPNProtocol {
   static const RenewalOwner* renewalOf(const std::string& serviceId);
   // How many Draxo connects are running now.
   static int connectsInProgress();
-  // Forgets every renewal owner (configure does, for a new run).
+  // Forgets every renewal owner (configure does, for a new run), or the one of a service.
   static void _forgetRenewals();
+  static void _forgetRenewal(const std::string& serviceId);
+
+  // ---- the native start
+
+  // The running start, as renewal and policy recovery read it.
+  struct WindowsOperationRecord {
+    AccountRequestScope scope;
+    int generation = 0;
+    DraxoWindowsNativeOperation::Ptr operation;
+    std::string serviceId;
+  };
+  static const std::optional<WindowsOperationRecord>& _windowsOperationRecord();
+  // The service of the running tunnel of a Draxo start, while one runs.
+  static const std::optional<std::string>& _runningServiceId();
+
+  // One start: the account scope and generation of the attempt, the owner's test, the
+  // verified envelope and its payload, the device key, and the named options.
+  struct NativeStart {
+    AccountRequestScope scope;
+    std::function<bool()> ownerTest;
+    std::string envelope;
+    bool fromCache = false;
+    int generation = 0;
+    std::function<void()> onNativeIssued;
+    json::Json payload = json::Json::object();
+    // Taken over by the start: its seed is wiped once the request is handed to the channel,
+    // and on every way out before that. A caller that starts again with the same key hands
+    // each start its own copy (DraxoIdentity::fromSeed).
+    DraxoIdentity identity;
+    DraxoPolicyRecoveryObservationPtr policyAuthority;
+    DraxoPolicyRecoveryCapturePtr policyCapture;
+    bool recordStage = true;
+    std::function<bool()> stillWanted;
+    // The operation to start under; none: a new one with the base test and onPhysicalStart.
+    DraxoWindowsNativeOperation::Ptr windowsOperation;
+  };
+  // Result texts of a start.
+  static constexpr const char* kSavedRoutingNotApplied = "DRAXO saved routing not applied";
+  static constexpr const char* kSupersededByNewer = "DRAXO start superseded by a newer attempt";
+  static constexpr const char* kCutBeforeBridge = "DRAXO start cut before the bridge";
+  static constexpr const char* kRecoveryChangedBeforeDispatch = "DRAXO native recovery changed before restart dispatch";
+  // Hands the envelope to the runner's "connect" as one owned operation: none when the
+  // tunnel is up, else the result. Fails with the publish callback's failure, a request
+  // that could not be sent, or a channel error of an operation cancelled before dispatch.
+  // The driver must outlive the start.
+  toolkit::async::Future<std::optional<ConnectResult>> _startNative(NativeStart start);
+
+  // Ends the running session after the runner confirmed the stop of `operation`; see the
+  // implementation for what an accepted restart keeps.
+  static void _retireWindowsOperation(const DraxoWindowsNativeOperation::Ptr& operation,
+                                      DraxoPolicyRecoveryRestartAdmissionPtr admission);
+  // The stop of an operation made for a policy-recovery restart: a confirmed stop retires
+  // with the admission.
+  static toolkit::async::Future<bool> _stopForRestart(const DraxoWindowsNativeOperation::Ptr& operation,
+                                                      DraxoPolicyRecoveryRestartAdmissionPtr admission);
+
+  // The results of a runner error and of a false answer when no other part supplies them:
+  // "ROUTES_NOT_APPLIED" and its message (platformRejected), "CONNECT_CANCELLED: " and the
+  // message (superseded), "DRAXO_START_DECLINED: platform error " and the code without a
+  // message, else the message; a false answer is "DRAXO_START_DECLINED" (or, after 25 s,
+  // "DRAXO_START_TIMEOUT") with ": native bridge returned false after N ms".
+  static ConnectResult nativeStartFailureOf(const toolkit::channels::ChannelError& error, time::Duration elapsed);
+  static ConnectResult nativeRefusalOf(time::Duration elapsed);
 
   // ---- the driver
 
@@ -170,14 +293,16 @@ class DraxoVPNProtocol final : public VPNProtocol {
 
   VPNProtocolType type() const override { return VPNProtocolType::korvelDraxo; }
   toolkit::async::Future<ConnectResult> connect(std::string config, std::vector<std::string> blockedApps = {}) override;
-  // Fails with a ChannelError "OPERATION_UNKNOWN" (kNoOperationOfThisHandler) when this object
-  // started no native operation, without a runner call.
+  // Retires this object's notice start and stops the native operation it started (one
+  // "disconnect" naming the id; see DraxoWindowsNativeOperation::stop). Fails with a
+  // ChannelError "OPERATION_UNKNOWN" (kNoOperationOfThisHandler) when this object has no
+  // native operation, without a runner call.
   toolkit::async::Future<bool> disconnect() override;
   // "status" on the channel: the engine's state whichever object asks; any other answer and
   // any failure are unknown.
   toolkit::async::Future<ConnectionStatus> status() override;
-  // Whether this object started the native operation that runs (its stop can name it).
-  bool startedNativeOperation() const { return false; }
+  // Whether this object sent the start of a native operation (its stop can name it).
+  bool startedNativeOperation() const { return windowsOperation && windowsOperation->connectSent(); }
 
   // Start inputs, set by the controller before `connect`: the service the tunnel belongs to
   // (also set when a running tunnel is adopted at launch), the attempt's currency test, the
@@ -203,9 +328,19 @@ class DraxoVPNProtocol final : public VPNProtocol {
   std::optional<std::string> analyticsOwner;
   std::optional<int> accountRevision;
 
+  // Applications the connect excludes from the tunnel (counted for the split summary with
+  // the application routes).
+  std::vector<std::string> excludedApps;
+
+  // The native state of this object: the operation of its latest start, that start's notice
+  // start, and after a started tunnel the pending split summary.
+  DraxoWindowsNativeOperation::Ptr windowsOperation;
+  BlockedOsStartPtr blockedStart;
+  std::optional<toolkit::async::Future<DraxoSplitSummary>> splitSummary;
+
   // Outputs the controller reads after a start: the node's device id learnt during the
-  // start, the attempt facts (an object of texts to values) and, after a success, the
-  // connected-quality facts.
+  // start, the attempt facts (the start's stage facts, an object of texts to values, e.g.
+  // "native_ms") and, after a success, the connected-quality facts.
   std::optional<std::string> nodeDeviceId;
   json::Json attemptFacts = json::Json::object();
   std::optional<toolkit::async::Future<json::Json>> connectedQuality;
@@ -223,6 +358,13 @@ class DraxoVPNProtocol final : public VPNProtocol {
     (void)tokenOwner;
     return toolkit::async::makeReadyFuture();
   }
+
+  // The collaborators configure set.
+  static const Config& configuration();
+
+ private:
+  toolkit::async::Task<std::optional<ConnectResult>> startNativeSteps(NativeStart start);
+  static void _recordWindowsOperation(WindowsOperationRecord record);
 };
 
 }  // namespace korvel::app

@@ -77,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         CapabilityCase{"OtherWire", caps({{"wire_major", 2}, {"packet_adapter", true}}), false, true, false},
         CapabilityCase{"NoPacketAdapter", caps({{"wire_major", 1}}), false, true, false},
         CapabilityCase{"NotAMap", channels::MethodOutcome::success("yes"), false, true, false},
-        CapabilityCase{"ErrorAnswer", channels::MethodOutcome::error("BUSY"), false, false, false}),
+        CapabilityCase{"ErrorAnswer", channels::MethodOutcome::error("BUSY"), false, false, false},
+        CapabilityCase{"MethodNotServed", channels::MethodOutcome::notImplemented(), false, true, true}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(DraxoNativeCheckTest, NoHandlerMarksTheEngineForGood) {
@@ -98,6 +99,28 @@ TEST_F(DraxoNativeCheckTest, OnlyTheFirstUnfitAnswerLapses) {
   answerWith(caps({{"wire_major", 1}, {"packet_adapter", true}}));
   EXPECT_TRUE(check());
   EXPECT_FALSE(DraxoVPNProtocol::nativeMissing()) << "a fit answer clears the mark";
+}
+
+TEST_F(DraxoNativeCheckTest, AFailureWhileTheFirstMarkHoldsDoesNotProlongIt) {
+  answerWith(caps({{"wire_major", 2}}));
+  EXPECT_FALSE(check());
+  executor.advance(15s);
+  EXPECT_FALSE(check());
+  EXPECT_TRUE(DraxoVPNProtocol::nativeMissing());
+  executor.advance(5s);
+  EXPECT_FALSE(DraxoVPNProtocol::nativeMissing()) << "the mark lapses 20 s after it was first set";
+}
+
+TEST_F(DraxoNativeCheckTest, AFitAnswerStartsTheCountAfresh) {
+  answerWith(caps({{"wire_major", 2}}));
+  EXPECT_FALSE(check());
+  executor.advance(20s);
+  answerWith(caps({{"wire_major", 1}, {"packet_adapter", true}}));
+  EXPECT_TRUE(check());
+  answerWith(caps({{"wire_major", 2}}));
+  EXPECT_FALSE(check());
+  executor.advance(20s);
+  EXPECT_FALSE(DraxoVPNProtocol::nativeMissing()) << "after a fit answer a failure is again the first";
 }
 
 TEST_F(DraxoNativeCheckTest, WithoutAMessengerAnswersFalse) {

@@ -1,0 +1,310 @@
+// The native start of a Draxo tunnel: one verified envelope handed to the runner's "connect"
+// as one owned operation, with the checks between the steps that keep a start that is no
+// longer wanted from reaching the runner, and the bookkeeping of a started tunnel.
+
+#include <chrono>
+#include <exception>
+#include <utility>
+
+#include "app/services/api/client_identity.h"
+#include "app/services/api_base/api_endpoint.h"
+#include "app/services/call_results/account_request_superseded.h"
+#include "app/services/draxo/draxo_start_problem.h"
+#include "app/services/connection/windows_local_dns.h"
+#include "app/services/protocols/draxo_trust_roots.h"
+#include "app/services/protocols/draxo_vpn_protocol.h"
+#include "lib/text/trim.h"
+#include "lib/time/system_clock.h"
+#include "platform/toolkit/channels/method_channel.h"
+
+namespace korvel::app {
+
+namespace channels = toolkit::channels;
+using toolkit::async::Future;
+using toolkit::async::Task;
+
+namespace {
+
+// A false answer sooner than this after the dispatch is the runner declining the start;
+// a later one is a start that ran out of time.
+constexpr time::Duration kDeclinedWithin = std::chrono::seconds(25);
+
+bool holds(const std::function<bool()>& test) {
+  if (!test) return true;
+  try {
+    return test();
+  } catch (...) {
+    return false;
+  }
+}
+
+const time::Clock& clockOf(const DraxoVPNProtocol::Config& config) {
+  return config.clock ? *config.clock : time::SystemClock::instance();
+}
+
+std::int64_t wholeMillis(time::Duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); }
+
+std::optional<std::string> textMember(const json::Json& object, const char* key) {
+  if (!object.is_object()) return std::nullopt;
+  const auto it = object.find(key);
+  if (it == object.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+// The current API base first, then the candidates, without repeats.
+channels::EncodableList apiBases() {
+  channels::EncodableList bases;
+  std::vector<std::string> seen;
+  auto add = [&](const std::string& base) {
+    if (base.empty()) return;
+    for (const std::string& known : seen) {
+      if (known == base) return;
+    }
+    seen.push_back(base);
+    bases.emplace_back(base);
+  };
+  add(ApiEndpoint::current());
+  for (const std::string& base : ApiEndpoint::candidates()) add(base);
+  return bases;
+}
+
+// The runner names operations when its capabilities say "owned_operations": 1 (an integer).
+Task<bool> runnerNamesOperations(channels::BinaryMessenger* messenger) {
+  const channels::MethodChannel channel(DraxoVPNProtocol::kChannel, *messenger);
+  try {
+    const Future<channels::MethodOutcome> asked = channel.invokeMethod("capabilities");
+    const channels::MethodOutcome answer = co_await asked;
+    if (!answer.isSuccess()) co_return false;
+    const auto* map = answer.value().getIf<channels::EncodableMap>();
+    const channels::EncodableValue* owned = map ? map->find("owned_operations") : nullptr;
+    co_return owned && !owned->is<bool>() && owned->asInteger() == 1;
+  } catch (...) {
+    co_return false;
+  }
+}
+
+// Wipes the start's seed on every way out; the request's own copy is wiped as soon as the
+// request is handed to the channel.
+struct SeedWipe {
+  DraxoIdentity identity;
+  ~SeedWipe() {
+    if (identity.seed) identity.wipeSeed();
+  }
+};
+
+ConnectResult superseded(std::optional<std::string> detail = std::nullopt) {
+  return ConnectResult{ConnectResultReason::superseded, std::move(detail)};
+}
+
+}  // namespace
+
+ConnectResult DraxoVPNProtocol::nativeStartFailureOf(const channels::ChannelError& error, time::Duration elapsed) {
+  (void)elapsed;
+  const std::string code = error.code();
+  const std::string message = std::string(text::trim(error.errorMessage().value_or("")));
+  if (code == "ROUTES_NOT_APPLIED") {
+    return {ConnectResultReason::platformRejected, std::string(text::trim(code + ": " + message))};
+  }
+  if (code == DraxoWindowsNativeOperation::kConnectCancelled) {
+    return {ConnectResultReason::superseded, std::string(text::trim("CONNECT_CANCELLED: " + message))};
+  }
+  if (message.empty()) return {ConnectResultReason::platformRejected, "DRAXO_START_DECLINED: platform error " + code};
+  return {ConnectResultReason::platformRejected, message};
+}
+
+ConnectResult DraxoVPNProtocol::nativeRefusalOf(time::Duration elapsed) {
+  const char* problem = elapsed < kDeclinedWithin ? "DRAXO_START_DECLINED" : "DRAXO_START_TIMEOUT";
+  return {ConnectResultReason::platformRejected,
+          std::string(problem) + ": native bridge returned false after " + std::to_string(wholeMillis(elapsed)) + " ms"};
+}
+
+Future<std::optional<ConnectResult>> DraxoVPNProtocol::_startNative(NativeStart start) {
+  return startNativeSteps(std::move(start)).future();
+}
+
+Task<std::optional<ConnectResult>> DraxoVPNProtocol::startNativeSteps(NativeStart start) {
+  const SeedWipe wipe{start.identity};
+  const Config& config = configuration();
+  if (config.messenger == nullptr) throw toolkit::async::StateError("DRAXO native start without the runner's channel");
+  channels::BinaryMessenger* messenger = config.messenger;
+  const time::Clock& clock = clockOf(config);
+  const NativeStartParts parts = config.native;
+  const std::string service = serviceId.value_or("");
+
+  // 1. The base test (this attempt still owns the native session) and the current test (and
+  // its operation was not stopped, and every named condition still holds).
+  const auto scope = std::make_shared<const AccountRequestScope>(start.scope);
+  const int generation = start.generation;
+  std::function<bool()> base = [scope, generation, owner = start.ownerTest] {
+    return scope->isCurrent() && operationEpoch() == generation && holds(owner);
+  };
+
+  // 2. The operation this start runs under.
+  if (!start.windowsOperation) {
+    DraxoWindowsNativeOperation::PublishStop publish;
+    if (onPhysicalStart) {
+      publish = [receiver = onPhysicalStart](DraxoWindowsNativeOperation::StopHandle stop) {
+        receiver(makePhysicalStop(std::move(stop)));
+      };
+    }
+    start.windowsOperation = DraxoWindowsNativeOperation::create(
+        messenger, base, std::move(publish),
+        [](const DraxoWindowsNativeOperation::Ptr& op) { _retireWindowsOperation(op, nullptr); }, config.random);
+  }
+  const DraxoWindowsNativeOperation::Ptr op = start.windowsOperation;
+  windowsOperation = op;
+  auto authority = std::make_shared<DraxoPolicyRecoveryObservationPtr>(start.policyAuthority);
+  const std::function<bool()> current = [base, op, wanted = start.stillWanted, capture = start.policyCapture,
+                                         authority] {
+    return base() && !op->stopRequested() && holds(wanted) && (!capture || capture->isCurrent()) &&
+           (!*authority || (*authority)->allowsAutomaticRepair());
+  };
+
+  // 3-4.
+  if (!current()) co_return superseded();
+  if (!op->owned()) {
+    const bool named = co_await runnerNamesOperations(messenger);
+    op->learnOwned(named);
+    if (!current()) co_return superseded();
+  }
+  const bool owned = op->owned().value_or(false);
+
+  // 5-6.
+  const std::optional<std::string> enrollment = _enrollmentKey(service);
+  const Future<bool> routingOk = routingSatisfiesSave(service, start.envelope, start.payload);
+  if (!co_await routingOk) co_return ConnectResult{ConnectResultReason::invalidConfig, kSavedRoutingNotApplied};
+
+  // 7. The start options.
+  if (!current()) co_return superseded(kSupersededByNewer);
+  channels::EncodableMap options;
+  const std::optional<std::string> deviceId = textMember(start.payload, "device_id");
+  try {
+    if (!service.empty() && deviceId) {
+      if (parts.prepareStartOptions) {
+        const Future<channels::EncodableMap> prepared = parts.prepareStartOptions(service, *deviceId);
+        options = co_await prepared;
+      }
+      options = WindowsLocalDns::startOptions(std::move(options), *scope, start.payload);
+    }
+  } catch (const AccountRequestSuperseded&) {
+    co_return superseded(kCutBeforeBridge);
+  }
+  if (!current() || _enrollmentKey(service) != enrollment || !holds(start.stillWanted)) {
+    co_return superseded(kCutBeforeBridge);
+  }
+
+  // 8.
+  if (start.policyCapture) {
+    *authority = readPolicyRecovery(start.policyCapture);
+    if (!current()) co_return superseded(kRecoveryChangedBeforeDispatch);
+  }
+
+  // 9. The notice start of this start.
+  const std::function<bool()> noticeTest = [scope, generation, owner = start.ownerTest, op, service, enrollment] {
+    return scope->isCurrent() && operationEpoch() == generation && holds(owner) && !op->stopRequested() &&
+           _enrollmentKey(service) == enrollment;
+  };
+  const BlockedOsStartPtr notice = BlockedOsNotifications::prepare(*scope, noticeTest, start.envelope, service);
+  blockedStart = notice;
+  op->keepBlockedStart(notice);
+  const time::MonoTime startedAt = clock.now();
+  const bool recordStage = start.recordStage;
+  auto noteNative = [&] {
+    if (recordStage) attemptFacts["native_ms"] = wholeMillis(clock.now() - startedAt);
+  };
+  auto giveUp = [&](ConnectResult result) {
+    BlockedOsNotifications::retire(notice);
+    noteNative();
+    return result;
+  };
+
+  // 10. Issue, publish the stop, dispatch.
+  if (!current()) co_return giveUp(superseded());
+  if (start.onNativeIssued) start.onNativeIssued();
+  if (!current()) co_return giveUp(superseded());
+  if (owned) {
+    try {
+      op->publishBeforeDispatch();
+    } catch (...) {
+      BlockedOsNotifications::retire(notice);
+      noteNative();
+      throw;
+    }
+  }
+  if (!current()) co_return giveUp(superseded());
+
+  std::optional<channels::MethodOutcome> answer;
+  try {
+    op->beginDispatch();
+    if (notice) notice->markHandedToRunner();
+    channels::EncodableMap request;
+    if (notice) request.set("block_notice_configuration", notice->configuration());
+    if (owned) request.set("operation_id", op->operationId());
+    request.set("profile", parts.stripLeaseTicket ? parts.stripLeaseTicket(start.envelope) : start.envelope);
+    request.set("seed", channels::Bytes(start.identity.seed ? *start.identity.seed : crypto::Bytes{}));
+    request.set("key_id", start.identity.keyId);
+    if (!appRouteExits.empty()) {
+      channels::EncodableMap routes;
+      for (const auto& [program, exit] : appRouteExits) routes.set(program, exit);
+      request.set("app_routes", std::move(routes));
+    }
+    request.set("trust_roots", std::string(kDraxoTrustRoots));
+    if (start.fromCache) request.set("profile_store", "external");
+    if (!service.empty()) {
+      request.set("service_id", service);
+      request.set("api_bases", apiBases());
+      if (!ClientIdentity::version().empty()) request.set("client_version", ClientIdentity::version());
+    }
+    for (const auto& [key, value] : options) request.set(key, value);
+
+    const channels::MethodChannel channel(kChannel, *messenger);
+    const Future<channels::MethodOutcome> call = channel.invokeMethod("connect", std::move(request));
+    start.identity.wipeSeed();  // the channel has its own copy now
+    op->keepConnectCall(call);
+    answer = co_await call;
+    answer->valueOrThrow(kChannel, "connect");
+  } catch (const channels::ChannelError& error) {
+    // 11.
+    BlockedOsNotifications::retire(notice);
+    noteNative();
+    if (op->cancelledBeforeDispatch()) throw;
+    if (!current()) co_return superseded();
+    const time::Duration elapsed = clock.now() - startedAt;
+    co_return parts.nativeStartFailure ? parts.nativeStartFailure(error, elapsed) : nativeStartFailureOf(error, elapsed);
+  } catch (...) {
+    BlockedOsNotifications::retire(notice);
+    noteNative();
+    throw;
+  }
+
+  // 12-14.
+  noteNative();
+  const time::Duration elapsed = clock.now() - startedAt;
+  if (!current()) {
+    BlockedOsNotifications::retire(notice);
+    co_return superseded(kSupersededByNewer);
+  }
+  const channels::EncodableValue& up = answer->value();
+  if (!up.is<bool>() || !up.get<bool>()) {
+    BlockedOsNotifications::retire(notice);
+    co_return parts.nativeRefusal ? parts.nativeRefusal(elapsed) : nativeRefusalOf(elapsed);
+  }
+
+  // 15. The tunnel is up.
+  BlockedOsNotifications::didReady(notice);
+  const std::optional<std::string> routingDigest = textMember(start.payload, "routing_sha256");
+  const auto appCount = static_cast<std::int64_t>(excludedApps.size() + appRouteExits.size());
+  splitSummary =
+      DraxoSplitSummary::compute(config.workers, appCount, start.envelope, routingDigest && !routingDigest->empty());
+  if (!service.empty()) {
+    _recordWindowsOperation(WindowsOperationRecord{*scope, generation, op, service});
+    const auto credential = start.payload.is_object() ? start.payload.find("credential") : start.payload.end();
+    if (credential != start.payload.end() && credential->is_object() && textMember(*credential, "key_id") &&
+        textMember(*credential, "public_key")) {
+      DraxoPolicyRecoveryObservation::publish(service);
+    }
+  }
+  co_return std::nullopt;
+}
+
+}  // namespace korvel::app
