@@ -1,4 +1,4 @@
-#include "app/services/connection/windows_local_dns.h"
+#include "app/services/draxo/native/windows_local_dns.h"
 
 namespace korvel::app {
 
