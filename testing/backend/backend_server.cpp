@@ -22,6 +22,7 @@
 #include "lib/json/reader.h"
 #include "lib/json/writer.h"
 #include "lib/text/ascii_case.h"
+#include "testing/backend/draxo_feature_routes.h"
 #include "testing/backend/free_vpn_backend.h"
 #include "testing/backend/json_input.h"
 #include "testing/backend/service_configurations.h"
@@ -132,6 +133,7 @@ struct BackendServer::Impl {
   // The routes whose answers are computed; made at start from the fixtures.
   std::unique_ptr<FreeVpnBackend> freeVpn;
   std::unique_ptr<ServiceConfigurations> configurations;
+  std::unique_ptr<DraxoFeatureRoutes> draxoFeatures;
 
   void loadRoutes() {
     const std::filesystem::path dir = settings.fixturesDir;
@@ -227,6 +229,9 @@ struct BackendServer::Impl {
   std::optional<BackendAnswer> compute(const ReceivedRequest& request) {
     if (freeVpn) {
       if (auto answer = freeVpn->answer(request)) return answer;
+    }
+    if (draxoFeatures) {
+      if (auto answer = draxoFeatures->answer(request)) return answer;
     }
     if (configurations) return configurations->answer(request);
     return std::nullopt;
@@ -327,6 +332,7 @@ void BackendServer::start() {
   s.loadRoutes();
   s.freeVpn = std::make_unique<FreeVpnBackend>(s.settings);
   s.configurations = std::make_unique<ServiceConfigurations>(s.settings.fixturesDir);
+  s.draxoFeatures = std::make_unique<DraxoFeatureRoutes>(s.settings);
   TestCa ca("Korvel test authority");
   CertificateRequest leafRequest;
   leafRequest.dnsNames = s.settings.hostNames;
@@ -413,6 +419,11 @@ void BackendServer::setServeWrongCertificate(bool on) { _impl->main.wrongCertifi
 FreeVpnBackend& BackendServer::freeVpn() {
   if (!_impl->freeVpn) throw BackendError("the backend has not started");
   return *_impl->freeVpn;
+}
+
+DraxoFeatureRoutes& BackendServer::draxoFeatures() {
+  if (!_impl->draxoFeatures) throw BackendError("the backend has not started");
+  return *_impl->draxoFeatures;
 }
 
 std::string BackendServer::draxoTrustRoots() const {

@@ -34,6 +34,7 @@
 
 namespace korvel::testing::backend {
 
+class DraxoFeatureRoutes;
 class FreeVpnBackend;
 
 class BackendError : public std::runtime_error {
@@ -72,6 +73,8 @@ class BackendServer {
   // The free tier's state and its test controls (lease lifetime, expiry, sessions); valid
   // once started.
   FreeVpnBackend& freeVpn();
+  // The Draxo feature grant and revision routes and their test controls; valid once started.
+  DraxoFeatureRoutes& draxoFeatures();
   // The trust roots text naming the key that signs Draxo profiles: {"<key id>": "<base64>"}.
   std::string draxoTrustRoots() const;
 
