@@ -23,6 +23,7 @@
 #include "lib/json/writer.h"
 #include "lib/text/ascii_case.h"
 #include "testing/backend/draxo_feature_routes.h"
+#include "testing/backend/draxo_enrollment_backend.h"
 #include "testing/backend/free_vpn_backend.h"
 #include "testing/backend/json_input.h"
 #include "testing/backend/service_configurations.h"
@@ -134,6 +135,7 @@ struct BackendServer::Impl {
   std::unique_ptr<FreeVpnBackend> freeVpn;
   std::unique_ptr<ServiceConfigurations> configurations;
   std::unique_ptr<DraxoFeatureRoutes> draxoFeatures;
+  std::unique_ptr<DraxoEnrollmentBackend> draxoEnrollment;
 
   void loadRoutes() {
     const std::filesystem::path dir = settings.fixturesDir;
@@ -232,6 +234,9 @@ struct BackendServer::Impl {
     }
     if (draxoFeatures) {
       if (auto answer = draxoFeatures->answer(request)) return answer;
+    }
+    if (draxoEnrollment) {
+      if (auto answer = draxoEnrollment->answer(request)) return answer;
     }
     if (configurations) return configurations->answer(request);
     return std::nullopt;
@@ -333,6 +338,7 @@ void BackendServer::start() {
   s.freeVpn = std::make_unique<FreeVpnBackend>(s.settings);
   s.configurations = std::make_unique<ServiceConfigurations>(s.settings.fixturesDir);
   s.draxoFeatures = std::make_unique<DraxoFeatureRoutes>(s.settings);
+  s.draxoEnrollment = std::make_unique<DraxoEnrollmentBackend>(s.settings, *s.configurations);
   TestCa ca("Korvel test authority");
   CertificateRequest leafRequest;
   leafRequest.dnsNames = s.settings.hostNames;
@@ -424,6 +430,11 @@ FreeVpnBackend& BackendServer::freeVpn() {
 DraxoFeatureRoutes& BackendServer::draxoFeatures() {
   if (!_impl->draxoFeatures) throw BackendError("the backend has not started");
   return *_impl->draxoFeatures;
+}
+
+DraxoEnrollmentBackend& BackendServer::draxoEnrollment() {
+  if (!_impl->draxoEnrollment) throw BackendError("the backend has not started");
+  return *_impl->draxoEnrollment;
 }
 
 std::string BackendServer::draxoTrustRoots() const {

@@ -35,6 +35,7 @@
 namespace korvel::testing::backend {
 
 class DraxoFeatureRoutes;
+class DraxoEnrollmentBackend;
 class FreeVpnBackend;
 
 class BackendError : public std::runtime_error {
@@ -75,6 +76,9 @@ class BackendServer {
   FreeVpnBackend& freeVpn();
   // The Draxo feature grant and revision routes and their test controls; valid once started.
   DraxoFeatureRoutes& draxoFeatures();
+  // The Draxo services' device enrollment (challenge and enroll) and its test controls
+  // (revoked keys, the node profiles name); valid once started.
+  DraxoEnrollmentBackend& draxoEnrollment();
   // The trust roots text naming the key that signs Draxo profiles: {"<key id>": "<base64>"}.
   std::string draxoTrustRoots() const;
 

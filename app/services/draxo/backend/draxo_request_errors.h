@@ -1,0 +1,62 @@
+#pragma once
+
+// The failures of the Draxo enrollment requests that are not the HTTP client's own: an
+// answer that is not the expected JSON, an unknown action, a superseded request and a
+// token refresh that could not make the session usable again.
+//
+//   try { co_await DraxoRequestChannel::draxoRequest(...); }
+//   catch (const DraxoFormatError& e) { e.message() == "DRAXO response"; e.source(); }
+
+#include <optional>
+#include <string>
+
+#include "app/services/token_refresh/token_refresh.h"
+#include "platform/toolkit/async/exceptions.h"
+
+namespace korvel::app {
+
+inline constexpr const char* kDraxoRequestSuperseded = "DRAXO request superseded";
+inline constexpr const char* kDraxoRevisionChanged = "DRAXO original account revision changed";
+inline constexpr const char* kDraxoResponseMessage = "DRAXO response";
+inline constexpr const char* kDraxoActionMessage = "DRAXO action";
+
+// A reply or value that does not read as expected; `source` is what was read, when given.
+class DraxoFormatError : public toolkit::async::AppException {
+ public:
+  explicit DraxoFormatError(std::string message, std::optional<std::string> source = std::nullopt)
+      : AppException("FormatException", std::move(message)), _source(std::move(source)) {}
+  const std::optional<std::string>& source() const { return _source; }
+
+ private:
+  std::optional<std::string> _source;
+};
+
+// An argument outside what the call takes.
+class DraxoArgumentError : public toolkit::async::AppException {
+ public:
+  explicit DraxoArgumentError(std::string message) : AppException("ArgumentError", std::move(message)) {}
+};
+
+// A 401 whose token refresh did not make the session usable; the refresh's outcome says why.
+class SessionRefreshFailed : public toolkit::async::AppException {
+ public:
+  explicit SessionRefreshFailed(RefreshOutcome outcome)
+      : AppException("SessionRefreshFailed", std::string("session refresh failed (") + outcomeName(outcome) + ")"),
+        _outcome(outcome) {}
+  RefreshOutcome outcome() const { return _outcome; }
+
+  static const char* outcomeName(RefreshOutcome outcome) {
+    switch (outcome) {
+      case RefreshOutcome::refreshed: return "refreshed";
+      case RefreshOutcome::sessionEnded: return "sessionEnded";
+      case RefreshOutcome::unreachable: return "unreachable";
+      case RefreshOutcome::failed: break;
+    }
+    return "failed";
+  }
+
+ private:
+  RefreshOutcome _outcome;
+};
+
+}  // namespace korvel::app

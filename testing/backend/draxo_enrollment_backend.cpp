@@ -1,0 +1,195 @@
+#include "testing/backend/draxo_enrollment_backend.h"
+
+#include <regex>
+
+#include "lib/crypto/base64.h"
+#include "lib/crypto/ed25519.h"
+#include "lib/crypto/random_source.h"
+#include "lib/crypto/sha256.h"
+#include "lib/crypto/uuid.h"
+#include "lib/time/iso8601.h"
+#include "lib/time/system_clock.h"
+#include "testing/backend/json_input.h"
+
+namespace korvel::testing::backend {
+
+namespace {
+
+constexpr std::string_view kKeyType = "ssh-ed25519";
+const std::regex kServiceRoute("^/services/([^/]+)/draxo/(challenge|enroll)$");
+
+std::string textOf(const json::Json& body, const char* key) {
+  const auto it = body.find(key);
+  return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::uint32_t readLength(const crypto::Bytes& blob, std::size_t at) {
+  return (std::uint32_t{blob[at]} << 24) | (std::uint32_t{blob[at + 1]} << 16) | (std::uint32_t{blob[at + 2]} << 8) |
+         std::uint32_t{blob[at + 3]};
+}
+
+// The 32-byte key of an OpenSSH Ed25519 public key text, or none.
+std::optional<crypto::Bytes> ed25519KeyOf(const std::string& publicKey) {
+  const std::string prefix = std::string(kKeyType) + " ";
+  if (!publicKey.starts_with(prefix)) return std::nullopt;
+  std::string encoded = publicKey.substr(prefix.size());
+  if (const auto space = encoded.find(' '); space != std::string::npos) encoded.resize(space);
+  const std::optional<crypto::Bytes> blob = crypto::base64Decode(encoded);
+  if (!blob || blob->size() != 4 + kKeyType.size() + 4 + 32) return std::nullopt;
+  if (readLength(*blob, 0) != kKeyType.size()) return std::nullopt;
+  if (std::string(blob->begin() + 4, blob->begin() + 4 + static_cast<long>(kKeyType.size())) != kKeyType) {
+    return std::nullopt;
+  }
+  const std::size_t at = 4 + kKeyType.size();
+  if (readLength(*blob, at) != 32) return std::nullopt;
+  return crypto::Bytes(blob->begin() + static_cast<long>(at + 4), blob->end());
+}
+
+bool offersDraxo(const json::Json& service) {
+  const auto protocols = service.find("protocols");
+  if (protocols == service.end() || !protocols->is_array()) return false;
+  for (const json::Json& entry : *protocols) {
+    if (textOf(entry, "id") == "korvel-draxo" || textOf(entry, "protocol") == "korvel-draxo") return true;
+  }
+  return false;
+}
+
+std::string randomText(std::size_t bytes) {
+  crypto::Bytes raw(bytes);
+  crypto::fillRandom(raw);
+  return crypto::base64Encode(raw, crypto::Base64Alphabet::Url, crypto::Base64Padding::Without);
+}
+
+}  // namespace
+
+DraxoEnrollmentBackend::DraxoEnrollmentBackend(const BackendSettings& settings, const ServiceConfigurations& services)
+    : _services(services),
+      _clock(settings.clock != nullptr ? settings.clock : &time::SystemClock::instance()),
+      _signer(settings.draxoProfileKeyId, settings.draxoProfileSeed, settings.draxoProfileContext) {
+  const json::Json nodes = readJsonFile(std::filesystem::path(settings.fixturesDir) / "free_vpn_nodes.json");
+  for (const auto& [id, node] : nodes.items()) {
+    if (node.is_object() && node.contains("host_key")) {
+      _node.hostKey = textOf(node, "host_key");
+      break;
+    }
+  }
+}
+
+std::optional<BackendAnswer> DraxoEnrollmentBackend::answer(const ReceivedRequest& request) {
+  std::smatch match;
+  if (request.method != "POST" || !std::regex_match(request.route, match, kServiceRoute)) return std::nullopt;
+  const std::string serviceId = match[1].str();
+  const std::string action = match[2].str();
+  const std::string authorization = request.header("Authorization");
+  if (!authorization.starts_with("Bearer ") || authorization.size() == 7) {
+    return refusal(401, "unauthorized", "Sign in first");
+  }
+  if (std::optional<BackendAnswer> refused = serviceRefusal(serviceId)) return refused;
+  const std::optional<json::Json> body = readJsonBody(request.body);
+  if (!body) return refusal(400, "invalid_body", "The body is not a JSON object");
+  std::lock_guard lock(_mutex);
+  return action == "challenge" ? challenge(serviceId, *body) : enroll(serviceId, *body);
+}
+
+std::optional<BackendAnswer> DraxoEnrollmentBackend::serviceRefusal(const std::string& serviceId) const {
+  const std::optional<json::Json> service = _services.fullService(serviceId);
+  if (!service) return refusal(404, "not_found", "No such service");
+  if (!offersDraxo(*service)) return refusal(404, "protocol_not_found", "The service has no DRAXO access");
+  return std::nullopt;
+}
+
+BackendAnswer DraxoEnrollmentBackend::challenge(const std::string& serviceId, const json::Json& body) {
+  static const std::regex kKeyId("^[0-9a-f]{32}$");
+  const std::string keyId = textOf(body, "key_id");
+  const std::string publicKey = textOf(body, "public_key");
+  if (!std::regex_match(keyId, kKeyId) || !ed25519KeyOf(publicKey)) {
+    return refusal(400, "invalid_device_key", "The device key is malformed");
+  }
+  if (_revoked.contains(keyId)) return refusal(403, "device_revoked", "Device key is revoked or unavailable");
+  Challenge issued;
+  issued.serviceId = serviceId;
+  issued.keyId = keyId;
+  issued.publicKey = publicKey;
+  issued.text = "korvel-draxo-enroll-v1:" + randomText(32);
+  issued.expiresAt = now() + _challengeLifetime;
+  const std::string id = crypto::uuidV4();
+  const std::string deviceId = crypto::sha256Hex(crypto::asBytes("device:" + serviceId + ":" + keyId)).substr(0, 32);
+  json::Json data = {{"challenge", issued.text},
+                     {"challenge_id", id},
+                     {"expires_at", time::formatIso8601(issued.expiresAt)},
+                     {"device_id", deviceId}};
+  _challenges[id] = std::move(issued);
+  return success(std::move(data));
+}
+
+BackendAnswer DraxoEnrollmentBackend::enroll(const std::string& serviceId, const json::Json& body) {
+  const auto it = _challenges.find(textOf(body, "challenge_id"));
+  if (it == _challenges.end() || it->second.serviceId != serviceId) {
+    return refusal(400, "challenge_invalid", "Enrollment challenge is unknown or used");
+  }
+  // A challenge is taken once, whatever the outcome.
+  const Challenge taken = std::move(it->second);
+  _challenges.erase(it);
+  if (now() > taken.expiresAt) return refusal(400, "challenge_expired", "Enrollment challenge expired");
+  if (_revoked.contains(taken.keyId)) return refusal(403, "device_revoked", "Device key is revoked or unavailable");
+  const std::optional<crypto::Bytes> key = ed25519KeyOf(taken.publicKey);
+  const std::optional<crypto::Bytes> signature = crypto::base64Decode(textOf(body, "signature"));
+  if (!key || !signature || !crypto::ed25519Verify(*key, crypto::asBytes(taken.text), *signature)) {
+    return refusal(403, "signature_invalid", "Device signature is invalid");
+  }
+  _enrolled[serviceId].push_back(taken.keyId);
+  return success(_signer.envelope(profileFor(serviceId, taken)));
+}
+
+json::Json DraxoEnrollmentBackend::profileFor(const std::string& serviceId, const Challenge& challenge) const {
+  const time::WallTime issued = now();
+  const json::Json endpoint = {
+      {"host", _node.host}, {"ipv6", _node.ipv6}, {"port", _node.port}, {"host_key", _node.hostKey}};
+  return {
+      {"protocol", "korvel-draxo"},
+      {"profile_schema_version", 1},
+      {"wire_major", 1},
+      {"subsystem", "korvel-draxo"},
+      {"profile_type", "personal"},
+      {"service_id", serviceId},
+      {"device_id", crypto::sha256Hex(crypto::asBytes("device:" + serviceId + ":" + challenge.keyId)).substr(0, 32)},
+      {"issued_at", time::formatIso8601(issued)},
+      {"expires_at", time::formatIso8601(issued + _profileLifetime)},
+      {"credential", {{"key_id", challenge.keyId}, {"public_key", challenge.publicKey}}},
+      {"endpoint", endpoint},
+      {"endpoints", json::Json::array({endpoint})},
+      {"tunnel_ipv6", "fd20:204::2"},
+      {"mtu", 1280},
+      {"dns", json::Json::array({"10.204.0.53"})},
+  };
+}
+
+void DraxoEnrollmentBackend::setNode(DraxoNodeEndpoint node) {
+  std::lock_guard lock(_mutex);
+  _node = std::move(node);
+}
+
+void DraxoEnrollmentBackend::revokeKey(const std::string& keyId) {
+  std::lock_guard lock(_mutex);
+  _revoked.insert(keyId);
+}
+
+void DraxoEnrollmentBackend::setChallengeLifetime(std::chrono::seconds lifetime) {
+  std::lock_guard lock(_mutex);
+  _challengeLifetime = lifetime;
+}
+
+void DraxoEnrollmentBackend::setProfileLifetime(std::chrono::seconds lifetime) {
+  std::lock_guard lock(_mutex);
+  _profileLifetime = lifetime;
+}
+
+std::vector<std::string> DraxoEnrollmentBackend::enrolledKeys(const std::string& serviceId) const {
+  std::lock_guard lock(_mutex);
+  const auto it = _enrolled.find(serviceId);
+  return it == _enrolled.end() ? std::vector<std::string>{} : it->second;
+}
+
+time::WallTime DraxoEnrollmentBackend::now() const { return _clock->wallNow(); }
+
+}  // namespace korvel::testing::backend

@@ -1,0 +1,94 @@
+#pragma once
+
+// DraxoEnrollmentBackend: the test backend's two device enrollment steps of a Draxo service.
+//
+//   POST /services/{id}/draxo/challenge  {"key_id", "public_key"}
+//        -> {"challenge", "challenge_id", "expires_at", "device_id"}
+//   POST /services/{id}/draxo/enroll     {"challenge_id", "signature"}
+//        -> the signed profile envelope for the test node, bound to the enrolled key
+//
+// The enroll step takes a challenge once, for the service and key it was issued to, before
+// it expires, and only with a valid Ed25519 signature by that key over the challenge's UTF-8
+// bytes. Refusals in the API's error envelope:
+//   no bearer token                          401 "unauthorized"
+//   unknown service                          404 "not_found"
+//   a service without Draxo                  404 "protocol_not_found"
+//   key id or public key malformed           400 "invalid_device_key"
+//   a revoked key (revokeKey)                403 "Device key is revoked or unavailable"
+//   unknown, used or foreign challenge id    400 "challenge_invalid"
+//   expired challenge                        400 "challenge_expired"
+//   bad signature                            403 "Device signature is invalid"
+// Every method is thread-safe.
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "lib/json/json.h"
+#include "lib/time/clock.h"
+#include "testing/backend/backend_answer.h"
+#include "testing/backend/backend_settings.h"
+#include "testing/backend/draxo_profile_signer.h"
+#include "testing/backend/received_request.h"
+#include "testing/backend/service_configurations.h"
+
+namespace korvel::testing::backend {
+
+// The node a service's profile sends the device to.
+struct DraxoNodeEndpoint {
+  std::string host = "127.0.0.1";
+  std::string ipv6;
+  int port = 22;
+  std::string hostKey;  // "ssh-ed25519 ..."
+};
+
+class DraxoEnrollmentBackend {
+ public:
+  // `services` outlives this object. The node's host key defaults to the one the free nodes
+  // fixture names.
+  DraxoEnrollmentBackend(const BackendSettings& settings, const ServiceConfigurations& services);
+
+  // The answer for a challenge or enroll route; none for any other route.
+  std::optional<BackendAnswer> answer(const ReceivedRequest& request);
+
+  void setNode(DraxoNodeEndpoint node);
+  // Challenges and enrollments of this key are refused from now on.
+  void revokeKey(const std::string& keyId);
+  void setChallengeLifetime(std::chrono::seconds lifetime);
+  void setProfileLifetime(std::chrono::seconds lifetime);
+  // The key ids enrolled for a service, in order.
+  std::vector<std::string> enrolledKeys(const std::string& serviceId) const;
+  const DraxoProfileSigner& signer() const { return _signer; }
+
+ private:
+  struct Challenge {
+    std::string serviceId;
+    std::string keyId;
+    std::string publicKey;
+    std::string text;
+    time::WallTime expiresAt{};
+  };
+
+  BackendAnswer challenge(const std::string& serviceId, const json::Json& body);
+  BackendAnswer enroll(const std::string& serviceId, const json::Json& body);
+  std::optional<BackendAnswer> serviceRefusal(const std::string& serviceId) const;
+  json::Json profileFor(const std::string& serviceId, const Challenge& challenge) const;
+  time::WallTime now() const;
+
+  mutable std::mutex _mutex;
+  const ServiceConfigurations& _services;
+  const time::Clock* _clock;
+  DraxoProfileSigner _signer;
+  DraxoNodeEndpoint _node;
+  std::chrono::seconds _challengeLifetime{300};
+  std::chrono::seconds _profileLifetime{86400};
+  std::map<std::string, Challenge> _challenges;  // by challenge id
+  std::set<std::string> _revoked;
+  std::map<std::string, std::vector<std::string>> _enrolled;
+};
+
+}  // namespace korvel::testing::backend
