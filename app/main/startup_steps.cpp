@@ -25,7 +25,7 @@
 #include "app/services/polling/client_poll_policy.h"
 #include "app/services/quality/connection_events.h"
 #include "app/services/control/cli_control_server.h"
-#include "app/services/caches/draxo_profile_cache.h"
+#include "app/services/draxo/cache/draxo_profile_cache.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
 #include "app/services/analytics/ga4_app_instance.h"
 #include "app/services/analytics/install_attribution.h"

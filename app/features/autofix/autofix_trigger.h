@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "app/services/protocols/connect_result.h"
+#include "app/services/call_results/connect_result.h"
 #include "app/utils/revision_counter.h"
 
 namespace korvel::app {

@@ -38,7 +38,7 @@
 #include "app/services/connection/disconnect_source.h"
 #include "app/services/connection/hold/reconnect_hold_plan.h"
 #include "app/services/connection/switch_hold.h"
-#include "app/services/protocols/connect_result.h"
+#include "app/services/call_results/connect_result.h"
 #include "app/services/protocols/connection_status.h"
 #include "app/services/protocols/draxo_policy_recovery.h"
 #include "app/services/protocols/physical_stop.h"

@@ -9,7 +9,7 @@
 #include "app/services/api/client_identity.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/call_results/account_request_superseded.h"
-#include "app/services/draxo/draxo_start_problem.h"
+#include "app/services/draxo/failure/draxo_start_problem.h"
 #include "app/services/draxo/native/windows_local_dns.h"
 #include "app/services/protocols/draxo_trust_roots.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"

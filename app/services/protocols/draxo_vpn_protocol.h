@@ -55,7 +55,7 @@
 #include "app/services/draxo/native/draxo_native_operation.h"
 #include "app/services/draxo/native/draxo_split_summary.h"
 #include "app/services/draxo/native/tunnel_adapter_state.h"
-#include "app/services/protocols/connect_result.h"
+#include "app/services/call_results/connect_result.h"
 #include "app/services/protocols/draxo_policy_recovery.h"
 #include "app/services/protocols/physical_stop.h"
 #include "app/services/protocols/vpn_protocol.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services/protocols/connect_result.h"
+#include "app/services/call_results/connect_result.h"
 #include "app/services/protocols/connection_status.h"
 #include "app/services/protocols/vpn_protocol_type.h"
 #include "platform/toolkit/async/future.h"

@@ -4,12 +4,12 @@
 // Draxo port.
 
 #include "app/services/api/my_api.h"
-#include "app/services/caches/draxo_profile_cache.h"
+#include "app/services/draxo/cache/draxo_profile_cache.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/my_vpn_support.h"
 #include "app/services/connection/connect/vpn_port_ladder.h"
-#include "app/services/draxo/draxo_attempt_facts.h"
-#include "app/services/draxo/draxo_start_problem.h"
+#include "app/services/draxo/facts/draxo_attempt_facts.h"
+#include "app/services/draxo/failure/draxo_start_problem.h"
 #include "platform/toolkit/async/delay.h"
 #include "platform/toolkit/async/random_source.h"
 #include "platform/toolkit/async/task.h"

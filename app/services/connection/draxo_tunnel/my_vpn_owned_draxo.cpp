@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "app/services/caches/draxo_profile_cache.h"
+#include "app/services/draxo/cache/draxo_profile_cache.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/my_vpn_support.h"
 #include "app/services/connection/vpn_configuration_apply_attempt.h"

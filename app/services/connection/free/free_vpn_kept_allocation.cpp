@@ -10,7 +10,7 @@
 #include "app/services/api/my_api.h"
 #include "app/services/caches/cache_file_location.h"
 #include "app/services/caches/cache_sealer.h"
-#include "app/services/caches/draxo_profile_cache.h"
+#include "app/services/draxo/cache/draxo_profile_cache.h"
 #include "app/services/connection/free/free_vpn_connection.h"
 #include "app/services/connection/my_vpn_support.h"
 #include "app/services/feature_flags/offline_first.h"
@@ -47,7 +47,7 @@ time::WallTime now() { return my_vpn::wallNow(); }
 // The envelope the kept service starts with: the cached profile's offline copy of this
 // owner, else the service's own Draxo entry.
 Task<std::optional<std::string>> envelopeFor(ActiveServicePtr service, std::string owner) {
-  std::optional<DraxoOfflineProfile> offline = co_await DraxoProfileCache::loadOffline(service->id());
+  std::optional<DraxoCachedProfile> offline = co_await DraxoProfileCache::loadOffline(service->id());
   if (offline && offline->owner == owner) co_return offline->envelope;
   for (const ServiceProtocol& entry : service->serviceProtocols()) {
     if (entry.id() != "korvel-draxo") continue;

@@ -4,7 +4,7 @@
 #include <regex>
 
 #include "app/services/api/my_api_account_client.h"
-#include "app/services/caches/draxo_profile_cache.h"
+#include "app/services/draxo/cache/draxo_profile_cache.h"
 #include "app/services/call_results/server_decision.h"
 #include "app/services/draxo/backend/draxo_request_channel.h"
 #include "app/services/draxo/backend/draxo_request_errors.h"

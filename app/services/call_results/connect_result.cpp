@@ -1,4 +1,4 @@
-#include "app/services/protocols/connect_result.h"
+#include "app/services/call_results/connect_result.h"
 
 namespace korvel::app {
 

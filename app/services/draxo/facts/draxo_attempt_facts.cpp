@@ -1,0 +1,126 @@
+#include "app/services/draxo/facts/draxo_attempt_facts.h"
+
+#include <deque>
+#include <regex>
+
+#include "app/services/api/my_api.h"
+#include "app/services/draxo/cache/draxo_cached_profile.h"
+#include "lib/crypto/base64.h"
+#include "lib/text/ascii_case.h"
+#include "lib/text/number_text.h"
+#include "lib/text/trim.h"
+#include "lib/text/utf8.h"
+#include "lib/time/system_clock.h"
+#include "platform/toolkit/async/executor.h"
+
+namespace korvel::app {
+
+namespace {
+
+struct Remembered {
+  std::string serviceId;
+  int port = 0;
+  time::MonoTime at{};
+};
+
+std::deque<Remembered>& remembered() {
+  static auto* r = new std::deque<Remembered>();  // process-wide, never freed
+  return *r;
+}
+
+time::MonoTime monoNow() {
+  if (toolkit::async::Executor* executor = toolkit::async::Executor::current()) return executor->now();
+  return time::SystemClock::instance().now();
+}
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+std::optional<std::string> firstGroup(const std::string& text, const std::regex& pattern) {
+  std::smatch match;
+  if (!std::regex_search(text, match, pattern)) return std::nullopt;
+  return match[1].str();
+}
+
+std::optional<int> portNumber(std::string_view text) {
+  const std::optional<std::uint64_t> value = text::wholeNumber(text);
+  if (!value || *value < 1 || *value > 65535) return std::nullopt;
+  return static_cast<int>(*value);
+}
+
+}  // namespace
+
+std::string DraxoAttemptFacts::errorCode(std::string_view input) {
+  static const std::regex kCarrier("carrier failure: ([a-z0-9_]{1,32})");
+  static const std::regex kRetry("DRAXO_RETRY_NETWORK:([a-z0-9_]{1,32})");
+  static const std::regex kCoreError(R"(draxo error \((\d{1,4})\))");
+  static const std::regex kToken(R"(^([A-Z][A-Z0-9_]{3,47})(?:$|[:\s(]))");
+  const std::string text(text::trim(input));
+  if (text.empty()) return "other";
+  if (std::optional<std::string> category = firstGroup(text, kCarrier)) return "carrier_" + *category;
+  if (std::optional<std::string> category = firstGroup(text, kRetry)) return "carrier_" + *category;
+  if (contains(text, "DRAXO_START_TIMEOUT")) return "start_timeout";
+  if (std::optional<std::string> digits = firstGroup(text, kCoreError)) return "draxo_error_" + *digits;
+  if (contains(text, "native bridge returned false")) return "bridge_false";
+  if (std::optional<std::string> token = firstGroup(text, kToken)) return text::asciiLower(*token);
+  if (contains(text, "ROUTES_NOT_APPLIED")) return "routes_not_applied";
+  if (contains(text::asciiLower(text), "timeout") || contains(text, "deadline exceeded")) return "timeout";
+  return "other";
+}
+
+std::optional<std::string> DraxoAttemptFacts::sshSilentCut(std::string_view input) {
+  static const std::regex kCut(R"(ssh_cut: (silent|answered)\b)");
+  const std::optional<std::string> how = firstGroup(std::string(input), kCut);
+  if (!how) return std::nullopt;
+  return *how == "silent" ? "silent" : "answered_then_silent";
+}
+
+std::string DraxoAttemptFacts::portChoice(const std::string& serviceId) {
+  const std::optional<std::string> override = MyAPI::draxoPortOverride(serviceId);
+  const std::string_view value = override ? text::trim(*override) : std::string_view();
+  if (value.empty() || value == "22") return "22";
+  return value == "auto" ? "auto" : "fallback";
+}
+
+std::optional<int> DraxoAttemptFacts::endpointPort(std::string_view envelope) {
+  const std::optional<json::Json> outer = readBoundedJson(envelope, DraxoCachedProfile::kMaxEnvelopeChars);
+  if (!outer || !outer->is_object()) return std::nullopt;
+  const auto payload = outer->find("payload");
+  if (payload == outer->end() || !payload->is_string()) return std::nullopt;
+  const std::string& encoded = payload->get_ref<const std::string&>();
+  if (encoded.empty() || encoded.size() > kMaxPayloadChars) return std::nullopt;
+  const std::optional<crypto::Bytes> bytes = crypto::base64Decode(encoded);
+  if (!bytes) return std::nullopt;
+  const std::string text(bytes->begin(), bytes->end());
+  if (!text::isValidUtf8(text)) return std::nullopt;
+  const std::optional<json::Json> profile = readBoundedJson(text, kMaxPayloadChars);
+  if (!profile || !profile->is_object()) return std::nullopt;
+  const auto endpoint = profile->find("endpoint");
+  if (endpoint == profile->end() || !endpoint->is_object()) return std::nullopt;
+  const auto port = endpoint->find("port");
+  if (port == endpoint->end() || !port->is_number_integer()) return std::nullopt;
+  const std::int64_t value = port->get<std::int64_t>();
+  if (value < 1 || value > 65535) return std::nullopt;
+  return static_cast<int>(value);
+}
+
+int DraxoAttemptFacts::port(const std::string& envelope, const std::string& serviceId) {
+  if (const std::optional<int> fromProfile = endpointPort(envelope)) return *fromProfile;
+  const time::MonoTime now = monoNow();
+  for (const Remembered& r : remembered()) {
+    if (r.serviceId == serviceId && now - r.at < kRememberedFor) return r.port;
+  }
+  const std::optional<std::string> override = MyAPI::draxoPortOverride(serviceId);
+  if (!override) return 0;
+  return portNumber(text::trim(*override)).value_or(0);
+}
+
+void DraxoAttemptFacts::rememberEnrolled(const std::string& serviceId, int port) {
+  std::deque<Remembered>& r = remembered();
+  std::erase_if(r, [&](const Remembered& e) { return e.serviceId == serviceId; });
+  r.push_front(Remembered{serviceId, port, monoNow()});
+  while (r.size() > kRememberedServices) r.pop_back();
+}
+
+void DraxoAttemptFacts::forgetEnrolled() { remembered().clear(); }
+
+}  // namespace korvel::app
