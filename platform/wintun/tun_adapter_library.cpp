@@ -17,6 +17,7 @@
 #include <net/if.h>
 #include <linux/if_tun.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace korvel::platform::wintun {
@@ -24,6 +25,24 @@ namespace korvel::platform::wintun {
 namespace {
 
 std::string osText(int error) { return std::strerror(error); }
+
+// Sets the interface's link up, as a session start does to the target platform's adapter;
+// empty on success, else why not (the device is not in this namespace, no right to).
+std::string setLinkUp(const std::string& interfaceName) {
+  const int control = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (control < 0) return "socket: " + osText(errno);
+  ifreq request{};
+  std::strncpy(request.ifr_name, interfaceName.c_str(), IFNAMSIZ - 1);
+  std::string why;
+  if (::ioctl(control, SIOCGIFFLAGS, &request) != 0) {
+    why = "read the flags of " + interfaceName + ": " + osText(errno);
+  } else if ((request.ifr_flags & IFF_UP) == 0) {
+    request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP);
+    if (::ioctl(control, SIOCSIFFLAGS, &request) != 0) why = "set " + interfaceName + " up: " + osText(errno);
+  }
+  ::close(control);
+  return why;
+}
 
 // The descriptor of one TUN device, shared by its adapter handle and session; closing it
 // (when the creating handle closes) removes a non-persistent device.
@@ -192,6 +211,8 @@ class TunAdapter final : public Adapter {
     std::lock_guard lock(_mutex);
     if (!_device) return failure(FailureCode::invalidHandle);
     if (auto running = _session.lock(); running && !running->ended()) return failure(FailureCode::busy);
+    // A device moved into another namespace is configured there by whoever moved it.
+    (void)setLinkUp(_interfaceName);
     auto session = std::make_shared<TunSession>(_device, _device->fd, capacity);
     _session = session;
     return std::shared_ptr<Session>(std::move(session));

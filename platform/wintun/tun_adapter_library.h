@@ -13,8 +13,10 @@ namespace korvel::platform::wintun {
 // linuxInterfaceName(); the device lives while its creating handle is open (a persistent
 // device of that name that nobody holds is taken over). The session reads and writes the
 // device's descriptor without blocking; its read-wait event is the descriptor itself.
-// Addresses, routes and the link state belong to whoever configures the interface, not
-// to the library. Needs CAP_NET_ADMIN.
+// Starting a session sets the link up where the device is in this process's namespace,
+// as the target platform's adapter comes up with its session (a device moved elsewhere is
+// left to whoever moved it); addresses and routes belong to whoever configures the interface, not to the
+// library. Needs CAP_NET_ADMIN.
 //
 // LUIDs are made as the target platform makes them for virtual adapters: interface type
 // 53 in the top 16 bits and the interface index at creation in the net-index bits.

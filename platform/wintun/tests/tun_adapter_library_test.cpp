@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include <net/if.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace korvel::platform::wintun {
@@ -14,6 +17,15 @@ namespace {
 
 // A name no other test process uses at the same time.
 std::string uniqueName(const char* tag) { return std::string("kvw") + tag + std::to_string(::getpid() % 1000000); }
+
+bool linkIsUp(const std::string& name) {
+  const int control = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ifreq request{};
+  std::strncpy(request.ifr_name, name.c_str(), IFNAMSIZ - 1);
+  const bool up = control >= 0 && ::ioctl(control, SIOCGIFFLAGS, &request) == 0 && (request.ifr_flags & IFF_UP) != 0;
+  if (control >= 0) ::close(control);
+  return up;
+}
 
 TEST(TunAdapterLibrary, CreatesALayerThreeDeviceThatLivesWithItsHandle) {
   TunAdapterLibrary library;
@@ -31,7 +43,8 @@ TEST(TunAdapterLibrary, CreatesALayerThreeDeviceThatLivesWithItsHandle) {
 
   auto session = (*adapter)->startSession(kMinRingCapacity);
   ASSERT_TRUE(session) << session.error();
-  EXPECT_TRUE(isFailure((*session)->receivePacket().error(), FailureCode::noMoreItems));
+  // The session brought the link up (the kernel may now send its own neighbour packets).
+  EXPECT_TRUE(linkIsUp(name));
   EXPECT_TRUE(isFailure((*adapter)->startSession(kMinRingCapacity).error(), FailureCode::busy));
   (*session)->end();
   EXPECT_TRUE(isFailure((*session)->receivePacket().error(), FailureCode::handleEof));
