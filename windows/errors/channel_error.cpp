@@ -42,6 +42,32 @@ std::string_view ChannelErrorCodeText(ChannelErrorCode code) {
       return "CONFIG_WRITE_FAILED";
     case ChannelErrorCode::connectFailed:
       return "CONNECT_FAILED";
+    case ChannelErrorCode::operationOwnerRequired:
+      return "OPERATION_OWNER_REQUIRED";
+    case ChannelErrorCode::operationBusy:
+      return "OPERATION_BUSY";
+    case ChannelErrorCode::operationUnknown:
+      return "OPERATION_UNKNOWN";
+    case ChannelErrorCode::connectCancelled:
+      return "CONNECT_CANCELLED";
+    case ChannelErrorCode::handshakeFailed:
+      return "HANDSHAKE_FAILED";
+    case ChannelErrorCode::routesNotApplied:
+      return "ROUTES_NOT_APPLIED";
+    case ChannelErrorCode::routeDiscoveryTimeout:
+      return "ROUTE_DISCOVERY_TIMEOUT";
+    case ChannelErrorCode::routeDiscoveryCancelled:
+      return "ROUTE_DISCOVERY_CANCELLED";
+    case ChannelErrorCode::routeDiscoveryChildFailed:
+      return "ROUTE_DISCOVERY_CHILD_FAILED";
+    case ChannelErrorCode::routeDiscoveryCleanupFailed:
+      return "ROUTE_DISCOVERY_CLEANUP_FAILED";
+    case ChannelErrorCode::routeDiscoveryFailed:
+      return "ROUTE_DISCOVERY_FAILED";
+    case ChannelErrorCode::dnsPolicyCleanupUnconfirmed:
+      return "DNS_POLICY_CLEANUP_UNCONFIRMED";
+    case ChannelErrorCode::ownedCleanupUnconfirmed:
+      return "OWNED_CLEANUP_UNCONFIRMED";
   }
   return "INTERNAL_ERROR";
 }

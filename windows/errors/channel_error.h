@@ -37,6 +37,20 @@ enum class ChannelErrorCode {
   missingBinary,             // "MISSING_BINARY": the tunnel's outside tool is not installed
   configWriteFailed,         // "CONFIG_WRITE_FAILED": the protected configuration cannot be written
   connectFailed,             // "CONNECT_FAILED": the tunnel did not come up (what it did is undone)
+  // "app.korvelvpn/draxo": owned Draxo operations.
+  operationOwnerRequired,       // "OPERATION_OWNER_REQUIRED": the call names no usable operation id
+  operationBusy,                // "OPERATION_BUSY": another operation or protocol still holds the adapter
+  operationUnknown,             // "OPERATION_UNKNOWN": the id names no current operation
+  connectCancelled,             // "CONNECT_CANCELLED": the start was cancelled by a stop or the shutdown
+  handshakeFailed,              // "HANDSHAKE_FAILED": the tunnel core refused or failed the start
+  routesNotApplied,             // "ROUTES_NOT_APPLIED": the tunnel's routes or DNS limit are not in place
+  routeDiscoveryTimeout,        // "ROUTE_DISCOVERY_TIMEOUT": the physical default route was not found in time
+  routeDiscoveryCancelled,      // "ROUTE_DISCOVERY_CANCELLED"
+  routeDiscoveryChildFailed,    // "ROUTE_DISCOVERY_CHILD_FAILED"
+  routeDiscoveryCleanupFailed,  // "ROUTE_DISCOVERY_CLEANUP_FAILED"
+  routeDiscoveryFailed,         // "ROUTE_DISCOVERY_FAILED": any other discovery failure
+  dnsPolicyCleanupUnconfirmed,  // "DNS_POLICY_CLEANUP_UNCONFIRMED": a partial DNS limit is still open
+  ownedCleanupUnconfirmed,      // "OWNED_CLEANUP_UNCONFIRMED": the operation's resources are not confirmed gone
 };
 
 // The code as the channel carries it ("INVALID_ARGS").
@@ -129,6 +143,56 @@ inline constexpr ChannelError kExportTemporaryNotCreated{ChannelErrorCode::expor
 inline constexpr ChannelError kExportNotWritten{ChannelErrorCode::exportFailed, "Could not write the selected document"};
 inline constexpr ChannelError kExportNotFinalized{ChannelErrorCode::exportFailed,
                                                   "Could not finalize the selected document"};
+
+// "app.korvelvpn/draxo": connect.
+inline constexpr ChannelError kDraxoArgumentsTooLarge{ChannelErrorCode::invalidArgs,
+                                                      "profile, seed or trust_roots is too large"};
+inline constexpr ChannelError kProfileAndRootsRequired{ChannelErrorCode::missingArgs,
+                                                       "profile and trust_roots are required"};
+inline constexpr ChannelError kExpectedOperationId{ChannelErrorCode::operationOwnerRequired,
+                                                   "Expected original operation_id"};
+inline constexpr ChannelError kSeedRequired{ChannelErrorCode::missingArgs, "Original identity seed is required"};
+inline constexpr ChannelError kOperationBusy{ChannelErrorCode::operationBusy,
+                                             "Previous Windows operation has not physically drained"};
+inline constexpr ChannelError kPreviousProtocolOwnsAdapter{ChannelErrorCode::operationBusy,
+                                                           "Previous protocol still owns the adapter"};
+inline constexpr ChannelError kStartCancelled{ChannelErrorCode::connectCancelled,
+                                              "Original Windows operation was canceled"};
+inline constexpr ChannelError kCancelledBeforePublication{
+    ChannelErrorCode::connectCancelled, "Original Windows operation was canceled before publication"};
+inline constexpr ChannelError kStartFailed{ChannelErrorCode::workerFailed, "Original Windows operation failed"};
+// "app.korvelvpn/draxo": what the connect could not put in place.
+inline constexpr ChannelError kIpv6RouteFailed{ChannelErrorCode::routesNotApplied,
+                                               "Original IPv6 route admission failed"};
+inline constexpr ChannelError kNoCarrierRoute{ChannelErrorCode::routesNotApplied, "No original route to the carrier"};
+inline constexpr ChannelError kCarrierInterfaceUnavailable{ChannelErrorCode::routesNotApplied,
+                                                           "Original carrier interface is unavailable"};
+inline constexpr ChannelError kCarrierRouteFailed{ChannelErrorCode::routesNotApplied,
+                                                  "Original carrier route admission failed"};
+inline constexpr ChannelError kAdapterIdentityUnavailable{ChannelErrorCode::routesNotApplied,
+                                                          "Original adapter identity is unavailable"};
+inline constexpr ChannelError kAdapterInterfaceUnavailable{ChannelErrorCode::routesNotApplied,
+                                                           "Original adapter interface is unavailable"};
+inline constexpr ChannelError kDnsLimitNotInstalled{ChannelErrorCode::routesNotApplied,
+                                                    "Original DNS limit to the tunnel could not be installed"};
+inline constexpr ChannelError kPartialDnsPolicyOpen{ChannelErrorCode::dnsPolicyCleanupUnconfirmed,
+                                                    "Original partial DNS policy has not physically closed"};
+// "app.korvelvpn/draxo": disconnect.
+inline constexpr ChannelError kExpectedStopArguments{ChannelErrorCode::operationOwnerRequired,
+                                                     "Expected original stop arguments"};
+inline constexpr ChannelError kStopCannotBorrow{ChannelErrorCode::operationUnknown,
+                                                "Stop cannot borrow the current Windows owner"};
+inline constexpr ChannelError kResourcesUnconfirmed{ChannelErrorCode::ownedCleanupUnconfirmed,
+                                                    "Original Windows resources remain owned and unconfirmed"};
+// "app.korvelvpn/draxo": renew.
+inline constexpr ChannelError kRenewRequiresId{ChannelErrorCode::operationOwnerRequired,
+                                               "Renew requires the original physical operation_id"};
+inline constexpr ChannelError kRenewCannotBorrow{ChannelErrorCode::operationUnknown,
+                                                 "Renew cannot borrow the current Windows owner"};
+inline constexpr ChannelError kRenewAdmissionExpired{ChannelErrorCode::operationUnknown,
+                                                     "Original Windows renew admission expired"};
+inline constexpr ChannelError kRenewCancelled{ChannelErrorCode::operationUnknown,
+                                              "Original Windows renew canceled before native dispatch"};
 
 }  // namespace channel_error
 

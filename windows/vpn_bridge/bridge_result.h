@@ -28,6 +28,7 @@ class BridgeResult {
   bool success(const toolkit::channels::EncodableValue& value = {}) const;
   bool error(const ChannelError& error) const;
   bool error(ChannelErrorCode code, const std::string& message) const;
+  bool error(const ChannelFailure& failure) const { return error(failure.code, failure.message); }
   bool notImplemented() const;
 
   bool answered() const { return _result.answered(); }

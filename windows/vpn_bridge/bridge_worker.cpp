@@ -81,10 +81,14 @@ void BridgeWorkerPool::runJob(Job job) {
   // answered as such now, so the shutdown never waits for a call still open.
 }
 
-void BridgeWorkerPool::shutDownAndWait() {
-  std::unique_lock lock(workerLock);
+void BridgeWorkerPool::refuseNewWork() {
+  std::lock_guard lock(workerLock);
   _shuttingDown = true;
-  workersIdle.wait(lock, [&] { return _workersInFlight == 0; });
+}
+
+bool BridgeWorkerPool::waitIdleFor(std::chrono::milliseconds limit) {
+  std::unique_lock lock(workerLock);
+  return workersIdle.wait_for(lock, limit, [&] { return _workersInFlight == 0; });
 }
 
 std::uint64_t BridgeWorkerPool::workersInFlight() const {

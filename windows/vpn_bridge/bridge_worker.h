@@ -23,6 +23,7 @@
 // VPN worker error" for anything that is not a standard exception), after a log line. A
 // call for which not one thread can be started is answered kNoWorkerThread.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -54,9 +55,11 @@ class BridgeWorkerPool {
   // The task of a call: queued, or the call refused ("SHUTTING_DOWN", after onRefused) or
   // failed (no thread could be started) at once.
   void submit(BridgeResult result, BridgeTask task, const std::function<void()>& onRefused);
-  // Refuses every later call and waits, without a time-out, until no task is queued or
-  // running. Safe to call again.
-  void shutDownAndWait();
+  // Refuses every later call from now on. Safe to call again.
+  void refuseNewWork();
+  // True once no task is queued or running; waits for that up to `limit` in real time
+  // (zero: only looks).
+  bool waitIdleFor(std::chrono::milliseconds limit);
 
   std::uint64_t workersInFlight() const;
   bool shuttingDown() const;

@@ -1,9 +1,12 @@
 #include "windows/vpn_bridge/lifecycle/bridge_lifecycle.h"
 
+#include <chrono>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/win/files/path_text.h"
+#include "windows/vpn_bridge/lifecycle/draxo_shutdown.h"
 #include "windows/vpn_bridge/protected/protected_storage.h"
 #include "windows/vpn_bridge/protected/tool_folder_trust.h"
 #include "windows/vpn_bridge/routes/interface_lookup.h"
@@ -16,6 +19,32 @@
 namespace korvel::runner {
 
 namespace {
+
+// How long the first shutdown waits for the workers in flight, and then for `engineLock`
+// held by one that did not end; both on the bridge's clock. A later shutdown only looks.
+constexpr std::chrono::seconds kWorkerWaitLimit{10};
+constexpr std::chrono::seconds kEngineLockGrace{2};
+constexpr std::chrono::milliseconds kWaitSlice{20};
+
+// True when every worker ended within the limit.
+bool waitForWorkers(VpnBridge& bridge, time::Duration limit) {
+  const auto deadline = bridge.clock.now() + limit;
+  for (;;) {
+    if (bridge.workers.waitIdleFor(kWaitSlice)) return true;
+    if (bridge.clock.now() >= deadline) return false;
+  }
+}
+
+// `engineLock` within the grace; not owned when a worker that did not end still holds it.
+std::unique_lock<std::mutex> takeEngineLockWithin(VpnBridge& bridge, time::Duration grace) {
+  std::unique_lock engine(bridge.engineLock, std::try_to_lock);
+  const auto deadline = bridge.clock.now() + grace;
+  while (!engine.owns_lock() && bridge.clock.now() < deadline) {
+    std::this_thread::sleep_for(kWaitSlice);
+    engine.try_lock();
+  }
+  return engine;
+}
 
 // The packet adapter every tunnel of the runner's own engines uses.
 constexpr char kPacketAdapter[] = "wintun";
@@ -110,10 +139,27 @@ std::unique_ptr<VpnBridge> InitVpnBridge(const BridgeContext& context) {
 }
 
 void ShutdownVpnBridge(VpnBridge& bridge) {
-  bridge.workers.shutDownAndWait();
-  // The pool's lock is released before engineLock is taken.
-  std::lock_guard engine(bridge.engineLock);
-  if (bridge.engineState != 0) takeDownTunnel(bridge);
+  // A start blocked in the core returns once the core stops its operation.
+  const owned_draxo::OperationPtr operation = CancelDraxoOperationForShutdown(bridge);
+  const bool first = !bridge.workers.shuttingDown();
+  bridge.workers.refuseNewWork();
+  std::unique_lock<std::mutex> engine;
+  if (waitForWorkers(bridge, first ? time::Duration(kWorkerWaitLimit) : time::Duration::zero())) {
+    // The pool's lock is released before engineLock is taken.
+    engine = std::unique_lock(bridge.engineLock);
+  } else {
+    bridge.log.write("WARNING: VPN workers still running at shutdown; ending owned operations through the core");
+    EndDraxoOperationThroughCore(operation);
+    engine = takeEngineLockWithin(bridge, first ? time::Duration(kEngineLockGrace) : time::Duration::zero());
+    if (!engine.owns_lock()) {
+      // Undoing the tunnel beside the worker that holds it would race with it.
+      bridge.log.write("WARNING: a VPN worker still holds the tunnel; shutdown leaves its clean-up undone");
+      return;
+    }
+  }
+  FinishDraxoOperationAtShutdown(bridge, operation);
+  // A Draxo tunnel is undone by its operation's own clean-up.
+  if (!operation && bridge.engineState != 0) takeDownTunnel(bridge);
   removeLeftovers(bridge);
   bridge.engineState = 0;
   bridge.activeProtocol.clear();
@@ -126,6 +172,13 @@ void DestroyVpnBridge(std::unique_ptr<VpnBridge>& bridge) {
   bridge->artifactExportChannel.reset();
   bridge->draxoChannel.reset();
   bridge->vpnChannel.reset();
+  if (!bridge->workers.waitIdleFor(std::chrono::milliseconds(0))) {
+    // Destroying it would wait for that worker's thread, or free what the worker still uses:
+    // the bridge stays allocated until the process ends.
+    bridge->log.write("WARNING: a VPN worker never ended; the bridge is left to the end of the process");
+    static_cast<void>(bridge.release());
+    return;
+  }
   bridge.reset();
 }
 

@@ -25,15 +25,25 @@ namespace korvel::runner {
 
 std::unique_ptr<VpnBridge> InitVpnBridge(const BridgeContext& context);
 
-// Synchronous: refuses new worker calls with "SHUTTING_DOWN", waits for every worker task
-// queued or running (no time-out: each counts itself out only after its call was
-// answered), then, under `engineLock`, takes down a tunnel that is up or going up (its
-// server route, IPv6 blackhole, DNS override and DNS filters, a WireGuard service it
-// installed), a leftover WireGuard service and configuration, and a leftover obfuscated
-// WireGuard service. Safe to call again: the second run finds nothing to do.
+// Synchronous. First cancels the current owned Draxo operation and has the core stop it, so
+// that a start blocked in the core returns; then refuses new worker calls with
+// "SHUTTING_DOWN" and waits for every worker task queued or running (each counts itself out
+// only after its call was answered). Then, under `engineLock`, it cleans up the Draxo
+// operation (confirmed, or left current with a warning line), takes down an outside tool's
+// tunnel that is up or going up (its server route, IPv6 blackhole, DNS override and DNS
+// filters, a WireGuard service it installed), a leftover WireGuard service and
+// configuration, and a leftover obfuscated WireGuard service.
+//
+// The window never hangs on it: the wait for the workers ends after 10 s on the bridge's
+// clock; then the core's owned stop is sent once more and `engineLock` is waited for 2 s
+// longer. When a worker that did not end still holds it, the clean-up is left undone (a
+// warning line says so) rather than run beside that worker. Safe to call again: a second
+// run waits for nothing and finds nothing left to do.
 void ShutdownVpnBridge(VpnBridge& bridge);
 
-// Shuts down once more, then releases the channels and the rest.
+// Shuts down once more, then releases the channels and the rest. A bridge whose worker never
+// ended is not destroyed (that would wait for the worker or free what it uses): it stays
+// allocated until the process ends, and `bridge` is left empty either way.
 void DestroyVpnBridge(std::unique_ptr<VpnBridge>& bridge);
 
 }  // namespace korvel::runner

@@ -13,7 +13,6 @@
 #include "windows/vpn_bridge/draxo/connect/draxo_connect.h"
 #include "windows/vpn_bridge/draxo/connect/route_lookup.h"
 #include "windows/vpn_bridge/draxo/core/core_binding.h"
-#include "windows/vpn_bridge/draxo/reply/draxo_reply.h"
 #include "windows/vpn_bridge/draxo/notice/block_notice_method.h"
 #include "windows/vpn_bridge/draxo/notice/connect_notice.h"
 #include "windows/vpn_bridge/draxo/owned/owned_registry.h"
@@ -68,9 +67,8 @@ std::string makeRunnerOperationId(const VpnBridge& bridge) {
   return hex16(static_cast<std::uint64_t>(ticks.count())) + hex16(++counter);
 }
 
-DraxoReply replyOf(VpnBridge& bridge, const MethodCall& call, MethodResult result) {
-  MethodResult raw = result;
-  return DraxoReply(BridgeResult(std::move(result), bridge.log, call.method), std::move(raw), bridge.log);
+BridgeResult replyOf(VpnBridge& bridge, const MethodCall& call, MethodResult result) {
+  return BridgeResult(std::move(result), bridge.log, call.method);
 }
 
 EncodableValue capabilities() {
@@ -193,7 +191,7 @@ void clearIn(const VpnBridge& bridge, void (*clear)()) {
 }
 
 void connect(VpnBridge& bridge, const MethodCall& call, MethodResult result) {
-  DraxoReply reply = replyOf(bridge, call, result);
+  BridgeResult reply = replyOf(bridge, call, result);
   if (call.argumentMap() == nullptr) {
     reply.error(channel_error::kExpectedMapArguments);
     return;
@@ -203,34 +201,34 @@ void connect(VpnBridge& bridge, const MethodCall& call, MethodResult result) {
   request->seed = GetSeedArg(call);
   request->trustRoots = GetStringArg(call, "trust_roots");
   if (request->profile.empty() || request->trustRoots.empty()) {
-    reply.error(draxo_error::kProfileAndRootsRequired);
+    reply.error(channel_error::kProfileAndRootsRequired);
     return;
   }
   if (request->profile.size() > kMaxDraxoProfileBytes || request->trustRoots.size() > kMaxDraxoTrustRootsBytes) {
-    reply.error(draxo_error::kArgumentsTooLarge);
+    reply.error(channel_error::kDraxoArgumentsTooLarge);
     return;
   }
   request->features = readFeatures(call);
   request->forceDraxo1 = GetBoolArg(call, "force_draxo1");
   const auto requested = requestedOperationId(call);
   if (!requested) {
-    reply.error(draxo_error::kExpectedOperationId);
+    reply.error(channel_error::kExpectedOperationId);
     return;
   }
   const bool runnerMade = requested->empty();
   const std::string id = runnerMade ? makeRunnerOperationId(bridge) : *requested;
   if (request->seed.empty()) {
-    reply.error(draxo_error::kSeedRequired);
+    reply.error(channel_error::kSeedRequired);
     return;
   }
   std::string loadError;
   if (!LoadDraxoCore(bridge, loadError)) {
-    reply.error(DraxoFailure{std::string(draxo_code::kMissingBinary), loadError});
+    reply.error(ChannelErrorCode::missingBinary, loadError);
     return;
   }
   const owned_draxo::OperationPtr operation = owned_draxo::BeginOwnedOperation(bridge.draxoOperations, id, runnerMade);
   if (!operation) {
-    reply.error(draxo_error::kOperationBusy);
+    reply.error(channel_error::kOperationBusy);
     return;
   }
 
@@ -239,53 +237,47 @@ void connect(VpnBridge& bridge, const MethodCall& call, MethodResult result) {
   SendAppRoutesToCore(bridge, *call.argumentMap());
   request->noticeConfiguration = BindBlockNoticeOwner(bridge, *call.argumentMap(), operation);
 
-  MethodResult raw = result;
   RunOnBridgeWorker(
-      bridge, BridgeResult(std::move(result), bridge.log, call.method),
-      [&bridge, request, operation, raw](BridgeResult r) {
-        RunDraxoStartTask(bridge, *request, operation, DraxoReply(std::move(r), raw, bridge.log));
-      },
+      bridge, std::move(reply),
+      [&bridge, request, operation](BridgeResult r) { RunDraxoStartTask(bridge, *request, operation, r); },
       [&bridge, operation] { AbandonDraxoStart(bridge, operation); });
 }
 
 void disconnect(VpnBridge& bridge, const MethodCall& call, MethodResult result) {
-  DraxoReply reply = replyOf(bridge, call, result);
+  BridgeResult reply = replyOf(bridge, call, result);
   if (!call.arguments.isNull() && call.argumentMap() == nullptr) {
-    reply.error(draxo_error::kExpectedStopArguments);
+    reply.error(channel_error::kExpectedStopArguments);
     return;
   }
   const auto requested = requestedOperationId(call);
   if (!requested) {
-    reply.error(draxo_error::kExpectedOperationId);
+    reply.error(channel_error::kExpectedOperationId);
     return;
   }
   if (auto operation = owned_draxo::RequestOwnedOperationStop(bridge.draxoOperations, *requested)) {
-    MethodResult raw = result;
-    RunOnBridgeWorker(bridge, BridgeResult(std::move(result), bridge.log, call.method),
-                      [&bridge, operation, raw](BridgeResult r) {
-                        DrainDraxoOperation(bridge, operation, DraxoReply(std::move(r), raw, bridge.log));
-                      });
+    RunOnBridgeWorker(bridge, std::move(reply),
+                      [&bridge, operation](BridgeResult r) { DrainDraxoOperation(bridge, operation, r); });
     return;
   }
   if (owned_draxo::IsDrainedOperationId(bridge.draxoOperations, *requested)) {
     reply.success(EncodableValue(true));
     return;
   }
-  reply.error(draxo_error::kStopCannotBorrow);
+  reply.error(channel_error::kStopCannotBorrow);
 }
 
 void renew(VpnBridge& bridge, const MethodCall& call, MethodResult result) {
-  DraxoReply reply = replyOf(bridge, call, result);
+  BridgeResult reply = replyOf(bridge, call, result);
   owned_draxo::RenewRequest request{.profile = GetStringArg(call, "profile"),
                                     .trustRoots = GetStringArg(call, "trust_roots")};
   const auto requested = requestedOperationId(call);
   if (!requested) {
-    reply.error(draxo_error::kRenewRequiresId);
+    reply.error(channel_error::kRenewRequiresId);
     return;
   }
   auto operation = owned_draxo::FindPublishedOwnedOperation(bridge.draxoOperations, *requested);
   if (!operation) {
-    reply.error(draxo_error::kRenewCannotBorrow);
+    reply.error(channel_error::kRenewCannotBorrow);
     return;
   }
   const bool usable = bridge.draxoCore.draxoCoreModule.has_value() && bridge.draxoCore.renewOwned != nullptr &&
@@ -298,11 +290,9 @@ void renew(VpnBridge& bridge, const MethodCall& call, MethodResult result) {
   }
   request.features = readFeatures(call);
   request.forceDraxo1 = GetBoolArg(call, "force_draxo1");
-  MethodResult raw = result;
-  RunOnBridgeWorker(bridge, BridgeResult(std::move(result), bridge.log, call.method),
-                    [&bridge, request = std::move(request), operation, raw](BridgeResult r) {
-                      owned_draxo::RunDraxoRenewTask(bridge, DraxoReply(std::move(r), raw, bridge.log), request,
-                                                     operation);
+  RunOnBridgeWorker(bridge, std::move(reply),
+                    [&bridge, request = std::move(request), operation](BridgeResult r) {
+                      owned_draxo::RunDraxoRenewTask(bridge, r, request, operation);
                     });
 }
 

@@ -10,7 +10,6 @@
 #include "windows/vpn_bridge/draxo/connect/capture_routes.h"
 #include "windows/vpn_bridge/draxo/connect/route_lookup.h"
 #include "windows/vpn_bridge/draxo/connect/start_reply.h"
-#include "windows/vpn_bridge/draxo/reply/draxo_reply.h"
 #include "windows/vpn_bridge/draxo/owned/core_reservation.h"
 #include "windows/vpn_bridge/draxo/owned/operation_steps.h"
 #include "windows/vpn_bridge/draxo/connect/load_core.h"
@@ -33,23 +32,23 @@ constexpr std::chrono::milliseconds kWaitSlice{100};
 constexpr std::chrono::milliseconds kAdapterIpv4Deadline{5000};
 constexpr std::chrono::milliseconds kCaptureRetryPause{1000};
 
-std::string discoveryCode(std::uint32_t status) {
+ChannelErrorCode discoveryCode(std::uint32_t status) {
   switch (status) {
     case 1:
-      return "ROUTE_DISCOVERY_TIMEOUT";
+      return ChannelErrorCode::routeDiscoveryTimeout;
     case 2:
-      return "ROUTE_DISCOVERY_CANCELLED";
+      return ChannelErrorCode::routeDiscoveryCancelled;
     case 3:
-      return "ROUTE_DISCOVERY_CHILD_FAILED";
+      return ChannelErrorCode::routeDiscoveryChildFailed;
     case 4:
-      return "ROUTE_DISCOVERY_CLEANUP_FAILED";
+      return ChannelErrorCode::routeDiscoveryCleanupFailed;
     default:
-      return "ROUTE_DISCOVERY_FAILED";
+      return ChannelErrorCode::routeDiscoveryFailed;
   }
 }
 
 DraxoStepResult routesNotApplied(std::string message) {
-  return MakeStepFailure(std::string(draxo_code::kRoutesNotApplied), std::move(message));
+  return MakeStepFailure(ChannelErrorCode::routesNotApplied, std::move(message));
 }
 
 class Connect {
@@ -118,7 +117,7 @@ DraxoStepResult Connect::reserve() {
       owned_draxo::StopOwnedReleaseAction(core, _op.id));
   if (reserved) return MakeStepSuccess();
   check();
-  return MakeStepFailure(std::string(draxo_code::kOperationBusy),
+  return MakeStepFailure(ChannelErrorCode::operationBusy,
                          reply.empty() ? owned_draxo::kNoReservationReceipt : reply);
 }
 
@@ -128,11 +127,12 @@ DraxoStepResult Connect::findGateway() {
                                                            [this] { return _op.cancelEvent.signalled(); });
   if (status != 0) {
     if (status == routes::kGatewayCancelled) check();
-    const std::string code = discoveryCode(status);
-    log("ERROR: " + code);
+    const ChannelErrorCode code = discoveryCode(status);
+    const std::string codeText(ChannelErrorCodeText(code));
+    log("ERROR: " + codeText);
     resetEngine();
-    return MakeStepFailure(code, "ROUTES_NOT_APPLIED: " + code +
-                                     ": Windows default route discovery failed before tunnel start");
+    return MakeStepFailure(code, std::string(ChannelErrorCodeText(ChannelErrorCode::routesNotApplied)) + ": " +
+                                     codeText + ": Windows default route discovery failed before tunnel start");
   }
   if (gateway.empty()) {
     log("WARNING: no IPv4 gateway detected; carrier exception routes will follow the stack's own best route");
@@ -157,8 +157,7 @@ DraxoStepResult Connect::startInCore(std::map<std::string, std::string>& facts) 
     const std::string text = reply.rfind("ERR ", 0) == 0 ? reply.substr(4) : reply;
     log("ERROR: DRAXO start failed: " + text);
     const bool cancelled = reply.rfind("ERR OPERATION_CANCELLED:", 0) == 0;
-    return MakeStepFailure(
-        std::string(cancelled ? draxo_code::kConnectCancelled : draxo_code::kHandshakeFailed), text);
+    return MakeStepFailure(cancelled ? ChannelErrorCode::connectCancelled : ChannelErrorCode::handshakeFailed, text);
   }
   check();
   log(std::string("step2: DRAXO up, adapter '") + routes::kDraxoAdapterAlias + "' created");
@@ -181,19 +180,19 @@ DraxoStepResult Connect::addCarrierRoutes(const std::string& carriers) {
       if (const auto converted = _ip.luidToIndex(luid); converted.ok()) index = converted.value;
     } else {
       const BestIpv4Route best = BestIpv4RouteTo(_ip, carrier);
-      if (!best.found) return routesNotApplied("No original route to the carrier");
+      if (!best.found) return MakeStepFailure(channel_error::kNoCarrierRoute);
       index = best.index;
       nextHop = best.nextHop;
       const auto converted = _ip.indexToLuid(index);
-      if (!converted.ok()) return routesNotApplied("Original carrier interface is unavailable");
+      if (!converted.ok()) return MakeStepFailure(channel_error::kCarrierInterfaceUnavailable);
       luid = converted.value;
     }
-    if (luid == 0 || index == 0) return routesNotApplied("Original carrier interface is unavailable");
+    if (luid == 0 || index == 0) return MakeStepFailure(channel_error::kCarrierInterfaceUnavailable);
     check();
     bool created = false;
     const std::uint32_t result = routes::AddInterfaceRoute(_ip, luid, carrier + "/32", nextHop, 1, &created);
     if (created) _record.carrierRoutes.push_back(CarrierRoute{carrier, luid, nextHop});
-    if (result != 0) return routesNotApplied("Original carrier route admission failed");
+    if (result != 0) return MakeStepFailure(channel_error::kCarrierRouteFailed);
     check();
   }
   if (_record.carrierRoutes.empty()) log("WARNING: no carrier exception route was installed");
@@ -213,7 +212,7 @@ DraxoStepResult Connect::addressAdapter(std::uint32_t mtu, const std::vector<std
   }
   check();
   const auto converted = _ip.luidToIndex(_luid);
-  if (!converted.ok() || converted.value == 0) return routesNotApplied("Original adapter interface is unavailable");
+  if (!converted.ok() || converted.value == 0) return MakeStepFailure(channel_error::kAdapterInterfaceUnavailable);
   _index = converted.value;
   _record.tunnelInterfaceIndex.exchange(_index);
   _record.tunnelInterfaceText = std::to_string(_index);
@@ -273,12 +272,11 @@ DraxoStepResult Connect::limitDns() {
     return MakeStepSuccess();
   }
   if (_bridge.dnsPolicy.dnsFilterSession) {
-    return MakeStepFailure(std::string(draxo_code::kDnsPolicyCleanupUnconfirmed),
-                           "Original partial DNS policy has not physically closed");
+    return MakeStepFailure(channel_error::kPartialDnsPolicyOpen);
   }
   // Names resolved outside the tunnel would leak: the start does not count as up.
   log("ERROR: could not limit DNS to the tunnel (WFP)");
-  return routesNotApplied("Original DNS limit to the tunnel could not be installed");
+  return MakeStepFailure(channel_error::kDnsLimitNotInstalled);
 }
 
 DraxoStepResult Connect::run() {
@@ -290,7 +288,7 @@ DraxoStepResult Connect::run() {
   if (!LoadDraxoCore(_bridge, loadError)) {
     log("ERROR: " + loadError);
     resetEngine();
-    return MakeStepFailure(std::string(draxo_code::kMissingBinary), loadError);
+    return MakeStepFailure(ChannelErrorCode::missingBinary, loadError);
   }
   check();
   if (auto r = reserve(); !r.ok) return r;
@@ -308,7 +306,7 @@ DraxoStepResult Connect::run() {
   const bool blocked =
       _bridge.policy.blackhole.BlockIpv6ViaLoopback(_ip, [this] { return _op.cancelEvent.signalled(); });
   check();
-  if (!blocked) return routesNotApplied("Original IPv6 route admission failed");
+  if (!blocked) return MakeStepFailure(channel_error::kIpv6RouteFailed);
 
   std::map<std::string, std::string> facts;
   if (auto r = startInCore(facts); !r.ok) return r;
@@ -324,7 +322,7 @@ DraxoStepResult Connect::run() {
 
   _luid = fact("luid") ? std::strtoull(fact("luid")->c_str(), nullptr, 10) : 0;
   _record.tunnelAdapterLuid = _luid;
-  if (_luid == 0) return routesNotApplied("Original adapter identity is unavailable");
+  if (_luid == 0) return MakeStepFailure(channel_error::kAdapterIdentityUnavailable);
 
   if (auto r = addressAdapter(mtu, dnsServers); !r.ok) return r;
   if (auto r = captureDefaultRoute(); !r.ok) return r;

@@ -8,18 +8,18 @@
 
 namespace korvel::runner::owned_draxo {
 
-void RunDraxoRenewTask(VpnBridge& bridge, const DraxoReply& reply, const RenewRequest& request,
+void RunDraxoRenewTask(VpnBridge& bridge, const BridgeResult& reply, const RenewRequest& request,
                        const OperationPtr& operation) {
   std::lock_guard engine(bridge.engineLock);
   {
     std::lock_guard guard(bridge.draxoOperations.lock);
     if (bridge.draxoOperations.current != operation || operation->cancelled.load()) {
-      reply.error(draxo_error::kRenewAdmissionExpired);
+      reply.error(channel_error::kRenewAdmissionExpired);
       return;
     }
   }
   if (operation->cancelled.load()) {
-    reply.error(draxo_error::kRenewCancelled);
+    reply.error(channel_error::kRenewCancelled);
     return;
   }
   const DraxoCoreBinding& core = bridge.draxoCore;

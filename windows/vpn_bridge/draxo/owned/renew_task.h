@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "windows/vpn_bridge/draxo/reply/draxo_reply.h"
+#include "windows/vpn_bridge/bridge_result.h"
 #include "windows/vpn_bridge/draxo/state/owned_operation.h"
 
 namespace korvel::runner {
@@ -30,7 +30,7 @@ struct RenewRequest {
   bool forceDraxo1 = false;
 };
 
-void RunDraxoRenewTask(VpnBridge& bridge, const DraxoReply& reply, const RenewRequest& request,
+void RunDraxoRenewTask(VpnBridge& bridge, const BridgeResult& reply, const RenewRequest& request,
                        const OperationPtr& operation);
 
 }  // namespace korvel::runner::owned_draxo

@@ -15,21 +15,17 @@ namespace {
 using owned_draxo::Operation;
 using owned_draxo::OperationPtr;
 
-DraxoStepResult failureOf(const DraxoError& error) {
-  return MakeStepFailure(std::string(error.code), std::string(error.message));
-}
-
 // Runs `body`, turning what escapes it into the start's failure answers.
 template <class Body>
 DraxoStepResult guarded(Body&& body) {
   try {
     return body();
   } catch (const owned_draxo::Cancelled&) {
-    return failureOf(draxo_error::kStartCancelled);
+    return MakeStepFailure(channel_error::kStartCancelled);
   } catch (const std::exception& e) {
-    return MakeStepFailure(std::string(draxo_code::kWorkerFailed), e.what());
+    return MakeStepFailure(ChannelErrorCode::workerFailed, e.what());
   } catch (...) {
-    return failureOf(draxo_error::kStartFailed);
+    return MakeStepFailure(channel_error::kStartFailed);
   }
 }
 
@@ -57,7 +53,7 @@ bool CleanUpOwnedOperation(VpnBridge& bridge, Operation& operation) {
 }
 
 void RunDraxoStartTask(VpnBridge& bridge, DraxoStartRequest& request, const OperationPtr& operation,
-                       const DraxoReply& reply) {
+                       const BridgeResult& reply) {
   owned_draxo::OperationHold hold(operation);
   std::lock_guard engine(bridge.engineLock);
   Operation& op = *operation;
@@ -65,7 +61,7 @@ void RunDraxoStartTask(VpnBridge& bridge, DraxoStartRequest& request, const Oper
   DraxoStepResult result = guarded([&] {
     owned_draxo::ThrowIfCancelled(op);
     if (bridge.engineState != 0 || !bridge.activeProtocol.empty()) {
-      return failureOf(draxo_error::kPreviousProtocolOwnsAdapter);
+      return MakeStepFailure(channel_error::kPreviousProtocolOwnsAdapter);
     }
     DraxoStepResult connected = DraxoConnect(bridge, request, operation);
     if (connected.ok) owned_draxo::ThrowIfCancelled(op);
@@ -74,7 +70,7 @@ void RunDraxoStartTask(VpnBridge& bridge, DraxoStartRequest& request, const Oper
   if (result.ok) {
     result = guarded([&] {
       std::lock_guard guard(op.stateLock);
-      if (op.cancelled.load()) return failureOf(draxo_error::kCancelledBeforePublication);
+      if (op.cancelled.load()) return MakeStepFailure(channel_error::kCancelledBeforePublication);
       bridge.activeFeatures = request.features;
       bridge.activeForceDraxo1 = request.forceDraxo1;
       bridge.observedDraxoState.exchange(2);
@@ -94,15 +90,16 @@ void RunDraxoStartTask(VpnBridge& bridge, DraxoStartRequest& request, const Oper
     resetEngineIfTouched(bridge, op);
     owned_draxo::MarkOperationFinished(op);
     owned_draxo::RetireDrainedOperation(bridge.draxoOperations, operation, /*onlyUncancelled=*/true);
-    reply.error(DraxoFailure{result.code, result.message});
+    reply.error(result.failure);
     return;
   }
   owned_draxo::MarkOperationFinished(op);
-  reply.error(DraxoFailure{std::string(draxo_code::kOwnedCleanupUnconfirmed),
-                           result.code + ": " + result.message + "; original resources have not drained"});
+  reply.error(ChannelErrorCode::ownedCleanupUnconfirmed, std::string(ChannelErrorCodeText(result.failure.code)) + ": " +
+                                                             result.failure.message +
+                                                             "; original resources have not drained");
 }
 
-void DrainDraxoOperation(VpnBridge& bridge, const OperationPtr& operation, const DraxoReply& reply) {
+void DrainDraxoOperation(VpnBridge& bridge, const OperationPtr& operation, const BridgeResult& reply) {
   owned_draxo::RunReleaseAction(*operation);
   owned_draxo::WaitOperationFinished(*operation);
   std::lock_guard engine(bridge.engineLock);
@@ -111,7 +108,7 @@ void DrainDraxoOperation(VpnBridge& bridge, const OperationPtr& operation, const
     return;
   }
   if (!CleanUpOwnedOperation(bridge, *operation)) {
-    reply.error(draxo_error::kResourcesUnconfirmed);
+    reply.error(channel_error::kResourcesUnconfirmed);
     return;
   }
   resetEngineIfTouched(bridge, *operation);

@@ -18,7 +18,7 @@
 // task's end before it takes the lock, so a start blocked in the core can finish.
 
 #include "windows/vpn_bridge/draxo/connect/draxo_connect.h"
-#include "windows/vpn_bridge/draxo/reply/draxo_reply.h"
+#include "windows/vpn_bridge/bridge_result.h"
 #include "windows/vpn_bridge/draxo/state/owned_operation.h"
 
 namespace korvel::runner {
@@ -28,8 +28,8 @@ class VpnBridge;
 inline constexpr const char* kDraxoProtocol = "korvel-draxo";
 
 void RunDraxoStartTask(VpnBridge& bridge, DraxoStartRequest& request, const owned_draxo::OperationPtr& operation,
-                       const DraxoReply& reply);
-void DrainDraxoOperation(VpnBridge& bridge, const owned_draxo::OperationPtr& operation, const DraxoReply& reply);
+                       const BridgeResult& reply);
+void DrainDraxoOperation(VpnBridge& bridge, const owned_draxo::OperationPtr& operation, const BridgeResult& reply);
 void AbandonDraxoStart(VpnBridge& bridge, const owned_draxo::OperationPtr& operation);
 
 // The clean-up described above; true when drained (also stored in `drainedClean`).

@@ -17,6 +17,7 @@
 
 #include "platform/win/modules/module_port.h"
 #include "testing/fakes/core/fake_core_control.h"
+#include "windows/vpn_bridge/draxo/tests/program_at.h"
 #include "windows/vpn_bridge/draxo/core/core_binding.h"
 #include "windows/vpn_bridge/draxo/channel/draxo_channel.h"
 #include "windows/vpn_bridge/tests/bridge_fixture.h"
@@ -25,22 +26,6 @@ namespace korvel::runner::draxo_testing {
 
 namespace fs = std::filesystem;
 using toolkit::channels::EncodableValue;
-
-// The running program as the bridge sees it: a program file inside the test's folder.
-class ProgramAt final : public platform::win::IdentityPort {
- public:
-  explicit ProgramAt(std::string path) : _path(std::move(path)) {}
-  std::optional<std::string> executablePath() const override { return _path; }
-  std::uint32_t processId() const override { return 1; }
-  std::string commandLine() const override { return _path; }
-  std::optional<std::string> userSid() const override { return std::nullopt; }
-  std::optional<platform::win::AccountName> lookupAccount(const std::string&) const override {
-    return std::nullopt;
-  }
-
- private:
-  std::string _path;
-};
 
 // The real loader, except that the named exports look absent: how a library built without
 // them is seen.

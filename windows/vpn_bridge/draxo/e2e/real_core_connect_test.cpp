@@ -1,0 +1,330 @@
+// A Draxo connect and disconnect through the bridge and the real tunnel core, in network
+// namespaces of the test: the channel's "connect" with a profile signed by the test trust
+// root for the test node under sshd, the core's adapter addressed and routed by the bridge
+// through the Linux IP helper, the DNS limit in the simulated filter engine; "disconnect"
+// takes all of it away again.
+//
+// Two namespaces. The test process enters one of its own, the machine: the core and the
+// bridge run there, its physical interface is one end of a veth pair with the IPv4 default
+// route. The other end is the network, where sshd with the test node listens behind a relay
+// on the node's address, so the core's carriers reach it through the physical gateway, as
+// the carrier host routes the bridge adds send them. The node logs the device in as its
+// node user, which the test's own mount namespace shows sshd as another name of the
+// account the harness logs in with. Every address is a setting (KORVEL_E2E_*).
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lib/crypto/hex.h"
+#include "lib/rtnl/connection.h"
+#include "lib/time/system_clock.h"
+#include "native/draxo/core/profile/profile.h"
+#include "native/draxo/e2e/relay_servers.h"
+#include "platform/win/dns/sim_dns.h"
+#include "platform/win/iphelper/iphelper_port.h"
+#include "platform/win/modules/module_port.h"
+#include "platform/win/wfp/sim_wfp.h"
+#include "platform/wintun/interface_names.h"
+#include "testing/draxo_node/draxo_node_peer.h"
+#include "testing/draxo_signing/profile_signer.h"
+#include "testing/draxo_signing/sample_profile.h"
+#include "testing/draxo_signing/test_trust_root.h"
+#include "testing/netns/command.h"
+#include "testing/netns/network_namespace.h"
+#include "testing/support/peer.h"
+#include "windows/vpn_bridge/dns_policy/dns_filter_rules.h"
+#include "windows/vpn_bridge/draxo/core/core_binding.h"
+#include "windows/vpn_bridge/draxo/tests/program_at.h"
+#include "windows/vpn_bridge/routes/interface_lookup.h"
+#include "windows/vpn_bridge/tests/bridge_fixture.h"
+
+namespace korvel::runner {
+namespace {
+
+namespace fs = std::filesystem;
+namespace pw = platform::win;
+using korvel::testing::peerSetting;
+using korvel::testing::netns::NetworkNamespace;
+using toolkit::channels::EncodableMap;
+using toolkit::channels::EncodableValue;
+using toolkit::channels::MethodOutcome;
+
+struct Addresses {
+  std::string physical = peerSetting("KORVEL_E2E_PHYSICAL_ADDRESS", "10.210.0.2");
+  std::string router = peerSetting("KORVEL_E2E_ROUTER_ADDRESS", "10.210.0.1");
+  std::string node = peerSetting("KORVEL_E2E_NODE_ADDRESS", "10.201.0.1");
+  std::string physicalLink = peerSetting("KORVEL_E2E_PHYSICAL_LINK", "kvphys0");
+};
+
+constexpr const char* kOperationId = "e2e0000000000000000000000000b001";
+constexpr const char* kNetworkLink = "kvlan0";
+
+std::string failureOf(const std::vector<std::string>& argv) {
+  const auto result = korvel::testing::netns::runCommand(argv);
+  return result.ok() ? std::string() : korvel::testing::netns::describe(argv, result);
+}
+
+// `ip` of the machine's namespace; its output, empty when it failed.
+std::string ipShow(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{"ip"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const auto result = korvel::testing::netns::runCommand(argv);
+  return result.ok() ? result.output : std::string();
+}
+
+class RealCoreConnectTest : public bridge_testing::BridgeFixture {
+ protected:
+  static void SetUpTestSuite() {
+    if (prepared) return;
+    prepared = true;
+    // Before the core or any peer makes a thread, so all of them live in these namespaces.
+    if (::unshare(CLONE_NEWNET | CLONE_NEWNS) != 0) {
+      whyNot = std::string("cannot enter namespaces of its own: ") + std::strerror(errno);
+      return;
+    }
+    if (std::string error = showNodeUser(); !error.empty()) {
+      whyNot = error;
+      return;
+    }
+    if (std::string error = makeNetwork(); !error.empty()) whyNot = error;
+  }
+
+  // The node user of the sample profile's device as a second name of the current account,
+  // in this process's mount namespace only.
+  static std::string showNodeUser() {
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      return std::string("mount private: ") + std::strerror(errno);
+    }
+    const auto sample = korvel::testing::draxo_signing::sampleProfile(time::SystemClock::instance().wallNow());
+    std::ifstream in("/etc/passwd");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string copy = "/tmp/korvel-runner-e2e-passwd-" + std::to_string(::getpid());
+    {
+      std::ofstream out(copy, std::ios::trunc);
+      out << text.str() << core::draxo::kNodeUserPrefix << sample.DeviceID.substr(0, 24) << ":x:" << ::getuid()
+          << ":" << ::getgid() << "::/root:/bin/sh\n";
+    }
+    const int bound = ::mount(copy.c_str(), "/etc/passwd", nullptr, MS_BIND, nullptr);
+    const int error = errno;
+    ::unlink(copy.c_str());  // the mount keeps the file for the namespace's life
+    return bound == 0 ? std::string() : std::string("bind passwd: ") + std::strerror(error);
+  }
+
+  static std::string makeNetwork() {
+    auto made = NetworkNamespace::create();
+    if (!made) return made.error().message();
+    network = std::move(*made);
+    const Addresses a;
+    for (const auto& argv : std::vector<std::vector<std::string>>{
+             {"ip", "link", "set", "lo", "up"},
+             {"ip", "link", "add", a.physicalLink, "type", "veth", "peer", "name", kNetworkLink, "netns",
+              network->name()},
+             {"ip", "addr", "add", a.physical + "/24", "dev", a.physicalLink},
+             {"ip", "link", "set", a.physicalLink, "up"},
+             {"ip", "route", "add", "default", "via", a.router, "dev", a.physicalLink}}) {
+      if (std::string error = failureOf(argv); !error.empty()) return error;
+    }
+    if (auto error = network->ipBatch({"link set lo up", "addr add " + a.router + "/24 dev " + kNetworkLink,
+                                       std::string("link set ") + kNetworkLink + " up",
+                                       "addr add " + a.node + "/32 dev lo"})) {
+      return error.message();
+    }
+    return {};
+  }
+
+  void SetUp() override {
+    if (!whyNot.empty()) KORVEL_PEER_UNAVAILABLE(whyNot);
+    if (::access("/dev/net/tun", R_OK | W_OK) != 0) KORVEL_PEER_UNAVAILABLE("no /dev/net/tun");
+    std::string reason;
+    const auto entered = network->runInside([&] {
+      peer = korvel::testing::draxo_node::DraxoNodePeer::start({}, reason);
+      if (peer) relay = std::make_unique<core::e2e::TcpServer>(addresses.node, peer->sshd().port());
+    });
+    if (entered) KORVEL_PEER_UNAVAILABLE(entered.message());
+    if (!peer) KORVEL_PEER_UNAVAILABLE(reason);
+    if (relay->port() == 0) KORVEL_PEER_UNAVAILABLE("cannot listen on the node's address");
+
+    auto opened = rtnl::Connection::open();
+    ASSERT_TRUE(opened.ok()) << opened.status.text;
+    linuxIp = pw::makeLinuxIpHelperPort(std::move(opened.value));
+    // The simulated resolver settings know every interface the kernel has.
+    host.facet<pw::sim::SimDns>().followInterfaces(
+        [this](pw::InterfaceLuid luid) { return linuxIp->luidToIndex(luid).ok(); });
+
+    // The program in a folder of the test's own, the built core in its vpn folder.
+    root = fs::temp_directory_path() / ("korvel-runner-e2e-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "vpn");
+    fs::copy_file(KORVEL_DRAXO_CORE_PATH, root / "vpn" / kDraxoCoreFileName);
+    program = std::make_unique<draxo_testing::ProgramAt>((root / "korvel_vpn").string());
+
+    DestroyVpnBridge(bridge);
+    auto c = context();
+    c.ip = linuxIp.get();
+    c.identity = program.get();
+    c.modules = modules.get();
+    c.ticks = nullptr;  // the machine's clock and real pauses: the core runs in real time
+    c.workerSleep = {};
+    files.addFolder((root / "vpn").string());
+    startBridgeWith(c);
+  }
+
+  void TearDown() override {
+    if (bridge && bridge->draxoOperations.current) {
+      (void)callAndWait("disconnect", EncodableMap{{"operation_id", kOperationId}});
+    }
+    DestroyVpnBridge(bridge);
+    std::error_code ignored;
+    if (!root.empty()) fs::remove_all(root, ignored);
+  }
+
+  void startBridgeWith(const BridgeContext& c) {
+    bridge = InitVpnBridge(c);
+    bridge->draxoChannel = std::make_unique<toolkit::channels::MethodChannel>(kDraxoChannelName, messenger);
+    bridge->draxoChannel->setMethodCallHandler(
+        [this](toolkit::channels::MethodCall call, toolkit::channels::MethodResult result) {
+          HandleDraxoMethodCall(*bridge, call, std::move(result));
+        });
+  }
+
+  // The call's answer; the core may take its time to dial.
+  MethodOutcome callAndWait(const std::string& method, EncodableValue args = {}) {
+    auto future = send(kDraxoChannelName, method, std::move(args));
+    executor.pumpUntil([&] { return future.isReady(); }, std::chrono::seconds(90));
+    EXPECT_TRUE(future.isReady()) << method;
+    return future.isReady() ? future.value() : MethodOutcome::noHandler();
+  }
+
+  // The profile of the test node: its relayed address, the pinned host key, the sshd user
+  // and the device key whose seed sshd authorises.
+  std::string envelope() const {
+    auto profile = korvel::testing::draxo_signing::sampleProfile(time::SystemClock::instance().wallNow());
+    profile.Endpoint.Host = addresses.node;
+    profile.Endpoint.IPv6.clear();
+    profile.Endpoint.Port = relay->port();
+    profile.Endpoint.HostKey = peer->sshd().hostKey("ssh-ed25519").authorizedKeyText();
+    profile.Credential.PublicKey = peer->sshd().clientSigner()->publicKey().authorizedKeyText();
+    return korvel::testing::draxo_signing::signProfile(trustRoot, profile).marshalJSON();
+  }
+
+  // The device seed sshd authorises, as the app sends it: its bytes.
+  toolkit::channels::Bytes seedBytes() const {
+    std::ifstream in(peer->sshd().clientSeedFile());
+    std::string hex((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    while (!hex.empty() && (hex.back() == '\n' || hex.back() == ' ')) hex.pop_back();
+    const auto seed = crypto::hexDecode(hex);
+    return seed ? toolkit::channels::Bytes(seed->begin(), seed->end()) : toolkit::channels::Bytes();
+  }
+
+  // The bridge log, for a failure's message.
+  std::string bridgeLog() const {
+    const auto bytes = files.read((root / "vpn" / kBridgeLogFileName).string());
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+  }
+
+  pw::InterfaceLuid luidOf(const std::string& alias) const {
+    const auto found = linuxIp->aliasToLuid(alias);
+    return found.ok() ? found.value : 0;
+  }
+
+  pw::WfpAction dnsVerdict(pw::InterfaceLuid through) {
+    const pw::WfpConnection query{.layer = pw::WfpLayer::aleAuthConnectV4,
+                                  .localInterface = through,
+                                  .remoteAddress = *toolkit::io::net::IpAddress::parse("8.8.8.8"),
+                                  .remotePort = 53};
+    return host.facet<pw::sim::SimWfp>().evaluate(query).action;
+  }
+
+  static inline std::string whyNot;
+  static inline bool prepared = false;
+  static inline std::unique_ptr<NetworkNamespace> network;
+
+  Addresses addresses;
+  korvel::testing::draxo_signing::TestTrustRoot trustRoot =
+      korvel::testing::draxo_signing::TestTrustRoot::generate("runner-e2e-1");
+  std::unique_ptr<korvel::testing::draxo_node::DraxoNodePeer> peer;
+  std::unique_ptr<core::e2e::TcpServer> relay;
+  std::unique_ptr<pw::IpHelperPort> linuxIp;
+  std::unique_ptr<pw::ModulePort> modules = pw::makeLinuxModulePort();
+  std::unique_ptr<draxo_testing::ProgramAt> program;
+  fs::path root;
+};
+
+TEST_F(RealCoreConnectTest, AConnectRoutesTheAdapterAndLimitsDnsAndADisconnectRemovesItAll) {
+  const std::string link = platform::wintun::linuxInterfaceName(routes::kDraxoAdapterAlias);
+  const std::string defaultRoute = "default via " + addresses.router + " dev " + addresses.physicalLink;
+  ASSERT_NE(ipShow({"-4", "route", "show"}).find(defaultRoute), std::string::npos);
+  auto& wfp = host.facet<pw::sim::SimWfp>();
+
+  const EncodableMap args{{"profile", envelope()},
+                          {"seed", seedBytes()},
+                          {"trust_roots", trustRoot.trustRootsText()},
+                          {"operation_id", kOperationId}};
+  const auto connected = callAndWait("connect", args);
+  ASSERT_EQ(connected, MethodOutcome::success(true))
+      << (connected.isError() ? connected.errorCode() + ": " + connected.errorMessage().value_or("") : std::string())
+      << "\n" << bridgeLog();
+
+  // The adapter, with its address, the split default routes and the carrier's host route
+  // through the physical gateway.
+  const std::string address = ipShow({"-4", "addr", "show", "dev", link});
+  EXPECT_NE(address.find("inet 10.203.0.2/32"), std::string::npos) << address;
+  const std::string up = ipShow({"-4", "route", "show"});
+  EXPECT_NE(up.find("0.0.0.0/1 dev " + link), std::string::npos) << up;
+  EXPECT_NE(up.find("128.0.0.0/1 dev " + link), std::string::npos) << up;
+  EXPECT_NE(up.find(addresses.node + " via " + addresses.router + " dev " + addresses.physicalLink),
+            std::string::npos)
+      << up;
+  EXPECT_NE(ipShow({"-4", "route", "get", "1.1.1.1"}).find("dev " + link), std::string::npos);
+  EXPECT_NE(ipShow({"-6", "route", "show", "default"}).find("dev lo"), std::string::npos)
+      << "IPv6 is held on loopback while the tunnel runs: " << ipShow({"-6", "route", "show", "table", "all"});
+
+  // DNS only through the tunnel.
+  const pw::InterfaceLuid adapter = luidOf(link);
+  const pw::InterfaceLuid physical = luidOf(addresses.physicalLink);
+  ASSERT_NE(adapter, 0u);
+  EXPECT_EQ(bridge->draxoTunnel.tunnelAdapterLuid.load(), adapter);
+  EXPECT_EQ(wfp.openSessions(), 1u);
+  EXPECT_EQ(dnsVerdict(adapter), pw::WfpAction::permit);
+  EXPECT_EQ(dnsVerdict(physical), pw::WfpAction::block);
+  const auto dns = host.facet<pw::sim::SimDns>().interfaceSettings(adapter);
+  ASSERT_TRUE(dns);
+  EXPECT_TRUE(dns->staticServers && !dns->staticServers->empty());
+
+  EXPECT_EQ(callAndWait("status"), MethodOutcome::success("connected"));
+  const std::int64_t index = linuxIp->luidToIndex(adapter).value;
+  EXPECT_EQ(callAndWait("routeCheck"), MethodOutcome::success(EncodableMap{
+                                           {"known", true}, {"captured", true}, {"tunnel_if", index}, {"best_if", index}}));
+
+  ASSERT_EQ(callAndWait("disconnect", EncodableMap{{"operation_id", kOperationId}}), MethodOutcome::success(true));
+  EXPECT_EQ(ipShow({"link", "show", link}), "") << "the adapter is gone";
+  const std::string down = ipShow({"-4", "route", "show"});
+  EXPECT_EQ(down.find(link), std::string::npos) << down;
+  EXPECT_EQ(down.find(addresses.node), std::string::npos) << down;
+  EXPECT_NE(down.find(defaultRoute), std::string::npos) << down;
+  EXPECT_EQ(ipShow({"-6", "route", "show", "default"}), "");
+  EXPECT_EQ(wfp.openSessions(), 0u);
+  EXPECT_TRUE(wfp.filters().empty());
+  EXPECT_EQ(dnsVerdict(physical), pw::WfpAction::permit);
+  EXPECT_EQ(callAndWait("status"), MethodOutcome::success("disconnected"));
+  EXPECT_EQ(bridge->draxoOperations.current, nullptr);
+}
+
+}  // namespace
+}  // namespace korvel::runner
