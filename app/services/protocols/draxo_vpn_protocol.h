@@ -286,6 +286,46 @@ class DraxoVPNProtocol final : public VPNProtocol {
   static ConnectResult nativeStartFailureOf(const toolkit::channels::ChannelError& error, time::Duration elapsed);
   static ConnectResult nativeRefusalOf(time::Duration elapsed);
 
+  // ---- warm profiles and entry candidates
+
+  // A warm or canary profile a connect may start from: the envelope and whether it came
+  // from the warm cache (true) or was enrolled for the connect (false).
+  struct CanaryEnvelope {
+    std::string envelope;
+    bool hit = false;
+  };
+  // The profile a connect starts from when it may use a warm or canary one; none when it
+  // must enrol (or pre-enrolled profiles apply). Fails with "DRAXO connect ownership
+  // changed" when the attempt stops being current, and with the enrolment's errors.
+  static toolkit::async::Future<std::optional<CanaryEnvelope>> _canaryEnvelope(std::string serviceId, std::string keyId,
+                                                                              AccountRequestScope scope,
+                                                                              bool allowCorporateKeyRotation,
+                                                                              std::function<bool()> isCurrent);
+  // Checks in the background whether a fresher profile than the one started is due.
+  static toolkit::async::Future<void> _probeCanary(std::string serviceId, std::string envelope, std::string keyId);
+  // The entry-candidate envelopes of the service with `primary` first; never empty.
+  static toolkit::async::Future<std::vector<std::string>> rankEntryCandidateEnvelopes(
+      std::optional<std::string> serviceId, std::string primary);
+
+  // ---- the running session (renewal, revision checks, policy recovery)
+
+  // Starts the renewal timers of the session that has just started.
+  static void _scheduleRenewal();
+  // Keeps the started profile as the running one of the service.
+  static void _rememberRunning(std::string serviceId, std::string envelope, json::Json payload);
+  // Whether a revision check is due right after a start of the service.
+  static bool _revisionAfterStartDue(const std::string& serviceId);
+  // Compares the running profile's revision with the backend's; not awaited by a connect.
+  static toolkit::async::Future<void> _checkRevision(std::string serviceId);
+  // Invalidates the renewal gate: a renewal in flight no longer publishes.
+  static void _invalidateRenewalGate();
+  // Cancels the renewal, stuck and revision timers.
+  static void _cancelSessionTimers();
+  // Clears the policy-recovery observation at the start of a connect.
+  static void _clearPolicyRecovery();
+  // Consumes a restart permit for the service: false when it no longer applies.
+  static bool _consumeRestartPermit(const DraxoPolicyRecoveryRestartPermit& permit, const std::string& serviceId);
+
   // ---- the driver
 
   // A new driver: no running tunnel, empty inputs and outputs.
