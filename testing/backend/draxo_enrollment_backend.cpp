@@ -143,25 +143,35 @@ BackendAnswer DraxoEnrollmentBackend::enroll(const std::string& serviceId, const
 
 json::Json DraxoEnrollmentBackend::profileFor(const std::string& serviceId, const Challenge& challenge) const {
   const time::WallTime issued = now();
-  const json::Json endpoint = {
-      {"host", _node.host}, {"ipv6", _node.ipv6}, {"port", _node.port}, {"host_key", _node.hostKey}};
+  const std::string deviceId = deviceIdFor(serviceId, challenge.keyId);
+  // The node logs the device in under its node user ("kd_" and the device id's first 24
+  // characters), which the tunnel core checks against the device id.
+  const json::Json endpoint = {{"host", _node.host},
+                               {"ipv6", _node.ipv6},
+                               {"port", _node.port},
+                               {"username", "kd_" + deviceId.substr(0, 24)},
+                               {"host_key", _node.hostKey}};
   return {
       {"protocol", "korvel-draxo"},
       {"profile_schema_version", 1},
       {"wire_major", 1},
       {"subsystem", "korvel-draxo"},
-      {"profile_type", "personal"},
       {"service_id", serviceId},
-      {"device_id", crypto::sha256Hex(crypto::asBytes("device:" + serviceId + ":" + challenge.keyId)).substr(0, 32)},
+      {"device_id", deviceId},
       {"issued_at", time::formatIso8601(issued)},
       {"expires_at", time::formatIso8601(issued + _profileLifetime)},
       {"credential", {{"key_id", challenge.keyId}, {"public_key", challenge.publicKey}}},
       {"endpoint", endpoint},
       {"endpoints", json::Json::array({endpoint})},
-      {"tunnel_ipv6", "fd20:204::2"},
       {"mtu", 1280},
-      {"dns", json::Json::array({"10.204.0.53"})},
+      // The tunnel's resolver as the core serves it, and the features every node has.
+      {"dns", json::Json::array({"10.203.0.1"})},
+      {"required_features", json::Json::array({"tcp", "udp"})},
   };
+}
+
+std::string DraxoEnrollmentBackend::deviceIdFor(const std::string& serviceId, const std::string& keyId) {
+  return crypto::sha256Hex(crypto::asBytes("device:" + serviceId + ":" + keyId)).substr(0, 32);
 }
 
 void DraxoEnrollmentBackend::setNode(DraxoNodeEndpoint node) {

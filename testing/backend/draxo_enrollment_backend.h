@@ -55,6 +55,10 @@ class DraxoEnrollmentBackend {
   // The answer for a challenge or enroll route; none for any other route.
   std::optional<BackendAnswer> answer(const ReceivedRequest& request);
 
+  // The device id the profiles of a service name for an enrolled key (its node user is
+  // "kd_" and the first 24 characters).
+  static std::string deviceIdFor(const std::string& serviceId, const std::string& keyId);
+
   void setNode(DraxoNodeEndpoint node);
   // Challenges and enrollments of this key are refused from now on.
   void revokeKey(const std::string& keyId);
