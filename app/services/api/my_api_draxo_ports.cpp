@@ -1,20 +1,10 @@
-// The Draxo ports the API client keeps per service, in memory.
-
-#include <map>
+// The Draxo ports of a service as the API client answers them: the port plans
+// (app/services/draxo/ports) keep them; these members only forward.
 
 #include "app/services/api/my_api.h"
-#include "lib/text/trim.h"
+#include "app/services/draxo/ports/draxo_port_plans.h"
 
 namespace korvel::app {
-
-namespace {
-
-std::map<std::string, std::string>& overrides() {
-  static auto* map = new std::map<std::string, std::string>;
-  return *map;
-}
-
-}  // namespace
 
 std::optional<std::string> MyAPI::trialAnalyticsOwner() {
   if (!auth()) return std::nullopt;
@@ -24,28 +14,15 @@ std::optional<std::string> MyAPI::trialAnalyticsOwner() {
 }
 
 void MyAPI::setDraxoPortOverride(std::string serviceId, std::optional<std::string> port) {
-  const std::string id(text::trim(serviceId));
-  if (id.empty()) return;
-  const std::string value = port ? std::string(text::trim(*port)) : std::string();
-  if (value.empty() || value == "22") {
-    overrides().erase(id);
-  } else {
-    overrides()[id] = value;
-  }
+  DraxoPortPlans::setDraxoPortOverride(serviceId, port);
 }
 
 std::optional<std::string> MyAPI::draxoPortOverride(const std::string& serviceId) {
-  const auto it = overrides().find(std::string(text::trim(serviceId)));
-  if (it == overrides().end()) return std::nullopt;
-  return it->second;
+  return DraxoPortPlans::getDraxoPortOverride(serviceId);
 }
 
-bool MyAPI::isDraxoOnlyPort22(const std::string& serviceId) {
-  // The flags come with the Draxo client's requests to the backend; none is learnt yet.
-  (void)serviceId;
-  return false;
-}
+bool MyAPI::isDraxoOnlyPort22(const std::string& serviceId) { return DraxoPortPlans::isDraxoOnlyPort22(serviceId); }
 
-void MyAPI::_forgetDraxoPorts() { overrides().clear(); }
+void MyAPI::_forgetDraxoPorts() { DraxoPortPlans::reset(); }
 
 }  // namespace korvel::app

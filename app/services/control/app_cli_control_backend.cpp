@@ -9,7 +9,7 @@
 #include "app/services/account_info/get_account_info.h"
 #include "app/services/api/my_api.h"
 #include "app/services/active_services/get_active_services.h"
-#include "app/services/protocols/draxo_canary.h"
+#include "app/services/draxo/options/draxo_canary.h"
 #include "app/services/control/cli_error.h"
 #include "app/services/control/wire/cli_json.h"
 #include "app/services/control/wire/cli_request.h"

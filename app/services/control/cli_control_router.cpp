@@ -9,7 +9,7 @@
 #include "app/services/api/client_identity.h"
 #include "app/services/control/cli_error.h"
 #include "app/services/control/wire/cli_response.h"
-#include "app/services/protocols/draxo_canary.h"
+#include "app/services/draxo/options/draxo_canary.h"
 #include "lib/log/log.h"
 #include "lib/text/ascii_case.h"
 #include "platform/toolkit/async/exceptions.h"

@@ -3,7 +3,7 @@
 // `unsupported` (automatic repair allowed, no explicit restart permit), and the operation
 // epoch moves only when the Draxo client begins or retires a native operation.
 
-#include "app/services/protocols/draxo_policy_recovery.h"
+#include "app/services/draxo/policy/draxo_policy_recovery.h"
 
 #include <map>
 

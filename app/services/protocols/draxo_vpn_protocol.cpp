@@ -1,3 +1,4 @@
+#include "app/services/draxo/envelope/draxo_profile_verifier.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
 
 #include "app/services/draxo/envelope/draxo_profile_match.h"
@@ -148,6 +149,8 @@ void DraxoVPNProtocol::configure(Config config) {
   _forgetRenewals();
   DraxoPolicyRecoveryObservation::reset();
   DraxoSavedRouting::process().clear();
+  // Enrolment and the cache verify profiles as the driver does.
+  DraxoProfileVerifier::install(&DraxoVPNProtocol::verifyEnvelope, &DraxoVPNProtocol::routingSatisfiesSave);
 }
 
 std::shared_ptr<toolkit::async::WorkerPool> DraxoVPNProtocol::configuredWorkers() { return state().config.workers; }

@@ -56,8 +56,8 @@
 #include "app/services/draxo/native/draxo_split_summary.h"
 #include "app/services/draxo/native/tunnel_adapter_state.h"
 #include "app/services/call_results/connect_result.h"
-#include "app/services/protocols/draxo_policy_recovery.h"
-#include "app/services/protocols/physical_stop.h"
+#include "app/services/draxo/policy/draxo_policy_recovery.h"
+#include "app/services/call_results/physical_stop.h"
 #include "app/services/protocols/vpn_protocol.h"
 #include "lib/json/json.h"
 #include "lib/crypto/random_source.h"
@@ -306,6 +306,17 @@ class DraxoVPNProtocol final : public VPNProtocol {
   // The entry-candidate envelopes of the service with `primary` first; never empty.
   static toolkit::async::Future<std::vector<std::string>> rankEntryCandidateEnvelopes(
       std::optional<std::string> serviceId, std::string primary);
+  // Prepares the start options from the kept copy of the service's profile while the
+  // enrolment exchange runs; true when they were prepared. Never fails.
+  static toolkit::async::Future<bool> _prefetchCanaryDuringConnect(std::string serviceId, std::string keyId,
+                                                                   std::function<bool()> isCurrent);
+  // The entry candidates of an enrolment reply ("entry_candidates"): stored or cleared for
+  // the service (DraxoEntryCandidates::record). Never fails.
+  static void recordEntryCandidates(const std::string& serviceId, const json::Json& value);
+  static std::vector<std::string> entryCandidatesFor(const std::optional<std::string>& serviceId);
+  // The entry endpoint of an envelope's payload; none on any problem. The endpoint type is
+  // korvel::app::DraxoEntryEndpoint of app/services/draxo/entry/draxo_entry_candidates.h.
+  static std::optional<struct DraxoEntryEndpoint> _extractEnvelopeEndpoint(const std::string& envelope);
 
   // ---- the running session (renewal, revision checks, policy recovery)
 

@@ -32,7 +32,7 @@
 #include "app/services/connection/my_vpn_support.h"
 #include "app/services/connection/vpn_configuration_apply_attempt.h"
 #include "app/services/connection/vpn_desired_state.h"
-#include "app/services/protocols/draxo_canary.h"
+#include "app/services/draxo/options/draxo_canary.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
 #include "app/services/protocols/vpn_protocol_factory.h"
 #include "platform/toolkit/async/exceptions.h"

@@ -10,7 +10,7 @@
 
 #include "app/services/control/cli_error.h"
 #include "app/services/connection/my_vpn.h"
-#include "app/services/protocols/draxo_canary.h"
+#include "app/services/draxo/options/draxo_canary.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
 #include "app/services/protocols/vpn_protocol_factory.h"
 #include "app/services/protocols/windows/windows_vpn_protocol.h"

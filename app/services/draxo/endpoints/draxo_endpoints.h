@@ -29,10 +29,16 @@
 
 namespace korvel::app {
 
+// The reply type lives in a namespace of its own: the profile cache has a type of the same
+// name (its reading of a revision), and two classes of one qualified name in one program
+// share their inline members, so a destructor of the one would run on the other.
+namespace endpoint_replies {
 struct DraxoRevision {
   std::optional<json::Json> data;  // the reply's "data" object
   int status = 0;
 };
+}  // namespace endpoint_replies
+using DraxoRevision = endpoint_replies::DraxoRevision;
 
 struct DraxoNodeRevision {
   std::optional<std::string> host;

@@ -13,7 +13,9 @@
 #include "app/services/draxo/identity/draxo_identity_store.h"
 #include "app/services/feature_flags/offline_first.h"
 #include "app/services/preferences/preferences.h"
-#include "app/services/protocols/draxo_vpn_protocol.h"
+#include "app/services/draxo/envelope/draxo_envelope_check.h"
+#include "app/services/draxo/envelope/draxo_profile_match.h"
+#include "app/services/draxo/envelope/draxo_profile_verifier.h"
 #include "lib/crypto/base64.h"
 #include "lib/crypto/ed25519.h"
 #include "lib/json/writer.h"
@@ -387,10 +389,10 @@ Task<std::string> DraxoEnrollment::_exchange(std::string serviceId, DraxoIdentit
   if (!written.ok()) throw DraxoFormatError(kDraxoResponseMessage);
   const std::string envelope = written.value();
   check();
-  Future<json::Json> verification = DraxoVPNProtocol::verifyEnvelope(envelope);
+  Future<json::Json> verification = DraxoProfileVerifier::verify(envelope);
   const json::Json payload = co_await verification;
-  if (!DraxoVPNProtocol::profileMatchesService(payload, serviceId)) throw DraxoFormatError(kIdentityMismatch);
-  Future<bool> routing = DraxoVPNProtocol::routingSatisfiesSave(serviceId, envelope, payload);
+  if (!draxoProfileMatchesService(payload, serviceId)) throw DraxoFormatError(kIdentityMismatch);
+  Future<bool> routing = DraxoProfileVerifier::routingSatisfiesSave(serviceId, envelope, payload);
   const bool routed = co_await routing;
   if (!routed) throw DraxoFormatError(kRoutingNotApplied);
   check();
@@ -626,7 +628,7 @@ std::string DraxoEnrollment::enrollmentFailureDetail(const std::exception_ptr& e
 
 bool DraxoEnrollment::isEnrollmentDescriptor(const std::optional<std::string>& text) {
   if (!text) return false;
-  return DraxoVPNProtocol::isEnrollmentDescriptor(std::string_view(*text));
+  return isDraxoEnrollmentDescriptor(std::string_view(*text));
 }
 
 Future<bool> DraxoEnrollment::forgetAlwaysOnOrOwe(const std::string& owner) {

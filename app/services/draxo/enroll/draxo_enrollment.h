@@ -32,7 +32,7 @@
 #include "app/services/call_results/account_request_scope.h"
 #include "app/services/draxo/enroll/draxo_enrollment_key.h"
 #include "app/services/draxo/identity/draxo_identity.h"
-#include "app/services/protocols/draxo_policy_recovery.h"
+#include "app/services/draxo/policy/draxo_policy_recovery.h"
 #include "lib/json/json.h"
 #include "lib/time/clock.h"
 #include "platform/toolkit/async/future.h"

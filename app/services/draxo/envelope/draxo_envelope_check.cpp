@@ -62,6 +62,20 @@ bool isDraxoEnvelope(std::optional<std::string_view> text) {
   }
 }
 
+bool isDraxoEnrollmentDescriptor(std::optional<std::string_view> text) {
+  constexpr std::size_t kMaxDescriptorChars = 4096;
+  if (!text || text->size() > kMaxDescriptorChars) return false;
+  json::Result<json::Json> parsed = json::parseStrict(*text);
+  if (!parsed || !parsed.value().is_object()) return false;
+  const json::Json& descriptor = parsed.value();
+  const auto version = descriptor.find("profile_schema_version");
+  const auto protocol = descriptor.find("protocol");
+  const auto required = descriptor.find("enrollment_required");
+  return version != descriptor.end() && version->is_number() && version->get<double>() == 1.0 &&
+         protocol != descriptor.end() && *protocol == "korvel-draxo" && required != descriptor.end() &&
+         required->is_boolean() && required->get<bool>();
+}
+
 DraxoEnvelopeCheck checkDraxoEnvelope(std::string_view text, const DraxoTrustRootMap& roots, time::WallTime now) {
   const std::optional<json::Json> envelope = envelopeObject(text);
   if (!envelope) refuse(kEnvelopeInvalid);

@@ -47,6 +47,10 @@ using DraxoTrustRootMap = std::map<std::string, std::string, std::less<>>;
 
 // Whether the text has an envelope's shape; no signature is verified. Never throws.
 bool isDraxoEnvelope(std::optional<std::string_view> text);
+// An enrolment descriptor: at most 4096 characters of a JSON object whose "protocol" is
+// "korvel-draxo", whose "profile_schema_version" is 1 and whose "enrollment_required" is
+// true. Never throws.
+bool isDraxoEnrollmentDescriptor(std::optional<std::string_view> text);
 
 struct DraxoEnvelopeCheck {
   json::Json payload;                      // the verified payload object

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "app/services/draxo/options/draxo_start_options.h"
-#include "app/services/protocols/draxo_canary.h"
+#include "app/services/draxo/options/draxo_canary.h"
 #include "platform/toolkit/async/task.h"
 
 namespace korvel::app {

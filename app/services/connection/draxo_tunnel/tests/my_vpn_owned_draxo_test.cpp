@@ -6,7 +6,7 @@
 
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/tests/controller_test.h"
-#include "app/services/protocols/draxo_policy_recovery.h"
+#include "app/services/draxo/policy/draxo_policy_recovery.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
 
 namespace korvel::app {

@@ -13,7 +13,7 @@
 #include "app/services/draxo/options/draxo_carrier_facts.h"
 #include "app/services/draxo/options/draxo_diagnostic_settings.h"
 #include "app/services/draxo/ports/draxo_port_plans.h"
-#include "app/services/protocols/draxo_canary.h"
+#include "app/services/draxo/options/draxo_canary.h"
 #include "app/utils/testing/app_loop_test.h"
 #include "lib/crypto/base64.h"
 #include "lib/json/reader.h"

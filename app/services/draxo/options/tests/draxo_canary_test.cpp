@@ -1,4 +1,4 @@
-#include "app/services/protocols/draxo_canary.h"
+#include "app/services/draxo/options/draxo_canary.h"
 
 #include <gtest/gtest.h>
 

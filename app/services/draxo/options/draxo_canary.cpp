@@ -1,7 +1,8 @@
-#include "app/services/protocols/draxo_canary.h"
+#include "app/services/draxo/options/draxo_canary.h"
 
 #include <utility>
 
+#include "app/services/draxo/options/draxo_diagnostic_settings.h"
 #include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"
 
@@ -48,5 +49,23 @@ void DraxoCanary::setConnectionMode(const std::string& serviceId, const std::opt
 }
 
 void DraxoCanary::reset() { lastStart().reset(); }
+
+void DraxoCanary::setFetchGrant(DraxoStartOptions::FetchGrant fetchGrant) {
+  DraxoStartOptions::configure({.storage = DraxoStartOptions::storage(), .fetchGrant = std::move(fetchGrant)});
+}
+
+toolkit::async::Future<std::string> DraxoCanary::diagnosticMode() { return DraxoDiagnosticSettings::diagnosticMode(); }
+
+toolkit::async::Future<void> DraxoCanary::setDiagnosticMode(std::string mode) {
+  return DraxoDiagnosticSettings::setDiagnosticMode(std::move(mode));
+}
+
+toolkit::async::Future<bool> DraxoCanary::batterySaver() { return DraxoDiagnosticSettings::batterySaver(); }
+
+toolkit::async::Future<bool> DraxoCanary::setBatterySaver(bool on) { return DraxoDiagnosticSettings::setBatterySaver(on); }
+
+std::string DraxoCanary::modeFor(const std::string& serviceId, const std::string& storedMode) {
+  return DraxoDiagnosticSettings::modeFor(serviceId, storedMode);
+}
 
 }  // namespace korvel::app

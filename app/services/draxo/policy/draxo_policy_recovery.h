@@ -21,7 +21,7 @@
 #include <string>
 
 #include "app/services/call_results/account_request_scope.h"
-#include "app/services/protocols/physical_stop.h"
+#include "app/services/call_results/physical_stop.h"
 #include "platform/toolkit/async/future.h"
 
 namespace korvel::app {
