@@ -6,17 +6,40 @@
 #include "app/services/draxo/policy/draxo_policy_recovery.h"
 
 #include <map>
+#include <vector>
 
+#include "app/services/api/my_api.h"
 #include "app/services/api/my_api_account_client.h"
+#include "app/services/draxo/cache/draxo_profile_cache.h"
+#include "app/services/draxo/failure/draxo_failure_reason.h"
+#include "lib/log/log.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
+#include "platform/toolkit/async/task.h"
 
 namespace korvel::app {
 
 namespace {
 
+// What a capture holds beyond its interface: the owned session it is bound to (a key-rotation
+// restart binds the new one) and the enrolment key it expects, which its own cache
+// invalidation may advance once.
+struct CaptureBinding {
+  std::weak_ptr<const DraxoPolicyRecoveryCapture> capture;
+  DraxoVPNProtocol::OwnedSessionPtr owned;
+  std::optional<std::string> expectedKey;
+};
+
 struct RecoveryState {
   int operationEpoch = 0;
+  // Readings are numbered from one counter: a service's latest is its last publication or
+  // the last clear, whichever came later, so a clear makes every earlier reading stale.
+  std::uint64_t counter = 0;
+  std::uint64_t clearedAt = 0;
   std::map<std::string, std::uint64_t> generations;
+  DraxoPolicyRecoveryObservationPtr published;
+  std::vector<CaptureBinding> bindings;
+  std::vector<std::weak_ptr<const DraxoPolicyRecoveryCapture>> consumedPermits;
+  bool accountListenerInstalled = false;
 };
 
 RecoveryState& recovery() {
@@ -28,6 +51,44 @@ std::optional<int> latestPolicyState(const std::string& serviceId) {
   const std::uint64_t generation = DraxoPolicyRecoveryObservation::latestGeneration(serviceId);
   if (generation == 0) return std::nullopt;
   return static_cast<int>(generation);
+}
+
+CaptureBinding* bindingOf(const DraxoPolicyRecoveryCapture* capture) {
+  for (CaptureBinding& binding : recovery().bindings) {
+    if (binding.capture.lock().get() == capture) return &binding;
+  }
+  return nullptr;
+}
+
+void bind(const DraxoPolicyRecoveryCapturePtr& capture, DraxoVPNProtocol::OwnedSessionPtr owned) {
+  auto& bindings = recovery().bindings;
+  std::erase_if(bindings, [](const CaptureBinding& b) { return b.capture.expired(); });
+  bindings.push_back(CaptureBinding{capture, std::move(owned), capture->enrollmentKey});
+}
+
+// "<service>\n<owner>\n<generation>:<revision>" split into its parts; none for another form.
+struct KeyParts {
+  std::string serviceAndOwner;
+  std::string generation;
+  long long revision = 0;
+};
+std::optional<KeyParts> keyParts(const std::optional<std::string>& key) {
+  if (!key) return std::nullopt;
+  const std::size_t lastLine = key->rfind('\n');
+  const std::size_t colon = key->rfind(':');
+  if (lastLine == std::string::npos || colon == std::string::npos || colon < lastLine) return std::nullopt;
+  const std::string revision = key->substr(colon + 1);
+  if (revision.empty() || revision.size() > 18 || revision.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  return KeyParts{key->substr(0, lastLine), key->substr(lastLine + 1, colon - lastLine - 1), std::stoll(revision)};
+}
+
+bool ownInvalidationStep(const std::optional<std::string>& expected, const std::optional<std::string>& now) {
+  const std::optional<KeyParts> before = keyParts(expected);
+  const std::optional<KeyParts> after = keyParts(now);
+  return before && after && before->serviceAndOwner == after->serviceAndOwner &&
+         before->generation == after->generation && after->revision == before->revision + 1;
 }
 
 DraxoPolicyRecoveryObservationPtr observe(DraxoPolicyRecoveryCapturePtr capture, std::uint64_t generation) {
@@ -54,8 +115,15 @@ bool DraxoPolicyRecoveryCapture::isCurrent() const {
     if (!scope.isCurrentNativeSession()) return false;
     if (_ownershipTest && !_ownershipTest()) return false;
     if (operationEpoch != DraxoVPNProtocol::operationEpoch()) return false;
-    if (enrollmentKey != DraxoVPNProtocol::_enrollmentKey(serviceId)) return false;
-    return !_policyState || _policyState == latestPolicyState(serviceId);
+    const CaptureBinding* binding = bindingOf(this);
+    const std::optional<std::string>& expectedKey = binding ? binding->expectedKey : enrollmentKey;
+    if (expectedKey != DraxoVPNProtocol::_enrollmentKey(serviceId)) return false;
+    if (binding && binding->owned && binding->owned != DraxoVPNProtocol::_ownedSession()) return false;
+    // The reading recorded at capture is not part of the capture's currency: observations
+    // carry their own generation, and a restart admitted for this capture publishes a new
+    // reading while the capture must stay current until the old operation is retired.
+    (void)_policyState;
+    return true;
   } catch (...) {
     return false;
   }
@@ -77,16 +145,22 @@ bool DraxoPolicyRecoveryObservation::allowsAutomaticRepair() const {
 }
 
 std::uint64_t DraxoPolicyRecoveryObservation::latestGeneration(const std::string& serviceId) {
-  const auto& generations = recovery().generations;
-  const auto it = generations.find(serviceId);
-  return it == generations.end() ? 0 : it->second;
+  const RecoveryState& r = recovery();
+  const auto it = r.generations.find(serviceId);
+  const std::uint64_t published = it == r.generations.end() ? 0 : it->second;
+  return std::max(published, r.clearedAt);
 }
 
 std::uint64_t DraxoPolicyRecoveryObservation::publish(const std::string& serviceId) {
-  return ++recovery().generations[serviceId];
+  RecoveryState& r = recovery();
+  return r.generations[serviceId] = ++r.counter;
 }
 
-void DraxoPolicyRecoveryObservation::reset() { recovery() = RecoveryState{}; }
+void DraxoPolicyRecoveryObservation::reset() {
+  const bool listening = recovery().accountListenerInstalled;
+  recovery() = RecoveryState{};
+  recovery().accountListenerInstalled = listening;  // the listener stays on the process's counter
+}
 
 DraxoPolicyRecoveryRestartAdmission::DraxoPolicyRecoveryRestartAdmission(
     DraxoPolicyRecoveryObservationPtr observation)
@@ -134,11 +208,188 @@ std::optional<std::string> DraxoVPNProtocol::_enrollmentKey(const std::string& s
 DraxoPolicyRecoveryCapturePtr DraxoVPNProtocol::capturePolicyRecovery(const std::string& serviceId,
                                                                       std::function<bool()> ownershipTest,
                                                                       std::optional<AccountRequestScope> accountScope) {
+  RecoveryState& r = recovery();
+  if (!r.accountListenerInstalled) {
+    r.accountListenerInstalled = true;
+    MyAPI::accountRevision().addListener([] { _clearPolicyRecovery(); });
+  }
   AccountRequestScope scope =
       accountScope ? std::move(*accountScope) : captureAccountRequestScope(MyApiAccountClient::instance());
-  return std::make_shared<DraxoPolicyRecoveryCapture>(serviceId, std::move(scope), operationEpoch(),
-                                                      _enrollmentKey(serviceId), std::move(ownershipTest),
-                                                      latestPolicyState(serviceId));
+  // The owned session is bound only when it is the one of this service, owner, account
+  // revision and generation.
+  OwnedSessionPtr owned = _ownedSession();
+  if (owned && (owned->serviceId != serviceId || owned->owner != scope.owner() ||
+                owned->accountRevision != scope.expectedAccountRevision() || owned->generation != operationEpoch())) {
+    owned.reset();
+  }
+  auto capture = std::make_shared<DraxoPolicyRecoveryCapture>(serviceId, std::move(scope), operationEpoch(),
+                                                              _enrollmentKey(serviceId), std::move(ownershipTest),
+                                                              latestPolicyState(serviceId));
+  bind(capture, std::move(owned));
+  return capture;
+}
+
+void DraxoVPNProtocol::_bindOwnedSession(const DraxoPolicyRecoveryCapturePtr& capture, OwnedSessionPtr owned) {
+  if (!capture) return;
+  if (CaptureBinding* binding = bindingOf(capture.get())) {
+    binding->owned = std::move(owned);
+  } else {
+    bind(capture, std::move(owned));
+  }
+}
+
+DraxoPolicyRecoveryRestartAdmissionPtr DraxoVPNProtocol::_captureOwnedPolicyRestart(
+    const DraxoPolicyRecoveryObservationPtr& observation) {
+  if (!observation || !observation->allowsAutomaticRepair()) return nullptr;
+  const DraxoPolicyRecoveryCapturePtr& capture = observation->originalCapture();
+  const std::optional<WindowsOperationRecord>& record = _windowsOperationRecord();
+  if (!record || !record->operation) return nullptr;
+  const DraxoWindowsNativeOperation& op = *record->operation;
+  if (!op.owned().value_or(false) || op.stopRequested() || !op.connectSent()) return nullptr;
+  if (record->serviceId != capture->serviceId || record->generation != capture->operationEpoch ||
+      !record->scope.isCurrent()) {
+    return nullptr;
+  }
+  return std::make_shared<DraxoPolicyRecoveryRestartAdmission>(observation);
+}
+
+void DraxoVPNProtocol::_clearPolicyRecovery() {
+  RecoveryState& r = recovery();
+  r.clearedAt = ++r.counter;
+  r.published.reset();
+}
+
+const DraxoPolicyRecoveryObservationPtr& DraxoVPNProtocol::policyRecovery() { return recovery().published; }
+
+namespace {
+
+bool restartableState(DraxoPolicyRecoveryState state) {
+  return state == DraxoPolicyRecoveryState::active || state == DraxoPolicyRecoveryState::held ||
+         state == DraxoPolicyRecoveryState::unknown;
+}
+
+}  // namespace
+
+bool DraxoVPNProtocol::_consumeRestartPermit(const DraxoPolicyRecoveryRestartPermit& permit,
+                                             const std::string& serviceId) {
+  const DraxoPolicyRecoveryCapturePtr& capture = permit.capture;
+  if (!capture || capture->serviceId != serviceId) return false;
+  RecoveryState& r = recovery();
+  std::erase_if(r.consumedPermits, [](const auto& seen) { return seen.expired(); });
+  for (const auto& seen : r.consumedPermits) {
+    if (seen.lock() == capture) return false;
+  }
+  // The permit stands for the published reading of its capture: that reading must still be
+  // current and in a state that allows a restart.
+  const DraxoPolicyRecoveryObservationPtr& published = r.published;
+  if (!published || published->originalCapture() != capture || !published->isCurrent() ||
+      !restartableState(published->state())) {
+    return false;
+  }
+  r.consumedPermits.push_back(capture);
+  return true;
+}
+
+DraxoPolicyRecoveryObservationPtr DraxoVPNProtocol::_freshPolicyAfterRefusal(DraxoPolicyRecoveryCapturePtr capture) {
+  DraxoPolicyRecoveryObservationPtr o = readPolicyRecovery(capture);
+  if (o->isCurrent() && o->state() != DraxoPolicyRecoveryState::superseded) {
+    RecoveryState& r = recovery();
+    if (o->state() == DraxoPolicyRecoveryState::unknown) {
+      o = std::make_shared<const DraxoPolicyRecoveryObservation>(
+          capture, o->state(), DraxoPolicyRecoveryObservation::publish(capture->serviceId));
+      r.published = o;
+    }
+    if (!o->allowsAutomaticRepair() &&
+        !(r.published && r.published->state() == DraxoPolicyRecoveryState::held)) {
+      r.published = o;
+    }
+  }
+  return o;
+}
+
+namespace {
+
+toolkit::async::Task<> invalidateOwnedTask(DraxoPolicyRecoveryCapturePtr capture, std::function<bool()> allowed) {
+  const auto permitted = [capture, allowed] {
+    try {
+      return capture->isCurrent() && allowed && allowed();
+    } catch (...) {
+      return false;
+    }
+  };
+  if (!permitted()) co_return;
+  const std::optional<std::string> expected = [&] {
+    const CaptureBinding* binding = bindingOf(capture.get());
+    return binding ? binding->expectedKey : capture->enrollmentKey;
+  }();
+  const toolkit::async::Future<void> dropping = DraxoProfileCache::invalidate(capture->serviceId, permitted);
+  // The cache raised the service's revision at once: a key one revision on from the one
+  // this capture expects is its own invalidation, which it survives; any other move is not.
+  const std::optional<std::string> now = DraxoVPNProtocol::_enrollmentKey(capture->serviceId);
+  if (ownInvalidationStep(expected, now)) {
+    if (CaptureBinding* binding = bindingOf(capture.get())) binding->expectedKey = now;
+  }
+  co_await dropping;
+}
+
+}  // namespace
+
+namespace {
+
+DraxoPolicyRecoveryObservationPtr supersededReading(const DraxoPolicyRecoveryCapturePtr& capture) {
+  return std::make_shared<const DraxoPolicyRecoveryObservation>(
+      capture, DraxoPolicyRecoveryState::superseded, DraxoPolicyRecoveryObservation::latestGeneration(capture->serviceId));
+}
+
+toolkit::async::Task<DraxoVPNProtocol::PolicyApplyOutcome> hotApplyTask(DraxoPolicyRecoveryCapturePtr capture) {
+  using Outcome = DraxoVPNProtocol::PolicyApplyOutcome;
+  const DraxoPolicyRecoveryObservationPtr first = DraxoVPNProtocol::readPolicyRecovery(capture);
+  if (!first->allowsAutomaticRepair()) co_return Outcome{false, first};
+  std::exception_ptr failure;
+  try {
+    const toolkit::async::Future<void> dropped =
+        DraxoVPNProtocol::_invalidateOwnedPolicyCache(capture, [first] { return first->allowsAutomaticRepair(); });
+    co_await dropped;
+    if (!capture->isCurrent() || DraxoVPNProtocol::_sessionService() != capture->serviceId) {
+      co_return Outcome{false, supersededReading(capture)};
+    }
+    const toolkit::async::Future<bool> canary = DraxoProfileCache::isCanary(capture->serviceId);
+    if (!co_await canary) co_return Outcome{false, DraxoVPNProtocol::_freshPolicyAfterRefusal(capture)};
+    if (!capture->isCurrent()) co_return Outcome{false, DraxoVPNProtocol::_freshPolicyAfterRefusal(capture)};
+    const toolkit::async::Future<ConnectionStatus> status = std::make_shared<DraxoVPNProtocol>()->status();
+    if (co_await status != ConnectionStatus::connected) {
+      co_return Outcome{false, DraxoVPNProtocol::_freshPolicyAfterRefusal(capture)};
+    }
+    if (!capture->isCurrent()) co_return Outcome{false, supersededReading(capture)};
+    const toolkit::async::Future<bool> renewed = DraxoVPNProtocol::_renewCurrent(capture->serviceId, true, capture);
+    const bool ok = co_await renewed;
+    co_return Outcome{ok, ok ? first : DraxoVPNProtocol::_freshPolicyAfterRefusal(capture)};
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  log::warning("DRAXO", "DRAXO hot apply failed: " + DraxoFailureReason::failureReason(failure));
+  const DraxoPolicyRecoveryObservationPtr o = DraxoVPNProtocol::_freshPolicyAfterRefusal(capture);
+  if (!o->allowsAutomaticRepair()) co_return Outcome{false, o};
+  // The change may or may not have reached the tunnel: neither repair nor a full reconnect
+  // runs until a newer reading.
+  auto unknown = std::make_shared<const DraxoPolicyRecoveryObservation>(
+      capture, DraxoPolicyRecoveryState::unknown, DraxoPolicyRecoveryObservation::publish(capture->serviceId));
+  if (capture->isCurrent()) recovery().published = unknown;
+  co_return Outcome{false, unknown};
+}
+
+}  // namespace
+
+toolkit::async::Future<DraxoVPNProtocol::PolicyApplyOutcome> DraxoVPNProtocol::applyServerChangeScoped(
+    DraxoPolicyRecoveryCapturePtr capture) {
+  if (!capture) return toolkit::async::makeReadyFuture(PolicyApplyOutcome{});
+  return hotApplyTask(std::move(capture)).future();
+}
+
+toolkit::async::Future<void> DraxoVPNProtocol::_invalidateOwnedPolicyCache(DraxoPolicyRecoveryCapturePtr capture,
+                                                                          std::function<bool()> allowed) {
+  if (!capture) return toolkit::async::makeReadyFuture();
+  return invalidateOwnedTask(std::move(capture), std::move(allowed)).future();
 }
 
 DraxoPolicyRecoveryObservationPtr DraxoVPNProtocol::readPolicyRecovery(DraxoPolicyRecoveryCapturePtr capture) {
@@ -155,7 +406,11 @@ DraxoVPNProtocol::prepareExplicitPolicyRecoveryRestart(DraxoPolicyRecoveryCaptur
     if (observation->isCurrent() &&
         (state == DraxoPolicyRecoveryState::active || state == DraxoPolicyRecoveryState::held ||
          state == DraxoPolicyRecoveryState::unknown)) {
-      if (state == DraxoPolicyRecoveryState::unknown) DraxoPolicyRecoveryObservation::publish(capture->serviceId);
+      std::uint64_t generation = DraxoPolicyRecoveryObservation::latestGeneration(capture->serviceId);
+      if (state == DraxoPolicyRecoveryState::unknown) {
+        generation = DraxoPolicyRecoveryObservation::publish(capture->serviceId);
+      }
+      recovery().published = std::make_shared<const DraxoPolicyRecoveryObservation>(capture, state, generation);
       permit = DraxoPolicyRecoveryRestartPermit{std::move(capture)};
     }
   }

@@ -235,6 +235,7 @@ void DraxoVPNProtocol::_retireWindowsOperation(const DraxoWindowsNativeOperation
   s.record.reset();
   s.runningServiceId.reset();
   _forgetRenewal(serviceId);
+  _endRunningSession();  // renewal: the session's timers, renewal gate and owner end with its operation
 }
 
 Future<bool> DraxoVPNProtocol::_stopForRestart(const DraxoWindowsNativeOperation::Ptr& operation,

@@ -337,6 +337,88 @@ class DraxoVPNProtocol final : public VPNProtocol {
   // Consumes a restart permit for the service: false when it no longer applies.
   static bool _consumeRestartPermit(const DraxoPolicyRecoveryRestartPermit& permit, const std::string& serviceId);
 
+  // The session a successful start leaves running: who owns it (the controller's owned stop,
+  // for the account revision, generation and token owner it was made for), the controller's
+  // test that the session is still its own and its restart continuation. A connect installs
+  // it after its start (with `_holdRunningSession`, then `_scheduleRenewal`) and releases it
+  // when it begins (`_releaseRunningSession`); the retire of the operation ends it with its
+  // timers and gate (`_endRunningSession`).
+  struct OwnedSession {
+    int accountRevision = 0;
+    OwnedDraxoStop stop;
+    int generation = 0;
+    std::string owner;
+    std::string serviceId;
+  };
+  using OwnedSessionPtr = std::shared_ptr<const OwnedSession>;
+  static void _holdRunningSession(std::string serviceId, std::function<bool()> ownerCurrent,
+                                  OwnedDraxoRestart ownerRestart, std::optional<OwnedSession> owned);
+  static void _releaseRunningSession();
+  static void _endRunningSession();
+  static const OwnedSessionPtr& _ownedSession();
+  static const std::function<bool()>& _sessionOwnerCurrent();
+  static const OwnedDraxoRestart& _ownerRestart();
+  // The single-flight gate of renewals, process-wide.
+  static class DraxoRenewalGate& _renewalGate();
+  // The service of the running session, while one runs.
+  static const std::optional<std::string>& _sessionService();
+  // Whether each timer runs (for the controller's views and tests).
+  static bool _renewalTimerActive();
+  static bool _revisionTimerActive();
+  static bool _stuckTimerActive();
+
+  // Renews the running tunnel's profile in place (or restarts it when the renewed profile
+  // is bound to a replaced device key): true when the runner took the renewed profile or
+  // the tunnel was restarted; false when it did not apply. Fails with
+  // "DRAXO renewal requires an owned session" and the other errors of its steps.
+  static toolkit::async::Future<bool> _renewCurrent(std::string serviceId, bool reconnect = false,
+                                                    DraxoPolicyRecoveryCapturePtr originalCapture = nullptr);
+  // A capture of the owned session of the service (see capturePolicyRecovery).
+  static DraxoPolicyRecoveryCapturePtr _captureOwnedPolicy(const std::string& serviceId);
+  // The revision check with the capture a timer tick took.
+  static toolkit::async::Future<void> _checkRevisionUnder(std::string serviceId,
+                                                          DraxoPolicyRecoveryCapturePtr originalCapture);
+  // The renewal with reconnect when the service's node changed; false (logged) on any error.
+  static toolkit::async::Future<bool> switchNodeInPlace(std::string serviceId);
+  // The observation after a refused or failed repair; published when it no longer allows
+  // repair.
+  static DraxoPolicyRecoveryObservationPtr _freshPolicyAfterRefusal(DraxoPolicyRecoveryCapturePtr capture);
+  // Drops the service's cached profiles while the capture is current and `allowed` holds; a
+  // capture survives its own invalidation.
+  static toolkit::async::Future<void> _invalidateOwnedPolicyCache(DraxoPolicyRecoveryCapturePtr capture,
+                                                                  std::function<bool()> allowed);
+  // The controller's reconnect of a service whose changed profile could not be renewed in
+  // place (its server-family watch); unset: nobody reconnects.
+  static std::function<void(const std::string& serviceId)>& serverFamilyWatch();
+  // An admission for a restart of the running owned operation through the controller: none
+  // unless the observation allows automatic repair and the running operation is owned, was
+  // started, has no stop requested and belongs to the capture's service and generation
+  // under a current account scope.
+  static DraxoPolicyRecoveryRestartAdmissionPtr _captureOwnedPolicyRestart(
+      const DraxoPolicyRecoveryObservationPtr& observation);
+  // What a hot apply of a company policy change did: whether the running tunnel took it in
+  // place, and the reading it ended with. The controller reconnects in full only when the
+  // change was not applied and that reading still allows automatic repair.
+  struct PolicyApplyOutcome {
+    bool applied = false;
+    DraxoPolicyRecoveryObservationPtr observation;
+    bool allowsFallback() const { return !applied && observation && observation->allowsAutomaticRepair(); }
+  };
+  // Applies a change of the running service's policy in place (a renewal with reconnect);
+  // never fails: an error gives an `unknown` reading, published, that allows no fallback.
+  static toolkit::async::Future<PolicyApplyOutcome> applyServerChangeScoped(DraxoPolicyRecoveryCapturePtr capture);
+  // Binds the capture to an owned session: it is current only while that session is the
+  // running one (a key-rotation restart binds the session it made).
+  static void _bindOwnedSession(const DraxoPolicyRecoveryCapturePtr& capture, OwnedSessionPtr owned);
+  // The last published observation; none after a clear.
+  static const DraxoPolicyRecoveryObservationPtr& policyRecovery();
+  // The renew arguments' "renew" timeout when no owned operation carries the call.
+  static constexpr time::Duration kDirectRenewTimeout = std::chrono::seconds(8);
+  static constexpr const char* kRenewalNeedsOwnedSession = "DRAXO renewal requires an owned session";
+  static constexpr const char* kRunningIdentityUnavailable = "DRAXO running identity unavailable";
+  static constexpr const char* kRenewalSuperseded = "DRAXO renewal superseded";
+  static constexpr const char* kAuthorizationUnconfirmed = "Native authorization unconfirmed";
+
   // ---- the driver
 
   // A new driver: no running tunnel, empty inputs and outputs.

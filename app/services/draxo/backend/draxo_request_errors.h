@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "app/services/draxo/failure/draxo_failure_types.h"
 #include "app/services/token_refresh/token_refresh.h"
 #include "platform/toolkit/async/exceptions.h"
 
@@ -35,28 +36,6 @@ class DraxoFormatError : public toolkit::async::AppException {
 class DraxoArgumentError : public toolkit::async::AppException {
  public:
   explicit DraxoArgumentError(std::string message) : AppException("ArgumentError", std::move(message)) {}
-};
-
-// A 401 whose token refresh did not make the session usable; the refresh's outcome says why.
-class SessionRefreshFailed : public toolkit::async::AppException {
- public:
-  explicit SessionRefreshFailed(RefreshOutcome outcome)
-      : AppException("SessionRefreshFailed", std::string("session refresh failed (") + outcomeName(outcome) + ")"),
-        _outcome(outcome) {}
-  RefreshOutcome outcome() const { return _outcome; }
-
-  static const char* outcomeName(RefreshOutcome outcome) {
-    switch (outcome) {
-      case RefreshOutcome::refreshed: return "refreshed";
-      case RefreshOutcome::sessionEnded: return "sessionEnded";
-      case RefreshOutcome::unreachable: return "unreachable";
-      case RefreshOutcome::failed: break;
-    }
-    return "failed";
-  }
-
- private:
-  RefreshOutcome _outcome;
 };
 
 }  // namespace korvel::app

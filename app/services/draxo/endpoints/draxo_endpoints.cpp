@@ -110,7 +110,7 @@ Task<std::optional<std::string>> boundedFeatures(std::string serviceId, std::str
   }
 }
 
-Task<DraxoRevision> revisionTask(std::string serviceId, std::string deviceId, DraxoRevisionOptions options) {
+Task<DraxoRevisionReply> revisionTask(std::string serviceId, std::string deviceId, DraxoRevisionOptions options) {
   AccountCallerRequest request;
   request.path = DraxoEndpoints::draxoPath(serviceId, "revision");
   request.queryParameters = {{"device_id", deviceId}};
@@ -119,7 +119,7 @@ Task<DraxoRevision> revisionTask(std::string serviceId, std::string deviceId, Dr
   request.retryAuth = options.retry;
   Future<Outcome> sending = getTask(std::move(request)).future();
   Outcome outcome = co_await sending;
-  DraxoRevision result;
+  DraxoRevisionReply result;
   if (!outcome.answer) {
     result.status = failureStatus(outcome);
     co_return result;
@@ -141,13 +141,13 @@ Task<DraxoRevision> revisionTask(std::string serviceId, std::string deviceId, Dr
   co_return result;
 }
 
-Task<DraxoRevision> boundedRevision(std::string serviceId, std::string deviceId, DraxoRevisionOptions options) {
+Task<DraxoRevisionReply> boundedRevision(std::string serviceId, std::string deviceId, DraxoRevisionOptions options) {
   try {
-    Future<DraxoRevision> revision = toolkit::async::timeout(
+    Future<DraxoRevisionReply> revision = toolkit::async::timeout(
         revisionTask(std::move(serviceId), std::move(deviceId), options), DraxoEndpoints::kRevisionBound);
     co_return co_await revision;
   } catch (...) {
-    co_return DraxoRevision{};
+    co_return DraxoRevisionReply{};
   }
 }
 
@@ -204,9 +204,9 @@ Future<std::optional<std::string>> DraxoEndpoints::draxoFeatures(std::string ser
   return boundedFeatures(std::move(serviceId), std::move(deviceId)).future();
 }
 
-Future<DraxoRevision> DraxoEndpoints::draxoRevision(std::string serviceId, std::string deviceId,
+Future<DraxoRevisionReply> DraxoEndpoints::draxoRevision(std::string serviceId, std::string deviceId,
                                                     DraxoRevisionOptions options) {
-  if (!isDraxoDeviceID(deviceId)) return toolkit::async::makeReadyFuture(DraxoRevision{std::nullopt, 400});
+  if (!isDraxoDeviceID(deviceId)) return toolkit::async::makeReadyFuture(DraxoRevisionReply{std::nullopt, 400});
   return boundedRevision(std::move(serviceId), std::move(deviceId), options).future();
 }
 

@@ -8,7 +8,7 @@
 //   GET /services/{id}/draxo/revision?scope=node[&fresh=1]   the node revision
 //
 //   std::optional<std::string> grant = co_await DraxoEndpoints::draxoFeatures(serviceId, deviceId);
-//   DraxoRevision r = co_await DraxoEndpoints::draxoRevision(serviceId, deviceId);
+//   DraxoRevisionReply r = co_await DraxoEndpoints::draxoRevision(serviceId, deviceId);
 //   DraxoNodeRevision n = co_await DraxoEndpoints::draxoNodeRevision(serviceId, {.fresh = true});
 //
 // None of them fails towards its caller: every failure becomes none or a status. Status 0
@@ -29,16 +29,12 @@
 
 namespace korvel::app {
 
-// The reply type lives in a namespace of its own: the profile cache has a type of the same
-// name (its reading of a revision), and two classes of one qualified name in one program
-// share their inline members, so a destructor of the one would run on the other.
-namespace endpoint_replies {
-struct DraxoRevision {
+// The reply of a revision call. (The profile cache's DraxoRevision is its reading of a
+// revision, a type of its own.)
+struct DraxoRevisionReply {
   std::optional<json::Json> data;  // the reply's "data" object
   int status = 0;
 };
-}  // namespace endpoint_replies
-using DraxoRevision = endpoint_replies::DraxoRevision;
 
 struct DraxoNodeRevision {
   std::optional<std::string> host;
@@ -77,7 +73,7 @@ class DraxoEndpoints {
                                                                           std::string deviceId);
   // (a copy of "data" when it is an object, the status: 200 when the answer has none);
   // (none, 400) at once for a device id of another form; see above for the failures.
-  static toolkit::async::Future<DraxoRevision> draxoRevision(std::string serviceId, std::string deviceId,
+  static toolkit::async::Future<DraxoRevisionReply> draxoRevision(std::string serviceId, std::string deviceId,
                                                              DraxoRevisionOptions options = {});
   // The node's host and name when "data"."scope" is "node" and they are non-empty texts.
   static toolkit::async::Future<DraxoNodeRevision> draxoNodeRevision(std::string serviceId,

@@ -57,7 +57,7 @@ std::string draxoFailureReason(const std::exception_ptr& error) {
     return "no answer from the server (" + std::string(http::failureKindName(e.kind())) + ")";
   } catch (const SessionRefreshFailed& e) {
     if (e.outcome() == RefreshOutcome::unreachable) return "no answer from the server (session refresh)";
-    return std::string("session could not be renewed (") + SessionRefreshFailed::outcomeName(e.outcome()) + ")";
+    return std::string("session could not be renewed (") + refreshOutcomeName(e.outcome()) + ")";
   } catch (const toolkit::async::TimeoutException&) {
     return "timed out";
   } catch (...) {

@@ -36,17 +36,20 @@ class DraxoFormatException : public toolkit::async::AppException {
 // expects.
 inline constexpr const char* kDraxoResponseFormat = "DRAXO response";
 
+// "failed", "refreshed", "sessionEnded", "unreachable".
+const char* refreshOutcomeName(RefreshOutcome outcome);
+
+// A 401 whose token refresh did not make the session usable; the refresh's outcome says why.
 class SessionRefreshFailed : public toolkit::async::AppException {
  public:
   explicit SessionRefreshFailed(RefreshOutcome outcome)
-      : AppException("SessionRefreshFailed", "session refresh failed"), _outcome(outcome) {}
+      : AppException("SessionRefreshFailed",
+                     std::string("session refresh failed (") + refreshOutcomeName(outcome) + ")"),
+        _outcome(outcome) {}
   RefreshOutcome outcome() const { return _outcome; }
 
  private:
   RefreshOutcome _outcome;
 };
-
-// "failed", "refreshed", "sessionEnded", "unreachable".
-const char* refreshOutcomeName(RefreshOutcome outcome);
 
 }  // namespace korvel::app

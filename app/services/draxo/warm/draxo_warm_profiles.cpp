@@ -10,7 +10,7 @@
 #include "app/services/draxo/enroll/draxo_enrollment.h"
 #include "app/services/draxo/failure/draxo_failure_reason.h"
 #include "app/services/draxo/options/draxo_start_options.h"
-#include "app/services/draxo/warm/draxo_revision_question.h"
+#include "app/services/draxo/endpoints/draxo_endpoints.h"
 #include "app/services/feature_flags/offline_first.h"
 #include "lib/log/log.h"
 #include "platform/toolkit/async/exceptions.h"
@@ -137,8 +137,8 @@ Task<> probeTask(std::string serviceId, std::string envelope, std::string keyId)
     std::optional<DraxoCachedProfile> record =
         DraxoCachedProfile::fromEnvelope(envelope, owner, serviceId, keyId, DraxoProfileCache::wallNow());
     if (!record) co_return;
-    Future<DraxoRevisionAnswer> question = askDraxoRevision(serviceId, record->deviceId);
-    const DraxoRevisionAnswer answer = co_await question;
+    Future<DraxoRevisionReply> question = DraxoEndpoints::draxoRevision(serviceId, record->deviceId);
+    const DraxoRevisionReply answer = co_await question;
     if (answer.status == 404) {
       const bool keepWarm = isPersonalDraxoService(serviceId) || OfflineFirstPolicy::enabled();
       Future<void> marking = DraxoProfileCache::setCanary(serviceId, false, keepWarm);

@@ -161,7 +161,7 @@ TEST_F(DraxoEndpointsTest, RevisionRepliesAndFailuresBecomeDataAndStatus) {
   };
   for (const Case& c : cases) {
     answer(c.reply);
-    DraxoRevision r = await(DraxoEndpoints::draxoRevision("42", kDevice));
+    DraxoRevisionReply r = await(DraxoEndpoints::draxoRevision("42", kDevice));
     EXPECT_EQ(r.data.has_value(), c.data) << c.what;
     if (c.data) {
       EXPECT_EQ(*r.data, revision) << c.what;
@@ -174,7 +174,7 @@ TEST_F(DraxoEndpointsTest, RevisionRepliesAndFailuresBecomeDataAndStatus) {
 }
 
 TEST_F(DraxoEndpointsTest, RevisionWithADeviceIdOfAnotherFormAnswers400AtOnce) {
-  Future<DraxoRevision> f = DraxoEndpoints::draxoRevision("42", std::string(31, 'a'));
+  Future<DraxoRevisionReply> f = DraxoEndpoints::draxoRevision("42", std::string(31, 'a'));
   ASSERT_TRUE(f.isReady());
   EXPECT_EQ(f.value().status, 400);
   EXPECT_FALSE(f.value().data);
@@ -190,7 +190,7 @@ TEST_F(DraxoEndpointsTest, ARevision401IsRepeatedOnceAfterARefresh) {
   };
   // Refused whatever the token: the repeat is the last attempt.
   answer(http::FakeReply::json(401, json::Json{{"status", "error"}}));
-  DraxoRevision r = await(DraxoEndpoints::draxoRevision("42", kDevice));
+  DraxoRevisionReply r = await(DraxoEndpoints::draxoRevision("42", kDevice));
   EXPECT_EQ(r.status, 401);
   EXPECT_EQ(refreshes, 1);
   ASSERT_EQ(sent().size(), 2u);

@@ -110,7 +110,7 @@ TEST_F(DraxoEndpointsTlsTest, RefusalsGiveNoGrant) {
 TEST_F(DraxoEndpointsTlsTest, ProfileAndNodeRevisions) {
   server->draxoFeatures().setProfileRevision(kService, {{"lease_active", false}, {"routing_sha256", "ab12"}});
   server->draxoFeatures().setNode(kService, "fra-2", "127.0.0.9");
-  DraxoRevision revision = wait(DraxoEndpoints::draxoRevision(kService, kDevice));
+  DraxoRevisionReply revision = wait(DraxoEndpoints::draxoRevision(kService, kDevice));
   EXPECT_EQ(revision.status, 200);
   ASSERT_TRUE(revision.data);
   EXPECT_EQ(revision.data->at("device_id"), kDevice);

@@ -1,0 +1,265 @@
+// The renewal of a running Draxo tunnel against the local HTTPS backend over real TLS and
+// the fake runner channel: a fresh profile enrolled for the device's key goes to the
+// runner's "renew" naming the running operation, a refused renewal keeps the running
+// profile's record, and a profile bound to a replaced key restarts the tunnel with that key
+// through the owner's restart continuation.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "app/services/api/my_api.h"
+#include "app/services/api/my_api_account_client.h"
+#include "app/services/api_base/api_endpoint.h"
+#include "app/services/api_base/tests/tls/backend_endpoint_context.h"
+#include "app/services/draxo/cache/draxo_cached_profile.h"
+#include "app/services/draxo/cache/draxo_lease_ticket.h"
+#include "app/services/draxo/cache/draxo_profile_cache.h"
+#include "app/services/draxo/enroll/draxo_enrollment.h"
+#include "app/services/draxo/identity/draxo_identity_store.h"
+#include "app/services/draxo/renewal/draxo_running_profile.h"
+#include "app/services/preferences/preferences.h"
+#include "app/services/protocols/draxo_trust_roots.h"
+#include "app/services/protocols/draxo_vpn_protocol.h"
+#include "lib/crypto/base64.h"
+#include "lib/log/capture.h"
+#include "lib/time/system_clock.h"
+#include "platform/plugins/secure_storage/fake_secure_storage.h"
+#include "testing/backend/draxo_enrollment_backend.h"
+#include "testing/backend/draxo_feature_routes.h"
+#include "testing/backend/real_tls_test.h"
+#include "testing/fakes/channels/fake_runner.h"
+
+namespace korvel::app {
+namespace {
+
+using namespace std::chrono_literals;
+namespace backend = korvel::testing::backend;
+using json::Json;
+using toolkit::async::Future;
+
+const std::string kOwner = "1001";
+const std::string kService = "svc-1001";
+
+std::string tokenOf(const std::string& owner) {
+  const auto exp =
+      std::chrono::duration_cast<std::chrono::seconds>((std::chrono::system_clock::now() + 1h).time_since_epoch());
+  const std::string claims = Json{{"client_id", owner}, {"exp", exp.count()}}.dump();
+  return "h." +
+         crypto::base64Encode(crypto::asBytes(claims), crypto::Base64Alphabet::Url, crypto::Base64Padding::Without) +
+         ".s";
+}
+
+class DraxoRenewalTlsTest : public backend::RealTlsTest {
+ protected:
+  void SetUp() override {
+    RealTlsTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    MyAPI::reset();
+    ApiEndpoint::setContext(testing::backendEndpointContext(executor, *server, address));
+    Preferences::setStorage(nullptr);
+    runner = std::make_unique<korvel::testing::fakes::FakeRunner>(executor);
+    DraxoVPNProtocol::configure({.messenger = &runner->appMessenger(), .clock = &time::SystemClock::instance()});
+    DraxoIdentityStore::configure({.storage = storage});
+    DraxoEnrollment::reset();
+    DraxoProfileCache::configure({.memoryOnly = true});
+    MyAPI::_adoptTokens(tokenOf(kOwner), "rt-1");
+    active = true;
+  }
+  void TearDown() override {
+    if (!active) return;
+    DraxoVPNProtocol::configure({});
+    MyAPI::_http().close(true);
+    DraxoEnrollment::reset();
+    MyAPI::reset();
+    ApiEndpoint::setContext({});
+    Preferences::setStorage(nullptr);
+  }
+
+  template <class T>
+  T wait(const Future<T>& f) {
+    EXPECT_TRUE(pump(f));
+    if (f.hasError()) ADD_FAILURE() << toolkit::async::describe(f.error());
+    return f.value();
+  }
+
+  // Enrolls, starts the tunnel with the enrolled profile as one owned operation and makes
+  // the running session the owner's, as the connect leaves it.
+  void startRunning(OwnedDraxoRestart restart = nullptr) {
+    const AccountRequestScope scope = captureAccountRequestScope(MyApiAccountClient::instance());
+    firstEnvelope = wait(DraxoEnrollment::_enrollShared(kService));
+    firstPayload = wait(DraxoVPNProtocol::verifyEnvelope(firstEnvelope));
+    DraxoIdentity identity = wait(DraxoEnrollment::_identity(kService, scope).future());
+    firstKeyId = identity.keyId;
+    driver = std::make_shared<DraxoVPNProtocol>();
+    driver->serviceId = kService;
+    DraxoVPNProtocol::NativeStart start{.scope = scope};
+    start.envelope = firstEnvelope;
+    start.generation = DraxoVPNProtocol::operationEpoch();
+    start.payload = firstPayload;
+    start.identity = std::move(identity);
+    ASSERT_EQ(wait(driver->_startNative(std::move(start))), std::nullopt);
+    firstOperation = driver->windowsOperation->operationId();
+    DraxoVPNProtocol::_holdRunningSession(kService, [] { return true; }, std::move(restart), ownedSession());
+    DraxoVPNProtocol::_scheduleRenewal();
+    DraxoVPNProtocol::_rememberRunning(kService, firstEnvelope, firstPayload);
+    pumpUntil([] { return false; }, 50ms);  // the record reaches the preferences
+  }
+  DraxoVPNProtocol::OwnedSession ownedSession() {
+    OwnedDraxoStop stop = [this](std::function<bool()>) {
+      ++stopsTaken;
+      return OwnedTunnelStop([] { return toolkit::async::makeReadyFuture(true); });
+    };
+    return {MyAPI::accountRevision().value(), stop, DraxoVPNProtocol::operationEpoch(), kOwner, kService};
+  }
+  // The started profile as the service's warm copy (the cache keeps it in memory here).
+  DraxoCachedProfile keepWarm() {
+    std::optional<DraxoCachedProfile> warm = DraxoCachedProfile::fromEnvelope(
+        firstEnvelope, kOwner, kService, firstKeyId, DraxoProfileCache::wallNow());
+    EXPECT_TRUE(warm);
+    wait(DraxoProfileCache::store(*warm, nullptr));
+    return *warm;
+  }
+  std::optional<std::string> runningRecord() {
+    auto prefs = wait(Preferences::getInstance());
+    return prefs->getString(kRunningProfilePreference);
+  }
+
+  toolkit::async::Executor::Scope scope{executor};
+  std::unique_ptr<korvel::testing::fakes::FakeRunner> runner;
+  std::shared_ptr<plugins::FakeSecureStorage> storage = std::make_shared<plugins::FakeSecureStorage>(executor);
+  log::ScopedLogCapture logs;
+  std::shared_ptr<DraxoVPNProtocol> driver;
+  std::string firstEnvelope;
+  Json firstPayload;
+  std::string firstKeyId;
+  std::string firstOperation;
+  int stopsTaken = 0;
+  bool active = false;
+};
+
+TEST_F(DraxoRenewalTlsTest, AFreshProfileGoesToTheRunnersRenewOfTheRunningOperation) {
+  startRunning();
+  const std::size_t enrolledBefore = server->requestCount("POST", "/services/" + kService + "/draxo/enroll");
+
+  EXPECT_TRUE(wait(DraxoVPNProtocol::_renewCurrent(kService)));
+
+  EXPECT_EQ(server->requestCount("POST", "/services/" + kService + "/draxo/enroll"), enrolledBefore + 1);
+  ASSERT_EQ(runner->draxo.callCount("renew"), 1u);
+  const auto* renew = runner->draxo.lastCall("renew");
+  EXPECT_EQ(renew->text("operation_id"), firstOperation);
+  EXPECT_EQ(renew->text("trust_roots"), kDraxoTrustRoots);
+  EXPECT_EQ(renew->text("service_id"), kService);
+  EXPECT_EQ(renew->argument("reconnect"), nullptr);
+  EXPECT_TRUE(renew->argument("api_bases")->is<toolkit::channels::EncodableList>());
+  const std::string renewed = renew->text("profile");
+  EXPECT_EQ(DraxoLeaseTicket::stripFrom(renewed), renewed) << "no lease ticket goes to the runner";
+  const Json payload = wait(DraxoVPNProtocol::verifyEnvelope(renewed));
+  EXPECT_EQ(payload["credential"]["key_id"], firstKeyId);
+  EXPECT_EQ(stopsTaken, 1) << "the owner's stop is taken for a revoked key";
+  EXPECT_EQ(runner->draxo.callCount("connect"), 1u) << "renewed in place";
+
+  // The node switch renews with reconnect.
+  EXPECT_TRUE(wait(DraxoVPNProtocol::switchNodeInPlace(kService)));
+  ASSERT_EQ(runner->draxo.callCount("renew"), 2u);
+  EXPECT_EQ(*runner->draxo.lastCall("renew")->argument("reconnect"), toolkit::channels::EncodableValue(true));
+}
+
+TEST_F(DraxoRenewalTlsTest, ARefusedRenewalKeepsTheRunningProfilesRecord) {
+  startRunning();
+  const std::optional<std::string> before = runningRecord();
+  ASSERT_TRUE(before);
+  server->draxoEnrollment().setProfileLifetime(7200s);  // a renewed profile expires elsewhere
+  runner->draxo.renewAccepted = false;
+
+  EXPECT_FALSE(wait(DraxoVPNProtocol::_renewCurrent(kService)));
+  EXPECT_EQ(runner->draxo.callCount("renew"), 1u);
+  EXPECT_EQ(runningRecord(), before);
+
+  runner->draxo.renewAccepted = true;
+  EXPECT_TRUE(wait(DraxoVPNProtocol::_renewCurrent(kService)));
+  EXPECT_NE(runningRecord(), before) << "an accepted renewal records the new expiry";
+}
+
+TEST_F(DraxoRenewalTlsTest, AProfileForAReplacedKeyRestartsTheTunnelWithThatKeyThroughTheOwner) {
+  int restarts = 0;
+  OwnedDraxoRestart restart = [&](DraxoPolicyRecoveryRestartAdmissionPtr admission,
+                                  std::function<Future<bool>()> start) -> Future<bool> {
+    ++restarts;
+    // The controller adopts the restarted tunnel as its own continuation.
+    if (!admission->admitOwnerContinuation(ownedSession().stop, [] { return true; }, [] { return true; },
+                                           [](PhysicalStop) {}, nullptr)) {
+      return toolkit::async::makeReadyFuture(false);
+    }
+    return start();
+  };
+  startRunning(restart);
+  const int generation = DraxoVPNProtocol::operationEpoch();
+  server->draxoEnrollment().revokeKey(firstKeyId);
+
+  EXPECT_TRUE(wait(DraxoVPNProtocol::_renewCurrent(kService)));
+
+  EXPECT_EQ(restarts, 1);
+  EXPECT_EQ(runner->draxo.callCount("renew"), 0u) << "a new key is not renewed in place";
+  ASSERT_EQ(runner->draxo.callCount("connect"), 2u);
+  EXPECT_EQ(runner->draxo.lastCall("disconnect")->text("operation_id"), firstOperation);
+  const auto* connect = runner->draxo.lastCall("connect");
+  EXPECT_NE(connect->text("key_id"), firstKeyId);
+  EXPECT_NE(connect->text("operation_id"), firstOperation);
+  EXPECT_EQ(DraxoVPNProtocol::operationEpoch(), generation) << "an accepted restart keeps the generation";
+  ASSERT_TRUE(DraxoVPNProtocol::_windowsOperationRecord());
+  EXPECT_EQ(DraxoVPNProtocol::_windowsOperationRecord()->operation->operationId(), connect->text("operation_id"));
+  EXPECT_EQ(DraxoVPNProtocol::_sessionService(), kService);
+  EXPECT_TRUE(DraxoVPNProtocol::_renewalTimerActive());
+  const std::optional<DraxoRunningProfile> record = readRunningProfile(runningRecord().value_or(""));
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->keyId, connect->text("key_id"));
+}
+
+TEST_F(DraxoRenewalTlsTest, WithoutTheOwnersRestartAReplacedKeyChangesNothing) {
+  startRunning(nullptr);
+  server->draxoEnrollment().revokeKey(firstKeyId);
+
+  EXPECT_FALSE(wait(DraxoVPNProtocol::_renewCurrent(kService)));
+  EXPECT_EQ(runner->draxo.callCount("renew"), 0u);
+  EXPECT_EQ(runner->draxo.callCount("connect"), 1u);
+  EXPECT_EQ(runner->draxo.callCount("disconnect"), 0u);
+  ASSERT_TRUE(DraxoVPNProtocol::_windowsOperationRecord());
+  EXPECT_EQ(DraxoVPNProtocol::_windowsOperationRecord()->operation->operationId(), firstOperation);
+}
+
+// The test backend keeps revisions for its numbered services only: for this service it
+// answers 404, which the check reads as "no revision kept".
+TEST_F(DraxoRenewalTlsTest, WithoutARevisionAWarmProfileNearItsEndIsRenewedInPlace) {
+  server->draxoEnrollment().setProfileLifetime(3600s);
+  startRunning();
+  keepWarm();
+
+  wait(DraxoVPNProtocol::_checkRevision(kService));
+
+  ASSERT_EQ(runner->draxo.callCount("renew"), 1u) << ::testing::PrintToString(logs.formatted());
+  EXPECT_EQ(runner->draxo.lastCall("renew")->argument("reconnect"), nullptr);
+  EXPECT_FALSE(wait(DraxoProfileCache::isCanary(kService))) << "no revision kept: canary off";
+  const std::optional<DraxoCachedProfile> kept = wait(DraxoProfileCache::load(kService));
+  ASSERT_TRUE(kept) << "the offline-first policy keeps the warm profile";
+}
+
+TEST_F(DraxoRenewalTlsTest, WithoutARevisionAWarmProfileFarFromItsEndIsLeftAlone) {
+  server->draxoEnrollment().setProfileLifetime(86400s);
+  startRunning();
+  keepWarm();
+  const std::size_t enrolledBefore = server->requestCount("POST", "/services/" + kService + "/draxo/enroll");
+
+  wait(DraxoVPNProtocol::_checkRevision(kService));
+
+  EXPECT_EQ(runner->draxo.callCount("renew"), 0u);
+  EXPECT_EQ(server->requestCount("POST", "/services/" + kService + "/draxo/enroll"), enrolledBefore);
+  const std::optional<DraxoCachedProfile> kept = wait(DraxoProfileCache::load(kService));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->envelope, firstEnvelope);
+}
+
+}  // namespace
+}  // namespace korvel::app
