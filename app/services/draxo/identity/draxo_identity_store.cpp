@@ -214,18 +214,34 @@ Task<std::optional<std::string>> adoptLegacy(std::shared_ptr<plugins::SecureStor
   co_return copy;
 }
 
-Task<DraxoIdentity> loadNow(DraxoIdentityStore::Config config, std::string owner, DraxoIdentityLoadOptions options) {
-  const Ownership ownership{options.isCurrent};
+// The owner's stored entry, read after one turn of the loop so that the caller's work of this
+// turn goes first; the storage and the key name come with it.
+struct OwnEntry {
+  std::shared_ptr<plugins::SecureStorage> storage;
+  std::string name;
+  std::optional<std::string> entry;
+};
+
+Task<OwnEntry> readOwnEntry(DraxoIdentityStore::Config config, std::string owner,
+                            std::optional<std::string> corporateScope, Ownership ownership) {
   requireOwner(owner);
-  const std::shared_ptr<plugins::SecureStorage> storage = requireStorage(config);
-  const std::string name = draxoIdentityKeyName(owner, options.corporateScope);
+  OwnEntry own{requireStorage(config), draxoIdentityKeyName(owner, corporateScope), std::nullopt};
   ownership.check();
   Task<void> yielding = yieldOnce();
   co_await yielding;
   ownership.check();
+  Task<std::optional<std::string>> reading = readEntry(own.storage, own.name, ownership);
+  own.entry = co_await reading;
+  co_return own;
+}
 
-  Task<std::optional<std::string>> reading = readEntry(storage, name, ownership);
-  std::optional<std::string> entry = co_await reading;
+Task<DraxoIdentity> loadNow(DraxoIdentityStore::Config config, std::string owner, DraxoIdentityLoadOptions options) {
+  const Ownership ownership{options.isCurrent};
+  Task<OwnEntry> opening = readOwnEntry(config, owner, options.corporateScope, ownership);
+  OwnEntry own = co_await opening;
+  const std::shared_ptr<plugins::SecureStorage> storage = own.storage;
+  const std::string name = own.name;
+  std::optional<std::string>& entry = own.entry;
   if (options.adoptLegacy && isBlank(entry) && name != kDraxoLegacyKeyName && !options.corporateScope) {
     Task<std::optional<std::string>> adopting = adoptLegacy(storage, name, ownership);
     std::optional<std::string> adopted = co_await adopting;
@@ -272,16 +288,11 @@ Task<DraxoIdentity> loadNow(DraxoIdentityStore::Config config, std::string owner
 Task<void> rotateNow(DraxoIdentityStore::Config config, std::string owner, std::optional<std::string> refusedKeyId,
                      DraxoIdentityRotateOptions options) {
   const Ownership ownership{options.isCurrent};
-  requireOwner(owner);
-  const std::shared_ptr<plugins::SecureStorage> storage = requireStorage(config);
-  const std::string name = draxoIdentityKeyName(owner, options.corporateScope);
-  ownership.check();
-  Task<void> yielding = yieldOnce();
-  co_await yielding;
-  ownership.check();
-
-  Task<std::optional<std::string>> reading = readEntry(storage, name, ownership);
-  std::optional<std::string> entry = co_await reading;
+  Task<OwnEntry> opening = readOwnEntry(config, owner, options.corporateScope, ownership);
+  OwnEntry own = co_await opening;
+  const std::shared_ptr<plugins::SecureStorage> storage = own.storage;
+  const std::string name = own.name;
+  std::optional<std::string>& entry = own.entry;
   if (isBlank(entry)) co_return;
   const std::optional<std::string> storedId = storedKeyId(*entry);
   crypto::secureZero(*entry);
