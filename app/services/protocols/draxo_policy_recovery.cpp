@@ -8,6 +8,7 @@
 #include <map>
 
 #include "app/services/api/my_api_account_client.h"
+#include "app/services/draxo/enroll/draxo_enrollment.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
 
 namespace korvel::app {
@@ -127,8 +128,7 @@ void DraxoVPNProtocol::_raiseOperationEpoch() { ++recovery().operationEpoch; }
 // The enrolment flow is not in this build, so there is no enrolment key to change under a
 // start or a capture.
 std::optional<std::string> DraxoVPNProtocol::_enrollmentKey(const std::string& serviceId) {
-  (void)serviceId;
-  return std::nullopt;
+  return DraxoEnrollment::_enrollmentKey(serviceId).text();
 }
 
 DraxoPolicyRecoveryCapturePtr DraxoVPNProtocol::capturePolicyRecovery(const std::string& serviceId,

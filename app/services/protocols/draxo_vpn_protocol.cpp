@@ -112,23 +112,11 @@ Task<ConnectionStatus> askStatus(channels::BinaryMessenger* messenger) {
 
 int connectsRunning = 0;
 
-Task<ConnectResult> connectTask() {
-  ++connectsRunning;
-  struct Done {
-    ~Done() { --connectsRunning; }
-  } done;
-  const bool engine = co_await DraxoVPNProtocol::nativeAvailable();
-  if (!engine) co_return ConnectResult{ConnectResultReason::platformRejected, DraxoVPNProtocol::kNativeUnavailable};
-  co_return ConnectResult{ConnectResultReason::platformRejected, DraxoVPNProtocol::kStartUnavailable};
-}
-
 }  // namespace
 
-Future<ConnectResult> DraxoVPNProtocol::connect(std::string config, std::vector<std::string> blockedApps) {
-  (void)config;
-  (void)blockedApps;
-  return connectTask().future();
-}
+void DraxoVPNProtocol::_enterConnect() { ++connectsRunning; }
+
+void DraxoVPNProtocol::_leaveConnect() { --connectsRunning; }
 
 Future<bool> DraxoVPNProtocol::disconnect() {
   BlockedOsNotifications::retire(blockedStart);
