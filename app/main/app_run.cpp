@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/main/app_support_folder.h"
+#include "app/main/draxo_wiring.h"
 #include "app/main/font_licence.h"
 #include "app/main/late_plugins.h"
 #include "app/main/package_info.h"
@@ -86,7 +87,11 @@ AppRun::AppRun(toolkit::engine::AppContext& context) : _context(context) {
       },
       .texts = [this] { return _localization ? _localization->current() : nullptr; },
   });
-  DraxoVPNProtocol::configure({&context.messenger(), &context.executor().clock(), _sealWorkers});
+  wireDraxo({.messenger = &context.messenger(),
+             .clock = &context.executor().clock(),
+             .workers = _sealWorkers,
+             .files = files,
+             .secureStorage = secureStorage});
   CliControlServer::instance().configure({.messenger = &context.messenger()});
   LocalNotifier::configure(plugins::makeLocalNotifications(context.executor()));
   AppStartTiming::configure(&context.executor().clock());

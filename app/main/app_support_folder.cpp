@@ -27,4 +27,14 @@ std::string appSupportFolder() {
   return applicationSupportPath(roaming, "", kProductFolder, kProductFolder);
 }
 
+std::string appCacheFolder() {
+  std::string cache = variable("XDG_CACHE_HOME");
+  if (cache.empty()) {
+    const std::string home = variable("HOME");
+    if (home.empty()) throw FileSystemException("look up", "application cache", "no home folder");
+    cache = joinPath(home, ".cache");
+  }
+  return joinPath(cache, kProductFolder);
+}
+
 }  // namespace korvel::app

@@ -16,4 +16,9 @@ inline constexpr const char* kProductFolder = "KorvelVPN";
 
 std::string appSupportFolder();
 
+// The per-user application cache folder: $XDG_CACHE_HOME, else $HOME/.cache, followed by the
+// product's folder "KorvelVPN". Throws a FileSystemException when neither variable gives a
+// folder.
+std::string appCacheFolder();
+
 }  // namespace korvel::app

@@ -4,6 +4,7 @@
 // (connection events carry them as "reason"); `detail` is a code, a message or both.
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -25,5 +26,7 @@ struct ConnectResult {
 
 // "ConnectResult(success)", "ConnectResult(timeout: no port candidate)".
 std::string toString(const ConnectResult& result);
+// The same text on a stream, so that test failures and logs show the result rather than its bytes.
+inline std::ostream& operator<<(std::ostream& out, const ConnectResult& result) { return out << toString(result); }
 
 }  // namespace korvel::app

@@ -11,6 +11,7 @@
 #include "app/services/api/my_api.h"
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/draxo/cache/draxo_profile_cache.h"
+#include "app/services/draxo/enroll/draxo_enrollment.h"
 #include "app/services/draxo/failure/draxo_failure_reason.h"
 #include "lib/log/log.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
@@ -24,7 +25,7 @@ namespace {
 // restart binds the new one) and the enrolment key it expects, which its own cache
 // invalidation may advance once.
 struct CaptureBinding {
-  std::weak_ptr<const DraxoPolicyRecoveryCapture> capture;
+  std::weak_ptr<DraxoPolicyRecoveryCapture> capture;
   DraxoVPNProtocol::OwnedSessionPtr owned;
   std::optional<std::string> expectedKey;
 };
@@ -109,6 +110,18 @@ DraxoPolicyRecoveryCapture::DraxoPolicyRecoveryCapture(std::string serviceId, Ac
       enrollmentKey(std::move(enrollmentKey)),
       _ownershipTest(std::move(ownershipTest)),
       _policyState(policyState) {}
+
+std::optional<std::string> DraxoPolicyRecoveryCapture::expectedEnrollmentKey() const {
+  const CaptureBinding* binding = bindingOf(this);
+  return binding ? binding->expectedKey : enrollmentKey;
+}
+
+toolkit::async::Future<void> DraxoPolicyRecoveryCapture::invalidateOwnCache(std::function<bool()> allowed) const {
+  const CaptureBinding* binding = bindingOf(this);
+  DraxoPolicyRecoveryCapturePtr self = binding ? binding->capture.lock() : nullptr;
+  if (!self) return toolkit::async::makeReadyFuture();
+  return DraxoVPNProtocol::_invalidateOwnedPolicyCache(std::move(self), std::move(allowed));
+}
 
 bool DraxoPolicyRecoveryCapture::isCurrent() const {
   try {
@@ -201,8 +214,7 @@ void DraxoVPNProtocol::_raiseOperationEpoch() { ++recovery().operationEpoch; }
 // The enrolment flow is not in this build, so there is no enrolment key to change under a
 // start or a capture.
 std::optional<std::string> DraxoVPNProtocol::_enrollmentKey(const std::string& serviceId) {
-  (void)serviceId;
-  return std::nullopt;
+  return DraxoEnrollment::_enrollmentKey(serviceId).text();
 }
 
 DraxoPolicyRecoveryCapturePtr DraxoVPNProtocol::capturePolicyRecovery(const std::string& serviceId,
@@ -318,10 +330,7 @@ toolkit::async::Task<> invalidateOwnedTask(DraxoPolicyRecoveryCapturePtr capture
     }
   };
   if (!permitted()) co_return;
-  const std::optional<std::string> expected = [&] {
-    const CaptureBinding* binding = bindingOf(capture.get());
-    return binding ? binding->expectedKey : capture->enrollmentKey;
-  }();
+  const std::optional<std::string> expected = capture->expectedEnrollmentKey();
   const toolkit::async::Future<void> dropping = DraxoProfileCache::invalidate(capture->serviceId, permitted);
   // The cache raised the service's revision at once: a key one revision on from the one
   // this capture expects is its own invalidation, which it survives; any other move is not.

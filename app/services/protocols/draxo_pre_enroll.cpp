@@ -1,22 +1,16 @@
+#include "app/services/draxo/enroll/draxo_enrollment.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
-
-#include "lib/log/log.h"
 
 namespace korvel::app {
 
-// Device enrolment lives with the Draxo client's enrolment flow, which this build does not
-// have yet: the enrolment is left to the connect, as after any failed pre-enrolment.
+// The enrolment before a switch is the enrolment flow's own (it logs a failure and answers
+// false); the connect then takes the pre-enrolled profile.
 toolkit::async::Future<bool> DraxoVPNProtocol::preEnroll(std::string serviceId) {
-  (void)serviceId;
-  log::debug("DRAXO", "DRAXO pre-enroll deferred to the connect: no enrolment in this build");
-  return toolkit::async::makeReadyFuture(false);
+  return DraxoEnrollment::preEnroll(std::move(serviceId));
 }
 
-// The same without an enrolment flow: the recovery switch then goes on without one.
 toolkit::async::Future<bool> DraxoVPNProtocol::preEnrollReplacing(std::string serviceId) {
-  (void)serviceId;
-  log::debug("DRAXO", "DRAXO recovery pre-enroll failed: no enrolment in this build");
-  return toolkit::async::makeReadyFuture(false);
+  return DraxoEnrollment::preEnrollReplacing(std::move(serviceId));
 }
 
 }  // namespace korvel::app

@@ -160,10 +160,9 @@ Task<std::string> fetchStep(RenewalPtr r) {
   if (!r->authorized()) throw StateError(DraxoVPNProtocol::kAuthorizationUnconfirmed);
 
   const CurrencyTest currency = [r] { return r->current(); };
-  // The renewal's capture is tested through `currency`. It is not handed to the enrollment:
-  // the enrollment compares the capture's enrolment key as taken at capture, so the
-  // invalidation of its own key rotation would read as a change of ownership.
-  const DraxoPolicyRecoveryCapturePtr enrollCapture = nullptr;
+  // The enrollment runs under the renewal's capture: a key rotation drops the cached profile
+  // as the capture's own invalidation, which the capture (and so the renewal) survives.
+  const DraxoPolicyRecoveryCapturePtr enrollCapture = r->capture;
   const DraxoConfirmationHook confirm = [r] { return toolkit::async::makeReadyFuture(r->authorized()); };
   std::exception_ptr failure;
   std::string fresh;

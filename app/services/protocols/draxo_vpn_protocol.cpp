@@ -28,7 +28,6 @@ struct State {
   int latchCount = 0;
   std::optional<DraxoVPNProtocol::ServerClockObservation> serverClock;
   std::optional<DraxoVPNProtocol::WindowsOperationRecord> record;
-  std::optional<std::string> runningServiceId;
 };
 
 State& state() {
@@ -113,23 +112,11 @@ Task<ConnectionStatus> askStatus(channels::BinaryMessenger* messenger) {
 
 int connectsRunning = 0;
 
-Task<ConnectResult> connectTask() {
-  ++connectsRunning;
-  struct Done {
-    ~Done() { --connectsRunning; }
-  } done;
-  const bool engine = co_await DraxoVPNProtocol::nativeAvailable();
-  if (!engine) co_return ConnectResult{ConnectResultReason::platformRejected, DraxoVPNProtocol::kNativeUnavailable};
-  co_return ConnectResult{ConnectResultReason::platformRejected, DraxoVPNProtocol::kStartUnavailable};
-}
-
 }  // namespace
 
-Future<ConnectResult> DraxoVPNProtocol::connect(std::string config, std::vector<std::string> blockedApps) {
-  (void)config;
-  (void)blockedApps;
-  return connectTask().future();
-}
+void DraxoVPNProtocol::_enterConnect() { ++connectsRunning; }
+
+void DraxoVPNProtocol::_leaveConnect() { --connectsRunning; }
 
 Future<bool> DraxoVPNProtocol::disconnect() {
   BlockedOsNotifications::retire(blockedStart);
@@ -208,7 +195,6 @@ const std::optional<DraxoVPNProtocol::WindowsOperationRecord>& DraxoVPNProtocol:
   return state().record;
 }
 
-const std::optional<std::string>& DraxoVPNProtocol::_runningServiceId() { return state().runningServiceId; }
 
 void DraxoVPNProtocol::_recordWindowsOperation(WindowsOperationRecord record) {
   state().record = std::move(record);
@@ -233,7 +219,6 @@ void DraxoVPNProtocol::_retireWindowsOperation(const DraxoWindowsNativeOperation
   if (!acceptedRestart) _raiseOperationEpoch();
   const std::string serviceId = record.serviceId;
   s.record.reset();
-  s.runningServiceId.reset();
   _forgetRenewal(serviceId);
   _endRunningSession();  // renewal: the session's timers, renewal gate and owner end with its operation
 }

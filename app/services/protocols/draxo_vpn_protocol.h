@@ -30,9 +30,11 @@
 // A Draxo tunnel is an owned native operation (DraxoWindowsNativeOperation): only a stop
 // naming its operation id ends it. `_startNative` hands one verified envelope to the runner
 // as such an operation; `disconnect` stops only the operation this object started, and a
-// confirmed stop retires the running session (`_retireWindowsOperation`). `connect` itself
-// does not yet enrol or fetch profiles: it asks the runner whether the engine is there and
-// answers platformRejected with "DRAXO_NATIVE_UNAVAILABLE" (no engine) or kStartUnavailable.
+// confirmed stop retires the running session (`_retireWindowsOperation`). `connect` checks
+// the engine, loads the device key, takes a warm, pre-enrolled, freshly enrolled or offline
+// profile, verifies it and starts it (a warm one through DraxoCachedStart's retries), falls
+// back to the next entry candidate, refreshes a stale profile once and records the running
+// session; it never throws.
 //
 // The native generation (`operationEpoch`) orders overlapping starts and stops: every
 // asynchronous Draxo step checks that its generation is still current; a retire that is not
@@ -80,10 +82,6 @@ class DraxoVPNProtocol final : public VPNProtocol {
   static constexpr const char* kOperationUnknown = "OPERATION_UNKNOWN";
   static constexpr const char* kOperationOwnerRequired = "OPERATION_OWNER_REQUIRED";
   static constexpr const char* kNoOperationOfThisHandler = "No original Windows operation belongs to this handler";
-  // The details of a connect that could not start.
-  static constexpr const char* kNativeUnavailable = "DRAXO_NATIVE_UNAVAILABLE";
-  static constexpr const char* kStartUnavailable =
-      "DRAXO_START_UNAVAILABLE: this build of the app cannot start Draxo tunnels yet";
   static constexpr time::Duration kFirstMissingLapse = std::chrono::seconds(20);
 
   // What a native start takes from the Draxo client's other parts. Each empty member has
@@ -234,8 +232,6 @@ class DraxoVPNProtocol final : public VPNProtocol {
     std::string serviceId;
   };
   static const std::optional<WindowsOperationRecord>& _windowsOperationRecord();
-  // The service of the running tunnel of a Draxo start, while one runs.
-  static const std::optional<std::string>& _runningServiceId();
 
   // One start: the account scope and generation of the attempt, the owner's test, the
   // verified envelope and its payload, the device key, and the named options.
@@ -419,6 +415,44 @@ class DraxoVPNProtocol final : public VPNProtocol {
   static constexpr const char* kRenewalSuperseded = "DRAXO renewal superseded";
   static constexpr const char* kAuthorizationUnconfirmed = "Native authorization unconfirmed";
 
+  // ---- the connect and the cached start
+
+  // Result texts of a connect.
+  static constexpr const char* kSplitTunnelUnsupported = "DRAXO split tunnel unsupported";
+  static constexpr const char* kRuntimeUnavailable = "DRAXO_NATIVE_UNAVAILABLE: DRAXO native runtime unavailable";
+  static constexpr const char* kDeviceKeyUnavailable = "DRAXO_DEVICE_KEY_UNAVAILABLE: DRAXO local device key unavailable: ";
+  static constexpr const char* kCorporateNeedsOwnedStop = "Corporate tunnel requires an owned revocation handler";
+  static constexpr const char* kServiceContextRequired = "DRAXO service context required";
+  static constexpr const char* kProfileOfAnotherKey = "DRAXO profile belongs to another local key";
+  static constexpr const char* kRuntimeMissing = "DRAXO native runtime missing";
+  // The detail of a rejected profile: the clock-skew text for an expiry rejection while the
+  // estimated skew is significant, two messages unchanged, else the generic rejection.
+  static std::string profileRejectionDetail(const std::string& message);
+  // The estimated skew (the local clock minus the server's), none before any server time.
+  static std::optional<time::Duration> estimatedClockSkew();
+  // Whether a failed start looks like a refused profile (the cached start's profile class).
+  static bool staleProfileFailure(const ConnectResult& result);
+  // Whether a failed start is worth trying on the next entry candidate.
+  static bool _isEntryCandidateFallbackFailure(const ConnectResult& result);
+  // The machine's network as a text for the cached start: empty without a network, none
+  // when it cannot be read (bounded by 1 s). Replaceable for tests; never empty.
+  static std::function<toolkit::async::Future<std::optional<std::string>>()>& networkFingerprint();
+
+ private:
+  struct ChosenStart;
+  toolkit::async::Task<ConnectResult> connectSteps(std::string config, std::vector<std::string> blockedApps);
+  toolkit::async::Task<ConnectResult> connectBody(std::string config, bool permitConsumed,
+                                                  std::shared_ptr<ChosenStart> chosen);
+  // The start from a warm profile: native attempts within the cached start's budget; writes
+  // its facts into attemptFacts. Answers the result (none: started) and the profile-suspect flag.
+  toolkit::async::Task<std::pair<std::optional<ConnectResult>, bool>> _startCached(NativeStart first);
+  // A native operation under the attempt's current test, publishing its stop to
+  // onPhysicalStart; `owned` as the runner's capabilities said.
+  DraxoWindowsNativeOperation::Ptr _newOperation(std::function<bool()> current, std::optional<bool> owned);
+  static void _enterConnect();
+  static void _leaveConnect();
+
+ public:
   // ---- the driver
 
   // A new driver: no running tunnel, empty inputs and outputs.

@@ -150,7 +150,7 @@ TEST_F(SwitchHoldTest, ARefusedArmGivesAnAppGateUnderWhichTheSwitchGoesOn) {
 TEST_F(SwitchHoldTest, ADraxoSwitchPreEnrolsFirstAndAFailedPreEnrolmentLetsTheAppOut) {
   tunnelIs(kConnected);
   const SwitchHold hold = await(MyVPN::holdForSwitch(service(), VPNProtocolType::korvelDraxo));
-  EXPECT_TRUE(logs.contains("[DRAXO] DRAXO pre-enroll deferred to the connect: no enrolment in this build"));
+  EXPECT_TRUE(logs.contains("[DRAXO] DRAXO pre-enroll deferred to the connect: StateError"));
   ASSERT_TRUE(hold.plan);
   EXPECT_TRUE(hold.plan->excludeSelf);
   EXPECT_EQ(hold.plan->engine, "draxo");

@@ -87,11 +87,12 @@ struct Ownership {
       if (!scope.isCurrent()) return false;
       if (ownerTest && currentOwner() != owner) return false;
       if (MyApiAccountClient::instance().accountRevision() != revision) return false;
-      const std::string now = DraxoEnrollment::_enrollmentKey(serviceId).text();
-      const std::string wanted =
-          capture && capture->enrollmentKey ? *capture->enrollmentKey : expected->text();
-      if (now != wanted) return false;
-      if (capture && !capture->isCurrent()) return false;
+      // A capture compares the key it expects now (moved on by its own invalidations) itself.
+      if (capture) {
+        if (!capture->isCurrent()) return false;
+      } else if (DraxoEnrollment::_enrollmentKey(serviceId).text() != expected->text()) {
+        return false;
+      }
       return !predicate || predicate();
     } catch (...) {
       return false;
@@ -422,8 +423,8 @@ Task<> DraxoEnrollment::_rotateIdentity(std::string serviceId, std::optional<std
   check();
   const DraxoEnrollmentContext& ctx = state().context;
   Future<void> invalidation = toolkit::async::makeReadyFuture();
-  if (capture && ctx.invalidateOwnedPolicy) {
-    invalidation = ctx.invalidateOwnedPolicy(capture);
+  if (capture) {
+    invalidation = capture->invalidateOwnCache(owned);
   } else if (ctx.invalidateProfile) {
     invalidation = ctx.invalidateProfile(serviceId, owned);
   } else {

@@ -55,8 +55,6 @@ struct DraxoEnrollmentContext {
   // Drops the service's cached profile while the test holds. Default: the profile cache's
   // invalidate, and the revision above raised.
   std::function<toolkit::async::Future<void>(const std::string& serviceId, CurrencyTest isCurrent)> invalidateProfile;
-  // The policy recovery's own invalidation for a capture. Default: invalidateProfile.
-  std::function<toolkit::async::Future<void>(DraxoPolicyRecoveryCapturePtr capture)> invalidateOwnedPolicy;
   // Stores an enrolled envelope as the service's cached profile for the owner. Default: none
   // kept (the enrollment then caches nothing).
   std::function<toolkit::async::Future<void>(const std::string& owner, const std::string& serviceId,

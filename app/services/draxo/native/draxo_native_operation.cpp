@@ -28,6 +28,29 @@ Task<void> settled(Future<T> call) {
   }
 }
 
+// Whether the runner refused the connect before it began an operation under the id (bad
+// arguments, no engine, an earlier operation still draining): nothing runs under that id,
+// and the runner answers a stop naming it with OPERATION_UNKNOWN.
+bool refusedBeforeBegin(const Future<channels::MethodOutcome>& connect) {
+  if (!connect.isReady() || connect.hasError() || !connect.value().isError()) return false;
+  const std::string& code = connect.value().errorCode();
+  for (const char* refusal :
+       {"INVALID_ARGS", "MISSING_ARGS", "OPERATION_OWNER_REQUIRED", "MISSING_BINARY", "OPERATION_BUSY"}) {
+    if (code == refusal) return true;
+  }
+  return false;
+}
+
+bool operationUnknown(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const channels::ChannelError& e) {
+    return e.code() == DraxoWindowsNativeOperation::kUnknown;
+  } catch (...) {
+  }
+  return false;
+}
+
 }  // namespace
 
 // The stop's steps, as a coroutine that owns its inputs.
@@ -73,6 +96,10 @@ struct DraxoWindowsNativeOperationStop {
     const std::vector<Future<bool>> renewals = op->_pendingRenewals;
     for (const Future<bool>& renewal : renewals) co_await settled(renewal);
 
+    if (failure && operationUnknown(failure) && refusedBeforeBegin(start)) {
+      failure = nullptr;
+      confirmed = true;
+    }
     if (failure) {
       op->settleStop(attempt, false);
       std::rethrow_exception(failure);

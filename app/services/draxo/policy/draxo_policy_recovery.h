@@ -56,6 +56,12 @@ class DraxoPolicyRecoveryCapture {
   // operation epoch and the enrolment key are unchanged and the recorded policy state is
   // still the latest; any error counts as false.
   bool isCurrent() const;
+  // The key that the capture expects now: the enrolment key at capture, moved on by each of
+  // the capture's own cache invalidations.
+  std::optional<std::string> expectedEnrollmentKey() const;
+  // Drops the service's cached profiles for the capture's own reason (its key rotation)
+  // while the capture is current and `allowed` (when set) holds; the capture survives it.
+  toolkit::async::Future<void> invalidateOwnCache(std::function<bool()> allowed) const;
 
  private:
   std::function<bool()> _ownershipTest;

@@ -115,14 +115,13 @@ TEST_F(DraxoDriverTest, ADriverThatStartedNothingStopsNothing) {
   EXPECT_FALSE(driver.startedNativeOperation());
 }
 
-TEST_F(DraxoDriverTest, ConnectAsksForTheEngineAndIssuesNoStart) {
+TEST_F(DraxoDriverTest, ConnectToARunnerWithoutTheEngineIssuesNoStart) {
   bool issued = false;
   driver.onNativeIssued = [&] { issued = true; };
-  EXPECT_EQ(await(driver.connect("{}")),
-            (ConnectResult{ConnectResultReason::platformRejected, DraxoVPNProtocol::kStartUnavailable}));
   runner.draxo.script("capabilities", {Reply::notImplemented()});
   EXPECT_EQ(await(driver.connect("{}")),
-            (ConnectResult{ConnectResultReason::platformRejected, DraxoVPNProtocol::kNativeUnavailable}));
+            (ConnectResult{ConnectResultReason::platformRejected, DraxoVPNProtocol::kRuntimeUnavailable}));
+  EXPECT_TRUE(DraxoVPNProtocol::nativeMissing());
   EXPECT_EQ(runner.draxo.callCount("connect"), 0u);
   EXPECT_FALSE(issued);
 }

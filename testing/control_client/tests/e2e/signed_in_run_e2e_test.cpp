@@ -229,9 +229,9 @@ TEST_F(ScriptedRunTest, FollowSubscribesToStatusEventsByItself) {
   ASSERT_TRUE(follower.waitForOutput(R"("event":"status")", 60s)) << follower.output();
   EXPECT_NE(follower.output().find(R"("state":"disconnected")"), std::string::npos) << follower.output();
 
-  // A connect from another client changes the status; the follower hears of it. (The
-  // answers are the ones README describes: the service's Draxo tunnel needs the Draxo
-  // client, which this build does not have yet.)
+  // A connect from another client changes the status; the follower hears of it. This run
+  // has no test node behind the backend (the run world of scripts/run has), so the tunnel
+  // does not come up, and the answers say why.
   const Answer started = control({R"(connect {"service":"svc-1001"})"});
   ASSERT_EQ(started.exit, 0) << started.output;
   ASSERT_EQ(started.replies.size(), 1u) << started.output;
@@ -243,10 +243,13 @@ TEST_F(ScriptedRunTest, FollowSubscribesToStatusEventsByItself) {
   ASSERT_EQ(waited.exit, 1) << waited.output;
   ASSERT_EQ(waited.replies.size(), 2u) << waited.output;
   EXPECT_EQ(waited.replies[0]["error"].value("code", ""), "tunnel_failed") << waited.output;
-  const std::string unavailable = "DRAXO_START_UNAVAILABLE: this build of the app cannot start Draxo tunnels yet";
-  EXPECT_NE(waited.replies[0]["error"].value("message", "").find(unavailable), std::string::npos) << waited.output;
   EXPECT_EQ(waited.replies[1]["data"].value("state", ""), "failed") << waited.output;
-  EXPECT_EQ(waited.replies[1]["data"].value("last_error", ""), unavailable) << waited.output;
+  const std::string reason = waited.replies[1]["data"].value("last_error", "");
+  EXPECT_FALSE(reason.empty()) << waited.output;
+  EXPECT_EQ(waited.replies[0]["error"].value("message", ""),
+            "the tunnel to Amsterdam, NL over KorvelVPN DRAXO did not come up: " + reason)
+      << waited.output;
+  EXPECT_EQ(reason.find("DRAXO_CLEANUP_FAILED"), std::string::npos) << "a failed start is stopped for the next one";
 
   // The app closing the connection ends the follower, which saw only its own answers.
   interrupt(*script);

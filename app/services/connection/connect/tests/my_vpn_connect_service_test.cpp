@@ -37,6 +37,9 @@ using korvel::testing::fakes::FakeServiceState;
 using T = VPNProtocolType;
 
 const std::string kBase = "https://api.korvelvpn.test/api";
+// What the Draxo driver answers when the backend has no enrolment for the service.
+const ConnectResult kEnrolmentRefused{ConnectResultReason::platformRejected,
+                                      "DRAXO enrollment failed: server refused it (HTTP 404)"};
 
 // A summary service that offers WireGuard and has its configuration downloaded.
 std::string summaryJson(const std::string& id) {
@@ -77,6 +80,9 @@ class ConnectServiceTest : public testing::ControllerTest {
         return policyReply ? policyReply() : http::FakeReply::json(503, json::Json::object());
       }
       if (request.url.find("/free-vpn/") != std::string::npos) return freeBackend.answer(request);
+      // The backend has no Draxo enrolment for these services: a Draxo connect that must enrol
+      // reaches its driver and fails there.
+      if (request.url.find("/draxo/") != std::string::npos) return http::FakeReply::json(404, json::Json::object());
       ++downloads;
       const std::size_t at = request.url.find("/services/");
       const std::size_t end = request.url.find("/configuration");
@@ -224,19 +230,20 @@ TEST_F(ConnectServiceTest, AnApplyAttemptThatIsNoLongerCurrentConnectsNothing) {
 TEST_F(ConnectServiceTest, AFreeServiceAllocatesAFreshPairUnlessTheCallerDid) {
   const std::string freeService =
       R"({"id":"free:s1","service_tier":"free","configuration_summary":true,"protocols":[{"id":"korvel-draxo","artefact_kinds":["config_json"]}]})";
-  const ConnectResult noDraxoStart{ConnectResultReason::platformRejected, DraxoVPNProtocol::kStartUnavailable};
-  // Prepared by the caller: straight to the Draxo driver's enrolment-first start.
+  // Prepared by the caller: straight to the Draxo driver's enrolment-first start, which the
+  // backend refuses.
   EXPECT_FALSE(await(MyVPN::connectService(service(freeService), std::nullopt, std::nullopt, true, nullptr, true)));
-  EXPECT_EQ(MyVPN::lastConnectResult, noDraxoStart);
+  EXPECT_EQ(MyVPN::lastConnectResult, kEnrolmentRefused);
   EXPECT_EQ(MyVPN::_lastAttemptServiceId, "free:s1");
   EXPECT_EQ(freeRequests("POST", "session"), 0u);
   const std::size_t draxoChecks = runner.draxo.callCount("capabilities");
   EXPECT_GE(draxoChecks, 1u);
 
   // A user's connect allocates first and starts the signed lease it got.
-  EXPECT_FALSE(await(MyVPN::connectService(service(freeService), std::nullopt, std::nullopt, true)));
+  EXPECT_TRUE(await(MyVPN::connectService(service(freeService), std::nullopt, std::nullopt, true)));
   EXPECT_EQ(freeRequests("POST", "session"), 1u);
-  EXPECT_EQ(MyVPN::lastConnectResult, noDraxoStart);
+  EXPECT_EQ(MyVPN::lastConnectResult, (ConnectResult{ConnectResultReason::success, std::nullopt}));
+  EXPECT_EQ(runner.draxo.callCount("connect"), 1u);
   EXPECT_EQ(MyVPN::_lastAttemptServiceId, std::string("free:") + testing::kSessionA) << "the allocated service";
   const auto draxo = std::dynamic_pointer_cast<DraxoVPNProtocol>(MyVPN::activeProtocol);
   ASSERT_TRUE(draxo);
@@ -328,7 +335,7 @@ TEST_F(ConnectServiceTest, ACompanyConnectGoesOnlyAsFarAsItsPolicyAndNoticeAllow
   };
   const std::vector<Case> cases = {
       {"notice_accepted", policy("org-1", "svc-7", acknowledged),
-       {ConnectResultReason::platformRejected, DraxoVPNProtocol::kStartUnavailable}},
+       kEnrolmentRefused},
       {"notice_not_accepted", policy("org-1", "svc-7", due),
        {ConnectResultReason::invalidConfig, "Company activity notice was not accepted"}},
       {"another_organisation", policy("org-2", "svc-7", acknowledged),
@@ -538,8 +545,7 @@ TEST_F(ConnectServiceTest, APersonalDraxoDriverGetsItsStopRestartAndRouteExits) 
               R"("protocols":[{"id":"korvel-draxo","artefact_kinds":["config_json"]}],)"
               R"("shared_app_presets":[{"id":"s","packages":["C:\\Shared\\tool.exe"],"destination":"direct"}]})");
   EXPECT_FALSE(await(MyVPN::connectService(personal, T::wireguard, std::nullopt, true)));
-  EXPECT_EQ(MyVPN::lastConnectResult,
-            (ConnectResult{ConnectResultReason::platformRejected, DraxoVPNProtocol::kStartUnavailable}));
+  EXPECT_EQ(MyVPN::lastConnectResult, kEnrolmentRefused);
   const auto draxo = std::dynamic_pointer_cast<DraxoVPNProtocol>(MyVPN::activeProtocol);
   ASSERT_TRUE(draxo) << "a split-tunnelling service connects with Draxo";
   EXPECT_EQ(draxo->serviceId, "p1");

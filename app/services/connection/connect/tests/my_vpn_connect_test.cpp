@@ -15,6 +15,9 @@ using korvel::testing::fakes::FakeServiceState;
 
 class ConnectTest : public testing::ControllerTest {};
 
+// What a Draxo connect answers while nobody is signed in.
+const std::string kNoDeviceKey = std::string(DraxoVPNProtocol::kDeviceKeyUnavailable) + "StateError";
+
 TEST(ConnectResultTest, EqualityAndText) {
   const ConnectResult plain{ConnectResultReason::timeout, std::nullopt};
   EXPECT_EQ(plain, (ConnectResult{ConnectResultReason::timeout, std::nullopt}));
@@ -38,15 +41,15 @@ struct ResultCase {
 
 TEST_F(ConnectTest, WhatAFailedConnectLeaves) {
   const std::vector<ResultCase> cases = {
-      // A summary service with Draxo hands the Draxo driver its enrolment-first start; the
-      // Draxo client that enrols and starts is not in this build.
+      // A summary service with Draxo hands the Draxo driver its enrolment-first start; signed
+      // out, there is no device key to enrol.
       {"draxo_enrolment_first",
        R"({"id":"d1","configuration_summary":true,"protocols":[{"id":"korvel-draxo","artefact_kinds":["config_json"]}]})",
-       std::nullopt, {ConnectResultReason::platformRejected, DraxoVPNProtocol::kStartUnavailable}},
+       std::nullopt, {ConnectResultReason::platformRejected, kNoDeviceKey}},
       // Split tunnelling always connects with Draxo, whatever was asked.
       {"split_tunnel_is_draxo",
        R"({"id":"d2","split_tunneling":true,"configuration_summary":true,"protocols":[{"id":"korvel-draxo","artefact_kinds":["config_json"]},{"id":"wireguard","artefact_kinds":["peer1_conf"]}]})",
-       VPNProtocolType::wireguard, {ConnectResultReason::platformRejected, DraxoVPNProtocol::kStartUnavailable}},
+       VPNProtocolType::wireguard, {ConnectResultReason::platformRejected, kNoDeviceKey}},
   };
   for (const ResultCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -60,7 +63,7 @@ TEST_F(ConnectTest, WhatAFailedConnectLeaves) {
   }
   EXPECT_EQ(runner.draxo.callCount("capabilities"), 2u);
   EXPECT_EQ(runner.draxo.callCount("connect"), 0u);
-  EXPECT_EQ(MyVPN::_lastAttemptResult->detail, DraxoVPNProtocol::kStartUnavailable);
+  EXPECT_EQ(MyVPN::_lastAttemptResult->detail, kNoDeviceKey);
 }
 
 TEST_F(ConnectTest, ADraxoConnectWithoutTheEngineSaysSo) {
@@ -69,7 +72,7 @@ TEST_F(ConnectTest, ADraxoConnectWithoutTheEngineSaysSo) {
   EXPECT_FALSE(await(MyVPN::connectService(
       service(R"({"id":"d1","configuration_summary":true,"protocols":[{"id":"korvel-draxo","artefact_kinds":["config_json"]}]})"), std::nullopt)));
   EXPECT_EQ(MyVPN::lastConnectResult,
-            (ConnectResult{ConnectResultReason::platformRejected, DraxoVPNProtocol::kNativeUnavailable}));
+            (ConnectResult{ConnectResultReason::platformRejected, DraxoVPNProtocol::kRuntimeUnavailable}));
   EXPECT_EQ(MyVPN::_lastAttemptFailureCode, "DRAXO_NATIVE_UNAVAILABLE");
   EXPECT_TRUE(DraxoVPNProtocol::nativeMissing());
   // While the engine is marked missing, the Draxo kind is not started at all.

@@ -178,7 +178,8 @@ TEST_F(NativeStartTest, AConnectFilesTheReceiptOfItsDraxoStartAndStopsItWhenTheS
   EXPECT_TRUE(draxo->isCurrent());
   runner.draxo.nextHeld("capabilities")->release();
   EXPECT_FALSE(await(connect));
-  EXPECT_EQ(MyVPN::lastConnectResult->detail, DraxoVPNProtocol::kStartUnavailable);
+  // Signed out, the driver has no device key to start with.
+  EXPECT_EQ(MyVPN::lastConnectResult->detail, std::string(DraxoVPNProtocol::kDeviceKeyUnavailable) + "StateError");
   ASSERT_EQ(runner.draxo.callCount("disconnect"), 1u);
   EXPECT_EQ(runner.draxo.lastCall("disconnect")->text("operation_id"), kOperation);
   EXPECT_TRUE(runner.draxo.drained(kOperation));

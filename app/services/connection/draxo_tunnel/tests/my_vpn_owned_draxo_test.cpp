@@ -310,7 +310,7 @@ TEST_F(OwnedDraxoTest, ADraxoStartSettingReconnectsOnlyAConnectedPlainTunnel) {
 
 TEST_F(OwnedDraxoTest, ARecoverySwitchWithoutEnrolmentDropsTheCachedProfile) {
   EXPECT_FALSE(await(MyVPN::prepareDraxoRecovery("d1", [] { return true; })));
-  EXPECT_TRUE(logs.contains("[DRAXO] DRAXO recovery pre-enroll failed: no enrolment in this build"))
+  EXPECT_TRUE(logs.contains("[DRAXO] DRAXO recovery pre-enroll failed: StateError"))
       << ::testing::PrintToString(logs.formatted());
 }
 

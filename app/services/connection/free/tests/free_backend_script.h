@@ -62,8 +62,8 @@ class FreeBackendScript {
     if (key == "GET status") return success(status);
     if (key == "DELETE session") return success(json::Json::object());
     const json::Json body = json::parse(request.body).value();
-    if (key == "POST session") return lease(nextSession, body["city_ids"]);
-    if (key == "POST refresh") return lease(body["session_id"].get<std::string>(), json::Json::array({21}));
+    if (key == "POST session") return lease(nextSession, body["city_ids"], body);
+    if (key == "POST refresh") return lease(body["session_id"].get<std::string>(), json::Json::array({21}), body);
     return toolkit::http::FakeReply::json(404, json::Json{{"status", "error"}, {"error_code", "free_invalid_action"}});
   }
 
@@ -86,7 +86,9 @@ class FreeBackendScript {
                       {"signature", crypto::base64Encode(key.sign(crypto::asBytes(signedText)))}};
   }
 
-  toolkit::http::FakeReply lease(const std::string& id, json::Json cities) {
+  // A lease bound to the device key the request names, as the backend binds it.
+  toolkit::http::FakeReply lease(const std::string& id, json::Json cities,
+                                 const json::Json& request = json::Json::object()) {
     if (allocateCities) {
       cities = json::Json::array();
       for (auto c : *allocateCities) cities.push_back(c);
@@ -98,6 +100,7 @@ class FreeBackendScript {
                              {"subsystem", "korvel-draxo"},
                              {"profile_type", "free"},
                              {"free_session_id", id},
+                             {"credential", {{"key_id", request.value("key_id", "")}, {"public_key", request.value("public_key", "")}}},
                              {"issued_at", time::formatIso8601(now)},
                              {"expires_at", time::formatIso8601(now + leaseLifetime)},
                              {"free_policy",

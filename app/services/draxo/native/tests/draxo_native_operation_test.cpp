@@ -153,6 +153,43 @@ TEST_F(DraxoNativeOperationTest, AnUnconfirmedOrFailedStopIsAskedAgain) {
   EXPECT_EQ(retired.size(), 1u);
 }
 
+// A connect the runner refused before it began an operation leaves nothing to stop: the
+// runner's "no such operation" then confirms the stop. After a connect that began (its
+// worker failed, or it answered nothing yet) the same answer stays a failure.
+TEST_F(DraxoNativeOperationTest, AStopAfterAConnectRefusedBeforeItBeganIsConfirmed) {
+  struct Case {
+    const char* name;
+    channels::MethodOutcome connect;
+    bool confirmed;
+  };
+  const std::vector<Case> cases = {
+      {"no_engine", channels::MethodOutcome::error("MISSING_BINARY", "draxo_core.dll not found"), true},
+      {"busy", channels::MethodOutcome::error("OPERATION_BUSY", "Previous Windows operation has not physically drained"),
+       true},
+      {"bad_arguments", channels::MethodOutcome::error("MISSING_ARGS", "profile and trust_roots are required"), true},
+      {"start_failed", channels::MethodOutcome::error("DRAXO_START_FAILED", "carrier failure"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    retired.clear();
+    Op::Ptr op = make();
+    op->learnOwned(true);
+    op->beginDispatch();
+    op->keepConnectCall(toolkit::async::makeReadyFuture(c.connect));
+    runner.draxo.script("disconnect",
+                        {Reply::error("OPERATION_UNKNOWN", "Stop cannot borrow the current Windows owner")});
+    const toolkit::async::Future<bool> stopped = settle(op->stop());
+    if (c.confirmed) {
+      ASSERT_FALSE(stopped.hasError()) << errorOf(stopped);
+      EXPECT_TRUE(stopped.value());
+      EXPECT_EQ(retired.size(), 1u);
+    } else {
+      EXPECT_EQ(errorOf(stopped), "OPERATION_UNKNOWN / Stop cannot borrow the current Windows owner");
+      EXPECT_TRUE(retired.empty());
+    }
+  }
+}
+
 TEST_F(DraxoNativeOperationTest, ARunnerThatNamesNoOperationsIsStoppedOnlyByItsOwner) {
   const Op::Ptr op = dispatched(false);
   runner.draxo.script("disconnect", {Reply::value(true)});

@@ -1,0 +1,116 @@
+// A Draxo connect from an enrolment descriptor against the local HTTPS backend over real
+// TLS: the device enrols, the backend's signed profile is verified and bound to the device
+// key, and the fake runner is asked to start it as one owned operation; the started profile
+// becomes the offline copy and, for a personal service, the warm copy.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "app/services/api/my_api.h"
+#include "app/services/api_base/api_endpoint.h"
+#include "app/services/api_base/tests/tls/backend_endpoint_context.h"
+#include "app/services/draxo/cache/draxo_profile_cache.h"
+#include "app/services/draxo/enroll/draxo_enrollment.h"
+#include "app/services/draxo/identity/draxo_identity_store.h"
+#include "app/services/preferences/preferences.h"
+#include "app/services/protocols/draxo_vpn_protocol.h"
+#include "lib/crypto/base64.h"
+#include "lib/time/system_clock.h"
+#include "platform/plugins/secure_storage/fake_secure_storage.h"
+#include "testing/backend/draxo_enrollment_backend.h"
+#include "testing/backend/real_tls_test.h"
+#include "testing/fakes/channels/fake_runner.h"
+
+namespace korvel::app {
+namespace {
+
+using namespace std::chrono_literals;
+namespace backend = korvel::testing::backend;
+using json::Json;
+
+const std::string kOwner = "1001";
+const std::string kPersonal = "svc-1001";
+const std::string kDescriptor = R"({"protocol":"korvel-draxo","profile_schema_version":1,"enrollment_required":true})";
+
+std::string tokenOf(const std::string& owner) {
+  const auto exp =
+      std::chrono::duration_cast<std::chrono::seconds>((std::chrono::system_clock::now() + 1h).time_since_epoch());
+  const std::string claims = Json{{"client_id", owner}, {"exp", exp.count()}}.dump();
+  return "h." + crypto::base64Encode(crypto::asBytes(claims), crypto::Base64Alphabet::Url, crypto::Base64Padding::Without) +
+         ".s";
+}
+
+class DraxoConnectTlsTest : public backend::RealTlsTest {
+ protected:
+  void SetUp() override {
+    RealTlsTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    MyAPI::reset();
+    ApiEndpoint::setContext(testing::backendEndpointContext(executor, *server, address));
+    Preferences::setStorage(nullptr);
+    runner = std::make_unique<korvel::testing::fakes::FakeRunner>(executor);
+    DraxoVPNProtocol::configure({.messenger = &runner->appMessenger(), .clock = &time::SystemClock::instance()});
+    DraxoIdentityStore::configure({.storage = storage});
+    DraxoEnrollment::reset();
+    DraxoEnrollment::configure({.clock = &time::SystemClock::instance()});
+    DraxoProfileCache::configure({.clock = &time::SystemClock::instance()});
+    MyAPI::_adoptTokens(tokenOf(kOwner), "rt-1");
+    active = true;
+  }
+  void TearDown() override {
+    if (!active) return;
+    MyAPI::_http().close(true);
+    DraxoEnrollment::reset();
+    DraxoProfileCache::configure({});
+    DraxoVPNProtocol::configure({});
+    MyAPI::reset();
+    ApiEndpoint::setContext({});
+    Preferences::setStorage(nullptr);
+  }
+
+  toolkit::async::Executor::Scope scope{executor};
+  std::shared_ptr<plugins::FakeSecureStorage> storage = std::make_shared<plugins::FakeSecureStorage>(executor);
+  std::unique_ptr<korvel::testing::fakes::FakeRunner> runner;
+  bool active = false;
+};
+
+TEST_F(DraxoConnectTlsTest, ADescriptorEnrolsTheDeviceAndStartsTheSignedProfile) {
+  auto driver = std::make_shared<DraxoVPNProtocol>();
+  driver->serviceId = kPersonal;
+  toolkit::async::Future<ConnectResult> connected = driver->connect(kDescriptor);
+  ASSERT_TRUE(pump(connected));
+  ASSERT_FALSE(connected.hasError());
+  EXPECT_EQ(connected.value(), (ConnectResult{ConnectResultReason::success, std::nullopt}))
+      << connected.value().detail.value_or("");
+  EXPECT_EQ(server->requestCount("POST", "/services/" + kPersonal + "/draxo/enroll"), 1u);
+  ASSERT_EQ(runner->draxo.callCount("connect"), 1u);
+  const auto* call = runner->draxo.lastCall("connect");
+  EXPECT_EQ(server->draxoEnrollment().enrolledKeys(kPersonal), std::vector<std::string>{call->text("key_id")});
+  EXPECT_EQ(driver->attemptFacts.value("draxo_cache", ""), "miss");  // enrolled for this connect, no warm profile
+  ASSERT_TRUE(DraxoVPNProtocol::_windowsOperationRecord());
+  EXPECT_EQ(DraxoVPNProtocol::_windowsOperationRecord()->serviceId, kPersonal);
+  // The running session is the connect's, with its renewal timer.
+  EXPECT_EQ(DraxoVPNProtocol::_sessionService(), std::optional<std::string>(kPersonal));
+  EXPECT_TRUE(DraxoVPNProtocol::_renewalTimerActive());
+
+  auto offline = DraxoProfileCache::loadOffline(kPersonal);
+  ASSERT_TRUE(pumpUntil([&] {
+    offline = DraxoProfileCache::loadOffline(kPersonal);
+    return offline.isReady() && offline.value().has_value();
+  }));
+  EXPECT_EQ(offline.value()->keyId, call->text("key_id"));
+
+  // The driver's stop ends exactly the operation it started.
+  toolkit::async::Future<bool> stopped = driver->disconnect();
+  ASSERT_TRUE(pump(stopped));
+  EXPECT_TRUE(stopped.value());
+  EXPECT_FALSE(DraxoVPNProtocol::_windowsOperationRecord());
+  EXPECT_FALSE(DraxoVPNProtocol::_sessionService()) << "the session ended with its operation";
+  EXPECT_FALSE(DraxoVPNProtocol::_renewalTimerActive());
+}
+
+}  // namespace
+}  // namespace korvel::app
