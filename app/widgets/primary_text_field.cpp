@@ -7,6 +7,7 @@
 #include "platform/toolkit/ui/material/theme/theme.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
+#include "platform/toolkit/ui/widgets/semantics/semantics.h"
 #include "platform/toolkit/ui/widgets/text/text.h"
 
 namespace korvel::app {
@@ -19,17 +20,26 @@ ui::WidgetPtr PrimaryTextField::build(ui::BuildContext& context) const {
   ui::ThemeData theme = ui::Theme::of(context);
   theme.colorScheme.outline = KorvelPalette::muted;
   theme.colorScheme.primary = KorvelPalette::muted;
+  // The visible box itself is 320 by 55, so the TV ring drawn around the field lies on its
+  // outline; its corners are the ring's.
   ui::WidgetPtr field = ui::SizedBox::create({
       .width = kWidth,
-      .height = kHeight,
       .child = ui::TextField::create({
           .controller = props.controller,
           .focusNode = props.focusNode,
-          .decoration = {.hintText = props.hint, .border = ui::InputBorderKind::outline,
-                         .fillColor = KorvelPalette::darkSurface},
+          .decoration = {.hintText = props.hint,
+                         .semanticsLabel = props.label,
+                         .border = ui::InputBorderKind::outline,
+                         .fillColor = KorvelPalette::darkSurface,
+                         .constraints = ui::BoxConstraints::tight({kWidth, kHeight}),
+                         .borderRadius = ui::BorderRadius::circular(kTvRingRadius),
+                         // Clear of the rounded ends.
+                         .contentPadding = ui::EdgeInsets::symmetric({.horizontal = 20, .vertical = 10})},
           .style = ui::TextStyle{.color = KorvelPalette::white, .fontFamily = KorvelPalette::kFontFamily,
                                  .fontSize = 15},
           .obscureText = props.obscure,
+          .autocorrect = props.autocorrect,
+          .enableSuggestions = props.enableSuggestions,
           .keyboardType = props.keyboardType,
           .textInputAction = props.textInputAction,
           .onSubmitted = props.onSubmitted,
@@ -40,10 +50,12 @@ ui::WidgetPtr PrimaryTextField::build(ui::BuildContext& context) const {
   return ui::Column::create({
       .mainAxisSize = ui::MainAxisSize::min,
       .crossAxisAlignment = ui::CrossAxisAlignment::start,
-      .children = {ui::Text::create({.data = props.label,
-                                     .style = ui::TextStyle{.color = KorvelPalette::muted,
-                                                            .fontFamily = KorvelPalette::kFontFamily,
-                                                            .fontSize = 13}}),
+      // Readers hear the label as the field's name, not twice.
+      .children = {ui::ExcludeSemantics::create({.child = ui::Text::create(
+                       {.data = props.label,
+                        .style = ui::TextStyle{.color = KorvelPalette::muted,
+                                               .fontFamily = KorvelPalette::kFontFamily,
+                                               .fontSize = 13}})}),
                    ui::SizedBox::create({.height = 6}), std::move(field)},
   });
 }

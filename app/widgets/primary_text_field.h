@@ -1,9 +1,11 @@
 #pragma once
 
-// PrimaryTextField: the app's single-line text field, 320 x 55, with its label above it
-// (start-aligned), filled in the dark surface colour with a thin muted outline, showing the
-// hint while empty. With obscure the text is hidden behind "•". The keyboard action calls
-// onSubmitted. In TV mode the field carries the TV focus ring (radius 30); outside TV mode
+// PrimaryTextField: the app's single-line text field, its visible box 320 x 55, with its
+// label above it (start-aligned), filled in the dark surface colour with a thin muted
+// outline, showing the hint while empty. Readers know the field by its label; the hint stays
+// the hint. With obscure the text is hidden behind one "•" per character. The keyboard
+// action calls onSubmitted. The text follows the page's direction. In TV mode the field
+// carries the TV focus ring (radius 30) on its box, whose corners match it; outside TV mode
 // it has none.
 //
 //   PrimaryTextField::create({.label = tr("email"), .hint = "you@example.org",

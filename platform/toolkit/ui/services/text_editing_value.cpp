@@ -96,6 +96,15 @@ int utf16OffsetAfterCharacters(std::string_view utf8, int count) {
   return offset;
 }
 
+int charactersBefore(std::string_view utf8, int utf16Offset) {
+  QString s = qt(utf8);
+  const int limit = clampTo(utf16Offset, int(s.size()));
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
+  int count = 0;
+  for (qsizetype p = finder.toNextBoundary(); p >= 0 && p <= limit; p = finder.toNextBoundary()) ++count;
+  return count;
+}
+
 int codePointsBefore(std::string_view utf8, int utf16Offset) {
   QString s = qt(utf8);
   int n = clampTo(utf16Offset, int(s.size()));

@@ -66,6 +66,9 @@ int nextCharacterBoundary(std::string_view utf8, int utf16Offset);
 int characterCount(std::string_view utf8);
 // The UTF-16 offset after the first `count` user-perceived characters.
 int utf16OffsetAfterCharacters(std::string_view utf8, int count);
+// The number of user-perceived characters that end at or before `utf16Offset` (an offset
+// inside a character does not count that character).
+int charactersBefore(std::string_view utf8, int utf16Offset);
 // The number of code points in the first `utf16Offset` units (a surrogate pair counts one).
 int codePointsBefore(std::string_view utf8, int utf16Offset);
 

@@ -2,6 +2,7 @@
 
 #include "platform/toolkit/ui/material/theme/theme.h"
 #include "platform/toolkit/ui/widgets/effects/decorated_box.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/constrained_box.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flexible.h"
 #include "platform/toolkit/ui/widgets/input/gesture_detector.h"
@@ -65,6 +66,8 @@ class TextFieldState final : public State<TextField> {
         .obscureText = p.obscureText,
         .readOnly = p.readOnly,
         .autofocus = p.autofocus,
+        .autocorrect = p.autocorrect,
+        .enableSuggestions = p.enableSuggestions,
         .keyboardType = p.keyboardType,
         .textInputAction = p.textInputAction,
         .maxLength = p.maxLength,
@@ -108,24 +111,33 @@ class TextFieldState final : public State<TextField> {
     BorderSide side{.color = accent, .width = focused || hasError ? 2.0 : 1.0};
     BoxDecoration box;
     box.color = d.fillColor;
+    const BorderRadius corners = d.borderRadius.value_or(BorderRadius::circular(8));
     if (d.border == InputBorderKind::outline) {
       box.border = Border::all(side);
-      box.borderRadius = BorderRadius::circular(8);
+      box.borderRadius = corners;
     } else if (d.border == InputBorderKind::underline) {
       box.border = Border{.bottom = side};
     } else if (d.fillColor) {
-      box.borderRadius = BorderRadius::circular(8);
+      box.borderRadius = corners;
     }
+    WidgetPtr visible = DecoratedBox::create({
+        .decoration = box,
+        .child = Padding::create(
+            {.padding = d.contentPadding.value_or(EdgeInsets::symmetric({.horizontal = 12, .vertical = 10})),
+             .child = Row::create({.children = std::move(row)})}),
+    });
+    if (d.constraints) visible = ConstrainedBox::create({.constraints = *d.constraints, .child = std::move(visible)});
     FocusNodePtr node = focus();
     std::function<void()> requestFocus = [node] { if (!node->hasFocus()) node->requestFocus(); };
-    // One text field node: named by the label (else the hint), its text as the value but
+    // One text field node: named by its label (else the hint), its text as the value but
     // never a secret's, and a tap that focuses it. A suffix control stays a node of its own.
-    const std::string name = d.labelText.value_or(d.hintText.value_or(""));
+    const std::optional<std::string> label = d.semanticsLabel ? d.semanticsLabel : d.labelText;
+    const std::string name = label.value_or(d.hintText.value_or(""));
     WidgetList column{Semantics::create({
         .container = true,
         .label = name,
         .value = p.obscureText ? std::string() : controller()->text(),
-        .hint = d.labelText ? d.hintText.value_or("") : std::string(),
+        .hint = label ? d.hintText.value_or("") : std::string(),
         .textField = true,
         .obscured = p.obscureText,
         .readOnly = p.readOnly,
@@ -136,11 +148,7 @@ class TextFieldState final : public State<TextField> {
         .child = GestureDetector::create({
             .onTap = requestFocus,
             .behavior = HitTestBehavior::opaque,
-            .child = DecoratedBox::create({
-                .decoration = box,
-                .child = Padding::create({.padding = EdgeInsets::symmetric({.horizontal = 12, .vertical = 10}),
-                                          .child = Row::create({.children = std::move(row)})}),
-            }),
+            .child = std::move(visible),
         }),
     })};
 

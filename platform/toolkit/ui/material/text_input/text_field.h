@@ -15,9 +15,14 @@
 // given formatters and shows the counter. The border takes the primary colour while focused
 // and the error colour with an error text (which replaces the helper text).
 //
-// For readers the field is one text field node named by labelText (else hintText, the
-// hint then being the label's), with the text as its value unless obscured, focused or
-// not, and a tap action that focuses it; an error line is a live region.
+// For readers the field is one text field node named by semanticsLabel (a label the page
+// draws outside the field), else labelText, else hintText (the hint is then the name and
+// not repeated as the hint), with the text as its value unless obscured, focused or not,
+// and a tap action that focuses it; an error line is a live region.
+//
+// The text, the hint and the label follow the ambient Directionality. constraints size the
+// visible box (the outline and its fill) with its content centred vertically, so a field
+// can be made exactly as tall as a design asks and a ring drawn around it fits it.
 
 #include <functional>
 #include <memory>
@@ -26,6 +31,9 @@
 #include <vector>
 
 #include "platform/toolkit/ui/material/icon.h"
+#include "platform/toolkit/ui/painting/decoration/border_radius.h"
+#include "platform/toolkit/ui/foundation/edge_insets.h"
+#include "platform/toolkit/ui/rendering/box/box_constraints.h"
 #include "platform/toolkit/ui/widgets/text/editable_text.h"
 
 namespace korvel::toolkit::ui {
@@ -37,11 +45,18 @@ struct InputDecoration {
   std::optional<std::string> hintText;
   std::optional<std::string> helperText;
   std::optional<std::string> errorText;
+  // The field's name for readers when its label is drawn outside the field.
+  std::optional<std::string> semanticsLabel;
   std::optional<IconData> prefixIcon;
   // Any widget (a clear button, a visibility toggle).
   WidgetPtr suffixIcon;
   InputBorderKind border = InputBorderKind::outline;
   std::optional<Color> fillColor;
+  // The visible box's size (unset: its content's), corners (unset: 8) and the space between
+  // its edge and the content (unset: 12 at the sides, 10 above and below).
+  std::optional<BoxConstraints> constraints;
+  std::optional<BorderRadius> borderRadius;
+  std::optional<EdgeInsets> contentPadding;
   // Hides the length counter even with maxLength.
   bool hideCounter = false;
 };
@@ -55,6 +70,9 @@ struct TextFieldProps {
   bool obscureText = false;
   bool readOnly = false;
   bool autofocus = false;
+  // Told to the input method (never for a secret).
+  bool autocorrect = true;
+  bool enableSuggestions = true;
   TextInputType keyboardType = TextInputType::text;
   TextInputAction textInputAction = TextInputAction::done;
   std::vector<TextInputFormatterPtr> inputFormatters;

@@ -26,6 +26,13 @@ TEST(TextEditingValueTest, OffsetsAreUtf16AndBoundariesAreWholeCharacters) {
   EXPECT_EQ(previousCharacterBoundary(text, 6), 4);  // e with its accent
   EXPECT_EQ(characterCount(text), 4);
   EXPECT_EQ(codePointsBefore(text, 6), 5);
+  // Characters wholly before an offset: one inside the pair or the accented e does not count.
+  EXPECT_EQ(charactersBefore(text, 0), 0);
+  EXPECT_EQ(charactersBefore(text, 3), 2);
+  EXPECT_EQ(charactersBefore(text, 4), 3);
+  EXPECT_EQ(charactersBefore(text, 5), 3);
+  EXPECT_EQ(charactersBefore(text, 6), 4);
+  EXPECT_EQ(charactersBefore(text, 60), 4);
   EXPECT_EQ(utf16Slice(text, 2, 4), "\U0001F600");
   auto v = at(text, 6).replaced({1, 4}, "x");
   EXPECT_EQ(v.text, "axe\u0301");

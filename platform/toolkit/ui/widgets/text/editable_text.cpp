@@ -4,6 +4,7 @@
 
 #include "lib/text/utf16.h"
 #include "platform/toolkit/ui/services/text_input_service.h"
+#include "platform/toolkit/ui/widgets/ambient/directionality.h"
 #include "platform/toolkit/ui/widgets/text/editable_text_render.h"
 #include "platform/toolkit/ui/widgets/focus/focus.h"
 #include "platform/toolkit/ui/widgets/input/gesture_detector.h"
@@ -64,8 +65,9 @@ class EditableTextStateImpl final : public EditableTextState {
     if (_ownFocus) _ownFocus->dispose();
   }
 
-  WidgetPtr build(BuildContext&) override {
+  WidgetPtr build(BuildContext& context) override {
     const auto& p = widget().props;
+    _direction = p.textDirection.value_or(Directionality::of(context));
     std::weak_ptr<StateBase> weak = weak_from_this();
     auto self = [weak]() -> EditableTextStateImpl* {
       auto s = weak.lock();
@@ -273,16 +275,16 @@ class EditableTextStateImpl final : public EditableTextState {
       if (!range.isCollapsed()) commitEdit(v.replaced(range, ""));
     } else if (key == LogicalKey::arrowLeft || key == LogicalKey::arrowRight || key == LogicalKey::home ||
                key == LogicalKey::end) {
+      const CaretStep step = key == LogicalKey::arrowLeft ? CaretStep::left : CaretStep::right;
       int target;
       if (key == LogicalKey::home) {
         target = 0;
       } else if (key == LogicalKey::end) {
         target = v.length();
       } else if (!sel.isCollapsed() && !e.isShiftPressed()) {
-        target = key == LogicalKey::arrowLeft ? sel.start() : sel.end();
+        target = selectionEdge(sel, step);
       } else {
-        target = key == LogicalKey::arrowLeft ? previousCharacterBoundary(v.text, sel.extentOffset)
-                                              : nextCharacterBoundary(v.text, sel.extentOffset);
+        target = visualStep(sel.extentOffset, step);
       }
       moveSelection(e.isShiftPressed() ? TextSelection{sel.baseOffset, target} : TextSelection::collapsed(target));
     } else if (typesText(e)) {
@@ -293,22 +295,44 @@ class EditableTextStateImpl final : public EditableTextState {
     return KeyEventResult::handled;
   }
 
+  // ---- caret movement on screen ----
+  // Whether a step that way goes forwards through the text when nothing is laid out yet.
+  bool stepsForward(CaretStep step) const { return (step == CaretStep::right) == isLeftToRight(_direction); }
+
+  // One step left or right on screen from a real offset, through the laid-out line: in a
+  // secret through its bullets, mapped back to the character they stand for.
+  int visualStep(int from, CaretStep step) const {
+    auto box = renderEditable();
+    if (!box) {
+      return stepsForward(step) ? nextCharacterBoundary(value().text, from)
+                                : previousCharacterBoundary(value().text, from);
+    }
+    return realOffset(box->visualNeighbour(displayOffset(from), step));
+  }
+
+  // The selection's end that lies on that side on screen.
+  int selectionEdge(TextSelection sel, CaretStep step) const {
+    auto box = renderEditable();
+    bool startIsLeft = isLeftToRight(_direction);
+    if (box && box->hasSize()) {
+      const double start = box->caretRectAt(displayOffset(sel.start())).left;
+      const double end = box->caretRectAt(displayOffset(sel.end())).left;
+      if (start != end) startIsLeft = start < end;
+    }
+    return (step == CaretStep::left) == startIsLeft ? sel.start() : sel.end();
+  }
+
   // ---- display ----
+  // Offsets between the text and what is shown: the same, or, for a secret, one bullet per
+  // user-perceived character (an offset inside a character maps to the bullet before it).
   int unitsPerBullet() const { return std::max(1, int(text::utf16Length(widget().props.obscuringCharacter))); }
   int displayOffset(int real) const {
     if (!widget().props.obscureText) return real;
-    return codePointsBefore(value().text, real) * unitsPerBullet();
+    return charactersBefore(value().text, real) * unitsPerBullet();
   }
   int realOffset(int shown) const {
     if (!widget().props.obscureText) return shown;
-    const std::u16string text = text::utf16FromUtf8Lossy(value().text);
-    int points = shown / unitsPerBullet();
-    int offset = 0;
-    for (int i = 0; i < points && offset < int(text.size()); ++i) {
-      bool pair = text::isHighSurrogate(text[std::size_t(offset)]) && offset + 1 < int(text.size());
-      offset += pair ? 2 : 1;
-    }
-    return offset;
+    return utf16OffsetAfterCharacters(value().text, shown / unitsPerBullet());
   }
 
   EditableDisplay display() {
@@ -317,8 +341,8 @@ class EditableTextStateImpl final : public EditableTextState {
     std::string shown = v.text;
     if (p.obscureText) {
       shown.clear();
-      int points = codePointsBefore(v.text, v.length());
-      for (int i = 0; i < points; ++i) shown += p.obscuringCharacter;
+      const int characters = characterCount(v.text);
+      for (int i = 0; i < characters; ++i) shown += p.obscuringCharacter;
     }
     TextStyle style = p.style.value_or(TextStyle{});
     if (!style.fontSize) style.fontSize = 16;
@@ -343,7 +367,9 @@ class EditableTextStateImpl final : public EditableTextState {
             .cursorWidth = 2,
             .obscured = p.obscureText,
             .focused = focused,
-            .readOnly = p.readOnly};
+            .readOnly = p.readOnly,
+            .textDirection = _direction,
+            .textAlign = p.textAlign};
   }
 
   std::shared_ptr<TextEditingController> _ownController;
@@ -351,6 +377,8 @@ class EditableTextStateImpl final : public EditableTextState {
   async::ListenerHandle _listening;
   std::shared_ptr<RenderEditableSlot> _slot = std::make_shared<RenderEditableSlot>();
   bool _attached = false;
+  // The direction of the last build (the props' or the ambient one).
+  TextDirection _direction = TextDirection::ltr;
 };
 
 }  // namespace

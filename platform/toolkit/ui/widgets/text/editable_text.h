@@ -13,7 +13,10 @@
 //                         .onSubmitted = [&](const std::string& text) { unlock(text); }})
 //
 // Keys (down and repeat): typed characters; Backspace / Delete (the selection, else one
-// user-perceived character); Left / Right (with Shift: extend), Home / End; Ctrl (or Meta)
+// user-perceived character); Left / Right (with Shift: extend) move on screen, not through
+// the text's order: in mixed-direction text Left steps backwards through a left-to-right
+// run and forwards through a right-to-left one, and without Shift a selection collapses to
+// its edge on that side; Home / End go to the text's start and end; Ctrl (or Meta)
 // with A select all, C copy, X cut, V paste (through the binding's Clipboard service; an
 // obscured field neither copies nor cuts its secret); Enter submits (onSubmitted).
 // Tab and Escape are left to the focus system.
@@ -23,8 +26,12 @@
 // (TextInputClient): the input method's composing text shows underlined and its commit
 // replaces it. Losing the focus keeps the composing text as typed.
 //
-// Obscured text is drawn as one obscuringCharacter per code point; the painted text and the
-// semantics value hold only those.
+// Direction: textDirection, else the ambient Directionality; textAlign (start) resolves
+// against it, so a right-to-left page shows its text and an empty field's caret at the right.
+//
+// Obscured text is drawn as one obscuringCharacter per user-perceived character (an emoji
+// with a skin tone, a letter with its accent: one bullet each); the painted text and the
+// semantics value hold only those, and the caret and selection map between bullets and text.
 //
 // Without a controller or focus node the field makes and owns its own.
 
@@ -35,6 +42,8 @@
 #include <vector>
 
 #include "platform/toolkit/ui/foundation/color.h"
+#include "platform/toolkit/ui/foundation/text_direction.h"
+#include "platform/toolkit/ui/painting/text/text_align.h"
 #include "platform/toolkit/ui/painting/text/style/text_style.h"
 #include "platform/toolkit/ui/services/clipboard.h"
 #include "platform/toolkit/ui/services/text_input_client.h"
@@ -55,8 +64,11 @@ struct EditableTextProps {
   std::optional<TextStyle> style;
   Color cursorColor{0xFF1F6FEB};
   Color selectionColor{0x661F6FEB};
+  // Unset: the ambient Directionality.
+  std::optional<TextDirection> textDirection;
+  TextAlign textAlign = TextAlign::start;
   bool obscureText = false;
-  // One UTF-16 unit per code point of the secret is expected (the default bullet is).
+  // Shown once per user-perceived character of the secret; one character itself.
   std::string obscuringCharacter = "\u2022";
   bool readOnly = false;
   bool autofocus = false;

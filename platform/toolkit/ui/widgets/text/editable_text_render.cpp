@@ -12,32 +12,40 @@ namespace korvel::toolkit::ui {
 
 RenderEditable::RenderEditable(EditableDisplay display) : _display(std::move(display)) {
   _painter.setText(_display.text);
+  _painter.setTextDirection(_display.textDirection);
+  _painter.setTextAlign(_display.textAlign);
 }
 
 RenderEditable::~RenderEditable() = default;
 
 void RenderEditable::setDisplay(EditableDisplay display) {
   if (display == _display) return;
-  bool relayout = !(display.text == _display.text) || !(display.selection == _display.selection);
+  bool relayout = !(display.text == _display.text) || !(display.selection == _display.selection) ||
+                  display.textDirection != _display.textDirection || display.textAlign != _display.textAlign;
   _display = std::move(display);
   if (relayout) {
     _painter.setText(_display.text);
+    _painter.setTextDirection(_display.textDirection);
+    _painter.setTextAlign(_display.textAlign);
     markNeedsLayout();
   }
   markNeedsPaint();
 }
 
-void RenderEditable::layoutText() const { _painter.layout(); }
+// One unbounded line at least as wide as the box, so that alignment places it in the box.
+void RenderEditable::layoutText(double boxWidth) const {
+  _painter.layout(std::isfinite(boxWidth) ? std::max(0.0, boxWidth) : 0.0);
+}
 
 Size RenderEditable::computeDryLayout(const BoxConstraints& constraints) const {
-  layoutText();
+  layoutText(0);
   double height = std::max(_painter.height(), _painter.preferredLineHeight());
   double width = std::isfinite(constraints.maxWidth) ? constraints.maxWidth : _painter.width() + _display.cursorWidth;
   return constraints.constrain({width, height});
 }
 
-Rect RenderEditable::caretInText() const {
-  TextPosition position{.offset = _display.selection.extentOffset};
+Rect RenderEditable::caretInText(int offset) const {
+  TextPosition position{.offset = offset};
   Rect prototype = Rect::fromLTWH(0, 0, _display.cursorWidth, _painter.preferredLineHeight());
   Offset at = _painter.getOffsetForCaret(position, prototype);
   double height = _painter.getFullHeightForCaret(position);
@@ -47,9 +55,11 @@ Rect RenderEditable::caretInText() const {
 
 void RenderEditable::performLayout() {
   setSize(computeDryLayout(constraints()));
+  _boxWidth = size().width;
+  layoutText();
   // Scroll just enough that the caret is inside the box, and no further than the text.
   double visible = size().width;
-  Rect caret = caretInText();
+  Rect caret = caretInText(_display.selection.extentOffset);
   if (caret.right - _scroll > visible) _scroll = caret.right - visible;
   if (caret.left - _scroll < 0) _scroll = caret.left;
   double maxScroll = std::max(0.0, _painter.width() + _display.cursorWidth - visible);
@@ -61,7 +71,16 @@ int RenderEditable::positionForLocal(Offset local) const {
   return _painter.getPositionForOffset({local.dx + _scroll, local.dy}).offset;
 }
 
-Rect RenderEditable::caretRect() const { return caretInText().shift({-_scroll, 0}); }
+Rect RenderEditable::caretRect() const { return caretRectAt(_display.selection.extentOffset); }
+
+Rect RenderEditable::caretRectAt(int offset) const {
+  layoutText();
+  return caretInText(offset).shift({-_scroll, 0});
+}
+
+int RenderEditable::visualNeighbour(int offset, CaretStep step) const {
+  return visualCaretStep(_display.text.toPlainText(), offset, _display.textDirection, step);
+}
 
 void RenderEditable::paint(PaintingContext& context, Offset offset) {
   layoutText();
@@ -80,7 +99,7 @@ void RenderEditable::paint(PaintingContext& context, Offset offset) {
   if (_display.showCaret) {
     Paint caret;
     caret.color = _display.cursorColor;
-    canvas.drawRect(caretInText().shift(origin), caret);
+    canvas.drawRect(caretInText(_display.selection.extentOffset).shift(origin), caret);
   }
   canvas.restore();
 }
@@ -94,6 +113,7 @@ void RenderEditable::describeSemanticsConfiguration(SemanticsConfiguration& conf
   config.isReadOnly = _display.readOnly;
   // The shown text: bullets for a secret, so no reader gets it through semantics.
   config.value = _display.text.toPlainText();
+  config.textDirection = _display.textDirection;
 }
 
 RenderObjectPtr EditableRender::createRenderObject(BuildContext&) const {

@@ -5,16 +5,23 @@
 // in view. It knows display offsets only (for obscured text, offsets into the bullets); the
 // EditableText maps them to the real text.
 //
+// The line is laid out in its paragraph direction and aligned in the whole box (start: the
+// right edge in right-to-left text), so an empty right-to-left field has its caret at the
+// right; mixed-direction text is ordered by the bidirectional algorithm.
+//
 //   auto box = std::make_shared<RenderEditable>(EditableDisplay{.text = span, .selection = {0, 3}});
 //   box->paintedText();                   // what was laid out ("•••" for a secret)
 //   box->positionForLocal({12, 8});       // display offset under a point
+//   box->visualNeighbour(3, CaretStep::left);   // the offset one step left on screen
 
 #include <optional>
 #include <string>
 
 #include "platform/toolkit/ui/foundation/color.h"
 #include "platform/toolkit/ui/painting/text/text_painter.h"
+#include "platform/toolkit/ui/painting/text/text_align.h"
 #include "platform/toolkit/ui/rendering/box/render_box.h"
+#include "platform/toolkit/ui/rendering/text/caret_movement.h"
 #include "platform/toolkit/ui/services/text_editing_value.h"
 #include "platform/toolkit/ui/widgets/framework/render_object_widget.h"
 
@@ -32,6 +39,8 @@ struct EditableDisplay {
   bool obscured = false;
   bool focused = false;
   bool readOnly = false;
+  TextDirection textDirection = TextDirection::ltr;
+  TextAlign textAlign = TextAlign::start;
   friend bool operator==(const EditableDisplay&, const EditableDisplay&) = default;
 };
 
@@ -49,6 +58,10 @@ class RenderEditable final : public RenderBox {
   int positionForLocal(Offset local) const;
   // The caret's rectangle in the box's coordinates (at the selection's extent).
   Rect caretRect() const;
+  // The caret's rectangle before a display offset, in the box's coordinates.
+  Rect caretRectAt(int offset) const;
+  // The display offset one step left or right of `offset` on screen.
+  int visualNeighbour(int offset, CaretStep step) const;
 
   bool hitTestSelf(Offset) override { return true; }
   void paint(PaintingContext& context, Offset offset) override;
@@ -59,13 +72,17 @@ class RenderEditable final : public RenderBox {
   void performLayout() override;
 
  private:
-  void layoutText() const;
-  Rect caretInText() const;
+  // Lays the text out for a box `boxWidth` wide (the text's own width when unbounded).
+  void layoutText(double boxWidth) const;
+  void layoutText() const { layoutText(_boxWidth); }
+  Rect caretInText(int offset) const;
 
   EditableDisplay _display;
   mutable TextPainter _painter;
   // How far the text is scrolled left to keep the caret visible.
   double _scroll = 0;
+  // The width the text was last laid out for (0 before the first layout).
+  double _boxWidth = 0;
 };
 
 // Where the EditableText finds the box it built (set when the box is made).

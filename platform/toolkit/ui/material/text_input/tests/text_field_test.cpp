@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 
 #include "platform/toolkit/ui/material/text_input/search_field.h"
+#include "platform/toolkit/ui/testing/semantics_tester.h"
+#include "platform/toolkit/ui/widgets/effects/decorated_box.h"
 #include "platform/toolkit/ui/painting/tests/text_test_fonts.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/align.h"
 #include "platform/toolkit/ui/widgets/text/editable_text_render.h"
@@ -76,6 +78,41 @@ TEST_F(TextFieldTest, ObscuredFieldShowsBullets) {
   auto box = tester.state<EditableTextState>(find::byType<EditableText>()).renderEditable();
   ASSERT_TRUE(box);
   EXPECT_EQ(box->paintedText(), "••••••");
+}
+
+// Readers know the field by its label, wherever the page draws it; the hint stays the hint
+// and names the field only when nothing else does.
+TEST_F(TextFieldTest, TheFieldIsNamedByItsLabelAndTheHintStaysTheHint) {
+  struct Case {
+    const char* name;
+    InputDecoration decoration;
+    std::string label;
+    std::string hint;
+  };
+  const Case cases[] = {
+      {"label drawn outside", {.hintText = "you@example.org", .semanticsLabel = "Email"}, "Email", "you@example.org"},
+      {"own label", {.labelText = "Code", .hintText = "6 digits"}, "Code", "6 digits"},
+      {"outside label wins", {.labelText = "Code", .hintText = "6 digits", .semanticsLabel = "PIN"}, "PIN", "6 digits"},
+      {"hint alone", {.hintText = "Search"}, "Search", ""},
+  };
+  for (const Case& c : cases) {
+    show(TextField::create({.controller = controller, .decoration = c.decoration}));
+    SemanticsTester semantics(tester);
+    const SemanticsNode node = semantics.find({.label = c.label, .textField = true});
+    EXPECT_EQ(node.config.hint, c.hint) << c.name;
+  }
+}
+
+// The decorated box takes the constraints, with the line centred in it, and nothing of the
+// field lies outside that box.
+TEST_F(TextFieldTest, ConstraintsSizeTheVisibleBox) {
+  show(TextField::create({.controller = controller,
+                          .decoration = {.hintText = "Email", .constraints = BoxConstraints::tight({320, 55})}}));
+  const Rect visible = tester.getRect(find::descendant(find::byType<TextField>(), find::byType<DecoratedBox>()));
+  EXPECT_EQ(visible.size(), (Size{320, 55}));
+  EXPECT_EQ(tester.getRect(find::byType<TextField>()), visible);
+  const Rect line = tester.getRect(find::byType<EditableText>());
+  EXPECT_NEAR(line.center().dy, visible.center().dy, 1.0);
 }
 
 TEST_F(TextFieldTest, SearchFieldClearsAndReports) {

@@ -1,6 +1,8 @@
 // EditableText through the widget tester: typing through formatters, editing keys, the
-// clipboard, an input method composing and committing, obscured text, submit, the input
-// configuration and "a press outside drops the focus".
+// clipboard, an input method composing and committing, obscured text (one bullet per
+// character, the caret mapped between bullets and text), submit, the input configuration,
+// "a press outside drops the focus", the ambient direction and arrow keys that move on
+// screen through mixed-direction text.
 
 #include "platform/toolkit/ui/widgets/text/editable_text.h"
 
@@ -8,6 +10,7 @@
 
 #include "platform/toolkit/ui/painting/tests/text_test_fonts.h"
 #include "platform/toolkit/ui/rendering/semantics/semantics_configuration.h"
+#include "platform/toolkit/ui/widgets/ambient/directionality.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/align.h"
 #include "platform/toolkit/ui/widgets/text/editable_text_render.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
@@ -29,16 +32,28 @@ class EditableTextTest : public ::testing::Test {
   void TearDown() override { FontRegistry::setCurrent(_previous); }
 
   // The field at the top-left, 300 wide, with a free area below it to tap.
-  void show(EditableTextProps props) {
+  // On a page of the given direction.
+  void show(EditableTextProps props, TextDirection page = TextDirection::ltr) {
     if (!props.controller) props.controller = controller;
-    tester.pumpWidget(Align::create({
-        .alignment = Alignment::topLeft,
-        .child = Column::create({.mainAxisSize = MainAxisSize::min,
-                                 .crossAxisAlignment = CrossAxisAlignment::start,
-                                 .children = {SizedBox::create({.width = 300, .child = EditableText::create(std::move(props))}),
-                                              SizedBox::create({.width = 300, .height = 200})}}),
+    tester.pumpWidget(Directionality::create({
+        .textDirection = page,
+        .child = Align::create({
+            .alignment = Alignment::topLeft,
+            .child = Column::create(
+                {.mainAxisSize = MainAxisSize::min,
+                 .crossAxisAlignment = CrossAxisAlignment::start,
+                 .children = {SizedBox::create({.width = 300, .child = EditableText::create(std::move(props))}),
+                              SizedBox::create({.width = 300, .height = 200})}}),
+        }),
     }));
   }
+  void select(TextSelection selection) {
+    TextEditingValue v = controller->value();
+    v.selection = selection;
+    controller->setValue(v);
+    tester.pump();
+  }
+  std::shared_ptr<RenderEditable> box() { return state().renderEditable(); }
   void focusField() {
     tester.tap(field);
     tester.pump();
@@ -209,6 +224,110 @@ TEST_F(EditableTextTest, APressOutsideDropsTheFocusAndTheInputConnection) {
   // Keys no longer reach the field.
   typeKeys(tester, "z");
   EXPECT_EQ(controller->text(), "ka");
+}
+
+// V0 P1 N2 space3 ك4 ل5 م6 ة7 space8 2(9) 0(10) 2(11) 4(12): Latin, Arabic and digits.
+const std::string kMixed = "VPN \u0643\u0644\u0645\u0629 2024";
+
+TEST_F(EditableTextTest, ArrowKeysMoveOnScreenThroughMixedTextOnARightToLeftPage) {
+  controller->setText(kMixed);
+  show({}, TextDirection::rtl);
+  focusField();
+  struct Step {
+    int from;
+    LogicalKey key;
+    int to;
+  };
+  const Step steps[] = {
+      {5, LogicalKey::arrowLeft, 6},    // the Arabic word reads right to left
+      {5, LogicalKey::arrowRight, 4},
+      {10, LogicalKey::arrowLeft, 9},   // the number reads left to right inside it
+      {10, LogicalKey::arrowRight, 11},
+      {1, LogicalKey::arrowLeft, 0},    // and so does the Latin word
+  };
+  for (const Step& s : steps) {
+    select(TextSelection::collapsed(s.from));
+    key(s.key);
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(s.to)) << s.from;
+  }
+  // The runs stand in right-to-left order: the Latin word at the right, the number at the left.
+  ASSERT_TRUE(box());
+  EXPECT_GT(box()->caretRectAt(1).left, box()->caretRectAt(6).left);
+  EXPECT_GT(box()->caretRectAt(6).left, box()->caretRectAt(10).left);
+
+  // Shift extends on screen; without it a selection collapses to its edge on that side.
+  select(TextSelection::collapsed(5));
+  key(LogicalKey::arrowLeft, kShiftModifier);
+  EXPECT_EQ(controller->selection(), (TextSelection{5, 6}));
+  key(LogicalKey::arrowLeft);
+  EXPECT_EQ(controller->selection(), TextSelection::collapsed(6));
+  select({5, 6});
+  key(LogicalKey::arrowRight);
+  EXPECT_EQ(controller->selection(), TextSelection::collapsed(5));
+}
+
+TEST_F(EditableTextTest, TextFollowsTheAmbientDirectionUnlessOneIsGiven) {
+  const std::string arabic = "\u0643\u0644\u0645\u0629";
+  struct Case {
+    const char* name;
+    TextDirection page;
+    std::optional<TextDirection> own;
+    bool atTheRight;
+  };
+  const Case cases[] = {
+      {"right-to-left page", TextDirection::rtl, std::nullopt, true},
+      {"left-to-right page", TextDirection::ltr, std::nullopt, false},
+      {"given left to right on a right-to-left page", TextDirection::rtl, TextDirection::ltr, false},
+      {"given right to left on a left-to-right page", TextDirection::ltr, TextDirection::rtl, true},
+  };
+  for (const Case& c : cases) {
+    controller->clear();
+    show({.textDirection = c.own}, c.page);
+    focusField();
+    ASSERT_TRUE(box()) << c.name;
+    const double width = box()->size().width;
+    // An empty field's caret stands at the text's start.
+    EXPECT_EQ(box()->caretRect().right > width - 4, c.atTheRight) << c.name;
+    controller->setText(arabic);
+    tester.pump();
+    // The whole word lies on the start side: its end's caret too.
+    EXPECT_EQ(box()->caretRectAt(0).left > width / 2, c.atTheRight) << c.name;
+    EXPECT_EQ(box()->caretRectAt(4).left > width / 2, c.atTheRight) << c.name;
+    SemanticsConfiguration semantics;
+    box()->describeSemanticsConfiguration(semantics);
+    EXPECT_EQ(semantics.textDirection, c.own.value_or(c.page)) << c.name;
+  }
+}
+
+TEST_F(EditableTextTest, ASecretShowsOneBulletPerCharacterAndTheCaretMapsBack) {
+  // A face (2 units), e with a combining accent (2), a thumb with a skin tone (4), a, b.
+  controller->setText("\U0001F600e\u0301\U0001F44D\U0001F3FDab");
+  show({.obscureText = true});
+  focusField();
+  ASSERT_TRUE(box());
+  EXPECT_EQ(box()->paintedText(), "•••••");
+  SemanticsConfiguration semantics;
+  box()->describeSemanticsConfiguration(semantics);
+  EXPECT_EQ(semantics.value, "•••••");
+
+  select(TextSelection::collapsed(10));
+  EXPECT_EQ(box()->display().selection, TextSelection::collapsed(5));
+  key(LogicalKey::arrowLeft);
+  key(LogicalKey::arrowLeft);
+  EXPECT_EQ(controller->selection(), TextSelection::collapsed(8));  // after the thumb
+  EXPECT_EQ(box()->display().selection, TextSelection::collapsed(3));
+  key(LogicalKey::backspace);  // the thumb and its tone go together
+  EXPECT_EQ(controller->text(), "\U0001F600e\u0301ab");
+  EXPECT_EQ(box()->paintedText(), "••••");
+  key(LogicalKey::arrowLeft, kShiftModifier);
+  EXPECT_EQ(controller->selection(), (TextSelection{4, 2}));
+  EXPECT_EQ(box()->display().selection, (TextSelection{2, 1}));
+
+  // A tap between the first two bullets puts the caret after the face.
+  const Rect caret = box()->caretRectAt(1);
+  tester.tapAt(box()->localToGlobal(caret.center()));
+  tester.pump();
+  EXPECT_EQ(controller->selection(), TextSelection::collapsed(2));
 }
 
 }  // namespace
