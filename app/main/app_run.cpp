@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "app/main/app_fonts.h"
+#include "app/main/app_images.h"
 #include "app/main/app_support_folder.h"
 #include "app/main/draxo_wiring.h"
 #include "app/main/font_licence.h"
@@ -105,9 +107,13 @@ StartupSteps AppRun::steps() {
   StartupSteps s = defaultStartupSteps();
   toolkit::engine::AppContext* context = &_context;
   // The engine made the view's binding before the entry; the app's work finds it current.
-  s.initialiseBinding = [context] {
+  s.initialiseBinding = [this, context] {
     ui::WidgetsBinding& binding = context->binding();
     if (ui::WidgetsBinding::current() != &binding) ui::WidgetsBinding::setCurrent(&binding);
+    // Before the first frame, so that the splash is drawn in the app's typeface with its
+    // artwork.
+    _fonts = loadAppFonts(context->assetsPath());
+    installAppImages(binding, context->assetsPath());
   };
   s.registerFontLicence = [this, context] { registerFontLicence(context->assetsPath(), _files); };
   s.installPreferencesStore = [] {

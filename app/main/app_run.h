@@ -2,7 +2,8 @@
 
 // AppRun: one run of the app inside the engine. It builds the app's world from the engine's
 // context (executor, messenger, plugins, binding, arguments, assets), hands the start-up
-// sequence its hooks and runs the entry:
+// sequence its hooks (the first of which loads the app's fonts and gives the view the app's
+// images) and runs the entry:
 //
 //   auto run = AppRun::start(*context);     // on the UI thread, inside the entry symbol
 //
@@ -20,6 +21,7 @@
 #include "platform/plugins/url_launcher/url_launcher.h"
 #include "platform/toolkit/engine/app_context.h"
 #include "platform/toolkit/l10n/localization_controller.h"
+#include "platform/toolkit/ui/painting/font_registry.h"
 #include "platform/toolkit/ui/widgets/binding/app_lifecycle_listener.h"
 #include "platform/toolkit/ui/widgets/framework/widget.h"
 
@@ -45,6 +47,8 @@ class AppRun {
   StartupSteps steps();
 
   toolkit::engine::AppContext& _context;
+  // The app's fonts, loaded before anything is drawn (the current registry of the process).
+  std::shared_ptr<const toolkit::ui::FontRegistry> _fonts;
   std::shared_ptr<FileSystem> _files;
   // The cache sealer's cipher work runs here, off the UI loop.
   std::shared_ptr<toolkit::async::WorkerPool> _sealWorkers;

@@ -30,6 +30,7 @@ if [ "${NPM_FAILS:-0}" = "1" ]; then
   exit 1
 fi
 mkdir -p package/fonts && echo ttf >package/fonts/Raleway-Regular.ttf && echo ttf >package/fonts/Raleway-Bold.ttf
+echo licence >package/OFL.txt
 tar -czf raleway-webfont-3.0.1.tgz package && rm -rf package
 echo "raleway-webfont-3.0.1.tgz"
 NPM
@@ -51,6 +52,7 @@ write_npm "$work/good/bin"
 PATH="$work/good/bin:/usr/bin:/bin" "$work/good/scripts/setup-fonts" >/dev/null 2>&1 || fail "a good fetch failed"
 count="$(find "$work/good/.cache/fonts/raleway" -name '*.ttf' | wc -l)"
 [ "$count" -eq 2 ] || fail "expected 2 fonts, found $count"
+[ "$(cat "$work/good/.cache/fonts/raleway/OFL.txt" 2>/dev/null)" = "licence" ] || fail "the font's licence was not installed"
 PATH="$work/good/bin:/usr/bin:/bin" "$work/good/scripts/setup-fonts" >/dev/null 2>&1 || fail "the second run failed"
 calls="$(wc -l <"$work/good/bin/calls")"
 [ "$calls" -eq 1 ] || fail "npm was called $calls times for one version"

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <random>
 
+#include "app/main/app_fonts.h"
+#include "app/main/app_images.h"
 #include "app/main/app_support_folder.h"
 #include "app/main/backend_address.h"
 #include "app/widgets/korvel_palette.h"
@@ -15,6 +17,15 @@
 #include "platform/toolkit/async/virtual_executor.h"
 #include "platform/toolkit/engine/view_controller.h"
 #include "platform/toolkit/ui/backend/headless_view.h"
+#include "platform/toolkit/ui/painting/font_registry.h"
+#include "platform/toolkit/ui/painting/tests/paint_test_support.h"
+#include "platform/toolkit/ui/painting/tests/text_test_fonts.h"
+
+#include <QImage>
+#include <QString>
+
+#include <algorithm>
+#include <set>
 
 namespace korvel::app {
 namespace {
@@ -40,9 +51,9 @@ class AppEntryTest : public ::testing::Test {
     std::filesystem::remove_all(folder, ignored);
   }
 
-  engine::EngineProject project(std::vector<std::string> arguments = {}) {
+  engine::EngineProject project(std::vector<std::string> arguments = {}, std::filesystem::path assets = {}) {
     engine::EngineProject p;
-    p.assetsPath = folder / "assets";
+    p.assetsPath = assets.empty() ? folder / "assets" : assets;
     p.icuDataPath = folder / "icudtl.dat";
     p.appLibraryPath = KORVEL_APP_LIBRARY_PATH;
     p.entrypointArguments = std::move(arguments);
@@ -80,6 +91,49 @@ TEST_F(AppEntryTest, EntryRunsTheStartAndTheEngineDrawsAFrame) {
   EXPECT_TRUE(logs.containsFragment("HealthCheck")) << ::testing::PrintToString(logs.formatted());
   EXPECT_FALSE(logs.containsFragment("start failed"));
 }
+
+#ifdef KORVEL_PROGRAM_ASSETS_DIR
+// With the program's own asset folder, as the build lays it out: the entry loads Raleway
+// and the icon font from it and gives the view the artwork, so the first frame shows the
+// splash's pictures and nothing is logged as missing or fallen back.
+TEST_F(AppEntryTest, TheProgramsAssetFolderGivesTheTypefaceTheIconsAndTheArtwork) {
+  KORVEL_REQUIRE_FONT(std::filesystem::exists(std::filesystem::path(KORVEL_PROGRAM_ASSETS_DIR) / kAppFontFolder /
+                                              "Raleway-Regular.ttf"),
+                      "Raleway in the program's asset folder (run scripts/setup-fonts, then build)");
+  toolkit::ui::FontRegistry::setCurrent(nullptr);
+  engine::EngineViewController controller(400, 720, project({"--korvel-login"}, KORVEL_PROGRAM_ASSETS_DIR), ui,
+                                          engine::EngineViewOptions{.headless = true});
+  ASSERT_NE(controller.engine(), nullptr) << ::testing::PrintToString(logs.formatted());
+  toolkit::ui::HeadlessView* view = controller.view()->headlessView();
+  ASSERT_NE(view, nullptr);
+  bool drawn = false;
+  controller.engine()->setNextFrameCallback([&] { drawn = true; });
+  ui.advanceUntil([&] { return drawn; }, 10s);
+  ASSERT_TRUE(drawn);
+  // Pictures decode on worker threads; the frames after they arrive show them.
+  ui.advance(500ms);
+
+  const std::shared_ptr<const toolkit::ui::FontRegistry> fonts = toolkit::ui::FontRegistry::current();
+  ASSERT_NE(fonts, nullptr) << "the entry installed no font registry";
+  const std::vector<std::string>& families = fonts->loadedFamilies();
+  EXPECT_NE(std::find(families.begin(), families.end(), "Raleway"), families.end()) << ::testing::PrintToString(families);
+  EXPECT_EQ(fonts->iconFamily(), "Material Icons");
+  EXPECT_FALSE(logs.containsFragment(kFontFallbackLine)) << ::testing::PrintToString(logs.formatted());
+  EXPECT_FALSE(logs.containsFragment(kMissingAssetLine)) << ::testing::PrintToString(logs.formatted());
+
+  // The splash (or the page behind it) is artwork, not flat colour: a flat screen has a
+  // handful of colours, the gradients hundreds.
+  const QImage frame = view->frame();
+  ASSERT_FALSE(frame.isNull());
+  std::set<QRgb> colours;
+  for (int y = 0; y < frame.height(); y += 4) {
+    for (int x = 0; x < frame.width(); x += 4) colours.insert(frame.pixel(x, y));
+  }
+  EXPECT_GT(colours.size(), 200u);
+  const std::filesystem::path shot = toolkit::ui::testing::testOutputDir() / "app_entry_first_frame.png";
+  EXPECT_TRUE(frame.save(QString::fromStdString(shot.string())));
+}
+#endif
 
 }  // namespace
 }  // namespace korvel::app

@@ -1,0 +1,52 @@
+#include "app/main/app_images.h"
+
+#include <system_error>
+
+#include "app/widgets/indicators.h"
+#include "app/widgets/primary_background.h"
+#include "app/widgets/product_button.h"
+#include "app/widgets/text_by_icon_button.h"
+#include "lib/log/log.h"
+#include "platform/toolkit/ui/widgets/binding/widgets_binding.h"
+#include "platform/toolkit/ui/widgets/images/image_services.h"
+
+namespace korvel::app {
+
+namespace fs = std::filesystem;
+namespace ui = toolkit::ui;
+
+const std::vector<std::string>& appImageNames() {
+  static const std::vector<std::string> names = {
+      SplashScreen::kGradientAsset,
+      SplashScreen::kLogoAsset,
+      AppLogo::kAsset,
+      std::string(backgroundAsset(BgType::simple)),
+      std::string(backgroundAsset(BgType::circle)),
+      ProductButton::kSelectedTick,
+      ProductButton::kTick,
+      ServerListReloadButton::kRefreshAsset,
+      // The share buttons' leading icon.
+      "assets/images/buttons/share.png",
+  };
+  return names;
+}
+
+fs::path appImageRoot(const fs::path& assetsPath) {
+  std::error_code ec;
+  if (fs::is_directory(assetsPath / "assets", ec)) return assetsPath;
+  const fs::path folder = fs::weakly_canonical(assetsPath, ec);
+  return (ec ? assetsPath : folder).parent_path();
+}
+
+ui::AssetBundleRef installAppImages(ui::WidgetsBinding& binding, const fs::path& assetsPath) {
+  auto bundle = std::make_shared<const ui::AssetBundle>(appImageRoot(assetsPath));
+  for (const std::string& name : appImageNames()) {
+    if (!bundle->contains(name)) {
+      log::warning("assets", std::string(kMissingAssetLine) + name + " (under " + bundle->root().string() + ")");
+    }
+  }
+  binding.service<ui::ImageServices>().setAssetBundle(bundle);
+  return bundle;
+}
+
+}  // namespace korvel::app
