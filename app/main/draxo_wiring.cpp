@@ -83,6 +83,14 @@ void wireDraxo(const DraxoWiring& w) {
           },
       // A company service's profile is kept warm only while the offline-first policy is on.
       .cacheWanted = [](const std::string&) { return OfflineFirstPolicy::enabled(); },
+      // While the exchange runs, the start options are prepared from the service's kept
+      // profile for the same key.
+      .grantPrefetch =
+          [](const std::string& serviceId, const std::string& keyId) {
+            const AccountRequestScope scope = captureAccountRequestScope(MyApiAccountClient::instance());
+            return DraxoVPNProtocol::_prefetchCanaryDuringConnect(serviceId, keyId,
+                                                                  [scope] { return scope.isCurrent(); });
+          },
       .prepareStartOptions = [](const std::string& serviceId,
                                 const std::string& deviceId) { return prepareForDevice(serviceId, deviceId).future(); },
       .clock = w.clock,

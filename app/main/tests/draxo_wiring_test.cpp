@@ -7,9 +7,11 @@
 
 #include "app/main/app_support_folder.h"
 #include "app/main/draxo_wiring.h"
+#include "app/services/draxo/backend/draxo_request_channel.h"
 #include "app/services/draxo/cache/draxo_profile_cache.h"
 #include "app/services/draxo/enroll/draxo_enrollment.h"
 #include "app/utils/testing/app_loop_test.h"
+#include "lib/crypto/base64.h"
 #include "platform/plugins/secure_storage/fake_secure_storage.h"
 
 namespace korvel::app {
@@ -41,6 +43,20 @@ TEST_F(DraxoWiringTest, EveryNativeStartPartAndEnrollmentHookIsFilled) {
   EXPECT_TRUE(ctx.storeProfile);
   EXPECT_TRUE(ctx.cacheWanted);
   EXPECT_TRUE(ctx.prepareStartOptions);
+  EXPECT_TRUE(ctx.grantPrefetch);
+  EXPECT_TRUE(DraxoRequestChannel::hooks().recordEntryCandidates);
+}
+
+// Without a kept profile of the service the prefetch has nothing to prepare; an enrolment
+// reply's entry candidates reach the driver's store.
+TEST_F(DraxoWiringTest, ThePrefetchAndTheEntryCandidatesGoToTheDriver) {
+  EXPECT_FALSE(settle(DraxoEnrollment::context().grantPrefetch("svc-1", "key-1")).value());
+  const json::Json envelope{{"schema_version", 1},
+                            {"key_id", "k"},
+                            {"payload", "e30="},
+                            {"signature", crypto::base64Encode(crypto::Bytes(64, 7))}};
+  DraxoRequestChannel::hooks().recordEntryCandidates("svc-1", json::Json::array({envelope.dump()}));
+  EXPECT_EQ(DraxoVPNProtocol::entryCandidatesFor(std::string("svc-1")).size(), 1u);
 }
 
 TEST_F(DraxoWiringTest, TheRunnerGetsTheEnvelopeWithoutItsLeaseTicket) {

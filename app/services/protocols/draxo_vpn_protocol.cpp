@@ -1,9 +1,9 @@
-#include "app/services/draxo/envelope/draxo_profile_verifier.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
 
+#include "app/services/draxo/backend/draxo_request_channel.h"
 #include "app/services/draxo/envelope/draxo_profile_match.h"
+#include "app/services/draxo/envelope/draxo_profile_verifier.h"
 #include "app/services/notifications/blocked_os_notifications.h"
-
 #include "lib/text/number_text.h"
 #include "lib/time/http_date.h"
 #include "lib/time/system_clock.h"
@@ -138,6 +138,8 @@ void DraxoVPNProtocol::configure(Config config) {
   DraxoSavedRouting::process().clear();
   // Enrolment and the cache verify profiles as the driver does.
   DraxoProfileVerifier::install(&DraxoVPNProtocol::verifyEnvelope, &DraxoVPNProtocol::routingSatisfiesSave);
+  // An enrolment reply's entry candidates go to the driver's entry-candidate store.
+  DraxoRequestChannel::hooks().recordEntryCandidates = &DraxoVPNProtocol::recordEntryCandidates;
 }
 
 std::shared_ptr<toolkit::async::WorkerPool> DraxoVPNProtocol::configuredWorkers() { return state().config.workers; }

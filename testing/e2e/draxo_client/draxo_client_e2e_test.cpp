@@ -1,7 +1,7 @@
-// The Draxo client from end to end, in one process with one event loop: the app's driver
-// enrols the device against the test backend over TLS, the enrolled profile lands sealed in
-// the profile cache, and the driver's native start hands it through the runner's bridge to
-// the real tunnel core, which dials the test node under sshd; the bridge addresses and
+// The Draxo client from end to end, in one process with one event loop, wired as the app's
+// entry wires it: the driver's connect enrols the device against the test backend over TLS,
+// the enrolled profile lands sealed in the profile cache, and the driver's start hands it
+// through the runner's bridge to the real tunnel core, which dials the test node under sshd; the bridge addresses and
 // routes the core's adapter through the Linux IP helper and limits DNS in the simulated
 // filter engine. The driver's disconnect takes all of it away again.
 //
@@ -34,6 +34,8 @@
 #include <string>
 #include <vector>
 
+#include "app/main/app_support_folder.h"
+#include "app/main/draxo_wiring.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/api_base/api_endpoint.h"
@@ -251,30 +253,22 @@ class DraxoClientE2eTest : public runner::bridge_testing::BridgeFixture {
         });
   }
 
-  // The app's Draxo client wired as the app's start wires it, signed in as the owner.
+  // The app's Draxo client wired as the app's entry wires it (its cache and support folders
+  // under the test's root), signed in as the owner.
   void configureApp() {
+    ::setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+    ::setenv(kAppSupportDirVariable, (root / "support").c_str(), 1);
     MyAPI::reset();
     ApiEndpoint::setContext(testing::backendEndpointContext(qtExecutor, *server, addresses.backend));
     Preferences::setStorage(nullptr);
-    DraxoVPNProtocol::configure({&*appEnd, &time::SystemClock::instance(), workers});
     DraxoIdentityStore::configure({.storage = secureStorage});
     CacheSealer::configure({.storage = secureStorage, .files = appFiles, .workers = workers, .memoryOnly = false});
-    DraxoProfileCache::configure({.files = appFiles,
-                                  .cacheFolder = [this] { return (root / "cache").string(); },
-                                  .supportFolder = [this] { return (root / "support").string(); },
-                                  .memoryOnly = false,
-                                  .clock = &time::SystemClock::instance()});
     DraxoEnrollment::reset();
-    // An enrolled envelope becomes the service's warm profile.
-    DraxoEnrollment::configure(
-        {.storeProfile =
-             [](const std::string& owner, const std::string& serviceId, const std::string& envelope) {
-               auto profile = DraxoCachedProfile::fromEnvelope(envelope, owner, serviceId, std::nullopt,
-                                                               DraxoProfileCache::wallNow());
-               if (!profile) return toolkit::async::makeReadyFuture();
-               return DraxoProfileCache::store(std::move(*profile), nullptr);
-             },
-         .clock = &time::SystemClock::instance()});
+    wireDraxo({.messenger = &*appEnd,
+               .clock = &time::SystemClock::instance(),
+               .workers = workers,
+               .files = appFiles,
+               .secureStorage = secureStorage});
     MyAPI::_adoptTokens(tokenOf(kOwner), "rt-1");
     appConfigured = true;
   }
@@ -314,6 +308,8 @@ class DraxoClientE2eTest : public runner::bridge_testing::BridgeFixture {
       MyAPI::reset();
       ApiEndpoint::setContext({});
       Preferences::setStorage(nullptr);
+      ::unsetenv("XDG_CACHE_HOME");
+      ::unsetenv(kAppSupportDirVariable);
     }
     std::error_code ignored;
     if (!root.empty()) fs::remove_all(root, ignored);
@@ -328,38 +324,6 @@ class DraxoClientE2eTest : public runner::bridge_testing::BridgeFixture {
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     }
     return true;
-  }
-
-  // Enrols the device for the service and starts its tunnel from the enrolled profile, as
-  // the driver's connect does with an enrolment descriptor: empty when the tunnel is up,
-  // else what failed. Once the driver's connect starts tunnels itself, this becomes
-  // `driver.connect(descriptor)`.
-  std::string enrolAndStart(DraxoVPNProtocol& target, const std::string& descriptor) {
-    if (!DraxoVPNProtocol::isEnrollmentDescriptor(descriptor)) return "not an enrolment descriptor";
-    const std::string serviceId = *target.serviceId;
-    const AccountRequestScope scope = captureAccountRequestScope(MyApiAccountClient::instance());
-
-    Future<std::string> enrolled = DraxoEnrollment::_enrollShared(serviceId, {.scope = scope});
-    if (!pump(enrolled)) return "the enrolment did not end";
-    if (enrolled.hasError()) return "enrolment: " + describe(enrolled.error());
-    Future<Json> payload = DraxoVPNProtocol::verifyEnvelope(enrolled.value());
-    if (!pump(payload)) return "the envelope check did not end";
-    if (payload.hasError()) return "envelope: " + describe(payload.error());
-    if (!DraxoVPNProtocol::profileMatchesService(payload.value(), serviceId)) return "the profile is another service's";
-    Future<DraxoIdentity> identity = DraxoIdentityStore::load(scope.owner(), {.isCurrent = scope.currencyTest()});
-    if (!pump(identity)) return "the device key did not load";
-    if (identity.hasError()) return "device key: " + describe(identity.error());
-
-    DraxoVPNProtocol::NativeStart start{.scope = scope};
-    start.ownerTest = scope.currencyTest();
-    start.envelope = enrolled.value();
-    start.generation = DraxoVPNProtocol::operationEpoch();
-    start.payload = payload.value();
-    start.identity = identity.value();
-    Future<std::optional<ConnectResult>> started = target._startNative(std::move(start));
-    if (!pump(started, 120s)) return "the native start did not end";
-    if (started.hasError()) return "native start: " + describe(started.error());
-    return started.value() ? "native start: " + toString(*started.value()) : std::string();
   }
 
   std::string bridgeLog() const {
@@ -421,8 +385,11 @@ TEST_F(DraxoClientE2eTest, TheAppEnrolsCachesTheProfileAndStartsAndStopsATunnelT
   driver = std::make_shared<DraxoVPNProtocol>();
   driver->serviceId = kService;
 
-  const std::string failure = enrolAndStart(*driver, kDescriptor);
-  ASSERT_EQ(failure, "") << bridgeLog();
+  Future<ConnectResult> connected = driver->connect(kDescriptor);
+  ASSERT_TRUE(pump(connected, 120s)) << "the connect did not end";
+  ASSERT_FALSE(connected.hasError()) << describe(connected.error());
+  ASSERT_EQ(connected.value(), (ConnectResult{ConnectResultReason::success, std::nullopt})) << bridgeLog();
+  EXPECT_EQ(driver->attemptFacts.value("draxo_cache", ""), "miss") << "enrolled for this connect";
 
   // The backend enrolled the device's key, and its profile is the service's warm copy,
   // sealed on disk.
@@ -434,7 +401,7 @@ TEST_F(DraxoClientE2eTest, TheAppEnrolsCachesTheProfileAndStartsAndStopsATunnelT
   EXPECT_EQ(warm.value()->owner, kOwner);
   EXPECT_EQ(warm.value()->deviceId,
             korvel::testing::backend::DraxoEnrollmentBackend::deviceIdFor(kService, deviceKeyId));
-  const fs::path file = root / "cache" / std::string(DraxoProfileCache::kFolderName) /
+  const fs::path file = fs::path(appCacheFolder()) / std::string(DraxoProfileCache::kFolderName) /
                         ("profile_" + DraxoProfileCache::safeServiceId(kService) + ".json");
   std::ifstream sealedFile(file);
   std::stringstream sealedText;
