@@ -107,6 +107,23 @@ const channels::EncodableValue* member(const std::optional<channels::EncodableMa
 }
 
 // The descriptor's corporate identity scope, kept per owner and service in the preferences.
+// Binds `*identity` to the key the payload names (reloading it once when needed): false when
+// no local key matches. When another record is bound, the seed in use is wiped and the new
+// record replaces it; `keep` learns its seed, to be wiped when the connect ends.
+Task<bool> bindToPayloadKey(json::Json payload, DraxoIdentity* identity, std::string service, AccountRequestScope scope,
+                            std::function<bool()> current, std::function<void(const DraxoIdentity&)> keep) {
+  const Task<std::optional<DraxoIdentity>> binding =
+      DraxoEnrollment::_identityFor(std::move(payload), *identity, std::move(service), std::move(scope), std::move(current));
+  const std::optional<DraxoIdentity> bound = co_await binding;
+  if (!bound) co_return false;
+  if (bound->seed != identity->seed) {
+    identity->wipeSeed();
+    *identity = *bound;
+    keep(*identity);
+  }
+  co_return true;
+}
+
 Task<> rememberCorporateScope(std::string serviceId, std::string config, AccountRequestScope scope) {
   scope.requireCurrent();
   if (serviceId.empty() || !DraxoEnrollment::isEnrollmentDescriptor(config)) co_return;
@@ -245,6 +262,9 @@ Task<ConnectResult> DraxoVPNProtocol::connectBody(std::string config, bool permi
     ~Leave() { _leaveConnect(); }
   } leave;
   const time::Clock& clock = clockNow();
+  const std::function<void(const DraxoIdentity&)> keepSeed = [chosen](const DraxoIdentity& bound) {
+    chosen->keep(bound);
+  };
 
   try {
     // 4-6.
@@ -379,15 +399,8 @@ Task<ConnectResult> DraxoVPNProtocol::connectBody(std::string config, bool permi
     json::Json payload = co_await verified;
     attemptFacts["verify_ms"] = wholeMillis(clock.now() - verifyAt);
     {
-      const Task<std::optional<DraxoIdentity>> binding =
-          DraxoEnrollment::_identityFor(payload, identity, service, scope, current);
-      const std::optional<DraxoIdentity> bound = co_await binding;
-      if (!bound) co_return ConnectResult{ConnectResultReason::invalidConfig, kProfileOfAnotherKey};
-      if (bound->seed != identity.seed) {
-        identity.wipeSeed();
-        identity = *bound;
-        chosen->keep(identity);
-      }
+      const Task<bool> binding = bindToPayloadKey(payload, &identity, service, scope, current, keepSeed);
+      if (!co_await binding) co_return ConnectResult{ConnectResultReason::invalidConfig, kProfileOfAnotherKey};
     }
 
     // The start of one envelope under a new operation with the runner's owned flag.
@@ -469,15 +482,8 @@ Task<ConnectResult> DraxoVPNProtocol::connectBody(std::string config, bool permi
       attemptFacts["enroll_ms"] = wholeMillis(clock.now() - enrollAt);
       const Future<json::Json> reverified = verifyEnvelope(envelope);
       payload = co_await reverified;
-      const Task<std::optional<DraxoIdentity>> binding =
-          DraxoEnrollment::_identityFor(payload, identity, service, scope, current);
-      const std::optional<DraxoIdentity> bound = co_await binding;
-      if (!bound) co_return ConnectResult{ConnectResultReason::invalidConfig, kProfileOfAnotherKey};
-      if (bound->seed != identity.seed) {
-        identity.wipeSeed();
-        identity = *bound;
-        chosen->keep(identity);
-      }
+      const Task<bool> binding = bindToPayloadKey(payload, &identity, service, scope, current, keepSeed);
+      if (!co_await binding) co_return ConnectResult{ConnectResultReason::invalidConfig, kProfileOfAnotherKey};
       fromCache = true;
       const Future<std::optional<ConnectResult>> fresh = _startNative(nativeStart(envelope, payload, false));
       started = co_await fresh;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/services/api/my_api.h"
-#include "app/services/notifications/tests/access_token_of.h"
+#include "app/utils/testing/access_token_of.h"
 #include "app/widgets/badges.h"
 #include "app/widgets/indicators.h"
 #include "app/widgets/product_button.h"

@@ -17,7 +17,7 @@
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/connection/hold/reconnect_hold.h"
 #include "app/services/connection/my_vpn.h"
-#include "app/services/notifications/tests/access_token_of.h"
+#include "app/utils/testing/access_token_of.h"
 #include "app/services/draxo/options/draxo_canary.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
 #include "app/services/protocols/vpn_protocol_factory.h"

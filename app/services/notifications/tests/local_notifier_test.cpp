@@ -10,7 +10,7 @@
 
 #include "app/services/api/my_api.h"
 #include "app/services/api/my_api_account_client.h"
-#include "app/services/notifications/tests/access_token_of.h"
+#include "app/utils/testing/access_token_of.h"
 #include "app/utils/testing/app_loop_test.h"
 #include "platform/plugins/local_notifications/sim_local_notifications.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/services/api/my_api.h"
-#include "app/services/notifications/tests/access_token_of.h"
+#include "app/utils/testing/access_token_of.h"
 
 namespace korvel::app {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "app/services/api/my_api.h"
 #include "app/services/api/my_api_account_client.h"
-#include "app/services/notifications/tests/access_token_of.h"
+#include "app/utils/testing/access_token_of.h"
 #include "app/services/preferences/memory_preferences_storage.h"
 #include "app/utils/testing/app_loop_test.h"
 

@@ -10,7 +10,7 @@
 #include "app/services/draxo/cache/draxo_profile_cache.h"
 #include "app/services/draxo/renewal/draxo_renewal_gate.h"
 #include "app/services/draxo/renewal/draxo_running_profile.h"
-#include "app/services/notifications/tests/access_token_of.h"
+#include "app/utils/testing/access_token_of.h"
 #include "app/services/preferences/preferences.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
 #include "app/utils/testing/app_loop_test.h"

@@ -9,7 +9,7 @@
 #include "app/services/preferences/preferences.h"
 #include "app/services/api/my_api.h"
 #include "app/services/notifications/notification_settings_store.h"
-#include "app/services/notifications/tests/access_token_of.h"
+#include "app/utils/testing/access_token_of.h"
 #include "app/services/preferences/preferences_storage.h"
 #include "app/services/tray/desktop_tray.h"
 #include "platform/plugins/tray/sim_tray_icon.h"

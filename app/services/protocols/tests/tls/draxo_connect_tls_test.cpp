@@ -11,70 +11,48 @@
 
 #include "app/services/api/my_api.h"
 #include "app/services/api_base/api_endpoint.h"
-#include "app/services/api_base/tests/tls/backend_endpoint_context.h"
+#include "app/services/api_base/tests/tls/signed_in_tls_test.h"
 #include "app/services/draxo/cache/draxo_profile_cache.h"
 #include "app/services/draxo/enroll/draxo_enrollment.h"
 #include "app/services/draxo/identity/draxo_identity_store.h"
 #include "app/services/preferences/preferences.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
-#include "lib/crypto/base64.h"
 #include "lib/time/system_clock.h"
 #include "platform/plugins/secure_storage/fake_secure_storage.h"
 #include "testing/backend/draxo_enrollment_backend.h"
-#include "testing/backend/real_tls_test.h"
 #include "testing/fakes/channels/fake_runner.h"
 
 namespace korvel::app {
 namespace {
 
 using namespace std::chrono_literals;
-namespace backend = korvel::testing::backend;
-using json::Json;
 
-const std::string kOwner = "1001";
 const std::string kPersonal = "svc-1001";
 const std::string kDescriptor = R"({"protocol":"korvel-draxo","profile_schema_version":1,"enrollment_required":true})";
 
-std::string tokenOf(const std::string& owner) {
-  const auto exp =
-      std::chrono::duration_cast<std::chrono::seconds>((std::chrono::system_clock::now() + 1h).time_since_epoch());
-  const std::string claims = Json{{"client_id", owner}, {"exp", exp.count()}}.dump();
-  return "h." + crypto::base64Encode(crypto::asBytes(claims), crypto::Base64Alphabet::Url, crypto::Base64Padding::Without) +
-         ".s";
-}
-
-class DraxoConnectTlsTest : public backend::RealTlsTest {
+class DraxoConnectTlsTest : public testing::SignedInTlsTest {
  protected:
   void SetUp() override {
-    RealTlsTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    MyAPI::reset();
-    ApiEndpoint::setContext(testing::backendEndpointContext(executor, *server, address));
-    Preferences::setStorage(nullptr);
+    SignedInTlsTest::SetUp();
+    if (!active) return;
     runner = std::make_unique<korvel::testing::fakes::FakeRunner>(executor);
     DraxoVPNProtocol::configure({.messenger = &runner->appMessenger(), .clock = &time::SystemClock::instance()});
     DraxoIdentityStore::configure({.storage = storage});
     DraxoEnrollment::reset();
     DraxoEnrollment::configure({.clock = &time::SystemClock::instance()});
     DraxoProfileCache::configure({.clock = &time::SystemClock::instance()});
-    MyAPI::_adoptTokens(tokenOf(kOwner), "rt-1");
-    active = true;
   }
   void TearDown() override {
     if (!active) return;
-    MyAPI::_http().close(true);
     DraxoEnrollment::reset();
     DraxoProfileCache::configure({});
     DraxoVPNProtocol::configure({});
-    MyAPI::reset();
-    ApiEndpoint::setContext({});
-    Preferences::setStorage(nullptr);
+    SignedInTlsTest::TearDown();
   }
 
   toolkit::async::Executor::Scope scope{executor};
   std::shared_ptr<plugins::FakeSecureStorage> storage = std::make_shared<plugins::FakeSecureStorage>(executor);
   std::unique_ptr<korvel::testing::fakes::FakeRunner> runner;
-  bool active = false;
 };
 
 TEST_F(DraxoConnectTlsTest, ADescriptorEnrolsTheDeviceAndStartsTheSignedProfile) {

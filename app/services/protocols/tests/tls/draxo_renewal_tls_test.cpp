@@ -13,7 +13,7 @@
 #include "app/services/api/my_api.h"
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/api_base/api_endpoint.h"
-#include "app/services/api_base/tests/tls/backend_endpoint_context.h"
+#include "app/services/api_base/tests/tls/signed_in_tls_test.h"
 #include "app/services/draxo/cache/draxo_cached_profile.h"
 #include "app/services/draxo/cache/draxo_lease_ticket.h"
 #include "app/services/draxo/cache/draxo_profile_cache.h"
@@ -23,59 +23,39 @@
 #include "app/services/preferences/preferences.h"
 #include "app/services/protocols/draxo_trust_roots.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
-#include "lib/crypto/base64.h"
 #include "lib/log/capture.h"
 #include "lib/time/system_clock.h"
 #include "platform/plugins/secure_storage/fake_secure_storage.h"
 #include "testing/backend/draxo_enrollment_backend.h"
 #include "testing/backend/draxo_feature_routes.h"
-#include "testing/backend/real_tls_test.h"
 #include "testing/fakes/channels/fake_runner.h"
 
 namespace korvel::app {
 namespace {
 
 using namespace std::chrono_literals;
-namespace backend = korvel::testing::backend;
 using json::Json;
 using toolkit::async::Future;
 
-const std::string kOwner = "1001";
 const std::string kService = "svc-1001";
 
-std::string tokenOf(const std::string& owner) {
-  const auto exp =
-      std::chrono::duration_cast<std::chrono::seconds>((std::chrono::system_clock::now() + 1h).time_since_epoch());
-  const std::string claims = Json{{"client_id", owner}, {"exp", exp.count()}}.dump();
-  return "h." +
-         crypto::base64Encode(crypto::asBytes(claims), crypto::Base64Alphabet::Url, crypto::Base64Padding::Without) +
-         ".s";
-}
-
-class DraxoRenewalTlsTest : public backend::RealTlsTest {
+class DraxoRenewalTlsTest : public testing::SignedInTlsTest {
  protected:
   void SetUp() override {
-    RealTlsTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    MyAPI::reset();
-    ApiEndpoint::setContext(testing::backendEndpointContext(executor, *server, address));
-    Preferences::setStorage(nullptr);
+    SignedInTlsTest::SetUp();
+    if (!active) return;
     runner = std::make_unique<korvel::testing::fakes::FakeRunner>(executor);
     DraxoVPNProtocol::configure({.messenger = &runner->appMessenger(), .clock = &time::SystemClock::instance()});
     DraxoIdentityStore::configure({.storage = storage});
     DraxoEnrollment::reset();
     DraxoProfileCache::configure({.memoryOnly = true});
-    MyAPI::_adoptTokens(tokenOf(kOwner), "rt-1");
-    active = true;
   }
   void TearDown() override {
     if (!active) return;
     DraxoVPNProtocol::configure({});
     MyAPI::_http().close(true);
     DraxoEnrollment::reset();
-    MyAPI::reset();
-    ApiEndpoint::setContext({});
-    Preferences::setStorage(nullptr);
+    SignedInTlsTest::TearDown();
   }
 
   template <class T>
@@ -137,7 +117,6 @@ class DraxoRenewalTlsTest : public backend::RealTlsTest {
   std::string firstKeyId;
   std::string firstOperation;
   int stopsTaken = 0;
-  bool active = false;
 };
 
 TEST_F(DraxoRenewalTlsTest, AFreshProfileGoesToTheRunnersRenewOfTheRunningOperation) {

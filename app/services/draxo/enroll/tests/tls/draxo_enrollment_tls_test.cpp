@@ -11,14 +11,13 @@
 
 #include "app/services/api/my_api.h"
 #include "app/services/api_base/api_endpoint.h"
-#include "app/services/api_base/tests/tls/backend_endpoint_context.h"
+#include "app/services/api_base/tests/tls/signed_in_tls_test.h"
 #include "app/services/draxo/backend/draxo_request_errors.h"
 #include "app/services/draxo/enroll/draxo_enrollment.h"
 #include "app/services/draxo/enroll/draxo_enrollment_errors.h"
 #include "app/services/draxo/identity/draxo_identity_store.h"
 #include "app/services/preferences/preferences.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
-#include "lib/crypto/base64.h"
 #include "lib/json/reader.h"
 #include "lib/log/capture.h"
 #include "lib/time/system_clock.h"
@@ -26,7 +25,6 @@
 #include "platform/plugins/secure_storage/fake_secure_storage.h"
 #include "platform/toolkit/http/http_exception.h"
 #include "testing/backend/draxo_enrollment_backend.h"
-#include "testing/backend/real_tls_test.h"
 
 namespace korvel::app {
 namespace {
@@ -37,27 +35,15 @@ namespace http = toolkit::http;
 using json::Json;
 using toolkit::async::Future;
 
-const std::string kOwner = "1001";
 const std::string kPersonal = "svc-1001";
 const std::string kCompany = "svc-1004";
 const std::string kCompanyScope(64, 'a');
 
-std::string tokenOf(const std::string& owner) {
-  const auto exp =
-      std::chrono::duration_cast<std::chrono::seconds>((std::chrono::system_clock::now() + 1h).time_since_epoch());
-  const std::string claims = Json{{"client_id", owner}, {"exp", exp.count()}}.dump();
-  return "h." + crypto::base64Encode(crypto::asBytes(claims), crypto::Base64Alphabet::Url, crypto::Base64Padding::Without) +
-         ".s";
-}
-
-class DraxoEnrollmentTlsTest : public backend::RealTlsTest {
+class DraxoEnrollmentTlsTest : public testing::SignedInTlsTest {
  protected:
   void SetUp() override {
-    RealTlsTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    MyAPI::reset();
-    ApiEndpoint::setContext(testing::backendEndpointContext(executor, *server, address));
-    Preferences::setStorage(nullptr);
+    SignedInTlsTest::SetUp();
+    if (!active) return;
     DraxoVPNProtocol::configure({.messenger = nullptr, .clock = &time::SystemClock::instance()});
     DraxoIdentityStore::configure({.storage = storage});
     DraxoEnrollment::reset();
@@ -67,16 +53,11 @@ class DraxoEnrollmentTlsTest : public backend::RealTlsTest {
       return toolkit::async::makeReadyFuture();
     },
                                 .clock = &ageClock});
-    MyAPI::_adoptTokens(tokenOf(kOwner), "rt-1");
-    active = true;
   }
   void TearDown() override {
     if (!active) return;
-    MyAPI::_http().close(true);
     DraxoEnrollment::reset();
-    MyAPI::reset();
-    ApiEndpoint::setContext({});
-    Preferences::setStorage(nullptr);
+    SignedInTlsTest::TearDown();
   }
 
   // The settled result of an enrollment (a failure is kept, not thrown).
@@ -112,7 +93,6 @@ class DraxoEnrollmentTlsTest : public backend::RealTlsTest {
   log::ScopedLogCapture logs;
   // Only the age of kept envelopes is read on it.
   time::VirtualClock ageClock;
-  bool active = false;
 };
 
 TEST_F(DraxoEnrollmentTlsTest, EnrollsTheDeviceKeyAndAnswersAProfileSignedForIt) {
@@ -224,7 +204,7 @@ TEST_F(DraxoEnrollmentTlsTest, SigningInAsSomeoneElseWhileTheEnrollmentWaitsLeav
   Future<std::string> envelope = DraxoEnrollment::_enrollShared(kPersonal);
   ASSERT_TRUE(pumpUntil([&] { return posts(kPersonal, "enroll") == 1u; }));
 
-  MyAPI::_adoptTokens(tokenOf("2002"), "rt-2");
+  MyAPI::_adoptTokens(testing::accessTokenOf("2002", std::chrono::hours(1)), "rt-2");
   ASSERT_TRUE(pump(envelope));
 
   ASSERT_TRUE(envelope.hasError());

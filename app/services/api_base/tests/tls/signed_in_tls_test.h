@@ -1,0 +1,49 @@
+#pragma once
+
+// SignedInTlsTest: the local HTTPS backend over real TLS with the app's API client pointed at
+// it (every built-in host reaches it), preferences in memory, and the session signed in as
+// `kOwner` with an access token valid for an hour; all undone when the test ends. Fixtures
+// that configure more of the app do so in their SetUp after this one's, and undo it in their
+// TearDown before calling this one's.
+//
+//   class MyTlsTest : public testing::SignedInTlsTest {};
+//   TEST_F(MyTlsTest, ...) { ... MyAPI ... pump(answer) ... }
+
+#include <chrono>
+#include <string>
+
+#include "app/services/api/my_api.h"
+#include "app/services/api_base/api_endpoint.h"
+#include "app/services/api_base/tests/tls/backend_endpoint_context.h"
+#include "app/services/preferences/preferences.h"
+#include "app/utils/testing/access_token_of.h"
+#include "testing/backend/real_tls_test.h"
+
+namespace korvel::app::testing {
+
+class SignedInTlsTest : public korvel::testing::backend::RealTlsTest {
+ protected:
+  static inline const std::string kOwner = "1001";
+
+  void SetUp() override {
+    RealTlsTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    MyAPI::reset();
+    ApiEndpoint::setContext(backendEndpointContext(executor, *server, address));
+    Preferences::setStorage(nullptr);
+    MyAPI::_adoptTokens(accessTokenOf(kOwner, std::chrono::hours(1)), "rt-1");
+    active = true;
+  }
+  void TearDown() override {
+    if (!active) return;
+    MyAPI::_http().close(true);
+    MyAPI::reset();
+    ApiEndpoint::setContext({});
+    Preferences::setStorage(nullptr);
+  }
+
+  // SetUp went through (the backend started): the fixture's own TearDown has work to do.
+  bool active = false;
+};
+
+}  // namespace korvel::app::testing
