@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "lib/json/reader.h"
@@ -120,6 +121,7 @@ struct BackendServer::Impl {
   BackendSettings settings;
   std::string caPem, caPath, mirrorPem;
   KeyPair leaf, mirror, wrong;
+  std::optional<TestCa> authority;
   Side main{ServerRole::main, {}, {}, 0, {0}, {0}, {false}, nullptr, nullptr};
   Side mirrorSide{ServerRole::mirror, {}, {}, 0, {0}, {0}, {false}, nullptr, nullptr};
 
@@ -351,6 +353,7 @@ void BackendServer::start() {
   wrongRequest.dnsNames = {"wrong-host.invalid"};
   s.wrong = TestCa::selfSigned(wrongRequest);
   s.caPem = ca.authority().certificatePem;
+  s.authority = ca;
   s.mirrorPem = s.mirror.certificatePem;
 
   std::filesystem::path dir = s.settings.outputDir;
@@ -394,6 +397,11 @@ int BackendServer::mirrorPort() const { return _impl->mirrorSide.port; }
 const std::string& BackendServer::caCertificatePem() const { return _impl->caPem; }
 const std::string& BackendServer::caCertificatePath() const { return _impl->caPath; }
 const std::string& BackendServer::mirrorCertificatePem() const { return _impl->mirrorPem; }
+
+KeyPair BackendServer::issueCertificate(const CertificateRequest& request) const {
+  if (!_impl->authority) throw BackendError("the backend has not started");
+  return _impl->authority->issue(request);
+}
 
 std::vector<std::string> BackendServer::routes() const {
   std::lock_guard lock(_impl->mutex);

@@ -31,6 +31,7 @@
 #include "testing/backend/backend_settings.h"
 #include "testing/backend/received_request.h"
 #include "testing/backend/route_fault.h"
+#include "testing/backend/test_ca.h"
 
 namespace korvel::testing::backend {
 
@@ -60,6 +61,10 @@ class BackendServer {
   // The authority's PEM as a file (in the output folder).
   const std::string& caCertificatePath() const;
   const std::string& mirrorCertificatePem() const;
+  // A server certificate signed by the authority the main server's leaf chains to, so a
+  // client that trusts caCertificatePath() trusts it too (the servers of a test world).
+  // Valid once started; throws BackendError before.
+  KeyPair issueCertificate(const CertificateRequest& request) const;
 
   // Routes as "METHOD /path".
   std::vector<std::string> routes() const;

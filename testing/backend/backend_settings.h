@@ -4,6 +4,7 @@
 // the system choose (read the chosen one back from the server).
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,17 @@
 #include "lib/time/clock.h"
 
 namespace korvel::testing::backend {
+
+// A device key a Draxo enrolment has just accepted, as the node must learn it before the
+// device dials: the node user the profile names and the key as one authorized_keys entry
+// ("ssh-ed25519 <base64>", rebuilt from the checked key, so nothing the client sent beyond
+// the key itself reaches the node's files).
+struct DraxoEnrolledDevice {
+  std::string serviceId;
+  std::string deviceId;
+  std::string nodeUser;
+  std::string authorizedKey;
+};
 
 struct BackendSettings {
   std::string bindAddress = "127.0.0.1";
@@ -44,6 +56,11 @@ struct BackendSettings {
   std::string draxoProfileContext = std::string(crypto::kDraxoProfileContext);
   // How long a free session's lease is valid from its issue.
   std::chrono::seconds freeLeaseLifetime = std::chrono::hours(1);
+  // Tells the node a service's profile names about a freshly enrolled device key (a world
+  // with a real node authorises the key with its sshd and makes the node user). Called
+  // before the enrolment answers; false fails the enrolment with 503 "node_unavailable",
+  // so a device never holds a profile its node refuses. Empty: nobody is told.
+  std::function<bool(const DraxoEnrolledDevice&)> draxoNodeAuthorizer;
 };
 
 }  // namespace korvel::testing::backend

@@ -45,6 +45,19 @@ std::optional<crypto::Bytes> ed25519KeyOf(const std::string& publicKey) {
   return crypto::Bytes(blob->begin() + static_cast<long>(at + 4), blob->end());
 }
 
+// The OpenSSH wire form of an Ed25519 public key: the type name and the key, each with its
+// four-byte length.
+crypto::Bytes ed25519KeyBlob(const crypto::Bytes& key) {
+  crypto::Bytes blob;
+  auto put = [&blob](const std::uint8_t* data, std::size_t size) {
+    for (int shift = 24; shift >= 0; shift -= 8) blob.push_back(static_cast<std::uint8_t>(size >> shift));
+    blob.insert(blob.end(), data, data + size);
+  };
+  put(reinterpret_cast<const std::uint8_t*>(kKeyType.data()), kKeyType.size());
+  put(key.data(), key.size());
+  return blob;
+}
+
 bool offersDraxo(const json::Json& service) {
   const auto protocols = service.find("protocols");
   if (protocols == service.end() || !protocols->is_array()) return false;
@@ -65,7 +78,8 @@ std::string randomText(std::size_t bytes) {
 DraxoEnrollmentBackend::DraxoEnrollmentBackend(const BackendSettings& settings, const ServiceConfigurations& services)
     : _services(services),
       _clock(settings.clock != nullptr ? settings.clock : &time::SystemClock::instance()),
-      _signer(settings.draxoProfileKeyId, settings.draxoProfileSeed, settings.draxoProfileContext) {
+      _signer(settings.draxoProfileKeyId, settings.draxoProfileSeed, settings.draxoProfileContext),
+      _authorizer(settings.draxoNodeAuthorizer) {
   const json::Json nodes = readJsonFile(std::filesystem::path(settings.fixturesDir) / "free_vpn_nodes.json");
   for (const auto& [id, node] : nodes.items()) {
     if (node.is_object() && node.contains("host_key")) {
@@ -137,6 +151,17 @@ BackendAnswer DraxoEnrollmentBackend::enroll(const std::string& serviceId, const
   if (!key || !signature || !crypto::ed25519Verify(*key, crypto::asBytes(taken.text), *signature)) {
     return refusal(403, "signature_invalid", "Device signature is invalid");
   }
+  if (_authorizer) {
+    const std::string deviceId = deviceIdFor(serviceId, taken.keyId);
+    const DraxoEnrolledDevice device{
+        .serviceId = serviceId,
+        .deviceId = deviceId,
+        .nodeUser = nodeUserFor(deviceId),
+        .authorizedKey = std::string(kKeyType) + " " +
+                         crypto::base64Encode(ed25519KeyBlob(*key), crypto::Base64Alphabet::Standard,
+                                              crypto::Base64Padding::With)};
+    if (!_authorizer(device)) return refusal(503, "node_unavailable", "The node cannot take the device now");
+  }
   _enrolled[serviceId].push_back(taken.keyId);
   return success(_signer.envelope(profileFor(serviceId, taken)));
 }
@@ -149,7 +174,7 @@ json::Json DraxoEnrollmentBackend::profileFor(const std::string& serviceId, cons
   const json::Json endpoint = {{"host", _node.host},
                                {"ipv6", _node.ipv6},
                                {"port", _node.port},
-                               {"username", "kd_" + deviceId.substr(0, 24)},
+                               {"username", nodeUserFor(deviceId)},
                                {"host_key", _node.hostKey}};
   return {
       {"protocol", "korvel-draxo"},
@@ -169,6 +194,8 @@ json::Json DraxoEnrollmentBackend::profileFor(const std::string& serviceId, cons
       {"required_features", json::Json::array({"tcp", "udp"})},
   };
 }
+
+std::string DraxoEnrollmentBackend::nodeUserFor(const std::string& deviceId) { return "kd_" + deviceId.substr(0, 24); }
 
 std::string DraxoEnrollmentBackend::deviceIdFor(const std::string& serviceId, const std::string& keyId) {
   return crypto::sha256Hex(crypto::asBytes("device:" + serviceId + ":" + keyId)).substr(0, 32);

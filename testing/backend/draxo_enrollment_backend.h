@@ -21,6 +21,7 @@
 // Every method is thread-safe.
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -58,6 +59,8 @@ class DraxoEnrollmentBackend {
   // The device id the profiles of a service name for an enrolled key (its node user is
   // "kd_" and the first 24 characters).
   static std::string deviceIdFor(const std::string& serviceId, const std::string& keyId);
+  // The node user of a device id.
+  static std::string nodeUserFor(const std::string& deviceId);
 
   void setNode(DraxoNodeEndpoint node);
   // Challenges and enrollments of this key are refused from now on.
@@ -87,6 +90,7 @@ class DraxoEnrollmentBackend {
   const ServiceConfigurations& _services;
   const time::Clock* _clock;
   DraxoProfileSigner _signer;
+  std::function<bool(const DraxoEnrolledDevice&)> _authorizer;
   DraxoNodeEndpoint _node;
   std::chrono::seconds _challengeLifetime{300};
   std::chrono::seconds _profileLifetime{86400};

@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "lib/crypto/base64.h"
 #include "lib/crypto/ed25519.h"
@@ -179,6 +181,62 @@ TEST_F(DraxoEnrollmentBackendTest, RefusesWhatTheClientMustNotBeGiven) {
             "400 The device key is malformed");
   EXPECT_EQ(refusalOf(post(kService, "challenge", {{"key_id", other.keyId}, {"public_key", other.publicKey}}, false)),
             "401 Sign in first");
+  EXPECT_TRUE(server->draxoEnrollment().enrolledKeys(kService).empty());
+}
+
+
+// A backend whose enrolments tell the node about each accepted key, recording what it was
+// told; `refuse` makes the node turn every device away.
+class DraxoNodeAuthorizerTest : public DraxoEnrollmentBackendTest {
+ protected:
+  void configure(BackendSettings& settings) override {
+    DraxoEnrollmentBackendTest::configure(settings);
+    settings.draxoNodeAuthorizer = [this](const DraxoEnrolledDevice& device) {
+      std::lock_guard lock(mutex);
+      told.push_back(device);
+      return !refuse;
+    };
+  }
+
+  http::Response enrol(const Device& device, const std::string& publicKey) {
+    const http::Response c = post(kService, "challenge", {{"key_id", device.keyId}, {"public_key", publicKey}});
+    EXPECT_EQ(c.statusCode, 200) << c.body;
+    const json::Json challenge = c.data.value("data", json::Json::object());
+    return post(kService, "enroll",
+                {{"challenge_id", challenge["challenge_id"]},
+                 {"signature", device.sign(challenge.value("challenge", ""))}});
+  }
+
+  std::mutex mutex;
+  std::vector<DraxoEnrolledDevice> told;
+  bool refuse = false;
+};
+
+TEST_F(DraxoNodeAuthorizerTest, TheNodeLearnsTheKeyAndTheNodeUserTheProfileNames) {
+  const Device device("0123456789abcdef0123456789abcdef");
+  // A comment after the key, with a line of its own that would be a second, unrestricted
+  // authorized_keys entry if it reached the node's file as sent.
+  const http::Response r = enrol(device, device.publicKey + " laptop\ncommand=\"/bin/sh\" " + device.publicKey);
+
+  ASSERT_EQ(r.statusCode, 200) << r.body;
+  const json::Json envelope = r.data["data"];
+  const auto payloadBytes = crypto::base64Decode(envelope["payload"].get<std::string>());
+  ASSERT_TRUE(payloadBytes);
+  const json::Json payload = json::parse(crypto::toString(*payloadBytes)).value();
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].serviceId, kService);
+  EXPECT_EQ(told[0].deviceId, payload["device_id"]);
+  EXPECT_EQ(told[0].nodeUser, payload["endpoint"]["username"]);
+  EXPECT_EQ(told[0].nodeUser, DraxoEnrollmentBackend::nodeUserFor(told[0].deviceId));
+  EXPECT_EQ(told[0].authorizedKey, device.publicKey) << "the checked key alone, rebuilt";
+}
+
+TEST_F(DraxoNodeAuthorizerTest, ANodeThatCannotTakeTheDeviceFailsTheEnrolment) {
+  refuse = true;
+  const Device device("0123456789abcdef0123456789abcdef");
+  const http::Response r = enrol(device, device.publicKey);
+  EXPECT_EQ(refusalOf(r), "503 The node cannot take the device now");
   EXPECT_TRUE(server->draxoEnrollment().enrolledKeys(kService).empty());
 }
 

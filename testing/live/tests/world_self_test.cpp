@@ -1,0 +1,202 @@
+// The world itself, before any client runs in it: the destination answers the provider
+// (where the node dials from) and nobody else, the backend and the node answer the client,
+// the root namespace holds nothing of the world, and everything goes again with it; a world
+// a killed run left behind is swept when the next one starts.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "testing/live/live_support.h"
+#include "testing/netns/command.h"
+#include "testing/support/peer.h"
+#include "testing/support/spawned_program.h"
+#include "testing/world/world.h"
+
+namespace korvel::testing::live {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using netns::runCommand;
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+class WorldTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) KORVEL_PEER_UNAVAILABLE("the world's namespaces need root");
+    settings = liveWorldSettings();
+  }
+
+  void TearDown() override {
+    w.reset();
+    world::WorldNetwork::sweep(settings);  // what a failed test made by hand
+    std::error_code ignored;
+    if (madeNetnsFolder) fs::remove("/etc/netns", ignored);  // when empty
+  }
+
+  void makeWorld() {
+    auto made = world::World::create(settings);
+    if (!made) KORVEL_PEER_UNAVAILABLE("the world cannot be made: " + made.error().message());
+    w = std::move(*made);
+  }
+
+  // curl inside a namespace, trusting the test authority.
+  netns::CommandResult curlIn(const netns::NetworkNamespace& ns, const std::vector<std::string>& args) const {
+    std::vector<std::string> argv{"curl", "--silent", "--show-error", "--max-time", "10", "--cacert", w->caFile()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return ns.exec(argv, 20s);
+  }
+
+  std::string destinationUrl(bool https, const std::string& path) const {
+    return std::string(https ? "https://" : "http://") + settings.destinationName + ":" +
+           std::to_string(https ? settings.httpsPort : settings.httpPort) + path;
+  }
+  std::string resolveFlag(bool https) const {
+    return settings.destinationName + ":" + std::to_string(https ? settings.httpsPort : settings.httpPort) + ":" +
+           settings.destinationAddress;
+  }
+
+  world::WorldSettings settings;
+  std::unique_ptr<world::World> w;
+  bool madeNetnsFolder = false;
+};
+
+TEST_F(WorldTest, TheDestinationAnswersTheProviderAlone) {
+  makeWorld();
+  if (!w) return;
+  const auto& provider = w->network().provider();
+  const auto& client = w->network().client();
+
+  const auto plain = curlIn(provider, {"--resolve", resolveFlag(false), destinationUrl(false, "/whoami")});
+  ASSERT_TRUE(plain.ok()) << plain.output;
+  EXPECT_EQ(plain.output, settings.providerDestinationAddress + "\n");
+  const auto secure = curlIn(provider, {"--resolve", resolveFlag(true), destinationUrl(true, "/")});
+  ASSERT_TRUE(secure.ok()) << "the destination's certificate chains to the test authority: " << secure.output;
+  EXPECT_EQ(secure.output, "korvel destination\n");
+  EXPECT_EQ(resolveThrough(provider, settings.destinationAddress, settings.dnsPort, settings.destinationName),
+            std::vector<std::string>{settings.destinationAddress});
+  EXPECT_EQ(udpRoundTrip(provider, settings.destinationAddress, w->udpEchoPort(), "ping", 1000), "ping");
+
+  // The client's default route leads to the provider, which forwards nothing.
+  EXPECT_EQ(provider.exec({"cat", "/proc/sys/net/ipv4/ip_forward"}).output, "0\n");
+  const auto blocked =
+      client.exec({"curl", "--silent", "--max-time", "3",
+                   "http://" + settings.destinationAddress + ":" + std::to_string(settings.httpPort) + "/"},
+                  10s);
+  EXPECT_FALSE(blocked.ok()) << "the client reached the destination directly: " << blocked.output;
+  EXPECT_EQ(udpRoundTrip(client, settings.destinationAddress, w->udpEchoPort(), "ping", 500), "");
+  EXPECT_TRUE(
+      resolveThrough(client, settings.destinationAddress, settings.dnsPort, settings.destinationName, 500).empty());
+  for (const std::string& peer : w->webPeers()) EXPECT_NE(peer, settings.clientAddress);
+}
+
+TEST_F(WorldTest, TheClientReachesTheBackendAndTheNode) {
+  makeWorld();
+  if (!w) return;
+  const auto& client = w->network().client();
+  const auto health = curlIn(client, {"https://" + w->backendAddress() + "/api/health"});
+  ASSERT_TRUE(health.ok()) << health.output;
+  EXPECT_NE(health.output.find("\"status\":\"success\""), std::string::npos) << health.output;
+  EXPECT_NE(w->backendAddress().rfind(settings.nodeAddress + ":", 0), 0u) << "the backend has an address of its own";
+
+  const std::string node = settings.nodeAddress + "/" + std::to_string(settings.nodePort);
+  const auto banner = client.exec({"bash", "-c", "exec 3<>/dev/tcp/" + node + " && head -c 8 <&3"}, 15s);
+  EXPECT_EQ(banner.output, "SSH-2.0-") << banner.output;
+
+  // The client's resolver is the tunnel's while the world runs.
+  EXPECT_EQ(readText(w->network().resolverFile()), "nameserver " + settings.tunnelDns + "\n");
+  EXPECT_EQ(client.exec({"cat", "/etc/resolv.conf"}).output, "nameserver " + settings.tunnelDns + "\n");
+}
+
+TEST_F(WorldTest, TheRootNamespaceHoldsNothingOfIt) {
+  makeWorld();
+  if (!w) return;
+  for (const std::string& address :
+       {settings.clientAddress, settings.gatewayAddress, settings.nodeAddress, settings.backendAddress,
+        settings.destinationAddress}) {
+    EXPECT_EQ(runCommand({"ip", "-o", "addr", "show"}).output.find(address + "/"), std::string::npos) << address;
+    const std::string routes = runCommand({"ip", "route", "show", "table", "all"}).output;
+    EXPECT_EQ(routes.find(address), std::string::npos) << routes;
+  }
+  const std::string links = runCommand({"ip", "-o", "link", "show"}).output;
+  for (const std::string& link :
+       {settings.clientLink, settings.providerClientLink, settings.providerDestinationLink, settings.destinationLink}) {
+    EXPECT_EQ(links.find(" " + link + "@"), std::string::npos) << links;
+    EXPECT_EQ(links.find(" " + link + ":"), std::string::npos) << links;
+  }
+}
+
+TEST_F(WorldTest, EverythingGoesWithIt) {
+  makeWorld();
+  if (!w) return;
+  const std::string resolver = w->network().resolverFile();
+  const std::string work = settings.workFolder();
+  const std::vector<int> sshd = world::WorldNetwork::processesIn(settings.providerNamespace());
+  // A client program the world did not start is ended with it too.
+  SpawnedProgram stray({ipTool(), "netns", "exec", settings.clientNamespace(), "/bin/sleep", "600"}, {});
+  ASSERT_TRUE(stray.started());
+  const auto start = std::chrono::steady_clock::now();
+  while (world::WorldNetwork::processesIn(settings.clientNamespace()).empty() &&
+         std::chrono::steady_clock::now() - start < 10s) {
+    std::this_thread::sleep_for(50ms);
+  }
+  w.reset();
+
+  for (const std::string& name :
+       {settings.clientNamespace(), settings.providerNamespace(), settings.destinationNamespace()}) {
+    EXPECT_FALSE(fs::exists("/run/netns/" + name)) << name;
+  }
+  EXPECT_FALSE(fs::exists(resolver));
+  EXPECT_FALSE(fs::exists(work));
+  EXPECT_FALSE(fs::exists("/run/" + settings.prefix + "-world.lock"));
+  EXPECT_EQ(stray.waitForExit(10s), -1) << "killed, not ended by itself";
+  for (int pid : sshd) EXPECT_NE(::kill(pid, 0), 0) << "process " << pid << " of the provider still runs";
+}
+
+TEST_F(WorldTest, ALeftoverWorldIsSweptWhenTheNextStarts) {
+  // What a killed world leaves: its namespaces, a process in one, the resolver file.
+  madeNetnsFolder = !fs::exists("/etc/netns");
+  ASSERT_TRUE(runCommand({"ip", "netns", "add", settings.clientNamespace()}).ok());
+  ASSERT_TRUE(runCommand({"ip", "-n", settings.clientNamespace(), "link", "add", "kv-stale", "type", "veth", "peer",
+                          "name", "kv-stale1"})
+                  .ok());
+  SpawnedProgram leftover({ipTool(), "netns", "exec", settings.clientNamespace(), "/bin/sleep", "600"}, {});
+  ASSERT_TRUE(leftover.started());
+  fs::create_directories("/etc/netns/" + settings.clientNamespace());
+  std::ofstream("/etc/netns/" + settings.clientNamespace() + "/resolv.conf") << "nameserver 192.0.2.1\n";
+
+  makeWorld();
+  if (!w) return;
+  EXPECT_EQ(leftover.waitForExit(10s), -1);
+  EXPECT_EQ(w->network().client().ip({"link", "show", "kv-stale"}).exitCode == 0, false) << "a fresh namespace";
+  EXPECT_EQ(readText(w->network().resolverFile()), "nameserver " + settings.tunnelDns + "\n");
+}
+
+TEST_F(WorldTest, ASecondWorldOfThePrefixIsRefusedWhileOneRuns) {
+  makeWorld();
+  if (!w) return;
+  auto second = world::World::create(settings);
+  ASSERT_FALSE(second);
+  EXPECT_NE(second.error().message().find("another world"), std::string::npos) << second.error().message();
+  // The running one is untouched, its lock included.
+  EXPECT_TRUE(fs::exists("/run/netns/" + settings.clientNamespace()));
+  EXPECT_TRUE(fs::exists("/run/" + settings.prefix + "-world.lock"));
+  EXPECT_EQ(udpRoundTrip(w->network().provider(), settings.destinationAddress, w->udpEchoPort(), "still", 1000),
+            "still");
+}
+
+}  // namespace
+}  // namespace korvel::testing::live

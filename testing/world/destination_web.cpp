@@ -1,0 +1,84 @@
+#include "testing/world/destination_web.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+
+#include "lib/text/number_text.h"
+
+namespace korvel::testing::world {
+
+namespace {
+
+using runtime::Error;
+using runtime::ErrorKind;
+
+constexpr std::size_t kChunk = 64 * 1024;
+
+void serveBytes(const httplib::Request& request, httplib::Response& response) {
+  const auto size = text::wholeNumber(request.matches[1].str());
+  if (!size || *size > kMaxDownload) {
+    response.status = 400;
+    response.set_content("the size must be 0 to " + std::to_string(kMaxDownload) + "\n", "text/plain");
+    return;
+  }
+  response.set_content_provider(static_cast<std::size_t>(*size), "application/octet-stream",
+                                [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                  char chunk[kChunk];
+                                  const std::size_t n = std::min(length, kChunk);
+                                  for (std::size_t i = 0; i < n; ++i) {
+                                    chunk[i] = static_cast<char>(destinationByte(offset + i));
+                                  }
+                                  return sink.write(chunk, n);
+                                });
+}
+
+}  // namespace
+
+runtime::Result<std::unique_ptr<DestinationWeb>> DestinationWeb::start(const std::string& address,
+                                                                       std::uint16_t port, const TlsFiles& tls) {
+  std::unique_ptr<DestinationWeb> web(new DestinationWeb());
+  if (tls.certificateFile.empty()) {
+    web->_server = std::make_unique<httplib::Server>();
+  } else {
+    auto secure = std::make_unique<httplib::SSLServer>(tls.certificateFile.c_str(), tls.privateKeyFile.c_str());
+    if (!secure->is_valid()) return Error::make(ErrorKind::other, "the HTTPS server cannot load its certificate");
+    web->_server = std::move(secure);
+  }
+  DestinationWeb* self = web.get();
+  httplib::Server& server = *web->_server;
+  server.new_task_queue = [] { return new httplib::ThreadPool(128); };
+  server.set_pre_routing_handler([self](const httplib::Request& request, httplib::Response&) {
+    self->record(request.remote_addr);
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  server.Get("/", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("korvel destination\n", "text/plain");
+  });
+  server.Get("/whoami", [](const httplib::Request& request, httplib::Response& response) {
+    response.set_content(request.remote_addr + "\n", "text/plain");
+  });
+  server.Get(R"(/bytes/(\d{1,12}))", serveBytes);
+  if (!server.bind_to_port(address, port)) {
+    return Error::make(ErrorKind::other, "cannot listen on " + address + ":" + std::to_string(port));
+  }
+  web->_listener = std::thread([&server] { server.listen_after_bind(); });
+  return web;
+}
+
+DestinationWeb::~DestinationWeb() {
+  if (_server) _server->stop();
+  if (_listener.joinable()) _listener.join();
+}
+
+std::vector<std::string> DestinationWeb::peers() const {
+  std::lock_guard lock(_mutex);
+  return _peers;
+}
+
+void DestinationWeb::record(const std::string& peer) {
+  std::lock_guard lock(_mutex);
+  _peers.push_back(peer);
+}
+
+}  // namespace korvel::testing::world

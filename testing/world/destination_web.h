@@ -1,0 +1,62 @@
+#pragma once
+
+// The destination's web servers, one plain HTTP and one HTTPS (a certificate the test
+// authority signed for the destination's name and address), both answering:
+//   GET /              "korvel destination\n"
+//   GET /whoami        the address the request came from ("198.51.100.1"), and a newline
+//   GET /bytes/<n>     n bytes (at most kMaxDownload) of destinationByte(0..n-1)
+// Each listens on an address of the calling thread's network namespace and records where
+// every request came from.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lib/runtime/result.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace korvel::testing::world {
+
+inline constexpr std::uint64_t kMaxDownload = 1ull << 30;
+
+// The byte at `index` of every /bytes download: a pattern no shifted or repeated block
+// matches (so lost, doubled and reordered data shows).
+inline std::uint8_t destinationByte(std::uint64_t index) {
+  const std::uint64_t mixed = (index ^ (index >> 13) ^ (index >> 27)) * 0x9e3779b1u;
+  return static_cast<std::uint8_t>(mixed >> 24);
+}
+
+struct TlsFiles {
+  std::string certificateFile;
+  std::string privateKeyFile;
+};
+
+class DestinationWeb {
+ public:
+  // Plain HTTP when `tls` names no files.
+  static runtime::Result<std::unique_ptr<DestinationWeb>> start(const std::string& address, std::uint16_t port,
+                                                                const TlsFiles& tls = {});
+  ~DestinationWeb();
+  DestinationWeb(const DestinationWeb&) = delete;
+  DestinationWeb& operator=(const DestinationWeb&) = delete;
+
+  // The addresses requests came from, in order.
+  std::vector<std::string> peers() const;
+
+ private:
+  DestinationWeb() = default;
+  void record(const std::string& peer);
+
+  std::unique_ptr<httplib::Server> _server;
+  std::thread _listener;
+  mutable std::mutex _mutex;
+  std::vector<std::string> _peers;  // under _mutex
+};
+
+}  // namespace korvel::testing::world

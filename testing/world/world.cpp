@@ -1,0 +1,229 @@
+#include "testing/world/world.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+
+#include "lib/text/ascii_case.h"
+#include "native/draxo/e2e/dns_test_server.h"
+#include "native/draxo/e2e/relay_servers.h"
+#include "native/draxo/e2e/udp_echo_server.h"
+#include "testing/backend/backend_server.h"
+#include "testing/backend/draxo_enrollment_backend.h"
+#include "testing/draxo_node/draxo_node_peer.h"
+#include "testing/world/destination_web.h"
+
+namespace korvel::testing::world {
+
+namespace fs = std::filesystem;
+using runtime::Error;
+using runtime::ErrorKind;
+
+namespace {
+
+Error failure(const std::string& text) { return Error::make(ErrorKind::other, text); }
+
+// A new file with its final mode from the first byte.
+Error writeNewFile(const std::string& path, const std::string& text, mode_t mode) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd < 0) return failure("cannot make " + path + ": " + std::strerror(errno));
+  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ::close(fd);
+  return written ? Error() : failure("cannot write " + path);
+}
+
+// The test node as the world runs it: DNS-service flows go to the destination's resolver;
+// without a broker it keeps no sessions for resume, so it offers none.
+draxo_node::NodeSettings nodeSettings(const WorldSettings& s) {
+  draxo_node::NodeSettings node;
+  node.resolver = s.destinationAddress + ":" + std::to_string(s.dnsPort);
+  std::erase(node.features, std::string("carrier-resume-v1"));
+  return node;
+}
+
+}  // namespace
+
+runtime::Result<std::unique_ptr<World>> World::create(const WorldSettings& settings) {
+  std::unique_ptr<World> world(new World());
+  world->_settings = settings;
+  if (Error error = world->build()) return error;
+  return world;
+}
+
+Error World::build() {
+  const WorldSettings& s = _settings;
+  auto network = WorldNetwork::create(s);
+  if (!network) return network.error();
+  _network = std::move(*network);
+
+  _workFolder = s.workFolder();
+  std::error_code ec;
+  fs::remove_all(_workFolder, ec);
+  fs::create_directories(_workFolder, ec);
+  if (ec) return failure("cannot make " + _workFolder + ": " + ec.message());
+  fs::permissions(_workFolder, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec, ec);
+
+  // The node: sshd on the provider's loopback, reached on the node's address through a relay,
+  // seeing the private account list the enrolments add node users to.
+  std::string whyNot;
+  const draxo_node::NodeSettings node = nodeSettings(s);
+  // The harnesses make their folders under TMPDIR: inside the work folder, what a killed
+  // world leaves of them goes with the next world's sweep of that folder. The process makes
+  // no other thread meanwhile (the servers start after the node).
+  const std::string nodeFolder = _workFolder + "/node";
+  fs::create_directories(nodeFolder, ec);
+  const char* tmp = std::getenv("TMPDIR");
+  const std::optional<std::string> savedTmp = tmp != nullptr ? std::optional<std::string>(tmp) : std::nullopt;
+  ::setenv("TMPDIR", nodeFolder.c_str(), 1);
+  const Error entered = _network->provider().runInside([&] {
+    _accounts = NodeAccounts::enterOnThisThread(whyNot);
+    if (_accounts) _node = draxo_node::DraxoNodePeer::start(node, whyNot);
+  });
+  if (savedTmp) {
+    ::setenv("TMPDIR", savedTmp->c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  if (entered) return entered;
+  if (!_node) return failure("the node's sshd cannot start: " + whyNot);
+  _accounts->setAuthorizedKeysFile(_node->sshd().directory() + "/authorized_keys");
+  if (Error started = startNode()) return started;
+
+  // The backend, on an address of its own in the provider, so the node reaches it too.
+  backend::BackendSettings backendSettings;
+  backendSettings.bindAddress = s.backendAddress;
+  backendSettings.port = s.backendPort;
+  backendSettings.outputDir = _workFolder + "/backend";
+  NodeAccounts* accounts = _accounts.get();
+  backendSettings.draxoNodeAuthorizer = [accounts](const backend::DraxoEnrolledDevice& device) {
+    return accounts->add(device);
+  };
+  _backend = std::make_unique<backend::BackendServer>(backendSettings);
+  std::string backendFailure;
+  if (Error entered = _network->provider().runInside([&] {
+        try {
+          _backend->start();
+        } catch (const std::exception& e) {
+          backendFailure = e.what();
+        }
+      })) {
+    return entered;
+  }
+  if (!backendFailure.empty()) return failure("the backend cannot start: " + backendFailure);
+  _backend->draxoEnrollment().setNode(
+      {.host = s.nodeAddress, .port = s.nodePort, .hostKey = _node->sshd().hostKey("ssh-ed25519").authorizedKeyText()});
+
+  // The destination's servers; HTTPS with a certificate of the backend's authority.
+  const backend::KeyPair certificate =
+      _backend->issueCertificate({.dnsNames = {s.destinationName}, .ipAddresses = {s.destinationAddress}});
+  const TlsFiles tls{_workFolder + "/destination-cert.pem", _workFolder + "/destination-key.pem"};
+  if (Error e = writeNewFile(tls.certificateFile, certificate.certificatePem, 0644)) return e;
+  if (Error e = writeNewFile(tls.privateKeyFile, certificate.privateKeyPem, 0600)) return e;
+  Error served;
+  if (Error entered = _network->destination().runInside([&] {
+        auto http = DestinationWeb::start(s.destinationAddress, s.httpPort);
+        auto https = DestinationWeb::start(s.destinationAddress, s.httpsPort, tls);
+        if (!http || !https) {
+          served = http ? https.error() : http.error();
+          return;
+        }
+        _http = std::move(*http);
+        _https = std::move(*https);
+        _dns = std::make_unique<core::e2e::DnsTestServer>(
+            s.destinationAddress, s.dnsPort,
+            std::map<std::string, std::string>{{text::asciiLower(s.destinationName), s.destinationAddress}});
+        _udpEcho = std::make_unique<core::e2e::UdpEchoServer>(s.destinationAddress);
+      })) {
+    return entered;
+  }
+  if (served) return served;
+  if (_dns->port() == 0) {
+    return failure("the destination's resolver cannot listen on port " + std::to_string(s.dnsPort));
+  }
+  if (_udpEcho->port() == 0) return failure("the destination's UDP echo cannot listen");
+  return {};
+}
+
+World::~World() {
+  _udpEcho.reset();
+  _dns.reset();
+  _https.reset();
+  _http.reset();
+  if (_backend) _backend->stop();
+  _backend.reset();
+  _relay.reset();
+  _node.reset();
+  _network.reset();
+  std::error_code ignored;
+  if (!_workFolder.empty()) fs::remove_all(_workFolder, ignored);
+}
+
+void World::stopNode() {
+  _relay.reset();
+  if (_node) _node->sshd().killAll();
+}
+
+Error World::startNode() {
+  if (_relay) return {};
+  const std::uint16_t sshdPort = _node->sshd().port();
+  if (Error entered = _network->provider().runInside([&] {
+        _relay = std::make_unique<core::e2e::TcpServer>(_settings.nodeAddress, sshdPort, _settings.nodePort);
+      })) {
+    return entered;
+  }
+  if (_relay->port() == 0) {
+    _relay.reset();
+    return failure("the node cannot listen on " + _settings.nodeAddress + ":" + std::to_string(_settings.nodePort));
+  }
+  return {};
+}
+
+std::string World::backendAddress() const { return _settings.backendAddress + ":" + std::to_string(_backend->port()); }
+
+std::string World::caFile() const { return _backend->caCertificatePath(); }
+
+std::uint16_t World::udpEchoPort() const { return _udpEcho->port(); }
+
+std::vector<std::string> World::webPeers() const {
+  std::vector<std::string> peers = _http->peers();
+  const std::vector<std::string> secure = _https->peers();
+  peers.insert(peers.end(), secure.begin(), secure.end());
+  return peers;
+}
+
+std::size_t World::udpSenders() const { return _udpEcho->senders(); }
+
+std::vector<std::string> World::dnsAsked() const { return _dns->asked(); }
+
+std::string World::describe() const {
+  const WorldSettings& s = _settings;
+  std::ostringstream out;
+  out << "backend=" << backendAddress() << "\n"
+      << "ca=" << caFile() << "\n"
+      << "client_namespace=" << s.clientNamespace() << "\n"
+      << "provider_namespace=" << s.providerNamespace() << "\n"
+      << "destination_namespace=" << s.destinationNamespace() << "\n"
+      << "client_link=" << s.clientLink << "\n"
+      << "client_address=" << s.clientAddress << "\n"
+      << "gateway=" << s.gatewayAddress << "\n"
+      << "node=" << s.nodeAddress << ":" << s.nodePort << "\n"
+      << "destination_address=" << s.destinationAddress << "\n"
+      << "destination_name=" << s.destinationName << "\n"
+      << "http_port=" << s.httpPort << "\n"
+      << "https_port=" << s.httpsPort << "\n"
+      << "udp_echo_port=" << udpEchoPort() << "\n"
+      << "dns_port=" << s.dnsPort << "\n"
+      << "tunnel_dns=" << s.tunnelDns << "\n"
+      << "resolver_file=" << _network->resolverFile() << "\n";
+  return out.str();
+}
+
+}  // namespace korvel::testing::world

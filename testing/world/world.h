@@ -1,0 +1,94 @@
+#pragma once
+
+// The embedded default world: a client namespace for korvel_vpn, a provider namespace with
+// the test backend and sshd with the test Draxo node, and a destination namespace that only
+// the node reaches, with a web server (HTTP and HTTPS), a UDP echo and a DNS resolver
+// answering the destination's name. The backend serves the test account's Draxo service for
+// this node (its host key pinned), and every enrolment authorises the enrolled device key
+// with the node and makes its node user. Everything but sshd runs in this process.
+//
+//   auto world = World::create(worldSettingsFromEnvironment());
+//   if (!world) ... world.error().message();
+//   std::cout << (*world)->describe();                 // what a client needs to know
+//   (*world)->stopNode(); (*world)->startNode();       // the node dies and comes back
+//
+// Destroying it stops every server, ends every process still in its namespaces and removes
+// the namespaces, the client's resolver file and the work folder.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lib/runtime/result.h"
+#include "testing/world/node_accounts.h"
+#include "testing/world/world_network.h"
+#include "testing/world/world_settings.h"
+
+namespace korvel::core::e2e {
+class DnsTestServer;
+class TcpServer;
+class UdpEchoServer;
+}  // namespace korvel::core::e2e
+
+namespace korvel::testing::backend {
+class BackendServer;
+}
+namespace korvel::testing::draxo_node {
+class DraxoNodePeer;
+}
+
+namespace korvel::testing::world {
+
+class DestinationWeb;
+
+class World {
+ public:
+  static runtime::Result<std::unique_ptr<World>> create(const WorldSettings& settings);
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  const WorldSettings& settings() const { return _settings; }
+  const WorldNetwork& network() const { return *_network; }
+  backend::BackendServer& backend() { return *_backend; }
+  // "address:port" of the backend, for KORVEL_BACKEND_ADDRESS.
+  std::string backendAddress() const;
+  // The test authority's PEM: the backend's and the destination's HTTPS chain to it.
+  std::string caFile() const;
+  std::uint16_t udpEchoPort() const;
+
+  // The node's sshd dies (every connection killed) and its address refuses connections,
+  // until startNode(); the node's keys and authorised devices stay.
+  void stopNode();
+  runtime::Error startNode();
+  bool nodeRunning() const { return _relay != nullptr; }
+
+  // Where the destination's requests, UDP datagrams and DNS queries came from.
+  std::vector<std::string> webPeers() const;
+  std::size_t udpSenders() const;
+  std::vector<std::string> dnsAsked() const;
+
+  // "key=value" lines, one a line: backend, ca, the namespaces, the node, the destination's
+  // address, name and ports, the tunnel's DNS.
+  std::string describe() const;
+
+ private:
+  World() = default;
+  runtime::Error build();
+
+  WorldSettings _settings;
+  std::string _workFolder;
+  // Declared in the order they are made; they go in reverse.
+  std::unique_ptr<WorldNetwork> _network;
+  std::unique_ptr<NodeAccounts> _accounts;
+  std::unique_ptr<draxo_node::DraxoNodePeer> _node;
+  std::unique_ptr<core::e2e::TcpServer> _relay;
+  std::unique_ptr<backend::BackendServer> _backend;
+  std::unique_ptr<DestinationWeb> _http;
+  std::unique_ptr<DestinationWeb> _https;
+  std::unique_ptr<core::e2e::DnsTestServer> _dns;
+  std::unique_ptr<core::e2e::UdpEchoServer> _udpEcho;
+};
+
+}  // namespace korvel::testing::world

@@ -1,0 +1,72 @@
+#include "testing/world/world_settings.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "lib/runtime/conn_address.h"
+#include "lib/text/dns_name.h"
+
+namespace korvel::testing::world {
+
+namespace {
+
+std::string text(const char* name, const std::string& fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? std::string(value) : fallback;
+}
+
+// An IPv4 literal, as every address of the world is one.
+std::string address(const char* name, const std::string& fallback) {
+  std::string value = text(name, fallback);
+  const auto parsed = runtime::parseIpLiteral(value);
+  if (!parsed || !parsed->is_v4()) throw std::invalid_argument(std::string(name) + " is no IPv4 address: " + value);
+  return value;
+}
+
+std::uint16_t port(const char* name, std::uint16_t fallback) {
+  const std::string value = text(name, std::to_string(fallback));
+  const auto parsed = runtime::parsePort(value);
+  if (!parsed || *parsed == 0) throw std::invalid_argument(std::string(name) + " is no port: " + value);
+  return *parsed;
+}
+
+// Namespace names become file names under /run/netns and /etc/netns: lower-case letters,
+// digits and inner dashes only, short enough for every name made from them.
+std::string prefixOf(const char* name, const std::string& fallback) {
+  std::string value = text(name, fallback);
+  bool fine = !value.empty() && value.size() <= 24 && value.front() != '-' && value.back() != '-';
+  for (char c : value) fine = fine && ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-');
+  if (!fine) throw std::invalid_argument(std::string(name) + " must be 1 to 24 of a-z, 0-9 and '-': " + value);
+  return value;
+}
+
+}  // namespace
+
+WorldSettings worldSettingsFromEnvironment(const std::string& prefix) {
+  WorldSettings s;
+  s.prefix = prefixOf("KORVEL_WORLD_PREFIX", prefix);
+  s.clientAddress = address("KORVEL_WORLD_CLIENT_ADDRESS", s.clientAddress);
+  s.gatewayAddress = address("KORVEL_WORLD_GATEWAY_ADDRESS", s.gatewayAddress);
+  s.nodeAddress = address("KORVEL_WORLD_NODE_ADDRESS", s.nodeAddress);
+  s.nodePort = port("KORVEL_WORLD_NODE_PORT", s.nodePort);
+  s.backendAddress = address("KORVEL_WORLD_BACKEND_ADDRESS", s.backendAddress);
+  s.backendPort = port("KORVEL_WORLD_BACKEND_PORT", s.backendPort);
+  s.providerDestinationAddress = address("KORVEL_WORLD_PROVIDER_DESTINATION_ADDRESS", s.providerDestinationAddress);
+  s.destinationAddress = address("KORVEL_WORLD_DESTINATION_ADDRESS", s.destinationAddress);
+  s.httpPort = port("KORVEL_WORLD_HTTP_PORT", s.httpPort);
+  s.httpsPort = port("KORVEL_WORLD_HTTPS_PORT", s.httpsPort);
+  s.dnsPort = port("KORVEL_WORLD_DNS_PORT", s.dnsPort);
+  s.destinationName = text("KORVEL_WORLD_DESTINATION_NAME", s.destinationName);
+  if (!text::isDnsName(s.destinationName, text::DnsLetters::lowerOnly, 2)) {
+    throw std::invalid_argument("KORVEL_WORLD_DESTINATION_NAME is no lower-case DNS name of two labels or more: " +
+                                s.destinationName);
+  }
+  s.tunnelDns = address("KORVEL_WORLD_TUNNEL_DNS", s.tunnelDns);
+  s.workDir = text("KORVEL_WORLD_DIR", s.workDir);
+  if (s.backendAddress == s.nodeAddress) {
+    throw std::invalid_argument("the backend must listen on an address other than the node's");
+  }
+  return s;
+}
+
+}  // namespace korvel::testing::world

@@ -1,0 +1,71 @@
+#pragma once
+
+// Names and addresses of the embedded default world, every one a setting with a default.
+//
+//   client namespace  <prefix>-client       kv-uplink   10.77.0.2/24, default via 10.77.0.1
+//   provider          <prefix>-provider     kv-client   10.77.0.1/24     (the client's gateway)
+//                                           lo          203.0.113.10/32  (the node's SSH address)
+//                                           lo          203.0.113.80/32  (the backend)
+//                                           kv-dest     198.51.100.1/24  (where the node dials from)
+//   destination       <prefix>-destination  kv-provider 198.51.100.2/24  (web, UDP echo, DNS)
+//
+// The provider forwards nothing between its links, so the destination is reachable only
+// through the node; the root namespace gets no address, link or route. The client's own
+// network is private, as a home network is; the backend and the destination have addresses
+// outside the private ranges (documentation ranges, which lead nowhere), since the tunnel
+// sends private destinations to the local network directly, never through the node.
+
+#include <cstdint>
+#include <string>
+
+namespace korvel::testing::world {
+
+struct WorldSettings {
+  // Namespaces are "<prefix>-client", "<prefix>-provider" and "<prefix>-destination"; a new
+  // world first removes what an earlier world of the same prefix left behind.
+  std::string prefix = "korvel";
+
+  std::string clientLink = "kv-uplink";
+  std::string providerClientLink = "kv-client";
+  std::string providerDestinationLink = "kv-dest";
+  std::string destinationLink = "kv-provider";
+  int linkPrefixLength = 24;
+
+  std::string clientAddress = "10.77.0.2";
+  std::string gatewayAddress = "10.77.0.1";
+  std::string nodeAddress = "203.0.113.10";
+  std::uint16_t nodePort = 22;
+  std::string backendAddress = "203.0.113.80";
+  std::uint16_t backendPort = 8443;
+  std::string providerDestinationAddress = "198.51.100.1";
+  std::string destinationAddress = "198.51.100.2";
+
+  std::uint16_t httpPort = 80;
+  std::uint16_t httpsPort = 443;
+  std::uint16_t dnsPort = 53;
+  // The one name the destination's resolver answers (with destinationAddress).
+  std::string destinationName = "destination.korvel.test";
+  // The resolver the tunnel serves inside the client, as the backend's profiles name it;
+  // the client namespace's resolv.conf names it while the world runs.
+  std::string tunnelDns = "10.203.0.1";
+
+  // The folder the world's own folder "<prefix>-world" is made in (it keeps the
+  // authority's PEM, the destination's certificate and the node's folders); empty: /tmp.
+  // That folder alone is removed with the world, and by the next world of the prefix.
+  std::string workDir;
+
+  std::string clientNamespace() const { return prefix + "-client"; }
+  std::string providerNamespace() const { return prefix + "-provider"; }
+  std::string destinationNamespace() const { return prefix + "-destination"; }
+  std::string workFolder() const { return (workDir.empty() ? std::string("/tmp") : workDir) + "/" + prefix + "-world"; }
+};
+
+// The defaults with what the environment sets: KORVEL_WORLD_PREFIX, KORVEL_WORLD_CLIENT_ADDRESS,
+// KORVEL_WORLD_GATEWAY_ADDRESS, KORVEL_WORLD_NODE_ADDRESS, KORVEL_WORLD_NODE_PORT, KORVEL_WORLD_BACKEND_ADDRESS,
+// KORVEL_WORLD_BACKEND_PORT, KORVEL_WORLD_PROVIDER_DESTINATION_ADDRESS,
+// KORVEL_WORLD_DESTINATION_ADDRESS, KORVEL_WORLD_HTTP_PORT, KORVEL_WORLD_HTTPS_PORT,
+// KORVEL_WORLD_DNS_PORT, KORVEL_WORLD_DESTINATION_NAME, KORVEL_WORLD_TUNNEL_DNS,
+// KORVEL_WORLD_DIR. `prefix` is the default of KORVEL_WORLD_PREFIX.
+WorldSettings worldSettingsFromEnvironment(const std::string& prefix = "korvel");
+
+}  // namespace korvel::testing::world
