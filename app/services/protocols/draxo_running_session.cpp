@@ -15,6 +15,7 @@
 #include "app/services/draxo/renewal/draxo_revision_marks.h"
 #include "app/services/draxo/renewal/draxo_running_profile.h"
 #include "app/services/draxo/renewal/draxo_stuck_watch.h"
+#include "app/services/quality/connection_events.h"
 #include "app/services/feature_flags/offline_first.h"
 #include "app/services/polling/client_poll_policy.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
@@ -43,6 +44,9 @@ struct Session {
   Timer revisionTimer;
   Timer stuckTimer;
   DraxoStuckWatch stuck;
+  // What the watch last read of the engine, and whether it reported the tunnel down since.
+  std::optional<ConnectionStatus> lastSeen;
+  bool reportedDown = false;
   DraxoRevisionMarks revisionMarks;
 };
 
@@ -126,6 +130,25 @@ Task<> revisionTick() {
   }
 }
 
+// A running tunnel that stops being connected is reported once, with the engine's last
+// error as its reason, and again when it carries traffic once more.
+Task<> noteHealth(std::string serviceId, ConnectionStatus status) {
+  Session& s = session();
+  if (status == ConnectionStatus::unknown) co_return;
+  const bool wasUp = s.lastSeen == ConnectionStatus::connected;
+  s.lastSeen = status;
+  if (wasUp && status != ConnectionStatus::connected) {
+    s.reportedDown = true;
+    const Future<std::string> asked = DraxoVPNProtocol::engineLastError();
+    const std::string why = co_await asked;
+    if (session().serviceId != serviceId) co_return;
+    ConnectionEvents::tunnelDown(std::string(backendName(VPNProtocolType::korvelDraxo)), serviceId, why.empty() ? "connection_lost" : why);
+  } else if (status == ConnectionStatus::connected && s.reportedDown) {
+    s.reportedDown = false;
+    ConnectionEvents::tunnelRestored(std::string(backendName(VPNProtocolType::korvelDraxo)), serviceId);
+  }
+}
+
 Task<> stuckTick() {
   const std::optional<std::string> service = session().serviceId;
   if (!service) co_return;
@@ -133,6 +156,8 @@ Task<> stuckTick() {
     const DraxoPolicyRecoveryCapturePtr capture = DraxoVPNProtocol::_captureOwnedPolicy(*service);
     const Future<ConnectionStatus> read = engineStatus();
     const ConnectionStatus status = co_await read;
+    const Task<> noted = noteHealth(*service, status);
+    co_await noted;
     const bool connecting = status == ConnectionStatus::connecting;
     const bool allowed = connecting && DraxoVPNProtocol::readPolicyRecovery(capture)->allowsAutomaticRepair();
     if (!session().stuck.observe(connecting, allowed, clock().now())) co_return;
@@ -146,6 +171,9 @@ Task<> stuckTick() {
 void watchForAStuckTunnel() {
   Session& s = session();
   s.stuck.reset();
+  // The watch begins with the session, whose start brought the tunnel up.
+  s.lastSeen = ConnectionStatus::connected;
+  s.reportedDown = false;
   startTimer(s.stuckTimer, kStuckWatchPeriod, [] { (void)stuckTick(); });
 }
 

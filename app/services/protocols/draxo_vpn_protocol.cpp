@@ -4,6 +4,7 @@
 #include "app/services/draxo/envelope/draxo_profile_match.h"
 #include "app/services/draxo/envelope/draxo_profile_verifier.h"
 #include "app/services/notifications/blocked_os_notifications.h"
+#include "lib/json/reader.h"
 #include "lib/text/number_text.h"
 #include "lib/time/http_date.h"
 #include "lib/time/system_clock.h"
@@ -112,7 +113,26 @@ Task<ConnectionStatus> askStatus(channels::BinaryMessenger* messenger) {
 
 int connectsRunning = 0;
 
+// The engine's quality text is read only this long; a longer one is not read at all.
+constexpr std::size_t kMaxQualityChars = 65536;
+
+Task<std::string> askLastError(channels::BinaryMessenger* messenger) {
+  const std::optional<channels::MethodOutcome> answer = co_await query(messenger, "qualityMetrics");
+  if (!answer || !answer->isSuccess()) co_return std::string();
+  const auto* text = answer->value().getIf<std::string>();
+  if (!text || text->size() > kMaxQualityChars) co_return std::string();
+  const json::Result<json::Json> quality = json::parseStrict(*text);
+  if (!quality || !quality.value().is_object()) co_return std::string();
+  const auto it = quality.value().find("last_error");
+  co_return it != quality.value().end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 }  // namespace
+
+Future<std::string> DraxoVPNProtocol::engineLastError() {
+  if (state().config.messenger == nullptr) return toolkit::async::makeReadyFuture(std::string());
+  return askLastError(state().config.messenger).future();
+}
 
 void DraxoVPNProtocol::_enterConnect() { ++connectsRunning; }
 

@@ -468,6 +468,9 @@ class DraxoVPNProtocol final : public VPNProtocol {
   // "status" on the channel: the engine's state whichever object asks; any other answer and
   // any failure are unknown.
   toolkit::async::Future<ConnectionStatus> status() override;
+  // The engine's last error (from its quality report), empty when it names none or cannot
+  // be read. Never fails.
+  static toolkit::async::Future<std::string> engineLastError();
   // Whether this object sent the start of a native operation (its stop can name it).
   bool startedNativeOperation() const { return windowsOperation && windowsOperation->connectSent(); }
 

@@ -41,4 +41,19 @@ void ConnectionEvents::disconnected(const std::string& protocol, const std::opti
   log::debug("connection_events", line);
 }
 
+void ConnectionEvents::tunnelDown(const std::string& protocol, const std::string& serviceId,
+                                  const std::string& reason) {
+  // The reason is the line's last field; it stays on its line.
+  std::string oneLine = reason;
+  for (char& c : oneLine) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  log::debug("connection_events",
+             "tunnel_down service_id=" + serviceId + " protocol=" + protocol + " reason=" + oneLine);
+}
+
+void ConnectionEvents::tunnelRestored(const std::string& protocol, const std::string& serviceId) {
+  log::debug("connection_events", "tunnel_restored service_id=" + serviceId + " protocol=" + protocol);
+}
+
 }  // namespace korvel::app

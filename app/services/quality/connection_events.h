@@ -52,6 +52,10 @@ class ConnectionEvents {
   // The event "disconnected" with the stop's source (its wire name) and the stopped tunnel.
   static void disconnected(const std::string& protocol, const std::optional<std::string>& serviceId,
                            const std::string& source, bool split);
+  // The events "tunnel_down" (with the reason it went down for) and "tunnel_restored" of a
+  // running tunnel that stopped carrying traffic and came back without a new connect.
+  static void tunnelDown(const std::string& protocol, const std::string& serviceId, const std::string& reason);
+  static void tunnelRestored(const std::string& protocol, const std::string& serviceId);
   static void installErrorHooks();
   static bool errorHooksInstalled();
   // Never fails.

@@ -165,7 +165,19 @@ class LinuxIpHelperPort final : public IpHelperPort {
     if (!rowValid(route)) return code(Win32Error::invalidParameter);
     auto link = linkOf(route.luid);
     if (!link) return code(Win32Error::fileNotFound);
-    return win32CodeOf(_rt->addRoute(toKernel(route, link->index)));
+    const rtnl::Route wanted = toKernel(route, link->index);
+    // A route is known by its destination, interface and next hop, whatever its metric or
+    // whoever made it: the kernel would add one that differs only there as another route.
+    auto listed = _rt->routes(wanted.destination.version());
+    if (!listed.ok()) return win32CodeOf(listed.status);
+    for (const rtnl::Route& r : listed.value) {
+      if (r.destination == wanted.destination && r.prefixLength == wanted.prefixLength &&
+          r.outputIndex == wanted.outputIndex && r.gateway == wanted.gateway &&
+          (r.type == 0 || r.type == RTN_UNICAST)) {
+        return code(Win32Error::objectAlreadyExists);
+      }
+    }
+    return win32CodeOf(_rt->addRoute(wanted));
   }
 
   std::uint32_t deleteRoute(const RouteRow& route) override {

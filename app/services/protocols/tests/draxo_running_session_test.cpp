@@ -14,6 +14,7 @@
 #include "app/services/preferences/preferences.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
 #include "app/utils/testing/app_loop_test.h"
+#include "lib/log/capture.h"
 #include "lib/time/rfc3339.h"
 #include "platform/toolkit/async/exceptions.h"
 #include "testing/fakes/channels/fake_runner.h"
@@ -134,6 +135,33 @@ TEST_F(DraxoRunningSessionTest, ATunnelStuckConnectingIsRepairedTwoMinutesAfterI
   EXPECT_EQ(renewalsSince(start).size(), 1u) << "the next repair comes two minutes later at the earliest";
   executor.advance(1s);
   EXPECT_EQ(renewalsSince(start), (std::vector<time::Duration>{240s, 360s}));
+}
+
+// The watch reports a running tunnel that stopped carrying traffic once, with the engine's
+// last error as the reason (or "connection_lost" when it names none), and again once it is
+// back; a tunnel that stays up is never reported.
+TEST_F(DraxoRunningSessionTest, ATunnelThatGoesDownIsReportedWithItsReasonAndAgainWhenItIsBack) {
+  log::ScopedLogCapture logs;
+  runner.draxo.script("status", {Reply::value(std::string("connected")), Reply::value(std::string("connecting")),
+                                 Reply::value(std::string("connecting")), Reply::value(std::string("connected")),
+                                 Reply::value(std::string("disconnected"))});
+  runner.draxo.script("qualityMetrics",
+                      {Reply::value(std::string(R"({"live":true,"last_error":"carrier failure: node unreachable"})")),
+                       Reply::value(std::string(R"({"live":true})"))});
+  hold("1001");
+  DraxoVPNProtocol::_scheduleRenewal();
+  executor.advance(30s);
+  EXPECT_FALSE(logs.containsFragment("tunnel_down")) << "up at the first look";
+  executor.advance(30s);
+  EXPECT_TRUE(logs.contains(
+      "[connection_events] tunnel_down service_id=1001 protocol=korvel-draxo reason=carrier failure: node unreachable"))
+      << ::testing::PrintToString(logs.formatted());
+  executor.advance(30s);
+  EXPECT_EQ(runner.draxo.callCount("qualityMetrics"), 1u) << "reported once while it stays down";
+  executor.advance(30s);
+  EXPECT_TRUE(logs.contains("[connection_events] tunnel_restored service_id=1001 protocol=korvel-draxo"));
+  executor.advance(30s);
+  EXPECT_TRUE(logs.contains("[connection_events] tunnel_down service_id=1001 protocol=korvel-draxo reason=connection_lost"));
 }
 
 TEST_F(DraxoRunningSessionTest, TheResumeArmsTheTimersOnceAndRenewsAtOnceOnlyForAProfileAboutToExpire) {

@@ -1,6 +1,8 @@
 // The Linux IP helper against the kernel of a network namespace the test made: a TUN
 // device (the tunnel's adapter) and a veth pair standing for the physical network.
 
+#include <linux/rtnetlink.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -126,6 +128,15 @@ TEST_F(LinuxIpHelper, SplitDefaultRoutesThroughTheTunWinAndAHostRouteKeepsTheSer
   EXPECT_EQ(port->createRoute(onLink(tunLuid, "0.0.0.0", 1)), code(Win32Error::objectAlreadyExists));
   // The same half on another interface is a route of its own.
   ASSERT_EQ(port->createRoute(onLink(physLuid, "128.0.0.0", 1, 50)), 0u);
+  // A route that differs only in its metric, or one another tool made, is the same route.
+  EXPECT_EQ(port->createRoute(route(physLuid, "0.0.0.0", 0, "192.168.50.1", 0)), code(Win32Error::objectAlreadyExists));
+  rtnl::Route other{.destination = ip("10.9.0.0"),
+                    .prefixLength = 16,
+                    .gateway = ip("192.168.50.1"),
+                    .outputIndex = static_cast<int>(port->luidToIndex(physLuid).value),
+                    .protocol = RTPROT_BOOT};
+  ASSERT_TRUE(connection->addRoute(other).ok());
+  EXPECT_EQ(port->createRoute(route(physLuid, "10.9.0.0", 16, "192.168.50.1")), code(Win32Error::objectAlreadyExists));
 
   struct Expect {
     const char* destination;
