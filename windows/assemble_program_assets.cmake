@@ -27,10 +27,11 @@ function(copy_into from to)
 endfunction()
 
 # The folders of images, named by the widgets from the app's folder.
-set(image_folders images icons)
+set(image_folders images icons flags)
 file(GLOB_RECURSE files RELATIVE "${SOURCE}" "${SOURCE}/*")
 foreach(file IN LISTS files)
-  if(file MATCHES "^tests/")
+  # Tests and the dot files of fetched sets (their ignore lists and version stamps) stay behind.
+  if(file MATCHES "^tests/" OR file MATCHES "(^|/)\\.")
     continue()
   endif()
   string(REGEX REPLACE "/.*" "" top "${file}")

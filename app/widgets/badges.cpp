@@ -1,6 +1,8 @@
 #include "app/widgets/badges.h"
 
 #include "app/widgets/app_icons.h"
+#include "app/widgets/flags/country_codes.h"
+#include "app/widgets/flags/flag_image.h"
 #include "app/widgets/korvel_palette.h"
 #include "app/widgets/notice_impression.h"
 #include "app/widgets/texts.h"
@@ -10,14 +12,17 @@
 #include "lib/text/utf8.h"
 #include "platform/toolkit/ui/material/buttons.h"
 #include "platform/toolkit/ui/material/icon.h"
-#include "platform/toolkit/ui/widgets/layout/single_child/align.h"
-#include "platform/toolkit/ui/widgets/effects/clips.h"
-#include "platform/toolkit/ui/widgets/layout/single_child/container.h"
-#include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
-#include "platform/toolkit/ui/widgets/layout/multi_child/flexible.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
+#include "platform/toolkit/ui/widgets/ambient/media_query.h"
+#include "platform/toolkit/ui/widgets/effects/clips.h"
 #include "platform/toolkit/ui/widgets/effects/opacity.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
+#include "platform/toolkit/ui/widgets/images/image.h"
+#include "platform/toolkit/ui/widgets/images/image_services.h"
+#include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
+#include "platform/toolkit/ui/widgets/layout/multi_child/flexible.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/align.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/container.h"
 #include "platform/toolkit/ui/widgets/text/text.h"
 
 namespace korvel::app {
@@ -45,15 +50,6 @@ ui::WidgetPtr pill(ui::IconData icon, ui::Color colour, std::string text) {
   });
 }
 
-// Stripe colours of the drawn flag, picked from the code so each country keeps its look.
-ui::Color stripe(const std::string& code, int which) {
-  std::uint32_t h = 2166136261u;
-  for (unsigned char c : code) h = (h ^ (c | 0x20)) * 16777619u;
-  h ^= std::uint32_t(which) * 0x9E3779B9u;
-  h *= 16777619u;
-  return ui::Color::fromARGB(0xFF, 60 + int(h & 0x9F), 60 + int((h >> 8) & 0x9F), 60 + int((h >> 16) & 0x9F));
-}
-
 }  // namespace
 
 ui::WidgetPtr NoIpv6Badge::build(ui::BuildContext& context) const {
@@ -62,11 +58,12 @@ ui::WidgetPtr NoIpv6Badge::build(ui::BuildContext& context) const {
 
 ui::WidgetPtr DraxoBadge::build(ui::BuildContext&) const { return pill(AppIcons::bolt, KorvelPalette::accent, kWord); }
 
-bool ServicePlaceFlag::showsFlag() const {
-  if (!props.countryCode) return false;
-  const std::string& code = *props.countryCode;
-  return text::isValidUtf8(code) && text::codePointCount(code) == 2;
+std::optional<std::string> ServicePlaceFlag::flagCode() const {
+  if (!props.countryCode) return std::nullopt;
+  return flagCountryCode(*props.countryCode);
 }
+
+bool ServicePlaceFlag::showsFlag() const { return flagCode().has_value(); }
 
 std::string ServicePlaceFlag::discLetter() const {
   const std::string_view name = text::trim(props.placeName);
@@ -74,26 +71,35 @@ std::string ServicePlaceFlag::discLetter() const {
   return upperCased(text::firstCodePoints(name, 1));
 }
 
-ui::WidgetPtr ServicePlaceFlag::build(ui::BuildContext&) const {
+ui::WidgetPtr ServicePlaceFlag::build(ui::BuildContext& context) const {
   const double size = props.size;
-  ui::WidgetPtr face;
-  if (showsFlag()) {
-    const std::string code = upperCased(*props.countryCode);
-    face = ui::ClipOval::create({.child = ui::SizedBox::square(
-                                     size, ui::Column::create({.children = {
-                                               ui::Expanded::create({.child = ui::Container::create({.color = stripe(code, 0)})}),
-                                               ui::Expanded::create({.child = ui::Container::create({.color = stripe(code, 1)})}),
-                                               ui::Expanded::create({.child = ui::Container::create({.color = stripe(code, 2)})}),
-                                           }}))});
+  const std::optional<std::string> code = flagCode();
+  // The flag lies on the plain disc, which shows while it loads and where it cannot load.
+  ui::WidgetPtr content;
+  if (code) {
+    const ui::AssetBundleRef& bundle = ui::ImageServices::of(context).assetBundle();
+    if (bundle) {
+      // Drawn for the screen's pixels, so the flag is sharp at every ratio.
+      const ui::MediaQueryData* media = ui::MediaQuery::maybeOf(context);
+      const double ratio = media ? media->devicePixelRatio : 1.0;
+      content = ui::ClipOval::create({.child = ui::Image::create({
+                                       .image = FlagImage::make(bundle, *code, size, ratio),
+                                       .width = size,
+                                       .height = size,
+                                       .fit = ui::BoxFit::cover,
+                                       .filterQuality = ui::FilterQuality::medium,
+                                   })});
+    }
   } else {
-    face = ui::Container::create({
-        .alignment = ui::AlignmentGeometry(ui::Alignment::center),
-        .decoration = ui::BoxDecoration{.color = KorvelPalette::darkSurface, .shape = ui::BoxShape::circle},
-        .width = size,
-        .height = size,
-        .child = ui::Text::create({.data = discLetter(), .style = small(size / 2, KorvelPalette::white, ui::FontWeight::w700)}),
-    });
+    content = ui::Text::create({.data = discLetter(), .style = small(size / 2, KorvelPalette::white, ui::FontWeight::w700)});
   }
+  ui::WidgetPtr face = ui::Container::create({
+      .alignment = ui::AlignmentGeometry(ui::Alignment::center),
+      .decoration = ui::BoxDecoration{.color = KorvelPalette::darkSurface, .shape = ui::BoxShape::circle},
+      .width = size,
+      .height = size,
+      .child = std::move(content),
+  });
   if (!props.dimmed) return face;
   return ui::Opacity::create({.opacity = 0.55, .child = std::move(face)});
 }

@@ -50,17 +50,21 @@ struct ServicePlaceFlagProps {
   bool dimmed = false;
 };
 
-// With a code of exactly two characters, a circular flag of that size drawn from the code;
-// otherwise a disc showing the first character of the trimmed place name upper-cased ("?"
-// when blank) at half the size. Dimmed: the whole flag at 55 % opacity.
+// With a two-letter country code (any case), the country's flag in a circle of that size,
+// from the flag set in the app's assets; otherwise (no code, another length, a code that
+// names no country) a disc showing the first character of the trimmed place name
+// upper-cased ("?" when blank) at half the size. Until the flag has loaded, and where it
+// cannot be, the circle stays a plain disc. Dimmed: the whole flag at 55 % opacity.
 class ServicePlaceFlag final
     : public toolkit::ui::PropsWidget<ServicePlaceFlag, toolkit::ui::StatelessWidget, ServicePlaceFlagProps> {
  public:
   using PropsWidget::PropsWidget;
   toolkit::ui::WidgetPtr build(toolkit::ui::BuildContext& context) const override;
 
-  // Whether the code draws a flag (exactly two characters).
+  // Whether the code draws a flag (a two-letter code of a country).
   bool showsFlag() const;
+  // The lower-case country code whose flag is drawn, when one is.
+  std::optional<std::string> flagCode() const;
   // The letter the disc shows when no flag is drawn.
   std::string discLetter() const;
 };

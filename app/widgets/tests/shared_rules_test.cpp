@@ -104,7 +104,7 @@ struct FlagCase {
 
 class PlaceFlagTest : public ::testing::TestWithParam<FlagCase> {};
 
-TEST_P(PlaceFlagTest, AFlagOnlyForTwoLetterCodes) {
+TEST_P(PlaceFlagTest, AFlagOnlyForTheTwoLetterCodeOfACountry) {
   const ServicePlaceFlag flag({.countryCode = GetParam().code, .placeName = GetParam().place});
   EXPECT_EQ(flag.showsFlag(), GetParam().flag);
   if (!GetParam().flag) {
@@ -113,7 +113,8 @@ TEST_P(PlaceFlagTest, AFlagOnlyForTwoLetterCodes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, PlaceFlagTest,
-                         ::testing::Values(FlagCase{"de", "Berlin", true, ""}, FlagCase{"deu", "berlin", false, "B"},
+                         ::testing::Values(FlagCase{"de", "Berlin", true, ""}, FlagCase{"DE", "Berlin", true, ""},
+                                           FlagCase{"deu", "berlin", false, "B"}, FlagCase{"zz", "zurich", false, "Z"},
                                            FlagCase{std::nullopt, "  amsterdam", false, "A"},
                                            FlagCase{"", "   ", false, "?"}, FlagCase{"x", "", false, "?"},
                                            FlagCase{std::nullopt, "\u00e9vora", false, "\u00c9"}));
