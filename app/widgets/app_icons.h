@@ -10,5 +10,9 @@ inline const toolkit::ui::IconData bolt{0xea0b};
 inline const toolkit::ui::IconData wifiOff{0xe648};
 inline const toolkit::ui::IconData shield{0xe9e0};
 inline const toolkit::ui::IconData openInNew{0xe89e};
+// Points to the start of a right-to-left row: the "go on" chevron there.
+inline const toolkit::ui::IconData chevronLeft{0xe5cb};
+// The back arrow of a right-to-left page.
+inline const toolkit::ui::IconData arrowForward{0xe5c8};
 
 }  // namespace korvel::app::AppIcons

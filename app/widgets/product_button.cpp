@@ -45,7 +45,10 @@ ui::WidgetPtr badge(const std::string& text) {
       .padding = ui::EdgeInsetsGeometry(ui::EdgeInsets::symmetric({.horizontal = 7, .vertical = 2})),
       .decoration = ui::BoxDecoration{.color = KorvelPalette::danger,
                                       .borderRadius = ui::BorderRadiusGeometry(ui::BorderRadius::circular(8))},
-      .child = ui::Text::create({.data = text, .style = badgeStyle(), .softWrap = false, .maxLines = 1}),
+      // Laid out left to right, as it is measured: "-40%" keeps its sign in front on a
+      // right-to-left page.
+      .child = ui::Text::create({.data = text, .style = badgeStyle(), .textDirection = ui::TextDirection::ltr,
+                                 .softWrap = false, .maxLines = 1}),
   });
 }
 

@@ -64,10 +64,18 @@ ui::WidgetPtr TextByIconButton::build(ui::BuildContext& context) const {
   } else if (props.leadingAsset) {
     row.push_back(iconAsset(context, *props.leadingAsset));
   }
-  if (!row.empty()) row.push_back(ui::SizedBox::create({.width = props.gap}));
+  const bool hasLeading = !row.empty();
+  if (hasLeading) row.push_back(ui::SizedBox::create({.width = props.gap}));
   row.push_back(props.width || hasTrailing ? ui::WidgetPtr(ui::Expanded::create({.child = std::move(label)}))
                                            : ui::WidgetPtr(ui::Flexible::create({.child = std::move(label)})));
-  if (hasTrailing) row.push_back(iconAsset(context, *props.trailingAsset));
+  if (hasTrailing) {
+    row.push_back(iconAsset(context, *props.trailingAsset));
+  } else if (hasLeading) {
+    // A centred label is centred on the button, not on what the icon leaves: the icon's slot
+    // and gap are matched at the far end, so the label keeps its place whether the icon
+    // shows or its slot stays empty.
+    row.push_back(ui::SizedBox::create({.width = kIconSide + props.gap}));
+  }
 
   const double radius = props.height / 2;
   ui::WidgetPtr body = ui::Container::create({

@@ -7,7 +7,9 @@
 //   TextByIconButton::create({.label = tr("share"), .onPressed = share,
 //                             .leadingAsset = "assets/images/buttons/share.png", .height = 52})
 //
-// The label is centred without a trailing icon and start-aligned with one. With `fit` it
+// The label is centred without a trailing icon and start-aligned with one. A centred label is
+// centred on the button: the leading slot (22 wide; a leading view is expected at that
+// size) and the gap are balanced by as much room at the far end. With `fit` it
 // does not wrap (at most two lines, only at explicit line breaks) and is scaled down to fit;
 // without it the label wraps freely. Disabled (no onPressed): the background at 55 % and the
 // label at 45 % of their colours' opacity. It takes the focus when first shown only in TV

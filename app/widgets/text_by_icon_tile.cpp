@@ -1,8 +1,10 @@
 #include "app/widgets/text_by_icon_tile.h"
 
+#include "app/widgets/app_icons.h"
 #include "app/widgets/korvel_palette.h"
 #include "app/widgets/pressable.h"
 #include "platform/toolkit/ui/material/icon.h"
+#include "platform/toolkit/ui/widgets/ambient/directionality.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/constrained_box.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flexible.h"
@@ -14,7 +16,14 @@ namespace korvel::app {
 
 namespace ui = toolkit::ui;
 
-ui::WidgetPtr TextByIconTile::build(ui::BuildContext&) const {
+namespace {
+ui::KeyRef kArrowKey() {
+  static const ui::KeyRef key = ui::ValueKey<std::string>::make("text-by-icon-tile-arrow");
+  return key;
+}
+}  // namespace
+
+ui::WidgetPtr TextByIconTile::build(ui::BuildContext& context) const {
   const TextByIconTileProps& p = props;
   ui::WidgetPtr title = ui::Text::create({.data = p.title,
                                           .style = ui::TextStyle{.color = KorvelPalette::white,
@@ -27,12 +36,15 @@ ui::WidgetPtr TextByIconTile::build(ui::BuildContext&) const {
     title = ui::Row::create({.children = {ui::Flexible::create({.child = std::move(title)}),
                                           ui::SizedBox::create({.width = 6}), p.draxoBadge}});
   }
-  ui::WidgetPtr subtitle = ui::Text::create({.data = p.subtitle,
+  ui::WidgetList lines{std::move(title)};
+  // An empty subtitle takes no line: the title then sits on the tile's centre line beside
+  // the badge rather than above it.
+  if (!p.subtitle.empty()) lines.push_back(ui::Text::create({.data = p.subtitle,
                                              .style = ui::TextStyle{.color = KorvelPalette::muted,
                                                                     .fontFamily = KorvelPalette::kFontFamily,
                                                                     .fontSize = 12},
                                              .maxLines = 2,
-                                             .overflow = ui::TextOverflow::ellipsis});
+                                             .overflow = ui::TextOverflow::ellipsis}));
   ui::WidgetList row;
   if (p.leadingBadge) {
     row.push_back(p.leadingBadge);
@@ -40,11 +52,14 @@ ui::WidgetPtr TextByIconTile::build(ui::BuildContext&) const {
   }
   row.push_back(ui::Expanded::create({.child = ui::Column::create({.mainAxisSize = ui::MainAxisSize::min,
                                                                    .crossAxisAlignment = ui::CrossAxisAlignment::start,
-                                                                   .children = {std::move(title), std::move(subtitle)}})}));
+                                                                   .children = std::move(lines)})}));
   if (p.trailing) {
     row.push_back(p.trailing);
   } else if (p.trailingArrow) {
-    row.push_back(ui::Icon::create({.icon = ui::Icons::chevronRight, .size = 22, .color = KorvelPalette::muted}));
+    // The chevron points on, towards the row's end: left in a right-to-left page.
+    const bool rtl = ui::Directionality::maybeOf(context).value_or(ui::TextDirection::ltr) == ui::TextDirection::rtl;
+    row.push_back(ui::Icon::create({.key = kArrowKey(), .icon = rtl ? AppIcons::chevronLeft : ui::Icons::chevronRight,
+                                    .size = 22, .color = KorvelPalette::muted}));
   }
   ui::WidgetPtr body = ui::SizedBox::create({
       .width = ui::BoxConstraints::kInfinity,

@@ -4,6 +4,7 @@
 #include <exception>
 #include <utility>
 
+#include "app/main/app_theme.h"
 #include "app/main/gate/splash_artwork.h"
 #include "app/main/gate/startup_recovery_screen.h"
 #include "app/utils/call_hook.h"
@@ -57,6 +58,9 @@ class StartupGateState final : public ui::State<StartupGate> {
       shown = widget().props.splash ? widget().props.splash(context) : splashArtwork();
     }
     if (!shown) shown = ui::SizedBox::shrink();
+    // The splash and the recovery screen stand under the app's theme as the application does
+    // (the application brings its own).
+    if (!_ready) shown = withAppTheme(std::move(shown));
     const ui::TextDirection direction = ui::Directionality::maybeOf(context).value_or(ui::TextDirection::ltr);
     return ui::Directionality::create({.textDirection = direction, .child = std::move(shown)});
   }

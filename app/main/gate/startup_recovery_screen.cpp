@@ -3,17 +3,20 @@
 #include <string>
 #include <utility>
 
+#include "app/main/app_theme.h"
 #include "app/main/gate/splash_artwork.h"
 #include "app/utils/navigation/tv_device.h"
+#include "app/widgets/korvel_palette.h"
 #include "app/widgets/tv/tv_focus_ring.h"
 #include "platform/toolkit/l10n/translations.h"
 #include "platform/toolkit/ui/material/buttons.h"
 #include "platform/toolkit/ui/material/theme/colors.h"
 #include "platform/toolkit/ui/material/progress_indicator.h"
-#include "platform/toolkit/ui/material/theme/theme.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/align.h"
 #include "platform/toolkit/ui/widgets/builders/builder.h"
 #include "platform/toolkit/ui/widgets/effects/colored_box.h"
+#include "platform/toolkit/ui/widgets/effects/decorated_box.h"
+#include "platform/toolkit/ui/widgets/layout/multi_child/stack.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flexible.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
@@ -39,10 +42,12 @@ constexpr std::string_view kOwnEnglish = R"({
 })";
 
 // The panel under the artwork: the splash's own colour, so the two read as one screen.
-constexpr std::uint32_t kPanelColour = 0xFF0B1730;
-constexpr std::uint32_t kSeedColour = 0xFF673AB7;  // deep purple, as the app's theme
+constexpr ui::Color kPanelColour = KorvelPalette::splash;
 constexpr double kButtonHeight = 48;
 constexpr double kButtonGap = 10;
+constexpr double kBusyGap = 14;
+constexpr double kFadeHeight = 72;
+constexpr double kBusySide = 20;
 
 ui::KeyRef named(const char* name) { return ui::ValueKey<std::string>::make(name); }
 
@@ -66,7 +71,11 @@ ui::WidgetPtr label(const std::string& text) {
 
 ui::WidgetPtr content(ui::BuildContext& context, const StartupRecoveryScreenProps& p) {
   const l10n::Localizations& texts = ui::Localizations::of(context);
-  const ui::ButtonStyle style{.minHeight = kButtonHeight};
+  // The app's own call-to-action colours, as the shared buttons have them.
+  const ui::ButtonStyle primary{.backgroundColor = KorvelPalette::accent, .foregroundColor = KorvelPalette::white,
+                                .minHeight = kButtonHeight};
+  const ui::ButtonStyle style{.foregroundColor = KorvelPalette::white, .borderColor = KorvelPalette::muted,
+                              .minHeight = kButtonHeight};
   ui::WidgetList panel{
       ui::Text::create({.data = texts.tr(StartupRecoveryScreen::kTitleKey),
                         .style = ui::TextStyle{.color = ui::Colors::white, .fontSize = 20,
@@ -78,7 +87,7 @@ ui::WidgetPtr content(ui::BuildContext& context, const StartupRecoveryScreenProp
                         .textAlign = ui::TextAlign::center}),
       gap(22),
       ringed(ui::FilledButton::create({.key = StartupRecoveryScreen::continueButtonKey(),
-                                       .onPressed = unlessBusy(p.onContinue, p.busy), .style = style,
+                                       .onPressed = unlessBusy(p.onContinue, p.busy), .style = primary,
                                        // A remote needs a control to start from.
                                        .autofocus = TvDevice::isOn(),
                                        .child = label(texts.tr(StartupRecoveryScreen::kContinueKey))})),
@@ -95,15 +104,27 @@ ui::WidgetPtr content(ui::BuildContext& context, const StartupRecoveryScreenProp
                                          .onPressed = unlessBusy(p.onSupport, p.busy), .style = style,
                                          .child = label(texts.tr(StartupRecoveryScreen::kSupportKey))})),
   };
-  if (p.busy) {
-    panel.push_back(gap(14));
-    panel.push_back(ui::Center::create({.child = ui::CircularProgressIndicator::create(
-                                            {.key = StartupRecoveryScreen::busyIndicatorKey(),
-                                             .color = ui::Colors::white, .strokeWidth = 2.5, .size = 20})}));
-  }
+  // The indicator's room is kept while idle, so the panel keeps its height and its title
+  // stays where it is when a reset starts.
+  panel.push_back(gap(kBusyGap));
+  panel.push_back(ui::SizedBox::create(
+      {.height = kBusySide,
+       .child = p.busy ? ui::Center::create({.child = ui::CircularProgressIndicator::create(
+                                                 {.key = StartupRecoveryScreen::busyIndicatorKey(),
+                                                  .color = ui::Colors::white, .strokeWidth = 2.5, .size = kBusySide})})
+                       : nullptr}));
   return ui::Column::create({.crossAxisAlignment = ui::CrossAxisAlignment::stretch, .children = {
-      ui::Expanded::create({.child = splashArtwork()}),
-      ui::ColoredBox::create({.color = ui::Color(kPanelColour), .child = ui::SafeArea::create({
+      ui::Expanded::create({.child = ui::Stack::create({.fit = ui::StackFit::expand, .children = {
+          splashArtwork(),
+          // The artwork fades into the panel rather than ending at an edge.
+          ui::Positioned::create({.left = 0, .right = 0, .bottom = 0, .height = kFadeHeight,
+                                  .child = ui::DecoratedBox::create({.decoration = ui::BoxDecoration{
+                                      .gradient = ui::LinearGradient{
+                                          .begin = ui::Alignment::topCenter, .end = ui::Alignment::bottomCenter,
+                                          .colors = {kPanelColour.withOpacity(0),
+                                                     kPanelColour}}}})}),
+      }})}),
+      ui::ColoredBox::create({.color = kPanelColour, .child = ui::SafeArea::create({
           .top = false,
           .child = ui::Padding::create({.padding = ui::EdgeInsets::fromLTRB(24, 8, 24, 24),
                                         .child = ui::Column::create({.mainAxisSize = ui::MainAxisSize::min,
@@ -145,10 +166,9 @@ std::shared_ptr<const l10n::Localizations> StartupRecoveryScreen::ownTexts() {
 
 ui::WidgetPtr StartupRecoveryScreen::build(ui::BuildContext& context) const {
   const StartupRecoveryScreenProps p = props;
-  // The gate stands above the application's theme: the screen brings the app's dark look.
-  ui::WidgetPtr body = ui::Theme::create(
-      {.data = ui::ThemeData::fromSeed(ui::Color(kSeedColour), ui::Brightness::dark),
-       .child = ui::Builder::create({.builder = [p](ui::BuildContext& inner) { return content(inner, p); }})});
+  ui::WidgetPtr body = ui::Builder::create({.builder = [p](ui::BuildContext& inner) { return content(inner, p); }});
+  // Shown on its own (the gate brings the theme), the screen brings the app's look along.
+  if (!hasAppTheme(context)) body = withAppTheme(std::move(body));
   if (ui::Localizations::maybeOf(context)) return body;
   return ui::Localizations::create({.localizations = ownTexts(), .child = std::move(body)});
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/features/assistant/zel_workspace.h"
+#include "app/main/app_theme.h"
 #include "app/pages/business/business_accept_page.h"
 #include "app/pages/device_link/device_link_page.h"
 #include "app/pages/external_server/external_server_import_page.h"
@@ -18,8 +19,6 @@
 #include "app/widgets/tv/tv_shell.h"
 #include "lib/log/log.h"
 #include "platform/toolkit/async/exceptions.h"
-#include "platform/toolkit/ui/material/theme/theme.h"
-#include "platform/toolkit/ui/widgets/text/default_text_style.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
 
@@ -427,11 +426,7 @@ ui::WidgetPtr MyAppState::build(ui::BuildContext& context) {
   frame = wrap(s.diagnosticInteractions, std::move(frame));
   frame = wrap(s.nativeMenusLocale, std::move(frame));
   frame = FoldAwareMediaQuery::create({.child = std::move(frame)});
-  return ui::Theme::create(
-      {.data = ui::ThemeData::fromSeed(ui::Color(MyApp::kThemeSeed), ui::Brightness::dark),
-       .child = ui::DefaultTextStyle::create(
-           {.style = ui::TextStyle{.fontFamilyFallback = std::vector<std::string>{MyApp::kFontFallback}},
-            .child = std::move(frame)})});
+  return withAppTheme(std::move(frame));
 }
 
 }  // namespace detail

@@ -45,8 +45,6 @@ struct MyAppProps {
 class MyApp final : public toolkit::ui::PropsWidget<MyApp, toolkit::ui::StatefulWidget, MyAppProps> {
  public:
   static constexpr const char* kTitle = "Korvel VPN";
-  static constexpr std::uint32_t kThemeSeed = 0xFF673AB7;  // deep purple
-  static constexpr const char* kFontFallback = "NotoSansArabic";
 
   // Route names of the screens the pending links open.
   static constexpr const char* kGiftRoute = "Gift Redeem Page";

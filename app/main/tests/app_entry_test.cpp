@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <random>
 
 #include "app/main/app_fonts.h"
@@ -110,9 +111,22 @@ TEST_F(AppEntryTest, TheProgramsAssetFolderGivesTheTypefaceTheIconsAndTheArtwork
   controller.engine()->setNextFrameCallback([&] { drawn = true; });
   ui.advanceUntil([&] { return drawn; }, 10s);
   ASSERT_TRUE(drawn);
-  // Pictures decode on worker threads; the frames after they arrive show them.
-  ui.advance(500ms);
+  // The first frame: the gate's splash in its own colour while its pictures decode on
+  // worker threads, or already the application's page when the start-up steps ended before
+  // it (they do here: nothing in them waits on time).
+  const QImage firstFrame = view->frame();
+  ASSERT_FALSE(firstFrame.isNull());
+  const toolkit::ui::Color centre = view->pixel({200, 360});
+  EXPECT_TRUE(centre == KorvelPalette::splash || centre == KorvelPalette::base) << ::testing::PrintToString(centre);
+  const std::filesystem::path firstFrameShot = toolkit::ui::testing::testOutputDir() / "app_entry_first_frame.png";
+  EXPECT_TRUE(firstFrame.save(QString::fromStdString(firstFrameShot.string())));
 
+  // The first screen, once the pictures have arrived (a real-time wait for the workers with
+  // the clock standing, then the next frame).
+  ui.advance(500ms);
+  while (ui.pumpIo(300ms)) {
+  }
+  ui.advance(20ms);
   const std::shared_ptr<const toolkit::ui::FontRegistry> fonts = toolkit::ui::FontRegistry::current();
   ASSERT_NE(fonts, nullptr) << "the entry installed no font registry";
   const std::vector<std::string>& families = fonts->loadedFamilies();
@@ -121,8 +135,8 @@ TEST_F(AppEntryTest, TheProgramsAssetFolderGivesTheTypefaceTheIconsAndTheArtwork
   EXPECT_FALSE(logs.containsFragment(kFontFallbackLine)) << ::testing::PrintToString(logs.formatted());
   EXPECT_FALSE(logs.containsFragment(kMissingAssetLine)) << ::testing::PrintToString(logs.formatted());
 
-  // The splash (or the page behind it) is artwork, not flat colour: a flat screen has a
-  // handful of colours, the gradients hundreds.
+  // The first screen is artwork, not flat colour: a flat screen has a handful of colours,
+  // the gradients hundreds.
   const QImage frame = view->frame();
   ASSERT_FALSE(frame.isNull());
   std::set<QRgb> colours;
@@ -130,8 +144,9 @@ TEST_F(AppEntryTest, TheProgramsAssetFolderGivesTheTypefaceTheIconsAndTheArtwork
     for (int x = 0; x < frame.width(); x += 4) colours.insert(frame.pixel(x, y));
   }
   EXPECT_GT(colours.size(), 200u);
-  const std::filesystem::path shot = toolkit::ui::testing::testOutputDir() / "app_entry_first_frame.png";
+  const std::filesystem::path shot = toolkit::ui::testing::testOutputDir() / "app_entry_first_screen.png";
   EXPECT_TRUE(frame.save(QString::fromStdString(shot.string())));
+  std::cout << "screenshots: " << firstFrameShot << " " << shot << "\n";
 }
 #endif
 

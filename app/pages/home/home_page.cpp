@@ -38,7 +38,9 @@ class HomePageState final : public ui::State<HomePage> {
   }
 
   ui::WidgetPtr build(ui::BuildContext&) override {
-    return PrimaryBackground::create({.child = ui::Center::create({.child = AppLogo::create({.height = 64})})});
+    // The home screen's own background: the circle style.
+    return PrimaryBackground::create(
+        {.type = BgType::circle, .child = ui::Center::create({.child = AppLogo::create({.height = 64})})});
   }
 
  private:

@@ -1,18 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/widgets/app_icons.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/tests/widget_test_support.h"
 #include "app/widgets/text_by_icon_button.h"
+#include "app/widgets/text_by_icon_tile.h"
 #include "platform/toolkit/ui/material/icon.h"
 #include "platform/toolkit/ui/painting/tests/text_test_fonts.h"
 #include "platform/toolkit/ui/testing/finder.h"
 #include "platform/toolkit/ui/testing/semantics_tester.h"
 #include "platform/toolkit/ui/widgets/focus/focus_manager.h"
 #include "platform/toolkit/ui/widgets/binding/widgets_binding.h"
+#include "platform/toolkit/ui/widgets/ambient/directionality.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/align.h"
 #include "platform/toolkit/ui/widgets/text/text.h"
 
@@ -151,6 +158,85 @@ TEST_F(ButtonsTest, TextByIconButtonWithoutActionShowsTheDisabledLook) {
   show(TextByIconButton::create({.label = "Label", .width = 240, .backgroundColor = Color(0xFF3D7BFF)}));
   const auto& text = tester.widget<Text>(find::text("Label"));
   EXPECT_EQ(text.props.style->color, Color(0xFFFFFFFF).scaleAlpha(0.45));
+}
+
+// A centred label sits on the button's centre line whether the leading slot shows an icon,
+// stays empty (the asset cannot load: no bundle here) or holds a view, in both directions.
+struct CentredLabelCase {
+  std::string name;
+  std::optional<double> width;
+  bool leadingView;
+  TextDirection direction;
+};
+
+void PrintTo(const CentredLabelCase& c, std::ostream* out) { *out << c.name; }
+
+class TextByIconCentredLabelTest : public ButtonsTest, public ::testing::WithParamInterface<CentredLabelCase> {};
+
+TEST_P(TextByIconCentredLabelTest, TheLabelIsCentredOnTheButton) {
+  const CentredLabelCase& c = GetParam();
+  const KeyRef key = ValueKey<std::string>::make("button");
+  TextByIconButtonProps props{.key = key, .label = "Share", .onPressed = [] {}, .width = c.width, .height = 52};
+  if (c.leadingView) {
+    props.leading = SizedBox::square(TextByIconButton::kIconSide);
+  } else {
+    props.leadingAsset = "assets/images/buttons/share.png";
+  }
+  show(Directionality::create({.textDirection = c.direction, .child = TextByIconButton::create(std::move(props))}));
+  const Rect button = tester.getRect(find::byKey(key));
+  const Rect label = tester.getRect(find::text("Share"));
+  EXPECT_NEAR(label.center().dx, button.center().dx, 0.5) << "label " << label.left << ".." << label.right << " in "
+                                                        << button.left << ".." << button.right;
+}
+
+INSTANTIATE_TEST_SUITE_P(Slots, TextByIconCentredLabelTest,
+                         ::testing::Values(CentredLabelCase{"FixedWidthEmptySlot", 320.0, false, TextDirection::ltr},
+                                           CentredLabelCase{"ContentWidthEmptySlot", std::nullopt, false, TextDirection::ltr},
+                                           CentredLabelCase{"FixedWidthLeadingView", 320.0, true, TextDirection::ltr},
+                                           CentredLabelCase{"FixedWidthRightToLeft", 320.0, false, TextDirection::rtl}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(ButtonsTest, WithATrailingIconTheLabelStartsAfterTheLeadingSlot) {
+  const KeyRef key = ValueKey<std::string>::make("button");
+  show(TextByIconButton::create({.key = key, .label = "Share", .onPressed = [] {}, .width = 320, .height = 52,
+                                 .gap = 12, .leadingAsset = "assets/images/buttons/share.png",
+                                 .trailingAsset = "assets/images/buttons/share.png"}));
+  const Rect button = tester.getRect(find::byKey(key));
+  // The 1-unit border, 20 of padding, the 22 slot and the 12 gap.
+  EXPECT_NEAR(tester.getRect(find::text("Share")).left, button.left + 1 + 20 + 22 + 12, 0.5);
+}
+
+TEST_F(ButtonsTest, ATileWithoutSubtitleCentresItsTitleBesideTheBadge) {
+  const KeyRef badge = ValueKey<std::string>::make("badge");
+  show(SizedBox::create({.width = 360, .child = TextByIconTile::create(
+                             {.title = "Kill switch", .onPressed = [] {},
+                              .leadingBadge = SizedBox::create({.key = badge, .width = 28, .height = 28})})}));
+  EXPECT_NEAR(tester.getRect(find::text("Kill switch")).center().dy, tester.getRect(find::byKey(badge)).center().dy, 0.5);
+}
+
+
+TEST_F(ButtonsTest, ATilesArrowPointsTowardsTheRowsEndInBothDirections) {
+  for (const auto& [direction, expected] : {std::pair{TextDirection::ltr, Icons::chevronRight},
+                                            std::pair{TextDirection::rtl, AppIcons::chevronLeft}}) {
+    show(Directionality::create({.textDirection = direction,
+                                 .child = SizedBox::create({.width = 360, .child = TextByIconTile::create(
+                                     {.title = "Kill switch", .onPressed = [] {}, .trailingArrow = true})})}));
+    EXPECT_EQ(tester.widget<Icon>(find::byType<Icon>()).props.icon, expected);
+  }
+}
+
+
+TEST_F(ButtonsTest, TheBackArrowPointsTowardsThePagesStart) {
+  for (const auto& [direction, expected] : {std::pair{TextDirection::ltr, Icons::arrowBack},
+                                            std::pair{TextDirection::rtl, AppIcons::arrowForward}}) {
+    show(Directionality::create({.textDirection = direction,
+                                 .child = PrimaryIconButton::create({.icon = Icons::arrowBack, .onPressed = [] {}})}));
+    EXPECT_EQ(tester.widget<Icon>(find::byType<Icon>()).props.icon, expected);
+  }
+  // Other icons keep their look.
+  show(Directionality::create({.textDirection = TextDirection::rtl,
+                               .child = PrimaryIconButton::create({.icon = Icons::close, .onPressed = [] {}})}));
+  EXPECT_EQ(tester.widget<Icon>(find::byType<Icon>()).props.icon, Icons::close);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include "app/utils/navigation/tv_device.h"
+#include "app/utils/testing/app_screenshots.h"
 #include "app/widgets/badges.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/korvel_app_bar.h"
@@ -30,33 +31,34 @@ namespace {
 
 using namespace toolkit::ui;
 
-// A page made of the shared widgets, drawn to a PNG under the build folder, so their look
-// can be checked by eye; the test asserts that the page lays out and paints.
-WidgetPtr galleryPage() {
+// A page made of the shared widgets with the app's own texts, drawn in every look to PNGs
+// under the build folder, so their look can be checked by eye.
+WidgetPtr galleryPage(const toolkit::l10n::Localizations& t) {
   auto gap = [] { return SizedBox::create({.height = 10}); };
   return PrimaryBackground::create({
       .type = BgType::simple,
       .child = Column::create({.children = {
           KorvelAppBar::create({.leading = PrimaryIconButton::create({.icon = Icons::arrowBack, .onPressed = [] {}}),
-                                .title = AppBarTitleText::create({.text = "Shared widgets"})}),
+                                .title = AppBarTitleText::create({.text = t.tr("tray_settings")})}),
           Expanded::create({.child = SingleChildScrollView::create({.child = Padding::create({
               .padding = EdgeInsets::symmetric({.horizontal = 20}),
               .child = Column::create({.children = {
-                  BodyTitleText::create({.text = "Korvel VPN"}),
+                  BodyTitleText::create({.text = t.tr("tv_qr_title")}),
                   gap(),
-                  PrimaryTextButton::create({.label = "Continue", .onPressed = [] {}}),
+                  PrimaryTextButton::create({.label = t.tr("continue"), .onPressed = [] {}}),
                   gap(),
                   Row::create({.mainAxisAlignment = MainAxisAlignment::center, .children = {
-                      SecondaryTextButton::create({.label = "Cancel", .onPressed = [] {}}),
-                      TriplyTextButton::create({.label = "Retry", .onPressed = [] {}}),
-                      UnderTextButton::create({.label = "Terms", .onPressed = [] {}})}}),
+                      SecondaryTextButton::create({.label = t.tr("cancel"), .onPressed = [] {}}),
+                      TriplyTextButton::create({.label = t.tr("retry"), .onPressed = [] {}}),
+                      UnderTextButton::create({.label = t.tr("tray_help"), .onPressed = [] {}})}}),
                   gap(),
-                  TextByIconButton::create({.label = "Share the app", .onPressed = [] {}, .width = 320, .height = 52,
+                  TextByIconButton::create({.key = ValueKey<std::string>::make("share-button"),
+                                            .label = t.tr("copy"), .onPressed = [] {}, .width = 320, .height = 52,
                                             .leadingAsset = "assets/images/buttons/share.png"}),
                   gap(),
                   ServerListReloadButton::create({.onPressed = [] {}}),
                   gap(),
-                  TextByIconTile::create({.title = "Battery saver", .subtitle = "Fewer wake-ups on battery",
+                  TextByIconTile::create({.title = t.tr("kill_switch_nav_title"), .subtitle = t.tr("kill_switch_toggle_label"),
                                           .onPressed = [] {},
                                           .leadingBadge = ServicePlaceFlag::create({.countryCode = "de", .placeName = "Berlin"}),
                                           .trailingArrow = true, .draxoBadge = DraxoBadge::create({})}),
@@ -72,15 +74,17 @@ WidgetPtr galleryPage() {
                       SizedBox::create({.width = 8}),
                       CardCloseButton::create({.onPressed = [] {}})}}),
                   gap(),
-                  BodySimpleText::create({.text = "Could not reach the server", .color = Colors::redAccent}),
+                  BodySimpleText::create({.text = t.tr("connection_error_check_internet"), .color = Colors::redAccent}),
                   ServiceIpv6Text::create({.prefix = "IPv6:", .address = " 2001:db8::7 "}),
                   KillSwitchBlockedBanner::create({}),
                   gap(),
-                  PrimaryTextField::create({.label = "Email", .hint = "you@example.org",
+                  PrimaryTextField::create({.label = t.tr("smartdns_bound_ip_label"), .hint = "203.0.113.7",
                                             .controller = std::make_shared<TextEditingController>()}),
                   gap(),
-                  TrustpilotReviewCard::create({.title = "Enjoying Korvel VPN?", .description = "A short review helps.",
-                                                .buttonLabel = "Review us", .failureText = "Could not open"}),
+                  TrustpilotReviewCard::create({.title = t.tr("about_trustpilot_title"),
+                                                .description = t.tr("about_trustpilot_description"),
+                                                .buttonLabel = t.tr("about_trustpilot_action"),
+                                                .failureText = t.tr("about_trustpilot_unavailable")}),
               }}),
           })})}),
       }}),
@@ -88,37 +92,39 @@ WidgetPtr galleryPage() {
 }
 
 TEST(WidgetsGalleryTest, SharedWidgetsPage) {
-  text_testing::ensureGuiApplication();
-  TvDeviceTesting::reset();
-  WidgetTester tester({.size = {400, 1100}, .fonts = text_testing::testFontRegistry()});
-  toolkit::async::Executor::Scope scope{tester.executor()};
-  widget_testing::Reports reports;
-  tester.pumpWidget(Localizations::create({.localizations = widget_testing::texts({{"reload", "Reload"},
-                                                                                  {"protocol_ipv6_unsupported_badge", "No IPv6"},
-                                                                                  {"kill_switch_blocked_indicator", "Kill switch is blocking"},
-                                                                                  {"close", "Close"}}),
-                                           .child = galleryPage()}));
-  tester.pumpAndSettle();
-  const auto path = tester.screenshot("shared_widgets");
-  QImage shot(QString::fromStdString(path.string()));
-  ASSERT_EQ(shot.width(), 400);
-  EXPECT_NE(shot.pixel(5, 5), shot.pixel(200, 130));
+  KORVEL_REQUIRE_PROGRAM_FONTS();
+  for (const screen_testing::ScreenLook& look : screen_testing::screenLooks()) {
+    SCOPED_TRACE(look.name());
+    TvDeviceTesting::reset();
+    screen_testing::AppScreen screen(look, {400, 1100});
+    widget_testing::Reports reports;
+    screen.show(galleryPage(*screen.texts()));
+    screen.tester().pumpAndSettle();
+    screen.waitForImages();
+    const auto path = screen.screenshot("shared_widgets");
+    QImage shot(QString::fromStdString(path.string()));
+    ASSERT_EQ(shot.width(), static_cast<int>(400 * look.devicePixelRatio));
+    screen.expectCleanAssets();
+  }
 }
 
 TEST(WidgetsGalleryTest, TvFrame) {
-  text_testing::ensureGuiApplication();
-  TvDeviceTesting::reset();
-  WidgetTester tester({.size = {1280, 720}, .fonts = text_testing::testFontRegistry()});
-  toolkit::async::Executor::Scope scope{tester.executor()};
-  ASSERT_TRUE(TvDevice::adoptLaunchArguments({"--television"}));
-  tester.pumpWidget(Localizations::create({.localizations = widget_testing::texts({}),
-                                           .child = TvShell::create({.child = galleryPage()})}));
-  tester.pumpAndSettle();
-  tester.screenshot("tv_frame");
-  // The backdrop shows at the sides of the centred column.
-  const Color side(tester.view().frame().pixel(10, 360));
-  EXPECT_TRUE(side == Color(0xFF0A1220) || side == Color(0xFF0A1221));
-  TvDeviceTesting::reset();
+  KORVEL_REQUIRE_PROGRAM_FONTS();
+  for (const screen_testing::ScreenLook& look : screen_testing::screenLooks()) {
+    SCOPED_TRACE(look.name());
+    TvDeviceTesting::reset();
+    screen_testing::AppScreen screen(look, {1280, 720});
+    ASSERT_TRUE(TvDevice::adoptLaunchArguments({"--television"}));
+    screen.show(TvShell::create({.child = galleryPage(*screen.texts())}));
+    screen.tester().pumpAndSettle();
+    screen.waitForImages();
+    screen.screenshot("tv_frame");
+    // The backdrop shows at the sides of the centred column.
+    const Color side(screen.tester().view().pixel({10, 360}));
+    EXPECT_TRUE(side == Color(0xFF0A1220) || side == Color(0xFF0A1221)) << ::testing::PrintToString(side);
+    screen.expectCleanAssets();
+    TvDeviceTesting::reset();
+  }
 }
 
 }  // namespace

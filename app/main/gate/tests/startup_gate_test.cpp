@@ -1,17 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/main/app_theme.h"
 #include "app/main/gate/startup_gate.h"
 #include "app/main/gate/startup_recovery_screen.h"
+#include "app/utils/testing/app_screenshots.h"
 #include "lib/log/capture.h"
 #include "platform/toolkit/async/exceptions.h"
 #include "platform/toolkit/async/future.h"
 #include "platform/toolkit/l10n/translations.h"
 #include "platform/toolkit/ui/material/buttons.h"
+#include "platform/toolkit/ui/material/theme/theme.h"
 #include "platform/toolkit/ui/painting/tests/text_test_fonts.h"
 #include "platform/toolkit/ui/testing/finder.h"
 #include "platform/toolkit/ui/testing/widget_tester.h"
@@ -324,30 +328,67 @@ TEST_F(StartupRecoveryScreenTest, UnderTheAppsTextsItUsesThem) {
   EXPECT_EQ(find::text("startup_stuck_reset_network").count(), 1u) << "a missing text shows its key";
 }
 
-// The gate as people see it, written as PNGs for a look: the splash, then the recovery
-// screen, idle and busy.
+TEST_F(StartupRecoveryScreenTest, ShownOnItsOwnItBringsTheAppsTheme) {
+  const ThemeData* seen = nullptr;
+  tester.pumpWidget(StartupRecoveryScreen::create({}));
+  seen = &Theme::of(tester.element(find::byKey(StartupRecoveryScreen::continueButtonKey())));
+  EXPECT_TRUE(*seen == appThemeData());
+  EXPECT_FALSE(*seen == ThemeData::fallback());
+}
+
+TEST_F(StartupRecoveryScreenTest, TheTitleStaysWhereItIsWhenThePanelTurnsBusy) {
+  tester.pumpWidget(StartupRecoveryScreen::create({.onResetNetwork = [] {}}));
+  const Rect idle = tester.getRect(find::text("Starting takes longer than usual"));
+  const Rect idleButton = tester.getRect(find::byKey(StartupRecoveryScreen::continueButtonKey()));
+  tester.pumpWidget(StartupRecoveryScreen::create({.onResetNetwork = [] {}, .busy = true}));
+  tester.pump(100ms);
+  ASSERT_EQ(find::byKey(StartupRecoveryScreen::busyIndicatorKey()).count(), 1u);
+  EXPECT_EQ(tester.getRect(find::text("Starting takes longer than usual")), idle);
+  EXPECT_EQ(tester.getRect(find::byKey(StartupRecoveryScreen::continueButtonKey())), idleButton);
+}
+
+TEST_F(StartupGateTest, TheSplashAndTheRecoveryScreenStandUnderTheAppsTheme) {
+  show();
+  EXPECT_TRUE(Theme::of(tester.element(find::byKey(named("splash")))) == appThemeData());
+  tester.pump(18s);
+  ASSERT_TRUE(showsRecovery());
+  EXPECT_TRUE(Theme::of(tester.element(find::byKey(StartupRecoveryScreen::retryButtonKey()))) == appThemeData());
+  startup.complete();
+  tester.pumpAndSettle();
+  ASSERT_TRUE(showsApp());
+}
+
+// The gate as people see it, in every look: the splash, then the recovery screen, idle
+// and busy.
 TEST(StartupGateScreenshots, SplashAndRecoveryScreen) {
-  toolkit::ui::text_testing::ensureGuiApplication();
-  WidgetTester tester(WidgetTesterOptions{.fonts = toolkit::ui::text_testing::testFontRegistry()});
-  useAppAssets(tester);
-  async::Executor::Scope scope{tester.executor()};
-  async::Completer<void> startup;
-  async::Completer<void> reset;
-  tester.pumpWidget(StartupGate::create({.startup = [&] { return startup.future(); },
+  KORVEL_REQUIRE_PROGRAM_FONTS();
+  for (const screen_testing::ScreenLook& look : screen_testing::screenLooks()) {
+    SCOPED_TRACE(look.name());
+    screen_testing::AppScreen screen(look);
+    WidgetTester& tester = screen.tester();
+    async::Completer<void> startup;
+    async::Completer<void> reset;
+    screen.showBare(StartupGate::create({.startup = [&] { return startup.future(); },
                                          .app = [](BuildContext&) { return SizedBox::expand(); },
                                          .resetNetwork = [&] { return reset.future(); },
                                          .currentStep = [] { return std::string("session restore"); }}));
-  std::cout << "screenshot: " << tester.screenshot("startup_gate_splash") << "\n";
-  tester.pump(18s);
-  tester.pumpAndSettle();
-  ASSERT_EQ(find::byType<StartupRecoveryScreen>().count(), 1u);
-  std::cout << "screenshot: " << tester.screenshot("startup_gate_recovery") << "\n";
-  tester.tap(find::byKey(StartupRecoveryScreen::resetNetworkButtonKey()));
-  tester.pump(100ms);
-  std::cout << "screenshot: " << tester.screenshot("startup_gate_recovery_busy") << "\n";
-  reset.complete();
-  startup.complete();
-  tester.pumpAndSettle();
+    screen.waitForImages();
+    std::cout << "screenshot: " << screen.screenshot("startup_gate_splash") << "\n";
+    tester.pump(18s);
+    tester.pumpAndSettle();
+    ASSERT_EQ(find::byType<StartupRecoveryScreen>().count(), 1u);
+    screen.waitForImages();
+    // The shipped texts, not the screen's own English.
+    EXPECT_EQ(find::text(screen.texts()->tr(StartupRecoveryScreen::kTitleKey)).count(), 1u);
+    std::cout << "screenshot: " << screen.screenshot("startup_gate_recovery") << "\n";
+    tester.tap(find::byKey(StartupRecoveryScreen::resetNetworkButtonKey()));
+    tester.pump(600ms);
+    std::cout << "screenshot: " << screen.screenshot("startup_gate_recovery_busy") << "\n";
+    reset.complete();
+    startup.complete();
+    tester.pumpAndSettle();
+    screen.expectCleanAssets();
+  }
 }
 
 }  // namespace

@@ -7,7 +7,11 @@
 #include <vector>
 
 #include "app/features/assistant/zel_workspace.h"
+#include "app/main/app_theme.h"
 #include "app/main/root/my_app.h"
+#include "app/widgets/korvel_palette.h"
+#include "platform/toolkit/ui/material/theme/theme.h"
+#include "platform/toolkit/ui/widgets/text/default_text_style.h"
 #include "app/utils/navigation/navigator_when_ready.h"
 #include "app/pages/device_link/device_link_page.h"
 #include "app/pages/external_server/external_server_import_page.h"
@@ -185,6 +189,19 @@ class MyAppTest : public ::testing::Test {
   bool failPushRegister = false;
   MyAppServices s;
 };
+
+// ---- the root ----
+
+TEST_F(MyAppTest, EveryScreenStandsUnderTheAppsThemeWithTheAppsTypeface) {
+  s.home = [](BuildContext&) { return SizedBox::create({.key = ValueKey<std::string>::make("home")}); };
+  show();
+  Element& home = tester.element(find::byKey(ValueKey<std::string>::make("home")));
+  EXPECT_TRUE(Theme::of(home) == appThemeData());
+  EXPECT_EQ(Theme::of(home).scaffoldBackgroundColor, KorvelPalette::base);
+  const TextStyle style = DefaultTextStyle::of(home).style;
+  EXPECT_EQ(style.fontFamily, std::optional<std::string>(KorvelPalette::kFontFamily));
+  EXPECT_EQ(style.fontFamilyFallback, std::optional<std::vector<std::string>>({kAppFontFallback}));
+}
 
 // ---- lifecycle ----
 

@@ -4,8 +4,12 @@
 
 #include "app/pages/home/home_tray_actions.h"
 #include "app/pages/settings/tray/desktop_tray_page.h"
+#include "app/utils/testing/app_screenshots.h"
+#include "app/widgets/korvel_palette.h"
+#include "app/widgets/primary_background.h"
 #include "platform/toolkit/async/executor.h"
 #include "platform/toolkit/ui/painting/tests/text_test_fonts.h"
+#include "platform/toolkit/ui/testing/finder.h"
 #include "platform/toolkit/ui/testing/widget_tester.h"
 #include "platform/toolkit/ui/widgets/navigation/navigator.h"
 #include "platform/toolkit/ui/widgets/navigation/route.h"
@@ -14,6 +18,7 @@ namespace korvel::app {
 namespace {
 
 namespace ui = toolkit::ui;
+namespace find = ui::find;
 
 class HomePageTest : public ::testing::Test {
  protected:
@@ -45,6 +50,31 @@ TEST_F(HomePageTest, TheTraysSettingsKeyOpensTheTraySettingsOverTheHomePage) {
   HomeTrayActions::trayAction("choose").ignore();
   tester.pumpAndSettle();
   EXPECT_EQ(nav().history().size(), 2u);
+}
+
+
+TEST_F(HomePageTest, ItStandsOnTheCircleBackground) {
+  EXPECT_EQ(tester.widget<PrimaryBackground>(find::byType<PrimaryBackground>()).props.type, BgType::circle);
+}
+
+// The page as people see it, in every look, through the app's theme, fonts, artwork and
+// shipped texts.
+TEST(HomePageScreens, InEveryLook) {
+  KORVEL_REQUIRE_PROGRAM_FONTS();
+  for (const screen_testing::ScreenLook& look : screen_testing::screenLooks()) {
+    SCOPED_TRACE(look.name());
+    {
+      screen_testing::AppScreen screen(look);
+      screen.show(HomePage::create({}));
+      screen.tester().pump();
+      screen.waitForImages();
+      // The logo is drawn: the centre is not the page's base colour.
+      EXPECT_NE(screen.tester().view().pixel({200, 360}), KorvelPalette::base);
+      screen.screenshot("home_page");
+      screen.expectCleanAssets();
+    }
+    HomeTrayActions::clearHandler();
+  }
 }
 
 }  // namespace

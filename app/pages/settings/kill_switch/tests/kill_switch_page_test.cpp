@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <stdexcept>
 
 #include "app/services/connection/kill_switch_settings.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/preferences/memory_preferences_storage.h"
 #include "app/services/preferences/preferences.h"
+#include "app/utils/testing/app_screenshots.h"
 #include "lib/log/capture.h"
 #include "platform/toolkit/l10n/translations.h"
 #include "platform/toolkit/ui/material/progress_indicator.h"
@@ -107,7 +107,6 @@ TEST_F(KillSwitchPageTest, OpensLoadingThenWithTheSwitchOffWhenNothingIsStored) 
   EXPECT_EQ(find::text("Kill switch").count(), 2u) << "the bar's title and the page's";
   EXPECT_EQ(find::text("Keep this computer behind the VPN.").count(), 1u);
   EXPECT_EQ(find::byKey(key("kill-switch-no-block-note")).count(), 1u);
-  std::cout << "screenshot: " << tester.screenshot("kill_switch_page") << "\n";
 }
 
 TEST_F(KillSwitchPageTest, AStoredSettingShowsOn) {
@@ -154,6 +153,31 @@ TEST_F(KillSwitchPageTest, AValueThatCannotBeStoredFlipsBack) {
   }
   EXPECT_FALSE(logs.containsFragment("on-demand"));
   EXPECT_FALSE(logs.containsFragment("setting_changed"));
+}
+
+// The page as people see it, in every look, through the app's theme, fonts, artwork and
+// shipped texts.
+TEST(KillSwitchPageScreens, InEveryLook) {
+  KORVEL_REQUIRE_PROGRAM_FONTS();
+  for (const screen_testing::ScreenLook& look : screen_testing::screenLooks()) {
+    SCOPED_TRACE(look.name());
+    Preferences::setStorage(std::make_shared<MemoryPreferencesStorage>());
+    MyVPN::reset();
+    {
+      screen_testing::AppScreen screen(look);
+      screen.show(KillSwitchPage::create({}));
+      screen.tester().idle();
+      screen.tester().pump();
+      screen.waitForImages();
+      EXPECT_EQ(find::text(screen.texts()->tr("kill_switch_toggle_label")).count(), 1u);
+      screen.screenshot("kill_switch_page");
+      screen.expectCleanAssets();
+      screen.tester().pumpWidget(ui::SizedBox::create({}));
+      screen.tester().idle();
+    }
+    Preferences::setStorage(nullptr);
+    MyVPN::reset();
+  }
 }
 
 }  // namespace

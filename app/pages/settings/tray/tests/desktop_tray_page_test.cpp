@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
 
 #include "app/pages/settings/tray/native_menus_locale.h"
 #include "app/services/preferences/memory_preferences_storage.h"
@@ -12,6 +11,7 @@
 #include "app/utils/testing/access_token_of.h"
 #include "app/services/preferences/preferences_storage.h"
 #include "app/services/tray/desktop_tray.h"
+#include "app/utils/testing/app_screenshots.h"
 #include "platform/plugins/tray/sim_tray_icon.h"
 #include "platform/plugins/window_manager/sim_window_manager.h"
 #include "platform/toolkit/l10n/translations.h"
@@ -113,7 +113,7 @@ class DesktopTrayPageTest : public ::testing::Test {
   ConnectionStatus status = ConnectionStatus::disconnected;
 };
 
-TEST_F(DesktopTrayPageTest, ShowsTheSettingsAndWritesAScreenshot) {
+TEST_F(DesktopTrayPageTest, ShowsTheSettings) {
   start();
   show();
   EXPECT_EQ(find::text("Tray settings").count(), 1u);
@@ -127,7 +127,6 @@ TEST_F(DesktopTrayPageTest, ShowsTheSettingsAndWritesAScreenshot) {
   EXPECT_FALSE(enabled("tray_start_hidden")) << "autostart is off";
   EXPECT_EQ(find::text("These settings apply to this computer only.").count(), 1u);
   EXPECT_EQ(find::text("The tray icon is not available on this desktop.").count(), 0u);
-  std::cout << "screenshot: " << tester.screenshot("tray_settings_page") << "\n";
 }
 
 TEST_F(DesktopTrayPageTest, IconOffTurnsOffAndDisablesItsDependents) {
@@ -173,7 +172,6 @@ TEST_F(DesktopTrayPageTest, WithoutAVisibleIconItOffersQuit) {
   show();
   EXPECT_EQ(find::text("The tray icon is not available on this desktop.").count(), 1u);
   EXPECT_FALSE(enabled("tray_close"));
-  std::cout << "screenshot: " << tester.screenshot("tray_settings_page_no_icon") << "\n";
   tester.tap(find::byKey(key("tray_quit")));
   tester.pump();
   EXPECT_TRUE(window->state().destroyed) << "disconnected: the quit goes through";
@@ -280,6 +278,48 @@ TEST_F(DesktopTrayPageTest, QuitWhileConnectedAsksOverTheHomeScreen) {
   EXPECT_TRUE(quit.isReady());
   EXPECT_TRUE(window->state().destroyed);
   tray.unbind();
+}
+
+// The page as people see it, in every look, through the app's theme, fonts, artwork and
+// shipped texts (with the tray running and, once, without a visible icon).
+TEST(DesktopTrayPageScreens, InEveryLook) {
+  KORVEL_REQUIRE_PROGRAM_FONTS();
+  for (const screen_testing::ScreenLook& look : screen_testing::screenLooks()) {
+    for (const bool shellShowsIcons : {true, false}) {
+      SCOPED_TRACE(look.name() + (shellShowsIcons ? "" : " without icon"));
+      Preferences::setStorage(std::make_shared<MemoryPreferencesStorage>());
+      MyAPI::accessToken = testing::accessTokenOf("acc-1");
+      {
+        screen_testing::AppScreen screen(look);
+        ui::WidgetTester& tester = screen.tester();
+        auto icon = std::make_shared<plugins::SimTrayIcon>(tester.executor());
+        icon->setShellShowsIcons(shellShowsIcons);
+        auto window = std::make_shared<plugins::SimWindowManager>(tester.executor());
+        DesktopTrayServices services;
+        services.status = [] { return toolkit::async::makeReadyFuture(ConnectionStatus::disconnected); };
+        services.autostartEnabled = [] { return toolkit::async::makeReadyFuture(false); };
+        services.applyAutostart = [](bool) { return toolkit::async::makeReadyFuture(); };
+        DesktopTray::configure({.executor = &tester.executor(), .tray = icon, .windows = window,
+                                .assetsPath = screen_testing::programAssets(), .services = services});
+        auto init = DesktopTray::instance().initialize({});
+        tester.executor().advanceUntil([&] { return init.isReady(); }, 5s);
+        ASSERT_TRUE(init.isReady());
+        tester.executor().advance(1s);
+        screen.show(ui::SnackBarMessenger::create(
+            {.child = NativeMenusLocale::create({.child = DesktopTrayPage::create({})})}));
+        tester.pump();
+        screen.waitForImages();
+        EXPECT_EQ(find::text(screen.texts()->tr("tray_settings")).count(), 1u);
+        screen.screenshot(shellShowsIcons ? "tray_settings_page" : "tray_settings_page_no_icon");
+        screen.expectCleanAssets();
+        tester.pumpWidget(ui::SizedBox::create({}));
+        tester.idle();
+        DesktopTray::resetInstance();
+      }
+      MyAPI::accessToken.reset();
+      Preferences::setStorage(nullptr);
+    }
+  }
 }
 
 }  // namespace

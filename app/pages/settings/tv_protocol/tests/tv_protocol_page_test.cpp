@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/utils/navigation/tv_device.h"
+#include "app/utils/testing/app_screenshots.h"
 #include "app/widgets/tv/tv_focus.h"
 #include "app/widgets/tv/tv_focusable.h"
 #include "app/widgets/tv/tv_shell.h"
@@ -305,6 +306,33 @@ TEST_F(TvProtocolPageTest, Screenshot) {
   const Color outside = at(Offset(warning.left + 10, warning.top - 20));
   EXPECT_GT(inside.red(), outside.red() + 20);
   EXPECT_GT(inside.red(), inside.blue());
+}
+
+
+// The page as people see it on a television, in every look, through the app's theme, fonts,
+// artwork and shipped texts.
+TEST(TvProtocolPageScreens, InEveryLook) {
+  KORVEL_REQUIRE_PROGRAM_FONTS();
+  for (const screen_testing::ScreenLook& look : screen_testing::screenLooks()) {
+    SCOPED_TRACE(look.name());
+    TvDevice::adoptLaunchArguments({"--television"});
+    {
+      screen_testing::AppScreen screen(look, {1280, 720});
+      GlobalKeyRef navigatorKey = GlobalKey::make("navigator");
+      screen.showBare(TvShell::create({.child = Navigator::create({
+          .key = navigatorKey, .routes = {{"/", [](BuildContext&) { return SizedBox::expand(); }}}})}));
+      auto result = navigatorKey->currentState<NavigatorState>()->pushFor<TvProtocolChoice>(TvProtocolPage::route(
+          {.protocols = {P::korvelDraxo, P::wireguard, P::openvpn}, .current = P::wireguard, .automatic = false,
+           .connected = true}));
+      screen.tester().pump(500ms);
+      screen.tester().pump(500ms);
+      screen.waitForImages();
+      EXPECT_EQ(find::text(screen.texts()->tr("vpn_protocol")).count(), 1u);
+      screen.screenshot("tv_protocol_page");
+      screen.expectCleanAssets();
+    }
+    TvDeviceTesting::reset();
+  }
 }
 
 }  // namespace
