@@ -3,12 +3,14 @@
 #include <cmath>
 #include <optional>
 
+#include "app/widgets/app_icons.h"
 #include "app/widgets/korvel_palette.h"
 #include "app/widgets/tv/tv_focus_ring.h"
 #include "app/widgets/ui_diagnostics.h"
 #include "app/widgets/upper_case.h"
 #include "platform/toolkit/ui/material/buttons.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/fitted_box.h"
+#include "platform/toolkit/ui/widgets/ambient/directionality.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
 #include "platform/toolkit/ui/widgets/text/text.h"
@@ -60,7 +62,7 @@ ui::WidgetPtr PrimaryTextButton::build(ui::BuildContext& context) const {
           .height = props.height,
           .child = ui::FilledButton::create({
               .onPressed = recordingPress(kControlName, props.onPressed),
-              .style = {.backgroundColor = KorvelPalette::accent,
+              .style = {.backgroundColor = KorvelPalette::accentFace,
                         .foregroundColor = KorvelPalette::white,
                         .cornerRadius = props.height / 2,
                         // A full-width button (an infinite width) takes its width from the SizedBox.
@@ -79,10 +81,14 @@ ui::WidgetPtr PrimaryTextButton::build(ui::BuildContext& context) const {
   });
 }
 
-ui::WidgetPtr PrimaryIconButton::build(ui::BuildContext&) const {
+ui::WidgetPtr PrimaryIconButton::build(ui::BuildContext& context) const {
+  // The back control points towards the start of the page: to the right when it reads from
+  // right to left.
+  const bool rtl = ui::Directionality::maybeOf(context).value_or(ui::TextDirection::ltr) == ui::TextDirection::rtl;
+  const ui::IconData icon = rtl && props.icon == ui::Icons::arrowBack ? AppIcons::arrowForward : props.icon;
   return TvFocusRing::create({
       .borderRadius = kRingRadius,
-      .child = ui::IconButton::create({.icon = props.icon,
+      .child = ui::IconButton::create({.icon = icon,
                                        .onPressed = recordingPress(kControlName, props.onPressed),
                                        .iconSize = 22,
                                        .size = 2 * kRingRadius,

@@ -9,6 +9,7 @@
 #include "platform/toolkit/ui/widgets/navigation/navigator.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/stack.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/padding.h"
 
 namespace korvel::app {
 
@@ -26,18 +27,23 @@ ui::WidgetPtr KorvelAppBar::build(ui::BuildContext& context) const {
   if (leading && props.leadingWidth) {
     leading = ui::SizedBox::create({.width = *props.leadingWidth, .child = std::move(leading)});
   }
+  // The bar stands below the screen's top safe-area inset (in TV mode the frame's overscan
+  // margin among it); its backdrop reaches up behind that inset, so the page background
+  // runs on unbroken to the screen's edge.
+  const double top = ui::MediaQuery::paddingOf(context).top;
   return ui::SizedBox::create({
-      .height = kHeight,
+      .height = top + kHeight,
       .child = ui::Stack::create({
           .fit = ui::StackFit::expand,
           .children = {KorvelBarBackdrop::create({.backdropColor = props.backdropColor, .scrolledUnder = props.scrolledUnder}),
-                       ui::AppBar::create({.leading = std::move(leading),
-                                           .title = props.title,
-                                           .actions = props.actions,
-                                           .centerTitle = props.centerTitle.value_or(true),
-                                           .backgroundColor = ui::Colors::transparent,
-                                           .foregroundColor = props.foregroundColor.value_or(ui::Colors::white),
-                                           .height = kHeight})},
+                       ui::Padding::create({.padding = ui::EdgeInsets::only({.top = top}),
+                                            .child = ui::AppBar::create({.leading = std::move(leading),
+                                                                         .title = props.title,
+                                                                         .actions = props.actions,
+                                                                         .centerTitle = props.centerTitle.value_or(true),
+                                                                         .backgroundColor = ui::Colors::transparent,
+                                                                         .foregroundColor = props.foregroundColor.value_or(ui::Colors::white),
+                                                                         .height = kHeight})})},
       }),
   });
 }

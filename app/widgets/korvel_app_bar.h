@@ -2,7 +2,9 @@
 
 // KorvelAppBar: the app's top bar: the toolkit's AppBar with a transparent background, no
 // elevation and no shadow, over a KorvelBarBackdrop made with backdropColor (the slice of the
-// page background that lies under the bar).
+// page background that lies under the bar). The bar's controls stand below the screen's top
+// safe-area inset (in TV mode that inset holds the frame's overscan margin) and the backdrop
+// reaches up behind it: the bar is the inset plus 56 high, what appBarInset(context, 0) says.
 //
 //   KorvelAppBar::create({.title = AppBarTitleText::create({.text = tr("settings")})})
 //   double top = appBarInset(context);             // safe-area top + 56 + 12

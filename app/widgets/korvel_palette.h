@@ -16,6 +16,10 @@ inline constexpr toolkit::ui::Color white{0xFFFFFFFF};
 inline constexpr toolkit::ui::Color muted{0xFF8A97B3};
 // Calls to action and selected outlines.
 inline constexpr toolkit::ui::Color accent{0xFF3D7BFF};
+// The face of the filled call-to-action button: a deeper accent, under which its white
+// label reads at least 4.5:1 at rest, focused and pressed (the pressed and focused faces
+// are lightened by the button itself).
+inline constexpr toolkit::ui::Color accentFace{0xFF2557D6};
 // The loading indicator's dots.
 inline constexpr toolkit::ui::Color mutedBlue{0xFF6F8FD6};
 // Filled fields and dark buttons.

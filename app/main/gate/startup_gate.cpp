@@ -4,7 +4,7 @@
 #include <exception>
 #include <utility>
 
-#include "app/main/app_theme.h"
+#include "app/main/theme/app_theme.h"
 #include "app/main/gate/splash_artwork.h"
 #include "app/main/gate/startup_recovery_screen.h"
 #include "app/utils/call_hook.h"

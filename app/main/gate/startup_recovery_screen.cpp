@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "app/main/app_theme.h"
+#include "app/main/theme/app_theme.h"
 #include "app/main/gate/splash_artwork.h"
 #include "app/utils/navigation/tv_device.h"
 #include "app/widgets/korvel_palette.h"

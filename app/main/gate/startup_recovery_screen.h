@@ -12,7 +12,7 @@
 //
 // Texts are looked up by key; built where no localisation lies above (the gate can be shown
 // before the application's texts are there), the screen puts its own English texts above
-// itself. It is drawn in the app's theme (app/main/app_theme.h): the gate's, or its own
+// itself. It is drawn in the app's theme (app/main/theme/app_theme.h): the gate's, or its own
 // where none lies above. The panel keeps the room of the busy indicator while idle, so
 // nothing moves when it turns busy.
 

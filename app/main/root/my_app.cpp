@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app/features/assistant/zel_workspace.h"
-#include "app/main/app_theme.h"
+#include "app/main/theme/app_theme.h"
 #include "app/pages/business/business_accept_page.h"
 #include "app/pages/device_link/device_link_page.h"
 #include "app/pages/external_server/external_server_import_page.h"

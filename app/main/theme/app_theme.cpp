@@ -1,4 +1,4 @@
-#include "app/main/app_theme.h"
+#include "app/main/theme/app_theme.h"
 
 #include <string>
 #include <utility>

@@ -30,7 +30,7 @@
 
 #include "app/main/app_fonts.h"
 #include "app/main/app_images.h"
-#include "app/main/app_theme.h"
+#include "app/main/theme/app_theme.h"
 #include "lib/log/capture.h"
 #include "platform/toolkit/async/executor.h"
 #include "platform/toolkit/l10n/localizations.h"

@@ -1,10 +1,76 @@
 #include "app/widgets/tv/tv_focus.h"
 
-#include "platform/toolkit/ui/widgets/effects/decorated_box.h"
+#include <memory>
+#include <optional>
+
+#include "platform/toolkit/ui/painting/path.h"
+#include "platform/toolkit/ui/rendering/effects/custom_painter.h"
+#include "platform/toolkit/ui/widgets/effects/custom_paint.h"
 
 namespace korvel::app {
 
 namespace ui = toolkit::ui;
+
+namespace {
+
+// The control's outline: its box with the ring's corner radius (scaled down where the box is
+// too small for it, as the border is).
+ui::RRect controlOutline(ui::Size size, double borderRadius) {
+  return ui::RRect::fromRectAndRadius(ui::Rect::fromLTWH(0, 0, size.width, size.height),
+                                      ui::Radius::circular(borderRadius))
+      .scaleRadii();
+}
+
+// How far the glow reaches past the control's outline: its spread and the blur's tail.
+constexpr double kGlowReach = TvFocus::kGlowSpreadRadius + 2 * TvFocus::kGlowBlurRadius + 2;
+
+// Behind the control: the glow, clipped to what lies outside the control's outline, so it
+// never tints the control's face or its label. Painters never take hits: the ring changes
+// nothing about where taps land.
+class GlowPainter final : public ui::CustomPainter {
+ public:
+  explicit GlowPainter(double borderRadius) : _borderRadius(borderRadius) {}
+
+  void paint(ui::Canvas& canvas, ui::Size size) const override {
+    const ui::RRect outline = controlOutline(size, _borderRadius);
+    ui::Path outside;
+    outside.setFillType(ui::PathFillType::evenOdd);
+    outside.addRect(outline.rect.inflate(kGlowReach));
+    outside.addRRect(outline);
+    const ui::BoxShadow glow = TvFocus::decoration(_borderRadius).boxShadow.front();
+    canvas.save();
+    canvas.clipPath(outside);
+    canvas.drawRRect(outline.inflate(glow.spreadRadius).shift(glow.offset), glow.toPaint());
+    canvas.restore();
+  }
+  bool shouldRepaint(const ui::CustomPainter& old) const override {
+    return static_cast<const GlowPainter&>(old)._borderRadius != _borderRadius;
+  }
+  std::optional<bool> hitTest(ui::Offset) const override { return false; }
+
+ private:
+  double _borderRadius;
+};
+
+// In front of the control: the border, inside the control's outline along its edge.
+class BorderPainter final : public ui::CustomPainter {
+ public:
+  explicit BorderPainter(double borderRadius) : _borderRadius(borderRadius) {}
+
+  void paint(ui::Canvas& canvas, ui::Size size) const override {
+    const ui::RRect outline = controlOutline(size, _borderRadius);
+    canvas.drawDRRect(outline, outline.deflate(TvFocus::kBorderWidth), ui::Paint::fill(TvFocus::kColor));
+  }
+  bool shouldRepaint(const ui::CustomPainter& old) const override {
+    return static_cast<const BorderPainter&>(old)._borderRadius != _borderRadius;
+  }
+  std::optional<bool> hitTest(ui::Offset) const override { return false; }
+
+ private:
+  double _borderRadius;
+};
+
+}  // namespace
 
 ui::BoxDecoration TvFocus::decoration(double borderRadius) {
   return ui::BoxDecoration{
@@ -16,9 +82,10 @@ ui::BoxDecoration TvFocus::decoration(double borderRadius) {
 }
 
 ui::WidgetPtr TvFocus::wrap(ui::WidgetPtr child, bool focused, double borderRadius) {
-  return ui::DecoratedBox::create({.decoration = focused ? decoration(borderRadius) : ui::BoxDecoration{},
-                                   .position = ui::DecorationPosition::foreground,
-                                   .child = std::move(child)});
+  if (!focused) return ui::CustomPaint::create({.child = std::move(child)});
+  return ui::CustomPaint::create({.painter = std::make_shared<const GlowPainter>(borderRadius),
+                                  .foregroundPainter = std::make_shared<const BorderPainter>(borderRadius),
+                                  .child = std::move(child)});
 }
 
 bool TvFocus::isActivationKey(const ui::KeyEvent& event) {

@@ -4,7 +4,7 @@
 // remote control or game pad uses to press the focused control.
 //
 //   BoxDecoration ring = TvFocus::decoration(18);        // 3 px light-blue border and glow
-//   WidgetPtr w = TvFocus::wrap(button, focused, 18);    // ring painted in front when focused
+//   WidgetPtr w = TvFocus::wrap(button, focused, 18);    // ring around the button when focused
 //   if (TvFocus::isActivationKey(event)) press();        // Enter, numpad Enter, Space, Select, A
 
 #include "platform/toolkit/ui/foundation/color.h"
@@ -32,8 +32,10 @@ class TvFocus {
   // A 3-pixel border in the focus colour with corner radius `borderRadius` and a glow of
   // the colour at 40 % (no offset, blur 14, spread 1).
   static toolkit::ui::BoxDecoration decoration(double borderRadius);
-  // `child` with decoration(borderRadius) painted in front of it when `focused`, else
-  // `child` under an empty decoration (the element tree keeps its shape either way).
+  // `child` with decoration(borderRadius) around it when `focused`: the border in front of
+  // the child along its edge, the glow behind it and only outside its outline, so neither
+  // tints the child's face or its label. Unfocused, `child` alone under the same painting
+  // widget (the element tree keeps its shape either way, and the child its state).
   static toolkit::ui::WidgetPtr wrap(toolkit::ui::WidgetPtr child, bool focused, double borderRadius);
 
   // Whether a key press activates the focused control: Enter, numpad Enter, Space, Select

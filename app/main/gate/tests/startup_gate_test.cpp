@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main/app_theme.h"
+#include "app/main/theme/app_theme.h"
 #include "app/main/gate/startup_gate.h"
 #include "app/main/gate/startup_recovery_screen.h"
 #include "app/utils/testing/app_screenshots.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/features/assistant/zel_workspace.h"
-#include "app/main/app_theme.h"
+#include "app/main/theme/app_theme.h"
 #include "app/main/root/my_app.h"
 #include "app/widgets/korvel_palette.h"
 #include "platform/toolkit/ui/material/theme/theme.h"

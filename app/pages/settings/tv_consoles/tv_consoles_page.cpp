@@ -13,6 +13,8 @@
 #include "app/widgets/korvel_palette.h"
 #include "app/widgets/primary_background.h"
 #include "app/widgets/texts.h"
+#include "app/widgets/tv/tv_focus_ring.h"
+#include "app/widgets/tv/tv_shell.h"
 #include "platform/toolkit/async/task.h"
 #include "platform/toolkit/ui/material/buttons.h"
 #include "platform/toolkit/ui/material/icon.h"
@@ -69,8 +71,11 @@ ui::WidgetPtr switchRow(ui::KeyRef key, std::string title, std::string subtitle,
           text(std::move(subtitle), KorvelPalette::muted, 12),
       }})}),
       ui::SizedBox::create({.width = 12}),
-      ui::Switch::create({.key = std::move(key), .value = value, .onChanged = std::move(onChanged),
-                          .activeColor = KorvelPalette::accent}),
+      TvFocusRing::create({.borderRadius = TvConsolesPage::kSwitchRingRadius,
+                           .child = ui::Switch::create({.key = std::move(key),
+                                                        .value = value,
+                                                        .onChanged = std::move(onChanged),
+                                                        .activeColor = KorvelPalette::accent})}),
   }});
 }
 
@@ -99,7 +104,7 @@ class TvConsolesPageState final : public ui::State<TvConsolesPage> {
               .children = {
                   KorvelAppBar::create({.title = AppBarTitleText::create({.text = texts.tr("tv_consoles_nav_title")})}),
                   ui::Expanded::create({.child = ui::SingleChildScrollView::create(
-                                            {.padding = ui::EdgeInsets::fromLTRB(20, 8, 20, 24),
+                                            {.padding = ui::EdgeInsets::fromLTRB(20, 8, 20, 24 + TvShell::bottomInset(context)),
                                              .child = ui::Column::create(
                                                  {.crossAxisAlignment = ui::CrossAxisAlignment::stretch,
                                                   .children = {smartDnsCard(texts), gap(16), proxyCard(texts)}})})}),
@@ -131,14 +136,19 @@ class TvConsolesPageState final : public ui::State<TvConsolesPage> {
                               ui::FontWeight::w400, TvConsolesPage::messageKey()));
     }
     children.push_back(gap(12));
-    children.push_back(ui::FilledButton::create({.key = TvConsolesPage::bindButtonKey(),
-                                                 .onPressed = _binding ? std::function<void()>()
-                                                                       : [weak] {
-                                                                           if (auto s = weak.lock()) s->bind(false);
-                                                                         },
-                                                 .style = {.backgroundColor = KorvelPalette::accent,
-                                                           .foregroundColor = KorvelPalette::white},
-                                                 .child = ui::Text::create({.data = texts.tr("smartdns_bind_button")})}));
+    children.push_back(TvFocusRing::create(
+        {.borderRadius = TvConsolesPage::kButtonRingRadius,
+         .child = ui::FilledButton::create(
+             {.key = TvConsolesPage::bindButtonKey(),
+              .onPressed = _binding ? std::function<void()>()
+                                    : [weak] {
+                                        if (auto s = weak.lock()) s->bind(false);
+                                      },
+              .style = {.backgroundColor = KorvelPalette::accent,
+                        .foregroundColor = KorvelPalette::white,
+                        .cornerRadius = TvConsolesPage::kButtonRingRadius,
+                        .minHeight = 2 * TvConsolesPage::kButtonRingRadius},
+              .child = ui::Text::create({.data = texts.tr("smartdns_bind_button")})})}));
     children.push_back(gap(12));
     children.push_back(switchRow(TvConsolesPage::autoBindSwitchKey(), texts.tr("smartdns_auto_wifi_title"),
                                  texts.tr("smartdns_auto_wifi_subtitle"), _autoBind, [weak](bool value) {

@@ -13,7 +13,9 @@
 //   Navigator::of(context).push(pageRoute(TvConsolesPage::create({}), {.name = TvConsolesPage::kRouteName}));
 //
 // Copying puts the value on the clipboard and shows "copied_to_clipboard" in the nearest
-// snack-bar messenger. The proxy keeps running after the page is left.
+// snack-bar messenger. The proxy keeps running after the page is left. Every control (the
+// bind button, both switches, the copy buttons) carries the TV focus ring while it holds the
+// focus; the addresses are selectable monospace text that focus traversal passes over.
 
 #include "platform/toolkit/ui/widgets/framework/state.h"
 #include "platform/toolkit/ui/widgets/framework/widget.h"
@@ -34,6 +36,9 @@ class TvConsolesPage final
   static constexpr const char* kDns1Label = "DNS 1";
   static constexpr const char* kDns2Label = "DNS 2";
   static constexpr const char* kProxyLabel = "HTTP / SOCKS5";
+  // Corner radii of the focus rings: the bind button (a stadium 40 high) and the switches.
+  static constexpr double kButtonRingRadius = 20;
+  static constexpr double kSwitchRingRadius = 16;
 
   // Keys of the parts tests and callers look for.
   static toolkit::ui::KeyRef bindButtonKey();

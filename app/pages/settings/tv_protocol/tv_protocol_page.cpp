@@ -109,11 +109,10 @@ class TvProtocolPageState final : public ui::State<TvProtocolPage> {
       rows.push_back(gap(8));
     }
 
-    const double top = ui::MediaQuery::paddingOf(context).top;
+    // The top bar keeps clear of the top inset itself.
     return PrimaryBackground::create({
         .type = BgType::simple,
         .child = ui::Column::create({.crossAxisAlignment = ui::CrossAxisAlignment::stretch, .children = {
-            ui::SizedBox::create({.height = top}),
             KorvelAppBar::create({
                 .leading = PrimaryIconButton::create({.icon = ui::Icons::arrowBack,
                                                       .onPressed =

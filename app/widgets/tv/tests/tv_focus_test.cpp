@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/utils/navigation/tv_device.h"
@@ -73,13 +74,11 @@ class TvFocusTest : public ::testing::Test {
     return "";
   }
 
-  // Whether the ring is painted in front of the control named `name`.
-  bool ringShown(const std::string& name) {
-    const auto& box = tester.widget<DecoratedBox>(find::descendant(find::byType<TvFocusable>().at(index(name)),
-                                                                   find::byType<DecoratedBox>()).first());
-    return box.props.decoration == TvFocus::decoration(18);
-  }
-  static int index(const std::string& name) { return name == "a" ? 0 : name == "b" ? 1 : 2; }
+  Color pixel(Offset at) { return Color(tester.view().frame().pixel(int(at.dx), int(at.dy))); }
+  // Whether the ring's border is drawn on the left edge of `box` (half way down).
+  bool ringOn(const Rect& box) { return pixel({box.left + 1, box.center().dy}) == TvFocus::kColor; }
+  // Whether the ring is drawn around the control named `name`.
+  bool ringShown(const std::string& name) { return ringOn(tester.getRect(find::byKey(named(name)))); }
 
   WidgetTester tester{WidgetTesterOptions{.size = {1920, 1080}}};
   toolkit::async::Executor::Scope scope{tester.executor()};
@@ -193,8 +192,7 @@ TEST_F(TvFocusTest, AControlWithoutActionIsDisabled) {
   node->requestFocus();
   tester.pump();
   EXPECT_FALSE(node->hasFocus());
-  EXPECT_FALSE(tester.widget<DecoratedBox>(find::byType<DecoratedBox>().last()).props.decoration ==
-               TvFocus::decoration(12));
+  EXPECT_FALSE(ringShown("off"));
   SemanticsTester semantics(tester);
   EXPECT_TRUE(semantics.contains({.label = "Off", .button = true, .enabled = false})) << semantics.dump();
 }
@@ -223,20 +221,61 @@ TEST_F(TvFocusTest, TheRingShowsWhileTheFocusIsInsideAndIsSkippedByTraversal) {
                                          TvFocusable::create({.onTap = [] {}, .focusNode = other, .child = tile("other")}),
                                      }})}));
   tester.pumpAndSettle();
-  auto ringDecoration = [&] {
-    return tester.widget<DecoratedBox>(find::descendant(find::byType<TvFocusRing>(), find::byType<DecoratedBox>()).first())
-        .props.decoration;
-  };
-  EXPECT_FALSE(ringDecoration() == TvFocus::decoration(28));
+  auto ringShownOnButton = [&] { return ringOn(tester.getRect(find::byType<TvFocusRing>())); };
+  EXPECT_FALSE(ringShownOnButton());
   // Down from nothing focused goes to the first control: the button inside the ring, not the ring.
   tester.sendKeyEvent(LogicalKey::arrowDown);
   tester.pump();
   EXPECT_FALSE(other->hasFocus());
-  EXPECT_TRUE(ringDecoration() == TvFocus::decoration(28));
+  EXPECT_TRUE(ringShownOnButton());
   tester.sendKeyEvent(LogicalKey::arrowDown);
   tester.pump();
   EXPECT_TRUE(other->hasPrimaryFocus());
-  EXPECT_FALSE(ringDecoration() == TvFocus::decoration(28));
+  EXPECT_FALSE(ringShownOnButton());
+}
+
+// The border lies in front of the control along its edge; the glow lies only outside it:
+// neither an opaque face nor what shows through a see-through one is tinted.
+TEST_F(TvFocusTest, TheGlowStaysOutsideTheControlAndTheBorderLiesOnItsEdge) {
+  tvModeOn();
+  auto solid = std::make_shared<FocusNode>(FocusNode::Options{.debugLabel = "solid"});
+  auto clear = std::make_shared<FocusNode>(FocusNode::Options{.debugLabel = "clear"});
+  tester.pumpWidget(TvShell::create({.child = Column::create({
+                                         .mainAxisAlignment = MainAxisAlignment::center,
+                                         .children = {
+                                             TvFocusable::create({.onTap = [] {}, .borderRadius = 18,
+                                                                  .focusNode = solid, .child = tile("solid")}),
+                                             SizedBox::create({.height = 80}),
+                                             TvFocusable::create({.onTap = [] {}, .borderRadius = 18,
+                                                                  .focusNode = clear,
+                                                                  .child = SizedBox::create({.key = named("clear"),
+                                                                                             .width = 200,
+                                                                                             .height = 40})}),
+                                         }})}));
+  tester.pumpAndSettle();
+  const Rect box = tester.getRect(find::byKey(named("solid")));
+  const Rect see = tester.getRect(find::byKey(named("clear")));
+  const Color backdrop = pixel({see.left - 120, see.center().dy});
+  for (const auto& [node, focusedBox, otherBox] :
+       {std::tuple{solid, box, see}, std::tuple{clear, see, box}}) {
+    node->requestFocus();
+    tester.pump();
+    EXPECT_TRUE(ringOn(focusedBox));
+    EXPECT_FALSE(ringOn(otherBox));
+    // Just outside the edge the glow lifts the backdrop towards the focus colour.
+    const Color glow = pixel({focusedBox.left - 3, focusedBox.center().dy});
+    EXPECT_GT(glow.blue(), backdrop.blue() + 20) << glow;
+    EXPECT_GT(glow.green(), backdrop.green() + 10) << glow;
+  }
+  // Inside, a few pixels in from the border, nothing of the ring: the solid face keeps its
+  // colour and the see-through control shows the backdrop unchanged.
+  EXPECT_EQ(pixel({see.left + 6, see.center().dy}), backdrop);
+  EXPECT_EQ(pixel(see.center()), backdrop);
+  solid->requestFocus();
+  tester.pump();
+  EXPECT_EQ(pixel({box.left + 6, box.center().dy}), Color(0xFF203050));
+  EXPECT_EQ(pixel({box.center().dx, box.top + 6}), Color(0xFF203050));
+  EXPECT_EQ(pixel(box.center()), Color(0xFF203050));
 }
 
 TEST(TvFocusDecorationTest, BorderAndGlowInTheFocusColour) {

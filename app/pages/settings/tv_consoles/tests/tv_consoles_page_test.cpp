@@ -1,21 +1,33 @@
+#include "app/main/theme/app_theme.h"
 #include "app/pages/settings/tv_consoles/tv_consoles_page.h"
 
 #include <gtest/gtest.h>
 
 #include <iostream>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QFontDatabase>
 
 #include "app/pages/settings/tv_consoles/address_row.h"
 #include "app/pages/settings/tv_consoles/smart_dns.h"
 #include "app/pages/settings/tv_consoles/tv_consoles_backend.h"
 #include "app/services/lan_proxy/lan_proxy_hotspot_service.h"
 #include "app/services/preferences/preferences.h"
+#include "app/utils/navigation/tv_device.h"
+#include "app/widgets/tv/tv_focus.h"
+#include "app/widgets/tv/tv_focus_ring.h"
+#include "app/widgets/tv/tv_shell.h"
 #include "platform/toolkit/l10n/translations.h"
 #include "platform/toolkit/ui/material/buttons.h"
+#include "platform/toolkit/ui/material/theme/theme.h"
 #include "platform/toolkit/ui/material/toggles.h"
 #include "platform/toolkit/ui/painting/tests/text_test_fonts.h"
 #include "platform/toolkit/ui/testing/finder.h"
 #include "platform/toolkit/ui/testing/widget_tester.h"
+#include "platform/toolkit/ui/widgets/scroll/single_child_scroll_view.h"
 #include "platform/toolkit/ui/widgets/text/editable_text.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
 #include "platform/toolkit/ui/widgets/overlay/snack_bar.h"
@@ -55,7 +67,7 @@ std::shared_ptr<const l10n::Localizations> englishTexts() {
 
 class TvConsolesPageTest : public ::testing::Test {
  protected:
-  TvConsolesPageTest() {
+  explicit TvConsolesPageTest(double devicePixelRatio = 1) : owned(makeTester(devicePixelRatio)) {
     Preferences::setStorage(nullptr);
     LanProxyEnvironment environment;
     environment.executor = &tester.executor();
@@ -65,14 +77,18 @@ class TvConsolesPageTest : public ::testing::Test {
     LanProxyHotspotService::reset(std::move(environment));
   }
   ~TvConsolesPageTest() override {
+    TvDeviceTesting::reset();
     LanProxyHotspotService::reset();
     Preferences::setStorage(nullptr);
   }
 
+  // The page as the app shows it, under the app's theme; in TV mode inside the TV frame.
   void show() {
-    tester.pumpWidget(Localizations::create(
-        {.localizations = englishTexts(),
-         .child = SnackBarMessenger::create({.child = TvConsolesPage::create({})})}));
+    WidgetPtr page = SnackBarMessenger::create({.child = TvConsolesPage::create({})});
+    if (TvDevice::isOn()) page = TvShell::create({.child = std::move(page)});
+    tester.pumpWidget(Theme::create({.data = appThemeData(),
+                                     .child = Localizations::create({.localizations = englishTexts(),
+                                                                     .child = std::move(page)})}));
     tester.pump();
   }
   bool shows(const std::string& text) { return find::text(text).count() == 1; }
@@ -81,26 +97,25 @@ class TvConsolesPageTest : public ::testing::Test {
     tester.idle();
     return f.value();
   }
-  // The copy button of the address row labelled `label`.
-  Finder copyButtonOf(const std::string& label) {
-    return find::descendant(
-        find::byWidgetPredicate(
-            [label](const Widget& w) {
-              auto* row = dynamic_cast<const detail::AddressRow*>(&w);
-              return row != nullptr && row->props.label == label;
-            },
-            "address row " + label),
-        find::byType<IconButton>());
+  // The address row labelled `label`, and its copy button.
+  static Finder rowOf(const std::string& label) {
+    return find::byWidgetPredicate(
+        [label](const Widget& w) {
+          auto* row = dynamic_cast<const detail::AddressRow*>(&w);
+          return row != nullptr && row->props.label == label;
+        },
+        "address row " + label);
   }
+  Finder copyButtonOf(const std::string& label) { return find::descendant(rowOf(label), find::byType<IconButton>()); }
   const detail::AddressRow& proxyRow() { return tester.widget<detail::AddressRow>(find::byKey(TvConsolesPage::proxyRowKey())); }
 
-  static std::unique_ptr<WidgetTester> makeTester() {
+  static std::unique_ptr<WidgetTester> makeTester(double devicePixelRatio) {
     text_testing::ensureGuiApplication();
-    return std::make_unique<WidgetTester>(
-        WidgetTesterOptions{.size = Size(480, 1400), .fonts = text_testing::testFontRegistry()});
+    return std::make_unique<WidgetTester>(WidgetTesterOptions{
+        .size = Size(480, 1400), .devicePixelRatio = devicePixelRatio, .fonts = text_testing::testFontRegistry()});
   }
 
-  std::unique_ptr<WidgetTester> owned = makeTester();
+  std::unique_ptr<WidgetTester> owned;
   WidgetTester& tester = *owned;
   async::Executor::Scope scope{tester.executor()};
   std::vector<NetworkInterface> interfaces{{"lo", {IpAddress::loopbackV4()}},
@@ -248,6 +263,128 @@ TEST_F(TvConsolesPageTest, TheAutomaticSwitchIsKeptRecordedAndBinds) {
   EXPECT_EQ(recorded, (std::vector<std::pair<std::string, bool>>{{"smartdns_auto_wifi", true}}));
   EXPECT_EQ(bind.calls.size(), 1u);
   bind.calls[0].complete(DataOrFailure<json::Json>::data(json::Json::object()));
+  tester.pump();
+}
+
+// The page's controls as the remote reaches them, each with the TV focus ring.
+class TvConsolesPageRemoteTest : public TvConsolesPageTest, public ::testing::WithParamInterface<double> {
+ protected:
+  TvConsolesPageRemoteTest() : TvConsolesPageTest(GetParam()) {}
+
+  // What each ring on the page holds, in the page's order.
+  std::vector<std::string> ringNames() {
+    const std::vector<std::pair<std::string, KeyRef>> switches{
+        {"bind", TvConsolesPage::bindButtonKey()},
+        {"automatic binding", TvConsolesPage::autoBindSwitchKey()},
+        {"proxy", TvConsolesPage::proxySwitchKey()},
+    };
+    const std::vector<std::pair<std::string, std::string>> rows{
+        {"DNS 1 copy", "DNS 1"}, {"DNS 2 copy", "DNS 2"}, {"proxy copy", "HTTP / SOCKS5"}};
+    std::vector<std::string> names;
+    const std::vector<Element*> rings = find::byType<TvFocusRing>().evaluate();
+    for (std::size_t i = 0; i < rings.size(); ++i) {
+      std::string name = "?";
+      for (const auto& [control, key] : switches) {
+        if (find::descendant(find::byType<TvFocusRing>().at(int(i)), find::byKey(key)).exists()) name = control;
+      }
+      for (const auto& [control, label] : rows) {
+        for (Element* ring : find::descendant(rowOf(label), find::byType<TvFocusRing>()).evaluate()) {
+          if (ring == rings[i]) name = control;
+        }
+      }
+      names.push_back(name);
+    }
+    return names;
+  }
+  // The rings whose border is drawn (on their left edge, half way down).
+  std::vector<int> ringsShown() {
+    std::vector<int> shown;
+    const double ratio = GetParam();
+    const int rings = int(find::byType<TvFocusRing>().count());
+    for (int i = 0; i < rings; ++i) {
+      const Rect box = tester.getRect(find::byType<TvFocusRing>().at(i));
+      const Color edge(tester.view().frame().pixel(int((box.left + 1) * ratio), int(box.center().dy * ratio)));
+      if (edge == TvFocus::kColor) shown.push_back(i);
+    }
+    return shown;
+  }
+  bool anAddressHasTheFocus() {
+    for (Element* field : find::byType<EditableText>().evaluate()) {
+      if (dynamic_cast<EditableTextState&>(*field->stateBase()).focusNode().hasFocus()) return true;
+    }
+    return false;
+  }
+};
+
+// Down from the top reaches every control in turn, each showing the ring while it holds the
+// focus and no other ring showing; the addresses are passed over.
+TEST_P(TvConsolesPageRemoteTest, EveryControlShowsTheRingWhileTheRemoteIsOnIt) {
+  KORVEL_REQUIRE_RALEWAY();
+  ASSERT_TRUE(TvDevice::adoptLaunchArguments({"korvel_vpn", "--television"}));
+  show();
+  tester.pumpAndSettle();
+  const std::vector<std::string> names = ringNames();
+  EXPECT_EQ(names, (std::vector<std::string>{"DNS 1 copy", "DNS 2 copy", "bind", "automatic binding", "proxy",
+                                             "proxy copy"}));
+  EXPECT_TRUE(ringsShown().empty());
+  // The page keeps the TV frame's extra bottom margin below its cards.
+  EXPECT_DOUBLE_EQ(tester.widget<SingleChildScrollView>(find::byType<SingleChildScrollView>()).props.padding->bottom,
+                   24 + 1400 * TvShell::kInsetFraction);
+  const std::string suffix = "_" + std::to_string(int(GetParam())) + "x";
+  std::vector<std::string> visited;
+  for (std::size_t step = 0; step < names.size(); ++step) {
+    tester.sendKeyEvent(LogicalKey::arrowDown);
+    tester.pump();
+    const std::vector<int> shown = ringsShown();
+    ASSERT_EQ(shown.size(), 1u) << "after " << step + 1 << " presses";
+    visited.push_back(names[shown.front()]);
+    EXPECT_FALSE(anAddressHasTheFocus());
+    if (visited.back() == "DNS 1 copy") tester.screenshot("tv_consoles_focus_copy" + suffix);
+    if (visited.back() == "bind") tester.screenshot("tv_consoles_focus_bind" + suffix);
+    if (visited.back() == "proxy") tester.screenshot("tv_consoles_focus_proxy_switch" + suffix);
+  }
+  EXPECT_EQ(visited, names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratios, TvConsolesPageRemoteTest, ::testing::Values(1.0, 2.0),
+                         [](const ::testing::TestParamInfo<double>& info) {
+                           return "x" + std::to_string(int(info.param));
+                         });
+
+// An address can be selected and copied like any text, but not changed; it is drawn in a
+// face whose characters all have one width.
+TEST_F(TvConsolesPageTest, AnAddressIsSelectableMonospaceText) {
+  show();
+  const Finder dns1 = find::descendant(rowOf("DNS 1"), find::byType<EditableText>());
+  const std::string family = *tester.widget<EditableText>(dns1).props.style->fontFamily;
+  EXPECT_TRUE(text_testing::testFontRegistry()->hasFamily(family)) << family;
+  EXPECT_TRUE(QFontDatabase::isFixedPitch(QString::fromStdString(family))) << family;
+
+  tester.tap(dns1);
+  tester.pump();
+  tester.sendKeyEvent(LogicalKey::character(U'a'), kControlModifier);
+  tester.sendKeyEvent(LogicalKey::character(U'c'), kControlModifier);
+  tester.sendKeyEvent(LogicalKey::character(U'x'));
+  tester.sendKeyEvent(LogicalKey::backspace);
+  tester.pump();
+  EXPECT_EQ(clipboardOf(tester.binding()).text(), std::string(SmartDnsServers::primary));
+  EXPECT_TRUE(shows(std::string(SmartDnsServers::primary))) << "typing changed the address";
+}
+
+// A value that changes (the proxy's port after a start) shows in its row.
+TEST_F(TvConsolesPageTest, AnAddressRowFollowsItsValue) {
+  show();
+  EXPECT_TRUE(shows("192.168.1.20:8080"));
+  tester.tap(find::byKey(TvConsolesPage::proxySwitchKey()));
+  tester.pump();
+  tester.pump();
+  ASSERT_TRUE(LanProxyHotspotService::isRunning());
+  const std::string address = "192.168.1.20:" + std::to_string(LanProxyHotspotService::boundPort());
+  ASSERT_NE(address, "192.168.1.20:8080");
+  EXPECT_TRUE(shows(address));
+  EXPECT_FALSE(shows("192.168.1.20:8080"));
+  tester.tap(find::byKey(TvConsolesPage::proxySwitchKey()));
+  tester.pump();
   tester.pump();
 }
 
