@@ -153,6 +153,13 @@ std::vector<std::string> ApiEndpoint::candidates() {
   return list;
 }
 
+std::vector<std::string> ApiEndpoint::currentThenCandidates() {
+  std::vector<std::string> list;
+  if (std::string now = current(); !now.empty()) list.push_back(std::move(now));
+  appendUnique(list, candidates());
+  return list;
+}
+
 std::vector<std::string> ApiEndpoint::emergencyDoors() {
   const ApiEndpointContext& c = state().context;
   std::vector<std::string> doors = provided(c.regularDoors);

@@ -49,6 +49,9 @@ class ApiEndpoint {
   // Built-in bases, then the domain configuration's, then the regular doors; duplicates
   // removed; blocked hosts last.
   static std::vector<std::string> candidates();
+  // The current base first, then the candidates, each once (what a tunnel start hands the
+  // runner to reach the backend).
+  static std::vector<std::string> currentThenCandidates();
   // The regular, all and fallback doors, duplicates removed.
   static std::vector<std::string> emergencyDoors();
   // Candidates, then emergency doors, duplicates removed.

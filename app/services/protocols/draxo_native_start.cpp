@@ -51,22 +51,6 @@ std::optional<std::string> textMember(const json::Json& object, const char* key)
   return it->get<std::string>();
 }
 
-// The current API base first, then the candidates, without repeats.
-channels::EncodableList apiBases() {
-  channels::EncodableList bases;
-  std::vector<std::string> seen;
-  auto add = [&](const std::string& base) {
-    if (base.empty()) return;
-    for (const std::string& known : seen) {
-      if (known == base) return;
-    }
-    seen.push_back(base);
-    bases.emplace_back(base);
-  };
-  add(ApiEndpoint::current());
-  for (const std::string& base : ApiEndpoint::candidates()) add(base);
-  return bases;
-}
 
 // The runner names operations when its capabilities say "owned_operations": 1 (an integer).
 Task<bool> runnerNamesOperations(channels::BinaryMessenger* messenger) {
@@ -252,7 +236,7 @@ Task<std::optional<ConnectResult>> DraxoVPNProtocol::startNativeSteps(NativeStar
     if (start.fromCache) request.set("profile_store", "external");
     if (!service.empty()) {
       request.set("service_id", service);
-      request.set("api_bases", apiBases());
+      request.set("api_bases", DraxoVPNProtocol::apiBasesArgument());
       if (!ClientIdentity::version().empty()) request.set("client_version", ClientIdentity::version());
     }
     for (const auto& [key, value] : options) request.set(key, value);

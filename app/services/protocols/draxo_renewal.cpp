@@ -69,19 +69,6 @@ Task<bool> runnerRequiresOperationId() {
   co_return owned && owned->asInteger() == std::optional<std::int64_t>(1);
 }
 
-// The current API base first, then every other candidate, each once.
-channels::EncodableList apiBaseList() {
-  channels::EncodableList bases;
-  std::vector<std::string> seen;
-  auto add = [&](const std::string& base) {
-    if (base.empty() || std::find(seen.begin(), seen.end(), base) != seen.end()) return;
-    seen.push_back(base);
-    bases.emplace_back(base);
-  };
-  add(ApiEndpoint::current());
-  for (const std::string& base : ApiEndpoint::candidates()) add(base);
-  return bases;
-}
 
 // One renewal: what it was started for and what it learnt on its way.
 struct Renewal {
@@ -230,7 +217,7 @@ Task<bool> applyStep(RenewalPtr r, std::string envelope) {
   args.set("trust_roots", std::string(kDraxoTrustRoots));
   if (r->reconnect) args.set("reconnect", true);
   args.set("service_id", r->serviceId);
-  args.set("api_bases", apiBaseList());
+  args.set("api_bases", DraxoVPNProtocol::apiBasesArgument());
   if (!ClientIdentity::version().empty()) args.set("client_version", ClientIdentity::version());
   for (const auto& [key, value] : options) args.set(key, value);
 

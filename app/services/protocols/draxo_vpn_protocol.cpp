@@ -1,5 +1,6 @@
 #include "app/services/protocols/draxo_vpn_protocol.h"
 
+#include "app/services/api_base/api_endpoint.h"
 #include "app/services/draxo/backend/draxo_request_channel.h"
 #include "app/services/draxo/envelope/draxo_profile_match.h"
 #include "app/services/draxo/envelope/draxo_profile_verifier.h"
@@ -128,6 +129,12 @@ Task<std::string> askLastError(channels::BinaryMessenger* messenger) {
 }
 
 }  // namespace
+
+channels::EncodableList DraxoVPNProtocol::apiBasesArgument() {
+  channels::EncodableList bases;
+  for (const std::string& base : ApiEndpoint::currentThenCandidates()) bases.emplace_back(base);
+  return bases;
+}
 
 Future<std::string> DraxoVPNProtocol::engineLastError() {
   if (state().config.messenger == nullptr) return toolkit::async::makeReadyFuture(std::string());

@@ -471,6 +471,9 @@ class DraxoVPNProtocol final : public VPNProtocol {
   // The engine's last error (from its quality report), empty when it names none or cannot
   // be read. Never fails.
   static toolkit::async::Future<std::string> engineLastError();
+  // The backend bases a start or renewal hands the runner ("api_bases"): the current base
+  // first, then the candidates, each once.
+  static toolkit::channels::EncodableList apiBasesArgument();
   // Whether this object sent the start of a native operation (its stop can name it).
   bool startedNativeOperation() const { return windowsOperation && windowsOperation->connectSent(); }
 

@@ -200,7 +200,7 @@ Task<json::Json> DraxoRequestChannel::_draxoRequestReply(std::string serviceId, 
   check(scope, ownership);
   const json::Json decoded = decodeDraxoReplyBody(reply->data);
   if (!isDraxoDataReply(decoded)) {
-    throw DraxoFormatError(kDraxoResponseMessage, "HTTP " + std::to_string(reply->statusCode) + " " +
+    throw DraxoFormatException(kDraxoResponseMessage, std::nullopt, "HTTP " + std::to_string(reply->statusCode) + " " +
                                                       contentTypeOf(*reply) + " " + draxoUnexpectedBody(decoded));
   }
   if (!challenge) handOnSideFacts(serviceId, *reply, decoded);

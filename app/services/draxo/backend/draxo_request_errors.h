@@ -5,7 +5,7 @@
 // token refresh that could not make the session usable again.
 //
 //   try { co_await DraxoRequestChannel::draxoRequest(...); }
-//   catch (const DraxoFormatError& e) { e.message() == "DRAXO response"; e.source(); }
+//   catch (const DraxoFormatException& e) { e.message() == "DRAXO response"; e.source(); }
 
 #include <optional>
 #include <string>
@@ -20,17 +20,6 @@ inline constexpr const char* kDraxoRequestSuperseded = "DRAXO request superseded
 inline constexpr const char* kDraxoRevisionChanged = "DRAXO original account revision changed";
 inline constexpr const char* kDraxoResponseMessage = "DRAXO response";
 inline constexpr const char* kDraxoActionMessage = "DRAXO action";
-
-// A reply or value that does not read as expected; `source` is what was read, when given.
-class DraxoFormatError : public toolkit::async::AppException {
- public:
-  explicit DraxoFormatError(std::string message, std::optional<std::string> source = std::nullopt)
-      : AppException("FormatException", std::move(message)), _source(std::move(source)) {}
-  const std::optional<std::string>& source() const { return _source; }
-
- private:
-  std::optional<std::string> _source;
-};
 
 // An argument outside what the call takes.
 class DraxoArgumentError : public toolkit::async::AppException {

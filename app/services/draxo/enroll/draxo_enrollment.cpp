@@ -357,7 +357,7 @@ Task<std::string> DraxoEnrollment::_exchange(std::string serviceId, DraxoIdentit
   check();
   if (!textWithin(challenge, "challenge", 1, kMaxChallengeChars) || !textWithin(challenge, "challenge_id", 1, SIZE_MAX) ||
       !textWithin(challenge, "expires_at", 1, SIZE_MAX) || !time::parseIso8601(textOf(challenge, "expires_at"))) {
-    throw DraxoFormatError(kInvalidChallenge);
+    throw DraxoFormatException(kInvalidChallenge);
   }
 
   // 2. The proof: the challenge's bytes exactly as received, signed with the device key.
@@ -387,17 +387,17 @@ Task<std::string> DraxoEnrollment::_exchange(std::string serviceId, DraxoIdentit
 
   // 4. The envelope, verified and bound to this service and this key.
   json::Result<std::string> written = json::writeCompact(data, json::Utf8Policy::RefuseInvalid);
-  if (!written.ok()) throw DraxoFormatError(kDraxoResponseMessage);
+  if (!written.ok()) throw DraxoFormatException(kDraxoResponseMessage);
   const std::string envelope = written.value();
   check();
   Future<json::Json> verification = DraxoProfileVerifier::verify(envelope);
   const json::Json payload = co_await verification;
-  if (!draxoProfileMatchesService(payload, serviceId)) throw DraxoFormatError(kIdentityMismatch);
+  if (!draxoProfileMatchesService(payload, serviceId)) throw DraxoFormatException(kIdentityMismatch);
   Future<bool> routing = DraxoProfileVerifier::routingSatisfiesSave(serviceId, envelope, payload);
   const bool routed = co_await routing;
-  if (!routed) throw DraxoFormatError(kRoutingNotApplied);
+  if (!routed) throw DraxoFormatException(kRoutingNotApplied);
   check();
-  if (!credentialNames(payload, identity)) throw DraxoFormatError(kAnotherLocalKey);
+  if (!credentialNames(payload, identity)) throw DraxoFormatException(kAnotherLocalKey);
   check();
   co_return envelope;
 }
@@ -554,7 +554,7 @@ bool DraxoEnrollment::enrollmentUnanswered(const std::exception_ptr& error) {
   if (!error) return false;
   try {
     std::rethrow_exception(error);
-  } catch (const DraxoFormatError& e) {
+  } catch (const DraxoFormatException& e) {
     return e.message() == kDraxoResponseMessage;
   } catch (const SessionRefreshFailed& e) {
     return e.outcome() == RefreshOutcome::unreachable;

@@ -46,7 +46,7 @@ std::string draxoFailureReason(const std::exception_ptr& error) {
     std::rethrow_exception(error);
   } catch (const toolkit::channels::ChannelError& e) {
     return "platform error " + e.code();
-  } catch (const DraxoFormatError& e) {
+  } catch (const DraxoFormatException& e) {
     if (e.message() == kDraxoResponseMessage) return "invalid response from the server";
   } catch (const http::HttpException& e) {
     const auto* inner = std::any_cast<std::exception_ptr>(&e.error());

@@ -78,7 +78,7 @@ TEST_F(DraxoRequestChannelTest, ChallengeAnsweredWithAnHtmlPageIsTriedThreeTimes
   ASSERT_TRUE(reply.hasError());
   try {
     std::rethrow_exception(reply.error());
-  } catch (const DraxoFormatError& e) {
+  } catch (const DraxoFormatException& e) {
     EXPECT_EQ(e.message(), "DRAXO response");
     EXPECT_EQ(e.source(), "HTTP 200 text/html " + page.substr(0, 200));
   }

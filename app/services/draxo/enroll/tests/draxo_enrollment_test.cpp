@@ -214,7 +214,7 @@ http::HttpException answered(int status, Json body) {
 
 TEST_F(DraxoEnrollmentTest, FailureVerdictsDecideWhetherAnOfflineStartMayFollow) {
   const std::vector<VerdictCase> cases = {
-      {"unusable answer", std::make_exception_ptr(DraxoFormatError("DRAXO response")), true, false, true},
+      {"unusable answer", std::make_exception_ptr(DraxoFormatException("DRAXO response")), true, false, true},
       {"no answer", std::make_exception_ptr(http::HttpException::transport(http::FailureKind::receiveTimeout, nullptr, {})),
        true, false, true},
       {"refresh unreachable", std::make_exception_ptr(SessionRefreshFailed(RefreshOutcome::unreachable)), true, false,
