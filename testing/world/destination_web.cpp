@@ -33,6 +33,16 @@ void serveBytes(const httplib::Request& request, httplib::Response& response) {
                                 });
 }
 
+// Counts the body without keeping it, so an upload of any size costs no memory.
+void countUpload(const httplib::Request&, httplib::Response& response, const httplib::ContentReader& reader) {
+  std::uint64_t received = 0;
+  reader([&received](const char*, std::size_t length) {
+    received += length;
+    return true;
+  });
+  response.set_content(std::to_string(received) + "\n", "text/plain");
+}
+
 }  // namespace
 
 runtime::Result<std::unique_ptr<DestinationWeb>> DestinationWeb::start(const std::string& address,
@@ -59,6 +69,8 @@ runtime::Result<std::unique_ptr<DestinationWeb>> DestinationWeb::start(const std
     response.set_content(request.remote_addr + "\n", "text/plain");
   });
   server.Get(R"(/bytes/(\d{1,12}))", serveBytes);
+  server.Put("/upload", countUpload);
+  server.set_payload_max_length(kMaxUpload);
   if (!server.bind_to_port(address, port)) {
     return Error::make(ErrorKind::other, "cannot listen on " + address + ":" + std::to_string(port));
   }

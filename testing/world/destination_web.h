@@ -5,6 +5,8 @@
 //   GET /              "korvel destination\n"
 //   GET /whoami        the address the request came from ("198.51.100.1"), and a newline
 //   GET /bytes/<n>     n bytes (at most kMaxDownload) of destinationByte(0..n-1)
+//   PUT /upload        reads the body (at most kMaxUpload) as it comes, keeping none of it,
+//                      and answers its length in bytes and a newline
 // Each listens on an address of the calling thread's network namespace and records where
 // every request came from.
 
@@ -24,6 +26,8 @@ class Server;
 namespace korvel::testing::world {
 
 inline constexpr std::uint64_t kMaxDownload = 1ull << 30;
+// The largest request body either server reads (an upload's).
+inline constexpr std::uint64_t kMaxUpload = 1ull << 30;
 
 // The byte at `index` of every /bytes download: a pattern no shifted or repeated block
 // matches (so lost, doubled and reordered data shows).

@@ -85,7 +85,10 @@ Error World::build() {
   ::setenv("TMPDIR", nodeFolder.c_str(), 1);
   const Error entered = _network->provider().runInside([&] {
     _accounts = NodeAccounts::enterOnThisThread(whyNot);
-    if (_accounts) _node = draxo_node::DraxoNodePeer::start(node, whyNot);
+    sshd::SshdOptions options;
+    options.allowTcpForwarding = s.nodeAllowsForwarding;
+    if (!s.nodeLogLevel.empty()) options.logLevel = s.nodeLogLevel;
+    if (_accounts) _node = draxo_node::DraxoNodePeer::start(node, whyNot, options);
   });
   if (savedTmp) {
     ::setenv("TMPDIR", savedTmp->c_str(), 1);
@@ -189,6 +192,10 @@ Error World::startNode() {
 std::string World::backendAddress() const { return _settings.backendAddress + ":" + std::to_string(_backend->port()); }
 
 std::string World::caFile() const { return _backend->caCertificatePath(); }
+
+std::string World::nodeLoginUser() const { return _node->sshd().user(); }
+
+std::string World::nodeLoginKeyFile() const { return _node->sshd().clientKeyFile(); }
 
 std::uint16_t World::udpEchoPort() const { return _udpEcho->port(); }
 

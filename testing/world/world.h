@@ -64,6 +64,11 @@ class World {
   runtime::Error startNode();
   bool nodeRunning() const { return _relay != nullptr; }
 
+  // What OpenSSH's client logs in to the node's sshd with: the user and the key file
+  // (authorised for that user); the node's address and port are the settings'.
+  std::string nodeLoginUser() const;
+  std::string nodeLoginKeyFile() const;
+
   // Where the destination's requests, UDP datagrams and DNS queries came from.
   std::vector<std::string> webPeers() const;
   std::size_t udpSenders() const;

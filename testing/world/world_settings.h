@@ -49,6 +49,12 @@ struct WorldSettings {
   // the client namespace's resolv.conf names it while the world runs.
   std::string tunnelDns = "10.203.0.1";
 
+  // The node's sshd as a benchmark runs it: forwarding allowed (`ssh -W` to the
+  // destination, beside the tunnel) and its log level ("ERROR", so that logging does not set
+  // the pace); empty: the harness's own. A world a client uses otherwise keeps forwarding off.
+  bool nodeAllowsForwarding = false;
+  std::string nodeLogLevel;
+
   // The folder the world's own folder "<prefix>-world" is made in (it keeps the
   // authority's PEM, the destination's certificate and the node's folders); empty: /tmp.
   // That folder alone is removed with the world, and by the next world of the prefix.

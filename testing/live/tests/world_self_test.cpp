@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "testing/live/bench/node_forward.h"
 #include "testing/live/live_support.h"
 #include "testing/netns/command.h"
 #include "testing/support/peer.h"
@@ -101,6 +102,49 @@ TEST_F(WorldTest, TheDestinationAnswersTheProviderAlone) {
   EXPECT_TRUE(
       resolveThrough(client, settings.destinationAddress, settings.dnsPort, settings.destinationName, 500).empty());
   for (const std::string& peer : w->webPeers()) EXPECT_NE(peer, settings.clientAddress);
+}
+
+TEST_F(WorldTest, TheDestinationCountsAnUpload) {
+  makeWorld();
+  if (!w) return;
+  const fs::path body = fs::path(settings.workFolder()) / "upload.bin";
+  {
+    std::ofstream out(body, std::ios::binary);
+    const std::string block(1 << 20, 'u');
+    for (int i = 0; i < 3; ++i) out << block;
+    out << "tail";
+  }
+  const std::vector<std::string> put{"--upload-file", body.string(), "--header", "Expect:"};
+  for (const bool https : {false, true}) {
+    std::vector<std::string> args = put;
+    args.insert(args.end(), {"--resolve", resolveFlag(https), destinationUrl(https, "/upload")});
+    const auto answer = curlIn(w->network().provider(), args);
+    ASSERT_TRUE(answer.ok()) << answer.output;
+    EXPECT_EQ(answer.output, std::to_string((3 << 20) + 4) + "\n") << (https ? "HTTPS" : "HTTP");
+  }
+}
+
+// The node's sshd forwards to the destination only in a world made for a benchmark.
+TEST_F(WorldTest, TheNodeForwardsOnlyWhenTheWorldAllowsIt) {
+  if (::access("/usr/bin/ssh", X_OK) != 0) KORVEL_PEER_UNAVAILABLE("no /usr/bin/ssh");
+  const std::string request = "GET / HTTP/1.0\r\nHost: " + settings.destinationName + "\r\n\r\n";
+  const std::string target = settings.destinationAddress + ":" + std::to_string(settings.httpPort);
+  for (const bool allowed : {false, true}) {
+    w.reset();
+    settings.nodeAllowsForwarding = allowed;
+    makeWorld();
+    if (!w) return;
+    std::vector<std::string> argv{ipTool(), "netns", "exec", settings.clientNamespace()};
+    const auto ssh = nodeForwardArgv(*w, "/usr/bin/ssh", "aes128-gcm@openssh.com", target);
+    argv.insert(argv.end(), ssh.begin(), ssh.end());
+    const auto answer = runCommand(argv, request, 30s);
+    if (allowed) {
+      EXPECT_NE(answer.output.find("HTTP/1.1 200 OK"), std::string::npos) << answer.output;
+    } else {
+      EXPECT_EQ(answer.output.find("HTTP/1.1"), std::string::npos) << answer.output;
+      EXPECT_FALSE(answer.ok());
+    }
+  }
 }
 
 TEST_F(WorldTest, TheClientReachesTheBackendAndTheNode) {
