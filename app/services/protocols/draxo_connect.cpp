@@ -106,7 +106,6 @@ const channels::EncodableValue* member(const std::optional<channels::EncodableMa
   return map ? map->find(key) : nullptr;
 }
 
-// The descriptor's corporate identity scope, kept per owner and service in the preferences.
 // Binds `*identity` to the key the payload names (reloading it once when needed): false when
 // no local key matches. When another record is bound, the seed in use is wiped and the new
 // record replaces it; `keep` learns its seed, to be wiped when the connect ends.
@@ -124,6 +123,7 @@ Task<bool> bindToPayloadKey(json::Json payload, DraxoIdentity* identity, std::st
   co_return true;
 }
 
+// The descriptor's corporate identity scope, kept per owner and service in the preferences.
 Task<> rememberCorporateScope(std::string serviceId, std::string config, AccountRequestScope scope) {
   scope.requireCurrent();
   if (serviceId.empty() || !DraxoEnrollment::isEnrollmentDescriptor(config)) co_return;
@@ -155,22 +155,6 @@ DraxoOfflineStart::Checks offlineChecks() {
           .routingSatisfied = [](std::string id, std::string envelope, json::Json payload) {
             return DraxoVPNProtocol::routingSatisfiesSave(std::move(id), std::move(envelope), std::move(payload));
           }};
-}
-
-// Checks an entry candidate and binds it to the device key: its payload and identity, or none.
-struct Bound {
-  json::Json payload;
-  DraxoIdentity identity;
-};
-Task<std::optional<Bound>> verifyAndBind(std::string envelope, DraxoIdentity identity, std::string serviceId,
-                                         AccountRequestScope scope, CurrencyTest current) {
-  const Future<json::Json> verified = DraxoVPNProtocol::verifyEnvelope(std::move(envelope));
-  json::Json payload = co_await verified;
-  const Task<std::optional<DraxoIdentity>> binding =
-      DraxoEnrollment::_identityFor(payload, identity, std::move(serviceId), std::move(scope), std::move(current));
-  const std::optional<DraxoIdentity> bound = co_await binding;
-  if (!bound) co_return std::nullopt;
-  co_return Bound{std::move(payload), *bound};
 }
 
 }  // namespace
@@ -434,22 +418,21 @@ Task<ConnectResult> DraxoVPNProtocol::connectBody(std::string config, bool permi
       if (started && candidates.size() > 1 && _isEntryCandidateFallbackFailure(*started) && current()) {
         for (std::size_t i = 1; i < candidates.size(); ++i) {
           if (!current()) co_return superseded();
-          std::optional<Bound> next;
+          // A candidate that fails its check or names no local key is skipped.
+          json::Json nextPayload;
+          bool bound = false;
           try {
-            const Task<std::optional<Bound>> checking = verifyAndBind(candidates[i], identity, service, scope, current);
-            next = co_await checking;
+            const Future<json::Json> checking = verifyEnvelope(candidates[i]);
+            nextPayload = co_await checking;
+            const Task<bool> binding = bindToPayloadKey(nextPayload, &identity, service, scope, current, keepSeed);
+            bound = co_await binding;
           } catch (...) {
-            next.reset();
+            bound = false;
           }
-          if (!next) continue;
-          if (next->identity.seed != identity.seed) {
-            identity.wipeSeed();
-            identity = next->identity;
-            chosen->keep(identity);
-          }
+          if (!bound) continue;
           attemptFacts["entry_candidate_idx"] = static_cast<std::int64_t>(i);
           envelope = candidates[i];
-          payload = next->payload;
+          payload = std::move(nextPayload);
           const Future<std::optional<ConnectResult>> again = _startNative(nativeStart(envelope, payload, fromCache));
           started = co_await again;
           if (!started || !_isEntryCandidateFallbackFailure(*started)) break;

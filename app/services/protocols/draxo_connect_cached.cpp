@@ -15,7 +15,6 @@ using toolkit::async::Task;
 
 namespace {
 
-
 // Every non-loopback interface with its IPv4 addresses, in the system's order: "" without
 // any, none when the system cannot list them.
 std::optional<std::string> readInterfaces() {

@@ -50,10 +50,10 @@ std::string processImagePath(const std::string& procRoot, std::uint32_t pid) {
   return readLink(procRoot + "/" + std::to_string(pid) + "/exe").value_or("");
 }
 
-std::optional<std::uint64_t> parseStartTime(std::string_view stat) {
+std::optional<std::uint64_t> parseStatField(std::string_view stat, int wanted) {
   const auto close = stat.rfind(')');
-  if (close == std::string_view::npos) return std::nullopt;
-  // After the command: field 3 (state) onwards; the start time is field 22.
+  if (close == std::string_view::npos || wanted < 3) return std::nullopt;
+  // After the command: field 3 (state) onwards.
   std::string_view rest = stat.substr(close + 1);
   int field = 2;
   std::size_t i = 0;
@@ -62,15 +62,26 @@ std::optional<std::uint64_t> parseStartTime(std::string_view stat) {
     const auto start = i;
     while (i < rest.size() && rest[i] != ' ' && rest[i] != '\n') ++i;
     if (i == start) break;
-    if (++field == 22) return number(rest.substr(start, i - start));
+    if (++field == wanted) return number(rest.substr(start, i - start));
   }
   return std::nullopt;
 }
+
+std::optional<std::uint64_t> parseStartTime(std::string_view stat) { return parseStatField(stat, 22); }
 
 std::optional<std::uint64_t> processStartTime(const std::string& procRoot, std::uint32_t pid) {
   auto text = readBoundedFile(procRoot + "/" + std::to_string(pid) + "/stat", kStatMaxBytes);
   if (!text) return std::nullopt;
   return parseStartTime(*text);
+}
+
+std::optional<std::uint64_t> processCpuTicks(const std::string& procRoot, std::uint32_t pid) {
+  auto text = readBoundedFile(procRoot + "/" + std::to_string(pid) + "/stat", kStatMaxBytes);
+  if (!text) return std::nullopt;
+  const auto user = parseStatField(*text, 14);
+  const auto system = parseStatField(*text, 15);
+  if (!user || !system) return std::nullopt;
+  return *user + *system;
 }
 
 std::unordered_map<std::uint64_t, std::uint32_t> socketOwners(const std::string& procRoot,

@@ -2,34 +2,14 @@
 
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
-#include <sstream>
-#include <string>
-#include <vector>
+#include "native/draxo/netplatform/proc_reads.h"
 
 namespace korvel::testing::live {
 
 std::optional<double> processCpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  if (!in) return std::nullopt;
-  // A bounded read: the line is a few hundred bytes.
-  std::string stat(4096, '\0');
-  in.read(stat.data(), static_cast<std::streamsize>(stat.size()));
-  stat.resize(static_cast<std::size_t>(in.gcount()));
-  // The command name may hold blanks and parentheses: the fields start after the last ')'.
-  const std::size_t close = stat.rfind(')');
-  if (close == std::string::npos) return std::nullopt;
-  std::istringstream fields(stat.substr(close + 1));
-  const std::vector<std::string> after{std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
-  // after[0] is field 3 (state); utime and stime are fields 14 and 15.
-  if (after.size() < 13) return std::nullopt;
-  try {
-    const double ticks = static_cast<double>(std::stoull(after[11]) + std::stoull(after[12]));
-    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  const std::optional<std::uint64_t> ticks = core::netplatform::processCpuTicks("/proc", static_cast<std::uint32_t>(pid));
+  if (!ticks) return std::nullopt;
+  return static_cast<double>(*ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 }  // namespace korvel::testing::live

@@ -18,6 +18,9 @@ TEST(ProcReadsTest, StartTimeIsCountedAfterTheCommandName) {
   EXPECT_EQ(parseStartTime(stat), 987654u);
   EXPECT_EQ(parseStartTime("1234 (x) S 1 2"), std::nullopt);
   EXPECT_EQ(parseStartTime("no parenthesis"), std::nullopt);
+  // utime and stime, fields 14 and 15.
+  EXPECT_EQ(parseStatField(stat, 14), 5u);
+  EXPECT_EQ(parseStatField(stat, 15), 6u);
 }
 
 TEST(ProcReadsTest, ReadsThisProcess) {
@@ -28,6 +31,8 @@ TEST(ProcReadsTest, ReadsThisProcess) {
   EXPECT_EQ(processStartTime("/proc", pid), started);
   EXPECT_EQ(processImagePath("/proc", 0), "");
   EXPECT_EQ(processStartTime("/proc", 0), std::nullopt);
+  EXPECT_TRUE(processCpuTicks("/proc", pid));
+  EXPECT_EQ(processCpuTicks("/proc", 0), std::nullopt);
 }
 
 TEST(ProcReadsTest, FindsTheHolderOfASocket) {
