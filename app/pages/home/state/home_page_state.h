@@ -1,0 +1,234 @@
+#pragma once
+
+// HomePageState: the one state object of the home screen. Connection control, the services
+// list and the view all read and write it; it lives as long as the screen. Everything runs on
+// the app's event loop, so no field has a lock: operations that wait capture an identity and
+// their sequence numbers first and test them after every wait (identityCurrent), and a stale
+// operation stops without touching the screen.
+//
+// The members are defined by concern in the folders beside this one: connection/ (connect,
+// power button, waits, disconnect, launch restore), services/ (loading, merging and selecting
+// the account's services) and view/ (set-up, tear-down and the layout).
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/features/free_tier/free_vpn_capabilities.h"
+#include "app/features/free_tier/free_vpn_error.h"
+#include "app/models/active_service.h"
+#include "app/pages/home/home_page.h"
+#include "app/pages/home/model/connect_state.h"
+#include "app/pages/home/model/home_error_origin.h"
+#include "app/pages/home/model/home_identity.h"
+#include "app/pages/home/model/home_operation_args.h"
+#include "app/services/call_results/account_request_scope.h"
+#include "app/services/call_results/data_or_failure.h"
+#include "app/services/protocols/connection_status.h"
+#include "app/services/protocols/vpn_protocol_type.h"
+#include "lib/time/clock.h"
+#include "platform/toolkit/async/change_notifier.h"
+#include "platform/toolkit/async/future.h"
+#include "platform/toolkit/async/task.h"
+#include "platform/toolkit/async/timer.h"
+#include "platform/toolkit/async/weak_map.h"
+#include "platform/toolkit/ui/scheduler/app_lifecycle_state.h"
+#include "platform/toolkit/ui/widgets/binding/widgets_binding_observer.h"
+#include "platform/toolkit/ui/widgets/focus/focus_node.h"
+#include "platform/toolkit/ui/widgets/framework/global_key.h"
+#include "platform/toolkit/ui/widgets/framework/state.h"
+
+namespace korvel::app {
+
+class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit::ui::WidgetsBindingObserver {
+ public:
+  HomePageState();
+  ~HomePageState() override;
+
+  // ---- state basics (state/home_page_state.cpp)
+
+  ConnectState connectState() const { return _connectState; }
+  // The only way to change the connect state: entering connecting stamps _connectingSince
+  // (kept while it stays connecting), entering connect or disconnect clears it.
+  void connectState(ConnectState state);
+
+  // Sets (a translated text) or clears (none) the home error notice. Nothing happens when the
+  // origin is no longer current, or when a text comes from a silent origin.
+  void _setHomeError(std::optional<std::string> message, HomeErrorOptions options = {});
+
+  // The selected service's id; none without a selection.
+  std::optional<std::string> _selectedServiceIdForZel() const;
+
+  // The identity an operation captures now (selected service id and _protocol).
+  HomeIdentity captureIdentity() const;
+  // Mounted, and the identity's account and selection elements still hold.
+  bool identityCurrent(const HomeIdentity& identity) const;
+
+  // Redraws through setState while mounted; a change made after unmounting is applied without
+  // a redraw.
+  void update(const std::function<void()>& change);
+
+  // ---- power button (connection/home_power_button.cpp)
+
+  toolkit::async::Task<void> _pressConnectButton();
+  bool _isMainActionEnabled() const;
+  void _reportPowerBlocked(const std::string& reason, const std::string& action = "power_button_blocked");
+  toolkit::async::Task<void> _showVpnStaysConnectedNotice();
+
+  // ---- connect (connection/home_connect*.cpp)
+
+  toolkit::async::Task<void> _connect(HomeConnectArgs args);
+  toolkit::async::Task<ActiveServicePtr> _freshServiceForConnect(CurrencyTest isCurrent);
+  toolkit::async::Task<bool> _nopayConnectOwn();
+
+  // ---- waiting for the tunnel (connection/home_connect_wait.cpp)
+
+  static constexpr time::Duration connectWatchdogTimeout = std::chrono::seconds(30);
+  static constexpr time::Duration splitConnectWatchdogTimeout = std::chrono::seconds(90);
+  static constexpr time::Duration connectMaxInFlightWait = std::chrono::seconds(45);
+  static time::Duration watchdogTimeoutFor(bool splitTunnelActive) {
+    return splitTunnelActive ? splitConnectWatchdogTimeout : connectWatchdogTimeout;
+  }
+  toolkit::async::Task<void> _waitForConnection(HomeWaitArgs args);
+  void _armConnectingWatchdog(CurrencyTest isCurrent = nullptr);
+
+  // ---- disconnect (connection/home_disconnect.cpp)
+
+  toolkit::async::Task<void> _disconect(HomeDisconnectArgs args);
+  toolkit::async::Task<void> _waitForDisconnection(DisconnectSource source);
+
+  // ---- launch restore (connection/home_launch_restore.cpp)
+
+  toolkit::async::Task<void> _restoreThenLoad();
+  toolkit::async::Task<void> _checkInitialVpnStatus();
+  toolkit::async::Task<void> _loadProtocolCatalog();
+  ConnectState _displayedTunnelState(ConnectionStatus status) const;
+
+  // ---- services list (services/*.cpp)
+
+  toolkit::async::Task<DataOrFailure<ActiveServiceList>> _readActiveServices(AccountRequestScope scope,
+                                                                             CurrencyTest isCurrent);
+  ActiveServiceList _withSavedFreeService(const ActiveServiceList& services) const;
+  void _seedFromPrimedCache();
+  toolkit::async::Task<void> _loadActiveServers();
+  toolkit::async::Task<void> _revalidateActiveServersInBackground(bool force = false);
+  void _onAccountChanged();
+  toolkit::async::Task<void> _addNewServer();
+
+  // ---- selection (services/home_service_selection.cpp)
+
+  // ---- view: set-up, tear-down, tick and layout (view/*.cpp)
+
+  void initState() override;
+  void dispose() override;
+  toolkit::ui::WidgetPtr build(toolkit::ui::BuildContext& context) override;
+  void didChangeAppLifecycleState(toolkit::ui::AppLifecycleState state) override;
+  void _servicesPollTick();
+  // Opens (true) or closes the home sheet at once, or animated.
+  void _jumpSheet(bool open);
+  toolkit::async::Task<void> _animateSheet(bool open);
+
+  // ---- fields: connection control
+
+  ConnectState _connectState = ConnectState::disconnect;
+  std::optional<time::WallTime> _connectingSince;
+  bool _buttonPressed = false;
+  int _operationSeq = 0;
+  bool _connectCallRunning = false;
+  bool _connectAttemptOpen = false;
+  CurrencyTest _connectAttemptCurrent;
+  bool _reconnectQueued = false;
+  bool _watchdogRetried = false;
+  bool _connectWaitRunning = false;
+  int _connectWaitSeq = 0;
+  CurrencyTest _connectWaitCurrent;
+  std::optional<int> _watchdogStopWait;
+  bool _killSwitchBlocked = false;
+  ActiveServicePtr _selectedService;
+  VPNProtocolType _protocol = VPNProtocolType::korvelDraxo;
+  ActiveServiceList _services;
+  bool _servicesLoading = true;
+  int _servicesEpoch = 0;
+  struct ServiceOwner {
+    std::string owner;
+    int accountRevision = 0;
+  };
+  toolkit::async::WeakMap<const ActiveService, ServiceOwner> _serviceOwners;
+  toolkit::async::WeakMap<const ActiveService, AccountRequestScope> _serviceScopes;
+  ActiveServicePtr _savedFreeService;
+  std::optional<FreeVpnCapabilities> _freeCapabilities;
+  bool _freeRetryRunning = false;
+  bool _reconnectingInPlace = false;
+  bool _liveStoppedOutside = false;
+  std::optional<time::WallTime> _reconnectInPlaceSince;
+  int _reconnectInPlaceTicks = 0;
+  bool _reconnectInPlaceChecking = false;
+  std::optional<int> _reconnectInPlaceSeconds;
+  bool _liveSyncRunning = false;
+  int _liveMismatchPolls = 0;
+  bool _resolvingTunnelMismatch = false;
+  std::optional<time::WallTime> _disconnectedSince;
+  std::optional<toolkit::async::Timer> _tunnelPollTimer;
+  std::optional<toolkit::async::Timer> _networkWakeTimer;
+  bool _tunnelHealthInRecovery = false;
+  bool _switching = false;
+  int _switchSeq = 0;
+  bool _switchStopRequested = false;
+  std::optional<std::string> _switchStopError;
+  std::string _switchStopFailedKey = "protocol_switch_stop_failed";
+  std::optional<VPNProtocolType> _switchStopProtocol;
+  std::optional<VPNProtocolType> _switchStopFromProtocol;
+  std::optional<std::string> _switchStopServiceId;
+  bool _switchErrorTunnelDown = false;
+  std::optional<std::string> _lastAutoProtocolSwitch;
+  std::optional<std::string> _homeError;
+  std::optional<HomeErrorOrigin> _homeErrorOrigin;
+  int _homeErrorSeq = 0;
+  bool _homeErrorVpnPermissionDenied = false;
+  int _userActionSeq = 0;
+  int _connectionCheckSeq = 0;
+  bool _trialDismissed = false;
+  bool _wasBackgrounded = false;
+  bool _appInBackground = false;
+  bool _appInactive = false;
+
+  // ---- fields: services list and selection
+
+  std::string _sourceFilter = "all";
+  bool _hasSavedFreeService = false;
+  bool _freeReady = false;
+  std::optional<std::string> _domesticCountryCode;
+  int _addServerSeq = 0;
+  int _homeLoadGeneration = 0;
+  bool _customerChoseService = false;
+  bool _servicesFetchedOnce = false;
+  bool _refreshingServices = false;
+  bool _resettingServices = false;
+  int _fetchGeneration = 0;
+  bool _revalidateAgain = false;
+  int _fastPollTicksLeft = 0;
+  int _ticksSincePoll = 0;
+  std::set<std::string> _catalogAvailableIds;
+  std::set<std::string> _catalogIpv6UnsupportedIds;
+  std::optional<toolkit::async::Timer> _fetchWatchdog;
+  std::optional<toolkit::async::Timer> _purchaseHoldTimer;
+  bool _purchaseHoldCancelled = false;
+
+  // ---- fields: view
+
+  std::optional<toolkit::async::Timer> _pollTimer;
+  std::shared_ptr<toolkit::ui::FocusNode> _connectFocus;
+  std::shared_ptr<const toolkit::ui::GlobalKey> _ringSlotKey = toolkit::ui::GlobalKey::make("ring slot");
+  std::shared_ptr<const toolkit::ui::GlobalKey> _belowRingKey = toolkit::ui::GlobalKey::make("below ring");
+  std::shared_ptr<const toolkit::ui::GlobalKey> _connectLabelKey = toolkit::ui::GlobalKey::make("connect label");
+  bool _sheetOpen = false;
+
+ private:
+  // The listeners and hooks this page registered, released at tear-down.
+  std::vector<toolkit::async::ListenerHandle> _listeners;
+};
+
+}  // namespace korvel::app
