@@ -1,0 +1,114 @@
+#pragma once
+
+// The home page mounted in the widget tester on virtual time, over the real VPN controller
+// and its drivers on the fake runner's channels (scripted runner replies), with a fresh API
+// client and preferences. The page's state is reachable for the rules that work on it.
+//
+//   class MyTest : public HomePageHarness {};
+//   TEST_F(MyTest, ...) {
+//     signIn("owner-1");
+//     mount();
+//     state().connectState(ConnectState::connecting);
+//     runner.vpn.script("wireguardStatus", {Reply::value("connected")});
+//     tester.pump(std::chrono::seconds(1));
+//   }
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/models/active_service.h"
+#include "app/pages/home/home_page.h"
+#include "app/pages/home/home_tray_actions.h"
+#include "app/pages/home/state/home_page_state.h"
+#include "app/services/api/my_api.h"
+#include "app/services/connection/hold/reconnect_hold.h"
+#include "app/services/connection/tests/controller_test.h"
+#include "app/services/preferences/preferences.h"
+#include "app/utils/testing/access_token_of.h"
+#include "lib/json/reader.h"
+#include "lib/log/capture.h"
+#include "platform/toolkit/async/executor.h"
+#include "platform/toolkit/async/unhandled_error.h"
+#include "platform/toolkit/ui/painting/tests/text_test_fonts.h"
+#include "platform/toolkit/ui/testing/widget_tester.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
+#include "platform/toolkit/ui/widgets/navigation/navigator.h"
+#include "testing/fakes/channels/fake_runner.h"
+
+namespace korvel::app::testing {
+
+class HomePageHarness : public ::testing::Test {
+ protected:
+  using Reply = korvel::testing::fakes::Reply;
+
+  HomePageHarness() {
+    Preferences::setStorage(nullptr);
+    ReconnectHold::configure({.messenger = &runner.appMessenger(), .executor = &tester.executor()});
+  }
+  ~HomePageHarness() override {
+    // Unmount first, so the page's tear-down runs while the world it talks to still stands.
+    tester.pumpWidget(toolkit::ui::SizedBox::create({}));
+    tester.executor().runUntilIdle();
+    HomeTrayActions::clearHandler();
+    ReconnectHold::configure({});
+    Preferences::setStorage(nullptr);
+  }
+
+  // Shows the home page as the app's first route.
+  void mount() {
+    tester.pumpWidget(toolkit::ui::Navigator::create(
+        {.key = navKey, .routes = {{"/", [this](toolkit::ui::BuildContext&) {
+                                      return HomePage::create({.key = pageKey});
+                                    }}}}));
+  }
+  HomePageState& state() {
+    auto* s = pageKey->currentState<HomePageState>();
+    if (s == nullptr) throw std::logic_error("the home page is not mounted");
+    return *s;
+  }
+
+  void signIn(const std::string& owner) {
+    MyAPI::accessToken = accessTokenOf(owner);
+    MyAPI::accountRevision().raise();
+  }
+  void signOut() {
+    MyAPI::accessToken.reset();
+    MyAPI::accountRevision().raise();
+  }
+
+  // A service as the services list gives it.
+  static ActiveServicePtr service(const std::string& json) {
+    return ActiveService::fromJson(json::parse(json).value());
+  }
+
+  // The controller's trace lines (without their tag).
+  std::vector<std::string> traces() const {
+    std::vector<std::string> out;
+    for (const std::string& line : logs.formatted()) {
+      if (line.starts_with("[KorvelTrace] ")) out.push_back(line.substr(14));
+    }
+    return out;
+  }
+  bool traced(const std::string& fragment) const {
+    for (const std::string& line : traces()) {
+      if (line.find(fragment) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  // Declared so that the recorders outlive the tester and the runner goes before the tester.
+  std::vector<std::string> unhandled;
+  toolkit::async::ScopedUnhandledErrorHandler recorder{
+      [this](std::exception_ptr e, const std::string&) { unhandled.push_back(toolkit::async::describe(e)); }};
+  log::ScopedLogCapture logs;
+  toolkit::ui::WidgetTester tester{toolkit::ui::WidgetTesterOptions{.fonts = toolkit::ui::text_testing::testFontRegistry()}};
+  toolkit::async::Executor::Scope scope{tester.executor()};
+  korvel::testing::fakes::FakeRunner runner{tester.executor()};
+  RealDrivers drivers{runner, tester.clock()};
+  toolkit::ui::GlobalKeyRef navKey = toolkit::ui::GlobalKey::make("root navigator");
+  toolkit::ui::GlobalKeyRef pageKey = toolkit::ui::GlobalKey::make("home page");
+};
+
+}  // namespace korvel::app::testing
