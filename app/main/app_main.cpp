@@ -241,7 +241,7 @@ void AppMain::installNetworkBackoff() {
     _listeners.push_back(watch->events().addScopedListener([s, watch] {
       const std::optional<NetworkWakeEvent>& event = watch->events().value();
       if (!event) return;
-      if (s->backoff) s->backoff->reset(event->reason == NetworkWakeReason::woke ? "wake" : "network_change");
+      if (s->backoff) s->backoff->reset(event->name());
       run(s->clearHealthRaceBackoff);
     }));
   }

@@ -17,11 +17,12 @@
 // (_mutatePreferences). Drivers are made per connect by VPNProtocolFactory::createByType.
 // Definitions are split by concept. Here: my_vpn_state.cpp, my_vpn_status.cpp,
 // my_vpn_preferences.cpp, my_vpn_restore.cpp, my_vpn_holds.cpp, my_vpn_on_demand.cpp,
-// my_vpn_connection_check.cpp. connect/: the service connect, the raw connect and the
-// connect gates, native start serialisation, apply attempts, attempt reporting and the port
-// ladder. stop/: stops and physical stop receipts. free/: the free tier's allocation and lease
-// expiry. draxo_tunnel/: the owned Draxo stop and restart, the company policy watch and the
-// per-program route exits.
+// my_vpn_connection_check.cpp, my_vpn_selected_service.cpp. connect/: the service connect,
+// the raw connect and the connect gates, native start serialisation, apply attempts, attempt
+// reporting and the port ladder. stop/: stops and physical stop receipts. free/: the free
+// tier's allocation and lease expiry. draxo_tunnel/: the owned Draxo stop and restart, the
+// company policy watch and the per-program route exits. resume/: the home screen's
+// automatic resume pace (VpnAutoResume) and what an attempt answers (ResumeOutcome).
 
 #include <cstdint>
 #include <functional>
@@ -153,6 +154,18 @@ struct SwitchHoldOptions {
   bool needsApiInWindow = false;
   bool preEnrolled = false;
   bool userInitiated = true;
+};
+
+// What resolveSelectedService weighs besides the kind, the selection and the list.
+struct SelectedServiceOptions {
+  // The service whose tunnel is up (the home screen passes the pinned id).
+  std::optional<std::string> activeServiceId;
+  // Prefer services that are not free (right after a purchase).
+  bool avoidFree = false;
+  // The service connected most recently.
+  std::optional<std::string> lastConnectedServiceId;
+  // A service just bought, to be selected.
+  std::optional<std::string> purchasedServiceId;
 };
 
 class MyVPN {
@@ -501,6 +514,17 @@ class MyVPN {
                                          const std::optional<std::string>& activeServiceId,
                                          const std::optional<std::string>& selectedServiceId);
   static bool _onDemandConnecting;
+
+  // ---- selected service resolution (my_vpn_selected_service.cpp) ----
+
+  // The service the home screen shows as selected and connects: decided from the arguments
+  // and the services' fields alone (and canConnect with the kind); writes nothing. `current`
+  // is the present selection, or none to choose afresh. A service with a listed id is always
+  // the list's own object. None for an empty list, and with avoidFree when every service is
+  // free.
+  static ActiveServicePtr resolveSelectedService(VPNProtocolType protocol, const ActiveServicePtr& current,
+                                                 const ActiveServiceList& services,
+                                                 const SelectedServiceOptions& options = {});
 
   // Whether a connect of the service with the kind must reach the backend during the gap.
   static bool connectNeedsApiInWindow(const ActiveService& service, VPNProtocolType kind, bool preEnrolled,
