@@ -7,12 +7,14 @@
 //
 //   AutofixTrigger::recordConnect("wireguard", result, "svc-1");
 //   AutofixTrigger::recordDisconnected("svc-1");
+//   AutofixTrigger::recordStuck("wireguard", "svc-1");   // a connect that never came up
 
 #include <optional>
 #include <string>
 
 #include "app/services/call_results/connect_result.h"
 #include "app/utils/revision_counter.h"
+#include "lib/time/clock.h"
 
 namespace korvel::app {
 
@@ -20,6 +22,11 @@ class AutofixTrigger {
  public:
   static void recordConnect(const std::string& protocol, const ConnectResult& result, const std::string& serviceId);
   static void recordDisconnected(const std::optional<std::string>& serviceId);
+  // A connect of the protocol (backend name) that stayed connecting until it was stopped;
+  // ignored for an empty protocol or service id.
+  static void recordStuck(const std::string& protocol, const std::string& serviceId);
+  // The trouble-shooter's clock: the wall time of the current event loop's clock.
+  static time::WallTime now();
   static RevisionCounter& revision();
 };
 

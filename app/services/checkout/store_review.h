@@ -22,6 +22,12 @@ class StoreReview {
     (void)succeeded;
     return toolkit::async::makeReadyFuture();
   }
+  // Tells the prompt that the running tunnel has moved `bytes` in all; the prompt may ask
+  // while `moment` holds. Nothing happens while reviews are disabled.
+  static void onSessionTraffic(long long bytes, std::function<bool()> moment) {
+    (void)bytes;
+    (void)moment;
+  }
 };
 
 }  // namespace korvel::app

@@ -56,6 +56,11 @@ class ConnectionEvents {
   // running tunnel that stopped carrying traffic and came back without a new connect.
   static void tunnelDown(const std::string& protocol, const std::string& serviceId, const std::string& reason);
   static void tunnelRestored(const std::string& protocol, const std::string& serviceId);
+  // The event "connect_stuck": a connect the connecting watchdog stopped after `boundSeconds`
+  // (30 or 90), how long the tunnel had been reconnecting in place, and whether one retry
+  // follows.
+  static void connectStuck(const std::string& protocol, std::optional<int> reconnectInPlaceSeconds, bool retry,
+                           const std::optional<std::string>& serviceId, int boundSeconds);
   static void installErrorHooks();
   static bool errorHooksInstalled();
   // Never fails.

@@ -3,6 +3,12 @@
 // AppUpdater: update checks. Until the updater exists, start() only marks it started and no
 // check is scheduled; a check the user asks for (the tray's menu) has nothing to check with
 // and does nothing.
+//
+// The reconnect mark: an installer run that stops the tunnel stores the wall time in
+// "update_reconnect_after_ms"; the next launch consumes it and reconnects when it is recent.
+
+#include "lib/time/clock.h"
+#include "platform/toolkit/async/future.h"
 
 namespace korvel::app {
 
@@ -17,6 +23,12 @@ class AppUpdater {
   // A user-visible check (checking, then an offer, up to date or an error) unless a
   // download or an install runs.
   static void check(UpdateTrigger trigger) { (void)trigger; }
+
+  static constexpr const char* kReconnectMarkKey = "update_reconnect_after_ms";
+  static constexpr time::Duration kReconnectMarkLife = std::chrono::seconds(900);
+  // Reads and removes the reconnect mark; true when it lies in the past by less than
+  // kReconnectMarkLife. Absent, unreadable, older or dated in the future: false.
+  static toolkit::async::Future<bool> consumeReconnectAfterUpdate();
 
  private:
   static bool& flag() {

@@ -1,18 +1,120 @@
-// At launch: adopt a tunnel that is up, restore one stopped without the user, and follow
-// every change of the controller's connection.
+// At launch: load what the previous run left (history, preferred protocol, the services),
+// adopt a tunnel that is still up, and connect by itself only when the tunnel was stopped
+// without the user, an in-app update asked for it, or the kill switch is on.
+
+#include <string>
 
 #include "app/pages/home/state/home_page_state.h"
+#include "app/services/api/my_api.h"
+#include "app/services/connection/kill_switch_settings.h"
+#include "app/services/connection/my_vpn.h"
+#include "app/services/connection/vpn_connection_history.h"
+#include "app/services/connection/vpn_desired_state.h"
+#include "app/services/startup/pair_selection_migration.h"
+#include "app/services/token_refresh/token_refresh.h"
+#include "app/services/update/app_updater.h"
 
 namespace korvel::app {
 
-toolkit::async::Task<void> HomePageState::_restoreThenLoad() { co_await _loadActiveServers(); }
+namespace {
 
-toolkit::async::Task<void> HomePageState::_checkInitialVpnStatus() { co_return; }
+bool signedIn() { return MyAPI::accessToken.has_value() && !MyAPI::accessToken->empty(); }
 
-toolkit::async::Task<void> HomePageState::_loadProtocolCatalog() { co_return; }
+}  // namespace
 
-ConnectState HomePageState::_displayedTunnelState(ConnectionStatus status) const {
-  return connectStateFor(status).value_or(_connectState);
+toolkit::async::Task<void> HomePageState::_restoreThenLoad() {
+  const std::shared_ptr<toolkit::ui::StateBase> keepAlive = shared_from_this();
+  TokenRefresh::ensureFreshToken().ignore();
+  const toolkit::async::Future<void> history = VpnConnectionHistory::instance().load();
+  co_await history;
+  const toolkit::async::Future<void> migration = PairSelectionMigration::load();
+  co_await migration;
+  const toolkit::async::Future<void> preferred = MyVPN::loadPreferredProtocol();
+  co_await preferred;
+  if (!mounted()) co_return;
+  if (!_services.empty()) {
+    _revalidateActiveServersInBackground().ignore();
+  } else {
+    const toolkit::async::Task<void> loading = _loadActiveServers();
+    co_await loading;
+  }
+  // Adopts a tunnel still up; its new connection revision re-reads the status by itself.
+  const toolkit::async::Future<void> restored = MyVPN::restoreActiveService();
+  co_await restored;
+  if (!mounted()) co_return;
+  if (!_services.empty()) {
+    // The selection's own rules (a service is selected, the protocol follows it) belong to
+    // the services list; until they are in place the launch keeps the selection it has.
+    update([] {});
+  }
+  const toolkit::async::Task<void> checked = _checkInitialVpnStatus();
+  co_await checked;
+  const toolkit::async::Task<void> launched = _autoConnectAtLaunchIfOnDemand();
+  co_await launched;
+}
+
+toolkit::async::Task<void> HomePageState::_autoConnectAtLaunchIfOnDemand() {
+  const std::shared_ptr<toolkit::ui::StateBase> keepAlive = shared_from_this();
+  const toolkit::async::Future<bool> consumed = AppUpdater::consumeReconnectAfterUpdate();
+  const bool updateReconnect = co_await consumed;
+  if (!mounted() || _connectState != ConnectState::disconnect || !signedIn() || _services.empty() ||
+      !_selectedService) {
+    co_return;
+  }
+  if (!updateReconnect) {
+    const toolkit::async::Future<bool> enabled = KillSwitchSettings::isEnabled();
+    const bool killSwitch = co_await enabled;
+    if (!killSwitch) {
+      const toolkit::async::Task<void> restoring = _restoreDesiredVpnAtLaunch();
+      co_await restoring;
+      co_return;
+    }
+  }
+  if (!mounted() || _switching || _connectState != ConnectState::disconnect || !_selectedService ||
+      !MyVPN::canConnect(*_selectedService, _protocol)) {
+    co_return;
+  }
+  const std::string kind(vpnProtocolTypeName(_protocol));
+  MyVPN::trace(updateReconnect ? "launch: reconnecting after an in-app update (" + kind + ")"
+                               : "launch: On Demand on and no tunnel, auto-connecting " + kind);
+  const toolkit::async::Task<void> connecting = _connect(HomeConnectArgs{});
+  co_await connecting;
+}
+
+toolkit::async::Task<void> HomePageState::_restoreDesiredVpnAtLaunch() {
+  const std::shared_ptr<toolkit::ui::StateBase> keepAlive = shared_from_this();
+  const int accountRevision = MyAPI::accountRevision().value();
+  const toolkit::async::Future<std::optional<VpnWish>> reading = VpnDesiredState::restoreTarget();
+  const std::optional<VpnWish> target = co_await reading;
+  if (!target || !mounted() || MyAPI::accountRevision().value() != accountRevision ||
+      _connectState != ConnectState::disconnect || _switching || _connectCallRunning) {
+    co_return;
+  }
+  ActiveServicePtr service;
+  for (const ActiveServicePtr& listed : _services) {
+    if (listed && listed->id() == target->serviceId) {
+      service = listed;
+      break;
+    }
+  }
+  // The wish stays remembered when its service is gone or cannot connect.
+  if (!service || !MyVPN::canConnect(*service, target->protocol)) co_return;
+  MyVPN::trace("launch: restoring " + std::string(vpnProtocolTypeName(target->protocol)) + " on " + target->serviceId +
+               ": stopped without the customer");
+  const VPNProtocolType protocol = target->protocol;
+  update([this, service, protocol] {
+    _selectedService = service;
+    _protocol = protocol;
+  });
+  MyVPN::_selectedProtocol = protocol;
+  const toolkit::async::Task<void> connecting = _connect(HomeConnectArgs{.protocol = protocol});
+  co_await connecting;
+}
+
+toolkit::async::Task<void> HomePageState::_loadProtocolCatalog() {
+  // The backend's protocol catalogue has no client call yet: the protocol menu's sets stay
+  // empty, as after a failed load.
+  co_return;
 }
 
 }  // namespace korvel::app

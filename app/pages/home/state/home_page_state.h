@@ -24,11 +24,14 @@
 #include "app/pages/home/model/connect_state.h"
 #include "app/pages/home/model/home_error_origin.h"
 #include "app/pages/home/model/home_identity.h"
+#include "app/pages/home/model/home_disconnect_wait_args.h"
 #include "app/pages/home/model/home_operation_args.h"
 #include "app/services/call_results/account_request_scope.h"
 #include "app/services/call_results/data_or_failure.h"
 #include "app/services/protocols/connection_status.h"
 #include "app/services/protocols/vpn_protocol_type.h"
+#include "app/services/quality/draxo_quality_sample.h"
+#include "app/services/quality/tunnel_health_watchdog.h"
 #include "lib/time/clock.h"
 #include "platform/toolkit/async/change_notifier.h"
 #include "platform/toolkit/async/future.h"
@@ -94,11 +97,41 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   }
   toolkit::async::Task<void> _waitForConnection(HomeWaitArgs args);
   void _armConnectingWatchdog(CurrencyTest isCurrent = nullptr);
+  // The polls and the verdict of one wait (connection/home_wait_watchdog.cpp): true when the
+  // caller should connect once more after the watchdog's clean stop.
+  toolkit::async::Task<bool> _watchConnecting(time::Duration bound, CapturedStop capturedStop, CurrencyTest waitCurrent,
+                                              AdoptHook onOwnIntent, AdoptHook onOwnOperation);
+  // The connected tunnel's health (connection/home_wait_tunnel_health.cpp): the watchdog's
+  // sessions, the one-shot health poll, the health check, a Draxo quality reading and the
+  // device's own network.
+  TunnelHealthWatchdog& _tunnelHealthWatchdog();
+  void _startTunnelPoll();
+  toolkit::async::Task<void> _verifyTunnelHealth();
+  toolkit::async::Task<std::optional<DraxoQualitySample>> _sampleDraxoQualitySafe();
+  toolkit::async::Task<bool> _deviceHasNetwork(std::string by);
+  std::unique_ptr<TunnelHealthWatchdog> _tunnelHealth;
 
   // ---- disconnect (connection/home_disconnect.cpp)
 
   toolkit::async::Task<void> _disconect(HomeDisconnectArgs args);
   toolkit::async::Task<void> _waitForDisconnection(DisconnectSource source);
+  static constexpr time::Duration disconnectReleasePollInterval = std::chrono::milliseconds(500);
+  // The body of _disconect.
+  toolkit::async::Task<void> _disconnectIssued(HomeDisconnectArgs args);
+  // Polls (at most 30 times, 500 ms apart) until the tunnel is seen down, stopping it again
+  // when it comes back up (connection/home_disconnect_wait.cpp).
+  toolkit::async::Task<void> _waitForDisconnection(DisconnectSource source, HomeDisconnectWaitArgs args);
+  // While `stopRunning` holds: releases the button (onDown) as soon as a scan sees the tunnel
+  // down, before the stop call returns.
+  toolkit::async::Task<void> _releaseWhenTunnelDown(CurrencyTest observationCurrent, std::function<void()> onDown,
+                                                    CurrencyTest stopRunning);
+  void _stopTunnelPoll();
+  void _clearTunnelHealthSnackBar();
+  // Traffic evidence (connection/home_disconnect_traffic.cpp).
+  toolkit::async::Task<bool> _tunnelTrafficProbe();
+  toolkit::async::Task<bool> _tunnelStillCarriesTraffic(CurrencyTest current);
+  static toolkit::async::Task<bool> watchdogSparesOfflineTunnel(
+      bool networkWorks, std::function<toolkit::async::Future<bool>()> deviceNetwork, VPNProtocolType protocol);
 
   // ---- launch restore (connection/home_launch_restore.cpp)
 
@@ -106,6 +139,14 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   toolkit::async::Task<void> _checkInitialVpnStatus();
   toolkit::async::Task<void> _loadProtocolCatalog();
   ConnectState _displayedTunnelState(ConnectionStatus status) const;
+  toolkit::async::Task<void> _autoConnectAtLaunchIfOnDemand();
+  toolkit::async::Task<void> _restoreDesiredVpnAtLaunch();
+  // Following the live tunnel (connection/home_launch_follow.cpp): the handling of a tunnel
+  // that went off without the app, a switch error made stale by a new tunnel, and a tunnel
+  // the system brought up for another listed service.
+  toolkit::async::Task<bool> _resumeUnexplainedOff();
+  void _dropSwitchErrorIfTunnelReplaced(ConnectionStatus status);
+  void _followTunnelStartedBySystem(ConnectionStatus status);
 
   // ---- services list (services/*.cpp)
 

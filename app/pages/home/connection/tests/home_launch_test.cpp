@@ -1,0 +1,184 @@
+// Launch restore and the status check, on virtual time over the real controller and the fake
+// runner: a tunnel an earlier run left up is adopted, the launch connects only for a wish, an
+// update or the kill switch, and every re-read follows the tunnel.
+
+#include <gtest/gtest.h>
+
+#include "app/pages/home/connection/tests/home_wait_world.h"
+#include "app/services/connection/kill_switch_settings.h"
+#include "app/services/update/app_updater.h"
+
+namespace korvel::app::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class HomeLaunchTest : public HomeWaitWorld {
+ protected:
+  std::vector<std::string> launchTraces() const {
+    std::vector<std::string> out;
+    for (const std::string& line : traces()) {
+      if (line.starts_with("launch: ")) out.push_back(line);
+    }
+    return out;
+  }
+  bool pollPending() { return state()._tunnelPollTimer && state()._tunnelPollTimer->isActive(); }
+};
+
+TEST_F(HomeLaunchTest, ATunnelAnEarlierRunLeftUpIsAdoptedAndBecomesTheWish) {
+  // The earlier run's WireGuard tunnel still runs; this run holds no driver of it.
+  settle(prefs()->setString(MyVPN::kActiveServiceIdKey, "svc-1"));
+  settle(prefs()->setString(MyVPN::kActiveProtocolKey, "wireguard"));
+  runner.vpn.setWireguardService(ServiceState::running);
+  runner.bridge.engineState = 2;
+  runner.bridge.activeProtocol = "wireguard";
+  openPage();
+  ASSERT_FALSE(MyVPN::activeProtocol);
+  ASSERT_FALSE(VpnDesiredState::wanted());
+
+  settle(state()._restoreThenLoad());
+  EXPECT_EQ(state().connectState(), ConnectState::connect);
+  EXPECT_EQ(MyVPN::activeServiceId, "svc-1");
+  EXPECT_EQ(VpnDesiredState::sessionWish(), (VpnWish{VPNProtocolType::wireguard, "svc-1"}));
+  EXPECT_TRUE(pollPending());
+  EXPECT_EQ(state()._tunnelHealthWatchdog().session(), 1);
+  EXPECT_TRUE(launchTraces().empty()) << "nothing is connected for a tunnel that is up";
+  EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 0u);
+  EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 0u);
+}
+
+struct LaunchCase {
+  const char* name;
+  bool signedIn;
+  std::optional<std::string> wishedService;
+  bool killSwitch;
+  std::optional<time::Duration> updateMarkAge;  // negative: dated in the future
+  std::vector<std::string> traces;
+};
+
+TEST_F(HomeLaunchTest, TheLaunchConnectsOnlyForAWishAnUpdateOrTheKillSwitch) {
+  const std::vector<LaunchCase> cases = {
+      {"signed out", false, "svc-1", true, 60s, {}},
+      {"kill switch on", true, std::nullopt, true, std::nullopt,
+       {"launch: On Demand on and no tunnel, auto-connecting wireguard"}},
+      {"recent update", true, std::nullopt, false, 100s, {"launch: reconnecting after an in-app update (wireguard)"}},
+      {"update mark too old", true, std::nullopt, false, 1000s, {}},
+      {"update mark in the future", true, std::nullopt, false, -60s, {}},
+      {"remembered wish", true, "svc-1", false, std::nullopt,
+       {"launch: restoring wireguard on svc-1: stopped without the customer"}},
+      {"wish for a service no longer listed", true, "svc-9", false, std::nullopt, {}},
+      {"nothing to restore", true, std::nullopt, false, std::nullopt, {}},
+  };
+  for (const LaunchCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetWorld();
+    std::shared_ptr<Preferences> store = prefs();
+    for (const std::string& key : store->getKeys()) settle(store->remove(key));
+    if (c.wishedService) {
+      settle(store->setString(VpnDesiredState::kServiceIdKey, *c.wishedService));
+      settle(store->setString(VpnDesiredState::kProtocolKey, "wireguard"));
+    }
+    settle(store->setBool(KillSwitchSettings::kEnabledKey, c.killSwitch));
+    if (c.updateMarkAge) {
+      const std::int64_t marked = time::toUnixMillis(tester.clock().wallNow() - *c.updateMarkAge);
+      settle(store->setInt(AppUpdater::kReconnectMarkKey, marked));
+    }
+    openPage();
+    if (!c.signedIn) signOut();
+    state()._protocol = VPNProtocolType::wireguard;
+
+    settle(state()._restoreThenLoad());
+    EXPECT_EQ(launchTraces(), c.traces);
+    EXPECT_EQ(state().connectState(), ConnectState::disconnect);
+    if (c.signedIn) {
+      EXPECT_FALSE(store->containsKey(AppUpdater::kReconnectMarkKey)) << "the mark is consumed either way";
+    }
+    if (c.wishedService) {
+      EXPECT_EQ(store->getString(VpnDesiredState::kServiceIdKey), c.wishedService) << "the wish stays remembered";
+    }
+  }
+}
+
+TEST_F(HomeLaunchTest, EveryStatusReReadFollowsTheTunnel) {
+  openPage();
+  raiseTunnel(ConnectState::disconnect);
+  ASSERT_TRUE(VpnDesiredState::wanted());
+
+  // The controller's tunnel is up: the page follows it and watches its health once.
+  settle(state()._checkInitialVpnStatus());
+  EXPECT_EQ(state().connectState(), ConnectState::connect);
+  EXPECT_TRUE(pollPending());
+  const int session = state()._tunnelHealthWatchdog().session();
+  settle(state()._checkInitialVpnStatus());
+  EXPECT_EQ(state()._tunnelHealthWatchdog().session(), session) << "no second health watch while a poll is pending";
+
+  // The tunnel died without the app: off, a disconnect for the trouble-shooter, and the wish
+  // is taken as the customer's stop.
+  logs.clear();
+  tunnelIs(ServiceState::absent);
+  settle(state()._checkInitialVpnStatus());
+  EXPECT_EQ(state().connectState(), ConnectState::disconnect);
+  EXPECT_TRUE(logs.containsFragment("[autofix] disconnected service=svc-1"));
+  EXPECT_TRUE(traced("auto resume: the VPN is off and the app did not stop it"));
+  EXPECT_FALSE(VpnDesiredState::wanted());
+}
+
+TEST_F(HomeLaunchTest, AStatusReadThatWentStaleMeanwhileChangesNothing) {
+  openPage();
+  raiseTunnel(ConnectState::disconnect);
+  runner.vpn.script("wireguardStatus", {Reply::hold()});
+  toolkit::async::Future<void> check = state()._checkInitialVpnStatus();
+  tester.executor().runUntilIdle();
+  std::optional<korvel::testing::fakes::HeldCall> held = runner.vpn.nextHeld("wireguardStatus");
+  ASSERT_TRUE(held);
+  // A user action while the status is read.
+  ++state()._operationSeq;
+  held->release();
+  settle(check);
+  EXPECT_EQ(state().connectState(), ConnectState::disconnect);
+  EXPECT_FALSE(pollPending());
+}
+
+TEST_F(HomeLaunchTest, ATunnelUpForAnotherListedServiceSelectsThatService) {
+  openPage("svc-1");
+  raiseTunnel(ConnectState::disconnect);
+  const ActiveServicePtr other = serviceWithId("svc-2");
+  state()._services = {other, listed};
+  state()._selectedService = other;
+  settle(state()._checkInitialVpnStatus());
+  EXPECT_EQ(state().connectState(), ConnectState::connect);
+  ASSERT_TRUE(state()._selectedService);
+  EXPECT_EQ(state()._selectedService->id(), "svc-1");
+  EXPECT_TRUE(traced("tunnel up for svc-1 without a tap, ticking it instead of svc-2"));
+}
+
+TEST_F(HomeLaunchTest, ATunnelFoundConnectingIsWatchedUntilItSettles) {
+  openPage();
+  raiseTunnel(ConnectState::disconnect);
+  tunnelIs(ServiceState::startPending);
+  settle(state()._checkInitialVpnStatus());
+  EXPECT_EQ(state().connectState(), ConnectState::connecting);
+  EXPECT_TRUE(state()._connectWaitRunning) << "the connecting watchdog is armed";
+  tunnelIs(ServiceState::running);
+  advance(1s);
+  EXPECT_EQ(state().connectState(), ConnectState::connect);
+  EXPECT_FALSE(state()._connectWaitRunning);
+}
+
+TEST_F(HomeLaunchTest, ATunnelTheAppStoppedItselfKeepsItsWishWhenItIsFoundOff) {
+  openPage();
+  raiseTunnel();
+  settle(state()._checkInitialVpnStatus());
+  ASSERT_EQ(state().connectState(), ConnectState::connect);
+  // The app's own stop (not the customer's) marks the wish resumable; the tunnel then reads
+  // off, but the page still shows on.
+  VpnDesiredState::markSessionResumeEligible();
+  tunnelIs(ServiceState::absent);
+  settle(state()._checkInitialVpnStatus());
+  EXPECT_EQ(state().connectState(), ConnectState::disconnect);
+  EXPECT_TRUE(VpnDesiredState::wanted());
+  EXPECT_FALSE(traced("auto resume: the VPN is off"));
+}
+
+}  // namespace
+}  // namespace korvel::app::testing

@@ -1,0 +1,170 @@
+// Waiting for the tunnel under the connecting watchdog, on virtual time over the real
+// controller and the fake runner's WireGuard service.
+
+#include <gtest/gtest.h>
+
+#include "app/pages/home/connection/tests/home_wait_world.h"
+
+namespace korvel::app::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class HomeWaitTest : public HomeWaitWorld {
+ protected:
+  // The listed service's tunnel is up at the controller but still starting at the runner, and
+  // the page waits for it.
+  toolkit::async::Future<void> waitOnStartingTunnel(bool split = false) {
+    openPage();
+    raiseTunnel(ConnectState::connecting);
+    tunnelIs(ServiceState::startPending);
+    MyVPN::splitTunnelActive = split;
+    logs.clear();
+    return state()._waitForConnection({});
+  }
+  std::vector<std::string> stuckEvents() const {
+    std::vector<std::string> out;
+    for (const std::string& line : logLines("connection_events")) {
+      if (line.starts_with("connect_stuck")) out.push_back(line);
+    }
+    return out;
+  }
+};
+
+struct FinalCase {
+  const char* name;
+  korvel::testing::fakes::FakeServiceState settlesAs;
+  ConnectState shown;
+  bool healthWatched;
+};
+
+TEST_F(HomeWaitTest, AFinalStatusWithinTheBoundEndsTheWaitWithoutAStop) {
+  for (const FinalCase& c : {FinalCase{"connected", ServiceState::running, ConnectState::connect, true},
+                             FinalCase{"disconnected", ServiceState::absent, ConnectState::disconnect, false}}) {
+    SCOPED_TRACE(c.name);
+    resetWorld();
+    toolkit::async::Future<void> wait = waitOnStartingTunnel();
+    const int session = state()._tunnelHealthWatchdog().session();
+    advance(5s);
+    ASSERT_FALSE(wait.isReady());
+    EXPECT_TRUE(state()._connectWaitRunning);
+    tunnelIs(c.settlesAs);
+    advance(1s);
+    ASSERT_TRUE(wait.isReady());
+    EXPECT_EQ(state().connectState(), c.shown);
+    EXPECT_FALSE(state()._connectWaitRunning);
+    EXPECT_EQ(state()._tunnelPollTimer && state()._tunnelPollTimer->isActive(), c.healthWatched);
+    EXPECT_EQ(state()._tunnelHealthWatchdog().session(), session + (c.healthWatched ? 1 : 0));
+    EXPECT_EQ(tracedCount("connect watchdog"), 0);
+    EXPECT_EQ(tracedCount("disconnect requested"), 0);
+    EXPECT_FALSE(state()._homeError);
+    EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 0u);
+  }
+}
+
+struct BoundCase {
+  const char* name;
+  bool split;
+  time::Duration bound;
+  const char* stuckTrace;
+};
+
+TEST_F(HomeWaitTest, AStuckTunnelIsStoppedAtTheBoundAndRetriedOnce) {
+  for (const BoundCase& c : {BoundCase{"ordinary", false, 30s, "connect watchdog: stuck 30s, stopping"},
+                             BoundCase{"split", true, 90s, "connect watchdog: stuck 90s, stopping"}}) {
+    SCOPED_TRACE(c.name);
+    resetWorld();
+    toolkit::async::Future<void> wait = waitOnStartingTunnel(c.split);
+    trafficFlows(false);
+    advance(c.bound - 2s);
+    EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 0u) << "not before the bound";
+    EXPECT_EQ(state().connectState(), ConnectState::connecting);
+    settle(wait);
+    EXPECT_EQ(tracedCount(c.stuckTrace), 1);
+    EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 1u);
+    EXPECT_EQ(state().connectState(), ConnectState::disconnect);
+    EXPECT_TRUE(state()._watchdogRetried);
+    EXPECT_EQ(tracedCount("connect watchdog: one retry after a clean stop"), 1);
+    EXPECT_TRUE(logs.containsFragment("[autofix] stuck wireguard service=svc-1"));
+    ASSERT_EQ(stuckEvents().size(), 1u);
+    EXPECT_NE(stuckEvents()[0].find("retry=true"), std::string::npos) << stuckEvents()[0];
+    EXPECT_FALSE(state()._homeError) << "the watchdog's own stop is confirmed";
+    EXPECT_TRUE(state()._watchdogStopWait);
+
+    // The retried tunnel sticks too: stopped again, without another retry.
+    logs.clear();
+    raiseTunnel(ConnectState::connecting);
+    tunnelIs(ServiceState::startPending);
+    MyVPN::splitTunnelActive = c.split;
+    settle(state()._waitForConnection({}));
+    EXPECT_EQ(tracedCount(c.stuckTrace), 1);
+    EXPECT_EQ(state().connectState(), ConnectState::disconnect);
+    EXPECT_EQ(tracedCount("one retry"), 0);
+    ASSERT_EQ(stuckEvents().size(), 1u);
+    EXPECT_NE(stuckEvents()[0].find("retry=false"), std::string::npos) << stuckEvents()[0];
+  }
+}
+
+TEST_F(HomeWaitTest, ARunningConnectCallPostponesTheVerdictForAtMost45Seconds) {
+  toolkit::async::Future<void> wait = waitOnStartingTunnel();
+  trafficFlows(false);
+  state()._connectCallRunning = true;
+  advance(44s);
+  EXPECT_FALSE(wait.isReady());
+  EXPECT_TRUE(state()._connectCallRunning) << "the call keeps the page while it postpones";
+  EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 0u);
+  settle(wait);
+  EXPECT_FALSE(state()._connectCallRunning) << "a hung call is released";
+  EXPECT_EQ(tracedCount("connect watchdog: stuck 30s, stopping"), 1);
+  EXPECT_EQ(state().connectState(), ConnectState::disconnect);
+}
+
+TEST_F(HomeWaitTest, ATunnelThatCarriesTrafficIsLeftToReconnectInPlace) {
+  toolkit::async::Future<void> wait = waitOnStartingTunnel();
+  trafficFlows(true);
+  settle(wait);
+  EXPECT_EQ(tracedCount("connect watchdog: still connecting, but the network works — leaving the tunnel alone"), 1);
+  EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 0u);
+  EXPECT_EQ(state().connectState(), ConnectState::connecting);
+  EXPECT_TRUE(state()._reconnectingInPlace);
+  EXPECT_TRUE(state()._reconnectInPlaceSince);
+  EXPECT_TRUE(stuckEvents().empty());
+}
+
+TEST_F(HomeWaitTest, ASecondWaitReturnsAtOnceWhileTheFirstWatches) {
+  toolkit::async::Future<void> first = waitOnStartingTunnel();
+  const int seq = state()._connectWaitSeq;
+  toolkit::async::Future<void> second = state()._waitForConnection({});
+  tester.executor().runUntilIdle();
+  EXPECT_TRUE(second.isReady());
+  EXPECT_FALSE(first.isReady());
+  EXPECT_EQ(state()._connectWaitSeq, seq);
+  // The watchdog arms no second wait either.
+  state()._armConnectingWatchdog();
+  EXPECT_EQ(state()._connectWaitSeq, seq);
+}
+
+enum class StaleBy { operation, account, protocol };
+
+TEST_F(HomeWaitTest, AUserActionOrAnotherAccountEndsTheWaitWithoutAStop) {
+  for (const StaleBy by : {StaleBy::operation, StaleBy::account, StaleBy::protocol}) {
+    SCOPED_TRACE(static_cast<int>(by));
+    resetWorld();
+    toolkit::async::Future<void> wait = waitOnStartingTunnel();
+    trafficFlows(false);
+    advance(3s);
+    switch (by) {
+      case StaleBy::operation: ++state()._operationSeq; break;
+      case StaleBy::account: signIn("owner-2"); break;
+      case StaleBy::protocol: state()._protocol = VPNProtocolType::openvpn; break;
+    }
+    advance(40s);
+    EXPECT_TRUE(wait.isReady());
+    EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 0u);
+    EXPECT_EQ(tracedCount("connect watchdog"), 0);
+    EXPECT_FALSE(state()._connectWaitRunning);
+  }
+}
+
+}  // namespace
+}  // namespace korvel::app::testing
