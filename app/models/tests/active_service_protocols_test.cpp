@@ -31,6 +31,9 @@ TEST(ActiveServiceProtocols, WhenTheDraxoDriverEnrolsFirst) {
       {withConfigJson(b64(R"({"enrollment_required" : true})")), false},  // only the two spellings count
       {withConfigJson("%%%"), false},                                      // not base64: skipped
       {withConfigJson(b64("\xff\"enrollment_required\":true")), false},    // not UTF-8: skipped
+      {R"({"id":"s","protocols":[{"id":"korvel-draxo","artefacts":{"config_json":"%%%"}},
+         {"id":"korvel-draxo","artefacts":{"config_json":")" + b64(R"({"enrollment_required":true})") + R"("}}]})",
+       true},  // an entry that does not decode is skipped, the next one still counts
   };
   for (const auto& c : cases) EXPECT_EQ(service(c.json)->enrollmentRequired(), c.required) << c.json;
 }
@@ -46,7 +49,9 @@ TEST(ActiveServiceProtocols, WhoMayUseWhichProtocol) {
   const Case cases[] = {
       {R"({"id":"a"})", true, true, false, false},
       {R"({"id":"a","service_tier":"shared"})", false, true, false, false},
-      {R"({"id":"a","vpn_tier":" Shared "})", false, true, false, false},
+      {R"({"id":"a","vpn_tier":"shared"})", false, true, false, false},
+      {R"({"id":"a","vpn_tier":" Shared "})", true, true, false, false},  // the tier word is taken as sent
+      {R"({"id":"a","tier":"shared"})", false, true, false, false},        // the older key still counts
       {R"({"id":"free:1"})", false, true, false, false},
       {R"({"id":"a","access":"corporate"})", false, true, true, true},
       {R"({"id":"a","corporate_organization_id":7})", false, true, true, true},
@@ -68,7 +73,7 @@ TEST(ActiveServiceProtocols, FieldsTheCatalogueReads) {
     "dns_servers":["1.1.1.1", 9, " 10.0.0.1 "],"protocols":[{"id":"wireguard"},{"name":"vless"}]})");
   EXPECT_EQ(s->configBase64(), "eA==");
   EXPECT_EQ(s->protocolId(), "wg");
-  EXPECT_EQ(s->selectedProtocolId(), std::nullopt);
+  EXPECT_EQ(s->selectedProtocolId(), "5") << "a number reads in its text form";
   EXPECT_EQ(s->dnsServers(), (std::vector<std::string>{"1.1.1.1", "9", " 10.0.0.1 "}));
   ASSERT_EQ(s->serviceProtocols().size(), 2u);
   EXPECT_EQ(s->serviceProtocols()[1].identifier(), "vless");

@@ -74,7 +74,7 @@ TEST(ServiceProtocol, AServiceKeepsItsOtherProtocolsWhenOneEntryCannotBeRead) {
   ASSERT_EQ(list.size(), 2u);
   ASSERT_EQ(list[0]->serviceProtocols().size(), 1u);
   EXPECT_EQ(list[0]->serviceProtocols()[0].identifier(), "korvel-draxo");
-  EXPECT_EQ(list[0]->protocols().size(), 4u) << "the raw entries are kept as they came";
+  EXPECT_EQ(list[0]->protocols().size(), 2u) << "the object entries are kept as they came, unreadable ones too";
   EXPECT_EQ(list[1]->serviceProtocols().size(), 1u);
 }
 

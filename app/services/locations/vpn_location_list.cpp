@@ -1,0 +1,93 @@
+#include "app/services/locations/vpn_location_list.h"
+
+#include <exception>
+
+#include "app/models/service_location_label.h"
+#include "app/services/api/my_api.h"
+#include "app/services/api_base/api_endpoint.h"
+#include "platform/toolkit/async/task.h"
+
+namespace korvel::app {
+namespace {
+
+using Result = DataOrFailure<std::vector<VpnCountry>>;
+
+std::vector<LanguageName> namesOf(const json::Json& object, const char* key) {
+  std::vector<LanguageName> out;
+  const auto it = object.find(key);
+  if (it == object.end() || !it->is_array()) return out;
+  for (const json::Json& element : *it) {
+    if (!element.is_object()) continue;
+    const auto lang = element.find("lang");
+    const auto name = element.find("name");
+    out.emplace_back(lang != element.end() && lang->is_string() ? lang->get<std::string>() : std::string(),
+                     name != element.end() && name->is_string() ? name->get<std::string>() : std::string());
+  }
+  return out;
+}
+
+toolkit::async::Task<Result> fullListTask() {
+  const int revision = MyAPI::accountRevision().value();
+  std::optional<toolkit::http::Response> response;
+  std::exception_ptr error;
+  try {
+    response = co_await MyAPI::_http().get(ApiEndpoint::current() + "/packages/full-list", MyAPI::_options());
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (error) co_return Result::failure(MyAPI::formatErrorForUser(error), error);
+  if (MyAPI::accountRevision().value() != revision) co_return Result::expected("account_superseded", "account_superseded");
+  std::optional<std::vector<VpnCountry>> countries =
+      response->statusCode == 200 ? vpnCountriesFromBody(response->data) : std::nullopt;
+  if (!countries) co_return Result::failure(MyAPI::tr("unexpected_response"));
+  co_return Result::data(std::move(*countries));
+}
+
+}  // namespace
+
+std::string cleanCityName(std::string_view name) { return cleanLocationName(name); }
+
+std::vector<LanguageName> VpnPackage::displayCityNames() const {
+  if (!cityNames.empty()) return cityNames;
+  std::vector<LanguageName> out;
+  out.reserve(names.size());
+  for (const auto& [lang, name] : names) out.emplace_back(lang, cleanCityName(name));
+  return out;
+}
+
+VpnPackage VpnPackage::fromJson(const json::Json& value) {
+  VpnPackage p;
+  if (!value.is_object()) return p;
+  if (const auto it = value.find("location"); it != value.end() && it->is_string()) p.location = it->get<std::string>();
+  p.names = namesOf(value, "names");
+  p.cityNames = namesOf(value, "city_names");
+  return p;
+}
+
+VpnCountry VpnCountry::fromJson(const json::Json& value) {
+  VpnCountry c;
+  if (!value.is_object()) return c;
+  const auto it = value.find("packages");
+  if (it == value.end() || !it->is_array()) return c;
+  for (const json::Json& p : *it) {
+    if (p.is_object()) c.packages.push_back(VpnPackage::fromJson(p));
+  }
+  return c;
+}
+
+std::optional<std::vector<VpnCountry>> vpnCountriesFromBody(const json::Json& body) {
+  if (!body.is_object()) return std::nullopt;
+  const auto status = body.find("status");
+  if (status == body.end() || *status != "success") return std::nullopt;
+  const auto data = body.find("data");
+  if (data == body.end() || !data->is_array()) return std::nullopt;
+  std::vector<VpnCountry> out;
+  for (const json::Json& c : *data) {
+    if (c.is_object()) out.push_back(VpnCountry::fromJson(c));
+  }
+  return out;
+}
+
+toolkit::async::Future<DataOrFailure<std::vector<VpnCountry>>> getFullPackageList() { return fullListTask().future(); }
+
+}  // namespace korvel::app
