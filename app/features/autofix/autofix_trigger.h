@@ -27,6 +27,10 @@ class AutofixTrigger {
   static void recordStuck(const std::string& protocol, const std::string& serviceId);
   // The trouble-shooter's clock: the wall time of the current event loop's clock.
   static time::WallTime now();
+  // The device is offline: failures seen meanwhile say nothing about the service.
+  static void markOffline();
+  // The service's connection is fresh (a new connect of a service just picked).
+  static void markFresh(const std::string& serviceId);
   static RevisionCounter& revision();
 };
 

@@ -1,4 +1,5 @@
-// The trouble-shooter's record of connects that never came up, and its clock.
+// The trouble-shooter's record of connects that never came up, and its clock. The marks of an
+// offline device and a freshly picked service are beside it (autofix_trigger_marks.cpp).
 
 #include "app/features/autofix/autofix_trigger.h"
 #include "lib/log/log.h"

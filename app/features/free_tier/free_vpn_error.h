@@ -31,6 +31,11 @@ class FreeVpnError {
 
   static std::string describeBlocked(const std::optional<FreeVpnCapabilities>& capabilities,
                                      const toolkit::l10n::Localizations& texts);
+  // The text shown for this error: a listed reason's own text; else the backend's text for
+  // the reason in the current language (from the capabilities); else the error's own
+  // message; else the text of "free_error_free_unavailable".
+  std::string describe(const std::optional<FreeVpnCapabilities>& capabilities,
+                       const toolkit::l10n::Localizations& texts) const;
   // The reasons with a text of their own.
   static bool isListedReason(std::string_view reason);
 };

@@ -264,8 +264,4 @@ void HomePageState::_stopTunnelPoll() {
   // The pending network check goes with its timer; nothing else holds one yet.
 }
 
-void HomePageState::_clearTunnelHealthSnackBar() {
-  // No tunnel-health notice is shown yet, so there is none to remove.
-}
-
 }  // namespace korvel::app

@@ -19,9 +19,11 @@
 
 #include "app/features/free_tier/free_vpn_capabilities.h"
 #include "app/features/free_tier/free_vpn_error.h"
+#include "app/features/nopay/home/nopay_home_hooks.h"
 #include "app/models/active_service.h"
 #include "app/pages/home/home_page.h"
 #include "app/pages/home/model/connect_state.h"
+#include "app/pages/home/model/home_connect_record.h"
 #include "app/pages/home/model/home_error_origin.h"
 #include "app/pages/home/model/home_identity.h"
 #include "app/pages/home/model/home_disconnect_wait_args.h"
@@ -43,6 +45,7 @@
 #include "platform/toolkit/ui/widgets/focus/focus_node.h"
 #include "platform/toolkit/ui/widgets/framework/global_key.h"
 #include "platform/toolkit/ui/widgets/framework/state.h"
+#include "platform/toolkit/ui/widgets/overlay/snack_bar.h"
 
 namespace korvel::app {
 
@@ -79,13 +82,79 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   toolkit::async::Task<void> _pressConnectButton();
   bool _isMainActionEnabled() const;
   void _reportPowerBlocked(const std::string& reason, const std::string& action = "power_button_blocked");
-  toolkit::async::Task<void> _showVpnStaysConnectedNotice();
+  // The kill switch keeps the tunnel up: the notice says so and offers to stop it anyway.
+  // Answers true when the user chose to stop it; false when they kept it or closed the notice.
+  toolkit::async::Task<bool> _showVpnStaysConnectedNotice();
+  static constexpr const char* kAcknowledgeStaysConnectedKey = "acknowledge-vpn-stays-connected";
+  // The translated text of a key (the key itself while unmounted).
+  std::string _text(const std::string& key);
+  // The tunnel-health message: a snack bar that hides after 12 s; removing it takes it off.
+  void _showTunnelHealthNotice(const std::string& text);
+  void _clearTunnelHealthSnackBar();
+  static constexpr time::Duration tunnelHealthMessageDuration = std::chrono::seconds(12);
+  // The free test drive's hooks (created with the page).
+  NopayHomeHooks _nopay;
+  std::optional<toolkit::async::Future<toolkit::ui::SnackBarClosedReason>> _tunnelHealthSnackBar;
 
   // ---- connect (connection/home_connect*.cpp)
 
   toolkit::async::Task<void> _connect(HomeConnectArgs args);
   toolkit::async::Task<ActiveServicePtr> _freshServiceForConnect(CurrencyTest isCurrent);
   toolkit::async::Task<bool> _nopayConnectOwn();
+  static constexpr time::Duration draxoConnectCallBound = std::chrono::seconds(180);
+  static constexpr time::Duration connectCallBound = std::chrono::seconds(75);
+  static constexpr time::Duration draxoFreshServicesBound = std::chrono::milliseconds(2500);
+  static constexpr time::Duration freshServicesBound = std::chrono::seconds(8);
+  // What the fresh-service read throws when the connect or the account moved on.
+  static constexpr const char* kConnectOwnershipChanged = "Autofix ownership changed";
+  // Stops a connect whose device is definitely offline, through a disconnect with the
+  // connect's own stop, tests and adoption hooks; `restore` puts the prior state back.
+  toolkit::async::Task<void> _abortConnectOffline(CapturedStop capturedStop, CurrencyTest isCurrent,
+                                                  AdoptHook onOwnIntent, AdoptHook onOwnOperation,
+                                                  std::function<void()> restore);
+  // The home-error key of a refused connect's failure detail.
+  static std::string _connectFailureKey(const std::string& detail, const ActiveService& service);
+  // The tests and hooks of one connect (connection/home_connect_record.cpp): the identity
+  // elements, the owner test, the connect test, the adoption hooks and the stop of only this
+  // connect's own native attempt.
+  bool _connectIdentityHolds(const HomeConnectRecord& record) const;
+  bool _connectOwnerHolds(const HomeConnectRecord& record) const;
+  bool _connectHolds(const HomeConnectRecord& record) const;
+  CurrencyTest _connectTestOf(const std::shared_ptr<HomeConnectRecord>& record);
+  CurrencyTest _connectOwnerTestOf(const std::shared_ptr<HomeConnectRecord>& record);
+  AdoptHook _adoptIntentHookOf(const std::shared_ptr<HomeConnectRecord>& record);
+  AdoptHook _adoptOperationHookOf(const std::shared_ptr<HomeConnectRecord>& record);
+  CapturedStop _capturedStopOf(const std::shared_ptr<HomeConnectRecord>& record);
+  void _releaseConnectCall(const HomeConnectRecord& record);
+  // The phases of a connect: the call (connection/home_connect.cpp), the outcome
+  // (home_connect_outcome.cpp), the cancels (home_connect_cancel.cpp) and the offline watch
+  // (home_connect_offline.cpp).
+  toolkit::async::Task<void> _finishConnect(std::shared_ptr<HomeConnectRecord> record, ActiveServicePtr service);
+  toolkit::async::Task<void> _connectOutcome(std::shared_ptr<HomeConnectRecord> record, ActiveServicePtr service,
+                                             std::optional<bool> answer);
+  toolkit::async::Task<void> _cancelConnectAdmission(std::shared_ptr<HomeConnectRecord> record);
+  toolkit::async::Task<void> _cancelPendingConnectCall(std::shared_ptr<HomeConnectRecord> record);
+  toolkit::async::Task<void> _observeConnectCancel(std::shared_ptr<HomeConnectRecord> record);
+  void _watchConnectOffline(const std::shared_ptr<HomeConnectRecord>& record);
+  toolkit::async::Task<void> _awaitOfflineAbort(std::shared_ptr<HomeConnectRecord> record);
+  toolkit::async::Task<bool> _retryFreeConnect(HomeConnectArgs args);
+  // The fresh service (connection/home_connect_fresh.cpp): the fast path's read of the
+  // services behind a connect that already started.
+  toolkit::async::Task<void> _refreshServicesBehindConnect(std::string serviceId, AccountRequestScope scope,
+                                                           int accountRevision, std::string owner, int epoch,
+                                                           std::shared_ptr<const ActiveServiceList> cached);
+  // Whether a fresh list may replace the shown one: the cache does not judge it degraded
+  // against the shown list (without the saved free entry).
+  bool _freshServicesUsable(const ActiveServiceList& fresh) const;
+  toolkit::async::Task<void> _applyFreshServices(ActiveServiceList fresh, ActiveServicePtr selected);
+  int _freshServicesReadSeq = 0;
+  // What other concerns show or record around a connect; they do nothing yet.
+  void _dropStaleSwitchError();
+  void _dropSwitchErrorIfTunnelReplaced();
+  void _showSplitExitNotice();
+  toolkit::async::Task<void> _showFreeProblem(FreeVpnError error, ActiveServicePtr service);
+  void _recordOperationSnapshot(const ActiveServiceList& answer, const ActiveServiceList& shown, int accountRevision,
+                                const std::string& owner, const AccountRequestScope& scope);
 
   // ---- waiting for the tunnel (connection/home_connect_wait.cpp)
 
@@ -126,7 +195,6 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   toolkit::async::Task<void> _releaseWhenTunnelDown(CurrencyTest observationCurrent, std::function<void()> onDown,
                                                     CurrencyTest stopRunning);
   void _stopTunnelPoll();
-  void _clearTunnelHealthSnackBar();
   // Traffic evidence (connection/home_disconnect_traffic.cpp).
   toolkit::async::Task<bool> _tunnelTrafficProbe();
   toolkit::async::Task<bool> _tunnelStillCarriesTraffic(CurrencyTest current);

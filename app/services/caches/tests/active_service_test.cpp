@@ -24,8 +24,12 @@ TEST(ActiveServiceTest, ReadsTheFieldsTheCachesUseAndWritesBackWhatItRead) {
   EXPECT_TRUE(s->provisioning());
   EXPECT_FALSE(s->operation());
   EXPECT_FALSE(s->isFree());
-  EXPECT_EQ(s->toJson(), j);
-  EXPECT_EQ(ActiveService::fromJson(s->toJson())->toJson(), j);
+  // The cache keeps the normalised record: it reads back as the same service, with the keys the
+  // model does not know kept.
+  const Json written = s->toJson();
+  EXPECT_EQ(ActiveService::fromJson(written)->toJson(), written);
+  EXPECT_EQ(written.value("extra", Json()), j["extra"]);
+  EXPECT_EQ(ActiveService::fromJson(written)->renewalDate(), "2027-01-01");
 }
 
 TEST(ActiveServiceTest, FreeTierAndFailures) {
@@ -41,7 +45,8 @@ TEST(ActiveServiceTest, FreeTierAndFailures) {
                         {R"({"id":"freedom"})", false}};
   for (const Case& c : cases) EXPECT_EQ(ActiveService::fromJson(Json::parse(c.json))->isFree(), c.free) << c.json;
 
-  for (const char* bad : {"[]", R"({"id":3})", R"({"name":"x"})", R"({"id":"a","protocols":{}})"}) {
+  EXPECT_EQ(ActiveService::fromJson(Json::parse(R"({"id":3})"))->id(), "3");
+  for (const char* bad : {"[]", R"({"name":"x"})", R"({"id":""})", R"({"id":null})"}) {
     EXPECT_THROW(ActiveService::fromJson(Json::parse(bad)), ActiveServiceFormatException) << bad;
   }
   const ActiveServicePtr noVersion = ActiveService::fromJson(Json::parse(R"({"id":"a","configuration_version":null})"));

@@ -11,16 +11,6 @@ namespace korvel::app {
 
 namespace http = toolkit::http;
 
-std::string_view draxoRefusalCode(DraxoRefusal refusal) {
-  switch (refusal) {
-    case DraxoRefusal::deviceRevoked: return "DRAXO_DEVICE_REVOKED";
-    case DraxoRefusal::authorizationExpired: return "DRAXO_AUTHORIZATION_EXPIRED";
-    case DraxoRefusal::nodeNotReady: return "DRAXO_NODE_NOT_READY";
-    case DraxoRefusal::serviceInactive: return "DRAXO_SERVICE_INACTIVE";
-  }
-  return "";
-}
-
 std::optional<DraxoRefusal> draxoRefusalOf(const std::exception_ptr& error) {
   const http::HttpException* failure = http::asHttpException(error);
   if (failure == nullptr || !failure->response()) return std::nullopt;

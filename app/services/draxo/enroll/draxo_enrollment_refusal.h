@@ -12,13 +12,12 @@
 #include <string>
 #include <string_view>
 
+#include "app/services/draxo/failure/draxo_refusal.h"
+
 namespace korvel::app {
 
-enum class DraxoRefusal { deviceRevoked, authorizationExpired, nodeNotReady, serviceInactive };
-
-// "DRAXO_DEVICE_REVOKED", "DRAXO_AUTHORIZATION_EXPIRED", "DRAXO_NODE_NOT_READY",
-// "DRAXO_SERVICE_INACTIVE".
-std::string_view draxoRefusalCode(DraxoRefusal refusal);
+// The refusals and their codes ("DRAXO_DEVICE_REVOKED", ...) are the Draxo client's one set
+// (failure/draxo_refusal.h); the enrollment reads the first four of them.
 
 // An HTTP failure with an answer whose body (a text body decoded first) is an object with a
 // text "message": trimmed, with status 403 "Device key is revoked or unavailable" and
