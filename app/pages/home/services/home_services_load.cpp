@@ -1,27 +1,60 @@
-// Loading the account's services: the cache at once, then the backend.
+// Loading the account's services: the cached list at once, then the backend through the one
+// revalidation loop.
 
+#include "app/pages/home/model/home_identity.h"
 #include "app/pages/home/state/home_page_state.h"
+#include "app/services/api/my_api.h"
+#include "app/services/caches/active_services_cache.h"
+#include "app/services/connection/vpn_connection_history.h"
+#include "app/services/startup/pair_selection_migration.h"
 
 namespace korvel::app {
 
-toolkit::async::Task<DataOrFailure<ActiveServiceList>> HomePageState::_readActiveServices(AccountRequestScope,
-                                                                                          CurrencyTest) {
-  co_return DataOrFailure<ActiveServiceList>::data(ActiveServiceList{});
+namespace {
+bool signedIn() { return MyAPI::accessToken.has_value() && !MyAPI::accessToken->empty(); }
+}  // namespace
+
+bool HomePageState::_adoptCachedServices(const ActiveServiceList& cached) {
+  if (!_services.empty() || cached.empty()) return false;
+  update([this, cached] {
+    _services = cached;
+    _ensureSelectedService();
+    _servicesLoading = false;
+  });
+  return true;
 }
 
-ActiveServiceList HomePageState::_withSavedFreeService(const ActiveServiceList& services) const { return services; }
-
-void HomePageState::_seedFromPrimedCache() {}
+void HomePageState::_seedFromPrimedCache() {
+  if (!signedIn()) return;
+  std::shared_ptr<const ActiveServiceList> primed = ActiveServicesCacheService::instance().lastKnownForCurrentAccount();
+  if (!primed || primed->empty()) return;
+  _services = *primed;
+  _ensureSelectedService();
+  _servicesLoading = false;
+}
 
 toolkit::async::Task<void> HomePageState::_loadActiveServers() {
-  update([this] { _servicesLoading = false; });
-  co_return;
+  if (!signedIn()) co_return;
+  std::shared_ptr<toolkit::ui::StateBase> keep = weak_from_this().lock();
+  const HomeIdentity account = HomeIdentity::capture(std::nullopt, _protocol);
+  const int generation = _fetchGeneration;
+  auto current = [this, &account] { return mounted() && signedIn() && account.accountCurrent(); };
+
+  toolkit::async::Future<void> history = VpnConnectionHistory::instance().load();
+  co_await history;
+  toolkit::async::Future<void> migration = PairSelectionMigration::load();
+  co_await migration;
+  if (!current()) co_return;
+
+  if (_services.empty()) {
+    toolkit::async::Future<std::optional<CachedActiveServices>> reading =
+        ActiveServicesCacheService::instance().getCached();
+    std::optional<CachedActiveServices> cached = co_await reading;
+    if (!current()) co_return;
+    if (_fetchGeneration == generation && cached) _adoptCachedServices(cached->services);
+  }
+  toolkit::async::Task<void> revalidation = _revalidateActiveServersInBackground();
+  co_await revalidation;
 }
-
-toolkit::async::Task<void> HomePageState::_revalidateActiveServersInBackground(bool) { co_return; }
-
-void HomePageState::_onAccountChanged() {}
-
-toolkit::async::Task<void> HomePageState::_addNewServer() { co_return; }
 
 }  // namespace korvel::app

@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/features/free_tier/free_vpn_capabilities.h"
@@ -25,11 +26,13 @@
 #include "app/pages/home/model/connect_state.h"
 #include "app/pages/home/model/home_connect_record.h"
 #include "app/pages/home/model/home_error_origin.h"
+#include "app/pages/home/model/home_error_ownership.h"
 #include "app/pages/home/model/home_identity.h"
 #include "app/pages/home/model/home_disconnect_wait_args.h"
 #include "app/pages/home/model/home_operation_args.h"
 #include "app/services/call_results/account_request_scope.h"
 #include "app/services/call_results/data_or_failure.h"
+#include "app/services/checkout/trial_offer.h"
 #include "app/services/protocols/connection_status.h"
 #include "app/services/protocols/vpn_protocol_type.h"
 #include "app/services/quality/draxo_quality_sample.h"
@@ -226,8 +229,44 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   toolkit::async::Task<void> _revalidateActiveServersInBackground(bool force = false);
   void _onAccountChanged();
   toolkit::async::Task<void> _addNewServer();
+  // The backend read behind _readActiveServices.
+  toolkit::async::Task<DataOrFailure<ActiveServiceList>> _performActiveServicesRead(AccountRequestScope scope,
+                                                                                    CurrencyTest isCurrent);
+  // One fetch for the screen; only the revalidation loop runs it.
+  toolkit::async::Task<void> _fetchActiveServers(ErrorOwnershipCheck ownsAdmittedError);
+  // The revalidation loop behind _revalidateActiveServersInBackground.
+  toolkit::async::Task<void> _runRevalidationLoop(ErrorOwnershipCheck firstOwner,
+                                                  toolkit::async::Completer<void> done);
+  // Same length and, position by position, the same JSON.
+  static bool _sameServices(const ActiveServiceList& a, const ActiveServiceList& b);
+  // The service pinned on top: the running tunnel's (or, with a split tunnel, the first split
+  // service listed); none without a tunnel.
+  std::optional<std::string> _pinnedServiceId() const;
+  // The fetched list merged with the shown one (the saved free service left out): a degraded
+  // copy of a shown service is replaced by the shown one, and a partial answer keeps the
+  // shown services it left out.
+  ActiveServiceList _mergeFetched(const ActiveServiceList& fetched, bool partialSummary) const;
+  // Shows a cached list when the page still shows none; true when it did.
+  bool _adoptCachedServices(const ActiveServiceList& cached);
+  // The check of the home error as it is now.
+  ErrorOwnershipCheck _homeErrorUnchangedCheck() const;
+  // The list's reload button.
+  toolkit::async::Task<void> _refreshActiveServers();
+  // After something changed the account's services: keeps the selection and reloads.
+  toolkit::async::Task<void> _resetRuntimeServicesAndReload(bool forceDisconnect = false,
+                                                            bool ipFamilyChanged = false);
 
   // ---- selection (services/home_service_selection.cpp)
+
+  // The selection pass, run after every change of _services; never redraws by itself.
+  void _ensureSelectedService();
+  // (avoid free services, the purchased service to pick) for the redirected last connected id.
+  std::pair<bool, std::optional<std::string>> _purchasedSelection(const std::optional<std::string>& lastId);
+  // True while the page waits for a service bought a moment ago (arms the re-run).
+  bool _holdForPurchase();
+  // A failed fetch ends the wait for a purchased service.
+  void _servicesFailedForPurchase();
+  ActiveServicePtr _migratedPairSelection(ActiveServicePtr service) const;
 
   // ---- view: set-up, tear-down, tick and layout (view/*.cpp)
 
@@ -325,6 +364,12 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   std::optional<toolkit::async::Timer> _fetchWatchdog;
   std::optional<toolkit::async::Timer> _purchaseHoldTimer;
   bool _purchaseHoldCancelled = false;
+  std::optional<toolkit::async::Future<void>> _revalidationFuture;
+  ErrorOwnershipCheck _revalidationOwner;
+  std::optional<toolkit::async::Completer<DataOrFailure<ActiveServiceList>>> _fetchCompleter;
+  ErrorOwnershipCheck _refreshOwner;
+  int _listRevision = 0;
+  std::optional<TrialOffer> _trialOffer;
 
   // ---- fields: view
 

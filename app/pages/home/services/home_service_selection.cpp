@@ -1,0 +1,128 @@
+// Selecting the home page's service after every change of the list: the user's own choice
+// stays, a running tunnel is followed, a service bought a moment ago is waited for, and the
+// controller's rule picks among the rest.
+
+#include "app/pages/home/state/home_page_state.h"
+#include "app/services/api/my_api.h"
+#include "app/services/connection/my_vpn.h"
+#include "app/services/connection/vpn_connection_history.h"
+#include "app/services/local_stores/local_store_context.h"
+#include "app/services/local_stores/purchased_service_intent.h"
+#include "app/services/renewal/pair_entry_watch.h"
+#include "app/services/startup/pair_selection_migration.h"
+
+namespace korvel::app {
+
+namespace {
+
+constexpr time::Duration kPurchaseHold = std::chrono::seconds(60);
+constexpr time::Duration kPurchaseHoldSlack = std::chrono::milliseconds(50);
+
+std::string currentOwner() { return MyAPI::_accessTokenOwner(MyAPI::accessToken); }
+
+bool isListed(const ActiveServiceList& services, const std::string& id) {
+  for (const ActiveServicePtr& service : services) {
+    if (service->id() == id) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void HomePageState::_ensureSelectedService() {
+  // The split-exit and home-card notices follow the list here once they exist.
+  PairEntryWatch::instance().check(_services);
+  VpnConnectionHistory& history = VpnConnectionHistory::instance();
+  std::optional<std::string> lastId = history.lastConnectedServiceId();
+  if (lastId) lastId = PairSelectionMigration::redirect(*lastId);
+  const std::optional<std::string> pinnedId = _pinnedServiceId();
+  const std::optional<std::string> preferredId = pinnedId ? pinnedId : lastId;
+
+  _services = history.sorted(_services, pinnedId);
+
+  const auto [avoidFree, purchasedId] = _purchasedSelection(lastId);
+
+  bool anySplit = false;
+  for (const ActiveServicePtr& service : _services) {
+    if (!service->isFree() && !service->isGuest() && service->splitTunneling()) anySplit = true;
+  }
+  bool preferredOk = false;
+  if (preferredId) {
+    preferredOk = isListed(_services, *preferredId) || (_selectedService && _selectedService->splitTunneling());
+  }
+
+  ActiveServicePtr keep;
+  if (_customerChoseService) {
+    keep = _selectedService;
+  } else if (_selectedService && preferredId && _selectedService->id() == *preferredId && preferredOk) {
+    const bool droppedForSplit = anySplit && !pinnedId && !_selectedService->splitTunneling();
+    if (!droppedForSplit) keep = _selectedService;
+  }
+
+  ActiveServicePtr chosen = MyVPN::resolveSelectedService(_protocol, keep, _services,
+                                                           {.activeServiceId = pinnedId,
+                                                            .avoidFree = avoidFree,
+                                                            .lastConnectedServiceId = lastId,
+                                                            .purchasedServiceId = purchasedId});
+  if (!chosen && !_services.empty() && !avoidFree) {
+    for (const ActiveServicePtr& service : _services) {
+      if (service->isShared() || service->isGuest()) {
+        chosen = service;
+        break;
+      }
+    }
+  }
+  _selectedService = _migratedPairSelection(std::move(chosen));
+}
+
+std::pair<bool, std::optional<std::string>> HomePageState::_purchasedSelection(
+    const std::optional<std::string>& lastId) {
+  const bool tunnelLive = MyVPN::activeServiceId.has_value() && !MyVPN::activeServiceId->empty();
+  const std::optional<std::string> pending = PurchasedServiceIntent::instance().pendingFor(currentOwner());
+  if (pending) {
+    // A running tunnel is never moved away from.
+    if (tunnelLive && *MyVPN::activeServiceId != *pending) return {false, std::nullopt};
+    if (isListed(_services, *pending)) return {false, pending};
+    return {_holdForPurchase(), std::nullopt};
+  }
+  // A user sitting on the free tier is moved once to a paid service that just appeared, once
+  // new services are watched; until then no candidate is offered.
+  (void)lastId;
+  return {false, std::nullopt};
+}
+
+bool HomePageState::_holdForPurchase() {
+  if (_servicesFetchedOnce || _purchaseHoldCancelled) return false;
+  const std::optional<time::WallTime>& at = PurchasedServiceIntent::instance().rememberedAt();
+  if (!at) return false;
+  // The intent's time is on the local stores' clock.
+  const time::Duration left = kPurchaseHold - (LocalStoreContext::get().wallNow() - *at);
+  if (left <= time::Duration::zero()) return false;
+  if (_purchaseHoldTimer) _purchaseHoldTimer->cancel();
+  std::weak_ptr<toolkit::ui::StateBase> weak = weak_from_this();
+  _purchaseHoldTimer.emplace(left + kPurchaseHoldSlack, [this, weak] {
+    std::shared_ptr<toolkit::ui::StateBase> me = weak.lock();
+    if (!me || !mounted()) return;
+    update([this] { _ensureSelectedService(); });
+  });
+  return true;
+}
+
+void HomePageState::_servicesFailedForPurchase() {
+  if (_purchaseHoldCancelled) return;
+  if (!PurchasedServiceIntent::instance().pendingFor(currentOwner())) return;
+  _purchaseHoldCancelled = true;
+  if (mounted()) update([this] { _ensureSelectedService(); });
+}
+
+ActiveServicePtr HomePageState::_migratedPairSelection(ActiveServicePtr service) const {
+  if (!service || !VpnConnectionHistory::instance().loaded()) return service;
+  ActiveServicePtr migrated = PairSelectionMigration::migrate(_services, service->id());
+  if (!migrated || _customerChoseService) return service;
+  const std::optional<std::string> pinnedId = _pinnedServiceId();
+  if (pinnedId && *pinnedId == service->id()) return service;
+  MyVPN::trace("pair selection: " + service->id() + " -> " + migrated->id() + " (back to the exit)");
+  return migrated;
+}
+
+}  // namespace korvel::app
