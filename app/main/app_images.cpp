@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "app/widgets/home/power_ring.h"
 #include "app/widgets/indicators.h"
 #include "app/widgets/primary_background.h"
 #include "app/widgets/product_button.h"
@@ -27,6 +28,13 @@ const std::vector<std::string>& appImageNames() {
       ServerListReloadButton::kRefreshAsset,
       // The share buttons' leading icon.
       "assets/images/buttons/share.png",
+      // The home screen's power ring.
+      PowerRing::kFaceAsset,
+      PowerRing::kIdleBorderAsset,
+      PowerRing::kBusyBorderAsset,
+      PowerRing::kOnBorderAsset,
+      PowerRing::kMarkOffAsset,
+      PowerRing::kMarkOnAsset,
   };
   return names;
 }

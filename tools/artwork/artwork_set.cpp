@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "tools/artwork/backdrops.h"
+#include "tools/artwork/connect_ring.h"
 #include "tools/artwork/icons.h"
 
 namespace korvel::artwork {
@@ -21,6 +22,14 @@ const std::vector<Artwork>& artworkSet() {
       {"assets/images/buttons/tick.png", 24, 24, drawOpenTick},
       {"assets/images/buttons/home/refresh.png", 22, 22, drawRefresh},
       {"assets/images/buttons/share.png", 22, 22, drawShare},
+      {"assets/images/buttons/home/settings.png", 56, 56, drawSettingsGear},
+      // The power button is at most 260 wide; drawn for twice that density.
+      {"assets/images/connect/connect_bg.png", 520, 520, drawConnectFace},
+      {"assets/images/connect/not_connect_border.png", 520, 520, drawIdleBorder},
+      {"assets/images/connect/do_connect_border.png", 520, 520, drawBusyBorder},
+      {"assets/images/connect/yes_connect_border.png", 520, 520, drawOnBorder},
+      {"assets/images/connect/connect_off.png", 176, 176, drawPowerOff},
+      {"assets/images/connect/connect_on.png", 176, 176, drawPowerOn},
   };
   return set;
 }

@@ -2,9 +2,9 @@
 
 // HomePage: the application's first screen. While it is mounted it owns the tray's actions
 // (where the desktop has a tray) and the keys the home screen answers: the tray's
-// "settings" opens the tray settings page. The connection controls and the service list
-// come with the home screen's own subsystems; until then the page shows the app's logo on
-// the page background.
+// "settings" opens the tray settings page and the "vpn" keys press the connect button. It
+// shows the tunnel's state with the power ring on the page background; its state, with
+// every member by concern, is HomePageState (state/home_page_state.h).
 
 #include <memory>
 

@@ -18,8 +18,10 @@
 #include <utility>
 #include <vector>
 
+#include "app/features/assistant/zel_home_hooks.h"
 #include "app/features/free_tier/free_vpn_capabilities.h"
 #include "app/features/free_tier/free_vpn_error.h"
+#include "app/features/nopay/connect_label/connect_label_phase.h"
 #include "app/features/nopay/home/nopay_home_hooks.h"
 #include "app/models/active_service.h"
 #include "app/pages/home/home_page.h"
@@ -37,6 +39,7 @@
 #include "app/services/protocols/vpn_protocol_type.h"
 #include "app/services/quality/draxo_quality_sample.h"
 #include "app/services/quality/tunnel_health_watchdog.h"
+#include "app/widgets/home/vpn_status_design.h"
 #include "lib/time/clock.h"
 #include "platform/toolkit/async/change_notifier.h"
 #include "platform/toolkit/async/future.h"
@@ -44,6 +47,7 @@
 #include "platform/toolkit/async/timer.h"
 #include "platform/toolkit/async/weak_map.h"
 #include "platform/toolkit/ui/scheduler/app_lifecycle_state.h"
+#include "platform/toolkit/ui/widgets/binding/widgets_binding.h"
 #include "platform/toolkit/ui/widgets/binding/widgets_binding_observer.h"
 #include "platform/toolkit/ui/widgets/focus/focus_node.h"
 #include "platform/toolkit/ui/widgets/framework/global_key.h"
@@ -278,6 +282,46 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   // Opens (true) or closes the home sheet at once, or animated.
   void _jumpSheet(bool open);
   toolkit::async::Task<void> _animateSheet(bool open);
+  // Adds a card that may sit under the ring to _underRingCardKeys, once.
+  void _registerUnderRingCard(const std::shared_ptr<const toolkit::ui::GlobalKey>& key);
+  // The status design changed: redraw while mounted.
+  void _onStatusDesign();
+  // The process-wide hooks this page publishes while mounted; each is cleared only while it
+  // still holds this page's callback.
+  void _publishHooks();
+  void _clearHooks();
+  // A tray menu key while this page is mounted (HomeTrayActions' handler).
+  toolkit::async::Future<void> _answerTrayKey(std::string key);
+  // Published for the assistant and push notifications; the page does not take these yet
+  // and answers false (not switched, not opened).
+  toolkit::async::Future<bool> _switchProtocolForZel(ZelProtocolSwitch request);
+  toolkit::async::Future<bool> _selectVpnFromPush(std::string serviceId, AccountRequestScope scope,
+                                                  CurrencyTest isCurrent);
+  toolkit::async::Future<bool> _selectOwnedVpnFromPush(std::string serviceId, AccountRequestScope scope,
+                                                       CurrencyTest isCurrent);
+  // Back from the background: re-read the tunnel for the button, then the services.
+  toolkit::async::Task<void> _resumeFromBackground();
+  // What the status shows (view/home_page_status.cpp).
+  VpnStatusDesign _design() const;
+  ConnectState _ringState() const;
+  ConnectLabelPhase _statusPhase() const;
+  ActiveServicePtr _statusService() const;
+  std::optional<std::string> _statusIp() const;
+  std::optional<std::string> _statusCountry() const;
+  bool _sheetIsOpen() const;
+  // Dismisses the home card of that key; an empty key dismisses nothing.
+  void _dismissHomeCard(const std::string& key);
+  // The ring's presses (view/home_page_ring.cpp).
+  void _onRingPressDown();
+  void _onRingPressed();
+  void _onRingPressCancel();
+  bool _isRingTappable() const;
+  // The layout's parts (view/home_page_view.cpp, view/home_page_ring.cpp).
+  toolkit::ui::WidgetPtr _topBar(toolkit::ui::BuildContext& context);
+  toolkit::ui::WidgetPtr _mainColumn(toolkit::ui::BuildContext& context);
+  toolkit::ui::WidgetPtr _belowRingColumn(toolkit::ui::BuildContext& context);
+  toolkit::ui::WidgetPtr _homeCardSlot(toolkit::ui::BuildContext& context);
+  toolkit::ui::WidgetPtr _powerRing(toolkit::ui::BuildContext& context);
 
   // ---- fields: connection control
 
@@ -379,6 +423,20 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   std::shared_ptr<const toolkit::ui::GlobalKey> _belowRingKey = toolkit::ui::GlobalKey::make("below ring");
   std::shared_ptr<const toolkit::ui::GlobalKey> _connectLabelKey = toolkit::ui::GlobalKey::make("connect label");
   bool _sheetOpen = false;
+  std::shared_ptr<const toolkit::ui::GlobalKey> _belowRingNaturalKey =
+      toolkit::ui::GlobalKey::make("below ring natural");
+  std::shared_ptr<const toolkit::ui::GlobalKey> _belowRingCardsKey = toolkit::ui::GlobalKey::make("below ring cards");
+  std::shared_ptr<const toolkit::ui::GlobalKey> _statusRowKey = toolkit::ui::GlobalKey::make("vpn status row");
+  std::shared_ptr<const toolkit::ui::GlobalKey> _updateCardKey = toolkit::ui::GlobalKey::make("update card");
+  std::shared_ptr<const toolkit::ui::GlobalKey> _inviteBannerKey = toolkit::ui::GlobalKey::make("invite banner");
+  std::shared_ptr<const toolkit::ui::GlobalKey> _pairEntryCardKey = toolkit::ui::GlobalKey::make("pair entry card");
+  std::vector<std::shared_ptr<const toolkit::ui::GlobalKey>> _underRingCardKeys;
+  double _ringNaturalSize = 0;
+  std::optional<double> _ringFitSize;
+  bool _compactLayout = false;
+  bool _tightLayout = false;
+  bool _sheetCovering = false;
+  toolkit::ui::WidgetsBinding* _lifecycleBinding = nullptr;
 
  private:
   // The listeners and hooks this page registered, released at tear-down.

@@ -5,6 +5,7 @@
 #include "app/pages/home/home_tray_actions.h"
 #include "app/pages/settings/tray/desktop_tray_page.h"
 #include "app/utils/testing/app_screenshots.h"
+#include "app/widgets/home/power_ring.h"
 #include "app/widgets/korvel_palette.h"
 #include "app/widgets/primary_background.h"
 #include "platform/toolkit/async/executor.h"
@@ -28,6 +29,12 @@ class HomePageTest : public ::testing::Test {
   }
   ~HomePageTest() override { HomeTrayActions::clearHandler(); }
 
+  // The home page animates for as long as it shows: a route change is given time to finish
+  // instead of waiting for the frames to stop.
+  void settle() {
+    for (int i = 0; i < 3; ++i) tester.pump(std::chrono::seconds(1));
+  }
+
   ui::NavigatorState& nav() { return *navKey->currentState<ui::NavigatorState>(); }
 
   ui::WidgetTester tester{ui::WidgetTesterOptions{.fonts = ui::text_testing::testFontRegistry()}};
@@ -37,21 +44,31 @@ class HomePageTest : public ::testing::Test {
 
 TEST_F(HomePageTest, TheTraysSettingsKeyOpensTheTraySettingsOverTheHomePage) {
   HomeTrayActions::trayAction("settings").ignore();
-  tester.pumpAndSettle();
+  settle();
   ASSERT_EQ(nav().history().size(), 2u);
   EXPECT_EQ(nav().currentRoute()->settings().name, DesktopTrayPage::kRouteName);
 
   // Asked again from deeper in, it goes back to the home page first: one settings page.
   HomeTrayActions::trayAction("settings").ignore();
-  tester.pumpAndSettle();
+  settle();
   EXPECT_EQ(nav().history().size(), 2u);
 
   // Other keys wait for the controls they press.
   HomeTrayActions::trayAction("choose").ignore();
-  tester.pumpAndSettle();
+  settle();
   EXPECT_EQ(nav().history().size(), 2u);
 }
 
+
+// The ring breathes while the home page shows; covered by another page it draws nothing.
+TEST_F(HomePageTest, CoveredByAnotherPageItStopsAnimating) {
+  tester.pump(std::chrono::seconds(1));
+  EXPECT_TRUE(tester.hasScheduledFrame());
+  HomeTrayActions::trayAction("settings").ignore();
+  settle();
+  ASSERT_EQ(nav().history().size(), 2u);
+  EXPECT_FALSE(tester.hasScheduledFrame());
+}
 
 TEST_F(HomePageTest, ItStandsOnTheCircleBackground) {
   EXPECT_EQ(tester.widget<PrimaryBackground>(find::byType<PrimaryBackground>()).props.type, BgType::circle);
@@ -68,8 +85,9 @@ TEST(HomePageScreens, InEveryLook) {
       screen.show(HomePage::create({}));
       screen.tester().pump();
       screen.waitForImages();
-      // The logo is drawn: the centre is not the page's base colour.
-      EXPECT_NE(screen.tester().view().pixel({200, 360}), KorvelPalette::base);
+      // The power ring is drawn: its centre is not the page's base colour.
+      const ui::Rect ring = screen.tester().getRect(find::byType<PowerRing>());
+      EXPECT_NE(screen.tester().view().pixel(ring.center()), KorvelPalette::base);
       screen.screenshot("home_page");
       screen.expectCleanAssets();
     }

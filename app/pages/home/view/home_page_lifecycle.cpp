@@ -1,61 +1,227 @@
 // The home page's set-up and tear-down: what it listens to, starts, binds and publishes while
-// it is mounted, and releases when it goes.
+// it is mounted, and releases when it goes; the page's 5-second tick and its reaction to the
+// app going to and coming back from the background.
 
 #include <string>
 
+#include "app/features/assistant/zel_home_hooks.h"
 #include "app/pages/home/home_tray_actions.h"
-#include "app/pages/settings/tray/desktop_tray_page.h"
+#include "app/pages/home/model/page_bound_hook.h"
 #include "app/pages/home/state/home_page_state.h"
+#include "app/pages/settings/tray/desktop_tray_page.h"
+#include "app/services/api/my_api.h"
+#include "app/services/connection/my_vpn.h"
+#include "app/services/feature_flags/vpn_status_design_flag.h"
+#include "app/services/notifications/vpn_open_hooks.h"
+#include "app/services/quality/client_diagnostics.h"
 #include "app/services/tray/desktop_tray.h"
 #include "app/utils/navigation/my_navigator.h"
+#include "platform/toolkit/async/executor.h"
 #include "platform/toolkit/ui/widgets/navigation/navigator.h"
 
 namespace korvel::app {
 
 namespace ui = toolkit::ui;
+using toolkit::async::Future;
+using toolkit::async::Task;
 
 namespace {
 
-// The keys the home screen answers so far; the others wait for the controls they press.
-toolkit::async::Future<void> answerTrayKey(const std::weak_ptr<ui::StateBase>& weak, std::string_view key) {
-  std::shared_ptr<ui::StateBase> me = weak.lock();
-  if (!me || !me->mounted()) return toolkit::async::makeReadyFuture();
-  if (homeTrayActionFor(key, HomeTunnelStatus::disconnected) == HomeTrayAction::openTraySettings) {
-    ui::NavigatorState* navigator = ui::Navigator::maybeOf(me->context());
-    if (navigator != nullptr) {
-      navigator->popUntil([](const ui::Route& route) { return route.isFirst(); });
-      navigator->push(MyNavigator::rightRoute(DesktopTrayPage::kRouteName, DesktopTrayPage::create({}))).ignore();
-    }
+constexpr auto kPollPeriod = std::chrono::seconds(5);
+
+std::shared_ptr<HomePageState> mountedPage(const std::weak_ptr<ui::StateBase>& weak) {
+  auto page = std::static_pointer_cast<HomePageState>(weak.lock());
+  return page && page->mounted() ? page : nullptr;
+}
+
+HomeTunnelStatus tunnelStatusOf(ConnectState state) {
+  switch (state) {
+    case ConnectState::disconnect: return HomeTunnelStatus::disconnected;
+    case ConnectState::connecting: return HomeTunnelStatus::connecting;
+    case ConnectState::connect: return HomeTunnelStatus::connected;
+    case ConnectState::disconnecting: return HomeTunnelStatus::disconnecting;
   }
-  return toolkit::async::makeReadyFuture();
+  return HomeTunnelStatus::disconnected;
+}
+
+// The page whose handler HomeTrayActions holds.
+const void*& trayHandlerOwner() {
+  static const void* owner = nullptr;
+  return owner;
 }
 
 }  // namespace
 
 void HomePageState::initState() {
-  std::weak_ptr<ui::StateBase> weak = weak_from_this();
-  HomeTrayActions::setHandler([weak](std::string_view key) { return answerTrayKey(weak, key); });
+  const std::weak_ptr<ui::StateBase> weak = weak_from_this();
+  for (const auto& key : {_updateCardKey, _inviteBannerKey, _pairEntryCardKey}) _registerUnderRingCard(key);
+  _listeners.push_back(VpnStatusDesignFlag::design().addScopedListener([weak] {
+    if (auto page = mountedPage(weak)) page->_onStatusDesign();
+  }));
+  // The tray's keys reach the page through HomeTrayActions; the tray itself is bound where
+  // the desktop has one.
+  HomeTrayActions::setHandler([weak](std::string_view key) -> Future<void> {
+    if (auto page = mountedPage(weak)) return page->_answerTrayKey(std::string(key));
+    return toolkit::async::makeReadyFuture();
+  });
+  trayHandlerOwner() = this;
   if (DesktopTray::supported()) {
     DesktopTray::instance().bind([](std::string key) { return HomeTrayActions::trayAction(key); },
                                  [weak]() -> ui::BuildContext* {
-                                   std::shared_ptr<ui::StateBase> me = weak.lock();
-                                   return me && me->mounted() ? &me->context() : nullptr;
+                                   auto page = mountedPage(weak);
+                                   return page ? &page->context() : nullptr;
                                  });
   }
+  _seedFromPrimedCache();
+  _pollTimer = toolkit::async::Timer::periodic(kPollPeriod, [weak] {
+    if (auto page = mountedPage(weak)) ClientDiagnostics::background([&page] { page->_servicesPollTick(); });
+  });
+  _loadProtocolCatalog().ignore();
+  _lifecycleBinding = &ui::WidgetsBinding::of(context());
+  _lifecycleBinding->addObserver(this);
+  _listeners.push_back(MyAPI::accountRevision().addScopedListener([weak] {
+    if (auto page = mountedPage(weak)) page->_onAccountChanged();
+  }));
+  _listeners.push_back(MyVPN::connectionRevision().addScopedListener([weak] {
+    if (auto page = mountedPage(weak)) page->_checkInitialVpnStatus().ignore();
+  }));
+  _publishHooks();
+  _restoreThenLoad().ignore();
 }
 
 void HomePageState::dispose() {
-  HomeTrayActions::clearHandler();
   if (DesktopTray::supported()) DesktopTray::instance().unbind();
+  for (auto* timer : {&_pollTimer, &_tunnelPollTimer, &_networkWakeTimer, &_fetchWatchdog, &_purchaseHoldTimer}) {
+    if (*timer) timer->value().cancel();
+    timer->reset();
+  }
+  if (_lifecycleBinding != nullptr) _lifecycleBinding->removeObserver(this);
+  _lifecycleBinding = nullptr;
+  // Every listener this page added (the status design, the account revision, the
+  // connection revision) goes with its handle.
+  _listeners.clear();
+  // A newer home page that took the tray's keys meanwhile keeps them.
+  if (trayHandlerOwner() == this) {
+    HomeTrayActions::clearHandler();
+    trayHandlerOwner() = nullptr;
+  }
+  _clearHooks();
+  if (_connectFocus) _connectFocus->dispose();
 }
 
-void HomePageState::didChangeAppLifecycleState(ui::AppLifecycleState) {}
+void HomePageState::_registerUnderRingCard(const std::shared_ptr<const ui::GlobalKey>& key) {
+  if (!key) return;
+  for (const auto& known : _underRingCardKeys) {
+    if (known == key) return;
+  }
+  _underRingCardKeys.push_back(key);
+}
+
+void HomePageState::_onStatusDesign() { update({}); }
+
+void HomePageState::_publishHooks() {
+  const std::weak_ptr<ui::StateBase> weak = weak_from_this();
+  publishForPage(zelSwitchProtocolHook, this,
+                 std::function<Future<bool>(ZelProtocolSwitch)>([weak](ZelProtocolSwitch request) -> Future<bool> {
+                   if (auto page = mountedPage(weak)) return page->_switchProtocolForZel(std::move(request));
+                   return toolkit::async::makeReadyFuture(false);
+                 }));
+  // The same reader for the assistant and for the VPN controller: the selected service's id
+  // while this page is mounted, none once it is not.
+  const std::function<std::optional<std::string>()> selectedId = [weak]() -> std::optional<std::string> {
+    if (auto page = mountedPage(weak)) return page->_selectedServiceIdForZel();
+    return std::nullopt;
+  };
+  publishForPage(zelSelectedServiceIdHook, this, selectedId);
+  publishForPage(MyVPN::selectedServiceIdReader, this, selectedId);
+  publishForPage(pushSelectVpnHook, this,
+                 VpnOpenHook([weak](std::string id, AccountRequestScope scope, CurrencyTest isCurrent) -> Future<bool> {
+                   if (auto page = mountedPage(weak)) {
+                     return page->_selectVpnFromPush(std::move(id), std::move(scope), std::move(isCurrent));
+                   }
+                   return toolkit::async::makeReadyFuture(false);
+                 }));
+  publishForPage(pushSelectOwnedVpnHook, this,
+                 VpnOpenHook([weak](std::string id, AccountRequestScope scope, CurrencyTest isCurrent) -> Future<bool> {
+                   if (auto page = mountedPage(weak)) {
+                     return page->_selectOwnedVpnFromPush(std::move(id), std::move(scope), std::move(isCurrent));
+                   }
+                   return toolkit::async::makeReadyFuture(false);
+                 }));
+}
+
+void HomePageState::_clearHooks() {
+  clearIfPublishedBy(pushSelectVpnHook, this);
+  clearIfPublishedBy(pushSelectOwnedVpnHook, this);
+  clearIfPublishedBy(zelSwitchProtocolHook, this);
+  clearIfPublishedBy(zelSelectedServiceIdHook, this);
+  clearIfPublishedBy(MyVPN::selectedServiceIdReader, this);
+}
+
+Future<void> HomePageState::_answerTrayKey(std::string key) {
+  const HomeTrayAction action = homeTrayActionFor(key, tunnelStatusOf(_connectState));
+  ui::NavigatorState* navigator = ui::Navigator::maybeOf(context());
+  // The keys the page takes bring it to the front first; the others wait for their screens.
+  const bool taken = action == HomeTrayAction::openTraySettings || action == HomeTrayAction::pressConnect;
+  if (taken && navigator != nullptr) {
+    navigator->popUntil([](const ui::Route& route) { return route.isFirst(); });
+  }
+  switch (action) {
+    case HomeTrayAction::openTraySettings:
+      if (navigator != nullptr) {
+        navigator->push(MyNavigator::rightRoute(DesktopTrayPage::kRouteName, DesktopTrayPage::create({}))).ignore();
+      }
+      break;
+    case HomeTrayAction::pressConnect:
+      return _pressConnectButton();
+    case HomeTrayAction::openServiceSheet:
+    case HomeTrayAction::openInbox:
+    case HomeTrayAction::openSupport:
+    case HomeTrayAction::none:
+      // The sheet, the inbox and support come with their own screens.
+      break;
+  }
+  return toolkit::async::makeReadyFuture();
+}
+
+Future<bool> HomePageState::_switchProtocolForZel(ZelProtocolSwitch) { return toolkit::async::makeReadyFuture(false); }
+
+Future<bool> HomePageState::_selectVpnFromPush(std::string, AccountRequestScope, CurrencyTest) {
+  return toolkit::async::makeReadyFuture(false);
+}
+
+Future<bool> HomePageState::_selectOwnedVpnFromPush(std::string, AccountRequestScope, CurrencyTest) {
+  return toolkit::async::makeReadyFuture(false);
+}
+
+void HomePageState::didChangeAppLifecycleState(ui::AppLifecycleState state) {
+  _appInactive = state == ui::AppLifecycleState::inactive;
+  if (state == ui::AppLifecycleState::paused || state == ui::AppLifecycleState::hidden) {
+    _appInBackground = true;
+    _wasBackgrounded = true;
+    return;
+  }
+  if (state != ui::AppLifecycleState::resumed) return;
+  const bool wasAway = _appInBackground;
+  _appInBackground = false;
+  if (wasAway) update([this] { _trialDismissed = false; });
+  _resumeFromBackground().ignore();
+}
+
+Task<void> HomePageState::_resumeFromBackground() {
+  // Held for the whole run: the page may be unmounted while it waits.
+  const std::shared_ptr<ui::StateBase> keep = shared_from_this();
+  _revalidateActiveServersInBackground().ignore();
+  co_await _checkInitialVpnStatus();
+  if (!mounted()) co_return;
+  co_await _loadActiveServers();
+}
 
 void HomePageState::_servicesPollTick() {}
 
 void HomePageState::_jumpSheet(bool open) { update([this, open] { _sheetOpen = open; }); }
 
-toolkit::async::Task<void> HomePageState::_animateSheet(bool open) {
+Task<void> HomePageState::_animateSheet(bool open) {
   _jumpSheet(open);
   co_return;
 }

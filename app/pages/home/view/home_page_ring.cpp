@@ -1,0 +1,44 @@
+// The power ring in its slot: what it is given on every redraw and what its presses do.
+
+#include "app/pages/home/state/home_page_state.h"
+#include "app/widgets/home/power_ring.h"
+#include "platform/toolkit/ui/widgets/ambient/localizations.h"
+
+namespace korvel::app {
+
+namespace ui = toolkit::ui;
+
+bool HomePageState::_isRingTappable() const { return _isMainActionEnabled(); }
+
+void HomePageState::_onRingPressDown() { update([this] { _buttonPressed = true; }); }
+
+// The connection control lets go of _buttonPressed when it acts on the press.
+void HomePageState::_onRingPressed() { _pressConnectButton().ignore(); }
+
+void HomePageState::_onRingPressCancel() { update([this] { _buttonPressed = false; }); }
+
+ui::WidgetPtr HomePageState::_powerRing(ui::BuildContext& context) {
+  const std::weak_ptr<ui::StateBase> weak = weak_from_this();
+  auto page = [weak]() { return std::static_pointer_cast<HomePageState>(weak.lock()); };
+  const ConnectLabelPhase phase = _statusPhase();
+  return PowerRing::create(
+      {.key = ui::ValueKey<std::string>::make("power-ring"),
+       .phase = phase,
+       .design = _design(),
+       .fitSize = _ringFitSize,
+       .compact = _compactLayout,
+       .tight = _tightLayout,
+       .pressed = _buttonPressed,
+       .enabled = _isMainActionEnabled(),
+       .tappable = _isRingTappable(),
+       .onPressDown = [page] { if (auto p = page(); p && p->mounted()) p->_onRingPressDown(); },
+       .onPressed = [page] { if (auto p = page(); p && p->mounted()) p->_onRingPressed(); },
+       .onPressCancel = [page] { if (auto p = page(); p && p->mounted()) p->_onRingPressCancel(); },
+       // An output for the ring fit, read after the frame: stored without a redraw.
+       .onNaturalSide = [page](double side) { if (auto p = page()) p->_ringNaturalSize = side; },
+       .focusNode = _connectFocus,
+       .semanticLabel =
+           ui::Localizations::of(context).tr(phase == ConnectLabelPhase::on ? "tv_disconnect" : "tv_connect")});
+}
+
+}  // namespace korvel::app

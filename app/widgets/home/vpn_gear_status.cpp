@@ -1,0 +1,157 @@
+#include "app/widgets/home/vpn_gear_status.h"
+
+#include <chrono>
+
+#include "app/widgets/korvel_palette.h"
+#include "app/widgets/upper_case.h"
+#include "platform/toolkit/ui/animation/curves/curves.h"
+#include "platform/toolkit/ui/widgets/ambient/localizations.h"
+#include "platform/toolkit/ui/widgets/animation/implicit/animated_align.h"
+#include "platform/toolkit/ui/widgets/animation/implicit/animated_container.h"
+#include "platform/toolkit/ui/widgets/animation/implicit/tween_animation_builder.h"
+#include "platform/toolkit/ui/widgets/effects/transform_box.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
+#include "platform/toolkit/ui/widgets/input/gesture_detector.h"
+#include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/align.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/constrained_box.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/container.h"
+#include "platform/toolkit/ui/widgets/semantics/semantics.h"
+#include "platform/toolkit/ui/widgets/text/text.h"
+
+namespace korvel::app {
+
+namespace ui = toolkit::ui;
+
+ui::Color gearStatusColour(ConnectLabelPhase phase) {
+  switch (phase) {
+    case ConnectLabelPhase::on: return VpnGearStatus::kOnColour;
+    case ConnectLabelPhase::off: return VpnGearStatus::kOffColour;
+    case ConnectLabelPhase::connecting:
+    case ConnectLabelPhase::disconnecting: return VpnGearStatus::kBusyColour;
+  }
+  return VpnGearStatus::kOffColour;
+}
+
+std::string statusBusyTextKey(ConnectLabelPhase phase) {
+  return phase == ConnectLabelPhase::connecting ? "connect_label_busy_connecting" : "connect_label_busy_disconnecting";
+}
+
+namespace {
+
+constexpr ui::Color kVpnWordColour{0xD9B4C4E4};  // #B4C4E4 at 85 %
+constexpr auto kSwitchMove = std::chrono::milliseconds(250);
+constexpr auto kPressMove = std::chrono::milliseconds(120);
+
+bool keepsCase(const std::string& languageCode) { return languageCode == "ar" || languageCode == "ur"; }
+
+ui::WidgetPtr miniSwitch(ConnectLabelPhase phase, ui::Color colour) {
+  const bool on = phase == ConnectLabelPhase::on;
+  const ui::AlignmentGeometry knobAt = on ? ui::AlignmentGeometry(ui::AlignmentDirectional::centerEnd)
+                                          : isBusyPhase(phase) ? ui::AlignmentGeometry(ui::Alignment::center)
+                                                               : ui::AlignmentGeometry(ui::AlignmentDirectional::centerStart);
+  std::vector<ui::BoxShadow> glow;
+  if (on) glow.push_back(ui::BoxShadow{.color = colour.withOpacity(0.35), .blurRadius = 8});
+  return ui::AnimatedContainer::create(
+      {.padding = ui::EdgeInsets::all(2),
+       .decoration = ui::BoxDecoration{.color = colour.withOpacity(on ? 0.30 : 0.16),
+                                       .border = ui::Border::all({.color = colour.withOpacity(0.65)}),
+                                       .borderRadius = ui::BorderRadius::circular(10),
+                                       .boxShadow = std::move(glow)},
+       .width = 36,
+       .height = 20,
+       .duration = kSwitchMove,
+       .child = ui::AnimatedAlign::create(
+           {.alignment = knobAt,
+            .duration = kSwitchMove,
+            .curve = ui::Curves::easeInOut,
+            .child = ui::Container::create(
+                {.decoration = ui::BoxDecoration{.color = colour, .shape = ui::BoxShape::circle},
+                 .width = 14,
+                 .height = 14})})});
+}
+
+class VpnGearStatusState final : public ui::State<VpnGearStatus> {
+ public:
+  ui::WidgetPtr build(ui::BuildContext& context) override {
+    const VpnGearStatusProps& p = widget().props;
+    const toolkit::l10n::Localizations& texts = ui::Localizations::of(context);
+    const std::string& language = texts.languageCode();
+    const ui::Color colour = gearStatusColour(p.phase);
+    std::string word;
+    switch (p.phase) {
+      case ConnectLabelPhase::on: word = "ON"; break;
+      case ConnectLabelPhase::off: word = "OFF"; break;
+      default: word = texts.tr(statusBusyTextKey(p.phase)); break;
+    }
+    if (isBusyPhase(p.phase) && !keepsCase(language)) word = upperCased(word, language);
+    const std::optional<double> spacing = keepsCase(language) ? std::nullopt : std::optional<double>(1.8);
+    const ui::TextStyle style{.color = colour,
+                              .fontFamily = std::string(KorvelPalette::kFontFamily),
+                              .fontSize = 14,
+                              .fontWeight = ui::FontWeight::w600,
+                              .letterSpacing = spacing,
+                              .height = 1.25};
+    const std::string spoken = isBusyPhase(p.phase) ? word : "VPN " + word;
+    const bool enabled = static_cast<bool>(p.onTap);
+    const bool pressed = _pressed && enabled;
+
+    ui::WidgetPtr content = ui::Row::create(
+        {.mainAxisSize = ui::MainAxisSize::min,
+         .children = {ui::Text::create({.data = "VPN",
+                                        .style = ui::TextStyle{.color = kVpnWordColour,
+                                                               .fontFamily = std::string(KorvelPalette::kFontFamily),
+                                                               .fontSize = 13,
+                                                               .fontWeight = ui::FontWeight::w600,
+                                                               .letterSpacing = spacing,
+                                                               .height = 1.25}}),
+                      ui::SizedBox::create({.width = 8}), miniSwitch(p.phase, colour), ui::SizedBox::create({.width = 8}),
+                      ui::Text::create({.data = word, .style = style})}});
+    content = ui::TweenAnimationBuilder<double>::create(
+        {.tween = ui::Tween<double>(pressed ? 1.0 : 0.0, pressed ? 1.0 : 0.0),
+         .duration = kPressMove,
+         .builder = [colour](ui::BuildContext&, const double& t, const ui::WidgetPtr& child) {
+           return ui::TransformBox::scale(
+               {.scale = 1.0 - 0.06 * t,
+                .child = ui::Container::create(
+                    {.padding = ui::EdgeInsets::symmetric({.horizontal = 10, .vertical = 6}),
+                     .decoration = ui::BoxDecoration{.color = colour.withOpacity(0.16 * t),
+                                                     .borderRadius = ui::BorderRadius::circular(18)},
+                     .child = child})});
+         },
+         .child = std::move(content)});
+    content = ui::ConstrainedBox::create(
+        {.constraints = ui::BoxConstraints{.minWidth = 44, .minHeight = 44},
+         .child = ui::Center::create({.widthFactor = 1, .heightFactor = 1, .child = std::move(content)})});
+    if (enabled) {
+      const std::weak_ptr<ui::StateBase> weak = weak_from_this();
+      auto press = [weak](bool down) {
+        auto self = std::static_pointer_cast<VpnGearStatusState>(weak.lock());
+        if (self && self->mounted()) self->setState([&] { self->_pressed = down; });
+      };
+      content = ui::GestureDetector::create({.onTapDown = [press](const ui::TapDownDetails&) { press(true); },
+                                             .onTapUp = [press](const ui::TapUpDetails&) { press(false); },
+                                             .onTap = p.onTap,
+                                             .onTapCancel = [press] { press(false); },
+                                             .behavior = ui::HitTestBehavior::opaque,
+                                             .child = std::move(content)});
+    }
+    return ui::Semantics::create({.container = true,
+                                  .label = spoken,
+                                  .hint = texts.tr(p.phase == ConnectLabelPhase::on ? "tv_disconnect" : "tv_connect"),
+                                  .button = true,
+                                  .liveRegion = true,
+                                  .enabled = enabled,
+                                  .onTap = p.onTap,
+                                  .child = ui::ExcludeSemantics::create({.child = std::move(content)})});
+  }
+
+ private:
+  bool _pressed = false;
+};
+
+}  // namespace
+
+std::shared_ptr<ui::StateBase> VpnGearStatus::createState() const { return std::make_shared<VpnGearStatusState>(); }
+
+}  // namespace korvel::app
