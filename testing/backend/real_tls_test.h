@@ -24,6 +24,7 @@
 
 #include "platform/toolkit/async/future.h"
 #include "platform/toolkit/async/qt_executor.h"
+#include "platform/toolkit/ui/backend/gui_application.h"
 #include "testing/backend/backend_server.h"
 #include "testing/support/peer.h"
 
@@ -62,10 +63,9 @@ class RealTlsTest : public ::testing::Test {
   }
 
   const std::string address = peerSetting("KORVEL_TEST_BACKEND_HOST", "127.0.0.1");
-  int argc = 1;
-  char name[16] = "real_tls_tests";
-  char* argv[2] = {name, nullptr};
-  QCoreApplication app{argc, argv};
+  // The application the executor runs on: a GUI one on the offscreen platform, so that pages
+  // drawn by the widget tester in these tests have their fonts and images.
+  bool guiApplication = (toolkit::ui::ensureGuiApplication(), true);
   toolkit::async::QtExecutor executor;
   std::unique_ptr<BackendServer> server;
 };

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/main/app_images.h"
+#include "app/widgets/home/power_ring.h"
 #include "app/widgets/indicators.h"
 #include "app/widgets/primary_background.h"
 #include "app/widgets/product_button.h"
@@ -57,6 +58,14 @@ const std::vector<ShippedImage>& shippedImages() {
       {ServerListReloadButton::kRefreshAsset, 22, 22, true},
       // The share buttons' leading icon (a TextByIconButton's 22 by 22 icon).
       {"assets/images/buttons/share.png", 22, 22, true},
+      // The power ring's layers, at most 260 across; its centre mark fills the middle 0.34 of
+      // the ring, about 88.
+      {PowerRing::kFaceAsset, 520, 520, false},
+      {PowerRing::kBusyBorderAsset, 520, 520, false},
+      {PowerRing::kIdleBorderAsset, 520, 520, false},
+      {PowerRing::kOnBorderAsset, 520, 520, false},
+      {PowerRing::kMarkOffAsset, 176, 176, false},
+      {PowerRing::kMarkOnAsset, 176, 176, false},
   };
   return images;
 }

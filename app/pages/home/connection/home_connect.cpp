@@ -18,11 +18,6 @@ namespace korvel::app {
 
 namespace async = toolkit::async;
 
-namespace {
-
-std::string nameOf(VPNProtocolType protocol) { return std::string(vpnProtocolTypeName(protocol)); }
-
-}  // namespace
 
 async::Task<void> HomePageState::_connect(HomeConnectArgs args) {
   // ---- admission
@@ -35,7 +30,7 @@ async::Task<void> HomePageState::_connect(HomeConnectArgs args) {
   record->protocol = args.protocol.value_or(_protocol);
   record->switchSeq = _switchSeq;
   record->adoptableRevision = MyVPN::intentRevision;
-  const std::string name = nameOf(record->protocol);
+  const std::string name(vpnProtocolTypeName(record->protocol));
 
   _reconnectingInPlace = false;
   _liveStoppedOutside = false;
@@ -101,12 +96,7 @@ async::Task<void> HomePageState::_connect(HomeConnectArgs args) {
       _releaseConnectCall(*record);
       if (current) {
         // The button must not stay on connecting with no call behind it.
-        _connectAttemptOpen = false;
-        update([this, record] {
-          _buttonPressed = false;
-          connectState(ConnectState::disconnect);
-          _setHomeError(_text("connection_error_check_internet"), {.origin = record->origin});
-        });
+        _endConnectOffWithCheckInternet(*record);
         std::rethrow_exception(failure);
       }
       co_await _awaitOfflineAbort(record);
@@ -126,7 +116,7 @@ async::Task<void> HomePageState::_connect(HomeConnectArgs args) {
 
 async::Task<void> HomePageState::_finishConnect(std::shared_ptr<HomeConnectRecord> record, ActiveServicePtr service) {
   const CurrencyTest connectTest = _connectTestOf(record);
-  const std::string name = nameOf(record->protocol);
+  const std::string name(vpnProtocolTypeName(record->protocol));
 
   // ---- call
   if (!connectTest()) {
@@ -199,12 +189,7 @@ async::Task<void> HomePageState::_finishConnect(std::shared_ptr<HomeConnectRecor
     _releaseConnectCall(*record);
     if (current) {
       // The call failed outright: nothing waits for the tunnel, so the button goes off.
-      _connectAttemptOpen = false;
-      update([this, record] {
-        _buttonPressed = false;
-        connectState(ConnectState::disconnect);
-        _setHomeError(_text("connection_error_check_internet"), {.origin = record->origin});
-      });
+      _endConnectOffWithCheckInternet(*record);
     }
     co_await _awaitOfflineAbort(record);
     std::rethrow_exception(failure);
@@ -232,7 +217,9 @@ async::Task<bool> HomePageState::_nopayConnectOwn() {
   if (!own || !mounted()) co_return false;
   AutofixTrigger::markFresh(own->id());
   update([this, own] { _selectedService = own; });
-  co_await _connect({.userInitiated = true});
+  // Named, not temporaries of the co_await: g++ 12 destroys such temporaries twice.
+  const async::Task<void> connecting = _connect(HomeConnectArgs{.userInitiated = true});
+  co_await connecting;
   co_return mounted() && _connectState == ConnectState::connect;
 }
 

@@ -14,7 +14,7 @@ namespace {
 // The tunnel's status keeping unknown; a failed read counts as unknown.
 async::Task<ConnectionStatus> statusOrUnknown() {
   try {
-    const async::Future<ConnectionStatus> reading = MyVPN::status({.preserveUnknown = true});
+    const async::Future<ConnectionStatus> reading = HomePageState::_statusKeepingUnknown();
     co_return co_await reading;
   } catch (...) {
     co_return ConnectionStatus::unknown;

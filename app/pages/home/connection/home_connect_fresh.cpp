@@ -20,7 +20,6 @@ namespace async = toolkit::async;
 
 namespace {
 
-bool signedIn() { return MyAPI::accessToken.has_value() && !MyAPI::accessToken->empty(); }
 
 ActiveServicePtr findById(const ActiveServiceList& services, const std::string& id) {
   for (const ActiveServicePtr& service : services) {
@@ -137,7 +136,7 @@ async::Task<ActiveServicePtr> HomePageState::_freshServiceForConnect(CurrencyTes
   MyVPN::trace(std::string("fresh services: ") + (ok ? "ok" : "failed") + " in " + MyVPN::_ms(start));
   if (!isCurrent() || !read.scope.isCurrentNativeSession()) throw async::StateError(kConnectOwnershipChanged);
 
-  if (mounted() && signedIn() && read.unchanged(_servicesEpoch) && ok) {
+  if (mounted() && _signedIn() && read.unchanged(_servicesEpoch) && ok) {
     const ActiveServiceList& fresh = *answer->data();
     const ActiveServicePtr copy = findById(fresh, service->id());
     if (!_freshServicesUsable(fresh) || !copy) co_return service;

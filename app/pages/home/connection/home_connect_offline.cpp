@@ -60,11 +60,13 @@ async::Task<void> HomePageState::_abortConnectOffline(CapturedStop capturedStop,
   AutofixTrigger::markOffline();
   bool failed = false;
   try {
-    co_await _disconect({.source = DisconnectSource::app,
-                         .capturedStop = capturedStop,
-                         .isCurrent = isCurrent,
-                         .onOwnIntent = onOwnIntent,
-                         .onOwnOperation = onOwnOperation});
+    // Named, not temporaries of the co_await: g++ 12 destroys such temporaries twice.
+    const async::Task<void> stopping = _disconect(HomeDisconnectArgs{.source = DisconnectSource::app,
+                                                                     .capturedStop = capturedStop,
+                                                                     .isCurrent = isCurrent,
+                                                                     .onOwnIntent = onOwnIntent,
+                                                                     .onOwnOperation = onOwnOperation});
+    co_await stopping;
   } catch (...) {
     failed = true;
   }

@@ -19,8 +19,6 @@ namespace {
 
 constexpr std::string_view kFreeErrorPrefix = "free_error:";
 
-std::string nameOf(VPNProtocolType protocol) { return std::string(vpnProtocolTypeName(protocol)); }
-
 }  // namespace
 
 std::string HomePageState::_connectFailureKey(const std::string& detail, const ActiveService& service) {
@@ -34,7 +32,7 @@ std::string HomePageState::_connectFailureKey(const std::string& detail, const A
 
 async::Task<void> HomePageState::_connectOutcome(std::shared_ptr<HomeConnectRecord> record, ActiveServicePtr service,
                                                  std::optional<bool> answer) {
-  const std::string name = nameOf(record->protocol);
+  const std::string name(vpnProtocolTypeName(record->protocol));
   const CurrencyTest connectTest = _connectTestOf(record);
 
   if (answer == false) {
@@ -104,9 +102,7 @@ async::Task<void> HomePageState::_connectOutcome(std::shared_ptr<HomeConnectReco
 
   // ---- started, or no answer within the bound
   const bool timedOut = !answer.has_value();
-  const async::Future<ConnectionStatus> reading =
-      MyVPN::status({.isCurrent = [connectTest]() -> std::optional<bool> { return connectTest(); },
-                     .preserveUnknown = true});
+  const async::Future<ConnectionStatus> reading = _statusKeepingUnknown(connectTest);
   const ConnectionStatus status = co_await reading;
   if (!mounted() || _operationSeq != record->operationId || !connectTest()) co_return;
 
@@ -121,12 +117,7 @@ async::Task<void> HomePageState::_connectOutcome(std::shared_ptr<HomeConnectReco
     }
     if (!mounted() || !connectTest()) co_return;
     AutofixTrigger::recordStuck(std::string(backendName(record->protocol)), service->id());
-    _connectAttemptOpen = false;
-    update([this, record] {
-      _buttonPressed = false;
-      connectState(ConnectState::disconnect);
-      _setHomeError(_text("connection_error_check_internet"), {.origin = record->origin});
-    });
+    _endConnectOffWithCheckInternet(*record);
     co_return;
   }
 
@@ -142,21 +133,34 @@ async::Task<void> HomePageState::_connectOutcome(std::shared_ptr<HomeConnectReco
   _showSplitExitNotice();
 
   if (status == ConnectionStatus::connecting || status == ConnectionStatus::unknown) {
-    co_await _waitForConnection({.isCurrent = connectTest,
-                                 .ownerCurrent = _connectOwnerTestOf(record),
-                                 .capturedStop = _capturedStopOf(record),
-                                 .onOwnIntent = _adoptIntentHookOf(record),
-                                 .onOwnOperation = _adoptOperationHookOf(record),
-                                 .onPendingAttempt = record->args.onPendingAttempt});
+    // Named, not temporaries of the co_await: g++ 12 destroys such temporaries twice.
+    const async::Task<void> waiting = _waitForConnection(HomeWaitArgs{.isCurrent = connectTest,
+                                                                      .ownerCurrent = _connectOwnerTestOf(record),
+                                                                      .capturedStop = _capturedStopOf(record),
+                                                                      .onOwnIntent = _adoptIntentHookOf(record),
+                                                                      .onOwnOperation = _adoptOperationHookOf(record),
+                                                                      .onPendingAttempt = record->args.onPendingAttempt});
+    co_await waiting;
     if (connectTest()) _showSplitExitNotice();
   }
 }
 
 async::Task<bool> HomePageState::_retryFreeConnect(HomeConnectArgs args) {
   MyVPN::trace("connect: FREE single route failed, retrying through the RU entry");
-  co_await _connect(std::move(args));
+  const async::Task<void> connecting = _connect(std::move(args));
+  co_await connecting;
   const bool success = MyVPN::lastConnectResult && MyVPN::lastConnectResult->reason == ConnectResultReason::success;
   co_return success && MyVPN::activeServiceId && MyVPN::activeServiceId->starts_with("free:");
+}
+
+void HomePageState::_endConnectOffWithCheckInternet(const HomeConnectRecord& record) {
+  _connectAttemptOpen = false;
+  const HomeErrorOrigin origin = record.origin;
+  update([this, origin] {
+    _buttonPressed = false;
+    connectState(ConnectState::disconnect);
+    _setHomeError(_text("connection_error_check_internet"), {.origin = origin});
+  });
 }
 
 // ---- what other concerns show or record around a connect

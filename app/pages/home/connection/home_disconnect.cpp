@@ -15,7 +15,6 @@
 #include "app/services/connection/vpn_desired_state.h"
 #include "platform/toolkit/async/executor.h"
 #include "platform/toolkit/async/exceptions.h"
-#include "platform/toolkit/ui/widgets/ambient/localizations.h"
 
 namespace korvel::app {
 
@@ -42,13 +41,6 @@ struct StopRun {
 };
 
 }  // namespace
-
-// The translated text of a key in the page's language; the key itself without one.
-static std::string pageText(HomePageState& page, const std::string& key) {
-  if (!page.mounted()) return key;
-  std::shared_ptr<const toolkit::l10n::Localizations> texts = toolkit::ui::Localizations::maybeOf(page.context());
-  return texts ? texts->tr(key) : key;
-}
 
 toolkit::async::Task<void> HomePageState::_disconect(HomeDisconnectArgs args) {
   const toolkit::async::Task<void> issued = _disconnectIssued(std::move(args));
@@ -88,10 +80,7 @@ toolkit::async::Task<void> HomePageState::_disconnectIssued(HomeDisconnectArgs a
   MyVPN::trace("disconnect requested, state=" + std::string(connectStateName(_connectState)));
   _clearTunnelHealthSnackBar();
   _stopTunnelPoll();
-  update([this] {
-    _buttonPressed = false;
-    connectState(ConnectState::disconnecting);
-  });
+  _releaseButtonAs(ConnectState::disconnecting);
 
   const CurrencyTest callerCurrent = args.isCurrent;
   const CurrencyTest stopCurrent = [account, callerCurrent] {
@@ -106,22 +95,16 @@ toolkit::async::Task<void> HomePageState::_disconnectIssued(HomeDisconnectArgs a
   const auto showUnconfirmed = [this, observationCurrent, startState, source, origin] {
     if (!observationCurrent()) return;
     const std::string key = source == DisconnectSource::switching ? _switchStopFailedKey : kStopUnconfirmedKey;
-    const std::string text = pageText(*this, key);
+    const std::string text = _text(key);
     update([this, startState, source, origin, text] {
       connectState(startState);
       if (source == DisconnectSource::switching) _switchErrorTunnelDown = false;
       _setHomeError(text, {.origin = origin});
     });
   };
-  const auto showDown = [this] {
-    update([this] {
-      _buttonPressed = false;
-      connectState(ConnectState::disconnect);
-    });
-  };
+  const auto showDown = [this] { _releaseButtonAs(ConnectState::disconnect); };
   const auto scan = [observationCurrent] {
-    return MyVPN::status({.isCurrent = [observationCurrent]() -> std::optional<bool> { return observationCurrent(); },
-                          .preserveUnknown = true});
+    return _statusKeepingUnknown(observationCurrent);
   };
 
   // ---- issue the stop
@@ -181,10 +164,7 @@ toolkit::async::Task<void> HomePageState::_disconnectIssued(HomeDisconnectArgs a
           }
         } else {
           const ConnectState shown = connectStateFor(status).value_or(_connectState);
-          update([this, shown] {
-            _buttonPressed = false;
-            connectState(shown);
-          });
+          _releaseButtonAs(shown);
           if (shown != ConnectState::disconnect) {
             if (!captured) {
               const toolkit::async::Task<void> down = _waitForDisconnection(
@@ -254,6 +234,13 @@ toolkit::async::Task<void> HomePageState::_disconnectIssued(HomeDisconnectArgs a
     _connect(HomeConnectArgs{.userInitiated = true}).ignore();
   }
   if (failure) std::rethrow_exception(failure);
+}
+
+void HomePageState::_releaseButtonAs(ConnectState state) {
+  update([this, state] {
+    _buttonPressed = false;
+    connectState(state);
+  });
 }
 
 void HomePageState::_stopTunnelPoll() {

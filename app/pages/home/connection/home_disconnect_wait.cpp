@@ -10,7 +10,6 @@
 #include "app/services/connection/my_vpn.h"
 #include "lib/log/log.h"
 #include "platform/toolkit/async/delay.h"
-#include "platform/toolkit/ui/widgets/ambient/localizations.h"
 
 namespace korvel::app {
 
@@ -79,10 +78,7 @@ toolkit::async::Task<void> HomePageState::_waitForDisconnection(DisconnectSource
       const ConnectionStatus confirmed = co_await plain;
       if (moved()) co_return;
       if (confirmed == ConnectionStatus::disconnected) {
-        update([this] {
-          _buttonPressed = false;
-          connectState(ConnectState::disconnect);
-        });
+        _releaseButtonAs(ConnectState::disconnect);
         log::debug(kTag, "✅ [VPN] Disconnection status finalized after engine confirmation: " + toString(confirmed));
         co_return;
       }
@@ -92,8 +88,7 @@ toolkit::async::Task<void> HomePageState::_waitForDisconnection(DisconnectSource
   if (moved()) co_return;
   MyVPN::trace("disconnect: VPN stop observation unavailable after poll");
   const std::string key = source == DisconnectSource::switching ? _switchStopFailedKey : "disconnect_stop_unconfirmed";
-  std::shared_ptr<const toolkit::l10n::Localizations> texts = toolkit::ui::Localizations::maybeOf(context());
-  const std::string text = texts ? texts->tr(key) : key;
+  const std::string text = _text(key);
   update([this, source, origin, text] {
     if (source == DisconnectSource::switching) _switchErrorTunnelDown = false;
     _setHomeError(text, {.origin = origin});
@@ -109,9 +104,7 @@ toolkit::async::Task<void> HomePageState::_releaseWhenTunnelDown(CurrencyTest ob
     if (!stopRunning() || !observationCurrent()) co_return;
     ConnectionStatus status = ConnectionStatus::unknown;
     try {
-      const toolkit::async::Future<ConnectionStatus> read = MyVPN::status(
-          {.isCurrent = [observationCurrent]() -> std::optional<bool> { return observationCurrent(); },
-           .preserveUnknown = true});
+      const toolkit::async::Future<ConnectionStatus> read = _statusKeepingUnknown(observationCurrent);
       status = co_await read;
     } catch (...) {
       continue;

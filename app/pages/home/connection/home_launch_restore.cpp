@@ -16,12 +16,6 @@
 
 namespace korvel::app {
 
-namespace {
-
-bool signedIn() { return MyAPI::accessToken.has_value() && !MyAPI::accessToken->empty(); }
-
-}  // namespace
-
 toolkit::async::Task<void> HomePageState::_restoreThenLoad() {
   const std::shared_ptr<toolkit::ui::StateBase> keepAlive = shared_from_this();
   TokenRefresh::ensureFreshToken().ignore();
@@ -57,7 +51,7 @@ toolkit::async::Task<void> HomePageState::_autoConnectAtLaunchIfOnDemand() {
   const std::shared_ptr<toolkit::ui::StateBase> keepAlive = shared_from_this();
   const toolkit::async::Future<bool> consumed = AppUpdater::consumeReconnectAfterUpdate();
   const bool updateReconnect = co_await consumed;
-  if (!mounted() || _connectState != ConnectState::disconnect || !signedIn() || _services.empty() ||
+  if (!mounted() || _connectState != ConnectState::disconnect || !_signedIn() || _services.empty() ||
       !_selectedService) {
     co_return;
   }

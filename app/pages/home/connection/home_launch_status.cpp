@@ -27,7 +27,7 @@ toolkit::async::Task<void> HomePageState::_checkInitialVpnStatus() {
   };
 
   const toolkit::async::Future<ConnectionStatus> reading =
-      MyVPN::status({.isCurrent = [current]() -> std::optional<bool> { return current(); }, .preserveUnknown = true});
+      _statusKeepingUnknown(current);
   const ConnectionStatus status = co_await reading;
   if (!current()) co_return;
   const toolkit::async::Future<bool> blockedReading = MyVPN::isKillSwitchBlocked();

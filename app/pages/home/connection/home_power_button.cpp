@@ -23,11 +23,7 @@ namespace korvel::app {
 namespace async = toolkit::async;
 namespace ui = toolkit::ui;
 
-namespace {
-
-bool signedIn() { return MyAPI::accessToken.has_value() && !MyAPI::accessToken->empty(); }
-
-}  // namespace
+bool HomePageState::_signedIn() { return MyAPI::accessToken.has_value() && !MyAPI::accessToken->empty(); }
 
 async::Task<void> HomePageState::_pressConnectButton() {
   const auto released = [this] { update([this] { _buttonPressed = false; }); };
@@ -36,7 +32,7 @@ async::Task<void> HomePageState::_pressConnectButton() {
     released();
     co_return;
   }
-  if (!signedIn()) {
+  if (!_signedIn()) {
     released();
     _reportPowerBlocked("guest", "power_button_guest");
     const async::Future<void> guest = _nopay.guestRing();
@@ -49,7 +45,8 @@ async::Task<void> HomePageState::_pressConnectButton() {
   if (_switching && _connectState == ConnectState::connecting) {
     MyVPN::trace("button: stop during a switch");
     _switchStopRequested = true;
-    co_await _disconect({});
+    const async::Task<void> stopping = _disconect(HomeDisconnectArgs{});
+    co_await stopping;
     co_return;
   }
   if (_switching) {
@@ -76,21 +73,24 @@ async::Task<void> HomePageState::_pressConnectButton() {
     }
     if (!stillThisPress()) co_return;
     if (!killSwitchOn) {
-      co_await _disconect({});
+      const async::Task<void> stopping = _disconect(HomeDisconnectArgs{});
+      co_await stopping;
       co_return;
     }
     const bool stopAnyway = co_await _showVpnStaysConnectedNotice();
     if (mounted()) released();
     if (stopAnyway && stillThisPress()) {
       MyVPN::trace("button: kill switch on, stopping at the user's request");
-      co_await _disconect({});
+      const async::Task<void> stopping = _disconect(HomeDisconnectArgs{});
+      co_await stopping;
     }
     co_return;
   }
 
   if (_connectState == ConnectState::connecting) {
     _reportPowerBlocked("user_tap", "connect_cancelled");
-    co_await _disconect({});
+    const async::Task<void> stopping = _disconect(HomeDisconnectArgs{});
+    co_await stopping;
     co_return;
   }
 
@@ -143,13 +143,15 @@ async::Task<void> HomePageState::_pressConnectButton() {
       co_return;
     }
   }
-  co_await _connect({.userInitiated = true});
+  // Named, not a temporary of the co_await: g++ 12 destroys such temporaries twice.
+  const async::Task<void> connecting = _connect(HomeConnectArgs{.userInitiated = true});
+  co_await connecting;
 }
 
 bool HomePageState::_isMainActionEnabled() const {
   if (_nopay.ringLook()) return true;
   if (_connectState != ConnectState::disconnect) return true;
-  if (!signedIn()) return true;
+  if (!_signedIn()) return true;
   if (_servicesLoading) return false;
   if (_services.empty()) return true;
   if (_selectedService) return MyVPN::canConnect(*_selectedService, _protocol);
@@ -180,7 +182,8 @@ async::Task<bool> HomePageState::_showVpnStaysConnectedNotice() {
 
 std::string HomePageState::_text(const std::string& key) {
   if (!mounted()) return key;
-  return ui::Localizations::of(context()).tr(key);
+  std::shared_ptr<const toolkit::l10n::Localizations> texts = ui::Localizations::maybeOf(context());
+  return texts ? texts->tr(key) : key;
 }
 
 void HomePageState::_showTunnelHealthNotice(const std::string& text) {

@@ -56,8 +56,7 @@ toolkit::async::Task<bool> HomePageState::_watchConnecting(time::Duration bound,
         log::debug(kTag, "⏹ [VPN] Wait cancelled (state=" + std::string(connectStateName(_connectState)) + ")");
         co_return false;
       }
-      const toolkit::async::Future<ConnectionStatus> read = MyVPN::status(
-          {.isCurrent = [waitCurrent]() -> std::optional<bool> { return waitCurrent(); }, .preserveUnknown = true});
+      const toolkit::async::Future<ConnectionStatus> read = _statusKeepingUnknown(waitCurrent);
       const ConnectionStatus status = co_await read;
       if (!waitCurrent()) co_return false;
       ++pollsUsed;

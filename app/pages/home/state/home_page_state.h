@@ -102,6 +102,8 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   // The free test drive's hooks (created with the page).
   NopayHomeHooks _nopay;
   std::optional<toolkit::async::Future<toolkit::ui::SnackBarClosedReason>> _tunnelHealthSnackBar;
+  // An access token is held (the user is signed in).
+  static bool _signedIn();
 
   // ---- connect (connection/home_connect*.cpp)
 
@@ -162,6 +164,13 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   toolkit::async::Task<void> _showFreeProblem(FreeVpnError error, ActiveServicePtr service);
   void _recordOperationSnapshot(const ActiveServiceList& answer, const ActiveServiceList& shown, int accountRevision,
                                 const std::string& owner, const AccountRequestScope& scope);
+  // The controller's tunnel status keeping `unknown`, read while `isCurrent` holds (none:
+  // always); the connection control's reads that keep unknown all go through it
+  // (connection/home_tunnel_status.cpp).
+  static toolkit::async::Future<ConnectionStatus> _statusKeepingUnknown(CurrencyTest isCurrent = nullptr);
+  // A connect with nothing left behind it: the attempt closed, the ring released and off, and
+  // the home error asking to check the internet (connection/home_connect_outcome.cpp).
+  void _endConnectOffWithCheckInternet(const HomeConnectRecord& record);
 
   // ---- waiting for the tunnel (connection/home_connect_wait.cpp)
 
@@ -207,6 +216,8 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   toolkit::async::Task<bool> _tunnelStillCarriesTraffic(CurrencyTest current);
   static toolkit::async::Task<bool> watchdogSparesOfflineTunnel(
       bool networkWorks, std::function<toolkit::async::Future<bool>()> deviceNetwork, VPNProtocolType protocol);
+  // In one state change: the ring released and the button showing `state`.
+  void _releaseButtonAs(ConnectState state);
 
   // ---- launch restore (connection/home_launch_restore.cpp)
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "app/pages/home/connection/tests/home_connect_world.h"
+#include "app/pages/home/connection/tests/home_connection_world.h"
 #include "app/services/connection/my_vpn.h"
 
 namespace korvel::app::testing {
@@ -16,7 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 using T = VPNProtocolType;
 
-class HomeConnectCallTest : public HomeConnectWorld {};
+class HomeConnectCallTest : public HomeConnectionWorld {};
 
 TEST_F(HomeConnectCallTest, AStartedTunnelTurnsTheButtonOnAndClearsTheNotice) {
   show(wireGuard("wg-1"), T::wireguard);

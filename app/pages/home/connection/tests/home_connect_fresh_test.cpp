@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/pages/home/connection/tests/home_connect_world.h"
+#include "app/pages/home/connection/tests/home_connection_world.h"
 #include "platform/toolkit/async/exceptions.h"
 
 namespace korvel::app::testing {
@@ -14,7 +14,7 @@ namespace {
 using namespace std::chrono_literals;
 using T = VPNProtocolType;
 
-class HomeConnectFreshTest : public HomeConnectWorld {
+class HomeConnectFreshTest : public HomeConnectionWorld {
  protected:
   // The refresh as a connect runs it, with a connect test that holds while `current` is set.
   toolkit::async::Future<ActiveServicePtr> refresh() {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/pages/home/connection/tests/home_wait_world.h"
+#include "app/pages/home/connection/tests/home_connection_world.h"
 #include "platform/toolkit/async/exceptions.h"
 
 namespace korvel::app::testing {
@@ -12,7 +12,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class HomeDisconnectTest : public HomeWaitWorld {
+class HomeDisconnectTest : public HomeConnectionWorld {
  protected:
   // The listed service's tunnel is up and the page shows it.
   void tunnelUp() {
@@ -124,9 +124,16 @@ TEST_F(HomeDisconnectTest, AReconnectQueuedDuringTheStopStartsOnlyAfterTheUsersO
     ASSERT_TRUE(held);
     held->release();
     settle(stop);
-    EXPECT_EQ(tracedCount("button: starting queued reconnect after disconnect completed"),
-              end == QueuedEnd::userStop ? 1 : 0);
+    const bool reconnects = end == QueuedEnd::userStop;
+    EXPECT_EQ(tracedCount("button: starting queued reconnect after disconnect completed"), reconnects ? 1u : 0u);
     EXPECT_FALSE(state()._reconnectQueued);
+    // The queued reconnect is a real connect of the user's, once.
+    advance(10s);
+    EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), reconnects ? 1u : 0u);
+    if (reconnects) {
+      EXPECT_EQ(state().connectState(), ConnectState::connect);
+      EXPECT_EQ(MyVPN::activeServiceId, "svc-1");
+    }
   }
 }
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/pages/home/connection/tests/home_wait_world.h"
+#include "app/pages/home/connection/tests/home_connection_world.h"
 #include "app/services/connection/kill_switch_settings.h"
 #include "app/services/update/app_updater.h"
 
@@ -13,7 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class HomeLaunchTest : public HomeWaitWorld {
+class HomeLaunchTest : public HomeConnectionWorld {
  protected:
   std::vector<std::string> launchTraces() const {
     std::vector<std::string> out;
@@ -89,7 +89,11 @@ TEST_F(HomeLaunchTest, TheLaunchConnectsOnlyForAWishAnUpdateOrTheKillSwitch) {
 
     settle(state()._restoreThenLoad());
     EXPECT_EQ(launchTraces(), c.traces);
-    EXPECT_EQ(state().connectState(), ConnectState::disconnect);
+    // A launch connect is a real connect of the selected service; every other launch stays off.
+    const bool connects = !c.traces.empty();
+    EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), connects ? 1u : 0u);
+    EXPECT_EQ(state().connectState(), connects ? ConnectState::connect : ConnectState::disconnect);
+    EXPECT_EQ(MyVPN::activeServiceId, connects ? std::optional<std::string>("svc-1") : std::nullopt);
     if (c.signedIn) {
       EXPECT_FALSE(store->containsKey(AppUpdater::kReconnectMarkKey)) << "the mark is consumed either way";
     }
@@ -142,7 +146,7 @@ TEST_F(HomeLaunchTest, AStatusReadThatWentStaleMeanwhileChangesNothing) {
 TEST_F(HomeLaunchTest, ATunnelUpForAnotherListedServiceSelectsThatService) {
   openPage("svc-1");
   raiseTunnel(ConnectState::disconnect);
-  const ActiveServicePtr other = serviceWithId("svc-2");
+  const ActiveServicePtr other = wireGuard("svc-2");
   state()._services = {other, listed};
   state()._selectedService = other;
   settle(state()._checkInitialVpnStatus());

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "app/pages/home/connection/tests/home_connect_world.h"
+#include "app/pages/home/connection/tests/home_connection_world.h"
 #include "app/services/connection/my_vpn.h"
 #include "platform/toolkit/ui/testing/finder.h"
 
@@ -19,7 +19,7 @@ using T = VPNProtocolType;
 namespace ui = toolkit::ui;
 namespace find = toolkit::ui::find;
 
-class HomePowerButtonTest : public HomeConnectWorld {
+class HomePowerButtonTest : public HomeConnectionWorld {
  protected:
   // A press with the ring held down, run until the page is idle.
   void pressAndSettle() {
@@ -212,8 +212,56 @@ TEST_F(HomePowerButtonTest, TheKillSwitchKeepsTheTunnelButNeverTrapsTheUser) {
     if (!c.stopRequested) {
       EXPECT_EQ(page.connectState(), ConnectState::connect);
       EXPECT_EQ(MyVPN::activeServiceId, "wg-1") << "the tunnel is still up";
+      EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 0u);
+    } else {
+      tester.pump(5s);
+      EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 1u) << "the runner is told to stop";
+      EXPECT_EQ(page.connectState(), ConnectState::disconnect);
+      EXPECT_FALSE(page._buttonPressed);
+      EXPECT_FALSE(MyVPN::activeServiceId) << "the tunnel is down";
+      EXPECT_FALSE(page._homeError);
     }
     setKillSwitch(false);
+  }
+}
+
+// Every press that hands over to the disconnect takes the live tunnel down at the runner and
+// leaves the ring off and released.
+TEST_F(HomePowerButtonTest, APressThatStopsTakesTheTunnelDown) {
+  struct Case {
+    std::string name;
+    std::function<void(HomePageState&)> setUp;
+    std::string trace;
+  };
+  const std::vector<Case> cases = {
+      {"connected, kill switch off", [](HomePageState&) {}, "disconnect requested, state=connect"},
+      {"connecting", [](HomePageState& p) { p.connectState(ConnectState::connecting); },
+       "disconnect requested, state=connecting"},
+      {"a switch while connecting",
+       [](HomePageState& p) {
+         p._switching = true;
+         p.connectState(ConnectState::connecting);
+       },
+       "button: stop during a switch"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MyVPN::reset();
+    show(wireGuard("wg-1"), T::wireguard);
+    connectThroughTheRing();
+    HomePageState& page = state();
+    c.setUp(page);
+    logs.clear();
+    runner.vpn.clearCalls();
+    pressAndSettle();
+    EXPECT_TRUE(traced(c.trace)) << ::testing::PrintToString(traces());
+    EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 1u) << "the runner is told to stop";
+    EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 0u);
+    EXPECT_EQ(page.connectState(), ConnectState::disconnect);
+    EXPECT_FALSE(page._buttonPressed) << "the ring ends released";
+    EXPECT_FALSE(MyVPN::activeServiceId) << "the tunnel is down";
+    EXPECT_FALSE(page._homeError);
+    page._switching = false;
   }
 }
 

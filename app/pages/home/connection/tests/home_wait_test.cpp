@@ -3,14 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include "app/pages/home/connection/tests/home_wait_world.h"
+#include "app/pages/home/connection/tests/home_connection_world.h"
 
 namespace korvel::app::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
-class HomeWaitTest : public HomeWaitWorld {
+class HomeWaitTest : public HomeConnectionWorld {
  protected:
   // The listed service's tunnel is up at the controller but still starting at the runner, and
   // the page waits for it.
@@ -20,11 +20,12 @@ class HomeWaitTest : public HomeWaitWorld {
     tunnelIs(ServiceState::startPending);
     MyVPN::splitTunnelActive = split;
     logs.clear();
+    runner.vpn.clearCalls();
     return state()._waitForConnection({});
   }
   std::vector<std::string> stuckEvents() const {
     std::vector<std::string> out;
-    for (const std::string& line : logLines("connection_events")) {
+    for (const std::string& line : logged("connection_events")) {
       if (line.starts_with("connect_stuck")) out.push_back(line);
     }
     return out;
@@ -55,8 +56,8 @@ TEST_F(HomeWaitTest, AFinalStatusWithinTheBoundEndsTheWaitWithoutAStop) {
     EXPECT_FALSE(state()._connectWaitRunning);
     EXPECT_EQ(state()._tunnelPollTimer && state()._tunnelPollTimer->isActive(), c.healthWatched);
     EXPECT_EQ(state()._tunnelHealthWatchdog().session(), session + (c.healthWatched ? 1 : 0));
-    EXPECT_EQ(tracedCount("connect watchdog"), 0);
-    EXPECT_EQ(tracedCount("disconnect requested"), 0);
+    EXPECT_EQ(tracedCount("connect watchdog"), 0u);
+    EXPECT_EQ(tracedCount("disconnect requested"), 0u);
     EXPECT_FALSE(state()._homeError);
     EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 0u);
   }
@@ -76,33 +77,51 @@ TEST_F(HomeWaitTest, AStuckTunnelIsStoppedAtTheBoundAndRetriedOnce) {
     resetWorld();
     toolkit::async::Future<void> wait = waitOnStartingTunnel(c.split);
     trafficFlows(false);
+    // The retry's start is answered by the test.
+    runner.vpn.script("wireguardConnect", {Reply::hold()});
     advance(c.bound - 2s);
     EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 0u) << "not before the bound";
     EXPECT_EQ(state().connectState(), ConnectState::connecting);
-    settle(wait);
-    EXPECT_EQ(tracedCount(c.stuckTrace), 1);
+
+    std::optional<korvel::testing::fakes::HeldCall> retry = awaitHeld("wireguardConnect");
+    ASSERT_TRUE(retry) << "the watchdog's stop is followed by one connect";
+    EXPECT_EQ(tracedCount(c.stuckTrace), 1u);
     EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 1u);
-    EXPECT_EQ(state().connectState(), ConnectState::disconnect);
     EXPECT_TRUE(state()._watchdogRetried);
-    EXPECT_EQ(tracedCount("connect watchdog: one retry after a clean stop"), 1);
+    EXPECT_EQ(tracedCount("connect watchdog: one retry after a clean stop"), 1u);
     EXPECT_TRUE(logs.containsFragment("[autofix] stuck wireguard service=svc-1"));
     ASSERT_EQ(stuckEvents().size(), 1u);
     EXPECT_NE(stuckEvents()[0].find("retry=true"), std::string::npos) << stuckEvents()[0];
     EXPECT_FALSE(state()._homeError) << "the watchdog's own stop is confirmed";
     EXPECT_TRUE(state()._watchdogStopWait);
 
-    // The retried tunnel sticks too: stopped again, without another retry.
-    logs.clear();
-    raiseTunnel(ConnectState::connecting);
+    // The retried tunnel sticks too: the controller's start sees it up once, then it hangs in
+    // its start; it is stopped again, without another retry.
+    runner.vpn.script("wireguardStatus", {Reply::value("connected")});
+    retry->release();
     tunnelIs(ServiceState::startPending);
-    MyVPN::splitTunnelActive = c.split;
-    settle(state()._waitForConnection({}));
-    EXPECT_EQ(tracedCount(c.stuckTrace), 1);
+    settle(wait);
+    EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 1u) << "one retry";
+    EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 2u);
+    // The retry's own wait takes the bound of the tunnel it started, not a split one.
+    EXPECT_EQ(tracedCount("connect watchdog: stuck "), 2u);
+    EXPECT_EQ(tracedCount("one retry"), 1u);
     EXPECT_EQ(state().connectState(), ConnectState::disconnect);
-    EXPECT_EQ(tracedCount("one retry"), 0);
-    ASSERT_EQ(stuckEvents().size(), 1u);
-    EXPECT_NE(stuckEvents()[0].find("retry=false"), std::string::npos) << stuckEvents()[0];
+    ASSERT_EQ(stuckEvents().size(), 2u);
+    EXPECT_NE(stuckEvents()[1].find("retry=false"), std::string::npos) << stuckEvents()[1];
   }
+}
+
+TEST_F(HomeWaitTest, AWatchdogRetryThatComesUpConnectsOnceAndEndsTheCycle) {
+  toolkit::async::Future<void> wait = waitOnStartingTunnel();
+  trafficFlows(false);
+  settle(wait);
+  EXPECT_EQ(tracedCount("connect watchdog: one retry after a clean stop"), 1u);
+  EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 1u);
+  EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 1u) << "the retry really reconnects, once";
+  EXPECT_EQ(state().connectState(), ConnectState::connect);
+  EXPECT_EQ(MyVPN::activeServiceId, "svc-1");
+  EXPECT_FALSE(state()._homeError);
 }
 
 TEST_F(HomeWaitTest, ARunningConnectCallPostponesTheVerdictForAtMost45Seconds) {
@@ -115,15 +134,18 @@ TEST_F(HomeWaitTest, ARunningConnectCallPostponesTheVerdictForAtMost45Seconds) {
   EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 0u);
   settle(wait);
   EXPECT_FALSE(state()._connectCallRunning) << "a hung call is released";
-  EXPECT_EQ(tracedCount("connect watchdog: stuck 30s, stopping"), 1);
-  EXPECT_EQ(state().connectState(), ConnectState::disconnect);
+  EXPECT_EQ(tracedCount("connect watchdog: stuck 30s, stopping"), 1u);
+  EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 1u);
+  // The hung call was released, so the watchdog's retry could connect.
+  EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 1u);
+  EXPECT_EQ(state().connectState(), ConnectState::connect);
 }
 
 TEST_F(HomeWaitTest, ATunnelThatCarriesTrafficIsLeftToReconnectInPlace) {
   toolkit::async::Future<void> wait = waitOnStartingTunnel();
   trafficFlows(true);
   settle(wait);
-  EXPECT_EQ(tracedCount("connect watchdog: still connecting, but the network works — leaving the tunnel alone"), 1);
+  EXPECT_EQ(tracedCount("connect watchdog: still connecting, but the network works — leaving the tunnel alone"), 1u);
   EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 0u);
   EXPECT_EQ(state().connectState(), ConnectState::connecting);
   EXPECT_TRUE(state()._reconnectingInPlace);
@@ -161,7 +183,7 @@ TEST_F(HomeWaitTest, AUserActionOrAnotherAccountEndsTheWaitWithoutAStop) {
     advance(40s);
     EXPECT_TRUE(wait.isReady());
     EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 0u);
-    EXPECT_EQ(tracedCount("connect watchdog"), 0);
+    EXPECT_EQ(tracedCount("connect watchdog"), 0u);
     EXPECT_FALSE(state()._connectWaitRunning);
   }
 }

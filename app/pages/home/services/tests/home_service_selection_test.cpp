@@ -11,6 +11,8 @@
 #include "app/pages/home/home_tray_actions.h"
 #include "app/pages/home/state/home_page_state.h"
 #include "app/services/api/my_api.h"
+#include "app/services/api_base/api_endpoint.h"
+#include "app/services/api_base/tests/fake_endpoint_context.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/vpn_connection_history.h"
 #include "app/services/local_stores/local_store_context.h"
@@ -45,6 +47,9 @@ class HomeSelectionTest : public ::testing::Test {
     LocalStoreContext::set({.clock = &tester.clock()});
     MyVPN::reset();
     VpnConnectionHistory::instance().reset();
+    MyAPI::reset();
+    // The page's own loads reach a backend that never answers, never the network.
+    ApiEndpoint::setContext(testing::fakeEndpointContext(tester.executor(), backend));
     MyAPI::accessToken = testing::accessTokenOf(kOwner);
     tester.pumpWidget(HomePage::create({}));
     settle(VpnConnectionHistory::instance().load());
@@ -55,7 +60,8 @@ class HomeSelectionTest : public ::testing::Test {
     tester.pumpWidget(ui::SizedBox::create({}));
     MyVPN::reset();
     VpnConnectionHistory::instance().reset();
-    MyAPI::accessToken.reset();
+    MyAPI::reset();
+    ApiEndpoint::setContext({});
     Preferences::setStorage(nullptr);
     LocalStoreContext::reset();
   }
@@ -89,6 +95,7 @@ class HomeSelectionTest : public ::testing::Test {
 
   static inline const std::string kOwner = "1001";
   ui::WidgetTester tester;
+  std::shared_ptr<toolkit::http::FakeHttpAdapter> backend = toolkit::http::FakeHttpAdapter::create(tester.executor());
   toolkit::async::Executor::Scope scope{tester.executor()};
 };
 

@@ -43,21 +43,23 @@ TEST_F(HomePageStateTest, TheHomeErrorSequenceMovesOncePerNotice) {
   page._setHomeError("text", {.origin = HomeErrorOrigin::capture()});
   EXPECT_EQ(page._homeErrorSeq, start + 1) << "the same text from the same account is one notice";
 
-  // Another owner: a new notice, and the old origin is no longer current.
+  // Another account: the page itself clears the notice the old account raised.
+  const HomeErrorOrigin stale = HomeErrorOrigin::capture();
   signIn("owner-2");
-  page._setHomeError("text", {.origin = HomeErrorOrigin::capture()});
+  EXPECT_FALSE(page._homeError);
   EXPECT_EQ(page._homeErrorSeq, start + 2);
 
   // A stale origin and a silent one change nothing; clearing always counts.
-  const HomeErrorOrigin stale = HomeErrorOrigin::capture();
-  signIn("owner-3");
   page._setHomeError("other", {.origin = stale});
   page._setHomeError("other", {.origin = HomeErrorOrigin::capture({.silent = true})});
-  EXPECT_EQ(page._homeError, "text");
+  EXPECT_FALSE(page._homeError);
   EXPECT_EQ(page._homeErrorSeq, start + 2);
+  page._setHomeError("text", {.origin = HomeErrorOrigin::capture()});
+  EXPECT_EQ(page._homeError, "text");
+  EXPECT_EQ(page._homeErrorSeq, start + 3);
   page._setHomeError(std::nullopt);
   EXPECT_FALSE(page._homeError);
-  EXPECT_EQ(page._homeErrorSeq, start + 3);
+  EXPECT_EQ(page._homeErrorSeq, start + 4);
 }
 
 TEST_F(HomePageStateTest, AnOriginCapturedSignedOutHoldsOnlyUntilSignIn) {

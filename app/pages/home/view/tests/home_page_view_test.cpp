@@ -13,6 +13,8 @@
 #include "app/pages/home/model/page_bound_hook.h"
 #include "app/pages/home/state/home_page_state.h"
 #include "app/services/api/my_api.h"
+#include "app/services/api_base/api_endpoint.h"
+#include "app/services/api_base/tests/fake_endpoint_context.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/feature_flags/vpn_status_design_flag.h"
 #include "app/services/notifications/vpn_open_hooks.h"
@@ -363,12 +365,29 @@ TEST(HomePageScreens, SignedInWithServicesInEveryTunnelState) {
     for (const screen_testing::ScreenLook& look : screen_testing::screenLooks()) {
       SCOPED_TRACE(std::string(shot.name) + " " + look.name());
       screen_testing::AppScreen screen(look);
+      // The page's own loads talk to a backend that never answers: the shot shows the state set
+      // below, not a loaded list.
+      MyAPI::reset();
+      MyAPI::accessToken = testing::accessTokenOf("customer-1");
+      auto backend = toolkit::http::FakeHttpAdapter::create(screen.tester().executor());
+      ApiEndpoint::setContext(testing::fakeEndpointContext(screen.tester().executor(), backend));
       screen.show(HomePage::create({}));
       screen.tester().pump();
       HomePageState& state = screen.tester().state<HomePageState>(find::byType<HomePage>());
-      const ActiveServicePtr paris = service("paris", "Paris", "10.0.0.1");
+      // Services as the backend lists them: a configuration summary with a Draxo entry, so the
+      // ring can connect them.
+      const auto listed = [](const std::string& id, const std::string& location) {
+        return ActiveService::fromJson(json::Json{
+            {"id", id},
+            {"location", location},
+            {"configuration_summary", true},
+            {"protocol_id", "korvel-draxo"},
+            {"protocols", json::Json::array({{{"id", "korvel-draxo"}, {"name", "korvel-draxo"},
+                                              {"protocol", "korvel-draxo"}, {"artefact_kinds", {"config_json"}}}})}});
+      };
+      const ActiveServicePtr paris = listed("paris", "Paris, FR");
       state.update([&] {
-        state._services = {paris, service("oslo", "Oslo", "10.0.0.2")};
+        state._services = {paris, listed("oslo", "Oslo, NO")};
         state._selectedService = paris;
         state._servicesLoading = false;
         state.connectState(shot.state);
@@ -381,6 +400,9 @@ TEST(HomePageScreens, SignedInWithServicesInEveryTunnelState) {
       EXPECT_NE(screen.tester().view().pixel(ring.center()), KorvelPalette::base);
       screen.screenshot(std::string("home_page_") + shot.name);
       screen.expectCleanAssets();
+      screen.tester().pumpWidget(ui::SizedBox::create({}));
+      MyAPI::reset();
+      ApiEndpoint::setContext({});
     }
   }
 }

@@ -351,7 +351,7 @@ TEST_F(HomeServicesTlsTest, SignOutEmptiesThePageAndSignInLoadsTheNewAccount) {
 
   MyAPI::accessToken.reset();
   MyAPI::accountRevision().raise();
-  page()._onAccountChanged();
+  // The page hears of the account change itself.
   EXPECT_TRUE(page()._services.empty());
   EXPECT_FALSE(page()._selectedService);
   EXPECT_FALSE(page()._customerChoseService);
@@ -364,7 +364,7 @@ TEST_F(HomeServicesTlsTest, SignOutEmptiesThePageAndSignInLoadsTheNewAccount) {
   EXPECT_EQ(fetches(), before);
 
   MyAPI::_adoptTokens(app::testing::accessTokenOf("2002", std::chrono::hours(1)), "rt-2");
-  page()._onAccountChanged();
+  // The page hears of the new account itself.
   ASSERT_TRUE(driveUntil([&] { return page()._servicesFetchedOnce; }));
   EXPECT_EQ(shownIds(), kFixtureIds);
   EXPECT_FALSE(page()._servicesLoading);
@@ -382,7 +382,7 @@ TEST_F(HomeServicesTlsTest, AnAccountChangeWithAListShownResetsTheFreeTierStateA
   const std::size_t before = fetches();
 
   MyAPI::_adoptTokens(app::testing::accessTokenOf("2002", std::chrono::hours(1)), "rt-2");
-  page()._onAccountChanged();
+  // The page hears of the new account itself.
   EXPECT_FALSE(page()._homeError.has_value()) << "the notice of the other account goes";
   EXPECT_EQ(page()._sourceFilter, "all");
   EXPECT_FALSE(page()._freeReady);
