@@ -6,7 +6,9 @@
 //   build/main/app/korvel_app_first_frame_bench
 //
 // Figures per side, medians of three: the time from the engine's start to its first drawn
-// frame (the benchmark's time), and the UI thread's stalls during the first three seconds,
+// frame (the benchmark's time), to the first drawn frame that shows the home page
+// ("home_page_ms"; -1 when it did not come within 10 s), and the UI thread's stalls during
+// the first three seconds,
 // while the start-up steps talk to the backend: how late a 5 ms ticker ran, added up
 // ("ui_stalled_ms"), and its latest single run ("ui_longest_stall_ms", the longest time no
 // frame could have been drawn).
@@ -28,9 +30,12 @@
 #include "app/main/backend_address.h"
 #include "lib/json/reader.h"
 #include "lib/json/writer.h"
+#include "platform/toolkit/engine/engine_view.h"
 #include "platform/toolkit/engine/host_application.h"
 #include "platform/toolkit/engine/view_controller.h"
 #include "platform/toolkit/io/durable_replace.h"
+#include "platform/toolkit/ui/widgets/binding/widgets_binding.h"
+#include "platform/toolkit/ui/widgets/framework/element.h"
 #include "testing/backend/backend_server.h"
 
 namespace {
@@ -45,8 +50,24 @@ double millisSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// One start, in this (fresh) process: prints "first_frame_ms=... ui_stalled_ms=...
-// ui_longest_stall_ms=...".
+// Whether the engine's widget tree holds the home page.
+bool showsHomePage(korvel::toolkit::engine::EngineViewController& controller) {
+  if (controller.view() == nullptr || controller.view()->binding().rootElement() == nullptr) return false;
+  bool found = false;
+  std::function<void(korvel::toolkit::ui::Element&)> visit = [&](korvel::toolkit::ui::Element& element) {
+    if (found) return;
+    if (element.widget() && element.widget()->typeName() == "HomePage") {
+      found = true;
+      return;
+    }
+    element.visitChildren(visit);
+  };
+  visit(*controller.view()->binding().rootElement());
+  return found;
+}
+
+// One start, in this (fresh) process: prints "first_frame_ms=... home_page_ms=...
+// ui_stalled_ms=... ui_longest_stall_ms=...".
 int runSample(int argc, char** argv, const fs::path& folder) {
   korvel::toolkit::engine::HostApplication app(argc, argv, {.headless = true});
   korvel::toolkit::async::Executor& ui = app.executor();
@@ -57,16 +78,20 @@ int runSample(int argc, char** argv, const fs::path& folder) {
 
   double stalledMs = 0;
   double longestStallMs = 0;
+  double homePageMs = -1;
   const Clock::time_point start = Clock::now();
   // A ticker that should run every 5 ms: whatever holds the UI thread makes it late.
   auto expected = std::make_shared<Clock::time_point>(start + 5ms);
   std::function<void()> tick = [&] {
     const Clock::time_point now = Clock::now();
     const double late = std::max(0.0, std::chrono::duration<double, std::milli>(now - *expected).count());
-    stalledMs += late;
-    longestStallMs = std::max(longestStallMs, late);
-    *expected = now + 5ms;
     if (now - start < 3s) {
+      stalledMs += late;
+      longestStallMs = std::max(longestStallMs, late);
+    }
+    *expected = now + 5ms;
+    // The stalls count for three seconds; the run goes on until the home page was drawn.
+    if (now - start < 3s || (homePageMs < 0 && now - start < 10s)) {
       ui.postAfter(5ms, tick);
     } else {
       app.quit(0);
@@ -80,10 +105,18 @@ int runSample(int argc, char** argv, const fs::path& folder) {
     std::cerr << "the engine did not start\n";
     return 1;
   }
-  controller.engine()->setNextFrameCallback([&] { firstFrameMs = millisSince(start); });
+  std::function<void()> onFrame = [&] {
+    if (firstFrameMs < 0) firstFrameMs = millisSince(start);
+    if (showsHomePage(controller)) {
+      homePageMs = millisSince(start);
+    } else {
+      controller.engine()->setNextFrameCallback(onFrame);
+    }
+  };
+  controller.engine()->setNextFrameCallback(onFrame);
   app.run();
-  std::printf("first_frame_ms=%.3f ui_stalled_ms=%.3f ui_longest_stall_ms=%.3f\n", firstFrameMs, stalledMs,
-              longestStallMs);
+  std::printf("first_frame_ms=%.3f home_page_ms=%.3f ui_stalled_ms=%.3f ui_longest_stall_ms=%.3f\n", firstFrameMs,
+              homePageMs, stalledMs, longestStallMs);
   std::fflush(stdout);
   // The sample is over: the process ends without tearing the app down.
   std::_Exit(firstFrameMs < 0 ? 1 : 0);
@@ -133,6 +166,7 @@ World& world() {
 
 struct Sample {
   double firstFrameMs = -1;
+  double homePageMs = -1;
   double stalledMs = 0;
   double longestStallMs = 0;
 };
@@ -159,8 +193,8 @@ Sample spawnSample(bool withBackend, const char* self) {
   if (FILE* child = ::popen(command.c_str(), "r")) {
     char line[256] = {};
     while (std::fgets(line, sizeof line, child) != nullptr) {
-      std::sscanf(line, "first_frame_ms=%lf ui_stalled_ms=%lf ui_longest_stall_ms=%lf", &out.firstFrameMs,
-                  &out.stalledMs, &out.longestStallMs);
+      std::sscanf(line, "first_frame_ms=%lf home_page_ms=%lf ui_stalled_ms=%lf ui_longest_stall_ms=%lf",
+                  &out.firstFrameMs, &out.homePageMs, &out.stalledMs, &out.longestStallMs);
     }
     ::pclose(child);
   }
@@ -177,6 +211,7 @@ void BM_FirstFrame(benchmark::State& state, bool withBackend) {
       return;
     }
     state.SetIterationTime(sample.firstFrameMs / 1000.0);
+    state.counters["home_page_ms"] = sample.homePageMs;
     state.counters["ui_stalled_ms"] = sample.stalledMs;
     state.counters["ui_longest_stall_ms"] = sample.longestStallMs;
   }

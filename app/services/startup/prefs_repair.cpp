@@ -28,15 +28,7 @@ Future<std::shared_ptr<Preferences>> boundedInstance() {
   return toolkit::async::timeout(Preferences::getInstance(), kLoadBound);
 }
 
-bool isTimeout(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const toolkit::async::TimeoutException&) {
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
+using toolkit::async::isTimeout;
 
 Task<std::optional<std::string>> repair() {
   const std::shared_ptr<AtomicPrefsStore> store = AtomicPrefsStore::installed();

@@ -66,4 +66,15 @@ std::string describe(const std::exception_ptr& error) {
   return message.empty() ? type : type + ": " + message;
 }
 
+bool isTimeout(const std::exception_ptr& error) {
+  if (!error) return false;
+  try {
+    std::rethrow_exception(error);
+  } catch (const TimeoutException&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 }  // namespace korvel::toolkit::async

@@ -77,5 +77,7 @@ std::string typeNameOf(const std::exception_ptr& error);
 std::string messageOf(const std::exception_ptr& error);
 // "TypeName: message" (or the type name alone).
 std::string describe(const std::exception_ptr& error);
+// Whether the error is a TimeoutException (false for a null pointer).
+bool isTimeout(const std::exception_ptr& error);
 
 }  // namespace korvel::toolkit::async

@@ -30,15 +30,7 @@ constexpr time::Duration kFetchGuard = std::chrono::seconds(95);
 
 bool signedIn() { return MyAPI::accessToken.has_value() && !MyAPI::accessToken->empty(); }
 
-bool isTimeout(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const toolkit::async::TimeoutException&) {
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
+using toolkit::async::isTimeout;
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include "app/services/connection/hold/reconnect_hold.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/utils/testing/access_token_of.h"
+#include "app/utils/testing/trace_lines.h"
 #include "app/services/draxo/options/draxo_canary.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
 #include "app/services/protocols/vpn_protocol_factory.h"
@@ -111,19 +112,8 @@ class ControllerTest : public AppLoopTest {
     });
   }
 
-  std::vector<std::string> traces() const {
-    std::vector<std::string> out;
-    for (const std::string& line : logs.formatted()) {
-      if (line.starts_with("[KorvelTrace] ")) out.push_back(line.substr(14));
-    }
-    return out;
-  }
-  bool traced(const std::string& fragment) const {
-    for (const std::string& line : traces()) {
-      if (line.find(fragment) != std::string::npos) return true;
-    }
-    return false;
-  }
+  std::vector<std::string> traces() const { return traceLines(logs); }
+  bool traced(const std::string& fragment) const { return traceContains(logs, fragment); }
 
   toolkit::async::Executor::Scope scope{executor};
   korvel::testing::fakes::FakeRunner runner{executor};

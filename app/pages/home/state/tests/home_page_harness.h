@@ -27,6 +27,7 @@
 #include "app/services/connection/tests/controller_test.h"
 #include "app/services/preferences/preferences.h"
 #include "app/utils/testing/access_token_of.h"
+#include "app/utils/testing/trace_lines.h"
 #include "lib/json/reader.h"
 #include "lib/log/capture.h"
 #include "platform/toolkit/async/executor.h"
@@ -84,19 +85,8 @@ class HomePageHarness : public ::testing::Test {
   }
 
   // The controller's trace lines (without their tag).
-  std::vector<std::string> traces() const {
-    std::vector<std::string> out;
-    for (const std::string& line : logs.formatted()) {
-      if (line.starts_with("[KorvelTrace] ")) out.push_back(line.substr(14));
-    }
-    return out;
-  }
-  bool traced(const std::string& fragment) const {
-    for (const std::string& line : traces()) {
-      if (line.find(fragment) != std::string::npos) return true;
-    }
-    return false;
-  }
+  std::vector<std::string> traces() const { return traceLines(logs); }
+  bool traced(const std::string& fragment) const { return traceContains(logs, fragment); }
 
   // Declared so that the recorders outlive the tester and the runner goes before the tester.
   std::vector<std::string> unhandled;
