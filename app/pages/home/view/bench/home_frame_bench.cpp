@@ -15,9 +15,12 @@
 #include "app/pages/home/home_page.h"
 #include "app/pages/home/state/home_page_state.h"
 #include "app/services/api/my_api.h"
+#include "app/services/api_base/api_endpoint.h"
+#include "app/services/api_base/tests/fake_endpoint_context.h"
 #include "app/utils/testing/access_token_of.h"
 #include "app/utils/testing/app_screenshots.h"
 #include "platform/toolkit/ui/testing/finder.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
 
 namespace korvel::app {
 namespace {
@@ -30,8 +33,12 @@ void HomePageFrame(benchmark::State& state) {
     return;
   }
   const screen_testing::ScreenLook look{"en", static_cast<double>(state.range(0))};
-  MyAPI::accessToken = testing::accessTokenOf("bench-customer");
   screen_testing::AppScreen screen(look);
+  // The page's own loads reach a backend that never answers: the frames are the page's alone.
+  MyAPI::reset();
+  MyAPI::accessToken = testing::accessTokenOf("bench-customer");
+  auto backend = toolkit::http::FakeHttpAdapter::create(screen.tester().executor());
+  ApiEndpoint::setContext(testing::fakeEndpointContext(screen.tester().executor(), backend));
   screen.show(HomePage::create({}));
   screen.tester().pump();
   HomePageState& page = screen.tester().state<HomePageState>(ui::find::byType<HomePage>());
@@ -47,7 +54,9 @@ void HomePageFrame(benchmark::State& state) {
     screen.tester().pump(std::chrono::milliseconds(16));
   }
   state.counters["ratio"] = look.devicePixelRatio;
-  MyAPI::accessToken.reset();
+  screen.tester().pumpWidget(ui::SizedBox::create({}));
+  MyAPI::reset();
+  ApiEndpoint::setContext({});
 }
 
 BENCHMARK(HomePageFrame)
