@@ -37,9 +37,12 @@ toolkit::async::Task<void> HomePageState::_restoreThenLoad() {
   co_await restored;
   if (!mounted()) co_return;
   if (!_services.empty()) {
-    // The selection's own rules (a service is selected, the protocol follows it) belong to
-    // the services list; until they are in place the launch keeps the selection it has.
-    update([] {});
+    // The restored tunnel may pin another service: the selection pass runs again, and the
+    // protocol follows the selection, before the status check and the launch connect read them.
+    update([this] {
+      _ensureSelectedService();
+      _syncSelectedProtocolWithService();
+    });
   }
   const toolkit::async::Task<void> checked = _checkInitialVpnStatus();
   co_await checked;

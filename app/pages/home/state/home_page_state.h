@@ -233,6 +233,8 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   toolkit::async::Task<bool> _resumeUnexplainedOff();
   void _dropSwitchErrorIfTunnelReplaced(ConnectionStatus status);
   void _followTunnelStartedBySystem(ConnectionStatus status);
+  // Brings _protocol in step with the selected service (connection/home_protocol_sync.cpp).
+  void _syncSelectedProtocolWithService();
 
   // ---- services list (services/*.cpp)
 

@@ -53,7 +53,9 @@ TEST_F(HomeConnectFreshTest, ADraxoCapableServiceWithAnIdConnectsAtOnceAndOthers
     if (c.fastPath) {
       ASSERT_TRUE(fresh.isReady()) << "no wait at all";
     } else {
-      tester.pump(c.bound);
+      // Exactly the bound of virtual time (a pump would run on to the next frame).
+      tester.executor().advance(c.bound);
+      tester.executor().runUntilIdle();
       ASSERT_TRUE(fresh.isReady()) << "the cached service after the bound at the latest";
     }
     EXPECT_LE(tester.now() - start, c.bound);

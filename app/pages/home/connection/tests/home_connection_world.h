@@ -2,10 +2,11 @@
 
 // The world of the home screen's connection-control tests: the page mounted over the real
 // controller on the fake runner (home_page_harness.h), signed in, with a service listed and
-// selected; the API endpoint on a scripted HTTP fake whose services list answers empty after
-// a delay the test sets and whose health probe is the traffic probe; helpers to bring the
-// WireGuard tunnel up and hold it in any state the runner's service can be in, and readers of
-// what the page wrote (traces, debug lines, app action events, trouble-shooter records).
+// selected; the API endpoint on a scripted HTTP fake whose services list answers the shown
+// services (promptly while the page launches, then after a delay the test sets) and whose
+// health probe is the traffic probe; helpers to bring the WireGuard tunnel up and hold it in
+// any state the runner's service can be in, and readers of what the page wrote (traces, debug
+// lines, app action events, trouble-shooter records).
 //
 //   class MyTest : public HomeConnectionWorld {};
 //   TEST_F(MyTest, ...) {
@@ -49,9 +50,13 @@ class HomeConnectionWorld : public HomePageHarness {
   HomeConnectionWorld() {
     ApiEndpoint::setContext(fakeEndpointContext(tester.executor(), backend));
     VpnDesiredState::reset();
-    backend->setHandler([this](const toolkit::http::FakeRequest&) {
-      return toolkit::http::FakeReply::json(200, {{"status", "success"}, {"data", json::Json::array()}})
-          .after(backendDelay);
+    // The services list answers the services the case shows; everything else an empty list.
+    backend->setHandler([this](const toolkit::http::FakeRequest& request) {
+      json::Json data = json::Json::array();
+      if (request.url.find("/services/active") != std::string::npos) {
+        for (const ActiveServicePtr& listed : served) data.push_back(listed->toJson());
+      }
+      return toolkit::http::FakeReply::json(200, {{"status", "success"}, {"data", data}}).after(backendDelay);
     });
   }
   void TearDown() override {
@@ -79,7 +84,15 @@ class HomeConnectionWorld : public HomePageHarness {
     tester.pumpWidget(toolkit::ui::SizedBox::create({}));
     tester.idle();
     signIn("owner-1");
-    mount();
+    served = {selected};
+    served.insert(served.end(), others.begin(), others.end());
+    // The page's own launch loads the list from a prompt backend and reads the tunnel's state
+    // first; the case sets the page up once that is done, and its backend delay holds from then.
+    const time::Duration caseDelay = backendDelay;
+    backendDelay = {};
+    mount(/*animated=*/false);
+    settleLaunch();
+    backendDelay = caseDelay;
     HomePageState& page = state();
     page._servicesLoading = false;
     page._services = {selected};
@@ -88,17 +101,30 @@ class HomeConnectionWorld : public HomePageHarness {
     page._protocol = protocol;
     tester.pump();
   }
+  // Runs the mounted page until its launch has loaded the services and no revalidation is left.
+  void settleLaunch() {
+    const time::MonoTime end = tester.clock().now() + std::chrono::seconds(30);
+    tester.pump();
+    while (!(state()._servicesFetchedOnce && !state()._revalidationFuture) && tester.clock().now() < end) {
+      tester.pump(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(state()._servicesFetchedOnce) << "the launch loaded the services";
+    tester.pump(std::chrono::milliseconds(100));
+  }
   // The WireGuard service `id` shown and selected, also as the controller's protocol.
   void openPage(const std::string& id = "svc-1") {
     listed = wireGuard(id);
-    show(listed, VPNProtocolType::wireguard);
     MyVPN::_selectedProtocol = VPNProtocolType::wireguard;
+    show(listed, VPNProtocolType::wireguard);
   }
 
-  // Unmounts the page and starts a fresh controller and runner, for the next case of a table.
+  // Unmounts the page and starts a fresh controller, runner and preferences, for the next case
+  // of a table (a wish or an active service a case left would be restored by the next launch).
   void resetWorld() {
     tester.pumpWidget(toolkit::ui::SizedBox::create({}));
     tester.executor().runUntilIdle();
+    std::shared_ptr<Preferences> store = prefs();
+    for (const std::string& key : store->getKeys()) settle(store->remove(key));
     MyVPN::reset();
     VpnDesiredState::reset();
     runner.vpn.setWireguardService(ServiceState::absent);
@@ -113,10 +139,13 @@ class HomeConnectionWorld : public HomePageHarness {
     return state()._connect(std::move(args)).future();
   }
 
-  // A controller connect of the listed service; the page shows what the tunnel shows.
+  // A controller connect of the listed service, with the page showing `shown`. The page
+  // follows the new tunnel by itself; shown anything but on, it has not followed it yet and
+  // watches no tunnel of its own.
   void raiseTunnel(ConnectState shown = ConnectState::connect) {
     ASSERT_TRUE(settle(MyVPN::connectService(listed, VPNProtocolType::wireguard)));
     state().connectState(shown);
+    if (shown != ConnectState::connect) state()._stopTunnelPoll();
   }
   // The runner's WireGuard service is in this state; absent: the tunnel died outside.
   void tunnelIs(ServiceState s) {
@@ -198,6 +227,8 @@ class HomeConnectionWorld : public HomePageHarness {
 
   std::shared_ptr<toolkit::http::FakeHttpAdapter> backend = toolkit::http::FakeHttpAdapter::create(tester.executor());
   time::Duration backendDelay{};
+  // What the backend's services list answers.
+  ActiveServiceList served;
   ActiveServicePtr listed;
 };
 

@@ -23,6 +23,22 @@ class HomeLaunchTest : public HomeConnectionWorld {
     return out;
   }
   bool pollPending() { return state()._tunnelPollTimer && state()._tunnelPollTimer->isActive(); }
+  // Shows a fresh page with svc-1 (WireGuard) listed, signed in or out, and lets the launch
+  // its mount started run to its end.
+  void launch(bool signedIn = true) {
+    if (signedIn) {
+      openPage();
+    } else {
+      tester.pumpWidget(toolkit::ui::SizedBox::create({}));
+      tester.idle();
+      signOut();
+      listed = wireGuard("svc-1");
+      served = {listed};
+      MyVPN::_selectedProtocol = VPNProtocolType::wireguard;
+      mount(/*animated=*/false);
+    }
+    advance(30s);
+  }
 };
 
 TEST_F(HomeLaunchTest, ATunnelAnEarlierRunLeftUpIsAdoptedAndBecomesTheWish) {
@@ -32,11 +48,11 @@ TEST_F(HomeLaunchTest, ATunnelAnEarlierRunLeftUpIsAdoptedAndBecomesTheWish) {
   runner.vpn.setWireguardService(ServiceState::running);
   runner.bridge.engineState = 2;
   runner.bridge.activeProtocol = "wireguard";
-  openPage();
   ASSERT_FALSE(MyVPN::activeProtocol);
   ASSERT_FALSE(VpnDesiredState::wanted());
 
-  settle(state()._restoreThenLoad());
+  // The page's mount starts the launch.
+  launch();
   EXPECT_EQ(state().connectState(), ConnectState::connect);
   EXPECT_EQ(MyVPN::activeServiceId, "svc-1");
   EXPECT_EQ(VpnDesiredState::sessionWish(), (VpnWish{VPNProtocolType::wireguard, "svc-1"}));
@@ -54,6 +70,10 @@ struct LaunchCase {
   bool killSwitch;
   std::optional<time::Duration> updateMarkAge;  // negative: dated in the future
   std::vector<std::string> traces;
+  const char* wishedProtocol = "wireguard";
+  // A full services list that no longer holds the wished service drops the wish; the launch
+  // itself never does.
+  bool wishKept = true;
 };
 
 TEST_F(HomeLaunchTest, TheLaunchConnectsOnlyForAWishAnUpdateOrTheKillSwitch) {
@@ -66,7 +86,9 @@ TEST_F(HomeLaunchTest, TheLaunchConnectsOnlyForAWishAnUpdateOrTheKillSwitch) {
       {"update mark in the future", true, std::nullopt, false, -60s, {}},
       {"remembered wish", true, "svc-1", false, std::nullopt,
        {"launch: restoring wireguard on svc-1: stopped without the customer"}},
-      {"wish for a service no longer listed", true, "svc-9", false, std::nullopt, {}},
+      {"wish for a service no longer listed", true, "svc-9", false, std::nullopt, {}, "wireguard", false},
+      {"wish for a protocol the service carries no configuration for", true, "svc-1", false, std::nullopt, {},
+       "openvpn"},
       {"nothing to restore", true, std::nullopt, false, std::nullopt, {}},
   };
   for (const LaunchCase& c : cases) {
@@ -76,18 +98,15 @@ TEST_F(HomeLaunchTest, TheLaunchConnectsOnlyForAWishAnUpdateOrTheKillSwitch) {
     for (const std::string& key : store->getKeys()) settle(store->remove(key));
     if (c.wishedService) {
       settle(store->setString(VpnDesiredState::kServiceIdKey, *c.wishedService));
-      settle(store->setString(VpnDesiredState::kProtocolKey, "wireguard"));
+      settle(store->setString(VpnDesiredState::kProtocolKey, c.wishedProtocol));
     }
     settle(store->setBool(KillSwitchSettings::kEnabledKey, c.killSwitch));
     if (c.updateMarkAge) {
       const std::int64_t marked = time::toUnixMillis(tester.clock().wallNow() - *c.updateMarkAge);
       settle(store->setInt(AppUpdater::kReconnectMarkKey, marked));
     }
-    openPage();
-    if (!c.signedIn) signOut();
-    state()._protocol = VPNProtocolType::wireguard;
-
-    settle(state()._restoreThenLoad());
+    // The launch runs as the page is mounted, signed in or not.
+    launch(c.signedIn);
     EXPECT_EQ(launchTraces(), c.traces);
     // A launch connect is a real connect of the selected service; every other launch stays off.
     const bool connects = !c.traces.empty();
@@ -98,7 +117,9 @@ TEST_F(HomeLaunchTest, TheLaunchConnectsOnlyForAWishAnUpdateOrTheKillSwitch) {
       EXPECT_FALSE(store->containsKey(AppUpdater::kReconnectMarkKey)) << "the mark is consumed either way";
     }
     if (c.wishedService) {
-      EXPECT_EQ(store->getString(VpnDesiredState::kServiceIdKey), c.wishedService) << "the wish stays remembered";
+      EXPECT_EQ(store->getString(VpnDesiredState::kServiceIdKey),
+                c.wishKept ? c.wishedService : std::optional<std::string>())
+          << "the wish stays remembered unless the account no longer lists its service";
     }
   }
 }

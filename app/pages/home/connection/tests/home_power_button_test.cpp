@@ -61,9 +61,14 @@ struct PressCase {
 
 TEST_F(HomePowerButtonTest, WhatAPressDoesInEachState) {
   const std::vector<PressCase> cases = {
+      // Signing out empties the list and the selection, so the report names no service.
       {"signed out: the test drive's guest tap, never a connect",
        [](HomePowerButtonTest& t, HomePageState&) { t.signOutNow(); }, "",
-       "ui_action action=power_button_guest reason=guest service_id=wg-1 kind=wireguard", false, nullptr},
+       "ui_action action=power_button_guest reason=guest kind=wireguard", false,
+       [](HomePageState& p) {
+         EXPECT_FALSE(p._selectedService);
+         EXPECT_TRUE(p._services.empty());
+       }},
       {"a switch while connecting: the press stops the switch",
        [](HomePowerButtonTest&, HomePageState& p) {
          p._switching = true;
@@ -150,7 +155,11 @@ TEST_F(HomePowerButtonTest, APressWhileTheServicesTunnelIsAlreadyUpAdoptsIt) {
   tester.pump(5s);
   ASSERT_TRUE(up.isReady() && up.value());
   HomePageState& page = state();
-  ASSERT_EQ(page.connectState(), ConnectState::disconnect) << "the page has not seen the tunnel";
+  ASSERT_EQ(page.connectState(), ConnectState::connect) << "the page follows the new tunnel by itself";
+  // A press that lands before the page has read the tunnel's new state: the page still shows
+  // off and watches nothing.
+  page.connectState(ConnectState::disconnect);
+  page._stopTunnelPoll();
   runner.vpn.clearCalls();
   const int operations = page._operationSeq;
   pressAndSettle();
@@ -179,8 +188,9 @@ TEST_F(HomePowerButtonTest, TheKillSwitchKeepsTheTunnelButNeverTrapsTheUser) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MyVPN::reset();
-    logs.clear();
+    // A fresh controller and runner: the tunnel a case left up would be adopted by the next
+    // page's launch.
+    resetWorld();
     show(wireGuard("wg-1"), T::wireguard);
     connectThroughTheRing();
     setKillSwitch(c.killSwitch);

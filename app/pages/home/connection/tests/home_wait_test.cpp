@@ -101,6 +101,10 @@ TEST_F(HomeWaitTest, AStuckTunnelIsStoppedAtTheBoundAndRetriedOnce) {
     retry->release();
     tunnelIs(ServiceState::startPending);
     settle(wait);
+    // The retry's connect bumps the controller's connection; the page's re-read of it arms
+    // the connecting watchdog, which watches the retried tunnel.
+    for (int i = 0; i < 600 && state()._connectWaitRunning; ++i) advance(250ms);
+    EXPECT_FALSE(state()._connectWaitRunning);
     EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 1u) << "one retry";
     EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 2u);
     // The retry's own wait takes the bound of the tunnel it started, not a split one.

@@ -34,6 +34,7 @@
 #include "platform/toolkit/async/unhandled_error.h"
 #include "platform/toolkit/ui/painting/tests/text_test_fonts.h"
 #include "platform/toolkit/ui/testing/widget_tester.h"
+#include "platform/toolkit/ui/widgets/animation/ticker_mode.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
 #include "platform/toolkit/ui/widgets/navigation/navigator.h"
 #include "testing/fakes/channels/fake_runner.h"
@@ -57,11 +58,14 @@ class HomePageHarness : public ::testing::Test {
     Preferences::setStorage(nullptr);
   }
 
-  // Shows the home page as the app's first route.
-  void mount() {
+  // Shows the home page as the app's first route. Without `animated` the page's own
+  // animations (the ring's halo and turns) are muted, so that long stretches of virtual time
+  // draw no frames; routes and dialogs above the page still animate.
+  void mount(bool animated = true) {
     tester.pumpWidget(toolkit::ui::Navigator::create(
-        {.key = navKey, .routes = {{"/", [this](toolkit::ui::BuildContext&) {
-                                      return HomePage::create({.key = pageKey});
+        {.key = navKey, .routes = {{"/", [this, animated](toolkit::ui::BuildContext&) {
+                                      return toolkit::ui::TickerMode::create(
+                                          {.enabled = animated, .child = HomePage::create({.key = pageKey})});
                                     }}}}));
   }
   HomePageState& state() {
