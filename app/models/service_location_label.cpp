@@ -1,5 +1,6 @@
 #include "app/models/service_location_label.h"
 
+#include "app/services/locations/vpn_location_list.h"
 #include "app/services/support/country_names.h"
 #include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"
@@ -9,8 +10,6 @@ namespace {
 
 constexpr std::string_view kSeparator = " \u00b7 ";
 
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-
 std::vector<LanguageName> pairsOf(const std::vector<LocalizedName>& names) {
   std::vector<LanguageName> pairs;
   pairs.reserve(names.size());
@@ -18,28 +17,10 @@ std::vector<LanguageName> pairsOf(const std::vector<LocalizedName>& names) {
   return pairs;
 }
 
-// The text without its white space at the end and the underscores and hyphens among it.
-std::string_view withoutSeparatorsAtEnd(std::string_view text) {
-  for (;;) {
-    const std::string_view before = text;
-    text = text::trimUnicodeSpaceEnd(text);
-    while (!text.empty() && (text.back() == '_' || text.back() == '-')) text.remove_suffix(1);
-    if (text.size() == before.size()) return text;
-  }
-}
-
 }  // namespace
 
-std::string cleanLocationName(std::string_view name) {
-  std::string_view t = text::trimUnicodeSpace(name);
-  std::size_t digitsStart = t.size();
-  while (digitsStart > 0 && isAsciiDigit(t[digitsStart - 1])) --digitsStart;
-  if (digitsStart < t.size()) {
-    const std::string_view head = withoutSeparatorsAtEnd(t.substr(0, digitsStart));
-    if (head.size() < digitsStart) t = head;
-  }
-  return std::string(text::trimUnicodeSpace(t));
-}
+// The location catalogue's cleaning of city names is the one rule for both.
+std::string cleanLocationName(std::string_view name) { return cleanCityName(name); }
 
 std::optional<std::string> ServiceLocationLabel::detail() const {
   if (city && badge) return *city + std::string(kSeparator) + *badge;

@@ -2,15 +2,27 @@
 
 #include <exception>
 
-#include "app/models/service_location_label.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api_base/api_endpoint.h"
+#include "lib/text/trim.h"
 #include "platform/toolkit/async/task.h"
 
 namespace korvel::app {
 namespace {
 
 using Result = DataOrFailure<std::vector<VpnCountry>>;
+
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The text without its white space at the end and the underscores and hyphens among it.
+std::string_view withoutSeparatorsAtEnd(std::string_view text) {
+  for (;;) {
+    const std::string_view before = text;
+    text = text::trimUnicodeSpaceEnd(text);
+    while (!text.empty() && (text.back() == '_' || text.back() == '-')) text.remove_suffix(1);
+    if (text.size() == before.size()) return text;
+  }
+}
 
 std::vector<LanguageName> namesOf(const json::Json& object, const char* key) {
   std::vector<LanguageName> out;
@@ -45,7 +57,16 @@ toolkit::async::Task<Result> fullListTask() {
 
 }  // namespace
 
-std::string cleanCityName(std::string_view name) { return cleanLocationName(name); }
+std::string cleanCityName(std::string_view name) {
+  std::string_view t = text::trimUnicodeSpace(name);
+  std::size_t digitsStart = t.size();
+  while (digitsStart > 0 && isAsciiDigit(t[digitsStart - 1])) --digitsStart;
+  if (digitsStart < t.size()) {
+    const std::string_view head = withoutSeparatorsAtEnd(t.substr(0, digitsStart));
+    if (head.size() < digitsStart) t = head;
+  }
+  return std::string(text::trimUnicodeSpace(t));
+}
 
 std::vector<LanguageName> VpnPackage::displayCityNames() const {
   if (!cityNames.empty()) return cityNames;
