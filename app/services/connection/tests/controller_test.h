@@ -18,6 +18,7 @@
 #include "app/services/connection/hold/reconnect_hold.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/utils/testing/access_token_of.h"
+#include "app/utils/testing/test_sign_in.h"
 #include "app/utils/testing/trace_lines.h"
 #include "app/services/draxo/options/draxo_canary.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
@@ -81,14 +82,8 @@ class ControllerTest : public AppLoopTest {
     return service(R"({"id":")" + id + R"(","protocol_id":"wireguard","config_base64":")" + base64Of(profile) + "\"}");
   }
 
-  void signIn(const std::string& owner) {
-    MyAPI::accessToken = accessTokenOf(owner);
-    MyAPI::accountRevision().raise();
-  }
-  void signOut() {
-    MyAPI::accessToken.reset();
-    MyAPI::accountRevision().raise();
-  }
+  void signIn(const std::string& owner) { signInForTest(owner); }
+  void signOut() { signOutForTest(); }
 
   // Stages a Draxo operation as the Draxo client's native start issues it: "connect" with
   // its own operation id on the fake runner's channel.

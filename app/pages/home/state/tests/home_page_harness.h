@@ -27,6 +27,7 @@
 #include "app/services/connection/tests/controller_test.h"
 #include "app/services/preferences/preferences.h"
 #include "app/utils/testing/access_token_of.h"
+#include "app/utils/testing/test_sign_in.h"
 #include "app/utils/testing/trace_lines.h"
 #include "lib/json/reader.h"
 #include "lib/log/capture.h"
@@ -74,14 +75,8 @@ class HomePageHarness : public ::testing::Test {
     return *s;
   }
 
-  void signIn(const std::string& owner) {
-    MyAPI::accessToken = accessTokenOf(owner);
-    MyAPI::accountRevision().raise();
-  }
-  void signOut() {
-    MyAPI::accessToken.reset();
-    MyAPI::accountRevision().raise();
-  }
+  void signIn(const std::string& owner) { signInForTest(owner); }
+  void signOut() { signOutForTest(); }
 
   // A service as the services list gives it.
   static ActiveServicePtr service(const std::string& json) {
