@@ -158,6 +158,9 @@ class MyAPI {
   static std::optional<std::string> currentRefreshToken;
 
   static bool auth() { return accessToken.has_value(); }
+  // An access token is held and it is not empty: the signed-in test of the home screen and the
+  // notices.
+  static bool hasAccessToken() { return accessToken.has_value() && !accessToken->empty(); }
   // The owner analytics events of the signed-in account go under: the access token's owner
   // while signed in (until the account info caches one per account revision); none when
   // signed out or without owner.

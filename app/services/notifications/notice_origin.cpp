@@ -5,17 +5,11 @@
 
 namespace korvel::app {
 
-namespace {
-
-bool signedInNow() { return MyAPI::accessToken.has_value() && !MyAPI::accessToken->empty(); }
-
-}  // namespace
-
 NoticeOrigin NoticeOrigin::capture() {
   NoticeOrigin origin;
   origin.accountRevision = MyAPI::accountRevision().value();
   origin.accountOwner = MyAPI::_accessTokenOwner(MyAPI::accessToken);
-  origin.signedOut = !signedInNow();
+  origin.signedOut = !MyAPI::hasAccessToken();
   if (!origin.signedOut) origin.scope = captureAccountRequestScope(MyApiAccountClient::instance());
   return origin;
 }
@@ -23,7 +17,7 @@ NoticeOrigin NoticeOrigin::capture() {
 bool NoticeOrigin::isCurrent() const {
   if (accountRevision != MyAPI::accountRevision().value()) return false;
   if (accountOwner != MyAPI::_accessTokenOwner(MyAPI::accessToken)) return false;
-  if (signedOut) return !signedInNow();
+  if (signedOut) return !MyAPI::hasAccessToken();
   return scope.has_value() && scope->isCurrent();
 }
 

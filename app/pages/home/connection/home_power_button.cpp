@@ -23,7 +23,7 @@ namespace korvel::app {
 namespace async = toolkit::async;
 namespace ui = toolkit::ui;
 
-bool HomePageState::_signedIn() { return MyAPI::accessToken.has_value() && !MyAPI::accessToken->empty(); }
+bool HomePageState::_signedIn() { return MyAPI::hasAccessToken(); }
 
 async::Task<void> HomePageState::_pressConnectButton() {
   const auto released = [this] { update([this] { _buttonPressed = false; }); };

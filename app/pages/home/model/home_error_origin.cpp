@@ -5,21 +5,17 @@
 
 namespace korvel::app {
 
-namespace {
-bool tokenPresent() { return MyAPI::accessToken.has_value() && !MyAPI::accessToken->empty(); }
-}  // namespace
-
 HomeErrorOrigin HomeErrorOrigin::capture(HomeErrorOriginOptions options) {
   return HomeErrorOrigin{.notice = NoticeOrigin::capture(),
                          .scope = captureAccountRequestScope(MyApiAccountClient::instance()),
-                         .signedIn = tokenPresent(),
+                         .signedIn = MyAPI::hasAccessToken(),
                          .silent = options.silent};
 }
 
 bool HomeErrorOrigin::isCurrent() const {
   if (!notice.isCurrent()) return false;
   if (signedIn) return scope.isCurrent();
-  return !tokenPresent();
+  return !MyAPI::hasAccessToken();
 }
 
 }  // namespace korvel::app

@@ -5,12 +5,8 @@
 
 namespace korvel::app {
 
-namespace {
-bool tokenPresent() { return MyAPI::accessToken.has_value() && !MyAPI::accessToken->empty(); }
-}  // namespace
-
 HomeIdentity HomeIdentity::capture(std::optional<std::string> serviceId, VPNProtocolType protocol) {
-  return HomeIdentity{.signedIn = tokenPresent(),
+  return HomeIdentity{.signedIn = MyAPI::hasAccessToken(),
                       .scope = captureAccountRequestScope(MyApiAccountClient::instance()),
                       .accountRevision = MyAPI::accountRevision().value(),
                       .tokenOwner = MyAPI::_accessTokenOwner(MyAPI::accessToken),
@@ -19,7 +15,7 @@ HomeIdentity HomeIdentity::capture(std::optional<std::string> serviceId, VPNProt
 }
 
 bool HomeIdentity::accountCurrent() const {
-  if (signedIn ? !scope.isCurrent() : tokenPresent()) return false;
+  if (signedIn ? !scope.isCurrent() : MyAPI::hasAccessToken()) return false;
   return accountRevision == MyAPI::accountRevision().value() &&
          tokenOwner == MyAPI::_accessTokenOwner(MyAPI::accessToken);
 }

@@ -8,10 +8,6 @@
 
 namespace korvel::app {
 
-namespace {
-bool signedIn() { return MyAPI::accessToken.has_value() && !MyAPI::accessToken->empty(); }
-}  // namespace
-
 void HomePageState::_onAccountChanged() {
   if (!mounted()) return;
   if (_homeError && _homeErrorOrigin && !_homeErrorOrigin->isCurrent()) {
@@ -29,7 +25,7 @@ void HomePageState::_onAccountChanged() {
   _trialOffer.reset();
   _trialDismissed = false;
 
-  if (!signedIn()) {
+  if (!MyAPI::hasAccessToken()) {
     update([this] {
       _services.clear();
       _selectedService = nullptr;

@@ -28,7 +28,6 @@ namespace {
 constexpr const char* kTag = "Services";
 constexpr time::Duration kFetchGuard = std::chrono::seconds(95);
 
-bool signedIn() { return MyAPI::accessToken.has_value() && !MyAPI::accessToken->empty(); }
 
 using toolkit::async::isTimeout;
 
@@ -46,13 +45,13 @@ toolkit::async::Task<void> HomePageState::_fetchActiveServers(ErrorOwnershipChec
   auto live = std::make_shared<bool>(true);
 
   auto current = [this, &origin, &account] {
-    return mounted() && origin.isCurrent() && signedIn() && account.accountCurrent() && !_revalidateAgain;
+    return mounted() && origin.isCurrent() && MyAPI::hasAccessToken() && account.accountCurrent() && !_revalidateAgain;
   };
   // Handed to the backend read, which may outlive this fetch: the live flag is cleared on
   // every way out, before the page can go.
   CurrencyTest requestCurrent = [this, live, weak, origin, account, generation] {
     if (!*live || weak.expired()) return false;
-    return mounted() && origin.isCurrent() && signedIn() && account.accountCurrent() && !_revalidateAgain &&
+    return mounted() && origin.isCurrent() && MyAPI::hasAccessToken() && account.accountCurrent() && !_revalidateAgain &&
            _fetchGeneration == generation;
   };
   auto ownsError = [this, &ownsAdmittedError, &errorAtStart] {

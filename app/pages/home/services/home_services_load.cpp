@@ -10,10 +10,6 @@
 
 namespace korvel::app {
 
-namespace {
-bool signedIn() { return MyAPI::accessToken.has_value() && !MyAPI::accessToken->empty(); }
-}  // namespace
-
 bool HomePageState::_adoptCachedServices(const ActiveServiceList& cached) {
   if (!_services.empty() || cached.empty()) return false;
   update([this, cached] {
@@ -25,7 +21,7 @@ bool HomePageState::_adoptCachedServices(const ActiveServiceList& cached) {
 }
 
 void HomePageState::_seedFromPrimedCache() {
-  if (!signedIn()) return;
+  if (!MyAPI::hasAccessToken()) return;
   std::shared_ptr<const ActiveServiceList> primed = ActiveServicesCacheService::instance().lastKnownForCurrentAccount();
   if (!primed || primed->empty()) return;
   _services = *primed;
@@ -34,11 +30,11 @@ void HomePageState::_seedFromPrimedCache() {
 }
 
 toolkit::async::Task<void> HomePageState::_loadActiveServers() {
-  if (!signedIn()) co_return;
+  if (!MyAPI::hasAccessToken()) co_return;
   std::shared_ptr<toolkit::ui::StateBase> keep = weak_from_this().lock();
   const HomeIdentity account = HomeIdentity::capture(std::nullopt, _protocol);
   const int generation = _fetchGeneration;
-  auto current = [this, &account] { return mounted() && signedIn() && account.accountCurrent(); };
+  auto current = [this, &account] { return mounted() && MyAPI::hasAccessToken() && account.accountCurrent(); };
 
   toolkit::async::Future<void> history = VpnConnectionHistory::instance().load();
   co_await history;

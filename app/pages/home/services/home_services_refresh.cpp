@@ -9,12 +9,8 @@
 
 namespace korvel::app {
 
-namespace {
-bool signedIn() { return MyAPI::accessToken.has_value() && !MyAPI::accessToken->empty(); }
-}  // namespace
-
 toolkit::async::Task<void> HomePageState::_refreshActiveServers() {
-  if (!mounted() || !signedIn() || _refreshingServices) co_return;
+  if (!mounted() || !MyAPI::hasAccessToken() || _refreshingServices) co_return;
   std::shared_ptr<toolkit::ui::StateBase> keep = weak_from_this().lock();
   update([this] {
     _setHomeError(std::nullopt);

@@ -7,12 +7,8 @@
 
 namespace korvel::app {
 
-namespace {
-bool signedIn() { return MyAPI::accessToken.has_value() && !MyAPI::accessToken->empty(); }
-}  // namespace
-
 toolkit::async::Task<void> HomePageState::_revalidateActiveServersInBackground(bool force) {
-  if (!mounted() || !signedIn()) co_return;
+  if (!mounted() || !MyAPI::hasAccessToken()) co_return;
   ErrorOwnershipCheck owns = _homeErrorUnchangedCheck();
   if (!_revalidationFuture) {
     toolkit::async::Completer<void> done;
@@ -42,7 +38,7 @@ toolkit::async::Task<void> HomePageState::_runRevalidationLoop(ErrorOwnershipChe
       _revalidationOwner = nullptr;
       toolkit::async::Task<void> pass = _fetchActiveServers(owner);
       co_await pass;
-      if (!_revalidateAgain || !mounted() || !signedIn()) break;
+      if (!_revalidateAgain || !mounted() || !MyAPI::hasAccessToken()) break;
       // The next pass answers to the forced caller of this pass, or to nobody.
       owner = _revalidationOwner ? _revalidationOwner : ErrorOwnershipCheck([] { return false; });
     }
