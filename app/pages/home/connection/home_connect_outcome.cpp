@@ -163,17 +163,4 @@ void HomePageState::_endConnectOffWithCheckInternet(const HomeConnectRecord& rec
   });
 }
 
-// ---- what other concerns show or record around a connect
-
-void HomePageState::_dropStaleSwitchError() {}
-
-void HomePageState::_dropSwitchErrorIfTunnelReplaced() {}
-
-void HomePageState::_showSplitExitNotice() {}
-
-async::Task<void> HomePageState::_showFreeProblem(FreeVpnError, ActiveServicePtr) { co_return; }
-
-void HomePageState::_recordOperationSnapshot(const ActiveServiceList&, const ActiveServiceList&, int,
-                                             const std::string&, const AccountRequestScope&) {}
-
 }  // namespace korvel::app

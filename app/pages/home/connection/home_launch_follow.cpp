@@ -28,21 +28,6 @@ toolkit::async::Task<bool> HomePageState::_resumeUnexplainedOff() {
   co_return false;
 }
 
-void HomePageState::_dropSwitchErrorIfTunnelReplaced(ConnectionStatus status) {
-  if (!_switchStopError) return;
-  if (status == ConnectionStatus::disconnected) {
-    _switchErrorTunnelDown = true;
-    return;
-  }
-  if (status != ConnectionStatus::connected) return;
-  const bool onTarget = _switchStopProtocol && MyVPN::activeProtocolType() == _switchStopProtocol &&
-                        (!_switchStopServiceId || MyVPN::activeServiceId == _switchStopServiceId);
-  if (_switchErrorTunnelDown || onTarget) {
-    _switchStopError.reset();
-    _switchErrorTunnelDown = false;
-  }
-}
-
 void HomePageState::_followTunnelStartedBySystem(ConnectionStatus status) {
   if (status != ConnectionStatus::connected && status != ConnectionStatus::connecting) return;
   if (_connectCallRunning || _connectAttemptOpen) return;

@@ -108,10 +108,4 @@ toolkit::async::Task<void> HomePageState::_restoreDesiredVpnAtLaunch() {
   co_await connecting;
 }
 
-toolkit::async::Task<void> HomePageState::_loadProtocolCatalog() {
-  // The backend's protocol catalogue has no client call yet: the protocol menu's sets stay
-  // empty, as after a failed load.
-  co_return;
-}
-
 }  // namespace korvel::app

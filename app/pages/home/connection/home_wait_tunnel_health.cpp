@@ -55,4 +55,10 @@ toolkit::async::Task<bool> HomePageState::_deviceHasNetwork(std::string by) {
   co_return true;
 }
 
+void HomePageState::_initHealthHooks() {}
+
+void HomePageState::_disposeHealthHooks() {}
+
+toolkit::ui::WidgetPtr HomePageState::_connectionCheckButton(toolkit::ui::BuildContext&) { return nullptr; }
+
 }  // namespace korvel::app

@@ -39,6 +39,7 @@
 #include "app/services/protocols/vpn_protocol_type.h"
 #include "app/services/quality/draxo_quality_sample.h"
 #include "app/services/quality/tunnel_health_watchdog.h"
+#include "app/widgets/home/sheet/vpn_sheet_data.h"
 #include "app/widgets/home/vpn_status_design.h"
 #include "lib/time/clock.h"
 #include "platform/toolkit/async/change_notifier.h"
@@ -335,6 +336,71 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   toolkit::ui::WidgetPtr _belowRingColumn(toolkit::ui::BuildContext& context);
   toolkit::ui::WidgetPtr _homeCardSlot(toolkit::ui::BuildContext& context);
   toolkit::ui::WidgetPtr _powerRing(toolkit::ui::BuildContext& context);
+
+  // ---- sheet frame, stops, ring fit and the home sheet (view/home_sheet*.cpp, view/home_ring_fit*.cpp)
+
+  void _onVpnSheetMoved();
+
+  // ---- sheet data and contents (view/home_sheet_data*.cpp)
+
+  VpnSheetData _vpnSheetData(toolkit::ui::BuildContext& context, double bottomViewInset);
+
+  // ---- status looks, connect label, top bar and banners (view/home_status*.cpp, view/home_banners*.cpp)
+
+  // The connect status label under the ring; null when the design shows none.
+  toolkit::ui::WidgetPtr _buildConnectLabel(toolkit::ui::BuildContext& context);
+  // The layer of the status look over the page (gear, capsule, block, arc, header chip); null for none.
+  toolkit::ui::WidgetPtr _buildStatusLayer(toolkit::ui::BuildContext& context);
+  // The home error notice of the sheet.
+  toolkit::ui::WidgetPtr _buildHomeErrorNotice(toolkit::ui::BuildContext& context);
+  // The update banner, the company invitation strip and the other home banners, each null when not shown.
+  toolkit::ui::WidgetPtr _buildUpdateBanner(toolkit::ui::BuildContext& context);
+  toolkit::ui::WidgetPtr _buildInvitationStrip(toolkit::ui::BuildContext& context);
+
+  // ---- services polling, operations and suspended services (services/home_services_poll*.cpp,
+  //      services/home_operation*.cpp, services/home_suspended*.cpp)
+
+  void _initServicePolling();
+  void _disposeServicePolling();
+  // The operation card under the ring; null when no operation shows one.
+  toolkit::ui::WidgetPtr _operationHomeCard(toolkit::ui::BuildContext& context);
+  // The provisioning or operation notice under one service's row; null for none.
+  toolkit::ui::WidgetPtr _operationRowNotice(toolkit::ui::BuildContext& context, const ActiveServicePtr& service);
+  toolkit::ui::WidgetPtr _suspendedServicesNotice(toolkit::ui::BuildContext& context);
+  toolkit::ui::WidgetPtr _suspendedServicesSection(toolkit::ui::BuildContext& context);
+
+  // ---- live tunnel status, lifecycle, auto-resume and tray resync (connection/home_live*.cpp,
+  //      connection/home_auto_resume*.cpp, connection/home_app_lifecycle.cpp, connection/home_tray*.cpp)
+
+  void _initConnectionReactions();
+  void _disposeConnectionReactions();
+
+  // ---- protocol choice, moving the tunnel and switches (connection/home_protocol*.cpp,
+  //      connection/home_move_service*.cpp, connection/home_switch*.cpp)
+
+  toolkit::async::Task<void> _selectService(ActiveServicePtr service);
+  // The protocol pill; null when no pill shows.
+  toolkit::ui::WidgetPtr _protocolPill(toolkit::ui::BuildContext& context);
+
+  // ---- free tier, trial offers and the openers (free/*.cpp)
+
+  void _initFreeTier();
+  void _disposeFreeTier();
+  toolkit::ui::WidgetList _sheetActiveExtras(toolkit::ui::BuildContext& context);
+  toolkit::ui::WidgetList _sheetFreeCards(toolkit::ui::BuildContext& context);
+  // The free-tier or trial card under the ring; null for none.
+  toolkit::ui::WidgetPtr _freeHomeCard(toolkit::ui::BuildContext& context);
+  toolkit::async::Task<void> _openServerSettings(ActiveServicePtr service);
+  toolkit::async::Task<void> _openShareLoadSettings(ActiveServicePtr service);
+  toolkit::ui::WidgetPtr _splitExitRowNotice(toolkit::ui::BuildContext& context, const ActiveServicePtr& service);
+
+  // ---- tunnel health, connection check, autofix and the trouble-shooter (connection/home_tunnel_health*.cpp,
+  //      connection/home_connection_check*.cpp, connection/home_autofix*.cpp, connection/home_troubleshooter*.cpp)
+
+  void _initHealthHooks();
+  void _disposeHealthHooks();
+  // The connection-check button below the ring; null when not shown.
+  toolkit::ui::WidgetPtr _connectionCheckButton(toolkit::ui::BuildContext& context);
 
   // ---- fields: connection control
 

@@ -85,6 +85,10 @@ void HomePageState::initState() {
   _listeners.push_back(MyVPN::connectionRevision().addScopedListener([weak] {
     if (auto page = mountedPage(weak)) page->_checkInitialVpnStatus().ignore();
   }));
+  _initServicePolling();
+  _initConnectionReactions();
+  _initFreeTier();
+  _initHealthHooks();
   _publishHooks();
   _restoreThenLoad().ignore();
 }
@@ -105,6 +109,10 @@ void HomePageState::dispose() {
     HomeTrayActions::clearHandler();
     trayHandlerOwner() = nullptr;
   }
+  _disposeHealthHooks();
+  _disposeFreeTier();
+  _disposeConnectionReactions();
+  _disposeServicePolling();
   _clearHooks();
   if (_connectFocus) _connectFocus->dispose();
 }
@@ -182,48 +190,6 @@ Future<void> HomePageState::_answerTrayKey(std::string key) {
       break;
   }
   return toolkit::async::makeReadyFuture();
-}
-
-Future<bool> HomePageState::_switchProtocolForZel(ZelProtocolSwitch) { return toolkit::async::makeReadyFuture(false); }
-
-Future<bool> HomePageState::_selectVpnFromPush(std::string, AccountRequestScope, CurrencyTest) {
-  return toolkit::async::makeReadyFuture(false);
-}
-
-Future<bool> HomePageState::_selectOwnedVpnFromPush(std::string, AccountRequestScope, CurrencyTest) {
-  return toolkit::async::makeReadyFuture(false);
-}
-
-void HomePageState::didChangeAppLifecycleState(ui::AppLifecycleState state) {
-  _appInactive = state == ui::AppLifecycleState::inactive;
-  if (state == ui::AppLifecycleState::paused || state == ui::AppLifecycleState::hidden) {
-    _appInBackground = true;
-    _wasBackgrounded = true;
-    return;
-  }
-  if (state != ui::AppLifecycleState::resumed) return;
-  const bool wasAway = _appInBackground;
-  _appInBackground = false;
-  if (wasAway) update([this] { _trialDismissed = false; });
-  _resumeFromBackground().ignore();
-}
-
-Task<void> HomePageState::_resumeFromBackground() {
-  // Held for the whole run: the page may be unmounted while it waits.
-  const std::shared_ptr<ui::StateBase> keep = shared_from_this();
-  _revalidateActiveServersInBackground().ignore();
-  co_await _checkInitialVpnStatus();
-  if (!mounted()) co_return;
-  co_await _loadActiveServers();
-}
-
-void HomePageState::_servicesPollTick() {}
-
-void HomePageState::_jumpSheet(bool open) { update([this, open] { _sheetOpen = open; }); }
-
-Task<void> HomePageState::_animateSheet(bool open) {
-  _jumpSheet(open);
-  co_return;
 }
 
 }  // namespace korvel::app

@@ -8,8 +8,6 @@ namespace korvel::app {
 
 namespace ui = toolkit::ui;
 
-bool HomePageState::_isRingTappable() const { return _isMainActionEnabled(); }
-
 void HomePageState::_onRingPressDown() { update([this] { _buttonPressed = true; }); }
 
 // The connection control lets go of _buttonPressed when it acts on the press.

@@ -38,23 +38,9 @@ ui::WidgetPtr collapsingTaps(const std::weak_ptr<ui::StateBase>& weak, ui::Widge
 
 ui::WidgetPtr HomePageState::build(ui::BuildContext& context) {
   const std::weak_ptr<ui::StateBase> weak = weak_from_this();
-  const VpnStatusDesign design = _design();
   ui::WidgetList layers;
   layers.push_back(collapsingTaps(weak, _mainColumn(context)));
-  if (isGearDesign(design)) {
-    std::function<void()> press;
-    if (_isRingTappable()) {
-      press = [weak] {
-        auto page = std::static_pointer_cast<HomePageState>(weak.lock());
-        if (page && page->mounted()) page->_pressConnectButton().ignore();
-      };
-    }
-    layers.push_back(ui::Positioned::create(
-        {.top = 0,
-         .right = 8,
-         .child = VpnGearStatus::create(
-             {.key = _statusRowKey, .phase = _statusPhase(), .design = design, .onTap = std::move(press)})}));
-  }
+  if (ui::WidgetPtr status = _buildStatusLayer(context)) layers.push_back(std::move(status));
   // A tap outside the controls takes the focus away (and hides a keyboard).
   return PrimaryBackground::create(
       {.type = BgType::circle,
@@ -71,10 +57,6 @@ ui::WidgetPtr HomePageState::build(ui::BuildContext& context) {
                                                         {.fit = ui::StackFit::expand,
                                                          .clipBehavior = ui::Clip::none,
                                                          .children = std::move(layers)})})}})})});
-}
-
-ui::WidgetPtr HomePageState::_topBar(ui::BuildContext&) {
-  return KorvelAppBar::create({.automaticallyImplyLeading = false});
 }
 
 ui::WidgetPtr HomePageState::_mainColumn(ui::BuildContext& context) {
