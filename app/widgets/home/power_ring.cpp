@@ -6,6 +6,8 @@
 
 #include "app/widgets/asset_image.h"
 #include "app/widgets/home/connect_idle_halo.h"
+#include "app/widgets/home/ring_art/ring_backdrops.h"
+#include "app/widgets/home/ring_art/vpn_ring_art.h"
 #include "app/widgets/home/rotating_image.h"
 #include "app/widgets/tv/tv_focusable.h"
 #include "platform/toolkit/ui/animation/curves/curves.h"
@@ -71,7 +73,27 @@ namespace {
 // The verified-user shield of the icon font.
 const ui::IconData kVerifiedUser{0xe8e8};
 
-ui::WidgetPtr ringFace(ui::BuildContext& context, const PowerRingLook& look, double side) {
+// Layers behind the ring image that some designs add.
+ui::WidgetPtr ringBackdrop(VpnStatusDesign design, ConnectLabelPhase phase, double side) {
+  switch (design) {
+    case VpnStatusDesign::header: return VpnInnerDisc::create({.phase = phase, .size = side});
+    case VpnStatusDesign::halo: return VpnHaloRings::create({.phase = phase, .size = side});
+    case VpnStatusDesign::ring: return VpnRingGlow::create({.phase = phase, .size = side});
+    default: return nullptr;
+  }
+}
+
+// The art painted inside the ring, for the designs that have one.
+std::optional<RingArtDesign> ringArtOf(VpnStatusDesign design) {
+  switch (design) {
+    case VpnStatusDesign::jelly: return RingArtDesign::jelly;
+    case VpnStatusDesign::liquid: return RingArtDesign::liquid;
+    case VpnStatusDesign::globe: return RingArtDesign::globe;
+    default: return std::nullopt;
+  }
+}
+
+ui::WidgetPtr ringFace(ui::BuildContext& context, const PowerRingProps& p, const PowerRingLook& look, double side) {
   ui::WidgetList layers;
   layers.push_back(
       assetImage(context, PowerRing::kFaceAsset,
@@ -79,13 +101,20 @@ ui::WidgetPtr ringFace(ui::BuildContext& context, const PowerRingLook& look, dou
                   .height = side,
                   .fit = ui::BoxFit::contain,
                   .filterQuality = ui::FilterQuality::medium}));
+  if (ui::WidgetPtr backdrop = ringBackdrop(p.design, p.phase, side)) layers.push_back(std::move(backdrop));
   if (look.idleHalo) layers.push_back(ConnectIdleHalo::create({.size = side}));
-  layers.push_back(RotatingImage::create(
-      {.asset = look.border, .size = side, .turning = look.borderTurns, .color = look.borderTint}));
+  layers.push_back(RotatingImage::create({.asset = look.border, .spinning = look.borderTurns, .tint = look.borderTint}));
+  if (const std::optional<RingArtDesign> art = ringArtOf(p.design)) {
+    layers.push_back(VpnRingArt::create({.design = *art, .phase = p.phase, .size = side, .flagCode = p.flagCode}));
+  }
+  if (p.arcStatus) {
+    if (ui::WidgetPtr arc = p.arcStatus(side)) layers.push_back(std::move(arc));
+  }
   ui::WidgetPtr mark;
   if (look.shield) {
     mark = ui::FittedBox::create({.child = ui::Icon::create({.icon = kVerifiedUser, .color = kOnGreen})});
   } else if (look.mark != nullptr) {
+    // Tinted: the mark's shape in the one colour (source-in).
     mark = assetImage(context, look.mark,
                       {.fit = ui::BoxFit::contain, .color = look.markTint, .filterQuality = ui::FilterQuality::medium});
   }
@@ -139,7 +168,7 @@ ui::WidgetPtr PowerRing::build(ui::BuildContext&) const {
                                                          const ui::WidgetPtr&) {
                                       const double side = std::clamp(animated, 0.0, room);
                                       const PowerRingLook look = powerRingLook(p.phase, p.design);
-                                      return pressableRing(p, side, ringFace(inner, look, side));
+                                      return pressableRing(p, side, ringFace(inner, p, look, side));
                                     },
                                     .onEnd = p.onSideSettled})});
   }});

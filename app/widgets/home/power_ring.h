@@ -72,6 +72,10 @@ struct PowerRingProps {
   // A change of side has finished animating.
   std::function<void()> onSideSettled;
   toolkit::ui::FocusNodePtr focusNode;
+  // The two-letter flag code of the service whose status the ring shows, for the ring art.
+  std::optional<std::string> flagCode;
+  // The arc design's status over the ring, for the ring's side (null for none).
+  std::function<toolkit::ui::WidgetPtr(double)> arcStatus;
   // Read out by screen readers and shown by the TV focus.
   std::string semanticLabel;
 };

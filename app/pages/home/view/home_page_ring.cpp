@@ -19,6 +19,10 @@ ui::WidgetPtr HomePageState::_powerRing(ui::BuildContext& context) {
   const std::weak_ptr<ui::StateBase> weak = weak_from_this();
   auto page = [weak]() { return std::static_pointer_cast<HomePageState>(weak.lock()); };
   const ConnectLabelPhase phase = _statusPhase();
+  std::optional<std::string> flagCode;
+  if (const ActiveServicePtr service = _statusService(); service && !service->flag().empty()) {
+    flagCode = service->flag();
+  }
   return PowerRing::create(
       {.key = ui::ValueKey<std::string>::make("power-ring"),
        .phase = phase,
@@ -35,6 +39,7 @@ ui::WidgetPtr HomePageState::_powerRing(ui::BuildContext& context) {
        // An output for the ring fit, read after the frame: stored without a redraw.
        .onNaturalSide = [page](double side) { if (auto p = page()) p->_ringNaturalSize = side; },
        .focusNode = _connectFocus,
+       .flagCode = std::move(flagCode),
        .semanticLabel =
            ui::Localizations::of(context).tr(phase == ConnectLabelPhase::on ? "tv_disconnect" : "tv_connect")});
 }

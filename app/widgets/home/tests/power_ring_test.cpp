@@ -199,8 +199,8 @@ TEST_P(PowerRingLookTest, StacksThePicturesOfItsPhaseAndDesign) {
   show({.phase = c.phase, .design = c.design});
   const RotatingImage& border = tester.widget<RotatingImage>(find::byType<RotatingImage>());
   EXPECT_EQ(border.props.asset, c.border);
-  EXPECT_EQ(border.props.color, c.borderTint);
-  EXPECT_EQ(border.props.turning, c.turning);
+  EXPECT_EQ(border.props.tint, c.borderTint);
+  EXPECT_EQ(border.props.spinning, c.turning);
   EXPECT_EQ(tester.elements(find::byType<ConnectIdleHalo>()).size(), c.idleHalo ? 1u : 0u);
   EXPECT_EQ(tester.elements(find::byType<ui::Icon>()).size(), c.shield ? 1u : 0u);
 }

@@ -1,0 +1,18 @@
+#include "app/widgets/home/animation/ticking.h"
+
+namespace korvel::app {
+
+void Ticking::start(std::weak_ptr<toolkit::ui::StateBase> state) {
+  stop();
+  _timer = toolkit::async::Timer::periodic(kPeriod, [state = std::move(state)] {
+    // A tick after the view went does nothing.
+    if (auto alive = state.lock(); alive && alive->mounted()) alive->setState({});
+  });
+}
+
+void Ticking::stop() {
+  if (_timer) _timer->cancel();
+  _timer.reset();
+}
+
+}  // namespace korvel::app
