@@ -3,6 +3,8 @@
 #include <system_error>
 
 #include "app/widgets/home/power_ring.h"
+#include "app/widgets/home/sheet/vpn_route_views.h"
+#include "app/widgets/home/sheet/vpn_routes_list.h"
 #include "app/widgets/indicators.h"
 #include "app/widgets/primary_background.h"
 #include "app/widgets/product_button.h"
@@ -35,6 +37,9 @@ const std::vector<std::string>& appImageNames() {
       PowerRing::kOnBorderAsset,
       PowerRing::kMarkOffAsset,
       PowerRing::kMarkOnAsset,
+      // The services sheet's settings buttons and add button.
+      VpnRouteTile::kSettingsAsset,
+      VpnRoutesList::kAddAsset,
   };
   return names;
 }

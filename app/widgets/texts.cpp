@@ -79,7 +79,7 @@ ui::WidgetPtr AppBarTitleText::build(ui::BuildContext&) const {
 
 std::optional<std::string> ServiceIpv6Text::shownText() const {
   const std::string address(text::trim(props.address.value_or("")));
-  if (address.empty()) return std::nullopt;
+  if (address.empty()) return props.prefixWithoutAddress ? props.prefix : std::nullopt;
   if (!props.prefix) return address;
   return *props.prefix + " " + address;
 }
@@ -88,7 +88,8 @@ ui::WidgetPtr ServiceIpv6Text::build(ui::BuildContext&) const {
   const std::optional<std::string> shown = shownText();
   if (!shown) return ui::SizedBox::shrink();
   return ui::Padding::create({.padding = ui::EdgeInsets::symmetric({.horizontal = props.sideInset}),
-                              .child = BodySimpleText::create({.text = *shown, .color = KorvelPalette::muted})});
+                              .child = BodySimpleText::create(
+                                  {.text = *shown, .color = KorvelPalette::muted, .fontSize = props.fontSize})});
 }
 
 }  // namespace korvel::app

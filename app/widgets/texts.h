@@ -86,11 +86,15 @@ struct ServiceIpv6TextProps {
   std::optional<std::string> prefix;
   std::optional<std::string> address;
   double sideInset = 0;
+  double fontSize = 14;
+  // Shows the prefix alone while the address is left out (absent or blank).
+  bool prefixWithoutAddress = false;
 };
 
-// Nothing (an empty zero-size box) when the trimmed address is empty or absent; otherwise
-// the trimmed address, after the prefix and one space when a prefix is given, muted, 14,
-// centred, inset on both sides.
+// Nothing (an empty zero-size box) when the trimmed address is empty or absent (the prefix
+// alone with prefixWithoutAddress); otherwise the trimmed address, after the prefix and one
+// space when a prefix is given, muted, at fontSize (14 unless given), centred, inset on both
+// sides.
 class ServiceIpv6Text final
     : public toolkit::ui::PropsWidget<ServiceIpv6Text, toolkit::ui::StatelessWidget, ServiceIpv6TextProps> {
  public:

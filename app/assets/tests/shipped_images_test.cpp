@@ -18,6 +18,8 @@
 
 #include "app/main/app_images.h"
 #include "app/widgets/home/power_ring.h"
+#include "app/widgets/home/sheet/vpn_route_views.h"
+#include "app/widgets/home/sheet/vpn_routes_list.h"
 #include "app/widgets/indicators.h"
 #include "app/widgets/primary_background.h"
 #include "app/widgets/product_button.h"
@@ -66,6 +68,9 @@ const std::vector<ShippedImage>& shippedImages() {
       {PowerRing::kOnBorderAsset, 520, 520, false},
       {PowerRing::kMarkOffAsset, 176, 176, false},
       {PowerRing::kMarkOnAsset, 176, 176, false},
+      // The services sheet's settings and add images, 22 by 22.
+      {VpnRouteTile::kSettingsAsset, 44, 44, false},
+      {VpnRoutesList::kAddAsset, 44, 44, false},
   };
   return images;
 }

@@ -8,14 +8,26 @@
 //
 // Runs on the app's event loop; no locks.
 
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/toolkit/async/change_notifier.h"
 #include "platform/toolkit/async/future.h"
 
 namespace korvel::app {
+
+// The company bundle of an entry service: the other granted services the company's policy
+// routes traffic to from that entry, in policy order, without the entry and without repeats.
+struct CorporateBundle {
+  std::string entryServiceId;
+  // Empty when the policy names none.
+  std::string name;
+  std::vector<std::string> memberServiceIds;
+};
 
 class BusinessState : public toolkit::async::ChangeNotifier {
  public:
@@ -29,13 +41,28 @@ class BusinessState : public toolkit::async::ChangeNotifier {
   toolkit::async::Future<void> refresh() { return toolkit::async::makeReadyFuture(); }
 
   bool loaded() const { return false; }
+  // The organisation id and company name of the VPN grant of that service id; none while no
+  // grant is loaded.
+  std::optional<std::string> organizationForService(const std::string& /*serviceId*/) const { return std::nullopt; }
+  std::optional<std::string> companyForService(const std::string& /*serviceId*/) const { return std::nullopt; }
+  // The bundles by entry service id, replaced as a whole after each policy load; none loaded yet.
+  const std::map<std::string, CorporateBundle>& corporateBundles() const { return _bundles; }
+  // Takes the bundles of a policy load, as a whole, and announces the change.
+  void replaceCorporateBundles(std::map<std::string, CorporateBundle> bundles) {
+    _bundles = std::move(bundles);
+    notifyListeners();
+  }
   const std::set<std::string>& seenCorporateServiceIds() const { return _seen; }
   // A fresh process's state (tests).
-  void reset() { _seen.clear(); }
+  void reset() {
+    _seen.clear();
+    _bundles.clear();
+  }
 
  private:
   BusinessState() = default;
   std::set<std::string> _seen;
+  std::map<std::string, CorporateBundle> _bundles;
 };
 
 }  // namespace korvel::app

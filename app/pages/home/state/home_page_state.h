@@ -344,6 +344,18 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   // ---- sheet data and contents (view/home_sheet_data*.cpp)
 
   VpnSheetData _vpnSheetData(toolkit::ui::BuildContext& context, double bottomViewInset);
+  // The views of the sheet (view/home_sheet_data_views.cpp): the source filter before the
+  // groups; the free cards, the suspended section and the reload button after them; the
+  // notices of the collapsed block; the selected service's controls; a row's notice and footer.
+  toolkit::ui::WidgetList _sheetListHeader(toolkit::ui::BuildContext& context);
+  toolkit::ui::WidgetList _sheetListFooter(toolkit::ui::BuildContext& context);
+  toolkit::ui::WidgetList _sheetNotices(toolkit::ui::BuildContext& context);
+  toolkit::ui::WidgetList _sheetActiveControls(toolkit::ui::BuildContext& context);
+  toolkit::ui::WidgetPtr _sheetRowNotice(toolkit::ui::BuildContext& context, const ActiveServicePtr& service);
+  toolkit::ui::WidgetPtr _sheetRowFooter(toolkit::ui::BuildContext& context, const ActiveServicePtr& service);
+  // The change-location chip's press: the location picker for the service, then a reload
+  // when it changed something.
+  toolkit::async::Task<void> _changeSharedLocation(ActiveServicePtr service);
 
   // ---- status looks, connect label, top bar and banners (view/home_status*.cpp, view/home_banners*.cpp)
 

@@ -34,6 +34,8 @@ struct VpnRoutesListProps {
 class VpnRoutesList final
     : public toolkit::ui::PropsWidget<VpnRoutesList, toolkit::ui::StatefulWidget, VpnRoutesListProps> {
  public:
+  // The add button's trailing image (22 by 22).
+  static constexpr const char* kAddAsset = "assets/images/buttons/home/add_dark.png";
   using PropsWidget::PropsWidget;
   std::shared_ptr<toolkit::ui::StateBase> createState() const override;
 };

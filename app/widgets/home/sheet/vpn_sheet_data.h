@@ -7,11 +7,48 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/models/active_service.h"
+#include "app/services/split_exits/split_exits.h"
+#include "platform/toolkit/ui/painting/text/style/text_style.h"
 #include "platform/toolkit/ui/widgets/framework/widget.h"
 
 namespace korvel::app {
+
+// One service as the sheet lists it, with its split exits under the adopted location split
+// configuration.
+struct VpnRoute {
+  ActiveServicePtr service;
+  std::optional<SplitExits> splitExits;
+};
+using VpnRouteList = std::vector<VpnRoute>;
+
+// The place texts of one service in one language, copied from its location label.
+struct VpnPlace {
+  // The country name, else the location; an outside server's IPv4 address.
+  std::string name;
+  // The city name when it differs from the name.
+  std::optional<std::string> city;
+  // Two-letter lower-case flag code.
+  std::optional<std::string> flagCode;
+  // The service's label shown as a badge.
+  std::optional<std::string> badge;
+
+  // The name, then " · " and the city when there is one.
+  std::string title() const;
+  friend bool operator==(const VpnPlace&, const VpnPlace&) = default;
+};
+
+// The routes of the services, in order, each with its split exits.
+VpnRouteList buildVpnRoutes(const ActiveServiceList& services);
+// The place of one service in the language.
+VpnPlace vpnPlaceOf(const ActiveService& service, std::string_view language);
+// The one text style of the sheet and its list: "Raleway", line height 1.25, weight 500
+// unless given.
+toolkit::ui::TextStyle vpnSheetText(toolkit::ui::Color color, double size,
+                                    toolkit::ui::FontWeight weight = toolkit::ui::FontWeight::w500);
 
 struct VpnSheetData {
   // All the account's services, in the page's order.
@@ -42,6 +79,16 @@ struct VpnSheetData {
   std::function<void(double)> onContentHeight;
   // The list's search is engaged (field focused or query not empty), or no longer.
   std::function<void(bool)> onSearchActive;
+
+  // The routes of all the services, rebuilt on every call.
+  VpnRouteList routes() const;
+  // The route of the selected service; none without one.
+  std::optional<VpnRoute> selectedRoute() const;
+  // The routes of the listed services, in the order of `services`.
+  VpnRouteList listRoutes() const;
+  // The row's footer and notice, each an empty list when its builder gives none.
+  toolkit::ui::WidgetList footersFor(const VpnRoute& route) const;
+  toolkit::ui::WidgetList noticesFor(const VpnRoute& route) const;
 };
 
 }  // namespace korvel::app
