@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib/json/json.h"
 #include "platform/toolkit/async/change_notifier.h"
 #include "platform/toolkit/async/future.h"
 
@@ -52,17 +53,26 @@ class BusinessState : public toolkit::async::ChangeNotifier {
     _bundles = std::move(bundles);
     notifyListeners();
   }
+  // The pending company invitations (the "items" of "/me/invitations", each with "data" and
+  // its "company_name"); none until the company API loads them. Setting them notifies.
+  const std::vector<json::Json>& pendingInvitations() const { return _invitations; }
+  void setPendingInvitations(std::vector<json::Json> items) {
+    _invitations = std::move(items);
+    notifyListeners();
+  }
   const std::set<std::string>& seenCorporateServiceIds() const { return _seen; }
   // A fresh process's state (tests).
   void reset() {
     _seen.clear();
     _bundles.clear();
+    _invitations.clear();
   }
 
  private:
   BusinessState() = default;
   std::set<std::string> _seen;
   std::map<std::string, CorporateBundle> _bundles;
+  std::vector<json::Json> _invitations;
 };
 
 }  // namespace korvel::app

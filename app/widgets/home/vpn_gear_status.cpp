@@ -33,19 +33,15 @@ ui::Color gearStatusColour(ConnectLabelPhase phase) {
   return VpnGearStatus::kOffColour;
 }
 
-std::string statusBusyTextKey(ConnectLabelPhase phase) {
-  return phase == ConnectLabelPhase::connecting ? "connect_label_busy_connecting" : "connect_label_busy_disconnecting";
-}
-
 namespace {
 
 constexpr ui::Color kVpnWordColour{0xD9B4C4E4};  // #B4C4E4 at 85 %
 constexpr auto kSwitchMove = std::chrono::milliseconds(250);
 constexpr auto kPressMove = std::chrono::milliseconds(120);
 
-bool keepsCase(const std::string& languageCode) { return languageCode == "ar" || languageCode == "ur"; }
+}  // namespace
 
-ui::WidgetPtr miniSwitch(ConnectLabelPhase phase, ui::Color colour) {
+ui::WidgetPtr gearMiniSwitch(ConnectLabelPhase phase, ui::Color colour) {
   const bool on = phase == ConnectLabelPhase::on;
   const ui::AlignmentGeometry knobAt = on ? ui::AlignmentGeometry(ui::AlignmentDirectional::centerEnd)
                                           : isBusyPhase(phase) ? ui::AlignmentGeometry(ui::Alignment::center)
@@ -71,6 +67,8 @@ ui::WidgetPtr miniSwitch(ConnectLabelPhase phase, ui::Color colour) {
                  .height = 14})})});
 }
 
+namespace {
+
 class VpnGearStatusState final : public ui::State<VpnGearStatus> {
  public:
   ui::WidgetPtr build(ui::BuildContext& context) override {
@@ -78,35 +76,52 @@ class VpnGearStatusState final : public ui::State<VpnGearStatus> {
     const toolkit::l10n::Localizations& texts = ui::Localizations::of(context);
     const std::string& language = texts.languageCode();
     const ui::Color colour = gearStatusColour(p.phase);
-    std::string word;
-    switch (p.phase) {
-      case ConnectLabelPhase::on: word = "ON"; break;
-      case ConnectLabelPhase::off: word = "OFF"; break;
-      default: word = texts.tr(statusBusyTextKey(p.phase)); break;
+    const bool keepCase = statusKeepsCase(language);
+    const bool busy = isBusyPhase(p.phase);
+    std::string busyText = texts.tr(statusBusyTextKey(p.phase));
+    if (!keepCase) busyText = upperCased(busyText, language);
+    const VpnStatusDesign look = p.design == VpnStatusDesign::gearA || p.design == VpnStatusDesign::gearB
+                                     ? p.design
+                                     : VpnStatusDesign::gearC;
+    const std::optional<double> spacing =
+        keepCase ? std::nullopt : std::optional<double>(look == VpnStatusDesign::gearB ? 3.2 : 1.8);
+    ui::TextStyle style = statusTextStyle(colour);
+    style.letterSpacing = spacing;
+    ui::WidgetPtr marker = busy ? statusSpinner(colour) : statusDot(colour, 8);
+    std::string spoken;
+    ui::WidgetPtr content;
+    if (look == VpnStatusDesign::gearC) {
+      std::string word = p.phase == ConnectLabelPhase::on ? "ON" : p.phase == ConnectLabelPhase::off ? "OFF" : busyText;
+      spoken = busy ? word : "VPN " + word;
+      ui::TextStyle vpnStyle = statusTextStyle(kVpnWordColour, 13);
+      vpnStyle.letterSpacing = spacing;
+      content = ui::Row::create({.mainAxisSize = ui::MainAxisSize::min,
+                                 .children = {ui::Text::create({.data = "VPN", .style = vpnStyle}),
+                                              ui::SizedBox::create({.width = 8}), gearMiniSwitch(p.phase, colour),
+                                              ui::SizedBox::create({.width = 8}),
+                                              ui::Text::create({.data = word, .style = style})}});
+    } else {
+      spoken = p.phase == ConnectLabelPhase::on ? "VPN ON" : p.phase == ConnectLabelPhase::off ? "VPN OFF" : busyText;
+      if (look == VpnStatusDesign::gearB) {
+        style.shadows = std::vector<ui::TextShadow>{
+            ui::TextShadow{.color = colour.withOpacity(p.phase == ConnectLabelPhase::on ? 0.65 : 0.30), .blurRadius = 10}};
+      }
+      content = ui::Row::create({.mainAxisSize = ui::MainAxisSize::min,
+                                 .children = {std::move(marker), ui::SizedBox::create({.width = 8}),
+                                              ui::Text::create({.data = spoken, .style = style})}});
+      if (look == VpnStatusDesign::gearA) {
+        content = ui::AnimatedContainer::create(
+            {.padding = ui::EdgeInsets::symmetric({.horizontal = 12}),
+             .decoration = ui::BoxDecoration{.color = colour.withOpacity(0.15),
+                                             .border = ui::Border::all({.color = colour.withOpacity(0.55)}),
+                                             .borderRadius = ui::BorderRadius::circular(13)},
+             .height = 26,
+             .duration = kSwitchMove,
+             .child = ui::Center::create({.widthFactor = 1, .child = std::move(content)})});
+      }
     }
-    if (isBusyPhase(p.phase) && !keepsCase(language)) word = upperCased(word, language);
-    const std::optional<double> spacing = keepsCase(language) ? std::nullopt : std::optional<double>(1.8);
-    const ui::TextStyle style{.color = colour,
-                              .fontFamily = std::string(KorvelPalette::kFontFamily),
-                              .fontSize = 14,
-                              .fontWeight = ui::FontWeight::w600,
-                              .letterSpacing = spacing,
-                              .height = 1.25};
-    const std::string spoken = isBusyPhase(p.phase) ? word : "VPN " + word;
     const bool enabled = static_cast<bool>(p.onTap);
     const bool pressed = _pressed && enabled;
-
-    ui::WidgetPtr content = ui::Row::create(
-        {.mainAxisSize = ui::MainAxisSize::min,
-         .children = {ui::Text::create({.data = "VPN",
-                                        .style = ui::TextStyle{.color = kVpnWordColour,
-                                                               .fontFamily = std::string(KorvelPalette::kFontFamily),
-                                                               .fontSize = 13,
-                                                               .fontWeight = ui::FontWeight::w600,
-                                                               .letterSpacing = spacing,
-                                                               .height = 1.25}}),
-                      ui::SizedBox::create({.width = 8}), miniSwitch(p.phase, colour), ui::SizedBox::create({.width = 8}),
-                      ui::Text::create({.data = word, .style = style})}});
     content = ui::TweenAnimationBuilder<double>::create(
         {.tween = ui::Tween<double>(pressed ? 1.0 : 0.0, pressed ? 1.0 : 0.0),
          .duration = kPressMove,

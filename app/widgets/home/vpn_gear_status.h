@@ -1,10 +1,12 @@
 #pragma once
 
 // VpnGearStatus: the tunnel's phase as a small tappable status in the corner under the home
-// screen's top bar: the word "VPN", a mini switch whose knob stands at the start (off), in
-// the middle (a start or stop under way) or at the end (on), and "ON", "OFF" or the busy
-// text, all in the phase colour. It is a button of at least 44 by 44 whose content shrinks
-// to 94 % and takes a light fill while pressed; without onTap it is drawn the same but is a
+// screen's top bar, in three looks: gearA a tinted pill with a dot (or a spinner) and "VPN
+// ON", "VPN OFF" or the busy text; gearB the dot and the text with a glow; gearC (also any
+// other design) the word "VPN", a mini switch whose knob stands at the start (off), in the
+// middle (a start or stop under way) or at the end (on), and "ON", "OFF" or the busy text,
+// all in the phase colour. It is a button of at least 44 by 44 whose content shrinks to
+// 94 % and takes a light fill while pressed; without onTap it is drawn the same but is a
 // disabled button.
 //
 //   VpnGearStatus::create({.key = _statusRowKey, .phase = phase, .design = design,
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "app/features/nopay/connect_label/connect_label_phase.h"
+#include "app/widgets/home/status/status_widgets.h"
 #include "app/widgets/home/vpn_status_design.h"
 #include "platform/toolkit/ui/foundation/color.h"
 #include "platform/toolkit/ui/widgets/framework/state.h"
@@ -39,8 +42,8 @@ class VpnGearStatus final
 
 toolkit::ui::Color gearStatusColour(ConnectLabelPhase phase);
 
-// The translation key of the busy text of a phase ("connect_label_busy_connecting" while
-// connecting, "connect_label_busy_disconnecting" otherwise).
-std::string statusBusyTextKey(ConnectLabelPhase phase);
+// The mini switch of the gearC look: a 36 by 20 track with a knob of the colour at the start
+// (off), in the middle (busy) or at the end (on), moving over 250 ms.
+toolkit::ui::WidgetPtr gearMiniSwitch(ConnectLabelPhase phase, toolkit::ui::Color colour);
 
 }  // namespace korvel::app

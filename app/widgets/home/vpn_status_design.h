@@ -1,23 +1,23 @@
 #pragma once
 
-// VpnStatusDesign: the look in which the home screen shows the tunnel's state. The server
-// names it (VpnStatusDesignFlag holds the name); every view whose appearance depends on the
-// look reads it through vpnStatusDesignNamed.
+// What a status design means for the home screen's views: whether it hides the connect
+// status label and whether the ring turns green while the tunnel is up. The design itself
+// and the process-wide value the views read are VpnStatusDesignFlag's.
 
-#include <string_view>
+#include "app/services/feature_flags/vpn_status_design_flag.h"
 
 namespace korvel::app {
 
-enum class VpnStatusDesign { current, accent, header, capsule, ring, halo, gearA, gearB, gearC, jelly, liquid, globe, arc };
+// The design the process shows now.
+inline VpnStatusDesign currentVpnStatusDesign() { return VpnStatusDesignFlag::design().value(); }
 
-// The design a server name selects, after trimming and lower-casing: "ring" or "a", "capsule"
-// or "b", ... "current", "classic" or "before"; anything else (the empty name too) is gearC.
-VpnStatusDesign vpnStatusDesignNamed(std::string_view name);
+// The connect status label shows only in the designs current, ring, capsule and accent.
+constexpr bool hidesConnectLabel(VpnStatusDesign design) {
+  return design != VpnStatusDesign::current && design != VpnStatusDesign::ring &&
+         design != VpnStatusDesign::capsule && design != VpnStatusDesign::accent;
+}
 
-// The design the process shows now (from VpnStatusDesignFlag).
-VpnStatusDesign currentVpnStatusDesign();
-
-// The ring turns green while the tunnel is up.
+// The ring turns green (#3DDC84) while the tunnel is up.
 constexpr bool greenRingWhenOn(VpnStatusDesign design) {
   return design == VpnStatusDesign::ring || design == VpnStatusDesign::halo || design == VpnStatusDesign::jelly ||
          design == VpnStatusDesign::liquid || design == VpnStatusDesign::globe;

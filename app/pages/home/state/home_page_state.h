@@ -21,6 +21,7 @@
 #include "app/features/assistant/zel_home_hooks.h"
 #include "app/features/free_tier/free_vpn_capabilities.h"
 #include "app/features/free_tier/free_vpn_error.h"
+#include "app/features/nopay/connect_label/connect_label_flag.h"
 #include "app/features/nopay/connect_label/connect_label_phase.h"
 #include "app/features/nopay/home/nopay_home_hooks.h"
 #include "app/models/active_service.h"
@@ -368,6 +369,27 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   // The update banner, the company invitation strip and the other home banners, each null when not shown.
   toolkit::ui::WidgetPtr _buildUpdateBanner(toolkit::ui::BuildContext& context);
   toolkit::ui::WidgetPtr _buildInvitationStrip(toolkit::ui::BuildContext& context);
+  // The connect label of one variant; null unless it is the process's variant, the design
+  // shows the label and (variants b and c) the ring fit left room for it. Variant a stands
+  // above the ring, b and c below it; _buildConnectLabel gives the process's variant.
+  toolkit::ui::WidgetPtr _connectLabel(toolkit::ui::BuildContext& context, ConnectLabelVariant variant);
+  // Design capsule: the status capsule for the air above the ring; null otherwise.
+  toolkit::ui::WidgetPtr _statusCapsule(toolkit::ui::BuildContext& context);
+  // Design ring with the connect label's variant b: the title block for the column below the
+  // ring; null otherwise.
+  toolkit::ui::WidgetPtr _statusBlock(toolkit::ui::BuildContext& context);
+  // Design arc: the status text along a ring of that diameter, over the ring's box; null otherwise.
+  toolkit::ui::WidgetPtr _arcStatus(toolkit::ui::BuildContext& context, double ringSize);
+  // The city the connect label names: the tunnel's service, else the selected one, in the
+  // interface's language; none without a city.
+  std::optional<std::string> _statusCity() const;
+  // The interface's language code ("en" while unmounted).
+  std::string _uiLanguage() const;
+  // The home error notice's reason: "switch_stop_failed" for a switch's stop failure, else
+  // "visible_error_text".
+  std::string _homeErrorNoticeCode() const;
+  // Set by the ring fit: whether the connect label's variants b and c have room.
+  bool _connectLabelFits = true;
 
   // ---- services polling, operations and suspended services (services/home_services_poll*.cpp,
   //      services/home_operation*.cpp, services/home_suspended*.cpp)

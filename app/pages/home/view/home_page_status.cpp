@@ -6,13 +6,27 @@
 #include "app/services/api/my_api.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/local_stores/home_card_dismissals.h"
+#include "app/models/service_location_label.h"
+#include "app/services/support/country_names.h"
 #include "lib/text/trim.h"
+#include "platform/toolkit/ui/widgets/ambient/localizations.h"
 
 namespace korvel::app {
 
+namespace ui = toolkit::ui;
+
 VpnStatusDesign HomePageState::_design() const { return currentVpnStatusDesign(); }
 
-ConnectState HomePageState::_ringState() const { return _connectState; }
+ConnectState HomePageState::_ringState() const {
+  // While the test drive owns the tunnel, its stage is what the ring shows.
+  if (const std::optional<NopayRingLook> look = _nopay.ringLook()) {
+    if (look->stage == "connecting") return ConnectState::connecting;
+    if (look->stage == "connected") return ConnectState::connect;
+    if (look->stage == "disconnecting") return ConnectState::disconnecting;
+    return ConnectState::disconnect;
+  }
+  return _connectState;
+}
 
 ConnectLabelPhase HomePageState::_statusPhase() const {
   switch (_ringState()) {
@@ -45,8 +59,40 @@ std::optional<std::string> HomePageState::_statusIp() const {
 
 std::optional<std::string> HomePageState::_statusCountry() const {
   const ActiveServicePtr service = _statusService();
-  if (!service || service->locationLabel().empty()) return std::nullopt;
-  return service->locationLabel();
+  if (!service) return std::nullopt;
+  std::string title = serviceLocationLabel(*service, _uiLanguage()).title;
+  if (title.empty()) return std::nullopt;
+  return title;
+}
+
+std::optional<std::string> HomePageState::_statusCity() const {
+  // The tunnel's service first, then the selection; only a listed service names its city.
+  std::optional<std::string> id = MyVPN::activeServiceId;
+  if (!id || id->empty()) id = _selectedServiceIdForZel();
+  if (!id) return std::nullopt;
+  for (const ActiveServicePtr& service : _services) {
+    if (!service || service->id() != *id) continue;
+    std::vector<LanguageName> names;
+    for (const LocalizedName& name : service->cityNames()) names.emplace_back(name.lang, name.name);
+    return localizedCatalogName(names, _uiLanguage());
+  }
+  return std::nullopt;
+}
+
+std::string HomePageState::_uiLanguage() const {
+  if (!mounted()) return "en";
+  return ui::Localizations::of(context()).languageCode();
+}
+
+std::string HomePageState::_homeErrorNoticeCode() const {
+  if (_homeError && mounted()) {
+    auto* self = const_cast<HomePageState*>(this);
+    for (const std::string& key : {_switchStopFailedKey, std::string("protocol_switch_stop_failed"),
+                                   std::string("service_switch_stop_failed")}) {
+      if (*_homeError == self->_text(key)) return "switch_stop_failed";
+    }
+  }
+  return "visible_error_text";
 }
 
 bool HomePageState::_sheetIsOpen() const { return _sheetCovering && MyAPI::auth() && !_services.empty(); }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "app/services/checkout/store_checkout_context.h"
-#include "app/services/feature_flags/vpn_status_design_flag.h"
 #include "app/utils/testing/app_loop_test.h"
 
 namespace korvel::app {
@@ -29,18 +28,6 @@ TEST(CheckoutOpenPolicyTest, SbpDefaultIsStoredOnlyForTheCurrentRevision) {
   policy.recordRuSbpV1Default(false, 3);
   EXPECT_EQ(policy.ruSbpV1Default(), false);
   EXPECT_EQ(policy.ruSbpV1DefaultRevision(), 3);
-}
-
-TEST(VpnStatusDesignFlagTest, BlankDesignsChangeNothingAndEqualOnesAreSilent) {
-  int heard = 0;
-  toolkit::async::ListenerHandle handle = VpnStatusDesignFlag::design().addScopedListener([&heard] { ++heard; });
-  const std::string before = VpnStatusDesignFlag::design().value();
-  VpnStatusDesignFlag::applyServerDesign("   ");
-  EXPECT_EQ(VpnStatusDesignFlag::design().value(), before);
-  VpnStatusDesignFlag::applyServerDesign(" Compact-Test ");
-  EXPECT_EQ(VpnStatusDesignFlag::design().value(), "compact-test");
-  VpnStatusDesignFlag::applyServerDesign("compact-test");
-  EXPECT_EQ(heard, before == "compact-test" ? 0 : 1);
 }
 
 class StoreCheckoutContextTest : public testing::AppLoopTest {};

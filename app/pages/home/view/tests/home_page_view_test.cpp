@@ -69,7 +69,7 @@ class ProcessState {
  private:
   std::optional<std::string> _token;
   std::optional<std::string> _active;
-  std::string _design;
+  VpnStatusDesign _design;
 };
 
 class HomePageViewTest : public ::testing::Test {
@@ -175,7 +175,7 @@ TEST_F(HomePageViewTest, TheUnderRingCardsAreRegisteredOnce) {
 }
 
 TEST_F(HomePageViewTest, ANewStatusDesignRedrawsThePage) {
-  VpnStatusDesignFlag::design().setValue("");
+  VpnStatusDesignFlag::design().setValue(VpnStatusDesign::gearC);
   show(HomePage::create({}));
   EXPECT_EQ(tester.elements(find::byType<VpnGearStatus>()).size(), 1u);
   VpnStatusDesignFlag::applyServerDesign("current");
@@ -355,7 +355,7 @@ TEST(HomePageScreens, SignedInWithServicesInEveryTunnelState) {
   KORVEL_REQUIRE_PROGRAM_FONTS();
   ProcessState process;
   MyAPI::accessToken = testing::accessTokenOf("customer-1");
-  VpnStatusDesignFlag::design().setValue("");
+  VpnStatusDesignFlag::design().setValue(VpnStatusDesign::gearC);
   struct Shot {
     const char* name;
     ConnectState state;

@@ -1,0 +1,235 @@
+// The home page in each of the thirteen status designs, connected and disconnected, as
+// people see it (PNG through the program's theme, fonts and translations), and the views
+// of each design's status look.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/features/nopay/connect_label/connect_label_flag.h"
+#include "app/features/business/business_state.h"
+#include "app/pages/home/home_page.h"
+#include "app/services/account/business_invitation_strip.h"
+#include "app/services/preferences/preferences.h"
+#include "app/services/update/update_available_banner.h"
+#include "app/services/update/update_state.h"
+#include "app/widgets/home/banners/business_invitation_strip_view.h"
+#include "app/widgets/home/banners/home_notices.h"
+#include "app/widgets/home/banners/update_banner.h"
+#include "app/pages/home/home_tray_actions.h"
+#include "app/pages/home/state/home_page_state.h"
+#include "app/services/api/my_api.h"
+#include "app/services/api_base/api_endpoint.h"
+#include "app/services/api_base/tests/fake_endpoint_context.h"
+#include "app/services/connection/my_vpn.h"
+#include "app/services/feature_flags/vpn_status_design_flag.h"
+#include "app/utils/testing/access_token_of.h"
+#include "app/utils/testing/app_screenshots.h"
+#include "app/widgets/home/status/connect_status_label.h"
+#include "app/widgets/home/status/vpn_arc_status.h"
+#include "app/widgets/home/status/vpn_status_views.h"
+#include "app/widgets/home/vpn_gear_status.h"
+#include "app/widgets/primary_background.h"
+#include "platform/toolkit/ui/testing/finder.h"
+#include "platform/toolkit/ui/widgets/builders/builder.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
+#include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
+#include "platform/toolkit/ui/widgets/layout/multi_child/stack.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/align.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/padding.h"
+
+namespace korvel::app {
+namespace {
+
+namespace ui = toolkit::ui;
+namespace find = ui::find;
+
+struct DesignShot {
+  const char* name;
+  VpnStatusDesign design;
+};
+
+const std::vector<DesignShot>& designShots() {
+  static const std::vector<DesignShot> shots = {
+      {"current", VpnStatusDesign::current}, {"ring", VpnStatusDesign::ring},   {"capsule", VpnStatusDesign::capsule},
+      {"accent", VpnStatusDesign::accent},   {"halo", VpnStatusDesign::halo},   {"arc", VpnStatusDesign::arc},
+      {"header", VpnStatusDesign::header},   {"gearA", VpnStatusDesign::gearA}, {"gearB", VpnStatusDesign::gearB},
+      {"gearC", VpnStatusDesign::gearC},     {"jelly", VpnStatusDesign::jelly}, {"liquid", VpnStatusDesign::liquid},
+      {"globe", VpnStatusDesign::globe}};
+  return shots;
+}
+
+// Leaves the process-wide values the page touches as it found them.
+class ProcessState {
+ public:
+  ProcessState()
+      : _token(MyAPI::accessToken), _active(MyVPN::activeServiceId), _design(VpnStatusDesignFlag::design().value()) {}
+  ~ProcessState() {
+    MyAPI::accessToken = _token;
+    MyVPN::activeServiceId = _active;
+    VpnStatusDesignFlag::design().setValue(_design);
+    HomeTrayActions::clearHandler();
+  }
+
+ private:
+  std::optional<std::string> _token;
+  std::optional<std::string> _active;
+  VpnStatusDesign _design;
+};
+
+ActiveServicePtr listedService(const std::string& id, const std::string& country, const std::string& city,
+                               const std::string& address) {
+  return ActiveService::fromJson(json::Json{
+      {"id", id},
+      {"location", city + ", " + country},
+      {"ipv4", address},
+      {"country_names", json::Json::array({{{"lang", "en"}, {"name", country}}})},
+      {"city_names", json::Json::array({{{"lang", "en"}, {"name", city}}})},
+      {"configuration_summary", true},
+      {"protocol_id", "korvel-draxo"},
+      {"protocols", json::Json::array({{{"id", "korvel-draxo"}, {"name", "korvel-draxo"}, {"protocol", "korvel-draxo"},
+                                        {"artefact_kinds", {"config_json"}}}})}});
+}
+
+// The page's own status views of the design in force, built by its members while it is
+// mounted, on the page background: what the layout places in the air above the ring, the
+// ring's box, the label slots and the status layer.
+ui::WidgetPtr statusPreview(HomePageState& state) {
+  ui::BuildContext& context = state.context();
+  ui::WidgetList column;
+  column.push_back(ui::SizedBox::create({.height = 64}));
+  for (ui::WidgetPtr part : {state._statusCapsule(context), state._connectLabel(context, ConnectLabelVariant::a),
+                             state._arcStatus(context, 260), state._statusBlock(context),
+                             state._connectLabel(context, ConnectLabelVariant::b),
+                             state._connectLabel(context, ConnectLabelVariant::c)}) {
+    if (!part) continue;
+    column.push_back(ui::Center::create({.heightFactor = 1, .child = std::move(part)}));
+    column.push_back(ui::SizedBox::create({.height = 16}));
+  }
+  ui::WidgetList layers;
+  layers.push_back(ui::Column::create({.children = std::move(column)}));
+  if (ui::WidgetPtr layer = state._buildStatusLayer(context)) layers.push_back(std::move(layer));
+  return PrimaryBackground::create(
+      {.type = BgType::circle, .child = ui::Stack::create({.fit = ui::StackFit::expand, .children = std::move(layers)})});
+}
+
+TEST(HomeStatusDesignScreens, ThePageInEveryDesignConnectedAndDisconnected) {
+  KORVEL_REQUIRE_PROGRAM_FONTS();
+  ProcessState process;
+  struct Phase {
+    const char* name;
+    ConnectState state;
+  };
+  const std::vector<screen_testing::ScreenLook> looks = {{"en", 1}, {"ar", 1}};
+  for (const DesignShot& design : designShots()) {
+    for (const Phase phase : {Phase{"disconnected", ConnectState::disconnect}, Phase{"connected", ConnectState::connect}}) {
+      for (const screen_testing::ScreenLook& look : looks) {
+        SCOPED_TRACE(std::string(design.name) + " " + phase.name + " " + look.name());
+        VpnStatusDesignFlag::design().setValue(design.design);
+        screen_testing::AppScreen screen(look);
+        MyAPI::reset();
+        MyAPI::accessToken = testing::accessTokenOf("customer-1");
+        auto backend = toolkit::http::FakeHttpAdapter::create(screen.tester().executor());
+        ApiEndpoint::setContext(testing::fakeEndpointContext(screen.tester().executor(), backend));
+        screen.show(HomePage::create({}));
+        screen.tester().pump();
+        HomePageState& state = screen.tester().state<HomePageState>(find::byType<HomePage>());
+        const ActiveServicePtr berlin = listedService("berlin", "Germany", "Berlin", "203.0.113.7");
+        MyVPN::activeServiceId = phase.state == ConnectState::connect ? std::optional<std::string>("berlin") : std::nullopt;
+        state.update([&] {
+          state._services = {berlin, listedService("oslo", "Norway", "Oslo", "198.51.100.4")};
+          state._selectedService = berlin;
+          state._servicesLoading = false;
+          state.connectState(phase.state);
+        });
+        screen.tester().pump(std::chrono::milliseconds(400));
+        screen.waitForImages();
+        screen.tester().pump(std::chrono::milliseconds(16));
+        const std::string suffix = std::string(design.name) + "_" + phase.name;
+        screen.screenshot("home_design_" + suffix);
+        EXPECT_EQ(screen.tester().elements(find::byType<VpnGearStatus>()).size(), isGearDesign(design.design) ? 1u : 0u);
+        // The design's own status views, built by the page's members.
+        ui::WidgetPtr preview = statusPreview(state);
+        screen.tester().pumpWidget(ui::SizedBox::create({}));
+        screen.show(std::move(preview));
+        screen.tester().pump(std::chrono::milliseconds(400));
+        screen.screenshot("home_status_" + suffix);
+        screen.tester().pumpWidget(ui::SizedBox::create({}));
+        MyVPN::activeServiceId = std::nullopt;
+        MyAPI::reset();
+        ApiEndpoint::setContext({});
+      }
+    }
+  }
+}
+
+// The connect label's three variants in each phase, and the arc status while busy.
+TEST(HomeStatusDesignScreens, TheConnectLabelVariantsAndTheBusyArc) {
+  KORVEL_REQUIRE_PROGRAM_FONTS();
+  for (const ConnectLabelPhase phase : {ConnectLabelPhase::off, ConnectLabelPhase::connecting, ConnectLabelPhase::on}) {
+    screen_testing::AppScreen screen({"en", 1});
+    const std::string name(connectLabelPhaseName(phase).substr(std::string_view("ConnectLabelPhase.").size()));
+    screen.show(PrimaryBackground::create(
+        {.type = BgType::circle,
+         .child = ui::Padding::create(
+             {.padding = ui::EdgeInsets::fromLTRB(16, 24, 16, 0),
+              .child = ui::Column::create(
+                  {.children = {ConnectStatusLabel::create({.variant = ConnectLabelVariant::a, .phase = phase, .city = "Berlin"}),
+                                ui::SizedBox::create({.height = 20}),
+                                ConnectStatusLabel::create(
+                                    {.variant = ConnectLabelVariant::b, .phase = phase, .onPressed = [] {}}),
+                                ui::SizedBox::create({.height = 20}),
+                                ConnectStatusLabel::create(
+                                    {.variant = ConnectLabelVariant::c, .phase = phase, .city = "Berlin", .onPressed = [] {}}),
+                                ui::SizedBox::create({.height = 8}),
+                                VpnArcStatus::create({.phase = phase, .size = 260, .country = "Germany"})}})})}));
+    screen.tester().pump(std::chrono::milliseconds(700));
+    screen.screenshot("home_connect_labels_" + name);
+    screen.tester().pumpWidget(ui::SizedBox::create({}));
+  }
+}
+
+// The home screen's banners as people see them: the update banner with an offer, the company
+// invitation strip and the home error notice with the permission actions.
+TEST(HomeBannerScreens, UpdateBannerInvitationStripAndErrorNotice) {
+  KORVEL_REQUIRE_PROGRAM_FONTS();
+  AppUpdateFlow::instance().reset();
+  BusinessState::instance().reset();
+  UpdateAvailableBanner::serverEnabled().setValue(true);
+  BusinessInvitationStrip::serverEnabled().setValue(true);
+  for (const screen_testing::ScreenLook& look : {screen_testing::ScreenLook{"en", 1}, screen_testing::ScreenLook{"ar", 1}}) {
+    SCOPED_TRACE(look.name());
+    screen_testing::AppScreen screen(look);
+    Preferences::setStorage(nullptr);
+    AppUpdateFlow::instance().state().setValue(UpdateState{
+        .phase = UpdatePhase::available, .offer = UpdateOffer{.version = "2.4.0", .link = "https://www.korvelvpn.test/download"}});
+    BusinessState::instance().setPendingInvitations({json::Json{{"data", {{"company_name", "Acme Logistics"}}}}});
+    screen.show(PrimaryBackground::create(
+        {.type = BgType::circle,
+         .child = ui::Stack::create(
+             {.fit = ui::StackFit::expand,
+              .children = {ui::Padding::create(
+                               {.padding = ui::EdgeInsets::fromLTRB(24, 72, 24, 0),
+                                .child = ui::Column::create(
+                                    {.children = {BusinessInvitationStripView::create({}), ui::SizedBox::create({.height = 32}),
+                                                  HomeErrorNotice::create({.text = "The VPN could not start: the system refused "
+                                                                                   "the VPN permission.",
+                                                                           .onDismiss = [] {},
+                                                                           .permissionDenied = true,
+                                                                           .onRetry = [] {}})}})}),
+                           HomeUpdateBanner::create({.reservedSheetHeight = 120})}})}));
+    screen.tester().pump(std::chrono::milliseconds(300));
+    screen.waitForImages();
+    EXPECT_FALSE(screen.tester().elements(find::text("2.4.0", true)).empty());
+    EXPECT_FALSE(screen.tester().elements(find::text("Acme Logistics", true)).empty());
+    screen.screenshot("home_banners");
+    screen.tester().pumpWidget(ui::SizedBox::create({}));
+  }
+  AppUpdateFlow::instance().reset();
+  BusinessState::instance().reset();
+  Preferences::setStorage(nullptr);
+}
+
+}  // namespace
+}  // namespace korvel::app

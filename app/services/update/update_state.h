@@ -1,0 +1,101 @@
+#pragma once
+
+// The updater's state as the home screen's update banner reads and drives it: the phase,
+// the offer, what started the check, the failed step and whether the offer was dismissed;
+// AppVersion to compare offered and stored versions; AppUpdateFlow, the process-wide holder
+// of that state with the actions the banner takes.
+//
+// No updater runs in this copy yet (see AppUpdater): the state stays idle, a check asked for
+// runs nothing, and download, restart and retry do nothing. What the state itself rules
+// (dismissing an offer or a finished step, the stored dismissed version) is kept here.
+//
+//   AppUpdateFlow& flow = AppUpdateFlow::instance();
+//   auto handle = flow.state().addScopedListener([&] { redraw(flow.state().value()); });
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/toolkit/async/future.h"
+#include "platform/toolkit/async/value_notifier.h"
+
+namespace korvel::app {
+
+enum class UpdatePhase { idle, checking, upToDate, available, downloading, ready, installing, failed };
+enum class UpdateOfferTarget { appStore, testFlight, googlePlay, download };
+// What started the check: the automatic schedule, the user, or the menu.
+enum class UpdateCheckOrigin { automatic, manual, menu };
+
+std::string_view updatePhaseName(UpdatePhase phase);
+std::string_view updateOfferTargetName(UpdateOfferTarget target);
+
+struct UpdateOffer {
+  std::string version;
+  UpdateOfferTarget target = UpdateOfferTarget::download;
+  std::string link;
+  bool operator==(const UpdateOffer&) const = default;
+};
+
+struct UpdateState {
+  UpdatePhase phase = UpdatePhase::idle;
+  std::optional<UpdateOffer> offer;
+  UpdateCheckOrigin trigger = UpdateCheckOrigin::automatic;
+  // The step that failed ("check", "download", "install").
+  std::optional<std::string> failedStep;
+  bool installableInApp = false;
+  bool dismissed = false;
+  // The phase's name, "|" and the offered version ("null" without an offer).
+  std::string stepKey() const;
+  bool operator==(const UpdateState&) const = default;
+};
+
+struct AppVersion {
+  int major = 0, minor = 0, patch = 0;
+  std::optional<int> build;
+  // An optional "v", one to three numbers joined by dots (missing ones count as 0) and an
+  // optional build after "+", after trimming.
+  static std::optional<AppVersion> tryParse(std::string_view text);
+  // The three marketing numbers in order: negative, zero or positive.
+  static int compareMarketing(const AppVersion& a, const AppVersion& b);
+  // As compareMarketing; when equal, the builds when both have one.
+  static int compareFull(const AppVersion& a, const AppVersion& b);
+};
+
+// Whether an automatic offer of `offered` is hidden by a dismissal stored for `stored`: the
+// stored version is not older (a lower marketing version; or the same one where the offer or
+// the stored version has no build, or the offer's build is not higher). Unparseable: no.
+bool dismissalCovers(std::string_view stored, std::string_view offered);
+
+class AppUpdateFlow {
+ public:
+  static constexpr const char* kDismissedVersionKey = "update_banner_dismissed_version";
+  static AppUpdateFlow& instance();
+
+  toolkit::async::ValueNotifier<UpdateState>& state() { return _state; }
+  bool checkedOnce() const { return _checked; }
+  // An automatic check when idle and none ran yet: marks it asked; no updater checks yet.
+  void ensureChecked();
+  // While downloading: cancels. An available or ready offer: marked dismissed and its
+  // version stored. An up-to-date state, or a failure of the check step: back to idle.
+  void dismiss();
+  // Cancels a running download; an automatic offer is then dismissed and stored.
+  void cancelDownload();
+  // Without an updater these have nothing to run.
+  void download() {}
+  void restartToUpdate() {}
+  void retry() {}
+  void linuxCommandCopied() {}
+  // The stored dismissed version equals the version or is not older than it; false on any failure.
+  static toolkit::async::Future<bool> isDismissed(std::string version);
+  // Stores the version as dismissed (failures are ignored).
+  static void storeDismissed(std::string version);
+  // A fresh process's flow (tests).
+  void reset();
+
+ private:
+  AppUpdateFlow() = default;
+  toolkit::async::ValueNotifier<UpdateState> _state;
+  bool _checked = false;
+};
+
+}  // namespace korvel::app

@@ -1,0 +1,100 @@
+#include "app/widgets/home/banners/business_invitation_strip_view.h"
+
+#include "app/features/business/business_state.h"
+#include "app/services/account/business_invitation_strip.h"
+#include "app/widgets/home/status/status_widgets.h"
+#include "lib/log/log.h"
+#include "platform/toolkit/ui/material/icon.h"
+#include "platform/toolkit/ui/widgets/ambient/localizations.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
+#include "platform/toolkit/ui/widgets/input/gesture_detector.h"
+#include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
+#include "platform/toolkit/ui/widgets/layout/multi_child/flexible.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/container.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/padding.h"
+#include "platform/toolkit/ui/widgets/semantics/semantics.h"
+#include "platform/toolkit/ui/widgets/text/text.h"
+
+namespace korvel::app {
+
+namespace ui = toolkit::ui;
+
+bool BusinessInvitationStripView::isShown() {
+  return BusinessInvitationStrip::serverEnabled().value() && !BusinessState::instance().pendingInvitations().empty();
+}
+
+std::string BusinessInvitationStripView::textFor(const json::Json& invitation, const std::string& languageCode) {
+  std::string company;
+  if (invitation.is_object()) {
+    auto data = invitation.find("data");
+    if (data != invitation.end() && data->is_object()) {
+      auto name = data->find("company_name");
+      if (name != data->end() && name->is_string()) company = name->get<std::string>();
+    }
+  }
+  return (languageCode == "ru" ? std::string("Приглашение в ") : std::string("Invitation to ")) + company;
+}
+
+bool BusinessInvitationStripView::openCompanyPage() {
+  log::info("home", "the company page is not part of the app yet");
+  return false;
+}
+
+namespace {
+
+class BusinessInvitationStripViewState final : public ui::State<BusinessInvitationStripView> {
+ public:
+  void initState() override {
+    const std::weak_ptr<ui::StateBase> weak = weak_from_this();
+    auto redraw = [weak] {
+      auto self = weak.lock();
+      if (self && self->mounted()) self->setState([] {});
+    };
+    _listeners.push_back(BusinessState::instance().addScopedListener(redraw));
+    _listeners.push_back(BusinessInvitationStrip::serverEnabled().addScopedListener(redraw));
+  }
+  void dispose() override { _listeners.clear(); }
+
+  ui::WidgetPtr build(ui::BuildContext& context) override {
+    if (!BusinessInvitationStripView::isShown()) return ui::SizedBox::create({});
+    const std::string text = BusinessInvitationStripView::textFor(BusinessState::instance().pendingInvitations().front(),
+                                                                  ui::Localizations::of(context).languageCode());
+    const ui::Color ink{0xFFFFFFFF};
+    return ui::Padding::create({.padding = widget().props.padding, .child = ui::Semantics::create(
+        {.container = true,
+         .label = text,
+         .button = true,
+         .enabled = true,
+         .onTap = [] { BusinessInvitationStripView::openCompanyPage(); },
+         .child = ui::ExcludeSemantics::create({.child = ui::GestureDetector::create(
+                                                    {.onTap = [] { BusinessInvitationStripView::openCompanyPage(); },
+                                                     .behavior = ui::HitTestBehavior::opaque,
+                                                     .child = ui::Container::create(
+                                                         {.padding = ui::EdgeInsets::symmetric(
+                                                              {.horizontal = 14, .vertical = widget().props.compact ? 7.0 : 12.0}),
+                                                          .decoration = ui::BoxDecoration{
+                                                              .color = ui::Color(0xCC13233F),
+                                                              .border = ui::Border::all({.color = ui::Color(0x664265E8)}),
+                                                              .borderRadius = ui::BorderRadius::circular(14)},
+                                                          .child = ui::Row::create(
+                                                              {.children = {ui::Icon::create({.icon = status_icons::business, .size = 20, .color = ink}),
+                                                                            ui::SizedBox::create({.width = 10}),
+                                                                            ui::Expanded::create({.child = ui::Text::create(
+                                                                                                      {.data = text,
+                                                                                                       .style = statusTextStyle(ink, 14),
+                                                                                                       .maxLines = 2,
+                                                                                                       .overflow = ui::TextOverflow::ellipsis})}),
+                                                                            ui::Icon::create({.icon = ui::Icons::chevronRight, .size = 20, .color = ink})}})})})})})});
+  }
+
+ private:
+  std::vector<toolkit::async::ListenerHandle> _listeners;
+};
+
+}  // namespace
+
+std::shared_ptr<ui::StateBase> BusinessInvitationStripView::createState() const {
+  return std::make_shared<BusinessInvitationStripViewState>();
+}
+
+}  // namespace korvel::app

@@ -1,0 +1,40 @@
+#pragma once
+
+// BusinessInvitationStripView: the home screen's strip of a pending company invitation: a
+// business icon, "Invitation to " and the company of the first pending invitation ("Приглашение
+// в " in Russian), and a chevron. It shows while the server switch (BusinessInvitationStrip::
+// serverEnabled) is on and the business state holds an invitation, and follows both.
+//
+//   BusinessInvitationStripView::create({.key = _inviteStripKey, .compact = _compactLayout})
+
+#include <string>
+
+#include "lib/json/json.h"
+#include "platform/toolkit/ui/foundation/edge_insets.h"
+#include "platform/toolkit/ui/widgets/framework/state.h"
+
+namespace korvel::app {
+
+struct BusinessInvitationStripViewProps {
+  toolkit::ui::KeyRef key;
+  bool compact = false;
+  // Around the strip while it shows; nothing is kept while it does not.
+  toolkit::ui::EdgeInsets padding;
+};
+
+class BusinessInvitationStripView final
+    : public toolkit::ui::PropsWidget<BusinessInvitationStripView, toolkit::ui::StatefulWidget,
+                                      BusinessInvitationStripViewProps> {
+ public:
+  using PropsWidget::PropsWidget;
+  std::shared_ptr<toolkit::ui::StateBase> createState() const override;
+  // The switch is on and at least one invitation is pending.
+  static bool isShown();
+  // "Invitation to <company>" ("Приглашение в <company>" for "ru"); the company of the first
+  // invitation, empty when it has none.
+  static std::string textFor(const json::Json& invitation, const std::string& languageCode);
+  // The company page is not part of the app yet: answers false and logs the request.
+  static bool openCompanyPage();
+};
+
+}  // namespace korvel::app

@@ -1,0 +1,145 @@
+#include "app/widgets/home/status/primary_app_bar.h"
+
+#include <map>
+
+#include "app/widgets/asset_image.h"
+#include "app/widgets/home/status/status_widgets.h"
+#include "app/widgets/tv/tv_focus_ring.h"
+#include "lib/log/log.h"
+#include "platform/toolkit/ui/material/icon.h"
+#include "platform/toolkit/ui/widgets/builders/builder.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
+#include "platform/toolkit/ui/widgets/input/gesture_detector.h"
+#include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
+#include "platform/toolkit/ui/widgets/layout/multi_child/flexible.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/align.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/container.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/fitted_box.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/padding.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/safe_area.h"
+#include "platform/toolkit/ui/widgets/semantics/semantics.h"
+#include "platform/toolkit/ui/widgets/text/text.h"
+
+namespace korvel::app {
+
+namespace ui = toolkit::ui;
+
+namespace {
+
+std::map<std::string, int>& openerRequests() {
+  static std::map<std::string, int> requests;
+  return requests;
+}
+
+bool notYetOpened(const char* name) {
+  ++openerRequests()[name];
+  log::info("home", std::string("top bar: the ") + name + " page is not part of the app yet");
+  return false;
+}
+
+using Opener = bool (*)();
+
+// A 48 by 48 button with the TV focus ring.
+ui::WidgetPtr barButton(std::string label, Opener open, ui::WidgetPtr face) {
+  std::function<void()> tap = [open] { open(); };
+  return ui::Semantics::create(
+      {.container = true,
+       .label = std::move(label),
+       .button = true,
+       .enabled = true,
+       .onTap = tap,
+       .child = TvFocusRing::create(
+           {.borderRadius = 24,
+            .child = ui::GestureDetector::create(
+                {.onTap = tap,
+                 .behavior = ui::HitTestBehavior::opaque,
+                 .child = ui::ExcludeSemantics::create({.child = ui::SizedBox::create(
+                                                            {.width = 48,
+                                                             .height = 48,
+                                                             .child = ui::Center::create({.child = std::move(face)})})})})})});
+}
+
+ui::WidgetPtr iconFace(const ui::IconData& icon) {
+  return ui::Icon::create({.icon = icon, .size = 24, .color = ui::Color(0xFFFFFFFF)});
+}
+
+}  // namespace
+
+bool HomeTopBarOpeners::openAssistant() { return notYetOpened("assistant"); }
+bool HomeTopBarOpeners::openGifts() { return notYetOpened("gifts"); }
+bool HomeTopBarOpeners::openReferral() { return notYetOpened("referral"); }
+bool HomeTopBarOpeners::openAnnouncements() { return notYetOpened("announcements"); }
+bool HomeTopBarOpeners::openSettings() { return notYetOpened("settings"); }
+int HomeTopBarOpeners::requests(const std::string& name) {
+  auto it = openerRequests().find(name);
+  return it == openerRequests().end() ? 0 : it->second;
+}
+
+ui::WidgetPtr homeAssistantTrigger() {
+  ui::WidgetPtr pill = ui::Container::create(
+      {.padding = ui::EdgeInsets::fromLTRB(6, 4, 14, 4),
+       .decoration = ui::BoxDecoration{.color = ui::Color(0x3313233F),
+                                       .border = ui::Border::all({.color = ui::Color(0x557F9ACB)}),
+                                       .borderRadius = ui::BorderRadius::circular(20)},
+       .child = ui::Row::create(
+           {.mainAxisSize = ui::MainAxisSize::min,
+            .children = {ui::Container::create(
+                             {.decoration = ui::BoxDecoration{.color = ui::Color(0xFF4265E8), .shape = ui::BoxShape::circle},
+                              .width = 28,
+                              .height = 28,
+                              .child = ui::Center::create({.child = ui::Icon::create(
+                                                               {.icon = status_icons::assistant,
+                                                                .size = 18,
+                                                                .color = ui::Color(0xFFFFFFFF)})})}),
+                         ui::SizedBox::create({.width = 8}),
+                         ui::Text::create({.data = "Ask Zel", .style = statusTextStyle(ui::Color(0xFFFFFFFF), 14)})}})});
+  std::function<void()> tap = [] { HomeTopBarOpeners::openAssistant(); };
+  return ui::Semantics::create(
+      {.container = true,
+       .label = "Ask Zel",
+       .button = true,
+       .enabled = true,
+       .onTap = tap,
+       .child = TvFocusRing::create(
+           {.borderRadius = 20,
+            .child = ui::GestureDetector::create({.onTap = tap,
+                                                  .behavior = ui::HitTestBehavior::opaque,
+                                                  .child = ui::ExcludeSemantics::create({.child = std::move(pill)})})})});
+}
+
+ui::WidgetList homeTopBarActions() {
+  return {barButton("gifts", &HomeTopBarOpeners::openGifts, iconFace(status_icons::gift)),
+          barButton("referral", &HomeTopBarOpeners::openReferral, iconFace(status_icons::groupAdd)),
+          barButton("announcements", &HomeTopBarOpeners::openAnnouncements, iconFace(status_icons::bell)),
+          barButton("settings", &HomeTopBarOpeners::openSettings,
+                    ui::Builder::create({.builder = [](ui::BuildContext& context) {
+                      return assetImage(context, "assets/images/buttons/home/settings.png",
+                                        {.width = 28, .height = 28});
+                    }}))};
+}
+
+ui::WidgetPtr PrimaryAppBar::build(ui::BuildContext&) const {
+  ui::WidgetList row;
+  row.push_back(ui::SizedBox::create({.width = 8}));
+  if (props.leading) {
+    row.push_back(ui::Flexible::create(
+        {.child = ui::Align::create({.alignment = ui::AlignmentDirectional::centerStart,
+                                     .child = ui::FittedBox::create({.fit = ui::BoxFit::scaleDown,
+                                                                     .alignment = ui::AlignmentDirectional::centerStart,
+                                                                     .child = props.leading})})}));
+  } else {
+    row.push_back(ui::Spacer::create({}));
+  }
+  for (const ui::WidgetPtr& action : props.actions) row.push_back(action);
+  return ui::GestureDetector::create(
+      {.onTap = props.onTap,
+       .behavior = ui::HitTestBehavior::translucent,
+       .child = ui::SafeArea::create(
+           {.bottom = false,
+            .child = ui::SizedBox::create(
+                {.height = kHeight,
+                 .child = ui::Padding::create({.padding = ui::EdgeInsets::symmetric({.horizontal = 16}),
+                                               .child = ui::Row::create({.children = std::move(row)})})})})});
+}
+
+}  // namespace korvel::app

@@ -1,0 +1,57 @@
+#pragma once
+
+// PrimaryAppBar: the home screen's top bar, the full width by 56 inside the safe area,
+// transparent and without shadow, 16 from each side: at the start (after 8) the assistant's
+// trigger, at the end the actions in their order. A tap on the bar that no control takes
+// runs onTap (the home screen collapses its sheet then).
+//
+// The home screen's controls of the bar (HomeTopBarButtons) are the assistant's trigger, a
+// gift button, a referral button, the announcements bell and the settings button. Their
+// pages are not part of the app yet: each tap goes to its opener in HomeTopBarOpeners,
+// which only records that it was asked.
+//
+//   PrimaryAppBar::create({.leading = homeAssistantTrigger(), .actions = homeTopBarActions(),
+//                          .onTap = collapse})
+
+#include <functional>
+#include <string>
+
+#include "platform/toolkit/ui/widgets/framework/stateless_widget.h"
+
+namespace korvel::app {
+
+struct PrimaryAppBarProps {
+  toolkit::ui::KeyRef key;
+  toolkit::ui::WidgetPtr leading;
+  toolkit::ui::WidgetList actions;
+  std::function<void()> onTap;
+};
+
+class PrimaryAppBar final
+    : public toolkit::ui::PropsWidget<PrimaryAppBar, toolkit::ui::StatelessWidget, PrimaryAppBarProps> {
+ public:
+  static constexpr double kHeight = 56;
+  using PropsWidget::PropsWidget;
+  toolkit::ui::WidgetPtr build(toolkit::ui::BuildContext& context) const override;
+};
+
+// Where the top bar's controls lead. The assistant, gifts, referral, announcements and
+// settings pages do not exist yet: every opener answers false (nothing opened) and counts
+// the request, so a tap is never lost silently.
+struct HomeTopBarOpeners {
+  static bool openAssistant();
+  static bool openGifts();
+  static bool openReferral();
+  static bool openAnnouncements();
+  static bool openSettings();
+  // How many times each opener was asked ("assistant", "gifts", ...), for diagnostics.
+  static int requests(const std::string& name);
+};
+
+// The assistant's trigger: an "Ask Zel" pill.
+toolkit::ui::WidgetPtr homeAssistantTrigger();
+// The bar's end, in order: gift, referral, announcements bell, settings (the image
+// "assets/images/buttons/home/settings.png", 28 by 28 in a 48 by 48 button).
+toolkit::ui::WidgetList homeTopBarActions();
+
+}  // namespace korvel::app
