@@ -2,6 +2,9 @@
 
 #include <regex>
 
+#include "lib/text/ascii_case.h"
+#include "lib/text/trim.h"
+
 namespace korvel::app {
 
 namespace {
@@ -54,6 +57,15 @@ bool draxoOnly(const json::Json& value) {
   return allowed->size() == 1 && (*allowed)[0].is_string() && (*allowed)[0].get<std::string>() == "korvel-draxo";
 }
 
+// A text member trimmed; none when absent, not a text or blank.
+std::optional<std::string> trimmedText(const json::Json& object, const char* name) {
+  const json::Json* v = member(object, name);
+  if (v == nullptr || !v->is_string()) return std::nullopt;
+  std::string trimmed(text::trim(v->get_ref<const std::string&>()));
+  if (trimmed.empty()) return std::nullopt;
+  return trimmed;
+}
+
 }  // namespace
 
 std::optional<FreeVpnLimits> FreeVpnLimits::fromJson(const json::Json& value) {
@@ -71,6 +83,14 @@ std::optional<FreeVpnLimits> FreeVpnLimits::fromJson(const json::Json& value) {
   limits.periodDays = period < 1 ? kDefaultPeriodDays : period;
   limits.freeDaysLeft = integer(value, "free_days_left");
   limits.freeUnlockedByPaid = exactlyTrue(value, "free_unlocked_by_paid");
+  limits.freeExpiresAt = trimmedText(value, "free_expires_at");
+  limits.freeStartedAt = trimmedText(value, "free_started_at");
+  limits.firstHourOfferUntil = trimmedText(value, "first_hour_offer_until");
+  if (auto code = trimmedText(value, "first_hour_promo_code")) limits.firstHourPromoCode = text::asciiUpper(*code);
+  if (auto discount = integer(value, "first_hour_discount_pct"); discount && *discount >= 1) {
+    limits.firstHourDiscountPct = discount;
+  }
+  limits.freeActiveDays = integer(value, "free_active_days");
   return limits;
 }
 
@@ -124,6 +144,11 @@ FreeVpnCapabilities FreeVpnCapabilities::fromJson(const json::Json& value) {
       }
       if (!texts.empty()) caps.messages[reason.key()] = std::move(texts);
     }
+  }
+  if (const json::Json* upsell = member(value, "upsell")) caps.upsell = FreeUpsell::fromJson(*upsell);
+  if (const json::Json* policy = member(value, "ui_policy"); policy != nullptr && policy->is_object()) {
+    caps.uiPolicy = FreeUIPolicy::fromJson(*policy);
+    caps.hasUiPolicy = true;
   }
   caps.available = exactlyTrue(value, "available") && caps.limits.has_value() && draxoOnly(value);
   if (const json::Json* reason = member(value, "blocked_reason")) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/features/free_tier/free_domestic_policy.h"
+#include "app/features/free_tier/free_upsell.h"
 #include "lib/json/json.h"
 
 namespace korvel::app {
@@ -37,6 +38,16 @@ struct FreeVpnLimits {
   std::optional<std::int64_t> freeDaysLeft;
   // "free_unlocked_by_paid": true only for true.
   bool freeUnlockedByPaid = false;
+  // "free_expires_at", "free_started_at" and "first_hour_offer_until" as sent (trimmed), or none.
+  std::optional<std::string> freeExpiresAt;
+  std::optional<std::string> freeStartedAt;
+  std::optional<std::string> firstHourOfferUntil;
+  // "first_hour_promo_code" trimmed and upper case, none when blank.
+  std::optional<std::string> firstHourPromoCode;
+  // "first_hour_discount_pct", none below 1.
+  std::optional<std::int64_t> firstHourDiscountPct;
+  // "free_active_days", or none.
+  std::optional<std::int64_t> freeActiveDays;
 
   // None when a required member is missing or out of range.
   static std::optional<FreeVpnLimits> fromJson(const json::Json& value);
@@ -63,6 +74,13 @@ struct FreeVpnCapabilities {
   // domains (its country code left empty).
   std::vector<FreeDomesticPolicy> domesticPolicies;
   std::optional<FreeDomesticPolicy> defaultPolicy;
+  // "upsell" when it is an object; "ui_policy" (its defaults when absent), and whether it was sent.
+  std::optional<FreeUpsell> upsell;
+  FreeUIPolicy uiPolicy;
+  bool hasUiPolicy = false;
+
+  // The upsell says "suppress_upsell".
+  bool isUpsellSuppressed() const { return upsell && upsell->suppressUpsell; }
 
   // Available, with limits and a domestic or default policy.
   bool ready() const { return available && limits.has_value() && (domesticProfiles > 0 || hasDefaultDomesticProfile); }

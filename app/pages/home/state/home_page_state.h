@@ -21,12 +21,14 @@
 #include "app/features/assistant/zel_home_hooks.h"
 #include "app/features/free_tier/free_vpn_capabilities.h"
 #include "app/features/free_tier/free_vpn_error.h"
+#include "app/features/free_tier/free_upsell.h"
 #include "app/features/nopay/connect_label/connect_label_flag.h"
 #include "app/features/nopay/connect_label/connect_label_phase.h"
 #include "app/features/nopay/home/nopay_home_hooks.h"
 #include "app/models/active_service.h"
 #include "app/pages/home/home_page.h"
 #include "app/pages/home/model/connect_state.h"
+#include "app/pages/home/model/free_traffic_baseline.h"
 #include "app/pages/home/model/home_connect_record.h"
 #include "app/pages/home/model/home_error_origin.h"
 #include "app/pages/home/model/home_error_ownership.h"
@@ -35,7 +37,9 @@
 #include "app/pages/home/model/home_operation_args.h"
 #include "app/services/call_results/account_request_scope.h"
 #include "app/services/call_results/data_or_failure.h"
+#include "app/services/checkout/purchase_entry.h"
 #include "app/services/checkout/trial_offer.h"
+#include "app/services/settings/service_settings_result.h"
 #include "app/services/protocols/connection_status.h"
 #include "app/services/protocols/vpn_protocol_type.h"
 #include "app/services/quality/draxo_quality_sample.h"
@@ -427,6 +431,50 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   toolkit::async::Task<void> _openServerSettings(ActiveServicePtr service);
   toolkit::async::Task<void> _openShareLoadSettings(ActiveServicePtr service);
   toolkit::ui::WidgetPtr _splitExitRowNotice(toolkit::ui::BuildContext& context, const ActiveServicePtr& service);
+  // Loading the free tier: capabilities, configuration and the saved free service
+  // (free/home_free_load.cpp). A result that is no longer current is dropped.
+  toolkit::async::Task<void> _loadFreeAvailable();
+  // The free upsell says "suppress_upsell".
+  bool _freeUpsellSuppressed() const;
+  // The upsell the home cards show: prices only once the checkout route kept them.
+  std::optional<FreeUpsell> _homeUpsell() const;
+  // The list is not empty and every listed service is a free-tier service.
+  bool _allServicesFree() const;
+  // The promo code and discount of the free offers (the limits', else the upsell's, else the
+  // built-in ones).
+  std::string _freePromoCode() const;
+  std::int64_t _freeDiscountPct() const;
+  // One traffic sample of a running free tunnel: the speed-cap offer and the usage bytes
+  // (free/home_free_traffic.cpp).
+  toolkit::async::Task<void> _sampleFreeSpeedAndUsage();
+  // The purchase flows the free offers open (free/home_free_offers.cpp).
+  toolkit::async::Task<void> _openFreePersonalWithPromo(std::string promo, std::string source);
+  toolkit::async::Task<void> _addNewServerOnTab(PurchaseTab tab);
+  void _showFreeComparePlans();
+  // The trial offer (free/home_trial_offer.cpp).
+  toolkit::async::Task<void> _loadTrialOffer();
+  void _dismissTrial(const std::string& reason);
+  toolkit::async::Task<void> _openTrial(std::string source = "trial_banner");
+  toolkit::async::Task<void> _openOneTimePurchase();
+  // The reload a settings screen's result asks for (free/home_settings_openers.cpp).
+  toolkit::async::Task<void> _handleServerSettingsResult(ServiceSettingsResult result);
+  // The listed split exits that are down, without those the user dismissed; dismissing them
+  // (free/home_split_exit_cards.cpp).
+  ActiveServiceList _homeSplitExits() const;
+  void _dismissSplitExits();
+  std::optional<FreeUpsell> _homeUpsellSource;
+  std::optional<FreeUpsell> _homeUpsellRouted;
+  FreeTrafficBaseline _freeTraffic;
+  bool _freeSpeedCapDismissed = false;
+  bool _openingTrial = false;
+  // The purchase tab the last add-server flow was opened for.
+  std::optional<PurchaseTab> _addServerFirstTab;
+  std::optional<std::string> _lastSplitExitNotice;
+  int _splitRoutesGeneration = 0;
+  // Samples a running free tunnel's traffic every 5 s.
+  std::optional<toolkit::async::Timer> _freeSampleTimer;
+  // The listener of the unavailable split exits.
+  std::optional<std::size_t> _splitExitListener;
 
   // ---- tunnel health, connection check, autofix and the trouble-shooter (connection/home_tunnel_health*.cpp,
   //      connection/home_connection_check*.cpp, connection/home_autofix*.cpp, connection/home_troubleshooter*.cpp)

@@ -1,0 +1,104 @@
+#include "app/features/free_tier/free_upsell.h"
+
+#include <regex>
+
+#include "lib/text/ascii_case.h"
+#include "lib/text/trim.h"
+
+namespace korvel::app {
+
+namespace {
+
+const json::Json* member(const json::Json& object, const char* name) {
+  if (!object.is_object()) return nullptr;
+  auto it = object.find(name);
+  if (it == object.end() || it->is_null()) return nullptr;
+  return &*it;
+}
+
+std::string textOf(const json::Json& object, const char* name) {
+  const json::Json* v = member(object, name);
+  return v != nullptr && v->is_string() ? v->get<std::string>() : std::string();
+}
+
+std::optional<std::int64_t> integerOf(const json::Json& object, const char* name) {
+  const json::Json* v = member(object, name);
+  if (v == nullptr || !v->is_number_integer()) return std::nullopt;
+  return v->get<std::int64_t>();
+}
+
+std::optional<bool> boolOf(const json::Json& object, const char* name) {
+  const json::Json* v = member(object, name);
+  if (v == nullptr || !v->is_boolean()) return std::nullopt;
+  return v->get<bool>();
+}
+
+}  // namespace
+
+bool FreeUpsell::hasSums() const {
+  return !sharedMonth.empty() || !sharedYear.empty() || !sharedYearPerMonth.empty() || !personalMonth.empty();
+}
+
+FreeUpsell FreeUpsell::withoutSums() const {
+  FreeUpsell copy = *this;
+  copy.sharedMonth.clear();
+  copy.sharedYear.clear();
+  copy.sharedYearPerMonth.clear();
+  copy.personalMonth.clear();
+  copy.exchangeRate = 0;
+  return copy;
+}
+
+std::optional<FreeUpsell> FreeUpsell::fromJson(const json::Json& value) {
+  if (!value.is_object()) return std::nullopt;
+  static const std::regex kCountry("^[A-Z]{2}$");
+  FreeUpsell upsell;
+  upsell.suppressUpsell = boolOf(value, "suppress_upsell").value_or(false);
+  upsell.sharedMonth = textOf(value, "shared_month");
+  upsell.sharedYear = textOf(value, "shared_year");
+  upsell.sharedYearPerMonth = textOf(value, "shared_year_per_month");
+  upsell.personalMonth = textOf(value, "personal_month");
+  if (const json::Json* rate = member(value, "exchange_rate"); rate != nullptr && rate->is_number()) {
+    upsell.exchangeRate = rate->get<double>();
+  }
+  const std::string country = textOf(value, "exit_country");
+  if (std::regex_match(country, kCountry)) upsell.exitCountry = country;
+  upsell.exitCity = std::string(text::trim(textOf(value, "exit_city")));
+  upsell.firstHourPromoCode = text::asciiUpper(text::trim(textOf(value, "first_hour_promo_code")));
+  const std::int64_t discount = integerOf(value, "first_hour_discount_pct").value_or(0);
+  upsell.firstHourDiscountPct = discount < 1 ? 0 : discount;
+  upsell.firstHourOfferUntil = std::string(text::trim(textOf(value, "first_hour_offer_until")));
+  if (auto days = integerOf(value, "active_days"); days && *days >= 1) upsell.activeDays = days;
+  return upsell;
+}
+
+FreeUIPolicy FreeUIPolicy::fromJson(const json::Json& value) {
+  FreeUIPolicy policy;
+  if (!value.is_object()) return policy;
+  const std::string cardPosition = textOf(value, "upsell_card_position");
+  policy.upsellCardEnabled = boolOf(value, "upsell_card_enabled").value_or(cardPosition != "off");
+  const std::int64_t speed = integerOf(value, "upsell_speed_mbps").value_or(kDefaultUpsellSpeedMbps);
+  policy.upsellSpeedMbps = speed < 1 ? kDefaultUpsellSpeedMbps : speed;
+  if (const std::string position = textOf(value, "configured_card_position");
+      position == "after_paid" || position == "before_paid") {
+    policy.configuredCardPosition = position;
+  }
+  if (const std::string tier = textOf(value, "pre_offer_primary_tier"); tier == "shared" || tier == "personal") {
+    policy.preOfferPrimaryTier = tier;
+  }
+  policy.upsellHomeStrip = boolOf(value, "upsell_home_strip").value_or(true);
+  policy.collapsedUpsellEnabled = boolOf(value, "collapsed_upsell_enabled").value_or(false);
+  policy.showWithTrial = boolOf(value, "show_with_trial").value_or(false);
+  if (const std::string picker = textOf(value, "location_picker_free_position");
+      picker == "bottom" || picker == "top" || picker == "hidden") {
+    policy.locationPickerFreePosition = picker;
+  }
+  if (auto term = integerOf(value, "upsell_default_term_months");
+      term && (*term == 1 || *term == 3 || *term == 6 || *term == 12)) {
+    policy.upsellDefaultTermMonths = static_cast<int>(*term);
+  }
+  policy.upsellPromoCode = std::string(text::trim(textOf(value, "upsell_promo_code")));
+  return policy;
+}
+
+}  // namespace korvel::app

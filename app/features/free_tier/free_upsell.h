@@ -1,0 +1,70 @@
+#pragma once
+
+// FreeUpsell and FreeUIPolicy: what the free tier's capabilities say about offering the paid
+// plans ("upsell") and about how the free tier's cards and strips show ("ui_policy").
+//
+//   std::optional<FreeUpsell> upsell = FreeUpsell::fromJson(caps["upsell"]);
+//   if (upsell && upsell->hasSums()) show(upsell->sharedMonth);
+//   FreeUIPolicy policy = FreeUIPolicy::fromJson(caps["ui_policy"]);
+//
+// Reading never fails: a member of the wrong type counts as absent.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "lib/json/json.h"
+
+namespace korvel::app {
+
+struct FreeUpsell {
+  bool suppressUpsell = false;
+  // The price texts; empty when missing.
+  std::string sharedMonth;
+  std::string sharedYear;
+  std::string sharedYearPerMonth;
+  std::string personalMonth;
+  double exchangeRate = 0;
+  // Two capital letters, or empty.
+  std::string exitCountry;
+  // Trimmed; empty when missing.
+  std::string exitCity;
+  // Trimmed and upper case; empty when missing.
+  std::string firstHourPromoCode;
+  // 0 when missing or below 1.
+  std::int64_t firstHourDiscountPct = 0;
+  // "first_hour_offer_until" as sent; empty when missing.
+  std::string firstHourOfferUntil;
+  // "active_days" when 1 or more.
+  std::optional<std::int64_t> activeDays;
+
+  bool hasSums() const;
+  // A copy with the price texts emptied and the exchange rate 0.
+  FreeUpsell withoutSums() const;
+
+  static std::optional<FreeUpsell> fromJson(const json::Json& value);
+  bool operator==(const FreeUpsell&) const = default;
+};
+
+struct FreeUIPolicy {
+  static constexpr std::int64_t kDefaultUpsellSpeedMbps = 400;
+
+  bool upsellCardEnabled = true;
+  std::int64_t upsellSpeedMbps = kDefaultUpsellSpeedMbps;
+  // "after_paid" or "before_paid".
+  std::string configuredCardPosition = "after_paid";
+  // "shared" or "personal".
+  std::string preOfferPrimaryTier = "personal";
+  bool upsellHomeStrip = true;
+  bool collapsedUpsellEnabled = false;
+  bool showWithTrial = false;
+  // "bottom", "top" or "hidden".
+  std::string locationPickerFreePosition = "hidden";
+  std::optional<int> upsellDefaultTermMonths;
+  std::string upsellPromoCode;
+
+  static FreeUIPolicy fromJson(const json::Json& value);
+  bool operator==(const FreeUIPolicy&) const = default;
+};
+
+}  // namespace korvel::app

@@ -1,0 +1,113 @@
+// Loading the free tier for the home page: its capabilities and configuration, and the saved
+// free service the list shows beside the paid services.
+
+#include "app/features/free_tier/free_vpn_location.h"
+#include "app/features/free_tier/free_vpn_request.h"
+#include "app/pages/home/model/free_saved_service.h"
+#include "app/pages/home/model/home_identity.h"
+#include "app/pages/home/state/home_page_state.h"
+#include "app/services/api/my_api.h"
+#include "app/services/api/my_api_account_client.h"
+#include "platform/toolkit/ui/widgets/ambient/localizations.h"
+
+namespace korvel::app {
+
+using toolkit::async::Task;
+
+Task<void> HomePageState::_loadFreeAvailable() {
+  if (!MyAPI::hasAccessToken()) co_return;
+  std::shared_ptr<toolkit::ui::StateBase> keep = weak_from_this().lock();
+  const HomeIdentity account = HomeIdentity::capture(std::nullopt, _protocol);
+  const AccountRequestScope scope = account.scope;
+  std::weak_ptr<toolkit::ui::StateBase> weak = weak_from_this();
+  // Handed to every request, so a late reply is dropped by the request itself.
+  const CurrencyTest current = [weak, account] {
+    auto page = weak.lock();
+    return page && page->mounted() && MyAPI::hasAccessToken() && account.accountCurrent();
+  };
+
+  Task<DataOrFailure<json::Json>> capabilitiesCall = freeVpnRequest("capabilities", scope, current);
+  Task<DataOrFailure<json::Json>> configCall = freeVpnRequest("config", scope, current);
+  const DataOrFailure<json::Json> capabilitiesReply = co_await capabilitiesCall;
+  const DataOrFailure<json::Json> configReply = co_await configCall;
+  if (!current()) co_return;
+
+  std::optional<FreeVpnCapabilities> capabilities;
+  if (capabilitiesReply.isSuccess() && capabilitiesReply.data()) {
+    capabilities = FreeVpnCapabilities::fromJson(*capabilitiesReply.data());
+  }
+  const bool ready = capabilities && capabilities->ready();
+
+  FreeConfigReading config;
+  if (configReply.isSuccess() && configReply.data()) config = readFreeConfig(*configReply.data());
+  ActiveServicePtr built;
+  if (config.exitCityId) {
+    Task<DataOrFailure<json::Json>> locationsCall = freeVpnRequest("locations", scope, current);
+    const DataOrFailure<json::Json> locationsReply = co_await locationsCall;
+    if (!current()) co_return;
+    std::vector<FreeVpnLocation> locations;
+    if (locationsReply.isSuccess() && locationsReply.data() && locationsReply.data()->is_object()) {
+      const json::Json& data = *locationsReply.data();
+      if (auto list = data.find("locations"); list != data.end()) {
+        const std::string language = toolkit::ui::Localizations::of(context()).languageCode();
+        locations = FreeVpnLocation::listFromJson(*list, language);
+      }
+    }
+    const std::optional<FreeVpnLimits> limits = capabilities ? capabilities->limits : std::nullopt;
+    built = ActiveService::fromJson(savedFreeServiceJson(*config.exitCityId, locations, limits));
+  }
+  if (!current()) co_return;
+
+  // The checkout route of the upsell is resolved by the services polling; until it keeps the
+  // prices, the home cards show the upsell without them.
+  if (capabilities && capabilities->upsell && _homeUpsellSource != capabilities->upsell) {
+    _homeUpsellSource = capabilities->upsell;
+    _homeUpsellRouted.reset();
+  }
+  update([&] {
+    _freeReady = ready;
+    _freeCapabilities = capabilities;
+    _savedFreeService = built;
+    _domesticCountryCode = config.domesticCountryCode;
+    _hasSavedFreeService = built != nullptr;
+
+    bool hadSaved = false;
+    ActiveServiceList without;
+    for (const ActiveServicePtr& service : _services) {
+      if (service->id() == kSavedFreeServiceId) {
+        hadSaved = true;
+      } else {
+        without.push_back(service);
+      }
+    }
+    ActiveServiceList next = _withSavedFreeService(without);
+    bool hasSaved = false;
+    for (const ActiveServicePtr& service : next) hasSaved = hasSaved || service->id() == kSavedFreeServiceId;
+    if (!hadSaved && !hasSaved) return;
+    _services = std::move(next);
+    ++_listRevision;
+    if (_services.empty() && !(_selectedService && _selectedService->id() == kSavedFreeServiceId)) return;
+    _ensureSelectedService();
+    _syncSelectedProtocolWithService();
+  });
+}
+
+bool HomePageState::_freeUpsellSuppressed() const { return _freeCapabilities && _freeCapabilities->isUpsellSuppressed(); }
+
+std::optional<FreeUpsell> HomePageState::_homeUpsell() const {
+  if (!_freeCapabilities || !_freeCapabilities->upsell) return std::nullopt;
+  const FreeUpsell& upsell = *_freeCapabilities->upsell;
+  if (!upsell.hasSums()) return upsell;
+  if (_homeUpsellSource == upsell && _homeUpsellRouted) return _homeUpsellRouted;
+  return upsell.withoutSums();
+}
+
+bool HomePageState::_allServicesFree() const {
+  if (_services.empty()) return false;
+  for (const ActiveServicePtr& service : _services) {
+    if (!service->isFree()) return false;
+  }
+  return true;
+}
+
+}  // namespace korvel::app

@@ -1,0 +1,187 @@
+#include "app/widgets/home/free/free_offer_dialogs.h"
+
+#include <limits>
+#include <map>
+#include <memory>
+
+#include "app/widgets/home/free/free_views.h"
+#include "app/widgets/korvel_palette.h"
+#include "platform/toolkit/l10n/message_args.h"
+#include "platform/toolkit/ui/foundation/key.h"
+#include "platform/toolkit/ui/material/buttons.h"
+#include "platform/toolkit/ui/widgets/ambient/localizations.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
+#include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
+#include "platform/toolkit/ui/widgets/layout/multi_child/flexible.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/align.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/constrained_box.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/padding.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/container.h"
+#include "platform/toolkit/ui/widgets/navigation/dialog_route.h"
+#include "platform/toolkit/ui/widgets/navigation/navigator.h"
+#include "platform/toolkit/ui/widgets/scroll/single_child_scroll_view.h"
+#include "platform/toolkit/ui/widgets/text/text.h"
+
+namespace korvel::app {
+
+namespace ui = toolkit::ui;
+
+namespace {
+
+ui::WidgetPtr text(const std::string& value, double size, ui::Color color, ui::FontWeight weight = ui::FontWeight::w400) {
+  return ui::Text::create({.data = value,
+                           .style = ui::TextStyle{.color = color, .fontFamily = KorvelPalette::kFontFamily,
+                                                  .fontSize = size, .fontWeight = weight}});
+}
+
+ui::WidgetPtr dialogCard(ui::KeyRef key, double maxWidth, ui::WidgetPtr child) {
+  return ui::ConstrainedBox::create({
+      .key = std::move(key),
+      .constraints = ui::BoxConstraints(0, maxWidth, 0, std::numeric_limits<double>::infinity()),
+      .child = ui::Container::create({
+          .padding = ui::EdgeInsetsGeometry(ui::EdgeInsets::all(20)),
+          .decoration = ui::BoxDecoration{.color = KorvelPalette::darkSurface,
+                                          .borderRadius = ui::BorderRadiusGeometry(ui::BorderRadius::circular(20))},
+          .margin = ui::EdgeInsetsGeometry(ui::EdgeInsets::all(16)),
+          .child = std::move(child),
+      }),
+  });
+}
+
+std::int64_t rateOf(const std::optional<FreeVpnLimits>& limits) { return limits ? limits->rateMbps : 10; }
+std::int64_t daysOf(const std::optional<FreeVpnLimits>& limits) {
+  return limits ? limits->periodDays : FreeVpnLimits::kDefaultPeriodDays;
+}
+
+}  // namespace
+
+ui::WidgetPtr FreePreConnectOfferDialog::build(ui::BuildContext& context) const {
+  const auto& texts = ui::Localizations::of(context);
+  const toolkit::l10n::Args args{{"days", std::to_string(daysOf(props.limits))},
+                                 {"rate", std::to_string(rateOf(props.limits))}};
+  auto shared = [&](bool filled) -> ui::WidgetPtr {
+    FreeActionProps p{.key = ui::ValueKey<std::string>::make(kSharedKey),
+                      .label = texts.tr("free_pre_offer_shared_cta"),
+                      .onPressed = props.onShared,
+                      .color = filled ? KorvelPalette::accentFace : KorvelPalette::caption};
+    if (filled) return FreePrimaryAction::create(std::move(p));
+    return FreeOutlineAction::create(std::move(p));
+  };
+  auto personal = [&](bool filled) -> ui::WidgetPtr {
+    FreeActionProps p{.key = ui::ValueKey<std::string>::make(kPersonalKey),
+                      .label = texts.tr("free_pre_offer_personal_cta"),
+                      .onPressed = props.onPersonal,
+                      .color = filled ? KorvelPalette::accentFace : KorvelPalette::caption};
+    if (filled) return FreePrimaryAction::create(std::move(p));
+    return FreeOutlineAction::create(std::move(p));
+  };
+  ui::WidgetPtr first = props.sharedFirst ? shared(true) : personal(true);
+  ui::WidgetPtr second = props.sharedFirst ? personal(false) : shared(false);
+  return dialogCard(
+      ui::ValueKey<std::string>::make(kKey), 440,
+      ui::Column::create({.mainAxisSize = ui::MainAxisSize::min,
+                          .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
+                          .children = {
+                              ui::Align::create({.alignment = ui::AlignmentDirectional::centerStart,
+                                                 .child = FreeChip::create({.text = texts.tr("free_pre_offer_badge")})}),
+                              ui::SizedBox::create({.height = 12}),
+                              text(texts.tr("free_pre_offer_title"), 20, KorvelPalette::white, ui::FontWeight::w700),
+                              ui::SizedBox::create({.height = 8}),
+                              text(texts.tr("free_pre_offer_body", args), 14, KorvelPalette::muted),
+                              ui::SizedBox::create({.height = 16}),
+                              std::move(first),
+                              ui::SizedBox::create({.height = 10}),
+                              std::move(second),
+                              ui::SizedBox::create({.height = 6}),
+                              ui::TextButton::create({.key = ui::ValueKey<std::string>::make(kContinueKey),
+                                                      .onPressed = props.onContinueFree,
+                                                      .style = {.foregroundColor = KorvelPalette::muted},
+                                                      .child = ui::Text::create({.data = texts.tr(
+                                                                                     "free_pre_offer_continue_free", args),
+                                                                                 .textAlign = ui::TextAlign::center})}),
+                          }}));
+}
+
+ui::WidgetPtr FreeTariffComparison::build(ui::BuildContext& context) const {
+  const auto& texts = ui::Localizations::of(context);
+  auto row = [](const std::string& name, const std::string& free, const std::string& paid) {
+    return ui::Padding::create({
+        .padding = ui::EdgeInsetsGeometry(ui::EdgeInsets::symmetric({.vertical = 6})),
+        .child = ui::Row::create({.children = {ui::Expanded::create({.flex = 3, .child = text(name, 13, KorvelPalette::muted)}),
+                                               ui::Expanded::create({.flex = 2, .child = text(free, 13, KorvelPalette::white)}),
+                                               ui::Expanded::create({.flex = 2, .child = text(paid, 13, KorvelPalette::caption,
+                                                                                             ui::FontWeight::w700)})}}),
+    });
+  };
+  const std::string devices = props.limits ? std::to_string(props.limits->maxClients) : "1";
+  return ui::Column::create({
+      .mainAxisSize = ui::MainAxisSize::min,
+      .children = {row("", texts.tr("free_compare_free"), texts.tr("free_compare_paid")),
+                   row(texts.tr("free_compare_speed"),
+                       texts.tr("free_compare_mbps", {{"rate", std::to_string(rateOf(props.limits))}}),
+                       texts.tr("free_compare_unlimited")),
+                   row(texts.tr("free_compare_devices"), devices, texts.tr("free_compare_more_devices")),
+                   row(texts.tr("free_compare_period"),
+                       texts.tr("free_compare_days", {{"days", std::to_string(daysOf(props.limits))}}),
+                       texts.tr("free_compare_no_limit"))},
+  });
+}
+
+ui::WidgetPtr FreeComparePlansDialog::build(ui::BuildContext& context) const {
+  const auto& texts = ui::Localizations::of(context);
+  return dialogCard(
+      ui::ValueKey<std::string>::make(kKey), 480,
+      ui::SingleChildScrollView::create({.child = ui::Column::create({
+          .mainAxisSize = ui::MainAxisSize::min,
+          .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
+          .children = {
+              ui::Row::create({.children = {ui::Expanded::create({.child = text(texts.tr("free_compare_title"), 20,
+                                                                                 KorvelPalette::white,
+                                                                                 ui::FontWeight::w700)}),
+                                             ui::IconButton::create({.key = ui::ValueKey<std::string>::make(kCloseKey),
+                                                                     .icon = ui::Icons::close,
+                                                                     .onPressed = [&context] { ui::Navigator::of(context).pop(); },
+                                                                     .iconSize = 20,
+                                                                     .color = KorvelPalette::muted})}}),
+              ui::SizedBox::create({.height = 12}),
+              FreeTariffComparison::create({.limits = props.limits}),
+              ui::SizedBox::create({.height = 16}),
+              FreePrimaryAction::create({.key = ui::ValueKey<std::string>::make(kPersonalKey),
+                                         .label = texts.tr("free_pre_offer_personal_cta"),
+                                         .onPressed = props.onPersonal,
+                                         .color = KorvelPalette::accentFace}),
+              ui::SizedBox::create({.height = 10}),
+              FreeOutlineAction::create({.key = ui::ValueKey<std::string>::make(kSharedKey),
+                                         .label = texts.tr("free_action_try_shared"),
+                                         .onPressed = props.onShared,
+                                         .color = KorvelPalette::caption}),
+          },
+      })}));
+}
+
+toolkit::async::Future<void> showFreeComparePlansDialog(ui::BuildContext& context, std::optional<FreeVpnLimits> limits,
+                                                        std::function<void()> onPersonal,
+                                                        std::function<void()> onShared) {
+  // The chosen action runs once the dialog is gone.
+  auto chosen = std::make_shared<std::function<void()>>();
+  toolkit::async::Future<std::any> closed = ui::showDialog(
+      context, {.builder = [limits, onPersonal, onShared, chosen](ui::BuildContext& dialog) -> ui::WidgetPtr {
+        auto pick = [&dialog, chosen](std::function<void()> action) {
+          return [&dialog, chosen, action] {
+            *chosen = action;
+            ui::Navigator::of(dialog).pop();
+          };
+        };
+        return ui::Center::create({.child = FreeComparePlansDialog::create(
+                                       {.limits = limits, .onShared = pick(onShared), .onPersonal = pick(onPersonal)})});
+      }});
+  toolkit::async::Completer<void> done;
+  toolkit::async::Future<void> result = done.future();
+  closed.onComplete([chosen, done](const toolkit::async::Future<std::any>&) mutable {
+    if (*chosen) (*chosen)();
+    done.complete();
+  });
+  return result;
+}
+
+}  // namespace korvel::app

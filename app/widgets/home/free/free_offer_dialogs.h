@@ -1,0 +1,85 @@
+#pragma once
+
+// The free tier's two offer dialogs: the offer shown before a free connect, and the
+// comparison of the free plan with the paid plans.
+//
+//   FreePreConnectOfferDialog::create({.limits = caps.limits, .onPersonal = buy, .onShared = share,
+//                                      .onContinueFree = connect, .sharedFirst = true})
+//   co_await showFreeComparePlansDialog(context, caps.limits, personal, shared);
+
+#include <functional>
+#include <optional>
+
+#include "app/features/free_tier/free_vpn_capabilities.h"
+#include "platform/toolkit/async/future.h"
+#include "platform/toolkit/ui/widgets/framework/stateless_widget.h"
+
+namespace korvel::app {
+
+struct FreePreConnectOfferDialogProps {
+  toolkit::ui::KeyRef key;
+  std::optional<FreeVpnLimits> limits;
+  std::function<void()> onPersonal;
+  std::function<void()> onShared;
+  std::function<void()> onContinueFree;
+  // The shared offer is the filled button (else the personal one is).
+  bool sharedFirst = false;
+};
+
+// At most 440 wide: the badge, title and body ("days" = the period, 30 without limits;
+// "rate" = the free rate, 10 without limits), the two offer buttons and the continue-free
+// text button.
+class FreePreConnectOfferDialog final
+    : public toolkit::ui::PropsWidget<FreePreConnectOfferDialog, toolkit::ui::StatelessWidget,
+                                      FreePreConnectOfferDialogProps> {
+ public:
+  static constexpr const char* kKey = "free-pre-connect-offer-dialog";
+  static constexpr const char* kSharedKey = "free-pre-offer-shared";
+  static constexpr const char* kPersonalKey = "free-pre-offer-personal";
+  static constexpr const char* kContinueKey = "free-pre-offer-continue";
+  using PropsWidget::PropsWidget;
+  toolkit::ui::WidgetPtr build(toolkit::ui::BuildContext& context) const override;
+};
+
+struct FreeTariffComparisonProps {
+  toolkit::ui::KeyRef key;
+  std::optional<FreeVpnLimits> limits;
+};
+
+// The free plan beside the paid plans: speed, devices and period.
+class FreeTariffComparison final
+    : public toolkit::ui::PropsWidget<FreeTariffComparison, toolkit::ui::StatelessWidget, FreeTariffComparisonProps> {
+ public:
+  using PropsWidget::PropsWidget;
+  toolkit::ui::WidgetPtr build(toolkit::ui::BuildContext& context) const override;
+};
+
+struct FreeComparePlansDialogProps {
+  toolkit::ui::KeyRef key;
+  std::optional<FreeVpnLimits> limits;
+  std::function<void()> onShared;
+  std::function<void()> onPersonal;
+};
+
+// At most 480 wide, scrolling: the title with a close button, the comparison, filled
+// personal and outlined shared offers.
+class FreeComparePlansDialog final
+    : public toolkit::ui::PropsWidget<FreeComparePlansDialog, toolkit::ui::StatelessWidget,
+                                      FreeComparePlansDialogProps> {
+ public:
+  static constexpr const char* kKey = "free-compare-plans-dialog";
+  static constexpr const char* kCloseKey = "free-compare-dialog-close";
+  static constexpr const char* kPersonalKey = "free-compare-dialog-personal";
+  static constexpr const char* kSharedKey = "free-compare-dialog-shared";
+  using PropsWidget::PropsWidget;
+  toolkit::ui::WidgetPtr build(toolkit::ui::BuildContext& context) const override;
+};
+
+// Shows the compare dialog; each offer closes it first, then runs the given action.
+// Completes when the dialog has closed.
+toolkit::async::Future<void> showFreeComparePlansDialog(toolkit::ui::BuildContext& context,
+                                                        std::optional<FreeVpnLimits> limits,
+                                                        std::function<void()> onPersonal,
+                                                        std::function<void()> onShared);
+
+}  // namespace korvel::app
