@@ -32,6 +32,7 @@ class HomeCardDismissals {
   toolkit::async::Future<void> reconcile(const std::set<std::string>& liveKeys);
 
   const toolkit::async::ValueNotifier<std::int64_t>& changes() const { return _changes; }
+  toolkit::async::ValueNotifier<std::int64_t>& changes() { return _changes; }
   // In insertion order.
   const std::vector<std::string>& keys() const { return _keys; }
 

@@ -30,8 +30,9 @@ bool isListed(const ActiveServiceList& services, const std::string& id) {
 }  // namespace
 
 void HomePageState::_ensureSelectedService() {
-  // The split-exit and home-card notices follow the list here once they exist.
+  // The split-exit notices follow the list here once they exist; the home cards do.
   PairEntryWatch::instance().check(_services);
+  _reconcileHomeCards();
   VpnConnectionHistory& history = VpnConnectionHistory::instance();
   std::optional<std::string> lastId = history.lastConnectedServiceId();
   if (lastId) lastId = PairSelectionMigration::redirect(*lastId);

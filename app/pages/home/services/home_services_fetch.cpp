@@ -65,7 +65,7 @@ toolkit::async::Task<void> HomePageState::_fetchActiveServers(ErrorOwnershipChec
     update([this, &origin, &text] { _setHomeError(std::move(text), {.origin = origin}); });
   };
 
-  // The suspended services' own load joins this fetch once it exists.
+  _loadSuspendedServicesIfDue();
 
   toolkit::async::Completer<Result> result;
   _fetchCompleter = result;
@@ -124,6 +124,7 @@ toolkit::async::Task<void> HomePageState::_fetchActiveServers(ErrorOwnershipChec
           }
           BusinessState::instance().corporateServicesSeen(corporate);
         }
+        _recordOperationSnapshot(fetched, _services, account.accountRevision, account.tokenOwner, origin.scope);
         if (differs || errorWasShown || _servicesLoading) update([this] { _servicesLoading = false; });
 
         ActiveServiceList toSave;

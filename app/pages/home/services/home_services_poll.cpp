@@ -1,21 +1,172 @@
-// Polling the account's services and reloading them on the events that change them.
+// Polling the account's services and reloading them on the events that change them: the
+// page's 5 s tick decides when a background revalidation is due (every 300 to 360 s while
+// active, 600 to 720 s while inactive, every tick while services are being set up or after
+// another screen changed them), and the listeners registered at set-up react to changes of
+// the services elsewhere, the company state, a revoked company device key, the connection
+// history, a purchase and the dismissed notices.
 
+#include <random>
+#include <set>
+#include <string>
+
+#include "app/features/business/business_state.h"
 #include "app/pages/home/state/home_page_state.h"
+#include "app/services/api/my_api.h"
+#include "app/services/caches/active_services_cache.h"
+#include "app/services/connection/vpn_connection_history.h"
+#include "app/services/draxo/enroll/draxo_enrollment.h"
+#include "app/services/local_stores/home_card_dismissals.h"
+#include "app/services/local_stores/purchased_service_intent.h"
+#include "app/services/local_stores/suspended_notice_dismissals.h"
+#include "app/services/polling/api_backoff.h"
+#include "app/services/protocols/vpn_protocol_factory.h"
+#include "app/services/token_refresh/token_refresh.h"
+#include "platform/toolkit/async/executor.h"
 
 namespace korvel::app {
 
-void HomePageState::_initServicePolling() {}
+namespace {
 
-void HomePageState::_disposeServicePolling() {}
+// A services change elsewhere polls on each of the next 12 ticks (one minute).
+constexpr int kFastPollTicksAfterChange = 12;
 
-void HomePageState::_servicesPollTick() {}
-
-toolkit::async::Future<bool> HomePageState::_selectVpnFromPush(std::string, AccountRequestScope, CurrencyTest) {
-  return toolkit::async::makeReadyFuture(false);
+std::shared_ptr<HomePageState> mountedPage(const std::weak_ptr<toolkit::ui::StateBase>& weak) {
+  auto page = std::static_pointer_cast<HomePageState>(weak.lock());
+  return page && page->mounted() ? page : nullptr;
 }
 
-toolkit::async::Future<bool> HomePageState::_selectOwnedVpnFromPush(std::string, AccountRequestScope, CurrencyTest) {
-  return toolkit::async::makeReadyFuture(false);
+}  // namespace
+
+void HomePageState::_initServicePolling() {
+  const std::weak_ptr<toolkit::ui::StateBase> weak = weak_from_this();
+  auto on = [weak](void (HomePageState::*handler)()) {
+    return [weak, handler] {
+      if (auto page = mountedPage(weak)) ((*page).*handler)();
+    };
+  };
+  _pollListeners.push_back(MyAPI::accountRevision().addScopedListener(on(&HomePageState::_onSuspendedAccountChanged)));
+  _pollListeners.push_back(ActiveServicesCacheService::instance().refreshRequests().addScopedListener(
+      on(&HomePageState::_onServicesChanged)));
+  _pollListeners.push_back(BusinessState::instance().addScopedListener(on(&HomePageState::_onBusinessChanged)));
+  _pollListeners.push_back(
+      VpnConnectionHistory::instance().addScopedListener(on(&HomePageState::_onConnectionHistoryChanged)));
+  _pollListeners.push_back(
+      PurchasedServiceIntent::instance().addScopedListener(on(&HomePageState::_onPurchasedServiceIntentChanged)));
+  _pollListeners.push_back(
+      HomeCardDismissals::instance().changes().addScopedListener(on(&HomePageState::_onDismissalsChanged)));
+  HomeCardDismissals::instance().load().ignore();
+  _pollListeners.push_back(
+      SuspendedNoticeDismissals::instance().addScopedListener(on(&HomePageState::_onDismissalsChanged)));
+  SuspendedNoticeDismissals::instance().load().ignore();
+  _pollListeners.push_back(
+      DraxoEnrollment::corporateKeyRevoked().addScopedListener(on(&HomePageState::_onCorporateDeviceRevoked)));
+}
+
+void HomePageState::_disposeServicePolling() {
+  _pollListeners.clear();
+  // A push selection or suspended load still waiting finds its token or generation moved.
+  _pushSelectToken.reset();
+  ++_suspendedGeneration;
+}
+
+void HomePageState::_servicesPollTick() {
+  const bool signedIn = _signedIn();
+  if (signedIn) TokenRefresh::keepTokenFresh().ignore();
+  if (_appInBackground || !signedIn) return;
+
+  std::set<std::string> unconfigured;
+  for (const ActiveServicePtr& service : _services) {
+    if (!VPNProtocolFactory::hasAnyConfiguredProtocol(*service)) unconfigured.insert(service->id());
+  }
+  const time::MonoTime now = toolkit::async::Executor::current()->now();
+  const bool provisioning = _pollPolicy.provisioningFast(unconfigured, now);
+
+  bool fastTick = false;
+  if (_fastPollTicksLeft > 0) {
+    --_fastPollTicksLeft;
+    fastTick = true;
+  }
+
+  if (!fastTick && !provisioning) {
+    const int ticks = servicesPollTicks(_appInactive);
+    const int jitter = _servicesPollJitter(ticks);
+    ++_ticksSincePoll;
+    if (_ticksSincePoll < ticks + jitter) return;
+    // Not allowed now: the count stays at the threshold, so every next tick asks again.
+    if (!ApiBackoff::instance().allow()) return;
+  }
+
+  _ticksSincePoll = 0;
+  _pollJitterTicks.reset();
+  _revalidateActiveServersInBackground(false).future().ignore();
+}
+
+int HomePageState::_servicesPollJitter(int ticks) {
+  if (_pollJitterTicks) return *_pollJitterTicks;
+  std::random_device seed;
+  std::mt19937 generator(seed());
+  std::uniform_int_distribution<int> draw(0, servicesPollJitterBound(ticks));
+  _pollJitterTicks = draw(generator);
+  return *_pollJitterTicks;
+}
+
+void HomePageState::_onServicesChanged() {
+  _fastPollTicksLeft = kFastPollTicksAfterChange;
+  _pollPolicy.clearSuspendedStamp();
+  _revalidateActiveServersInBackground(true).future().ignore();
+}
+
+void HomePageState::_onBusinessChanged() { update({}); }
+
+void HomePageState::_onDismissalsChanged() { update({}); }
+
+void HomePageState::_onCorporateDeviceRevoked() {
+  const DraxoEnrollment::RevokedCorporateKey& revoked = DraxoEnrollment::corporateKeyRevoked().value();
+  if (!revoked || !_selectedService || !_selectedService->isCorporate()) return;
+  if (revoked->first != MyAPI::_accessTokenOwner(MyAPI::accessToken) || revoked->second != _selectedService->id())
+    return;
+  update([this] { _setHomeError(_text("corporate_device_revoked"), {.origin = HomeErrorOrigin::capture()}); });
+}
+
+void HomePageState::_onConnectionHistoryChanged() {
+  VpnConnectionHistory& history = VpnConnectionHistory::instance();
+  const std::optional<std::string> last = history.lastConnectedServiceId();
+  const std::string owner = MyAPI::_accessTokenOwner(MyAPI::accessToken);
+  if (last && !owner.empty() && PurchasedServiceIntent::instance().pendingFor(owner) == last) {
+    PurchasedServiceIntent::instance().forget(last).ignore();
+  }
+  update([this, &history] { _services = history.sorted(_services, _pinnedServiceId()); });
+}
+
+void HomePageState::_onPurchasedServiceIntentChanged() {
+  const std::string owner = MyAPI::_accessTokenOwner(MyAPI::accessToken);
+  if (owner.empty() || !PurchasedServiceIntent::instance().pendingFor(owner)) return;
+  _customerChoseService = false;
+  _purchaseHoldCancelled = false;
+  if (_services.empty()) return;
+  update([this] { _ensureSelectedService(); });
+  _syncSelectedProtocolWithService();
+}
+
+void HomePageState::_onSuspendedAccountChanged() {
+  // The old account's suspended list goes at once; a load still running for it is dropped
+  // by the raised generation, and the next fetch loads the new account's list.
+  ++_suspendedGeneration;
+  _pollPolicy.clearSuspendedStamp();
+  _pushSelectToken.reset();
+  update([this] {
+    _suspendedServices.clear();
+    _suspendedScope.reset();
+    _suspendedLoading = true;
+    _suspendedFailed = false;
+    _suspendedLoadRevision.reset();
+    _suspendedLoadOwner.reset();
+  });
+}
+
+void HomePageState::_loadSuspendedServicesIfDue() {
+  if (!_signedIn()) return;
+  if (_pollPolicy.suspendedDue(toolkit::async::Executor::current()->now())) _loadSuspendedServices().ignore();
 }
 
 }  // namespace korvel::app

@@ -26,6 +26,7 @@
 #include "app/features/nopay/connect_label/connect_label_phase.h"
 #include "app/features/nopay/home/nopay_home_hooks.h"
 #include "app/models/active_service.h"
+#include "app/models/suspended_service.h"
 #include "app/pages/home/home_page.h"
 #include "app/pages/home/model/connect_state.h"
 #include "app/pages/home/model/free_traffic_baseline.h"
@@ -35,6 +36,8 @@
 #include "app/pages/home/model/home_identity.h"
 #include "app/pages/home/model/home_disconnect_wait_args.h"
 #include "app/pages/home/model/home_operation_args.h"
+#include "app/pages/home/model/home_poll_policy.h"
+#include "app/pages/home/model/operation_stamp.h"
 #include "app/services/call_results/account_request_scope.h"
 #include "app/services/call_results/data_or_failure.h"
 #include "app/services/checkout/purchase_entry.h"
@@ -406,6 +409,53 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   toolkit::ui::WidgetPtr _operationRowNotice(toolkit::ui::BuildContext& context, const ActiveServicePtr& service);
   toolkit::ui::WidgetPtr _suspendedServicesNotice(toolkit::ui::BuildContext& context);
   toolkit::ui::WidgetPtr _suspendedServicesSection(toolkit::ui::BuildContext& context);
+  // Polling (services/home_services_poll.cpp): the jitter of the current poll cycle (drawn
+  // once per cycle), and the reactions to changes made elsewhere.
+  int _servicesPollJitter(int ticks);
+  void _onServicesChanged();
+  void _onBusinessChanged();
+  void _onConnectionHistoryChanged();
+  void _onPurchasedServiceIntentChanged();
+  void _onDismissalsChanged();
+  // The backend refused the company device key of the selected company service.
+  void _onCorporateDeviceRevoked();
+  // The suspended services' part of an account change: the old account's list goes.
+  void _onSuspendedAccountChanged();
+  // Starts the suspended services' load when the poll policy says it is due.
+  void _loadSuspendedServicesIfDue();
+  // Push selection (services/home_push_select.cpp).
+  toolkit::async::Task<bool> _selectOwnedVpnFromPushTask(std::string serviceId, AccountRequestScope scope,
+                                                         CurrencyTest isCurrent);
+  // Operations (services/home_operation_views.cpp): the home card's key of a service ("setup:"
+  // + id while it is set up, "op:" + id + ":" + kind while an operation runs), the dismissed
+  // cards' reconciliation and the snapshot stamps.
+  static std::optional<std::string> _operationCardKey(const ActiveService& service);
+  void _reconcileHomeCards();
+  bool _stampOperationSnapshot(const ActiveServiceList& answer, const ActiveServiceList& shown, int accountRevision,
+                               const std::string& owner, const AccountRequestScope& scope);
+  // Suspended services (services/home_suspended*.cpp).
+  toolkit::async::Task<void> _loadSuspendedServices();
+  toolkit::async::Task<void> _retrySuspendedServices();
+  toolkit::async::Task<void> _showSuspendedSection();
+  std::vector<SuspendedService> _suspendedNotice() const;
+  // The home screen's card about suspended services (under the ring); null when nothing to announce.
+  toolkit::ui::WidgetPtr _suspendedNoticeCard(toolkit::ui::BuildContext& context);
+  // Fields of polling, operations and suspended services.
+  std::optional<int> _pollJitterTicks;
+  HomePollPolicy _pollPolicy;
+  std::shared_ptr<int> _pushSelectToken;
+  toolkit::async::WeakMap<const ActiveService, OperationStamp> _operationSnapshots;
+  std::vector<SuspendedService> _suspendedServices;
+  std::optional<AccountRequestScope> _suspendedScope;
+  std::shared_ptr<const toolkit::ui::GlobalKey> _suspendedSectionKey =
+      toolkit::ui::GlobalKey::make("suspended services section");
+  int _suspendedGeneration = 0;
+  bool _suspendedLoading = true;
+  bool _suspendedFailed = false;
+  bool _suspendedRetrying = false;
+  std::optional<int> _suspendedLoadRevision;
+  std::optional<std::string> _suspendedLoadOwner;
+  std::vector<toolkit::async::ListenerHandle> _pollListeners;
 
   // ---- live tunnel status, lifecycle, auto-resume and tray resync (connection/home_live*.cpp,
   //      connection/home_auto_resume*.cpp, connection/home_app_lifecycle.cpp, connection/home_tray*.cpp)

@@ -222,6 +222,7 @@ TEST_F(HomeSelectionTest, TheListIsOrderedWithThePinnedServiceFirstThenByLastCon
 }
 
 TEST_F(HomeSelectionTest, TheWaitForABoughtServiceEndsAfterAMinuteAndThePassRunsAgain) {
+  page()._pollTimer->cancel();  // the page's polls (every tick for an unconfigured service) would end the wait early
   connected({"free:saved"});
   purchased("not-yet-listed");
   select({freeService(), svc("p")});
