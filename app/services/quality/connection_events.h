@@ -56,6 +56,10 @@ class ConnectionEvents {
   // running tunnel that stopped carrying traffic and came back without a new connect.
   static void tunnelDown(const std::string& protocol, const std::string& serviceId, const std::string& reason);
   static void tunnelRestored(const std::string& protocol, const std::string& serviceId);
+  // The event "protocol_switched" {service_id, protocol, from, to, by}; nothing when the
+  // backend names `from` and `to` are equal.
+  static void protocolSwitched(const std::string& by, const std::string& from, const std::string& to,
+                               const std::string& serviceId);
   // The event "connect_stuck": a connect the connecting watchdog stopped after `boundSeconds`
   // (30 or 90), how long the tunnel had been reconnecting in place, and whether one retry
   // follows.

@@ -1,52 +1,149 @@
-// Choosing the protocol and the service from the home screen, the switch errors a new tunnel
-// makes stale, and the protocol catalogue the menu offers.
+// The user's protocol pick and what the power button says about a connect it cannot make.
+// A Draxo-only service ignores other protocols; a split service stays on Draxo and offers its
+// split routes instead; a user who looks to be in Russia is warned before leaving Draxo.
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "app/pages/home/state/home_page_state.h"
+#include "app/services/api/my_api.h"
 #include "app/services/connection/my_vpn.h"
+#include "app/services/local_stores/russia_protocol_policy.h"
+#include "app/services/protocols/get_protocol_catalog.h"
+#include "app/services/protocols/vpn_protocol_factory.h"
+#include "app/services/quality/app_action_events.h"
+#include "app/widgets/dialogs.h"
+#include "lib/json/json.h"
+#include "platform/toolkit/ui/foundation/key.h"
+#include "platform/toolkit/ui/widgets/ambient/localizations.h"
 
 namespace korvel::app {
 
+namespace async = toolkit::async;
 namespace ui = toolkit::ui;
 
-bool HomePageState::_isRingTappable() const { return _isMainActionEnabled(); }
+namespace {
 
-toolkit::async::Task<void> HomePageState::_selectService(ActiveServicePtr service) {
-  if (!service) co_return;
-  update([this, service] {
-    _selectedService = service;
-    _customerChoseService = true;
-  });
+constexpr const char* kSplitRoutesKey = "split-needs-draxo-routes";
+
+// The name the Russia policy knows Draxo by; the backend name for the others.
+std::string policyName(VPNProtocolType protocol) {
+  if (protocol == VPNProtocolType::korvelDraxo) return RussiaProtocolPolicy::kDraxoProtocol;
+  return std::string(backendName(protocol));
 }
 
-ui::WidgetPtr HomePageState::_protocolPill(ui::BuildContext&) { return nullptr; }
+}  // namespace
 
-toolkit::async::Future<bool> HomePageState::_switchProtocolForZel(ZelProtocolSwitch) {
-  return toolkit::async::makeReadyFuture(false);
-}
+bool HomePageState::_isRingTappable() const { return _isMainActionEnabled() || _connectBlockedReasonKey().has_value(); }
 
-void HomePageState::_dropStaleSwitchError() {}
-
-void HomePageState::_dropSwitchErrorIfTunnelReplaced() {}
-
-void HomePageState::_dropSwitchErrorIfTunnelReplaced(ConnectionStatus status) {
-  if (!_switchStopError) return;
-  if (status == ConnectionStatus::disconnected) {
-    _switchErrorTunnelDown = true;
-    return;
+std::optional<std::string> HomePageState::_connectBlockedReasonKey() const {
+  if (_connectState != ConnectState::disconnect || _servicesLoading || _services.empty() || !_signedIn()) {
+    return std::nullopt;
   }
-  if (status != ConnectionStatus::connected) return;
-  const bool onTarget = _switchStopProtocol && MyVPN::activeProtocolType() == _switchStopProtocol &&
-                        (!_switchStopServiceId || MyVPN::activeServiceId == _switchStopServiceId);
-  if (_switchErrorTunnelDown || onTarget) {
-    _switchStopError.reset();
-    _switchErrorTunnelDown = false;
+  if (!_selectedService) return std::string("please_select_location");
+  return MyVPN::connectBlockedReasonKey(*_selectedService, _protocol);
+}
+
+std::optional<std::string> HomePageState::_unavailableProtocolMessageKey() const {
+  if (_switchStopError) return _switchStopError;
+  if (_servicesLoading || !_selectedService || !_availableProtocols().empty()) return std::nullopt;
+  if (VPNProtocolFactory::configuredProtocolsForService(*_selectedService).empty()) {
+    return std::string(MyVPN::kProtocolConfigurationUnavailableKey);
+  }
+  return MyVPN::unsupportedProtocolsReasonKey(*_selectedService)
+      .value_or(std::string(MyVPN::kProtocolConfigurationUnavailableKey));
+}
+
+async::Task<void> HomePageState::_customerPicksProtocol(VPNProtocolType protocol) {
+  const std::shared_ptr<ui::StateBase> keepAlive = shared_from_this();
+  const bool draxo = protocol == VPNProtocolType::korvelDraxo;
+  if (!draxo && _draxoOnlyService(_selectedService.get())) co_return;
+  if (!draxo && _splitPinsDraxo()) {
+    const async::Task<void> notice = _showSplitNeedsDraxoNotice(protocol);
+    co_await notice;
+    co_return;
+  }
+
+  std::string language;
+  if (mounted()) {
+    std::shared_ptr<const toolkit::l10n::Localizations> texts = ui::Localizations::maybeOf(context());
+    if (texts) language = texts->languageCode();
+  }
+  const std::vector<VPNProtocolType> available = _availableProtocols();
+  const bool draxoOffered =
+      std::find(available.begin(), available.end(), VPNProtocolType::korvelDraxo) != available.end();
+  if (mounted() && RussiaProtocolPolicy::instance().warnOnPick(language, policyName(protocol), draxoOffered)) {
+    const std::optional<std::string> serviceId = _selectedServiceIdForZel();
+    const bool currentIsDraxo = _protocol == VPNProtocolType::korvelDraxo;
+    const async::Future<std::optional<bool>> asking = showRuProtocolWarningDialog(context(), currentIsDraxo);
+    const std::optional<bool> answer = co_await asking;
+    const char* said = !answer ? "dismissed" : (*answer ? "proceed" : "draxo");
+    AppActionEvents::send("ru_protocol_warning_answered",
+                          json::Json{{"protocol", std::string(backendName(protocol))}, {"answer", said}});
+    if (!mounted() || _selectedServiceIdForZel() != serviceId) co_return;
+    if (!answer) {
+      update([] {});
+      co_return;
+    }
+    if (!*answer) {
+      update([] {});
+      if (_protocol != VPNProtocolType::korvelDraxo) {
+        const async::Task<void> toDraxo = _switchProtocol(VPNProtocolType::korvelDraxo);
+        co_await toDraxo;
+      }
+      co_return;
+    }
+  }
+  const async::Task<void> switching = _switchProtocol(protocol);
+  co_await switching;
+}
+
+async::Task<void> HomePageState::_showSplitNeedsDraxoNotice(VPNProtocolType picked) {
+  const std::shared_ptr<ui::StateBase> keepAlive = shared_from_this();
+  if (!mounted()) co_return;
+  std::shared_ptr<const toolkit::l10n::Localizations> texts = ui::Localizations::maybeOf(context());
+  const auto tr = [&texts](const std::string& key, const toolkit::l10n::Args& args = {}) {
+    return texts ? texts->tr(key, args) : key;
+  };
+  AppConfirmDialogRequest request{
+      .title = tr("split_protocol_draxo_only_title"),
+      .message = tr("split_protocol_draxo_only_body", {{"protocol", std::string(displayName(picked))}}),
+      .confirmText = tr("location_split_routes"),
+      .confirmKey = ui::ValueKey<std::string>::make(kSplitRoutesKey),
+      .cancelText = tr("ok"),
+  };
+  const async::Future<std::optional<bool>> asking = showAppConfirmDialog(context(), std::move(request));
+  const std::optional<bool> answer = co_await asking;
+  if (!mounted()) co_return;
+  update([] {});
+  if (answer == true) {
+    const async::Task<void> opening = _openSplitRoutesForPick();
+    co_await opening;
   }
 }
 
-toolkit::async::Task<void> HomePageState::_loadProtocolCatalog() {
-  // The backend's protocol catalogue has no client call yet: the protocol menu's sets stay
-  // empty, as after a failed load.
+async::Task<void> HomePageState::_openSplitRoutesForPick() {
+  // The split routes page belongs to the split settings, which this app does not have yet.
+  MyVPN::trace("protocol pick: split routes asked for " + _selectedServiceIdForZel().value_or(""));
   co_return;
+}
+
+async::Task<void> HomePageState::_loadProtocolCatalog() {
+  const std::shared_ptr<ui::StateBase> keepAlive = shared_from_this();
+  // Only an account's services use the catalogue (reinstall entries, the no-IPv6 mark): a
+  // signed-out page asks nothing.
+  if (!_signedIn()) co_return;
+  const async::Future<DataOrFailure<VpnProtocolCatalog>> loading = getProtocolCatalog();
+  const DataOrFailure<VpnProtocolCatalog> answer = co_await loading;
+  // A failed load leaves both sets as they were (empty at first).
+  if (!mounted() || !answer.isSuccess()) co_return;
+  const std::vector<VpnProtocolDefinition> definitions =
+      answer.data() ? answer.data()->canonicalProtocols() : std::vector<VpnProtocolDefinition>{};
+  update([this, definitions] {
+    _catalogAvailableIds = catalogAvailableIds(definitions);
+    _catalogIpv6UnsupportedIds = catalogIpv6UnsupportedIds(definitions);
+  });
 }
 
 }  // namespace korvel::app

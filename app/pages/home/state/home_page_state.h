@@ -38,6 +38,7 @@
 #include "app/pages/home/model/home_operation_args.h"
 #include "app/pages/home/model/home_poll_policy.h"
 #include "app/pages/home/model/operation_stamp.h"
+#include "app/pages/home/model/home_switch_args.h"
 #include "app/services/call_results/account_request_scope.h"
 #include "app/services/call_results/data_or_failure.h"
 #include "app/services/checkout/purchase_entry.h"
@@ -55,6 +56,7 @@
 #include "platform/toolkit/async/task.h"
 #include "platform/toolkit/async/timer.h"
 #include "platform/toolkit/async/weak_map.h"
+#include "platform/toolkit/ui/painting/text/style/text_style.h"
 #include "platform/toolkit/ui/scheduler/app_lifecycle_state.h"
 #include "platform/toolkit/ui/widgets/binding/widgets_binding.h"
 #include "platform/toolkit/ui/widgets/binding/widgets_binding_observer.h"
@@ -469,6 +471,72 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   toolkit::async::Task<void> _selectService(ActiveServicePtr service);
   // The protocol pill; null when no pill shows.
   toolkit::ui::WidgetPtr _protocolPill(toolkit::ui::BuildContext& context);
+  // Which protocols the selected service offers and which one is chosen by itself
+  // (connection/home_protocol_sync.cpp).
+  // Free, shared and company services run Draxo only.
+  static bool _draxoOnlyService(const ActiveService* service);
+  // The controller's available protocols for the selected service, narrowed to Draxo for a
+  // Draxo-only service.
+  std::vector<VPNProtocolType> _availableProtocols() const;
+  // Split tunnelling on and Draxo offered (the selected service without an argument).
+  bool _splitPinsDraxo(const ActiveService* service) const;
+  bool _splitPinsDraxo() const { return _splitPinsDraxo(_selectedService.get()); }
+  // Draxo, else the service's preferred protocol, else _protocol, else the first; none for none.
+  std::optional<VPNProtocolType> _automaticProtocol(const std::vector<VPNProtocolType>& protocols) const;
+  void _reportAutomaticProtocolSwitch(VPNProtocolType previous);
+  // A protocol switch, moving a live tunnel to the protocol (connection/home_switch_protocol.cpp).
+  toolkit::async::Task<void> _switchProtocol(VPNProtocolType target, HomeSwitchArgs args = {});
+  void _beginSwitchStop(std::optional<VPNProtocolType> protocol, std::optional<std::string> serviceId);
+  void _noteSwitchStopFailed();
+  static toolkit::async::Future<DataOrFailure<ActiveServicePtr>> _loadSwitchConfiguration(ActiveServicePtr service,
+                                                                                       VPNProtocolType protocol);
+  // What a switch and a move share (connection/home_switch_run.cpp): the tests of one run,
+  // its default stop, replacing the live tunnel under a hold and the ending.
+  CurrencyTest _switchContextTest(const std::shared_ptr<HomeSwitchRun>& run, CurrencyTest ownerCurrent,
+                                  bool compareProtocol = true);
+  CapturedStop _captureSwitchStop(CurrencyTest contextCurrent);
+  struct SwitchReplace {
+    std::shared_ptr<HomeSwitchRun> run;
+    VPNProtocolType protocol = VPNProtocolType::korvelDraxo;
+    CapturedStop capturedStop;
+    CurrencyTest current;
+    CurrencyTest contextCurrent;
+    bool userInitiated = true;
+    // Run after the old tunnel is down, before the new connect (the switch selects again).
+    std::function<void()> beforeConnect;
+    PendingAttemptHook onPendingAttempt;
+  };
+  toolkit::async::Task<void> _replaceLiveTunnel(SwitchReplace replace);
+  toolkit::async::Task<void> _endSwitch(std::shared_ptr<HomeSwitchRun> run, CurrencyTest current);
+  // Re-reads the tunnel for the button once a switch ended, while `current` holds.
+  toolkit::async::Task<void> _resyncAfterSwitch(CurrencyTest current);
+  // The stop-failed bookkeeping (connection/home_switch_errors.cpp).
+  bool _stopFailedTargetReached() const;
+  bool _isStopFailedText(const std::optional<std::string>& text);
+  // Moving the live tunnel to the service the user picked (connection/home_move_service.cpp).
+  toolkit::async::Task<void> _moveTunnelTo(ActiveServicePtr target);
+  // The user's protocol pick and its rules (connection/home_protocol_choice.cpp).
+  toolkit::async::Task<void> _customerPicksProtocol(VPNProtocolType protocol);
+  toolkit::async::Task<void> _showSplitNeedsDraxoNotice(VPNProtocolType picked);
+  // Opens the split routes of the selected service (the split settings' own page once it exists).
+  toolkit::async::Task<void> _openSplitRoutesForPick();
+  std::optional<std::string> _connectBlockedReasonKey() const;
+  std::optional<std::string> _unavailableProtocolMessageKey() const;
+  // The pill's pieces (connection/home_protocol_pill.cpp).
+  toolkit::ui::WidgetPtr _protocolLabel(VPNProtocolType protocol, const toolkit::ui::TextStyle& style,
+                                        toolkit::ui::WidgetPtr trailing = nullptr);
+  toolkit::ui::WidgetPtr _selectedProtocolLabel(VPNProtocolType protocol);
+  double _protocolPillWidth(toolkit::ui::BuildContext& context, const std::vector<VPNProtocolType>& items);
+  // The protocols of the selected service whose configuration must be reinstalled, in order.
+  std::vector<VPNProtocolType> _reinstallMenuProtocols() const;
+  // The TV layout's protocol row and its page (connection/home_protocol_tv.cpp).
+  toolkit::ui::WidgetPtr _tvProtocolRow(toolkit::ui::BuildContext& context);
+  toolkit::async::Task<void> _openTvProtocolPage();
+  // The protocol the pill and the TV row show: _protocol when offered, else the first offered.
+  std::optional<VPNProtocolType> _shownProtocol(const std::vector<VPNProtocolType>& extra = {}) const;
+  // The body of _switchProtocolForZel once its refusals passed (connection/home_protocol_zel.cpp).
+  toolkit::async::Task<bool> _runSwitchForZel(ZelProtocolSwitch request, ActiveServicePtr target);
+  std::shared_ptr<const toolkit::ui::GlobalKey> _protocolPillKey = toolkit::ui::GlobalKey::make("protocol pill");
 
   // ---- free tier, trial offers and the openers (free/*.cpp)
 

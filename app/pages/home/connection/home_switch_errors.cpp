@@ -1,0 +1,49 @@
+// The stop-failed error of a switch or move: kept until the tunnel is seen to have been
+// replaced, that is the button shows connected after the tunnel was seen down, or the
+// switch's target (the protocol, or the moved-to service) is the one running now.
+
+#include <string>
+
+#include "app/pages/home/state/home_page_state.h"
+#include "app/services/connection/my_vpn.h"
+
+namespace korvel::app {
+
+namespace {
+
+constexpr const char* kProtocolStopFailed = "protocol_switch_stop_failed";
+constexpr const char* kServiceStopFailed = "service_switch_stop_failed";
+
+}  // namespace
+
+bool HomePageState::_isStopFailedText(const std::optional<std::string>& text) {
+  if (!text) return false;
+  return *text == _text(kProtocolStopFailed) || *text == _text(kServiceStopFailed);
+}
+
+bool HomePageState::_stopFailedTargetReached() const {
+  if (_switchStopServiceId) return MyVPN::activeServiceId == _switchStopServiceId;
+  return _switchStopProtocol && _switchStopProtocol != _switchStopFromProtocol &&
+         _switchStopProtocol == MyVPN::activeProtocolType();
+}
+
+void HomePageState::_dropStaleSwitchError() {
+  _switchStopError.reset();
+  if (_isStopFailedText(_homeError)) _setHomeError(std::nullopt);
+}
+
+void HomePageState::_dropSwitchErrorIfTunnelReplaced() {
+  const bool keyed = _switchStopError == kProtocolStopFailed || _switchStopError == kServiceStopFailed;
+  if (!keyed && !_isStopFailedText(_homeError)) return;
+  if (_connectState == ConnectState::disconnect) _switchErrorTunnelDown = true;
+  if (_connectState == ConnectState::connect && (_switchErrorTunnelDown || _stopFailedTargetReached())) {
+    _dropStaleSwitchError();
+  }
+}
+
+void HomePageState::_dropSwitchErrorIfTunnelReplaced(ConnectionStatus) {
+  // The button already follows the status the caller read.
+  _dropSwitchErrorIfTunnelReplaced();
+}
+
+}  // namespace korvel::app
