@@ -12,6 +12,7 @@ void AutofixTrigger::recordConnect(const std::string& protocol, const ConnectRes
       detail.find("SYSTEM_EXTENSION_APPROVAL_REQUIRED") != std::string::npos) {
     return;
   }
+  noteConnectOutcome(serviceId, result.reason == ConnectResultReason::success);
   log::debug("autofix", "connect " + protocol + " service=" + serviceId + " " + toString(result));
   revision().raise();
 }

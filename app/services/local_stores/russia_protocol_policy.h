@@ -29,6 +29,8 @@ class RussiaProtocolPolicy {
   bool likelyRussia(const std::string& languageCode) const;
   bool warnOnPick(const std::string& languageCode, const std::string& pickedProtocol, bool draxoOffered) const;
 
+  // Back to an unknown network country, in memory only (tests, a new world).
+  void forgetNetworkCountry() { _country.clear(); }
   // Upper case; empty while unknown.
   const std::string& networkCountry() const { return _country; }
 

@@ -65,6 +65,16 @@ class ConnectionEvents {
   // follows.
   static void connectStuck(const std::string& protocol, std::optional<int> reconnectInPlaceSeconds, bool retry,
                            const std::optional<std::string>& serviceId, int boundSeconds);
+  // The event "tunnel_no_traffic" of a connected tunnel that carried no traffic: what the
+  // home page did ("reconnect", "gave_up", "switch_draxo"), the trigger of a reconnect and
+  // the seconds until the next retry of a give-up.
+  static void tunnelNoTraffic(const std::string& action, const std::string& protocol, const std::string& serviceId,
+                              const std::optional<std::string>& trigger = std::nullopt,
+                              std::optional<long long> nextRetrySec = std::nullopt);
+  // The event "tunnel_spared_offline": a dead-looking tunnel spared because the device's own
+  // network is down ("no_address", "no_internet"), and who asked.
+  static void tunnelSparedOffline(const std::string& by, const std::string& deviceOffline, const std::string& protocol,
+                                  const std::string& serviceId);
   static void installErrorHooks();
   static bool errorHooksInstalled();
   // Never fails.

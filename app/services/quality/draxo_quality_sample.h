@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "lib/json/json.h"
 #include "lib/time/clock.h"
 
 namespace korvel::app {
@@ -30,6 +32,21 @@ struct DraxoQualitySample {
   bool restartedSince(const DraxoQualitySample& earlier) const {
     return tunnelGeneration && earlier.tunnelGeneration && *tunnelGeneration != *earlier.tunnelGeneration;
   }
+
+  // The longest reply text read.
+  static constexpr std::size_t kMaxReplyChars = 327680;
+
+  // The sample of the core's quality reply (its JSON object), stamped `at`: "live",
+  // "carriers", "last_error" (its code: the text up to the first blank or colon), a
+  // "tunnel_generation", and from the inner "metrics" document (a text or an object) the
+  // wire byte totals of its "sessions" ("wire_received_bytes",
+  // "wire_sent_bytes", else "rx_bytes", "tx_bytes"), their "rtt_ms", and the pool's
+  // current stall ("stall_ms"). Members of the wrong type read as absent; none when the reply
+  // is not an object.
+  static std::optional<DraxoQualitySample> parse(const json::Json& reply, time::WallTime at);
+  // The same from the reply's text, read with the bounded reader; none for an empty, longer
+  // or bad text.
+  static std::optional<DraxoQualitySample> parseText(std::string_view text, time::WallTime at);
 };
 
 }  // namespace korvel::app

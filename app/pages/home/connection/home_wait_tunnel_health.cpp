@@ -1,12 +1,13 @@
-// The connected tunnel's health as far as the waits need it: the health watchdog's sessions,
-// the one-shot health poll (the poll policy's tunnel-check interval plus a random share of
-// its jitter), and the readings the health check works from. The check itself does not yet
-// judge the tunnel: a poll that fires finds nothing to do.
+// The one-shot health poll of a connected tunnel (the poll policy's tunnel-check interval
+// plus a random share of its jitter): each tick re-arms the poll first and then, while the
+// page shows the tunnel on and no connect call runs, checks the tunnel without the settle
+// wait. The page's health hooks are set up and released here too.
 
 #include <chrono>
 #include <memory>
 
 #include "app/pages/home/state/home_page_state.h"
+#include "app/services/connection/my_vpn.h"
 #include "app/services/polling/client_poll_policy.h"
 #include "platform/toolkit/async/executor.h"
 #include "platform/toolkit/async/random_source.h"
@@ -22,11 +23,6 @@ toolkit::async::RandomSource& jitterSource() {
 
 }  // namespace
 
-TunnelHealthWatchdog& HomePageState::_tunnelHealthWatchdog() {
-  if (!_tunnelHealth) _tunnelHealth = std::make_unique<TunnelHealthWatchdog>();
-  return *_tunnelHealth;
-}
-
 void HomePageState::_startTunnelPoll() {
   const std::chrono::milliseconds jitterBound = ClientPollPolicy::tunnelCheckJitter();
   const time::Duration jitter =
@@ -37,28 +33,30 @@ void HomePageState::_startTunnelPoll() {
   _tunnelPollTimer.emplace(*toolkit::async::Executor::current(), delay, [this, weak] {
     std::shared_ptr<toolkit::ui::StateBase> me = weak.lock();
     if (!me || !mounted()) return;
-    // The fired timer stays in place, no longer active: no poll is pending.
-    _verifyTunnelHealth().ignore();
+    _startTunnelPoll();
+    if (_connectState != ConnectState::connect || _connectCallRunning) return;
+    _checkTunnelHealth(/*settle=*/false).ignore();
   });
-}
-
-toolkit::async::Task<void> HomePageState::_verifyTunnelHealth() { co_return; }
-
-toolkit::async::Task<std::optional<DraxoQualitySample>> HomePageState::_sampleDraxoQualitySafe() {
-  // The core's quality report is not read yet: no sample.
-  co_return std::nullopt;
-}
-
-toolkit::async::Task<bool> HomePageState::_deviceHasNetwork(std::string by) {
-  (void)by;
-  // The device's own network is not judged yet: a dead-looking tunnel is the tunnel's.
-  co_return true;
 }
 
 void HomePageState::_initHealthHooks() {}
 
-void HomePageState::_disposeHealthHooks() {}
+void HomePageState::_disposeHealthHooks() {
+  _tunnelHealthSnackTimer.reset();
+  // An open VPN-off window ends without the VPN's return; nothing of it is waited for.
+  if (HomeAutofixOffWindowPtr window = std::exchange(_autofixOffWindow, nullptr)) {
+    if (window->timeLimit) window->timeLimit->cancel();
+    if (!window->closed) {
+      window->closed = true;
+      ReconnectHold::setCheckWindow(false);
+      MyVPN::endCheckHold(window->hold).ignore();
+    }
+  }
+}
 
-toolkit::ui::WidgetPtr HomePageState::_connectionCheckButton(toolkit::ui::BuildContext&) { return nullptr; }
+toolkit::ui::WidgetPtr HomePageState::_connectionCheckButton(toolkit::ui::BuildContext&) {
+  // The connection check's page does not exist yet; no button opens nothing.
+  return nullptr;
+}
 
 }  // namespace korvel::app

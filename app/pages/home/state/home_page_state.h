@@ -30,15 +30,23 @@
 #include "app/pages/home/home_page.h"
 #include "app/pages/home/model/connect_state.h"
 #include "app/pages/home/model/free_traffic_baseline.h"
+#include "app/pages/home/model/home_autofix_owner.h"
+#include "app/pages/home/model/home_autofix_reconnect_args.h"
+#include "app/pages/home/model/home_autofix_window.h"
 #include "app/pages/home/model/home_connect_record.h"
+#include "app/pages/home/model/home_connection_check_record.h"
+#include "app/pages/home/model/home_disconnect_wait_args.h"
 #include "app/pages/home/model/home_error_origin.h"
 #include "app/pages/home/model/home_error_ownership.h"
 #include "app/pages/home/model/home_identity.h"
-#include "app/pages/home/model/home_disconnect_wait_args.h"
 #include "app/pages/home/model/home_operation_args.h"
 #include "app/pages/home/model/home_poll_policy.h"
-#include "app/pages/home/model/operation_stamp.h"
 #include "app/pages/home/model/home_switch_args.h"
+#include "app/pages/home/model/operation_stamp.h"
+#include "app/services/call_results/connect_result.h"
+#include "app/services/network_events/draxo_network_fingerprint.h"
+#include "app/services/quality/connection_check.h"
+#include "app/services/quality/offline_spare_clock.h"
 #include "app/services/call_results/account_request_scope.h"
 #include "app/services/call_results/data_or_failure.h"
 #include "app/services/checkout/purchase_entry.h"
@@ -601,6 +609,96 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   void _disposeHealthHooks();
   // The connection-check button below the ring; null when not shown.
   toolkit::ui::WidgetPtr _connectionCheckButton(toolkit::ui::BuildContext& context);
+
+  // Health checks of a connected tunnel (connection/home_tunnel_health*.cpp). The target of a
+  // check is the controller's live service, else the selected one ("" without either).
+  std::string _healthTargetServiceId() const;
+  // One health check: with `settle`, the watchdog's settle wait first (after a connect).
+  toolkit::async::Task<void> _checkTunnelHealth(bool settle);
+  toolkit::async::Task<void> _tunnelHealthGiveUp(std::string serviceId, VPNProtocolType protocol);
+  toolkit::async::Task<void> _tunnelHealthReconnect(std::string serviceId, VPNProtocolType protocol);
+  // The Russia rule of a dead tunnel: whether it applies, and whether the network country
+  // (known) or only the UI language places the client in Russia. Only a known country switches
+  // the tunnel to Draxo; the UI language alone offers the switch on the notice.
+  enum class RussiaNoTraffic { no, byNetworkCountry, byLanguageOnly };
+  RussiaNoTraffic _russiaNoTrafficCase(const std::string& serviceId, VPNProtocolType protocol);
+  // The silent recovery: a stop and a fresh connect of the same service under a switch hold.
+  toolkit::async::Task<void> _tunnelHealthRecover(std::string serviceId, VPNProtocolType protocol);
+  // The page's switch of the live tunnel of the service to Draxo; true when it was taken.
+  toolkit::async::Task<bool> _switchLiveTunnelToDraxo(ActiveServicePtr service);
+  // The UI language code, deprecated subtags replaced ("" unmounted).
+  std::string _uiLanguageCode();
+  toolkit::async::Task<DeviceNetworkReading> _readDeviceNetwork();
+  // The tunnel-health notice with an action button; `onAction` runs when it is pressed.
+  void _showTunnelHealthNotice(const std::string& text, const std::string& actionLabel, std::function<void()> onAction);
+  void _setTunnelHealthInRecovery(bool recovering);
+  // Shows the running recovery's notice again once its own connect began (the page's stop and
+  // connect remove the tunnel-health notice).
+  std::function<void()> _recoveryNotice;
+  std::optional<toolkit::async::Timer> _tunnelHealthSnackTimer;
+  std::optional<OfflineSpareClock> _offlineSpare;
+  // Reads the machine's interfaces for the device network (a setting for tests: none reads the system's).
+  DraxoNetworkFingerprint::Lister _deviceInterfaces;
+  // Reads the tunnel core's quality reply text (none: the runner's Draxo channel).
+  std::function<toolkit::async::Future<std::optional<std::string>>()> _draxoQualityReader;
+  static constexpr time::Duration draxoQualityReadBound = std::chrono::seconds(2);
+
+  // Autofix owners and the trouble-shooter's reconnect (connection/home_autofix*.cpp).
+  // Creating an owner requires a selected service (none without one).
+  HomeAutofixOwnerPtr _newAutofixOwner(DisconnectSource source = DisconnectSource::autofix);
+  bool _autofixSameFlow(const HomeAutofixOwner& owner) const;
+  bool _autofixContextCurrent(const HomeAutofixOwner& owner) const;
+  bool _autofixCurrent(const HomeAutofixOwner& owner) const;
+  bool _autofixResync(HomeAutofixOwner& owner) const;
+  AdoptHook _autofixAdoptIntent(const HomeAutofixOwnerPtr& owner);
+  // True: reconnected and traffic seen; false: no traffic or the connect failed for good;
+  // none: stopped without a verdict (the reason goes to args.onUnknown).
+  toolkit::async::Task<std::optional<bool>> _autofixReconnect(HomeAutofixOwnerPtr owner, HomeAutofixReconnectArgs args);
+  toolkit::async::Task<std::optional<bool>> _autofixReconnectRun(HomeAutofixOwnerPtr owner,
+                                                                 HomeAutofixReconnectArgs args);
+  toolkit::async::Task<bool> _autofixForceStop(HomeAutofixOwnerPtr owner,
+                                               DisconnectSource source = DisconnectSource::autofix);
+  toolkit::async::Task<void> _autofixRestoreConnect(HomeAutofixOwnerPtr owner, bool lenient = false);
+  toolkit::async::Task<void> _autofixRestore(HomeAutofixOwnerPtr owner);
+  static bool _autofixRetryable(const std::string& text);
+  static constexpr time::Duration autofixReconnectDeadline = std::chrono::seconds(240);
+
+  // The trouble-shooter's VPN-off window (connection/home_troubleshooter*.cpp).
+  static constexpr time::Duration autofixRestoreLimit = std::chrono::seconds(35);
+  static constexpr time::Duration autofixWindowLimit = std::chrono::seconds(110);
+  bool _autofixWindowOpen(const HomeAutofixOwner& owner) const;
+  toolkit::async::Task<void> _autofixOpenWindow(HomeAutofixOwnerPtr owner);
+  toolkit::async::Future<void> _autofixCloseWindow(HomeAutofixOffWindowPtr window, bool restore,
+                                                   bool respectDeadTunnel = true);
+  toolkit::async::Task<void> _autofixRunClosing(HomeAutofixOffWindowPtr window, bool restore);
+  void _autofixExpireWindow(HomeAutofixOffWindowPtr window);
+  // The measurement's stop of the tunnel for a check; fails when the owner moved on or the
+  // VPN does not stop.
+  toolkit::async::Task<void> _autofixStopForCheck(HomeAutofixOwnerPtr owner);
+  // Whether a live tunnel of the selected service carries traffic now.
+  toolkit::async::Task<bool> _autofixAliveNow(HomeAutofixOwnerPtr owner);
+  // The trouble-shooter's report that the backend found nothing to fix.
+  void _autofixEverythingInOrder(const HomeAutofixOwner& owner, const std::string& controllerServiceId);
+  HomeAutofixOffWindowPtr _autofixOffWindow;
+  // What the page hands the trouble-shooter for a service (connection/home_troubleshooter_inputs.cpp):
+  // whether it may open for it (not a guest, company or outside service), the id its
+  // controller works under (a free service's latest free session), whether a paid Russian
+  // route is allowed, and the place its page shows.
+  static bool _autofixOffered(const ActiveServicePtr& service);
+  static std::string _autofixControllerServiceId(const ActiveService& service);
+  bool _autofixPaidRussianRouteAllowed(const ActiveService& service) const;
+  std::string _autofixLocationLabel(const ActiveService& service, const std::string& languageCode) const;
+
+  // The connection check's side on the home page (connection/home_connection_check*.cpp).
+  HomeConnectionCheckRecord _captureConnectionCheck();
+  bool _checkSessionCurrent(const HomeConnectionCheckRecord& check) const;
+  bool _checkCurrent(const HomeConnectionCheckRecord& check) const;
+  // The advice the user chose on the check's page, guarded by the check's tests.
+  toolkit::async::Task<void> _onConnectionCheckAdvice(HomeConnectionCheckRecord check, ConnectionCheckAdvice advice);
+  toolkit::async::Task<void> _applyConnectionCheckAdvice(ConnectionCheckAdvice advice);
+  toolkit::async::Task<void> _connectionCheckReconnect();
+  // The last connect result the check asks for; none when the check is not current.
+  std::optional<ConnectResult> _connectionCheckResult(const HomeConnectionCheckRecord& check) const;
 
   // ---- fields: connection control
 

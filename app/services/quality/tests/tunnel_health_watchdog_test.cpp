@@ -1,0 +1,214 @@
+// The tunnel health watchdog on virtual time (its inspection and its decisions with the
+// quick-reconnect limit and the back-off), the offline-spare clock, and the reading of the
+// core's quality reply.
+
+#include "app/services/quality/tunnel_health_watchdog.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "app/services/quality/draxo_quality_sample.h"
+#include "app/services/quality/offline_spare_clock.h"
+#include "lib/time/virtual_clock.h"
+#include "platform/toolkit/async/executor.h"
+#include "platform/toolkit/async/virtual_executor.h"
+
+namespace korvel::app {
+namespace {
+
+using namespace std::chrono_literals;
+namespace async = toolkit::async;
+
+class TunnelHealthWatchdogTest : public ::testing::Test {
+ protected:
+  TunnelHealthWatchdogConfig config() {
+    TunnelHealthWatchdogConfig c;
+    c.trafficProbe = [this] {
+      ++probes;
+      return async::makeReadyFuture(traffic);
+    };
+    c.deviceHasNetwork = [this] { return async::makeReadyFuture(hasNetwork); };
+    c.connected = [this] { return connected; };
+    c.busy = [this] { return busy; };
+    return c;
+  }
+  TunnelHealth inspect(TunnelHealthWatchdog& watchdog, bool settle = true) {
+    async::Future<TunnelHealth> f = watchdog.inspect(settle).future();
+    executor.advanceUntil([&] { return f.isReady(); }, 60s);
+    EXPECT_TRUE(f.isReady());
+    return f.value();
+  }
+
+  time::VirtualClock clock;
+  async::VirtualExecutor executor{clock};
+  async::Executor::Scope scope{executor};
+  bool traffic = true;
+  bool hasNetwork = true;
+  bool connected = true;
+  bool busy = false;
+  int probes = 0;
+};
+
+TEST_F(TunnelHealthWatchdogTest, AnInspectionSettlesThenProbesTwiceThreeSecondsApart) {
+  TunnelHealthWatchdog watchdog(config());
+  const time::MonoTime start = clock.now();
+  EXPECT_EQ(inspect(watchdog), TunnelHealth::alive);
+  EXPECT_EQ(probes, 1);
+  EXPECT_EQ(clock.now() - start, 2s) << "the settle wait";
+
+  traffic = false;
+  probes = 0;
+  const time::MonoTime second = clock.now();
+  EXPECT_EQ(inspect(watchdog, /*settle=*/false), TunnelHealth::dead);
+  EXPECT_EQ(probes, 2);
+  EXPECT_EQ(clock.now() - second, 3s);
+
+  // The device's own network is down: the dead-looking tunnel is not blamed.
+  hasNetwork = false;
+  EXPECT_EQ(inspect(watchdog, false), TunnelHealth::unknown);
+}
+
+TEST_F(TunnelHealthWatchdogTest, AnInspectionIsUnknownWhenTheWorldMovesOrOneAlreadyRuns) {
+  TunnelHealthWatchdog watchdog(config());
+  async::Future<TunnelHealth> first = watchdog.inspect().future();
+  EXPECT_EQ(inspect(watchdog), TunnelHealth::unknown) << "a second inspection of the same session";
+  executor.advance(3s);
+  EXPECT_EQ(first.value(), TunnelHealth::alive);
+
+  async::Future<TunnelHealth> moved = watchdog.inspect().future();
+  watchdog.sessionStarted();
+  executor.advance(3s);
+  EXPECT_EQ(moved.value(), TunnelHealth::unknown) << "a new session";
+
+  busy = true;
+  EXPECT_EQ(inspect(watchdog), TunnelHealth::unknown);
+  busy = false;
+  connected = false;
+  EXPECT_EQ(inspect(watchdog), TunnelHealth::unknown);
+}
+
+TEST_F(TunnelHealthWatchdogTest, DeadReconnectsOnceThenGivesUpOnAGrowingBackOff) {
+  TunnelHealthWatchdog watchdog(config());
+  watchdog.userConnected();
+  EXPECT_EQ(watchdog.decide(TunnelHealth::dead), TunnelHealthAction::reconnect);
+  EXPECT_EQ(watchdog.trigger(), "dead");
+  watchdog.beginRecovery();
+  watchdog.sessionStarted();  // the recovery's own tunnel keeps the record
+  EXPECT_EQ(watchdog.decide(TunnelHealth::dead), TunnelHealthAction::giveUp);
+  ASSERT_TRUE(watchdog.nextRetryAt());
+  EXPECT_EQ(*watchdog.nextRetryAt() - clock.now(), 120s);
+  EXPECT_EQ(watchdog.decide(TunnelHealth::dead), TunnelHealthAction::giveUp) << "before the retry time";
+
+  for (const time::Duration step : {300s, 900s, 1800s, 1800s}) {
+    clock.advance(*watchdog.nextRetryAt() - clock.now());
+    EXPECT_EQ(watchdog.decide(TunnelHealth::dead), TunnelHealthAction::reconnect);
+    EXPECT_EQ(watchdog.trigger(), "backoff");
+    EXPECT_EQ(*watchdog.nextRetryAt() - clock.now(), step);
+    EXPECT_EQ(watchdog.decide(TunnelHealth::dead), TunnelHealthAction::giveUp);
+  }
+  // A tunnel the user connects again starts clean.
+  watchdog.userConnected();
+  EXPECT_FALSE(watchdog.nextRetryAt());
+  EXPECT_EQ(watchdog.decide(TunnelHealth::dead), TunnelHealthAction::reconnect);
+}
+
+TEST_F(TunnelHealthWatchdogTest, AtMostSixQuickReconnectsEachAfterTheTunnelWasSeenAlive) {
+  TunnelHealthWatchdog watchdog(config());
+  watchdog.userConnected();
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(watchdog.decide(TunnelHealth::dead), TunnelHealthAction::reconnect);
+    watchdog.beginRecovery();
+    watchdog.sessionStarted();
+    EXPECT_EQ(watchdog.decide(TunnelHealth::alive), TunnelHealthAction::none);
+  }
+  EXPECT_EQ(watchdog.quickReconnects(), 6);
+  EXPECT_EQ(watchdog.decide(TunnelHealth::dead), TunnelHealthAction::giveUp);
+  EXPECT_EQ(watchdog.decide(TunnelHealth::unknown), TunnelHealthAction::none);
+}
+
+TEST_F(TunnelHealthWatchdogTest, ANetworkChangeReconnectsPastTheLimitOncePerQuietTime) {
+  TunnelHealthWatchdog watchdog(config());
+  watchdog.userConnected();
+  EXPECT_EQ(watchdog.decide(TunnelHealth::dead), TunnelHealthAction::reconnect);
+  watchdog.noteNetworkChange();
+  EXPECT_EQ(watchdog.decide(TunnelHealth::dead), TunnelHealthAction::reconnect);
+  EXPECT_EQ(watchdog.trigger(), "network_change");
+  watchdog.noteNetworkChange();
+  EXPECT_EQ(watchdog.decide(TunnelHealth::dead), TunnelHealthAction::giveUp) << "within 600 s of the last one";
+  clock.advance(600s);
+  watchdog.noteNetworkChange("wake");
+  EXPECT_EQ(watchdog.decide(TunnelHealth::dead), TunnelHealthAction::reconnect);
+  EXPECT_EQ(watchdog.trigger(), "wake");
+}
+
+struct SpareStep {
+  DeviceNetwork kind;
+  std::optional<std::string> network;
+  time::Duration after;
+  bool spare;
+  bool report;
+};
+
+TEST(OfflineSpareClockTest, SparesWithoutAddressAlwaysAndWithoutInternetForSixMinutesPerNetwork) {
+  OfflineSpareClock clock;
+  time::WallTime now{};
+  const std::vector<SpareStep> steps = {
+      {DeviceNetwork::noAddress, "", 0s, true, true},
+      {DeviceNetwork::noAddress, "", 60s, true, false},  // the same spell: reported once
+      {DeviceNetwork::online, "eth0=192.168.1.2", 1s, false, false},
+      {DeviceNetwork::noAddress, "", 1s, true, true},  // a new spell
+      {DeviceNetwork::noInternet, "wlan0=10.0.0.2", 1s, true, true},
+      {DeviceNetwork::noInternet, "wlan0=10.0.0.2", 359s, true, false},
+      {DeviceNetwork::noInternet, "wlan0=10.0.0.2", 1s, false, false},  // 360 s passed
+      {DeviceNetwork::noInternet, "eth0=192.168.1.2", 1s, false, false},  // another network: cleared
+      {DeviceNetwork::noInternet, "eth0=192.168.1.2", 1s, true, true},
+  };
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(i);
+    now += steps[i].after;
+    const OfflineSpareJudgement judged = clock.judge(steps[i].kind, steps[i].network, now);
+    EXPECT_EQ(judged.spare, steps[i].spare);
+    EXPECT_EQ(judged.report, steps[i].report);
+  }
+}
+
+TEST(DraxoQualitySampleTest, ReadsTheCoreReplyAndItsMetricsDocument) {
+  const time::WallTime at{};
+  const std::string reply =
+      R"({"live":true,"carriers":3,"last_error":"E_STALL: carrier 2 stalled","tunnel_generation":"g7",)"
+      R"("metrics":"{\"sessions\":[{\"wire_received_bytes\":1000,\"wire_sent_bytes\":200,\"rtt_ms\":40},)"
+      R"({\"wire_received_bytes\":24,\"wire_sent_bytes\":0,\"rtt_ms\":55}],\"pool\":{\"stall_ms\":1200}}"})";
+  const std::optional<DraxoQualitySample> sample = DraxoQualitySample::parseText(reply, at);
+  ASSERT_TRUE(sample);
+  EXPECT_TRUE(sample->live);
+  EXPECT_EQ(sample->carriers, 3);
+  EXPECT_EQ(sample->lastErrorCode, "E_STALL");
+  EXPECT_EQ(sample->tunnelGeneration, "g7");
+  EXPECT_EQ(sample->rxBytes, 1024);
+  EXPECT_EQ(sample->txBytes, 200);
+  EXPECT_EQ(sample->rttMs, (std::vector<std::int64_t>{40, 55}));
+  EXPECT_EQ(sample->longestStallMs, 1200);
+
+  const std::optional<DraxoQualitySample> notLive = DraxoQualitySample::parseText(R"({"live":false})", at);
+  ASSERT_TRUE(notLive);
+  EXPECT_FALSE(notLive->live);
+  EXPECT_EQ(notLive->carriers, 0);
+
+  // Members of the wrong type read as absent; a bad metrics text leaves the counters at zero.
+  const std::optional<DraxoQualitySample> odd =
+      DraxoQualitySample::parseText(R"({"live":"yes","carriers":"2","metrics":"{oops"})", at);
+  ASSERT_TRUE(odd);
+  EXPECT_FALSE(odd->live);
+  EXPECT_EQ(odd->carriers, 0);
+
+  for (const std::string& bad : {std::string(), std::string("[1,2]"), std::string("{"), std::string("null"),
+                                 std::string(DraxoQualitySample::kMaxReplyChars + 1, ' ')}) {
+    EXPECT_FALSE(DraxoQualitySample::parseText(bad, at)) << bad.substr(0, 20);
+  }
+}
+
+}  // namespace
+}  // namespace korvel::app
