@@ -60,6 +60,9 @@ class BusinessState : public toolkit::async::ChangeNotifier {
     _invitations = std::move(items);
     notifyListeners();
   }
+  // The app came back to the foreground: a state read long ago is refreshed in the
+  // background; there is nothing loaded to refresh yet.
+  void resumed() {}
   const std::set<std::string>& seenCorporateServiceIds() const { return _seen; }
   // A fresh process's state (tests).
   void reset() {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/services/call_results/account_request_scope.h"
 #include "lib/json/json.h"
@@ -60,6 +61,12 @@ class ConnectionEvents {
   // backend names `from` and `to` are equal.
   static void protocolSwitched(const std::string& by, const std::string& from, const std::string& to,
                                const std::string& serviceId);
+  // The event "tunnel_reconnecting": the live tunnel began reconnecting by itself.
+  static void tunnelReconnecting(const std::string& protocol, const std::string& serviceId);
+  // True when the Draxo core's journal lines (oldest first) hold, after the last "carrier
+  // ready" line, the line saying the core closed the tunnel to have it restarted ("carrier
+  // retry closed: profile exchange kept failing temporarily"); connection_events_journal.cpp.
+  static bool draxoRestartRequestedIn(const std::vector<std::string>& lines);
   // The event "connect_stuck": a connect the connecting watchdog stopped after `boundSeconds`
   // (30 or 90), how long the tunnel had been reconnecting in place, and whether one retry
   // follows.

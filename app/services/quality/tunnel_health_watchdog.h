@@ -26,6 +26,13 @@
 #include "platform/toolkit/async/future.h"
 #include "platform/toolkit/async/task.h"
 
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "lib/time/clock.h"
+
 namespace korvel::app {
 
 enum class TunnelHealth { alive, dead, unknown };
@@ -93,6 +100,20 @@ class TunnelHealthWatchdog {
   // inspection of the same session runs.
   toolkit::async::Task<TunnelHealth> inspect(bool settle = true);
   TunnelHealthAction decide(TunnelHealth health);
+  // A network change or a wake ("network_change", "wake") asks for a check of the tunnel:
+  // taken (true, the check pending with that reason) unless one is pending already or the
+  // last one was taken less than kNetworkChangeQuiet ago on `now`.
+  static constexpr time::Duration kNetworkChangeQuiet = std::chrono::seconds(600);
+  bool networkChanged(std::string reason, time::MonoTime now) {
+    if (_pendingNetworkChange) return false;
+    if (_lastNetworkChange && now - *_lastNetworkChange < kNetworkChangeQuiet) return false;
+    _pendingNetworkChange = std::move(reason);
+    _lastNetworkChange = now;
+    return true;
+  }
+  const std::optional<std::string>& pendingNetworkChange() const { return _pendingNetworkChange; }
+  // The pending network change, handed to the decision that takes it.
+  std::optional<std::string> takeNetworkChange() { return std::exchange(_pendingNetworkChange, std::nullopt); }
 
  private:
   void clearRecord() {
@@ -115,6 +136,7 @@ class TunnelHealthWatchdog {
   std::string _trigger;
   bool _recovering = false;
   std::optional<int> _inspecting;
+  std::optional<time::MonoTime> _lastNetworkChange;
 };
 
 }  // namespace korvel::app

@@ -214,6 +214,7 @@ void DesktopTray::unbind() {
 }
 
 void DesktopTray::update(const DesktopTrayView& view) {
+  _view = view;
   _signedIn = view.signedIn;
   _actionEnabled = view.actionEnabled;
   _locationLine = view.location;

@@ -130,6 +130,8 @@ class DesktopTray : public toolkit::async::ChangeNotifier, public std::enable_sh
   bool quitting() const { return _quitting; }
   int relabelGeneration() const { return _relabelGeneration; }
   const std::vector<plugins::TrayMenuItem>& menu() const { return _menu; }
+  // The home screen's last view of the connection.
+  const DesktopTrayView& view() const { return _view; }
   // Runs one status poll now (the timer runs the same).
   toolkit::async::Future<void> pollNow();
 
@@ -189,6 +191,7 @@ class DesktopTray : public toolkit::async::ChangeNotifier, public std::enable_sh
   bool _launchAtLoginSupported = true;
   bool _applying = false;
   std::optional<std::string> _errorText;
+  DesktopTrayView _view;
   ContextSource _contextSource;
   ActionHandler _actionHandler;
   std::string _state = "unknown";

@@ -9,6 +9,7 @@
 
 #include "lib/time/clock.h"
 #include "platform/toolkit/async/future.h"
+#include "platform/toolkit/async/value_notifier.h"
 
 namespace korvel::app {
 
@@ -24,6 +25,19 @@ class AppUpdater {
   // download or an install runs.
   static void check(UpdateTrigger trigger) { (void)trigger; }
 
+  // Bumped when an installer that had stopped the tunnel did not start, so that the home
+  // screen reconnects (the updater's installs come with the updater).
+  static toolkit::async::ValueNotifier<int>& reconnectRequests() {
+    static toolkit::async::ValueNotifier<int> requests{0};
+    return requests;
+  }
+  // An update is being installed (the automatic resume then leaves the tunnel alone); never
+  // yet, as nothing installs.
+  static bool installing() { return installingFlag(); }
+  static bool& installingFlag() {
+    static bool installing = false;
+    return installing;
+  }
   static constexpr const char* kReconnectMarkKey = "update_reconnect_after_ms";
   static constexpr time::Duration kReconnectMarkLife = std::chrono::seconds(900);
   // Reads and removes the reconnect mark; true when it lies in the past by less than

@@ -1,16 +1,69 @@
-// The page's reactions to the app going to the background and coming back, and to the
-// network, wake-up and updater events that concern the live tunnel.
+// The page's reactions to the app going to the background and coming back, and the
+// listeners of the outside signals that concern the live tunnel (set up with the page and
+// released with it).
 
+#include <string>
+
+#include "app/features/autofix/autofix_trigger.h"
+#include "app/features/business/business_state.h"
+#include "app/pages/home/home_tray_actions.h"
 #include "app/pages/home/state/home_page_state.h"
+#include "app/services/connection/my_vpn.h"
+#include "app/services/connection/vpn_desired_state.h"
+#include "app/services/polling/api_backoff.h"
+#include "app/services/update/app_updater.h"
 
 namespace korvel::app {
 
 namespace ui = toolkit::ui;
 using toolkit::async::Task;
 
-void HomePageState::_initConnectionReactions() {}
+namespace {
 
-void HomePageState::_disposeConnectionReactions() {}
+std::shared_ptr<HomePageState> mountedPage(const std::weak_ptr<ui::StateBase>& weak) {
+  auto page = std::static_pointer_cast<HomePageState>(weak.lock());
+  return page && page->mounted() ? page : nullptr;
+}
+
+}  // namespace
+
+void HomePageState::_initConnectionReactions() {
+  const std::weak_ptr<ui::StateBase> weak = weak_from_this();
+  auto& listeners = _connectionReactionListeners;
+  listeners.push_back(NetworkWakeWatch::instance().events().addScopedListener([weak] {
+    if (auto page = mountedPage(weak)) page->_onNetworkOrWake();
+  }));
+  listeners.push_back(ApiBackoff::instance().resets().addScopedListener([weak] {
+    if (auto page = mountedPage(weak)) page->_onNetworkBack();
+  }));
+  listeners.push_back(AppUpdater::reconnectRequests().addScopedListener([weak] {
+    if (auto page = mountedPage(weak)) page->_onUpdaterReconnect();
+  }));
+  // The company side changed (invitations, grants, policies): the page redraws.
+  listeners.push_back(BusinessState::instance().addScopedListener([weak] {
+    if (auto page = mountedPage(weak)) page->update({});
+  }));
+  listeners.push_back(AutofixTrigger::revision().addScopedListener([weak] {
+    if (auto page = mountedPage(weak)) page->_onAutofixTriggerChanged();
+  }));
+  // The tray's keys go through the page's own action: the live tunnel is read before a
+  // "vpn" key presses the button.
+  HomeTrayActions::setHandler([weak](std::string_view key) -> toolkit::async::Future<void> {
+    if (auto page = mountedPage(weak)) return page->_trayAction(std::string(key)).future();
+    return toolkit::async::makeReadyFuture();
+  });
+}
+
+void HomePageState::_disposeConnectionReactions() {
+  _connectionReactionListeners.clear();
+  if (_autoResume) _autoResume->dispose();
+  if (_networkWakeTimer) _networkWakeTimer->cancel();
+  // A check whose timer will not fire now is still reported once.
+  if (_tunnelNetworkCheck) {
+    _tunnelNetworkCheck->finish("none", std::string(backendName(_protocol)), "unknown", "unmounted");
+    _tunnelNetworkCheck.reset();
+  }
+}
 
 void HomePageState::didChangeAppLifecycleState(ui::AppLifecycleState state) {
   _appInactive = state == ui::AppLifecycleState::inactive;
@@ -20,19 +73,59 @@ void HomePageState::didChangeAppLifecycleState(ui::AppLifecycleState state) {
     return;
   }
   if (state != ui::AppLifecycleState::resumed) return;
-  const bool wasAway = _appInBackground;
   _appInBackground = false;
-  if (wasAway) update([this] { _trialDismissed = false; });
+  const bool attemptRunning = _autoResume && _autoResume->attemptRunning();
+  if ((_connectState == ConnectState::disconnect || attemptRunning) && VpnDesiredState::sessionWish()) {
+    _autoResumeController().nudge();
+  }
   _resumeFromBackground().ignore();
 }
 
 Task<void> HomePageState::_resumeFromBackground() {
   // Held for the whole run: the page may be unmounted while it waits.
   const std::shared_ptr<ui::StateBase> keep = shared_from_this();
+  BusinessState::instance().resumed();
   _revalidateActiveServersInBackground().ignore();
-  co_await _checkInitialVpnStatus();
+  if (_wasBackgrounded) {
+    _wasBackgrounded = false;
+    update([this] {
+      _trialDismissed = false;
+      _trialOffer.reset();
+    });
+  }
+
+  const int operation = _operationSeq;
+  const toolkit::async::Future<ConnectionStatus> scanning = MyVPN::status();
+  const ConnectionStatus status = co_await scanning;
+  if (!mounted() || _operationSeq != operation) co_return;
+  const toolkit::async::Future<void> following = _afterResumeScan(status).future();
+  co_await following;
+}
+
+Task<void> HomePageState::_afterResumeScan(ConnectionStatus status) {
+  const std::shared_ptr<ui::StateBase> keep = shared_from_this();
+  if (!_switching && _connectState != ConnectState::disconnecting) {
+    update([this, status] {
+      connectState(_displayedTunnelState(status));
+      if (_connectState != ConnectState::disconnect) _protocol = MyVPN::_selectedProtocol;
+    });
+    _followTunnelStartedBySystem(status);
+    const bool pollPending = _tunnelPollTimer && _tunnelPollTimer->isActive();
+    if (_connectState == ConnectState::connect && !pollPending && !_connectCallRunning) {
+      _tunnelHealthWatchdog().sessionStarted();
+      _startTunnelPoll();
+      _verifyTunnelHealth().ignore();
+    }
+  }
+  _armConnectingWatchdog();
+  MyVPN::resumeDraxoRenewal().ignore();
+  const toolkit::async::Future<bool> blockedReading = MyVPN::isKillSwitchBlocked();
+  const bool blocked = co_await blockedReading;
   if (!mounted()) co_return;
-  co_await _loadActiveServers();
+  update([this, blocked] { _killSwitchBlocked = blocked; });
+  const toolkit::async::Future<void> loading = _loadActiveServers().future();
+  co_await loading;
+  if (mounted()) update({});
 }
 
 }  // namespace korvel::app

@@ -198,10 +198,11 @@ async::Task<std::optional<bool>> HomePageState::_autofixReconnectRun(HomeAutofix
       }
     }
   } else {
-    // Another protocol: the page's switch of the live tunnel (as the assistant asks for it).
-    const async::Future<bool> switching = _switchProtocolForZel(
-        {.service = target, .protocol = *kind, .originIsCurrent = current});
-    const bool switched = co_await switching;
+    // Another protocol: the page's switch of the live tunnel, made by the fix.
+    const async::Task<void> switching =
+        _switchProtocol(*kind, HomeSwitchArgs{.by = "autofix", .customerChoice = false, .isCurrent = current});
+    co_await switching;
+    const bool switched = current() && _protocol == *kind && !_switchStopError;
     if (switched) owner->expectedProtocol = *kind;
     if (!switched || !_autofixCurrent(me) || _switchStopError || _switchStopRequested) {
       co_return stopped("protocol switch");

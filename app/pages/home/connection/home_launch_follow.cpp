@@ -1,6 +1,5 @@
 // Following the live tunnel between the page's own operations: a tunnel that went off
-// without the app, a switch error that a new tunnel made stale, and a tunnel the system
-// brought up for another of the account's services.
+// without the app, and a tunnel the system brought up for another of the account's services.
 
 #include <string>
 
@@ -8,21 +7,57 @@
 #include "app/services/api/my_api.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/vpn_desired_state.h"
+#include "app/services/draxo/failure/draxo_diagnostics.h"
+#include "app/services/protocols/draxo_vpn_protocol.h"
+#include "app/services/quality/connection_events.h"
 
 namespace korvel::app {
 
+namespace {
+
+// Whether the Draxo core's journal says it closed the tunnel to have it restarted; no
+// journal (no Draxo engine configured, or a failed read) says no.
+toolkit::async::Task<bool> draxoRestartRequested() {
+  toolkit::channels::BinaryMessenger* messenger = DraxoVPNProtocol::configuration().messenger;
+  if (messenger == nullptr) co_return false;
+  const toolkit::async::Future<std::vector<std::string>> reading =
+      DraxoDiagnostics::lines(DraxoVPNProtocol::kChannel, *messenger);
+  const std::vector<std::string> lines = co_await reading;
+  co_return ConnectionEvents::draxoRestartRequestedIn(lines);
+}
+
+}  // namespace
+
 toolkit::async::Task<bool> HomePageState::_resumeUnexplainedOff() {
   const std::shared_ptr<toolkit::ui::StateBase> keepAlive = shared_from_this();
-  if (!VpnDesiredState::_wishServiceId) co_return false;
+  const auto wished = [] { return VpnDesiredState::sessionWish().has_value(); };
+  // Nothing to keep or drop: the device's network is not read for it.
+  if (!wished()) co_return false;
   const int accountRevision = MyAPI::accountRevision().value();
+  const toolkit::async::Future<bool> networkReading = _deviceHasNetwork("unexplained_off").future();
+  const bool online = co_await networkReading;
+  if (!mounted() || MyAPI::accountRevision().value() != accountRevision || !wished()) co_return false;
   // The app stopped it itself: the wish stands and may be resumed.
   if (VpnDesiredState::sessionResumeEligible()) co_return true;
   if (_connectState != ConnectState::disconnect) co_return false;
-  // Neither the device's own network nor the Draxo core's journal is read yet, so an off
-  // tunnel the app did not stop counts as the customer's.
+  if (!online) {
+    // The tunnel went down with the network.
+    VpnDesiredState::markSessionResumeEligible();
+    co_return true;
+  }
+  if (VpnDesiredState::_wishProtocol == VPNProtocolType::korvelDraxo) {
+    const toolkit::async::Future<bool> journal = draxoRestartRequested().future();
+    const bool restartRequested = co_await journal;
+    if (restartRequested) {
+      if (!mounted() || !wished()) co_return false;
+      MyVPN::trace("auto resume: the DRAXO extension closed the tunnel to be restarted -- the app resumes it");
+      VpnDesiredState::markSessionResumeEligible();
+      co_return true;
+    }
+    if (!mounted() || MyAPI::accountRevision().value() != accountRevision || !wished()) co_return false;
+  }
   MyVPN::trace("auto resume: the VPN is off and the app did not stop it -- taken as the customer's, the wish is dropped");
-  // The auto-resume controller's reset belongs here once the page holds one.
-  if (MyAPI::accountRevision().value() != accountRevision) co_return false;
+  if (_autoResume) _autoResume->reset();
   const toolkit::async::Future<bool> forgetting = VpnDesiredState::forget("unexplained_off");
   co_await forgetting;
   co_return false;
@@ -30,19 +65,35 @@ toolkit::async::Task<bool> HomePageState::_resumeUnexplainedOff() {
 
 void HomePageState::_followTunnelStartedBySystem(ConnectionStatus status) {
   if (status != ConnectionStatus::connected && status != ConnectionStatus::connecting) return;
-  if (_connectCallRunning || _connectAttemptOpen) return;
+  if (_connectCallRunning || _connectAttemptOpen || MyVPN::activeApplyLeases > 0) return;
   const std::optional<std::string> pinned =
       MyVPN::pinnedServiceId(MyVPN::activeServiceId, _services, MyVPN::splitTunnelActive);
-  if (!pinned) return;
-  const std::optional<std::string> selectedId = _selectedServiceIdForZel();
-  if (selectedId == pinned) return;
+  if (!pinned || !_selectedService || _selectedService->id() == *pinned) return;
   for (const ActiveServicePtr& listed : _services) {
-    if (!listed || listed->id() != *pinned) continue;
-    MyVPN::trace("tunnel up for " + *pinned + " without a tap, ticking it instead of " + selectedId.value_or(""));
-    _selectedService = listed;
-    _protocol = MyVPN::_selectedProtocol;
-    return;
+    if (listed && listed->id() == *pinned) {
+      _resolveTunnelMismatch(listed, _selectedService);
+      return;
+    }
   }
+}
+
+void HomePageState::_resolveTunnelMismatch(const ActiveServicePtr& target, const ActiveServicePtr& selected) {
+  if (_resolvingTunnelMismatch || !target || !selected) return;
+  _resolvingTunnelMismatch = true;
+  struct Clear {
+    bool& flag;
+    ~Clear() { flag = false; }
+  } const clear{_resolvingTunnelMismatch};
+  if (!mounted() || _switching || _connectCallRunning || MyVPN::activeApplyLeases > 0) return;
+  if (_selectedService != selected) return;
+  const std::optional<std::string> pinned =
+      MyVPN::pinnedServiceId(MyVPN::activeServiceId, _services, MyVPN::splitTunnelActive);
+  if (pinned != target->id()) return;
+  MyVPN::trace("tunnel up for " + target->id() + " without a tap, ticking it instead of " + selected->id());
+  update([this, target] {
+    _selectedService = target;
+    _syncSelectedProtocolWithService();
+  });
 }
 
 }  // namespace korvel::app

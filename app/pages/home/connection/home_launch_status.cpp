@@ -79,7 +79,9 @@ toolkit::async::Task<void> HomePageState::_checkInitialVpnStatus() {
 
 ConnectState HomePageState::_displayedTunnelState(ConnectionStatus status) const {
   if (status == ConnectionStatus::unknown) return _connectState;
-  if (_connectCallRunning && status != ConnectionStatus::connected) return ConnectState::connecting;
+  // A connect in flight keeps the button busy while it is still the latest one.
+  const bool connectCurrent = !_connectAttemptCurrent || _connectAttemptCurrent();
+  if (_connectCallRunning && connectCurrent && status != ConnectionStatus::connected) return ConnectState::connecting;
   return connectStateFor(status).value_or(_connectState);
 }
 

@@ -118,21 +118,9 @@ async::Task<void> HomePageState::_endSwitch(std::shared_ptr<HomeSwitchRun> run, 
   }
   update([this] { _switching = false; });
   if (!current()) co_return;
-  const async::Task<void> resync = _resyncAfterSwitch(current);
+  const async::Task<void> resync = _resyncButtonWithTunnel(current);
   co_await resync;
   if (current()) update([] {});
-}
-
-async::Task<void> HomePageState::_resyncAfterSwitch(CurrencyTest current) {
-  const std::shared_ptr<toolkit::ui::StateBase> keepAlive = shared_from_this();
-  const async::Future<ConnectionStatus> reading = _statusKeepingUnknown(current);
-  const ConnectionStatus status = co_await reading;
-  if (!current() || status == ConnectionStatus::unknown) co_return;
-  update([this, status] {
-    connectState(_displayedTunnelState(status));
-    _dropSwitchErrorIfTunnelReplaced(status);
-    if (_connectState != ConnectState::disconnect) _protocol = MyVPN::_selectedProtocol;
-  });
 }
 
 }  // namespace korvel::app

@@ -115,14 +115,18 @@ async::Task<void> HomePageState::_tunnelHealthRecover(std::string serviceId, VPN
 }
 
 async::Task<bool> HomePageState::_switchLiveTunnelToDraxo(ActiveServicePtr service) {
+  const std::shared_ptr<toolkit::ui::StateBase> keepAlive = shared_from_this();
   if (!service || !mounted()) co_return false;
-  // The page's protocol switch of the live tunnel, as the assistant asks for it.
-  const async::Future<bool> switching = _switchProtocolForZel(
-      {.service = service, .protocol = VPNProtocolType::korvelDraxo, .originIsCurrent = [this, service] {
-         return mounted() && _selectedService && _selectedService->id() == service->id();
-       }});
-  const bool switched = co_await switching;
-  co_return switched;
+  const std::string serviceId = service->id();
+  const CurrencyTest sameService = [this, serviceId] {
+    return mounted() && _selectedService && _selectedService->id() == serviceId;
+  };
+  // The page's protocol switch of the live tunnel, not the customer's choice of a protocol.
+  const async::Task<void> switching =
+      _switchProtocol(VPNProtocolType::korvelDraxo, HomeSwitchArgs{.by = "ru_no_traffic", .customerChoice = false,
+                                                                   .isCurrent = sameService});
+  co_await switching;
+  co_return sameService() && _protocol == VPNProtocolType::korvelDraxo && !_switchStopError;
 }
 
 }  // namespace korvel::app

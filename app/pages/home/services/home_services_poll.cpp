@@ -72,6 +72,10 @@ void HomePageState::_disposeServicePolling() {
 void HomePageState::_servicesPollTick() {
   const bool signedIn = _signedIn();
   if (signedIn) TokenRefresh::keepTokenFresh().ignore();
+  // The live tunnel's own rules ride on the same tick: a dropped tunnel is resumed, and the
+  // button follows the tunnel while the app is in front.
+  _autoResumeTick();
+  if (!_appInBackground) _syncLiveTunnelStatus().ignore();
   if (_appInBackground || !signedIn) return;
 
   std::set<std::string> unconfigured;

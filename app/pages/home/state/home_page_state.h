@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -52,10 +53,14 @@
 #include "app/services/checkout/purchase_entry.h"
 #include "app/services/checkout/trial_offer.h"
 #include "app/services/settings/service_settings_result.h"
+#include "app/services/connection/resume/vpn_auto_resume.h"
+#include "app/services/network_events/network_wake_watch.h"
 #include "app/services/protocols/connection_status.h"
 #include "app/services/protocols/vpn_protocol_type.h"
 #include "app/services/quality/draxo_quality_sample.h"
 #include "app/services/quality/tunnel_health_watchdog.h"
+#include "app/services/quality/tunnel_network_check.h"
+#include "app/services/tray/desktop_tray.h"
 #include "app/widgets/home/sheet/vpn_sheet_data.h"
 #include "app/widgets/home/vpn_status_design.h"
 #include "lib/time/clock.h"
@@ -472,6 +477,50 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
 
   void _initConnectionReactions();
   void _disposeConnectionReactions();
+  // The live status sync (connection/home_live_status.cpp): on every tick in the foreground
+  // and before a tray action, the button follows a tunnel that dropped, came back or
+  // reconnects by itself; the second sync in a row that disagrees acts.
+  toolkit::async::Task<void> _syncLiveTunnelStatus();
+  void _checkLongReconnectInPlace();
+  // The watchdog's wait a long reconnect in place hands the tunnel to; a new phase follows.
+  toolkit::async::Task<void> _longReconnectWait();
+  static constexpr time::Duration reconnectInPlaceGrace = std::chrono::seconds(180);
+  // The auto-resume (connection/home_auto_resume.cpp): the tick's look at an off tunnel, the
+  // page's controller (built on first use) and its one attempt.
+  void _autoResumeTick();
+  VpnAutoResume& _autoResumeController();
+  toolkit::async::Task<ResumeOutcome> _autoResumeAttempt();
+  // The tunnel is owned by another operation of the page, the automatic fix or the updater.
+  bool _resumeTunnelOwnedElsewhere() const;
+  // Tests on a failed connect's detail text, case-blind.
+  static bool isCarrierTimeoutDetail(std::string_view detail);
+  static bool resumeRefusedForGood(std::string_view detail);
+  // Outside signals (connection/home_network_reactions.cpp): a network change or wake, the
+  // API reachable again, an installer that did not start, the trouble-shooter's trigger.
+  void _onNetworkOrWake();
+  void _onNetworkBack();
+  void _onUpdaterReconnect();
+  void _onAutofixTriggerChanged();
+  // The 20 s check after an accepted event: decides on the check that event began.
+  toolkit::async::Task<void> _networkCheckDue(int seq, toolkit::async::Future<std::shared_ptr<TunnelNetworkCheck>> check);
+  static constexpr time::Duration networkCheckDelay = std::chrono::seconds(20);
+  // A tunnel up for another listed service than the selected one (connection/home_launch_follow.cpp).
+  void _resolveTunnelMismatch(const ActiveServicePtr& target, const ActiveServicePtr& selected);
+  // The desktop tray (connection/home_tray_sync.cpp): the page's facts pushed to the tray on
+  // every build, the tray's actions, and the button put in line with the tunnel after a
+  // switch or a move.
+  void _syncDesktopTray(const std::string& languageCode);
+  // The same with the display language of the context (the view's build calls it).
+  void _syncDesktopTray(toolkit::ui::BuildContext& context);
+  DesktopTrayView _desktopTrayView(const std::string& languageCode) const;
+  toolkit::async::Task<void> _trayAction(std::string action);
+  toolkit::async::Task<void> _resyncButtonWithTunnel(CurrencyTest isCurrent);
+  // The app's lifecycle, back in the foreground: steps after the tunnel's re-read.
+  toolkit::async::Task<void> _afterResumeScan(ConnectionStatus status);
+  std::unique_ptr<VpnAutoResume> _autoResume;
+  std::shared_ptr<TunnelNetworkCheck> _tunnelNetworkCheck;
+  int _networkCheckSeq = 0;
+  std::vector<toolkit::async::ListenerHandle> _connectionReactionListeners;
 
   // ---- protocol choice, moving the tunnel and switches (connection/home_protocol*.cpp,
   //      connection/home_move_service*.cpp, connection/home_switch*.cpp)
@@ -516,8 +565,6 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   };
   toolkit::async::Task<void> _replaceLiveTunnel(SwitchReplace replace);
   toolkit::async::Task<void> _endSwitch(std::shared_ptr<HomeSwitchRun> run, CurrencyTest current);
-  // Re-reads the tunnel for the button once a switch ended, while `current` holds.
-  toolkit::async::Task<void> _resyncAfterSwitch(CurrencyTest current);
   // The stop-failed bookkeeping (connection/home_switch_errors.cpp).
   bool _stopFailedTargetReached() const;
   bool _isStopFailedText(const std::optional<std::string>& text);

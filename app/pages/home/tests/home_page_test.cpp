@@ -53,10 +53,10 @@ TEST_F(HomePageTest, TheTraysSettingsKeyOpensTheTraySettingsOverTheHomePage) {
   settle();
   EXPECT_EQ(nav().history().size(), 2u);
 
-  // Other keys wait for the controls they press.
+  // Choosing a location brings the home page back to the top for its sheet.
   HomeTrayActions::trayAction("choose").ignore();
   settle();
-  EXPECT_EQ(nav().history().size(), 2u);
+  EXPECT_EQ(nav().history().size(), 1u);
 }
 
 

@@ -37,6 +37,7 @@ ui::WidgetPtr collapsingTaps(const std::weak_ptr<ui::StateBase>& weak, ui::Widge
 }  // namespace
 
 ui::WidgetPtr HomePageState::build(ui::BuildContext& context) {
+  _syncDesktopTray(context);
   const std::weak_ptr<ui::StateBase> weak = weak_from_this();
   ui::WidgetList layers;
   layers.push_back(collapsingTaps(weak, _mainColumn(context)));

@@ -1,0 +1,111 @@
+// The desktop tray and the button's resync: the page's connection facts pushed to the tray,
+// the tray's menu actions taken as presses of the power button or pages to open, and the
+// button put in line with the live tunnel once a switch or a move is done.
+
+#include <string>
+
+#include "app/models/service_location_label.h"
+#include "app/pages/home/state/home_page_state.h"
+#include "app/pages/settings/tray/desktop_tray_page.h"
+#include "app/services/connection/my_vpn.h"
+#include "app/utils/navigation/my_navigator.h"
+#include "lib/text/ascii_case.h"
+#include "platform/toolkit/ui/widgets/ambient/localizations.h"
+#include "platform/toolkit/ui/widgets/navigation/navigator.h"
+
+namespace korvel::app {
+
+namespace ui = toolkit::ui;
+
+DesktopTrayView HomePageState::_desktopTrayView(const std::string& languageCode) const {
+  ActiveServicePtr shown;
+  if (MyVPN::activeServiceId) {
+    for (const ActiveServicePtr& listed : _services) {
+      if (listed && listed->id() == *MyVPN::activeServiceId) {
+        shown = listed;
+        break;
+      }
+    }
+  }
+  if (!shown) shown = _selectedService;
+  std::string location;
+  if (shown) {
+    const std::vector<ServiceLocationLabel> labels = serviceLocationLabels({shown}, languageCode);
+    if (!labels.empty()) {
+      location = labels.front().title;
+      if (labels.front().city) location += " · " + *labels.front().city;
+    }
+  }
+  return DesktopTrayView{
+      .killSwitchBlocked = _killSwitchBlocked,
+      .actionEnabled = _isMainActionEnabled(),
+      .busy = _connectState == ConnectState::connecting || _connectCallRunning || _switching,
+      .errorShown = _homeError.has_value(),
+      .location = std::move(location),
+      .protocol = std::string(displayName(_protocol)),
+      .recovering = _buttonPressed || _switching || _tunnelHealthInRecovery || _reconnectingInPlace,
+      .signedIn = _signedIn(),
+  };
+}
+
+void HomePageState::_syncDesktopTray(const std::string& languageCode) {
+  if (!DesktopTray::supported()) return;
+  DesktopTray::instance().update(_desktopTrayView(languageCode));
+}
+
+void HomePageState::_syncDesktopTray(ui::BuildContext& context) {
+  const std::shared_ptr<const toolkit::l10n::Localizations> texts = ui::Localizations::maybeOf(context);
+  _syncDesktopTray(texts ? text::asciiLower(texts->languageCode()) : std::string("en"));
+}
+
+toolkit::async::Task<void> HomePageState::_trayAction(std::string action) {
+  const std::shared_ptr<ui::StateBase> keepAlive = shared_from_this();
+  if (!mounted()) co_return;
+  ui::NavigatorState* navigator = ui::Navigator::maybeOf(context());
+  if (navigator != nullptr) navigator->popUntil([](const ui::Route& route) { return route.isFirst(); });
+  const bool vpnAction = action == "vpn" || action.starts_with("vpn_");
+  if (!vpnAction) {
+    if (action == "choose") {
+      const toolkit::async::Future<void> opening = _animateSheet(true).future();
+      co_await opening;
+    } else if (action == "settings") {
+      if (navigator != nullptr) {
+        navigator->push(MyNavigator::rightRoute(DesktopTrayPage::kRouteName, DesktopTrayPage::create({}))).ignore();
+      }
+    }
+    // The inbox and support come with their own screens.
+    co_return;
+  }
+  const toolkit::async::Future<void> syncing = _syncLiveTunnelStatus().future();
+  co_await syncing;
+  if (!mounted()) co_return;
+  // A stale menu entry (a stop offered after the tunnel already went down) does nothing.
+  const bool press = action == "vpn" || (action == "vpn_disconnect" && _connectState == ConnectState::connect) ||
+                     (action == "vpn_cancel" && _connectState == ConnectState::connecting) ||
+                     (action == "vpn_connect" && _connectState == ConnectState::disconnect);
+  if (!press) co_return;
+  const toolkit::async::Future<void> pressing = _pressConnectButton().future();
+  co_await pressing;
+}
+
+toolkit::async::Task<void> HomePageState::_resyncButtonWithTunnel(CurrencyTest isCurrent) {
+  const std::shared_ptr<ui::StateBase> keepAlive = shared_from_this();
+  if (isCurrent && !isCurrent()) co_return;
+  const int operation = _operationSeq;
+  const int intent = MyVPN::intentRevision;
+  const HomeIdentity identity = captureIdentity();
+  const CurrencyTest resync = [this, operation, intent, identity, isCurrent] {
+    return identityCurrent(identity) && _operationSeq == operation && MyVPN::intentRevision == intent &&
+           (!isCurrent || isCurrent());
+  };
+  const toolkit::async::Future<ConnectionStatus> reading = _statusKeepingUnknown(resync);
+  const ConnectionStatus status = co_await reading;
+  if (!resync() || status == ConnectionStatus::unknown) co_return;
+  MyVPN::trace("switch done: tunnel=" + std::string(connectionStatusName(status)) +
+               ", button=" + std::string(connectStateName(_connectState)));
+  const ConnectState shown = _displayedTunnelState(status);
+  if (shown != _connectState) update([this, shown] { connectState(shown); });
+  _armConnectingWatchdog(resync);
+}
+
+}  // namespace korvel::app

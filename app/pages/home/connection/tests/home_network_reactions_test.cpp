@@ -1,0 +1,205 @@
+// The page's reactions to outside signals and to the app's lifecycle, on virtual time over the
+// real controller and the fake runner: a network change or wake re-arms the resume and checks
+// a connected tunnel 20 s later, the API coming back refreshes the services, an installer that
+// did not start reconnects, and coming back to the foreground follows the tunnel as it is.
+
+#include <gtest/gtest.h>
+
+#include "app/pages/home/connection/tests/home_connection_world.h"
+#include "app/services/connection/vpn_desired_state.h"
+#include "app/services/network_events/network_wake_watch.h"
+#include "app/services/polling/api_backoff.h"
+#include "app/services/quality/connection_events.h"
+#include "app/services/update/app_updater.h"
+
+namespace korvel::app::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using toolkit::ui::AppLifecycleState;
+
+class HomeNetworkReactionsTest : public HomeConnectionWorld {
+ protected:
+  void tunnelUp() {
+    openPage();
+    raiseTunnel();
+    settle(VpnDesiredState::remember("svc-1", VPNProtocolType::wireguard));
+    logs.clear();
+    runner.vpn.clearCalls();
+  }
+  void publish(NetworkWakeReason reason) {
+    NetworkWakeWatch::instance().publish(reason, reason == NetworkWakeReason::woke ? 600s : 0s);
+    tester.executor().runUntilIdle();
+  }
+  static void bump(toolkit::async::ValueNotifier<int>& counter) { counter.setValue(counter.value() + 1); }
+};
+
+TEST_F(HomeNetworkReactionsTest, AChangeWhileConnectedChecksTheTunnel20SecondsLaterOnceIn600Seconds) {
+  tunnelUp();
+  publish(NetworkWakeReason::networkChanged);
+  EXPECT_EQ(tracedCount("tunnel health: network_change, recovery re-armed; checking the tunnel in 20 s"), 1u);
+  ASSERT_TRUE(state()._networkWakeTimer && state()._networkWakeTimer->isActive());
+  ASSERT_TRUE(state()._tunnelNetworkCheck);
+  const std::shared_ptr<TunnelNetworkCheck> check = state()._tunnelNetworkCheck;
+  EXPECT_EQ(check->trigger(), "network_change");
+  advance(19s);
+  EXPECT_FALSE(check->finished());
+  advance(2s);
+  EXPECT_TRUE(check->finished());
+  EXPECT_FALSE(check->skipped()) << "a connected tunnel is checked";
+  EXPECT_FALSE(state()._tunnelNetworkCheck);
+
+  // A wake a minute later: the watchdog took a check less than 600 s ago.
+  logs.clear();
+  publish(NetworkWakeReason::woke);
+  EXPECT_FALSE(traced("tunnel health:"));
+  EXPECT_FALSE(state()._tunnelNetworkCheck);
+
+  // Past the quiet time the next change is checked again.
+  advance(600s);
+  publish(NetworkWakeReason::networkChanged);
+  EXPECT_EQ(tracedCount("tunnel health: network_change, recovery re-armed"), 1u);
+  EXPECT_TRUE(state()._tunnelNetworkCheck);
+}
+
+TEST_F(HomeNetworkReactionsTest, ACheckThatFindsThePageConnectingIsFinishedAsSkipped) {
+  tunnelUp();
+  publish(NetworkWakeReason::woke);
+  ASSERT_TRUE(state()._tunnelNetworkCheck);
+  const std::shared_ptr<TunnelNetworkCheck> check = state()._tunnelNetworkCheck;
+  state().connectState(ConnectState::connecting);
+  advance(21s);
+  EXPECT_TRUE(check->finished());
+  EXPECT_EQ(check->skipped(), "connecting");
+  EXPECT_EQ(check->result(), "unknown");
+  EXPECT_TRUE(loggedLine("tunnel_network_check", "trigger=wake asleep_s=600 result=unknown action=none"));
+}
+
+TEST_F(HomeNetworkReactionsTest, AWakeWhileOffWithAWishNudgesTheResumeEvenWhenTheWatchdogRefuses) {
+  tunnelUp();
+  VpnDesiredState::markSessionResumeEligible();
+  tunnelIs(ServiceState::absent);
+  settle(state()._syncLiveTunnelStatus());
+  settle(state()._syncLiveTunnelStatus());
+  ASSERT_EQ(state().connectState(), ConnectState::disconnect);
+  // A check is pending already: the watchdog refuses the event.
+  ASSERT_TRUE(state()._tunnelHealthWatchdog().networkChanged("network_change", tester.clock().now()));
+  logs.clear();
+
+  publish(NetworkWakeReason::woke);
+  ASSERT_TRUE(state()._autoResume);
+  EXPECT_TRUE(state()._autoResume->scheduled());
+  EXPECT_FALSE(traced("tunnel health:"));
+  // The nudge runs the attempt about 3 s later, and it brings the tunnel back.
+  advance(5s);
+  EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 1u);
+  advance(5s);
+  EXPECT_EQ(state().connectState(), ConnectState::connect);
+}
+
+TEST_F(HomeNetworkReactionsTest, TheApiBackRefreshesTheServicesAtOnce) {
+  openPage();
+  state()._ticksSincePoll = 40;
+  ASSERT_FALSE(state()._revalidationFuture);
+  bump(ApiBackoff::instance().resets());
+  EXPECT_EQ(state()._ticksSincePoll, 0);
+  EXPECT_TRUE(state()._revalidationFuture) << "a background revalidation runs";
+
+  // In the background it waits for the next resume.
+  advance(5s);
+  state()._ticksSincePoll = 40;
+  state().didChangeAppLifecycleState(AppLifecycleState::paused);
+  bump(ApiBackoff::instance().resets());
+  EXPECT_EQ(state()._ticksSincePoll, 40);
+}
+
+TEST_F(HomeNetworkReactionsTest, AnInstallerThatDidNotStartReconnectsUnlessASwitchRunsOrSignedOut) {
+  openPage();
+  state()._switching = true;
+  bump(AppUpdater::reconnectRequests());
+  advance(1s);
+  EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 0u);
+  state()._switching = false;
+
+  signOutNow();
+  bump(AppUpdater::reconnectRequests());
+  advance(1s);
+  EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 0u);
+  EXPECT_FALSE(traced("update: install did not start"));
+
+  signInAs("owner-1");
+  bump(AppUpdater::reconnectRequests());
+  EXPECT_EQ(tracedCount("update: install did not start, reconnecting"), 1u);
+  advance(10s);
+  EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 1u);
+  EXPECT_EQ(state().connectState(), ConnectState::connect);
+}
+
+TEST_F(HomeNetworkReactionsTest, BackInTheForegroundTheButtonFollowsTheTunnelAsItIs) {
+  openPage();
+  state().didChangeAppLifecycleState(AppLifecycleState::hidden);
+  EXPECT_TRUE(state()._appInBackground);
+  EXPECT_TRUE(state()._wasBackgrounded);
+  // Meanwhile the tunnel came up outside the page (the page issued no connect).
+  raiseTunnel(ConnectState::disconnect);
+  state().connectState(ConnectState::disconnect);
+  state()._trialDismissed = true;
+
+  state().didChangeAppLifecycleState(AppLifecycleState::resumed);
+  advance(2s);
+  EXPECT_FALSE(state()._appInBackground);
+  EXPECT_FALSE(state()._wasBackgrounded);
+  EXPECT_FALSE(state()._trialDismissed);
+  EXPECT_EQ(state().connectState(), ConnectState::connect);
+  EXPECT_EQ(state()._protocol, VPNProtocolType::wireguard);
+  EXPECT_TRUE(state()._tunnelPollTimer && state()._tunnelPollTimer->isActive()) << "the health poll runs";
+}
+
+TEST_F(HomeNetworkReactionsTest, ComingBackWhileOffWithAWishResumesTheTunnel) {
+  tunnelUp();
+  VpnDesiredState::markSessionResumeEligible();
+  state().didChangeAppLifecycleState(AppLifecycleState::paused);
+  tunnelIs(ServiceState::absent);
+  state().connectState(ConnectState::disconnect);
+
+  state().didChangeAppLifecycleState(AppLifecycleState::resumed);
+  ASSERT_TRUE(state()._autoResume);
+  EXPECT_TRUE(state()._autoResume->scheduled()) << "nudged: an attempt about 3 s later";
+  advance(5s);
+  EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 1u);
+  advance(5s);
+  EXPECT_EQ(state().connectState(), ConnectState::connect);
+}
+
+TEST_F(HomeNetworkReactionsTest, ATunnelTheSystemStartedForAnotherServiceBecomesTheSelection) {
+  listed = wireGuard("svc-1");
+  const ActiveServicePtr other = wireGuard("svc-2");
+  MyVPN::_selectedProtocol = VPNProtocolType::wireguard;
+  show(listed, VPNProtocolType::wireguard, {other});
+  ASSERT_TRUE(settle(MyVPN::connectService(other, VPNProtocolType::wireguard)));
+  // The page had not followed it yet.
+  state()._selectedService = listed;
+  logs.clear();
+
+  state()._followTunnelStartedBySystem(ConnectionStatus::connected);
+  EXPECT_EQ(state()._selectedService->id(), "svc-2");
+  EXPECT_EQ(tracedCount("tunnel up for svc-2 without a tap, ticking it instead of svc-1"), 1u);
+
+  // Not while a connect call or an apply runs.
+  state()._selectedService = listed;
+  state()._connectCallRunning = true;
+  state()._followTunnelStartedBySystem(ConnectionStatus::connected);
+  EXPECT_EQ(state()._selectedService->id(), "svc-1");
+  state()._connectCallRunning = false;
+}
+
+TEST(HomeDraxoJournalTest, TheCoreClosingTheTunnelForARestartCountsOnlyAfterTheLastCarrierReady) {
+  const std::string closed = "carrier retry closed: profile exchange kept failing temporarily";
+  EXPECT_TRUE(ConnectionEvents::draxoRestartRequestedIn({"carrier ready", "pool DRAXO/2", closed}));
+  EXPECT_FALSE(ConnectionEvents::draxoRestartRequestedIn({closed, "carrier ready"}));
+  EXPECT_FALSE(ConnectionEvents::draxoRestartRequestedIn({}));
+  EXPECT_TRUE(ConnectionEvents::draxoRestartRequestedIn({"12:00:01 " + closed + " (3 tries)"}));
+}
+
+}  // namespace
+}  // namespace korvel::app::testing
