@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "app/features/assistant/zel_home_hooks.h"
+#include "app/features/free_tier/free_upsell.h"
 #include "app/features/free_tier/free_vpn_capabilities.h"
 #include "app/features/free_tier/free_vpn_error.h"
-#include "app/features/free_tier/free_upsell.h"
 #include "app/features/nopay/connect_label/connect_label_flag.h"
 #include "app/features/nopay/connect_label/connect_label_phase.h"
 #include "app/features/nopay/home/nopay_home_hooks.h"
@@ -42,24 +42,25 @@
 #include "app/pages/home/model/home_identity.h"
 #include "app/pages/home/model/home_operation_args.h"
 #include "app/pages/home/model/home_poll_policy.h"
+#include "app/pages/home/model/home_sheet_geometry.h"
 #include "app/pages/home/model/home_switch_args.h"
 #include "app/pages/home/model/operation_stamp.h"
-#include "app/services/call_results/connect_result.h"
-#include "app/services/network_events/draxo_network_fingerprint.h"
-#include "app/services/quality/connection_check.h"
-#include "app/services/quality/offline_spare_clock.h"
 #include "app/services/call_results/account_request_scope.h"
+#include "app/services/call_results/connect_result.h"
 #include "app/services/call_results/data_or_failure.h"
 #include "app/services/checkout/purchase_entry.h"
 #include "app/services/checkout/trial_offer.h"
-#include "app/services/settings/service_settings_result.h"
 #include "app/services/connection/resume/vpn_auto_resume.h"
+#include "app/services/network_events/draxo_network_fingerprint.h"
 #include "app/services/network_events/network_wake_watch.h"
 #include "app/services/protocols/connection_status.h"
 #include "app/services/protocols/vpn_protocol_type.h"
+#include "app/services/quality/connection_check.h"
 #include "app/services/quality/draxo_quality_sample.h"
+#include "app/services/quality/offline_spare_clock.h"
 #include "app/services/quality/tunnel_health_watchdog.h"
 #include "app/services/quality/tunnel_network_check.h"
+#include "app/services/settings/service_settings_result.h"
 #include "app/services/tray/desktop_tray.h"
 #include "app/widgets/home/sheet/vpn_sheet_data.h"
 #include "app/widgets/home/vpn_status_design.h"
@@ -77,6 +78,8 @@
 #include "platform/toolkit/ui/widgets/framework/global_key.h"
 #include "platform/toolkit/ui/widgets/framework/state.h"
 #include "platform/toolkit/ui/widgets/overlay/snack_bar.h"
+#include "platform/toolkit/ui/widgets/scroll/draggable_sheet/draggable_scrollable_sheet_controller.h"
+#include "platform/toolkit/ui/widgets/scroll/scroll_controller.h"
 
 namespace korvel::app {
 
@@ -363,6 +366,89 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   // ---- sheet frame, stops, ring fit and the home sheet (view/home_sheet*.cpp, view/home_ring_fit*.cpp)
 
   void _onVpnSheetMoved();
+  // The services sheet with its stops (view/home_sheet_stops.cpp): `fold` is the fraction of the
+  // area under a horizontal fold the ring stays above, when there is one.
+  toolkit::ui::WidgetPtr _buildVpnSheet(toolkit::ui::BuildContext& context, const toolkit::ui::BoxConstraints& area,
+                                        std::optional<double> fold, double bottomViewInset, double shellInset);
+  bool _tvSheetHandleOnly() const;
+  double _collapsedBottomAir(double insets) const;
+  // Measures the edges of the views the sheet's stops keep clear of; redraws on a change.
+  void _measureSheetStops();
+  void _onCollapsedHeight(double height);
+  void _onContentHeight(double height);
+  void _onSearchActive(bool active);
+  // The sheet at the bottom: the services sheet or the home sheet (view/home_guest_sheet.cpp).
+  toolkit::ui::WidgetPtr _bottomSheet(toolkit::ui::BuildContext& context);
+  toolkit::ui::WidgetPtr _buildHomeSheet(toolkit::ui::BuildContext& context, const HomeSheetSizes& sizes,
+                                         double shellInset);
+  toolkit::ui::WidgetPtr _buildGuestAuthActions(toolkit::ui::BuildContext& context, double width);
+  static bool _guestAuthActionsStacked(double width, double textScale);
+  // Opens the sign-in (false) or sign-up (true) page.
+  void _openAuthPage(bool signUp);
+  void _toggleVpnSheet(double openSize, double closedSize);
+  // The ring fit (view/home_ring_fit*.cpp).
+  void _scheduleRingFit();
+  void _fitRingAboveSheet();
+  void _syncSheetCoverState();
+  toolkit::ui::WidgetPtr _blockViewport(toolkit::ui::BuildContext& context, toolkit::ui::WidgetPtr block);
+  std::optional<double> _initialBlockCap(toolkit::ui::BuildContext& context) const;
+  double _capsuleClearance(toolkit::ui::BuildContext& context) const;
+  double _gearClearance(toolkit::ui::BuildContext& context) const;
+  double _airFloor(toolkit::ui::BuildContext& context) const;
+  double _airMin(toolkit::ui::BuildContext& context) const;
+  bool _shortRingScreen(toolkit::ui::BuildContext& context) const;
+  bool _homeCardShown(toolkit::ui::BuildContext& context);
+  bool _cardsCompact() const { return _compactLayout; }
+  // Fields of the sheet and the ring fit.
+  std::shared_ptr<toolkit::ui::DraggableScrollableController> _vpnSheetController =
+      std::make_shared<toolkit::ui::DraggableScrollableController>();
+  std::shared_ptr<toolkit::ui::DraggableScrollableController> _homeSheetController =
+      std::make_shared<toolkit::ui::DraggableScrollableController>();
+  bool _vpnSheetListening = false;
+  toolkit::ui::FocusNodePtr _vpnSheetFocus;
+  std::shared_ptr<toolkit::ui::ScrollController> _homeSheetScroll;
+  std::shared_ptr<const toolkit::ui::GlobalKey> _vpnSheetKey = toolkit::ui::GlobalKey::make("VPN sheet");
+  // The protocol pill's own key (the pill carries it); measured for the sheet's stops.
+  std::shared_ptr<const toolkit::ui::GlobalKey> _protocolPillKey = toolkit::ui::GlobalKey::make("protocol pill");
+  std::shared_ptr<const toolkit::ui::GlobalKey> _inviteStripKey = toolkit::ui::GlobalKey::make("invite strip");
+  std::shared_ptr<const toolkit::ui::GlobalKey> _updateTopCardKey = toolkit::ui::GlobalKey::make("update top card");
+  std::optional<double> _vpnSheetMinSize;
+  double _vpnSheetMaxSize = 1.0;
+  std::optional<double> _vpnSheetMidSize;
+  double _homeSheetMinPx = 0;
+  double _homeSheetMinSize = 0.2;
+  double _homeSheetMaxSize = 0.2;
+  std::optional<double> _collapsedBlockHeight;
+  std::optional<double> _sheetContentHeight;
+  std::optional<double> _sheetContentHeightSeen;
+  bool _sheetSearchActive = false;
+  std::optional<double> _sheetPxBeforeSearch;
+  SheetEdges _sheetEdges;
+  double _ringAirTrim = 0;
+  double _lastRingTop = -1;
+  int _ringFitSettlePasses = 0;
+  bool _ringAboveFold = false;
+  bool _foldCompactTried = false;
+  double _belowLabelSpacer = 0;
+  bool _ringFitHold = false;
+  double _inviteBannerRoom = 0;
+  double _inviteBannerGap = 12;
+  double _connectLabelHeight = 0;
+  bool _connectLabelFits = true;
+  bool _sheetHandleOnly = false;
+  std::optional<double> _ringBlockHeight;
+  std::optional<double> _sheetReservedPx;
+  double _sheetTopOffset = 0;
+  bool _ringFitScheduled = false;
+  bool _sheetMovePending = false;
+  // What the last build showed: a home card, the business invitation strip.
+  bool _homeCardShownLast = false;
+  bool _invitationStripShown = false;
+  // The design shows no connect label (the last build had none to show).
+  bool _designHidesConnectLabel = false;
+  // How far the sheet's collapsed edge (or a card standing on it, or a fold the ring stays
+  // above) rises from the bottom of the page: the main column ends there.
+  double _sheetClearance = 0;
 
   // ---- sheet data and contents (view/home_sheet_data*.cpp)
 
@@ -411,7 +497,6 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   // "visible_error_text".
   std::string _homeErrorNoticeCode() const;
   // Set by the ring fit: whether the connect label's variants b and c have room.
-  bool _connectLabelFits = true;
 
   // ---- services polling, operations and suspended services (services/home_services_poll*.cpp,
   //      services/home_operation*.cpp, services/home_suspended*.cpp)
@@ -591,7 +676,6 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   std::optional<VPNProtocolType> _shownProtocol(const std::vector<VPNProtocolType>& extra = {}) const;
   // The body of _switchProtocolForZel once its refusals passed (connection/home_protocol_zel.cpp).
   toolkit::async::Task<bool> _runSwitchForZel(ZelProtocolSwitch request, ActiveServicePtr target);
-  std::shared_ptr<const toolkit::ui::GlobalKey> _protocolPillKey = toolkit::ui::GlobalKey::make("protocol pill");
 
   // ---- free tier, trial offers and the openers (free/*.cpp)
 

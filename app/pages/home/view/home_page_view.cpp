@@ -1,12 +1,15 @@
 // The home screen's layout: the top bar over a stack of the main column (the air above the
-// ring, the ring slot, the column below the ring with its one home card) and, for the gear
-// designs, the gear status under the bar.
+// ring, the ring slot, the column below the ring with its one home card), the update banner,
+// the sheet along the bottom and the status look's layer on top.
+
+#include <algorithm>
 
 #include "app/pages/home/state/home_page_state.h"
 #include "app/widgets/badges.h"
-#include "app/widgets/home/vpn_gear_status.h"
 #include "app/widgets/korvel_app_bar.h"
 #include "app/widgets/primary_background.h"
+#include "platform/toolkit/ui/animation/curves/curves.h"
+#include "platform/toolkit/ui/widgets/animation/implicit/animated_container.h"
 #include "platform/toolkit/ui/widgets/builders/keyed_subtree.h"
 #include "platform/toolkit/ui/widgets/focus/focus.h"
 #include "platform/toolkit/ui/widgets/focus/focus_scope_node.h"
@@ -15,7 +18,10 @@
 #include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flexible.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/stack.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/align.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/constrained_box.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/padding.h"
+#include "platform/toolkit/ui/widgets/visibility/visibility.h"
 
 namespace korvel::app {
 
@@ -28,7 +34,12 @@ ui::WidgetPtr collapsingTaps(const std::weak_ptr<ui::StateBase>& weak, ui::Widge
   return ui::GestureDetector::create({.onTap =
                                           [weak] {
                                             auto page = std::static_pointer_cast<HomePageState>(weak.lock());
-                                            if (page && page->mounted()) page->_animateSheet(false).ignore();
+                                            if (!page || !page->mounted()) return;
+                                            page->_animateSheet(false).ignore();
+                                            if (page->_homeSheetScroll && page->_homeSheetScroll->hasClients()) {
+                                              page->_homeSheetScroll->animateTo(0, std::chrono::milliseconds(300))
+                                                  .ignore();
+                                            }
                                           },
                                       .behavior = ui::HitTestBehavior::translucent,
                                       .child = std::move(child)});
@@ -39,8 +50,13 @@ ui::WidgetPtr collapsingTaps(const std::weak_ptr<ui::StateBase>& weak, ui::Widge
 ui::WidgetPtr HomePageState::build(ui::BuildContext& context) {
   _syncDesktopTray(context);
   const std::weak_ptr<ui::StateBase> weak = weak_from_this();
+  _homeCardShown(context);
+  // The air above the ring depends on whether the design shows a connect label.
+  _designHidesConnectLabel = _buildConnectLabel(context) == nullptr;
   ui::WidgetList layers;
   layers.push_back(collapsingTaps(weak, _mainColumn(context)));
+  if (ui::WidgetPtr update = _buildUpdateBanner(context)) layers.push_back(std::move(update));
+  layers.push_back(ui::Align::create({.alignment = ui::Alignment::bottomCenter, .child = _bottomSheet(context)}));
   if (ui::WidgetPtr status = _buildStatusLayer(context)) layers.push_back(std::move(status));
   // A tap outside the controls takes the focus away (and hides a keyboard).
   return PrimaryBackground::create(
@@ -60,33 +76,88 @@ ui::WidgetPtr HomePageState::build(ui::BuildContext& context) {
                                                          .children = std::move(layers)})})}})})});
 }
 
+bool HomePageState::_homeCardShown(ui::BuildContext& context) {
+  // The cards that exist: an operation card and the free tier's card.
+  _homeCardShownLast = _signedIn() && (_operationHomeCard(context) != nullptr || _freeHomeCard(context) != nullptr);
+  return _homeCardShownLast;
+}
+
 ui::WidgetPtr HomePageState::_mainColumn(ui::BuildContext& context) {
+  // The air above the ring holds the business invitation strip.
+  ui::WidgetList air;
+  ui::WidgetPtr strip = _buildInvitationStrip(context);
+  _invitationStripShown = strip != nullptr;
+  if (strip) {
+    air.push_back(ui::KeyedSubtree::create({.key = _inviteStripKey, .child = std::move(strip)}));
+  }
+  air.push_back(ui::SizedBox::create({.height = 4}));
+  const double airHeight = std::max(_airMin(context) - _ringAirTrim, _airFloor(context));
+  ui::WidgetList children;
+  // Changes of the air animate; the fit measures again once they end.
+  const std::weak_ptr<ui::StateBase> weak = weak_from_this();
+  children.push_back(ui::AnimatedContainer::create(
+      {.constraints = ui::BoxConstraints{.minHeight = airHeight},
+       .duration = std::chrono::milliseconds(300),
+       .curve = ui::Curves::easeInOut,
+       .onEnd =
+           [weak] {
+             auto page = std::static_pointer_cast<HomePageState>(weak.lock());
+             if (page && page->mounted()) page->_scheduleRingFit();
+           },
+       .child = ui::Column::create({.mainAxisAlignment = ui::MainAxisAlignment::end,
+                                    .mainAxisSize = ui::MainAxisSize::min,
+                                    .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
+                                    .children = std::move(air)})}));
+  children.push_back(
+      ui::Expanded::create({.child = ui::KeyedSubtree::create({.key = _ringSlotKey, .child = _powerRing(context)})}));
+  if (_belowLabelSpacer > 0) children.push_back(ui::SizedBox::create({.height = _belowLabelSpacer}));
+  children.push_back(_blockViewport(
+      context, ui::KeyedSubtree::create({.key = _belowRingNaturalKey, .child = _belowRingColumn(context)})));
   return ui::Padding::create(
-      {.padding = ui::EdgeInsets::fromLTRB(24, 64, 24, 32),
-       .child = ui::Column::create(
-           {.crossAxisAlignment = ui::CrossAxisAlignment::stretch,
-            .children = {
-                ui::Expanded::create(
-                    {.child = ui::KeyedSubtree::create({.key = _ringSlotKey, .child = _powerRing(context)})}),
-                ui::KeyedSubtree::create({.key = _belowRingNaturalKey, .child = _belowRingColumn(context)})}})});
+      {.padding = ui::EdgeInsets::fromLTRB(24, 64, 24, _sheetClearance > 0 ? _sheetClearance + (_compactLayout ? 4 : 8) : 32),
+       .child = ui::Column::create({.crossAxisAlignment = ui::CrossAxisAlignment::stretch, .children = std::move(children)})});
 }
 
 ui::WidgetPtr HomePageState::_belowRingColumn(ui::BuildContext& context) {
   ui::WidgetList items;
   items.push_back(ui::SizedBox::create({.height = _compactLayout ? 4.0 : 16.0}));
+  ui::WidgetPtr label = _buildConnectLabel(context);
+  if (label && _connectLabelFits) {
+    items.push_back(ui::KeyedSubtree::create({.key = _connectLabelKey, .child = std::move(label)}));
+  }
   if (_killSwitchBlocked && _connectState == ConnectState::disconnect) {
     items.push_back(KillSwitchBlockedBanner::create({}));
   }
+  if (ui::WidgetPtr pill = _protocolPill(context)) {
+    items.push_back(ui::SizedBox::create({.height = 12}));
+    // The pill carries _protocolPillKey itself; the sheet's stops measure it by that key.
+    items.push_back(ui::Center::create({.child = std::move(pill)}));
+  }
+  if (ui::WidgetPtr check = _connectionCheckButton(context)) items.push_back(std::move(check));
   items.push_back(_homeCardSlot(context));
   return ui::Column::create({.mainAxisSize = ui::MainAxisSize::min,
                              .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
                              .children = std::move(items)});
 }
 
-// At most one home card; none of the cards is built yet, so the slot keeps its place empty
-// (and stays empty while the services sheet covers the page).
-ui::WidgetPtr HomePageState::_homeCardSlot(ui::BuildContext&) {
-  return ui::KeyedSubtree::create({.key = _belowRingCardsKey, .child = ui::SizedBox::create({})});
+// At most one home card, the first that applies; hidden (its place kept) while the services
+// sheet covers the page.
+ui::WidgetPtr HomePageState::_homeCardSlot(ui::BuildContext& context) {
+  ui::WidgetPtr card;
+  if (_signedIn()) card = _operationHomeCard(context);
+  if (!card) card = _freeHomeCard(context);
+  ui::WidgetList column;
+  if (card) {
+    column.push_back(ui::SizedBox::create({.height = _compactLayout ? 4.0 : 8.0}));
+    column.push_back(std::move(card));
+  }
+  return ui::KeyedSubtree::create(
+      {.key = _belowRingCardsKey,
+       .child = ui::Visibility::create({.visible = !_sheetIsOpen(),
+                                        .maintainState = true,
+                                        .child = ui::Column::create({.mainAxisSize = ui::MainAxisSize::min,
+                                                                     .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
+                                                                     .children = std::move(column)})})});
 }
 
 }  // namespace korvel::app

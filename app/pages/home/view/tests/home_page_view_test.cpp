@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -321,19 +322,24 @@ TEST_P(HomePageWindowTest, TheRingSitsInItsSlotCentredAndWhole) {
   HomePageState& state = onlyPage();
   const ui::Rect slot = tester.getRect(find::byKey(state._ringSlotKey));
   const ui::Rect ring = tester.getRect(find::byType<RotatingImage>());
-  EXPECT_DOUBLE_EQ(ring.width(), c.ring);
-  EXPECT_DOUBLE_EQ(ring.height(), c.ring);
+  // The ring fit may make it smaller than its natural size so it clears the sheet.
+  EXPECT_LE(ring.width(), c.ring);
+  EXPECT_DOUBLE_EQ(ring.height(), ring.width());
   EXPECT_NEAR(ring.center().dx, c.window.width / 2, 0.5);
   // At the top of its slot, where the page background's rings spread from.
   EXPECT_DOUBLE_EQ(ring.top, slot.top);
   EXPECT_GE(ring.top, slot.top);
   EXPECT_LE(ring.bottom, slot.bottom);
-  // The column is padded 24 at the sides, 64 above and 32 below, under the 56 of the bar.
+  // The column is padded 24 at the sides, 64 above and 32 below, under the 56 of the bar;
+  // the air above the ring comes first.
   EXPECT_DOUBLE_EQ(slot.left, 24);
   EXPECT_DOUBLE_EQ(slot.right, c.window.width - 24);
-  EXPECT_DOUBLE_EQ(slot.top, 56 + 64);
-  const ui::Rect below = tester.getRect(find::byKey(state._belowRingNaturalKey));
-  EXPECT_DOUBLE_EQ(below.bottom, c.window.height - 32);
+  const double air = std::max(state._airMin(state.context()) - state._ringAirTrim, state._airFloor(state.context()));
+  EXPECT_DOUBLE_EQ(slot.top, 56 + 64 + air);
+  // The block under the ring stands on the sheet's collapsed edge.
+  const ui::Rect below = tester.getRect(find::byKey(state._belowRingKey));
+  ASSERT_GT(state._sheetClearance, 0);
+  EXPECT_NEAR(below.bottom, c.window.height - state._sheetClearance - (state._compactLayout ? 4 : 8), 0.5);
   EXPECT_DOUBLE_EQ(state._ringNaturalSize, c.ring);
   // The gear status stands under the bar, 8 from the right edge.
   const ui::Rect gear = tester.getRect(find::byType<VpnGearStatus>());

@@ -1,0 +1,285 @@
+// The sheet at the bottom of the home screen: the services sheet while the account lists
+// services, else the home sheet: sign-in and sign-up for a guest; the loading line, the error
+// notice, suspended services, the add-server and reload buttons for an account without services.
+
+#include <algorithm>
+#include <chrono>
+
+#include "app/pages/home/state/home_page_state.h"
+#include "app/utils/navigation/fold_regions.h"
+#include "app/utils/navigation/tv_device.h"
+#include "app/widgets/asset_image.h"
+#include "app/widgets/buttons.h"
+#include "app/widgets/korvel_palette.h"
+#include "app/widgets/text_by_icon_button.h"
+#include "app/widgets/tv/tv_focusable.h"
+#include "app/widgets/tv/tv_shell.h"
+#include "app/widgets/home/sheet_frame/vpn_sheet.h"
+#include "lib/log/log.h"
+#include "platform/toolkit/ui/material/progress_indicator.h"
+#include "platform/toolkit/ui/widgets/ambient/localizations.h"
+#include "platform/toolkit/ui/widgets/ambient/media_query.h"
+#include "platform/toolkit/ui/widgets/builders/layout_builder.h"
+#include "platform/toolkit/ui/widgets/effects/clips.h"
+#include "platform/toolkit/ui/widgets/effects/decorated_box.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
+#include "platform/toolkit/ui/widgets/input/gesture_detector.h"
+#include "platform/toolkit/ui/widgets/input/mouse_region.h"
+#include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
+#include "platform/toolkit/ui/widgets/layout/multi_child/flexible.h"
+#include "platform/toolkit/ui/widgets/layout/multi_child/wrap.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/align.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/constrained_box.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/container.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/padding.h"
+#include "platform/toolkit/ui/widgets/scroll/draggable_sheet/draggable_scrollable_sheet.h"
+#include "platform/toolkit/ui/widgets/scroll/lists/list_view.h"
+#include "platform/toolkit/ui/widgets/scroll/scroll_physics.h"
+#include "platform/toolkit/ui/widgets/text/text.h"
+
+namespace korvel::app {
+
+namespace ui = toolkit::ui;
+
+namespace {
+
+std::shared_ptr<HomePageState> mountedPage(const std::weak_ptr<ui::StateBase>& weak) {
+  auto page = std::static_pointer_cast<HomePageState>(weak.lock());
+  return page && page->mounted() ? page : nullptr;
+}
+
+constexpr ui::Color kSheetFill{0xFF0E1729};
+constexpr ui::Color kGuestBorder{0xFF3D7BFF};
+constexpr ui::Color kMemberBorder{0xFF26344F};
+
+ui::WidgetPtr centredText(const std::string& text, const char* key = nullptr) {
+  return ui::Padding::create(
+      {.key = key ? ui::KeyRef(ui::ValueKey<std::string>::make(key)) : ui::KeyRef{},
+       .padding = ui::EdgeInsets::symmetric({.horizontal = 16, .vertical = 6}),
+       .child = ui::Text::create({.data = text,
+                                  .style = ui::TextStyle{.color = KorvelPalette::muted, .fontSize = 15},
+                                  .textAlign = ui::TextAlign::center})});
+}
+
+}  // namespace
+
+bool HomePageState::_guestAuthActionsStacked(double width, double textScale) {
+  return guestAuthActionsStacked(width, textScale);
+}
+
+void HomePageState::_openAuthPage(bool signUp) {
+  // The sign-in and sign-up pages belong to the account's screens, which this build has not
+  // got yet; the choice is recorded so the page's wiring can be followed.
+  log::info("home", signUp ? "guest chose sign-up" : "guest chose sign-in");
+}
+
+ui::WidgetPtr HomePageState::_bottomSheet(ui::BuildContext&) {
+  const std::weak_ptr<ui::StateBase> weak = weak_from_this();
+  return ui::LayoutBuilder::create({.builder = [weak](ui::BuildContext& inner, const ui::BoxConstraints& area) {
+    auto page = std::static_pointer_cast<HomePageState>(weak.lock());
+    if (!page) return ui::SizedBox::create({});
+    HomePageState& p = *page;
+    const ui::MediaQueryData& media = ui::MediaQuery::of(inner);
+    const double H = area.maxHeight;
+    const double P = media.padding.bottom;
+    const double T = TvShell::bottomInset(inner);
+    std::optional<double> fold;
+    if (auto rect = horizontalFoldOf(media.displayFeatures, media.size); rect && p._ringAboveFold && H > 0) {
+      fold = (media.size.height - rect->bottom) / H;
+    }
+    const bool signedIn = _signedIn();
+    const bool freeExpired = p._freeCapabilities && p._freeCapabilities->blockedReason == "free_period_expired" && !p._services.empty() &&
+                             std::all_of(p._services.begin(), p._services.end(),
+                                         [](const ActiveServicePtr& s) { return s && s->isFree(); });
+    const bool suspendedShown = signedIn && p._suspendedServicesSection(inner) != nullptr;
+    const HomeSheetSizes sizes = homeSheetSizesFor({.width = area.maxWidth,
+                                                    .height = H,
+                                                    .bottomPadding = P,
+                                                    .shellInset = T,
+                                                    .textScale = media.textScaleFactor,
+                                                    .signedIn = signedIn,
+                                                    .tv = TvDevice::isOn(),
+                                                    .servicesEmpty = p._services.empty(),
+                                                    .hasSavedFreeService = p._hasSavedFreeService,
+                                                    .testDriveOwnsHome = false,
+                                                    .suspendedEmpty = !suspendedShown,
+                                                    .servicesLoading = p._servicesLoading,
+                                                    .systemError = false,
+                                                    .homeErrorEmpty = !p._homeError.has_value(),
+                                                    .freeExpired = freeExpired,
+                                                    .inviteBannerRoom = p._inviteBannerRoom,
+                                                    .fold = fold});
+    p._homeSheetMinPx = H * sizes.min;
+    ui::WidgetPtr sheet;
+    if (signedIn && !p._services.empty()) {
+      sheet = p._buildVpnSheet(inner, area, sizes.usableFold, P, T);
+    } else {
+      p._homeSheetMinSize = sizes.min;
+      p._homeSheetMaxSize = sizes.max;
+      sheet = p._buildHomeSheet(inner, sizes, T);
+    }
+    p._scheduleRingFit();
+    return ui::SizedBox::create({.key = p._vpnSheetKey, .width = area.maxWidth, .height = H, .child = std::move(sheet)});
+  }});
+}
+
+ui::WidgetPtr HomePageState::_buildGuestAuthActions(ui::BuildContext& context, double width) {
+  const std::weak_ptr<ui::StateBase> weak = weak_from_this();
+  const auto& texts = ui::Localizations::of(context);
+  const double actions = std::clamp(width - 48, 0.0, 420.0);
+  const bool stacked = _guestAuthActionsStacked(actions, ui::MediaQuery::textScaleFactorOf(context));
+  const double buttonWidth = stacked ? actions : (actions - 12) / 2;
+  auto button = [&](const char* key, bool signUp) {
+    return TextByIconButton::create({.key = ui::ValueKey<std::string>::make(std::string("guest-") + key),
+                                     .label = texts.tr(key),
+                                     .onPressed =
+                                         [weak, signUp] {
+                                           if (auto page = mountedPage(weak)) page->_openAuthPage(signUp);
+                                         },
+                                     .width = buttonWidth,
+                                     .height = 56,
+                                     .backgroundColor = signUp ? KorvelPalette::darkSurface : KorvelPalette::accent,
+                                     .borderColor = signUp ? KorvelPalette::accent : ui::Color(0x00000000),
+                                     .fit = true});
+  };
+  return ui::Center::create(
+      {.child = ui::Padding::create(
+           {.padding = ui::EdgeInsets::symmetric({.horizontal = 24}),
+            .child = ui::ConstrainedBox::create(
+                {.constraints = ui::BoxConstraints{.maxWidth = 420},
+                 .child = ui::Wrap::create({.alignment = ui::WrapAlignment::center,
+                                            .spacing = 12,
+                                            .runSpacing = 12,
+                                            .children = {button("login", false), button("sign_up", true)}})})})});
+}
+
+ui::WidgetPtr HomePageState::_buildHomeSheet(ui::BuildContext& context, const HomeSheetSizes& sizes, double shellInset) {
+  const std::weak_ptr<ui::StateBase> weak = weak_from_this();
+  const bool signedIn = _signedIn();
+  const bool scrolls = sizes.max > sizes.min + 0.005 || TvDevice::isOn();
+  const double screenWidth = ui::MediaQuery::sizeOf(context).width;
+  const double screenHeight = ui::MediaQuery::sizeOf(context).height;
+  return ui::DraggableScrollableSheet::create(
+      {.key = ui::ValueKey<std::string>::make("home-sheet"),
+       .initialChildSize = sizes.min,
+       .minChildSize = sizes.min,
+       .maxChildSize = sizes.max,
+       .expand = false,
+       .controller = _homeSheetController,
+       .builder = [weak, sizes, signedIn, scrolls, shellInset, screenWidth, screenHeight](
+                      ui::BuildContext& inner, std::shared_ptr<ui::ScrollController> scroll) -> ui::WidgetPtr {
+         auto page = std::static_pointer_cast<HomePageState>(weak.lock());
+         if (!page) return ui::SizedBox::create({});
+         HomePageState& p = *page;
+         p._homeSheetScroll = scroll;
+         const auto& texts = ui::Localizations::of(inner);
+         ui::WidgetList rows;
+         if (!signedIn) {
+           rows.push_back(ui::Padding::create(
+               {.padding = ui::EdgeInsets::only({.top = sizes.guestTopRoom, .bottom = sizes.guestBottomRoom}),
+                .child = p._buildGuestAuthActions(inner, screenWidth)}));
+         } else {
+           const bool empty = sizes.emptyHome;
+           if (ui::WidgetPtr suspended = p._suspendedServicesNotice(inner)) rows.push_back(std::move(suspended));
+           rows.push_back(ui::SizedBox::create({.height = empty ? 14.0 : 8.0}));
+           if (p._servicesLoading && p._services.empty()) {
+             rows.push_back(ui::Row::create(
+                 {.key = ui::ValueKey<std::string>::make("initial-services-loading"),
+                  .mainAxisAlignment = ui::MainAxisAlignment::center,
+                  .children = {ui::SizedBox::create({.width = 22,
+                                                     .height = 22,
+                                                     .child = ui::CircularProgressIndicator::create(
+                                                         {.color = KorvelPalette::white, .strokeWidth = 2})}),
+                               ui::SizedBox::create({.width = 8}),
+                               ui::Text::create({.data = texts.tr("loading"),
+                                                 .style = ui::TextStyle{.color = KorvelPalette::white, .fontSize = 15}})}}));
+           }
+           if (!empty) rows.push_back(ui::SizedBox::create({.height = 4}));
+           if (p._homeError) {
+             if (ui::WidgetPtr notice = p._buildHomeErrorNotice(inner)) {
+               rows.push_back(ui::Padding::create({.padding = ui::EdgeInsets::symmetric({.horizontal = 16}),
+                                                   .child = std::move(notice)}));
+             }
+           }
+           if (empty) rows.push_back(centredText(texts.tr("no_active_servers_yet"), "no-active-servers-yet"));
+           if (ui::WidgetPtr section = p._suspendedServicesSection(inner)) {
+             rows.push_back(std::move(section));
+             rows.push_back(ui::SizedBox::create({.height = empty ? 10.0 : 16.0}));
+           }
+           rows.push_back(ui::Center::create({.child = TextByIconButton::create(
+                                                  {.key = ui::ValueKey<std::string>::make("home-add-server"),
+                                                   .label = texts.tr("add_new_server"),
+                                                   .onPressed =
+                                                       [weak] {
+                                                         if (auto pg = mountedPage(weak)) pg->_addNewServer().ignore();
+                                                       },
+                                                   .width = 244,
+                                                   .height = empty ? 50.0 : 55.0,
+                                                   .leadingAsset = "assets/images/buttons/home/add_dark.png"})}));
+           rows.push_back(ui::SizedBox::create({.height = empty ? 10.0 : 16.0}));
+           const bool shared = p._selectedService && p._selectedService->serviceTier() == ConsumerVpnTier::shared;
+           rows.push_back(ui::Center::create(
+               {.child = ServerListReloadButton::create(
+                    {.key = ui::ValueKey<std::string>::make("home-reload-list"),
+                     .loading = p._refreshingServices,
+                     .label = shared ? std::optional<std::string>(texts.tr("shared_vpn_refresh_list")) : std::nullopt,
+                     .onPressed =
+                         [weak] {
+                           if (auto pg = mountedPage(weak)) pg->_refreshActiveServers().ignore();
+                         },
+                     .height = empty ? 46.0 : 55.0})}));
+           rows.push_back(ui::SizedBox::create({.height = p._services.empty() ? sizes.listBottom
+                                                                              : (screenWidth > 600 ? 0.285 : 0.23) *
+                                                                                    screenHeight}));
+         }
+         ui::WidgetList column;
+         if (sizes.draggable) {
+           column.push_back(ui::MouseRegion::create(
+               {.cursor = ui::MouseCursor::resizeUpDown,
+                .child = TvFocusable::create(
+                    {.onTap = [weak, sizes] {
+                       if (auto pg = mountedPage(weak)) pg->_toggleVpnSheet(sizes.max, sizes.min);
+                     },
+                     .focusNode = p._vpnSheetFocus,
+                     .semanticLabel = texts.tr("tv_vpn_list"),
+                     .child = ui::GestureDetector::create(
+                         {.onVerticalDragUpdate =
+                              [weak, sizes](const ui::DragUpdateDetails& d) {
+                                auto pg = mountedPage(weak);
+                                if (!pg || !pg->_homeSheetController->isAttached()) return;
+                                const auto& c = pg->_homeSheetController;
+                                const double h = c->sizeToPixels(1.0);
+                                if (h <= 0) return;
+                                c->jumpTo(std::clamp(c->size() - d.delta.dy / h, sizes.min, sizes.max));
+                              },
+                          .behavior = ui::HitTestBehavior::opaque,
+                          .child = ui::SizedBox::create(
+                              {.height = VpnSheet::islandHeight(screenWidth),
+                               .child = ui::Center::create({.child = assetImage(
+                                                                inner, VpnSheet::kGripAsset,
+                                                                {.width = screenWidth * 0.4,
+                                                                 .height = VpnSheet::islandHeight(screenWidth),
+                                                                 .fit = ui::BoxFit::fill})})})})})}));
+         }
+         column.push_back(ui::Expanded::create(
+             {.child = ui::ListView::create(
+                  {.controller = scroll,
+                   .physics = scrolls ? nullptr : std::make_shared<ui::NeverScrollableScrollPhysics>(),
+                   .padding = ui::EdgeInsetsGeometry(ui::EdgeInsets::only({.bottom = shellInset})),
+                   .children = std::move(rows)})}));
+         const double radius = signedIn ? 20 : 24;
+         const ui::BorderRadiusGeometry corners(ui::BorderRadius::only(
+             {.topLeft = ui::Radius::circular(radius), .topRight = ui::Radius::circular(radius)}));
+         return ui::ClipRRect::create(
+             {.borderRadius = corners,
+              .child = ui::DecoratedBox::create(
+                  {.decoration = ui::BoxDecoration{.color = kSheetFill,
+                                                   .border = ui::Border::all(ui::BorderSide{
+                                                       .color = signedIn ? kMemberBorder : kGuestBorder, .width = 1.35}),
+                                                   .borderRadius = corners},
+                   .child = ui::Column::create(
+                       {.crossAxisAlignment = ui::CrossAxisAlignment::stretch, .children = std::move(column)})})});
+       }});
+}
+
+}  // namespace korvel::app

@@ -1,0 +1,435 @@
+// The sheets on the home page: the services sheet with its stops following the measured
+// content, its toggles, the ring fitted above it on screens of several sizes and around a
+// fold, and the home sheet for a guest and for an account without services; and how they
+// look (screenshots).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/features/assistant/zel_home_hooks.h"
+#include "app/pages/home/home_page.h"
+#include "app/pages/home/home_tray_actions.h"
+#include "app/pages/home/state/home_page_state.h"
+#include "app/services/api/my_api.h"
+#include "app/services/api_base/api_endpoint.h"
+#include "app/services/api_base/tests/fake_endpoint_context.h"
+#include "app/services/connection/my_vpn.h"
+#include "app/services/feature_flags/vpn_status_design_flag.h"
+#include "app/services/notifications/vpn_open_hooks.h"
+#include "app/utils/navigation/tv_device.h"
+#include "app/utils/testing/access_token_of.h"
+#include "app/utils/testing/app_screenshots.h"
+#include "app/widgets/home/rotating_image.h"
+#include "app/widgets/home/sheet_frame/vpn_sheet.h"
+#include "app/widgets/tests/widget_test_support.h"
+#include "platform/toolkit/ui/testing/finder.h"
+#include "platform/toolkit/ui/widgets/ambient/localizations.h"
+#include "platform/toolkit/ui/widgets/ambient/media_query.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
+
+namespace korvel::app {
+namespace {
+
+namespace ui = toolkit::ui;
+namespace find = ui::find;
+using namespace std::chrono_literals;
+
+ActiveServicePtr listed(const std::string& id, const std::string& location) {
+  return ActiveService::fromJson(json::Json{
+      {"id", id},
+      {"location", location},
+      {"configuration_summary", true},
+      {"protocol_id", "korvel-draxo"},
+      {"protocols", json::Json::array({{{"id", "korvel-draxo"}, {"name", "korvel-draxo"}, {"protocol", "korvel-draxo"},
+                                        {"artefact_kinds", {"config_json"}}}})}});
+}
+
+ActiveServiceList someServices(int count) {
+  static const char* places[] = {"Paris, FR", "Oslo, NO", "Tokyo, JP", "Madrid, ES", "Berlin, DE", "Lisbon, PT",
+                                 "Rome, IT", "Vienna, AT"};
+  ActiveServiceList out;
+  for (int i = 0; i < count; ++i) out.push_back(listed("svc-" + std::to_string(i + 1), places[i % 8]));
+  return out;
+}
+
+// Leaves the process-wide values the page touches as it found them.
+class ProcessState {
+ public:
+  ProcessState() : _token(MyAPI::accessToken), _design(VpnStatusDesignFlag::design().value()) {}
+  ~ProcessState() {
+    MyAPI::reset();
+    MyAPI::accessToken = _token;
+    ApiEndpoint::setContext({});
+    VpnStatusDesignFlag::design().setValue(_design);
+    HomeTrayActions::clearHandler();
+    zelSwitchProtocolHook = nullptr;
+    zelSelectedServiceIdHook = nullptr;
+    MyVPN::selectedServiceIdReader = nullptr;
+    pushSelectVpnHook = nullptr;
+    pushSelectOwnedVpnHook = nullptr;
+  }
+
+ private:
+  std::optional<std::string> _token;
+  VpnStatusDesign _design;
+};
+
+class HomeSheetPageTest : public ::testing::Test {
+ protected:
+  HomeSheetPageTest() {
+    MyAPI::reset();
+    backend = toolkit::http::FakeHttpAdapter::create(tester.executor());
+    ApiEndpoint::setContext(testing::fakeEndpointContext(tester.executor(), backend));
+  }
+  ~HomeSheetPageTest() override { tester.pumpWidget(ui::SizedBox::create({})); }
+
+  // The page in a window of `size`, with the screen's data given (a fold, insets).
+  void mount(ui::Size size, std::optional<ui::MediaQueryData> media = std::nullopt) {
+    ui::WidgetPtr page = HomePage::create({});
+    if (media) {
+      media->size = size;
+      page = ui::MediaQuery::create({.data = *media, .child = page});
+    }
+    tester.pumpWidget(ui::Localizations::create({.localizations = widget_testing::texts({}), .child = page}), size);
+    tester.pump();
+  }
+  HomePageState& state() { return tester.state<HomePageState>(find::byType<HomePage>()); }
+  void signIn() { MyAPI::accessToken = testing::accessTokenOf("customer-1"); }
+  void showServices(int count) {
+    HomePageState& page = state();
+    page.update([&] {
+      page._services = someServices(count);
+      page._selectedService = page._services.front();
+      page._servicesLoading = false;
+    });
+    settle();
+  }
+  // Frames until the measuring loop has settled (the idle halo keeps animating, so frames
+  // are always asked for).
+  void settle() {
+    for (int i = 0; i < 60; ++i) tester.pump(16ms);
+  }
+  ui::Rect rectOf(const std::shared_ptr<const ui::GlobalKey>& key) { return *key->currentGlobalRect(); }
+  double sheetTop() { return rectOf(state()._vpnSheetKey).bottom - state()._homeSheetMinPx; }
+
+  ProcessState process;
+  ui::WidgetTester tester;
+  toolkit::async::Executor::Scope scope{tester.executor()};
+  std::shared_ptr<toolkit::http::FakeHttpAdapter> backend;
+};
+
+TEST_F(HomeSheetPageTest, TheCollapsedStopFollowsTheMeasuredBlock) {
+  signIn();
+  mount({400, 720});
+  showServices(3);
+  HomePageState& page = state();
+  ASSERT_TRUE(page._collapsedBlockHeight);
+  const ui::Rect block = tester.getRect(find::byKey(ui::ValueKey<std::string>::make("vpn-sheet-a-collapsed")));
+  EXPECT_NEAR(*page._collapsedBlockHeight, block.height(), 0.5);
+  const ui::Rect area = rectOf(page._vpnSheetKey);
+  const double island = VpnSheet::islandHeight(area.width());
+  ASSERT_TRUE(page._vpnSheetMinSize);
+  EXPECT_NEAR(*page._vpnSheetMinSize * area.height(), block.height() + island + 24, 1.0);
+  // Collapsed, the sheet shows exactly its collapsed block.
+  ASSERT_TRUE(page._vpnSheetController->isAttached());
+  EXPECT_NEAR(page._vpnSheetController->size(), *page._vpnSheetMinSize, 1e-9);
+  EXPECT_NEAR(rectOf(page._vpnSheetKey).bottom - block.bottom, 24, 1.0);
+  // The list's content was measured by the list, or the top is the full room.
+  EXPECT_LE(page._vpnSheetMaxSize, 1.0);
+  EXPECT_GE(page._vpnSheetMaxSize, *page._vpnSheetMinSize);
+}
+
+TEST_F(HomeSheetPageTest, TappingTheIslandOpensTheSheetOverTheCardsAndTheTrayClosesIt) {
+  signIn();
+  mount({400, 720});
+  showServices(6);
+  HomePageState& page = state();
+  const double collapsed = *page._vpnSheetMinSize;
+  tester.tap(find::byKey(ui::ValueKey<std::string>::make("vpn-sheet-island")));
+  settle();
+  EXPECT_GT(page._vpnSheetController->size(), collapsed + 0.1);
+  // Above its collapsed stop the sheet covers: the cards under the ring hide.
+  EXPECT_TRUE(page._sheetCovering);
+  EXPECT_TRUE(page._sheetIsOpen());
+  page._animateSheet(false).ignore();
+  settle();
+  EXPECT_NEAR(page._vpnSheetController->size(), collapsed, 1e-9);
+  EXPECT_FALSE(page._sheetCovering);
+  // The power button's jump: straight to the top, clamped to the highest stop.
+  page._jumpSheet(true);
+  tester.pump();
+  EXPECT_NEAR(page._vpnSheetController->size(), page._vpnSheetMaxSize, 1e-9);
+}
+
+TEST_F(HomeSheetPageTest, AGrowingCollapsedBlockTakesACollapsedSheetAlongButNotAnOpenOne) {
+  signIn();
+  mount({400, 720});
+  showServices(3);
+  HomePageState& page = state();
+  const double before = *page._vpnSheetMinSize;
+  page._onCollapsedHeight(*page._collapsedBlockHeight + 40);
+  settle();
+  EXPECT_NEAR(*page._vpnSheetMinSize, before + 40 / rectOf(page._vpnSheetKey).height(), 1e-6);
+  EXPECT_NEAR(page._vpnSheetController->size(), *page._vpnSheetMinSize, 1e-9);
+  // Opened by the user, it stays where it is.
+  page._vpnSheetController->jumpTo(0.8);
+  settle();
+  const double open = page._vpnSheetController->size();
+  page._onCollapsedHeight(*page._collapsedBlockHeight + 30);
+  settle();
+  EXPECT_NEAR(page._vpnSheetController->size(), open, 1e-9);
+}
+
+TEST_F(HomeSheetPageTest, SearchingRaisesTheSheetAndPutsItBackAfterwards) {
+  signIn();
+  mount({400, 720});
+  showServices(6);
+  HomePageState& page = state();
+  const double collapsed = page._vpnSheetController->size();
+  page._onSearchActive(true);
+  settle();
+  EXPECT_NEAR(page._vpnSheetController->size(), page._vpnSheetMaxSize, 1e-9);
+  page._onSearchActive(false);
+  settle();
+  EXPECT_NEAR(page._vpnSheetController->size(), collapsed, 1e-6);
+  // A move during the search keeps the sheet where the user left it.
+  page._onSearchActive(true);
+  settle();
+  page._sheetPxBeforeSearch.reset();
+  page._onSearchActive(false);
+  settle();
+  EXPECT_NEAR(page._vpnSheetController->size(), page._vpnSheetMaxSize, 1e-9);
+}
+
+struct FitCase {
+  const char* name;
+  ui::Size window;
+  double bottomInset;
+};
+
+class HomeRingFitTest : public HomeSheetPageTest, public ::testing::WithParamInterface<FitCase> {};
+
+// The ring and the block under it fit between the top of the page and the collapsed sheet, on
+// phones of several heights, a wide window and with a system bar along the bottom.
+TEST_P(HomeRingFitTest, TheRingAndItsBlockClearTheCollapsedSheet) {
+  const FitCase& c = GetParam();
+  signIn();
+  mount(c.window, ui::MediaQueryData{.padding = ui::EdgeInsets::only({.bottom = c.bottomInset})});
+  showServices(4);
+  HomePageState& page = state();
+  const ui::Rect ring = tester.getRect(find::byType<RotatingImage>());
+  const ui::Rect below = rectOf(page._belowRingKey);
+  EXPECT_LE(ring.bottom, sheetTop() + 0.5);
+  EXPECT_LE(below.bottom, sheetTop() + 0.5);
+  // Compact only where the room is short.
+  const double room = sheetTop() - rectOf(page._ringSlotKey).top;
+  if (room >= 400) {
+    EXPECT_FALSE(page._compactLayout);
+  }
+  ASSERT_TRUE(page._ringFitSize);
+  // A settled fit: one more pass changes nothing.
+  const auto fit = page._ringFitSize;
+  const bool compact = page._compactLayout;
+  page._fitRingAboveSheet();
+  tester.pump(16ms);
+  EXPECT_EQ(page._ringFitSize, fit);
+  EXPECT_EQ(page._compactLayout, compact);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, HomeRingFitTest,
+                         ::testing::Values(FitCase{"phone_720", {400, 720}, 0}, FitCase{"phone_640", {360, 640}, 0},
+                                           FitCase{"phone_560", {360, 560}, 0}, FitCase{"tall_900", {412, 900}, 0},
+                                           FitCase{"wide", {1280, 800}, 0}, FitCase{"system_bar", {400, 720}, 48}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// On a TV the shell keeps 5 % of the screen free at the bottom: the collapsed sheet holds it
+// under its block, the air under the block shrinks by it, and the ring still clears the sheet.
+TEST_F(HomeSheetPageTest, OnATvTheShellInsetSitsUnderTheSheetAndTheRingClearsIt) {
+  struct TvOff {
+    ~TvOff() { TvDeviceTesting::reset(); }
+  } tvOff;
+  TvDeviceTesting::reset();
+  ASSERT_TRUE(TvDevice::adoptLaunchArguments({"korvel_vpn", "--television"}));
+  signIn();
+  mount({400, 720});
+  showServices(4);
+  HomePageState& page = state();
+  const double inset = 0.05 * 720;
+  const ui::Rect area = rectOf(page._vpnSheetKey);
+  const double island = VpnSheet::islandHeight(area.width());
+  ASSERT_TRUE(page._collapsedBlockHeight);
+  EXPECT_NEAR(page._homeSheetMinPx, *page._collapsedBlockHeight + island + std::max(4.0, 24 - inset) + inset, 1.0);
+  EXPECT_LE(tester.getRect(find::byType<RotatingImage>()).bottom, sheetTop() + 0.5);
+  EXPECT_LE(rectOf(page._belowRingKey).bottom, sheetTop() + 0.5);
+}
+
+TEST_F(HomeSheetPageTest, AShortScreenGoesCompactAndCapsTheBlockUnderTheRing) {
+  signIn();
+  mount({360, 360});
+  showServices(3);
+  HomePageState& page = state();
+  EXPECT_TRUE(page._compactLayout) << "slot " << rectOf(page._ringSlotKey).top << ".." << rectOf(page._ringSlotKey).bottom
+                                   << " block " << rectOf(page._belowRingNaturalKey).height() << " sheet top " << sheetTop()
+                                   << " clearance " << page._sheetClearance;
+  EXPECT_FALSE(page._tightLayout);
+  const ui::Rect ring = tester.getRect(find::byType<RotatingImage>());
+  EXPECT_LE(ring.bottom, sheetTop() + 0.5);
+}
+
+ui::MediaQueryData foldAt(double top, double bottom) {
+  return {.displayFeatures = {ui::DisplayFeature{.bounds = ui::Rect::fromLTRB(0, top, 400, bottom),
+                                                 .type = ui::DisplayFeature::Type::fold,
+                                                 .state = ui::DisplayFeature::State::postureHalfOpened}}};
+}
+
+TEST_F(HomeSheetPageTest, AFoldWithRoomAboveItKeepsTheRingAndItsBlockAboveIt) {
+  signIn();
+  // A fold across the middle third of a 720-high window, low enough for the ring.
+  mount({400, 720}, foldAt(420, 440));
+  showServices(3);
+  HomePageState& page = state();
+  EXPECT_TRUE(page._ringAboveFold);
+  EXPECT_LE(tester.getRect(find::byType<RotatingImage>()).bottom, 420 + 0.5);
+  EXPECT_LE(rectOf(page._belowRingKey).bottom, 420 + 0.5);
+  // The collapsed sheet reaches up to the fold, and has no middle stop.
+  EXPECT_NEAR(rectOf(page._vpnSheetKey).bottom - page._homeSheetMinPx, 440, 1.0);
+  EXPECT_FALSE(page._vpnSheetMidSize);
+}
+
+TEST_F(HomeSheetPageTest, AFoldTooHighForTheBlockPutsTheRingAboveAndTheBlockBelowIt) {
+  signIn();
+  mount({400, 720}, foldAt(250, 270));
+  showServices(3);
+  HomePageState& page = state();
+  EXPECT_FALSE(page._ringAboveFold);
+  // Tried compact once for the fold.
+  EXPECT_TRUE(page._foldCompactTried);
+  const ui::Rect ring = tester.getRect(find::byType<RotatingImage>());
+  EXPECT_LE(ring.bottom, 250 + 0.5);
+  // The spacer moved the block under the ring below the fold.
+  EXPECT_GT(page._belowLabelSpacer, 0);
+  EXPECT_GE(rectOf(page._belowRingKey).top, 270 + 4 - 0.5);
+  EXPECT_LE(rectOf(page._belowRingKey).bottom, sheetTop() + 0.5);
+}
+
+TEST_F(HomeSheetPageTest, AGuestGetsTheFixedSignInSheet) {
+  mount({400, 720});
+  settle();
+  HomePageState& page = state();
+  EXPECT_EQ(tester.elements(find::byKey(ui::ValueKey<std::string>::make("guest-login"))).size(), 1u);
+  EXPECT_EQ(tester.elements(find::byKey(ui::ValueKey<std::string>::make("guest-sign_up"))).size(), 1u);
+  const double H = rectOf(page._vpnSheetKey).height();
+  EXPECT_NEAR(page._homeSheetMinSize, std::max((24.7 + 24 + 56) / H, 0.12), 1e-9);
+  EXPECT_DOUBLE_EQ(page._homeSheetMaxSize, page._homeSheetMinSize);
+  // Side by side on a wide enough window.
+  const ui::Rect login = tester.getRect(find::byKey(ui::ValueKey<std::string>::make("guest-login")));
+  const ui::Rect signUp = tester.getRect(find::byKey(ui::ValueKey<std::string>::make("guest-sign_up")));
+  EXPECT_DOUBLE_EQ(login.top, signUp.top);
+  EXPECT_LT(login.right, signUp.left);
+  // The ring clears the guest sheet too.
+  EXPECT_LE(tester.getRect(find::byType<RotatingImage>()).bottom, sheetTop() + 0.5);
+}
+
+TEST_F(HomeSheetPageTest, ANarrowGuestSheetStacksItsButtons) {
+  mount({340, 720});
+  settle();
+  const ui::Rect login = tester.getRect(find::byKey(ui::ValueKey<std::string>::make("guest-login")));
+  const ui::Rect signUp = tester.getRect(find::byKey(ui::ValueKey<std::string>::make("guest-sign_up")));
+  EXPECT_LT(login.bottom, signUp.top);
+  EXPECT_NEAR(state()._homeSheetMinSize * rectOf(state()._vpnSheetKey).height(), 24.7 + 24 + 124, 1e-6);
+}
+
+TEST_F(HomeSheetPageTest, AnAccountWithoutServicesSeesLoadingThenTheEmptyHome) {
+  signIn();
+  mount({400, 800});
+  HomePageState& page = state();
+  // The page's own first load has started (its backend never answers).
+  tester.pump(3s);
+  page.update([&] { page._servicesLoading = true; });
+  settle();
+  EXPECT_EQ(tester.elements(find::byKey(ui::ValueKey<std::string>::make("initial-services-loading"))).size(), 1u);
+  EXPECT_EQ(tester.elements(find::byKey(ui::ValueKey<std::string>::make("no-active-servers-yet"))).size(), 0u);
+  // The fake backend answered the load with an error: the sheet can grow and is no empty home.
+  page.update([&] { page._servicesLoading = false; });
+  settle();
+  ASSERT_TRUE(page._homeError);
+  EXPECT_EQ(tester.elements(find::byKey(ui::ValueKey<std::string>::make("no-active-servers-yet"))).size(), 0u);
+  EXPECT_DOUBLE_EQ(page._homeSheetMaxSize, 0.8);
+  page.update([&] {
+    page._homeError.reset();
+    page._services.clear();
+  });
+  settle();
+  EXPECT_EQ(tester.elements(find::byKey(ui::ValueKey<std::string>::make("initial-services-loading"))).size(), 0u);
+  EXPECT_EQ(tester.elements(find::byKey(ui::ValueKey<std::string>::make("no-active-servers-yet"))).size(), 1u);
+  EXPECT_EQ(tester.elements(find::byKey(ui::ValueKey<std::string>::make("home-add-server"))).size(), 1u);
+  EXPECT_EQ(tester.elements(find::byKey(ui::ValueKey<std::string>::make("home-reload-list"))).size(), 1u);
+  const double H = rectOf(page._vpnSheetKey).height();
+  EXPECT_NEAR(page._homeSheetMinSize, std::clamp((12 + 160.7) / H, 0.2, 0.34), 1e-9);
+  EXPECT_DOUBLE_EQ(page._homeSheetMaxSize, page._homeSheetMinSize);
+}
+
+// How the sheets look: the services sheet at each of its stops over the page with a few
+// services, the guest sheet, and the sheet of an account without services.
+TEST(HomeSheetScreens, TheSheetsAtTheirStops) {
+  KORVEL_REQUIRE_PROGRAM_FONTS();
+  ProcessState process;
+  VpnStatusDesignFlag::design().setValue(VpnStatusDesign::gearC);
+  struct Shot {
+    const char* name;
+    bool signedIn;
+    int services;
+    int stop;  // 0 collapsed, 1 middle, 2 open
+  };
+  for (const Shot shot : {Shot{"collapsed", true, 6, 0}, Shot{"middle", true, 6, 1}, Shot{"open", true, 6, 2},
+                          Shot{"guest", false, 0, 0}, Shot{"empty_account", true, 0, 0}}) {
+    for (const screen_testing::ScreenLook& look : screen_testing::screenLooks()) {
+      SCOPED_TRACE(std::string(shot.name) + " " + look.name());
+      screen_testing::AppScreen screen(look);
+      MyAPI::reset();
+      if (shot.signedIn) MyAPI::accessToken = testing::accessTokenOf("customer-1");
+      auto backend = toolkit::http::FakeHttpAdapter::create(screen.tester().executor());
+      ApiEndpoint::setContext(testing::fakeEndpointContext(screen.tester().executor(), backend));
+      screen.show(HomePage::create({}));
+      screen.tester().pump();
+      HomePageState& state = screen.tester().state<HomePageState>(find::byType<HomePage>());
+      state.update([&] {
+        state._services = someServices(shot.services);
+        state._selectedService = state._services.empty() ? nullptr : state._services.front();
+        state._servicesLoading = false;
+      });
+      for (int i = 0; i < 40; ++i) screen.tester().pump(16ms);
+      if (shot.signedIn && shot.services == 0) {
+        // The fake backend answers the page's own load with an error; the empty home is the
+        // account whose load found nothing.
+        state.update([&] {
+          state._homeError.reset();
+          state._servicesLoading = false;
+        });
+        for (int i = 0; i < 30; ++i) screen.tester().pump(16ms);
+      }
+      if (shot.stop > 0 && state._vpnSheetController->isAttached()) {
+        const double target = shot.stop == 2 ? state._vpnSheetMaxSize
+                                             : state._vpnSheetMidSize.value_or(
+                                                   (*state._vpnSheetMinSize + state._vpnSheetMaxSize) / 2);
+        state._vpnSheetController->jumpTo(target);
+        for (int i = 0; i < 30; ++i) screen.tester().pump(16ms);
+      }
+      screen.waitForImages();
+      screen.tester().pump(16ms);
+      screen.screenshot(std::string("home_sheet_") + shot.name);
+      screen.expectCleanAssets();
+      screen.tester().pumpWidget(ui::SizedBox::create({}));
+      MyAPI::reset();
+      ApiEndpoint::setContext({});
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korvel::app
