@@ -31,7 +31,7 @@
 #include "app/services/autofix/connection_health.h"
 #include "app/services/local_stores/route_presets/app_route_preset.h"
 #include "app/services/sharing/share_load.h"
-#include "app/services/split_exits/split_exit_status.h"
+#include "app/models/split_exit_status.h"
 #include "lib/json/json.h"
 #include "lib/time/micro_time.h"
 #include "platform/toolkit/async/exceptions.h"

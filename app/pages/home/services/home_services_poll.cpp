@@ -17,7 +17,7 @@
 #include "app/services/draxo/enroll/draxo_enrollment.h"
 #include "app/services/local_stores/home_card_dismissals.h"
 #include "app/services/local_stores/purchased_service_intent.h"
-#include "app/services/local_stores/suspended_notice_dismissals.h"
+#include "app/services/suspended_services/suspended_notice_dismissals.h"
 #include "app/services/polling/api_backoff.h"
 #include "app/services/protocols/vpn_protocol_factory.h"
 #include "app/services/token_refresh/token_refresh.h"

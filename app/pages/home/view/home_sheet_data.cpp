@@ -1,7 +1,7 @@
 // What the page hands its services sheet: the sheet data with its actions, the listed
 // services under the source filter, and the views of the sheet (view/home_sheet_data_views.cpp).
 
-#include "app/features/business/vpn_source_filter.h"
+#include "app/widgets/home/sheet/vpn_source_filter.h"
 #include "app/pages/home/state/home_page_state.h"
 
 namespace korvel::app {

@@ -3,7 +3,7 @@
 // collapsed block, the selected service's controls (change-location chip, IPv6 line, share
 // load strip), and the notice and footer under each row.
 
-#include "app/features/business/vpn_source_filter.h"
+#include "app/widgets/home/sheet/vpn_source_filter.h"
 #include "app/pages/home/state/home_page_state.h"
 #include "app/pages/locations/change_location_page.h"
 #include "app/services/api/my_api.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/features/business/vpn_source_filter.h"
+#include "app/widgets/home/sheet/vpn_source_filter.h"
 #include "app/pages/home/home_page.h"
 #include "app/pages/home/home_tray_actions.h"
 #include "app/pages/home/state/home_page_state.h"

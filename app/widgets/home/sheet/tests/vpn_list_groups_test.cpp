@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/features/business/vpn_source_filter.h"
+#include "app/widgets/home/sheet/vpn_source_filter.h"
 #include "app/widgets/home/sheet/tests/sheet_test_services.h"
 
 namespace korvel::app {

@@ -1,4 +1,4 @@
-#include "app/services/split_exits/split_exit_status.h"
+#include "app/models/split_exit_status.h"
 
 #include "lib/text/trim.h"
 

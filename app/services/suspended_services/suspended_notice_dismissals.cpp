@@ -1,4 +1,4 @@
-#include "app/services/local_stores/suspended_notice_dismissals.h"
+#include "app/services/suspended_services/suspended_notice_dismissals.h"
 
 #include "app/services/preferences/preferences.h"
 #include "lib/json/reader.h"

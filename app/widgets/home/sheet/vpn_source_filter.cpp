@@ -1,4 +1,4 @@
-#include "app/features/business/vpn_source_filter.h"
+#include "app/widgets/home/sheet/vpn_source_filter.h"
 
 #include <algorithm>
 
