@@ -5,6 +5,7 @@
 #include "app/widgets/home/power_ring.h"
 #include "app/widgets/home/sheet/vpn_route_views.h"
 #include "app/widgets/home/sheet/vpn_routes_list.h"
+#include "app/widgets/home/sheet_frame/vpn_sheet.h"
 #include "app/widgets/indicators.h"
 #include "app/widgets/primary_background.h"
 #include "app/widgets/product_button.h"
@@ -40,6 +41,8 @@ const std::vector<std::string>& appImageNames() {
       // The services sheet's settings buttons and add button.
       VpnRouteTile::kSettingsAsset,
       VpnRoutesList::kAddAsset,
+      // The services sheet's drag grip.
+      VpnSheet::kGripAsset,
   };
   return names;
 }

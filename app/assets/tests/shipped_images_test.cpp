@@ -20,6 +20,7 @@
 #include "app/widgets/home/power_ring.h"
 #include "app/widgets/home/sheet/vpn_route_views.h"
 #include "app/widgets/home/sheet/vpn_routes_list.h"
+#include "app/widgets/home/sheet_frame/vpn_sheet.h"
 #include "app/widgets/indicators.h"
 #include "app/widgets/primary_background.h"
 #include "app/widgets/product_button.h"
@@ -71,6 +72,8 @@ const std::vector<ShippedImage>& shippedImages() {
       // The services sheet's settings and add images, 22 by 22.
       {VpnRouteTile::kSettingsAsset, 44, 44, false},
       {VpnRoutesList::kAddAsset, 44, 44, false},
+      // The sheet's drag grip, 1024 x 96, drawn at 0.4 of the sheet's width.
+      {VpnSheet::kGripAsset, 1024, 96, true},
   };
   return images;
 }

@@ -359,7 +359,10 @@ TEST_F(HomeFreeTierTest, SettingsOpenedUnderAnotherAccountDoNotReload) {
 TEST_F(HomeFreeTierTest, TheSplitExitSnackBarOncePerSetWhileConnected) {
   open();
   HomePageState& page = state();
-  page._services = {paidService("svc-1"), service(R"({"id":"7","city_names":[{"lang":"en","name":"Paris"}]})")};
+  // The backend lists what the page shows: the page polls it (fast, while a service has no
+  // protocols yet) during the case.
+  served = {paidService("svc-1"), service(R"({"id":"7","city_names":[{"lang":"en","name":"Paris"}]})")};
+  page._services = served;
   page._selectedService = page._services.front();
   page._connectState = ConnectState::disconnect;
   SplitExitNotice::report("svc-1", {"7"});
@@ -436,8 +439,10 @@ TEST_F(HomeFreeTierTest, TheSplitExitsDownCardUntilDismissedAndOnlySignedIn) {
   open();
   HomePageState& page = state();
   const ActiveServicePtr down = service(R"({"id":"svc-2","location":"Paris","split_exit":{"state":"down","entry":"svc-1"}})");
-  page._services = {paidService("svc-1"), down,
-                    service(R"({"id":"svc-3","access":"guest","split_exit":{"state":"down","entry":"svc-1"}})")};
+  // The backend lists what the page shows: the page polls it during the case.
+  served = {paidService("svc-1"), down,
+            service(R"({"id":"svc-3","access":"guest","split_exit":{"state":"down","entry":"svc-1"}})")};
+  page._services = served;
   ASSERT_EQ(page._homeSplitExits().size(), 1u) << "guest services are left out";
   const ui::WidgetPtr card = page._freeHomeCard(pageContext());
   ASSERT_NE(dynamic_cast<const SplitExitDownCard*>(card.get()), nullptr);

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "platform/toolkit/ui/testing/finder.h"
 #include "platform/toolkit/ui/testing/widget_tester.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
+#include "testing/backend/free_vpn_backend.h"
 
 namespace korvel::app {
 namespace {
@@ -72,6 +74,10 @@ class HomeServicesTlsTest : public app::testing::SignedInTlsTest {
                                                       .folder = [] { return std::string("/support"); },
                                                       .memoryOnly = true,
                                                       .session = &MyApiAccountClient::instance()});
+    // The account has no saved free configuration: the lists these cases compare are the
+    // backend's paid services alone (the case of the saved free service puts it back).
+    savedFreeConfiguration = server->freeVpn().savedConfiguration();
+    server->freeVpn().setSavedConfiguration(std::nullopt);
     tester->pumpWidget(HomePage::create({}));
     ASSERT_TRUE(drive(VpnConnectionHistory::instance().load()));
   }
@@ -126,6 +132,7 @@ class HomeServicesTlsTest : public app::testing::SignedInTlsTest {
   std::unique_ptr<ui::WidgetTester> tester;
   std::unique_ptr<toolkit::async::Executor::Scope> pageScope;
   std::shared_ptr<plugins::FakeSecureStorage> storage;
+  std::optional<json::Json> savedFreeConfiguration;
 };
 
 TEST_F(HomeServicesTlsTest, TheCachedListShowsAtOnceAndTheBackendsListReplacesIt) {
@@ -214,9 +221,15 @@ TEST_F(HomeServicesTlsTest, AShownCopyWithProtocolsStaysWhenTheAnswerLostThem) {
 }
 
 TEST_F(HomeServicesTlsTest, TheSavedFreeServiceIsAddedOnceAndNeverCached) {
-  page()._savedFreeService = ActiveService::fromJson({{"id", "free:saved"}, {"service_tier", "free"}});
-  page()._hasSavedFreeService = true;
   server->setRoute("GET", kRoute, body({serviceJson("svc-a", true)}));
+  // The free tier read when the page opened found no saved configuration; once the account
+  // has one, the page's own read builds the saved free service.
+  ASSERT_TRUE(driveUntil([&] { return page()._freeReady; }));
+  ASSERT_FALSE(page()._hasSavedFreeService);
+  ASSERT_TRUE(savedFreeConfiguration);
+  server->freeVpn().setSavedConfiguration(savedFreeConfiguration);
+  ASSERT_TRUE(drive(page()._loadFreeAvailable()));
+  ASSERT_TRUE(page()._hasSavedFreeService);
   for (int pass = 0; pass < 2; ++pass) {
     SCOPED_TRACE(pass);
     ASSERT_TRUE(drive(page()._revalidateActiveServersInBackground()));
