@@ -8,7 +8,6 @@
 #include "app/widgets/home/status/vpn_arc_status.h"
 #include "app/widgets/home/status/vpn_status_views.h"
 #include "app/widgets/home/vpn_gear_status.h"
-#include "platform/toolkit/ui/widgets/builders/keyed_subtree.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/stack.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/align.h"
 
@@ -58,8 +57,9 @@ ui::WidgetPtr HomePageState::_connectLabel(ui::BuildContext&, ConnectLabelVarian
        .showStatus = design != VpnStatusDesign::ring && design != VpnStatusDesign::capsule &&
                      design != VpnStatusDesign::accent,
        .darkStateColors = design != VpnStatusDesign::current});
-  if (variant == ConnectLabelVariant::a) return label;
-  return ui::KeyedSubtree::create({.key = _connectLabelKey, .child = std::move(label)});
+  // The column that places the label keys it with _connectLabelKey for the ring fit: a
+  // second key here would put the global key inside its own subtree.
+  return label;
 }
 
 ui::WidgetPtr HomePageState::_buildStatusLayer(ui::BuildContext&) {

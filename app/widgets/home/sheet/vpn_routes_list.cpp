@@ -82,14 +82,17 @@ class VpnRoutesListState final : public ui::State<VpnRoutesList> {
     const toolkit::l10n::Localizations& texts = ui::Localizations::of(context);
     ui::WidgetList entries = props.leading;
     if (props.data) _addListEntries(texts, *props.data, entries);
+    _bodyHidden = false;
     if (props.sheetController && !entries.empty()) {
       ui::WidgetList body(entries.begin() + 1, entries.end());
       entries.resize(1);
+      _bodyHidden = _collapsed;
       entries.push_back(
           ui::Visibility::create({.key = keyOf("vpn-list-body"),
                                   .visible = !_collapsed,
                                   .maintainState = true,
-                                  .child = ui::Column::create({.mainAxisSize = ui::MainAxisSize::min,
+                                  .child = ui::Column::create({.key = _bodyKey,
+                                                               .mainAxisSize = ui::MainAxisSize::min,
                                                                .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
                                                                .children = std::move(body)})}));
     }
@@ -333,9 +336,16 @@ class VpnRoutesListState final : public ui::State<VpnRoutesList> {
       const std::optional<ui::Size> size = content ? content->size() : std::nullopt;
       const auto& data = widget().props.data;
       if (!size || !data || !data->onContentHeight) return;
-      if (_reportedHeight && std::abs(*_reportedHeight - size->height) < 0.5) return;
-      _reportedHeight = size->height;
-      data->onContentHeight(size->height);
+      // While the sheet is collapsed the groups are hidden and take no room, yet they are laid
+      // out all the same: the content is what the opened sheet shows, so they count.
+      double height = size->height;
+      if (_bodyHidden) {
+        ui::BuildContext* body = _bodyKey->currentContext();
+        if (const std::optional<ui::Size> bodySize = body ? body->size() : std::nullopt) height += bodySize->height;
+      }
+      if (_reportedHeight && std::abs(*_reportedHeight - height) < 0.5) return;
+      _reportedHeight = height;
+      data->onContentHeight(height);
     });
   }
 
@@ -348,6 +358,9 @@ class VpnRoutesListState final : public ui::State<VpnRoutesList> {
   std::shared_ptr<const ui::GlobalKey> _searchKey = ui::GlobalKey::make("vpn routes search");
   std::shared_ptr<const ui::GlobalKey> _listKey = ui::GlobalKey::make("vpn routes list");
   std::shared_ptr<const ui::GlobalKey> _contentKey = ui::GlobalKey::make("vpn routes content");
+  // The groups after the collapsed part, and whether the last build hid them.
+  std::shared_ptr<const ui::GlobalKey> _bodyKey = ui::GlobalKey::make("vpn routes body");
+  bool _bodyHidden = false;
   std::optional<double> _reportedHeight;
   bool _reportScheduled = false;
   std::optional<ui::DraggableScrollableController::ListenerId> _sheetListener;

@@ -12,6 +12,7 @@
 #include "app/utils/testing/app_screenshots.h"
 #include "app/widgets/badges.h"
 #include "app/widgets/home/protocol/protocol_labels.h"
+#include "platform/toolkit/ui/painting/tests/text_test_fonts.h"
 #include "platform/toolkit/ui/testing/finder.h"
 #include "platform/toolkit/ui/testing/widget_tester.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/align.h"
@@ -104,6 +105,8 @@ TEST_F(ProtocolPillTest, ABusyPillDoesNotOpen) {
 }
 
 TEST(ProtocolPillWidth, NeverUnder284UnlessTheScreenIsNarrowerAndNeverOverTheScreenLess32) {
+  // Measuring text needs the GUI application even when no tester ran before this test.
+  ui::text_testing::ensureGuiApplication();
   const double normal = protocolPillWidth({.title = "VPN protocol", .items = {P::wireguard}, .screenWidth = 400});
   EXPECT_GE(normal, 284);
   EXPECT_LE(normal, 368);

@@ -32,6 +32,7 @@ class VpnRoutesListSheetTest : public ::testing::Test {
       data->services.push_back(service({{"id", "s" + std::to_string(i)}, {"location", "city" + std::to_string(i)}}));
     data->listServices = data->services;
     data->onSearchActive = [this](bool active) { searchReports.push_back(active); };
+    data->onContentHeight = [this](double h) { contentHeights.push_back(h); };
     tester.pumpWidget(
         ui::Localizations::create(
             {.localizations = widget_testing::texts({}),
@@ -63,6 +64,7 @@ class VpnRoutesListSheetTest : public ::testing::Test {
   std::shared_ptr<ui::DraggableScrollableController> sheet = std::make_shared<ui::DraggableScrollableController>();
   std::shared_ptr<ui::ScrollController> scrollController;
   std::vector<bool> searchReports;
+  std::vector<double> contentHeights;
 };
 
 TEST_F(VpnRoutesListSheetTest, TheBodyShowsOnlyWhileTheSheetIsOpen) {
@@ -77,6 +79,24 @@ TEST_F(VpnRoutesListSheetTest, TheBodyShowsOnlyWhileTheSheetIsOpen) {
   tester.pump();
   tester.pump();
   EXPECT_FALSE(bodyVisible());
+}
+
+TEST_F(VpnRoutesListSheetTest, TheContentHeightCountsTheHiddenGroupsAndStaysWhenTheSheetOpens) {
+  // The sheet's highest stop comes from this height: the collapsed part alone would keep
+  // the sheet from ever opening.
+  ASSERT_FALSE(bodyVisible());
+  ASSERT_EQ(contentHeights.size(), 1u);
+  const double body = tester.getSize(find::byKey(ui::ValueKey<std::string>::make("vpn-list-body"))).height;
+  EXPECT_DOUBLE_EQ(body, 0) << "hidden, the groups take no room";
+  EXPECT_GT(contentHeights[0], 400 + 12 * 20);
+  sheet->jumpTo(0.9);
+  tester.pump();
+  tester.pump();
+  ASSERT_TRUE(bodyVisible());
+  const double shown = tester.getSize(find::byKey(ui::ValueKey<std::string>::make("collapsed-part"))).height +
+                       tester.getSize(find::byKey(ui::ValueKey<std::string>::make("vpn-list-body"))).height;
+  EXPECT_NEAR(contentHeights.back(), shown, 0.5);
+  EXPECT_NEAR(contentHeights.front(), contentHeights.back(), 0.5);
 }
 
 TEST_F(VpnRoutesListSheetTest, ShrinkingNearTheCollapsedSizeScrollsBackToTheTop) {

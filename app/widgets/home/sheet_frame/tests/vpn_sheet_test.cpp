@@ -122,7 +122,8 @@ TEST_F(VpnSheetTest, TheCollapsedBlockReportsItsHeightOnceUntilItChanges) {
 TEST_F(VpnSheetTest, ChoosingARowSelectsAndCollapses) {
   show({.minSize = 0.3, .maxSize = 0.9});
   controller->jumpTo(0.9);
-  tester.pump();
+  // The list shows its groups once it has seen the sheet open, a frame after the jump.
+  tester.pumpAndSettle();
   tester.tap(find::text("Oslo"));
   tester.pumpAndSettle();
   EXPECT_EQ(selected, (std::vector<std::string>{"oslo"}));
