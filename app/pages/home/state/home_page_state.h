@@ -449,6 +449,11 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   // How far the sheet's collapsed edge (or a card standing on it, or a fold the ring stays
   // above) rises from the bottom of the page: the main column ends there.
   double _sheetClearance = 0;
+  // Design header: the header chip under the top bar, behind the main column; null otherwise
+  // (view/home_status_views.cpp).
+  toolkit::ui::WidgetPtr _buildHeaderChipLayer(toolkit::ui::BuildContext& context);
+  // The TV layout's protocol row under the ring, when it shows one; null otherwise.
+  toolkit::ui::WidgetPtr _tvProtocolRowSlot(toolkit::ui::BuildContext& context);
 
   // ---- sheet data and contents (view/home_sheet_data*.cpp)
 
@@ -470,7 +475,7 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
 
   // The connect status label under the ring; null when the design shows none.
   toolkit::ui::WidgetPtr _buildConnectLabel(toolkit::ui::BuildContext& context);
-  // The layer of the status look over the page (gear, capsule, block, arc, header chip); null for none.
+  // The gear designs' status over the page, in front of the sheet; null for the other designs.
   toolkit::ui::WidgetPtr _buildStatusLayer(toolkit::ui::BuildContext& context);
   // The home error notice of the sheet.
   toolkit::ui::WidgetPtr _buildHomeErrorNotice(toolkit::ui::BuildContext& context);

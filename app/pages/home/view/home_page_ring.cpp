@@ -40,6 +40,13 @@ ui::WidgetPtr HomePageState::_powerRing(ui::BuildContext& context) {
        .onNaturalSide = [page](double side) { if (auto p = page()) p->_ringNaturalSize = side; },
        .focusNode = _connectFocus,
        .flagCode = std::move(flagCode),
+       // Design arc: the status set along the ring, for the side the ring settles on.
+       .arcStatus =
+           [page](double side) -> ui::WidgetPtr {
+             auto p = page();
+             if (!p || !p->mounted()) return nullptr;
+             return p->_arcStatus(p->context(), side);
+           },
        .semanticLabel =
            ui::Localizations::of(context).tr(phase == ConnectLabelPhase::on ? "tv_disconnect" : "tv_connect")});
 }

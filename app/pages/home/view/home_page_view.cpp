@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "app/pages/home/state/home_page_state.h"
+#include "app/utils/navigation/tv_device.h"
 #include "app/widgets/badges.h"
+#include "app/widgets/home/ring_art/page_tints.h"
 #include "app/widgets/korvel_app_bar.h"
 #include "app/widgets/primary_background.h"
 #include "platform/toolkit/ui/animation/curves/curves.h"
@@ -53,11 +55,27 @@ ui::WidgetPtr HomePageState::build(ui::BuildContext& context) {
   _homeCardShown(context);
   // The air above the ring depends on whether the design shows a connect label.
   _designHidesConnectLabel = _buildConnectLabel(context) == nullptr;
+  const VpnStatusDesign design = _design();
+  const ConnectLabelPhase phase = _statusPhase();
+  // The page-wide tints of the accent and header designs lie behind everything, the top bar too.
+  ui::WidgetList page;
+  if (design == VpnStatusDesign::accent) page.push_back(VpnStatusWash::create({.phase = phase}));
+  if (design == VpnStatusDesign::header) {
+    page.push_back(ui::Positioned::create({.left = 0, .top = 0, .right = 0, .child = VpnTopLight::create({.phase = phase})}));
+  }
   ui::WidgetList layers;
+  // The header chip stands behind the main column; the gear status in front of everything.
+  if (ui::WidgetPtr chip = _buildHeaderChipLayer(context)) layers.push_back(std::move(chip));
   layers.push_back(collapsingTaps(weak, _mainColumn(context)));
   if (ui::WidgetPtr update = _buildUpdateBanner(context)) layers.push_back(std::move(update));
   layers.push_back(ui::Align::create({.alignment = ui::Alignment::bottomCenter, .child = _bottomSheet(context)}));
   if (ui::WidgetPtr status = _buildStatusLayer(context)) layers.push_back(std::move(status));
+  page.push_back(ui::Column::create(
+      {.crossAxisAlignment = ui::CrossAxisAlignment::stretch,
+       .children = {_topBar(context),
+                    ui::Expanded::create({.child = ui::Stack::create({.fit = ui::StackFit::expand,
+                                                                      .clipBehavior = ui::Clip::none,
+                                                                      .children = std::move(layers)})})}}));
   // A tap outside the controls takes the focus away (and hides a keyboard).
   return PrimaryBackground::create(
       {.type = BgType::circle,
@@ -67,29 +85,25 @@ ui::WidgetPtr HomePageState::build(ui::BuildContext& context) {
               if (page && page->mounted()) ui::FocusScope::of(page->context()).unfocus();
             },
             .behavior = ui::HitTestBehavior::translucent,
-            .child = ui::Column::create(
-                {.crossAxisAlignment = ui::CrossAxisAlignment::stretch,
-                 .children = {_topBar(context),
-                              ui::Expanded::create({.child = ui::Stack::create(
-                                                        {.fit = ui::StackFit::expand,
-                                                         .clipBehavior = ui::Clip::none,
-                                                         .children = std::move(layers)})})}})})});
+            .child = ui::Stack::create({.fit = ui::StackFit::expand, .children = std::move(page)})})});
 }
 
 bool HomePageState::_homeCardShown(ui::BuildContext& context) {
-  // The cards that exist: an operation card and the free tier's card.
-  _homeCardShownLast = _signedIn() && (_operationHomeCard(context) != nullptr || _freeHomeCard(context) != nullptr);
+  // The cards that exist: an operation card, the suspended services' notice and the split exits' card.
+  _homeCardShownLast = _signedIn() && (_operationHomeCard(context) != nullptr || !_suspendedNotice().empty() ||
+                                       _freeHomeCard(context) != nullptr);
   return _homeCardShownLast;
 }
 
 ui::WidgetPtr HomePageState::_mainColumn(ui::BuildContext& context) {
-  // The air above the ring holds the business invitation strip.
+  // The air above the ring holds the business invitation strip and the capsule design's capsule.
   ui::WidgetList air;
   ui::WidgetPtr strip = _buildInvitationStrip(context);
   _invitationStripShown = strip != nullptr;
   if (strip) {
     air.push_back(ui::KeyedSubtree::create({.key = _inviteStripKey, .child = std::move(strip)}));
   }
+  if (ui::WidgetPtr capsule = _statusCapsule(context)) air.push_back(ui::Center::create({.child = std::move(capsule)}));
   air.push_back(ui::SizedBox::create({.height = 4}));
   const double airHeight = std::max(_airMin(context) - _ringAirTrim, _airFloor(context));
   ui::WidgetList children;
@@ -108,6 +122,7 @@ ui::WidgetPtr HomePageState::_mainColumn(ui::BuildContext& context) {
                                     .mainAxisSize = ui::MainAxisSize::min,
                                     .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
                                     .children = std::move(air)})}));
+  if (ui::WidgetPtr label = _connectLabel(context, ConnectLabelVariant::a)) children.push_back(std::move(label));
   children.push_back(
       ui::Expanded::create({.child = ui::KeyedSubtree::create({.key = _ringSlotKey, .child = _powerRing(context)})}));
   if (_belowLabelSpacer > 0) children.push_back(ui::SizedBox::create({.height = _belowLabelSpacer}));
@@ -121,12 +136,20 @@ ui::WidgetPtr HomePageState::_mainColumn(ui::BuildContext& context) {
 ui::WidgetPtr HomePageState::_belowRingColumn(ui::BuildContext& context) {
   ui::WidgetList items;
   items.push_back(ui::SizedBox::create({.height = _compactLayout ? 4.0 : 16.0}));
-  ui::WidgetPtr label = _buildConnectLabel(context);
-  if (label && _connectLabelFits) {
-    items.push_back(ui::KeyedSubtree::create({.key = _connectLabelKey, .child = std::move(label)}));
+  if (ui::WidgetPtr block = _statusBlock(context)) {
+    items.push_back(std::move(block));
+    items.push_back(ui::SizedBox::create({.height = 12}));
+  }
+  // Each carries _connectLabelKey itself, and only while the ring fit left room for it.
+  for (const ConnectLabelVariant variant : {ConnectLabelVariant::b, ConnectLabelVariant::c}) {
+    if (ui::WidgetPtr label = _connectLabel(context, variant)) items.push_back(std::move(label));
   }
   if (_killSwitchBlocked && _connectState == ConnectState::disconnect) {
     items.push_back(KillSwitchBlockedBanner::create({}));
+  }
+  if (ui::WidgetPtr row = _tvProtocolRowSlot(context)) {
+    items.push_back(ui::SizedBox::create({.height = _compactLayout ? 4.0 : 12.0}));
+    items.push_back(std::move(row));
   }
   if (ui::WidgetPtr pill = _protocolPill(context)) {
     items.push_back(ui::SizedBox::create({.height = 12}));
@@ -140,11 +163,18 @@ ui::WidgetPtr HomePageState::_belowRingColumn(ui::BuildContext& context) {
                              .children = std::move(items)});
 }
 
+// The TV layout's protocol row: with a selected service that offers protocols.
+ui::WidgetPtr HomePageState::_tvProtocolRowSlot(ui::BuildContext& context) {
+  if (!TvDevice::isOn() || !_selectedService || _availableProtocols().empty()) return nullptr;
+  return _tvProtocolRow(context);
+}
+
 // At most one home card, the first that applies; hidden (its place kept) while the services
 // sheet covers the page.
 ui::WidgetPtr HomePageState::_homeCardSlot(ui::BuildContext& context) {
   ui::WidgetPtr card;
   if (_signedIn()) card = _operationHomeCard(context);
+  if (!card) card = _suspendedNoticeCard(context);
   if (!card) card = _freeHomeCard(context);
   ui::WidgetList column;
   if (card) {

@@ -1,8 +1,8 @@
-// The home screen's status looks: the top bar, the connect label, the status layer of the
-// design in force (gear status, header chip), the capsule, the title block and the arc
-// status.
+// The home screen's status looks: the top bar, the connect label, the gear status layer,
+// the header chip, the capsule, the title block and the arc status.
 
 #include "app/pages/home/state/home_page_state.h"
+#include "platform/toolkit/ui/widgets/builders/keyed_subtree.h"
 #include "app/widgets/home/status/connect_status_label.h"
 #include "app/widgets/home/status/primary_app_bar.h"
 #include "app/widgets/home/status/vpn_arc_status.h"
@@ -57,18 +57,22 @@ ui::WidgetPtr HomePageState::_connectLabel(ui::BuildContext&, ConnectLabelVarian
        .showStatus = design != VpnStatusDesign::ring && design != VpnStatusDesign::capsule &&
                      design != VpnStatusDesign::accent,
        .darkStateColors = design != VpnStatusDesign::current});
-  // The column that places the label keys it with _connectLabelKey for the ring fit: a
-  // second key here would put the global key inside its own subtree.
-  return label;
+  // Only the variant in force is built, so the ring fit finds the one label by its key.
+  return ui::KeyedSubtree::create({.key = _connectLabelKey, .child = std::move(label)});
+}
+
+ui::WidgetPtr HomePageState::_buildHeaderChipLayer(ui::BuildContext&) {
+  if (_design() != VpnStatusDesign::header) return nullptr;
+  // Centred 62 below the top safe inset: the stack begins under the 56 of the top bar.
+  return ui::Positioned::create(
+      {.left = 0,
+       .top = 6,
+       .right = 0,
+       .child = ui::Center::create({.heightFactor = 1, .child = VpnHeaderChip::create({.phase = _statusPhase()})})});
 }
 
 ui::WidgetPtr HomePageState::_buildStatusLayer(ui::BuildContext&) {
   const VpnStatusDesign design = _design();
-  if (design == VpnStatusDesign::header) {
-    // Centred 62 below the top safe inset: the stack begins under the 56 of the top bar.
-    return ui::Positioned::create(
-        {.left = 0, .top = 6, .right = 0, .child = ui::Center::create({.heightFactor = 1, .child = VpnHeaderChip::create({.phase = _statusPhase()})})});
-  }
   if (!isGearDesign(design)) return nullptr;
   std::function<void()> press;
   if (_isRingTappable()) {

@@ -7,7 +7,7 @@
 //
 //   VpnArcStatus::create({.phase = phase, .size = ringDiameter, .country = "Germany"})
 //
-// ArcStatusPainter draws one frame of it; its inputs are ArcStatusPaint.
+// The ring art's ArcPainter draws each frame of it.
 
 #include <chrono>
 #include <optional>
@@ -15,8 +15,6 @@
 
 #include "app/features/nopay/connect_label/connect_label_phase.h"
 #include "platform/toolkit/l10n/localizations.h"
-#include "platform/toolkit/ui/foundation/color.h"
-#include "platform/toolkit/ui/rendering/effects/custom_painter.h"
 #include "platform/toolkit/ui/widgets/framework/state.h"
 
 namespace korvel::app {
@@ -38,31 +36,6 @@ class VpnArcStatus final
   // On: "vpn_status_protected" and, with a country, " · " and it; off:
   // "vpn_status_not_protected"; busy: the busy text. Upper case unless Arabic or Urdu.
   static std::string textOf(const VpnArcStatusProps& props, const toolkit::l10n::Localizations& texts);
-};
-
-struct ArcStatusPaint {
-  std::string text;
-  toolkit::ui::Color colour;
-  // The dot's track and the base of the text.
-  double radius = 0;
-  // The dot's position as a fraction of a turn from twelve o'clock; none: no dot.
-  std::optional<double> progress;
-  // The text stands flat above the ring instead of along it.
-  bool flat = false;
-  // The ring box's side divided by 300.
-  double scale = 1;
-  bool operator==(const ArcStatusPaint&) const = default;
-};
-
-class ArcStatusPainter final : public toolkit::ui::CustomPainter {
- public:
-  explicit ArcStatusPainter(ArcStatusPaint paint) : _paint(std::move(paint)) {}
-  void paint(toolkit::ui::Canvas& canvas, toolkit::ui::Size size) const override;
-  bool shouldRepaint(const toolkit::ui::CustomPainter& oldDelegate) const override;
-  const ArcStatusPaint& values() const { return _paint; }
-
- private:
-  ArcStatusPaint _paint;
 };
 
 }  // namespace korvel::app

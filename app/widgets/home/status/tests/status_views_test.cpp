@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/widgets/home/ring_art/arc_painter.h"
 #include "app/widgets/home/status/dashed_border.h"
 #include "app/widgets/home/status/primary_app_bar.h"
 #include "app/widgets/home/status/small_controls.h"
@@ -116,19 +117,22 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(StatusViewsTest, TheArcDotRunsOnlyWhileBusyAndTheTextFollowsTheRing) {
   show(VpnArcStatus::create({.phase = ConnectLabelPhase::connecting, .size = 300}));
   auto painter = [&] {
-    return std::dynamic_pointer_cast<const ArcStatusPainter>(
+    return std::dynamic_pointer_cast<const ArcPainter>(
         tester.widget<ui::CustomPaint>(find::byType<ui::CustomPaint>()).props.painter);
   };
   ASSERT_TRUE(painter());
-  EXPECT_DOUBLE_EQ(painter()->values().radius, (300 - 64) * 0.9457 / 2);
-  EXPECT_DOUBLE_EQ(painter()->values().scale, 1.0);
-  ASSERT_TRUE(painter()->values().progress.has_value());
-  const double first = *painter()->values().progress;
+  EXPECT_DOUBLE_EQ(painter()->radius, (300 - 64) * 0.9457 / 2);
+  EXPECT_DOUBLE_EQ(painter()->scale, 1.0);
+  EXPECT_EQ(painter()->text, "CONNECTING…");
+  const double first = painter()->progress;
   tester.pump(550ms);
-  EXPECT_NEAR(*painter()->values().progress - first, 0.25, 0.02);
+  EXPECT_NEAR(painter()->progress - first, 0.25, 0.02);
+  // Not busy: the dot stands still at twelve o'clock.
   show(VpnArcStatus::create({.phase = ConnectLabelPhase::on, .size = 300}));
-  EXPECT_FALSE(painter()->values().progress.has_value());
-  EXPECT_FALSE(painter()->values().flat);
+  EXPECT_DOUBLE_EQ(painter()->progress, 0.0);
+  tester.pump(550ms);
+  EXPECT_DOUBLE_EQ(painter()->progress, 0.0);
+  EXPECT_FALSE(painter()->flat);
 }
 
 TEST_F(StatusViewsTest, TheHeaderChipSaysThePhase) {
