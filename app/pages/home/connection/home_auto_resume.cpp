@@ -82,8 +82,11 @@ void HomePageState::_autoResumeTick() {
 }
 
 bool HomePageState::_resumeTunnelOwnedElsewhere() const {
+  // An open VPN-off window of the trouble-shooter keeps the tunnel off on purpose; its closing
+  // brings the VPN back.
+  const bool offWindowOpen = _autofixOffWindow && !_autofixOffWindow->closed;
   return _connectState != ConnectState::disconnect || _connectCallRunning || _switching || _connectWaitRunning ||
-         MyVPN::activeApplyLeases > 0 || AppUpdater::installing();
+         MyVPN::activeApplyLeases > 0 || offWindowOpen || AppUpdater::installing();
 }
 
 toolkit::async::Task<ResumeOutcome> HomePageState::_autoResumeAttempt() {

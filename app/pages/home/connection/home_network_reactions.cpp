@@ -65,7 +65,8 @@ toolkit::async::Task<void> HomePageState::_networkCheckDue(
     check->finish("none", std::string(backendName(_protocol)), "unknown", skipped);
     co_return;
   }
-  const toolkit::async::Future<void> verifying = _verifyTunnelHealth().future();
+  // The tunnel has been up through the 20 s already: no settle wait before the probes.
+  const toolkit::async::Future<void> verifying = _checkTunnelHealth(/*settle=*/false).future();
   co_await verifying;
   // The check looked at the change; a reconnect it decided on took it already.
   if (_tunnelHealth) _tunnelHealth->takeNetworkChange();

@@ -65,6 +65,8 @@ TEST_F(HomeDisconnectTest, TheButtonGoesOffAsSoonAsTheTunnelIsDownUnlessTheTroub
     SCOPED_TRACE(std::string(wireName(c.source)));
     resetWorld();
     tunnelUp();
+    // No wish to resume: a tunnel brought back after the stop could only be the queued press's.
+    settle(VpnDesiredState::forget("test"));
     runner.vpn.script("wireguardDisconnect", {Reply::hold()});
     toolkit::async::Future<void> stop = state()._disconect({.source = c.source});
     tester.executor().runUntilIdle();
@@ -113,6 +115,8 @@ TEST_F(HomeDisconnectTest, AReconnectQueuedDuringTheStopStartsOnlyAfterTheUsersO
     SCOPED_TRACE(static_cast<int>(end));
     resetWorld();
     tunnelUp();
+    // No wish to resume: a tunnel brought back after the stop could only be the queued press's.
+    settle(VpnDesiredState::forget("test"));
     runner.vpn.script("wireguardDisconnect", {Reply::hold()});
     const DisconnectSource source = end == QueuedEnd::appStop ? DisconnectSource::app : DisconnectSource::user;
     toolkit::async::Future<void> stop = state()._disconect({.source = source});
@@ -187,7 +191,10 @@ TEST_F(HomeDisconnectTest, ACapturedStopIsConfirmedOrFailsItsCallerWithTheButton
       return issued;
     };
     toolkit::async::Future<void> done = state()._disconect({.source = DisconnectSource::autofix, .capturedStop = stop});
-    advance(30s);
+    // Looked at as the stop ends: an autofix stop leaves the wish resumable, so a later tick
+    // may bring the tunnel back by itself.
+    const time::MonoTime end = tester.clock().now() + 30s;
+    while (!done.isReady() && tester.clock().now() < end) tester.pump(250ms);
     ASSERT_TRUE(done.isReady());
     if (confirms) {
       EXPECT_FALSE(done.hasError());

@@ -119,8 +119,10 @@ TEST_F(HomeLiveStatusTest, AReconnectThatOutlastsTheWatchdogsWaitStartsAFreshPha
   for (int i = 0; i < 36; ++i) sync();
   ASSERT_TRUE(state()._reconnectInPlaceChecking);
   // The watchdog's wait ends with the network working and the tunnel still reconnecting: it
-  // leaves the tunnel alone, and the next 180 s begin.
-  advance(40s);
+  // leaves the tunnel alone, and the next 180 s begin. Looked at as the wait ends: the page's
+  // own 5 s tick keeps syncing, and each of its syncs counts towards the new phase.
+  const time::MonoTime end = tester.clock().now() + 40s;
+  while (state()._reconnectInPlaceChecking && tester.clock().now() < end) tester.pump(10ms);
   EXPECT_TRUE(traced("connect watchdog: still connecting, but the network works"));
   EXPECT_EQ(state().connectState(), ConnectState::connecting);
   EXPECT_TRUE(state()._reconnectingInPlace);

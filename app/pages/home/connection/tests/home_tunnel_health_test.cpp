@@ -130,10 +130,12 @@ TEST_F(HomeTunnelHealthTest, ARecoveryThatCannotBringTheTunnelBackLeavesItOffWit
   trafficFlows(false);
   runner.vpn.script("wireguardConnect", {Reply::error("START_FAILED", "the service did not start"),
                                          Reply::error("START_FAILED", "the service did not start")});
+  // Looked at as the recovery ends: the stop was the app's, so the wish stands and the
+  // auto-resume may try again on a later tick.
   settle(state()._checkTunnelHealth(/*settle=*/false));
-  advance(5s);
   EXPECT_EQ(state().connectState(), ConnectState::disconnect);
   EXPECT_FALSE(state()._tunnelHealthInRecovery);
+  EXPECT_FALSE(traced("auto resume:")) << "no resume while the recovery owned the tunnel";
   // The switch hold was in force: one more attempt under it, then the verdict.
   EXPECT_TRUE(traced("tunnel health: the recovery did not start — one more attempt under the hold"));
   EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 2u);
