@@ -17,21 +17,16 @@
 // keeps it (so the recovery's own reconnects count). Runs on the app's event loop; its waits
 // and its clock are the current executor's.
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/time/clock.h"
 #include "platform/toolkit/async/future.h"
 #include "platform/toolkit/async/task.h"
-
-#include <chrono>
-#include <optional>
-#include <string>
-#include <utility>
-
-#include "lib/time/clock.h"
 
 namespace korvel::app {
 
@@ -102,11 +97,10 @@ class TunnelHealthWatchdog {
   TunnelHealthAction decide(TunnelHealth health);
   // A network change or a wake ("network_change", "wake") asks for a check of the tunnel:
   // taken (true, the check pending with that reason) unless one is pending already or the
-  // last one was taken less than kNetworkChangeQuiet ago on `now`.
-  static constexpr time::Duration kNetworkChangeQuiet = std::chrono::seconds(600);
+  // last one was taken less than the configured quiet time (networkChangeQuiet) ago on `now`.
   bool networkChanged(std::string reason, time::MonoTime now) {
     if (_pendingNetworkChange) return false;
-    if (_lastNetworkChange && now - *_lastNetworkChange < kNetworkChangeQuiet) return false;
+    if (_lastNetworkChange && now - *_lastNetworkChange < _config.networkChangeQuiet) return false;
     _pendingNetworkChange = std::move(reason);
     _lastNetworkChange = now;
     return true;

@@ -36,6 +36,19 @@ ui::WidgetPtr offerRow(ui::WidgetPtr first, ui::WidgetPtr second) {
                                        ui::Expanded::create({.child = std::move(second)})}});
 }
 
+// The offer's two choices side by side: the personal plan first, the shared one beside it.
+ui::WidgetPtr tryPersonalOrShared(const toolkit::l10n::Localizations& texts, const std::function<void()>& onPersonal,
+                                  const std::function<void()>& onShared) {
+  return offerRow(FreePrimaryAction::create({.label = texts.tr("free_action_try_personal"),
+                                             .onPressed = onPersonal,
+                                             .color = KorvelPalette::accentFace,
+                                             .compact = true}),
+                  FreeOutlineAction::create({.label = texts.tr("free_action_try_shared"),
+                                             .onPressed = onShared,
+                                             .color = KorvelPalette::caption,
+                                             .compact = true}));
+}
+
 std::string countdown(time::Duration left) {
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left).count();
   const auto h = seconds / 3600;
@@ -100,14 +113,7 @@ ui::WidgetPtr FreeUpsellCard::build(ui::BuildContext& context) const {
     children.push_back(text(texts.tr("free_upsell_price", {{"price", props.upsell->personalMonth}}), 13,
                             KorvelPalette::caption, ui::FontWeight::w600));
   }
-  children.push_back(offerRow(FreePrimaryAction::create({.label = texts.tr("free_action_try_personal"),
-                                                         .onPressed = props.onPersonal,
-                                                         .color = KorvelPalette::accentFace,
-                                                         .compact = true}),
-                              FreeOutlineAction::create({.label = texts.tr("free_action_try_shared"),
-                                                         .onPressed = props.onShared,
-                                                         .color = KorvelPalette::caption,
-                                                         .compact = true})));
+  children.push_back(tryPersonalOrShared(texts, props.onPersonal, props.onShared));
   ui::WidgetList links{ui::Expanded::create({.child = FreeOutlineAction::create({.label = texts.tr("free_action_compare"),
                                                                                  .onPressed = props.onCompare,
                                                                                  .color = KorvelPalette::muted,
@@ -131,14 +137,7 @@ ui::WidgetPtr FreeUsageUpsellCard::build(ui::BuildContext& context) const {
        .child = FreePanel::create({.children = {
                                        text(texts.tr("free_usage_title"), 17, KorvelPalette::white, ui::FontWeight::w700),
                                        text(texts.tr("free_usage_body"), 13, KorvelPalette::muted),
-                                       offerRow(FreePrimaryAction::create({.label = texts.tr("free_action_try_personal"),
-                                                                           .onPressed = props.onPersonal,
-                                                                           .color = KorvelPalette::accentFace,
-                                                                           .compact = true}),
-                                                FreeOutlineAction::create({.label = texts.tr("free_action_try_shared"),
-                                                                           .onPressed = props.onShared,
-                                                                           .color = KorvelPalette::caption,
-                                                                           .compact = true})),
+                                       tryPersonalOrShared(texts, props.onPersonal, props.onShared),
                                    }})});
 }
 
@@ -155,14 +154,7 @@ ui::WidgetPtr FreeFirstHourOfferCard::build(ui::BuildContext& context) const {
                 text(texts.tr("free_first_hour_title", {{"pct", std::to_string(discount)}}), 17, KorvelPalette::white,
                      ui::FontWeight::w700),
                 text(texts.tr("free_first_hour_code", {{"code", code}}), 13, KorvelPalette::caption, ui::FontWeight::w600),
-                offerRow(FreePrimaryAction::create({.label = texts.tr("free_action_try_personal"),
-                                                    .onPressed = props.onPersonal,
-                                                    .color = KorvelPalette::accentFace,
-                                                    .compact = true}),
-                         FreeOutlineAction::create({.label = texts.tr("free_action_try_shared"),
-                                                    .onPressed = props.onShared,
-                                                    .color = KorvelPalette::caption,
-                                                    .compact = true})),
+                tryPersonalOrShared(texts, props.onPersonal, props.onShared),
             }})});
 }
 

@@ -6,7 +6,6 @@
 
 #include "app/features/autofix/autofix_trigger.h"
 #include "app/features/business/business_state.h"
-#include "app/pages/home/home_tray_actions.h"
 #include "app/pages/home/state/home_page_state.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/vpn_desired_state.h"
@@ -46,12 +45,6 @@ void HomePageState::_initConnectionReactions() {
   listeners.push_back(AutofixTrigger::revision().addScopedListener([weak] {
     if (auto page = mountedPage(weak)) page->_onAutofixTriggerChanged();
   }));
-  // The tray's keys go through the page's own action: the live tunnel is read before a
-  // "vpn" key presses the button.
-  HomeTrayActions::setHandler([weak](std::string_view key) -> toolkit::async::Future<void> {
-    if (auto page = mountedPage(weak)) return page->_trayAction(std::string(key)).future();
-    return toolkit::async::makeReadyFuture();
-  });
 }
 
 void HomePageState::_disposeConnectionReactions() {

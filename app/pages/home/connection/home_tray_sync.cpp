@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/models/service_location_label.h"
+#include "app/pages/home/home_tray_actions.h"
 #include "app/pages/home/state/home_page_state.h"
 #include "app/pages/settings/tray/desktop_tray_page.h"
 #include "app/services/connection/my_vpn.h"
@@ -58,32 +59,49 @@ void HomePageState::_syncDesktopTray(ui::BuildContext& context) {
   _syncDesktopTray(texts ? text::asciiLower(texts->languageCode()) : std::string("en"));
 }
 
+namespace {
+
+HomeTunnelStatus tunnelStatusOf(ConnectState state) {
+  switch (state) {
+    case ConnectState::disconnect: return HomeTunnelStatus::disconnected;
+    case ConnectState::connecting: return HomeTunnelStatus::connecting;
+    case ConnectState::connect: return HomeTunnelStatus::connected;
+    case ConnectState::disconnecting: return HomeTunnelStatus::disconnecting;
+  }
+  return HomeTunnelStatus::disconnected;
+}
+
+}  // namespace
+
 toolkit::async::Task<void> HomePageState::_trayAction(std::string action) {
   const std::shared_ptr<ui::StateBase> keepAlive = shared_from_this();
   if (!mounted()) co_return;
   ui::NavigatorState* navigator = ui::Navigator::maybeOf(context());
   if (navigator != nullptr) navigator->popUntil([](const ui::Route& route) { return route.isFirst(); });
-  const bool vpnAction = action == "vpn" || action.starts_with("vpn_");
-  if (!vpnAction) {
-    if (action == "choose") {
+  switch (homeTrayActionFor(action, tunnelStatusOf(_connectState))) {
+    case HomeTrayAction::openServiceSheet: {
       const toolkit::async::Future<void> opening = _animateSheet(true).future();
       co_await opening;
-    } else if (action == "settings") {
+      co_return;
+    }
+    case HomeTrayAction::openTraySettings:
       if (navigator != nullptr) {
         navigator->push(MyNavigator::rightRoute(DesktopTrayPage::kRouteName, DesktopTrayPage::create({}))).ignore();
       }
-    }
-    // The inbox and support come with their own screens.
-    co_return;
+      co_return;
+    case HomeTrayAction::openInbox:
+    case HomeTrayAction::openSupport:
+      // The inbox and support come with their own screens.
+      co_return;
+    case HomeTrayAction::none:
+    case HomeTrayAction::pressConnect:
+      break;
   }
+  // A "vpn" key is read against the live tunnel: a stale menu entry (a stop offered after the
+  // tunnel already went down) does nothing.
   const toolkit::async::Future<void> syncing = _syncLiveTunnelStatus().future();
   co_await syncing;
-  if (!mounted()) co_return;
-  // A stale menu entry (a stop offered after the tunnel already went down) does nothing.
-  const bool press = action == "vpn" || (action == "vpn_disconnect" && _connectState == ConnectState::connect) ||
-                     (action == "vpn_cancel" && _connectState == ConnectState::connecting) ||
-                     (action == "vpn_connect" && _connectState == ConnectState::disconnect);
-  if (!press) co_return;
+  if (!mounted() || homeTrayActionFor(action, tunnelStatusOf(_connectState)) != HomeTrayAction::pressConnect) co_return;
   const toolkit::async::Future<void> pressing = _pressConnectButton().future();
   co_await pressing;
 }

@@ -330,10 +330,8 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   // still holds this page's callback.
   void _publishHooks();
   void _clearHooks();
-  // A tray menu key while this page is mounted (HomeTrayActions' handler).
-  toolkit::async::Future<void> _answerTrayKey(std::string key);
-  // Published for the assistant and push notifications; the page does not take these yet
-  // and answers false (not switched, not opened).
+  // Published for the assistant and push notifications (connection/home_protocol_zel.cpp,
+  // services/home_push_select.cpp).
   toolkit::async::Future<bool> _switchProtocolForZel(ZelProtocolSwitch request);
   toolkit::async::Future<bool> _selectVpnFromPush(std::string serviceId, AccountRequestScope scope,
                                                   CurrencyTest isCurrent);

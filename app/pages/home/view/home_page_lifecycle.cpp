@@ -8,16 +8,13 @@
 #include "app/pages/home/home_tray_actions.h"
 #include "app/pages/home/model/page_bound_hook.h"
 #include "app/pages/home/state/home_page_state.h"
-#include "app/pages/settings/tray/desktop_tray_page.h"
 #include "app/services/api/my_api.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/feature_flags/vpn_status_design_flag.h"
 #include "app/services/notifications/vpn_open_hooks.h"
 #include "app/services/quality/client_diagnostics.h"
 #include "app/services/tray/desktop_tray.h"
-#include "app/utils/navigation/my_navigator.h"
 #include "platform/toolkit/async/executor.h"
-#include "platform/toolkit/ui/widgets/navigation/navigator.h"
 
 namespace korvel::app {
 
@@ -32,16 +29,6 @@ constexpr auto kPollPeriod = std::chrono::seconds(5);
 std::shared_ptr<HomePageState> mountedPage(const std::weak_ptr<ui::StateBase>& weak) {
   auto page = std::static_pointer_cast<HomePageState>(weak.lock());
   return page && page->mounted() ? page : nullptr;
-}
-
-HomeTunnelStatus tunnelStatusOf(ConnectState state) {
-  switch (state) {
-    case ConnectState::disconnect: return HomeTunnelStatus::disconnected;
-    case ConnectState::connecting: return HomeTunnelStatus::connecting;
-    case ConnectState::connect: return HomeTunnelStatus::connected;
-    case ConnectState::disconnecting: return HomeTunnelStatus::disconnecting;
-  }
-  return HomeTunnelStatus::disconnected;
 }
 
 // The page whose handler HomeTrayActions holds.
@@ -61,7 +48,7 @@ void HomePageState::initState() {
   // The tray's keys reach the page through HomeTrayActions; the tray itself is bound where
   // the desktop has one.
   HomeTrayActions::setHandler([weak](std::string_view key) -> Future<void> {
-    if (auto page = mountedPage(weak)) return page->_answerTrayKey(std::string(key));
+    if (auto page = mountedPage(weak)) return page->_trayAction(std::string(key)).future();
     return toolkit::async::makeReadyFuture();
   });
   trayHandlerOwner() = this;
@@ -164,32 +151,6 @@ void HomePageState::_clearHooks() {
   clearIfPublishedBy(zelSwitchProtocolHook, this);
   clearIfPublishedBy(zelSelectedServiceIdHook, this);
   clearIfPublishedBy(MyVPN::selectedServiceIdReader, this);
-}
-
-Future<void> HomePageState::_answerTrayKey(std::string key) {
-  const HomeTrayAction action = homeTrayActionFor(key, tunnelStatusOf(_connectState));
-  ui::NavigatorState* navigator = ui::Navigator::maybeOf(context());
-  // The keys the page takes bring it to the front first; the others wait for their screens.
-  const bool taken = action == HomeTrayAction::openTraySettings || action == HomeTrayAction::pressConnect;
-  if (taken && navigator != nullptr) {
-    navigator->popUntil([](const ui::Route& route) { return route.isFirst(); });
-  }
-  switch (action) {
-    case HomeTrayAction::openTraySettings:
-      if (navigator != nullptr) {
-        navigator->push(MyNavigator::rightRoute(DesktopTrayPage::kRouteName, DesktopTrayPage::create({}))).ignore();
-      }
-      break;
-    case HomeTrayAction::pressConnect:
-      return _pressConnectButton();
-    case HomeTrayAction::openServiceSheet:
-    case HomeTrayAction::openInbox:
-    case HomeTrayAction::openSupport:
-    case HomeTrayAction::none:
-      // The sheet, the inbox and support come with their own screens.
-      break;
-  }
-  return toolkit::async::makeReadyFuture();
 }
 
 }  // namespace korvel::app

@@ -12,19 +12,11 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <memory>
 #include <optional>
+#include <string>
 
-#include "app/pages/home/home_page.h"
-#include "app/pages/home/state/home_page_state.h"
-#include "app/services/api/my_api.h"
-#include "app/services/api_base/api_endpoint.h"
-#include "app/services/api_base/tests/fake_endpoint_context.h"
-#include "app/utils/testing/access_token_of.h"
-#include "app/utils/testing/app_screenshots.h"
-#include "platform/toolkit/ui/testing/finder.h"
+#include "app/pages/home/view/bench/home_bench_page.h"
 #include "platform/toolkit/ui/testing/test_gesture.h"
-#include "platform/toolkit/ui/widgets/framework/sized_box.h"
 
 namespace korvel::app {
 namespace {
@@ -38,46 +30,30 @@ ActiveServicePtr listed(int i) {
                                             {"ipv4", "10.0.0." + std::to_string(i + 1)}});
 }
 
+ActiveServiceList twelveServices() {
+  ActiveServiceList services;
+  for (int i = 0; i < 12; ++i) services.push_back(listed(i));
+  return services;
+}
+
 void SheetDragFrame(benchmark::State& state) {
-  if (!screen_testing::programFontsPresent()) {
-    state.SkipWithError("Raleway is not in the program's asset folder (run scripts/setup-fonts, then build)");
-    return;
-  }
-  const screen_testing::ScreenLook look{"en", static_cast<double>(state.range(0))};
-  screen_testing::AppScreen screen(look);
-  MyAPI::reset();
-  MyAPI::accessToken = testing::accessTokenOf("bench-customer");
-  auto backend = toolkit::http::FakeHttpAdapter::create(screen.tester().executor());
-  ApiEndpoint::setContext(testing::fakeEndpointContext(screen.tester().executor(), backend));
-  screen.show(HomePage::create({}));
-  screen.tester().pump();
-  HomePageState& page = screen.tester().state<HomePageState>(ui::find::byType<HomePage>());
-  page.update([&] {
-    for (int i = 0; i < 12; ++i) page._services.push_back(listed(i));
-    page._selectedService = page._services.front();
-    page._servicesLoading = false;
-    page.connectState(ConnectState::connecting);
-  });
-  screen.waitForImages();
-  for (int i = 0; i < 30; ++i) screen.tester().pump(std::chrono::milliseconds(16));
+  HomeBenchPage bench(state, twelveServices());
+  if (!bench.ready()) return;
+  HomePageState& page = bench.page();
   // The finger goes down on the collapsed block, inside the sheet's list.
   const ui::Rect area = *page._vpnSheetKey->currentGlobalRect();
   std::optional<ui::TestGesture> finger =
-      screen.tester().startGesture({area.center().dx, area.bottom - page._homeSheetMinPx / 2});
+      bench.screen().tester().startGesture({area.center().dx, area.bottom - page._homeSheetMinPx / 2});
   double step = -12;
   for (auto _ : state) {
     const double size = page._vpnSheetController->size();
     if (size >= page._vpnSheetMaxSize - 0.001) step = 12;
     if (size <= page._vpnSheetMinSize.value_or(0) + 0.001) step = -12;
     finger->moveBy({0, step});
-    screen.tester().pump(std::chrono::milliseconds(16));
+    bench.screen().tester().pump(std::chrono::milliseconds(16));
   }
   finger->up();
   finger.reset();
-  state.counters["ratio"] = look.devicePixelRatio;
-  screen.tester().pumpWidget(ui::SizedBox::create({}));
-  MyAPI::reset();
-  ApiEndpoint::setContext({});
 }
 
 BENCHMARK(SheetDragFrame)
