@@ -13,6 +13,7 @@
 #include "app/pages/home/home_tray_actions.h"
 #include "app/pages/home/model/page_bound_hook.h"
 #include "app/pages/home/state/home_page_state.h"
+#include "app/pages/home/view/tests/home_screen_backend.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/api_base/tests/fake_endpoint_context.h"
@@ -371,29 +372,16 @@ TEST(HomePageScreens, SignedInWithServicesInEveryTunnelState) {
     for (const screen_testing::ScreenLook& look : screen_testing::screenLooks()) {
       SCOPED_TRACE(std::string(shot.name) + " " + look.name());
       screen_testing::AppScreen screen(look);
-      // The page's own loads talk to a backend that never answers: the shot shows the state set
-      // below, not a loaded list.
       MyAPI::reset();
       MyAPI::accessToken = testing::accessTokenOf("customer-1");
-      auto backend = toolkit::http::FakeHttpAdapter::create(screen.tester().executor());
-      ApiEndpoint::setContext(testing::fakeEndpointContext(screen.tester().executor(), backend));
+      const ActiveServicePtr paris = testing::listedDraxoService("paris", "Paris, FR");
+      const ActiveServiceList services = {paris, testing::listedDraxoService("oslo", "Oslo, NO")};
+      testing::HomeScreenBackend backend(screen, services);
       screen.show(HomePage::create({}));
       screen.tester().pump();
       HomePageState& state = screen.tester().state<HomePageState>(find::byType<HomePage>());
-      // Services as the backend lists them: a configuration summary with a Draxo entry, so the
-      // ring can connect them.
-      const auto listed = [](const std::string& id, const std::string& location) {
-        return ActiveService::fromJson(json::Json{
-            {"id", id},
-            {"location", location},
-            {"configuration_summary", true},
-            {"protocol_id", "korvel-draxo"},
-            {"protocols", json::Json::array({{{"id", "korvel-draxo"}, {"name", "korvel-draxo"},
-                                              {"protocol", "korvel-draxo"}, {"artefact_kinds", {"config_json"}}}})}});
-      };
-      const ActiveServicePtr paris = listed("paris", "Paris, FR");
       state.update([&] {
-        state._services = {paris, listed("oslo", "Oslo, NO")};
+        state._services = services;
         state._selectedService = paris;
         state._servicesLoading = false;
         state.connectState(shot.state);
@@ -404,6 +392,8 @@ TEST(HomePageScreens, SignedInWithServicesInEveryTunnelState) {
       const ui::Rect ring = screen.tester().getRect(find::byType<RotatingImage>());
       // The ring's face is drawn: its centre is not the page's base colour.
       EXPECT_NE(screen.tester().view().pixel(ring.center()), KorvelPalette::base);
+      // The list loaded: no error notice over the sheet.
+      EXPECT_FALSE(state._homeError);
       screen.screenshot(std::string("home_page_") + shot.name);
       screen.expectCleanAssets();
       screen.tester().pumpWidget(ui::SizedBox::create({}));

@@ -15,6 +15,7 @@
 #include "app/pages/home/home_page.h"
 #include "app/pages/home/home_tray_actions.h"
 #include "app/pages/home/state/home_page_state.h"
+#include "app/pages/home/view/tests/home_screen_backend.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/api_base/tests/fake_endpoint_context.h"
@@ -39,21 +40,11 @@ namespace ui = toolkit::ui;
 namespace find = ui::find;
 using namespace std::chrono_literals;
 
-ActiveServicePtr listed(const std::string& id, const std::string& location) {
-  return ActiveService::fromJson(json::Json{
-      {"id", id},
-      {"location", location},
-      {"configuration_summary", true},
-      {"protocol_id", "korvel-draxo"},
-      {"protocols", json::Json::array({{{"id", "korvel-draxo"}, {"name", "korvel-draxo"}, {"protocol", "korvel-draxo"},
-                                        {"artefact_kinds", {"config_json"}}}})}});
-}
-
 ActiveServiceList someServices(int count) {
   static const char* places[] = {"Paris, FR", "Oslo, NO", "Tokyo, JP", "Madrid, ES", "Berlin, DE", "Lisbon, PT",
                                  "Rome, IT", "Vienna, AT"};
   ActiveServiceList out;
-  for (int i = 0; i < count; ++i) out.push_back(listed("svc-" + std::to_string(i + 1), places[i % 8]));
+  for (int i = 0; i < count; ++i) out.push_back(testing::listedDraxoService("svc-" + std::to_string(i + 1), places[i % 8]));
   return out;
 }
 
@@ -393,26 +384,18 @@ TEST(HomeSheetScreens, TheSheetsAtTheirStops) {
       screen_testing::AppScreen screen(look);
       MyAPI::reset();
       if (shot.signedIn) MyAPI::accessToken = testing::accessTokenOf("customer-1");
-      auto backend = toolkit::http::FakeHttpAdapter::create(screen.tester().executor());
-      ApiEndpoint::setContext(testing::fakeEndpointContext(screen.tester().executor(), backend));
+      const ActiveServiceList services = someServices(shot.services);
+      testing::HomeScreenBackend backend(screen, services);
       screen.show(HomePage::create({}));
       screen.tester().pump();
       HomePageState& state = screen.tester().state<HomePageState>(find::byType<HomePage>());
       state.update([&] {
-        state._services = someServices(shot.services);
-        state._selectedService = state._services.empty() ? nullptr : state._services.front();
+        state._services = services;
+        state._selectedService = services.empty() ? nullptr : services.front();
         state._servicesLoading = false;
       });
       for (int i = 0; i < 40; ++i) screen.tester().pump(16ms);
-      if (shot.signedIn && shot.services == 0) {
-        // The fake backend answers the page's own load with an error; the empty home is the
-        // account whose load found nothing.
-        state.update([&] {
-          state._homeError.reset();
-          state._servicesLoading = false;
-        });
-        for (int i = 0; i < 30; ++i) screen.tester().pump(16ms);
-      }
+      EXPECT_FALSE(state._homeError);
       if (shot.stop > 0 && state._vpnSheetController->isAttached()) {
         const double target = shot.stop == 2 ? state._vpnSheetMaxSize
                                              : state._vpnSheetMidSize.value_or(

@@ -19,6 +19,7 @@
 #include "app/widgets/home/banners/update_banner.h"
 #include "app/pages/home/home_tray_actions.h"
 #include "app/pages/home/state/home_page_state.h"
+#include "app/pages/home/view/tests/home_screen_backend.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/api_base/tests/fake_endpoint_context.h"
@@ -80,16 +81,10 @@ class ProcessState {
 
 ActiveServicePtr listedService(const std::string& id, const std::string& country, const std::string& city,
                                const std::string& address) {
-  return ActiveService::fromJson(json::Json{
-      {"id", id},
-      {"location", city + ", " + country},
-      {"ipv4", address},
-      {"country_names", json::Json::array({{{"lang", "en"}, {"name", country}}})},
-      {"city_names", json::Json::array({{{"lang", "en"}, {"name", city}}})},
-      {"configuration_summary", true},
-      {"protocol_id", "korvel-draxo"},
-      {"protocols", json::Json::array({{{"id", "korvel-draxo"}, {"name", "korvel-draxo"}, {"protocol", "korvel-draxo"},
-                                        {"artefact_kinds", {"config_json"}}}})}});
+  return testing::listedDraxoService(id, city + ", " + country,
+                                     {{"ipv4", address},
+                                      {"country_names", json::Json::array({{{"lang", "en"}, {"name", country}}})},
+                                      {"city_names", json::Json::array({{{"lang", "en"}, {"name", city}}})}});
 }
 
 // The page's own status views of the design in force, built by its members while it is
@@ -130,15 +125,15 @@ TEST(HomeStatusDesignScreens, ThePageInEveryDesignConnectedAndDisconnected) {
         screen_testing::AppScreen screen(look);
         MyAPI::reset();
         MyAPI::accessToken = testing::accessTokenOf("customer-1");
-        auto backend = toolkit::http::FakeHttpAdapter::create(screen.tester().executor());
-        ApiEndpoint::setContext(testing::fakeEndpointContext(screen.tester().executor(), backend));
+        const ActiveServicePtr berlin = listedService("berlin", "Germany", "Berlin", "203.0.113.7");
+        const ActiveServiceList services = {berlin, listedService("oslo", "Norway", "Oslo", "198.51.100.4")};
+        testing::HomeScreenBackend backend(screen, services);
         screen.show(HomePage::create({}));
         screen.tester().pump();
         HomePageState& state = screen.tester().state<HomePageState>(find::byType<HomePage>());
-        const ActiveServicePtr berlin = listedService("berlin", "Germany", "Berlin", "203.0.113.7");
         MyVPN::activeServiceId = phase.state == ConnectState::connect ? std::optional<std::string>("berlin") : std::nullopt;
         state.update([&] {
-          state._services = {berlin, listedService("oslo", "Norway", "Oslo", "198.51.100.4")};
+          state._services = services;
           state._selectedService = berlin;
           state._servicesLoading = false;
           state.connectState(phase.state);
@@ -147,6 +142,7 @@ TEST(HomeStatusDesignScreens, ThePageInEveryDesignConnectedAndDisconnected) {
         screen.waitForImages();
         screen.tester().pump(std::chrono::milliseconds(16));
         const std::string suffix = std::string(design.name) + "_" + phase.name;
+        EXPECT_FALSE(state._homeError);
         screen.screenshot("home_design_" + suffix);
         EXPECT_EQ(screen.tester().elements(find::byType<VpnGearStatus>()).size(), isGearDesign(design.design) ? 1u : 0u);
         // The design's own status views, built by the page's members.

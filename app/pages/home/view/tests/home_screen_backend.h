@@ -1,0 +1,68 @@
+#pragma once
+
+// The backend behind a screenshot of the home page: the account's services list answers with
+// the shot's services, every other call stays unanswered while the shot is taken, and the
+// backend's messages read in the screen's language, as the program installs them.
+//
+//   screen_testing::AppScreen screen(look);
+//   HomeScreenBackend backend(screen, {listedDraxoService("paris", "Paris, FR")});
+//   screen.show(HomePage::create({}));
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/models/active_service.h"
+#include "app/services/api/my_api.h"
+#include "app/services/api_base/api_endpoint.h"
+#include "app/services/api_base/tests/fake_endpoint_context.h"
+#include "app/utils/testing/app_screenshots.h"
+#include "lib/json/json.h"
+#include "platform/toolkit/http/fake_http_adapter.h"
+
+namespace korvel::app::testing {
+
+// A service as the backend lists it, with a configuration summary holding a Draxo entry so
+// the ring can connect it; `extra` adds or replaces keys of the record.
+inline ActiveServicePtr listedDraxoService(const std::string& id, const std::string& location,
+                                           const json::Json& extra = json::Json::object()) {
+  json::Json record{{"id", id},
+                    {"location", location},
+                    {"configuration_summary", true},
+                    {"protocol_id", "korvel-draxo"},
+                    {"protocols", json::Json::array({{{"id", "korvel-draxo"},
+                                                      {"name", "korvel-draxo"},
+                                                      {"protocol", "korvel-draxo"},
+                                                      {"artefact_kinds", {"config_json"}}}})}};
+  for (const auto& [key, value] : extra.items()) record[key] = value;
+  return ActiveService::fromJson(record);
+}
+
+class HomeScreenBackend {
+ public:
+  HomeScreenBackend(screen_testing::AppScreen& screen, const ActiveServiceList& services)
+      : _fake(toolkit::http::FakeHttpAdapter::create(screen.tester().executor())) {
+    json::Json listed = json::Json::array();
+    for (const ActiveServicePtr& service : services) listed.push_back(service->toJson());
+    _fake->setHandler([listed](const toolkit::http::FakeRequest& request) {
+      if (request.method == "GET" && request.url.find("/services/active") != std::string::npos) {
+        return toolkit::http::FakeReply::json(200, {{"status", "success"}, {"data", listed}});
+      }
+      return toolkit::http::FakeReply::json(200, {{"status", "success"}}).after(std::chrono::hours(1));
+    });
+    ApiEndpoint::setContext(fakeEndpointContext(screen.tester().executor(), _fake));
+    MyAPI::hooks().translate = [texts = screen.texts()](std::string_view key) { return texts->tr(key); };
+  }
+  ~HomeScreenBackend() {
+    MyAPI::hooks().translate = nullptr;
+    ApiEndpoint::setContext({});
+  }
+  HomeScreenBackend(const HomeScreenBackend&) = delete;
+  HomeScreenBackend& operator=(const HomeScreenBackend&) = delete;
+
+ private:
+  std::shared_ptr<toolkit::http::FakeHttpAdapter> _fake;
+};
+
+}  // namespace korvel::app::testing
