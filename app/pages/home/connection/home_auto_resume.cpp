@@ -83,10 +83,12 @@ void HomePageState::_autoResumeTick() {
 
 bool HomePageState::_resumeTunnelOwnedElsewhere() const {
   // An open VPN-off window of the trouble-shooter keeps the tunnel off on purpose; its closing
-  // brings the VPN back.
+  // brings the VPN back. A silent health recovery is off between its stop and its connect (and
+  // while it waits for its second attempt under the switch hold): it brings the tunnel back
+  // itself.
   const bool offWindowOpen = _autofixOffWindow && !_autofixOffWindow->closed;
   return _connectState != ConnectState::disconnect || _connectCallRunning || _switching || _connectWaitRunning ||
-         MyVPN::activeApplyLeases > 0 || offWindowOpen || AppUpdater::installing();
+         _tunnelHealthInRecovery || MyVPN::activeApplyLeases > 0 || offWindowOpen || AppUpdater::installing();
 }
 
 toolkit::async::Task<ResumeOutcome> HomePageState::_autoResumeAttempt() {

@@ -180,6 +180,26 @@ TEST_F(HomeLiveStatusTest, AnOffTheAppCausedIsResumedByTheTick) {
   EXPECT_FALSE(state()._autoResume->scheduled());
 }
 
+// A silent health recovery stops the tunnel and connects it again itself: the resume waits
+// while it runs, and takes over when it ended with the VPN off.
+TEST_F(HomeLiveStatusTest, TheResumeWaitsForARunningHealthRecovery) {
+  tunnelUp();
+  VpnDesiredState::markSessionResumeEligible();
+  droppedOutside();
+  tester.executor().runUntilIdle();
+  state()._tunnelHealthInRecovery = true;
+  state()._autoResumeTick();
+  advance(30s);
+  EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 0u);
+  EXPECT_EQ(state().connectState(), ConnectState::disconnect);
+
+  state()._tunnelHealthInRecovery = false;
+  state()._autoResumeTick();
+  advance(30s);
+  EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 1u);
+  EXPECT_EQ(state().connectState(), ConnectState::connect);
+}
+
 TEST_F(HomeLiveStatusTest, WithoutAWishEveryTickResetsTheResume) {
   openPage();
   ASSERT_FALSE(VpnDesiredState::wanted());
