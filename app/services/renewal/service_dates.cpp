@@ -1,12 +1,13 @@
 #include "app/services/renewal/service_dates.h"
 
 #include <unicode/udat.h>
-#include <unicode/ustring.h>
 
 #include <chrono>
 #include <string>
+#include <string_view>
 
 #include "lib/text/trim.h"
+#include "lib/text/utf16.h"
 #include "lib/time/civil_time.h"
 #include "lib/time/iso8601.h"
 #include "lib/time/local_time.h"
@@ -18,16 +19,6 @@ namespace {
 std::chrono::minutes localOffsetAt(time::MicroTime at) {
   const auto wall = time::WallTime(std::chrono::duration_cast<time::WallTime::duration>(at.time_since_epoch()));
   return std::chrono::duration_cast<std::chrono::minutes>(time::processUtcOffset(wall));
-}
-
-std::string fromUtf16(const UChar* text, int32_t length) {
-  std::string out(static_cast<std::size_t>(length) * 3 + 1, '\0');
-  int32_t written = 0;
-  UErrorCode status = U_ZERO_ERROR;
-  u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &written, text, length, &status);
-  if (U_FAILURE(status)) return {};
-  out.resize(static_cast<std::size_t>(written));
-  return out;
 }
 
 // The date's year suffix some languages write after the year ("2024 г.", "2024년").
@@ -75,7 +66,7 @@ std::string formatServiceDate(time::MicroTime at, std::string_view locale, DateF
   const int32_t length = udat_format(format, millis, buffer, 128, nullptr, &status);
   udat_close(format);
   if (U_FAILURE(status)) return time::formatIso8601Local(at, localOffsetAt(at)).substr(0, 10);
-  std::string formatted = fromUtf16(buffer, length);
+  std::string formatted = text::utf8FromUtf16(std::u16string_view(buffer, static_cast<std::size_t>(length))).value_or("");
   dropYearSuffix(formatted);
   return formatted;
 }
