@@ -41,8 +41,8 @@ namespace {
 
 class KorvelBarBackdropState final : public ui::TickerProviderState<KorvelBarBackdrop> {
  public:
-  void initState() override { _follow(false); }
-  void didUpdateWidget(const KorvelBarBackdrop&) override { _follow(true); }
+  void initState() override { _follow(); }
+  void didUpdateWidget(const KorvelBarBackdrop&) override { _follow(); }
   void dispose() override {
     if (_fade) _fade->dispose();
     TickerProviderState::dispose();
@@ -73,10 +73,10 @@ class KorvelBarBackdropState final : public ui::TickerProviderState<KorvelBarBac
   }
 
  private:
-  // The fade is made on first use and runs towards the glass while scrolled, back otherwise.
-  void _follow(bool animate) {
+  // The fade is made when the bar first shows, resting where the bar stands; then it runs towards
+  // the glass while scrolled, back otherwise.
+  void _follow() {
     const bool scrolled = widget().props.scrolledUnder;
-    if (scrolled == _scrolled && _fade) return;
     if (!_fade) {
       _fade = std::make_shared<ui::AnimationController>(
           *this, ui::AnimationControllerOptions{.duration = KorvelBarGlass::current.fadeDuration});
@@ -87,7 +87,7 @@ class KorvelBarBackdropState final : public ui::TickerProviderState<KorvelBarBac
       });
       _fade->setValue(scrolled ? 1.0 : 0.0);
       _scrolled = scrolled;
-      if (!animate) return;
+      return;
     }
     if (scrolled == _scrolled) return;
     _scrolled = scrolled;
