@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "app/services/protocols/vpn_protocol_factory.h"
+#include "lib/json/value_text.h"
 #include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"
 
@@ -14,8 +15,7 @@ namespace {
 std::optional<std::string> textOf(const json::Json& object, const char* key) {
   const auto it = object.find(key);
   if (it == object.end() || it->is_null()) return std::nullopt;
-  if (it->is_string()) return it->get<std::string>();
-  if (it->is_number() || it->is_boolean()) return it->dump();
+  if (it->is_string() || it->is_number() || it->is_boolean()) return json::valueText(*it);
   return std::nullopt;
 }
 
@@ -36,7 +36,7 @@ std::vector<std::string> texts(const json::Json& object, const char* key) {
   if (it == object.end() || !it->is_array()) return out;
   for (const json::Json& element : *it) {
     if (element.is_null()) continue;
-    out.push_back(element.is_string() ? element.get<std::string>() : element.dump());
+    out.push_back(json::valueText(element));
   }
   return out;
 }
