@@ -37,10 +37,6 @@ time::MonoTime TunnelHealthWatchdog::now() {
   return time::SystemClock::instance().now();
 }
 
-void TunnelHealthWatchdog::noteNetworkChange(std::optional<std::string> trigger) {
-  _pendingNetworkChange = trigger.value_or(_config.networkChangeTrigger);
-}
-
 bool TunnelHealthWatchdog::stillInspectable(int session) const {
   if (session != _session) return false;
   if (_config.connected && !_config.connected()) return false;

@@ -54,7 +54,6 @@ struct TunnelHealthWatchdogConfig {
                                          std::chrono::seconds(900), std::chrono::seconds(1800)};
   time::Duration networkChangeQuiet = std::chrono::seconds(600);
   std::string deadTrigger = "dead";
-  std::string networkChangeTrigger = "network_change";
 };
 
 class TunnelHealthWatchdog {
@@ -87,9 +86,6 @@ class TunnelHealthWatchdog {
     }
   }
   void beginRecovery() { _recovering = true; }
-  // The network changed: the next dead verdict past the quick limit reconnects once with this
-  // trigger, unless a network-change reconnect happened within the quiet time.
-  void noteNetworkChange(std::optional<std::string> trigger = std::nullopt);
 
   // Alive, dead or unknown (see the header comment); unknown at once while another
   // inspection of the same session runs.
@@ -98,6 +94,8 @@ class TunnelHealthWatchdog {
   // A network change or a wake ("network_change", "wake") asks for a check of the tunnel:
   // taken (true, the check pending with that reason) unless one is pending already or the
   // last one was taken less than the configured quiet time (networkChangeQuiet) ago on `now`.
+  // The next dead verdict past the quick limit then reconnects once with the reason as its
+  // trigger, unless a network-change reconnect happened within the quiet time.
   bool networkChanged(std::string reason, time::MonoTime now) {
     if (_pendingNetworkChange) return false;
     if (_lastNetworkChange && now - *_lastNetworkChange < _config.networkChangeQuiet) return false;

@@ -133,13 +133,13 @@ TEST_F(TunnelHealthWatchdogTest, ANetworkChangeReconnectsPastTheLimitOncePerQuie
   TunnelHealthWatchdog watchdog(config());
   watchdog.userConnected();
   EXPECT_EQ(watchdog.decide(TunnelHealth::dead), TunnelHealthAction::reconnect);
-  watchdog.noteNetworkChange();
+  watchdog.networkChanged("network_change", clock.now());
   EXPECT_EQ(watchdog.decide(TunnelHealth::dead), TunnelHealthAction::reconnect);
   EXPECT_EQ(watchdog.trigger(), "network_change");
-  watchdog.noteNetworkChange();
+  watchdog.networkChanged("network_change", clock.now());
   EXPECT_EQ(watchdog.decide(TunnelHealth::dead), TunnelHealthAction::giveUp) << "within 600 s of the last one";
   clock.advance(600s);
-  watchdog.noteNetworkChange("wake");
+  watchdog.networkChanged("wake", clock.now());
   EXPECT_EQ(watchdog.decide(TunnelHealth::dead), TunnelHealthAction::reconnect);
   EXPECT_EQ(watchdog.trigger(), "wake");
 }
