@@ -103,7 +103,6 @@ class TunnelHealthWatchdog {
     _lastNetworkChange = now;
     return true;
   }
-  const std::optional<std::string>& pendingNetworkChange() const { return _pendingNetworkChange; }
   // The pending network change, handed to the decision that takes it.
   std::optional<std::string> takeNetworkChange() { return std::exchange(_pendingNetworkChange, std::nullopt); }
 
