@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/features/autofix/autofix_trigger.h"
+#include "app/pages/home/connection/home_autofix_target.h"
 #include "app/pages/home/state/home_page_state.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/draxo/cache/draxo_profile_cache.h"
@@ -125,23 +126,8 @@ async::Task<std::optional<bool>> HomePageState::_autofixReconnectRun(HomeAutofix
   if (!_autofixCurrent(me)) co_return stopped("services refresh");
 
   // The target: the listed service of the owner's id, else the selection when it has that id.
-  ActiveServicePtr target;
-  for (const ActiveServicePtr& service : _services) {
-    if (service && service->id() == me.targetServiceId) target = service;
-  }
-  if (!target && _selectedService && _selectedService->id() == me.targetServiceId) target = _selectedService;
-  if (!target && me.targetServiceId.starts_with("free:")) {
-    if (_savedFreeService) {
-      target = _savedFreeService;
-    } else {
-      for (const ActiveServicePtr& service : _services) {
-        if (service && service->isFree()) {
-          target = service;
-          break;
-        }
-      }
-    }
-  }
+  const ActiveServicePtr target =
+      autofixTargetService(_services, _selectedService, _savedFreeService, me.targetServiceId);
   if (!target) co_return stopped("no target VPN");
 
   {

@@ -6,6 +6,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "app/pages/home/connection/home_autofix_target.h"
 #include "app/pages/home/state/home_page_state.h"
 #include "app/services/connection/my_vpn.h"
 #include "platform/toolkit/async/executor.h"
@@ -90,22 +91,8 @@ async::Task<void> HomePageState::_autofixRestoreConnect(HomeAutofixOwnerPtr owne
     co_return;
   }
   if (lenient) MyVPN::trace("autofix: bringing the VPN back");
-  ActiveServicePtr target;
-  for (const ActiveServicePtr& service : _services) {
-    if (service && service->id() == owner->targetServiceId) target = service;
-  }
-  if (!target && owner->targetServiceId.starts_with("free:")) {
-    if (_savedFreeService) {
-      target = _savedFreeService;
-    } else {
-      for (const ActiveServicePtr& service : _services) {
-        if (service && service->isFree()) {
-          target = service;
-          break;
-        }
-      }
-    }
-  }
+  const ActiveServicePtr target =
+      autofixTargetService(_services, /*selected=*/nullptr, _savedFreeService, owner->targetServiceId);
   if (!target) co_return;
   update([this, owner, target] {
     _selectedService = target;

@@ -49,7 +49,8 @@ toolkit::async::Task<void> HomePageState::_checkInitialVpnStatus() {
       wentOff = previous != ConnectState::disconnect && _connectState == ConnectState::disconnect;
       resumeNeeded = wentOff && (previous == ConnectState::connect || previous == ConnectState::connecting) &&
                      !_connectCallRunning;
-      _dropSwitchErrorIfTunnelReplaced(status);
+      // The button already follows the status read above.
+      _dropSwitchErrorIfTunnelReplaced();
       _followTunnelStartedBySystem(status);
     }
     _killSwitchBlocked = blocked;

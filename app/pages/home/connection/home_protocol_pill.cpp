@@ -35,15 +35,6 @@ bool contains(const std::vector<VPNProtocolType>& list, VPNProtocolType kind) {
 
 }  // namespace
 
-ui::WidgetPtr HomePageState::_protocolLabel(VPNProtocolType protocol, const ui::TextStyle& style,
-                                            ui::WidgetPtr trailing) {
-  return protocolLabel(protocol, style, std::move(trailing));
-}
-
-ui::WidgetPtr HomePageState::_selectedProtocolLabel(VPNProtocolType protocol) {
-  return selectedProtocolLabel(protocol);
-}
-
 double HomePageState::_protocolPillWidth(ui::BuildContext& context, const std::vector<VPNProtocolType>& items) {
   return protocolPillWidth({.title = _text("vpn_protocol"),
                             .items = items,
@@ -84,7 +75,7 @@ ui::WidgetPtr HomePageState::_protocolPill(ui::BuildContext& context) {
   for (VPNProtocolType protocol : available) {
     ui::WidgetPtr noIpv6;
     if (_catalogIpv6UnsupportedIds.contains(std::string(backendName(protocol)))) noIpv6 = NoIpv6Badge::create({});
-    entries.push_back({.protocol = protocol, .content = _protocolLabel(protocol, protocolItemStyle(), noIpv6)});
+    entries.push_back({.protocol = protocol, .content = protocolLabel(protocol, protocolItemStyle(), noIpv6)});
     if (leading && protocol == *leading) entries.push_back({.protocol = std::nullopt, .enabled = false});
   }
   const std::string reinstallText = _text("protocol_status_reinstall_required");
@@ -95,7 +86,7 @@ ui::WidgetPtr HomePageState::_protocolPill(ui::BuildContext& context) {
                           .maxLines = 2});
     entries.push_back({.protocol = protocol,
                        .enabled = false,
-                       .content = _protocolLabel(protocol, protocolItemStyle(KorvelPalette::dimCaption), note)});
+                       .content = protocolLabel(protocol, protocolItemStyle(KorvelPalette::dimCaption), note)});
   }
   std::vector<VPNProtocolType> measured = available;
   measured.insert(measured.end(), reinstall.begin(), reinstall.end());
@@ -105,7 +96,7 @@ ui::WidgetPtr HomePageState::_protocolPill(ui::BuildContext& context) {
       .key = _protocolPillKey,
       .title = _text("vpn_protocol"),
       .entries = std::move(entries),
-      .shown = _selectedProtocolLabel(shown),
+      .shown = selectedProtocolLabel(shown),
       .busy = busy,
       .maxWidth = _protocolPillWidth(context, measured),
       .onPicked =

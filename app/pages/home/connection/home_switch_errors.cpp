@@ -41,9 +41,4 @@ void HomePageState::_dropSwitchErrorIfTunnelReplaced() {
   }
 }
 
-void HomePageState::_dropSwitchErrorIfTunnelReplaced(ConnectionStatus) {
-  // The button already follows the status the caller read.
-  _dropSwitchErrorIfTunnelReplaced();
-}
-
 }  // namespace korvel::app

@@ -25,7 +25,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr time::Duration kCheckStopWait = 15s;
-constexpr const char* kOwnershipChanged = "Autofix ownership changed";
 constexpr const char* kStopNotConfirmed = "Autofix original stop not confirmed";
 constexpr const char* kVpnDoesNotStop = "Autofix: the VPN does not stop";
 
@@ -119,12 +118,12 @@ async::Task<void> HomePageState::_autofixRunClosing(HomeAutofixOffWindowPtr wind
 
 async::Task<void> HomePageState::_autofixStopForCheck(HomeAutofixOwnerPtr owner) {
   const std::shared_ptr<toolkit::ui::StateBase> keepAlive = shared_from_this();
-  if (!_autofixResync(*owner)) throw std::runtime_error(kOwnershipChanged);
+  if (!_autofixResync(*owner)) throw std::runtime_error(kConnectOwnershipChanged);
   {
     const async::Task<void> opening = _autofixOpenWindow(owner);
     co_await opening;
   }
-  if (!_autofixResync(*owner)) throw std::runtime_error(kOwnershipChanged);
+  if (!_autofixResync(*owner)) throw std::runtime_error(kConnectOwnershipChanged);
   const CurrencyTest current = [this, owner] { return _autofixCurrent(*owner); };
   std::exception_ptr failure;
   try {
@@ -137,10 +136,10 @@ async::Task<void> HomePageState::_autofixStopForCheck(HomeAutofixOwnerPtr owner)
                                                    .keepReconnectHold = _autofixWindowOpen(*owner),
                                                    .onOwnIntent = _autofixAdoptIntent(owner)});
     co_await stopping;
-    if (!_autofixResync(*owner)) throw std::runtime_error(kOwnershipChanged);
+    if (!_autofixResync(*owner)) throw std::runtime_error(kConnectOwnershipChanged);
     const async::Future<bool> waiting = MyVPN::waitUntilDisconnected(kCheckStopWait, current);
     const bool down = co_await waiting;
-    if (!_autofixResync(*owner)) throw std::runtime_error(kOwnershipChanged);
+    if (!_autofixResync(*owner)) throw std::runtime_error(kConnectOwnershipChanged);
     const async::Future<ConnectionStatus> reading = _statusKeepingUnknown(current);
     if (down && co_await reading == ConnectionStatus::disconnected) {
       MyVPN::trace("autofix: VPN stopped for the check");
@@ -161,7 +160,7 @@ async::Task<void> HomePageState::_autofixStopForCheck(HomeAutofixOwnerPtr owner)
   const async::Future<ConnectionStatus> reading =
       _statusKeepingUnknown([this, owner] { return _autofixContextCurrent(*owner); });
   const ConnectionStatus status = co_await reading;
-  if (!_autofixResync(*owner)) throw std::runtime_error(kOwnershipChanged);
+  if (!_autofixResync(*owner)) throw std::runtime_error(kConnectOwnershipChanged);
   if (status == ConnectionStatus::disconnected) {
     MyVPN::trace("autofix: captured stop refused (" + text + "), but the VPN is already off");
     if (mounted()) {

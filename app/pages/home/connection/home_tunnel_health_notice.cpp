@@ -46,7 +46,6 @@ void HomePageState::_showTunnelHealthNotice(const std::string& text, const std::
   _tunnelHealthSnackBar->ignore();
   // Also a notice with an action is gone after its time.
   std::weak_ptr<toolkit::ui::StateBase> weak = weak_from_this();
-  const std::optional<async::Future<ui::SnackBarClosedReason>> shown = _tunnelHealthSnackBar;
   _tunnelHealthSnackTimer.emplace(*async::Executor::current(), tunnelHealthMessageDuration, [this, weak] {
     std::shared_ptr<toolkit::ui::StateBase> me = weak.lock();
     if (!me || !_tunnelHealthSnackBar || _tunnelHealthSnackBar->isReady()) return;
@@ -110,8 +109,7 @@ async::Task<std::optional<std::string>> readQualityText() {
 
 async::Task<std::optional<DraxoQualitySample>> HomePageState::_sampleDraxoQualitySafe() {
   try {
-    const async::Future<std::optional<std::string>> reading =
-        _draxoQualityReader ? _draxoQualityReader() : readQualityText().future();
+    const async::Future<std::optional<std::string>> reading = readQualityText().future();
     const async::Future<std::optional<std::string>> bounded = async::timeout(reading, draxoQualityReadBound);
     const std::optional<std::string> text = co_await bounded;
     if (!text) co_return std::nullopt;

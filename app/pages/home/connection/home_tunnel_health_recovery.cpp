@@ -41,7 +41,6 @@ async::Task<void> HomePageState::_tunnelHealthRecover(std::string serviceId, VPN
   const HomeIdentity account = HomeIdentity::capture(std::nullopt, protocol);
   auto record = std::make_shared<RecoveryRecord>(HomeErrorOrigin::capture());
   record->expectedOperation = _operationSeq + 1;
-  const ActiveServicePtr target = _selectedService;
 
   const bool draxo = protocol == VPNProtocolType::korvelDraxo;
   bool preEnrolled = false;
@@ -110,7 +109,6 @@ async::Task<void> HomePageState::_tunnelHealthRecover(std::string serviceId, VPN
   const async::Future<void> finishing = hold.finish(current());
   co_await finishing;
   // Restoring the on-demand connect after a failed reconnect has nothing to do on this platform.
-  (void)target;
   if (failure) std::rethrow_exception(failure);
 }
 

@@ -255,10 +255,9 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   toolkit::async::Task<void> _autoConnectAtLaunchIfOnDemand();
   toolkit::async::Task<void> _restoreDesiredVpnAtLaunch();
   // Following the live tunnel (connection/home_launch_follow.cpp): the handling of a tunnel
-  // that went off without the app, a switch error made stale by a new tunnel, and a tunnel
-  // the system brought up for another listed service.
+  // that went off without the app, and a tunnel the system brought up for another listed
+  // service.
   toolkit::async::Task<bool> _resumeUnexplainedOff();
-  void _dropSwitchErrorIfTunnelReplaced(ConnectionStatus status);
   void _followTunnelStartedBySystem(ConnectionStatus status);
   // Brings _protocol in step with the selected service (connection/home_protocol_sync.cpp).
   void _syncSelectedProtocolWithService();
@@ -666,9 +665,6 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   std::optional<std::string> _connectBlockedReasonKey() const;
   std::optional<std::string> _unavailableProtocolMessageKey() const;
   // The pill's pieces (connection/home_protocol_pill.cpp).
-  toolkit::ui::WidgetPtr _protocolLabel(VPNProtocolType protocol, const toolkit::ui::TextStyle& style,
-                                        toolkit::ui::WidgetPtr trailing = nullptr);
-  toolkit::ui::WidgetPtr _selectedProtocolLabel(VPNProtocolType protocol);
   double _protocolPillWidth(toolkit::ui::BuildContext& context, const std::vector<VPNProtocolType>& items);
   // The protocols of the selected service whose configuration must be reinstalled, in order.
   std::vector<VPNProtocolType> _reinstallMenuProtocols() const;
@@ -773,8 +769,6 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   std::optional<OfflineSpareClock> _offlineSpare;
   // Reads the machine's interfaces for the device network (a setting for tests: none reads the system's).
   DraxoNetworkFingerprint::Lister _deviceInterfaces;
-  // Reads the tunnel core's quality reply text (none: the runner's Draxo channel).
-  std::function<toolkit::async::Future<std::optional<std::string>>()> _draxoQualityReader;
   static constexpr time::Duration draxoQualityReadBound = std::chrono::seconds(2);
 
   // Autofix owners and the trouble-shooter's reconnect (connection/home_autofix*.cpp).

@@ -19,16 +19,6 @@ using namespace std::chrono_literals;
 
 class HomeAutofixTest : public HomeHealthWorld {
  protected:
-  void connectedTunnel() {
-    openHealthPage();
-    trafficFlows(true);
-    raiseTunnel();
-    advance(10s);
-    state()._stopTunnelPoll();
-    trafficFlows(true);
-    logs.clear();
-    runner.vpn.clearCalls();
-  }
   std::size_t closings() const { return tracedCount("autofix: closing the window"); }
 };
 

@@ -147,6 +147,15 @@ class HomeConnectionWorld : public HomePageHarness {
     state().connectState(shown);
     if (shown != ConnectState::connect) state()._stopTunnelPoll();
   }
+  // The listed service's tunnel is up and the page shows it, with the log and the runner's
+  // calls cleared; `wished`: the user's wish names it too.
+  void tunnelUp(bool wished = false) {
+    openPage();
+    raiseTunnel();
+    if (wished) settle(VpnDesiredState::remember("svc-1", VPNProtocolType::wireguard));
+    logs.clear();
+    runner.vpn.clearCalls();
+  }
   // The runner's WireGuard service is in this state; absent: the tunnel died outside.
   void tunnelIs(ServiceState s) {
     if (s == ServiceState::absent) {

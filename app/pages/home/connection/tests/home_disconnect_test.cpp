@@ -14,13 +14,6 @@ using namespace std::chrono_literals;
 
 class HomeDisconnectTest : public HomeConnectionWorld {
  protected:
-  // The listed service's tunnel is up and the page shows it.
-  void tunnelUp() {
-    openPage();
-    raiseTunnel();
-    logs.clear();
-    runner.vpn.clearCalls();
-  }
   bool stuckRecorded() const { return logs.containsFragment("[autofix] stuck wireguard service=svc-1"); }
 };
 

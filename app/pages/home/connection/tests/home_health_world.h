@@ -12,6 +12,7 @@
 //     settle(state()._verifyTunnelHealth());
 //   }
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,19 @@ class HomeHealthWorld : public HomeConnectionWorld {
     page._protocol = VPNProtocolType::wireguard;
     page._deviceInterfaces = [this] { return toolkit::async::makeReadyFuture(interfaces); };
     tester.pump();
+  }
+
+  // The health page open with its tunnel up and traffic flowing, the log and the runner's calls
+  // cleared.
+  void connectedTunnel(const std::string& language = "en") {
+    openHealthPage(language);
+    trafficFlows(true);
+    raiseTunnel();
+    // Any check the page started by itself ends first.
+    advance(std::chrono::seconds(10));
+    state()._stopTunnelPoll();
+    logs.clear();
+    runner.vpn.clearCalls();
   }
 
   // The device's interfaces: a physical network, or only loopback and the VPN's own adapter.

@@ -17,13 +17,7 @@ using namespace std::chrono_literals;
 class HomeLiveStatusTest : public HomeConnectionWorld {
  protected:
   // The listed service's tunnel is up, the page shows it and the user's wish names it.
-  void tunnelUp() {
-    openPage();
-    raiseTunnel();
-    settle(VpnDesiredState::remember("svc-1", VPNProtocolType::wireguard));
-    logs.clear();
-    runner.vpn.clearCalls();
-  }
+  void tunnelUp() { HomeConnectionWorld::tunnelUp(/*wished=*/true); }
   void sync() { settle(state()._syncLiveTunnelStatus()); }
   bool pollPending() { return state()._tunnelPollTimer && state()._tunnelPollTimer->isActive(); }
   // The tunnel dropped outside the app and two syncs turned the button off.

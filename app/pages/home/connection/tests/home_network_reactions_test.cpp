@@ -20,13 +20,7 @@ using toolkit::ui::AppLifecycleState;
 
 class HomeNetworkReactionsTest : public HomeConnectionWorld {
  protected:
-  void tunnelUp() {
-    openPage();
-    raiseTunnel();
-    settle(VpnDesiredState::remember("svc-1", VPNProtocolType::wireguard));
-    logs.clear();
-    runner.vpn.clearCalls();
-  }
+  void tunnelUp() { HomeConnectionWorld::tunnelUp(/*wished=*/true); }
   void publish(NetworkWakeReason reason) {
     NetworkWakeWatch::instance().publish(reason, reason == NetworkWakeReason::woke ? 600s : 0s);
     tester.executor().runUntilIdle();

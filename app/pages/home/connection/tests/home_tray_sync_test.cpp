@@ -12,15 +12,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class HomeTraySyncTest : public HomeConnectionWorld {
- protected:
-  void tunnelUp() {
-    openPage();
-    raiseTunnel();
-    logs.clear();
-    runner.vpn.clearCalls();
-  }
-};
+using HomeTraySyncTest = HomeConnectionWorld;
 
 TEST_F(HomeTraySyncTest, WithNoServicesTheTrayShowsNoLocationAndTheDefaultProtocol) {
   openPage();

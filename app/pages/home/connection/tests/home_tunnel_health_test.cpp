@@ -15,19 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class HomeTunnelHealthTest : public HomeHealthWorld {
- protected:
-  void connectedTunnel(const std::string& language = "en") {
-    openHealthPage(language);
-    trafficFlows(true);
-    raiseTunnel();
-    // Any check the page started by itself ends first.
-    advance(10s);
-    state()._stopTunnelPoll();
-    logs.clear();
-    runner.vpn.clearCalls();
-  }
-};
+using HomeTunnelHealthTest = HomeHealthWorld;
 
 TEST_F(HomeTunnelHealthTest, ATunnelWithTrafficIsLeftAloneAndRecordedAlive) {
   connectedTunnel();
