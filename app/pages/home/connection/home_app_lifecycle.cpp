@@ -17,33 +17,24 @@ namespace korvel::app {
 namespace ui = toolkit::ui;
 using toolkit::async::Task;
 
-namespace {
-
-std::shared_ptr<HomePageState> mountedPage(const std::weak_ptr<ui::StateBase>& weak) {
-  auto page = std::static_pointer_cast<HomePageState>(weak.lock());
-  return page && page->mounted() ? page : nullptr;
-}
-
-}  // namespace
-
 void HomePageState::_initConnectionReactions() {
   const std::weak_ptr<ui::StateBase> weak = weak_from_this();
   auto& listeners = _connectionReactionListeners;
   listeners.push_back(NetworkWakeWatch::instance().events().addScopedListener([weak] {
-    if (auto page = mountedPage(weak)) page->_onNetworkOrWake();
+    if (auto page = _mountedPage(weak)) page->_onNetworkOrWake();
   }));
   listeners.push_back(ApiBackoff::instance().resets().addScopedListener([weak] {
-    if (auto page = mountedPage(weak)) page->_onNetworkBack();
+    if (auto page = _mountedPage(weak)) page->_onNetworkBack();
   }));
   listeners.push_back(AppUpdater::reconnectRequests().addScopedListener([weak] {
-    if (auto page = mountedPage(weak)) page->_onUpdaterReconnect();
+    if (auto page = _mountedPage(weak)) page->_onUpdaterReconnect();
   }));
   // The company side changed (invitations, grants, policies): the page redraws.
   listeners.push_back(BusinessState::instance().addScopedListener([weak] {
-    if (auto page = mountedPage(weak)) page->update({});
+    if (auto page = _mountedPage(weak)) page->update({});
   }));
   listeners.push_back(AutofixTrigger::revision().addScopedListener([weak] {
-    if (auto page = mountedPage(weak)) page->_onAutofixTriggerChanged();
+    if (auto page = _mountedPage(weak)) page->_onAutofixTriggerChanged();
   }));
 }
 

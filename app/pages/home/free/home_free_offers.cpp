@@ -55,8 +55,7 @@ void HomePageState::_showFreeComparePlans() {
   const std::weak_ptr<toolkit::ui::StateBase> weak = weak_from_this();
   auto onTab = [weak](PurchaseTab tab) {
     return [weak, tab] {
-      auto page = std::static_pointer_cast<HomePageState>(weak.lock());
-      if (page && page->mounted()) page->_addNewServerOnTab(tab).ignore();
+      if (auto page = _mountedPage(weak)) page->_addNewServerOnTab(tab).ignore();
     };
   };
   showFreeComparePlansDialog(context(), limits, onTab(PurchaseTab::personal), onTab(PurchaseTab::shared)).ignore();

@@ -24,15 +24,10 @@ namespace {
 
 constexpr auto kFreeSamplePeriod = std::chrono::seconds(5);
 
-std::shared_ptr<HomePageState> mountedPage(const std::weak_ptr<ui::StateBase>& weak) {
-  auto page = std::static_pointer_cast<HomePageState>(weak.lock());
-  return page && page->mounted() ? page : nullptr;
-}
-
 // A page action that runs while the page is mounted.
 std::function<void()> pageAction(const std::weak_ptr<ui::StateBase>& weak, std::function<void(HomePageState&)> run) {
   return [weak, run = std::move(run)] {
-    if (auto page = mountedPage(weak)) run(*page);
+    if (auto page = HomePageState::_mountedPage(weak)) run(*page);
   };
 }
 
@@ -52,22 +47,22 @@ void trackClick(const std::string& placement, const std::string& target, std::op
 void HomePageState::_initFreeTier() {
   const std::weak_ptr<ui::StateBase> weak = weak_from_this();
   _splitExitListener = SplitExitNotice::addListener([weak] {
-    if (auto page = mountedPage(weak)) page->_showSplitExitNotice();
+    if (auto page = _mountedPage(weak)) page->_showSplitExitNotice();
   });
   // An account change (the services concern clears the free fields first) loads both again.
   _listeners.push_back(MyAPI::accountRevision().addScopedListener([weak] {
-    if (auto page = mountedPage(weak)) {
+    if (auto page = _mountedPage(weak)) {
       page->_freeSpeedCapDismissed = false;
       page->_loadFreeAvailable().ignore();
       page->_loadTrialOffer().ignore();
     }
   }));
   _listeners.push_back(SplitExitDismissals::instance().changes().addScopedListener([weak] {
-    if (auto page = mountedPage(weak)) page->update([] {});
+    if (auto page = _mountedPage(weak)) page->update([] {});
   }));
   SplitExitDismissals::instance().load().ignore();
   _freeSampleTimer = toolkit::async::Timer::periodic(kFreeSamplePeriod, [weak] {
-    if (auto page = mountedPage(weak); page && page->connectState() == ConnectState::connect) {
+    if (auto page = _mountedPage(weak); page && page->connectState() == ConnectState::connect) {
       page->_sampleFreeSpeedAndUsage().ignore();
     }
   });

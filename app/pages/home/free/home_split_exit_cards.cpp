@@ -38,13 +38,11 @@ ui::WidgetPtr HomePageState::_freeHomeCard(ui::BuildContext& context) {
       .places = std::move(places),
       .onDismiss =
           [weak] {
-            auto page = std::static_pointer_cast<HomePageState>(weak.lock());
-            if (page && page->mounted()) page->_dismissSplitExits();
+            if (auto page = _mountedPage(weak)) page->_dismissSplitExits();
           },
       .onOpen =
           [weak, first] {
-            auto page = std::static_pointer_cast<HomePageState>(weak.lock());
-            if (page && page->mounted()) page->_openServerSettings(first).ignore();
+            if (auto page = _mountedPage(weak)) page->_openServerSettings(first).ignore();
           },
   });
 }

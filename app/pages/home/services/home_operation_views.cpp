@@ -94,8 +94,7 @@ ui::WidgetPtr HomePageState::_operationHomeCard(ui::BuildContext&) {
                                 .owner = stamp ? std::optional<std::string>(stamp->owner) : std::nullopt,
                                 .onDismiss =
                                     [weak, dismissed] {
-                                      auto page = std::static_pointer_cast<HomePageState>(weak.lock());
-                                      if (page && page->mounted()) page->_dismissHomeCard(dismissed);
+                                      if (auto page = _mountedPage(weak)) page->_dismissHomeCard(dismissed);
                                     },
                                 .compact = _compactLayout});
 }
@@ -110,8 +109,7 @@ ui::WidgetPtr HomePageState::_operationRowNotice(ui::BuildContext& context, cons
          .title = ui::Localizations::of(context).tr("server_is_being_configured_please_wait"),
          .provisioning = service->provisioning(),
          .onLate = [weak] {
-           auto page = std::static_pointer_cast<HomePageState>(weak.lock());
-           if (page && page->mounted()) page->_revalidateActiveServersInBackground(false).future().ignore();
+           if (auto page = _mountedPage(weak)) page->_revalidateActiveServersInBackground(false).future().ignore();
          }});
   }
   if (!vpnActivityOf(*service)) return nullptr;

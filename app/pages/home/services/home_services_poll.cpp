@@ -30,18 +30,13 @@ namespace {
 // A services change elsewhere polls on each of the next 12 ticks (one minute).
 constexpr int kFastPollTicksAfterChange = 12;
 
-std::shared_ptr<HomePageState> mountedPage(const std::weak_ptr<toolkit::ui::StateBase>& weak) {
-  auto page = std::static_pointer_cast<HomePageState>(weak.lock());
-  return page && page->mounted() ? page : nullptr;
-}
-
 }  // namespace
 
 void HomePageState::_initServicePolling() {
   const std::weak_ptr<toolkit::ui::StateBase> weak = weak_from_this();
   auto on = [weak](void (HomePageState::*handler)()) {
     return [weak, handler] {
-      if (auto page = mountedPage(weak)) ((*page).*handler)();
+      if (auto page = _mountedPage(weak)) ((*page).*handler)();
     };
   };
   _pollListeners.push_back(MyAPI::accountRevision().addScopedListener(on(&HomePageState::_onSuspendedAccountChanged)));

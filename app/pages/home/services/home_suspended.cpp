@@ -88,10 +88,7 @@ ui::WidgetPtr HomePageState::_suspendedNoticeCard(ui::BuildContext&) {
   std::vector<SuspendedService> notice = _suspendedNotice();
   if (notice.empty()) return nullptr;
   const std::weak_ptr<ui::StateBase> weak = weak_from_this();
-  auto page = [weak]() -> std::shared_ptr<HomePageState> {
-    auto self = std::static_pointer_cast<HomePageState>(weak.lock());
-    return self && self->mounted() ? self : nullptr;
-  };
+  auto page = [weak] { return _mountedPage(weak); };
   const std::optional<AccountRequestScope> scope = _suspendedScope;
   return SuspendedNoticeCard::create({.key = ui::ValueKey<std::string>::make("suspended-notice-card"),
                                       .services = notice,
@@ -101,8 +98,8 @@ ui::WidgetPtr HomePageState::_suspendedNoticeCard(ui::BuildContext&) {
                                             if (!self) return;
                                             const std::string id = service.id();
                                             std::function<bool()> stillListed = [weak, scope, id] {
-                                              auto s = std::static_pointer_cast<HomePageState>(weak.lock());
-                                              if (!s || !s->mounted() || (scope && !scope->isCurrentNativeSession()))
+                                              auto s = _mountedPage(weak);
+                                              if (!s || (scope && !scope->isCurrentNativeSession()))
                                                 return false;
                                               for (const SuspendedService& listed : s->_suspendedServices) {
                                                 if (listed.id() == id) return true;
@@ -143,8 +140,7 @@ ui::WidgetPtr HomePageState::_suspendedServicesNotice(ui::BuildContext&) {
                                     .hasActiveServices = !_services.empty(),
                                     .onRetry =
                                         [weak] {
-                                          auto self = std::static_pointer_cast<HomePageState>(weak.lock());
-                                          if (self && self->mounted()) self->_retrySuspendedServices().ignore();
+                                          if (auto self = _mountedPage(weak)) self->_retrySuspendedServices().ignore();
                                         },
                                     .accountRevision = _suspendedLoadRevision,
                                     .accountOwner = _suspendedLoadOwner});
@@ -158,8 +154,7 @@ ui::WidgetPtr HomePageState::_suspendedServicesSection(ui::BuildContext&) {
                                            .services = _suspendedServices,
                                            .busy = _suspendedRetrying,
                                            .onChanged = [weak]() -> toolkit::async::Future<void> {
-                                             auto self = std::static_pointer_cast<HomePageState>(weak.lock());
-                                             if (self && self->mounted())
+                                             if (auto self = _mountedPage(weak))
                                                return self->_retrySuspendedServices().future();
                                              return toolkit::async::makeReadyFuture();
                                            },

@@ -62,4 +62,9 @@ void HomePageState::update(const std::function<void()>& change) {
   }
 }
 
+std::shared_ptr<HomePageState> HomePageState::_mountedPage(const std::weak_ptr<toolkit::ui::StateBase>& weak) {
+  auto page = std::static_pointer_cast<HomePageState>(weak.lock());
+  return page && page->mounted() ? page : nullptr;
+}
+
 }  // namespace korvel::app

@@ -111,6 +111,10 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   // a redraw.
   void update(const std::function<void()>& change);
 
+  // The page behind a weak handle while it is still mounted; null once it is gone or unmounted.
+  // Callbacks the page hands out (listeners, taps, timers) reach it through this.
+  static std::shared_ptr<HomePageState> _mountedPage(const std::weak_ptr<toolkit::ui::StateBase>& weak);
+
   // ---- power button (connection/home_power_button.cpp)
 
   toolkit::async::Task<void> _pressConnectButton();
@@ -394,8 +398,6 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   double _airFloor(toolkit::ui::BuildContext& context) const;
   double _airMin(toolkit::ui::BuildContext& context) const;
   bool _shortRingScreen(toolkit::ui::BuildContext& context) const;
-  bool _homeCardShown(toolkit::ui::BuildContext& context);
-  bool _cardsCompact() const { return _compactLayout; }
   // Fields of the sheet and the ring fit.
   std::shared_ptr<toolkit::ui::DraggableScrollableController> _vpnSheetController =
       std::make_shared<toolkit::ui::DraggableScrollableController>();
@@ -498,7 +500,8 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   // The home error notice's reason: "switch_stop_failed" for a switch's stop failure, else
   // "visible_error_text".
   std::string _homeErrorNoticeCode() const;
-  // Set by the ring fit: whether the connect label's variants b and c have room.
+  // Whether _connectLabel gives a label for that variant now (the build asks without building one).
+  bool _connectLabelShown(ConnectLabelVariant variant) const;
 
   // ---- services polling, operations and suspended services (services/home_services_poll*.cpp,
   //      services/home_operation*.cpp, services/home_suspended*.cpp)
@@ -726,7 +729,6 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   // The purchase tab the last add-server flow was opened for.
   std::optional<PurchaseTab> _addServerFirstTab;
   std::optional<std::string> _lastSplitExitNotice;
-  int _splitRoutesGeneration = 0;
   // Samples a running free tunnel's traffic every 5 s.
   std::optional<toolkit::async::Timer> _freeSampleTimer;
   // The listener of the unavailable split exits.

@@ -14,15 +14,6 @@ namespace korvel::app {
 
 namespace ui = toolkit::ui;
 
-namespace {
-
-std::shared_ptr<HomePageState> mountedPage(const std::weak_ptr<ui::StateBase>& weak) {
-  auto page = std::static_pointer_cast<HomePageState>(weak.lock());
-  return page && page->mounted() ? page : nullptr;
-}
-
-}  // namespace
-
 ui::WidgetPtr HomePageState::_buildHomeErrorNotice(ui::BuildContext&) {
   if (!_homeError) return nullptr;
   const std::optional<HomeErrorOrigin> origin = _homeErrorOrigin;
@@ -31,11 +22,11 @@ ui::WidgetPtr HomePageState::_buildHomeErrorNotice(ui::BuildContext&) {
   // The notice is still the one shown: the page is mounted, the error was not replaced and
   // its origin is still current.
   auto stillCurrent = [weak, origin, seq] {
-    auto page = mountedPage(weak);
+    auto page = _mountedPage(weak);
     return page && origin && page->_homeErrorSeq == seq && page->_homeErrorOrigin && origin->isCurrent();
   };
   auto dismiss = [weak, stillCurrent] {
-    auto page = mountedPage(weak);
+    auto page = _mountedPage(weak);
     if (!page || !stillCurrent()) return;
     json::Json properties{{"action", "home_error_dismissed"}};
     if (const std::optional<std::string> id = page->_selectedServiceIdForZel()) properties["service_id"] = *id;
@@ -43,7 +34,7 @@ ui::WidgetPtr HomePageState::_buildHomeErrorNotice(ui::BuildContext&) {
     page->update([&] { page->_setHomeError(std::nullopt); });
   };
   auto retry = [weak] {
-    auto page = mountedPage(weak);
+    auto page = _mountedPage(weak);
     if (!page) return;
     page->update([&] { page->_setHomeError(std::nullopt); });
     page->_connect({}).ignore();
@@ -69,7 +60,7 @@ ui::WidgetPtr HomePageState::_buildUpdateBanner(ui::BuildContext&) {
                                    .cardKey = _updateCardKey,
                                    .hidden = _sheetIsOpen(),
                                    .onLayoutChange = [weak] {
-                                     if (auto page = mountedPage(weak)) page->update([] {});
+                                     if (auto page = _mountedPage(weak)) page->update([] {});
                                    }});
 }
 

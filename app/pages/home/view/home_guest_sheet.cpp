@@ -43,11 +43,6 @@ namespace ui = toolkit::ui;
 
 namespace {
 
-std::shared_ptr<HomePageState> mountedPage(const std::weak_ptr<ui::StateBase>& weak) {
-  auto page = std::static_pointer_cast<HomePageState>(weak.lock());
-  return page && page->mounted() ? page : nullptr;
-}
-
 constexpr ui::Color kSheetFill{0xFF0E1729};
 constexpr ui::Color kGuestBorder{0xFF3D7BFF};
 constexpr ui::Color kMemberBorder{0xFF26344F};
@@ -88,10 +83,10 @@ ui::WidgetPtr HomePageState::_bottomSheet(ui::BuildContext&) {
       fold = (media.size.height - rect->bottom) / H;
     }
     const bool signedIn = _signedIn();
-    const bool freeExpired = p._freeCapabilities && p._freeCapabilities->blockedReason == "free_period_expired" && !p._services.empty() &&
-                             std::all_of(p._services.begin(), p._services.end(),
-                                         [](const ActiveServicePtr& s) { return s && s->isFree(); });
-    const bool suspendedShown = signedIn && p._suspendedServicesSection(inner) != nullptr;
+    const bool freeExpired =
+        p._freeCapabilities && p._freeCapabilities->blockedReason == "free_period_expired" && p._allServicesFree();
+    // The suspended section shows whenever there are suspended services.
+    const bool suspendedShown = signedIn && !p._suspendedServices.empty();
     const HomeSheetSizes sizes = homeSheetSizesFor({.width = area.maxWidth,
                                                     .height = H,
                                                     .bottomPadding = P,
@@ -134,7 +129,7 @@ ui::WidgetPtr HomePageState::_buildGuestAuthActions(ui::BuildContext& context, d
                                      .label = texts.tr(key),
                                      .onPressed =
                                          [weak, signUp] {
-                                           if (auto page = mountedPage(weak)) page->_openAuthPage(signUp);
+                                           if (auto page = _mountedPage(weak)) page->_openAuthPage(signUp);
                                          },
                                      .width = buttonWidth,
                                      .height = 56,
@@ -211,7 +206,7 @@ ui::WidgetPtr HomePageState::_buildHomeSheet(ui::BuildContext& context, const Ho
                                                    .label = texts.tr("add_new_server"),
                                                    .onPressed =
                                                        [weak] {
-                                                         if (auto pg = mountedPage(weak)) pg->_addNewServer().ignore();
+                                                         if (auto pg = _mountedPage(weak)) pg->_addNewServer().ignore();
                                                        },
                                                    .width = 244,
                                                    .height = empty ? 50.0 : 55.0,
@@ -225,7 +220,7 @@ ui::WidgetPtr HomePageState::_buildHomeSheet(ui::BuildContext& context, const Ho
                      .label = shared ? std::optional<std::string>(texts.tr("shared_vpn_refresh_list")) : std::nullopt,
                      .onPressed =
                          [weak] {
-                           if (auto pg = mountedPage(weak)) pg->_refreshActiveServers().ignore();
+                           if (auto pg = _mountedPage(weak)) pg->_refreshActiveServers().ignore();
                          },
                      .height = empty ? 46.0 : 55.0})}));
            rows.push_back(ui::SizedBox::create({.height = p._services.empty() ? sizes.listBottom
@@ -238,14 +233,14 @@ ui::WidgetPtr HomePageState::_buildHomeSheet(ui::BuildContext& context, const Ho
                {.cursor = ui::MouseCursor::resizeUpDown,
                 .child = TvFocusable::create(
                     {.onTap = [weak, sizes] {
-                       if (auto pg = mountedPage(weak)) pg->_toggleVpnSheet(sizes.max, sizes.min);
+                       if (auto pg = _mountedPage(weak)) pg->_toggleVpnSheet(sizes.max, sizes.min);
                      },
                      .focusNode = p._vpnSheetFocus,
                      .semanticLabel = texts.tr("tv_vpn_list"),
                      .child = ui::GestureDetector::create(
                          {.onVerticalDragUpdate =
                               [weak, sizes](const ui::DragUpdateDetails& d) {
-                                auto pg = mountedPage(weak);
+                                auto pg = _mountedPage(weak);
                                 if (!pg || !pg->_homeSheetController->isAttached()) return;
                                 const auto& c = pg->_homeSheetController;
                                 const double h = c->sizeToPixels(1.0);

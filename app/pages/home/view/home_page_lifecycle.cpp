@@ -26,11 +26,6 @@ namespace {
 
 constexpr auto kPollPeriod = std::chrono::seconds(5);
 
-std::shared_ptr<HomePageState> mountedPage(const std::weak_ptr<ui::StateBase>& weak) {
-  auto page = std::static_pointer_cast<HomePageState>(weak.lock());
-  return page && page->mounted() ? page : nullptr;
-}
-
 // The page whose handler HomeTrayActions holds.
 const void*& trayHandlerOwner() {
   static const void* owner = nullptr;
@@ -43,34 +38,34 @@ void HomePageState::initState() {
   const std::weak_ptr<ui::StateBase> weak = weak_from_this();
   for (const auto& key : {_updateCardKey, _inviteBannerKey, _pairEntryCardKey}) _registerUnderRingCard(key);
   _listeners.push_back(VpnStatusDesignFlag::design().addScopedListener([weak] {
-    if (auto page = mountedPage(weak)) page->_onStatusDesign();
+    if (auto page = _mountedPage(weak)) page->_onStatusDesign();
   }));
   // The tray's keys reach the page through HomeTrayActions; the tray itself is bound where
   // the desktop has one.
   HomeTrayActions::setHandler([weak](std::string_view key) -> Future<void> {
-    if (auto page = mountedPage(weak)) return page->_trayAction(std::string(key)).future();
+    if (auto page = _mountedPage(weak)) return page->_trayAction(std::string(key)).future();
     return toolkit::async::makeReadyFuture();
   });
   trayHandlerOwner() = this;
   if (DesktopTray::supported()) {
     DesktopTray::instance().bind([](std::string key) { return HomeTrayActions::trayAction(key); },
                                  [weak]() -> ui::BuildContext* {
-                                   auto page = mountedPage(weak);
+                                   auto page = _mountedPage(weak);
                                    return page ? &page->context() : nullptr;
                                  });
   }
   _seedFromPrimedCache();
   _pollTimer = toolkit::async::Timer::periodic(kPollPeriod, [weak] {
-    if (auto page = mountedPage(weak)) ClientDiagnostics::background([&page] { page->_servicesPollTick(); });
+    if (auto page = _mountedPage(weak)) ClientDiagnostics::background([&page] { page->_servicesPollTick(); });
   });
   _loadProtocolCatalog().ignore();
   _lifecycleBinding = &ui::WidgetsBinding::of(context());
   _lifecycleBinding->addObserver(this);
   _listeners.push_back(MyAPI::accountRevision().addScopedListener([weak] {
-    if (auto page = mountedPage(weak)) page->_onAccountChanged();
+    if (auto page = _mountedPage(weak)) page->_onAccountChanged();
   }));
   _listeners.push_back(MyVPN::connectionRevision().addScopedListener([weak] {
-    if (auto page = mountedPage(weak)) page->_checkInitialVpnStatus().ignore();
+    if (auto page = _mountedPage(weak)) page->_checkInitialVpnStatus().ignore();
   }));
   _initServicePolling();
   _initConnectionReactions();
@@ -118,27 +113,27 @@ void HomePageState::_publishHooks() {
   const std::weak_ptr<ui::StateBase> weak = weak_from_this();
   publishForPage(zelSwitchProtocolHook, this,
                  std::function<Future<bool>(ZelProtocolSwitch)>([weak](ZelProtocolSwitch request) -> Future<bool> {
-                   if (auto page = mountedPage(weak)) return page->_switchProtocolForZel(std::move(request));
+                   if (auto page = _mountedPage(weak)) return page->_switchProtocolForZel(std::move(request));
                    return toolkit::async::makeReadyFuture(false);
                  }));
   // The same reader for the assistant and for the VPN controller: the selected service's id
   // while this page is mounted, none once it is not.
   const std::function<std::optional<std::string>()> selectedId = [weak]() -> std::optional<std::string> {
-    if (auto page = mountedPage(weak)) return page->_selectedServiceIdForZel();
+    if (auto page = _mountedPage(weak)) return page->_selectedServiceIdForZel();
     return std::nullopt;
   };
   publishForPage(zelSelectedServiceIdHook, this, selectedId);
   publishForPage(MyVPN::selectedServiceIdReader, this, selectedId);
   publishForPage(pushSelectVpnHook, this,
                  VpnOpenHook([weak](std::string id, AccountRequestScope scope, CurrencyTest isCurrent) -> Future<bool> {
-                   if (auto page = mountedPage(weak)) {
+                   if (auto page = _mountedPage(weak)) {
                      return page->_selectVpnFromPush(std::move(id), std::move(scope), std::move(isCurrent));
                    }
                    return toolkit::async::makeReadyFuture(false);
                  }));
   publishForPage(pushSelectOwnedVpnHook, this,
                  VpnOpenHook([weak](std::string id, AccountRequestScope scope, CurrencyTest isCurrent) -> Future<bool> {
-                   if (auto page = mountedPage(weak)) {
+                   if (auto page = _mountedPage(weak)) {
                      return page->_selectOwnedVpnFromPush(std::move(id), std::move(scope), std::move(isCurrent));
                    }
                    return toolkit::async::makeReadyFuture(false);

@@ -35,8 +35,8 @@ namespace {
 ui::WidgetPtr collapsingTaps(const std::weak_ptr<ui::StateBase>& weak, ui::WidgetPtr child) {
   return ui::GestureDetector::create({.onTap =
                                           [weak] {
-                                            auto page = std::static_pointer_cast<HomePageState>(weak.lock());
-                                            if (!page || !page->mounted()) return;
+                                            auto page = HomePageState::_mountedPage(weak);
+                                            if (!page) return;
                                             page->_animateSheet(false).ignore();
                                             if (page->_homeSheetScroll && page->_homeSheetScroll->hasClients()) {
                                               page->_homeSheetScroll->animateTo(0, std::chrono::milliseconds(300))
@@ -52,9 +52,8 @@ ui::WidgetPtr collapsingTaps(const std::weak_ptr<ui::StateBase>& weak, ui::Widge
 ui::WidgetPtr HomePageState::build(ui::BuildContext& context) {
   _syncDesktopTray(context);
   const std::weak_ptr<ui::StateBase> weak = weak_from_this();
-  _homeCardShown(context);
   // The air above the ring depends on whether the design shows a connect label.
-  _designHidesConnectLabel = _buildConnectLabel(context) == nullptr;
+  _designHidesConnectLabel = !_connectLabelShown(ConnectLabelFlag::variant().value());
   const VpnStatusDesign design = _design();
   const ConnectLabelPhase phase = _statusPhase();
   // The page-wide tints of the accent and header designs lie behind everything, the top bar too.
@@ -81,18 +80,10 @@ ui::WidgetPtr HomePageState::build(ui::BuildContext& context) {
       {.type = BgType::circle,
        .child = ui::GestureDetector::create(
            {.onTap = [weak] {
-              auto page = std::static_pointer_cast<HomePageState>(weak.lock());
-              if (page && page->mounted()) ui::FocusScope::of(page->context()).unfocus();
+              if (auto page = _mountedPage(weak)) ui::FocusScope::of(page->context()).unfocus();
             },
             .behavior = ui::HitTestBehavior::translucent,
             .child = ui::Stack::create({.fit = ui::StackFit::expand, .children = std::move(page)})})});
-}
-
-bool HomePageState::_homeCardShown(ui::BuildContext& context) {
-  // The cards that exist: an operation card, the suspended services' notice and the split exits' card.
-  _homeCardShownLast = _signedIn() && (_operationHomeCard(context) != nullptr || !_suspendedNotice().empty() ||
-                                       _freeHomeCard(context) != nullptr);
-  return _homeCardShownLast;
 }
 
 ui::WidgetPtr HomePageState::_mainColumn(ui::BuildContext& context) {
@@ -115,8 +106,7 @@ ui::WidgetPtr HomePageState::_mainColumn(ui::BuildContext& context) {
        .curve = ui::Curves::easeInOut,
        .onEnd =
            [weak] {
-             auto page = std::static_pointer_cast<HomePageState>(weak.lock());
-             if (page && page->mounted()) page->_scheduleRingFit();
+             if (auto page = _mountedPage(weak)) page->_scheduleRingFit();
            },
        .child = ui::Column::create({.mainAxisAlignment = ui::MainAxisAlignment::end,
                                     .mainAxisSize = ui::MainAxisSize::min,
@@ -176,6 +166,8 @@ ui::WidgetPtr HomePageState::_homeCardSlot(ui::BuildContext& context) {
   if (_signedIn()) card = _operationHomeCard(context);
   if (!card) card = _suspendedNoticeCard(context);
   if (!card) card = _freeHomeCard(context);
+  // The sheet's stops and the ring fit, after this build, go by whether a signed-in page shows one.
+  _homeCardShownLast = _signedIn() && card != nullptr;
   ui::WidgetList column;
   if (card) {
     column.push_back(ui::SizedBox::create({.height = _compactLayout ? 4.0 : 8.0}));

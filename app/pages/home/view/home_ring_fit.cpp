@@ -21,10 +21,6 @@ namespace ui = toolkit::ui;
 
 namespace {
 
-bool isGear(VpnStatusDesign d) {
-  return d == VpnStatusDesign::gearA || d == VpnStatusDesign::gearB || d == VpnStatusDesign::gearC;
-}
-
 // A box is laid out when attached with a size; it shows when also above 0 high.
 std::optional<ui::Rect> laidOut(const std::shared_ptr<const ui::GlobalKey>& key) {
   return key ? key->currentGlobalRect() : std::nullopt;
@@ -42,7 +38,7 @@ double HomePageState::_capsuleClearance(ui::BuildContext& context) const {
 }
 
 double HomePageState::_gearClearance(ui::BuildContext& context) const {
-  return isGear(_design()) && !TvDevice::isOn() ? ui::MediaQuery::paddingOf(context).top + 40 : 0;
+  return isGearDesign(_design()) && !TvDevice::isOn() ? ui::MediaQuery::paddingOf(context).top + 40 : 0;
 }
 
 double HomePageState::_airFloor(ui::BuildContext& context) const {
@@ -238,8 +234,8 @@ void HomePageState::_fitRingAboveSheet() {
       update([this] { _sheetHandleOnly = true; });
       const std::weak_ptr<ui::StateBase> weak = weak_from_this();
       ui::WidgetsBinding::of(ctx).addPostFrameCallback([weak, remembered](ui::MonoTime) {
-        auto page = std::static_pointer_cast<HomePageState>(weak.lock());
-        if (!page || !page->mounted()) return;
+        auto page = _mountedPage(weak);
+        if (!page) return;
         const auto& controller = page->_vpnSheetController;
         if (controller->isAttached() && remembered && page->_vpnSheetMinSize) {
           const double size = controller->size();

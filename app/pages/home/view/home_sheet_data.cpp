@@ -8,15 +8,6 @@ namespace korvel::app {
 
 namespace ui = toolkit::ui;
 
-namespace {
-
-std::shared_ptr<HomePageState> mountedPage(const std::weak_ptr<ui::StateBase>& weak) {
-  auto page = std::static_pointer_cast<HomePageState>(weak.lock());
-  return page && page->mounted() ? page : nullptr;
-}
-
-}  // namespace
-
 VpnSheetData HomePageState::_vpnSheetData(ui::BuildContext& context, double bottomViewInset) {
   const std::weak_ptr<ui::StateBase> weak = weak_from_this();
   VpnSheetData data;
@@ -25,13 +16,13 @@ VpnSheetData HomePageState::_vpnSheetData(ui::BuildContext& context, double bott
   data.connected = _connectState == ConnectState::connect;
   data.connecting = _connectState == ConnectState::connecting;
   data.onSelect = [weak](const ActiveServicePtr& service) {
-    if (auto page = mountedPage(weak)) page->_selectService(service).ignore();
+    if (auto page = _mountedPage(weak)) page->_selectService(service).ignore();
   };
   data.onSettings = [weak](const ActiveServicePtr& service) {
-    if (auto page = mountedPage(weak)) page->_openServerSettings(service).ignore();
+    if (auto page = _mountedPage(weak)) page->_openServerSettings(service).ignore();
   };
   data.onAdd = [weak] {
-    if (auto page = mountedPage(weak)) page->_addNewServer().ignore();
+    if (auto page = _mountedPage(weak)) page->_addNewServer().ignore();
   };
   data.bottomViewInset = bottomViewInset;
   data.listServices = filterVpnSources(_services, _sourceFilter, _hasSavedFreeService);
@@ -43,11 +34,11 @@ VpnSheetData HomePageState::_vpnSheetData(ui::BuildContext& context, double bott
   // The row builders run while the list builds, later than this build: they take the page's
   // own context then, and nothing once the page is gone.
   data.rowNotice = [weak](const ActiveServicePtr& service) -> ui::WidgetPtr {
-    auto page = mountedPage(weak);
+    auto page = _mountedPage(weak);
     return page ? page->_sheetRowNotice(page->context(), service) : nullptr;
   };
   data.rowFooter = [weak](const ActiveServicePtr& service) -> ui::WidgetPtr {
-    auto page = mountedPage(weak);
+    auto page = _mountedPage(weak);
     return page ? page->_sheetRowFooter(page->context(), service) : nullptr;
   };
   return data;

@@ -30,11 +30,6 @@ namespace ui = toolkit::ui;
 
 namespace {
 
-std::shared_ptr<HomePageState> mountedPage(const std::weak_ptr<ui::StateBase>& weak) {
-  auto page = std::static_pointer_cast<HomePageState>(weak.lock());
-  return page && page->mounted() ? page : nullptr;
-}
-
 constexpr ui::Color kChipColor{0xFF90CDF4};
 
 ui::WidgetPtr changeLocationChip(const std::string& label, std::function<void()> onPressed) {
@@ -67,7 +62,7 @@ ui::WidgetList HomePageState::_sheetListHeader(ui::BuildContext&) {
                                    .freeOffered = _hasSavedFreeService,
                                    .onChanged =
                                        [weak](const std::string& key) {
-                                         if (auto page = mountedPage(weak))
+                                         if (auto page = _mountedPage(weak))
                                            page->setState([&] { page->_sourceFilter = key; });
                                        },
                                    .sheetStyle = true})};
@@ -89,7 +84,7 @@ ui::WidgetList HomePageState::_sheetListFooter(ui::BuildContext& context) {
                            : std::nullopt,
               .onPressed =
                   [weak] {
-                    if (auto page = mountedPage(weak)) page->_refreshActiveServers().ignore();
+                    if (auto page = _mountedPage(weak)) page->_refreshActiveServers().ignore();
                   },
               .height = 55})}));
   }
@@ -117,7 +112,7 @@ ui::WidgetList HomePageState::_sheetActiveControls(ui::BuildContext& context) {
   if (service->vpnTier() == "shared" && service->canManageInKorvel() && !service->isGuestTest() &&
       !service->provisioning()) {
     controls.push_back(changeLocationChip(texts.tr("change_location"), [weak] {
-      auto page = mountedPage(weak);
+      auto page = _mountedPage(weak);
       if (page && page->_selectedService) page->_changeSharedLocation(page->_selectedService).ignore();
     }));
   }
@@ -132,7 +127,7 @@ ui::WidgetList HomePageState::_sheetActiveControls(ui::BuildContext& context) {
   }
   if (service->shareLoad() && !service->isGuest()) {
     controls.push_back(ShareLoadStrip::create({.load = *service->shareLoad(), .onTap = [weak] {
-                                                 auto page = mountedPage(weak);
+                                                 auto page = _mountedPage(weak);
                                                  if (page && page->_selectedService)
                                                    page->_openShareLoadSettings(page->_selectedService).ignore();
                                                }}));
@@ -147,7 +142,7 @@ toolkit::async::Task<void> HomePageState::_changeSharedLocation(ActiveServicePtr
   toolkit::async::Future<std::optional<bool>> picked =
       MyNavigator::pushToRight<bool>(context(), ChangeLocationPage::kRouteName, std::move(picker));
   const std::optional<bool> changed = co_await picked;
-  auto page = mountedPage(weak);
+  auto page = _mountedPage(weak);
   if (!page || changed != true) co_return;
   toolkit::async::Task<void> reload = page->_resetRuntimeServicesAndReload();
   co_await reload;

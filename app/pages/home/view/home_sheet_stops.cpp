@@ -20,15 +20,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::shared_ptr<HomePageState> mountedPage(const std::weak_ptr<ui::StateBase>& weak) {
-  auto page = std::static_pointer_cast<HomePageState>(weak.lock());
-  return page && page->mounted() ? page : nullptr;
-}
-
-bool gearDesign(VpnStatusDesign design) {
-  return design == VpnStatusDesign::gearA || design == VpnStatusDesign::gearB || design == VpnStatusDesign::gearC;
-}
-
 // A box counts when it is laid out with a width and a height above 0.
 std::optional<ui::Rect> counted(const std::shared_ptr<const ui::GlobalKey>& key) {
   if (!key) return std::nullopt;
@@ -54,23 +45,23 @@ ui::WidgetPtr HomePageState::_buildVpnSheet(ui::BuildContext& context, const ui:
                                             std::optional<double> fold, double bottomViewInset, double shellInset) {
   const std::weak_ptr<ui::StateBase> weak = weak_from_this();
   ui::WidgetsBinding::of(context).addPostFrameCallback([weak](ui::MonoTime) {
-    if (auto page = mountedPage(weak)) page->_onVpnSheetMoved();
+    if (auto page = _mountedPage(weak)) page->_onVpnSheetMoved();
   });
   if (!_vpnSheetListening) {
     _vpnSheetListening = true;
     _vpnSheetController->addListener([weak] {
-      if (auto page = mountedPage(weak)) page->_onVpnSheetMoved();
+      if (auto page = _mountedPage(weak)) page->_onVpnSheetMoved();
     });
   }
   auto data = std::make_shared<VpnSheetData>(_vpnSheetData(context, bottomViewInset));
   data->onCollapsedHeight = [weak](double h) {
-    if (auto page = mountedPage(weak)) page->_onCollapsedHeight(h);
+    if (auto page = _mountedPage(weak)) page->_onCollapsedHeight(h);
   };
   data->onContentHeight = [weak](double h) {
-    if (auto page = mountedPage(weak)) page->_onContentHeight(h);
+    if (auto page = _mountedPage(weak)) page->_onContentHeight(h);
   };
   data->onSearchActive = [weak](bool active) {
-    if (auto page = mountedPage(weak)) page->_onSearchActive(active);
+    if (auto page = _mountedPage(weak)) page->_onSearchActive(active);
   };
 
   const ui::MediaQueryData& media = ui::MediaQuery::of(context);
@@ -86,7 +77,7 @@ ui::WidgetPtr HomePageState::_buildVpnSheet(ui::BuildContext& context, const ui:
                                                     .collapsedBottomAir = _collapsedBottomAir(insets),
                                                     .fold = fold,
                                                     .edges = _sheetEdges,
-                                                    .gearDesign = gearDesign(_design()),
+                                                    .gearDesign = isGearDesign(_design()),
                                                     .sheetTopOffset = _sheetTopOffset,
                                                     .tv = TvDevice::isOn(),
                                                     .contentHeight = _sheetContentHeight});
@@ -96,7 +87,7 @@ ui::WidgetPtr HomePageState::_buildVpnSheet(ui::BuildContext& context, const ui:
     // The stop follow: a collapsed sheet (or one that had no room to open) goes with its stop.
     const double previousMax = _vpnSheetMaxSize;
     ui::WidgetsBinding::of(context).addPostFrameCallback([weak, previous = *previousMin, previousMax](ui::MonoTime) {
-      auto page = mountedPage(weak);
+      auto page = _mountedPage(weak);
       if (!page) return;
       const auto& controller = page->_vpnSheetController;
       if (controller->isAttached() && page->_vpnSheetMinSize) {
@@ -122,7 +113,7 @@ ui::WidgetPtr HomePageState::_buildVpnSheet(ui::BuildContext& context, const ui:
        .focusNode = _vpnSheetFocus,
        .onCollapsed =
            [weak] {
-             auto page = mountedPage(weak);
+             auto page = _mountedPage(weak);
              if (page && TvDevice::isOn() && page->_connectFocus) page->_connectFocus->requestFocus();
            },
        .onScrollController = [weak](std::shared_ptr<ui::ScrollController> scroll) {
@@ -133,7 +124,7 @@ ui::WidgetPtr HomePageState::_buildVpnSheet(ui::BuildContext& context, const ui:
        .handleOnly = handleOnly,
        .cardShown = cardShown,
        .onPointerMoved = [weak] {
-         auto page = mountedPage(weak);
+         auto page = _mountedPage(weak);
          if (page && page->_sheetSearchActive) page->_sheetPxBeforeSearch.reset();
        }});
 }
@@ -177,7 +168,7 @@ void HomePageState::_onCollapsedHeight(double height) {
   update([this, height] { _collapsedBlockHeight = height; });
   const std::weak_ptr<ui::StateBase> weak = weak_from_this();
   ui::WidgetsBinding::of(context()).addPostFrameCallback([weak, remembered](ui::MonoTime) {
-    auto page = mountedPage(weak);
+    auto page = _mountedPage(weak);
     if (!page || !page->_vpnSheetController->isAttached() || !page->_vpnSheetMinSize) return;
     const double size = page->_vpnSheetController->size();
     // A sheet the user opened stays where it is.
@@ -213,7 +204,7 @@ void HomePageState::_onSearchActive(bool active) {
   }
   const std::weak_ptr<ui::StateBase> weak = weak_from_this();
   ui::WidgetsBinding::of(context()).addPostFrameCallback([weak](ui::MonoTime) {
-    auto page = mountedPage(weak);
+    auto page = _mountedPage(weak);
     if (!page || page->_sheetSearchActive || !page->_sheetContentHeightSeen) return;
     const double seen = *page->_sheetContentHeightSeen;
     if (page->_sheetContentHeight && std::abs(seen - *page->_sheetContentHeight) <= 1) return;

@@ -15,21 +15,12 @@ namespace korvel::app {
 
 namespace ui = toolkit::ui;
 
-namespace {
-
-std::shared_ptr<HomePageState> mountedPage(const std::weak_ptr<ui::StateBase>& weak) {
-  auto page = std::static_pointer_cast<HomePageState>(weak.lock());
-  return page && page->mounted() ? page : nullptr;
-}
-
-}  // namespace
-
 ui::WidgetPtr HomePageState::_topBar(ui::BuildContext&) {
   const std::weak_ptr<ui::StateBase> weak = weak_from_this();
   return PrimaryAppBar::create({.leading = homeAssistantTrigger(),
                                 .actions = homeTopBarActions(),
                                 .onTap = [weak] {
-                                  if (auto page = mountedPage(weak)) page->_animateSheet(false).ignore();
+                                  if (auto page = _mountedPage(weak)) page->_animateSheet(false).ignore();
                                 }});
 }
 
@@ -37,16 +28,20 @@ ui::WidgetPtr HomePageState::_buildConnectLabel(ui::BuildContext& context) {
   return _connectLabel(context, ConnectLabelFlag::variant().value());
 }
 
+bool HomePageState::_connectLabelShown(ConnectLabelVariant variant) const {
+  if (variant == ConnectLabelVariant::off || variant != ConnectLabelFlag::variant().value()) return false;
+  if (hidesConnectLabel(_design())) return false;
+  return variant == ConnectLabelVariant::a || _connectLabelFits;
+}
+
 ui::WidgetPtr HomePageState::_connectLabel(ui::BuildContext&, ConnectLabelVariant variant) {
-  if (variant == ConnectLabelVariant::off || variant != ConnectLabelFlag::variant().value()) return nullptr;
+  if (!_connectLabelShown(variant)) return nullptr;
   const VpnStatusDesign design = _design();
-  if (hidesConnectLabel(design)) return nullptr;
-  if (variant != ConnectLabelVariant::a && !_connectLabelFits) return nullptr;
   std::function<void()> press;
   if (_isRingTappable()) {
     const std::weak_ptr<ui::StateBase> weak = weak_from_this();
     press = [weak] {
-      if (auto page = mountedPage(weak)) page->_pressConnectButton().ignore();
+      if (auto page = _mountedPage(weak)) page->_pressConnectButton().ignore();
     };
   }
   ui::WidgetPtr label = ConnectStatusLabel::create(
@@ -78,7 +73,7 @@ ui::WidgetPtr HomePageState::_buildStatusLayer(ui::BuildContext&) {
   if (_isRingTappable()) {
     const std::weak_ptr<ui::StateBase> weak = weak_from_this();
     press = [weak] {
-      if (auto page = mountedPage(weak)) page->_pressConnectButton().ignore();
+      if (auto page = _mountedPage(weak)) page->_pressConnectButton().ignore();
     };
   }
   return ui::Positioned::create(

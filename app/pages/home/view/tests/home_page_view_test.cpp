@@ -49,31 +49,6 @@ ActiveServicePtr service(const std::string& id, const std::string& location, con
   return ActiveService::fromJson(record);
 }
 
-// Leaves the process-wide values the page touches as it found them.
-class ProcessState {
- public:
-  ProcessState()
-      : _token(MyAPI::accessToken),
-        _active(MyVPN::activeServiceId),
-        _design(VpnStatusDesignFlag::design().value()) {}
-  ~ProcessState() {
-    MyAPI::accessToken = _token;
-    MyVPN::activeServiceId = _active;
-    VpnStatusDesignFlag::design().setValue(_design);
-    HomeTrayActions::clearHandler();
-    zelSwitchProtocolHook = nullptr;
-    zelSelectedServiceIdHook = nullptr;
-    MyVPN::selectedServiceIdReader = nullptr;
-    pushSelectVpnHook = nullptr;
-    pushSelectOwnedVpnHook = nullptr;
-  }
-
- private:
-  std::optional<std::string> _token;
-  std::optional<std::string> _active;
-  VpnStatusDesign _design;
-};
-
 class HomePageViewTest : public ::testing::Test {
  protected:
   void show(ui::WidgetPtr root, std::optional<ui::Size> size = std::nullopt) {
@@ -86,7 +61,7 @@ class HomePageViewTest : public ::testing::Test {
   HomePageState& page(const std::string& name) { return tester.state<HomePageState>(find::byKey(pageKey(name))); }
   HomePageState& onlyPage() { return tester.state<HomePageState>(find::byType<HomePage>()); }
 
-  ProcessState process;
+  testing::HomeProcessState process;
   ui::WidgetTester tester;
   toolkit::async::Executor::Scope scope{tester.executor()};
 };
@@ -360,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, HomePageWindowTest,
 // every look.
 TEST(HomePageScreens, SignedInWithServicesInEveryTunnelState) {
   KORVEL_REQUIRE_PROGRAM_FONTS();
-  ProcessState process;
+  testing::HomeProcessState process;
   MyAPI::accessToken = testing::accessTokenOf("customer-1");
   VpnStatusDesignFlag::design().setValue(VpnStatusDesign::gearC);
   struct Shot {

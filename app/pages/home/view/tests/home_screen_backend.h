@@ -7,16 +7,24 @@
 //   screen_testing::AppScreen screen(look);
 //   HomeScreenBackend backend(screen, {listedDraxoService("paris", "Paris, FR")});
 //   screen.show(HomePage::create({}));
+//
+// HomeProcessState puts back the process-wide values a mounted home page touches.
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "app/features/assistant/zel_home_hooks.h"
 #include "app/models/active_service.h"
+#include "app/pages/home/home_tray_actions.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/api_base/tests/fake_endpoint_context.h"
+#include "app/services/connection/my_vpn.h"
+#include "app/services/feature_flags/vpn_status_design_flag.h"
+#include "app/services/notifications/vpn_open_hooks.h"
 #include "app/utils/testing/app_screenshots.h"
 #include "lib/json/json.h"
 #include "platform/toolkit/http/fake_http_adapter.h"
@@ -63,6 +71,37 @@ class HomeScreenBackend {
 
  private:
   std::shared_ptr<toolkit::http::FakeHttpAdapter> _fake;
+};
+
+// Leaves the process-wide values the page touches as it found them: the client and its token,
+// the endpoint, the tunnel's service id, the status design, the tray's handler and the hooks
+// the page publishes.
+class HomeProcessState {
+ public:
+  HomeProcessState()
+      : _token(MyAPI::accessToken),
+        _active(MyVPN::activeServiceId),
+        _design(VpnStatusDesignFlag::design().value()) {}
+  ~HomeProcessState() {
+    MyAPI::reset();
+    MyAPI::accessToken = _token;
+    ApiEndpoint::setContext({});
+    MyVPN::activeServiceId = _active;
+    VpnStatusDesignFlag::design().setValue(_design);
+    HomeTrayActions::clearHandler();
+    zelSwitchProtocolHook = nullptr;
+    zelSelectedServiceIdHook = nullptr;
+    MyVPN::selectedServiceIdReader = nullptr;
+    pushSelectVpnHook = nullptr;
+    pushSelectOwnedVpnHook = nullptr;
+  }
+  HomeProcessState(const HomeProcessState&) = delete;
+  HomeProcessState& operator=(const HomeProcessState&) = delete;
+
+ private:
+  std::optional<std::string> _token;
+  std::optional<std::string> _active;
+  VpnStatusDesign _design;
 };
 
 }  // namespace korvel::app::testing

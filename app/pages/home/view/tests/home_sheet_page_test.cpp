@@ -11,17 +11,13 @@
 #include <optional>
 #include <string>
 
-#include "app/features/assistant/zel_home_hooks.h"
 #include "app/pages/home/home_page.h"
-#include "app/pages/home/home_tray_actions.h"
 #include "app/pages/home/state/home_page_state.h"
 #include "app/pages/home/view/tests/home_screen_backend.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/api_base/tests/fake_endpoint_context.h"
-#include "app/services/connection/my_vpn.h"
 #include "app/services/feature_flags/vpn_status_design_flag.h"
-#include "app/services/notifications/vpn_open_hooks.h"
 #include "app/utils/navigation/tv_device.h"
 #include "app/utils/testing/access_token_of.h"
 #include "app/utils/testing/app_screenshots.h"
@@ -47,28 +43,6 @@ ActiveServiceList someServices(int count) {
   for (int i = 0; i < count; ++i) out.push_back(testing::listedDraxoService("svc-" + std::to_string(i + 1), places[i % 8]));
   return out;
 }
-
-// Leaves the process-wide values the page touches as it found them.
-class ProcessState {
- public:
-  ProcessState() : _token(MyAPI::accessToken), _design(VpnStatusDesignFlag::design().value()) {}
-  ~ProcessState() {
-    MyAPI::reset();
-    MyAPI::accessToken = _token;
-    ApiEndpoint::setContext({});
-    VpnStatusDesignFlag::design().setValue(_design);
-    HomeTrayActions::clearHandler();
-    zelSwitchProtocolHook = nullptr;
-    zelSelectedServiceIdHook = nullptr;
-    MyVPN::selectedServiceIdReader = nullptr;
-    pushSelectVpnHook = nullptr;
-    pushSelectOwnedVpnHook = nullptr;
-  }
-
- private:
-  std::optional<std::string> _token;
-  VpnStatusDesign _design;
-};
 
 class HomeSheetPageTest : public ::testing::Test {
  protected:
@@ -108,7 +82,7 @@ class HomeSheetPageTest : public ::testing::Test {
   ui::Rect rectOf(const std::shared_ptr<const ui::GlobalKey>& key) { return *key->currentGlobalRect(); }
   double sheetTop() { return rectOf(state()._vpnSheetKey).bottom - state()._homeSheetMinPx; }
 
-  ProcessState process;
+  testing::HomeProcessState process;
   ui::WidgetTester tester;
   toolkit::async::Executor::Scope scope{tester.executor()};
   std::shared_ptr<toolkit::http::FakeHttpAdapter> backend;
@@ -369,7 +343,7 @@ TEST_F(HomeSheetPageTest, AnAccountWithoutServicesSeesLoadingThenTheEmptyHome) {
 // services, the guest sheet, and the sheet of an account without services.
 TEST(HomeSheetScreens, TheSheetsAtTheirStops) {
   KORVEL_REQUIRE_PROGRAM_FONTS();
-  ProcessState process;
+  testing::HomeProcessState process;
   VpnStatusDesignFlag::design().setValue(VpnStatusDesign::gearC);
   struct Shot {
     const char* name;

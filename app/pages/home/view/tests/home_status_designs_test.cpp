@@ -17,7 +17,6 @@
 #include "app/widgets/home/banners/business_invitation_strip_view.h"
 #include "app/widgets/home/banners/home_notices.h"
 #include "app/widgets/home/banners/update_banner.h"
-#include "app/pages/home/home_tray_actions.h"
 #include "app/pages/home/state/home_page_state.h"
 #include "app/pages/home/view/tests/home_screen_backend.h"
 #include "app/services/api/my_api.h"
@@ -61,24 +60,6 @@ const std::vector<DesignShot>& designShots() {
   return shots;
 }
 
-// Leaves the process-wide values the page touches as it found them.
-class ProcessState {
- public:
-  ProcessState()
-      : _token(MyAPI::accessToken), _active(MyVPN::activeServiceId), _design(VpnStatusDesignFlag::design().value()) {}
-  ~ProcessState() {
-    MyAPI::accessToken = _token;
-    MyVPN::activeServiceId = _active;
-    VpnStatusDesignFlag::design().setValue(_design);
-    HomeTrayActions::clearHandler();
-  }
-
- private:
-  std::optional<std::string> _token;
-  std::optional<std::string> _active;
-  VpnStatusDesign _design;
-};
-
 ActiveServicePtr listedService(const std::string& id, const std::string& country, const std::string& city,
                                const std::string& address) {
   return testing::listedDraxoService(id, city + ", " + country,
@@ -111,7 +92,7 @@ ui::WidgetPtr statusPreview(HomePageState& state) {
 
 TEST(HomeStatusDesignScreens, ThePageInEveryDesignConnectedAndDisconnected) {
   KORVEL_REQUIRE_PROGRAM_FONTS();
-  ProcessState process;
+  testing::HomeProcessState process;
   struct Phase {
     const char* name;
     ConnectState state;
@@ -180,6 +161,8 @@ TEST(HomeStatusDesignScreens, TheConnectLabelVariantsAndTheBusyArc) {
                                     {.variant = ConnectLabelVariant::c, .phase = phase, .city = "Berlin", .onPressed = [] {}}),
                                 ui::SizedBox::create({.height = 8}),
                                 VpnArcStatus::create({.phase = phase, .size = 260, .country = "Germany"})}})})}));
+    // The background's artwork decodes on worker threads: a busy machine would shoot before it came.
+    screen.waitForImages();
     screen.tester().pump(std::chrono::milliseconds(700));
     screen.screenshot("home_connect_labels_" + name);
     screen.tester().pumpWidget(ui::SizedBox::create({}));
