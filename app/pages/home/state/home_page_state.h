@@ -136,7 +136,7 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   // An access token is held (the user is signed in).
   static bool _signedIn();
 
-  // ---- connect (connection/home_connect*.cpp)
+  // ---- connect (connection/connect/home_connect*.cpp)
 
   toolkit::async::Task<void> _connect(HomeConnectArgs args);
   toolkit::async::Task<ActiveServicePtr> _freshServiceForConnect(CurrencyTest isCurrent);
@@ -154,7 +154,7 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
                                                   std::function<void()> restore);
   // The home-error key of a refused connect's failure detail.
   static std::string _connectFailureKey(const std::string& detail, const ActiveService& service);
-  // The tests and hooks of one connect (connection/home_connect_record.cpp): the identity
+  // The tests and hooks of one connect (connection/connect/home_connect_record.cpp): the identity
   // elements, the owner test, the connect test, the adoption hooks and the stop of only this
   // connect's own native attempt.
   bool _connectIdentityHolds(const HomeConnectRecord& record) const;
@@ -166,7 +166,7 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   AdoptHook _adoptOperationHookOf(const std::shared_ptr<HomeConnectRecord>& record);
   CapturedStop _capturedStopOf(const std::shared_ptr<HomeConnectRecord>& record);
   void _releaseConnectCall(const HomeConnectRecord& record);
-  // The phases of a connect: the call (connection/home_connect.cpp), the outcome
+  // The phases of a connect: the call (connection/connect/home_connect.cpp), the outcome
   // (home_connect_outcome.cpp), the cancels (home_connect_cancel.cpp) and the offline watch
   // (home_connect_offline.cpp).
   toolkit::async::Task<void> _finishConnect(std::shared_ptr<HomeConnectRecord> record, ActiveServicePtr service);
@@ -178,7 +178,7 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   void _watchConnectOffline(const std::shared_ptr<HomeConnectRecord>& record);
   toolkit::async::Task<void> _awaitOfflineAbort(std::shared_ptr<HomeConnectRecord> record);
   toolkit::async::Task<bool> _retryFreeConnect(HomeConnectArgs args);
-  // The fresh service (connection/home_connect_fresh.cpp): the fast path's read of the
+  // The fresh service (connection/connect/home_connect_fresh.cpp): the fast path's read of the
   // services behind a connect that already started.
   toolkit::async::Task<void> _refreshServicesBehindConnect(std::string serviceId, AccountRequestScope scope,
                                                            int accountRevision, std::string owner, int epoch,
@@ -200,10 +200,10 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   // (connection/home_tunnel_status.cpp).
   static toolkit::async::Future<ConnectionStatus> _statusKeepingUnknown(CurrencyTest isCurrent = nullptr);
   // A connect with nothing left behind it: the attempt closed, the ring released and off, and
-  // the home error asking to check the internet (connection/home_connect_outcome.cpp).
+  // the home error asking to check the internet (connection/connect/home_connect_outcome.cpp).
   void _endConnectOffWithCheckInternet(const HomeConnectRecord& record);
 
-  // ---- waiting for the tunnel (connection/home_connect_wait.cpp)
+  // ---- waiting for the tunnel (connection/connect/home_connect_wait.cpp)
 
   static constexpr time::Duration connectWatchdogTimeout = std::chrono::seconds(30);
   static constexpr time::Duration splitConnectWatchdogTimeout = std::chrono::seconds(90);
@@ -213,11 +213,11 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   }
   toolkit::async::Task<void> _waitForConnection(HomeWaitArgs args);
   void _armConnectingWatchdog(CurrencyTest isCurrent = nullptr);
-  // The polls and the verdict of one wait (connection/home_wait_watchdog.cpp): true when the
+  // The polls and the verdict of one wait (connection/connect/home_wait_watchdog.cpp): true when the
   // caller should connect once more after the watchdog's clean stop.
   toolkit::async::Task<bool> _watchConnecting(time::Duration bound, CapturedStop capturedStop, CurrencyTest waitCurrent,
                                               AdoptHook onOwnIntent, AdoptHook onOwnOperation);
-  // The connected tunnel's health (connection/home_wait_tunnel_health.cpp): the watchdog's
+  // The connected tunnel's health (connection/health/home_wait_tunnel_health.cpp): the watchdog's
   // sessions, the one-shot health poll, the health check, a Draxo quality reading and the
   // device's own network.
   TunnelHealthWatchdog& _tunnelHealthWatchdog();
@@ -227,7 +227,7 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   toolkit::async::Task<bool> _deviceHasNetwork(std::string by);
   std::unique_ptr<TunnelHealthWatchdog> _tunnelHealth;
 
-  // ---- disconnect (connection/home_disconnect.cpp)
+  // ---- disconnect (connection/disconnect/home_disconnect.cpp)
 
   toolkit::async::Task<void> _disconect(HomeDisconnectArgs args);
   toolkit::async::Task<void> _waitForDisconnection(DisconnectSource source);
@@ -235,14 +235,14 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   // The body of _disconect.
   toolkit::async::Task<void> _disconnectIssued(HomeDisconnectArgs args);
   // Polls (at most 30 times, 500 ms apart) until the tunnel is seen down, stopping it again
-  // when it comes back up (connection/home_disconnect_wait.cpp).
+  // when it comes back up (connection/disconnect/home_disconnect_wait.cpp).
   toolkit::async::Task<void> _waitForDisconnection(DisconnectSource source, HomeDisconnectWaitArgs args);
   // While `stopRunning` holds: releases the button (onDown) as soon as a scan sees the tunnel
   // down, before the stop call returns.
   toolkit::async::Task<void> _releaseWhenTunnelDown(CurrencyTest observationCurrent, std::function<void()> onDown,
                                                     CurrencyTest stopRunning);
   void _stopTunnelPoll();
-  // Traffic evidence (connection/home_disconnect_traffic.cpp).
+  // Traffic evidence (connection/disconnect/home_disconnect_traffic.cpp).
   toolkit::async::Task<bool> _tunnelTrafficProbe();
   toolkit::async::Task<bool> _tunnelStillCarriesTraffic(CurrencyTest current);
   static toolkit::async::Task<bool> watchdogSparesOfflineTunnel(
@@ -250,7 +250,7 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   // In one state change: the ring released and the button showing `state`.
   void _releaseButtonAs(ConnectState state);
 
-  // ---- launch restore (connection/home_launch_restore.cpp)
+  // ---- launch restore (connection/launch/home_launch_restore.cpp)
 
   toolkit::async::Task<void> _restoreThenLoad();
   toolkit::async::Task<void> _checkInitialVpnStatus();
@@ -258,12 +258,12 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   ConnectState _displayedTunnelState(ConnectionStatus status) const;
   toolkit::async::Task<void> _autoConnectAtLaunchIfOnDemand();
   toolkit::async::Task<void> _restoreDesiredVpnAtLaunch();
-  // Following the live tunnel (connection/home_launch_follow.cpp): the handling of a tunnel
+  // Following the live tunnel (connection/launch/home_launch_follow.cpp): the handling of a tunnel
   // that went off without the app, and a tunnel the system brought up for another listed
   // service.
   toolkit::async::Task<bool> _resumeUnexplainedOff();
   void _followTunnelStartedBySystem(ConnectionStatus status);
-  // Brings _protocol in step with the selected service (connection/home_protocol_sync.cpp).
+  // Brings _protocol in step with the selected service (connection/protocol/home_protocol_sync.cpp).
   void _syncSelectedProtocolWithService();
 
   // ---- services list (services/*.cpp)
@@ -333,7 +333,7 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   // still holds this page's callback.
   void _publishHooks();
   void _clearHooks();
-  // Published for the assistant and push notifications (connection/home_protocol_zel.cpp,
+  // Published for the assistant and push notifications (connection/protocol/home_protocol_zel.cpp,
   // services/home_push_select.cpp).
   toolkit::async::Future<bool> _switchProtocolForZel(ZelProtocolSwitch request);
   toolkit::async::Future<bool> _selectVpnFromPush(std::string serviceId, AccountRequestScope scope,
@@ -594,7 +594,7 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   // The 20 s check after an accepted event: decides on the check that event began.
   toolkit::async::Task<void> _networkCheckDue(int seq, toolkit::async::Future<std::shared_ptr<TunnelNetworkCheck>> check);
   static constexpr time::Duration networkCheckDelay = std::chrono::seconds(20);
-  // A tunnel up for another listed service than the selected one (connection/home_launch_follow.cpp).
+  // A tunnel up for another listed service than the selected one (connection/launch/home_launch_follow.cpp).
   void _resolveTunnelMismatch(const ActiveServicePtr& target, const ActiveServicePtr& selected);
   // The desktop tray (connection/home_tray_sync.cpp): the page's facts pushed to the tray on
   // every build, the tray's actions, and the button put in line with the tunnel after a
@@ -612,14 +612,14 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   int _networkCheckSeq = 0;
   std::vector<toolkit::async::ListenerHandle> _connectionReactionListeners;
 
-  // ---- protocol choice, moving the tunnel and switches (connection/home_protocol*.cpp,
-  //      connection/home_move_service*.cpp, connection/home_switch*.cpp)
+  // ---- protocol choice, moving the tunnel and switches (connection/protocol/home_protocol*.cpp,
+  //      connection/home_move_service*.cpp, connection/protocol/home_switch*.cpp)
 
   toolkit::async::Task<void> _selectService(ActiveServicePtr service);
   // The protocol pill; null when no pill shows.
   toolkit::ui::WidgetPtr _protocolPill(toolkit::ui::BuildContext& context);
   // Which protocols the selected service offers and which one is chosen by itself
-  // (connection/home_protocol_sync.cpp).
+  // (connection/protocol/home_protocol_sync.cpp).
   // Free, shared and company services run Draxo only.
   static bool _draxoOnlyService(const ActiveService* service);
   // The controller's available protocols for the selected service, narrowed to Draxo for a
@@ -631,13 +631,13 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   // Draxo, else the service's preferred protocol, else _protocol, else the first; none for none.
   std::optional<VPNProtocolType> _automaticProtocol(const std::vector<VPNProtocolType>& protocols) const;
   void _reportAutomaticProtocolSwitch(VPNProtocolType previous);
-  // A protocol switch, moving a live tunnel to the protocol (connection/home_switch_protocol.cpp).
+  // A protocol switch, moving a live tunnel to the protocol (connection/protocol/home_switch_protocol.cpp).
   toolkit::async::Task<void> _switchProtocol(VPNProtocolType target, HomeSwitchArgs args = {});
   void _beginSwitchStop(std::optional<VPNProtocolType> protocol, std::optional<std::string> serviceId);
   void _noteSwitchStopFailed();
   static toolkit::async::Future<DataOrFailure<ActiveServicePtr>> _loadSwitchConfiguration(ActiveServicePtr service,
                                                                                        VPNProtocolType protocol);
-  // What a switch and a move share (connection/home_switch_run.cpp): the tests of one run,
+  // What a switch and a move share (connection/protocol/home_switch_run.cpp): the tests of one run,
   // its default stop, replacing the live tunnel under a hold and the ending.
   CurrencyTest _switchContextTest(const std::shared_ptr<HomeSwitchRun>& run, CurrencyTest ownerCurrent,
                                   bool compareProtocol = true);
@@ -655,28 +655,28 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   };
   toolkit::async::Task<void> _replaceLiveTunnel(SwitchReplace replace);
   toolkit::async::Task<void> _endSwitch(std::shared_ptr<HomeSwitchRun> run, CurrencyTest current);
-  // The stop-failed bookkeeping (connection/home_switch_errors.cpp).
+  // The stop-failed bookkeeping (connection/protocol/home_switch_errors.cpp).
   bool _stopFailedTargetReached() const;
   bool _isStopFailedText(const std::optional<std::string>& text);
   // Moving the live tunnel to the service the user picked (connection/home_move_service.cpp).
   toolkit::async::Task<void> _moveTunnelTo(ActiveServicePtr target);
-  // The user's protocol pick and its rules (connection/home_protocol_choice.cpp).
+  // The user's protocol pick and its rules (connection/protocol/home_protocol_choice.cpp).
   toolkit::async::Task<void> _customerPicksProtocol(VPNProtocolType protocol);
   toolkit::async::Task<void> _showSplitNeedsDraxoNotice(VPNProtocolType picked);
   // Opens the split routes of the selected service (the split settings' own page once it exists).
   toolkit::async::Task<void> _openSplitRoutesForPick();
   std::optional<std::string> _connectBlockedReasonKey() const;
   std::optional<std::string> _unavailableProtocolMessageKey() const;
-  // The pill's pieces (connection/home_protocol_pill.cpp).
+  // The pill's pieces (connection/protocol/home_protocol_pill.cpp).
   double _protocolPillWidth(toolkit::ui::BuildContext& context, const std::vector<VPNProtocolType>& items);
   // The protocols of the selected service whose configuration must be reinstalled, in order.
   std::vector<VPNProtocolType> _reinstallMenuProtocols() const;
-  // The TV layout's protocol row and its page (connection/home_protocol_tv.cpp).
+  // The TV layout's protocol row and its page (connection/protocol/home_protocol_tv.cpp).
   toolkit::ui::WidgetPtr _tvProtocolRow(toolkit::ui::BuildContext& context);
   toolkit::async::Task<void> _openTvProtocolPage();
   // The protocol the pill and the TV row show: _protocol when offered, else the first offered.
   std::optional<VPNProtocolType> _shownProtocol(const std::vector<VPNProtocolType>& extra = {}) const;
-  // The body of _switchProtocolForZel once its refusals passed (connection/home_protocol_zel.cpp).
+  // The body of _switchProtocolForZel once its refusals passed (connection/protocol/home_protocol_zel.cpp).
   toolkit::async::Task<bool> _runSwitchForZel(ZelProtocolSwitch request, ActiveServicePtr target);
 
   // ---- free tier, trial offers and the openers (free/*.cpp)
@@ -734,15 +734,15 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   // The listener of the unavailable split exits.
   std::optional<std::size_t> _splitExitListener;
 
-  // ---- tunnel health, connection check, autofix and the trouble-shooter (connection/home_tunnel_health*.cpp,
-  //      connection/home_connection_check*.cpp, connection/home_autofix*.cpp, connection/home_troubleshooter*.cpp)
+  // ---- tunnel health, connection check, autofix and the trouble-shooter (connection/health/home_tunnel_health*.cpp,
+  //      connection/health/home_connection_check*.cpp, connection/autofix/home_autofix*.cpp, connection/autofix/home_troubleshooter*.cpp)
 
   void _initHealthHooks();
   void _disposeHealthHooks();
   // The connection-check button below the ring; null when not shown.
   toolkit::ui::WidgetPtr _connectionCheckButton(toolkit::ui::BuildContext& context);
 
-  // Health checks of a connected tunnel (connection/home_tunnel_health*.cpp). The target of a
+  // Health checks of a connected tunnel (connection/health/home_tunnel_health*.cpp). The target of a
   // check is the controller's live service, else the selected one ("" without either).
   std::string _healthTargetServiceId() const;
   // One health check: with `settle`, the watchdog's settle wait first (after a connect).
@@ -773,7 +773,7 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   DraxoNetworkFingerprint::Lister _deviceInterfaces;
   static constexpr time::Duration draxoQualityReadBound = std::chrono::seconds(2);
 
-  // Autofix owners and the trouble-shooter's reconnect (connection/home_autofix*.cpp).
+  // Autofix owners and the trouble-shooter's reconnect (connection/autofix/home_autofix*.cpp).
   // Creating an owner requires a selected service (none without one).
   HomeAutofixOwnerPtr _newAutofixOwner(DisconnectSource source = DisconnectSource::autofix);
   bool _autofixSameFlow(const HomeAutofixOwner& owner) const;
@@ -793,7 +793,7 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   static bool _autofixRetryable(const std::string& text);
   static constexpr time::Duration autofixReconnectDeadline = std::chrono::seconds(240);
 
-  // The trouble-shooter's VPN-off window (connection/home_troubleshooter*.cpp).
+  // The trouble-shooter's VPN-off window (connection/autofix/home_troubleshooter*.cpp).
   static constexpr time::Duration autofixRestoreLimit = std::chrono::seconds(35);
   static constexpr time::Duration autofixWindowLimit = std::chrono::seconds(110);
   bool _autofixWindowOpen(const HomeAutofixOwner& owner) const;
@@ -810,7 +810,7 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   // The trouble-shooter's report that the backend found nothing to fix.
   void _autofixEverythingInOrder(const HomeAutofixOwner& owner, const std::string& controllerServiceId);
   HomeAutofixOffWindowPtr _autofixOffWindow;
-  // What the page hands the trouble-shooter for a service (connection/home_troubleshooter_inputs.cpp):
+  // What the page hands the trouble-shooter for a service (connection/autofix/home_troubleshooter_inputs.cpp):
   // whether it may open for it (not a guest, company or outside service), the id its
   // controller works under (a free service's latest free session), whether a paid Russian
   // route is allowed, and the place its page shows.
@@ -819,7 +819,7 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   bool _autofixPaidRussianRouteAllowed(const ActiveService& service) const;
   std::string _autofixLocationLabel(const ActiveService& service, const std::string& languageCode) const;
 
-  // The connection check's side on the home page (connection/home_connection_check*.cpp).
+  // The connection check's side on the home page (connection/health/home_connection_check*.cpp).
   HomeConnectionCheckRecord _captureConnectionCheck();
   bool _checkSessionCurrent(const HomeConnectionCheckRecord& check) const;
   bool _checkCurrent(const HomeConnectionCheckRecord& check) const;

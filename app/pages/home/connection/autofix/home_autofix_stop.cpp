@@ -6,7 +6,7 @@
 #include <string>
 #include <typeinfo>
 
-#include "app/pages/home/connection/home_autofix_target.h"
+#include "app/pages/home/connection/autofix/home_autofix_target.h"
 #include "app/pages/home/state/home_page_state.h"
 #include "app/services/connection/my_vpn.h"
 #include "platform/toolkit/async/executor.h"

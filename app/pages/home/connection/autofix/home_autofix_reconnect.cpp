@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/features/autofix/autofix_trigger.h"
-#include "app/pages/home/connection/home_autofix_target.h"
+#include "app/pages/home/connection/autofix/home_autofix_target.h"
 #include "app/pages/home/state/home_page_state.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/draxo/cache/draxo_profile_cache.h"

@@ -1,4 +1,4 @@
-#include "app/pages/home/connection/home_autofix_target.h"
+#include "app/pages/home/connection/autofix/home_autofix_target.h"
 
 namespace korvel::app {
 
