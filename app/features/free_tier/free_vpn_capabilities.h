@@ -25,6 +25,8 @@ namespace korvel::app {
 
 struct FreeVpnLimits {
   static constexpr std::int64_t kDefaultPeriodDays = 30;
+  // The speed cap the screens show while the limits are not known.
+  static constexpr std::int64_t kFallbackRateMbps = 10;
 
   // "max_clients", required, above 0.
   std::int64_t maxClients = 0;

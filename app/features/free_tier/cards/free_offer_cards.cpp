@@ -13,19 +13,12 @@
 #include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flexible.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/container.h"
-#include "platform/toolkit/ui/widgets/text/text.h"
 
 namespace korvel::app {
 
 namespace ui = toolkit::ui;
 
 namespace {
-
-ui::WidgetPtr text(const std::string& value, double size, ui::Color color, ui::FontWeight weight = ui::FontWeight::w400) {
-  return ui::Text::create({.data = value,
-                           .style = ui::TextStyle{.color = color, .fontFamily = KorvelPalette::kFontFamily,
-                                                  .fontSize = size, .fontWeight = weight}});
-}
 
 ui::KeyRef keyOf(const std::string& key) { return ui::ValueKey<std::string>::make(key); }
 
@@ -86,10 +79,10 @@ ui::WidgetPtr FreeHomeUpgradeStrip::build(ui::BuildContext& context) const {
                                     ui::Expanded::create({.child = ui::Column::create({
                                                               .mainAxisSize = ui::MainAxisSize::min,
                                                               .crossAxisAlignment = ui::CrossAxisAlignment::start,
-                                                              .children = {text(texts.tr("free_strip_title"), 14,
+                                                              .children = {freeText(texts.tr("free_strip_title"), 14,
                                                                                 KorvelPalette::white,
                                                                                 ui::FontWeight::w700),
-                                                                           text(detail, 12, KorvelPalette::caption)},
+                                                                           freeText(detail, 12, KorvelPalette::caption)},
                                                           })}),
                                     // Points to the end of the row: to the left when it reads from right to left.
                                     ui::Icon::create({.icon = rtl ? ui::Icons::arrowBack : AppIcons::arrowForward,
@@ -105,12 +98,12 @@ ui::WidgetPtr FreeUpsellCard::build(ui::BuildContext& context) const {
   const auto& texts = ui::Localizations::of(context);
   ui::WidgetList children{
       FreeChip::create({.text = texts.tr("free_upsell_badge")}),
-      text(texts.tr("free_upsell_title", {{"speed", std::to_string(props.unlockSpeedMbps)}}), 17, KorvelPalette::white,
+      freeText(texts.tr("free_upsell_title", {{"speed", std::to_string(props.unlockSpeedMbps)}}), 17, KorvelPalette::white,
            ui::FontWeight::w700),
-      text(texts.tr("free_upsell_body"), 13, KorvelPalette::muted),
+      freeText(texts.tr("free_upsell_body"), 13, KorvelPalette::muted),
   };
   if (props.upsell && !props.upsell->personalMonth.empty()) {
-    children.push_back(text(texts.tr("free_upsell_price", {{"price", props.upsell->personalMonth}}), 13,
+    children.push_back(freeText(texts.tr("free_upsell_price", {{"price", props.upsell->personalMonth}}), 13,
                             KorvelPalette::caption, ui::FontWeight::w600));
   }
   children.push_back(tryPersonalOrShared(texts, props.onPersonal, props.onShared));
@@ -135,8 +128,8 @@ ui::WidgetPtr FreeUsageUpsellCard::build(ui::BuildContext& context) const {
   return ui::KeyedSubtree::create(
       {.key = keyOf(kKey),
        .child = FreePanel::create({.children = {
-                                       text(texts.tr("free_usage_title"), 17, KorvelPalette::white, ui::FontWeight::w700),
-                                       text(texts.tr("free_usage_body"), 13, KorvelPalette::muted),
+                                       freeText(texts.tr("free_usage_title"), 17, KorvelPalette::white, ui::FontWeight::w700),
+                                       freeText(texts.tr("free_usage_body"), 13, KorvelPalette::muted),
                                        tryPersonalOrShared(texts, props.onPersonal, props.onShared),
                                    }})});
 }
@@ -151,18 +144,18 @@ ui::WidgetPtr FreeFirstHourOfferCard::build(ui::BuildContext& context) const {
        .child = FreePanel::create(
            {.children = {
                 FreeChip::create({.text = texts.tr("free_first_hour_left", {{"time", countdown(props.deadline - props.now)}})}),
-                text(texts.tr("free_first_hour_title", {{"pct", std::to_string(discount)}}), 17, KorvelPalette::white,
+                freeText(texts.tr("free_first_hour_title", {{"pct", std::to_string(discount)}}), 17, KorvelPalette::white,
                      ui::FontWeight::w700),
-                text(texts.tr("free_first_hour_code", {{"code", code}}), 13, KorvelPalette::caption, ui::FontWeight::w600),
+                freeText(texts.tr("free_first_hour_code", {{"code", code}}), 13, KorvelPalette::caption, ui::FontWeight::w600),
                 tryPersonalOrShared(texts, props.onPersonal, props.onShared),
             }})});
 }
 
 ui::WidgetPtr FreeCommunityCard::build(ui::BuildContext& context) const {
   const auto& texts = ui::Localizations::of(context);
-  return FreePanel::create({.children = {text(texts.tr("free_community_title"), 15, KorvelPalette::white,
+  return FreePanel::create({.children = {freeText(texts.tr("free_community_title"), 15, KorvelPalette::white,
                                               ui::FontWeight::w700),
-                                         text(texts.tr("free_community_body"), 13, KorvelPalette::muted)}});
+                                         freeText(texts.tr("free_community_body"), 13, KorvelPalette::muted)}});
 }
 
 }  // namespace korvel::app

@@ -1,9 +1,8 @@
 #include "app/widgets/home/animation/every_second.h"
 
 #include <chrono>
-#include <optional>
 
-#include "platform/toolkit/async/timer.h"
+#include "app/widgets/home/animation/ticking.h"
 
 namespace korvel::app {
 
@@ -15,7 +14,7 @@ class EverySecondState final : public ui::State<EverySecond> {
  public:
   void initState() override { sync(); }
   void didUpdateWidget(const EverySecond&) override { sync(); }
-  void dispose() override { cancel(); }
+  void dispose() override { _ticking.stop(); }
   ui::WidgetPtr build(ui::BuildContext& context) override {
     const auto& builder = widget().props.builder;
     return builder ? builder(context) : nullptr;
@@ -24,21 +23,13 @@ class EverySecondState final : public ui::State<EverySecond> {
  private:
   void sync() {
     if (widget().props.phase != ConnectLabelPhase::on) {
-      cancel();
-      return;
+      _ticking.stop();
+    } else if (!_ticking.running()) {
+      _ticking.start(weak_from_this(), std::chrono::seconds(1));
     }
-    if (_timer) return;
-    const std::weak_ptr<ui::StateBase> weak = weak_from_this();
-    _timer = toolkit::async::Timer::periodic(std::chrono::seconds(1), [weak] {
-      if (auto alive = weak.lock(); alive && alive->mounted()) alive->setState({});
-    });
-  }
-  void cancel() {
-    if (_timer) _timer->cancel();
-    _timer.reset();
   }
 
-  std::optional<toolkit::async::Timer> _timer;
+  Ticking _ticking;
 };
 
 }  // namespace

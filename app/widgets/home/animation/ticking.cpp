@@ -2,9 +2,9 @@
 
 namespace korvel::app {
 
-void Ticking::start(std::weak_ptr<toolkit::ui::StateBase> state) {
+void Ticking::start(std::weak_ptr<toolkit::ui::StateBase> state, toolkit::async::Duration period) {
   stop();
-  _timer = toolkit::async::Timer::periodic(kPeriod, [state = std::move(state)] {
+  _timer = toolkit::async::Timer::periodic(period, [state = std::move(state)] {
     // A tick after the view went does nothing.
     if (auto alive = state.lock(); alive && alive->mounted()) alive->setState({});
   });

@@ -28,12 +28,6 @@ namespace ui = toolkit::ui;
 
 namespace {
 
-ui::WidgetPtr text(const std::string& value, double size, ui::Color color, ui::FontWeight weight = ui::FontWeight::w400) {
-  return ui::Text::create({.data = value,
-                           .style = ui::TextStyle{.color = color, .fontFamily = KorvelPalette::kFontFamily,
-                                                  .fontSize = size, .fontWeight = weight}});
-}
-
 ui::WidgetPtr dialogCard(ui::KeyRef key, double maxWidth, ui::WidgetPtr child) {
   return ui::ConstrainedBox::create({
       .key = std::move(key),
@@ -48,7 +42,9 @@ ui::WidgetPtr dialogCard(ui::KeyRef key, double maxWidth, ui::WidgetPtr child) {
   });
 }
 
-std::int64_t rateOf(const std::optional<FreeVpnLimits>& limits) { return limits ? limits->rateMbps : 10; }
+std::int64_t rateOf(const std::optional<FreeVpnLimits>& limits) {
+  return limits ? limits->rateMbps : FreeVpnLimits::kFallbackRateMbps;
+}
 std::int64_t daysOf(const std::optional<FreeVpnLimits>& limits) {
   return limits ? limits->periodDays : FreeVpnLimits::kDefaultPeriodDays;
 }
@@ -85,9 +81,9 @@ ui::WidgetPtr FreePreConnectOfferDialog::build(ui::BuildContext& context) const 
                               ui::Align::create({.alignment = ui::AlignmentDirectional::centerStart,
                                                  .child = FreeChip::create({.text = texts.tr("free_pre_offer_badge")})}),
                               ui::SizedBox::create({.height = 12}),
-                              text(texts.tr("free_pre_offer_title"), 20, KorvelPalette::white, ui::FontWeight::w700),
+                              freeText(texts.tr("free_pre_offer_title"), 20, KorvelPalette::white, ui::FontWeight::w700),
                               ui::SizedBox::create({.height = 8}),
-                              text(texts.tr("free_pre_offer_body", args), 14, KorvelPalette::muted),
+                              freeText(texts.tr("free_pre_offer_body", args), 14, KorvelPalette::muted),
                               ui::SizedBox::create({.height = 16}),
                               std::move(first),
                               ui::SizedBox::create({.height = 10}),
@@ -107,9 +103,9 @@ ui::WidgetPtr FreeTariffComparison::build(ui::BuildContext& context) const {
   auto row = [](const std::string& name, const std::string& free, const std::string& paid) {
     return ui::Padding::create({
         .padding = ui::EdgeInsetsGeometry(ui::EdgeInsets::symmetric({.vertical = 6})),
-        .child = ui::Row::create({.children = {ui::Expanded::create({.flex = 3, .child = text(name, 13, KorvelPalette::muted)}),
-                                               ui::Expanded::create({.flex = 2, .child = text(free, 13, KorvelPalette::white)}),
-                                               ui::Expanded::create({.flex = 2, .child = text(paid, 13, KorvelPalette::caption,
+        .child = ui::Row::create({.children = {ui::Expanded::create({.flex = 3, .child = freeText(name, 13, KorvelPalette::muted)}),
+                                               ui::Expanded::create({.flex = 2, .child = freeText(free, 13, KorvelPalette::white)}),
+                                               ui::Expanded::create({.flex = 2, .child = freeText(paid, 13, KorvelPalette::caption,
                                                                                              ui::FontWeight::w700)})}}),
     });
   };
@@ -135,7 +131,7 @@ ui::WidgetPtr FreeComparePlansDialog::build(ui::BuildContext& context) const {
           .mainAxisSize = ui::MainAxisSize::min,
           .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
           .children = {
-              ui::Row::create({.children = {ui::Expanded::create({.child = text(texts.tr("free_compare_title"), 20,
+              ui::Row::create({.children = {ui::Expanded::create({.child = freeText(texts.tr("free_compare_title"), 20,
                                                                                  KorvelPalette::white,
                                                                                  ui::FontWeight::w700)}),
                                              ui::IconButton::create({.key = ui::ValueKey<std::string>::make(kCloseKey),

@@ -41,6 +41,12 @@ ui::WidgetPtr actionContent(const FreeActionProps& props, ui::Color textColor) {
 
 }  // namespace
 
+ui::WidgetPtr freeText(const std::string& value, double size, ui::Color color, ui::FontWeight weight) {
+  return ui::Text::create({.data = value,
+                           .style = ui::TextStyle{.color = color, .fontFamily = KorvelPalette::kFontFamily,
+                                                  .fontSize = size, .fontWeight = weight}});
+}
+
 ui::WidgetPtr FreePanel::build(ui::BuildContext&) const {
   ui::WidgetList children;
   for (const ui::WidgetPtr& child : props.children) {

@@ -16,9 +16,14 @@
 
 #include "platform/toolkit/ui/foundation/color.h"
 #include "platform/toolkit/ui/material/icon.h"
+#include "platform/toolkit/ui/painting/text/style/font_weight.h"
 #include "platform/toolkit/ui/widgets/framework/stateless_widget.h"
 
 namespace korvel::app {
+
+// A text of the offers, in "Raleway" at the size, colour and weight given.
+toolkit::ui::WidgetPtr freeText(const std::string& value, double size, toolkit::ui::Color color,
+                                toolkit::ui::FontWeight weight = toolkit::ui::FontWeight::w400);
 
 struct FreePanelProps {
   toolkit::ui::KeyRef key;

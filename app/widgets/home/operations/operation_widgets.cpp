@@ -1,13 +1,10 @@
 #include "app/widgets/home/operations/operation_widgets.h"
 
-#include <chrono>
-
 #include "app/services/api/my_api.h"
+#include "app/widgets/home/animation/ticking.h"
 #include "app/widgets/home/operations/operation_texts.h"
 #include "app/widgets/korvel_palette.h"
 #include "app/widgets/notice_impression.h"
-#include "platform/toolkit/async/executor.h"
-#include "platform/toolkit/async/timer.h"
 #include "platform/toolkit/ui/material/buttons.h"
 #include "platform/toolkit/ui/material/icon.h"
 #include "platform/toolkit/ui/material/progress_indicator.h"
@@ -27,7 +24,6 @@ namespace ui = toolkit::ui;
 
 namespace {
 
-constexpr auto kRedrawPeriod = std::chrono::seconds(15);
 constexpr const char* kScreen = "HomePage";
 
 ui::TextStyle style(ui::Color colour, double size, ui::FontWeight weight = ui::FontWeight::w400) {
@@ -46,14 +42,8 @@ ui::WidgetPtr spinner(ui::Color colour, double side) {
 template <class W>
 class TickingActivityState : public ui::State<W> {
  public:
-  void initState() override {
-    const std::weak_ptr<ui::StateBase> weak = this->weak_from_this();
-    _ticker = toolkit::async::Timer::periodic(*toolkit::async::Executor::current(), kRedrawPeriod, [weak] {
-      auto self = std::static_pointer_cast<TickingActivityState>(weak.lock());
-      if (self && self->mounted()) self->setState([] {});
-    });
-  }
-  void dispose() override { _ticker.cancel(); }
+  void initState() override { _ticking.start(this->weak_from_this()); }
+  void dispose() override { _ticking.stop(); }
   void didUpdateWidget(const W& old) override {
     const auto& was = old.props;
     const auto& now = this->widget().props;
@@ -73,7 +63,7 @@ class TickingActivityState : public ui::State<W> {
   int _episode = 0;
 
  private:
-  toolkit::async::Timer _ticker;
+  Ticking _ticking;
 };
 
 class OperationCardState final : public TickingActivityState<OperationCard> {

@@ -4,14 +4,13 @@
 #include <array>
 #include <cmath>
 #include <map>
-#include <numbers>
 #include <utility>
 #include <vector>
 
 #include "app/widgets/home/ring_art/art_easing.h"
+#include "app/widgets/home/ring_art/art_paints.h"
 #include "lib/text/ascii_case.h"
 #include "platform/toolkit/ui/painting/canvas.h"
-#include "platform/toolkit/ui/painting/mask_filter.h"
 #include "platform/toolkit/ui/painting/path.h"
 #include "platform/toolkit/ui/painting/shader.h"
 
@@ -21,17 +20,14 @@ namespace ui = toolkit::ui;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr ui::Color kGreen{0xFF5BE3A8};
-constexpr ui::Color kCyan{0xFF6FE3F0};
-constexpr ui::Color kGridBlue{0xFF8FB4FF};
+using namespace art;
+
 constexpr ui::Color kBusyDot{0xFF7C9AF2};
 constexpr ui::Color kIdleDot{0xFF52689A};
 constexpr ui::Color kSphereLightOn{0xFF1E3A78};
 constexpr ui::Color kSphereLight{0xFF1A2D55};
 constexpr ui::Color kSphereDark{0xFF0A1428};
 constexpr ui::Color kMarkerFill{0xFF0E192D};
-constexpr ui::Color kWhite{0xFFFFFFFF};
 
 const std::map<std::string, GeoPoint, std::less<>>& countryPositions() {
   static const std::map<std::string, GeoPoint, std::less<>> positions{
@@ -96,11 +92,6 @@ struct GlobeView {
     return {centre.dx + v.x * radius * lift, centre.dy - v.y * radius * lift};
   }
 };
-
-ui::Paint blurred(ui::Paint paint, double sigma) {
-  paint.maskFilter = ui::MaskFilter::blur(ui::BlurStyle::normal, sigma);
-  return paint;
-}
 
 ui::Paint roundStroke(ui::Color colour, double width) {
   ui::Paint paint = ui::Paint::stroke(colour, width);

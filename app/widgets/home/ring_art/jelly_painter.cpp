@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "app/widgets/home/ring_art/art_paints.h"
 #include "platform/toolkit/ui/painting/canvas.h"
-#include "platform/toolkit/ui/painting/mask_filter.h"
 #include "platform/toolkit/ui/painting/path.h"
 #include "platform/toolkit/ui/painting/shader.h"
 
@@ -15,18 +14,14 @@ namespace ui = toolkit::ui;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr ui::Color kGreen{0xFF5BE3A8};
-constexpr ui::Color kCyan{0xFF6FE3F0};
-constexpr ui::Color kGridBlue{0xFF8FB4FF};
-constexpr ui::Color kDeepBlue{0xFF4265E8};
+using namespace art;
+
 constexpr ui::Color kMint{0xFF8FF1E4};
 constexpr ui::Color kInk{0xFF0E192D};
 constexpr ui::Color kSlate{0xFF6D82AD};
 constexpr ui::Color kDusk{0xFF3B4C73};
 constexpr ui::Color kBellSlate{0xFF5E73A0};
 constexpr ui::Color kBellDusk{0xFF2D3D63};
-constexpr ui::Color kWhite{0xFFFFFFFF};
 
 double pulseOf(double t) { return 0.5 - 0.5 * std::cos(2 * kPi * t); }
 

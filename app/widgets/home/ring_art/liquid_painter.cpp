@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "app/widgets/home/ring_art/art_easing.h"
+#include "app/widgets/home/ring_art/art_paints.h"
 #include "platform/toolkit/ui/painting/canvas.h"
-#include "platform/toolkit/ui/painting/mask_filter.h"
 #include "platform/toolkit/ui/painting/path.h"
 #include "platform/toolkit/ui/painting/shader.h"
 
@@ -16,18 +15,9 @@ namespace ui = toolkit::ui;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr ui::Color kGreen{0xFF5BE3A8};
-constexpr ui::Color kCyan{0xFF6FE3F0};
-constexpr ui::Color kGridBlue{0xFF8FB4FF};
-constexpr ui::Color kDeepBlue{0xFF4265E8};
-constexpr ui::Color kNavy{0xFF1B3592};
-constexpr ui::Color kWhite{0xFFFFFFFF};
+using namespace art;
 
-ui::Paint blurred(ui::Paint paint, double sigma) {
-  paint.maskFilter = ui::MaskFilter::blur(ui::BlurStyle::normal, sigma);
-  return paint;
-}
+constexpr ui::Color kNavy{0xFF1B3592};
 
 // The liquid's surface for one frame: two sine waves over the width.
 struct Wave {

@@ -2,8 +2,8 @@
 
 #include <chrono>
 
+#include "app/widgets/home/animation/ticking.h"
 #include "app/widgets/home/status/status_widgets.h"
-#include "platform/toolkit/async/timer.h"
 #include "platform/toolkit/ui/material/icon.h"
 #include "platform/toolkit/ui/material/theme/theme.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
@@ -68,7 +68,7 @@ class ConnectStatusLabelState final : public ui::State<ConnectStatusLabel> {
  public:
   void initState() override { _sync(); }
   void didUpdateWidget(const ConnectStatusLabel&) override { _sync(); }
-  void dispose() override { _stopTicker(); }
+  void dispose() override { _ticker.stop(); }
 
   ui::WidgetPtr build(ui::BuildContext& context) override {
     const ConnectStatusLabelProps& p = widget().props;
@@ -110,20 +110,11 @@ class ConnectStatusLabelState final : public ui::State<ConnectStatusLabel> {
       _since = statusNow();
     }
     const bool tick = p.variant == ConnectLabelVariant::c && p.phase == ConnectLabelPhase::on;
-    if (tick && !_ticker) {
-      const std::weak_ptr<ui::StateBase> weak = weak_from_this();
-      _ticker = toolkit::async::Timer::periodic(std::chrono::seconds(1), [weak] {
-        auto self = std::static_pointer_cast<ConnectStatusLabelState>(weak.lock());
-        if (self && self->mounted()) self->setState([] {});
-      });
+    if (tick && !_ticker.running()) {
+      _ticker.start(weak_from_this(), std::chrono::seconds(1));
     } else if (!tick) {
-      _stopTicker();
+      _ticker.stop();
     }
-  }
-
-  void _stopTicker() {
-    if (_ticker) _ticker->cancel();
-    _ticker.reset();
   }
 
   static ui::WidgetPtr _statusLine(const std::string& text, ui::Color colour) {
@@ -240,7 +231,7 @@ class ConnectStatusLabelState final : public ui::State<ConnectStatusLabel> {
   }
 
   std::optional<time::MonoTime> _since;
-  std::optional<toolkit::async::Timer> _ticker;
+  Ticking _ticker;
 };
 
 }  // namespace

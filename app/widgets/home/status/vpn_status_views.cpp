@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "app/widgets/home/animation/ticking.h"
 #include "app/widgets/home/status/status_widgets.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
 #include "platform/toolkit/ui/widgets/animation/implicit/animated_container.h"
@@ -95,7 +96,7 @@ class VpnStatusBlockState final : public ui::State<VpnStatusBlock> {
  public:
   void initState() override { _sync(); }
   void didUpdateWidget(const VpnStatusBlock&) override { _sync(); }
-  void dispose() override { _stop(); }
+  void dispose() override { _ticker.stop(); }
 
   ui::WidgetPtr build(ui::BuildContext& context) override {
     const VpnStatusBlockProps& p = widget().props;
@@ -136,23 +137,15 @@ class VpnStatusBlockState final : public ui::State<VpnStatusBlock> {
   void _sync() {
     const ConnectLabelPhase phase = widget().props.phase;
     _clock.follow(phase);
-    if (phase == ConnectLabelPhase::on && !_ticker) {
-      const std::weak_ptr<ui::StateBase> weak = weak_from_this();
-      _ticker = toolkit::async::Timer::periodic(std::chrono::seconds(1), [weak] {
-        auto self = std::static_pointer_cast<VpnStatusBlockState>(weak.lock());
-        if (self && self->mounted()) self->setState([] {});
-      });
+    if (phase == ConnectLabelPhase::on && !_ticker.running()) {
+      _ticker.start(weak_from_this(), std::chrono::seconds(1));
     } else if (phase != ConnectLabelPhase::on) {
-      _stop();
+      _ticker.stop();
     }
-  }
-  void _stop() {
-    if (_ticker) _ticker->cancel();
-    _ticker.reset();
   }
 
   VpnConnectedClock _clock;
-  std::optional<toolkit::async::Timer> _ticker;
+  Ticking _ticker;
 };
 
 }  // namespace
