@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "lib/json/members.h"
 #include "lib/json/value_text.h"
 #include "lib/text/ascii_case.h"
 #include "lib/text/number_text.h"
@@ -12,14 +13,8 @@ namespace korvel::app {
 
 namespace {
 
-const json::Json* member(const json::Json& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  auto it = object.find(key);
-  return it == object.end() || it->is_null() ? nullptr : &*it;
-}
-
 std::string textOf(const json::Json& object, const char* key) {
-  const json::Json* v = member(object, key);
+  const json::Json* v = json::presentMember(object, key);
   return v ? json::valueText(*v) : std::string();
 }
 
@@ -27,7 +22,7 @@ std::string codeText(std::string_view text) { return text::asciiLower(text::trim
 
 // A number cut to its integer part; another value's text read as a decimal integer.
 std::optional<long long> integerOf(const json::Json& object, const char* key) {
-  const json::Json* v = member(object, key);
+  const json::Json* v = json::presentMember(object, key);
   if (v == nullptr) return std::nullopt;
   if (v->is_number_integer()) return v->get<long long>();
   if (v->is_number_float()) {
@@ -51,7 +46,7 @@ std::optional<long long> integerOf(const json::Json& object, const char* key) {
 EntryCityOption EntryCityOption::fromJson(const json::Json& value) {
   EntryCityOption option;
   option.code = codeText(textOf(value, "code"));
-  const json::Json* available = member(value, "available");
+  const json::Json* available = json::presentMember(value, "available");
   option.available = !(available && available->is_boolean() && !available->get<bool>());
   option.readyCount = integerOf(value, "ready_count");
   return option;
@@ -65,7 +60,7 @@ json::Json EntryCityOption::toJson() const {
 
 ServiceEntryCitiesState ServiceEntryCitiesState::fromJson(const json::Json& value) {
   ServiceEntryCitiesState state;
-  const json::Json* paired = member(value, "paired");
+  const json::Json* paired = json::presentMember(value, "paired");
   state.paired = paired && paired->is_boolean() && paired->get<bool>();
   state.entryServiceId = textOf(value, "entry_service_id");
   state.exitServiceId = textOf(value, "exit_service_id");
@@ -73,7 +68,7 @@ ServiceEntryCitiesState ServiceEntryCitiesState::fromJson(const json::Json& valu
   state.selectedMode = codeText(textOf(value, "selected_mode"));
   if (state.selectedMode.empty()) state.selectedMode = "auto";
   state.cooldownRemainingSeconds = integerOf(value, "cooldown_remaining_seconds").value_or(0);
-  if (const json::Json* cities = member(value, "cities"); cities && cities->is_array()) {
+  if (const json::Json* cities = json::presentMember(value, "cities"); cities && cities->is_array()) {
     for (const json::Json& element : *cities) {
       if (element.is_object()) state.cities.push_back(EntryCityOption::fromJson(element));
     }

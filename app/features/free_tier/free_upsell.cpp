@@ -1,7 +1,7 @@
 #include "app/features/free_tier/free_upsell.h"
 
 #include "app/features/free_tier/free_domestic_policy.h"
-#include "app/features/free_tier/free_json_members.h"
+#include "lib/json/members.h"
 #include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"
 
@@ -10,12 +10,12 @@ namespace korvel::app {
 namespace {
 
 std::string textOf(const json::Json& object, const char* name) {
-  const json::Json* v = freeMember(object, name);
+  const json::Json* v = json::presentMember(object, name);
   return v != nullptr && v->is_string() ? v->get<std::string>() : std::string();
 }
 
 std::optional<bool> boolOf(const json::Json& object, const char* name) {
-  const json::Json* v = freeMember(object, name);
+  const json::Json* v = json::presentMember(object, name);
   if (v == nullptr || !v->is_boolean()) return std::nullopt;
   return v->get<bool>();
 }
@@ -44,17 +44,17 @@ std::optional<FreeUpsell> FreeUpsell::fromJson(const json::Json& value) {
   upsell.sharedYear = textOf(value, "shared_year");
   upsell.sharedYearPerMonth = textOf(value, "shared_year_per_month");
   upsell.personalMonth = textOf(value, "personal_month");
-  if (const json::Json* rate = freeMember(value, "exchange_rate"); rate != nullptr && rate->is_number()) {
+  if (const json::Json* rate = json::presentMember(value, "exchange_rate"); rate != nullptr && rate->is_number()) {
     upsell.exchangeRate = rate->get<double>();
   }
   const std::string country = textOf(value, "exit_country");
   if (FreeDomesticPolicy::isCountryCode(country)) upsell.exitCountry = country;
   upsell.exitCity = std::string(text::trim(textOf(value, "exit_city")));
   upsell.firstHourPromoCode = text::asciiUpper(text::trim(textOf(value, "first_hour_promo_code")));
-  const std::int64_t discount = freeInteger(value, "first_hour_discount_pct").value_or(0);
+  const std::int64_t discount = json::integerMember(value, "first_hour_discount_pct").value_or(0);
   upsell.firstHourDiscountPct = discount < 1 ? 0 : discount;
   upsell.firstHourOfferUntil = std::string(text::trim(textOf(value, "first_hour_offer_until")));
-  if (auto days = freeInteger(value, "active_days"); days && *days >= 1) upsell.activeDays = days;
+  if (auto days = json::integerMember(value, "active_days"); days && *days >= 1) upsell.activeDays = days;
   return upsell;
 }
 
@@ -63,7 +63,7 @@ FreeUIPolicy FreeUIPolicy::fromJson(const json::Json& value) {
   if (!value.is_object()) return policy;
   const std::string cardPosition = textOf(value, "upsell_card_position");
   policy.upsellCardEnabled = boolOf(value, "upsell_card_enabled").value_or(cardPosition != "off");
-  const std::int64_t speed = freeInteger(value, "upsell_speed_mbps").value_or(kDefaultUpsellSpeedMbps);
+  const std::int64_t speed = json::integerMember(value, "upsell_speed_mbps").value_or(kDefaultUpsellSpeedMbps);
   policy.upsellSpeedMbps = speed < 1 ? kDefaultUpsellSpeedMbps : speed;
   if (const std::string position = textOf(value, "configured_card_position");
       position == "after_paid" || position == "before_paid") {
@@ -79,7 +79,7 @@ FreeUIPolicy FreeUIPolicy::fromJson(const json::Json& value) {
       picker == "bottom" || picker == "top" || picker == "hidden") {
     policy.locationPickerFreePosition = picker;
   }
-  if (auto term = freeInteger(value, "upsell_default_term_months");
+  if (auto term = json::integerMember(value, "upsell_default_term_months");
       term && (*term == 1 || *term == 3 || *term == 6 || *term == 12)) {
     policy.upsellDefaultTermMonths = static_cast<int>(*term);
   }

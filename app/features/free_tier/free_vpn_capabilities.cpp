@@ -2,7 +2,7 @@
 
 #include <regex>
 
-#include "app/features/free_tier/free_json_members.h"
+#include "lib/json/members.h"
 #include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"
 
@@ -11,12 +11,12 @@ namespace korvel::app {
 namespace {
 
 bool exactlyTrue(const json::Json& object, const char* name) {
-  const json::Json* v = freeMember(object, name);
+  const json::Json* v = json::presentMember(object, name);
   return v != nullptr && v->is_boolean() && v->get<bool>();
 }
 
 bool nonEmptyText(const json::Json& object, const char* name) {
-  const json::Json* v = freeMember(object, name);
+  const json::Json* v = json::presentMember(object, name);
   return v != nullptr && v->is_string() && !v->get_ref<const std::string&>().empty();
 }
 
@@ -24,7 +24,7 @@ bool nonEmptyText(const json::Json& object, const char* name) {
 bool validProfile(const json::Json& profile) {
   static const std::regex kCountry("^[A-Z]{2}$");
   if (!nonEmptyText(profile, "rules_version")) return false;
-  const json::Json* code = freeMember(profile, "country_code");
+  const json::Json* code = json::presentMember(profile, "country_code");
   return code != nullptr && code->is_string() && std::regex_match(code->get_ref<const std::string&>(), kCountry);
 }
 
@@ -32,22 +32,22 @@ bool validProfile(const json::Json& profile) {
 // an absent domain list read as empty.
 std::optional<FreeDomesticPolicy> policyOfProfile(const json::Json& profile, const std::string& countryCode) {
   if (!profile.is_object()) return std::nullopt;
-  const json::Json* domains = freeMember(profile, "domains");
-  const json::Json* version = freeMember(profile, "rules_version");
+  const json::Json* domains = json::presentMember(profile, "domains");
+  const json::Json* version = json::presentMember(profile, "rules_version");
   return FreeDomesticPolicy::fromJson(json::Json{{"version", version != nullptr ? *version : json::Json()},
                                                  {"country_code", countryCode},
                                                  {"direct_domains", domains != nullptr ? *domains : json::Json::array()}});
 }
 
 bool draxoOnly(const json::Json& value) {
-  const json::Json* allowed = freeMember(value, "allowed_protocols");
+  const json::Json* allowed = json::presentMember(value, "allowed_protocols");
   if (allowed == nullptr || !allowed->is_array()) return true;
   return allowed->size() == 1 && (*allowed)[0].is_string() && (*allowed)[0].get<std::string>() == "korvel-draxo";
 }
 
 // A text member trimmed; none when absent, not a text or blank.
 std::optional<std::string> trimmedText(const json::Json& object, const char* name) {
-  const json::Json* v = freeMember(object, name);
+  const json::Json* v = json::presentMember(object, name);
   if (v == nullptr || !v->is_string()) return std::nullopt;
   std::string trimmed(text::trim(v->get_ref<const std::string&>()));
   if (trimmed.empty()) return std::nullopt;
@@ -58,27 +58,27 @@ std::optional<std::string> trimmedText(const json::Json& object, const char* nam
 
 std::optional<FreeVpnLimits> FreeVpnLimits::fromJson(const json::Json& value) {
   FreeVpnLimits limits;
-  const std::optional<std::int64_t> clients = freeInteger(value, "max_clients");
-  const std::optional<std::int64_t> rate = freeInteger(value, "rate_mbps");
+  const std::optional<std::int64_t> clients = json::integerMember(value, "max_clients");
+  const std::optional<std::int64_t> rate = json::integerMember(value, "rate_mbps");
   if (!clients || *clients <= 0 || !rate || *rate <= 0) return std::nullopt;
   limits.maxClients = *clients;
   limits.rateMbps = *rate;
-  if (const json::Json* devices = freeMember(value, "devices")) {
+  if (const json::Json* devices = json::presentMember(value, "devices")) {
     if (!devices->is_number_integer() || devices->get<std::int64_t>() <= 0) return std::nullopt;
     limits.devices = devices->get<std::int64_t>();
   }
-  const std::int64_t period = freeInteger(value, "period_days").value_or(kDefaultPeriodDays);
+  const std::int64_t period = json::integerMember(value, "period_days").value_or(kDefaultPeriodDays);
   limits.periodDays = period < 1 ? kDefaultPeriodDays : period;
-  limits.freeDaysLeft = freeInteger(value, "free_days_left");
+  limits.freeDaysLeft = json::integerMember(value, "free_days_left");
   limits.freeUnlockedByPaid = exactlyTrue(value, "free_unlocked_by_paid");
   limits.freeExpiresAt = trimmedText(value, "free_expires_at");
   limits.freeStartedAt = trimmedText(value, "free_started_at");
   limits.firstHourOfferUntil = trimmedText(value, "first_hour_offer_until");
   if (auto code = trimmedText(value, "first_hour_promo_code")) limits.firstHourPromoCode = text::asciiUpper(*code);
-  if (auto discount = freeInteger(value, "first_hour_discount_pct"); discount && *discount >= 1) {
+  if (auto discount = json::integerMember(value, "first_hour_discount_pct"); discount && *discount >= 1) {
     limits.firstHourDiscountPct = discount;
   }
-  limits.freeActiveDays = freeInteger(value, "free_active_days");
+  limits.freeActiveDays = json::integerMember(value, "free_active_days");
   return limits;
 }
 
@@ -104,7 +104,7 @@ std::optional<std::string> FreeVpnCapabilities::messageFor(const std::string& re
 
 FreeVpnCapabilities FreeVpnCapabilities::fromJson(const json::Json& value) {
   FreeVpnCapabilities caps;
-  if (const json::Json* profiles = freeMember(value, "domestic_profiles"); profiles != nullptr && profiles->is_array()) {
+  if (const json::Json* profiles = json::presentMember(value, "domestic_profiles"); profiles != nullptr && profiles->is_array()) {
     for (const json::Json& profile : *profiles) {
       if (!validProfile(profile)) continue;
       ++caps.domesticProfiles;
@@ -113,7 +113,7 @@ FreeVpnCapabilities FreeVpnCapabilities::fromJson(const json::Json& value) {
       }
     }
   }
-  if (const json::Json* fallback = freeMember(value, "default_domestic_profile")) {
+  if (const json::Json* fallback = json::presentMember(value, "default_domestic_profile")) {
     caps.hasDefaultDomesticProfile = fallback->is_object() && nonEmptyText(*fallback, "rules_version");
     // Read with a stand-in code, kept without one: policyFor gives it the asked country.
     if (auto policy = policyOfProfile(*fallback, "ZZ")) {
@@ -121,9 +121,9 @@ FreeVpnCapabilities FreeVpnCapabilities::fromJson(const json::Json& value) {
       caps.defaultPolicy = std::move(policy);
     }
   }
-  if (auto entry = freeInteger(value, "recommended_entry_city_id"); entry && *entry > 0) caps.recommendedEntryCityId = entry;
-  if (const json::Json* limits = freeMember(value, "limits")) caps.limits = FreeVpnLimits::fromJson(*limits);
-  if (const json::Json* messages = freeMember(value, "messages"); messages != nullptr && messages->is_object()) {
+  if (auto entry = json::integerMember(value, "recommended_entry_city_id"); entry && *entry > 0) caps.recommendedEntryCityId = entry;
+  if (const json::Json* limits = json::presentMember(value, "limits")) caps.limits = FreeVpnLimits::fromJson(*limits);
+  if (const json::Json* messages = json::presentMember(value, "messages"); messages != nullptr && messages->is_object()) {
     for (auto reason = messages->begin(); reason != messages->end(); ++reason) {
       if (!reason->is_object()) continue;
       std::map<std::string, std::string> texts;
@@ -133,13 +133,13 @@ FreeVpnCapabilities FreeVpnCapabilities::fromJson(const json::Json& value) {
       if (!texts.empty()) caps.messages[reason.key()] = std::move(texts);
     }
   }
-  if (const json::Json* upsell = freeMember(value, "upsell")) caps.upsell = FreeUpsell::fromJson(*upsell);
-  if (const json::Json* policy = freeMember(value, "ui_policy"); policy != nullptr && policy->is_object()) {
+  if (const json::Json* upsell = json::presentMember(value, "upsell")) caps.upsell = FreeUpsell::fromJson(*upsell);
+  if (const json::Json* policy = json::presentMember(value, "ui_policy"); policy != nullptr && policy->is_object()) {
     caps.uiPolicy = FreeUIPolicy::fromJson(*policy);
     caps.hasUiPolicy = true;
   }
   caps.available = exactlyTrue(value, "available") && caps.limits.has_value() && draxoOnly(value);
-  if (const json::Json* reason = freeMember(value, "blocked_reason")) {
+  if (const json::Json* reason = json::presentMember(value, "blocked_reason")) {
     if (reason->is_string()) {
       caps.blockedReason = reason->get<std::string>();
     } else if (reason->is_number_integer()) {
