@@ -188,7 +188,8 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   bool _freshServicesUsable(const ActiveServiceList& fresh) const;
   toolkit::async::Task<void> _applyFreshServices(ActiveServiceList fresh, ActiveServicePtr selected);
   int _freshServicesReadSeq = 0;
-  // What other concerns show or record around a connect; they do nothing yet.
+  // What other concerns show or record around a connect: the switch errors a new tunnel made
+  // stale, the split-exit notice, the free tier's problem and the operation snapshot.
   void _dropStaleSwitchError();
   void _dropSwitchErrorIfTunnelReplaced();
   void _showSplitExitNotice();
@@ -877,7 +878,10 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   int _switchSeq = 0;
   bool _switchStopRequested = false;
   std::optional<std::string> _switchStopError;
-  std::string _switchStopFailedKey = "protocol_switch_stop_failed";
+  // The texts of a switch whose stop failed: of a protocol switch, of a move to another service.
+  static constexpr const char* kProtocolSwitchStopFailed = "protocol_switch_stop_failed";
+  static constexpr const char* kServiceSwitchStopFailed = "service_switch_stop_failed";
+  std::string _switchStopFailedKey = kProtocolSwitchStopFailed;
   std::optional<VPNProtocolType> _switchStopProtocol;
   std::optional<VPNProtocolType> _switchStopFromProtocol;
   std::optional<std::string> _switchStopServiceId;

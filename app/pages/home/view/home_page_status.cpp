@@ -85,13 +85,7 @@ std::string HomePageState::_uiLanguage() const {
 }
 
 std::string HomePageState::_homeErrorNoticeCode() const {
-  if (_homeError && mounted()) {
-    auto* self = const_cast<HomePageState*>(this);
-    for (const std::string& key : {_switchStopFailedKey, std::string("protocol_switch_stop_failed"),
-                                   std::string("service_switch_stop_failed")}) {
-      if (*_homeError == self->_text(key)) return "switch_stop_failed";
-    }
-  }
+  if (mounted() && const_cast<HomePageState*>(this)->_isStopFailedText(_homeError)) return "switch_stop_failed";
   return "visible_error_text";
 }
 

@@ -9,16 +9,9 @@
 
 namespace korvel::app {
 
-namespace {
-
-constexpr const char* kProtocolStopFailed = "protocol_switch_stop_failed";
-constexpr const char* kServiceStopFailed = "service_switch_stop_failed";
-
-}  // namespace
-
 bool HomePageState::_isStopFailedText(const std::optional<std::string>& text) {
   if (!text) return false;
-  return *text == _text(kProtocolStopFailed) || *text == _text(kServiceStopFailed);
+  return *text == _text(kProtocolSwitchStopFailed) || *text == _text(kServiceSwitchStopFailed);
 }
 
 bool HomePageState::_stopFailedTargetReached() const {
@@ -33,7 +26,7 @@ void HomePageState::_dropStaleSwitchError() {
 }
 
 void HomePageState::_dropSwitchErrorIfTunnelReplaced() {
-  const bool keyed = _switchStopError == kProtocolStopFailed || _switchStopError == kServiceStopFailed;
+  const bool keyed = _switchStopError == kProtocolSwitchStopFailed || _switchStopError == kServiceSwitchStopFailed;
   if (!keyed && !_isStopFailedText(_homeError)) return;
   if (_connectState == ConnectState::disconnect) _switchErrorTunnelDown = true;
   if (_connectState == ConnectState::connect && (_switchErrorTunnelDown || _stopFailedTargetReached())) {

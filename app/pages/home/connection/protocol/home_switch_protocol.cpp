@@ -94,7 +94,7 @@ async::Task<void> HomePageState::_switchProtocol(VPNProtocolType target, HomeSwi
 void HomePageState::_beginSwitchStop(std::optional<VPNProtocolType> protocol, std::optional<std::string> serviceId) {
   _switchStopProtocol = protocol;
   _switchStopFromProtocol = MyVPN::activeProtocolType();
-  _switchStopFailedKey = serviceId ? "service_switch_stop_failed" : "protocol_switch_stop_failed";
+  _switchStopFailedKey = serviceId ? kServiceSwitchStopFailed : kProtocolSwitchStopFailed;
   _switchStopServiceId = std::move(serviceId);
 }
 
