@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,9 @@ namespace korvel::log {
 enum class Level { Debug, Info, Warning, Error };
 
 std::string_view levelName(Level level);
+// The level of a name levelName gives ("debug", "info", "warning", "error"); none for any
+// other text, so a mistyped setting is noticed rather than read as some level.
+std::optional<Level> levelNamed(std::string_view name);
 
 // One log line. Its text form is "[TAG] text", or the text alone when the tag is empty (a
 // line without a tag). The tag never goes into the text: log::write takes it apart.

@@ -31,6 +31,13 @@ std::string_view levelName(Level level) {
   return "unknown";
 }
 
+std::optional<Level> levelNamed(std::string_view name) {
+  for (const Level level : {Level::Debug, Level::Info, Level::Warning, Level::Error}) {
+    if (levelName(level) == name) return level;
+  }
+  return std::nullopt;
+}
+
 std::string Line::formatted() const {
   if (tag.empty()) return text;
   std::string out;

@@ -18,7 +18,8 @@ namespace korvel::log {
 std::shared_ptr<Sink> setSink(std::shared_ptr<Sink> sink);
 std::shared_ptr<Sink> currentSink();
 
-// Lines below the threshold are dropped before they reach the sink. Default: Debug (all).
+// Lines below the threshold are dropped before they reach the sink. Default: Debug (all),
+// which tests rely on; a program sets its own at start (korvel_vpn: info).
 void setThreshold(Level level);
 Level threshold();
 bool enabled(Level level);

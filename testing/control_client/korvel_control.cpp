@@ -7,13 +7,17 @@
 //
 // Each argument (or, without arguments, each line of standard input) is one request: a
 // method name, optionally followed by a JSON object of params, or a whole JSON request.
+// Without arguments on a terminal it prints its usage instead of waiting for typed lines.
 // After sending a request it waits for the reply with that request's id, printing what
 // arrives meanwhile. With --follow it then subscribes to status events ("events") unless a
 // request did already, and goes on printing until the app closes the connection; --follow
 // without requests reads no standard input.
 //
 // Exit status: 0 when every reply was ok, 1 when some reply was a failure, 2 when the
-// socket could not be reached, a reply did not come in time, or the usage was wrong.
+// socket could not be reached, a reply did not come in time, or the usage was wrong (no
+// request with standard input on a terminal among it); --help lists them.
+
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -36,15 +40,24 @@ using korvel::testing::ControlRequest;
 
 void usage(std::ostream& out) {
   out << "usage: korvel_control [--socket PATH] [--timeout SECONDS] [--follow] [REQUEST...]\n"
-         "       korvel_control --print-socket\n"
+         "       korvel_control --print-socket | --help | --version\n"
          "  REQUEST         a method (\"status\"), a method and its params ('connect {\"wait\":true}')\n"
-         "                  or a JSON request; none: one request per line of standard input\n"
+         "                  or a JSON request; none: one request per line of standard input, which\n"
+         "                  is then piped in (korvel_control <requests.txt), not a terminal\n"
          "  --socket        the control socket (default: $KORVEL_CONTROL_SOCKET, else KorvelVPN.sock\n"
          "                  where the program serves it: $XDG_RUNTIME_DIR, else /tmp/korvelvpn-<uid>)\n"
          "  --timeout       seconds to wait for each reply (default 30)\n"
          "  --follow        then subscribe to status events and print them until the app closes\n"
          "                  the connection (without REQUESTs, standard input is not read)\n"
          "  --print-socket  print the default control socket's path and exit\n"
+         "  -h, --help      print this help and exit\n"
+         "  --version       print the version and exit\n"
+         "\n"
+         "exit status:\n"
+         "  0  every reply was ok (or --help, --version, --print-socket)\n"
+         "  1  some reply was a failure (\"ok\":false)\n"
+         "  2  the socket could not be reached, the app closed the connection, a reply did not\n"
+         "     come in time, a request could not be read, or the usage was wrong\n"
          "\n"
          "methods:\n";
   for (const korvel::testing::ControlMethod& method : korvel::testing::controlMethods()) {
@@ -88,6 +101,9 @@ int main(int argc, char** argv) {
     if (arg == "--help" || arg == "-h") {
       usage(std::cout);
       return 0;
+    } else if (arg == "--version") {
+      std::cout << "korvel_control " << KORVEL_VERSION_TEXT << "\n";
+      return 0;
     } else if (arg == "--print-socket") {
       if (socket.empty()) {
         std::cerr << "korvel_control: neither $XDG_RUNTIME_DIR nor the program's fallback folder is usable\n";
@@ -115,6 +131,11 @@ int main(int argc, char** argv) {
     }
   }
   const bool fromStdin = texts.empty() && !follow;
+  // On a terminal nothing would show that request lines are awaited: say how to ask instead.
+  if (fromStdin && ::isatty(STDIN_FILENO)) {
+    usage(std::cerr);
+    return 2;
+  }
 
   if (socket.empty()) {
     std::cerr << "korvel_control: neither $XDG_RUNTIME_DIR nor the program's fallback folder is usable; "

@@ -1,5 +1,6 @@
-// korvel_vpn: the runner program on Linux. The Qt application and its UI executor (offscreen
-// when there is no display or with --headless), the Linux ports, then the runner entry.
+// korvel_vpn: the runner program on Linux. "--help" and "--version" are answered at once;
+// otherwise the log level, the Qt application and its UI executor (offscreen when there is
+// no display or with --headless), the Linux ports, then the runner entry.
 // SIGTERM and SIGINT end a running first instance as the end of the session does: the
 // main window is destroyed (the whole shutdown runs) and the program exits with 0.
 
@@ -7,14 +8,19 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "lib/log/log.h"
 #include "platform/toolkit/engine/host_application.h"
+#include "windows/host/entry/information_options.h"
+#include "windows/host/entry/log_level.h"
 #include "windows/host/entry/make_engine_project.h"
 #include "windows/host/entry/runner_entry.h"
 #include "windows/host/window/host_window.h"
@@ -69,6 +75,14 @@ std::filesystem::path programDirectory(const char* argv0) {
 int main(int argc, char** argv) {
   // Qt takes the options it knows out of argv: the runner reads the command line as given.
   std::vector<std::string> arguments(argv, argv + argc);
+  // Asked for its usage or version, the program answers before it takes the session's
+  // single instance or starts anything.
+  if (const auto answered = runner::AnswerInformationOption(
+          {arguments.begin() + std::min<std::ptrdiff_t>(1, argc), arguments.end()}, KORVEL_VERSION_TEXT, std::cout)) {
+    return *answered;
+  }
+  runner::ApplyLogLevel(std::getenv(runner::kLogLevelVariable));
+
   bool headless = false;
   for (const auto& argument : arguments) headless = headless || argument == "--headless";
 

@@ -19,6 +19,15 @@ TEST(LogLine, FormatsTagAndText) {
   EXPECT_EQ((Line{Level::Warning, "", "untagged line"}.formatted()), "untagged line");
 }
 
+TEST(LogLevel, IsNamedAsItIsWritten) {
+  for (const Level level : {Level::Debug, Level::Info, Level::Warning, Level::Error}) {
+    EXPECT_EQ(levelNamed(levelName(level)), level) << levelName(level);
+  }
+  for (const char* other : {"", "DEBUG", "Info", "warn", " info", "unknown", "trace"}) {
+    EXPECT_EQ(levelNamed(other), std::nullopt) << other;
+  }
+}
+
 TEST(LogCapture, SeesLinesWithLevelTagAndText) {
   ScopedLogCapture capture;
   info("cli", "the native pipe server refused to start");

@@ -1,5 +1,6 @@
 // The real program, started twice as real processes on the offscreen platform, with its
-// runtime directory and data folder in a temporary directory of the test's own.
+// runtime directory and data folder in a temporary directory of the test's own, at the
+// debug log level.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,6 +16,7 @@
 
 #include "testing/fakes/app/fake_app_probe.h"
 #include "testing/support/spawned_program.h"
+#include "windows/host/e2e/tests/program_test_base.h"
 
 #include <chrono>
 #include <cstdio>
@@ -31,41 +33,15 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-#if defined(KORVEL_VPN_PATH) && defined(KORVEL_FAKE_APP_PATH)
-constexpr bool kHaveProgram = true;
-const char* const kProgram = KORVEL_VPN_PATH;
-const char* const kFakeApp = KORVEL_FAKE_APP_PATH;
-#else
-constexpr bool kHaveProgram = false;
-const char* const kProgram = "";
-const char* const kFakeApp = "";
-#endif
-
 using Program = korvel::testing::SpawnedProgram;
 
-class TwoProcessesTest : public ::testing::Test {
+// The lines these tests wait for are the program's routine ones, logged at debug.
+class TwoProcessesTest : public ProgramTest {
  protected:
   void SetUp() override {
-    if (!kHaveProgram) GTEST_SKIP() << "korvel_vpn or the fake app library is not part of this build";
-    std::string pattern = (fs::temp_directory_path() / "korvel-e2e-XXXXXX").string();
-    _root = ::mkdtemp(pattern.data());
-    _runtime = _root / "runtime";
-    fs::create_directories(_runtime);
-    fs::permissions(_runtime, fs::perms::owner_all, fs::perm_options::replace);
-    fs::create_directories(_root / "data");
-    fs::copy_file(kFakeApp, _root / "data" / "libapp.so");
-    _env = {"XDG_RUNTIME_DIR=" + _runtime.string(), "KORVEL_DATA_DIR=" + (_root / "data").string(),
-            "QT_QPA_PLATFORM=offscreen", "HOME=" + _root.string(), "XDG_DATA_HOME=" + (_root / "share").string(),
-            "PATH=/usr/bin:/bin"};
+    ProgramTest::SetUp();
+    _env.push_back("KORVEL_LOG_LEVEL=debug");
   }
-
-  void TearDown() override {
-    if (!_root.empty()) fs::remove_all(_root);
-  }
-
-  fs::path _root;
-  fs::path _runtime;
-  std::vector<std::string> _env;
 };
 
 TEST_F(TwoProcessesTest, TheSecondStartHandsOverAndTheFirstEndsCleanlyOnTerminate) {
