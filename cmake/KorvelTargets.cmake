@@ -34,21 +34,57 @@ function(korvel_library name)
   target_link_libraries(${name} PUBLIC korvel_options ${ARG_DEPS})
 endfunction()
 
+# korvel_label_needs(LABEL [TARGET...]): the tests of LABEL need these targets built (their
+# binaries, and through those binaries' own dependencies what they run). Each label gets a
+# target korvel_tests_<label> that builds exactly that (korvel_label_targets below), so one
+# label builds and runs without the rest: `cmake --build <dir> --target korvel_tests_core`.
+function(korvel_label_needs label)
+  set_property(GLOBAL APPEND PROPERTY KORVEL_TEST_LABELS ${label})
+  set_property(GLOBAL APPEND PROPERTY KORVEL_LABEL_TARGETS_${label} ${ARGN})
+endfunction()
+
+# korvel_label_targets(): once every test is known, the korvel_tests_<label> targets, and the
+# labels one a line in <build>/korvel_test_labels.txt for scripts/test.
+function(korvel_label_targets)
+  get_property(labels GLOBAL PROPERTY KORVEL_TEST_LABELS)
+  list(REMOVE_DUPLICATES labels)
+  list(SORT labels)
+  foreach(label IN LISTS labels)
+    get_property(targets GLOBAL PROPERTY KORVEL_LABEL_TARGETS_${label})
+    add_custom_target(korvel_tests_${label})
+    if(targets)
+      add_dependencies(korvel_tests_${label} ${targets})
+    endif()
+  endforeach()
+  list(JOIN labels "\n" lines)
+  file(WRITE ${PROJECT_BINARY_DIR}/korvel_test_labels.txt "${lines}\n")
+endfunction()
+
 # korvel_gtest(NAME LABEL label SOURCES ... DEPS ...): one GoogleTest binary per module,
 # registered test by test with CTest under its area's label.
-# RUN_SERIAL: the binary's tests run alone (tests whose real peers are sensitive to load).
+# RUN_SERIAL: the binary's tests run one at a time, as the binary itself runs them (they
+# hold a lock named for the binary), beside the other tests: tests with real peers (sshd,
+# namespaces, worlds) that should not pile up on each other. They wait on their peers far
+# more than they compute, so they are started first (a high cost) and the rest of the
+# suite runs meanwhile; a machine left idle for each of them in turn costs the suite
+# minutes.
 function(korvel_gtest name)
   cmake_parse_arguments(ARG "RUN_SERIAL" "LABEL;TIMEOUT" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE korvel_options ${ARG_DEPS} korvel_test_main)
+  korvel_label_needs(${ARG_LABEL} ${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
+  endif()
+  set(one_at_a_time)
+  if(ARG_RUN_SERIAL)
+    set(one_at_a_time RESOURCE_LOCK ${name} COST 1000)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} RUN_SERIAL ${ARG_RUN_SERIAL})
+    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ${one_at_a_time})
 endfunction()
 
 # korvel_benchmark(NAME [OWN_MAIN] SOURCES ... DEPS ...): reports figures; never part of

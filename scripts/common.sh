@@ -30,3 +30,20 @@ korvel_configure_and_build() {
   korvel_configure "$@"
   korvel_build "$1"
 }
+
+# korvel_label_targets DIR REGEX...: the targets that build what the tests of some labels
+# need (korvel_tests_<label>), for the labels of DIR's korvel_test_labels.txt (written at
+# configure) that match one of the regular expressions anywhere, as CTest's -L matches.
+korvel_label_targets() {
+  local dir="$1"; shift
+  local label pattern
+  while read -r label; do
+    [ -n "$label" ] || continue
+    for pattern in "$@"; do
+      if printf '%s\n' "$label" | grep -Eq -- "$pattern"; then
+        echo "korvel_tests_$label"
+        break
+      fi
+    done
+  done <"$dir/korvel_test_labels.txt"
+}
