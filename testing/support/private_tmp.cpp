@@ -5,8 +5,10 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 namespace korvel::testing {
 
@@ -58,6 +60,37 @@ bool enterPrivateTmp(std::string& failure) {
     return false;
   }
   return true;
+}
+
+bool enterPrivateTmpKeeping(const std::vector<std::filesystem::path>& keep, std::string& failure) {
+  std::vector<std::filesystem::path> tops;
+  for (const std::filesystem::path& path : keep) {
+    const std::filesystem::path relative = std::filesystem::weakly_canonical(path).lexically_relative("/tmp");
+    if (relative.empty() || *relative.begin() == ".." || *relative.begin() == ".") continue;
+    if (std::find(tops.begin(), tops.end(), *relative.begin()) == tops.end()) tops.push_back(*relative.begin());
+  }
+  std::vector<int> trees;
+  for (const std::filesystem::path& top : tops) {
+    const std::filesystem::path machine = std::filesystem::path("/tmp") / top;
+    const int tree = ::open_tree(AT_FDCWD, machine.c_str(), OPEN_TREE_CLONE | OPEN_TREE_CLOEXEC | AT_RECURSIVE);
+    if (tree < 0) {
+      failure = "a copy of " + machine.string() + ": " + std::strerror(errno);
+      break;
+    }
+    trees.push_back(tree);
+  }
+  bool entered = trees.size() == tops.size() && enterPrivateTmp(failure);
+  for (std::size_t i = 0; entered && i < tops.size(); ++i) {
+    const std::filesystem::path target = std::filesystem::path("/tmp") / tops[i];
+    std::error_code error;
+    std::filesystem::create_directory(target, error);
+    if (error || ::move_mount(trees[i], "", AT_FDCWD, target.c_str(), MOVE_MOUNT_F_EMPTY_PATH) != 0) {
+      failure = "taking " + target.string() + " along: " + (error ? error.message() : std::strerror(errno));
+      entered = false;
+    }
+  }
+  for (const int tree : trees) ::close(tree);
+  return entered;
 }
 
 }  // namespace korvel::testing

@@ -9,12 +9,19 @@
 //   std::string failure;
 //   if (!enterPrivateTmp(failure)) KORVEL_PEER_UNAVAILABLE(failure);
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace korvel::testing {
 
 // False with `failure` set when the namespaces cannot be made (no privileges, a kernel
 // without them, a process that is already multithreaded for the user namespace).
 bool enterPrivateTmp(std::string& failure);
+
+// The same, keeping the paths of `keep` that lie under the machine's /tmp (a checkout or a
+// build folder there) where they are: each one's top folder under /tmp is taken along into
+// the private /tmp at the same path, so a script, its build and what they read stay reachable.
+bool enterPrivateTmpKeeping(const std::vector<std::filesystem::path>& keep, std::string& failure);
 
 }  // namespace korvel::testing

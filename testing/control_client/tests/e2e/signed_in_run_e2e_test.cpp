@@ -69,6 +69,8 @@ class SignedInRunTest : public ::testing::Test {
             "KORVEL_BACKEND_ADDRESS=127.0.0.1:" + std::to_string(server->port()),
             "KORVEL_BACKEND_CA_FILE=" + server->caCertificatePath(),
             "QT_QPA_PLATFORM=offscreen",
+            // The lines waited for below (the control pipe, the token refresh) are logged at debug.
+            "KORVEL_LOG_LEVEL=debug",
             "PATH=/usr/bin:/bin"};
   }
 
@@ -124,6 +126,7 @@ TEST_F(SignedInRunTest, TheControlSocketAnswersVersionStatusAndTheAccountsServic
 }
 
 
+
 // scripts/start in the environment a terminal gives it, less XDG_RUNTIME_DIR: the program
 // then keeps its runtime folder (single instance, control socket) in its fallback under
 // /tmp, which is the test's own here, and korvel_control has to find the same folder.
@@ -131,7 +134,10 @@ class ScriptedRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string failure;
-    if (!enterPrivateTmp(failure)) KORVEL_PEER_UNAVAILABLE("a /tmp of the test's own: " + failure);
+    const fs::path checkout = fs::path(KORVEL_START_SCRIPT).parent_path().parent_path();
+    if (!enterPrivateTmpKeeping({checkout, KORVEL_BUILD_DIR, KORVEL_CONTROL_PATH}, failure)) {
+      KORVEL_PEER_UNAVAILABLE("a /tmp of the test's own: " + failure);
+    }
     char pattern[] = "/tmp/korvel-run-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     home = pattern;
@@ -148,6 +154,7 @@ class ScriptedRunTest : public ::testing::Test {
     std::vector<std::string> env = environment();
     env.push_back("KORVEL_BUILD_DIR=" KORVEL_BUILD_DIR);
     env.push_back("KORVEL_RUN_HOME=" + (home / "run-home").string());
+    env.push_back("KORVEL_LOG_LEVEL=debug");  // the control pipe's and the token refresh's lines
     if (!backend) env.push_back("KORVEL_RUN_BACKEND=0");
     return std::make_unique<SpawnedProgram>(std::vector<std::string>{KORVEL_START_SCRIPT}, env,
                                             SpawnOptions{.withStdout = true, .ownProcessGroup = true});
