@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <variant>
@@ -73,10 +74,15 @@ class RegistryPort {
 
 std::unique_ptr<RegistryPort> makeSimRegistryPort(sim::SimHost& host);
 
-// Linux has no registry: the port is an in-memory one of its own whose theme value follows
-// the desktop's colour scheme when the environment tells it cheaply (GTK_THEME naming a
-// ":dark" variant gives 0, another theme 1); otherwise the value is absent and the title bar
-// keeps the system's default.
-std::unique_ptr<RegistryPort> makeLinuxRegistryPort();
+// Linux has no registry: the port is one of its own whose theme value follows the desktop's
+// colour scheme when the environment tells it cheaply (GTK_THEME naming a ":dark" variant
+// gives 0, another theme 1; otherwise the value is absent and the title bar keeps the
+// system's default). The local machine's values written through the port are kept in
+// `storeFile` (made for the user alone, replaced whole on each write) and read back at the
+// next start, so that a record
+// made before a crash (the tunnel's routes, a DNS override) is there for the start-up
+// clean-up, as the system's registry keeps it. An empty path keeps the values in memory only;
+// a store that cannot be read is logged and the port starts empty.
+std::unique_ptr<RegistryPort> makeLinuxRegistryPort(std::filesystem::path storeFile = {});
 
 }  // namespace korvel::platform::win

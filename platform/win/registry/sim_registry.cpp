@@ -1,7 +1,6 @@
 #include "platform/win/registry/sim_registry.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "lib/text/utf16.h"
 #include "platform/win/errors/win32_error.h"
@@ -70,43 +69,6 @@ class SimRegistryPort final : public RegistryPort {
 
  private:
   SimRegistry& _registry;
-};
-
-// The Linux program's own registry: owns the values it was seeded with.
-class OwnedRegistryPort final : public RegistryPort {
- public:
-  explicit OwnedRegistryPort(std::unique_ptr<SimRegistry> registry)
-      : _registry(std::move(registry)), _port(*_registry) {}
-  std::optional<std::uint32_t> readDword(RegistryHive hive, const std::string& key,
-                                         const std::string& name) const override {
-    return _port.readDword(hive, key, name);
-  }
-  std::optional<std::string> readString(RegistryHive hive, const std::string& key,
-                                        const std::string& name) const override {
-    return _port.readString(hive, key, name);
-  }
-  std::optional<std::vector<std::string>> readMultiString(RegistryHive hive, const std::string& key,
-                                                          const std::string& name) const override {
-    return _port.readMultiString(hive, key, name);
-  }
-  std::uint32_t openKey(RegistryHive hive, const std::string& key, bool write) const override {
-    return _port.openKey(hive, key, write);
-  }
-  RegistryQuery queryValue(RegistryHive hive, const std::string& key, const std::string& name,
-                           std::size_t bufferBytes) const override {
-    return _port.queryValue(hive, key, name, bufferBytes);
-  }
-  std::uint32_t setValue(RegistryHive hive, const std::string& key, const std::string& name,
-                         RegistryValue value) override {
-    return _port.setValue(hive, key, name, std::move(value));
-  }
-  std::uint32_t deleteValue(RegistryHive hive, const std::string& key, const std::string& name) override {
-    return _port.deleteValue(hive, key, name);
-  }
-
- private:
-  std::unique_ptr<SimRegistry> _registry;
-  SimRegistryPort _port;
 };
 
 }  // namespace
@@ -184,6 +146,16 @@ std::optional<SimRegistry::Value> SimRegistry::read(RegistryHive hive, const std
   return it->second;
 }
 
+std::vector<SimRegistry::Entry> SimRegistry::entries() const {
+  std::lock_guard lock(_mutex);
+  std::vector<Entry> all;
+  all.reserve(_values.size());
+  for (const auto& [key, value] : _values) {
+    all.push_back({std::get<0>(key), std::get<1>(key), std::get<2>(key), value});
+  }
+  return all;
+}
+
 std::unique_ptr<RegistryPort> makeRegistryPortOver(SimRegistry& registry) {
   return std::make_unique<SimRegistryPort>(registry);
 }
@@ -208,15 +180,6 @@ std::size_t registryDataSize(const RegistryValue& value) {
 
 std::unique_ptr<RegistryPort> makeSimRegistryPort(sim::SimHost& host) {
   return sim::makeRegistryPortOver(host.facet<sim::SimRegistry>());
-}
-
-std::unique_ptr<RegistryPort> makeLinuxRegistryPort() {
-  auto registry = std::make_unique<sim::SimRegistry>();
-  if (const char* theme = std::getenv("GTK_THEME"); theme && *theme) {
-    const bool dark = std::string(theme).find(":dark") != std::string::npos;
-    registry->setDword(RegistryHive::currentUser, kPersonalizeKey, kAppsUseLightTheme, dark ? 0u : 1u);
-  }
-  return std::make_unique<sim::OwnedRegistryPort>(std::move(registry));
 }
 
 }  // namespace korvel::platform::win

@@ -37,6 +37,15 @@ class SimRegistry {
   void erase(RegistryHive hive, const std::string& key, const std::string& name);
   std::optional<Value> read(RegistryHive hive, const std::string& key, const std::string& name) const;
 
+  // Every value, with its key and name in their compared (lower-case) form.
+  struct Entry {
+    RegistryHive hive;
+    std::string key;
+    std::string name;
+    Value value;
+  };
+  std::vector<Entry> entries() const;
+
   void createKey(RegistryHive hive, const std::string& key);
   bool keyExists(RegistryHive hive, const std::string& key) const;
   // Opening or creating the key answers `code` until cleared (0 clears).
