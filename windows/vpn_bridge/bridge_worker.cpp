@@ -1,6 +1,7 @@
 #include "windows/vpn_bridge/bridge_worker.h"
 
 #include <exception>
+#include <functional>
 #include <system_error>
 #include <utility>
 
@@ -9,18 +10,22 @@
 
 namespace korvel::runner {
 
-BridgeWorkerPool::BridgeWorkerPool(std::size_t size, BridgeLog& log) : _size(size == 0 ? 1 : size), _log(log) {}
+BridgeWorkerPool::BridgeWorkerPool(std::size_t size, BridgeLog& log)
+    : _log(log), _tunnel(size), _stop(kStopLaneThreads) {}
 
 BridgeWorkerPool::~BridgeWorkerPool() {
   {
     std::lock_guard lock(workerLock);
     _stopping = true;
   }
-  workAvailable.notify_all();
-  for (auto& thread : _threads) thread.join();
+  for (Lane* lane : {&_tunnel, &_stop}) {
+    lane->workAvailable.notify_all();
+    for (auto& thread : lane->threads) thread.join();
+  }
 }
 
-void BridgeWorkerPool::submit(BridgeResult result, BridgeTask task, const std::function<void()>& onRefused) {
+void BridgeWorkerPool::submit(BridgeResult result, BridgeTask task, const std::function<void()>& onRefused,
+                              WorkerLane which) {
   std::unique_lock lock(workerLock);
   if (_shuttingDown) {
     // Still under the lock: onRefused may take the owned-operation registry lock, never
@@ -29,14 +34,16 @@ void BridgeWorkerPool::submit(BridgeResult result, BridgeTask task, const std::f
     result.error(channel_error::kBridgeShuttingDown);
     return;
   }
+  Lane& lane = laneOf(which);
   // A thread more when the free ones are all spoken for by tasks already queued.
-  if (_idleThreads <= _queue.size() && _threads.size() < _size) {
+  if (lane.idleThreads <= lane.queue.size() && lane.threads.size() < lane.size) {
     try {
-      _threads.emplace_back(&BridgeWorkerPool::threadMain, this);
-      ++_idleThreads;
+      lane.threads.emplace_back(&BridgeWorkerPool::threadMain, this, std::ref(lane));
+      ++lane.idleThreads;
     } catch (const std::system_error& e) {
-      // With a thread already running the task waits for it; with none it cannot run.
-      if (_threads.empty()) {
+      // With a thread of the lane already running the task waits for it; with none it
+      // cannot run.
+      if (lane.threads.empty()) {
         lock.unlock();
         _log.write(std::string("ERROR: cannot start a VPN worker: ") + e.what());
         result.error(channel_error::kNoWorkerThread);
@@ -45,23 +52,23 @@ void BridgeWorkerPool::submit(BridgeResult result, BridgeTask task, const std::f
     }
   }
   ++_workersInFlight;
-  _queue.push_back(Job{std::move(result), std::move(task)});
+  lane.queue.push_back(Job{std::move(result), std::move(task)});
   lock.unlock();
-  workAvailable.notify_one();
+  lane.workAvailable.notify_one();
 }
 
-void BridgeWorkerPool::threadMain() {
+void BridgeWorkerPool::threadMain(Lane& lane) {
   std::unique_lock lock(workerLock);
   for (;;) {
-    workAvailable.wait(lock, [&] { return !_queue.empty() || _stopping; });
-    if (_queue.empty()) return;  // stopping, and nothing left to run
-    Job job = std::move(_queue.front());
-    _queue.pop_front();
-    --_idleThreads;
+    lane.workAvailable.wait(lock, [&] { return !lane.queue.empty() || _stopping; });
+    if (lane.queue.empty()) return;  // stopping, and nothing left to run
+    Job job = std::move(lane.queue.front());
+    lane.queue.pop_front();
+    --lane.idleThreads;
     lock.unlock();
     runJob(std::move(job));
     lock.lock();
-    ++_idleThreads;
+    ++lane.idleThreads;
     --_workersInFlight;
     workersIdle.notify_all();
   }
@@ -103,11 +110,20 @@ bool BridgeWorkerPool::shuttingDown() const {
 
 std::size_t BridgeWorkerPool::threadCount() const {
   std::lock_guard lock(workerLock);
-  return _threads.size();
+  return _tunnel.threads.size() + _stop.threads.size();
+}
+
+std::size_t BridgeWorkerPool::threadCount(WorkerLane lane) const {
+  std::lock_guard lock(workerLock);
+  return laneOf(lane).threads.size();
 }
 
 void RunOnBridgeWorker(VpnBridge& bridge, BridgeResult result, BridgeTask task, std::function<void()> onRefused) {
-  bridge.workers.submit(std::move(result), std::move(task), onRefused);
+  bridge.workers.submit(std::move(result), std::move(task), onRefused, WorkerLane::tunnel);
+}
+
+void RunOnBridgeStopWorker(VpnBridge& bridge, BridgeResult result, BridgeTask task) {
+  bridge.workers.submit(std::move(result), std::move(task), {}, WorkerLane::stop);
 }
 
 SideTask& SideTask::operator=(SideTask&& other) noexcept {

@@ -1,5 +1,6 @@
 #include "windows/vpn_bridge/vpn_bridge.h"
 
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -58,6 +59,14 @@ std::optional<std::string> VpnFolderPath(const VpnBridge& bridge) {
 void OpenBridgeLog(VpnBridge& bridge) {
   if (bridge.log.isOpen()) return;
   if (const auto folder = VpnFolderPath(bridge)) bridge.log.open(bridge.files, *folder);
+}
+
+routes::DraxoTunnelFacts DraxoTunnelFactsOf(VpnBridge& bridge) {
+  routes::DraxoTunnelFacts facts{.tunnelAdapterLuid = bridge.draxoTunnel.tunnelAdapterLuid.load(),
+                                 .activeProtocol = bridge.activeProtocol};
+  std::lock_guard guard(bridge.draxoOperations.lock);
+  facts.ownedOperationCurrent = bridge.draxoOperations.current != nullptr;
+  return facts;
 }
 
 }  // namespace korvel::runner

@@ -46,6 +46,7 @@
 #include "windows/vpn_bridge/draxo/state/owned_operation.h"
 #include "windows/vpn_bridge/dns_policy/dns_policy_state.h"
 #include "windows/vpn_bridge/protected/child_processes.h"
+#include "windows/vpn_bridge/routes/recovery/default_gateway_recovery.h"
 #include "windows/vpn_bridge/system_dns/dns_hardening.h"
 #include "windows/vpn_bridge/system_dns/network_policy_state.h"
 
@@ -175,5 +176,10 @@ std::optional<std::string> VpnFolderPath(const VpnBridge& bridge);
 // Opens the bridge log in the vpn folder unless it is open (the first tunnel operation of
 // each kind that logs calls it at its start).
 void OpenBridgeLog(VpnBridge& bridge);
+
+// What the bridge knows of a Draxo tunnel now: an owned operation current (starting,
+// published, or left with its clean-up unconfirmed), the adapter its start recorded, the
+// protocol of the tunnel that runs. The registry's lock is taken for the read.
+routes::DraxoTunnelFacts DraxoTunnelFactsOf(VpnBridge& bridge);
 
 }  // namespace korvel::runner

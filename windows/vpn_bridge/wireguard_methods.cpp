@@ -37,6 +37,7 @@ wireguard::WireGuardContext WireGuardContextOf(VpnBridge& bridge) {
       .activeProtocol = bridge.activeProtocol,
       .serverRouteAddress = bridge.serverRouteAddress,
       .openLog = [&bridge] { OpenBridgeLog(bridge); },
+      .draxoFacts = [&bridge] { return DraxoTunnelFactsOf(bridge); },
   };
 }
 

@@ -79,7 +79,6 @@ std::optional<RunnerPorts> makeLinuxRunnerPorts(LinuxRunnerSettings settings) {
   ports.windows = platform::win::makeLinuxWindowSystem(*settings.uiThread, std::move(settings.loop));
   ports.instance = platform::win::makeLinuxInstancePort(directory);
   ports.commandLine = platform::win::makeLinuxCommandLinePort(settings.argv);
-  ports.registry = platform::win::makeLinuxRegistryPort();
   ports.pipes = platform::win::makeLinuxPipePort(platform::win::controlSocketPath(directory));
   ports.scheduler = platform::win::makeInMemoryTaskSchedulerPort();
   ports.identity = platform::win::makeLinuxIdentityPort();
@@ -112,6 +111,13 @@ std::optional<RunnerPorts> makeLinuxRunnerPorts(LinuxRunnerSettings settings) {
                            : ports.secureStorage.folder.empty() ? std::filesystem::path()
                                                                 : ports.secureStorage.folder / "programdata";
   ports.commonAppData = programData.string();
+  // The records the bridge keeps in the registry (the tunnel's routes, a DNS override) are
+  // about the machine's real network only with the Linux IP helper; they are kept on disk
+  // then, so that the start after a crash finds what the crashed run left. The simulated
+  // machine starts anew each time, and so does its registry.
+  ports.registry = platform::win::makeLinuxRegistryPort(settings.linuxIpHelper && !programData.empty()
+                                                            ? programData / "registry.json"
+                                                            : std::filesystem::path());
   return ports;
 }
 

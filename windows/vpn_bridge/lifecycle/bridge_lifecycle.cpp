@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/win/files/path_text.h"
+#include "windows/vpn_bridge/draxo/state/carrier_route_journal.h"
 #include "windows/vpn_bridge/lifecycle/draxo_shutdown.h"
 #include "windows/vpn_bridge/protected/protected_storage.h"
 #include "windows/vpn_bridge/protected/tool_folder_trust.h"
@@ -75,7 +76,10 @@ void cleanUpEarlierRun(VpnBridge& bridge) {
   if (const auto loopback = routes::FindLoopbackInterface(bridge.ip)) {
     routes::DeleteIpv6InterfaceRoute(bridge.ip, loopback, "::/0");
   }
-  routes::RecoverDefaultGatewayRoute(bridge.ip, bridge.registry, bridge.policy.interfaceDns, {}, log);
+  // The carrier host routes of a Draxo tunnel the earlier run never stopped.
+  RemoveJournalledCarrierRoutes(bridge.ip, bridge.registry);
+  routes::RecoverDefaultGatewayRoute(bridge.ip, bridge.registry, bridge.policy.interfaceDns, DraxoTunnelFactsOf(bridge),
+                                     log);
   if (system_dns::RestoreDnsOverride(bridge.registry, bridge.ip, bridge.policy.interfaceDns)) {
     log("startup: restored primary-adapter DNS left by a previous run");
   }

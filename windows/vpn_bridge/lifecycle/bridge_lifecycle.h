@@ -9,7 +9,8 @@
 //   DestroyVpnBridge(bridge);               // the window's destructor
 //
 // The start-up clean-up, in order: the packet adapter's "0.0.0.0/0" and the loopback's
-// "::/0" (an earlier IPv6 blackhole), a lost default gateway route, a DNS override left
+// "::/0" (an earlier IPv6 blackhole), the carrier host routes an earlier Draxo tunnel
+// journalled and never deleted, a lost default gateway route, a DNS override left
 // recorded, a leftover WireGuard tunnel service (uninstalled with the vpn folder's tool
 // only), the WireGuard configuration file, the file of earlier versions in "C:\Temp", and
 // a leftover obfuscated WireGuard service with its configuration. The bridge log is still

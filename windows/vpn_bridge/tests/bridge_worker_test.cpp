@@ -123,36 +123,51 @@ class FullPoolTest : public WorkerFixture {
   FullPoolTest() : WorkerFixture(3) {}
 };
 
-TEST_F(FullPoolTest, EveryWorkerBlockedOnTheEngineLockStillLetsAStopComplete) {
-  bridge->engineState = 2;
-  bridge->activeProtocol = "vless";
-  // A long tunnel operation holds the engine lock meanwhile.
-  std::unique_lock engine(bridge->engineLock);
+// How a Draxo stop meets a start blocked in the core: the start holds the engine lock until
+// the core is stopped, the other tunnel workers wait for that lock, and the stop, which
+// stops the core first, runs in the stop lane.
+TEST_F(FullPoolTest, AStopRunsWhileEveryTunnelWorkerWaitsForTheLockAStartHoldsUntilThatStop) {
+  std::promise<void> coreStop;
+  auto coreStopped = coreStop.get_future().share();
+  std::atomic<bool> coreStopSent{false};
+  const auto stopCore = [&] {
+    if (!coreStopSent.exchange(true)) coreStop.set_value();
+  };
+  std::atomic<bool> startHoldsTheLock{false};
+  task = [&, coreStopped](BridgeResult r) {
+    std::lock_guard engine(bridge->engineLock);
+    startHoldsTheLock = true;
+    coreStopped.wait();
+    r.error(channel_error::kStartCancelled);
+  };
+  auto start = send("test.worker", "start");
+  ASSERT_TRUE(settleUntil([&] { return startHoldsTheLock.load(); }));
   std::vector<toolkit::async::Future<MethodOutcome>> statuses;
   for (int i = 0; i < 3; ++i) statuses.push_back(send(kVpnChannelName, "status"));
-  auto stop = send(kVpnChannelName, "disconnect");
   ASSERT_TRUE(settleUntil([&] { return bridge->workers.workersInFlight() == 4; }));
-  // Three threads, all waiting for the lock; the stop waits in the queue.
-  EXPECT_EQ(bridge->workers.workersInFlight(), 4u);
-  EXPECT_EQ(bridge->workers.threadCount(), 3u);
-  for (auto& status : statuses) EXPECT_FALSE(status.isReady());
+  EXPECT_EQ(bridge->workers.threadCount(WorkerLane::tunnel), 3u);
 
-  std::thread closer([&] { ShutdownVpnBridge(*bridge); });
-  while (!bridge->workers.shuttingDown()) std::this_thread::yield();
-  // The UI thread is never held: a call is refused at once.
-  EXPECT_EQ(call(kVpnChannelName, "korvelStatus"), kShuttingDown);
+  std::atomic<bool> stopRan{false};
+  MethodChannel stops("test.stop", messenger);
+  stops.setMethodCallHandler([&](MethodCall call, MethodResult result) {
+    RunOnBridgeStopWorker(*bridge, BridgeResult(std::move(result), bridge->log, call.method),
+                          [&](BridgeResult r) {
+                            stopRan = true;
+                            stopCore();
+                            std::lock_guard engine(bridge->engineLock);
+                            r.success(true);
+                          });
+  });
+  auto stop = send("test.stop", "disconnect");
+  const bool ran = settleUntil([&] { return stopRan.load(); });
+  if (!ran) stopCore();  // lets the workers end
+  EXPECT_TRUE(ran) << "the stop waited for a tunnel worker";
 
-  engine.unlock();
-  // The stop and the statuses run one after another in the order they obtain the lock.
-  for (auto& status : statuses) {
-    const auto answer = await(status);
-    EXPECT_TRUE(answer == MethodOutcome::success("connected") || answer == MethodOutcome::success("disconnected"));
-  }
+  EXPECT_EQ(await(start), MethodOutcome::error("CONNECT_CANCELLED", std::string("Original Windows operation was canceled")));
   EXPECT_EQ(await(stop), MethodOutcome::success(true));
-  closer.join();
-  EXPECT_EQ(bridge->engineState, 0);
-  EXPECT_EQ(bridge->activeProtocol, "");
-  EXPECT_EQ(bridge->workers.threadCount(), 3u);
+  for (auto& status : statuses) EXPECT_EQ(await(status), MethodOutcome::success("disconnected"));
+  EXPECT_EQ(bridge->workers.threadCount(WorkerLane::tunnel), 3u);
+  EXPECT_EQ(bridge->workers.threadCount(WorkerLane::stop), kStopLaneThreads);
 }
 
 TEST_F(FullPoolTest, ATaskWaitsForASideTaskWhileEveryWorkerIsTaken) {

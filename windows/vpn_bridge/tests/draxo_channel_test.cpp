@@ -58,24 +58,44 @@ TEST_F(BridgeFixture, DraxoOwnedCallsWithoutACore) {
 }
 
 // The seed reaches the core as standard Base64 of its bytes, whether the app sent a byte list
-// or a text; anything else, or a seed far beyond any real one, reads as no seed.
+// or a text; anything else reads as no seed, and a seed beyond the bound as too large.
 TEST(DraxoSeedArgTest, TheSeedIsAlwaysTheBase64OfItsBytes) {
   struct Case {
     EncodableValue seed;
-    std::string expected;
+    std::optional<std::string> expected;
   };
   const std::vector<Case> cases = {
       {toolkit::channels::Bytes{0xfb, 0xff, 0x00}, "+/8A"},
       {EncodableValue("abc"), "YWJj"},
       {EncodableValue(""), ""},
       {EncodableValue(7), ""},
-      {toolkit::channels::Bytes(kMaxDraxoSeedBytes + 1, 1), ""},
+      {toolkit::channels::Bytes(kMaxDraxoSeedBytes + 1, 1), std::nullopt},
+      {EncodableValue(std::string(kMaxDraxoSeedBytes + 1, 'a')), std::nullopt},
   };
   for (const auto& c : cases) {
     const toolkit::channels::MethodCall call("connect", EncodableMap{{"seed", c.seed}});
-    EXPECT_EQ(GetSeedArg(call), c.expected) << c.expected;
+    EXPECT_EQ(GetSeedArg(call), c.expected) << c.expected.value_or("(too large)");
   }
   EXPECT_EQ(GetSeedArg(toolkit::channels::MethodCall("connect", EncodableValue("not a map"))), "");
+}
+
+// A seed over the bound is answered as too large, after the operation id and before
+// anything is loaded; one at the bound goes on (to the missing core here).
+TEST_F(BridgeFixture, DraxoConnectAnswersASeedOverItsBoundAsTooLarge) {
+  const auto connect = [](EncodableValue seed, const char* id) {
+    return EncodableMap{{"profile", "envelope"}, {"seed", std::move(seed)}, {"trust_roots", "{}"}, {"operation_id", id}};
+  };
+  const auto tooLarge = MethodOutcome::error("INVALID_ARGS", "profile, seed or trust_roots is too large");
+  const char* id = "0123456789abcdef0123456789abcdef";
+  EXPECT_EQ(call(kDraxoChannelName, "connect", connect(toolkit::channels::Bytes(kMaxDraxoSeedBytes + 1, 1), id)),
+            tooLarge);
+  EXPECT_EQ(call(kDraxoChannelName, "connect", connect(std::string(kMaxDraxoSeedBytes + 1, 'a'), id)), tooLarge);
+  EXPECT_EQ(call(kDraxoChannelName, "connect", connect(toolkit::channels::Bytes(kMaxDraxoSeedBytes + 1, 1), "short")),
+            MethodOutcome::error("OPERATION_OWNER_REQUIRED", "Expected original operation_id"));
+  const auto atBound = call(kDraxoChannelName, "connect", connect(toolkit::channels::Bytes(kMaxDraxoSeedBytes, 1), id));
+  ASSERT_TRUE(atBound.isError());
+  EXPECT_EQ(atBound.errorCode(), "MISSING_BINARY");
+  EXPECT_EQ(bridge->draxoOperations.current, nullptr);
 }
 
 }  // namespace

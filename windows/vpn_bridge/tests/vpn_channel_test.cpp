@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "lib/log/capture.h"
 #include "platform/win/shell/sim_elevation.h"
 #include "windows/vpn_bridge/tests/bridge_fixture.h"
 
@@ -179,6 +180,31 @@ TEST_F(VpnChannelTest, LaunchInstallerStartsTheInstallerElevatedAndAnswersItsWin
   elevation.answerWith({.started = false, .lastError = 0});
   EXPECT_EQ(call(kVpnChannelName, "launchInstaller", EncodableMap{{"path", path}}),
             MethodOutcome::success(std::int32_t{31}));
+}
+
+// The app polls the tunnel's status about twice a second for as long as it runs, and the
+// Draxo channel's status, quality and diagnostics as often: none of these polls writes a
+// line above debug level to the process log, nor any line to the bridge log.
+TEST_F(VpnChannelTest, RoutinePollsLogOnlyAtDebugLevel) {
+  struct Poll {
+    const char* channel;
+    const char* method;
+  };
+  const Poll polls[] = {
+      {kVpnChannelName, "status"},           {kVpnChannelName, "wireguardStatus"},
+      {kVpnChannelName, "korvelStatus"},     {kVpnChannelName, "hysteriaStatus"},
+      {kDraxoChannelName, "status"},         {kDraxoChannelName, "qualityMetrics"},
+      {kDraxoChannelName, "diagnostics"},    {kDraxoChannelName, "routeCheck"},
+      {kDraxoChannelName, "adapterState"},   {kDraxoChannelName, "blockedEvents"},
+      {kDraxoChannelName, "appRoutesStatus"}, {kDraxoChannelName, "capabilities"},
+  };
+  OpenBridgeLog(*bridge);
+  log::ScopedLogCapture logs;
+  for (int round = 0; round < 3; ++round) {
+    for (const auto& poll : polls) EXPECT_TRUE(call(poll.channel, poll.method).isSuccess()) << poll.method;
+  }
+  for (const auto& line : logs.lines()) EXPECT_EQ(line.level, log::Level::Debug) << line.formatted();
+  EXPECT_EQ(logLines(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -30,14 +30,20 @@ std::string vpnFolderText(const WireGuardContext& c) { return c.tools.vpnFolder.
 
 std::string configPath(const WireGuardContext& c) { return WireGuardConfigPath(c.tools.commonAppData); }
 
-// True while a tunnel of another engine is recorded: its routes, DNS and record are not ours.
-bool anotherEngineRecorded(const WireGuardContext& c) {
-  return !c.activeProtocol.empty() && c.activeProtocol != kProtocol;
+// The engine whose tunnel is recorded in the bridge, when it is not WireGuard: its routes,
+// DNS and record are not ours. A Draxo operation counts for as long as it is current, from
+// its reservation until it drained, whether its protocol is recorded yet (or still) or not.
+std::string anotherEngine(const WireGuardContext& c) {
+  if (!c.activeProtocol.empty() && c.activeProtocol != kProtocol) return c.activeProtocol;
+  if (c.draxoFacts().live()) return routes::kDraxoEngineProtocol;
+  return {};
 }
+
+bool anotherEngineRecorded(const WireGuardContext& c) { return !anotherEngine(c).empty(); }
 
 ChannelFailure anotherEngineFailure(const WireGuardContext& c) {
   return {ChannelErrorCode::connectFailed,
-          "Another tunnel (" + c.activeProtocol + ") is running; disconnect it before starting WireGuard"};
+          "Another tunnel (" + anotherEngine(c) + ") is running; disconnect it before starting WireGuard"};
 }
 
 int runUninstall(WireGuardContext& c, const std::string& exe) {
@@ -45,8 +51,7 @@ int runUninstall(WireGuardContext& c, const std::string& exe) {
 }
 
 void recoverDefaultGateway(WireGuardContext& c) {
-  routes::RecoverDefaultGatewayRoute(c.ip, c.registry, c.policy.interfaceDns,
-                                     routes::DraxoTunnelFacts{.activeProtocol = c.activeProtocol}, c.tools.log);
+  routes::RecoverDefaultGatewayRoute(c.ip, c.registry, c.policy.interfaceDns, c.draxoFacts(), c.tools.log);
 }
 
 // The server's host route through the physical gateway, when the configuration names a

@@ -13,10 +13,10 @@
 //
 // A connect that fails part way undoes what it did (the service, the server route, the DNS
 // filters, the configuration file) and leaves the bridge disconnected. Each tunnel engine
-// owns only its own record: while another engine's tunnel is recorded in the bridge, a
-// WireGuard connect or route set-up is refused and a WireGuard disconnect or route clean-up
-// removes only WireGuard's service and file, leaving the other tunnel's routes, DNS and
-// record alone.
+// owns only its own record: while another engine's tunnel is recorded in the bridge (a Draxo
+// operation from its reservation until it drained, too), a WireGuard connect or route set-up
+// is refused and a WireGuard disconnect or route clean-up removes only WireGuard's service
+// and file, leaving the other tunnel's routes, DNS and record alone.
 //
 // Every function expects the caller to hold the bridge's engine lock for its whole run; the
 // waits (tool runs, pauses, polls) block the calling worker thread.
@@ -35,6 +35,7 @@
 #include "windows/errors/channel_error.h"
 #include "windows/vpn_bridge/dns_policy/dns_policy_state.h"
 #include "windows/vpn_bridge/log/bridge_log_sink.h"
+#include "windows/vpn_bridge/routes/recovery/default_gateway_recovery.h"
 #include "windows/vpn_bridge/system_dns/dns_hardening.h"
 #include "windows/vpn_bridge/system_dns/network_policy_state.h"
 #include "windows/vpn_bridge/tunnel_services/awg_service.h"
@@ -72,6 +73,8 @@ struct WireGuardContext {
   std::string& serverRouteAddress;
   // Opens the bridge log in the vpn folder unless it is open.
   std::function<void()> openLog;
+  // What the bridge knows of a Draxo tunnel, read when asked (DraxoTunnelFactsOf).
+  std::function<routes::DraxoTunnelFacts()> draxoFacts;
 };
 
 // nullopt: the tunnel is up (true to the app). Failures: KORVEL_ACTIVE, MISSING_BINARY,

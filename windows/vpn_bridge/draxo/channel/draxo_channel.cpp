@@ -198,7 +198,13 @@ void connect(VpnBridge& bridge, const MethodCall& call, MethodResult result) {
   }
   auto request = std::make_shared<DraxoStartRequest>();
   request->profile = GetStringArg(call, "profile");
-  request->seed = GetSeedArg(call);
+  std::optional<std::string> seed = GetSeedArg(call);
+  const bool seedTooLarge = !seed;
+  if (seed) {
+    // The request wipes its copy when it goes; this one goes now.
+    request->seed = *seed;
+    crypto::secureZero(*seed);
+  }
   request->trustRoots = GetStringArg(call, "trust_roots");
   if (request->profile.empty() || request->trustRoots.empty()) {
     reply.error(channel_error::kProfileAndRootsRequired);
@@ -217,6 +223,10 @@ void connect(VpnBridge& bridge, const MethodCall& call, MethodResult result) {
   }
   const bool runnerMade = requested->empty();
   const std::string id = runnerMade ? makeRunnerOperationId(bridge) : *requested;
+  if (seedTooLarge) {
+    reply.error(channel_error::kDraxoArgumentsTooLarge);
+    return;
+  }
   if (request->seed.empty()) {
     reply.error(channel_error::kSeedRequired);
     return;
@@ -255,8 +265,10 @@ void disconnect(VpnBridge& bridge, const MethodCall& call, MethodResult result) 
     return;
   }
   if (auto operation = owned_draxo::RequestOwnedOperationStop(bridge.draxoOperations, *requested)) {
-    RunOnBridgeWorker(bridge, std::move(reply),
-                      [&bridge, operation](BridgeResult r) { DrainDraxoOperation(bridge, operation, r); });
+    // In the stop lane: the tunnel lane's threads may all be waiting for the engine lock
+    // that the start this stop ends is holding.
+    RunOnBridgeStopWorker(bridge, std::move(reply),
+                          [&bridge, operation](BridgeResult r) { DrainDraxoOperation(bridge, operation, r); });
     return;
   }
   if (owned_draxo::IsDrainedOperationId(bridge.draxoOperations, *requested)) {
@@ -298,19 +310,19 @@ void renew(VpnBridge& bridge, const MethodCall& call, MethodResult result) {
 
 }  // namespace
 
-std::string GetSeedArg(const MethodCall& call) {
-  if (call.argumentMap() == nullptr) return {};
+std::optional<std::string> GetSeedArg(const MethodCall& call) {
+  if (call.argumentMap() == nullptr) return std::string();
   const auto* value = call.argument("seed");
-  if (value == nullptr) return {};
+  if (value == nullptr) return std::string();
   if (const auto* bytes = value->getIf<toolkit::channels::Bytes>()) {
-    if (bytes->size() > kMaxDraxoSeedBytes) return {};
+    if (bytes->size() > kMaxDraxoSeedBytes) return std::nullopt;
     return crypto::base64Encode(*bytes);
   }
   if (const auto* text = value->getIf<std::string>()) {
-    if (text->size() > kMaxDraxoSeedBytes) return {};
+    if (text->size() > kMaxDraxoSeedBytes) return std::nullopt;
     return crypto::base64Encode(crypto::asBytes(*text));
   }
-  return {};
+  return std::string();
 }
 
 void HandleDraxoMethodCall(VpnBridge& bridge, const MethodCall& call, MethodResult result) {

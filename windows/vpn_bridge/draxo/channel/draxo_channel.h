@@ -8,13 +8,17 @@
 //   capabilities     {"wire_major": 1, "packet_adapter": true, "owned_operations": 1}
 //   connect          map: profile, seed, trust_roots, features, force_draxo1, operation_id,
 //                    app_routes, block_notice_configuration. Checked here in this order (the
-//                    first failing check answers): a map; profile and trust_roots; the
-//                    operation id (none: the runner makes one); the seed; the core loads; no
-//                    other operation current and the id not used before. Then the start runs
-//                    on a worker (draxo/start/start_task.h) and answers true when the tunnel
-//                    is up.
+//                    first failing check answers): a map; profile and trust_roots, present
+//                    and within their bounds; the operation id (none: the runner makes one);
+//                    the seed, present (MISSING_ARGS) and within its bound (INVALID_ARGS, the
+//                    size error); the core loads; no other operation current and the id not
+//                    used before. Then the start runs on a worker (draxo/start/start_task.h)
+//                    and answers true when the tunnel is up. A refusal changes nothing: the
+//                    operation that runs keeps its tunnel, routes and registry entry.
 //   disconnect       null, or a map with an optional operation_id: stops and drains the
-//                    operation it names (true), true at once for an id that drained before.
+//                    operation it names (true), true at once for an id that drained before;
+//                    an id that names no operation (never used, or refused) answers
+//                    OPERATION_UNKNOWN and stops nothing.
 //   renew            map: profile, trust_roots, features, force_draxo1, operation_id: a new
 //                    profile for the published operation it names (bool).
 //   status           "connecting" while an operation starts (or has not drained), else the
@@ -31,6 +35,7 @@
 // Base64: a byte list is encoded, and so is a text, whose UTF-8 bytes are taken as the raw
 // seed (the app sends the seed's bytes; a text is never passed on as if it were Base64).
 
+#include <optional>
 #include <string>
 
 #include "platform/toolkit/channels/method_call.h"
@@ -53,7 +58,7 @@ void HandleDraxoMethodCall(VpnBridge& bridge, const toolkit::channels::MethodCal
                            toolkit::channels::MethodResult result);
 
 // The seed argument as the core takes it (standard Base64 with padding); empty when absent
-// or of another type.
-std::string GetSeedArg(const toolkit::channels::MethodCall& call);
+// or of another type; nullopt when it holds more than kMaxDraxoSeedBytes.
+std::optional<std::string> GetSeedArg(const toolkit::channels::MethodCall& call);
 
 }  // namespace korvel::runner

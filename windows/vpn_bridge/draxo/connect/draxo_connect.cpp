@@ -1,5 +1,6 @@
 #include "windows/vpn_bridge/draxo/connect/draxo_connect.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include "windows/vpn_bridge/draxo/connect/start_reply.h"
 #include "windows/vpn_bridge/draxo/owned/core_reservation.h"
 #include "windows/vpn_bridge/draxo/owned/operation_steps.h"
+#include "windows/vpn_bridge/draxo/state/carrier_route_journal.h"
 #include "windows/vpn_bridge/draxo/connect/load_core.h"
 #include "windows/vpn_bridge/routes/adapter_setup.h"
 #include "windows/vpn_bridge/routes/default_gateway.h"
@@ -169,6 +171,13 @@ DraxoStepResult Connect::addCarrierRoutes(const std::string& carriers) {
   log("step3: carrier exception routes");
   _record.carrierRoutes.clear();
   check();
+  // Routes an earlier run journalled and never deleted (it was killed) would stand in for
+  // ours, through whatever gateway that run had: they go first.
+  for (const CarrierRoute& stale : RemoveJournalledCarrierRoutes(_ip, _bridge.registry)) {
+    log("step3: removed the carrier route an earlier run left (" + stale.address + ")");
+  }
+  // Those that could not be deleted are still ours.
+  const std::vector<CarrierRoute> undeleted = ReadCarrierRouteJournal(_bridge.registry);
   for (const std::string& carrier : SplitCommaList(carriers)) {
     check();
     if (!LooksLikeDottedIpv4(carrier)) continue;
@@ -189,9 +198,17 @@ DraxoStepResult Connect::addCarrierRoutes(const std::string& carriers) {
     }
     if (luid == 0 || index == 0) return MakeStepFailure(channel_error::kCarrierInterfaceUnavailable);
     check();
+    // Journalled before it exists, so that no run ends with it made and unrecorded.
+    const CarrierRoute route{carrier, luid, nextHop};
+    JournalCarrierRoute(_bridge.registry, route);
     bool created = false;
     const std::uint32_t result = routes::AddInterfaceRoute(_ip, luid, carrier + "/32", nextHop, 1, &created);
-    if (created) _record.carrierRoutes.push_back(CarrierRoute{carrier, luid, nextHop});
+    const bool ours = created || std::find(undeleted.begin(), undeleted.end(), route) != undeleted.end();
+    if (ours) {
+      _record.carrierRoutes.push_back(route);
+    } else {
+      ForgetJournalledCarrierRoutes(_bridge.registry, {route});  // someone else's, or never made
+    }
     if (result != 0) return MakeStepFailure(channel_error::kCarrierRouteFailed);
     check();
   }

@@ -9,8 +9,11 @@
 //
 // It records in the bridge (DraxoTunnelRecord, the DNS policy state, the IPv6 blackhole)
 // everything as soon as it exists and never removes anything itself: a failure or a
-// cancellation leaves a complete record for the stop (draxo/stop/draxo_stop.h). A
-// cancellation at a check point throws owned_draxo::Cancelled.
+// cancellation leaves a complete record for the stop (draxo/stop/draxo_stop.h). Each carrier
+// route is also journalled in the registry just before it is made
+// (draxo/state/carrier_route_journal.h), and journalled routes an earlier run left are
+// removed before the carriers are routed. A cancellation at a check point throws
+// owned_draxo::Cancelled.
 //
 // A start only succeeds with the default route captured through the adapter and DNS limited
 // to the tunnel: when the capture check still fails after its one retry, or the DNS limit

@@ -175,14 +175,14 @@ class RealCoreConnectTest : public bridge_testing::BridgeFixture {
     program = std::make_unique<draxo_testing::ProgramAt>((root / "korvel_vpn").string());
 
     DestroyVpnBridge(bridge);
-    auto c = context();
-    c.ip = linuxIp.get();
-    c.identity = program.get();
-    c.modules = modules.get();
-    c.ticks = nullptr;  // the machine's clock and real pauses: the core runs in real time
-    c.workerSleep = {};
+    bridgeContext = context();
+    bridgeContext.ip = linuxIp.get();
+    bridgeContext.identity = program.get();
+    bridgeContext.modules = modules.get();
+    bridgeContext.ticks = nullptr;  // the machine's clock and real pauses: the core runs in real time
+    bridgeContext.workerSleep = {};
     files.addFolder((root / "vpn").string());
-    startBridgeWith(c);
+    startBridgeWith(bridgeContext);
   }
 
   void TearDown() override {
@@ -194,7 +194,8 @@ class RealCoreConnectTest : public bridge_testing::BridgeFixture {
     if (!root.empty()) fs::remove_all(root, ignored);
   }
 
-  void startBridgeWith(const BridgeContext& c) {
+  void startBridgeWith(BridgeContext c) {
+    c.wfp = wfpPort.get();
     bridge = InitVpnBridge(c);
     bridge->draxoChannel = std::make_unique<toolkit::channels::MethodChannel>(kDraxoChannelName, messenger);
     bridge->draxoChannel->setMethodCallHandler(
@@ -264,6 +265,7 @@ class RealCoreConnectTest : public bridge_testing::BridgeFixture {
   std::unique_ptr<pw::ModulePort> modules = pw::makeLinuxModulePort();
   std::unique_ptr<draxo_testing::ProgramAt> program;
   fs::path root;
+  BridgeContext bridgeContext;
 };
 
 TEST_F(RealCoreConnectTest, AConnectRoutesTheAdapterAndLimitsDnsAndADisconnectRemovesItAll) {
@@ -324,6 +326,48 @@ TEST_F(RealCoreConnectTest, AConnectRoutesTheAdapterAndLimitsDnsAndADisconnectRe
   EXPECT_EQ(dnsVerdict(physical), pw::WfpAction::permit);
   EXPECT_EQ(callAndWait("status"), MethodOutcome::success("disconnected"));
   EXPECT_EQ(bridge->draxoOperations.current, nullptr);
+}
+
+// A runner killed with its tunnel up leaves the carrier's host route behind; the next run's
+// start-up removes it, and its first connect routes the carrier afresh. The "kill": the
+// bridge is abandoned with nothing of its clean-up run, the core's tunnel ends as it does
+// with the process (its adapter goes), and a new bridge starts over the same machine and
+// registry.
+TEST_F(RealCoreConnectTest, TheCarrierRouteOfAKilledRunGoesAtTheNextStartAndTheNextConnectMakesItsOwn) {
+  const std::string carrierRoute = addresses.node + " via " + addresses.router + " dev " + addresses.physicalLink;
+  // Ids of its own: the core, loaded once for the process, keeps the ids it has seen.
+  const std::string firstId = "e2e0000000000000000000000000b101";
+  const std::string secondId = "e2e0000000000000000000000000b102";
+  const EncodableMap args{{"profile", envelope()},
+                          {"seed", seedBytes()},
+                          {"trust_roots", trustRoot.trustRootsText()},
+                          {"operation_id", firstId}};
+  const auto connected = callAndWait("connect", args);
+  ASSERT_EQ(connected, MethodOutcome::success(true)) << bridgeLog();
+  ASSERT_NE(ipShow({"-4", "route", "show"}).find(carrierRoute), std::string::npos);
+
+  VpnBridge* killed = bridge.release();
+  auto* stop = killed->draxoCore.stopOwned;
+  ASSERT_NE(stop, nullptr);
+  ASSERT_EQ(TakeCoreText(killed->draxoCore, stop(firstId.c_str())), std::optional<std::string>("OK"));
+  wfpPort = pw::makeSimWfpPort(host);  // the killed process's filter sessions end with it
+  startBridgeWith(bridgeContext);
+
+  const std::string restarted = ipShow({"-4", "route", "show"});
+  EXPECT_EQ(restarted.find(addresses.node), std::string::npos) << restarted;
+  EXPECT_EQ(ipShow({"-6", "route", "show", "default"}), "");
+
+  EncodableMap again = args;
+  again.set("profile", envelope());
+  again.set("operation_id", secondId);
+  const auto reconnected = callAndWait("connect", again);
+  ASSERT_EQ(reconnected, MethodOutcome::success(true)) << bridgeLog();
+  EXPECT_NE(ipShow({"-4", "route", "show"}).find(carrierRoute), std::string::npos);
+  EXPECT_EQ(bridgeLog().find("WARNING: no carrier exception route was installed"), std::string::npos) << bridgeLog();
+
+  ASSERT_EQ(callAndWait("disconnect", EncodableMap{{"operation_id", secondId}}), MethodOutcome::success(true));
+  const std::string down = ipShow({"-4", "route", "show"});
+  EXPECT_EQ(down.find(addresses.node), std::string::npos) << down;
 }
 
 }  // namespace

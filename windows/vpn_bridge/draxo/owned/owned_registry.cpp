@@ -75,4 +75,9 @@ void RetireDrainedOperation(OwnedOperationRegistry& registry, const OperationPtr
   registry.current.reset();
 }
 
+void RetireRefusedOperation(OwnedOperationRegistry& registry, const OperationPtr& operation) {
+  std::lock_guard guard(registry.lock);
+  if (registry.current == operation) registry.current.reset();
+}
+
 }  // namespace korvel::runner::owned_draxo

@@ -43,5 +43,9 @@ void CancelOwnedOperation(Operation& operation);
 // own retirement: the disconnect that cancelled it retires it).
 void RetireDrainedOperation(OwnedOperationRegistry& registry, const OperationPtr& operation,
                             bool onlyUncancelled = false);
+// Lets go of an operation refused before anything ran under it (another protocol holds the
+// adapter): its app-given id stays used, and is not remembered as drained, so a stop naming
+// it later answers that it names no operation.
+void RetireRefusedOperation(OwnedOperationRegistry& registry, const OperationPtr& operation);
 
 }  // namespace korvel::runner::owned_draxo

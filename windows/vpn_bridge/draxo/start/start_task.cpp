@@ -6,6 +6,7 @@
 #include "windows/vpn_bridge/draxo/owned/operation_steps.h"
 #include "windows/vpn_bridge/draxo/owned/owned_registry.h"
 #include "windows/vpn_bridge/draxo/stop/draxo_stop.h"
+#include "windows/vpn_bridge/routes/recovery/default_gateway_recovery.h"
 #include "windows/vpn_bridge/vpn_bridge.h"
 
 namespace korvel::runner {
@@ -58,9 +59,11 @@ void RunDraxoStartTask(VpnBridge& bridge, DraxoStartRequest& request, const Oper
   std::lock_guard engine(bridge.engineLock);
   Operation& op = *operation;
 
+  bool refused = false;
   DraxoStepResult result = guarded([&] {
     owned_draxo::ThrowIfCancelled(op);
     if (bridge.engineState != 0 || !bridge.activeProtocol.empty()) {
+      refused = true;
       return MakeStepFailure(channel_error::kPreviousProtocolOwnsAdapter);
     }
     DraxoStepResult connected = DraxoConnect(bridge, request, operation);
@@ -75,7 +78,7 @@ void RunDraxoStartTask(VpnBridge& bridge, DraxoStartRequest& request, const Oper
       bridge.activeForceDraxo1 = request.forceDraxo1;
       bridge.observedDraxoState.exchange(2);
       bridge.engineState = 2;
-      bridge.activeProtocol = kDraxoProtocol;
+      bridge.activeProtocol = routes::kDraxoEngineProtocol;
       op.published.store(true);
       return MakeStepSuccess();
     });
@@ -84,6 +87,13 @@ void RunDraxoStartTask(VpnBridge& bridge, DraxoStartRequest& request, const Oper
   if (result.ok) {
     owned_draxo::MarkOperationFinished(op);
     reply.success(toolkit::channels::EncodableValue(true));
+    return;
+  }
+  if (refused) {
+    // Nothing ran under the id: a later stop naming it is told so, not that it drained.
+    owned_draxo::MarkOperationFinished(op);
+    owned_draxo::RetireRefusedOperation(bridge.draxoOperations, operation);
+    reply.error(result.failure);
     return;
   }
   if (CleanUpOwnedOperation(bridge, op)) {

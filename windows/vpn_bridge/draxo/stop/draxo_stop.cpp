@@ -1,7 +1,10 @@
 #include "windows/vpn_bridge/draxo/stop/draxo_stop.h"
 
+#include <vector>
+
 #include "windows/vpn_bridge/dns_policy/dns_policy_state.h"
 #include "windows/vpn_bridge/draxo/connect/capture_routes.h"
+#include "windows/vpn_bridge/draxo/state/carrier_route_journal.h"
 #include "windows/vpn_bridge/routes/default_gateway.h"
 #include "windows/vpn_bridge/routes/interface_routes.h"
 #include "windows/vpn_bridge/vpn_bridge.h"
@@ -50,9 +53,16 @@ bool StopDraxo(VpnBridge& bridge, owned_draxo::Operation* /*operation: no step h
     }
   }
 
+  std::vector<CarrierRoute> deleted;
   for (const CarrierRoute& carrier : record.carrierRoutes) {
-    if (routes::DeleteInterfaceRoute(ip, carrier.luid, carrier.address + "/32", carrier.nextHop) != 0) ok = false;
+    if (routes::DeleteInterfaceRoute(ip, carrier.luid, carrier.address + "/32", carrier.nextHop) == 0) {
+      deleted.push_back(carrier);
+    } else {
+      ok = false;
+    }
   }
+  // What could not be deleted stays journalled for a later pass or the next start-up.
+  if (!deleted.empty()) ForgetJournalledCarrierRoutes(bridge.registry, deleted);
 
   routes::DeleteRecordedRoutes(ip, record.otherVpnRoutes);
   record.otherVpnRoutes.clear();

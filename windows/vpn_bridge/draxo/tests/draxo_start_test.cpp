@@ -207,7 +207,16 @@ TEST_F(DraxoStartTest, AStartWhileAnotherProtocolHoldsTheAdapterIsRefusedWithout
   EXPECT_EQ(fake->calls("DraxoPrepareStart"), 0);
   EXPECT_EQ(bridge->activeProtocol, "wireguard");
   EXPECT_EQ(bridge->draxoOperations.current, nullptr);
-  EXPECT_TRUE(owned_draxo::IsDrainedOperationId(bridge->draxoOperations, kId));
+  // Nothing ran under the id: a stop naming it is not told that it drained a tunnel, and the
+  // id stays used.
+  EXPECT_FALSE(owned_draxo::IsDrainedOperationId(bridge->draxoOperations, kId));
+  EXPECT_EQ(draxo("disconnect", EncodableMap{{"operation_id", kId}}),
+            MethodOutcome::error("OPERATION_UNKNOWN", "Stop cannot borrow the current Windows owner"));
+  EXPECT_EQ(bridge->engineState, 2);
+  bridge->activeProtocol.clear();
+  bridge->engineState = 0;
+  EXPECT_EQ(draxo("connect", connectArgs()),
+            MethodOutcome::error("OPERATION_BUSY", "Previous Windows operation has not physically drained"));
 }
 
 TEST_F(DraxoStartTest, QueriesAnswerWhileAStartBlocksInTheCoreAndAStopReleasesIt) {

@@ -21,6 +21,7 @@
 #include "windows/vpn_bridge/draxo/core/core_binding.h"
 #include "windows/vpn_bridge/draxo/channel/draxo_channel.h"
 #include "windows/vpn_bridge/tests/bridge_fixture.h"
+#include "windows/vpn_bridge/vpn_channel.h"
 
 namespace korvel::runner::draxo_testing {
 
@@ -73,11 +74,25 @@ class FakeCoreBridge : public bridge_testing::BridgeFixture {
     c.identity = program.get();
     c.modules = &loader;
     bridge = InitVpnBridge(c);
+    bridge->vpnChannel = std::make_unique<toolkit::channels::MethodChannel>(kVpnChannelName, messenger);
+    bridge->vpnChannel->setMethodCallHandler(
+        [this](toolkit::channels::MethodCall call, toolkit::channels::MethodResult result) {
+          HandleVpnMethodCall(*bridge, call, std::move(result));
+        });
     bridge->draxoChannel = std::make_unique<toolkit::channels::MethodChannel>(kDraxoChannelName, messenger);
     bridge->draxoChannel->setMethodCallHandler(
         [this](toolkit::channels::MethodCall call, toolkit::channels::MethodResult result) {
           HandleDraxoMethodCall(*bridge, call, std::move(result));
         });
+  }
+
+  // The process was killed: the bridge is abandoned with nothing of its clean-up run (its
+  // memory stays allocated, as a dead process's is gone), its dynamic filter sessions end
+  // with the process, and a new bridge starts over the same machine and registry.
+  void killAndRestart() {
+    static_cast<void>(bridge.release());
+    wfpPort = platform::win::makeSimWfpPort(host);
+    rebuildBridge();
   }
 
   fs::path corePath() const { return root / "vpn" / kDraxoCoreFileName; }

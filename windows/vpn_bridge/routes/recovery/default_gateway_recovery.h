@@ -5,8 +5,7 @@
 // adapter's routes and DNS settings) and restores a lost IPv4 default route from the
 // registry. A live Draxo tunnel's routes are never touched.
 //
-//   RecoverDefaultGatewayRoute(ip, registry, policy.interfaceDns,
-//                              {.ownedOperationCurrent = ..., .activeProtocol = bridge.activeProtocol}, log);
+//   RecoverDefaultGatewayRoute(ip, registry, policy.interfaceDns, DraxoTunnelFactsOf(bridge), log);
 //
 // Writes one bridge log line, only when it restored a default route:
 //   "startup: recovered missing IPv4 default gateway route (<gateway>) from interface configuration"
@@ -20,12 +19,17 @@
 
 namespace korvel::runner::routes {
 
-// What the bridge knows of a Draxo tunnel, read under its locks by the caller.
+// The protocol a published Draxo tunnel records in the bridge.
+inline constexpr const char* kDraxoEngineProtocol = "korvel-draxo";
+
+// What the bridge knows of a Draxo tunnel (DraxoTunnelFactsOf, vpn_bridge.h).
 struct DraxoTunnelFacts {
   bool ownedOperationCurrent = false;                  // an owned Draxo operation is current
-  platform::win::InterfaceLuid tunnelAdapterLuid = 0;  // the running Draxo adapter
+  platform::win::InterfaceLuid tunnelAdapterLuid = 0;  // the adapter a Draxo start recorded
   std::string activeProtocol;
-  bool live() const { return ownedOperationCurrent || tunnelAdapterLuid != 0 || activeProtocol == "korvel-draxo"; }
+  bool live() const {
+    return ownedOperationCurrent || tunnelAdapterLuid != 0 || activeProtocol == kDraxoEngineProtocol;
+  }
 };
 
 void RecoverDefaultGatewayRoute(platform::win::IpHelperPort& ip, platform::win::RegistryPort& registry,

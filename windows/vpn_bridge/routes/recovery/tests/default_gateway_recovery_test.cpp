@@ -55,20 +55,14 @@ TEST_F(RecoveryTest, ClearsOnlyOurLeftoversAndRestoresTheDefaultRoute) {
   EXPECT_EQ(net.routeLines().size(), 3u);
 }
 
-TEST_F(RecoveryTest, ALiveDraxoTunnelIsNeverTouched) {
-  const DraxoTunnelFacts live[] = {
-      {.ownedOperationCurrent = true},
-      {.tunnelAdapterLuid = draxo},
-      {.activeProtocol = "korvel-draxo"},
-  };
-  const auto before = net.routeLines();
-  for (const auto& facts : live) {
-    recover(facts);
-    EXPECT_EQ(net.routeLines(), before);
-    EXPECT_EQ(net.simDns.effectiveServers(draxo), (Lines{"10.99.0.1"}));
-  }
-  EXPECT_TRUE(log.empty());
-  recover({.activeProtocol = "wireguard"});  // another engine's record does not stop it
+// The facts a bridge hands over while another engine's tunnel is recorded (no Draxo
+// operation, no Draxo adapter, the protocol "wireguard") let the recovery run. The facts of a
+// bridge with a Draxo operation current stop it; that is tested through the bridge itself,
+// with the operation in each of its states (draxo/tests/draxo_beside_other_calls_test.cpp).
+TEST_F(RecoveryTest, AnotherEnginesRecordDoesNotStopIt) {
+  recover({.activeProtocol = "wireguard"});
+  EXPECT_EQ(net.routeLines(), (Lines{"Corp 0.0.0.0/1 on-link metric 1", "Corp 128.0.0.0/1 on-link metric 1",
+                                     "Ethernet 0.0.0.0/0 via 192.168.1.1 metric 0"}));
   EXPECT_EQ(log.size(), 1u);
 }
 
