@@ -41,7 +41,7 @@ class InteractiveControlState final : public State<InteractiveControl> {
     WidgetPtr look = p.builder ? p.builder(context, states) : nullptr;
     auto detector = GestureDetector::create({
         .onTapDown = [this, enabled](const TapDownDetails&) { if (enabled) setPressed(true); },
-        .onTap = [this] { setPressed(false); activate(); },
+        .onTap = [this] { setPressed(false); press(); },
         .onTapCancel = [this] { setPressed(false); },
         .onLongPress = p.onLongPress ? std::function<void()>([this] {
           setPressed(false);
@@ -62,7 +62,7 @@ class InteractiveControlState final : public State<InteractiveControl> {
         .onFocusChange = [this](bool focused) { if (mounted()) setState([&] { _focused = focused; }); },
         .onKeyEvent = [this](FocusNode&, const KeyEvent& e) {
           if (!e.isDown() || !isActivationKey(e.logicalKey) || !widget().props.onPressed) return KeyEventResult::ignored;
-          activate();
+          press();
           return KeyEventResult::handled;
         },
         .canRequestFocus = enabled,
@@ -89,7 +89,7 @@ class InteractiveControlState final : public State<InteractiveControl> {
         .enabled = enabled,
         .checked = said.checked,
         .toggled = said.toggled,
-        .onTap = enabled ? std::function<void()>(whileMounted(&InteractiveControlState::activate))
+        .onTap = enabled ? std::function<void()>(whileMounted(&InteractiveControlState::press))
                          : std::function<void()>(),
         .onLongPress = enabled && p.onLongPress
                            ? std::function<void()>(whileMounted(&InteractiveControlState::longPress))
@@ -99,7 +99,7 @@ class InteractiveControlState final : public State<InteractiveControl> {
   }
 
  private:
-  void activate() {
+  void press() {
     // Read from the current widget: a rebuilt control with a new callback calls that one.
     if (auto onPressed = widget().props.onPressed) onPressed();
   }

@@ -9,6 +9,7 @@
 #include "platform/toolkit/ui/material/toggles.h"
 #include "platform/toolkit/ui/material/tooltip.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
+#include "platform/toolkit/ui/widgets/framework/global_key.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
 #include "platform/toolkit/ui/widgets/overlay/overlay.h"
 #include "platform/toolkit/ui/widgets/text/text.h"
@@ -56,6 +57,30 @@ TEST(ButtonsTest, TapsAndActivationKeysCallOnPressedOnlyWhenEnabled) {
     EXPECT_FALSE(tester->sendKeyEvent(LogicalKey::enter));
     EXPECT_EQ(presses, 3);
   }
+}
+
+// A subtree under a global key that moves to another parent keeps its states, and its
+// buttons are not pressed by the move (a control's own press must not stand in for the
+// state's lifecycle hooks).
+TEST(ButtonsTest, ASubtreeMovedByItsGlobalKeyPressesNoButtonInIt) {
+  auto tester = makeTester();
+  int presses = 0;
+  const auto moved = GlobalKey::make("moved");
+  auto buttons = [&] {
+    return Column::create({.key = moved, .mainAxisSize = MainAxisSize::min, .children = {
+        FilledButton::create({.onPressed = [&] { ++presses; }, .child = Text::create({.data = "Renew"})}),
+        TextButton::create({.onPressed = [&] { ++presses; }, .child = Text::create({.data = "Delete"})}),
+        IconButton::create({.icon = Icons::close, .onPressed = [&] { ++presses; }}),
+    }});
+  };
+  tester->pumpWidget(themed(Column::create({.mainAxisSize = MainAxisSize::min, .children = {buttons()}})));
+  tester->pumpWidget(themed(Column::create({.mainAxisSize = MainAxisSize::min, .children = {
+      SizedBox::create({.height = 10}),
+      Column::create({.mainAxisSize = MainAxisSize::min, .children = {buttons()}}),
+  }})));
+  tester->pump();
+  EXPECT_EQ(presses, 0);
+  ASSERT_NE(moved->currentElement(), nullptr);
 }
 
 TEST(ButtonsTest, IconAndGradientButtonsTakeTapsAndIgnoreThemWhenDisabled) {
