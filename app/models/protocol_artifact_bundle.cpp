@@ -84,9 +84,11 @@ std::optional<ProtocolArtifactBundle> ProtocolArtifactBundle::fromProtocolJson(c
       break;
     }
   }
-  // Without a bundle key, a list under the flat key, or an object of objects there, is a
-  // bundle too (an object becomes the bundle's artefacts by kind).
-  if (!source) {
+  // When neither a version nor a bundle key declared a bundle, a list under the flat key, or
+  // an object of objects there, is a bundle too (an object becomes the bundle's artefacts by
+  // kind). Once a version was declared the flat key is not read: an entry that declared a
+  // bundle and brought none is not configured.
+  if (!declared) {
     if (const auto flat = entry.find("artefacts"); flat != entry.end()) {
       if (flat->is_array()) {
         source = *flat;

@@ -92,26 +92,37 @@ TEST(ProtocolArtifactBundle, WhatDeclaresABundle) {
 }
 
 TEST(ProtocolArtifactBundle, AnObjectOfObjectsUnderTheFlatKeyIsABundleByKind) {
+  // No version key declared a bundle, so the flat key is read as one.
   Json unnamed = file("", "korvel-peer1.conf");
   unnamed.erase("kind");
-  const Json entry{{"artefacts", {{"peer1_conf", unnamed}, {"return_txt", file("return_txt", "r.txt")}, {"bad", 5}}},
-                   {"artifact_contract_version", "1"}};
+  const Json entry{{"artefacts", {{"peer1_conf", unnamed}, {"return_txt", file("return_txt", "r.txt")}, {"bad", 5}}}};
   const std::optional<ProtocolArtifactBundle> bundle = bundleOf(entry);
   ASSERT_TRUE(bundle);
   ASSERT_EQ(bundle->artifacts().size(), 3u);
   EXPECT_EQ(bundle->artifacts()[0].kind(), "peer1_conf");
   EXPECT_EQ(bundle->artifacts()[1].kind(), "return_txt");
   EXPECT_EQ(bundle->artifacts()[2].kind(), "__invalid_2");
+  // With no version the bundle has no supported schema: it is never valid, so the entry's
+  // flat artefacts are not used either.
   EXPECT_FALSE(bundle->isValid());
-
   Json good = entry;
   good["artefacts"].erase("bad");
-  const std::optional<ProtocolArtifactBundle> valid = bundleOf(good);
-  ASSERT_TRUE(valid);
-  EXPECT_TRUE(valid->isValid());
-  // The bundle's order decides, not the order of the kinds asked for.
-  EXPECT_EQ(valid->firstByKinds({"RETURN_TXT", "peer1_conf"})->kind(), "peer1_conf");
-  EXPECT_FALSE(valid->firstByKinds({"client_url_txt"}));
+  EXPECT_FALSE(bundleOf(good)->isValid());
+}
+
+// Once a version key declared a bundle the flat key is not read at all: a list there is not
+// the bundle's, and the entry's bundle is the empty one, which is never valid.
+TEST(ProtocolArtifactBundle, AVersionWithoutABundleKeyLeavesTheFlatKeyUnread) {
+  Json list = Json::array({file("peer1_conf", "korvel-peer1.conf")});
+  const std::optional<ProtocolArtifactBundle> declared =
+      bundleOf(Json{{"artifact_contract_version", "1"}, {"artefacts", list}});
+  ASSERT_TRUE(declared);
+  EXPECT_TRUE(declared->artifacts().empty());
+  EXPECT_FALSE(declared->isValid());
+
+  const std::optional<ProtocolArtifactBundle> flatList = bundleOf(Json{{"artefacts", list}});
+  ASSERT_TRUE(flatList);
+  EXPECT_EQ(flatList->artifacts().size(), 1u);
 }
 
 TEST(ProtocolArtifactBundle, VerifiedBytesAreBoundedPerBundle) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/utils/testing/config_samples.h"
 #include "app/services/protocols/vpn_protocol_factory.h"
@@ -116,6 +118,39 @@ TEST(ServiceConfiguration, KeyListSelection) {
                                                    {"return_txt", samples::base64(credentials)}}}}),
                                           T::ikev2Ipsec, {"credentials_json", "return_txt"}),
             credentials);
+}
+
+// An entry that declares the artifact contract must carry its bundle under a bundle key:
+// artefacts under the flat key are not read as its bundle, so the kind is not configured and
+// nothing of it can connect.
+TEST(ServiceConfiguration, AContractEntryWithOnlyFlatArtefactsIsNotConfigured) {
+  const Json file = bundleFile("peer1_conf", "peer1.conf", profile("flat"));
+  struct Case {
+    const char* name;
+    Json entry;
+    bool configured;
+  };
+  const std::vector<Case> cases = {
+      {"version and a flat list", {{"id", "wireguard"}, {"artifact_contract_version", "1"}, {"artefacts", Json::array({file})}},
+       false},
+      {"schema version and a flat list", {{"id", "wireguard"}, {"artifact_schema_version", "v1"}, {"artefacts", Json::array({file})}},
+       false},
+      {"version and a flat object of objects",
+       {{"id", "wireguard"}, {"artifact_contract_version", "1"}, {"artefacts", {{"peer1_conf", file}}}}, false},
+      {"version and flat texts", {{"id", "wireguard"}, {"artifact_contract_version", "1"}, {"artefacts", {{"peer1_conf", encoded("flat")}}}},
+       false},
+      // The same artefact under the bundle key.
+      {"version and its bundle",
+       {{"id", "wireguard"}, {"artifact_contract_version", "1"}, {"client_artifact_bundle", {{"artifacts", Json::array({file})}}}},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ActiveServicePtr s = service(Json{{"id", "s"}, {"protocols", Json::array({c.entry})}});
+    EXPECT_EQ(F::getConfigForService(*s, T::wireguard).has_value(), c.configured);
+    const std::vector<T> configured = F::configuredProtocolsForService(*s);
+    EXPECT_EQ(std::find(configured.begin(), configured.end(), T::wireguard) != configured.end(), c.configured);
+  }
 }
 
 TEST(ServiceConfiguration, TheGenericKindsTakeOneArtefact) {
