@@ -360,8 +360,10 @@ Task<std::string> DraxoEnrollment::_exchange(std::string serviceId, DraxoIdentit
     throw DraxoFormatException(kInvalidChallenge);
   }
 
-  // 2. The proof: the challenge's bytes exactly as received, signed with the device key.
+  // 2. The proof: the challenge's bytes exactly as received, signed with the device key, and
+  // only when they say they are an enrolment challenge.
   const std::string challengeText = textOf(challenge, "challenge");
+  if (!challengeText.starts_with(kChallengeContext)) throw DraxoFormatException(kForeignChallenge);
   std::string signature;
   {
     const crypto::Ed25519KeyPair key = crypto::Ed25519KeyPair::fromSeed(*identity.seed);

@@ -18,8 +18,10 @@
 //
 // The device key is also the key the tunnel's SSH carriers authenticate with, so this
 // signature is made by that SSH key over bytes the backend chose. The backend checks exactly
-// these bytes (the challenge's UTF-8 text as received, nothing added), so no prefix or
-// context can be put in front of them without breaking enrollment.
+// these bytes (the challenge's UTF-8 text as received, nothing added), and every challenge
+// it issues begins with the enrolment context (kChallengeContext). The device signs only
+// such a challenge: bytes without that context could be an SSH authentication request or
+// anything else the key must never vouch for, and the enrollment fails instead.
 
 #include <cstdint>
 #include <exception>
@@ -27,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "app/services/call_results/account_request_scope.h"
@@ -90,6 +93,8 @@ struct DraxoEnrollOptions {
 class DraxoEnrollment {
  public:
   static constexpr std::size_t kMaxChallengeChars = 4096;
+  // What every enrolment challenge of the backend begins with; the key signs nothing else.
+  static constexpr std::string_view kChallengeContext = "korvel-draxo-enroll-v1:";
   static constexpr std::size_t kMaxDescriptorChars = 4096;
   static constexpr time::Duration kPreEnrolledLifetime = std::chrono::seconds(120);
   static constexpr time::Duration kRecoveryBound = std::chrono::seconds(4);

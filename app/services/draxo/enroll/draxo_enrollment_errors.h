@@ -14,6 +14,8 @@ inline constexpr const char* kAuthorizationOwnershipChanged = "DRAXO authorizati
 inline constexpr const char* kAuthorizationUnconfirmed = "Native authorization unconfirmed";
 inline constexpr const char* kIdentityUnavailable = "Original enrollment identity unavailable";
 inline constexpr const char* kInvalidChallenge = "DRAXO invalid enrollment challenge";
+// A challenge that does not begin with the enrolment context: the device key does not sign it.
+inline constexpr const char* kForeignChallenge = "DRAXO enrollment challenge without the enrollment context";
 inline constexpr const char* kIdentityMismatch = "DRAXO signed access identity mismatch";
 inline constexpr const char* kRoutingNotApplied = "DRAXO saved routing not applied";
 inline constexpr const char* kAnotherLocalKey = "DRAXO renewal belongs to another local key";

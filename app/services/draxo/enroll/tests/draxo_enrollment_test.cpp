@@ -50,7 +50,7 @@ class DraxoEnrollmentTest : public testing::AccountTestWorld {
 
   static std::string path(const std::string& action) { return url("/services/" + kService + "/draxo/" + action); }
   Json challengeReply(Json members) {
-    Json data = {{"challenge", "korvel-test-challenge"},
+    Json data = {{"challenge", std::string(DraxoEnrollment::kChallengeContext) + "test-challenge"},
                  {"challenge_id", "ch-1"},
                  {"expires_at", time::formatIso8601(clock.wallNow() + 5min)}};
     // A member given as "<absent>" is left out.
@@ -104,11 +104,38 @@ TEST_P(DraxoChallengeShapeTest, AnUnusableChallengeAnswerEndsTheEnrollmentBefore
 INSTANTIATE_TEST_SUITE_P(Cases, DraxoChallengeShapeTest,
                          ::testing::Range(0, static_cast<int>(challengeCases().size())));
 
+// The device key is the tunnel's SSH key too: it signs nothing but an enrolment challenge.
+TEST_F(DraxoEnrollmentTest, AChallengeWithoutTheEnrollmentContextIsNeverSigned) {
+  const std::string context(DraxoEnrollment::kChallengeContext);
+  struct Case {
+    const char* name;
+    std::string challenge;
+  };
+  const std::vector<Case> cases = {
+      {"no context", "sign-me-0123456789"},
+      {"context inside", "x" + context + "abc"},
+      {"context in capitals", "KORVEL-DRAXO-ENROLL-V1:abc"},
+      {"context without its colon", context.substr(0, context.size() - 1) + "abc"},
+      {"an SSH authentication request", std::string("\x00\x00\x00\x20session-id", 14) + "ssh-connection"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake->clearRequests();
+    fake->on("POST", path("challenge"), success(challengeReply(Json{{"challenge", c.challenge}})));
+
+    Future<std::string> f = settle(DraxoEnrollment::_enrollShared(kService));
+
+    EXPECT_EQ(failureText(f), std::string("FormatException: ") + kForeignChallenge);
+    EXPECT_EQ(fake->requestCount("POST", path("challenge")), 1u);
+    EXPECT_EQ(fake->requestCount("POST", path("enroll")), 0u) << "no signature left the device";
+  }
+}
+
 TEST_F(DraxoEnrollmentTest, AChallengeOf4096CharactersIsSignedExactlyAsReceived) {
   // Characters outside ASCII: the signature covers the UTF-8 bytes, nothing added.
-  std::string text;
-  for (int i = 0; i < 2048; ++i) text += "\xC3\xA9";  // 2048 characters...
-  text += std::string(2048, 'z');                    // ...4096 in all
+  std::string text(DraxoEnrollment::kChallengeContext);
+  for (int i = 0; i < 2048; ++i) text += "\xC3\xA9";        // 2048 characters...
+  text += std::string(2048 - DraxoEnrollment::kChallengeContext.size(), 'z');  // ...4096 in all
   fake->on("POST", path("challenge"), success(challengeReply(Json{{"challenge", text}, {"challenge_id", "ch-42"}})));
   fake->on("POST", path("enroll"), FakeReply::json(409, Json{{"status", "error"}, {"message", "DRAXO node is not ready"}}));
 
