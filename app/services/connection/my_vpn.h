@@ -216,6 +216,13 @@ class MyVPN {
   static constexpr const char* kPreferredProtocolKey = "vpn.preferred_protocol";
   static constexpr const char* kOnDemandServiceIdKey = "vpn.on_demand_service_id";
 
+  // Details of a connect that found no configuration for its kind, whose configuration
+  // download gave none, and whose move could not stop the tunnel that ran.
+  static constexpr const char* kConfigurationUnavailable = "Selected protocol configuration is unavailable";
+  static constexpr const char* kDownloadUnavailable = "Configuration unavailable";
+  static constexpr const char* kPreviousTunnelDidNotStop = "Previous tunnel did not stop";
+  // The detail of a free connect whose fresh allocation failed.
+  static constexpr const char* kFreeNotRenewed = "FREE access could not be renewed";
   // Texts of a native start refused because an earlier stop is pending.
   static constexpr const char* kPreferenceMutationNotDrained = "Previous VPN preference mutation is not drained";
   static constexpr const char* kShutdownNeedsOwnedStop = "Previous VPN shutdown requires a new owned Stop";
@@ -321,9 +328,13 @@ class MyVPN {
   static void clearPreferredProtocol();
 
   // Connects the service with `protocol` (none: the service's preferred kind); true when the
-  // tunnel came up; after false, lastConnectResult holds the reason when the attempt got that
-  // far (superseded: a newer intent owns the screen). With freeAllocationPrepared the caller
-  // already allocated a fresh free pair for this connect.
+  // tunnel came up, or when that service's tunnel of that kind already runs (nothing is
+  // started again); after false, lastConnectResult holds the reason when the attempt got that
+  // far (superseded: a newer intent owns the screen). A tunnel of another service or kind that
+  // runs when the start's turn comes is stopped first (the tunnel moves); a failure before
+  // that leaves it running, and a failed start leaves the controller's picture of what runs
+  // (driver and selected kind) as it was. With freeAllocationPrepared the caller already
+  // allocated a fresh free pair for this connect.
   static toolkit::async::Future<bool> connectService(ActiveServicePtr service, std::optional<VPNProtocolType> protocol,
                                                      std::optional<std::string> draxoMode = std::nullopt,
                                                      bool userInitiated = false,
@@ -370,6 +381,33 @@ class MyVPN {
   // Raises a base64 WireGuard profile without a service; false when the text is not a valid
   // profile, no driver can be made, the start fails or a newer intent came meanwhile.
   static toolkit::async::Future<bool> connect(std::string base64Profile);
+
+  // ---- connects in progress (connect/my_vpn_pending_connect.cpp)
+  //
+  // A connect is pending from the moment it is called until it answers: the tunnel is
+  // "connecting" for whoever reports it, even while the engine has not been asked yet.
+
+  // The newest connect still running: the service it connects (none for a raw profile), the
+  // kind asked for (none: the controller chooses) and the intent revision it runs under.
+  struct PendingConnect {
+    std::optional<std::string> serviceId;
+    std::optional<VPNProtocolType> protocol;
+    int intent = 0;
+    std::uint64_t token = 0;
+  };
+  // The pending connect while its intent is still the newest; none otherwise.
+  static std::optional<PendingConnect> pendingConnect();
+  // Raised whenever a connect becomes pending or ends.
+  static RevisionCounter& connectActivity();
+  static std::optional<PendingConnect> _pendingConnect;
+  // Marks a connect pending under `intent` (the revision it holds, or the newest one before it
+  // takes its own); the token names it for the calls below.
+  static std::uint64_t _beginPendingConnect(std::optional<std::string> serviceId,
+                                            std::optional<VPNProtocolType> protocol, int intent);
+  // The pending connect now runs under `intent` (it took or adopted that revision).
+  static void _adoptPendingIntent(std::uint64_t token, int intent);
+  // The connect answered; a newer pending connect is left alone.
+  static void _endPendingConnect(std::uint64_t token);
 
   // Back to the state of a fresh process (tests).
   static void reset();

@@ -79,6 +79,7 @@ void MyVPN::reset() {
   _preferenceMutationTail.reset();
   _silentFenceEngines.clear();
   _onDemandConnecting = false;
+  _pendingConnect.reset();
   _resetOwnedDraxo();
   ReconnectHold::reset();
   VpnDesiredState::reset();

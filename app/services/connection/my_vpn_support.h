@@ -4,6 +4,7 @@
 // present time on the app's clock, nullable tests, and a driver's status bounded by the
 // probe budget.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -45,5 +46,14 @@ toolkit::async::Future<void> settledOf(const toolkit::async::Future<T>& work) {
 
 // The stored name of a kind ("korvelDraxo").
 std::string kindName(VPNProtocolType kind);
+
+// Ends a connect's pending mark (MyVPN::_endPendingConnect) on every way out of the connect.
+struct PendingConnectMark {
+  explicit PendingConnectMark(std::uint64_t pending) : token(pending) {}
+  PendingConnectMark(const PendingConnectMark&) = delete;
+  PendingConnectMark& operator=(const PendingConnectMark&) = delete;
+  ~PendingConnectMark() { MyVPN::_endPendingConnect(token); }
+  std::uint64_t token;
+};
 
 }  // namespace korvel::app::my_vpn

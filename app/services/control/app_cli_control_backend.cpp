@@ -14,11 +14,13 @@
 #include "app/services/control/wire/cli_json.h"
 #include "app/services/control/wire/cli_request.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
+#include "app/services/connection/connect_failure_text.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/protocols/vpn_protocol_factory.h"
 #include "lib/crypto/base64.h"
 #include "lib/crypto/bytes.h"
 #include "lib/text/ascii_case.h"
+#include "lib/log/log.h"
 #include "lib/text/trim.h"
 
 namespace korvel::app {
@@ -27,6 +29,7 @@ namespace async = toolkit::async;
 
 namespace {
 
+constexpr const char* kLogTag = "cli";
 constexpr const char* kNoAnswer = "the account did not answer";
 constexpr const char* kStoreSignedIn = "the KorvelVPN app";
 constexpr const char* kStoreSignedOut = "the KorvelVPN app (sign in from its window)";
@@ -80,11 +83,25 @@ std::optional<std::string> nonEmpty(const std::string& text) {
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
-// The message of the controller's last connect result, when it has one.
-std::optional<std::string> lastConnectMessage() {
+// What the customer is told about the controller's last connect result, when it failed;
+// its detail (the runner's or the engine's own words) goes to the log only.
+std::optional<std::string> lastConnectFailureText(const ActiveService* service) {
   const std::optional<ConnectResult>& last = MyVPN::lastConnectResult;
-  if (!last || !last->detail || last->detail->empty()) return std::nullopt;
-  return last->detail;
+  if (!last || last->succeeded() || last->reason == ConnectResultReason::superseded) return std::nullopt;
+  return MyAPI::tr(ConnectFailureText::keyFor(*last, service));
+}
+
+// The kind a failed connect tried: the reported attempt's when the last result is its,
+// else the selected one (a connect that failed before its start never changed it).
+VPNProtocolType failedConnectKind() {
+  if (MyVPN::_lastAttemptProtocol && MyVPN::_lastAttemptResult == MyVPN::lastConnectResult) {
+    return *MyVPN::_lastAttemptProtocol;
+  }
+  return MyVPN::_selectedProtocol;
+}
+
+bool tunnelUp(ConnectionStatus status) {
+  return status == ConnectionStatus::connected || status == ConnectionStatus::connecting;
 }
 
 
@@ -135,6 +152,7 @@ AppCliControlBackend::AppCliControlBackend(AppCliControlSources sources, async::
 AppCliControlBackend::~AppCliControlBackend() {
   _watchTimer.cancel();
   if (_revisionListener) MyVPN::connectionRevision().removeListener(*_revisionListener);
+  if (_activityListener) MyVPN::connectActivity().removeListener(*_activityListener);
 }
 
 // ---- names and choices
@@ -195,14 +213,17 @@ std::optional<VPNProtocolType> AppCliControlBackend::_pickProtocol(const std::op
 
 std::string AppCliControlBackend::_connectFailureMessage(const ActiveService& service,
                                                          std::optional<VPNProtocolType> protocol) {
-  const VPNProtocolType kind = protocol.value_or(MyVPN::_selectedProtocol);
+  // The kind the connect tried: the asked one, else the one its reported start used.
+  VPNProtocolType kind = protocol.value_or(MyVPN::_selectedProtocol);
+  if (!protocol && MyVPN::_lastAttemptServiceId == service.id()) kind = failedConnectKind();
   std::string text = "the tunnel to " + _serviceName(service) + " over " + std::string(displayName(kind)) + " did not come up";
   // A service that cannot connect this way never reached a start, and the last result is
   // another connect's: its blocked reason says why.
   if (std::optional<std::string> key = MyVPN::connectBlockedReasonKey(service, protocol)) {
     text += ": " + MyAPI::tr(*key);
-  } else if (std::optional<std::string> reason = lastConnectMessage()) {
+  } else if (std::optional<std::string> reason = lastConnectFailureText(&service)) {
     text += ": " + *reason;
+    log::info(kLogTag, "connect of " + service.id() + " failed: " + MyVPN::lastConnectResult->detail.value_or("-"));
   }
   return text;
 }
@@ -245,11 +266,28 @@ async::Future<CliStatus> AppCliControlBackend::status() { return statusTask(shar
 
 async::Task<CliStatus> AppCliControlBackend::statusTask(Self self) {
   const ConnectionStatus tunnel = co_await MyVPN::status();
-  const std::optional<std::string> activeId = MyVPN::activeServiceId;
+  // A connect that is still on its way is reported as connecting from the moment it was
+  // taken, for the service it connects, whatever the engines read meanwhile.
+  const std::optional<MyVPN::PendingConnect> pending = MyVPN::pendingConnect();
+  const std::optional<std::string> activeId =
+      pending && pending->serviceId ? pending->serviceId : MyVPN::activeServiceId;
   ActiveServicePtr cached;
   if (activeId) cached = co_await _cachedService(self, *activeId);
 
   CliStatus status;
+  if (pending) {
+    status.state = "connecting";
+    status.service = activeId;
+    if (cached) {
+      status.serviceName = _serviceName(*cached);
+      status.endpoint = nonEmpty(cached->ipv4());
+      status.location = nonEmpty(cached->locationLabel());
+    }
+    status.protocol = std::string(backendName(pending->protocol.value_or(MyVPN::_selectedProtocol)));
+    status.signedIn = self->_sources.signedIn();
+    status.email = self->email();
+    co_return status;
+  }
   switch (tunnel) {
     case ConnectionStatus::connecting:
       status.state = "connecting";
@@ -273,8 +311,12 @@ async::Task<CliStatus> AppCliControlBackend::statusTask(Self self) {
     status.endpoint = nonEmpty(cached->ipv4());
     status.location = nonEmpty(cached->locationLabel());
   }
-  if (status.state != "disconnected") status.protocol = std::string(backendName(MyVPN::_selectedProtocol));
-  if (status.state == "failed") status.lastError = lastConnectMessage();
+  if (status.state == "failed") {
+    status.protocol = std::string(backendName(failedConnectKind()));
+    status.lastError = lastConnectFailureText(cached.get());
+  } else if (status.state != "disconnected") {
+    status.protocol = std::string(backendName(MyVPN::_selectedProtocol));
+  }
   status.signedIn = self->_sources.signedIn();
   status.email = self->email();
   co_return status;
@@ -376,9 +418,18 @@ async::Future<void> AppCliControlBackend::disconnect() { return disconnectTask(s
 async::Task<> AppCliControlBackend::disconnectTask(Self self) {
   (void)self;
   const ConnectionStatus tunnel = co_await MyVPN::status();
-  if (tunnel == ConnectionStatus::disconnected) throw CliError("not_running", "nothing is connected");
+  // A connect still on its way is stopped too: the stop supersedes it.
+  if (tunnel == ConnectionStatus::disconnected && !MyVPN::pendingConnect()) {
+    throw CliError("not_running", "nothing is connected");
+  }
   const bool down = co_await MyVPN::disconnect({.source = DisconnectSource::cli});
-  if (!down) throw CliError("tunnel_failed", "the tunnel did not come down; the app still sees it as up");
+  // The answer says that the tunnel is down, not only that the controller's own stop ended.
+  bool stillUp = !down;
+  if (down) {
+    const async::Future<ConnectionStatus> reading = MyVPN::status();
+    stillUp = tunnelUp(co_await reading);
+  }
+  if (stillUp) throw CliError("tunnel_failed", "the tunnel did not come down; the app still sees it as up");
 }
 
 async::Future<CliStatus> AppCliControlBackend::reconnect() { return reconnectTask(shared_from_this()); }
@@ -450,6 +501,7 @@ void AppCliControlBackend::_watch() {
   _lastEmitted.reset();
   std::weak_ptr<AppCliControlBackend> weak = weak_from_this();
   _revisionListener = MyVPN::connectionRevision().addListener([weak] { _emitIfChanged(weak).ignore(); });
+  _activityListener = MyVPN::connectActivity().addListener([weak] { _emitIfChanged(weak).ignore(); });
   _watchTimer = async::Timer::periodic(_executor, kWatchPeriod, [weak] { _emitIfChanged(weak).ignore(); });
 }
 
@@ -457,6 +509,8 @@ void AppCliControlBackend::_unwatch() {
   _watchTimer.cancel();
   if (_revisionListener) MyVPN::connectionRevision().removeListener(*_revisionListener);
   _revisionListener.reset();
+  if (_activityListener) MyVPN::connectActivity().removeListener(*_activityListener);
+  _activityListener.reset();
 }
 
 async::Task<> AppCliControlBackend::_emitIfChanged(std::weak_ptr<AppCliControlBackend> weak) {

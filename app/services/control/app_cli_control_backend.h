@@ -7,6 +7,10 @@
 // (the controller's connection revision and a 2 s poll; a status is emitted when its JSON
 // differs from the last one emitted).
 //
+// A connect the controller has taken and not yet answered (MyVPN::pendingConnect) is reported
+// as "connecting" for its service, and the status events hear of it at once. Failures are
+// told in the customer's words (ConnectFailureText); the runner's own texts go to the log.
+//
 // The account calls it makes are AppCliControlSources, each defaulting to the app's own
 // service, so tests hand in their own.
 
@@ -132,6 +136,7 @@ class AppCliControlBackend final : public CliControlBackend, public std::enable_
   AccountEmailMemo _emailMemo;
   std::optional<toolkit::async::StreamController<CliStatus>> _statusChanges;
   std::optional<std::uint64_t> _revisionListener;
+  std::optional<std::uint64_t> _activityListener;
   toolkit::async::Timer _watchTimer;
   std::optional<std::string> _lastEmitted;
 };

@@ -17,6 +17,7 @@
 #include "app/services/draxo/cache/draxo_offline_start.h"
 #include "app/services/draxo/cache/draxo_profile_cache.h"
 #include "app/services/draxo/enroll/draxo_enrollment.h"
+#include "app/services/draxo/enroll/draxo_enrollment_errors.h"
 #include "app/services/draxo/failure/draxo_failure_reason.h"
 #include "app/services/feature_flags/offline_first.h"
 #include "app/services/preferences/preferences.h"
@@ -185,7 +186,9 @@ std::string DraxoVPNProtocol::profileRejectionDetail(const std::string& message)
     const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(*skew).count();
     return "DRAXO_CLOCK_SKEW: DRAXO profile or identity rejected (clock_skew=" + std::to_string(minutes) + "m)";
   }
-  if (message == "DRAXO invalid enrollment challenge" || message == kSavedRoutingNotApplied) return message;
+  if (message == kInvalidChallenge || message == kForeignChallenge || message == kSavedRoutingNotApplied) {
+    return message;
+  }
   return "DRAXO profile or identity rejected";
 }
 
@@ -237,10 +240,18 @@ Task<ConnectResult> DraxoVPNProtocol::connectBody(std::string config, bool permi
   _cancelSessionTimers();
   const std::function<bool()> owner = isCurrent;
   // A scope captured signed out stays current until somebody signs in (a guest's connect).
-  const std::function<bool()> current = [scope, generation, owner] {
+  const std::function<bool()> owns = [scope, generation, owner] {
     return scope.isCurrentNativeSession() && operationEpoch() == generation && passes(owner);
   };
   const std::string service = serviceId.value_or("");
+  // The attempt's native operation exists from here on, so that a stop pressed while the
+  // device enrols or the profile is checked finds it: it cancels the start before anything
+  // goes out, and the attempt ends at its next check.
+  DraxoWindowsNativeOperation::Ptr firstOperation = _newOperation(owns, std::nullopt);
+  windowsOperation = firstOperation;
+  const std::function<bool()> current = [owns, first = firstOperation] {
+    return owns() && !first->cancelledBeforeDispatch();
+  };
   _enterConnect();
   struct Leave {
     ~Leave() { _leaveConnect(); }
@@ -260,6 +271,7 @@ Task<ConnectResult> DraxoVPNProtocol::connectBody(std::string config, bool permi
     const channels::EncodableValue* adapter = member(caps, "packet_adapter");
     const channels::EncodableValue* ownedOps = member(caps, "owned_operations");
     const bool owned = ownedOps && !ownedOps->is<bool>() && ownedOps->asInteger() == 1;
+    firstOperation->learnOwned(owned);
     // An engine whose binary interface the runner could not bind counts as missing too.
     const channels::EncodableValue* abi = member(caps, "abi_available");
     const bool abiMissing = abi && abi->is<bool>() && !abi->get<bool>();
@@ -387,7 +399,8 @@ Task<ConnectResult> DraxoVPNProtocol::connectBody(std::string config, bool permi
       if (!co_await binding) co_return ConnectResult{ConnectResultReason::invalidConfig, kProfileOfAnotherKey};
     }
 
-    // The start of one envelope under a new operation with the runner's owned flag.
+    // The start of one envelope: the first under the attempt's operation, every later one
+    // under a new operation with the runner's owned flag.
     const auto nativeStart = [&](std::string env, json::Json pay, bool cached) {
       NativeStart s{.scope = scope};
       s.ownerTest = owner;
@@ -398,7 +411,7 @@ Task<ConnectResult> DraxoVPNProtocol::connectBody(std::string config, bool permi
       s.payload = std::move(pay);
       s.identity = DraxoIdentity::fromSeed(identity.keyId, identity.seed ? *identity.seed : crypto::Bytes{});
       s.identity.publicKey = identity.publicKey;
-      s.windowsOperation = _newOperation(current, owned);
+      s.windowsOperation = firstOperation ? std::exchange(firstOperation, nullptr) : _newOperation(current, owned);
       return s;
     };
 
@@ -520,6 +533,9 @@ Task<ConnectResult> DraxoVPNProtocol::connectBody(std::string config, bool permi
     co_return ConnectResult{ConnectResultReason::success, std::nullopt};
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
+    // An attempt that lost its ownership meanwhile (a newer connect, a stop, another
+    // account) ends as superseded, whatever the step that noticed it raised.
+    if (!current()) co_return superseded();
     if (const toolkit::async::AppException* format = formatError(error)) {
       if (format->message() == "DRAXO response") {
         co_return ConnectResult{ConnectResultReason::platformRejected, DraxoEnrollment::enrollmentFailureDetail(error)};

@@ -9,11 +9,10 @@
 #include "app/services/api/client_identity.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/call_results/account_request_superseded.h"
-#include "app/services/draxo/failure/draxo_start_problem.h"
+#include "app/services/draxo/failure/draxo_start_failure.h"
 #include "app/services/draxo/native/windows_local_dns.h"
 #include "app/services/protocols/draxo_trust_roots.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
-#include "lib/text/trim.h"
 #include "lib/time/system_clock.h"
 #include "platform/toolkit/channels/method_channel.h"
 
@@ -24,10 +23,6 @@ using toolkit::async::Future;
 using toolkit::async::Task;
 
 namespace {
-
-// A false answer sooner than this after the dispatch is the runner declining the start;
-// a later one is a start that ran out of time.
-constexpr time::Duration kDeclinedWithin = std::chrono::seconds(25);
 
 bool holds(const std::function<bool()>& test) {
   if (!test) return true;
@@ -83,23 +78,11 @@ ConnectResult superseded(std::optional<std::string> detail = std::nullopt) {
 }  // namespace
 
 ConnectResult DraxoVPNProtocol::nativeStartFailureOf(const channels::ChannelError& error, time::Duration elapsed) {
-  (void)elapsed;
-  const std::string code = error.code();
-  const std::string message = std::string(text::trim(error.errorMessage().value_or("")));
-  if (code == "ROUTES_NOT_APPLIED") {
-    return {ConnectResultReason::platformRejected, std::string(text::trim(code + ": " + message))};
-  }
-  if (code == DraxoWindowsNativeOperation::kConnectCancelled) {
-    return {ConnectResultReason::superseded, std::string(text::trim("CONNECT_CANCELLED: " + message))};
-  }
-  if (message.empty()) return {ConnectResultReason::platformRejected, "DRAXO_START_DECLINED: platform error " + code};
-  return {ConnectResultReason::platformRejected, message};
+  return DraxoStartFailure::nativeStartFailure(error, elapsed, estimatedClockSkew());
 }
 
 ConnectResult DraxoVPNProtocol::nativeRefusalOf(time::Duration elapsed) {
-  const char* problem = elapsed < kDeclinedWithin ? "DRAXO_START_DECLINED" : "DRAXO_START_TIMEOUT";
-  return {ConnectResultReason::platformRejected,
-          std::string(problem) + ": native bridge returned false after " + std::to_string(wholeMillis(elapsed)) + " ms"};
+  return DraxoStartFailure::nativeRefusal(elapsed);
 }
 
 Future<std::optional<ConnectResult>> DraxoVPNProtocol::_startNative(NativeStart start) {

@@ -275,10 +275,7 @@ class DraxoVPNProtocol final : public VPNProtocol {
                                                       DraxoPolicyRecoveryRestartAdmissionPtr admission);
 
   // The results of a runner error and of a false answer when no other part supplies them:
-  // "ROUTES_NOT_APPLIED" and its message (platformRejected), "CONNECT_CANCELLED: " and the
-  // message (superseded), "DRAXO_START_DECLINED: platform error " and the code without a
-  // message, else the message; a false answer is "DRAXO_START_DECLINED" (or, after 25 s,
-  // "DRAXO_START_TIMEOUT") with ": native bridge returned false after N ms".
+  // DraxoStartFailure's, with the estimated clock skew.
   static ConnectResult nativeStartFailureOf(const toolkit::channels::ChannelError& error, time::Duration elapsed);
   static ConnectResult nativeRefusalOf(time::Duration elapsed);
 

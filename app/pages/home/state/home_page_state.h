@@ -153,7 +153,7 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
                                                   AdoptHook onOwnIntent, AdoptHook onOwnOperation,
                                                   std::function<void()> restore);
   // The home-error key of a refused connect's failure detail.
-  static std::string _connectFailureKey(const std::string& detail, const ActiveService& service);
+  static std::string _connectFailureKey(const ConnectResult& result, const ActiveService& service);
   // The tests and hooks of one connect (connection/connect/home_connect_record.cpp): the identity
   // elements, the owner test, the connect test, the adoption hooks and the stop of only this
   // connect's own native attempt.
@@ -387,6 +387,10 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   static bool _guestAuthActionsStacked(double width, double textScale);
   // Opens the sign-in (false) or sign-up (true) page.
   void _openAuthPage(bool signUp);
+  // Whether this build has the sign-in and sign-up pages. Until it has, the guest sheet
+  // offers no buttons for them (a button that opens nothing is not shown); the opener and
+  // the buttons stay wired for the pages to come.
+  static constexpr bool kAuthPagesBuilt = false;
   void _toggleVpnSheet(double openSize, double closedSize);
   // The ring fit (view/home_ring_fit*.cpp).
   void _scheduleRingFit();
@@ -514,7 +518,11 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   // The provisioning or operation notice under one service's row; null for none.
   toolkit::ui::WidgetPtr _operationRowNotice(toolkit::ui::BuildContext& context, const ActiveServicePtr& service);
   toolkit::ui::WidgetPtr _suspendedServicesNotice(toolkit::ui::BuildContext& context);
-  toolkit::ui::WidgetPtr _suspendedServicesSection(toolkit::ui::BuildContext& context);
+  // The section of stopped services in the services sheet's list (`inServicesSheet`), keyed
+  // `_suspendedSectionKey`, or in the home sheet. Each sheet has a section of its own, built
+  // for it, rather than one section that the global key carries from sheet to sheet when
+  // the services arrive.
+  toolkit::ui::WidgetPtr _suspendedServicesSection(toolkit::ui::BuildContext& context, bool inServicesSheet);
   // Polling (services/home_services_poll.cpp): the jitter of the current poll cycle (drawn
   // once per cycle), and the reactions to changes made elsewhere.
   int _servicesPollJitter(int ticks);
@@ -666,6 +674,9 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   toolkit::async::Task<void> _showSplitNeedsDraxoNotice(VPNProtocolType picked);
   // Opens the split routes of the selected service (the split settings' own page once it exists).
   toolkit::async::Task<void> _openSplitRoutesForPick();
+  // Whether this build has the split routes page. Until it has, the notice that a split
+  // service stays on Draxo offers no button to open it.
+  static constexpr bool kSplitRoutesPageBuilt = false;
   std::optional<std::string> _connectBlockedReasonKey() const;
   std::optional<std::string> _unavailableProtocolMessageKey() const;
   // The pill's pieces (connection/protocol/home_protocol_pill.cpp).

@@ -1,12 +1,16 @@
 // The service connect: the one road from an account's service to a running driver.
 //
-// An attempt takes the next intent revision, then walks its steps: a fresh free-tier pair
-// for a free service, the capture of who owns a running Draxo tunnel (for a user's connect),
-// the company policy and its activity notice for a company service on Draxo, the kind, the
-// download of a summary service's configuration, the service's DNS servers, the
-// configuration text, the driver with its Draxo start inputs (owned stop and restart, the
-// policy-recovery permit, the application route exits), the serialised native start and the
-// settling of the controller's state with the watches that follow a success. After every
+// A connect of the service whose tunnel already runs with the same kind answers true and
+// starts nothing. Otherwise an attempt takes the next intent revision, then walks its steps:
+// a fresh free-tier pair for a free service, the capture of who owns a running Draxo tunnel
+// (for a user's connect), the company policy and its activity notice for a company service
+// on Draxo, the kind, the download of a summary service's configuration, the service's DNS
+// servers, the configuration text, the driver with its Draxo start inputs (owned stop and
+// restart, the policy-recovery permit, the application route exits), the serialised native
+// start and the settling of the controller's state with the watches that follow a success.
+// A connect is pending (MyVPN::pendingConnect) from its call to its answer. When the start's
+// turn comes while another tunnel runs, that tunnel is stopped first (the tunnel moves); a
+// failed start puts the controller's driver and selected kind back as they were. After every
 // wait it tests that it is still current; a stale attempt ends quietly with false and leaves
 // the results to the newer intent. Every way out (answers, early answers and errors alike)
 // first gives an untouched earlier tunnel its company-policy watch and its Draxo renewal
@@ -16,6 +20,8 @@
 // service watches. The store's rating prompt is told of every settled connect; this platform
 // has no store, so it records nothing.
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -49,9 +55,6 @@ namespace {
 // What the enrolment-first Draxo start is handed: the driver enrols and fetches its profile.
 constexpr const char* kEnrollmentPlaceholder =
     R"({"protocol":"korvel-draxo","profile_schema_version":1,"enrollment_required":true})";
-constexpr const char* kConfigurationUnavailable = "Selected protocol configuration is unavailable";
-constexpr const char* kDownloadUnavailable = "Configuration unavailable";
-constexpr const char* kFreeNotRenewed = "FREE access could not be renewed";
 constexpr const char* kNoticeNotAccepted = "Company activity notice was not accepted";
 constexpr const char* kPolicyUnavailable = "Company access or routing policy is unavailable: ";
 constexpr const char* kScopeMismatch = "Corporate policy scope mismatch";
@@ -102,10 +105,18 @@ struct Attempt {
   int accountRevision = 0;
   // connectionRevision when the attempt began.
   int connectionRevision = 0;
-  // The tunnel that ran when the attempt began.
+  // The tunnel that ran when the attempt began, the kind selected then, and the receipt of
+  // its Draxo operation, taken before the attempt's revision moved on.
   std::optional<std::string> previousServiceId;
   VpnDriver previousDriver;
   int previousEpoch = 0;
+  VPNProtocolType previousSelected = VPNProtocolType::korvelDraxo;
+  PhysicalStop previousPhysicalStop;
+  // The driver of a tunnel whose engine could not tell whether it still runs when the start's
+  // turn came (none when it could).
+  VpnDriver maybeRunning;
+  // The pending-connect mark of this attempt.
+  std::uint64_t pendingToken = 0;
   DraxoPolicyRecoveryCapturePtr capture;
   int policyVersion = 0;
   bool corporateDraxo = false;
@@ -155,7 +166,8 @@ Task<ActiveServicePtr> allocateFree(AttemptPtr a) {
   }
   if (raised) {
     if (a->isCurrent()) {
-      MyVPN::_recordEarlyConnectFailure(ConnectResult{ConnectResultReason::invalidConfig, kFreeNotRenewed}, a->early());
+      MyVPN::_recordEarlyConnectFailure(ConnectResult{ConnectResultReason::invalidConfig, MyVPN::kFreeNotRenewed},
+                                        a->early());
     }
     co_return nullptr;
   }
@@ -207,9 +219,102 @@ Task<PolicyOutcome> checkCompanyPolicy(AttemptPtr a) {
   co_return PolicyOutcome::stop;
 }
 
+// The earlier tunnel is still what runs: its driver is the active one, and a start of this
+// attempt could not simply replace it (the runner runs one tunnel at a time; only an outside
+// tool's own driver takes its own leftover tunnel down before it starts again).
+VpnDriver runningTunnelToMove(const Attempt& a) {
+  const VpnDriver& running = MyVPN::activeProtocol;
+  if (!running || running == a.driver) return nullptr;
+  if (isDraxo(running) || isDraxo(a.driver) || running->type() != a.kind) return running;
+  return nullptr;
+}
+
+bool liveStatus(ConnectionStatus status) {
+  return status == ConnectionStatus::connected || status == ConnectionStatus::connecting;
+}
+
+// The active driver when the controller holds the service's tunnel up with the kind this
+// connect would use (for Draxo, in the Draxo mode it was started with); none otherwise (its
+// status still tells whether it runs).
+VpnDriver driverRunning(const ActiveService& service, std::optional<VPNProtocolType> protocol,
+                        const std::optional<std::string>& draxoMode) {
+  const VpnDriver& running = MyVPN::activeProtocol;
+  if (!running || MyVPN::activeServiceId != service.id() || MyVPN::splitTunnelActive) return nullptr;
+  std::optional<VPNProtocolType> kind;
+  if (service.splitTunneling()) {
+    kind = VPNProtocolType::korvelDraxo;
+  } else if (protocol) {
+    kind = MyVPN::_resolveExactProtocol(service, *protocol);
+  } else {
+    kind = VPNProtocolFactory::resolvePreferredProtocol(service, MyVPN::_selectedProtocol);
+  }
+  if (kind != running->type()) return nullptr;
+  if (*kind == VPNProtocolType::korvelDraxo && DraxoCanary::connectionModeFor(service.id()) != draxoMode) {
+    return nullptr;
+  }
+  return running;
+}
+
+// After a failed start: what ran before runs on as far as the controller knows. The selected
+// kind goes back to what it was; the earlier driver becomes the active one again when its
+// engine could not tell whether its tunnel still runs (a tunnel that was moved was stopped
+// first; a start that left an unconfirmed shutdown keeps its own driver for the next stop).
+void keepWhatRuns(const Attempt& a) {
+  if (!a.driverActive || MyVPN::activeProtocol != a.driver) return;
+  if (MyVPN::_selectedProtocol == a.kind) MyVPN::_selectedProtocol = a.previousSelected;
+  if (a.maybeRunning && !MyVPN::_nativeStopUnconfirmed) {
+    MyVPN::activeProtocol = a.maybeRunning;
+    MyVPN::trace("connectService: the start failed; " + kindName(a.maybeRunning->type()) + " stays the active driver");
+  }
+}
+
+void setUpDraxoOwnedStop(DraxoVPNProtocol& draxo, const AttemptPtr& a);
+
+// Moves the tunnel: when another service's or kind's tunnel runs as the start's turn comes,
+// it is stopped first, as a part of this connect's intent (the stop's revision becomes the
+// attempt's). None when the start may go on; otherwise the attempt's answer.
+Task<std::optional<ConnectResult>> moveRunningTunnel(AttemptPtr a) {
+  const VpnDriver running = runningTunnelToMove(*a);
+  if (!running) co_return std::nullopt;
+  const Task<ConnectionStatus> reading = boundedStatus(running, false);
+  const ConnectionStatus status = co_await reading;
+  if (!a->isCurrent()) co_return superseded();
+  if (status == ConnectionStatus::unknown) a->maybeRunning = running;
+  if (!liveStatus(status) || MyVPN::activeProtocol != running) co_return std::nullopt;
+
+  MyVPN::trace("connectService: moving the tunnel of " + MyVPN::activeServiceId.value_or("-") + " (" +
+               kindName(running->type()) + ") to " + a->serviceId + " (" + kindName(a->kind) + ")");
+  PhysicalStop physical;
+  if (running == a->previousDriver && a->previousPhysicalStop &&
+      std::any_of(MyVPN::_physicalReceipts.begin(), MyVPN::_physicalReceipts.end(),
+                  [&](const auto& entry) { return entry.second.stop == a->previousPhysicalStop; })) {
+    physical = a->previousPhysicalStop;
+  }
+  const int from = a->revision;
+  const Future<bool> stopping = MyVPN::_beginDisconnect(
+      DisconnectSource::switching, {.capturedHandler = running, .capturedPhysicalStop = physical});
+  const int to = MyVPN::intentRevision;
+  if (a->apply) a->apply->_adoptOwnIntent(from, to);
+  a->revision = to;
+  MyVPN::_adoptPendingIntent(a->pendingToken, to);
+  if (auto draxo = std::dynamic_pointer_cast<DraxoVPNProtocol>(a->driver)) setUpDraxoOwnedStop(*draxo, a);
+  bool stopped = false;
+  try {
+    stopped = co_await stopping;
+  } catch (...) {
+    MyVPN::trace("connectService: the stop of the earlier tunnel failed: " +
+                 toolkit::async::describe(std::current_exception()));
+  }
+  if (!a->isCurrent()) co_return superseded();
+  if (!stopped) co_return ConnectResult{ConnectResultReason::unknown, MyVPN::kPreviousTunnelDidNotStop};
+  co_return std::nullopt;
+}
+
 Task<ConnectResult> startStep(AttemptPtr a) {
   a->startBegan = true;
   if (a->capture && !a->capture->isCurrent()) co_return superseded();
+  const Future<std::optional<ConnectResult>> moving = moveRunningTunnel(a).future();
+  if (std::optional<ConnectResult> refused = co_await moving) co_return *refused;
   MyVPN::activeProtocol = a->driver;
   a->driverActive = true;
   if (a->apply && !a->apply->capturedStop) {
@@ -241,6 +346,18 @@ Task<ConnectResult> startStep(AttemptPtr a) {
   co_return co_await started;
 }
 
+// The controller's owned stop of the tunnel the driver starts, bound to the attempt's revision.
+void setUpDraxoOwnedStop(DraxoVPNProtocol& draxo, const AttemptPtr& a) {
+  const std::weak_ptr<Attempt> weak = a;
+  const std::function<PhysicalStop()> readPhysicalStop = [weak]() -> PhysicalStop {
+    const auto attempt = weak.lock();
+    return attempt ? attempt->capturedPhysicalStop : nullptr;
+  };
+  draxo.ownedStop = MyVPN::_ownedDraxoStop(a->serviceId, a->driver, a->revision, a->accountRevision,
+                                           a->signedIn ? std::optional<AccountRequestScope>(a->scope) : std::nullopt,
+                                           readPhysicalStop, a->signedIn);
+}
+
 // The Draxo driver's start inputs. The attempt holds the driver, so the driver's callbacks
 // hold the attempt weakly.
 void setUpDraxo(DraxoVPNProtocol& draxo, const AttemptPtr& a) {
@@ -267,13 +384,7 @@ void setUpDraxo(DraxoVPNProtocol& draxo, const AttemptPtr& a) {
   };
   draxo.userInitiatedEnrollment = a->userInitiated;
   draxo.userInitiatedCanary = a->userInitiated;
-  const std::function<PhysicalStop()> readPhysicalStop = [weak]() -> PhysicalStop {
-    const auto attempt = weak.lock();
-    return attempt ? attempt->capturedPhysicalStop : nullptr;
-  };
-  draxo.ownedStop = MyVPN::_ownedDraxoStop(a->serviceId, a->driver, a->revision, a->accountRevision,
-                                           a->signedIn ? std::optional<AccountRequestScope>(a->scope) : std::nullopt,
-                                           readPhysicalStop, a->signedIn);
+  setUpDraxoOwnedStop(draxo, a);
   // The restart moves this connect's revision on by one, with its apply attempt when that
   // still holds the same revision; any other move means a newer intent took over.
   const std::function<void(int, int)> advance = [weak](int from, int to) {
@@ -387,7 +498,8 @@ Task<bool> runAttempt(AttemptPtr a) {
         co_return false;
       }
       if (!loaded.isSuccess() || !loaded.data() || !*loaded.data()) {
-        MyVPN::lastConnectResult = ConnectResult{ConnectResultReason::unknown, loaded.message().value_or(kDownloadUnavailable)};
+        MyVPN::lastConnectResult =
+            ConnectResult{ConnectResultReason::unknown, loaded.message().value_or(MyVPN::kDownloadUnavailable)};
         co_return false;
       }
       a->service = *loaded.data();
@@ -400,7 +512,7 @@ Task<bool> runAttempt(AttemptPtr a) {
       placeholder ? std::optional<std::string>(kEnrollmentPlaceholder)
                   : VPNProtocolFactory::getConfigForService(*a->service, a->kind);
   if (!config || config->empty()) {
-    MyVPN::lastConnectResult = ConnectResult{ConnectResultReason::invalidConfig, kConfigurationUnavailable};
+    MyVPN::lastConnectResult = ConnectResult{ConnectResultReason::invalidConfig, MyVPN::kConfigurationUnavailable};
     co_return false;
   }
   a->config = *config;
@@ -452,6 +564,7 @@ Task<bool> runAttempt(AttemptPtr a) {
 
   // Settle.
   MyVPN::lastConnectResult = result;
+  if (!result.succeeded() && result.reason != ConnectResultReason::superseded) keepWhatRuns(*a);
   if (!a->startBegan && !result.succeeded() && result.reason != ConnectResultReason::superseded) {
     MyVPN::_reportConnectAttempt({.scope = a->scope,
                                   .analyticsOwner = a->analyticsOwner,
@@ -534,12 +647,38 @@ Task<bool> connectServiceTask(ActiveServicePtr service, std::optional<VPNProtoco
                                              .analyticsOwner = apply ? apply->analyticsOwner : MyAPI::trialAnalyticsOwner(),
                                              .apply = apply});
   if (apply && !apply->isCurrent()) co_return false;
+  // From here the connect is pending, until it answers whichever way.
+  a->pendingToken = MyVPN::_beginPendingConnect(a->serviceId, protocol, MyVPN::intentRevision);
+  const PendingConnectMark pending{a->pendingToken};
+
+  // What already runs is not started again. Only a caller that applies a changed
+  // configuration, or one with a freshly allocated free pair, means a new start.
+  if (!apply && !freeAllocationPrepared) {
+    if (const VpnDriver running = driverRunning(*service, protocol, a->draxoMode)) {
+      const int seen = MyVPN::intentRevision;
+      const Task<ConnectionStatus> reading = boundedStatus(running, false);
+      const ConnectionStatus status = co_await reading;
+      if (MyVPN::intentRevision != seen) co_return false;  // a newer intent came meanwhile
+      if (liveStatus(status) && MyVPN::activeProtocol == running && MyVPN::activeServiceId == service->id()) {
+        MyVPN::trace("connectService: " + service->id() + " already runs over " + kindName(running->type()) +
+                     ", nothing started");
+        DraxoCanary::setConnectionMode(a->serviceId, a->draxoMode);
+        co_return true;
+      }
+    }
+  }
+
   a->previousServiceId = MyVPN::activeServiceId;
   a->previousDriver = MyVPN::activeProtocol;
   a->previousEpoch = DraxoVPNProtocol::operationEpoch();
+  a->previousSelected = MyVPN::_selectedProtocol;
+  if (a->previousDriver) {
+    a->previousPhysicalStop = MyVPN::_physicalStopFor(a->previousDriver, MyVPN::intentRevision, a->scope);
+  }
   a->connectionRevision = MyVPN::connectionRevision().value();
   const int previous = MyVPN::intentRevision;
   a->revision = ++MyVPN::intentRevision;
+  MyVPN::_adoptPendingIntent(a->pendingToken, a->revision);
 
   bool answer = false;
   std::exception_ptr error;

@@ -38,6 +38,7 @@ Task<bool> connectRawTask(std::string base64Profile) {
   const AccountRequestScope scope = captureScope();
   const bool signedIn = signedInNow();
   const int revision = ++MyVPN::intentRevision;  // even a refused profile supersedes every attempt
+  const PendingConnectMark pending{MyVPN::_beginPendingConnect(std::nullopt, VPNProtocolType::wireguard, revision)};
   const std::optional<std::string> profile = VPNProtocolFactory::decodeBase64ToString(base64Profile);
   if (!profile || !VPNProtocolFactory::isValidWireGuardConfig(*profile)) co_return false;
   const VpnDriver driver = VPNProtocolFactory::createByType(VPNProtocolType::wireguard);

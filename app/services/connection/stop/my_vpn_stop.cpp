@@ -154,8 +154,18 @@ Task<bool> disconnectOwned(StopPlan plan) {
       failure = std::current_exception();
     }
     if (failure) {
+      bool nothingRuns = false;
+      if (failureCode == DraxoVPNProtocol::kOperationUnknown && adoptedDraxo(handler)) {
+        // A Draxo driver that started no operation (its connect had not reached its start
+        // yet, or it was adopted): when the engine runs no tunnel, there is nothing to stop.
+        const Task<ConnectionStatus> reading = boundedStatus(handler, false);
+        nothingRuns = co_await reading == ConnectionStatus::disconnected;
+        if (!isCurrent()) co_return false;
+      }
       if (failureCode == DraxoVPNProtocol::kOperationOwnerRequired && *prepared) {
         engineStopped = false;
+      } else if (nothingRuns) {
+        engineStopped = true;
       } else if (failureCode == DraxoVPNProtocol::kOperationUnknown && adoptedDraxo(handler)) {
         // No stop of this run names the running Draxo operation; the runner ends it when the
         // app quits.

@@ -168,6 +168,8 @@ struct StatusCase {
 };
 
 TEST_F(AppCliControlBackendTest, StatusStates) {
+  // A failure is told in the customer's words (its translation key here, with no texts
+  // loaded), never in the controller's or the runner's own.
   const ConnectResult failed{ConnectResultReason::timeout, "no port candidate"};
   const std::vector<StatusCase> cases = {
       {"connecting", ConnectionStatus::connecting, std::nullopt,
@@ -177,11 +179,11 @@ TEST_F(AppCliControlBackendTest, StatusStates) {
       {"disconnecting", ConnectionStatus::disconnecting, std::nullopt,
        R"({"state":"connected","service":"s2","service_name":"Berlin 2","protocol":"korvel-draxo","endpoint":"192.0.2.20","location":" Berlin 2 ","signed_in":true})"},
       {"failed", ConnectionStatus::disconnected, failed,
-       R"({"state":"failed","service":"s2","service_name":"Berlin 2","protocol":"korvel-draxo","endpoint":"192.0.2.20","location":" Berlin 2 ","last_error":"no port candidate","signed_in":true})"},
+       R"({"state":"failed","service":"s2","service_name":"Berlin 2","protocol":"korvel-draxo","endpoint":"192.0.2.20","location":" Berlin 2 ","last_error":"connection_timeout_please_try_again","signed_in":true})"},
       {"disconnected_after_success", ConnectionStatus::disconnected, ConnectResult{ConnectResultReason::success, std::nullopt},
        R"({"state":"disconnected","service":"s2","service_name":"Berlin 2","endpoint":"192.0.2.20","location":" Berlin 2 ","signed_in":true})"},
       {"unknown", ConnectionStatus::unknown, failed,
-       R"({"state":"failed","service":"s2","service_name":"Berlin 2","protocol":"korvel-draxo","endpoint":"192.0.2.20","location":" Berlin 2 ","last_error":"no port candidate","signed_in":true})"},
+       R"({"state":"failed","service":"s2","service_name":"Berlin 2","protocol":"korvel-draxo","endpoint":"192.0.2.20","location":" Berlin 2 ","last_error":"connection_timeout_please_try_again","signed_in":true})"},
   };
   for (const StatusCase& c : cases) {
     // The selected Draxo kind is asked first (no driver adopted yet); an engine that cannot
@@ -291,10 +293,10 @@ TEST_F(AppCliControlBackendTest, ConnectWithoutWaitAnswersConnectingAndTheFailur
   runner.vpn.nextHeld("wireguardConnect")->fail("CONNECT_FAILED", "WireGuard tunnel service was not created");
   settle(async::delay(30s));
   ASSERT_TRUE(MyVPN::lastConnectResult);
-  const std::string lastError = MyVPN::lastConnectResult->detail.value_or("");
-  EXPECT_NE(lastError.find("CONNECT_FAILED"), std::string::npos);
-  EXPECT_EQ(statusJson(), R"({"state":"failed","protocol":"wireguard","last_error":")" + lastError +
-                              R"(","signed_in":true,"email":"me@example.test"})");
+  EXPECT_NE(MyVPN::lastConnectResult->detail.value_or("").find("CONNECT_FAILED"), std::string::npos)
+      << "the runner's code stays in the result";
+  EXPECT_EQ(statusJson(),
+            R"({"state":"failed","protocol":"wireguard","last_error":"connection_error_check_internet","signed_in":true,"email":"me@example.test"})");
   EXPECT_TRUE(unhandled.empty()) << ::testing::PrintToString(unhandled);
 }
 
@@ -304,7 +306,7 @@ TEST_F(AppCliControlBackendTest, AWaitedConnectThatFailsNamesServiceAndProtocol)
   EXPECT_EQ(refusal(backend->connect({.service = "s1", .protocol = "wireguard", .wait = true})),
             (std::pair<std::string, std::string>{
                 "tunnel_failed", "the tunnel to Berlin 1 over " + std::string(displayName(VPNProtocolType::wireguard)) +
-                                     " did not come up: dropped back to disconnected"}));
+                                     " did not come up: connection_timeout_please_try_again"}));
   EXPECT_EQ(refusal(backend->connect({.service = "s3", .wait = true})),
             (std::pair<std::string, std::string>{
                 "tunnel_failed", "the tunnel to service s3 over " + std::string(displayName(MyVPN::_selectedProtocol)) +

@@ -13,6 +13,11 @@ ConnectResult rejected(std::string detail) {
   return ConnectResult{ConnectResultReason::platformRejected, std::move(detail)};
 }
 
+// The runner's refusals of a start it never began (another operation still holds the
+// adapter, no tunnel core to load): their texts are the runner's own, so the code stays in
+// front for whoever tells them apart.
+bool runnerRefusal(const std::string& code) { return code == "OPERATION_BUSY" || code == "MISSING_BINARY"; }
+
 }  // namespace
 
 bool DraxoStartFailure::hasSignificantClockSkew(const std::optional<time::Duration>& skew) {
@@ -29,7 +34,9 @@ ConnectResult DraxoStartFailure::startFailure(const toolkit::channels::ChannelEr
                                               const std::optional<time::Duration>& skew) {
   const std::string& code = error.code();
   const std::string message(text::trim(error.errorMessage().value_or("")));
-  if (code == "ROUTES_NOT_APPLIED") return rejected(std::string(text::trim(code + ": " + message)));
+  if (code == "ROUTES_NOT_APPLIED" || (runnerRefusal(code) && !message.empty())) {
+    return rejected(std::string(text::trim(code + ": " + message)));
+  }
   if (code == "CONNECT_CANCELLED") {
     return ConnectResult{ConnectResultReason::superseded, std::string(text::trim("CONNECT_CANCELLED: " + message))};
   }

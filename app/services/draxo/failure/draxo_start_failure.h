@@ -1,7 +1,9 @@
 #pragma once
 
 // The connect result of a native Draxo start the runner did not complete: answered with a
-// channel error (startFailure) or with false (nativeRefusal). Pure functions; the clock
+// channel error (startFailure) or with false (nativeRefusal). The detail is the runner's or
+// the core's message; a refusal of the runner itself ("OPERATION_BUSY", "MISSING_BINARY") and
+// "ROUTES_NOT_APPLIED" keep their code in front ("OPERATION_BUSY: ..."). Pure functions; the clock
 // skew is the latest estimate of the local clock minus the server's (positive when the
 // local clock is ahead), none while no server time was seen.
 //

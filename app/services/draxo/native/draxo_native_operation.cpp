@@ -167,7 +167,9 @@ void DraxoWindowsNativeOperation::addPendingRenewal(Future<bool> renewal) {
 Future<bool> DraxoWindowsNativeOperation::stop(StopConfirmed retire) {
   BlockedOsNotifications::retire(_blockedStart);
   _stopRequested = true;
-  if (_publishing && !_dispatched && _owned.value_or(false)) _cancelledBeforeDispatch = true;
+  // Nothing reached the runner yet (the start is still enrolling, checking or publishing its
+  // stop): the stop cancels the start, which then never dispatches, and nothing is left to end.
+  if (!_dispatched) _cancelledBeforeDispatch = true;
   if (_stopCall) return *_stopCall;
   const std::uint64_t attempt = ++_stopAttempts;
   const Future<bool> call = DraxoWindowsNativeOperationStop::run(shared_from_this(), std::move(retire), attempt)

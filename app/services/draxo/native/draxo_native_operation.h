@@ -11,8 +11,8 @@
 //   op->keepConnectCall(channel.invokeMethod("connect", args));
 //   bool confirmed = co_await op->stop();  // one "disconnect" naming the id
 //
-// A stop before dispatch never reaches the runner (it answers true when the start was
-// cancelled while its stop handle was being published). A stop after dispatch names the
+// A stop before dispatch never reaches the runner: it cancels the start (which then refuses
+// to dispatch) and answers true, since nothing runs under the id. A stop after dispatch names the
 // operation id (or, for a runner that does not name operations, asks the creator's current
 // test first), waits until the start and every renewal of the operation settled, and only a
 // confirmed stop reaches `onStopConfirmed`; an unconfirmed or failed stop is forgotten, so

@@ -235,6 +235,34 @@ TEST_F(DraxoConnectTest, AConnectOvertakenWhileTheRunnerStartsIsSupersededAndLea
   EXPECT_EQ(DraxoVPNProtocol::connectsInProgress(), 0);
 }
 
+// A stop pressed while the device enrols reaches the attempt's operation: the start is
+// cancelled before anything goes out, the stop is confirmed without asking the runner, and
+// the connect ends as superseded at its next check.
+TEST_F(DraxoConnectTest, AStopWhileTheDeviceEnrolsCancelsTheStartBeforeTheRunner) {
+  const Json challenge{{"challenge", std::string(DraxoEnrollment::kChallengeContext) + "c-1"},
+                       {"challenge_id", "ch-1"},
+                       {"expires_at", time::formatIso8601(clock.wallNow() + 5min)}};
+  fake->on("POST", path("challenge"), success(challenge).after(5s));
+  auto connecting = driver->connect(kDescriptor);
+  executor.advanceUntil([&] { return fake->requestCount("POST", path("challenge")) == 1; }, 1s);
+  ASSERT_EQ(fake->requestCount("POST", path("challenge")), 1u) << "the device is enrolling";
+  ASSERT_FALSE(connecting.isReady());
+
+  auto stop = settle(driver->disconnect());
+  ASSERT_TRUE(stop.isReady());
+  ASSERT_FALSE(stop.hasError()) << toolkit::async::describe(stop.error());
+  EXPECT_TRUE(stop.value());
+  ASSERT_TRUE(driver->windowsOperation);
+  EXPECT_TRUE(driver->windowsOperation->cancelledBeforeDispatch());
+
+  EXPECT_EQ(await(connecting), (ConnectResult{ConnectResultReason::superseded, std::nullopt}));
+  EXPECT_EQ(fake->requestCount("POST", path("enroll")), 0u);
+  EXPECT_EQ(runner.draxo.callCount("connect"), 0u);
+  EXPECT_EQ(runner.draxo.callCount("disconnect"), 0u) << "nothing reached the runner to stop";
+  EXPECT_FALSE(DraxoVPNProtocol::_windowsOperationRecord());
+  EXPECT_EQ(DraxoVPNProtocol::connectsInProgress(), 0);
+}
+
 TEST_F(DraxoConnectTest, AnOwnerThatNoLongerWantsTheConnectStopsItBeforeAnything) {
   driver->isCurrent = [] { return false; };
   EXPECT_EQ(connect(envelope()), (ConnectResult{ConnectResultReason::superseded, std::nullopt}));

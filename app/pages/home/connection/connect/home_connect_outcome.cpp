@@ -8,7 +8,7 @@
 #include "app/pages/home/state/home_page_state.h"
 #include "app/services/connection/free/free_vpn_connection.h"
 #include "app/services/connection/my_vpn.h"
-#include "app/services/draxo/failure/draxo_customer_message.h"
+#include "app/services/connection/connect_failure_text.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
 
 namespace korvel::app {
@@ -21,13 +21,8 @@ constexpr std::string_view kFreeErrorPrefix = "free_error:";
 
 }  // namespace
 
-std::string HomePageState::_connectFailureKey(const std::string& detail, const ActiveService& service) {
-  if (detail.find("ROUTES_NOT_APPLIED") != std::string::npos) return "draxo_routes_not_applied";
-  if (std::optional<std::string> key = DraxoCustomerMessage::keyFor(detail)) {
-    return DraxoCustomerMessage::forService(*key, service);
-  }
-  if (MyVPN::isPreviousStopPending(detail)) return "connect_previous_stop_unconfirmed";
-  return "connection_error_check_internet";
+std::string HomePageState::_connectFailureKey(const ConnectResult& result, const ActiveService& service) {
+  return ConnectFailureText::keyFor(result, &service);
 }
 
 async::Task<void> HomePageState::_connectOutcome(std::shared_ptr<HomeConnectRecord> record, ActiveServicePtr service,
@@ -91,7 +86,7 @@ async::Task<void> HomePageState::_connectOutcome(std::shared_ptr<HomeConnectReco
     }
 
     _connectAttemptOpen = false;
-    const std::string key = _connectFailureKey(detail, *service);
+    const std::string key = _connectFailureKey(result, *service);
     update([this, record, key] {
       _buttonPressed = false;
       connectState(ConnectState::disconnect);

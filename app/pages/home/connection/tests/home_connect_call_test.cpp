@@ -158,7 +158,7 @@ TEST(HomeConnectFailureKeyTest, TheFirstRowThatAppliesGivesTheKey) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.detail);
-    EXPECT_EQ(HomePageState::_connectFailureKey(c.detail, *c.service), c.key);
+    EXPECT_EQ(HomePageState::_connectFailureKey(ConnectResult{ConnectResultReason::unknown, c.detail}, *c.service), c.key);
   }
 }
 

@@ -370,9 +370,11 @@ TEST_F(ConnectServiceTest, ACompanyConnectGoesOnlyAsFarAsItsPolicyAndNoticeAllow
       EXPECT_FALSE(MyVPN::activeProtocol);
       continue;
     }
-    // Forced to Draxo, whatever kind was selected; the driver binds the company's reports
-    // and carries the controller's stop and restart, without per-program routes.
-    EXPECT_EQ(MyVPN::_selectedProtocol, T::korvelDraxo);
+    // Forced to Draxo, whatever kind was selected (a failed start leaves the selection as it
+    // was); the driver binds the company's reports and carries the controller's stop and
+    // restart, without per-program routes.
+    EXPECT_EQ(MyVPN::_lastAttemptProtocol, T::korvelDraxo);
+    EXPECT_EQ(MyVPN::_selectedProtocol, T::wireguard);
     const auto draxo = std::dynamic_pointer_cast<DraxoVPNProtocol>(MyVPN::activeProtocol);
     ASSERT_TRUE(draxo);
     EXPECT_EQ(draxo->corporateOrganizationId, "org-1");

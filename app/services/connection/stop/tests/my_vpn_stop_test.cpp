@@ -222,6 +222,20 @@ TEST_F(AdoptedDraxoStopTest, WithoutAReceiptTheStopTellsTheUserToQuitAndSendsNoS
   EXPECT_TRUE(MyVPN::_nativeStops.empty());
 }
 
+// A Draxo driver that started no operation while the engine runs no tunnel (a connect that
+// had not reached its start yet, a driver made for the selected kind): there is nothing to
+// stop, and the stop ends as a confirmed one.
+TEST_F(AdoptedDraxoStopTest, WithNoTunnelInTheEngineTheStopOfADriverThatStartedNothingIsDone) {
+  MyVPN::activeProtocol = std::make_shared<DraxoVPNProtocol>();
+  MyVPN::activeServiceId = "d1";
+  auto stop = settle(MyVPN::disconnect({.source = DisconnectSource::user}));
+  ASSERT_FALSE(stop.hasError()) << toolkit::async::describe(stop.error());
+  EXPECT_TRUE(stop.value());
+  EXPECT_EQ(runnerStops(), 0u);
+  EXPECT_FALSE(MyVPN::activeServiceId);
+  EXPECT_FALSE(traced("holds no stop of the running operation"));
+}
+
 TEST_F(StopTest, AStopOfAnotherAccountsReceiptIsNotTaken) {
   signIn("owner-a");
   stageDraxoOperation(kOperation);

@@ -27,6 +27,13 @@ TEST(DraxoStartFailureTest, ChannelErrorsBecomeConnectResults) {
        "ROUTES_NOT_APPLIED: gateway gone"},
       {"ROUTES_NOT_APPLIED", std::nullopt, std::nullopt, Reason::platformRejected, "ROUTES_NOT_APPLIED:"},
       {"CONNECT_CANCELLED", "newer start", std::nullopt, Reason::superseded, "CONNECT_CANCELLED: newer start"},
+      // The runner's refusals of a start it never began keep their code in front.
+      {"OPERATION_BUSY", "Previous Windows operation has not physically drained", std::nullopt,
+       Reason::platformRejected, "OPERATION_BUSY: Previous Windows operation has not physically drained"},
+      {"MISSING_BINARY", "draxo_core.dll not found", std::nullopt, Reason::platformRejected,
+       "MISSING_BINARY: draxo_core.dll not found"},
+      {"OPERATION_BUSY", std::nullopt, std::nullopt, Reason::platformRejected,
+       "DRAXO_START_DECLINED: platform error OPERATION_BUSY"},
       {"CORE_FAILED", "  ", std::nullopt, Reason::platformRejected, "DRAXO_START_DECLINED: platform error CORE_FAILED"},
       {"CORE_FAILED", "draxo: expired profile", minutes(-45), Reason::platformRejected,
        "DRAXO_CLOCK_SKEW: draxo: expired profile (clock_skew=-45m)"},

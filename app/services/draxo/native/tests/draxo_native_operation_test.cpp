@@ -71,15 +71,25 @@ TEST_F(DraxoNativeOperationTest, EveryOperationHasItsOwnLowerHexId) {
   EXPECT_NE(a->operationId(), b->operationId());
 }
 
-TEST_F(DraxoNativeOperationTest, AStopOfAStartNeverSentAsksNobody) {
-  const Op::Ptr op = make();
-  op->learnOwned(true);
-  auto stop = settle(op->stop());
-  EXPECT_EQ(errorOf(stop), "OPERATION_UNKNOWN / Original Windows operation was not issued");
+// A stop that comes while the start is still on its way (enrolling, before the runner was
+// asked whether it names operations, or before the stop was published) cancels it: the stop
+// is confirmed at once, since nothing runs under the id, and the start never goes out.
+TEST_F(DraxoNativeOperationTest, AStopOfAStartNeverSentCancelsItAndAsksNobody) {
+  for (const std::optional<bool> owned : {std::optional<bool>(), std::optional<bool>(true), std::optional<bool>(false)}) {
+    SCOPED_TRACE(owned ? (*owned ? "owned" : "not owned") : "not yet known");
+    const Op::Ptr op = make();
+    if (owned) op->learnOwned(*owned);
+    auto stop = settle(op->stop());
+    EXPECT_EQ(errorOf(stop), "no error");
+    EXPECT_TRUE(stop.isReady() && !stop.hasError() && stop.value());
+    EXPECT_TRUE(op->stopRequested());
+    EXPECT_TRUE(op->cancelledBeforeDispatch());
+    EXPECT_THROW(op->beginDispatch(), channels::ChannelError);
+    EXPECT_FALSE(op->dispatched());
+  }
+  executor.runUntilIdle();
   EXPECT_TRUE(runner.draxo.calls().empty());
-  // Once stopped, the start can no longer go out.
-  EXPECT_THROW(op->beginDispatch(), channels::ChannelError);
-  EXPECT_FALSE(op->dispatched());
+  EXPECT_TRUE(retired.empty()) << "nothing ran, so there is no session to retire";
 }
 
 TEST_F(DraxoNativeOperationTest, AStopWhilePublishingCancelsTheStartWithoutTheRunner) {
