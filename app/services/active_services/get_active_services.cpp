@@ -22,6 +22,16 @@ using Result = DataOrFailure<ActiveServiceList>;
 
 constexpr const char* kSuperseded = "account_superseded";
 
+bool& summaryPartialSlot() {
+  static bool partial = false;
+  return partial;
+}
+
+bool isPartialSummary(const json::Json& body) {
+  auto flag = body.find("summary_partial");
+  return flag != body.end() && flag->is_boolean() && flag->get<bool>();
+}
+
 std::string answerMessage(const json::Json& body) {
   if (body.is_object()) {
     auto it = body.find("message");
@@ -53,6 +63,8 @@ std::optional<ActiveServiceList> activeServicesFromBody(const json::Json& body) 
   }
   return out;
 }
+
+bool lastServicesSummaryPartial() { return summaryPartialSlot(); }
 
 toolkit::async::Task<DataOrFailure<ActiveServiceList>> getActiveServices(GetActiveServicesArgs args) {
   const AccountRequestScope scope =
@@ -86,8 +98,10 @@ toolkit::async::Task<DataOrFailure<ActiveServiceList>> getActiveServices(GetActi
                        body["status"] == "success";
   std::optional<ActiveServiceList> services = success ? activeServicesFromBody(body) : std::nullopt;
   if (!services) co_return Result::failure(answerMessage(body));
+  const bool partial = isPartialSummary(body);
+  summaryPartialSlot() = partial;
 
-  if (args.includeFree) {
+  if (args.includeFree && !partial) {
     co_await ServiceConfigurationCache::instance().reconcile(MyAPI::_accessTokenOwner(MyAPI::accessToken), *services,
                                                             current);
   }

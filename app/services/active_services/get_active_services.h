@@ -7,7 +7,8 @@
 //
 // With includeFree the request announces the free tier ("X-Free-VPN-Capabilities": "1") and
 // the service configuration cache drops what the answer no longer holds; without it
-// neither happens. A call that stopped being current ends in "account_superseded".
+// neither happens, nor after a partial answer, which may leave services out. A call that
+// stopped being current ends in "account_superseded".
 
 #include <optional>
 #include <vector>
@@ -31,6 +32,11 @@ struct GetActiveServicesArgs {
 inline constexpr time::Duration kActiveServicesBound = std::chrono::seconds(90);
 
 toolkit::async::Task<DataOrFailure<ActiveServiceList>> getActiveServices(GetActiveServicesArgs args = {});
+
+// Whether the last successful answer was a partial summary ("summary_partial": true): its
+// list may leave out services the account still has, so a reader keeps what it showed. False
+// until an answer says otherwise; every successful answer sets it.
+bool lastServicesSummaryPartial();
 
 // The services of an answer body: "data" as a list, or "data"."services"; entries that are
 // not services are left out. None when the body holds no list.

@@ -90,18 +90,28 @@ class VpnGearStatusState final : public ui::State<VpnGearStatus> {
     ui::WidgetPtr marker = busy ? statusSpinner(colour) : statusDot(colour, 8);
     std::string spoken;
     ui::WidgetPtr content;
+    // The phase's words in the user's language, upper-cased as the busy text is.
+    const auto said = [&](const char* key) {
+      std::string text = texts.tr(key);
+      return keepCase ? text : upperCased(text, language);
+    };
     if (look == VpnStatusDesign::gearC) {
-      std::string word = p.phase == ConnectLabelPhase::on ? "ON" : p.phase == ConnectLabelPhase::off ? "OFF" : busyText;
-      spoken = busy ? word : "VPN " + word;
+      std::string word = p.phase == ConnectLabelPhase::on    ? said("vpn_status_word_on")
+                         : p.phase == ConnectLabelPhase::off ? said("vpn_status_word_off")
+                                                             : busyText;
+      const std::string vpn = said("vpn_status_word_vpn");
+      spoken = busy ? word : vpn + " " + word;
       ui::TextStyle vpnStyle = statusTextStyle(kVpnWordColour, 13);
       vpnStyle.letterSpacing = spacing;
       content = ui::Row::create({.mainAxisSize = ui::MainAxisSize::min,
-                                 .children = {ui::Text::create({.data = "VPN", .style = vpnStyle}),
+                                 .children = {ui::Text::create({.data = vpn, .style = vpnStyle}),
                                               ui::SizedBox::create({.width = 8}), gearMiniSwitch(p.phase, colour),
                                               ui::SizedBox::create({.width = 8}),
                                               ui::Text::create({.data = word, .style = style})}});
     } else {
-      spoken = p.phase == ConnectLabelPhase::on ? "VPN ON" : p.phase == ConnectLabelPhase::off ? "VPN OFF" : busyText;
+      spoken = p.phase == ConnectLabelPhase::on    ? said("vpn_status_on")
+               : p.phase == ConnectLabelPhase::off ? said("vpn_status_off")
+                                                   : busyText;
       if (look == VpnStatusDesign::gearB) {
         style.shadows = std::vector<ui::TextShadow>{
             ui::TextShadow{.color = colour.withOpacity(p.phase == ConnectLabelPhase::on ? 0.65 : 0.30), .blurRadius = 10}};

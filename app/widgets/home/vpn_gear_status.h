@@ -5,7 +5,8 @@
 // ON", "VPN OFF" or the busy text; gearB the dot and the text with a glow; gearC (also any
 // other design) the word "VPN", a mini switch whose knob stands at the start (off), in the
 // middle (a start or stop under way) or at the end (on), and "ON", "OFF" or the busy text,
-// all in the phase colour. It is a button of at least 44 by 44 whose content shrinks to
+// all in the phase colour. The words are the user's language's ("vpn_status_on",
+// "vpn_status_word_on" and the like), upper-cased where the language has capitals. It is a button of at least 44 by 44 whose content shrinks to
 // 94 % and takes a light fill while pressed; without onTap it is drawn the same but is a
 // disabled button.
 //

@@ -391,5 +391,24 @@ TEST(StartupGateScreenshots, SplashAndRecoveryScreen) {
   }
 }
 
+// The recovery screen in every language the app ships, at the window's 400 x 720: each of
+// its buttons lies whole inside the window, none cut off by its bottom edge.
+TEST(StartupGateScreenshots, TheRecoveryScreensButtonsFitTheWindowInEveryLanguage) {
+  KORVEL_REQUIRE_PROGRAM_FONTS();
+  for (const char* language : {"ar", "de", "en", "es", "fr", "id", "it", "pt", "ru", "tr", "ur", "zh"}) {
+    SCOPED_TRACE(language);
+    screen_testing::AppScreen screen({language, 1});
+    screen.showBare(StartupRecoveryScreen::create({.onContinue = [] {}, .onRetry = [] {}, .onResetNetwork = [] {},
+                                                   .onSupport = [] {}}));
+    screen.tester().pump();
+    for (const KeyRef& button : {StartupRecoveryScreen::continueButtonKey(), StartupRecoveryScreen::retryButtonKey(),
+                                 StartupRecoveryScreen::resetNetworkButtonKey(), StartupRecoveryScreen::supportButtonKey()}) {
+      const Rect r = screen.tester().getRect(find::byKey(button));
+      EXPECT_GE(r.top, -0.5);
+      EXPECT_LE(r.bottom, 720 + 0.5) << "cut off by the window's bottom edge";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace korvel::app

@@ -54,7 +54,8 @@ Task<void> HomePageState::_loadFreeAvailable() {
       }
     }
     const std::optional<FreeVpnLimits> limits = capabilities ? capabilities->limits : std::nullopt;
-    built = ActiveService::fromJson(savedFreeServiceJson(*config.exitCityId, locations, limits));
+    built = ActiveService::fromJson(savedFreeServiceJson(*config.exitCityId, locations, limits,
+                                                         _text(kFreeServiceLabelKey)));
   }
   if (!current()) co_return;
 

@@ -4,6 +4,7 @@
 #include <set>
 #include <string_view>
 
+#include "app/services/support/country_names.h"
 #include "lib/crypto/base64.h"
 #include "lib/text/ascii_case.h"
 #include "lib/text/split.h"
@@ -30,8 +31,16 @@ std::vector<std::string> labelParts(const std::string& label) {
   return parts;
 }
 
-json::Json names(const std::string& name) {
-  return json::Json::array({json::Json{{"lang", "ru"}, {"name", name}}, json::Json{{"lang", "en"}, {"name", name}}});
+json::Json names(const std::string& russian, const std::string& english) {
+  return json::Json::array(
+      {json::Json{{"lang", "ru"}, {"name", russian}}, json::Json{{"lang", "en"}, {"name", english}}});
+}
+json::Json names(const std::string& name) { return names(name, name); }
+
+// A label that is only a server's code: three letters, then hyphens, underscores and digits.
+bool isServerCode(const std::string& label) {
+  static const std::regex kCode("^[a-zA-Z]{3}[-_0-9]*$");
+  return std::regex_match(label, kCode);
 }
 
 std::string draxoConfig() {
@@ -65,7 +74,7 @@ FreeConfigReading readFreeConfig(const json::Json& data) {
 }
 
 json::Json savedFreeServiceJson(std::int64_t exitCityId, const std::vector<FreeVpnLocation>& locations,
-                                const std::optional<FreeVpnLimits>& limits) {
+                                const std::optional<FreeVpnLimits>& limits, const std::string& freeLabel) {
   const FreeVpnLocation* exit = nullptr;
   for (const FreeVpnLocation& location : locations) {
     if (location.cityId == exitCityId) {
@@ -73,12 +82,20 @@ json::Json savedFreeServiceJson(std::int64_t exitCityId, const std::vector<FreeV
       break;
     }
   }
-  std::string country = "FREE";
+  std::string country = freeLabel;
+  json::Json countryNames = names(freeLabel);
   std::optional<std::string> city;
   if (exit != nullptr) {
     const std::vector<std::string> parts = labelParts(exit->label);
-    if (!parts.empty()) {
+    if (parts.size() == 1 && isServerCode(parts.front())) {
+      // A server's code is no name: the country of its code, else the free label.
+      if (const std::optional<std::string> english = countryNameForCode(exit->countryCode, "en")) {
+        country = *english;
+        countryNames = names(countryNameForCode(exit->countryCode, "ru").value_or(*english), *english);
+      }
+    } else if (!parts.empty()) {
       country = parts.front();
+      countryNames = names(country);
       std::string rest;
       for (std::size_t i = 1; i < parts.size(); ++i) {
         if (!rest.empty()) rest += " \xC2\xB7 ";
@@ -97,10 +114,10 @@ json::Json savedFreeServiceJson(std::int64_t exitCityId, const std::vector<FreeV
                      {"service_tier", "free"},
                      {"vpn_tier", "free"},
                      {"billing_mode", "free"},
-                     {"label", "FREE"},
+                     {"label", freeLabel},
                      {"location", city.value_or(country)},
                      {"flag", exit != nullptr ? text::asciiLower(exit->countryCode) : std::string()},
-                     {"country_names", names(country)}};
+                     {"country_names", countryNames}};
   if (city) service["city_names"] = names(*city);
   service["date_renews"] = renews;
   service["split_tunneling"] = true;

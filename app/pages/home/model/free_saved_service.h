@@ -4,7 +4,7 @@
 // from the free tier's configuration and its exit location.
 //
 //   FreeConfigReading config = readFreeConfig(configData);
-//   if (config.exitCityId) json::Json entry = savedFreeServiceJson(*config.exitCityId, locations, limits);
+//   if (config.exitCityId) json::Json entry = savedFreeServiceJson(*config.exitCityId, locations, limits, tr(kFreeServiceLabelKey));
 
 #include <cstdint>
 #include <optional>
@@ -18,6 +18,8 @@
 namespace korvel::app {
 
 inline constexpr const char* kSavedFreeServiceId = "free:saved";
+// The translation key of the saved free service's own label.
+inline constexpr const char* kFreeServiceLabelKey = "free_service_label";
 
 struct FreeConfigReading {
   // "domestic_country_code" when it is two capital letters.
@@ -30,7 +32,11 @@ struct FreeConfigReading {
 FreeConfigReading readFreeConfig(const json::Json& data);
 
 // The service's record as the services list would give it (read with ActiveService::fromJson).
+// Its place comes from the exit city's label ("Germany · Berlin"); a label that is only the
+// server's code ("ams-1") names no place a person reads, so the exit's country code gives the
+// country's name instead, in Russian and in English. `freeLabel` is the service's own label,
+// in the user's language, and the country when nothing names one.
 json::Json savedFreeServiceJson(std::int64_t exitCityId, const std::vector<FreeVpnLocation>& locations,
-                                const std::optional<FreeVpnLimits>& limits);
+                                const std::optional<FreeVpnLimits>& limits, const std::string& freeLabel);
 
 }  // namespace korvel::app

@@ -112,7 +112,8 @@ HomeSheetSizes homeSheetSizesFor(const HomeSheetInputs& in) {
                   !in.systemError && in.homeErrorEmpty;
   out.fixed = !in.signedIn || (in.servicesEmpty && !in.testDriveOwnsHome && in.suspendedEmpty && !in.suspendedFailed &&
                                !in.systemError && in.homeErrorEmpty && !in.tv);
-  const double base = !in.tv && out.emptyHome && (in.height >= 700 || in.inviteBannerRoom == 0)
+  out.compactHome = in.signedIn && out.fixed;
+  const double base = !in.tv && out.compactHome && (in.height >= 700 || in.inviteBannerRoom == 0)
                           ? std::clamp((G + 160.7 + in.shellInset) / H, 0.2, 0.34)
                           : 0.2;
   const double C = 24.7 + B + out.actionHeight + in.shellInset;

@@ -86,6 +86,10 @@ struct HomeSheetSizes {
   bool draggable = false;
   bool fixed = false;
   bool emptyHome = false;
+  // A signed-in sheet that holds a status line (the first list loading, or no services yet)
+  // over the add-server and reload buttons and nothing else: it is fixed, so it gets the
+  // empty home's size and spacing, in which both buttons fit.
+  bool compactHome = false;
   bool stacked = false;
   double actionWidth = 0;
   double actionHeight = 56;

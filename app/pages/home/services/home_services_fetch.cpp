@@ -10,6 +10,7 @@
 #include "app/features/business/business_state.h"
 #include "app/pages/home/model/home_identity.h"
 #include "app/pages/home/state/home_page_state.h"
+#include "app/services/active_services/get_active_services.h"
 #include "app/services/api/my_api.h"
 #include "app/services/caches/active_services_cache.h"
 #include "app/services/checkout/past_due_flow.h"
@@ -107,8 +108,9 @@ toolkit::async::Task<void> HomePageState::_fetchActiveServers(ErrorOwnershipChec
         _servicesFetchedOnce = true;
         // New paid services are not watched yet: nothing is reported for the owner.
         const ActiveServiceList fetched = answer.data().value_or(ActiveServiceList{});
-        // Whether the answer was a partial summary is not known to the read yet: it counts as whole.
-        const bool partialSummary = false;
+        // A partial summary may leave services out: those shown stay, and no remembered wish
+        // is forgotten for a service it does not list.
+        const bool partialSummary = lastServicesSummaryPartial();
         ActiveServiceList ordered = VpnConnectionHistory::instance().sorted(
             _withSavedFreeService(_mergeFetched(fetched, partialSummary)), _pinnedServiceId());
         ++_fetchGeneration;

@@ -11,10 +11,23 @@
 #include "app/widgets/home/suspended/suspended_actions.h"
 #include "app/widgets/home/suspended/suspended_views.h"
 #include "platform/toolkit/async/executor.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/padding.h"
 
 namespace korvel::app {
 
 namespace ui = toolkit::ui;
+
+namespace {
+
+// The suspended services keep the sheet's side margins, as its other contents do.
+constexpr double kSheetSideInset = 16;
+
+ui::WidgetPtr insetInSheet(ui::WidgetPtr view) {
+  return ui::Padding::create({.padding = ui::EdgeInsets::symmetric({.horizontal = kSheetSideInset}),
+                              .child = std::move(view)});
+}
+
+}  // namespace
 
 toolkit::async::Task<void> HomePageState::_loadSuspendedServices() {
   if (!mounted() || !_signedIn()) co_return;
@@ -134,37 +147,43 @@ ui::WidgetPtr HomePageState::_suspendedNoticeCard(ui::BuildContext&) {
 
 ui::WidgetPtr HomePageState::_suspendedServicesNotice(ui::BuildContext&) {
   const std::weak_ptr<ui::StateBase> weak = weak_from_this();
-  return SuspendedServices::create({.services = _suspendedServices,
-                                    .busy = _suspendedRetrying,
-                                    .failed = _suspendedFailed,
-                                    .hasActiveServices = !_services.empty(),
-                                    .onRetry =
-                                        [weak] {
-                                          if (auto self = _mountedPage(weak)) self->_retrySuspendedServices().ignore();
-                                        },
-                                    .accountRevision = _suspendedLoadRevision,
-                                    .accountOwner = _suspendedLoadOwner});
+  ui::WidgetPtr status = SuspendedServices::create({.services = _suspendedServices,
+                                                   .busy = _suspendedRetrying,
+                                                   .failed = _suspendedFailed,
+                                                   .hasActiveServices = !_services.empty(),
+                                                   .onRetry =
+                                                       [weak] {
+                                                         if (auto self = _mountedPage(weak)) {
+                                                           self->_retrySuspendedServices().ignore();
+                                                         }
+                                                       },
+                                                   .accountRevision = _suspendedLoadRevision,
+                                                   .accountOwner = _suspendedLoadOwner});
+  return insetInSheet(std::move(status));
 }
 
-ui::WidgetPtr HomePageState::_suspendedServicesSection(ui::BuildContext&) {
+ui::WidgetPtr HomePageState::_suspendedServicesSection(ui::BuildContext&, bool inServicesSheet) {
   if (_suspendedServices.empty()) return nullptr;
   const std::weak_ptr<ui::StateBase> weak = weak_from_this();
   const std::optional<AccountRequestScope> scope = _suspendedScope;
-  return SuspendedServicesSection::create({.key = _suspendedSectionKey,
-                                           .services = _suspendedServices,
-                                           .busy = _suspendedRetrying,
-                                           .onChanged = [weak]() -> toolkit::async::Future<void> {
-                                             if (auto self = _mountedPage(weak))
-                                               return self->_retrySuspendedServices().future();
-                                             return toolkit::async::makeReadyFuture();
-                                           },
-                                           .accountScope = scope,
-                                           .isCurrent =
-                                               [weak, scope] {
-                                                 auto self = weak.lock();
-                                                 return self && self->mounted() &&
-                                                        (!scope || scope->isCurrentNativeSession());
-                                               }});
+  const ui::KeyRef key = inServicesSheet ? ui::KeyRef(_suspendedSectionKey)
+                                         : ui::KeyRef(ui::ValueKey<std::string>::make("suspended-section-home"));
+  ui::WidgetPtr section = SuspendedServicesSection::create({.key = key,
+                                                           .services = _suspendedServices,
+                                                           .busy = _suspendedRetrying,
+                                                           .onChanged = [weak]() -> toolkit::async::Future<void> {
+                                                             if (auto self = _mountedPage(weak))
+                                                               return self->_retrySuspendedServices().future();
+                                                             return toolkit::async::makeReadyFuture();
+                                                           },
+                                                           .accountScope = scope,
+                                                           .isCurrent =
+                                                               [weak, scope] {
+                                                                 auto self = weak.lock();
+                                                                 return self && self->mounted() &&
+                                                                        (!scope || scope->isCurrentNativeSession());
+                                                               }});
+  return insetInSheet(std::move(section));
 }
 
 }  // namespace korvel::app

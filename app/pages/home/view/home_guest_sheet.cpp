@@ -64,7 +64,7 @@ bool HomePageState::_guestAuthActionsStacked(double width, double textScale) {
 
 void HomePageState::_openAuthPage(bool signUp) {
   // The sign-in and sign-up pages belong to the account's screens, which this build has not
-  // got yet; the choice is recorded so the page's wiring can be followed.
+  // got yet (kAuthPagesBuilt): nothing shows a button for them, and a call is only logged.
   log::info("home", signUp ? "guest chose sign-up" : "guest chose sign-in");
 }
 
@@ -98,6 +98,8 @@ ui::WidgetPtr HomePageState::_bottomSheet(ui::BuildContext&) {
                                                     .hasSavedFreeService = p._hasSavedFreeService,
                                                     .testDriveOwnsHome = false,
                                                     .suspendedEmpty = !suspendedShown,
+                                                    // Its error card needs a sheet that can grow.
+                                                    .suspendedFailed = signedIn && p._suspendedFailed,
                                                     .servicesLoading = p._servicesLoading,
                                                     .systemError = false,
                                                     .homeErrorEmpty = !p._homeError.has_value(),
@@ -170,13 +172,18 @@ ui::WidgetPtr HomePageState::_buildHomeSheet(ui::BuildContext& context, const Ho
          const auto& texts = ui::Localizations::of(inner);
          ui::WidgetList rows;
          if (!signedIn) {
-           rows.push_back(ui::Padding::create(
-               {.padding = ui::EdgeInsets::only({.top = sizes.guestTopRoom, .bottom = sizes.guestBottomRoom}),
-                .child = p._buildGuestAuthActions(inner, screenWidth)}));
+           // No sign-in buttons while the pages they open are not in this build.
+           if (kAuthPagesBuilt) {
+             rows.push_back(ui::Padding::create(
+                 {.padding = ui::EdgeInsets::only({.top = sizes.guestTopRoom, .bottom = sizes.guestBottomRoom}),
+                  .child = p._buildGuestAuthActions(inner, screenWidth)}));
+           }
          } else {
            const bool empty = sizes.emptyHome;
+           // The fixed sheet of the first load keeps the empty home's spacing: its buttons fit.
+           const bool compact = sizes.compactHome;
            if (ui::WidgetPtr suspended = p._suspendedServicesNotice(inner)) rows.push_back(std::move(suspended));
-           rows.push_back(ui::SizedBox::create({.height = empty ? 14.0 : 8.0}));
+           rows.push_back(ui::SizedBox::create({.height = compact ? 14.0 : 8.0}));
            if (p._servicesLoading && p._services.empty()) {
              rows.push_back(ui::Row::create(
                  {.key = ui::ValueKey<std::string>::make("initial-services-loading"),
@@ -189,7 +196,7 @@ ui::WidgetPtr HomePageState::_buildHomeSheet(ui::BuildContext& context, const Ho
                                ui::Text::create({.data = texts.tr("loading"),
                                                  .style = ui::TextStyle{.color = KorvelPalette::white, .fontSize = 15}})}}));
            }
-           if (!empty) rows.push_back(ui::SizedBox::create({.height = 4}));
+           if (!compact) rows.push_back(ui::SizedBox::create({.height = 4}));
            if (p._homeError) {
              if (ui::WidgetPtr notice = p._buildHomeErrorNotice(inner)) {
                rows.push_back(ui::Padding::create({.padding = ui::EdgeInsets::symmetric({.horizontal = 16}),
@@ -197,9 +204,9 @@ ui::WidgetPtr HomePageState::_buildHomeSheet(ui::BuildContext& context, const Ho
              }
            }
            if (empty) rows.push_back(centredText(texts.tr("no_active_servers_yet"), "no-active-servers-yet"));
-           if (ui::WidgetPtr section = p._suspendedServicesSection(inner)) {
+           if (ui::WidgetPtr section = p._suspendedServicesSection(inner, /*inServicesSheet=*/false)) {
              rows.push_back(std::move(section));
-             rows.push_back(ui::SizedBox::create({.height = empty ? 10.0 : 16.0}));
+             rows.push_back(ui::SizedBox::create({.height = compact ? 10.0 : 16.0}));
            }
            rows.push_back(ui::Center::create({.child = TextByIconButton::create(
                                                   {.key = ui::ValueKey<std::string>::make("home-add-server"),
@@ -209,9 +216,9 @@ ui::WidgetPtr HomePageState::_buildHomeSheet(ui::BuildContext& context, const Ho
                                                          if (auto pg = _mountedPage(weak)) pg->_addNewServer().ignore();
                                                        },
                                                    .width = 244,
-                                                   .height = empty ? 50.0 : 55.0,
+                                                   .height = compact ? 50.0 : 55.0,
                                                    .leadingAsset = "assets/images/buttons/home/add_dark.png"})}));
-           rows.push_back(ui::SizedBox::create({.height = empty ? 10.0 : 16.0}));
+           rows.push_back(ui::SizedBox::create({.height = compact ? 10.0 : 16.0}));
            const bool shared = p._selectedService && p._selectedService->serviceTier() == ConsumerVpnTier::shared;
            rows.push_back(ui::Center::create(
                {.child = ServerListReloadButton::create(
@@ -222,7 +229,7 @@ ui::WidgetPtr HomePageState::_buildHomeSheet(ui::BuildContext& context, const Ho
                          [weak] {
                            if (auto pg = _mountedPage(weak)) pg->_refreshActiveServers().ignore();
                          },
-                     .height = empty ? 46.0 : 55.0})}));
+                     .height = compact ? 46.0 : 55.0})}));
            rows.push_back(ui::SizedBox::create({.height = p._services.empty() ? sizes.listBottom
                                                                               : (screenWidth > 600 ? 0.285 : 0.23) *
                                                                                     screenHeight}));

@@ -70,7 +70,7 @@ ui::WidgetList HomePageState::_sheetListHeader(ui::BuildContext&) {
 
 ui::WidgetList HomePageState::_sheetListFooter(ui::BuildContext& context) {
   ui::WidgetList footer = _sheetFreeCards(context);
-  if (ui::WidgetPtr suspended = _suspendedServicesSection(context)) footer.push_back(std::move(suspended));
+  if (ui::WidgetPtr suspended = _suspendedServicesSection(context, /*inServicesSheet=*/true)) footer.push_back(std::move(suspended));
   if (MyAPI::hasAccessToken()) {
     const std::weak_ptr<ui::StateBase> weak = weak_from_this();
     const bool sharedSelected = _selectedService && _selectedService->vpnTier() == "shared";

@@ -86,6 +86,33 @@ TEST_F(GetActiveServicesTest, AnswersWithoutAListAreFailures) {
   }
 }
 
+struct SummaryCase {
+  const char* name;
+  Json answer;
+  bool partial;
+};
+
+// Only the JSON boolean true marks an answer as partial; every successful answer sets the
+// flag again, a failed one leaves it.
+TEST_F(GetActiveServicesTest, EverySuccessfulAnswerSaysWhetherItIsAPartialSummary) {
+  const Json list = Json::array({Json{{"id", "s1"}}});
+  const SummaryCase cases[] = {
+      {"partial", Json{{"status", "success"}, {"data", list}, {"summary_partial", true}}, true},
+      {"whole", Json{{"status", "success"}, {"data", list}, {"summary_partial", false}}, false},
+      {"partial again", Json{{"status", "success"}, {"data", list}, {"summary_partial", true}}, true},
+      {"a failure keeps it", Json{{"status", "error"}, {"message", "nope"}}, true},
+      {"not a boolean", Json{{"status", "success"}, {"data", list}, {"summary_partial", "true"}}, false},
+      {"partial once more", Json{{"status", "success"}, {"data", list}, {"summary_partial", true}}, true},
+      {"absent", Json{{"status", "success"}, {"data", list}}, false},
+  };
+  EXPECT_FALSE(lastServicesSummaryPartial());
+  for (const SummaryCase& c : cases) {
+    fake->once("GET", kServicesUrl, http::FakeReply::json(200, c.answer));
+    (void)await(getActiveServices({.includeFree = false}).future());
+    EXPECT_EQ(lastServicesSummaryPartial(), c.partial) << c.name;
+  }
+}
+
 TEST_F(GetActiveServicesTest, AnAccountChangeDuringTheCallSupersedesIt) {
   fake->on("GET", kServicesUrl,
            http::FakeReply::json(200, Json{{"status", "success"}, {"data", Json::array()}}).after(2s));

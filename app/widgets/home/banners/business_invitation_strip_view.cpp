@@ -23,7 +23,7 @@ bool BusinessInvitationStripView::isShown() {
   return BusinessInvitationStrip::serverEnabled().value() && !BusinessState::instance().pendingInvitations().empty();
 }
 
-std::string BusinessInvitationStripView::textFor(const json::Json& invitation, const std::string& languageCode) {
+std::string BusinessInvitationStripView::textFor(const json::Json& invitation, const toolkit::l10n::Localizations& texts) {
   std::string company;
   if (invitation.is_object()) {
     auto data = invitation.find("data");
@@ -32,7 +32,7 @@ std::string BusinessInvitationStripView::textFor(const json::Json& invitation, c
       if (name != data->end() && name->is_string()) company = name->get<std::string>();
     }
   }
-  return (languageCode == "ru" ? std::string("Приглашение в ") : std::string("Invitation to ")) + company;
+  return texts.tr("business_invitation_strip_text", {{"company", company}});
 }
 
 bool BusinessInvitationStripView::openCompanyPage() {
@@ -58,7 +58,7 @@ class BusinessInvitationStripViewState final : public ui::State<BusinessInvitati
   ui::WidgetPtr build(ui::BuildContext& context) override {
     if (!BusinessInvitationStripView::isShown()) return ui::SizedBox::create({});
     const std::string text = BusinessInvitationStripView::textFor(BusinessState::instance().pendingInvitations().front(),
-                                                                  ui::Localizations::of(context).languageCode());
+                                                                  ui::Localizations::of(context));
     const ui::Color ink{0xFFFFFFFF};
     return ui::Padding::create({.padding = widget().props.padding, .child = ui::Semantics::create(
         {.container = true,

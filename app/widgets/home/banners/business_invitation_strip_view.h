@@ -10,6 +10,7 @@
 #include <string>
 
 #include "lib/json/json.h"
+#include "platform/toolkit/l10n/localizations.h"
 #include "platform/toolkit/ui/foundation/edge_insets.h"
 #include "platform/toolkit/ui/widgets/framework/state.h"
 
@@ -30,9 +31,9 @@ class BusinessInvitationStripView final
   std::shared_ptr<toolkit::ui::StateBase> createState() const override;
   // The switch is on and at least one invitation is pending.
   static bool isShown();
-  // "Invitation to <company>" ("Приглашение в <company>" for "ru"); the company of the first
-  // invitation, empty when it has none.
-  static std::string textFor(const json::Json& invitation, const std::string& languageCode);
+  // "Invitation to <company>" in the user's language ("business_invitation_strip_text"); the
+  // company of the invitation, empty when it has none.
+  static std::string textFor(const json::Json& invitation, const toolkit::l10n::Localizations& texts);
   // The company page is not part of the app yet: answers false and logs the request.
   static bool openCompanyPage();
 };

@@ -24,22 +24,17 @@ constexpr ui::Color kAmber{0xFFFFB74D};
 
 }  // namespace
 
-std::pair<std::string, std::string> freeSpeedCapLines(const std::string& languageCode, std::int64_t rateMbps,
+std::pair<std::string, std::string> freeSpeedCapLines(const toolkit::l10n::Localizations& texts, std::int64_t rateMbps,
                                                        std::int64_t unlockMbps) {
-  const std::string r = std::to_string(rateMbps);
-  const std::string u = std::to_string(unlockMbps);
-  if (languageCode == "ru") {
-    return {"Скорость ограничена " + r + " Мбит/с — включите до " + u + " Мбит/с", "Ускорить до " + u + " Мбит/с →"};
-  }
-  if (languageCode == "zh") {
-    return {"速度受限于 " + r + " Mbps — 解锁高达 " + u + " Mbps", "解锁 " + u + " Mbps →"};
-  }
-  return {"Speed is capped at " + r + " Mbps — unlock up to " + u + " Mbps", "Unlock " + u + " Mbps →"};
+  const std::string rate = std::to_string(rateMbps);
+  const std::string unlock = std::to_string(unlockMbps);
+  return {texts.tr("free_speed_cap_line", {{"rate", rate}, {"unlock", unlock}}),
+          texts.tr("free_speed_cap_action", {{"unlock", unlock}})};
 }
 
 ui::WidgetPtr FreeSpeedCapBanner::build(ui::BuildContext& context) const {
   const auto [first, second] =
-      freeSpeedCapLines(ui::Localizations::of(context).languageCode(), props.rateMbps, props.unlockMbps);
+      freeSpeedCapLines(ui::Localizations::of(context), props.rateMbps, props.unlockMbps);
   auto line = [](const std::string& text, double size, ui::Color color, ui::FontWeight weight) {
     return ui::Text::create({.data = text,
                              .style = ui::TextStyle{.color = color, .fontFamily = KorvelPalette::kFontFamily,

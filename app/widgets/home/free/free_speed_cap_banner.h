@@ -2,8 +2,8 @@
 
 // FreeSpeedCapBanner: the card that offers more speed once the free tunnel ran at its cap. A
 // tap runs onTap, the small close button (key "free-speed-cap-dismiss") runs onDismiss. Its two
-// lines are fixed texts in Russian ("ru"), Chinese ("zh") or English (any other language),
-// with the free rate and the unlock speed as whole numbers.
+// lines are the user's language's ("free_speed_cap_line", "free_speed_cap_action"), with the
+// free rate and the unlock speed as whole numbers.
 //
 //   FreeSpeedCapBanner::create({.onTap = upgrade, .onDismiss = hide, .rateMbps = 10, .unlockMbps = 400})
 
@@ -12,12 +12,13 @@
 #include <string>
 #include <utility>
 
+#include "platform/toolkit/l10n/localizations.h"
 #include "platform/toolkit/ui/widgets/framework/stateless_widget.h"
 
 namespace korvel::app {
 
-// The banner's first and second line for the language code.
-std::pair<std::string, std::string> freeSpeedCapLines(const std::string& languageCode, std::int64_t rateMbps,
+// The banner's first and second line in these texts.
+std::pair<std::string, std::string> freeSpeedCapLines(const toolkit::l10n::Localizations& texts, std::int64_t rateMbps,
                                                        std::int64_t unlockMbps);
 
 struct FreeSpeedCapBannerProps {

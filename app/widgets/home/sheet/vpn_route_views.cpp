@@ -75,6 +75,12 @@ ui::WidgetPtr tagsWrap(const std::vector<VpnTag>& tags, bool centered) {
                            .children = std::move(chips)});
 }
 
+// A row's padding above its text, the height of its place line (the flag's side; the name's
+// line is lower) and the side of the settings button's touch target.
+constexpr double kRowTopPadding = 12;
+constexpr double kPlaceLineHeight = 22;
+constexpr double kGearSide = 44;
+
 ui::WidgetPtr gearButton(const ui::BuildContext& context, const toolkit::l10n::Localizations& texts,
                          std::function<void()> onTap, std::string key) {
   return ui::Tooltip::create(
@@ -84,8 +90,8 @@ ui::WidgetPtr gearButton(const ui::BuildContext& context, const toolkit::l10n::L
             .onTap = std::move(onTap),
             .behavior = ui::HitTestBehavior::opaque,
             .child = ui::SizedBox::create(
-                {.width = 44,
-                 .height = 44,
+                {.width = kGearSide,
+                 .height = kGearSide,
                  .child = ui::Center::create(
                      {.child = assetImage(context, VpnRouteTile::kSettingsAsset, {.width = 22, .height = 22})})})})});
 }
@@ -104,8 +110,15 @@ time::MicroTime wallNow() { return time::toMicroTime(toolkit::async::Executor::c
 
 // ---- tier badge
 
-ui::WidgetPtr VpnTierBadge::build(ui::BuildContext&) const {
+ui::WidgetPtr VpnTierBadge::build(ui::BuildContext& context) const {
   const ServiceTierMark& mark = props.mark;
+  // The mark's word in the user's language; the element key keeps the mark's own text.
+  const char* wordKey = mark.external                                ? "vpn_tier_badge_external"
+                        : mark.kind == ServiceTierMarkKind::shared ? "vpn_tier_badge_shared"
+                        : mark.kind == ServiceTierMarkKind::free   ? "vpn_tier_badge_free"
+                                                                   : nullptr;
+  std::shared_ptr<const toolkit::l10n::Localizations> texts = ui::Localizations::maybeOf(context);
+  const std::string word = wordKey && texts ? texts->tr(wordKey) : mark.text;
   const VpnGroupKind kind = mark.kind == ServiceTierMarkKind::shared ? VpnGroupKind::shared
                             : mark.kind == ServiceTierMarkKind::free ? VpnGroupKind::free
                                                                      : VpnGroupKind::personal;
@@ -122,7 +135,7 @@ ui::WidgetPtr VpnTierBadge::build(ui::BuildContext&) const {
            {.mainAxisSize = ui::MainAxisSize::min,
             .children = {ui::Icon::create({.icon = icon, .size = large ? 12.0 : 10.0, .color = look.color}),
                          ui::SizedBox::create({.width = large ? 5.0 : 3.0}),
-                         ui::Text::create({.data = mark.text, .style = [&] {
+                         ui::Text::create({.data = word, .style = [&] {
                                              ui::TextStyle s =
                                                  vpnSheetText(look.color, large ? 11 : 9.5, ui::FontWeight::w700);
                                              s.letterSpacing = 0.8;
@@ -139,11 +152,11 @@ std::pair<std::string, std::optional<std::string>> VpnGroupHeader::titleOf(const
   std::optional<std::string> detail;
   switch (group.kind) {
     case VpnGroupKind::personal:
-      title = "PERSONAL";
+      title = texts.tr("vpn_group_personal_title");
       detail = texts.tr("vpn_group_personal_hint");
       break;
     case VpnGroupKind::shared:
-      title = "SHARED";
+      title = texts.tr("vpn_group_shared_title");
       detail = texts.tr("vpn_group_shared_hint");
       break;
     case VpnGroupKind::corporate: {
@@ -161,7 +174,7 @@ std::pair<std::string, std::optional<std::string>> VpnGroupHeader::titleOf(const
       if (first && first->sharedBy()) detail = *first->sharedBy();
       break;
     case VpnGroupKind::free:
-      title = "FREE";
+      title = texts.tr("vpn_group_free_title");
       detail = texts.tr("vpn_group_free_hint");
       break;
   }
@@ -212,7 +225,7 @@ ui::WidgetPtr VpnRouteLines::build(ui::BuildContext&) const {
   const bool prominent = props.prominent;
   ui::WidgetList row{
       ServicePlaceFlag::create(
-          {.countryCode = place.flagCode, .placeName = place.name, .size = prominent ? 28.0 : 22.0}),
+          {.countryCode = place.flagCode, .placeName = place.name, .size = prominent ? 28.0 : kPlaceLineHeight}),
       ui::SizedBox::create({.width = 10}),
       ui::Flexible::create(
           {.child = ui::Text::create({.data = place.title(),
@@ -270,17 +283,27 @@ ui::WidgetPtr VpnRouteTile::build(ui::BuildContext& context) const {
       "vpn-route-gear-" + id);
   ui::WidgetPtr column =
       ui::Column::create({.crossAxisAlignment = ui::CrossAxisAlignment::stretch, .children = std::move(body)});
+  // The settings button stands centred on the place line (the row's first line), its touch
+  // target reaching above the row's text: the row's top padding is the button's, and the
+  // mark and the body move down by the difference.
+  const double gearTop = kRowTopPadding + kPlaceLineHeight / 2 - kGearSide / 2;
+  const double bodyShift = kRowTopPadding - gearTop;
   ui::WidgetPtr row = ui::Row::create(
       {.crossAxisAlignment = ui::CrossAxisAlignment::start,
-       .children = {ui::Padding::create({.padding = ui::EdgeInsets::only({.top = 2}), .child = mark}),
-                    ui::SizedBox::create({.width = 12}), ui::Expanded::create({.child = column}), gear}});
+       .children = {ui::Padding::create({.padding = ui::EdgeInsets::only({.top = bodyShift + 2}), .child = mark}),
+                    ui::SizedBox::create({.width = 12}),
+                    ui::Expanded::create(
+                        {.child = ui::Padding::create({.padding = ui::EdgeInsets::only({.top = bodyShift}),
+                                                       .child = column})}),
+                    gear}});
   const ui::BoxDecoration divider{.border = ui::Border{.bottom = ui::BorderSide{.color = kDivider, .width = 1}}};
   return ui::GestureDetector::create(
       {.key = keyOf("vpn-route-tile-" + id),
        .onTap = props.onTap,
        .behavior = ui::HitTestBehavior::opaque,
-       .child = ui::Container::create(
-           {.padding = ui::EdgeInsetsDirectional::fromSTEB(16, 12, 6, 12), .decoration = divider, .child = row})});
+       .child = ui::Container::create({.padding = ui::EdgeInsetsDirectional::fromSTEB(16, gearTop, 6, kRowTopPadding),
+                                       .decoration = divider,
+                                       .child = row})});
 }
 
 // ---- split chip and badge row
@@ -557,15 +580,14 @@ std::shared_ptr<ui::StateBase> VpnSelectedHeader::createState() const {
 
 // ---- company bundle line
 
-std::pair<std::string, std::optional<std::string>> CorporateBundleLine::textsOf(const CorporateBundle& bundle,
-                                                                                const ActiveServiceList& members,
-                                                                                std::string_view language) {
-  const bool ru = language == "ru";
+std::pair<std::string, std::optional<std::string>> CorporateBundleLine::textsOf(
+    const CorporateBundle& bundle, const ActiveServiceList& members, const toolkit::l10n::Localizations& texts) {
+  const std::string language = texts.languageCode();
   const std::string name(text::trimUnicodeSpace(bundle.name));
-  std::string chipText = ru ? "Пакет компании" : "Company package";
-  if (!name.empty()) chipText += " «" + name + "»";
+  const std::string chipText = name.empty() ? texts.tr("corporate_bundle_chip")
+                                            : texts.tr("corporate_bundle_chip_named", {{"name", name}});
   if (members.empty()) return {chipText, std::nullopt};
-  std::string line = std::string(ru ? "Выходы" : "Exits") + ": ";
+  std::string line = texts.tr("corporate_bundle_exits") + ": ";
   bool first = true;
   for (const ActiveServicePtr& member : members) {
     const VpnPlace place = vpnPlaceOf(*member, language);
@@ -579,7 +601,7 @@ std::pair<std::string, std::optional<std::string>> CorporateBundleLine::textsOf(
 }
 
 ui::WidgetPtr CorporateBundleLine::build(ui::BuildContext& context) const {
-  const auto [chipText, line] = textsOf(props.bundle, props.members, ui::Localizations::of(context).languageCode());
+  const auto [chipText, line] = textsOf(props.bundle, props.members, ui::Localizations::of(context));
   ui::WidgetList column{ui::Align::create({.alignment = ui::AlignmentDirectional::centerStart,
                                            .child = chip(chipText, kBundleGreen, "vpn-tag-corporate-bundle")})};
   if (line) {

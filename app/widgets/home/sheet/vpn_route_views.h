@@ -20,6 +20,7 @@
 #include "app/widgets/home/sheet/vpn_list_groups.h"
 #include "app/widgets/home/sheet/vpn_route_labels.h"
 #include "app/widgets/home/sheet/vpn_sheet_data.h"
+#include "platform/toolkit/l10n/localizations.h"
 #include "platform/toolkit/ui/widgets/framework/state.h"
 #include "platform/toolkit/ui/widgets/framework/stateless_widget.h"
 #include "platform/toolkit/ui/widgets/scroll/draggable_sheet/draggable_scrollable_sheet_controller.h"
@@ -180,10 +181,10 @@ class CorporateBundleLine final
     : public toolkit::ui::PropsWidget<CorporateBundleLine, toolkit::ui::StatelessWidget, CorporateBundleLineProps> {
  public:
   using PropsWidget::PropsWidget;
-  // The chip's text and the members line (none without members) in the language.
+  // The chip's text and the members line (none without members) in these texts' language.
   static std::pair<std::string, std::optional<std::string>> textsOf(const CorporateBundle& bundle,
                                                                     const ActiveServiceList& members,
-                                                                    std::string_view language);
+                                                                    const toolkit::l10n::Localizations& texts);
   toolkit::ui::WidgetPtr build(toolkit::ui::BuildContext& context) const override;
 };
 

@@ -7,6 +7,7 @@
 #include "app/widgets/tv/tv_focus_ring.h"
 #include "lib/log/log.h"
 #include "platform/toolkit/ui/material/icon.h"
+#include "platform/toolkit/ui/widgets/ambient/localizations.h"
 #include "platform/toolkit/ui/widgets/builders/builder.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
 #include "platform/toolkit/ui/widgets/input/gesture_detector.h"
@@ -76,35 +77,38 @@ int HomeTopBarOpeners::requests(const std::string& name) {
 }
 
 ui::WidgetPtr homeAssistantTrigger() {
-  ui::WidgetPtr pill = ui::Container::create(
-      {.padding = ui::EdgeInsets::fromLTRB(6, 4, 14, 4),
-       .decoration = ui::BoxDecoration{.color = ui::Color(0x3313233F),
-                                       .border = ui::Border::all({.color = ui::Color(0x557F9ACB)}),
-                                       .borderRadius = ui::BorderRadius::circular(20)},
-       .child = ui::Row::create(
-           {.mainAxisSize = ui::MainAxisSize::min,
-            .children = {ui::Container::create(
-                             {.decoration = ui::BoxDecoration{.color = ui::Color(0xFF4265E8), .shape = ui::BoxShape::circle},
-                              .width = 28,
-                              .height = 28,
-                              .child = ui::Center::create({.child = ui::Icon::create(
-                                                               {.icon = status_icons::assistant,
-                                                                .size = 18,
-                                                                .color = ui::Color(0xFFFFFFFF)})})}),
-                         ui::SizedBox::create({.width = 8}),
-                         ui::Text::create({.data = "Ask Zel", .style = statusTextStyle(ui::Color(0xFFFFFFFF), 14)})}})});
-  std::function<void()> tap = [] { HomeTopBarOpeners::openAssistant(); };
-  return ui::Semantics::create(
-      {.container = true,
-       .label = "Ask Zel",
-       .button = true,
-       .enabled = true,
-       .onTap = tap,
-       .child = TvFocusRing::create(
-           {.borderRadius = 20,
-            .child = ui::GestureDetector::create({.onTap = tap,
-                                                  .behavior = ui::HitTestBehavior::opaque,
-                                                  .child = ui::ExcludeSemantics::create({.child = std::move(pill)})})})});
+  return ui::Builder::create({.builder = [](ui::BuildContext& context) -> ui::WidgetPtr {
+    const std::string label = ui::Localizations::of(context).tr("zel_ask");
+    ui::WidgetPtr pill = ui::Container::create(
+        {.padding = ui::EdgeInsets::fromLTRB(6, 4, 14, 4),
+         .decoration = ui::BoxDecoration{.color = ui::Color(0x3313233F),
+                                         .border = ui::Border::all({.color = ui::Color(0x557F9ACB)}),
+                                         .borderRadius = ui::BorderRadius::circular(20)},
+         .child = ui::Row::create(
+             {.mainAxisSize = ui::MainAxisSize::min,
+              .children = {ui::Container::create(
+                               {.decoration = ui::BoxDecoration{.color = ui::Color(0xFF4265E8), .shape = ui::BoxShape::circle},
+                                .width = 28,
+                                .height = 28,
+                                .child = ui::Center::create({.child = ui::Icon::create(
+                                                                 {.icon = status_icons::assistant,
+                                                                  .size = 18,
+                                                                  .color = ui::Color(0xFFFFFFFF)})})}),
+                           ui::SizedBox::create({.width = 8}),
+                           ui::Text::create({.data = label, .style = statusTextStyle(ui::Color(0xFFFFFFFF), 14)})}})});
+    std::function<void()> tap = [] { HomeTopBarOpeners::openAssistant(); };
+    return ui::Semantics::create(
+        {.container = true,
+         .label = label,
+         .button = true,
+         .enabled = true,
+         .onTap = tap,
+         .child = TvFocusRing::create(
+             {.borderRadius = 20,
+              .child = ui::GestureDetector::create({.onTap = tap,
+                                                    .behavior = ui::HitTestBehavior::opaque,
+                                                    .child = ui::ExcludeSemantics::create({.child = std::move(pill)})})})});
+  }});
 }
 
 ui::WidgetList homeTopBarActions() {

@@ -97,7 +97,8 @@ class SuspendedNoticeCardState final : public PlaceFollowingState<SuspendedNotic
     const bool one = sorted.size() == 1;
     const std::string place = suspendedPlace(context, first).title();
     const std::string title = one ? texts.tr("suspended_banner_title_one")
-                                  : texts.tr("suspended_banner_title_many", {{"count", std::to_string(sorted.size())}});
+                                  : texts.tr("suspended_banner_title_many",
+                                             {{"count", std::to_string(pausedCount(sorted))}});
     std::string body;
     if (one) {
       body = first.restoreUntil() ? texts.tr("suspended_banner_body_one",
@@ -360,10 +361,14 @@ class SuspendedServicesSectionState final : public PlaceFollowingState<Suspended
     };
 
     ui::WidgetList children;
+    // The paused ones are counted, as the notice card counts them; a service being restored
+    // is listed but is no longer paused.
+    const std::size_t paused = pausedCount(p.services);
+    std::string title = texts.tr("suspended_section_title");
+    if (paused > 0) title += " · " + std::to_string(paused);
     children.push_back(ui::Padding::create(
-        {.padding = ui::EdgeInsets::fromLTRB(4, 12, 4, 6),
-         .child = label(texts.tr("suspended_section_title") + " · " + std::to_string(p.services.size()),
-                        KorvelPalette::white, 16, ui::FontWeight::w700, 1, keyOf("suspended-section-title"))}));
+        {.padding = ui::EdgeInsets::fromLTRB(0, 12, 0, 6),
+         .child = label(title, KorvelPalette::white, 16, ui::FontWeight::w700, 1, keyOf("suspended-section-title"))}));
     bool someUndeletable = false;
     for (const SuspendedService& service : p.services) {
       if (!service.restoring() && !service.canDelete()) someUndeletable = true;
@@ -377,7 +382,7 @@ class SuspendedServicesSectionState final : public PlaceFollowingState<Suspended
     if (someUndeletable) {
       children.push_back(ui::Padding::create(
           {.key = keyOf("suspended-delete-note"),
-           .padding = ui::EdgeInsets::fromLTRB(4, 6, 4, 4),
+           .padding = ui::EdgeInsets::fromLTRB(0, 6, 0, 4),
            .child = ui::Row::create(
                {.crossAxisAlignment = ui::CrossAxisAlignment::start,
                 .children = {
@@ -435,6 +440,11 @@ std::vector<SuspendedService> sortedByDeadline(std::vector<SuspendedService> ser
   return services;
 }
 
+std::size_t pausedCount(const std::vector<SuspendedService>& services) {
+  return static_cast<std::size_t>(
+      std::count_if(services.begin(), services.end(), [](const SuspendedService& s) { return !s.restoring(); }));
+}
+
 ui::WidgetPtr SuspendedServices::build(ui::BuildContext& context) const {
   const SuspendedServicesProps& p = props;
   const toolkit::l10n::Localizations& texts = ui::Localizations::of(context);
@@ -454,20 +464,21 @@ ui::WidgetPtr SuspendedServices::build(ui::BuildContext& context) const {
                              .children = std::move(children)});
 }
 
-ui::WidgetPtr SuspendedTierBadge::build(ui::BuildContext&) const {
+ui::WidgetPtr SuspendedTierBadge::build(ui::BuildContext& context) const {
   const std::string tier = text::asciiLower(text::trim(props.tier));
   ui::IconData icon = kPersonIcon;
-  std::string word = "Personal";
+  const char* wordKey = "suspended_tier_personal";
   ui::Color colour = kSuspendedBlue;
   if (tier == "shared") {
     icon = kGroupIcon;
-    word = "Shared";
+    wordKey = "suspended_tier_shared";
     colour = kSuspendedTeal;
   } else if (tier == "free") {
     icon = kGlobeIcon;
-    word = "Free";
+    wordKey = "suspended_tier_free";
     colour = kSuspendedGreen;
   }
+  const std::string word = ui::Localizations::of(context).tr(wordKey);
   return ui::Container::create(
       {.padding = ui::EdgeInsets::symmetric({.horizontal = 8, .vertical = 2}),
        .decoration =

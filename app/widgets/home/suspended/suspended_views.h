@@ -37,6 +37,10 @@ std::string formatServiceDateTime(time::MicroTime at);
 // Earliest restore deadline first, services without one last.
 std::vector<SuspendedService> sortedByDeadline(std::vector<SuspendedService> services);
 
+// How many of the services are paused: those not being restored after a payment. The notice
+// card and the section's title both count this way, so the two numbers agree.
+std::size_t pausedCount(const std::vector<SuspendedService>& services);
+
 struct SuspendedNoticeCardProps {
   toolkit::ui::KeyRef key;
   std::vector<SuspendedService> services;

@@ -24,7 +24,12 @@ class VpnGearStatusTest : public ::testing::Test {
         {.localizations = widget_testing::texts({{"connect_label_busy_connecting", "Connecting…"},
                                                  {"connect_label_busy_disconnecting", "Disconnecting…"},
                                                  {"tv_connect", "Connect"},
-                                                 {"tv_disconnect", "Disconnect"}},
+                                                 {"tv_disconnect", "Disconnect"},
+                                                 {"vpn_status_word_on", "On"},
+                                                 {"vpn_status_word_off", "Off"},
+                                                 {"vpn_status_word_vpn", "VPN"},
+                                                 {"vpn_status_on", "VPN on"},
+                                                 {"vpn_status_off", "VPN off"}},
                                                 language),
          .child = ui::Center::create({.child = VpnGearStatus::create(std::move(props))})}));
     tester.pump();
@@ -62,6 +67,9 @@ INSTANTIATE_TEST_SUITE_P(
     Words, VpnGearStatusWordTest,
     ::testing::Values(WordCase{"off", ConnectLabelPhase::off, "en", "OFF", true, VpnGearStatus::kOffColour},
                       WordCase{"on", ConnectLabelPhase::on, "en", "ON", true, VpnGearStatus::kOnColour},
+                      // The words are the language's texts, kept as written where it has no capitals.
+                      WordCase{"on_ar", ConnectLabelPhase::on, "ar", "On", false, VpnGearStatus::kOnColour},
+                      WordCase{"off_ur", ConnectLabelPhase::off, "ur", "Off", false, VpnGearStatus::kOffColour},
                       // Busy texts are upper-cased and spaced, except in Arabic and Urdu.
                       WordCase{"connecting", ConnectLabelPhase::connecting, "en", "CONNECTING…", true,
                                VpnGearStatus::kBusyColour},

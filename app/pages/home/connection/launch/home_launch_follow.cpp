@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "app/pages/home/model/draxo_journal_window.h"
 #include "app/pages/home/state/home_page_state.h"
 #include "app/services/api/my_api.h"
 #include "app/services/connection/my_vpn.h"
@@ -10,20 +11,24 @@
 #include "app/services/draxo/failure/draxo_diagnostics.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
 #include "app/services/quality/connection_events.h"
+#include "platform/toolkit/async/executor.h"
 
 namespace korvel::app {
 
 namespace {
 
-// Whether the Draxo core's journal says it closed the tunnel to have it restarted; no
-// journal (no Draxo engine configured, or a failed read) says no.
+// Whether the Draxo core's journal of the last five minutes says it closed the tunnel to have
+// it restarted; an older line says nothing about this stop. No journal (no Draxo engine
+// configured, or a failed read) says no.
 toolkit::async::Task<bool> draxoRestartRequested() {
   toolkit::channels::BinaryMessenger* messenger = DraxoVPNProtocol::configuration().messenger;
   if (messenger == nullptr) co_return false;
   const toolkit::async::Future<std::vector<std::string>> reading =
       DraxoDiagnostics::lines(DraxoVPNProtocol::kChannel, *messenger);
   const std::vector<std::string> lines = co_await reading;
-  co_return ConnectionEvents::draxoRestartRequestedIn(lines);
+  const time::WallTime now = toolkit::async::Executor::current()->clock().wallNow();
+  co_return ConnectionEvents::draxoRestartRequestedIn(
+      journalLinesWithin(lines, now, kDraxoJournalWindow, time::processUtcOffset));
 }
 
 }  // namespace

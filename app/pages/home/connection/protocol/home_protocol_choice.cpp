@@ -26,6 +26,7 @@ namespace ui = toolkit::ui;
 namespace {
 
 constexpr const char* kSplitRoutesKey = "split-needs-draxo-routes";
+constexpr const char* kSplitNoticeOkKey = "split-needs-draxo-ok";
 
 // The name the Russia policy knows Draxo by; the backend name for the others.
 std::string policyName(VPNProtocolType protocol) {
@@ -113,11 +114,17 @@ async::Task<void> HomePageState::_showSplitNeedsDraxoNotice(VPNProtocolType pick
       .confirmKey = ui::ValueKey<std::string>::make(kSplitRoutesKey),
       .cancelText = tr("ok"),
   };
+  if (!kSplitRoutesPageBuilt) {
+    // Without the split routes page the notice only explains: its one button closes it.
+    request.confirmText = tr("ok");
+    request.confirmKey = ui::ValueKey<std::string>::make(kSplitNoticeOkKey);
+    request.showCancel = false;
+  }
   const async::Future<std::optional<bool>> asking = showAppConfirmDialog(context(), std::move(request));
   const std::optional<bool> answer = co_await asking;
   if (!mounted()) co_return;
   update([] {});
-  if (answer == true) {
+  if (kSplitRoutesPageBuilt && answer == true) {
     const async::Task<void> opening = _openSplitRoutesForPick();
     co_await opening;
   }

@@ -8,6 +8,8 @@
 #include "app/pages/home/connection/tests/home_connection_world.h"
 #include "app/services/connection/vpn_desired_state.h"
 #include "app/services/update/app_updater.h"
+#include "lib/time/civil_time.h"
+#include "lib/time/local_time.h"
 
 namespace korvel::app::testing {
 namespace {
@@ -205,25 +207,56 @@ TEST_F(HomeLiveStatusTest, WithoutAWishEveryTickResetsTheResume) {
   EXPECT_FALSE(state()._disconnectedSince);
 }
 
+// A journal line as the core writes it: its local time "MM-DD HH:MM:SS", a blank, the text.
+std::string stamped(time::WallTime at, const std::string& text) {
+  const time::CivilTime local = time::localCivil(at, time::processUtcOffset);
+  std::string line;
+  time::appendZeroPadded(line, local.month, 2);
+  line += '-';
+  time::appendZeroPadded(line, local.day, 2);
+  line += ' ';
+  time::appendTimeOfDay(line, local);
+  return line + " " + text;
+}
+
+struct RestartCase {
+  const char* name;
+  // How long before now the core wrote that it closed the tunnel; none: it did not.
+  std::optional<std::chrono::seconds> closedAgo;
+  bool kept;
+};
+
+// Only a restart line of the last five minutes, after the last carrier start, keeps the wish.
 TEST_F(HomeLiveStatusTest, ADraxoTunnelTheCoreClosedForARestartKeepsTheWish) {
   using toolkit::channels::EncodableList;
   using toolkit::channels::EncodableValue;
   openPage();
-  for (const bool restartRequested : {true, false}) {
-    SCOPED_TRACE(restartRequested);
+  const RestartCase cases[] = {
+      {"closed just now", 1s, true},
+      {"closed 299 s ago", 299s, true},
+      {"no restart line", std::nullopt, false},
+      {"closed 301 s ago", 301s, false},
+      {"closed an hour ago", 3600s, false},
+  };
+  for (const RestartCase& c : cases) {
+    SCOPED_TRACE(c.name);
     settle(VpnDesiredState::remember("svc-1", VPNProtocolType::korvelDraxo));
     state().connectState(ConnectState::disconnect);
-    EncodableList journal{EncodableValue("carrier ready"), EncodableValue("pool DRAXO/2 2 carriers")};
-    if (restartRequested) {
-      journal.push_back(EncodableValue("carrier retry closed: profile exchange kept failing temporarily"));
+    const time::WallTime now = tester.clock().wallNow();
+    EncodableList journal{EncodableValue(stamped(now - 2h, "carrier ready")),
+                          EncodableValue(stamped(now - 2h, "pool DRAXO/2 2 carriers"))};
+    if (c.closedAgo) {
+      journal.push_back(
+          EncodableValue(stamped(now - *c.closedAgo, "carrier retry closed: profile exchange kept failing temporarily")));
     }
     runner.draxo.script("diagnostics", {Reply::value(EncodableValue(journal))});
     logs.clear();
-    EXPECT_EQ(settle(state()._resumeUnexplainedOff()), restartRequested);
-    EXPECT_EQ(VpnDesiredState::wanted(), restartRequested);
-    EXPECT_EQ(VpnDesiredState::sessionResumeEligible(), restartRequested);
-    EXPECT_EQ(traced("the DRAXO extension closed the tunnel to be restarted -- the app resumes it"), restartRequested);
-    EXPECT_EQ(traced("taken as the customer's, the wish is dropped"), !restartRequested);
+    EXPECT_EQ(settle(state()._resumeUnexplainedOff()), c.kept);
+    EXPECT_EQ(VpnDesiredState::wanted(), c.kept);
+    EXPECT_EQ(VpnDesiredState::sessionResumeEligible(), c.kept);
+    EXPECT_EQ(traced("the DRAXO extension closed the tunnel to be restarted -- the app resumes it"), c.kept);
+    EXPECT_EQ(traced("taken as the customer's, the wish is dropped"), !c.kept);
+    VpnDesiredState::reset();
   }
 }
 

@@ -9,8 +9,10 @@
 #include "app/services/connection/vpn_desired_state.h"
 #include "app/services/network_events/network_wake_watch.h"
 #include "app/services/polling/api_backoff.h"
+#include "app/pages/home/model/draxo_journal_window.h"
 #include "app/services/quality/connection_events.h"
 #include "app/services/update/app_updater.h"
+#include "lib/time/rfc3339.h"
 
 namespace korvel::app::testing {
 namespace {
@@ -185,6 +187,44 @@ TEST_F(HomeNetworkReactionsTest, ATunnelTheSystemStartedForAnotherServiceBecomes
   state()._followTunnelStartedBySystem(ConnectionStatus::connected);
   EXPECT_EQ(state()._selectedService->id(), "svc-1");
   state()._connectCallRunning = false;
+}
+
+struct JournalWindowCase {
+  const char* name;
+  // The app's clock, UTC.
+  const char* now;
+  // The line's local stamp in a zone 3 hours east of UTC.
+  const char* stamp;
+  bool within;
+};
+
+// The core's stamps carry no year and local time: read on the app's clock, across the turn of
+// the year and a leap day, with five minutes as the window.
+TEST(HomeDraxoJournalTest, OnlyLinesOfTheLastFiveMinutesOnTheAppsClockCount) {
+  const time::UtcOffsetAt zone = [](time::WallTime) { return std::chrono::seconds(3 * 3600); };
+  const JournalWindowCase cases[] = {
+      {"same second", "2026-06-10T12:00:00Z", "06-10 15:00:00", true},
+      {"300 s before", "2026-06-10T12:00:00Z", "06-10 14:55:00", true},
+      {"301 s before", "2026-06-10T12:00:00Z", "06-10 14:54:59", false},
+      {"an hour before", "2026-06-10T12:00:00Z", "06-10 14:00:00", false},
+      {"a minute ahead (clock set back)", "2026-06-10T12:00:00Z", "06-10 15:01:00", true},
+      {"late on the 31st, read on the 1st", "2026-12-31T21:00:30Z", "12-31 23:59:50", true},
+      {"the 31st read on the 1st, local", "2026-12-31T21:02:00Z", "12-31 23:58:30", true},
+      {"the evening before, hours ago", "2027-01-01T00:00:00Z", "12-31 23:58:00", false},
+      {"a leap day of last year, long ago", "2025-03-01T00:00:00Z", "02-29 02:59:00", false},
+      {"a leap day this year", "2028-02-29T00:00:00Z", "02-29 02:58:00", true},
+  };
+  for (const JournalWindowCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const time::WallTime now = *time::parseRfc3339(c.now);
+    const std::string line = std::string(c.stamp) + " carrier ready";
+    EXPECT_EQ(journalLinesWithin({line}, now, kDraxoJournalWindow, zone).size(), c.within ? 1u : 0u);
+  }
+  const time::WallTime now = *time::parseRfc3339("2026-06-10T12:00:00Z");
+  for (const std::string unstamped : {"carrier ready", "6-10 15:00:00 carrier ready", "06-10 15:00:00carrier",
+                                      "13-40 15:00:00 carrier ready", "06-10 25:00:00 carrier ready", ""}) {
+    EXPECT_TRUE(journalLinesWithin({unstamped}, now, kDraxoJournalWindow, zone).empty()) << unstamped;
+  }
 }
 
 TEST(HomeDraxoJournalTest, TheCoreClosingTheTunnelForARestartCountsOnlyAfterTheLastCarrierReady) {

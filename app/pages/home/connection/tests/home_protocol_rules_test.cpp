@@ -358,11 +358,16 @@ TEST_F(HomeProtocolRulesTest, ASplitServiceKeepsDraxoAndExplainsWhy) {
   ASSERT_TRUE(find::byType<AppConfirmDialog>().exists()) << "the notice is shown";
   EXPECT_TRUE(find::text(state()._text("split_protocol_draxo_only_title")).exists());
   ASSERT_FALSE(pick.isReady());
-  tester.tap(find::byKey(toolkit::ui::ValueKey<std::string>::make("split-needs-draxo-routes")));
+  // The split routes page is not in this build: the notice offers no button that opens it,
+  // only the one that closes it.
+  EXPECT_FALSE(find::byKey(toolkit::ui::ValueKey<std::string>::make("split-needs-draxo-routes")).exists());
+  EXPECT_FALSE(find::text(state()._text("location_split_routes")).exists());
+  tester.tap(find::byKey(toolkit::ui::ValueKey<std::string>::make("split-needs-draxo-ok")));
   tester.pump(std::chrono::milliseconds(500));
   settle(pick);
+  EXPECT_FALSE(find::byType<AppConfirmDialog>().exists());
   EXPECT_EQ(state()._protocol, T::korvelDraxo);
-  EXPECT_TRUE(traced("protocol pick: split routes asked for x-1"));
+  EXPECT_FALSE(traced("protocol pick: split routes asked for"));
 }
 
 struct RussiaCase {

@@ -75,12 +75,18 @@ TEST(FreeViewsTest, ThePreConnectOfferWithoutLimitsAndTheFilledButtonsKey) {
   }
 }
 
+// The banner's lines in the shipped texts: every language has its own.
 TEST(FreeViewsTest, TheSpeedCapBannersTextsByLanguage) {
-  EXPECT_EQ(freeSpeedCapLines("en", 10, 400),
+  KORVEL_REQUIRE_PROGRAM_FONTS();
+  const auto lines = [](const char* language) { return freeSpeedCapLines(*screen_testing::shippedTexts(language), 10, 400); };
+  EXPECT_EQ(lines("en"),
             std::make_pair(std::string("Speed is capped at 10 Mbps — unlock up to 400 Mbps"), std::string("Unlock 400 Mbps →")));
-  EXPECT_EQ(freeSpeedCapLines("de", 10, 400), freeSpeedCapLines("en", 10, 400));
-  EXPECT_EQ(freeSpeedCapLines("ru", 10, 400).second, "Ускорить до 400 Мбит/с →");
-  EXPECT_EQ(freeSpeedCapLines("zh", 10, 400).first, "速度受限于 10 Mbps — 解锁高达 400 Mbps");
+  EXPECT_EQ(lines("ru").second, "Ускорить до 400 Мбит/с →");
+  EXPECT_EQ(lines("zh").first, "速度受限于 10 Mbps — 解锁高达 400 Mbps");
+  EXPECT_EQ(lines("de").first, "Die Geschwindigkeit ist auf 10 Mbit/s begrenzt — bis zu 400 Mbit/s freischalten");
+  for (const char* language : {"ar", "es", "fr", "id", "it", "pt", "tr", "ur"}) {
+    EXPECT_NE(lines(language), lines("en")) << language;
+  }
 }
 
 TEST(FreeViewsTest, AnEmptyPanelIsItsInnerSpacing) {

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/features/assistant/zel_home_hooks.h"
 #include "app/models/active_service.h"
@@ -47,15 +48,49 @@ inline ActiveServicePtr listedDraxoService(const std::string& id, const std::str
   return ActiveService::fromJson(record);
 }
 
+struct HomeScreenBackendOptions {
+  // False: the services list is not answered either while the shot is taken (the first load
+  // still runs).
+  bool listServices = true;
+  // True: the base addresses' health checks answer, so the page's own calls (its loads of the
+  // services, the stopped services and the free tier) are answered too; false: they wait.
+  bool answerHealth = false;
+  // The suspended services list's entries; none: not answered.
+  std::optional<json::Json> suspended;
+  // The free tier's "config" and "locations" data, which make the saved free service (its
+  // capabilities are then answered empty); none: not answered.
+  std::optional<json::Json> freeConfig;
+  std::optional<json::Json> freeLocations;
+};
+
 class HomeScreenBackend {
  public:
-  HomeScreenBackend(screen_testing::AppScreen& screen, const ActiveServiceList& services)
+  HomeScreenBackend(screen_testing::AppScreen& screen, const ActiveServiceList& services,
+                    HomeScreenBackendOptions options = {})
       : _fake(toolkit::http::FakeHttpAdapter::create(screen.tester().executor())) {
     json::Json listed = json::Json::array();
     for (const ActiveServicePtr& service : services) listed.push_back(service->toJson());
-    _fake->setHandler([listed](const toolkit::http::FakeRequest& request) {
-      if (request.method == "GET" && request.url.find("/services/active") != std::string::npos) {
+    _fake->setHandler([listed, options](const toolkit::http::FakeRequest& request) {
+      if (options.listServices && request.method == "GET" &&
+          request.url.find("/services/active") != std::string::npos) {
         return toolkit::http::FakeReply::json(200, {{"status", "success"}, {"data", listed}});
+      }
+      // The base addresses' health, so that the page's own calls find a base and go out.
+      if (options.answerHealth && request.url.ends_with("/health")) {
+        return toolkit::http::FakeReply::json(200, {{"status", "success"}});
+      }
+      if (options.suspended && request.method == "GET" &&
+          request.url.find("/services/suspended") != std::string::npos) {
+        return toolkit::http::FakeReply::json(200, {{"status", "success"}, {"data", *options.suspended}});
+      }
+      if (options.freeConfig && request.url.find("/free-vpn/capabilities") != std::string::npos) {
+        return toolkit::http::FakeReply::json(200, {{"status", "success"}, {"data", json::Json::object()}});
+      }
+      if (options.freeConfig && request.url.find("/free-vpn/config") != std::string::npos) {
+        return toolkit::http::FakeReply::json(200, {{"status", "success"}, {"data", *options.freeConfig}});
+      }
+      if (options.freeLocations && request.url.find("/free-vpn/locations") != std::string::npos) {
+        return toolkit::http::FakeReply::json(200, {{"status", "success"}, {"data", *options.freeLocations}});
       }
       return toolkit::http::FakeReply::json(200, {{"status", "success"}}).after(std::chrono::hours(1));
     });
@@ -66,6 +101,8 @@ class HomeScreenBackend {
     MyAPI::hooks().translate = nullptr;
     ApiEndpoint::setContext({});
   }
+  // The requests the page made.
+  std::vector<toolkit::http::FakeRequest> requests() const { return _fake->requests(); }
   HomeScreenBackend(const HomeScreenBackend&) = delete;
   HomeScreenBackend& operator=(const HomeScreenBackend&) = delete;
 

@@ -177,5 +177,24 @@ TEST(HomeSheetSizes, ErrorsFoldsAndExpiredFreeServicesSetTheSize) {
   EXPECT_FALSE(homeSheetSizesFor({.width = 400, .height = 800, .signedIn = true, .servicesLoading = true}).emptyHome);
 }
 
+// The fixed sheet of the first load holds the loading line over both buttons: it gets the
+// empty home's size (at 0.2 of 720 pixels the reload button was cut off), and only a sheet
+// that can grow keeps 0.2.
+TEST(HomeSheetSizes, TheFixedSheetOfTheFirstLoadIsSizedAsTheEmptyHome) {
+  const HomeSheetSizes loading =
+      homeSheetSizesFor({.width = 400, .height = 720, .signedIn = true, .servicesLoading = true});
+  EXPECT_TRUE(loading.fixed);
+  EXPECT_TRUE(loading.compactHome);
+  EXPECT_FALSE(loading.emptyHome);
+  EXPECT_NEAR(loading.min, (12 + 160.7) / 720.0, 1e-9);
+  EXPECT_TRUE(homeSheetSizesFor({.width = 400, .height = 720, .signedIn = true}).compactHome);
+  const HomeSheetSizes failed = homeSheetSizesFor(
+      {.width = 400, .height = 720, .signedIn = true, .suspendedFailed = true, .servicesLoading = true});
+  EXPECT_FALSE(failed.compactHome);
+  EXPECT_DOUBLE_EQ(failed.min, 0.2);
+  EXPECT_TRUE(failed.draggable);
+  EXPECT_FALSE(homeSheetSizesFor({.width = 400, .height = 720}).compactHome) << "a guest's sheet is its own";
+}
+
 }  // namespace
 }  // namespace korvel::app

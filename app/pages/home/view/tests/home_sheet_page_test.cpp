@@ -282,30 +282,25 @@ TEST_F(HomeSheetPageTest, AFoldTooHighForTheBlockPutsTheRingAboveAndTheBlockBelo
   EXPECT_LE(rectOf(page._belowRingKey).bottom, sheetTop() + 0.5);
 }
 
-TEST_F(HomeSheetPageTest, AGuestGetsTheFixedSignInSheet) {
+// The sign-in and sign-up pages are not in this build: the guest sheet offers no button that
+// would open nothing, and keeps the size its buttons will have.
+TEST_F(HomeSheetPageTest, AGuestGetsTheFixedSheetWithoutButtonsThatOpenNothing) {
+  static_assert(!HomePageState::kAuthPagesBuilt, "with the pages built, the guest sheet shows their buttons");
   mount({400, 720});
   settle();
   HomePageState& page = state();
-  EXPECT_EQ(tester.elements(find::byKey(ui::ValueKey<std::string>::make("guest-login"))).size(), 1u);
-  EXPECT_EQ(tester.elements(find::byKey(ui::ValueKey<std::string>::make("guest-sign_up"))).size(), 1u);
+  EXPECT_EQ(tester.elements(find::byKey(ui::ValueKey<std::string>::make("guest-login"))).size(), 0u);
+  EXPECT_EQ(tester.elements(find::byKey(ui::ValueKey<std::string>::make("guest-sign_up"))).size(), 0u);
   const double H = rectOf(page._vpnSheetKey).height();
   EXPECT_NEAR(page._homeSheetMinSize, std::max((24.7 + 24 + 56) / H, 0.12), 1e-9);
   EXPECT_DOUBLE_EQ(page._homeSheetMaxSize, page._homeSheetMinSize);
-  // Side by side on a wide enough window.
-  const ui::Rect login = tester.getRect(find::byKey(ui::ValueKey<std::string>::make("guest-login")));
-  const ui::Rect signUp = tester.getRect(find::byKey(ui::ValueKey<std::string>::make("guest-sign_up")));
-  EXPECT_DOUBLE_EQ(login.top, signUp.top);
-  EXPECT_LT(login.right, signUp.left);
   // The ring clears the guest sheet too.
   EXPECT_LE(tester.getRect(find::byType<RotatingImage>()).bottom, sheetTop() + 0.5);
 }
 
-TEST_F(HomeSheetPageTest, ANarrowGuestSheetStacksItsButtons) {
+TEST_F(HomeSheetPageTest, ANarrowGuestSheetIsSizedForStackedButtons) {
   mount({340, 720});
   settle();
-  const ui::Rect login = tester.getRect(find::byKey(ui::ValueKey<std::string>::make("guest-login")));
-  const ui::Rect signUp = tester.getRect(find::byKey(ui::ValueKey<std::string>::make("guest-sign_up")));
-  EXPECT_LT(login.bottom, signUp.top);
   EXPECT_NEAR(state()._homeSheetMinSize * rectOf(state()._vpnSheetKey).height(), 24.7 + 24 + 124, 1e-6);
 }
 
@@ -328,6 +323,9 @@ TEST_F(HomeSheetPageTest, AnAccountWithoutServicesSeesLoadingThenTheEmptyHome) {
   page.update([&] {
     page._homeError.reset();
     page._services.clear();
+    // The stopped services were loaded and there are none.
+    page._suspendedFailed = false;
+    page._suspendedLoading = false;
   });
   settle();
   EXPECT_EQ(tester.elements(find::byKey(ui::ValueKey<std::string>::make("initial-services-loading"))).size(), 0u);
@@ -337,6 +335,47 @@ TEST_F(HomeSheetPageTest, AnAccountWithoutServicesSeesLoadingThenTheEmptyHome) {
   const double H = rectOf(page._vpnSheetKey).height();
   EXPECT_NEAR(page._homeSheetMinSize, std::clamp((12 + 160.7) / H, 0.2, 0.34), 1e-9);
   EXPECT_DOUBLE_EQ(page._homeSheetMaxSize, page._homeSheetMinSize);
+}
+
+// The fixed sheet of an account whose first list still loads, and of one without services:
+// the add-server and reload buttons lie inside the sheet and the 400 x 720 window, in every
+// look (the loading sheet used to cut the reload button off at the window's bottom edge).
+TEST(HomeSheetScreens, TheFixedSheetOfAnAccountWithoutAListShowsBothButtons) {
+  KORVEL_REQUIRE_PROGRAM_FONTS();
+  testing::HomeProcessState process;
+  for (const bool loading : {true, false}) {
+    for (const screen_testing::ScreenLook& look : screen_testing::screenLooks()) {
+      SCOPED_TRACE(std::string(loading ? "loading " : "empty ") + look.name());
+      screen_testing::AppScreen screen(look);
+      MyAPI::reset();
+      MyAPI::accessToken = testing::accessTokenOf("customer-1");
+      testing::HomeScreenBackend backend(screen, {}, {.listServices = !loading});
+      screen.show(HomePage::create({}));
+      screen.tester().pump();
+      HomePageState& state = screen.tester().state<HomePageState>(find::byType<HomePage>());
+      // The first list is still on its way, or it came and was empty.
+      state.update([&] { state._servicesLoading = loading; });
+      for (int i = 0; i < 40; ++i) screen.tester().pump(16ms);
+      EXPECT_EQ(screen.tester().elements(find::byKey(ui::ValueKey<std::string>::make("initial-services-loading"))).size(),
+                loading ? 1u : 0u);
+      EXPECT_EQ(screen.tester().elements(find::byKey(ui::ValueKey<std::string>::make("no-active-servers-yet"))).size(),
+                loading ? 0u : 1u);
+      const ui::Rect sheet = *state._vpnSheetKey->currentGlobalRect();
+      EXPECT_NEAR(sheet.bottom, 720, 0.5);
+      const double sheetTop = sheet.bottom - state._homeSheetMinPx;
+      for (const char* button : {"home-add-server", "home-reload-list"}) {
+        const ui::Rect r = screen.tester().getRect(find::byKey(ui::ValueKey<std::string>::make(button)));
+        EXPECT_GE(r.top, sheetTop - 0.5) << button;
+        EXPECT_LE(r.bottom, sheet.bottom + 0.5) << button << " is cut off by the window's edge";
+      }
+      screen.waitForImages();
+      screen.tester().pump(16ms);
+      screen.screenshot(std::string("home_sheet_") + (loading ? "first_load" : "no_services"));
+      screen.tester().pumpWidget(ui::SizedBox::create({}));
+      MyAPI::reset();
+      ApiEndpoint::setContext({});
+    }
+  }
 }
 
 // How the sheets look: the services sheet at each of its stops over the page with a few

@@ -29,6 +29,7 @@
 #include "app/widgets/home/status/connect_status_label.h"
 #include "app/widgets/home/status/vpn_arc_status.h"
 #include "app/widgets/home/status/vpn_status_views.h"
+#include "app/widgets/home/rotating_image.h"
 #include "app/widgets/home/vpn_gear_status.h"
 #include "app/widgets/primary_background.h"
 #include "platform/toolkit/ui/testing/finder.h"
@@ -125,8 +126,32 @@ TEST(HomeStatusDesignScreens, ThePageInEveryDesignConnectedAndDisconnected) {
         const std::string suffix = std::string(design.name) + "_" + phase.name;
         EXPECT_FALSE(state._homeError);
         screen.screenshot("home_design_" + suffix);
+        const ui::Rect window{0, 0, 400, 720};
+        // The power ring stands whole in the window and above the collapsed sheet.
+        const ui::Rect ring = screen.tester().getRect(find::byType<RotatingImage>());
+        const ui::Rect sheet = *state._vpnSheetKey->currentGlobalRect();
+        ASSERT_TRUE(state._vpnSheetController->isAttached());
+        const double sheetTop = sheet.bottom - state._vpnSheetController->size() * sheet.height();
+        EXPECT_GE(ring.top, window.top - 0.5);
+        EXPECT_LE(ring.bottom, sheetTop + 0.5) << "the ring runs under the sheet";
+        // A gear design's status stands at the window's right edge, under the top bar and
+        // above the ring.
         EXPECT_EQ(screen.tester().elements(find::byType<VpnGearStatus>()).size(), isGearDesign(design.design) ? 1u : 0u);
-        // The design's own status views, built by the page's members.
+        if (isGearDesign(design.design)) {
+          const ui::Rect gear = screen.tester().getRect(find::byType<VpnGearStatus>());
+          EXPECT_GE(gear.top, 56 - 0.5);
+          EXPECT_LE(gear.bottom, ring.top + 0.5) << "the status covers the ring";
+          EXPECT_NEAR(gear.right, window.right - 8, 0.5);
+          EXPECT_GE(gear.left, window.left - 0.5);
+        }
+        // The capsule names the service's country and address while connected.
+        if (design.design == VpnStatusDesign::capsule && phase.state == ConnectState::connect) {
+          EXPECT_TRUE(find::text("Germany", true).exists());
+          EXPECT_TRUE(find::text("203.0.113.7", true).exists());
+        }
+        // The design's own status views, built by the page's members, side by side: this shot
+        // is for comparing the designs by eye; what each must show is checked on the page above
+        // and in the views' own tests.
         ui::WidgetPtr preview = statusPreview(state);
         screen.tester().pumpWidget(ui::SizedBox::create({}));
         screen.show(std::move(preview));
@@ -165,6 +190,16 @@ TEST(HomeStatusDesignScreens, TheConnectLabelVariantsAndTheBusyArc) {
     screen.waitForImages();
     screen.tester().pump(std::chrono::milliseconds(700));
     screen.screenshot("home_connect_labels_" + name);
+    // Each variant says the phase in its own words, variant a and c with the city when on.
+    const auto& texts = *screen.texts();
+    const ConnectLabelTexts keys = connectLabelTextKeys(phase, true);
+    const std::string lineA = phase == ConnectLabelPhase::on ? texts.tr(keys.lineA, {{"city", "Berlin"}}) : texts.tr(keys.lineA);
+    EXPECT_TRUE(find::text(lineA, true).exists()) << lineA;
+    EXPECT_TRUE(find::text(texts.tr(keys.statusB), true).exists()) << texts.tr(keys.statusB);
+    EXPECT_TRUE(find::text(texts.tr(keys.titleC), true).exists()) << texts.tr(keys.titleC);
+    if (phase == ConnectLabelPhase::on) {
+      EXPECT_TRUE(find::text("Berlin", true).exists());
+    }
     screen.tester().pumpWidget(ui::SizedBox::create({}));
   }
 }

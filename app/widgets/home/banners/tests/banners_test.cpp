@@ -8,6 +8,7 @@
 #include "app/services/update/update_available_banner.h"
 #include "app/services/update/update_state.h"
 #include "app/utils/navigation/tv_device.h"
+#include "app/utils/testing/app_screenshots.h"
 #include "app/widgets/home/banners/business_invitation_strip_view.h"
 #include "app/widgets/home/banners/home_notices.h"
 #include "app/widgets/home/banners/location_views.h"
@@ -128,6 +129,7 @@ class BannersViewTest : public ::testing::Test {
   void show(ui::WidgetPtr view, const std::string& language = "en") {
     tester.pumpWidget(ui::Localizations::create(
         {.localizations = widget_testing::texts({{"update_available_title", "Version {version} is available"},
+                                                 {"business_invitation_strip_text", "Invitation to {company}"},
                                                  {"update_status_up_to_date", "You have the latest version"},
                                                  {"update_available_dismiss", "Not now"},
                                                  {"update_action_update", "Update"},
@@ -210,9 +212,20 @@ TEST_F(BannersViewTest, TheInvitationStripNamesTheFirstCompanyAndFollowsTheSwitc
   BusinessInvitationStrip::serverEnabled().setValue(false);
   tester.pump();
   EXPECT_FALSE(shows("Invitation"));
-  EXPECT_EQ(BusinessInvitationStripView::textFor(json::Json{{"data", json::Json::object()}}, "en"), "Invitation to ");
-  EXPECT_EQ(BusinessInvitationStripView::textFor(json::Json{{"data", {{"company_name", "Акме"}}}}, "ru"),
+}
+
+// The strip's text in the shipped texts of each language.
+TEST(InvitationStripTextTest, TheTextIsTheLanguagesWithTheCompanyOfTheInvitation) {
+  KORVEL_REQUIRE_PROGRAM_FONTS();
+  EXPECT_EQ(BusinessInvitationStripView::textFor(json::Json{{"data", json::Json::object()}},
+                                                 *screen_testing::shippedTexts("en")),
+            "Invitation to ");
+  EXPECT_EQ(BusinessInvitationStripView::textFor(json::Json{{"data", {{"company_name", "Акме"}}}},
+                                                 *screen_testing::shippedTexts("ru")),
             "Приглашение в Акме");
+  EXPECT_EQ(BusinessInvitationStripView::textFor(json::Json{{"data", {{"company_name", "Acme"}}}},
+                                                 *screen_testing::shippedTexts("de")),
+            "Einladung zu Acme");
 }
 
 TEST_F(BannersViewTest, TheErrorNoticeOffersThePermissionActionsOnlyForARefusedPermission) {

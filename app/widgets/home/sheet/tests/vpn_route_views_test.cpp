@@ -53,7 +53,10 @@ class VpnRouteViewsTest : public ::testing::Test {
 TEST_F(VpnRouteViewsTest, GroupTitlesAndDetails) {
   const auto texts = widget_testing::texts({{"shared_group_title", "Shared with you"},
                                             {"vpn_group_corporate_title", "Company «{company}»"},
-                                            {"vpn_group_personal_hint", "yours"}});
+                                            {"vpn_group_personal_hint", "yours"},
+                                            {"vpn_group_personal_title", "MINE"},
+                                            {"vpn_group_shared_title", "SEATS"},
+                                            {"vpn_group_free_title", "NO CHARGE"}});
   const auto guestNoOwner = VpnGroupHeader::titleOf(
       {.kind = VpnGroupKind::guest, .key = "friend:unknown", .services = {service({{"access", "guest"}})}}, *texts);
   EXPECT_EQ(guestNoOwner.first, "Shared with you");
@@ -70,8 +73,11 @@ TEST_F(VpnRouteViewsTest, GroupTitlesAndDetails) {
   EXPECT_EQ(company.first, "Company «»");
   EXPECT_EQ(company.second, std::nullopt);
   const auto personal = VpnGroupHeader::titleOf({.kind = VpnGroupKind::personal, .key = "personal"}, *texts);
-  EXPECT_EQ(personal.first, "PERSONAL");
+  // The titles of the own, shared and free groups are the language's texts too.
+  EXPECT_EQ(personal.first, "MINE");
   EXPECT_EQ(personal.second, "yours");
+  EXPECT_EQ(VpnGroupHeader::titleOf({.kind = VpnGroupKind::shared, .key = "shared"}, *texts).first, "SEATS");
+  EXPECT_EQ(VpnGroupHeader::titleOf({.kind = VpnGroupKind::free, .key = "free"}, *texts).first, "NO CHARGE");
 }
 
 TEST_F(VpnRouteViewsTest, AMetaLineOfOneTextIsBareEvenWhenItDoesNotFit) {

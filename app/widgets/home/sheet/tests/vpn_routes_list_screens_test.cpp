@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "app/services/split_exits/split_exits.h"
 #include "app/utils/testing/app_screenshots.h"
 #include "app/widgets/home/sheet/tests/sheet_test_services.h"
@@ -75,19 +80,65 @@ class VpnRoutesListScreensTest : public ::testing::Test {
   }
 };
 
-TEST_F(VpnRoutesListScreensTest, GroupedListWithAllRows) {
-  KORVEL_REQUIRE_PROGRAM_FONTS();
-  for (const ScreenLook& look : screenLooks()) {
-    AppScreen screen(look, {400, 1100});
-    draw(screen, "", "vpn_routes_list_groups");
+const std::vector<std::string> kAllIds = {"p1", "p2", "p3", "s1", "g1", "f1"};
+
+ui::KeyRef key(const std::string& name) { return ui::ValueKey<std::string>::make(name); }
+
+// The rows of these services are on the list, and no other.
+void expectRows(AppScreen& screen, const std::vector<std::string>& ids) {
+  for (const std::string& id : kAllIds) {
+    const bool wanted = std::find(ids.begin(), ids.end(), id) != ids.end();
+    EXPECT_EQ(screen.tester().elements(find::byKey(key("vpn-route-tile-" + id))).size(), wanted ? 1u : 0u) << id;
   }
 }
 
+// The groups in their order, each header with its title in the user's language; every row's
+// settings button centred on the row's place line and inside the window.
+TEST_F(VpnRoutesListScreensTest, GroupedListWithAllRows) {
+  KORVEL_REQUIRE_PROGRAM_FONTS();
+  for (const ScreenLook& look : screenLooks()) {
+    SCOPED_TRACE(look.name());
+    AppScreen screen(look, {400, 1100});
+    draw(screen, "", "vpn_routes_list_groups");
+    const auto& texts = *screen.texts();
+    double lastTop = -1;
+    for (const auto& [group, title] : std::vector<std::pair<std::string, std::string>>{
+             {"personal", texts.tr("vpn_group_personal_title")},
+             {"shared", texts.tr("vpn_group_shared_title")},
+             {"friend:Zoe", texts.tr("shared_group_title")},
+             {"free", texts.tr("vpn_group_free_title")}}) {
+      const ui::Finder header = find::byKey(key("vpn-group-header-" + group));
+      ASSERT_TRUE(header.exists()) << group;
+      const double top = screen.tester().getRect(header).top;
+      EXPECT_GT(top, lastTop) << group << " comes after the group before it";
+      lastTop = top;
+      EXPECT_TRUE(find::descendant(header, find::text(title, true)).exists()) << group << ": " << title;
+    }
+    expectRows(screen, kAllIds);
+    for (const std::string& id : kAllIds) {
+      const ui::Rect gear = screen.tester().getRect(find::byKey(key("vpn-route-gear-" + id)));
+      const ui::Rect place = screen.tester().getRect(
+          find::descendant(find::byKey(key("vpn-route-tile-" + id)), find::byType<VpnRouteLines>()));
+      EXPECT_NEAR(gear.center().dy, place.center().dy, 1.0) << id << ": the gear sits off the name line";
+      EXPECT_LE(gear.right, 400 + 0.5) << id;
+      EXPECT_GE(gear.left, -0.5) << id;
+    }
+  }
+}
+
+// A search keeps the rows whose names hold the text ("er": Berlin, Amsterdam, Bern), in every
+// language, and the header of each group that still has one.
 TEST_F(VpnRoutesListScreensTest, GroupedListWithASearch) {
   KORVEL_REQUIRE_PROGRAM_FONTS();
   for (const ScreenLook& look : screenLooks()) {
+    SCOPED_TRACE(look.name());
     AppScreen screen(look);
     draw(screen, "er", "vpn_routes_list_search");
+    expectRows(screen, {"p1", "p3", "g1"});
+    EXPECT_TRUE(find::byKey(key("vpn-group-header-personal")).exists());
+    EXPECT_TRUE(find::byKey(key("vpn-group-header-friend:Zoe")).exists());
+    EXPECT_FALSE(find::byKey(key("vpn-group-header-shared")).exists());
+    EXPECT_FALSE(find::byKey(key("vpn-group-header-free")).exists());
   }
 }
 
@@ -109,6 +160,15 @@ TEST_F(VpnRoutesListScreensTest, SelectedServiceHeader) {
     screen.waitForImages();
     screen.screenshot("vpn_sheet_selected_header");
     screen.expectCleanAssets();
+    // Connected, with its split route and its payment tag, and its settings button in the
+    // window.
+    EXPECT_TRUE(find::descendant(find::byKey(key("vpn-sheet-state")), find::text(screen.texts()->tr("vpn_sheet_connected")))
+                    .exists());
+    EXPECT_TRUE(find::byKey(key("vpn-tag-split")).exists());
+    EXPECT_TRUE(find::byKey(key("vpn-tag-payment")).exists());
+    const ui::Rect gear = screen.tester().getRect(find::byKey(key("vpn-sheet-active-gear")));
+    EXPECT_LE(gear.right, 400 + 0.5);
+    EXPECT_GE(gear.left, -0.5);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/features/business/business_state.h"
+#include "app/utils/testing/app_screenshots.h"
 #include "app/widgets/home/sheet/tests/sheet_test_services.h"
 #include "app/widgets/home/sheet/vpn_route_views.h"
 #include "app/widgets/tests/widget_test_support.h"
@@ -51,7 +52,10 @@ class VpnRoutesListTest : public ::testing::Test {
     tester.pumpWidget(ui::Localizations::create(
         {.localizations = widget_testing::texts({{"vpn_sheet_no_results", "No results"},
                                                  {"shared_group_title", "Shared with you"},
-                                                 {"vpn_group_corporate_title", "Company {company}"}}),
+                                                 {"vpn_group_corporate_title", "Company {company}"},
+                                                 {"corporate_bundle_chip", "Company package"},
+                                                 {"corporate_bundle_chip_named", "Company package «{name}»"},
+                                                 {"corporate_bundle_exits", "Exits"}}),
          .child =
              ui::SizedBox::create({.width = 400,
                                    .height = 720,
@@ -186,14 +190,21 @@ TEST_F(VpnRoutesListTest, TheAddButtonCallsTheSheetDatasAction) {
   EXPECT_EQ(adds, 1);
 }
 
+// In the shipped texts: Russian and English as before, and every other language its own.
 TEST(CorporateBundleLineTest, RussianTextsWithoutAName) {
+  KORVEL_REQUIRE_PROGRAM_FONTS();
   const ActiveServiceList members = {place("m1", "Berlin", "Germany"), place("m2", "Paris", "France")};
-  const auto [chip, line] = CorporateBundleLine::textsOf({.entryServiceId = "e"}, members, "ru");
+  const auto [chip, line] = CorporateBundleLine::textsOf({.entryServiceId = "e"}, members, *screen_testing::shippedTexts("ru"));
   EXPECT_EQ(chip, "Пакет компании");
   EXPECT_EQ(line, "Выходы: Berlin, Paris");
-  const auto [named, none] = CorporateBundleLine::textsOf({.entryServiceId = "e", .name = " Acme "}, {}, "en");
+  const auto [named, none] =
+      CorporateBundleLine::textsOf({.entryServiceId = "e", .name = " Acme "}, {}, *screen_testing::shippedTexts("en"));
   EXPECT_EQ(named, "Company package «Acme»");
   EXPECT_EQ(none, std::nullopt);
+  const auto [german, exits] = CorporateBundleLine::textsOf({.entryServiceId = "e", .name = "Acme"}, members,
+                                                           *screen_testing::shippedTexts("de"));
+  EXPECT_EQ(german, "Firmenpaket «Acme»");
+  EXPECT_EQ(exits, "Ausgänge: Berlin, Paris");
 }
 
 }  // namespace

@@ -28,6 +28,12 @@ using namespace std::chrono_literals;
 
 std::shared_ptr<const toolkit::l10n::Localizations> statusTexts(const std::string& language = "en") {
   return widget_testing::texts({{"vpn_status_protected", "Protected"},
+                                {"zel_ask", "Ask Zel"},
+                                {"vpn_status_word_on", "On"},
+                                {"vpn_status_word_off", "Off"},
+                                {"vpn_status_word_vpn", "VPN"},
+                                {"vpn_status_on", "VPN on"},
+                                {"vpn_status_off", "VPN off"},
                                 {"vpn_status_not_protected", "Not protected"},
                                 {"vpn_status_real_ip_visible", "Your real IP is visible"},
                                 {"connect_label_c_title_on", "Connected"},

@@ -25,6 +25,7 @@
 #include "app/services/caches/service_configuration_cache.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/vpn_connection_history.h"
+#include "app/services/connection/vpn_desired_state.h"
 #include "app/services/local_stores/local_store_context.h"
 #include "app/utils/memory_file_system.h"
 #include "platform/plugins/secure_storage/fake_secure_storage.h"
@@ -218,6 +219,32 @@ TEST_F(HomeServicesTlsTest, AShownCopyWithProtocolsStaysWhenTheAnswerLostThem) {
   ASSERT_EQ(shownIds(), (std::vector<std::string>{"svc-a", "svc-b"}));
   EXPECT_EQ(page()._services.at(0), shownA);
   EXPECT_FALSE(page()._services.at(0)->protocols().empty());
+}
+
+// A partial summary may leave out services the account still has: the shown ones stay and
+// the wish to connect one of them stays; the next whole answer decides.
+TEST_F(HomeServicesTlsTest, APartialSummaryKeepsTheShownServicesAndTheWish) {
+  VpnDesiredState::reset();
+  server->setRoute("GET", kRoute, body({serviceJson("svc-a", true), serviceJson("svc-b", true)}));
+  ASSERT_TRUE(drive(page()._revalidateActiveServersInBackground()));
+  ASSERT_EQ(shownIds(), (std::vector<std::string>{"svc-a", "svc-b"}));
+  ASSERT_TRUE(drive(VpnDesiredState::remember("svc-b", VPNProtocolType::wireguard)));
+
+  server->setRoute("GET", kRoute,
+                   json::Json({{"status", "success"}, {"data", {serviceJson("svc-a", true)}}, {"summary_partial", true}})
+                       .dump());
+  ASSERT_TRUE(drive(page()._revalidateActiveServersInBackground()));
+  EXPECT_EQ(shownIds(), (std::vector<std::string>{"svc-a", "svc-b"}));
+  tester->idle();
+  ASSERT_TRUE(VpnDesiredState::sessionWish().has_value());
+  EXPECT_EQ(VpnDesiredState::sessionWish()->serviceId, "svc-b");
+
+  server->setRoute("GET", kRoute, body({serviceJson("svc-a", true)}));
+  ASSERT_TRUE(drive(page()._revalidateActiveServersInBackground()));
+  EXPECT_EQ(shownIds(), std::vector<std::string>{"svc-a"});
+  EXPECT_TRUE(driveUntil([] { return !VpnDesiredState::sessionWish().has_value(); }))
+      << "a whole answer without the wished service forgets the wish";
+  VpnDesiredState::reset();
 }
 
 TEST_F(HomeServicesTlsTest, TheSavedFreeServiceIsAddedOnceAndNeverCached) {
