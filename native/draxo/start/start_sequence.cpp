@@ -20,6 +20,7 @@
 #include "native/draxo/ports/port_lists.h"
 #include "native/draxo/ports/route_fallback.h"
 #include "native/draxo/split/block/block_index.h"
+#include "native/draxo/split/block/protected_networks.h"
 #include "native/draxo/split/dial/install_local_router.h"
 #include "native/draxo/start/profile_verify.h"
 #include "native/draxo/start/start_values.h"
@@ -87,6 +88,8 @@ runtime::Result<std::shared_ptr<Tunnel>> startWithOwnedHistory(const SequenceInp
   const bool forced = forceDraxo1();
   const std::string mode(startopts::startMode(in.features, forced));
   ports::applyGrantCarrierPorts(in.features);
+  // The backend the app talks to stays reachable under any block rule of this tunnel.
+  split::setSplitProtectedNetworks(startopts::protectedAddressesOption(in.features));
 
   const carriers::StartKind kind = carriers::chooseCarrierKind(granted.names(), mode, forced);
   const bool learn = kind == carriers::StartKind::hybrid && startopts::bulkLearning(granted, in.features);

@@ -1,8 +1,10 @@
 #pragma once
 
-// The start sequence of a tunnel: the seed and the profile checked, the feature grant read,
-// the carrier kind chosen, the carriers dialled over the port-fallback and route-fallback
-// dials of the physical dialer, and the packet path made over them.
+// The start sequence of a tunnel: the seed and the profile checked, the feature grant and
+// the start options read (the carrier ports and the backend's protected addresses take
+// effect for the process), the carrier kind chosen, the carriers dialled over the
+// port-fallback and route-fallback dials of the physical dialer, and the packet path made
+// over them.
 
 #include <memory>
 #include <string>

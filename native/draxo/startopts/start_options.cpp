@@ -2,6 +2,8 @@
 
 #include "lib/json/reader.h"
 
+#include <algorithm>
+
 namespace korvel::core::startopts {
 namespace {
 
@@ -65,5 +67,19 @@ std::optional<std::vector<std::string>> carrierPortsOption(std::string_view text
 }
 
 std::optional<json::Json> localDNSOption(std::string_view text) { return member(text, "local_dns"); }
+
+std::vector<netstack::IpPrefix> protectedAddressesOption(std::string_view text) {
+  std::vector<netstack::IpPrefix> prefixes;
+  const auto value = member(text, "protected_addresses");
+  if (!value || !value->is_array()) return prefixes;
+  for (const json::Json& item : *value) {
+    if (!item.is_string()) continue;
+    const std::optional<netstack::IpAddress> address = netstack::IpAddress::parse(item.get<std::string>());
+    if (!address || !address->isV4()) continue;
+    const netstack::IpPrefix host{*address, 32};
+    if (std::find(prefixes.begin(), prefixes.end(), host) == prefixes.end()) prefixes.push_back(host);
+  }
+  return prefixes;
+}
 
 }  // namespace korvel::core::startopts

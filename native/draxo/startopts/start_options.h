@@ -5,7 +5,8 @@
 //
 //   {"schema_version":1,"key_id":"...","payload":"...","signature":"...",
 //    "diagnostic_mode":"d2","diagnostic_bulk":"fixed","battery_saver":true,
-//    "carrier_ports":["443","22"],"local_dns":[{"domain":"corp.lan","resolvers":["10.0.0.53"]}]}
+//    "carrier_ports":["443","22"],"local_dns":[{"domain":"corp.lan","resolvers":["10.0.0.53"]}],
+//    "protected_addresses":["192.0.2.80"]}
 //
 // Every reader decodes the text by itself and looks at its own member only. A text that is
 // too large or no JSON object, or a member of the wrong type, makes that reader fall back
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "lib/json/json.h"
+#include "lib/netstack/ip/ip_prefix.h"
 #include "native/draxo/startopts/feature_set.h"
 
 namespace korvel::core::startopts {
@@ -53,5 +55,11 @@ std::optional<std::vector<std::string>> carrierPortsOption(std::string_view text
 // "local_dns" as written, for the local-network router to check; nothing when the text does
 // not read or the member is absent or null.
 std::optional<json::Json> localDNSOption(std::string_view text);
+
+// "protected_addresses": the IPv4 addresses of the service's backend that the app talks to,
+// each as its host prefix (/32), in order and without repeats; entries that are no IPv4
+// address literal are skipped. No block rule refuses a flow to them. Empty when the text
+// does not read or the member is absent, null or no list.
+std::vector<netstack::IpPrefix> protectedAddressesOption(std::string_view text);
 
 }  // namespace korvel::core::startopts

@@ -1,13 +1,16 @@
 #pragma once
 
-// The tunnel package's process-wide start-up values: built once when the core is loaded,
-// read-only afterwards (the registry and the pool among them have locks of their own).
+// The tunnel package's process-wide start-up values: built once, at their first use when
+// the core is loaded, read-only afterwards (the registry and the pool among them have locks
+// of their own).
 //
-//   installStartupValues({.splitProtectedNetworks = {"192.0.2.10/32", ...}});  // at load
-//   if (startupValues().isLocalAddress(address)) ...
+//   for (const std::string& zone : startupValues().localReverseZones) ...
 //
-// The address-family cache and the learned-network table of the hybrid mode belong to the
-// carrier pools and live there.
+// Which addresses count as the local network is localnet's rule (isLocalAddress), over the
+// prefixes held here. The backend addresses no block rule refuses are no start-up value:
+// every start brings them in its start options ("protected_addresses"). The address-family
+// cache and the learned-network table of the hybrid mode belong to the carrier pools and
+// live there.
 
 #include <memory>
 #include <regex>
@@ -15,10 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/netstack/ip/ip_address.h"
 #include "lib/netstack/ip/ip_prefix.h"
-#include "lib/runtime/error.h"
-#include "lib/runtime/result.h"
 #include "native/draxo/startopts/copy_buffer_pool.h"
 #include "native/draxo/startopts/pending_starts.h"
 
@@ -31,13 +31,6 @@ const std::regex& localDNSLabel();
 bool validFeatureToken(std::string_view name);
 bool validLocalDNSLabel(std::string_view label);
 
-// What the deployment supplies beside its protected backend domains.
-struct StartupConfig {
-  // The backend's own addresses, IPv4 host prefixes ("192.0.2.10/32"); flows to them never
-  // go direct through split tunnelling.
-  std::vector<std::string> splitProtectedNetworks;
-};
-
 struct StartupValues {
   // "10.in-addr.arpa", "168.192.in-addr.arpa", "254.169.in-addr.arpa", then
   // "16.172.in-addr.arpa" to "31.172.in-addr.arpa".
@@ -46,28 +39,16 @@ struct StartupValues {
   std::vector<netstack::IpPrefix> localPrefixes;
   // 10.203.0.0/24: the tunnel's own addresses.
   netstack::IpPrefix tunnelPrefix;
-  std::vector<netstack::IpPrefix> splitProtectedNetworks;
   // Tunnel starts in progress, by start number.
   std::shared_ptr<PendingStarts> pendingStarts;
   // The relays' copy buffers.
   std::shared_ptr<CopyBufferPool> copyBuffers;
-
-  // Inside a local prefix or the tunnel prefix.
-  bool isLocalAddress(const netstack::IpAddress& address) const;
-  // Inside one of the protected backend networks.
-  bool isSplitProtectedAddress(const netstack::IpAddress& address) const;
 };
 
-// The values for this configuration. Errors (invalid argument): a protected network that is
-// not an IPv4 host prefix, quoted in the text.
-runtime::Result<std::shared_ptr<const StartupValues>> buildStartupValues(const StartupConfig& config);
+// A fresh set of the values.
+std::shared_ptr<const StartupValues> buildStartupValues();
 
-// Builds and installs the process's values, once, before the first start. Errors: the build's,
-// or "startup values already installed".
-runtime::Error installStartupValues(const StartupConfig& config);
-
-// The installed values; when none were installed, the values of an empty configuration
-// (no protected networks), installed at this first use.
+// The process's values, built at the first call.
 const StartupValues& startupValues();
 
 }  // namespace korvel::core::startopts

@@ -5,17 +5,20 @@
 #include <map>
 #include <utility>
 
+#include "app/services/api_base/api_endpoint.h"
 #include "app/services/draxo/endpoints/draxo_endpoints.h"
 #include "app/services/draxo/options/draxo_diagnostic_settings.h"
 #include "app/services/draxo/ports/draxo_port_plans.h"
 #include "lib/crypto/base64.h"
 #include "lib/json/reader.h"
 #include "lib/json/writer.h"
+#include "lib/text/split.h"
 #include "lib/text/utf8.h"
 #include "lib/time/iso8601.h"
 #include "lib/time/micro_time.h"
 #include "platform/toolkit/async/executor.h"
 #include "platform/toolkit/async/task.h"
+#include "platform/toolkit/io/net/ip_address.h"
 
 namespace korvel::app {
 
@@ -151,8 +154,14 @@ Task<std::optional<std::string>> grantTask(std::string serviceId, std::string de
   co_return grant;
 }
 
-Task<json::Json> prepareTask(std::string serviceId, std::string deviceId) {
-  if (serviceId.empty()) co_return json::Json::object();
+// An IPv4 address in its usual text, or none.
+std::optional<std::string> ipv4Text(std::string_view text) {
+  const std::optional<toolkit::io::net::IpAddress> address = toolkit::io::net::IpAddress::parse(text);
+  if (!address || !address->isV4()) return std::nullopt;
+  return address->toString();
+}
+
+Task<json::Json> optionsTask(std::string serviceId, std::string deviceId) {
   // The three together: the port distribution, the grant, the battery saver.
   Future<void> distribution = DraxoPortPlans::loadDraxoPortDistribution(serviceId);
   GrantFuture grantFetch = DraxoStartOptions::_grant(serviceId, deviceId);
@@ -178,6 +187,13 @@ Task<json::Json> prepareTask(std::string serviceId, std::string deviceId) {
   }
   if (!batterySaver && !ports) co_return json::Json::object();
   co_return DraxoStartOptions::startOptions("", {}, "auto", batterySaver, ports);
+}
+
+Task<json::Json> prepareTask(std::string serviceId, std::string deviceId) {
+  if (serviceId.empty()) co_return json::Json::object();
+  Future<json::Json> building = optionsTask(std::move(serviceId), std::move(deviceId)).future();
+  json::Json options = co_await building;
+  co_return DraxoStartOptions::withProtectedAddresses(std::move(options), DraxoStartOptions::backendAddresses());
 }
 
 }  // namespace
@@ -223,6 +239,41 @@ json::Json DraxoStartOptions::startOptions(const std::string& grantText, const s
   }
   if (modeApplies && mode == "d1") result["force_draxo1"] = true;
   return result;
+}
+
+std::vector<std::string> DraxoStartOptions::backendAddresses() {
+  std::vector<std::string> addresses;
+  auto add = [&addresses](std::string_view text) {
+    std::optional<std::string> address = ipv4Text(text);
+    if (address && std::find(addresses.begin(), addresses.end(), *address) == addresses.end()) {
+      addresses.push_back(std::move(*address));
+    }
+  };
+  for (const std::string& host : ApiEndpoint::allKnownHosts()) add(host);
+  // A redirection reads "host:port:address:port"; an IPv6 address has colons of its own and
+  // is no address protected here.
+  for (const std::string& redirection : ApiEndpoint::context().curl.connectTo) {
+    const std::vector<std::string_view> parts = text::split(redirection, ':');
+    if (parts.size() == 4) add(parts[2]);
+  }
+  return addresses;
+}
+
+json::Json DraxoStartOptions::withProtectedAddresses(json::Json options, const std::vector<std::string>& addresses) {
+  if (addresses.empty() || !options.is_object()) return options;
+  const auto features = options.find("features");
+  std::optional<json::Json> object = json::Json::object();
+  if (features != options.end()) {
+    if (!features->is_string()) return options;
+    const std::string& text = features->get_ref<const std::string&>();
+    if (!text.empty()) object = objectOf(text);
+  }
+  if (!object) return options;
+  (*object)["protected_addresses"] = addresses;
+  json::Result<std::string> text = json::writeCompact(*object, json::Utf8Policy::ReplaceInvalid);
+  if (!text) return options;
+  options["features"] = std::move(text).value();
+  return options;
 }
 
 std::vector<std::string> DraxoStartOptions::grantFeatures(const std::optional<std::string>& grantText) {

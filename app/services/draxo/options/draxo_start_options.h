@@ -17,7 +17,9 @@
 //
 // The "features" text is the grant object with, in this order, "diagnostic_mode" (when the
 // grant has "v2" and the mode is "d1" or "d2"), "battery_saver": true (when on) and
-// "carrier_ports" (when the service has a list, even an empty one). Runs on the app's
+// "carrier_ports" (when the service has a list, even an empty one). A prepared start adds
+// "protected_addresses", the IPv4 addresses of the backend the app talks to (when it knows
+// any), so that no block rule of the tunnel cuts the app off its backend. Runs on the app's
 // event loop.
 
 #include <functional>
@@ -61,6 +63,14 @@ class DraxoStartOptions {
   static json::Json startOptions(const std::string& grantText, const std::vector<std::string>& features,
                                  const std::string& mode, bool batterySaver,
                                  const std::optional<std::vector<std::string>>& carrierPorts);
+
+  // The IPv4 addresses of the backend the app talks to, in order and without repeats: every
+  // known API host that is an IPv4 address itself, and the address the API's hosts connect
+  // to in place of their names' (KORVEL_BACKEND_ADDRESS).
+  static std::vector<std::string> backendAddresses();
+  // The options with "protected_addresses": `addresses` added to their "features" object
+  // (made when there is none); unchanged for no addresses or features that are no object.
+  static json::Json withProtectedAddresses(json::Json options, const std::vector<std::string>& addresses);
 
   // The grant's payload "features" (text items, in order); empty on any problem.
   static std::vector<std::string> grantFeatures(const std::optional<std::string>& grantText);

@@ -2,6 +2,7 @@
 
 #include "lib/text/ascii_case.h"
 #include "native/draxo/core/split/domain.h"
+#include "native/draxo/split/block/protected_networks.h"
 
 namespace korvel::core::split {
 namespace {
@@ -24,13 +25,7 @@ bool splitProtected(std::string_view host, const std::optional<netstack::IpAddre
   for (std::string_view domain : kSplitProtectedDomains) {
     if (underDomain(name, domain)) return true;
   }
-  if (!address) return false;
-  const netstack::IpAddress ip = address->unmapped();
-  for (std::string_view text : kSplitProtectedNetworks) {
-    auto prefix = netstack::IpPrefix::parse(text);
-    if (prefix && prefix->contains(ip)) return true;
-  }
-  return false;
+  return address && splitProtectedNetwork(*address);
 }
 
 bool splitCompanyDevice(std::string_view deviceId) {

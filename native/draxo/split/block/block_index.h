@@ -1,7 +1,9 @@
 #pragma once
 
 // The block rules of a split plan: the domains and networks of every rule whose destination
-// is "block", and the service's own destinations, which no rule may block.
+// is "block", and the service's own destinations, which no rule may block: its registrable
+// domains, a setting of the build, and its backend's networks, which each start brings
+// (protected_networks.h).
 //
 //   auto index = splitBlockIndex::fromPlan(plan);   // rule: *.ads.example -> "block"
 //   index.pattern("x.y.ads.example.", {});           // "ads.example"
@@ -20,15 +22,12 @@
 
 namespace korvel::core::split {
 
-// The service's own registrable domains and endpoint addresses: never blocked.
+// The service's own registrable domains: never blocked.
 inline constexpr std::array<std::string_view, 3> kSplitProtectedDomains = {"korvelvpn.com", "korvelvpn.net",
                                                                            "korvel-cdn.net"};
-inline constexpr std::array<std::string_view, 9> kSplitProtectedNetworks = {
-    "203.0.113.10/32", "203.0.113.11/32", "203.0.113.12/32", "203.0.113.20/32", "203.0.113.21/32",
-    "203.0.113.22/32", "198.51.100.30/32", "198.51.100.31/32", "198.51.100.32/32"};
 
 // The host (case and one trailing dot ignored) is a protected domain or below one, or the
-// address (IPv4-mapped taken as IPv4) lies in a protected network.
+// address lies in the backend's networks (splitProtectedNetwork).
 bool splitProtected(std::string_view host, const std::optional<netstack::IpAddress>& address);
 
 // A company device: a 32-character id that begins, in any case, with "c0b0c0b0".

@@ -19,6 +19,7 @@
 #include "testing/draxo_signing/feature_grant.h"
 #include "lib/time/system_clock.h"
 #include "native/draxo/pools/tunnel_signer.h"
+#include "native/draxo/split/block/block_index.h"
 #include "native/draxo/startopts/startup_values.h"
 #include "native/draxo/pump/packet_writer.h"
 #include "testing/draxo_signing/profile_signer.h"
@@ -145,6 +146,23 @@ TEST_F(StartOperationTest, TheGrantOfTheStartOptionsSetsTheLatestStartValues) {
   StartOperation plain(rt, clock);
   (void)plain.Start(envelope(profile), seed, roots, writer, nullptr);
   EXPECT_EQ(latestStart().featureError, "");
+}
+
+TEST_F(StartOperationTest, TheStartOptionsNameTheBackendThatNoBlockRuleRefuses) {
+  // As above, every start here ends at the device key, after its start options were read.
+  const draxo::Profile profile = sampleProfile(clock.wallNow());
+  const auto backend = netstack::IpAddress::parse("203.0.113.80");
+  StartOperation op(rt, clock);
+  op.SetFeatures(R"({"battery_saver":true,"protected_addresses":["203.0.113.80"]})");
+  (void)op.Start(envelope(profile), seed, roots, writer, nullptr);
+  EXPECT_TRUE(split::splitProtected("203.0.113.80", backend));
+  EXPECT_FALSE(split::splitProtected("203.0.113.10", netstack::IpAddress::parse("203.0.113.10")));
+
+  // The next start brings its own list: none.
+  StartOperation next(rt, clock);
+  next.SetFeatures(R"({"battery_saver":true})");
+  (void)next.Start(envelope(profile), seed, roots, writer, nullptr);
+  EXPECT_FALSE(split::splitProtected("203.0.113.80", backend));
 }
 
 TEST_F(StartOperationTest, ACancelledOperationDialsNothing) {

@@ -105,6 +105,31 @@ TEST(StartOptionsTest, LocalDNSIsHandedOnAsWritten) {
   EXPECT_EQ(localDNSOption("not json"), std::nullopt);
 }
 
+TEST(StartOptionsTest, ProtectedAddressesAreIPv4HostPrefixes) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> prefixes;
+  };
+  const Case cases[] = {
+      {R"({"protected_addresses":["203.0.113.80","192.0.2.7"]})", {"203.0.113.80/32", "192.0.2.7/32"}},
+      // Names, prefixes, IPv6 (also IPv4-mapped) and other types are no IPv4 address; a
+      // repeat comes once.
+      {R"({"protected_addresses":["api.example","192.0.2.0/24","2001:db8::1","::ffff:192.0.2.9",7,null,
+          "192.0.2.8","192.0.2.8"]})",
+       {"192.0.2.8/32"}},
+      {R"({"protected_addresses":"203.0.113.80"})", {}},
+      {R"({"protected_addresses":null})", {}},
+      {R"({"battery_saver":true})", {}},
+      {"not json", {}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> got;
+    for (const auto& prefix : protectedAddressesOption(c.text)) got.push_back(prefix.toString());
+    EXPECT_EQ(got, c.prefixes) << c.text;
+  }
+}
+
 TEST(StartOptionsTest, EachReaderLooksAtItsOwnMember) {
   // A member of the wrong type breaks only its own reader.
   const std::string text = R"({"battery_saver":"yes","diagnostic_mode":"d2","carrier_ports":["8443"]})";

@@ -8,8 +8,6 @@
 namespace korvel::core::startopts {
 namespace {
 
-netstack::IpAddress ip(std::string_view text) { return *netstack::IpAddress::parse(text); }
-
 TEST(StartupValuesTest, FeatureTokens) {
   for (std::string_view ok : {"v2", "d2_hybrid", "a", "v1_ssh_pipelined_auth", "abcdefghijklmnopqrstuvwxyz012345"}) {
     EXPECT_TRUE(validFeatureToken(ok)) << ok;
@@ -29,9 +27,8 @@ TEST(StartupValuesTest, LocalDNSLabels) {
 }
 
 TEST(StartupValuesTest, FixedContents) {
-  auto values = buildStartupValues({});
-  ASSERT_TRUE(values) << values.error();
-  const auto& zones = (*values)->localReverseZones;
+  const auto values = buildStartupValues();
+  const auto& zones = values->localReverseZones;
   ASSERT_EQ(zones.size(), 19u);
   EXPECT_EQ(zones[0], "10.in-addr.arpa");
   EXPECT_EQ(zones[1], "168.192.in-addr.arpa");
@@ -39,43 +36,14 @@ TEST(StartupValuesTest, FixedContents) {
   EXPECT_EQ(zones[3], "16.172.in-addr.arpa");
   EXPECT_EQ(zones[18], "31.172.in-addr.arpa");
   std::vector<std::string> prefixes;
-  for (const auto& p : (*values)->localPrefixes) prefixes.push_back(p.toString());
+  for (const auto& p : values->localPrefixes) prefixes.push_back(p.toString());
   EXPECT_EQ(prefixes, (std::vector<std::string>{"10.0.0.0/8", "172.16.0.0/12", "192.168.0.0/16", "169.254.0.0/16"}));
-  EXPECT_EQ((*values)->tunnelPrefix.toString(), "10.203.0.0/24");
-  EXPECT_TRUE((*values)->splitProtectedNetworks.empty());
-  ASSERT_TRUE((*values)->pendingStarts);
-  ASSERT_TRUE((*values)->copyBuffers);
-}
-
-TEST(StartupValuesTest, LocalAddresses) {
-  const auto values = buildStartupValues({}).value();
-  for (std::string_view local : {"10.1.2.3", "172.16.0.1", "172.31.255.255", "192.168.1.1", "169.254.9.9", "10.203.0.7"}) {
-    EXPECT_TRUE(values->isLocalAddress(ip(local))) << local;
-  }
-  for (std::string_view other : {"172.32.0.1", "8.8.8.8", "192.169.0.1", "fe80::1", "::ffff:10.0.0.1"}) {
-    EXPECT_FALSE(values->isLocalAddress(ip(other))) << other;
-  }
-}
-
-TEST(StartupValuesTest, ProtectedNetworksAreConfigured) {
-  const auto values = buildStartupValues({.splitProtectedNetworks = {"192.0.2.10/32", "198.51.100.7/32"}}).value();
-  EXPECT_TRUE(values->isSplitProtectedAddress(ip("192.0.2.10")));
-  EXPECT_TRUE(values->isSplitProtectedAddress(ip("198.51.100.7")));
-  EXPECT_FALSE(values->isSplitProtectedAddress(ip("192.0.2.11")));
-
-  for (std::string bad : {"192.0.2.0/24", "2001:db8::1/128", "192.0.2.10", "backend.example"}) {
-    auto failed = buildStartupValues({.splitProtectedNetworks = {bad}});
-    ASSERT_FALSE(failed) << bad;
-    EXPECT_TRUE(runtime::is(failed.error(), runtime::ErrorKind::invalidArgument));
-    EXPECT_NE(failed.error().message().find(bad), std::string::npos) << failed.error();
-  }
-}
-
-TEST(StartupValuesTest, InstalledOnce) {
-  EXPECT_TRUE(installStartupValues({.splitProtectedNetworks = {"bad"}}));
-  EXPECT_FALSE(installStartupValues({.splitProtectedNetworks = {"192.0.2.10/32"}}));
-  EXPECT_EQ(installStartupValues({}).message(), "startup values already installed");
-  EXPECT_TRUE(startupValues().isSplitProtectedAddress(ip("192.0.2.10")));
+  EXPECT_EQ(values->tunnelPrefix.toString(), "10.203.0.0/24");
+  ASSERT_TRUE(values->pendingStarts);
+  ASSERT_TRUE(values->copyBuffers);
+  // The process's values are built once.
+  EXPECT_EQ(&startupValues(), &startupValues());
+  EXPECT_EQ(startupValues().localReverseZones, zones);
 }
 
 TEST(PendingStartsTest, CancelsOutsideItsLock) {

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/services/api_base/api_endpoint.h"
 #include "app/services/draxo/options/draxo_carrier_facts.h"
 #include "app/services/draxo/options/draxo_diagnostic_settings.h"
 #include "app/services/draxo/ports/draxo_port_plans.h"
@@ -240,6 +242,60 @@ TEST_F(DraxoStartOptionsTest, PrepareBuildsTheOptionsOfAStart) {
     EXPECT_EQ(options.contains("force_draxo1"), c.force) << c.what;
   }
   EXPECT_TRUE(await(DraxoStartOptions::prepare("", kDevice)).empty()) << "an empty service id";
+}
+
+// The API as the app's wiring sets it up with KORVEL_BACKEND_ADDRESS: every built-in host
+// connects to the backend's address; a door that is an address itself.
+class BackendAddressesTest : public DraxoStartOptionsTest {
+ protected:
+  BackendAddressesTest() {
+    ApiEndpointContext api;
+    api.curl.connectTo = {"api.korvelvpn.test:443:203.0.113.80:8443", "api.korvel-backup.test:443:203.0.113.80:8443",
+                          "www.korvelvpn.test:443:[2001:db8::80]:8443"};
+    api.regularDoors = [] { return std::vector<std::string>{"https://192.0.2.44/api", "https://door.example/api"}; };
+    ApiEndpoint::setContext(std::move(api));
+  }
+  ~BackendAddressesTest() override { ApiEndpoint::setContext({}); }
+};
+
+TEST_F(BackendAddressesTest, EveryStartNamesTheBackendItTalksTo) {
+  EXPECT_EQ(DraxoStartOptions::backendAddresses(), (std::vector<std::string>{"192.0.2.44", "203.0.113.80"}));
+  // With and without a grant: the addresses come last in the features object.
+  for (bool withGrant : {false, true}) {
+    const std::string grant = grantText({"v2"}, now() + 1h);
+    fetched = withGrant ? std::optional<std::string>(grant) : std::nullopt;
+    settle(storage->deleteKey(DraxoStartOptions::grantKey(kService, kDevice)));
+    const json::Json features = featuresOf(await(DraxoStartOptions::prepare(kService, kDevice)));
+    ASSERT_TRUE(features.is_object()) << withGrant;
+    EXPECT_EQ(features.at("protected_addresses"), (std::vector<std::string>{"192.0.2.44", "203.0.113.80"}));
+    EXPECT_EQ(std::prev(features.end()).key(), "protected_addresses");
+    EXPECT_EQ(features.contains("signature"), withGrant);
+  }
+}
+
+TEST_F(DraxoStartOptionsTest, ProtectedAddressesJoinTheFeaturesObject) {
+  const std::vector<std::string> one = {"203.0.113.80"};
+  struct Case {
+    const char* what;
+    json::Json options;
+    std::vector<std::string> addresses;
+    json::Json expected;
+  };
+  const std::vector<Case> cases = {
+      {"no options yet", json::Json::object(), one,
+       {{"features", R"({"protected_addresses":["203.0.113.80"]})"}}},
+      {"after the other members", {{"features", R"({"battery_saver":true})"}, {"force_draxo1", true}}, one,
+       {{"features", R"({"battery_saver":true,"protected_addresses":["203.0.113.80"]})"}, {"force_draxo1", true}}},
+      {"an empty features text", {{"features", ""}}, one, {{"features", R"({"protected_addresses":["203.0.113.80"]})"}}},
+      {"features that are no object stay", {{"features", "not json"}}, one, {{"features", "not json"}}},
+      {"no addresses: unchanged", {{"features", R"({"battery_saver":true})"}}, {},
+       {{"features", R"({"battery_saver":true})"}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DraxoStartOptions::withProtectedAddresses(c.options, c.addresses).dump(), c.expected.dump()) << c.what;
+  }
+  // The app's own world knows no address of its backend: nothing is added.
+  EXPECT_TRUE(DraxoStartOptions::backendAddresses().empty());
 }
 
 TEST_F(DraxoStartOptionsTest, DiagnosticModeAndTheOlderForceKey) {

@@ -50,26 +50,6 @@ TEST(BlockIndex, PlanWithoutUsableBlockEntriesIsEmpty) {
   EXPECT_TRUE(splitBlockIndex::fromPlan(plan).empty());
 }
 
-TEST(SplitProtected, ServiceDomainsAndAddressesAreNeverBlocked) {
-  struct Case {
-    const char* host;
-    std::optional<netstack::IpAddress> address;
-    bool protectedDestination;
-  };
-  const Case cases[] = {
-      {"korvelvpn.com", std::nullopt, true},
-      {"API.KorvelVPN.com.", std::nullopt, true},
-      {"notkorvelvpn.com", std::nullopt, false},
-      {"korvelvpn.com.evil.example", std::nullopt, false},
-      {"x.example", ip("203.0.113.10"), true},
-      {"x.example", ip("::ffff:203.0.113.10"), true},
-      {"x.example", ip("203.0.113.13"), false},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(splitProtected(c.host, c.address), c.protectedDestination) << c.host;
-  }
-}
-
 TEST(SplitCompanyDevice, ExactlyThirtyTwoCharactersWithThePrefix) {
   struct Case {
     std::string id;

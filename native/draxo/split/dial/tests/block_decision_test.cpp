@@ -1,4 +1,5 @@
 #include "native/draxo/split/dial/split_dialer.h"
+#include "native/draxo/split/block/protected_networks.h"
 #include "native/draxo/split/dial/tests/split_test_world.h"
 
 #include <gtest/gtest.h>
@@ -33,11 +34,14 @@ TEST(BlockDecision, TheLowerRuleOfNameAndAddressDecides) {
       {"the service's own domain", othersBlocked, "www.korvelvpn.com", std::nullopt, false},
       {"the service's own address", ordered, "x.bad.example", ip("203.0.113.11"), false},
   };
+  // The backend address a start brought in its start options.
+  setSplitProtectedNetworks({*netstack::IpPrefix::parse("203.0.113.11/32")});
   for (const auto& c : cases) {
     World world;
     auto d = *splitDialer::newSplitDialer(world.rt, world.pool, world.physical, c.plan);
     EXPECT_EQ(d->blocks(c.host, c.address), c.blocked) << c.name;
   }
+  setSplitProtectedNetworks({});
 }
 
 TEST(BlockDecision, AProtectedDestinationUnderABlockRuleGoesThroughTheTunnel) {
