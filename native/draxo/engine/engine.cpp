@@ -31,39 +31,41 @@ Engine::Engine(EngineStart start, time::Clock& clock)
   }
 }
 
-Engine::~Engine() { Stop(); }
+Engine::~Engine() {
+  Stop();
+  // The last owner let go: on the supervision thread itself when a pass held the engine
+  // last, else between passes, where the thread wakes on the stop signal and ends.
+  if (_supervisor.joinable()) {
+    if (_supervisor.get_id() == std::this_thread::get_id()) {
+      _supervisor.detach();
+    } else {
+      _supervisor.join();
+    }
+  }
+}
 
 void Engine::Stop() {
   std::call_once(_stopOnce, [this] {
     // The signal fires before the lock is taken, so that whatever waits on it never runs
-    // under the engine's lock; an action that holds the lock already finishes first.
+    // under the engine's lock; an action that holds the lock already finishes first. A
+    // restart registers its lease under the lock only while the signal has not fired, so
+    // the lease taken here is the last one, and a restart that finishes later adopts
+    // nothing.
     _fireDone();
-    // A restart in flight has its start cancelled; it then fails, stops what it made and
-    // finishes its lease.
-    std::shared_ptr<RestartAttempt> restart;
-    {
-      std::lock_guard lock(_mu);
-      restart = _restart;
-    }
-    if (restart) {
-      restart->Cancel();
-      restart->Wait();
-    }
-    if (_supervisor.joinable()) {
-      if (_supervisor.get_id() == std::this_thread::get_id()) {
-        _supervisor.detach();
-      } else {
-        _supervisor.join();
-      }
-    }
     std::shared_ptr<start::Tunnel> taken;
+    std::shared_ptr<RestartAttempt> restart;
     {
       std::lock_guard lock(_mu);
       taken = std::move(_tunnel);
       _tunnel.reset();
+      restart = _restart;
       _connected.store(false, std::memory_order_release);
     }
+    // The restart's start is cancelled first, so that it stops dialling while the tunnel
+    // goes down; it then fails, stops what it made and finishes its lease.
+    if (restart) restart->Cancel();
     if (taken) taken->Stop();
+    if (restart) restart->Wait();
     teardown();
     std::lock_guard lock(_mu);
     _seed.wipe();

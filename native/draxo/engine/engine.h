@@ -4,7 +4,9 @@
 // packet writer, the physical protector, the running tunnel, what its start produced
 // (settings, profile facts, the device seed) and what the next start of its tunnel uses
 // (envelope, roots, start options), its stop signal and its last error. Stop tears it down
-// once; status readers take only the engine's lock or read its atomic connected flag.
+// once; status readers take only the engine's lock or read its atomic connected flag. An
+// engine lives in a shared pointer: its supervision thread holds it during a pass, so the
+// last owner may let go of it at any time.
 
 #include <atomic>
 #include <memory>
@@ -56,18 +58,20 @@ struct EngineStart {
   EngineHost* host = nullptr;
 };
 
-class Engine {
+class Engine : public std::enable_shared_from_this<Engine> {
  public:
   Engine(EngineStart start, time::Clock& clock);
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  // Fires the stop signal, cancels a restart in flight and waits for it, ends supervision,
-  // takes and stops the tunnel, clears the connected flag, tears
-  // down (writer closed, then the pump with its ring and event, then the adapter) and wipes
-  // the seed. Runs once; a call while the first still runs waits for it, later calls
-  // return at once.
+  // Fires the stop signal and, together, takes the tunnel and the restart in flight and
+  // clears the connected flag; cancels that restart, stops the tunnel, then waits for the
+  // restart's lease to finish; tears down (writer closed, then the pump with its ring and
+  // event, then the adapter) and wipes the seed. The supervision thread is not waited for:
+  // it ends when its current pass does, and a restart that had not registered its lease
+  // yet gives up without starting. Runs once; a call while the first still runs waits for
+  // it, later calls return at once.
   void Stop();
 
   // The outbound pump over the engine's ring: its batches go to the current tunnel, its
@@ -76,7 +80,8 @@ class Engine {
   // The running tunnel from now on: connected, its time up recorded.
   void adoptTunnel(std::shared_ptr<start::Tunnel> tunnel);
   // Starts the supervision thread (once): a pass every second on the engine's clock until
-  // the stop signal fires.
+  // the stop signal fires. Each pass holds the engine; between passes the thread holds
+  // none of it.
   void supervise();
   // One supervision pass at `now`: the connected flag, the pool line, and a restart of a
   // dead or stalled tunnel when its back-off has passed. Blocks while a restart dials.
@@ -145,7 +150,7 @@ class Engine {
  private:
   void teardown();
   runtime::Error deliverBatch(std::span<const std::byte> batch);
-  void superviseLoop();
+  static void superviseLoop(std::weak_ptr<Engine> engine, runtime::CancelToken done, runtime::Runtime* rt);
   void journalPool(const start::Tunnel& tunnel, time::MonoTime now);
   void restartTunnel(std::shared_ptr<start::Tunnel> dead, time::MonoTime now);
   void restartFailed(const runtime::Error& err, time::MonoTime now);

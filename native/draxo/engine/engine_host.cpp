@@ -1,9 +1,10 @@
 #include "native/draxo/engine/engine_host.h"
 
-#include <cstdlib>
 #include <mutex>
 
+#include "lib/log/log.h"
 #include "native/draxo/appowner/owner.h"
+#include "native/draxo/engine/policy_folder.h"
 #include "native/draxo/netplatform/linux_net_platform.h"
 #include "platform/wintun/tun_adapter_library.h"
 
@@ -45,7 +46,9 @@ EngineHost& productionHost(time::Clock& clock) {
     made->adapters = new platform::wintun::TunAdapterLibrary();
     made->platform = openLinuxPlatform;
     made->owners = ownerLookup(clock);
-    if (const char* local = std::getenv("LOCALAPPDATA")) made->localAppData = local;
+    PolicyFolder folder = policyFolderFor(kHostFolderConvention, environmentVariable);
+    if (folder.path.empty()) log::info("Draxo", folder.missing + ": no per-network mode policy folder");
+    made->policyFolder = std::move(folder.path);
     return made;
   }();
   return *host;

@@ -2,7 +2,7 @@
 
 // What every engine of the process runs on: the runtime of the tunnels' tasks, the clock,
 // the adapter library, the network platform the physical protector and the owner lookup
-// read, and the folder root of the per-network mode policy files. The C interface makes
+// read, and the folder of the per-network mode policy files. The C interface makes
 // the production host once (productionHost); tests make their own with the in-memory
 // adapter library.
 
@@ -28,13 +28,14 @@ struct EngineHost {
   std::function<runtime::Result<std::shared_ptr<netplatform::NetPlatform>>()> platform;
   // The application-owner lookup handed to every tunnel's application routes.
   tunnel::OwnerResolver owners;
-  // The local application data folder (LOCALAPPDATA); empty: no policy folder is made.
-  std::string localAppData;
+  // The per-network mode policy folder, made at each start (policy_folder.h); empty: none.
+  std::string policyFolder;
 };
 
 // The process's host: a runtime of 4 threads, the TUN adapter library, the Linux network
-// platform of the calling thread's namespace, its owner lookup, and LOCALAPPDATA read from
-// the environment. Made on first use, never freed.
+// platform of the calling thread's namespace, its owner lookup, and the policy folder by
+// the system's convention from the environment (its absence logged once). Made on first
+// use, never freed.
 EngineHost& productionHost(time::Clock& clock);
 
 }  // namespace korvel::core::engine

@@ -26,12 +26,9 @@ runtime::Error engineError(const runtime::Error& cause, const std::string& text)
 
 // The per-network mode policy folder, made with its parents (0700), for the hybrid pool's
 // per-network samples; a failure is ignored. Answers the folder when it is there.
-std::optional<std::string> preparePolicyFolder(const std::string& localAppData) {
-  if (localAppData.empty()) {
-    log::info(kTag, "LOCALAPPDATA is not set: no per-network mode policy folder");
-    return std::nullopt;
-  }
-  const std::filesystem::path folder = policyFolder(localAppData);
+std::optional<std::string> preparePolicyFolder(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  const std::filesystem::path folder(path);
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec || ::chmod(folder.c_str(), 0700) != 0) return std::nullopt;
@@ -62,10 +59,6 @@ runtime::Result<std::shared_ptr<platform::wintun::Adapter>> createAdapter(platfo
 
 }  // namespace
 
-std::string policyFolder(const std::string& localAppData) {
-  return (std::filesystem::path(localAppData) / "KorvelVPN" / "draxo-policy").string();
-}
-
 runtime::Result<std::shared_ptr<Engine>> StartWithFeatures(EngineHost& host, start::StartOperation& op,
                                                            std::string envelope, std::string seedB64,
                                                            std::string roots, std::string adapterName,
@@ -74,7 +67,7 @@ runtime::Result<std::shared_ptr<Engine>> StartWithFeatures(EngineHost& host, sta
   start::setForceDraxo1(forceV1);
   // Only the hybrid pool reads the folder, and this core has no hybrid pool that learns
   // per network: the folder is made for it and nothing more.
-  (void)preparePolicyFolder(host.localAppData);
+  (void)preparePolicyFolder(host.policyFolder);
   if (adapterName.empty()) adapterName = kDefaultAdapterName;
 
   std::optional<crypto::Bytes> decoded = crypto::base64Decode(seedB64);

@@ -20,9 +20,6 @@ inline constexpr const char* kDefaultAdapterName = "KorvelVPN DRAXO";
 inline constexpr const char* kTunnelType = "KorvelVPN";
 inline constexpr std::size_t kRingCapacity = 4194304;
 
-// The per-network mode policy folder below the local application data folder.
-std::string policyFolder(const std::string& localAppData);
-
 // `op` is the start's own operation; cancelling it aborts the start (its owner cancels it
 // when the start fails). Errors, in the order of the steps:
 //   "draxo: device seed is not base64: <cause>"

@@ -37,19 +37,22 @@ void Engine::supervise() {
   if (!_host || !_host->rt) return;
   std::call_once(_superviseOnce, [this] {
     if (_done.isDone()) return;
-    _supervisor = std::thread([this] { superviseLoop(); });
+    _supervisor = std::thread(&Engine::superviseLoop, weak_from_this(), _done, _host->rt);
   });
 }
 
-void Engine::superviseLoop() {
-  while (!_done.isDone()) {
+void Engine::superviseLoop(std::weak_ptr<Engine> engine, runtime::CancelToken done, runtime::Runtime* rt) {
+  while (!done.isDone()) {
     // The tick ends a second on (on the clock of the runtime, which is the engine's in
     // production) or with the stop signal.
-    runtime::WithCancel tick = _done.withDeadline(*_host->rt, _host->rt->now() + kSuperviseEvery);
+    runtime::WithCancel tick = done.withDeadline(*rt, rt->now() + kSuperviseEvery);
     (void)tick.token.waitBlocking();
     tick.cancel();
-    if (_done.isDone()) return;
-    superviseOnce(_clock.now());
+    if (done.isDone()) return;
+    // The pass holds the engine; when its last owner let go meanwhile, it ends here.
+    const std::shared_ptr<Engine> self = engine.lock();
+    if (!self) return;
+    self->superviseOnce(self->_clock.now());
   }
 }
 

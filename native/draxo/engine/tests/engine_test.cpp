@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <thread>
 
+#include "lib/log/capture.h"
 #include "lib/time/rfc3339.h"
 #include "lib/time/virtual_clock.h"
 #include "native/draxo/engine/engine_start.h"
+#include "native/draxo/engine/policy_folder.h"
 #include "native/draxo/engine/profile_checks.h"
 #include "native/draxo/journal/process_journal.h"
 #include "platform/wintun/memory_adapter_library.h"
@@ -126,13 +129,52 @@ TEST_F(EngineTest, ACancelledOperationFailsTheStartWithTheCancellation) {
   EXPECT_FALSE(adapters.exists("named"));
 }
 
-TEST_F(EngineTest, ThePolicyFolderIsMadeUnderTheLocalApplicationData) {
-  const std::string root = ::testing::TempDir() + "engine-policy-" + std::to_string(::getpid());
-  host.localAppData = root;
+TEST(PolicyFolderTest, EachSystemHasItsOwnPlace) {
+  using Env = std::map<std::string, std::string>;
+  struct Case {
+    const char* what;
+    FolderConvention convention;
+    Env environment;
+    std::string path;
+    std::string missing;
+  };
+  const std::vector<Case> cases = {
+      {"windows", FolderConvention::windows, {{"LOCALAPPDATA", "/users/u/local"}, {"HOME", "/home/u"}},
+       "/users/u/local/KorvelVPN/draxo-policy", ""},
+      {"windows without it", FolderConvention::windows, {{"LOCALAPPDATA", ""}, {"HOME", "/home/u"}}, "",
+       "LOCALAPPDATA is not set"},
+      {"the state home", FolderConvention::xdg, {{"XDG_STATE_HOME", "/s"}, {"HOME", "/home/u"}},
+       "/s/korvelvpn/draxo-policy", ""},
+      {"a relative state home is ignored", FolderConvention::xdg, {{"XDG_STATE_HOME", "s"}, {"HOME", "/home/u"}},
+       "/home/u/.local/state/korvelvpn/draxo-policy", ""},
+      {"the home's default, LOCALAPPDATA aside", FolderConvention::xdg,
+       {{"HOME", "/home/u"}, {"LOCALAPPDATA", "/users/u/local"}}, "/home/u/.local/state/korvelvpn/draxo-policy", ""},
+      {"nowhere", FolderConvention::xdg, {{"HOME", ""}}, "", "neither XDG_STATE_HOME nor HOME is set"},
+  };
+  for (const Case& c : cases) {
+    const PolicyFolder folder = policyFolderFor(c.convention, [&c](std::string_view name) -> std::optional<std::string> {
+      auto found = c.environment.find(std::string(name));
+      if (found == c.environment.end()) return std::nullopt;
+      return found->second;
+    });
+    EXPECT_EQ(folder.path, c.path) << c.what;
+    EXPECT_EQ(folder.missing, c.missing) << c.what;
+  }
+}
+
+TEST_F(EngineTest, AStartMakesThePolicyFolderOfItsSystemWithoutComplaint) {
+  const std::string home = ::testing::TempDir() + "engine-policy-" + std::to_string(::getpid());
+  host.policyFolder = policyFolderFor(kHostFolderConvention, [&home](std::string_view name) -> std::optional<std::string> {
+                        if (name == "HOME") return home;
+                        return std::nullopt;
+                      }).path;
+  ASSERT_EQ(host.policyFolder, home + "/.local/state/korvelvpn/draxo-policy");
+  log::ScopedLogCapture logs;
   (void)start("not json", kSeed);
-  EXPECT_TRUE(std::filesystem::is_directory(policyFolder(root)));
-  EXPECT_EQ(policyFolder(root), root + "/KorvelVPN/draxo-policy");
-  std::filesystem::remove_all(root);
+  EXPECT_TRUE(std::filesystem::is_directory(host.policyFolder));
+  EXPECT_EQ(std::filesystem::status(host.policyFolder).permissions(), std::filesystem::perms::owner_all);
+  EXPECT_FALSE(logs.containsFragment("LOCALAPPDATA")) << ::testing::PrintToString(logs.formatted());
+  std::filesystem::remove_all(home);
 }
 
 TEST_F(EngineTest, StopTearsDownWriterPumpAndAdapterInOrder) {

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <thread>
 
 #include "lib/time/rfc3339.h"
@@ -183,6 +187,90 @@ TEST(SuperviseTickTest, PassesComeEverySecondOfTheClockAndEndWithTheStop) {
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(e->restartAttempts(), 3);
   EXPECT_EQ(e->State(), 0);
+  // The thread lets go of the engine once its pass is over.
+  const std::weak_ptr<Engine> weak = e;
+  e.reset();
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (!weak.expired() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  EXPECT_TRUE(weak.expired());
+}
+
+// A restart binder whose preparation holds the restart until the test lets it go.
+class HeldRestart final : public RestartBinder {
+ public:
+  void PrepareRestart(const std::shared_ptr<start::StartOperation>& op, std::string_view) override {
+    std::unique_lock lock(_mu);
+    _op = op;
+    _cv.notify_all();
+    _cv.wait(lock, [this] { return _released; });
+  }
+  void RestartStarted(const std::shared_ptr<start::StartOperation>&) override { ++_started; }
+
+  std::shared_ptr<start::StartOperation> held() {
+    std::lock_guard lock(_mu);
+    return _op;
+  }
+  void release() {
+    std::lock_guard lock(_mu);
+    _released = true;
+    _cv.notify_all();
+  }
+  int started() const { return _started; }
+
+ private:
+  std::mutex _mu;
+  std::condition_variable _cv;
+  std::shared_ptr<start::StartOperation> _op;
+  bool _released = false;
+  std::atomic<int> _started{0};
+};
+
+TEST(SuperviseTickTest, AStopDuringARestartInFlightDoesNotWaitForIt) {
+  const time::WallTime wall = std::chrono::floor<std::chrono::seconds>(time::SystemClock::instance().wallNow());
+  time::VirtualClock clock{wall};
+  runtime::Runtime rt{clock};
+  platform::wintun::MemoryAdapterLibrary adapters;
+  EngineHost host{.rt = &rt, .clock = &clock, .adapters = &adapters};
+  TestTrustRoot root = TestTrustRoot::generate("draxo-supervise-3");
+  const std::string roots = root.trustRootsText();
+  const std::string env = signProfile(root, sampleProfile(wall)).marshalJSON();
+  EngineStart start;
+  start.settings = *profileSettings(env, roots, wall);
+  start.envelope = env;
+  start.roots = roots;
+  start.facts = *profileFacts(env, roots, wall);
+  start.seed = crypto::SecretBytes(crypto::Bytes(32, 7));
+  start.host = &host;
+  auto e = std::make_shared<Engine>(std::move(start), clock);
+  auto binder = std::make_shared<HeldRestart>();
+  e->SetRestartBinder(binder);
+
+  // Seconds go by until the first pass's restart is held in its preparation.
+  e->supervise();
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (!binder->held() && std::chrono::steady_clock::now() < deadline) {
+    clock.advance(1s);
+    std::this_thread::sleep_for(10ms);
+  }
+  const std::shared_ptr<start::StartOperation> op = binder->held();
+  ASSERT_NE(op, nullptr) << "no restart began";
+
+  auto stopping = std::async(std::launch::async, [engine = e.get()] { engine->Stop(); });
+  const bool returned = stopping.wait_for(5s) == std::future_status::ready;
+  binder->release();
+  stopping.wait();
+  EXPECT_TRUE(returned) << "the stop waited for the restart in flight";
+  EXPECT_EQ(e->State(), 0);
+  EXPECT_TRUE(e->seedWiped());
+
+  // The restart let go sees the stop: its operation is cancelled and starts nothing.
+  const std::weak_ptr<Engine> weak = e;
+  e.reset();
+  while (!weak.expired() && std::chrono::steady_clock::now() < deadline + 5s) std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(weak.expired()) << "the supervision pass did not end";
+  EXPECT_TRUE(op->context().isDone());
+  EXPECT_EQ(op->tunnel(), nullptr);
+  EXPECT_EQ(binder->started(), 0);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "native/draxo/ports/carrier_dial.h"
 
+#include "lib/runtime/conn_wrapper.h"
+#include "lib/runtime/pipe.h"
 #include "lib/runtime/tests/runtime_test_support.h"
 #include "native/draxo/ports/host_port_state.h"
 #include "native/draxo/ports/port_lists.h"
@@ -194,11 +196,46 @@ TEST_F(CarrierDialTest, ARawSocketIsOnlyReachedThroughTheWrappedConnection) {
   (**got)->close();
 }
 
+// A connection without port fallback of its own whose far end is `remote`.
+class AddressedConn final : public runtime::ConnWrapper {
+ public:
+  AddressedConn(std::shared_ptr<runtime::Conn> inner, runtime::ConnAddress remote)
+      : ConnWrapper(std::move(inner)), _remote(std::move(remote)) {}
+  runtime::ConnAddress remoteAddress() const override { return _remote; }
+
+ private:
+  runtime::ConnAddress _remote;
+};
+
 TEST_F(CarrierDialTest, MarkingAPlainConnectionUsesItsRemoteAddress) {
-  auto pipe = runtime::makePipe(rt);
-  // An in-memory connection has no IP address: nothing to mark, nothing breaks.
-  markConnPortStalled(*pipe.first, clock);
-  pipe.first->close();
+  struct Case {
+    const char* what;
+    std::string peer;   // the remote address
+    std::string host;   // the host whose port memory it is
+    std::uint16_t port;
+    bool marked;
+  };
+  const Case cases[] = {
+      {"an IPv4 peer", "192.0.2.77", "192.0.2.77", 2083, true},
+      {"an IPv4-mapped peer counts as IPv4", "::ffff:192.0.2.78", "192.0.2.78", 2087, true},
+      {"an IPv6 peer", "2001:db8::77", "2001:db8::77", 2083, true},
+      {"a peer without a port: nothing to mark", "192.0.2.79", "192.0.2.79", 0, false},
+  };
+  for (const Case& c : cases) {
+    learnCarrierPort(c.host, "2083");
+    auto pipe = runtime::makePipe(rt);
+    AddressedConn conn(pipe.first, runtime::ConnAddress::ip("tcp", asio::ip::make_address(c.peer), c.port));
+    markConnPortStalled(conn, clock);
+    const Ports order = getHostPortState(c.host)->candidatesSeq("443", clock.now()).ports;
+    if (c.marked) {
+      EXPECT_EQ(order.back(), std::to_string(c.port)) << c.what << ": the stalled port comes last";
+      EXPECT_EQ(learnedCarrierPort(c.host).has_value(), c.port != 2083) << c.what;
+    } else {
+      EXPECT_EQ(order, (Ports{"22", "443", "2083", "2087"})) << c.what;
+      EXPECT_EQ(learnedCarrierPort(c.host), "2083") << c.what;
+    }
+    conn.close();
+  }
 }
 
 }  // namespace
