@@ -1,8 +1,13 @@
 #include "testing/netns/tun_namespace.h"
 
+#include "lib/rtnl/connection.h"
+
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <utility>
 
+#include <linux/rtnetlink.h>
 #include <unistd.h>
 
 namespace korvel::testing::netns {
@@ -17,6 +22,36 @@ std::string uniqueDevice() {
 
 std::string hostPrefix(const netstack::IpAddress& address) {
   return address.toString() + (address.isV4() ? "/32" : "/128");
+}
+
+// How long the kernel may take to make the addresses its own: a bound for a kernel that
+// never does, far past the tenths of a second a loaded machine holds that work back.
+constexpr auto kAddressBound = std::chrono::seconds(20);
+
+// Waits until the namespace's kernel takes packets to each of `addresses` as its own. An
+// IPv4 address is local as soon as it is added; an IPv6 address is listed (and sends) at
+// once, also without duplicate address detection, but its local route comes only with the
+// kernel's deferred address work, and until then a packet to it takes the default route
+// back into the device and is dropped, as the namespace forwards nothing. lib/rtnl has no
+// route notifications, so the kernel's routing is asked until it answers "local".
+runtime::Error awaitLocalAddresses(const NetworkNamespace& space, const std::vector<netstack::IpAddress>& addresses) {
+  rtnl::Answer<std::unique_ptr<rtnl::Connection>> opened;
+  if (auto e = space.runInside([&] { opened = rtnl::Connection::open(); })) return e;
+  if (!opened.ok()) return runtime::Error::make(runtime::ErrorKind::other, "rtnetlink: " + opened.status.text);
+  const auto until = std::chrono::steady_clock::now() + kAddressBound;
+  for (const auto& address : addresses) {
+    for (;;) {
+      const auto route = opened.value->lookup(address);
+      if (route.ok() && route.value.type == RTN_LOCAL) break;
+      if (std::chrono::steady_clock::now() > until) {
+        const std::string why = route.ok() ? "" : ": " + route.status.text;
+        return runtime::Error::make(runtime::ErrorKind::deadlineExceeded,
+                                    address.toString() + " never became local" + why);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  return {};
 }
 
 }  // namespace
@@ -74,6 +109,8 @@ runtime::Result<std::unique_ptr<TunNamespace>> TunNamespace::create(Options opti
   for (const auto& [key, value] : perDevice) {
     if (auto e = space.sysctl(key, value)) return e.wrap("device settings");
   }
+
+  if (auto e = awaitLocalAddresses(space, {options.address, options.address6})) return e.wrap("addresses of " + dev);
 
   auto session = tun->_adapter->startSession(options.ringCapacity);
   if (!session) return session.error().wrap("start session");

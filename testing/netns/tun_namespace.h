@@ -19,7 +19,10 @@ namespace korvel::testing::netns {
 //  - an IPv4 and an IPv6 address (the IPv6 one without duplicate address detection),
 //    default routes of both versions through the device, no reverse-path filtering;
 //  - no router solicitations, router advertisements or link-local address, and ping
-//    sockets allowed for root, so the kernel's own ping can run from a thread inside.
+//    sockets allowed for root, so the kernel's own ping can run from a thread inside;
+//  - create() answers once the kernel takes packets to both addresses as its own: an
+//    IPv6 address sends before the kernel's deferred address work gives it its local
+//    route, and a reply to it before then is dropped.
 // Whatever the namespace's kernel then sends to any address outside it comes out of the
 // session, and what the session sends goes to that kernel.
 class TunNamespace {
