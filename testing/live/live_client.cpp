@@ -59,6 +59,8 @@ std::vector<std::string> LiveClient::environment() const {
           "KORVEL_BACKEND_ADDRESS=" + _world.backendAddress(),
           "KORVEL_BACKEND_CA_FILE=" + _world.caFile(),
           "KORVEL_LINUX_IP_HELPER=1",
+          // The tests wait for lines the program writes at debug level.
+          "KORVEL_LOG_LEVEL=debug",
           "QT_QPA_PLATFORM=offscreen",
           "PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
 }
@@ -90,6 +92,23 @@ bool LiveClient::start(std::string& failure) {
       return false;
     }
   }
+  return launch(failure);
+}
+
+bool LiveClient::restart(std::string& failure) {
+  if (running()) {
+    failure = "the program still runs";
+    return false;
+  }
+  _program.reset();
+  _earlierRuns += runOutput() + "\n---- the program starts again ----\n";
+  // The new run's log starts empty: what the last run logged must not pass for the new one's.
+  std::error_code ignored;
+  fs::remove(_root / "program.log", ignored);
+  return launch(failure);
+}
+
+bool LiveClient::launch(std::string& failure) {
   // The program's output goes to a file, so a test that reads none never blocks it.
   const std::string log = (_root / "program.log").string();
   _program = std::make_unique<SpawnedProgram>(
@@ -102,7 +121,7 @@ bool LiveClient::start(std::string& failure) {
   }
   const auto end = std::chrono::steady_clock::now() + 120s;
   while (std::chrono::steady_clock::now() < end) {
-    const std::string text = output();
+    const std::string text = runOutput();
     if (text.find("[KorvelCLI] control pipe open") != std::string::npos &&
         text.find("RefreshToken updated") != std::string::npos) {
       return true;
@@ -110,7 +129,7 @@ bool LiveClient::start(std::string& failure) {
     if (!running()) break;
     std::this_thread::sleep_for(200ms);
   }
-  failure = "korvel_vpn did not open its control pipe signed in:\n" + output();
+  failure = "korvel_vpn did not open its control pipe signed in:\n" + runOutput();
   return false;
 }
 
@@ -122,7 +141,15 @@ std::optional<int> LiveClient::terminate(std::chrono::milliseconds limit) {
   return _program->waitForExit(limit);
 }
 
-std::string LiveClient::output() { return readText(_root / "program.log"); }
+void LiveClient::kill() {
+  if (!running()) return;
+  ::kill(_program->pid(), SIGKILL);
+  _program->waitForExit(30s);
+}
+
+std::string LiveClient::output() { return _earlierRuns + runOutput(); }
+
+std::string LiveClient::runOutput() const { return readText(_root / "program.log"); }
 
 ControlAnswer LiveClient::control(const std::vector<std::string>& requests, std::chrono::milliseconds limit) const {
   std::vector<std::string> args{KORVEL_CONTROL_PATH, "--socket", controlSocket().string(), "--timeout",
@@ -149,6 +176,12 @@ std::string LiveClient::state() const {
   const ControlAnswer answer = control({"status"}, 30s);
   const json::Json data = answer.data();
   return data.is_object() ? data.value("state", std::string()) : std::string();
+}
+
+std::unique_ptr<SpawnedProgram> LiveClient::spawnControl(const std::vector<std::string>& args) const {
+  std::vector<std::string> argv{KORVEL_CONTROL_PATH, "--socket", controlSocket().string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return std::make_unique<SpawnedProgram>(argv, environment(), SpawnOptions{.withStdout = true});
 }
 
 netns::CommandResult LiveClient::inClient(const std::vector<std::string>& argv,

@@ -43,12 +43,19 @@ class LiveClient {
   // Seeds the folders and starts the program; true once its control pipe is open and its
   // session refreshed against the backend. `failure` says what went wrong.
   bool start(std::string& failure);
+  // Starts the program again in the same folders (its settings, session and caches as the
+  // last run left them), once the last run has ended; true as for start().
+  bool restart(std::string& failure);
   // SIGTERM and the program's end (its exit code), at most `limit`.
   std::optional<int> terminate(std::chrono::milliseconds limit = std::chrono::seconds(90));
+  // SIGKILL, as a crash ends the program: nothing of it runs afterwards.
+  void kill();
   bool running() const;
   pid_t pid() const { return _program ? _program->pid() : -1; }
-  // What the program logged so far (standard output and error).
+  // What the program logged so far (standard output and error), the earlier runs first.
   std::string output();
+  // What the current run logged.
+  std::string runOutput() const;
 
   // korvel_control with these requests, in the program's environment.
   ControlAnswer control(const std::vector<std::string>& requests,
@@ -58,6 +65,9 @@ class LiveClient {
   ControlAnswer disconnect() const;
   // "state" of `status`, empty when it did not answer.
   std::string state() const;
+  // korvel_control with these arguments, running on while the test goes on (its standard
+  // output and error in output()), e.g. {"--follow"}.
+  std::unique_ptr<SpawnedProgram> spawnControl(const std::vector<std::string>& args) const;
 
   // A command inside the client namespace, with the client's resolver file in place.
   netns::CommandResult inClient(const std::vector<std::string>& argv,
@@ -71,10 +81,12 @@ class LiveClient {
 
  private:
   std::vector<std::string> environment() const;
+  bool launch(std::string& failure);
 
   world::World& _world;
   std::filesystem::path _root;
   std::unique_ptr<SpawnedProgram> _program;
+  std::string _earlierRuns;  // the logs of the runs before this one
 };
 
 // The service the tests connect to: the backend's test account's Draxo service.

@@ -1,13 +1,20 @@
 #include "testing/live/live_support.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <sstream>
+
+extern char** environ;
 
 #include "native/draxo/e2e/dns_test_server.h"
 
@@ -29,9 +36,13 @@ std::vector<std::string> sortedLines(const std::string& text) {
 std::vector<std::string> linkNames(const std::string& text) {
   std::vector<std::string> names;
   for (const std::string& line : sortedLines(text)) {
-    // "3: kv-uplink@if2: <...>"
+    // "3: kv-uplink@if2: <...>"; `ip` also writes errors among them ("Error: Peer netns
+    // reference is invalid.", a varying number of times), which name no link.
     const auto colon = line.find(": ");
-    if (colon == std::string::npos) continue;
+    if (colon == std::string::npos || colon == 0 ||
+        line.find_first_not_of("0123456789") != colon) {
+      continue;
+    }
     const auto end = line.find_first_of(":@", colon + 2);
     names.push_back(line.substr(colon + 2, end - colon - 2));
   }
@@ -84,6 +95,8 @@ NetworkState networkStateOf(const netns::NetworkNamespace& ns) {
   return state;
 }
 
+void PrintTo(const NetworkState& state, std::ostream* out) { *out << "\n" << describe(state); }
+
 std::string describe(const NetworkState& state) {
   std::ostringstream out;
   out << "links:";
@@ -121,6 +134,81 @@ std::vector<std::string> resolveThrough(const netns::NetworkNamespace& ns, const
   const core::e2e::DnsReply reply = core::e2e::exchangeDns(*made, false, resolver, port, name, waitMs);
   ::close(*made);
   return reply.addresses;
+}
+
+netns::CommandResult runUntilAnswered(const std::vector<std::string>& argv, const std::string& input,
+                                      const std::string& answered, std::chrono::milliseconds limit) {
+  netns::CommandResult result;
+  int in[2] = {-1, -1};
+  int out[2] = {-1, -1};
+  if (argv.empty() || ::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
+    for (int fd : {in[0], in[1], out[0], out[1]}) {
+      if (fd >= 0) ::close(fd);
+    }
+    result.output = "cannot make the pipes";
+    return result;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(in[0]);
+  ::close(out[1]);
+  int inputFd = in[1];
+  const int outputFd = out[0];
+  if (spawned != 0) {
+    ::close(inputFd);
+    ::close(outputFd);
+    result.output = "cannot start " + argv[0];
+    return result;
+  }
+  // Small enough for the pipe: written at once, the input kept open.
+  const ssize_t written = ::write(inputFd, input.data(), input.size());
+  (void)written;
+  const auto end = std::chrono::steady_clock::now() + limit;
+  bool ended = false;
+  bool killed = false;
+  while (!ended) {
+    if (inputFd >= 0 && result.output.find(answered) != std::string::npos) {
+      ::close(inputFd);
+      inputFd = -1;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      ::kill(pid, SIGKILL);
+      killed = true;
+      break;
+    }
+    pollfd ready{outputFd, POLLIN, 0};
+    const int n = ::poll(&ready, 1, static_cast<int>(left.count()));
+    if (n < 0 && errno != EINTR) break;
+    if (n <= 0) continue;
+    char buffer[4096];
+    const ssize_t got = ::read(outputFd, buffer, sizeof buffer);
+    if (got <= 0) {
+      ended = true;
+    } else {
+      result.output.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+  if (inputFd >= 0) ::close(inputFd);
+  ::close(outputFd);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (killed) {
+    result.output += "\n(killed after time-out)";
+  } else if (WIFEXITED(status)) {
+    result.exitCode = WEXITSTATUS(status);
+  }
+  return result;
 }
 
 }  // namespace korvel::testing::live

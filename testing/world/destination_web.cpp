@@ -3,8 +3,10 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <csignal>
 
 #include "lib/text/number_text.h"
+#include "testing/world/half_close_server.h"
 
 namespace korvel::testing::world {
 
@@ -48,13 +50,15 @@ void countUpload(const httplib::Request&, httplib::Response& response, const htt
 runtime::Result<std::unique_ptr<DestinationWeb>> DestinationWeb::start(const std::string& address,
                                                                        std::uint16_t port, const TlsFiles& tls) {
   std::unique_ptr<DestinationWeb> web(new DestinationWeb());
-  if (tls.certificateFile.empty()) {
-    web->_server = std::make_unique<httplib::Server>();
-  } else {
-    auto secure = std::make_unique<httplib::SSLServer>(tls.certificateFile.c_str(), tls.privateKeyFile.c_str());
-    if (!secure->is_valid()) return Error::make(ErrorKind::other, "the HTTPS server cannot load its certificate");
-    web->_server = std::move(secure);
+  SslContext context;
+  if (!tls.certificateFile.empty()) {
+    auto made = serverTlsContext(tls.certificateFile, tls.privateKeyFile);
+    if (!made) return Error::make(ErrorKind::other, "the HTTPS server: " + made.error().message());
+    context = std::move(*made);
   }
+  // A write to a client that is gone fails; it does not end the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  web->_server = std::make_unique<HalfCloseServer>(std::move(context));
   DestinationWeb* self = web.get();
   httplib::Server& server = *web->_server;
   server.new_task_queue = [] { return new httplib::ThreadPool(128); };

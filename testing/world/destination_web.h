@@ -8,7 +8,8 @@
 //   PUT /upload        reads the body (at most kMaxUpload) as it comes, keeping none of it,
 //                      and answers its length in bytes and a newline
 // Each listens on an address of the calling thread's network namespace and records where
-// every request came from.
+// every request came from. A client that sends its request and shuts its sending side gets
+// its answer too (HalfCloseServer).
 
 #include <cstdint>
 #include <memory>

@@ -51,6 +51,8 @@ class ScriptedWorldTest : public ::testing::Test {
             "PATH=/usr/sbin:/usr/bin:/sbin:/bin",
             "XDG_RUNTIME_DIR=" + (home / "runtime").string(),
             "QT_QPA_PLATFORM=offscreen",
+            // The test waits for lines the program writes at debug level.
+            "KORVEL_LOG_LEVEL=debug",
             "KORVEL_BUILD_DIR=" KORVEL_BUILD_DIR,
             "KORVEL_RUN_WORLD=1",
             "KORVEL_RUN_HOME=" + (home / "run-home").string(),

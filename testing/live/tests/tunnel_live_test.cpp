@@ -9,21 +9,19 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "lib/json/reader.h"
-#include "testing/control_client/control_client.h"
 #include "testing/live/live_client.h"
 #include "testing/live/live_support.h"
 #include "testing/live/packet_capture.h"
+#include "testing/live/tests/live_tunnel_test.h"
 #include "testing/support/peer.h"
 #include "testing/support/spawned_program.h"
 #include "testing/world/destination_web.h"
@@ -35,116 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The status events the program sends while a test runs, read on a thread of their own.
-class EventFollower {
- public:
-  explicit EventFollower(const fs::path& socket) {
-    std::string failure;
-    _client = ControlClient::connect(socket, failure);
-    if (!_client || !_client->sendLine(R"({"id":"events","method":"events"})")) return;
-    _reader = std::thread([this] {
-      while (!_stopping.load()) {
-        std::optional<std::string> line = _client->readLine(200ms);
-        if (_client->ended()) return;
-        if (!line) continue;
-        auto parsed = json::parse(*line);
-        if (!parsed || !parsed->is_object()) continue;
-        std::lock_guard lock(_mutex);
-        _events.push_back(*parsed);
-      }
-    });
-  }
-  ~EventFollower() {
-    _stopping = true;
-    if (_reader.joinable()) _reader.join();
-  }
-  std::vector<json::Json> events() const {
-    std::lock_guard lock(_mutex);
-    return _events;
-  }
-
- private:
-  std::optional<ControlClient> _client;
-  std::atomic<bool> _stopping{false};
-  std::thread _reader;
-  mutable std::mutex _mutex;
-  std::vector<json::Json> _events;
-};
-
-// The state an event or status reply carries ("data" or "event" objects alike), and why.
-struct Reported {
-  std::string state;
-  std::string reason;
-};
-Reported reportedIn(const json::Json& message) {
-  Reported out;
-  for (const char* key : {"data", "event", "status"}) {
-    const auto it = message.find(key);
-    if (it == message.end() || !it->is_object()) continue;
-    out.state = it->value("state", std::string());
-    for (const char* why : {"last_error", "reason", "detail", "error"}) {
-      const auto r = it->find(why);
-      if (r != it->end() && r->is_string() && !r->get<std::string>().empty()) out.reason = r->get<std::string>();
-    }
-    if (!out.state.empty()) break;
-  }
-  return out;
-}
-
-class TunnelLiveTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (::geteuid() != 0) KORVEL_PEER_UNAVAILABLE("the world's namespaces need root");
-    if (::access("/dev/net/tun", R_OK | W_OK) != 0) KORVEL_PEER_UNAVAILABLE("no /dev/net/tun");
-    settings = liveWorldSettings();
-    auto made = world::World::create(settings);
-    if (!made) KORVEL_PEER_UNAVAILABLE("the world cannot be made: " + made.error().message());
-    w = std::move(*made);
-    client = std::make_unique<LiveClient>(*w);
-    std::string failure;
-    if (!client->start(failure)) KORVEL_PEER_UNAVAILABLE("korvel_vpn cannot start in the world: " + failure);
-    baseline = networkStateOf(w->network().client());
-  }
-
-  void TearDown() override {
-    if (HasFailure() && client) std::cerr << "korvel_vpn's log:\n" << client->output() << "\n";
-    client.reset();
-    w.reset();
-  }
-
-  void connect() {
-    const ControlAnswer answer = client->connect();
-    ASSERT_TRUE(answer.ok()) << answer.output;
-    ASSERT_EQ(client->state(), "connected");
-  }
-
-  std::string url(bool https, const std::string& path) const {
-    return std::string(https ? "https://" : "http://") + settings.destinationName + ":" +
-           std::to_string(https ? settings.httpsPort : settings.httpPort) + path;
-  }
-
-  // A fetch of the destination's front page by name from the client, within `limit`.
-  bool destinationAnswers(std::chrono::seconds limit) const {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      const auto page = client->curl({"--max-time", "5", url(false, "/")}, 15s);
-      if (page.ok() && page.output == "korvel destination\n") return true;
-      std::this_thread::sleep_for(1s);
-    }
-    return false;
-  }
-
-  // What a tunnel leaves in the client namespace once it is gone: the state before it.
-  void expectNothingOfTheTunnel(const std::string& when) {
-    const NetworkState now = networkStateOf(w->network().client());
-    EXPECT_EQ(now, baseline) << when << "\nbefore the connect:\n" << describe(baseline) << "now:\n" << describe(now);
-  }
-
-  world::WorldSettings settings;
-  std::unique_ptr<world::World> w;
-  std::unique_ptr<LiveClient> client;
-  NetworkState baseline;
-};
+class TunnelLiveTest : public LiveTunnelTest {};
 
 TEST_F(TunnelLiveTest, TheDestinationAnswersThroughTheNodeAndNothingElseLeavesTheClient) {
   auto capture = PacketCapture::start(w->network().client(), settings.clientLink,

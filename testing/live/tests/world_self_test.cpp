@@ -3,10 +3,16 @@
 // the root namespace holds nothing of the world, and everything goes again with it; a world
 // a killed run left behind is swept when the next one starts.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -124,7 +130,65 @@ TEST_F(WorldTest, TheDestinationCountsAnUpload) {
   }
 }
 
-// The node's sshd forwards to the destination only in a world made for a benchmark.
+// A client may send its request and shut its sending side at once (a tunnel passes such a
+// FIN on as it comes): the destination still answers every request it sent, then closes.
+TEST_F(WorldTest, TheDestinationAnswersAClientThatShutItsSendingSide) {
+  makeWorld();
+  if (!w) return;
+  const std::string host = "Host: " + settings.destinationName + "\r\n";
+  struct Case {
+    const char* what;
+    std::string requests;
+    std::vector<std::string> bodies;
+  };
+  const std::vector<Case> cases{
+      {"one HTTP/1.0 request", "GET / HTTP/1.0\r\n" + host + "\r\n", {"korvel destination\n"}},
+      {"two HTTP/1.1 requests on one connection",
+       "GET / HTTP/1.1\r\n" + host + "\r\nGET /whoami HTTP/1.1\r\n" + host + "\r\n",
+       {"korvel destination\n", settings.providerDestinationAddress + "\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto made = w->network().provider().socket(AF_INET, SOCK_STREAM);
+    ASSERT_TRUE(made) << made.error().message();
+    const int fd = *made;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(settings.httpPort);
+    ::inet_pton(AF_INET, settings.destinationAddress.c_str(), &to.sin_addr);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0) << std::strerror(errno);
+    ASSERT_EQ(::send(fd, c.requests.data(), c.requests.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.requests.size()));
+    ASSERT_EQ(::shutdown(fd, SHUT_WR), 0);
+    std::string reply;
+    bool closed = false;
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (!closed && std::chrono::steady_clock::now() < end) {
+      pollfd readable{fd, POLLIN, 0};
+      if (::poll(&readable, 1, 500) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0) {
+        closed = true;
+      } else {
+        reply.append(buffer, static_cast<std::size_t>(n));
+      }
+    }
+    ::close(fd);
+    EXPECT_TRUE(closed) << "the destination closes the connection once it answered: " << reply;
+    // Each answer in order: its status line, then its body after the headers.
+    std::size_t at = 0;
+    for (const std::string& body : c.bodies) {
+      const std::size_t status = reply.find("HTTP/1.1 200 OK\r\n", at);
+      const std::size_t found = status == std::string::npos ? status : reply.find("\r\n\r\n" + body, status);
+      EXPECT_NE(found, std::string::npos) << "no answer with " << body << " in: " << reply;
+      if (found == std::string::npos) break;
+      at = found + body.size();
+    }
+  }
+}
+
+// The node's sshd forwards to the destination only in a world made for a benchmark. The
+// request goes as a user's `ssh -W` sends it: its input stays open until the answer came.
 TEST_F(WorldTest, TheNodeForwardsOnlyWhenTheWorldAllowsIt) {
   if (::access("/usr/bin/ssh", X_OK) != 0) KORVEL_PEER_UNAVAILABLE("no /usr/bin/ssh");
   const std::string request = "GET / HTTP/1.0\r\nHost: " + settings.destinationName + "\r\n\r\n";
@@ -137,7 +201,7 @@ TEST_F(WorldTest, TheNodeForwardsOnlyWhenTheWorldAllowsIt) {
     std::vector<std::string> argv{ipTool(), "netns", "exec", settings.clientNamespace()};
     const auto ssh = nodeForwardArgv(*w, "/usr/bin/ssh", "aes128-gcm@openssh.com", target);
     argv.insert(argv.end(), ssh.begin(), ssh.end());
-    const auto answer = runCommand(argv, request, 30s);
+    const auto answer = runUntilAnswered(argv, request, "korvel destination\n", 30s);
     if (allowed) {
       EXPECT_NE(answer.output.find("HTTP/1.1 200 OK"), std::string::npos) << answer.output;
     } else {
