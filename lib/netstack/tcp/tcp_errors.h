@@ -4,7 +4,8 @@
 
 namespace korvel::netstack::tcp {
 
-// The errors a TCP connection ends with, each one shared value of the runtime's kinds.
+// The errors a TCP connection ends with, each one shared value of the runtime's kinds, never
+// destroyed (valid while the process exits).
 // The peer answered the SYN with a RST (or reset the handshake): refused kind.
 const runtime::Error& refusedError();
 // The peer reset an established connection: reset kind.

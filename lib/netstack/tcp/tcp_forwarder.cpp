@@ -7,10 +7,12 @@ namespace korvel::netstack::tcp {
 
 namespace {
 
+// Never destroyed, as the errors of tcp_errors.h: requests may end on a strand that runs on
+// while the process exits.
 const runtime::Error& requestEndedError() {
-  static const runtime::Error e =
-      runtime::Error::make(runtime::ErrorKind::other, "tcp connection request completed or expired");
-  return e;
+  static const runtime::Error* const e = new runtime::Error(
+      runtime::Error::make(runtime::ErrorKind::other, "tcp connection request completed or expired"));
+  return *e;
 }
 
 }  // namespace
