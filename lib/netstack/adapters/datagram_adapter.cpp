@@ -1,7 +1,9 @@
 #include "lib/netstack/adapters/datagram_adapter.h"
 
+#include "lib/netstack/adapters/idle_closer.h"
 #include "lib/netstack/memory/memory_pool.h"
 #include "lib/netstack/stack/stack.h"
+#include "lib/runtime/conn_capabilities.h"
 #include "lib/runtime/conn_deadline.h"
 #include "lib/runtime/conn_errors.h"
 #include "lib/runtime/conn_wait_list.h"
@@ -10,12 +12,14 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <typeinfo>
 
 namespace korvel::netstack {
 
 namespace {
 
 class StackDatagramConn final : public runtime::DatagramConn,
+                                public IdleCloser,
                                 public DatagramSink,
                                 public std::enable_shared_from_this<StackDatagramConn> {
  public:
@@ -89,6 +93,23 @@ class StackDatagramConn final : public runtime::DatagramConn,
     return {};
   }
 
+  asio::awaitable<bool> closeIfIdle() override {
+    auto stack = _endpoint->stack();
+    if (!stack) {
+      (void)close();
+      co_return true;
+    }
+    auto answer = std::make_shared<IdleAnswer>();
+    stack->post([self = shared_from_this(), answer] { answer->set(self->closeOnStrandIfIdle()); });
+    co_await answer->waiters.wait(answer->mutex, [&answer] { return answer->given; });
+    std::lock_guard lock(answer->mutex);
+    co_return answer->closed;
+  }
+
+  void* findCapability(const std::type_info& type) override {
+    return runtime::detail::offerCapability<runtime::DatagramReader, IdleCloser>(this, type);
+  }
+
   runtime::ConnAddress localAddress() const override { return _local; }
   runtime::ConnAddress remoteAddress() const override { return _remote; }
 
@@ -127,6 +148,35 @@ class StackDatagramConn final : public runtime::DatagramConn,
   }
 
  private:
+  struct IdleAnswer {
+    std::mutex mutex;
+    bool given = false;
+    bool closed = false;
+    runtime::detail::ConnWaitList waiters;
+    void set(bool value) {
+      std::lock_guard lock(mutex);
+      given = true;
+      closed = value;
+      waiters.wakeAll();
+    }
+  };
+
+  // On the strand, where pushDatagram() runs: nothing can arrive between the look at the
+  // queue and the unbinding (the endpoint's close() unbinds at once on the strand).
+  bool closeOnStrandIfIdle() {
+    {
+      std::lock_guard lock(_mutex);
+      if (_closed || _endpointGone) return true;
+      if (!_queue.empty()) return false;
+      _closed = true;
+      _readDeadline.stop();
+      _writeDeadline.stop();
+      _readers.wakeAll();
+    }
+    _endpoint->close();
+    return true;
+  }
+
   bool readReady() const { return _closed || _endpointGone || _readDeadline.expired() || !_queue.empty(); }
 
   void wakeReaders() {

@@ -18,7 +18,10 @@ namespace korvel::netstack {
 //  - Deadlines on the stack's runtime clock; a write never waits, so a write deadline
 //    matters only once it has passed.
 //  - Writes longer than the endpoint takes fail with invalid argument "message too long".
-//  - close() unbinds the endpoint; dropping the connection does the same.
+//  - close() unbinds the endpoint; dropping the connection does the same. A datagram that
+//    reaches the stack once close() was called is a new flow for the forwarder. To end a
+//    flow whose reads timed out without losing a datagram that arrives just then, a
+//    forwarder asks the connection's IdleCloser (idle_closer.h).
 //  - After the stack stops (or is destroyed) every operation answers the closed error;
 //    nothing waits on the stack.
 // Thread-safe as any Conn.

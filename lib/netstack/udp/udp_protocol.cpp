@@ -55,10 +55,12 @@ DeliveryVerdict UdpProtocol::deliver(NetworkPacket& packet) {
   const auto payload = segment.bytes().subspan(kUdpHeader, header->length - kUdpHeader);
 
   if (auto it = _endpoints.find(id); it != _endpoints.end()) {
-    if (auto endpoint = it->second.lock()) {
+    if (auto endpoint = it->second.lock(); endpoint && !endpoint->closed()) {
       endpoint->deliver(std::vector<std::byte>(payload.begin(), payload.end()));
       return DeliveryVerdict::delivered;
     }
+    // Gone, or closed with its unbinding still on its way here: its reader takes nothing
+    // more, so the datagram starts the flow anew instead of being lost with the old one.
     _endpoints.erase(it);
   }
   if (packet.destination.isMulticastOrBroadcast() || packet.destination.isUnspecified() ||

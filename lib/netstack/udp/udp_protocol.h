@@ -13,9 +13,10 @@
 
 namespace korvel::netstack {
 
-// UDP (RFC 768) on the stack. A datagram goes to the endpoint bound to its flow; one
-// without an endpoint goes to the forwarder (the new-flow handler), except datagrams to
-// multicast or broadcast addresses, which the stack cannot answer from and drops quietly.
+// UDP (RFC 768) on the stack. A datagram goes to the endpoint bound to its flow (one being
+// closed counts as none); one without an endpoint goes to the forwarder (the new-flow
+// handler), except datagrams to multicast or broadcast addresses, which the stack cannot
+// answer from and drops quietly.
 // Declined or unhandled datagrams are answered with a port unreachable (by the stack,
 // rate-limited, never for multicast or broadcast).
 struct UdpProtocolOptions {

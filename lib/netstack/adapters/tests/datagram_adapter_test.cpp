@@ -1,9 +1,11 @@
 #include "lib/netstack/adapters/datagram_adapter.h"
 
+#include "lib/netstack/adapters/idle_closer.h"
 #include "lib/netstack/stack/tests/test_packets.h"
 #include "lib/runtime/conn_errors.h"
 #include "lib/runtime/tests/runtime_test_support.h"
 
+#include <asio/post.hpp>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -28,6 +30,10 @@ asio::awaitable<runtime::IoResult> readInto(std::shared_ptr<runtime::DatagramCon
 
 asio::awaitable<runtime::IoResult> writeOne(std::shared_ptr<runtime::DatagramConn> conn, std::vector<std::byte> data) {
   co_return co_await conn->write(data);
+}
+
+asio::awaitable<bool> closeIfIdle(std::shared_ptr<runtime::DatagramConn> conn) {
+  co_return co_await conn->as<IdleCloser>()->closeIfIdle();
 }
 
 // A stack with one accepted flow 10.0.0.2:40000 -> 203.0.113.9:53.
@@ -126,6 +132,61 @@ TEST(DatagramAdapter, CloseWakesReadersAndUnbindsTheFlow) {
   auto old = f.conn;
   f.sendFromApp(bytesOf("again"));
   EXPECT_NE(f.conn, old);
+}
+
+// A forwarder ends a flow whose read timed out with closeIfIdle(): a datagram that reached
+// the flow first is still read on it, one that comes after the end is a new flow.
+TEST(DatagramAdapter, EndingAFlowWhoseReadTimedOutLosesNoDatagram) {
+  AdapterFixture f;
+  ASSERT_NE(f.conn->as<IdleCloser>(), nullptr);
+  (void)start(f.runtime, readOne(f.conn));  // takes "first"
+  f.clock.runUntilIdle();
+  ASSERT_FALSE(f.conn->setReadDeadline(f.clock.now() + 1s));
+  auto timed = start(f.runtime, readOne(f.conn));
+  f.clock.advance(1s);
+  ASSERT_TRUE(timed.value()->error().isTimeout());
+
+  // It arrives after the read timed out, before the forwarder ends the flow.
+  f.sendFromApp(bytesOf("in time"));
+  auto kept = start(f.runtime, closeIfIdle(f.conn));
+  f.clock.runUntilIdle();
+  EXPECT_FALSE(kept.value().value_or(true));
+  ASSERT_FALSE(f.conn->setReadDeadline(f.clock.now() + 1s));
+  auto read = start(f.runtime, readOne(f.conn));
+  f.clock.runUntilIdle();
+  ASSERT_TRUE(read.ready());
+  EXPECT_EQ(read.value()->value(), bytesOf("in time"));
+
+  // Nothing waits: the flow ends. The strand unbinds it before the datagram posted right
+  // behind the decision, which is then a new flow.
+  const auto old = f.conn;
+  auto ended = start(f.runtime, closeIfIdle(old));
+  asio::post(f.runtime.executor(), [&f] {
+    f.link->injectInbound(testing::udpPacket(ip("10.0.0.2"), 40000, ip("203.0.113.9"), 53, bytesOf("after")));
+  });
+  f.clock.runUntilIdle();
+  EXPECT_TRUE(ended.value().value_or(false));
+  EXPECT_TRUE(is(old->close(), runtime::ErrorKind::closed));
+  ASSERT_NE(f.conn, old) << "the datagram after the end went to the ended flow";
+  auto fresh = start(f.runtime, readOne(f.conn));
+  f.clock.runUntilIdle();
+  EXPECT_EQ(fresh.value()->value(), bytesOf("after"));
+  EXPECT_EQ(f.udp->boundEndpoints(), 1u);
+}
+
+// A datagram the strand processes after close() was called but before the unbinding got
+// there finds a reader that takes nothing more: it starts the flow anew.
+TEST(DatagramAdapter, ADatagramArrivingWhileTheFlowClosesIsANewFlow) {
+  AdapterFixture f;
+  const auto old = f.conn;
+  f.link->injectInbound(testing::udpPacket(ip("10.0.0.2"), 40000, ip("203.0.113.9"), 53, bytesOf("during")));
+  EXPECT_FALSE(old->close());
+  f.clock.runUntilIdle();
+  ASSERT_NE(f.conn, old) << "the datagram was dropped with the closing flow";
+  auto fresh = start(f.runtime, readOne(f.conn));
+  f.clock.runUntilIdle();
+  EXPECT_EQ(fresh.value()->value(), bytesOf("during"));
+  EXPECT_EQ(f.udp->boundEndpoints(), 1u) << "the old flow's unbinding removed the new flow";
 }
 
 TEST(DatagramAdapter, DroppingTheConnectionUnbindsTheFlow) {
