@@ -25,6 +25,8 @@ struct startShared {
   std::shared_ptr<pools::carrierPlan> plan;
   draxo::Limits limits;
   int channels = 1;
+  // What the receive windows of every session of the start may grow into together.
+  std::shared_ptr<draxo::ReceiveBudget> budget = std::make_shared<draxo::ReceiveBudget>(draxo::kTunnelReceiveBudget);
 };
 
 // One SSH connection to one endpoint for one slot. `life` is the life of the sessions (the
@@ -35,6 +37,7 @@ asio::awaitable<SessionsResult> endpointDial(std::shared_ptr<startShared> shared
   const draxo::SSHConfig cfg = shared->plan->endpointConfig(endpoint, slot);
   draxo::Options options;
   options.Limits = shared->limits;
+  options.Budget = shared->budget;
   auto own = life.withCancel();
   auto gaveUp = setup.onDone([cancel = own.cancel] { cancel(); });
   SessionsResult got = Error{};
@@ -134,7 +137,7 @@ asio::awaitable<Result<std::shared_ptr<tunnelCarriers>>> buildCarriers(CarrierSt
     Result<std::shared_ptr<pools::CarrierPool>> pool = co_await std::move(starting);
     if (!pool) co_return pool.error();
     co_return std::make_shared<tunnelCarriers>(std::move(*pool), plan, pools::CarrierKind::draxo1,
-                                               v2 ? kDraxo2SwitchedOff : "");
+                                               v2 ? kDraxo2SwitchedOff : "", shared->budget);
   }
 
   // The race and the hybrid pool both need protocol 2 to come up; without it the tunnel
@@ -150,7 +153,7 @@ asio::awaitable<Result<std::shared_ptr<tunnelCarriers>>> buildCarriers(CarrierSt
   const pools::CarrierKind running =
       outcome->winner == "DRAXO/2" ? pools::CarrierKind::draxo2 : pools::CarrierKind::draxo1;
   co_return std::make_shared<tunnelCarriers>(std::move(outcome->pool), plan, running,
-                                             std::move(outcome->draxo2Fallback));
+                                             std::move(outcome->draxo2Fallback), shared->budget);
 }
 
 }  // namespace korvel::core::carriers

@@ -3,6 +3,7 @@
 // The carriers of one started tunnel: the pool that dials its flows, with the name of the
 // carrier kind that runs and, when protocol 2 is not in use although granted, why.
 
+#include "native/draxo/core/session/receive_budget.h"
 #include "native/draxo/pools/plan/carrier_plan.h"
 #include "native/draxo/pools/carrier_pool.h"
 #include "native/draxo/pools/carrier_roles.h"
@@ -16,8 +17,12 @@ namespace korvel::core::carriers {
 class tunnelCarriers final : public pools::CarrierPool {
  public:
   tunnelCarriers(std::shared_ptr<pools::CarrierPool> pool, std::shared_ptr<pools::carrierPlan> plan,
-                 pools::CarrierKind running, std::string draxo2Fallback)
-      : _pool(std::move(pool)), _plan(std::move(plan)), _running(running), _draxo2Fallback(std::move(draxo2Fallback)) {}
+                 pools::CarrierKind running, std::string draxo2Fallback, std::shared_ptr<draxo::ReceiveBudget> budget)
+      : _pool(std::move(pool)),
+        _plan(std::move(plan)),
+        _running(running),
+        _draxo2Fallback(std::move(draxo2Fallback)),
+        _budget(std::move(budget)) {}
 
   asio::awaitable<runtime::Result<std::shared_ptr<runtime::Conn>>> dial(runtime::CancelToken token,
                                                                         std::string network,
@@ -47,12 +52,15 @@ class tunnelCarriers final : public pools::CarrierPool {
   // Empty when protocol 2 was not granted (or carries the tunnel).
   const std::string& draxo2Fallback() const { return _draxo2Fallback; }
   std::string ProtocolName() const { return pools::ProtocolName(_running, _draxo2Fallback); }
+  // What the receive windows of every carrier session of the start grow into together.
+  const std::shared_ptr<draxo::ReceiveBudget>& receiveBudget() const { return _budget; }
 
  private:
   std::shared_ptr<pools::CarrierPool> _pool;
   std::shared_ptr<pools::carrierPlan> _plan;
   pools::CarrierKind _running;
   std::string _draxo2Fallback;
+  std::shared_ptr<draxo::ReceiveBudget> _budget;
 };
 
 }  // namespace korvel::core::carriers

@@ -17,6 +17,7 @@
 #include "native/draxo/stages/dials/dial_failure_counters.h"
 #include "native/draxo/startopts/copy_buffer_pool.h"
 #include "native/draxo/tunnel/forward/flow_slots.h"
+#include "native/draxo/tunnel/forward/udp_flow_table.h"
 #include "native/draxo/tunnel/icmp/icmp_echo.h"
 #include "native/draxo/localnet/local_router.h"
 #include "native/draxo/split/dial/app_route_dialer.h"
@@ -146,7 +147,8 @@ class Tunnel : public std::enable_shared_from_this<Tunnel>, public quality::Sour
   std::string AppRoutesStatus() const;
 
   // Flow slots for other flow kinds (the ICMP echo flows): a slot under a token bounded by
-  // `bound` (the byte amount is not charged), and a datagram slot without waiting.
+  // `bound` (the byte amount is not charged), and a slot without waiting, which the
+  // least recently active UDP flow gives up when every slot is held (see admitFlow).
   asio::awaitable<bool> reserveResourceWithin(bool wait, std::uint64_t bytes, time::Duration bound);
   void releaseResource();
   bool reserveDatagramResource();
@@ -167,6 +169,7 @@ class Tunnel : public std::enable_shared_from_this<Tunnel>, public quality::Sour
 
   // For status, metrics and diagnostics.
   const FlowSlots& slots() const { return _slots; }
+  const UdpFlowTable& udpFlows() const { return _udpFlows; }
   const AdapterDiagnostics& diagnostics() const { return _diagnostics; }
   const EgressTracker& egress() const { return *_egress; }
   const budget::AdapterBudget& budget() const { return _budget; }
@@ -185,7 +188,10 @@ class Tunnel : public std::enable_shared_from_this<Tunnel>, public quality::Sour
   runtime::Error writePacket(std::span<const std::byte> packet, std::vector<netstack::PacketBuffer>& out);
   void setLastError(const std::string& text);
   bool memoryExhausted() const;
-  asio::awaitable<bool> reserve(bool wait);
+  // A slot for a new flow, at once: a free one, else the one the least recently active
+  // relaying UDP flow gives up (that flow is closed). False when neither is there: the
+  // flow is refused, never left waiting.
+  bool admitFlow();
   void recordDialFailure(bool udp, const runtime::Error& error, const netstack::TransportEndpointId& id);
   // A flow's dial that began at `dialStarted` succeeded: the connect stages learn the first one.
   void noteFlowOpened(time::MonoTime dialStarted);
@@ -220,6 +226,7 @@ class Tunnel : public std::enable_shared_from_this<Tunnel>, public quality::Sour
   std::atomic<bool> _stopped{false};
   std::atomic<bool> _alive{false};
   FlowSlots _slots;
+  UdpFlowTable _udpFlows;
   budget::AdapterBudget _budget;
   bool _reserved = false;
   AdapterDiagnostics _diagnostics;

@@ -1,4 +1,5 @@
-// Admission of new flows: the memory total, the flow slots, and what a failed dial counts.
+// Admission of new flows: the memory total, the flow slots (and the idlest UDP flow giving
+// its slot up), and what a failed dial counts.
 #include "native/draxo/tunnel/tunnel.h"
 
 #include "native/draxo/stages/dials/dial_failure_reason.h"
@@ -14,12 +15,8 @@ bool Tunnel::memoryExhausted() const {
   return used >= limits.total || limits.total - used < _settings.flowAdmissionRoom;
 }
 
-asio::awaitable<bool> Tunnel::reserve(bool wait) {
-  auto [token, cancel] = _ctx.withTimeout(_rt, _settings.slotWait);
-  auto reserving = _slots.reserveSlot(token, wait);
-  const bool held = co_await std::move(reserving);
-  cancel();
-  co_return held;
+bool Tunnel::admitFlow() {
+  return _slots.tryReserveOrTakeOver(_ctx, [this] { return _udpFlows.takeOverIdlest(); });
 }
 
 asio::awaitable<bool> Tunnel::reserveResourceWithin(bool wait, std::uint64_t bytes, time::Duration bound) {
@@ -33,7 +30,7 @@ asio::awaitable<bool> Tunnel::reserveResourceWithin(bool wait, std::uint64_t byt
 
 void Tunnel::releaseResource() { _slots.release(); }
 
-bool Tunnel::reserveDatagramResource() { return _slots.tryReserve(_ctx); }
+bool Tunnel::reserveDatagramResource() { return admitFlow(); }
 
 void Tunnel::releaseDatagramResource() { _slots.release(); }
 

@@ -83,9 +83,7 @@ void Tunnel::forwardTCP(std::shared_ptr<netstack::tcp::TcpForwarderRequest> requ
 asio::awaitable<void> Tunnel::tcpFlow(std::shared_ptr<Tunnel> self,
                                       std::shared_ptr<netstack::tcp::TcpForwarderRequest> request) {
   const netstack::TransportEndpointId id = request->id();
-  auto reserving = self->reserve(true);
-  const bool held = co_await std::move(reserving);
-  if (!held) {
+  if (!self->admitFlow()) {
     request->complete(true);
     co_return;
   }

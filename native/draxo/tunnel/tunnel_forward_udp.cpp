@@ -1,20 +1,25 @@
 // UDP flows: admission on the stack's delivery path (never waits), then dial and relay on
-// the flow's own task.
+// the flow's own task. A relaying flow may give its slot up to a newer flow; a DNS flow
+// ends once its queries are answered.
 #include "native/draxo/tunnel/tunnel.h"
 
 #include "lib/netstack/adapters/datagram_adapter.h"
 #include "lib/netstack/udp/udp_forwarder_request.h"
 #include "native/draxo/tunnel/egress/egress_conn.h"
+#include "native/draxo/tunnel/forward/answered_exchange.h"
 #include "native/draxo/tunnel/forward/relay.h"
 
 namespace korvel::core::tunnel {
 
 namespace {
 
+// DNS flows end once every query has its answer (AnsweredExchange).
+constexpr std::uint16_t kDnsPort = 53;
+
 asio::awaitable<void> datagramDirection(runtime::Runtime& rt, std::shared_ptr<runtime::Conn> destination,
                                         std::shared_ptr<runtime::Conn> source, time::Duration idle,
-                                        time::Duration writeBound, runtime::Chan<int> done) {
-  auto pumping = pumpDatagrams(rt, destination, source, idle, writeBound);
+                                        time::Duration writeBound, DatagramHooks hooks, runtime::Chan<int> done) {
+  auto pumping = pumpDatagrams(rt, destination, source, idle, writeBound, std::move(hooks));
   co_await std::move(pumping);
   (void)destination->close();
   (void)source->close();
@@ -38,7 +43,7 @@ bool Tunnel::forwardUDP(netstack::UdpForwarderRequest& request) {
     _diagnostics.memoryRefused.fetch_add(1);
     return false;
   }
-  if (!reserveDatagramResource()) return false;
+  if (!admitFlow()) return false;
   auto app = netstack::acceptDatagramConn(request);
   if (!app) {
     releaseResource();
@@ -77,12 +82,40 @@ asio::awaitable<void> Tunnel::udpFlow(std::shared_ptr<Tunnel> self, std::shared_
     self->releaseResource();
     co_return;
   }
+  // From here on the flow may give its slot up to a newer flow when every slot is held.
+  // The newer flow takes the slot at once; the closing waits for the runtime, since the
+  // taking may happen on the stack's delivery path.
+  std::shared_ptr<UdpFlowTable::Entry> place = self->_udpFlows.add(
+      [rt = &self->_rt, app, remote] {
+        rt->post([app, remote] {
+          (void)app->close();
+          (void)remote->close();
+        });
+      },
+      self->_rt.now());
   runtime::Chan<int> done(2);
   const auto idle = self->_settings.datagramIdle;
   const auto writeBound = self->_settings.datagramWrite;
-  self->_rt.spawn(datagramDirection(self->_rt, remote, app, idle, writeBound, done));
-  auto download = datagramDirection(self->_rt, app, remote, idle, writeBound, done);
-  co_await std::move(download);
+  runtime::Runtime& rt = self->_rt;
+  DatagramHooks upload;
+  DatagramHooks download;
+  upload.received = [place, &rt] { place->touch(rt.now()); };
+  download.received = upload.received;
+  if (id.localPort == kDnsPort) {
+    auto exchange = std::make_shared<AnsweredExchange>(rt, app, idle, self->_settings.dnsAnsweredLinger);
+    upload.beforeRead = [exchange] { exchange->beforeQueryRead(); };
+    upload.received = [exchange, place, &rt] {
+      exchange->queried();
+      place->touch(rt.now());
+    };
+    download.received = [exchange, place, &rt] {
+      exchange->answered();
+      place->touch(rt.now());
+    };
+  }
+  self->_rt.spawn(datagramDirection(self->_rt, remote, app, idle, writeBound, std::move(upload), done));
+  auto downloading = datagramDirection(self->_rt, app, remote, idle, writeBound, std::move(download), done);
+  co_await std::move(downloading);
   const runtime::CancelToken forever;
   auto waitFirst = done.recv(forever);
   auto first = co_await std::move(waitFirst);
@@ -90,9 +123,10 @@ asio::awaitable<void> Tunnel::udpFlow(std::shared_ptr<Tunnel> self, std::shared_
   auto second = co_await std::move(waitSecond);
   (void)first;
   (void)second;
+  self->_udpFlows.remove(place);
   self->untrack(remote);
   self->untrack(app);
-  self->releaseResource();
+  if (place->giveUpSlot()) self->releaseResource();
 }
 
 }  // namespace korvel::core::tunnel

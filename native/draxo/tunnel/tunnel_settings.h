@@ -29,6 +29,8 @@ struct TunnelSettings {
   std::size_t packetBatchLimit = 32;
 
   std::size_t maxConcurrentFlows = 2048;
+  // The bound callers of reserveResourceWithin give a slot wait; new TCP and UDP flows
+  // never wait for a slot.
   time::Duration slotWait = std::chrono::seconds(5);
   time::Duration flowDialTimeout = std::chrono::seconds(20);
   // When one direction of a TCP flow ends but the receiving side cannot be half-closed,
@@ -37,6 +39,9 @@ struct TunnelSettings {
   // UDP relays: a direction silent this long ends the flow; a write may take this long.
   time::Duration datagramIdle = std::chrono::seconds(60);
   time::Duration datagramWrite = std::chrono::seconds(10);
+  // A DNS flow (UDP to port 53) whose queries are all answered ends after this long
+  // without a further query.
+  time::Duration dnsAnsweredLinger = std::chrono::seconds(1);
 };
 
 // The largest receive (and send) buffer of one TCP connection: 1 MiB, or less when the

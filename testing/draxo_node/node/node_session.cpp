@@ -13,6 +13,7 @@
 #include "lib/runtime/timer.h"
 #include "lib/runtime/udp_dialer.h"
 #include "lib/runtime/wake_signal.h"
+#include "native/draxo/core/session/window_meter.h"
 #include "native/draxo/core/wire/code.h"
 #include "native/draxo/core/wire/endpoint.h"
 #include "native/draxo/core/wire/frame.h"
@@ -69,6 +70,9 @@ constexpr auto kCreditFlushEvery = 200ms;
 constexpr auto kGoAwayGrace = 1s;
 // How long reads stalled "for good" stay stalled before the node ends the session.
 constexpr auto kStallForGoodLimit = 30s;
+// The round trip that sizes the flows' windows is measured again (one ping) when the last
+// answer is older than this.
+constexpr auto kRttRefresh = 10s;
 
 std::uint64_t readCounter(crypto::ByteView payload) {
   std::uint64_t value = 0;
@@ -139,6 +143,11 @@ struct Flow {
   std::uint64_t received = 0;
   std::uint64_t recvLimit = 0;
   std::uint64_t released = 0;
+  // The receive window granted beyond what reached the destination, sized to the path as
+  // the client sizes its own (WindowMeter), and everything that reached it.
+  std::uint64_t window = 0;
+  std::uint64_t consumed = 0;
+  draxo::WindowMeter meter;
   std::deque<Delivery> pending;
   // Posted when `pending` grows; the flow's destination writer waits on it alone, so that
   // one flow's frame wakes no other flow.
@@ -199,6 +208,10 @@ class NodeSession : public std::enable_shared_from_this<NodeSession> {
   void control(Frame frame, bool endAfter = false);
   void signal() { _changed.notify(); }
   void release(Flow& flow, std::uint64_t charge);
+  // Grants the flow what reached its destination plus its window, when that is more.
+  void grantFlow(Flow& flow);
+  // A round trip for sizing windows: a ping unless one is out or the last answer is fresh.
+  void measureRoundTrip();
   void flushCredit();
   void discardPending(Flow& flow);
   void abortFlow(const std::shared_ptr<Flow>& flow, Code code);
@@ -244,6 +257,11 @@ class NodeSession : public std::enable_shared_from_this<NodeSession> {
   std::uint64_t _received = 0;
   std::uint64_t _recvLimit = 0;
   std::uint64_t _released = 0;
+  // This node's own pings, which measure the round trip.
+  std::uint64_t _pingToken = 0;
+  time::MonoTime _pingAt{};
+  time::MonoTime _pongAt{};
+  time::Duration _rtt{};
 };
 
 asio::awaitable<Error> NodeSession::run(std::shared_ptr<NodeSession> self) {
@@ -470,7 +488,13 @@ Error NodeSession::handle(Frame& frame) {
       control(makeFrame(Type::Pong, 0, payload));
       return {};
     case Type::Pong:
-      return {};  // this node sends no pings of its own
+      // The answer to this node's ping gives the round trip; any other is let be.
+      if (_pingToken != 0 && readCounter(payload) == _pingToken) {
+        _rtt = _rt.now() - _pingAt;
+        _pongAt = _rt.now();
+        _pingToken = 0;
+      }
+      return {};
     case Type::ConnectionCredit: {
       const std::uint64_t grant = readCounter(payload);
       if (grant < _sendLimit || grant < _sent || grant - _sent > _limits.ConnectionWindow) {
@@ -494,8 +518,9 @@ Error NodeSession::handleFlowFrame(Frame& frame) {
   }
   auto flow = findFlow(frame.FlowID);
   if (!flow) {
-    // A Close may answer a flow this node has already let go of.
-    if (frame.Type == Type::Close && frame.FlowID <= _high) return {};
+    // A Close may answer a flow this node has already let go of, and a Reset may cross the
+    // refusal of its open (the client gave the open up as the OpenErr was on its way).
+    if ((frame.Type == Type::Close || frame.Type == Type::Reset) && frame.FlowID <= _high) return {};
     return draxo::protocolErrorWith("frame for an unknown flow");
   }
   const auto payload = frame.Payload.view();
@@ -624,6 +649,7 @@ void NodeSession::handleOpen(Frame& frame) {
   flow->cancel = child.cancel;
   flow->sendLimit = _limits.StreamWindow;
   flow->recvLimit = _limits.StreamWindow;
+  flow->window = _limits.StreamWindow;
   _flows[id] = flow;
   _tasks->spawn(openFlow(shared_from_this(), flow, *endpoint));
 }
@@ -810,12 +836,35 @@ void NodeSession::release(Flow& flow, std::uint64_t charge) {
     _released = 0;
     control(counterFrame(Type::ConnectionCredit, 0, _recvLimit));
   }
+  flow.consumed += charge;
   // Once the flow's Close is out, nothing more of it goes on the wire.
-  if (!flow.terminal && !flow.closeSent && flow.released >= _limits.StreamWindow / 4) {
-    flow.recvLimit += flow.released;
-    flow.released = 0;
-    control(counterFrame(Type::FlowCredit, flow.id, flow.recvLimit));
+  if (flow.terminal || flow.closeSent) return;
+  if (flow.kind == FlowKind::tcp) {
+    // A flow that has moved half a window is worth sizing; its first round trip is measured.
+    if (flow.consumed >= flow.window / 2) measureRoundTrip();
+    const std::uint64_t largest = std::min(_limits.MaxStreamWindow, _limits.ConnectionWindow);
+    if (auto wanted = flow.meter.measure(flow.consumed, _rt.now(), _rtt); wanted && *wanted > flow.window) {
+      flow.window = std::min(*wanted, largest);
+      grantFlow(flow);
+      return;
+    }
   }
+  if (flow.released >= flow.window / 4) grantFlow(flow);
+}
+
+void NodeSession::grantFlow(Flow& flow) {
+  flow.released = 0;
+  if (flow.consumed + flow.window <= flow.recvLimit) return;
+  flow.recvLimit = flow.consumed + flow.window;
+  control(counterFrame(Type::FlowCredit, flow.id, flow.recvLimit));
+}
+
+void NodeSession::measureRoundTrip() {
+  const time::MonoTime now = _rt.now();
+  if (_pingToken != 0 || (_rtt != time::Duration::zero() && now - _pongAt < kRttRefresh)) return;
+  _pingToken = static_cast<std::uint64_t>(now.time_since_epoch().count()) | 1;
+  _pingAt = now;
+  control(counterFrame(Type::Ping, 0, _pingToken));
 }
 
 void NodeSession::flushCredit() {
@@ -826,9 +875,7 @@ void NodeSession::flushCredit() {
   }
   for (auto& [id, flow] : _flows) {
     if (flow->terminal || flow->closeSent || flow->released == 0) continue;
-    flow->recvLimit += flow->released;
-    flow->released = 0;
-    control(counterFrame(Type::FlowCredit, id, flow->recvLimit));
+    grantFlow(*flow);
   }
 }
 

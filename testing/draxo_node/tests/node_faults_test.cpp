@@ -85,6 +85,54 @@ TEST_F(DraxoNodeTest, RefusesOpensWithTheirReasonAndTheSessionGoesOn) {
   }
 }
 
+class DraxoNodeFlowLimitTest : public DraxoNodeTest {
+ protected:
+  NodeSettings nodeSettings() const override {
+    NodeSettings settings;
+    settings.maxFlows = 2;
+    return settings;
+  }
+};
+
+// The client's flow table and the node's agree: a flow the client resets gives its place
+// back on the node when the Reset arrives, so an open right behind the Reset fits, and a
+// Reset that crosses the node's refusal of the same open is no fault of the client.
+TEST_F(DraxoNodeFlowLimitTest, AResetFreesItsPlaceForTheOpenBehindItAndALateResetIsTakenQuietly) {
+  UdpEchoServer echo;
+  ASSERT_TRUE(echo.ok());
+  auto link = establishedLink();
+  ASSERT_TRUE(link);
+  draxo::Endpoint destination;
+  destination.Host = "127.0.0.1";
+  destination.Port = echo.port();
+  for (std::uint64_t id : {1, 3}) {
+    ASSERT_FALSE(link->send(makeFrame(Type::OpenUDP, id, endpointBytes(destination))));
+    auto opened = link->receiveSkippingCredit();
+    ASSERT_TRUE(opened) << opened.error();
+    ASSERT_EQ(opened->Type, Type::OpenOK);
+  }
+  ASSERT_FALSE(link->send(makeFrame(Type::OpenUDP, 5, endpointBytes(destination))));
+  auto full = link->receiveSkippingCredit();
+  ASSERT_TRUE(full) << full.error();
+  ASSERT_EQ(full->Type, Type::OpenErr);
+  EXPECT_EQ(codeOf(*full), draxo::LimitExceeded);
+  // The client had given the refused open up meanwhile: its Reset crosses the refusal.
+  ASSERT_FALSE(link->send(codeFrame(Type::Reset, 5, draxo::Cancelled)));
+
+  // The idlest flow makes room: its Reset, then at once the new open.
+  ASSERT_FALSE(link->send(codeFrame(Type::Reset, 1, draxo::IdleTimeout)));
+  ASSERT_FALSE(link->send(makeFrame(Type::OpenUDP, 7, endpointBytes(destination))));
+  auto closed = link->receiveSkippingCredit();
+  ASSERT_TRUE(closed) << closed.error();
+  EXPECT_EQ(closed->Type, Type::Close);
+  EXPECT_EQ(closed->FlowID, 1u);
+  auto opened = link->receiveSkippingCredit();
+  ASSERT_TRUE(opened) << opened.error();
+  EXPECT_EQ(opened->Type, Type::OpenOK);
+  EXPECT_EQ(opened->FlowID, 7u);
+  expectPingAnswered(*link, 11);
+}
+
 class DraxoNodeGoAwayTest : public DraxoNodeTest {
  protected:
   NodeSettings nodeSettings() const override {

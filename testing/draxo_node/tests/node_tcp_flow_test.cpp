@@ -31,6 +31,9 @@ struct Exchange {
   std::size_t connectionCredits = 0;
   std::size_t flowCredits = 0;
   runtime::Error failure;
+  // The node's pings (it measures the round trip for its windows), answered as they come.
+  std::vector<std::uint64_t> pings;
+  std::size_t pongsSent = 0;
   std::vector<Type> unexpected;
   runtime::Broadcast changed;
   bool done() const { return closeSent && closeReceived; }
@@ -45,7 +48,9 @@ asio::awaitable<void> sendSide(runtime::Runtime* rt, std::shared_ptr<ssh::Channe
     const auto seen = x->changed.generation();
     draxo::Frame next;
     bool have = true;
-    if (x->consumed - x->granted >= 16384) {
+    if (x->pongsSent < x->pings.size()) {
+      next = counterFrame(Type::Pong, 0, x->pings[x->pongsSent++]);
+    } else if (x->consumed - x->granted >= 16384) {
       x->granted = x->consumed;
       const draxo::Frame session = counterFrame(Type::ConnectionCredit, 0, kConnectionWindow + x->granted);
       const runtime::Error wrote = co_await draxo::WriteFrame(*channel, session);
@@ -103,6 +108,9 @@ asio::awaitable<void> receiveSide(std::shared_ptr<ssh::Channel> channel, std::sh
         x->consumed += bytes.size() + draxo::HeaderSize;
         break;
       }
+      case Type::Ping:
+        x->pings.push_back(counterOf(*frame));
+        break;
       case Type::FIN:
         x->finReceived = true;
         break;

@@ -379,6 +379,12 @@ TEST_F(CarriersOverSshdTest, APoolComesUpAndCarriesAFlow) {
   EXPECT_EQ(runtime::runBlocking(rt, datagramOnce(carriers, "127.0.0.1:" + std::to_string(udpEcho.port()))), "");
   // Every slot fills: four carriers of two channels each.
   EXPECT_TRUE(eventually([&] { return carriers->Count() == 8; }, 10s)) << carriers->Count();
+  // Their receive windows grow into one budget of the start.
+  ASSERT_TRUE(carriers->receiveBudget());
+  EXPECT_EQ(carriers->receiveBudget()->limit(), draxo::kTunnelReceiveBudget);
+  auto p1 = std::dynamic_pointer_cast<pools::p1Pool>(carriers->pool());
+  ASSERT_TRUE(p1);
+  for (const draxo::SessionPtr& session : p1->snapshot()) EXPECT_EQ(session->receiveBudget(), carriers->receiveBudget());
   carriers->Close();
   EXPECT_TRUE(carriers->Done().isDone());
   EXPECT_FALSE(carriers->Err());

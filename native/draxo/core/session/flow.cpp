@@ -22,6 +22,11 @@ void Flow::abort(Code code) {
     if (terminal) return;
     terminal = true;
     err = code == Normal ? runtime::closedError() : code.err();
+    auto registered = s->flows.find(id);
+    if (registered != s->flows.end() && registered->second.get() == this) {
+      resetSent = true;
+      ++s->resetFlows;
+    }
     s->discardLocked(*this);
     cancel();
     s->signalLocked();

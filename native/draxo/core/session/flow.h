@@ -17,6 +17,7 @@
 #include "lib/time/clock.h"
 #include "native/draxo/core/wire/code.h"
 #include "native/draxo/core/wire/endpoint.h"
+#include "native/draxo/core/session/window_meter.h"
 #include "native/draxo/core/wire/payload_buffer.h"
 
 namespace korvel::core::draxo {
@@ -121,6 +122,9 @@ class Flow final : public runtime::Conn, public runtime::HalfCloser, public std:
   bool remoteFIN = false;
   bool closeSent = false;
   bool peerTerminal = false;
+  // This side reset the flow while it was in the table: the node lets it go when the Reset
+  // reaches it, this side when the node's Close answers (see Session::resetFlows).
+  bool resetSent = false;
   runtime::Error err;
   Endpoint remote;
   Endpoint bound;
@@ -130,6 +134,13 @@ class Flow final : public runtime::Conn, public runtime::HalfCloser, public std:
   std::uint64_t creditPending = 0, creditSent = 0;
   std::uint64_t sent = 0, sendLimit = 0;
   std::uint64_t received = 0, recvLimit = 0, released = 0;
+  // Receive window sizing (Session::tuneLocked): the window granted beyond what was
+  // consumed, every byte consumed, what the reader takes per round trip and when it last
+  // took anything.
+  std::uint64_t window = 0;
+  std::uint64_t consumed = 0;
+  WindowMeter meter;
+  time::MonoTime lastConsumedAt{};
   time::MonoTime creditAt{};
   time::MonoTime readDeadline{}, writeDeadline{};
   time::MonoTime lastActivity{};

@@ -20,8 +20,9 @@ Limits offerOf(const Options& options) {
   Limits offer = options.Limits.Protocol.empty() ? DefaultLimits() : options.Limits;
   std::vector<std::string> features = offer.Features;
   if (options.Resume && !contains(features, kFeatureCarrierResume)) features.emplace_back(kFeatureCarrierResume);
-  if (options.Guard && !contains(features, kFeatureInitialCredit64K))
-    features.emplace_back(kFeatureInitialCredit64K);
+  // The session grants its node its own window at once (sessionWindowLocked), so the
+  // selected connection window is only what it may grow to.
+  if (!contains(features, kFeatureInitialCredit64K)) features.emplace_back(kFeatureInitialCredit64K);
   offer.Features = std::move(features);
   return offer;
 }
@@ -103,9 +104,17 @@ asio::awaitable<runtime::Result<std::shared_ptr<Session>>> newSession(runtime::R
   }
   s->sendLimit = s->limits.ConnectionWindow;
   s->recvLimit = s->limits.ConnectionWindow;
-  if (contains(s->limits.Features, kFeatureInitialCredit64K) && s->recvLimit > kInitialCredit64K)
-    s->recvLimit = kInitialCredit64K;
+  s->sessionBase = std::min<std::uint64_t>(s->limits.ConnectionWindow, kSessionBaseWindow);
+  s->budget = s->options.Budget ? s->options.Budget
+                                : std::make_shared<ReceiveBudget>(s->limits.ConnectionWindow - s->sessionBase);
+  const bool smallStart = contains(s->limits.Features, kFeatureInitialCredit64K);
+  if (smallStart && s->recvLimit > kInitialCredit64K) s->recvLimit = kInitialCredit64K;
   s->guard = s->options.Guard;
+  if (smallStart && !s->guard) {
+    // The node's first 64 KiB grow to the session's own window before anything else goes.
+    std::lock_guard lock(s->mu);
+    (void)s->grantSessionLocked();
+  }
   s->start();
   co_return s;
 }
@@ -179,6 +188,9 @@ void Session::failWithClose(runtime::Error cause, bool graceful) {
       flow->cancel();
     }
     ended.swap(flows);
+    resetFlows = 0;
+    if (budget) budget->giveBack(sessionGrown);
+    sessionGrown = 0;
     signalLocked();
     if (goAwayWake) rt.cancelWake(*goAwayWake);
     goAwayWake.reset();
@@ -219,6 +231,7 @@ std::shared_ptr<Flow> Session::newFlowLocked(std::uint64_t id, bool udp) {
   auto flow = std::make_shared<Flow>(shared_from_this(), id, udp, ctx.withCancel());
   flow->sendLimit = limits.StreamWindow;
   flow->recvLimit = limits.StreamWindow;
+  flow->window = limits.StreamWindow;
   flow->lastActivity = rt.now();
   flows[id] = flow;
   return flow;

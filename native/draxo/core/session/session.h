@@ -26,6 +26,8 @@
 #include "native/draxo/core/wire/frame.h"
 #include "native/draxo/core/wire/negotiation.h"
 #include "native/draxo/core/session/queue_guard.h"
+#include "native/draxo/core/session/receive_budget.h"
+#include "native/draxo/core/session/window_meter.h"
 #include "native/draxo/core/resume/resume.h"
 #include "native/draxo/core/session/session_health.h"
 #include "native/draxo/core/session/session_stats.h"
@@ -45,7 +47,14 @@ struct Options {
   bool Resume = false;
   ResumeDial resumeDial;
   draxo::Limits Limits;
+  // What the session's receive windows may grow into, shared with the other sessions of
+  // the tunnel; none: a budget of the session's own, up to its selected connection window.
+  std::shared_ptr<ReceiveBudget> Budget;
 };
+
+// The session window a session grants whatever its budget holds (or the selected
+// connection window when that is smaller).
+inline constexpr std::uint64_t kSessionBaseWindow = 8ull << 20;
 
 // One frame waiting for the session's writer. The payload buffer goes back to its pool when
 // the last handle on it is dropped: after the write, or when the frame is dropped.
@@ -107,6 +116,8 @@ class Session : public std::enable_shared_from_this<Session> {
   bool CarrierAttached() const;
   // The node's selection.
   const draxo::Limits& selection() const { return limits; }
+  // What the session's receive window grows into (set once the session is established).
+  const std::shared_ptr<ReceiveBudget>& receiveBudget() const { return budget; }
   // Snapshots of the session's own figures; any thread, any time, also after the end.
   SessionHealth Health() const;
   SessionStats Stats() const;
@@ -135,6 +146,9 @@ class Session : public std::enable_shared_from_this<Session> {
   static asio::awaitable<runtime::Result<std::shared_ptr<Flow>>> openFlow(std::shared_ptr<Session> s,
                                                                           runtime::CancelToken token,
                                                                           std::string network, Endpoint endpoint);
+  // Under the lock, at the flow limit: the least recently active open UDP flow, which
+  // gives its place to a new flow; none when every flow in the table is TCP or opening.
+  std::shared_ptr<Flow> evictableLocked() const;
   static asio::awaitable<runtime::Result<std::shared_ptr<Flow>>> awaitOpen(std::shared_ptr<Session> s,
                                                                            runtime::CancelToken token,
                                                                            std::shared_ptr<Flow> flow);
@@ -174,6 +188,20 @@ class Session : public std::enable_shared_from_this<Session> {
 
   // Credit.
   void releaseLocked(Flow& flow, std::uint64_t n);
+  // The session window now: the base and its growth.
+  std::uint64_t sessionWindowLocked() const;
+  // Grants the node consumed + the session window (or the flow's window), when that is more
+  // than it has; false when the sum would overflow.
+  bool grantSessionLocked();
+  bool grantFlowLocked(Flow& flow, time::MonoTime now);
+  // Receive window sizing (session_window.cpp): after a reader consumed, measures what the
+  // flow and the whole session take per round trip and grows their windows to twice that;
+  // the session's growth is drawn from the budget. Windows whose readers stopped shrink.
+  void tuneLocked(Flow& flow, time::MonoTime now);
+  void tuneFlowLocked(Flow& flow, time::MonoTime now, time::Duration rtt);
+  void tuneSessionLocked(time::MonoTime now, time::Duration rtt);
+  void resizeSessionLocked(std::uint64_t window);
+  void shrinkIdleLocked(time::MonoTime now);
   void flushGuardedCreditLocked(bool maintenance);
   void discardLocked(Flow& flow);
   void remove(const std::shared_ptr<Flow>& flow);
@@ -216,6 +244,19 @@ class Session : public std::enable_shared_from_this<Session> {
   runtime::Chan<char> openGate{1};
   runtime::Broadcast changed;
   std::size_t dataWaiters = 0;
+  // Flows in the table that this side has reset and whose Close it still awaits. The node
+  // has let them go once the Reset reached it (which goes ahead of any later open), so
+  // they do not count against MaxFlows.
+  std::size_t resetFlows = 0;
+
+  // Receive windows: the budget the session window grows into, its base and its growth
+  // (drawn from the budget), what all its readers take per round trip, and when they last
+  // took anything.
+  std::shared_ptr<ReceiveBudget> budget;
+  std::uint64_t sessionBase = 0;
+  std::uint64_t sessionGrown = 0;
+  WindowMeter meter;
+  time::MonoTime lastConsumedAt{};
 
   // Credit and counters.
   std::uint64_t sent = 0, sendLimit = 0;

@@ -23,37 +23,58 @@ std::uint64_t chargeOf(const Frame& frame) {
 }  // namespace
 
 // The flow's reader consumed (or the session dropped) n received bytes: grant them back,
-// the session window once a quarter of it is consumed, the flow window likewise.
+// the session window once a quarter of it is consumed, the flow window likewise. The
+// windows may grow first (tuneLocked), so that the grants already carry it.
 void Session::releaseLocked(Flow& flow, std::uint64_t n) {
   released += n;
   consumed += n;
   flow.released += n;
+  flow.consumed += n;
+  const time::MonoTime now = rt.now();
+  tuneLocked(flow, now);
   if (guard) {
     flushGuardedCreditLocked(false);
-  } else if (released >= limits.ConnectionWindow / 4) {
-    if (recvLimit > kMaxCounter - released) {
-      tasks.cancel();
-      return;
-    }
-    recvLimit += released;
-    released = 0;
-    controlLocked(grantFrame(Type::ConnectionCredit, 0, recvLimit));
+  } else if (released >= sessionWindowLocked() / 4) {
+    if (!grantSessionLocked()) return;
   }
-  if (flow.terminal || flow.released < limits.StreamWindow / 4) return;
-  if (flow.recvLimit > kMaxCounter - flow.released) {
+  if (flow.terminal || flow.released < flow.window / 4) return;
+  (void)grantFlowLocked(flow, now);
+}
+
+std::uint64_t Session::sessionWindowLocked() const {
+  return std::min<std::uint64_t>(limits.ConnectionWindow, sessionBase + sessionGrown);
+}
+
+bool Session::grantSessionLocked() {
+  const std::uint64_t window = sessionWindowLocked();
+  if (consumed > kMaxCounter - window) {
     tasks.cancel();
-    return;
+    return false;
   }
-  flow.recvLimit += flow.released;
+  released = 0;
+  if (consumed + window <= recvLimit) return true;
+  recvLimit = consumed + window;
+  controlLocked(grantFrame(Type::ConnectionCredit, 0, recvLimit));
+  return true;
+}
+
+bool Session::grantFlowLocked(Flow& flow, time::MonoTime now) {
+  if (flow.consumed > kMaxCounter - flow.window) {
+    tasks.cancel();
+    return false;
+  }
   flow.released = 0;
-  flow.creditAt = rt.now();
+  flow.creditAt = now;
+  if (flow.consumed + flow.window <= flow.recvLimit) return true;
+  flow.recvLimit = flow.consumed + flow.window;
   controlLocked(grantFrame(Type::FlowCredit, flow.id, flow.recvLimit));
+  return true;
 }
 
 // Under a guard the node's window is measured from what this side consumed, and its size
 // is what the guard allows now.
 void Session::flushGuardedCreditLocked(bool maintenance) {
-  const std::uint64_t window = guard->muxWindow(*this, limits.ConnectionWindow, !flows.empty());
+  const std::uint64_t window = guard->muxWindow(*this, sessionWindowLocked(), !flows.empty());
   if (consumed > kMaxCounter - window) {
     tasks.cancel();
     return;
@@ -85,6 +106,7 @@ void Session::remove(const std::shared_ptr<Flow>& flow) {
     auto found = flows.find(flow->id);
     if (found == flows.end() || found->second != flow) return;
     discardLocked(*flow);
+    if (flow->resetSent) --resetFlows;
     removed = std::move(found->second);
     flows.erase(found);
     creditDue.erase(flow->id);

@@ -40,6 +40,8 @@ runtime::Error Session::handleFlowLocked(Frame& frame, handled& after) {
     }
     case Type::OpenErr:
       if (!f.opening && !f.terminal) return protocolErrorWith("OpenErr of an open flow");
+      // A refused open is over on both sides: the node keeps nothing of it, so nothing more
+      // will come for it and it leaves the table now, its Close answering the refusal.
       f.opening = false;
       f.err = codeFromPayload(payload).err();
       f.terminal = true;
@@ -49,6 +51,7 @@ runtime::Error Session::handleFlowLocked(Frame& frame, handled& after) {
         f.closeSent = true;
         after.controls.emplace_back(closeFrame(f.id), nullptr);
       }
+      after.removals.push_back(flow);
       return {};
     case Type::Data:
     case Type::Datagram:

@@ -79,26 +79,22 @@ runtime::Error Session::maintainLocked(time::MonoTime now, std::vector<std::shar
   if (guard) {
     flushGuardedCreditLocked(true);
   } else if (released != 0) {
-    if (recvLimit > kMaxCounter - released) {
+    if (consumed > kMaxCounter - sessionWindowLocked()) {
       failure = protocolErrorWith("connection credit overflow");
     } else {
-      recvLimit += released;
-      released = 0;
-      controlLocked(counterFrame(Type::ConnectionCredit, 0, recvLimit));
+      (void)grantSessionLocked();
     }
   }
   for (const auto& [id, flow] : flows) {
     if (flow->released == 0 || flow->terminal) continue;
     if (isSet(flow->creditAt) && now - flow->creditAt < kFlowCreditAge) continue;
-    if (flow->recvLimit > kMaxCounter - flow->released) {
+    if (flow->consumed > kMaxCounter - flow->window) {
       failure = protocolErrorWith("flow credit overflow");
       break;
     }
-    flow->recvLimit += flow->released;
-    flow->released = 0;
-    flow->creditAt = now;
-    controlLocked(counterFrame(Type::FlowCredit, id, flow->recvLimit));
+    (void)grantFlowLocked(*flow, now);
   }
+  shrinkIdleLocked(now);
   const time::Duration udpIdle = milliseconds(limits.UDPIdleMS);
   for (const auto& [id, flow] : flows) {
     if (flow->udp && !flow->opening && !flow->terminal && now - flow->lastActivity > udpIdle) idle.push_back(flow);

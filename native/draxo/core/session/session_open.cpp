@@ -10,6 +10,11 @@ namespace korvel::core::draxo {
 namespace {
 
 constexpr std::uint64_t kHighestFlowId = std::numeric_limits<std::uint64_t>::max() - 1;
+// The table holds at most this many times MaxFlows, counting the flows that await the
+// node's Close after a Reset.
+constexpr std::size_t kTableBound = 2;
+// Flows one open may evict to find a place.
+constexpr int kMaxEvictionsPerOpen = 4;
 
 // Whether the selection lets this endpoint be opened over `network`.
 runtime::Error allowed(const Limits& selection, bool exitHints, const std::string& network, const Endpoint& endpoint) {
@@ -44,6 +49,15 @@ asio::awaitable<runtime::Result<std::shared_ptr<Flow>>> Session::DialContext(run
 
 void Session::releaseGate() { (void)openGate.tryRecv(); }
 
+std::shared_ptr<Flow> Session::evictableLocked() const {
+  std::shared_ptr<Flow> idlest;
+  for (const auto& [id, flow] : flows) {
+    if (!flow->udp || flow->opening || flow->terminal) continue;
+    if (!idlest || flow->lastActivity < idlest->lastActivity) idlest = flow;
+  }
+  return idlest;
+}
+
 asio::awaitable<runtime::Result<std::shared_ptr<Flow>>> Session::openFlow(std::shared_ptr<Session> s,
                                                                           runtime::CancelToken token,
                                                                           std::string network, Endpoint endpoint) {
@@ -71,15 +85,30 @@ asio::awaitable<runtime::Result<std::shared_ptr<Flow>>> Session::openFlow(std::s
 
   const bool udp = network == "udp";
   std::shared_ptr<Flow> flow;
-  {
-    std::lock_guard lock(s->mu);
-    if (s->err || s->draining || s->flows.size() >= s->limits.MaxFlows || s->high >= kHighestFlowId)
-      co_return LimitExceeded.err();
-    if (udp && !contains(s->limits.Features, kFeatureUDP)) co_return FeatureUnsupported.err();
-    const std::uint64_t id = s->high == 0 ? 1 : s->high + 2;
-    s->high = id;
-    flow = s->newFlowLocked(id, udp);
-    flow->remote = endpoint;
+  for (int evicted = 0;; ++evicted) {
+    std::shared_ptr<Flow> victim;
+    {
+      std::lock_guard lock(s->mu);
+      if (s->err || s->draining || s->high >= kHighestFlowId) co_return LimitExceeded.err();
+      if (udp && !contains(s->limits.Features, kFeatureUDP)) co_return FeatureUnsupported.err();
+      // Flows this side reset wait here for the node's Close, which the node sends at
+      // once; a node that never answers still cannot grow the table without bound.
+      if (s->flows.size() >= kTableBound * std::size_t{s->limits.MaxFlows}) co_return LimitExceeded.err();
+      if (s->flows.size() - s->resetFlows >= s->limits.MaxFlows) {
+        // At the limit the idlest UDP flow makes room; with none (or after a few that did
+        // not free a place) the open is refused at once rather than left to wait.
+        if (evicted < kMaxEvictionsPerOpen) victim = s->evictableLocked();
+        if (!victim) co_return LimitExceeded.err();
+      } else {
+        const std::uint64_t id = s->high == 0 ? 1 : s->high + 2;
+        s->high = id;
+        flow = s->newFlowLocked(id, udp);
+        flow->remote = endpoint;
+        break;
+      }
+    }
+    // Its Reset goes out ahead of this open's frame, so the node, too, has the room.
+    victim->abort(IdleTimeout);
   }
 
   {

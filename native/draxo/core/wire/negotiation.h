@@ -25,9 +25,12 @@ inline constexpr std::string_view kFeatureCarrierResume = "carrier-resume-v1";
 inline constexpr std::string_view kFeatureInitialCredit64K = "initial-credit-64k";
 
 inline constexpr std::uint32_t defaultMaxFlows = 1024;
-inline constexpr std::uint32_t defaultConnectionWindow = 8 * 1024 * 1024;
+// The windows a client offers: the most its session window may grow to (it starts smaller,
+// see the session), a flow's first window, and the most a flow's window may grow to. The
+// receiver sizes its windows between these to the path (the session's window tuning).
+inline constexpr std::uint32_t defaultConnectionWindow = 64 * 1024 * 1024;
 inline constexpr std::uint32_t defaultStreamWindow = 4 * 1024 * 1024;
-inline constexpr std::uint32_t defaultMaxStreamWindow = 8 * 1024 * 1024;
+inline constexpr std::uint32_t defaultMaxStreamWindow = 32 * 1024 * 1024;
 
 // One side's limits of a protocol 1 session: the client's offer in its Hello, the node's
 // selection in its Settings. The JSON keys are those of the wire document.

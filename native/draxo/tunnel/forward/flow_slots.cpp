@@ -42,6 +42,18 @@ bool FlowSlots::tryReserve(const runtime::CancelToken& token) {
   return t == Take::admitted;
 }
 
+bool FlowSlots::tryReserveOrTakeOver(const runtime::CancelToken& token, const std::function<bool()>& takeOver) {
+  const Take t = take(token);
+  if (t != Take::full) return t == Take::admitted;
+  if (takeOver && takeOver()) {
+    _takenOver.fetch_add(1);
+    return true;
+  }
+  _slotFull.fetch_add(1);
+  _refused.fetch_add(1);
+  return false;
+}
+
 asio::awaitable<bool> FlowSlots::reserveSlot(runtime::CancelToken token, bool wait) {
   if (!wait) co_return tryReserve(token);
   const Take t = take(token);

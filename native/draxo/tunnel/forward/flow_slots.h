@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace korvel::core::tunnel {
 
@@ -25,6 +26,10 @@ class FlowSlots {
   asio::awaitable<bool> reserveSlot(runtime::CancelToken token, bool wait);
   // The same without waiting, for callers that may not suspend (the UDP delivery path).
   bool tryReserve(const runtime::CancelToken& token);
+  // Without waiting; when the set is full, `takeOver` may hand the caller a slot that
+  // another flow gave up (answering true; the slot stays live and is counted takenOver),
+  // else the set refuses as tryReserve does.
+  bool tryReserveOrTakeOver(const runtime::CancelToken& token, const std::function<bool()>& takeOver);
   // Gives a slot back: `live` drops first, then the slot frees.
   void release();
 
@@ -35,6 +40,7 @@ class FlowSlots {
   std::uint64_t slotFull() const { return _slotFull.load(); }
   std::uint64_t slotCanceled() const { return _slotCanceled.load(); }
   std::uint64_t slotDeadline() const { return _slotDeadline.load(); }
+  std::uint64_t takenOver() const { return _takenOver.load(); }
 
  private:
   enum class Take { admitted, denied, full };
@@ -50,6 +56,7 @@ class FlowSlots {
   std::atomic<std::uint64_t> _slotFull{0};
   std::atomic<std::uint64_t> _slotCanceled{0};
   std::atomic<std::uint64_t> _slotDeadline{0};
+  std::atomic<std::uint64_t> _takenOver{0};
 };
 
 }  // namespace korvel::core::tunnel

@@ -1,5 +1,6 @@
 #include "native/draxo/tunnel/forward/relay.h"
 
+#include "lib/netstack/adapters/idle_closer.h"
 #include "lib/runtime/conn_capabilities.h"
 #include "lib/runtime/error.h"
 
@@ -31,12 +32,28 @@ bool halfClose(runtime::Conn& conn) {
 
 asio::awaitable<void> pumpDatagrams(runtime::Runtime& rt, std::shared_ptr<runtime::Conn> destination,
                                     std::shared_ptr<runtime::Conn> source, time::Duration idle,
-                                    time::Duration writeBound) {
+                                    time::Duration writeBound, DatagramHooks hooks) {
   std::vector<std::byte> buffer(65535);
+  bool outlived = false;  // a datagram outlived the end of the source's reads
   for (;;) {
-    (void)source->setReadDeadline(rt.now() + idle);
+    if (hooks.beforeRead && !outlived) {
+      hooks.beforeRead();
+    } else {
+      (void)source->setReadDeadline(rt.now() + idle);
+    }
+    outlived = false;
     auto r = co_await source->read(buffer);
-    if (r.error) co_return;
+    if (r.error) {
+      // Timed out: the flow ends, unless a datagram of it reached the stack just then. The
+      // stack decides that where datagrams arrive; one that came first is relayed here.
+      auto* idleCloser = r.error.isTimeout() ? source->as<netstack::IdleCloser>() : nullptr;
+      if (idleCloser == nullptr) co_return;
+      auto closing = idleCloser->closeIfIdle();
+      if (co_await std::move(closing)) co_return;
+      outlived = true;
+      continue;
+    }
+    if (hooks.received) hooks.received();
     (void)destination->setWriteDeadline(rt.now() + writeBound);
     auto w = co_await destination->write(std::span<const std::byte>(buffer).first(r.bytes));
     if (w.error || w.bytes < r.bytes) co_return;

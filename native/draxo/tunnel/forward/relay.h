@@ -21,11 +21,21 @@ asio::awaitable<runtime::Error> copyStream(std::shared_ptr<runtime::Conn> from, 
 // Ends the sending direction of `conn` when it can be half-closed; false when it cannot.
 bool halfClose(runtime::Conn& conn);
 
+// What a datagram relay tells the flow it relays for; either may be empty.
+struct DatagramHooks {
+  // Sets the source's read deadline before each read, in place of now + idle.
+  std::function<void()> beforeRead;
+  // Each datagram read, before it is written on.
+  std::function<void()> received;
+};
+
 // Relays datagrams one way, from `source` to `destination`, with one 65535-byte buffer:
-// each read waits at most `idle`, each write at most `writeBound`; the relay stops at the
-// first failed read (a silent source included), failed write or short write.
+// each read waits at most `idle` (or what `hooks.beforeRead` sets), each write at most
+// `writeBound`; the relay stops at the first failed read (a silent source included),
+// failed write or short write. A source of the stack that timed out is closed only when no
+// datagram reached it meanwhile (netstack::IdleCloser); one that did is read and relayed.
 asio::awaitable<void> pumpDatagrams(runtime::Runtime& rt, std::shared_ptr<runtime::Conn> destination,
                                     std::shared_ptr<runtime::Conn> source, time::Duration idle,
-                                    time::Duration writeBound);
+                                    time::Duration writeBound, DatagramHooks hooks = {});
 
 }  // namespace korvel::core::tunnel

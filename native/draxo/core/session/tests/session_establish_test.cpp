@@ -42,12 +42,15 @@ TEST_F(EstablishTest, OfferFeaturesFollowTheOptions) {
     out.insert(out.end(), extra.begin(), extra.end());
     return out;
   };
+  // Every session starts the node at 64 KiB and grants its own window at once, with a
+  // guard or without.
   const std::vector<Case> cases = {
-      {"default", false, false, {}, defaults},
-      {"resume", true, false, {}, plus({"carrier-resume-v1"})},
+      {"default", false, false, {}, plus({"initial-credit-64k"})},
+      {"resume", true, false, {}, plus({"carrier-resume-v1", "initial-credit-64k"})},
       {"guard", false, true, {}, plus({"initial-credit-64k"})},
       {"both", true, true, {}, plus({"carrier-resume-v1", "initial-credit-64k"})},
-      {"already listed", true, false, {"tcp", "carrier-resume-v1"}, {"tcp", "carrier-resume-v1"}},
+      {"already listed", true, false, {"tcp", "initial-credit-64k", "carrier-resume-v1"},
+       {"tcp", "initial-credit-64k", "carrier-resume-v1"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

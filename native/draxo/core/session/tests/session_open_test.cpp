@@ -75,7 +75,7 @@ TEST_F(OpenTest, RefusedOpens) {
     auto s = **outcome.value();
     peer.got().clear();
     if (selection.MaxFlows == 1) {
-      // The one slot is taken by a flow that is terminal but not yet removed.
+      // The one place is held by an open TCP flow, which cannot give it up.
       auto first = runtime::testing::start(localRt, s->DialContext(runtime::CancelToken(), "tcp", "10.0.0.1:80"));
       localClock.runUntilIdle();
       auto request = peer.take();
@@ -83,8 +83,6 @@ TEST_F(OpenTest, RefusedOpens) {
       peer.send(makeFrame(Type::OpenOK, request->FlowID, kBoundEndpoint));
       localClock.runUntilIdle();
       ASSERT_TRUE(first.ready() && *first.value());
-      (**first.value())->close();
-      localClock.runUntilIdle();
       peer.got().clear();
     }
     auto dial = runtime::testing::start(localRt, s->DialContext(runtime::CancelToken(), c.network, c.address));
@@ -131,7 +129,7 @@ TEST_F(OpenTest, OpenErrReturnsTheNodesCodeAndIsAnsweredWithClose) {
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->Type, Type::Close);
   EXPECT_EQ(answer->FlowID, request->FlowID);
-  // The node's answering Close removes the flow; a later Close for it is ignored.
+  // The refused flow has left the table: a Close the node might still send is ignored.
   node.send(makeFrame(Type::Close, request->FlowID));
   node.send(makeFrame(Type::Close, request->FlowID));
   idle();

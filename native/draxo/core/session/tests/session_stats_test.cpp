@@ -105,36 +105,34 @@ TEST_F(StatsTest, TheGuardIsAskedWhenThereIsOne) {
   EXPECT_EQ(guard->asked - before, 2);
 }
 
-// Receive credit counts as outstanding until consumed: a session that has consumed every
-// byte it granted writes no "credit_outstanding".
+// Receive credit counts as outstanding until consumed. The node starts at 64 KiB and the
+// session grants its own window at once, so what is outstanding is that window until the
+// reader consumes; a session with nothing outstanding writes no "credit_outstanding".
 TEST_F(StatsTest, CreditOutstandingFollowsWhatIsConsumed) {
-  Options options;
-  options.Limits = DefaultLimits();
-  options.Limits.Features.emplace_back(kFeatureInitialCredit64K);
-  ASSERT_TRUE(establish(options, [](Limits& l) { l.Features.emplace_back(kFeatureInitialCredit64K); }));
+  ASSERT_TRUE(establish({}, [](Limits& l) { l.Features.emplace_back(kFeatureInitialCredit64K); }));
   auto flow = open();
   ASSERT_TRUE(flow);
+  EXPECT_EQ(session->Stats().CreditOutstanding, kCappedWindow) << "the session's own window";
   for (int i = 0; i < 4; ++i) node.send(dataFrame(Type::Data, flow->flowId(), 16368));
   idle();
   SessionStats received = session->Stats();
   EXPECT_EQ(received.Received, 65536u);
-  EXPECT_EQ(received.CreditOutstanding, 65536u) << "received is not consumed";
+  EXPECT_EQ(received.CreditOutstanding, kCappedWindow) << "received is not consumed";
 
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(run(flow->ReadChunk()).value());
-  EXPECT_EQ(session->Stats().CreditOutstanding, 16384u + 16384u) << "the last chunk read is charged at the next read";
+  EXPECT_EQ(session->Stats().CreditOutstanding, kCappedWindow - 16384u - 16384u)
+      << "the last chunk read is charged at the next read";
   ASSERT_TRUE(run(flow->ReadChunk()).value());
   auto waiting = run(flow->ReadChunk());
-  SessionStats consumed = session->Stats();
-  EXPECT_EQ(consumed.CreditOutstanding, 0u);
-  EXPECT_FALSE(consumed.toJson().contains(kStatCreditOutstanding));
+  EXPECT_EQ(session->Stats().CreditOutstanding, kCappedWindow - 65536u);
 
   clock.advance(50ms);  // the maintenance tick grants the consumed bytes back
-  EXPECT_EQ(session->Stats().CreditOutstanding, 65536u);
+  EXPECT_EQ(session->Stats().CreditOutstanding, kCappedWindow);
+  EXPECT_TRUE(session->Stats().toJson().contains(kStatCreditOutstanding));
+  EXPECT_FALSE(SessionStats{}.toJson().contains(kStatCreditOutstanding));
   EXPECT_FALSE(session->Err()) << session->Err();
 }
 
-// While the writer hangs on the carrier, grants, control frames and data frames wait, and
-// the figures count them; once the carrier moves again they all go out.
 TEST_F(StatsTest, WaitingGrantsAndQueuedFrames) {
   ASSERT_TRUE(establish());
   auto a = open();

@@ -58,11 +58,17 @@ inline Frame dataFrame(Type type, std::uint64_t flowId, std::size_t size, std::u
   return makeFrame(type, flowId, crypto::Bytes(size, fill));
 }
 
-// The selection a node makes for the default offer.
+// The selection a node makes for the default offer, when it caps the connection window
+// and a flow's largest window at 8 MiB: windows that stay put (the session's own window is
+// the whole connection window, so there is nothing to grow into), which the credit tests
+// count with.
+inline constexpr std::uint32_t kCappedWindow = 8388608;
 inline Limits nodeSelection() {
   Limits l = DefaultLimits();
   l.RequiredFeatures.clear();
   l.SessionID = kSessionId;
+  l.ConnectionWindow = kCappedWindow;
+  l.MaxStreamWindow = kCappedWindow;
   return l;
 }
 

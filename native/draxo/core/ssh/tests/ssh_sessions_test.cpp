@@ -235,7 +235,10 @@ TEST_F(SshSessionsTest, AProfileGivesASessionOverSSHWhoseFlowCarriesBytesBothWay
     std::lock_guard lock(log->mutex);
     EXPECT_EQ(log->users, std::vector<std::string>{std::string(signing::kSampleUsername)});
     ASSERT_EQ(log->offers.size(), 1u);
-    EXPECT_EQ(log->offers.front().Features, profile->Limits().Features);
+    // The profile's features, and the small start every session asks for.
+    std::vector<std::string> offered = profile->Limits().Features;
+    offered.emplace_back(kFeatureInitialCredit64K);
+    EXPECT_EQ(log->offers.front().Features, offered);
   }
   EXPECT_EQ(session->selection().SessionID, std::string(24, 'a') + "00000001");
   // The pool reaches the TCP connection under the channel.

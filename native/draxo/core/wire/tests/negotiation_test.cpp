@@ -38,8 +38,8 @@ TEST(LimitsJSONTest, DefaultOfferDocument) {
             R"({"protocol":"korvel-draxo","major":1,"minor":0,)"
             R"("features":["tcp","udp","ipv6","routed-icmp","exit-hint-v1"],)"
             R"("required_features":["tcp","udp","ipv6"],"max_payload":65535,"max_tcp_data":16384,)"
-            R"("max_datagram":65507,"max_flows":1024,"connection_window":8388608,"stream_window":4194304,)"
-            R"("max_stream_window":8388608,"udp_idle_ms":60000,"idle_ping_ms":30000})");
+            R"("max_datagram":65507,"max_flows":1024,"connection_window":67108864,"stream_window":4194304,)"
+            R"("max_stream_window":33554432,"udp_idle_ms":60000,"idle_ping_ms":30000})");
   Limits full = validSettings();
   full.ResumeID = kSessionId;
   full.RoutingRevision = 7;
@@ -153,7 +153,7 @@ TEST(LimitsValidateTest, ChecksInOrder) {
          l.MaxDatagram = 1200;
        },
        false, std::nullopt},
-      {"stream window above the connection window", [](Limits& l) { l.StreamWindow = 8388609; }, false,
+      {"stream window above the connection window", [](Limits& l) { l.StreamWindow = l.ConnectionWindow + 1; }, false,
        ProtocolError},
       {"max stream window below the stream window", [](Limits& l) { l.MaxStreamWindow = 4194303; }, false,
        ProtocolError},

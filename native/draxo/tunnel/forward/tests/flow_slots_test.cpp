@@ -38,7 +38,8 @@ TEST(FlowSlots, AnEndedTokenIsRefusedAndCountedAsCanceled) {
   EXPECT_EQ(slots.live(), 0);
 }
 
-// The tunnel's own slots: 2048, a 5 s wait for TCP flows, none for datagram flows.
+// The tunnel's own slots: 2048; new flows never wait for one (reserveResourceWithin, for
+// other flow kinds, may).
 class TunnelSlots : public ::testing::Test {
  protected:
   void fill() {
@@ -113,19 +114,18 @@ TEST_F(TunnelSlots, ADatagramFlowFindingAllSlotsHeldGetsPortUnreachable) {
   EXPECT_EQ(f.tunnel->slots().slotFull(), 1u);
 }
 
-TEST_F(TunnelSlots, ATcpFlowWaitsForASlotAndIsResetWhenNoneFrees) {
+TEST_F(TunnelSlots, ATcpFlowFindingEverySlotHeldAndNoneToTakeOverIsResetAtOnce) {
   fill();
   auto syn = testing::bytesOfPacket(netstack::testing::tcpSegment(testing::ip("10.77.0.2"),
                                                                   testing::ip("198.51.100.7"), 5000, {}, 0x02));
   EXPECT_FALSE(f.inject({syn}));
-  EXPECT_TRUE(f.writer.packets().empty()) << "the request stays unanswered while it waits";
-  f.clock.advance(5s);
   EXPECT_TRUE(f.dialer->dials().empty());
   const auto out = f.writer.packets();
-  ASSERT_EQ(out.size(), 1u);
+  ASSERT_EQ(out.size(), 1u) << "the request was left unanswered";
   EXPECT_TRUE(static_cast<unsigned>(out[0][20 + 13]) & 0x04) << "RST";
-  EXPECT_EQ(f.tunnel->slots().slotDeadline(), 1u);
+  EXPECT_EQ(f.tunnel->slots().slotFull(), 1u);
   EXPECT_EQ(f.tunnel->slots().refused(), 1);
+  EXPECT_EQ(f.tunnel->slots().waiting(), 0);
 }
 
 }  // namespace

@@ -129,7 +129,8 @@ std::shared_ptr<carriers::tunnelCarriers> draxo1Carriers(runtime::Runtime& rt, s
   draxo::SSHConfig base;
   base.Address = "192.0.2.1:22";
   return std::make_shared<carriers::tunnelCarriers>(pool, pools::newCarrierPlan({}, base, false),
-                                                    pools::CarrierKind::draxo1, std::move(fallback));
+                                                    pools::CarrierKind::draxo1, std::move(fallback),
+                                                    std::make_shared<draxo::ReceiveBudget>(draxo::kTunnelReceiveBudget));
 }
 
 TEST(TunnelMetrics, AFreshTunnelWritesEveryMemberAndKeyInOrder) {
