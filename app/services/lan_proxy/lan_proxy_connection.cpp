@@ -26,6 +26,7 @@ std::span<const std::uint8_t> asBytes(std::string_view text) {
 
 std::shared_ptr<LanProxyConnection> LanProxyConnection::serve(std::shared_ptr<TcpStream> client, Settings settings) {
   auto connection = std::make_shared<LanProxyConnection>(std::move(client), std::move(settings));
+  connection->_lastHeard = connection->_settings.executor->now();
   std::weak_ptr<LanProxyConnection> weak = connection;
   // A client that is slow to say what it wants must not keep its place for ever.
   connection->_headDeadline = connection->_settings.executor->postAfter(connection->_settings.headTimeout, [weak] {
@@ -67,6 +68,7 @@ void LanProxyConnection::onClientData(std::span<const std::uint8_t> bytes) {
     if (_outbound) pipe(bytes, *_outbound, *_client);
     return;
   }
+  _lastHeard = _settings.executor->now();
   _buffer.append(asText(bytes));
   readHead();
 }

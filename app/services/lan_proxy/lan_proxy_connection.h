@@ -55,6 +55,12 @@ class LanProxyConnection : public std::enable_shared_from_this<LanProxyConnectio
   // The clean-up: closes both sides at once. Safe to run more than once.
   void close();
 
+  // Still waiting for the whole request head (or SOCKS greeting and request).
+  bool readingHead() const { return !_headRead && !_closed; }
+  // When the client was last heard from while its head was read: its accept, then each of
+  // its chunks.
+  time::MonoTime lastHeard() const { return _lastHeard; }
+
   // Use serve().
   LanProxyConnection(std::shared_ptr<toolkit::io::net::TcpStream> client, Settings settings);
 
@@ -89,6 +95,7 @@ class LanProxyConnection : public std::enable_shared_from_this<LanProxyConnectio
   toolkit::async::Executor::TimerId _headDeadline = 0;
   toolkit::async::Executor::TimerId _deadline = 0;
   time::MonoTime _deadlineAt{};
+  time::MonoTime _lastHeard{};
 };
 
 }  // namespace korvel::app::detail

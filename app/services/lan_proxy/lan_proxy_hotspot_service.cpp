@@ -30,11 +30,21 @@ struct ServiceState {
   std::uint16_t boundPort = 8080;
   std::optional<std::string> lastLanAddress;
   std::unique_ptr<toolkit::io::net::HostResolver> resolver;
-  std::map<detail::LanProxyConnection*, std::shared_ptr<detail::LanProxyConnection>> connections;
-  // Connections served per client address (its text).
+  struct Served {
+    std::shared_ptr<detail::LanProxyConnection> connection;
+    // The client's address (its text).
+    std::string client;
+    // Accept order, which settles ties between heads last heard at the same moment.
+    std::uint64_t accepted = 0;
+  };
+  std::uint64_t accepts = 0;
+  std::map<detail::LanProxyConnection*, Served> connections;
+  // Connections served per client address.
   std::map<std::string, std::size_t> perClient;
-  // A refusal for the caps is logged once until a client is taken again.
+  // A refusal for the caps, and a head closed to make room, are each logged once until a
+  // client is taken again without either.
   bool capLogged = false;
+  bool evictLogged = false;
 };
 
 // Created on first use, never freed: the proxy lives as long as the process.
@@ -50,11 +60,66 @@ toolkit::async::Executor& executorOf(const LanProxyEnvironment& environment) {
   return *current;
 }
 
-// Whether one more connection of `peer` fits the caps.
-bool hasRoomFor(const ServiceState& s, const std::string& peer) {
-  if (s.connections.size() >= s.environment.maxConnections) return false;
+// Where one more connection of a client stands against the caps.
+struct Room {
+  // The client's own limits let it in.
+  bool clientFits = false;
+  // The proxy as a whole has a place for it without closing anyone.
+  bool proxyFits = false;
+  // The unfinished head that has waited longest for a byte of its client; null when no
+  // connection is still reading its head.
+  detail::LanProxyConnection* stalest = nullptr;
+};
+
+Room roomFor(const ServiceState& s, const std::string& peer) {
+  const LanProxyEnvironment& limits = s.environment;
+  std::size_t heads = 0;
+  std::size_t headsOfPeer = 0;
+  Room room;
+  const ServiceState::Served* stalest = nullptr;
+  for (const auto& [raw, served] : s.connections) {
+    if (!raw->readingHead()) continue;
+    ++heads;
+    if (served.client == peer) ++headsOfPeer;
+    const auto heard = raw->lastHeard();
+    if (stalest == nullptr || heard < stalest->connection->lastHeard() ||
+        (heard == stalest->connection->lastHeard() && served.accepted < stalest->accepted)) {
+      stalest = &served;
+    }
+  }
+  if (stalest != nullptr) room.stalest = stalest->connection.get();
   const auto it = s.perClient.find(peer);
-  return it == s.perClient.end() || it->second < s.environment.maxConnectionsPerClient;
+  const std::size_t ofPeer = it == s.perClient.end() ? 0 : it->second;
+  room.clientFits = ofPeer < limits.maxConnectionsPerClient && headsOfPeer < limits.maxHeadsPerClient;
+  room.proxyFits = s.connections.size() < limits.maxConnections && heads < limits.maxHeads;
+  return room;
+}
+
+// Whether one more connection of `peer` is served; closes a stalled head to make room for
+// it when the proxy is full.
+bool admit(ServiceState& s, const std::string& peer) {
+  const Room room = roomFor(s, peer);
+  if (room.clientFits && !room.proxyFits && room.stalest != nullptr) {
+    if (!s.evictLogged) {
+      log::debug(kTag, "closed the longest-waiting unfinished request head of " + s.connections.at(room.stalest).client +
+                           " to make room for " + peer + " (" + std::to_string(s.connections.size()) + " served)");
+    }
+    s.evictLogged = true;
+    // The clean-up forgets it (forgetConnection).
+    room.stalest->close();
+    return true;
+  }
+  if (!room.clientFits || !room.proxyFits) {
+    if (!s.capLogged) {
+      log::debug(kTag, "refused a client past the connection limits: " + peer + " (" +
+                           std::to_string(s.connections.size()) + " served)");
+    }
+    s.capLogged = true;
+    return false;
+  }
+  s.capLogged = false;
+  s.evictLogged = false;
+  return true;
 }
 
 void forgetConnection(detail::LanProxyConnection* connection, const std::string& peer) {
@@ -73,16 +138,10 @@ void handleClient(toolkit::async::Executor& executor, std::shared_ptr<TcpStream>
     return;
   }
   const std::string who = peer.toString();
-  if (!hasRoomFor(s, who)) {
-    if (!s.capLogged) {
-      log::debug(kTag, "refused a client past the connection limits: " + peer.toString() + " (" +
-                           std::to_string(s.connections.size()) + " served)");
-    }
-    s.capLogged = true;
+  if (!admit(s, who)) {
     client->close();
     return;
   }
-  s.capLogged = false;
   if (!s.resolver) s.resolver = std::make_unique<toolkit::io::net::HostResolver>();
   detail::LanProxyConnection::Settings settings;
   settings.executor = &executor;
@@ -94,7 +153,7 @@ void handleClient(toolkit::async::Executor& executor, std::shared_ptr<TcpStream>
   settings.drainBound = s.environment.drainBound;
   settings.onClosed = [who](detail::LanProxyConnection* connection) { forgetConnection(connection, who); };
   auto connection = detail::LanProxyConnection::serve(std::move(client), std::move(settings));
-  s.connections.emplace(connection.get(), connection);
+  s.connections.emplace(connection.get(), ServiceState::Served{connection, who, ++s.accepts});
   ++s.perClient[who];
 }
 
@@ -180,6 +239,12 @@ std::uint16_t LanProxyHotspotService::boundPort() { return state().boundPort; }
 
 std::size_t LanProxyHotspotService::connectionCount() { return state().connections.size(); }
 
+std::size_t LanProxyHotspotService::headCount() {
+  std::size_t heads = 0;
+  for (const auto& [raw, served] : state().connections) heads += raw->readingHead() ? 1 : 0;
+  return heads;
+}
+
 LanProxyEnvironment& LanProxyHotspotService::environment() { return state().environment; }
 
 void LanProxyHotspotService::reset(LanProxyEnvironment environment) {
@@ -189,7 +254,8 @@ void LanProxyHotspotService::reset(LanProxyEnvironment environment) {
   s.connections.clear();
   s.perClient.clear();
   s.capLogged = false;
-  for (auto& [raw, connection] : connections) connection->close();
+  s.evictLogged = false;
+  for (auto& [raw, served] : connections) served.connection->close();
   connections.clear();
   // Waits for lookups in flight; no connection uses the resolver any more.
   s.resolver.reset();

@@ -17,7 +17,13 @@
 // Clients and destinations pass the policies of lan_proxy_policy.h, and no destination is
 // one of this computer's own addresses. A client has headTimeout to send its head, and the
 // proxy serves at most maxConnectionsPerClient connections of one client address and
-// maxConnections in all: a client past them is closed when it is accepted.
+// maxConnections in all. Connections whose head is still coming have a smaller share:
+// maxHeadsPerClient of one address and maxHeads in all. A client past its own address's
+// limits is closed when it is accepted; when the proxy as a whole is full (all its
+// connections, or all its places for heads), the unfinished head that has gone longest
+// without a byte from its client is closed to make room, so clients that trickle or stall
+// their heads cannot lock a device that asks properly out. Only when every place holds an
+// established connection is a newcomer closed.
 //
 // Process-wide, static members only, on the app's event loop. It keeps running after the
 // consoles page is left, and nothing starts it by itself. Stopping closes the listening
@@ -56,10 +62,13 @@ struct LanProxyEnvironment {
   // How long a client may take to send its whole request head (or SOCKS greeting and
   // request); then it is closed.
   time::Duration headTimeout = std::chrono::seconds(10);
-  // Connections served at once for one client address, and for all clients together; a
-  // client past either is closed as soon as it is accepted.
+  // Connections served at once for one client address, and for all clients together.
   std::size_t maxConnectionsPerClient = 64;
   std::size_t maxConnections = 256;
+  // Of those, connections still reading their request head: for one client address (room
+  // for a browser's burst of parallel requests), and for all clients together.
+  std::size_t maxHeadsPerClient = 32;
+  std::size_t maxHeads = 128;
   // Resolving and connecting to a destination, all told.
   time::Duration connectTimeout = std::chrono::seconds(10);
   // How long a side whose peer ended may take to deliver what is still queued for it.
@@ -83,8 +92,9 @@ class LanProxyHotspotService {
   static bool isRunning();
   // 8080 until a start bound another port.
   static std::uint16_t boundPort();
-  // Client connections being served.
+  // Client connections being served, and those of them still reading their head.
   static std::size_t connectionCount();
+  static std::size_t headCount();
 
   static LanProxyEnvironment& environment();
   // Closes the listener and every connection at once and forgets all state, then uses

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/services/preferences/preferences.h"
@@ -62,9 +64,11 @@ class LanProxyTest : public testing::AppLoopTest {
     std::string received;
     bool ended = false;
   };
-  std::shared_ptr<Client> connectClient() {
+  // From 127.0.0.1, or from another loopback address standing for another device.
+  std::shared_ptr<Client> connectClient(std::optional<IpAddress> from = std::nullopt) {
     auto client = std::make_shared<Client>();
-    client->stream = awaitIo(TcpStream::connect(executor, proxy, 10s));
+    client->stream = from ? awaitIo(TcpStream::connectFrom(executor, {*from, 0}, proxy, 10s))
+                          : awaitIo(TcpStream::connect(executor, proxy, 10s));
     std::weak_ptr<Client> weak = client;
     client->stream->listen(
         [weak](std::span<const std::uint8_t> b) {
@@ -269,20 +273,33 @@ TEST_F(LanProxyTest, AHeadNotCompletedInTimeIsClosed) {
 }
 
 TEST_F(LanProxyTest, ClientsPastTheConnectionCapsAreClosedAtOnce) {
+  EchoPeer peer(executor);
   struct Case {
     const char* what;
     std::size_t perClient;
     std::size_t total;
+    std::size_t headsPerClient;
+    // The places are held by established tunnels (else by heads not yet sent).
+    bool tunnels;
   };
-  const std::vector<Case> cases = {{"per client", 3, 100}, {"in total", 100, 3}};
+  // A proxy full of tunnels has no head to close for a newcomer: it is refused.
+  const std::vector<Case> cases = {{"per client", 3, 100, 100, false},
+                                   {"in total", 100, 3, 100, true},
+                                   {"heads per client", 100, 100, 3, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     LanProxyHotspotService::reset(LanProxyHotspotService::environment());
     LanProxyHotspotService::environment().maxConnectionsPerClient = c.perClient;
     LanProxyHotspotService::environment().maxConnections = c.total;
+    LanProxyHotspotService::environment().maxHeadsPerClient = c.headsPerClient;
     startProxy();
     std::vector<std::shared_ptr<Client>> held;
-    for (int i = 0; i < 3; ++i) held.push_back(connectClient());
+    for (int i = 0; i < 3; ++i) {
+      held.push_back(connectClient());
+      if (!c.tunnels) continue;
+      held.back()->stream->write(connectLine(peer.port()));
+      ASSERT_TRUE(pumpUntil([&] { return held.back()->received == kEstablished; }));
+    }
     ASSERT_TRUE(pumpUntil([&] { return LanProxyHotspotService::connectionCount() == 3; }));
     auto refused = connectClient();
     expectClosedWithNothing(refused);
@@ -295,6 +312,144 @@ TEST_F(LanProxyTest, ClientsPastTheConnectionCapsAreClosedAtOnce) {
     executor.pumpIo(20ms);
     EXPECT_FALSE(again->ended);
   }
+}
+
+// Four other devices of the network, and the one that asks properly.
+const std::vector<IpAddress> kHostile{*IpAddress::parse("127.0.0.2"), *IpAddress::parse("127.0.0.3"),
+                                      *IpAddress::parse("127.0.0.4"), *IpAddress::parse("127.0.0.5")};
+const IpAddress kDevice = *IpAddress::parse("127.0.0.9");
+
+// A head that never ends, sent a byte at a time.
+constexpr std::string_view kEndlessHead = "CONNECT 127.0.0.1:9 HTTP/1.1\r\nX-Slow: aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
+
+TEST_F(LanProxyTest, SlowHeadsOfManyClientsDoNotLockOutADeviceThatAsksProperly) {
+  EchoPeer peer(executor);
+  startProxy();
+  const LanProxyEnvironment& limits = LanProxyHotspotService::environment();
+  struct Case {
+    const char* what;
+    std::string firstBytes;
+  };
+  const std::vector<Case> cases = {{"heads sent byte by byte", "C"}, {"heads never begun", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Each address tries its whole share of connections, all with heads that do not end.
+    std::vector<std::shared_ptr<Client>> hostile;
+    for (const IpAddress& from : kHostile) {
+      for (std::size_t i = 0; i < limits.maxConnectionsPerClient; ++i) {
+        hostile.push_back(connectClient(from));
+        if (!c.firstBytes.empty()) hostile.back()->stream->write(c.firstBytes);
+      }
+    }
+    const auto live = [&] {
+      return std::count_if(hostile.begin(), hostile.end(), [](const auto& h) { return !h->ended; });
+    };
+    // Heads count against their own share: each address keeps only its share of them.
+    const auto kept = static_cast<std::ptrdiff_t>(kHostile.size() * limits.maxHeadsPerClient);
+    ASSERT_TRUE(pumpUntil([&] { return live() == kept; })) << live();
+    EXPECT_EQ(LanProxyHotspotService::headCount(), static_cast<std::size_t>(kept));
+    EXPECT_EQ(static_cast<std::size_t>(kept), limits.maxHeads) << "the heads' share in all is full";
+
+    // The device gets its tunnel at once, with no time passing.
+    auto device = connectClient(kDevice);
+    device->stream->write(connectLine(peer.port()));
+    ASSERT_TRUE(pumpUntil([&] { return device->received == kEstablished || device->ended; }));
+    EXPECT_EQ(device->received, kEstablished);
+    // One head made room for it.
+    ASSERT_TRUE(pumpUntil([&] { return live() == kept - 1; })) << live();
+    EXPECT_EQ(LanProxyHotspotService::headCount(), static_cast<std::size_t>(kept - 1));
+    device->stream->close();
+    for (auto& h : hostile) h->stream->close();
+    ASSERT_TRUE(pumpUntil([&] { return LanProxyHotspotService::connectionCount() == 0; }));
+  }
+}
+
+TEST_F(LanProxyTest, TheHeadSilentLongestMakesRoomAndTunnelsNeverDo) {
+  EchoPeer peer(executor);
+  LanProxyHotspotService::environment().maxConnections = 5;
+  startProxy();
+  const auto tunnelFrom = [&](const IpAddress& from) {
+    auto client = connectClient(from);
+    client->stream->write(connectLine(peer.port()));
+    EXPECT_TRUE(pumpUntil([&] { return client->received == kEstablished; }));
+    return client;
+  };
+  // Two tunnels, then three heads begun as SOCKS greetings. The first and the last go on
+  // a second later (their greeting is answered: the proxy has heard them); the middle one,
+  // neither the first nor the last accepted, falls silent.
+  std::vector<std::shared_ptr<Client>> tunnels{tunnelFrom(kHostile[0]), tunnelFrom(kHostile[0])};
+  std::vector<std::shared_ptr<Client>> heads;
+  for (int i = 0; i < 3; ++i) {
+    heads.push_back(connectClient(kHostile[1]));
+    heads.back()->stream->write(std::string("\x05\x01", 2));
+  }
+  ASSERT_TRUE(pumpUntil([&] { return LanProxyHotspotService::headCount() == 3; }));
+  executor.advance(1s);
+  for (int i : {0, 2}) heads[i]->stream->write(std::string("\x00", 1));
+  ASSERT_TRUE(pumpUntil([&] { return heads[0]->received.size() == 2 && heads[2]->received.size() == 2; }));
+  EXPECT_EQ(LanProxyHotspotService::headCount(), 3u);
+
+  struct Step {
+    const char* what;
+    std::size_t closedHead;
+  };
+  // Each new device finds the proxy full: the silent head goes first, then the earlier
+  // accepted of the two heard at the same moment; the tunnels stay.
+  for (const Step& step : {Step{"the silent head", 1}, Step{"the earlier of two heard together", 0}}) {
+    SCOPED_TRACE(step.what);
+    ASSERT_EQ(LanProxyHotspotService::connectionCount(), 5u);
+    tunnels.push_back(tunnelFrom(kDevice));
+    ASSERT_TRUE(pumpUntil([&] { return heads[step.closedHead]->ended; }));
+    EXPECT_EQ(heads[step.closedHead]->received.size(), step.closedHead == 1 ? 0u : 2u);
+  }
+  EXPECT_FALSE(heads[2]->ended);
+
+  // With every place a tunnel, a newcomer is refused.
+  heads[2]->stream->close();
+  ASSERT_TRUE(pumpUntil([&] { return LanProxyHotspotService::connectionCount() == 4; }));
+  tunnels.push_back(tunnelFrom(kDevice));
+  EXPECT_EQ(LanProxyHotspotService::headCount(), 0u);
+  expectClosedWithNothing(connectClient(kDevice));
+  executor.pumpIo(20ms);
+  for (const auto& t : tunnels) EXPECT_FALSE(t->ended);
+  EXPECT_EQ(LanProxyHotspotService::connectionCount(), 5u);
+}
+
+TEST_F(LanProxyTest, UnderSlowHeadsThatComeBackEveryConnectOfADeviceGetsThrough) {
+  // Four addresses keep their whole share of connections open with heads sent a byte a
+  // second, and open a new one for each that is closed; the device asks for a tunnel once a
+  // second for 30 s.
+  EchoPeer peer(executor);
+  startProxy();
+  const std::size_t share = LanProxyHotspotService::environment().maxConnectionsPerClient;
+  struct Slow {
+    std::shared_ptr<Client> client;
+    std::size_t sent = 0;
+  };
+  std::vector<std::vector<Slow>> hostile(kHostile.size());
+  int through = 0;
+  constexpr int kAttempts = 30;
+  for (int second = 0; second < kAttempts; ++second) {
+    for (std::size_t a = 0; a < kHostile.size(); ++a) {
+      std::erase_if(hostile[a], [](const Slow& s) { return s.client->ended; });
+      for (Slow& slow : hostile[a]) {
+        slow.client->stream->write(kEndlessHead.substr(slow.sent % kEndlessHead.size(), 1));
+        ++slow.sent;
+      }
+      while (hostile[a].size() < share) {
+        hostile[a].push_back({connectClient(kHostile[a])});
+        hostile[a].back().client->stream->write(kEndlessHead.substr(0, 1));
+        hostile[a].back().sent = 1;
+      }
+    }
+    auto device = connectClient(kDevice);
+    device->stream->write(connectLine(peer.port()));
+    ASSERT_TRUE(pumpUntil([&] { return device->received == kEstablished || device->ended; }));
+    if (device->received == kEstablished) ++through;
+    device->stream->close();
+    executor.advance(1s);
+  }
+  EXPECT_EQ(through, kAttempts);
 }
 
 TEST_F(LanProxyTest, ClientsOutsideTheClientPolicyAreClosedAtOnce) {

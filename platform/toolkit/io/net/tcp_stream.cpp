@@ -55,6 +55,11 @@ struct ConnectAttempt {
 
 async::Future<std::shared_ptr<TcpStream>> TcpStream::connect(async::Executor& executor, SocketAddress to,
                                                             time::Duration timeout) {
+  return connectFrom(executor, {}, to, timeout);
+}
+
+async::Future<std::shared_ptr<TcpStream>> TcpStream::connectFrom(async::Executor& executor, SocketAddress from,
+                                                                SocketAddress to, time::Duration timeout) {
   auto attempt = std::make_shared<ConnectAttempt>(executor);
   const detail::NativeAddress native = detail::toNative(to);
   attempt->fd = detail::OwnedFd(
@@ -62,6 +67,13 @@ async::Future<std::shared_ptr<TcpStream>> TcpStream::connect(async::Executor& ex
   if (!attempt->fd.valid()) {
     attempt->failWith(std::make_exception_ptr(SocketException("socket", detail::lastError())));
     return attempt->result.future();
+  }
+  if (!from.address.isUnspecified() || from.port != 0) {
+    const detail::NativeAddress local = detail::toNative(from);
+    if (::bind(attempt->fd.get(), local.get(), local.length) != 0) {
+      attempt->failWith(std::make_exception_ptr(SocketException("bind to " + from.toString(), detail::lastError())));
+      return attempt->result.future();
+    }
   }
   if (::connect(attempt->fd.get(), native.get(), native.length) == 0) {
     attempt->succeed();

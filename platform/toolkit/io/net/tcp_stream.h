@@ -43,6 +43,10 @@ class TcpStream : public std::enable_shared_from_this<TcpStream> {
   // `timeout` on the executor's clock, with TimeoutException (the attempt is abandoned).
   static async::Future<std::shared_ptr<TcpStream>> connect(async::Executor& executor, SocketAddress to,
                                                           time::Duration timeout);
+  // The same from a given local address (port 0: the system's choice), as a host with
+  // several addresses on one network connects from the one it picks.
+  static async::Future<std::shared_ptr<TcpStream>> connectFrom(async::Executor& executor, SocketAddress from,
+                                                              SocketAddress to, time::Duration timeout);
   // Takes a connected, non-blocking descriptor (the listener's accepted sockets).
   static std::shared_ptr<TcpStream> adopt(async::Executor& executor, int fd);
 
