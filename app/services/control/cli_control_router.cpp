@@ -79,15 +79,10 @@ void CliConnection::sendReply(const std::string& text) const {
   if (open && send) send(text + "\n");
 }
 
-void CliConnection::cancelSubscriptions() {
-  for (auto& [requestId, subscription] : subscriptions) subscription.cancel();
-  subscriptions.clear();
-}
-
 }  // namespace detail
 
 CliControlRouter::CliControlRouter(std::shared_ptr<CliControlBackend> backend, std::function<std::string()> version)
-    : _backend(std::move(backend)), _version(std::move(version)) {
+    : _backend(std::move(backend)), _version(std::move(version)), _events(std::make_shared<CliStatusEvents>(_backend)) {
   if (!_version) _version = [] { return ClientIdentity::version(); };
 }
 
@@ -105,7 +100,7 @@ void CliControlRouter::close(std::int64_t connection) {
   std::shared_ptr<detail::CliConnection> record = std::move(it->second);
   _connections.erase(it);
   record->open = false;
-  record->cancelSubscriptions();
+  _events->unsubscribe(connection);
 }
 
 void CliControlRouter::closeAll() {
@@ -115,10 +110,7 @@ void CliControlRouter::closeAll() {
 }
 
 std::size_t CliControlRouter::subscriptionCount(std::int64_t connection) const {
-  auto it = _connections.find(connection);
-  if (it == _connections.end()) return 0;
-  return static_cast<std::size_t>(std::count_if(it->second->subscriptions.begin(), it->second->subscriptions.end(),
-                                                [](const auto& entry) { return entry.second.isActive(); }));
+  return _connections.contains(connection) && _events->isSubscribed(connection) ? 1 : 0;
 }
 
 void CliControlRouter::sendOverlongLineFailure(std::int64_t connection) {
@@ -207,37 +199,25 @@ async::Task<std::optional<json::Json>> CliControlRouter::_dispatch(std::shared_p
     data["revoked"] = revoked;
     co_return data;
   }
-  if (method == "events") {
-    co_await _subscribe(self, connection, request.id());
-    co_return std::nullopt;
-  }
+  if (method == "events") co_return co_await _subscribe(self, connection, request.id());
   _refuse(method);
 }
 
-async::Task<> CliControlRouter::_subscribe(std::shared_ptr<CliControlRouter> self,
-                                           std::shared_ptr<detail::CliConnection> connection, std::string requestId) {
-  const auto endExisting = [&connection, &requestId] {
-    auto it = connection->subscriptions.find(requestId);
-    if (it == connection->subscriptions.end()) return;
-    it->second.cancel();
-    connection->subscriptions.erase(it);
-  };
-  endExisting();
-  CliStatus first = co_await self->_backend->status();
-  if (!connection->open) co_return;
-  connection->sendReply(CliResponse::statusEvent(requestId, first.toJson()));
-  // A request with the same id that finished while this one waited gives way to this one.
-  endExisting();
-
+async::Task<std::optional<json::Json>> CliControlRouter::_subscribe(std::shared_ptr<CliControlRouter> self,
+                                                                    std::shared_ptr<detail::CliConnection> connection,
+                                                                    std::string requestId) {
+  // A connection that closed meanwhile must not hold the shared listener.
+  if (!connection->open) co_return std::nullopt;
+  // One subscription per connection: asking again costs nothing and changes nothing.
+  if (self->_events->isSubscribed(connection->id)) co_return flag("subscribed", true);
   std::weak_ptr<detail::CliConnection> weak = connection;
-  auto holder = std::make_shared<async::StreamSubscription>();
-  *holder = self->_backend->statusChanges().listen(
-      [weak, requestId](const CliStatus& status) {
-        if (auto target = weak.lock()) target->sendReply(CliResponse::statusEvent(requestId, status.toJson()));
-      },
-      // An error ends the subscription and goes nowhere.
-      [holder](std::exception_ptr) { holder->cancel(); });
-  connection->subscriptions[requestId] = *holder;
+  // Made before the co_await: g++ 12 mishandles temporaries inside a co_await expression.
+  CliStatusEvents::Send send = [weak](const std::string& line) {
+    if (auto target = weak.lock()) target->sendReply(line);
+  };
+  async::Future<void> first = self->_events->subscribe(connection->id, std::move(requestId), std::move(send));
+  co_await first;
+  co_return std::nullopt;
 }
 
 void CliControlRouter::_refuse(const std::string& method) {

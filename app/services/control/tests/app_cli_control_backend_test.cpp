@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <exception>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/services/control/cli_control_router.h"
 #include "app/services/control/cli_error.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/draxo/options/draxo_canary.h"
@@ -481,6 +483,50 @@ TEST_F(AppCliControlBackendTest, StatusChangesEmitOnlyDifferencesWhileListenedTo
   EXPECT_EQ(seen.back(), "disconnected");
   EXPECT_EQ(seen.size(), 4u);
   again.cancel();
+}
+
+TEST_F(AppCliControlBackendTest, StatusEventsOfEveryClientArePolledOnceForAllAndStopWithTheLast) {
+  // The runner calls one status takes.
+  const auto runnerCalls = [&] { return runner.vpn.calls().size() + runner.draxo.calls().size(); };
+  std::size_t before = runnerCalls();
+  (void)statusJson();
+  const std::size_t perStatus = runnerCalls() - before;
+  ASSERT_GT(perStatus, 0u);
+
+  auto router = std::make_shared<CliControlRouter>(backend, [] { return std::string("2.4.0+118"); });
+  std::map<std::int64_t, std::size_t> lines;
+  constexpr std::int64_t kClients = 50;
+  constexpr int kRequestsEach = 100;
+  before = runnerCalls();
+  for (std::int64_t c = 1; c <= kClients; ++c) {
+    router->open(c, [&lines, c](std::string) { ++lines[c]; });
+    for (int i = 0; i < kRequestsEach; ++i) {
+      settle(router->handleLine(c, "{\"id\":" + std::to_string(i) + ",\"method\":\"events\"}"));
+    }
+  }
+  // 5,000 requests of 50 clients: one subscription each, and one status asked for them all.
+  for (std::int64_t c = 1; c <= kClients; ++c) {
+    EXPECT_EQ(router->subscriptionCount(c), 1u);
+    EXPECT_EQ(lines[c], static_cast<std::size_t>(kRequestsEach));  // a first event, then oks
+  }
+  EXPECT_EQ(runnerCalls() - before, perStatus);
+  EXPECT_TRUE(backend->watching());
+
+  // The watch polls at its own pace whatever the number of subscribers.
+  before = runnerCalls();
+  clock.advance(std::chrono::seconds(60));
+  executor.runUntilIdle();
+  EXPECT_EQ(runnerCalls() - before, perStatus * (60s / AppCliControlBackend::kWatchPeriod));
+
+  // Once the last subscriber is gone nothing is polled any more.
+  for (std::int64_t c = 1; c < kClients; ++c) router->close(c);
+  EXPECT_TRUE(backend->watching());
+  router->close(kClients);
+  EXPECT_FALSE(backend->watching());
+  before = runnerCalls();
+  clock.advance(std::chrono::seconds(70));
+  executor.runUntilIdle();
+  EXPECT_EQ(runnerCalls(), before);
 }
 
 }  // namespace

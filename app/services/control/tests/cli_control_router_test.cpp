@@ -251,26 +251,80 @@ TEST_F(CliControlRouterTest, EventsSendTheStatusAtOnceAndThenEveryChange) {
                         "\n");
 }
 
-TEST_F(CliControlRouterTest, EventsAgainWithTheSameIdLeaveOneSubscription) {
-  EXPECT_EQ(ask(R"({"id":"e","method":"events"})").size(), 1u);
-  EXPECT_EQ(ask(R"({"id":"e","method":"events"})").size(), 1u);  // its own first event
-  EXPECT_EQ(router->subscriptionCount(1), 1u);
-  sent[1].clear();
-  backend->emit(CliStatus{.state = "connected"});
-  executor.runUntilIdle();
-  EXPECT_EQ(sent[1].size(), 1u);
+TEST_F(CliControlRouterTest, EventsAgainOnAConnectionChangeNothingAndAreAnsweredOk) {
+  for (const char* again : {"e", "f"}) {
+    SCOPED_TRACE(again);
+    router->open(1, [this](std::string line) { sent[1].push_back(std::move(line)); });
+    backend->calls.clear();
+    EXPECT_EQ(ask(R"({"id":"e","method":"events"})").size(), 1u);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(ask(std::string(R"({"id":")") + again + R"(","method":"events"})"),
+                std::vector<std::string>{std::string(R"({"id":")") + again + R"(","ok":true,"data":{"subscribed":true}})"});
+    }
+    EXPECT_EQ(router->subscriptionCount(1), 1u);
+    EXPECT_EQ(backend->calls, std::vector<std::string>{"status"}) << "only the first asks for a status";
+    sent[1].clear();
+    backend->emit(CliStatus{.state = "connected"});
+    executor.runUntilIdle();
+    ASSERT_EQ(sent[1].size(), 1u);
+    EXPECT_NE(sent[1][0].find(R"({"id":"e","ok":true,"data":{"state":"connected")"), std::string::npos);
+    router->close(1);
+    EXPECT_FALSE(backend->hasListener());
+  }
 }
 
-TEST_F(CliControlRouterTest, EventsWithDifferentIdsEachGetEveryEvent) {
-  ask(R"({"id":"a","method":"events"})");
-  ask(R"({"id":"b","method":"events"})");
-  EXPECT_EQ(router->subscriptionCount(1), 2u);
-  sent[1].clear();
-  backend->emit(CliStatus{.state = "connected"});
+TEST_F(CliControlRouterTest, SubscribersShareOneListenerAndOneFirstStatus) {
+  backend->holdStatus = true;
+  std::vector<toolkit::async::Future<void>> asked;
+  for (std::int64_t c = 2; c <= 5; ++c) {
+    router->open(c, [this, c](std::string line) { sent[c].push_back(std::move(line)); });
+    asked.push_back(router->handleLine(c, "{\"id\":\"e" + std::to_string(c) + "\",\"method\":\"events\"}"));
+  }
   executor.runUntilIdle();
-  ASSERT_EQ(sent[1].size(), 2u);
-  EXPECT_NE(sent[1][0].find(R"("id":"a")"), std::string::npos);
-  EXPECT_NE(sent[1][1].find(R"("id":"b")"), std::string::npos);
+  EXPECT_EQ(backend->calls, std::vector<std::string>{"status"});
+  EXPECT_TRUE(backend->hasListener());
+  backend->heldStatuses.front().complete(CliStatus{.state = "connected", .service = "s1"});
+  for (auto& f : asked) settle(f);
+  for (std::int64_t c = 2; c <= 5; ++c) {
+    EXPECT_EQ(sent[c], std::vector<std::string>{"{\"id\":\"e" + std::to_string(c) +
+                                                R"(","ok":true,"data":{"state":"connected","service":"s1","signed_in":false},"event":"status"})"
+                                                "\n"});
+  }
+
+  // A later subscriber gets the status last heard at once, without asking for it.
+  ask(R"({"id":"late","method":"events"})");
+  EXPECT_EQ(sent[1], std::vector<std::string>{
+                         R"({"id":"late","ok":true,"data":{"state":"connected","service":"s1","signed_in":false},"event":"status"})"
+                         "\n"});
+  backend->emit(CliStatus{.state = "disconnected"});
+  executor.runUntilIdle();
+  for (std::int64_t c = 1; c <= 5; ++c) EXPECT_EQ(sent[c].size(), 2u) << c;
+  ask(R"({"id":"later","method":"events"})", 2);
+  EXPECT_EQ(backend->calls.size(), 1u);
+
+  // The listener, and with it the backend's watch, goes with the last subscriber.
+  for (std::int64_t c = 1; c <= 4; ++c) router->close(c);
+  EXPECT_TRUE(backend->hasListener());
+  router->close(5);
+  EXPECT_FALSE(backend->hasListener());
+  EXPECT_EQ(router->statusEvents().subscriberCount(), 0u);
+
+  // A new first subscriber asks afresh.
+  backend->holdStatus = false;
+  router->open(1, [this](std::string line) { sent[1].push_back(std::move(line)); });
+  ask(R"({"id":"again","method":"events"})");
+  EXPECT_EQ(backend->calls.size(), 2u);
+}
+
+TEST_F(CliControlRouterTest, AFirstStatusThatFailsLeavesNoSubscription) {
+  backend->failure = std::make_exception_ptr(CliError("not_signed_in", "sign in"));
+  EXPECT_EQ(ask(R"({"id":"e","method":"events"})"),
+            std::vector<std::string>{R"({"id":"e","ok":false,"error":{"code":"not_signed_in","message":"sign in"}})"});
+  EXPECT_EQ(router->subscriptionCount(1), 0u);
+  EXPECT_FALSE(backend->hasListener());
+  backend->failure = nullptr;
+  EXPECT_EQ(ask(R"({"id":"e","method":"events"})").size(), 1u);
+  EXPECT_EQ(router->subscriptionCount(1), 1u);
 }
 
 TEST_F(CliControlRouterTest, ClosingEndsSubscriptionsAndDropsLateReplies) {
