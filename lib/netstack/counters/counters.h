@@ -57,6 +57,8 @@ struct StackCounters {
     Counter malformed;
     Counter forwardInFlightDropped;  // requests dropped: the forwarder held its maximum
     Counter forwardRequestsAbsorbed; // repeated requests for a flow already in flight
+    Counter forwardHalfOpenExpired;  // handshakes the application left open past their bound
+    Counter forwardHalfOpenEvicted;  // the oldest open handshakes, given up for a new request
     Counter retransmits;             // segments retransmitted
     Counter fastRetransmits;         // recoveries started by duplicate ACKs or SACK, before the timer
     Counter rtoTimeouts;             // retransmission timer expiries

@@ -3,6 +3,8 @@
 #include "lib/netstack/tcp/tcp_errors.h"
 #include "lib/netstack/tcp/tcp_protocol.h"
 
+#include <optional>
+
 namespace korvel::netstack::tcp {
 
 namespace {
@@ -82,14 +84,17 @@ bool TcpForwarder::onNewFlow(const TransportEndpointId& id, const TcpSegment& sy
     return true;
   }
   if (_pending.size() >= _options.maxInFlight) {
-    counters.forwardInFlightDropped.add();
-    return true;
+    if (_handshaking.empty()) {
+      counters.forwardInFlightDropped.add();
+      return true;
+    }
+    evictOldestHandshake();
   }
   const auto expires = _protocol.host().now() + _options.requestLifetime;
   const std::uint64_t serial = _nextSerial++;
-  auto due = _expiries.insert(_expiries.end(), Due{expires, id});
-  _pending.emplace(id, Pending{SynInfo{syn.header.seq, syn.header.window, syn.options}, serial, due});
-  if (!_expiryTimer->armed()) _expiryTimer->resetAt(expires);
+  auto due = _deciding.insert(_deciding.end(), Due{expires, id});
+  _pending.emplace(id, Pending{SynInfo{syn.header.seq, syn.header.window, syn.options}, serial, false, due});
+  armExpiryTimer();
   auto request = std::make_shared<TcpForwarderRequest>(TcpForwarderRequest::PrivateTag{}, weak_from_this(),
                                                        _protocol.gate(), id, serial, syn.header.seq, syn.options);
   _protocol.host().spawn([handler = _handler, request]() mutable { handler(std::move(request)); });
@@ -101,6 +106,14 @@ OpenedSocket TcpForwarder::accept(TcpProtocol& protocol, const TransportEndpoint
   if (it == _pending.end() || it->second.serial != serial) return OpenedSocket{nullptr, {}, requestEndedError()};
   auto c = protocol.acceptRequest(id, it->second.syn, _options.receiveWindow);
   if (!c) return OpenedSocket{nullptr, {}, stackStoppedError()};
+  // The SYN-ACK is out: from now on the request waits for the application alone.
+  Pending& pending = it->second;
+  if (!pending.handshaking) {
+    _deciding.erase(pending.due);
+    pending.handshaking = true;
+    pending.due = _handshaking.insert(_handshaking.end(), Due{protocol.host().now() + _options.handshakeLifetime, id});
+    armExpiryTimer();
+  }
   return OpenedSocket{c->socket(), c, {}};
 }
 
@@ -112,35 +125,60 @@ void TcpForwarder::finish(TcpProtocol& protocol, const TransportEndpointId& id, 
     auto c = protocol.find(id);
     if (!reset && c && c->state() == TcpState::synReceived) {
       // Its handshake is still open: the half-open connection keeps the request's room
-      // until the request expires (and is given up then, unless it completed).
+      // until the handshake's bound (and is given up then, unless it completed).
       return;
     }
-    _expiries.erase(it->second.due);
-    _pending.erase(it);
+    forget(it);
   }
   // A later request of the same flow is left alone; an expired one still gets its RST.
-  if (reset && (current || it == _pending.end())) protocol.refuseRequest(id, synSeq);
+  if (reset && (current || _pending.count(id) == 0)) protocol.refuseRequest(id, synSeq);
+}
+
+void TcpForwarder::forget(std::unordered_map<TransportEndpointId, Pending, TransportEndpointIdHash>::iterator it) {
+  (it->second.handshaking ? _handshaking : _deciding).erase(it->second.due);
+  _pending.erase(it);
+}
+
+void TcpForwarder::evictOldestHandshake() {
+  const TransportEndpointId id = _handshaking.front().id;
+  _protocol.host().counters().forwardHalfOpenEvicted.add();
+  _handshaking.pop_front();
+  _pending.erase(id);
+  if (auto c = _protocol.find(id); c && c->state() == TcpState::synReceived) c->abortWithReset(timedOutError());
+}
+
+void TcpForwarder::armExpiryTimer() {
+  std::optional<time::MonoTime> next;
+  if (!_deciding.empty()) next = _deciding.front().at;
+  if (!_handshaking.empty() && (!next || _handshaking.front().at < *next)) next = _handshaking.front().at;
+  if (!next) {
+    _expiryTimer->stop();
+  } else if (!_expiryTimer->armed() || _expiryTimer->deadline() != *next) {
+    _expiryTimer->resetAt(*next);
+  }
 }
 
 void TcpForwarder::onExpiryTimer() {
   const auto now = _protocol.host().now();
-  while (!_expiries.empty()) {
-    const Due& due = _expiries.front();
-    if (due.at > now) {
-      _expiryTimer->resetAt(due.at);
-      return;
-    }
-    // The handler took longer than a request may live: forget its SYN. A late
-    // createEndpoint() fails, a late complete() still resets the application. A handshake
-    // the application left open ends with it: half-open connections live no longer than
-    // their requests.
-    const TransportEndpointId id = due.id;
-    _expiries.pop_front();
+  // The handler took longer than a request may live: forget its SYN. A late
+  // createEndpoint() fails, a late complete() still resets the application.
+  while (!_deciding.empty() && _deciding.front().at <= now) {
+    const TransportEndpointId id = _deciding.front().id;
+    _deciding.pop_front();
+    _pending.erase(id);
+  }
+  // The application left its handshake open past the bound: it ends, with a RST to the
+  // application and a time-out for the endpoint's waiter.
+  while (!_handshaking.empty() && _handshaking.front().at <= now) {
+    const TransportEndpointId id = _handshaking.front().id;
+    _handshaking.pop_front();
     _pending.erase(id);
     if (auto c = _protocol.find(id); c && c->state() == TcpState::synReceived) {
+      _protocol.host().counters().forwardHalfOpenExpired.add();
       c->abortWithReset(timedOutError());
     }
   }
+  armExpiryTimer();
 }
 
 }  // namespace korvel::netstack::tcp

@@ -64,12 +64,18 @@ class TcpForwarderRequest : public std::enable_shared_from_this<TcpForwarderRequ
 
 // The TCP forwarder: installed as the protocol's new-flow handler, it keeps at most
 // `maxInFlight` connection requests in flight, each from its SYN until the handler
-// completes it. A SYN beyond that is dropped unanswered (the application retries) and
-// counted; a repeated SYN of a flow already in flight is absorbed. The opening SYN is kept
-// for `requestLifetime` (the time the handler may take: a slot wait and a dial); a request
-// still open then expires and leaves the in-flight set, and a handshake it started that the
-// application has not completed by then is given up (reset), so that neither the requests
-// nor the half-open connections they made outnumber `maxInFlight`.
+// completes it. A repeated SYN of a flow already in flight is absorbed. A request lives
+// through two stages with a bound each:
+//  - deciding: from the SYN until the handler creates the endpoint (a slot wait and a
+//    dial), at most `requestLifetime`; a request still undecided then expires;
+//  - handshaking: from our SYN-ACK until the application's ACK, at most
+//    `handshakeLifetime`, as a kernel's SYN-ACK retries bound a half-open connection; a
+//    handshake still open then is given up (reset) and its room freed.
+// When every room is taken, a new SYN takes the room of the oldest open handshake (which
+// is reset); only when every request is still deciding is the SYN dropped unanswered (the
+// application retries) and counted. So applications that never complete their handshakes
+// hold at most `handshakeLifetime` of SYNs, and can never keep a new connection out for
+// longer than that, while dials waiting for their destination are never cut short by them.
 //
 // The handler runs on a task of its own for every request, never on the strand.
 class TcpForwarder : public std::enable_shared_from_this<TcpForwarder> {
@@ -79,6 +85,8 @@ class TcpForwarder : public std::enable_shared_from_this<TcpForwarder> {
     std::uint32_t receiveWindow = 1048576;
     std::size_t maxInFlight = 2048;
     time::Duration requestLifetime = std::chrono::seconds(25);
+    // Our SYN-ACK and two retransmissions (after 1 s and 2 s more).
+    time::Duration handshakeLifetime = std::chrono::seconds(5);
   };
   using Handler = std::function<void(std::shared_ptr<TcpForwarderRequest>)>;
 
@@ -87,10 +95,12 @@ class TcpForwarder : public std::enable_shared_from_this<TcpForwarder> {
   // it is gone, new requests are reset as for a closed port.
   static std::shared_ptr<TcpForwarder> install(TcpProtocol& protocol, Options options, Handler handler);
 
-  // Requests in flight now, and requests waiting to expire (strand); never more than
-  // maxInFlight each.
+  // Requests in flight now, and requests waiting to expire in either stage (strand); never
+  // more than maxInFlight each.
   std::size_t inFlight() const { return _pending.size(); }
-  std::size_t expiriesQueued() const { return _expiries.size(); }
+  std::size_t expiriesQueued() const { return _deciding.size() + _handshaking.size(); }
+  // Requests whose SYN-ACK went out and whose application has not acknowledged it (strand).
+  std::size_t halfOpen() const { return _handshaking.size(); }
 
   struct PrivateTag {};
   TcpForwarder(PrivateTag, TcpProtocol& protocol, Options options, Handler handler);
@@ -102,12 +112,14 @@ class TcpForwarder : public std::enable_shared_from_this<TcpForwarder> {
     time::MonoTime at;
     TransportEndpointId id;
   };
-  // In the order the requests came, which is the order they expire in (one lifetime for
-  // all); a request that ends leaves it at once.
+  // One list per stage, in the order the requests entered it, which is the order they
+  // expire in (one lifetime per stage); a request that ends leaves it at once. The front of
+  // the handshaking list is the oldest open handshake.
   using Expiries = std::list<Due>;
   struct Pending {
     SynInfo syn;
     std::uint64_t serial = 0;
+    bool handshaking = false;
     Expiries::iterator due;
   };
 
@@ -117,12 +129,18 @@ class TcpForwarder : public std::enable_shared_from_this<TcpForwarder> {
   void finish(TcpProtocol& protocol, const TransportEndpointId& id, std::uint64_t serial, std::uint32_t synSeq,
               bool reset);
   void onExpiryTimer();
+  void armExpiryTimer();
+  // Forgets a request, in whichever stage it is.
+  void forget(std::unordered_map<TransportEndpointId, Pending, TransportEndpointIdHash>::iterator it);
+  // Ends the oldest open handshake: its application gets a RST, its endpoint fails.
+  void evictOldestHandshake();
 
   TcpProtocol& _protocol;
   Options _options;
   Handler _handler;
   std::unordered_map<TransportEndpointId, Pending, TransportEndpointIdHash> _pending;
-  Expiries _expiries;
+  Expiries _deciding;
+  Expiries _handshaking;
   std::unique_ptr<HostTimer> _expiryTimer;
   std::uint64_t _nextSerial = 1;
 };

@@ -30,6 +30,7 @@ Tunnel::Tunnel(PrivateTag, runtime::Runtime& rt, runtime::WithCancel context, st
       _dialer(std::move(dialer)),
       _writer(writer),
       _slots(settings.maxConcurrentFlows),
+      _openShares(settings.openSharePerSource),
       _budget(settings.adapterBudgetLimit),
       _egress(std::make_shared<EgressTracker>(rt.clock())),
       _copyBuffers(startopts::startupValues().copyBuffers),

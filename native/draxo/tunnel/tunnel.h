@@ -17,6 +17,7 @@
 #include "native/draxo/stages/dials/dial_failure_counters.h"
 #include "native/draxo/startopts/copy_buffer_pool.h"
 #include "native/draxo/tunnel/forward/flow_slots.h"
+#include "native/draxo/tunnel/forward/open_shares.h"
 #include "native/draxo/tunnel/forward/udp_flow_table.h"
 #include "native/draxo/tunnel/icmp/icmp_echo.h"
 #include "native/draxo/localnet/local_router.h"
@@ -59,8 +60,9 @@ namespace korvel::core::tunnel {
 
 // The tunnel's packet path: one userspace TCP/IP stack whose single interface is an
 // in-memory link. Packets from the adapter come in batches (WritePacketBatch); every TCP
-// connection and UDP flow they open is admitted (egress verdict, memory total, one of the
-// flow slots), dialled through the flow dialer and relayed. What the stack emits is framed
+// connection and UDP flow they open is admitted (egress verdict, memory total, for TCP its
+// source's opening share, one of the flow slots), dialled through the flow dialer and
+// relayed. What the stack emits is framed
 // into batches by one output task and written to the adapter through the packet writer.
 //
 // Threads: every public member may be called from any thread. Stop waits for nothing:
@@ -169,6 +171,7 @@ class Tunnel : public std::enable_shared_from_this<Tunnel>, public quality::Sour
 
   // For status, metrics and diagnostics.
   const FlowSlots& slots() const { return _slots; }
+  const OpenShares& openShares() const { return _openShares; }
   const UdpFlowTable& udpFlows() const { return _udpFlows; }
   const AdapterDiagnostics& diagnostics() const { return _diagnostics; }
   const EgressTracker& egress() const { return *_egress; }
@@ -226,6 +229,7 @@ class Tunnel : public std::enable_shared_from_this<Tunnel>, public quality::Sour
   std::atomic<bool> _stopped{false};
   std::atomic<bool> _alive{false};
   FlowSlots _slots;
+  OpenShares _openShares;
   UdpFlowTable _udpFlows;
   budget::AdapterBudget _budget;
   bool _reserved = false;

@@ -56,6 +56,18 @@ asio::awaitable<void> relayDirection(std::shared_ptr<startopts::CopyBufferPool> 
   (void)done.trySend(DirectionEnd{direction, end});
 }
 
+// A TCP flow's place in its source's opening share, given back once its handshake is over
+// (or on any way out of the flow's task before that).
+struct OpeningHold {
+  OpenShares* shares = nullptr;
+  OpenShares::Source source;
+  void leave() {
+    if (shares) shares->leave(source);
+    shares = nullptr;
+  }
+  ~OpeningHold() { leave(); }
+};
+
 // Tells the tunnel when a dialled flow is over, on every way out of its task.
 struct FlowEndNotice {
   std::shared_ptr<Tunnel> tunnel;
@@ -83,6 +95,14 @@ void Tunnel::forwardTCP(std::shared_ptr<netstack::tcp::TcpForwarderRequest> requ
 asio::awaitable<void> Tunnel::tcpFlow(std::shared_ptr<Tunnel> self,
                                       std::shared_ptr<netstack::tcp::TcpForwarderRequest> request) {
   const netstack::TransportEndpointId id = request->id();
+  // A source at its opening share is refused before it takes a slot: its other flows are
+  // still dialling or their handshakes still open.
+  const OpenShares::Source source = OpenShares::sourceOf(id);
+  if (!self->_openShares.tryEnter(source)) {
+    request->complete(true);
+    co_return;
+  }
+  OpeningHold opening{&self->_openShares, source};
   if (!self->admitFlow()) {
     request->complete(true);
     co_return;
@@ -109,6 +129,7 @@ asio::awaitable<void> Tunnel::tcpFlow(std::shared_ptr<Tunnel> self,
   }
   // Only now, with the destination reached, does the application get its handshake.
   auto endpoint = co_await request->createEndpoint();
+  opening.leave();
   if (!endpoint) {
     request->complete(true);
     self->untrack(remote);

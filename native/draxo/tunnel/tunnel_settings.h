@@ -29,6 +29,9 @@ struct TunnelSettings {
   std::size_t packetBatchLimit = 32;
 
   std::size_t maxConcurrentFlows = 2048;
+  // TCP flows one source (address and port range, see OpenShares) may be opening at once:
+  // dialling, or waiting for its handshake to complete. 0: no share.
+  std::size_t openSharePerSource = 256;
   // The bound callers of reserveResourceWithin give a slot wait; new TCP and UDP flows
   // never wait for a slot.
   time::Duration slotWait = std::chrono::seconds(5);

@@ -202,6 +202,93 @@ TEST_F(TcpForwarderTest, HalfOpenConnectionsNeverOutnumberTheInFlightLimit) {
   EXPECT_EQ(resets, acceptor->failures.size());
 }
 
+// A handshake the application never completes is bounded on its own: from the SYN-ACK,
+// not from the SYN, and well short of the request lifetime that a dial may take.
+TEST_F(TcpForwarderTest, AHandshakeLeftOpenEndsAtItsOwnBoundAfterTheSynAck) {
+  holdRequests();
+  syn(1234);
+  auto request = held->at(0);
+  clock.advance(10s);  // a slow dial: the request is still in flight
+  EXPECT_EQ(forwarder->inFlight(), 1u);
+  auto endpoint = start(rt, request->createEndpoint());
+  clock.runUntilIdle();
+  ASSERT_EQ(takeSent().size(), 1u);  // the SYN-ACK
+  EXPECT_EQ(forwarder->halfOpen(), 1u);
+  clock.advance(4900ms);
+  EXPECT_FALSE(endpoint.ready());
+  EXPECT_EQ(forwarder->inFlight(), 1u);
+  clock.advance(100ms);
+  ASSERT_TRUE(endpoint.ready());
+  EXPECT_TRUE(endpoint.value()->error().isTimeout()) << endpoint.value()->error();
+  EXPECT_EQ(forwarder->inFlight(), 0u);
+  EXPECT_EQ(forwarder->expiriesQueued(), 0u);
+  EXPECT_EQ(tcp.connectionCount(), 0u);
+  EXPECT_EQ(counters().forwardHalfOpenExpired.value(), 1u);
+  bool reset = false;
+  for (const auto& s : takeSent()) reset = reset || s.has(flag::rst);
+  EXPECT_TRUE(reset);
+}
+
+// When every room is taken, a new SYN takes the room of the oldest open handshake; rooms
+// of requests still deciding (dialling) are never taken, and with only those the SYN is
+// dropped.
+TEST_F(TcpForwarderTest, WhenFullTheOldestOpenHandshakeMakesRoomButADialNever) {
+  TcpForwarder::Options options;
+  options.maxInFlight = 4;
+  holdRequests(options);
+  for (std::uint16_t port : {1001, 1002, 1003, 1004}) syn(port);
+  std::vector<runtime::testing::Outcome<runtime::Result<std::shared_ptr<TcpStreamConn>>>> endpoints;
+  endpoints.push_back(start(rt, held->at(1)->createEndpoint()));  // 1002 answered first,
+  clock.advance(1ms);
+  endpoints.push_back(start(rt, held->at(0)->createEndpoint()));  // then 1001
+  clock.runUntilIdle();
+  takeSent();
+
+  syn(2001);  // full: 1002's handshake is the oldest and goes
+  ASSERT_EQ(held->size(), 5u);
+  EXPECT_EQ(counters().forwardHalfOpenEvicted.value(), 1u);
+  ASSERT_TRUE(endpoints[0].ready());
+  EXPECT_FALSE(endpoints[0].value()->ok());
+  EXPECT_FALSE(endpoints[1].ready());
+  auto sent = takeSent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_TRUE(sent[0].has(flag::rst));
+  EXPECT_EQ(sent[0].id.remotePort, 1002);
+
+  syn(2002);  // then 1001's
+  EXPECT_EQ(held->size(), 6u);
+  ASSERT_TRUE(endpoints[1].ready());
+  EXPECT_EQ(forwarder->halfOpen(), 0u);
+  takeSent();
+
+  syn(2003);  // every request is dialling now: dropped, nothing else disturbed
+  EXPECT_EQ(held->size(), 6u);
+  EXPECT_EQ(counters().forwardInFlightDropped.value(), 1u);
+  EXPECT_EQ(counters().forwardHalfOpenEvicted.value(), 2u);
+  EXPECT_EQ(forwarder->inFlight(), 4u);
+  EXPECT_EQ(sentCount(), 0u);
+}
+
+// A local program floods SYNs it never acknowledges, 200 a second, each one dialled and
+// answered: 15 s of it would fill every room several times over if half-open handshakes
+// lived as long as requests. A real client's connect amid it is answered at once.
+TEST_F(TcpForwarderTest, ARealConnectGetsThroughASynFloodAtOnce) {
+  acceptAll();  // the production limits
+  std::uint16_t port = 10000;
+  std::size_t mostHalfOpen = 0;
+  for (int tick = 0; tick < 1500; ++tick) {  // 10 ms ticks
+    syn(port++);
+    syn(port++);
+    clock.advance(10ms);
+    mostHalfOpen = std::max(mostHalfOpen, forwarder->halfOpen());
+  }
+  EXPECT_EQ(counters().forwardInFlightDropped.value(), 0u);
+  EXPECT_LE(mostHalfOpen, 200u * 5 + 2);
+  takeSent();
+  auto conn = establish(40000, synOptions(), 1ms);  // answered with no clock advance
+  ASSERT_NE(conn, nullptr);
+}
+
 TEST_F(TcpForwarderTest, StackStopEndsPendingRequestsWithoutWaiting) {
   holdRequests();
   syn(1234);

@@ -6,6 +6,7 @@
 #include "lib/netstack/stack/tests/test_packets.h"
 #include "lib/runtime/dialer.h"
 #include "lib/runtime/runtime.h"
+#include "lib/runtime/select.h"
 #include "lib/runtime/tests/runtime_test_support.h"
 #include "lib/time/virtual_clock.h"
 #include "native/draxo/pump/packet_batch.h"
@@ -63,19 +64,31 @@ class RecordingWriter final : public pump::PacketWriter {
   runtime::Error _failure;
 };
 
-// Records every dial and refuses it with `answer`.
+// Records every dial and refuses it with `answer`; with holdDials(), a dial waits until its
+// token ends first, as a dial to a destination that never answers does.
 class ScriptedDialer final : public runtime::Dialer {
  public:
   asio::awaitable<runtime::Result<std::shared_ptr<runtime::Conn>>> dial(runtime::CancelToken token, std::string network,
                                                                         std::string address) override {
-    (void)token;
     runtime::Error answer;
+    bool hold = false;
     {
       std::lock_guard lock(_mutex);
       _dials.emplace_back(network, address);
       answer = _answer;
+      hold = _hold;
+    }
+    if (hold) {
+      runtime::Select select;
+      select.done(token);
+      co_await select.wait();
+      co_return token.err();
     }
     co_return answer;
+  }
+  void holdDials() {
+    std::lock_guard lock(_mutex);
+    _hold = true;
   }
   void answerWith(runtime::Error error) {
     std::lock_guard lock(_mutex);
@@ -90,6 +103,7 @@ class ScriptedDialer final : public runtime::Dialer {
   mutable std::mutex _mutex;
   std::vector<std::pair<std::string, std::string>> _dials;
   runtime::Error _answer = runtime::Error::make(runtime::ErrorKind::refused);
+  bool _hold = false;
 };
 
 inline std::vector<std::byte> batchOf(const std::vector<std::vector<std::byte>>& packets) {
