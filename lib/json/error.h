@@ -36,6 +36,8 @@ std::string_view kindName(ErrorKind kind);
 struct Error {
   ErrorKind kind;
   std::size_t offset;  // byte offset in the input (reading) or in the output so far (writing)
+  // For a person: what was wrong, quoting at most a short excerpt of the input (a token of
+  // many megabytes is named by its start and its length).
   std::string message;
 
   bool isRefusal() const { return json::isRefusal(kind); }

@@ -1,6 +1,7 @@
 #include "lib/json/reader.h"
 
 #include "lib/json/big_integer.h"
+#include "lib/text/excerpt.h"
 #include "lib/text/utf8.h"
 
 #include <algorithm>
@@ -25,15 +26,36 @@ bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The longest message a reader error carries: a few excerpts and their words.
+constexpr std::size_t kMaxMessageBytes = 256;
+
 // nlohmann's messages begin with "[json.exception.<kind>.<id>] "; the rest is what a
-// person wants to read.
+// person wants to read, except that its "last read: '...'" part holds the whole token the
+// lexer was reading, which for an unterminated string is the rest of the document: that
+// part keeps only an excerpt of the token.
 std::string plainMessage(const char* what) {
-  std::string_view text(what);
-  if (!text.empty() && text.front() == '[') {
-    const auto close = text.find("] ");
-    if (close != std::string_view::npos) text.remove_prefix(close + 2);
+  std::string_view message(what);
+  if (!message.empty() && message.front() == '[') {
+    const auto close = message.find("] ");
+    if (close != std::string_view::npos) message.remove_prefix(close + 2);
   }
-  return std::string(text);
+  constexpr std::string_view kLastRead = "last read: '";
+  constexpr std::string_view kExpected = "'; expected ";
+  const std::size_t open = message.find(kLastRead);
+  if (open != std::string_view::npos) {
+    const std::size_t begin = open + kLastRead.size();
+    std::size_t end = message.rfind(kExpected);
+    if (end == std::string_view::npos || end < begin) {
+      end = message.size() > begin && message.back() == '\'' ? message.size() - 1 : std::string_view::npos;
+    }
+    if (end != std::string_view::npos) {
+      std::string out(message.substr(0, begin));
+      out += text::excerpt(message.substr(begin, end - begin));
+      out += message.substr(end);
+      return text::excerpt(out, kMaxMessageBytes);
+    }
+  }
+  return text::excerpt(message, kMaxMessageBytes);
 }
 
 // Builds the document from nlohmann's SAX events and applies the rules. nlohmann's events
@@ -87,7 +109,7 @@ class DocumentBuilder {
     _lastEnd = stringEnd(begin);
     Frame& frame = _stack.back();
     if (_rules.rejectDuplicateKeys && findMember(frame, name)) {
-      return fail(ErrorKind::DuplicateKey, begin, "duplicate key \"" + name + "\"");
+      return fail(ErrorKind::DuplicateKey, begin, "duplicate key \"" + text::excerpt(name) + "\"");
     }
     frame.key = std::move(name);
     frame.state = State::AfterKey;
@@ -217,7 +239,7 @@ class DocumentBuilder {
     if (_rules.numberPolicy == nullptr || !*_rules.numberPolicy || (*_rules.numberPolicy)(literal)) {
       return true;
     }
-    return fail(ErrorKind::NumberRefused, begin, "number not allowed: " + std::string(literal));
+    return fail(ErrorKind::NumberRefused, begin, "number not allowed: " + text::excerpt(literal));
   }
 
   bool scalar(Json value, std::size_t length) {

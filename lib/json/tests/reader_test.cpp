@@ -2,6 +2,7 @@
 
 #include "lib/json/big_integer.h"
 #include "lib/json/writer.h"
+#include "lib/text/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -185,6 +186,40 @@ TEST(JsonReader, TokenizerErrorsAndCommonRefusals) {
     SCOPED_TRACE(c.name);
     expectError(parse(c.text), c);
     expectError(parseStrict(c.text), c);
+  }
+}
+
+// A message quotes only the start of a long token, whatever the token and the reader: a
+// 64 KiB unterminated string or key, a refused number and a duplicate key of that size each
+// give a line, not the input again.
+TEST(JsonReader, MessagesQuoteAnExcerptOfALongToken) {
+  const std::string big(64u << 10, 'a');
+  const std::string digits(64u << 10, '7');
+  const struct {
+    const char* name;
+    std::string text;
+    ErrorKind kind;
+    std::string quoted;  // what the message shows of the token
+  } cases[] = {
+      {"unterminated string", "\"" + big, ErrorKind::EndOfInput, "last read: '\"aaaa"},
+      {"unterminated key", "{\"" + big, ErrorKind::EndOfInput, "last read: '\"aaaa"},
+      {"cut multi-byte text", "[\"" + std::string(47, 'a') + "\xC3\xA9" + big, ErrorKind::EndOfInput,
+       "last read: '\"" + std::string(47, 'a') + "\u2026 ("},
+      {"refused number", "[" + digits + "]", ErrorKind::NumberRefused, "number not allowed: 7777"},
+      {"duplicate key", "{\"" + big + "\":1,\"" + big + "\":2}", ErrorKind::DuplicateKey, "duplicate key \"aaaa"},
+  };
+  StrictOptions options;
+  options.numberPolicy = unsignedDecimal32;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result<Json> result = parseStrict(c.text, options);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind, c.kind);
+    const std::string& message = result.error().message;
+    EXPECT_LE(message.size(), 256u) << message.substr(0, 512);
+    EXPECT_NE(message.find(c.quoted), std::string::npos) << message.substr(0, 512);
+    EXPECT_NE(message.find("\u2026"), std::string::npos) << message.substr(0, 512);
+    EXPECT_TRUE(text::isValidUtf8(message)) << message.substr(0, 512);
   }
 }
 

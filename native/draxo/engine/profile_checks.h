@@ -23,8 +23,9 @@ runtime::Result<Settings> profileSettings(std::string_view envelope, std::string
 // The identity facts (carriers from profileSettings, whose errors come back unchanged).
 runtime::Result<ProfileFacts> profileFacts(std::string_view envelope, std::string_view roots, time::WallTime now);
 
-// "keys=[a b c]" with the sorted member names of a JSON object, or
-// "(not JSON: <decoder message>, starts <first 24 bytes quoted>)".
+// "keys=[a b c]" with the sorted member names of a JSON object (the first 16, each an
+// excerpt, then "… <n> keys"), or "(not JSON: <decoder message>, starts <first 24 bytes
+// quoted>)". The value is outside input of up to 16 MiB: the text quotes only excerpts.
 std::string shape(std::string_view value);
 
 // The clock hint of an envelope whose payload names a non-zero "expires_at" that is past or

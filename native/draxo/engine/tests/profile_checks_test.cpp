@@ -116,6 +116,20 @@ TEST_F(ProfileChecksTest, ClockHintForAProfileFarAhead) {
   EXPECT_EQ(clockHint(R"({"payload":"e30="})", kNow), "");
 }
 
+// An envelope that is one unterminated string of a megabyte: the refusal quotes a short
+// excerpt of it, never the whole token, however the text is read.
+TEST_F(ProfileChecksTest, RefusalOfAHugeUnterminatedStringQuotesAnExcerpt) {
+  const std::string huge = "\"" + std::string((1u << 20) - 1, 'a');
+  auto settings = profileSettings(huge, roots, kNow);
+  ASSERT_FALSE(settings);
+  const std::string& text = settings.error().message();
+  EXPECT_LT(text.size(), 1024u) << text.substr(0, 2048);
+  EXPECT_NE(text.find("(envelope 1048576 bytes (not JSON: end-of-input at byte 1048576: "), std::string::npos)
+      << text.substr(0, 2048);
+  EXPECT_NE(text.find("last read: '\"aaaa"), std::string::npos) << text.substr(0, 2048);
+  EXPECT_NE(text.find("\u2026 (1048576 bytes)'"), std::string::npos) << text.substr(0, 2048);
+}
+
 TEST(ShapeTest, NamesSortedKeysOrTheDecoderFailure) {
   EXPECT_EQ(shape(R"({"b":1,"a":2,"c":{}})"), "keys=[a b c]");
   EXPECT_EQ(shape("{}"), "keys=[]");
@@ -123,6 +137,13 @@ TEST(ShapeTest, NamesSortedKeysOrTheDecoderFailure) {
   EXPECT_EQ(notJson.rfind("(not JSON: ", 0), 0u);
   EXPECT_NE(notJson.find(", starts \"\\u0001garbage that goes on an\")"), std::string::npos) << notJson;
   EXPECT_EQ(shape("[1]").rfind("(not JSON: value is not an object, starts \"[1]\")", 0), 0u);
+  // Outside input of any size: a few names, each an excerpt, and how many there are.
+  std::string many = "{";
+  for (int i = 0; i < 1000; ++i) many += (i ? ",\"" : "\"") + std::string(200, 'k') + std::to_string(1000 + i) + "\":0";
+  many += "}";
+  const std::string shaped = shape(many);
+  EXPECT_LT(shaped.size(), 1200u) << shaped.substr(0, 2048);
+  EXPECT_NE(shaped.find(" \u2026 1000 keys]"), std::string::npos) << shaped.substr(0, 2048);
   EXPECT_EQ(shape(""), shape(""));
 }
 
