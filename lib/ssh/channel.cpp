@@ -256,7 +256,7 @@ Error Channel::answerRequest(bool ok) {
   }
   --_state->unanswered;
   if (_core->ended) return _core->ended;
-  if (!_state->closeSent) _core->queueLocked(cm::requestAnswer(_state->remoteId, ok));
+  if (!_state->closeSent) _core->queueLocked(cm::requestAnswer(_state->remoteId, ok), detail::ControlOrigin::answer);
   return {};
 }
 

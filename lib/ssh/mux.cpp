@@ -20,15 +20,32 @@ namespace detail {
 namespace cm = connection_message;
 using runtime::Error;
 
-void MuxCore::queueLocked(Bytes message) {
+void MuxCore::queueLocked(Bytes message, ControlOrigin origin) {
   if (ended) return;
   if (control.size() >= kControlQueueLimit) {
-    endOnProtocolLocked(sshError(SshErrorKind::protocolError,
-                                 "ssh: flood of requests: the peer keeps asking while it does not read the answers"));
+    controlQueueFullLocked();
     return;
   }
-  control.push_back(std::move(message));
+  control.push_back(QueuedControl{std::move(message), origin});
+  if (origin == ControlOrigin::answer) ++controlAnswers;
   transport->wakeWriter();
+}
+
+void MuxCore::controlQueueFullLocked() {
+  const std::string waiting = std::to_string(control.size()) + " control messages wait for the peer, " +
+                              std::to_string(controlAnswers) + " of them answers to its requests";
+  // Most of the queue answers the peer: it keeps asking while it reads none of the answers.
+  if (2 * controlAnswers > control.size()) {
+    endOnProtocolLocked(sshError(SshErrorKind::protocolError,
+                                 "ssh: flood of requests: the peer keeps asking while it does not read the answers (" +
+                                     waiting + ")"));
+    return;
+  }
+  // Most of it is our own: the peer has not misbehaved in what it sent, it only stopped reading.
+  endOnProtocolLocked(sshError(SshErrorKind::protocolError,
+                               "ssh: our control queue towards the peer is full: the peer does not read what this "
+                               "side sends (" +
+                                   waiting + ")"));
 }
 
 void MuxCore::scheduleLocked(const std::shared_ptr<ChannelState>& channel) {
@@ -62,6 +79,7 @@ bool MuxCore::endLocked(Error cause) {
   if (ended) return false;
   ended = cause ? cause : runtime::closedError();
   control.clear();
+  controlAnswers = 0;
   turns.clear();
   for (auto& [id, channel] : channels) {
     channel->scheduled = false;
@@ -159,7 +177,7 @@ class Dispatch {
     if (r.failed()) return malformed("global request");
     if (wantReply) {
       Lock lock(_core->mutex);
-      _core->queueLocked(cm::globalRequestFailure());
+      _core->queueLocked(cm::globalRequestFailure(), ControlOrigin::answer);
     }
     return {};
   }
@@ -183,12 +201,13 @@ class Dispatch {
       if (!accept) {
         const std::uint32_t reason = type == cm::kSessionChannel ? open_failure::kAdministrativelyProhibited
                                                                  : open_failure::kUnknownChannelType;
-        _core->queueLocked(cm::openFailure(sender, reason, "channel refused"));
+        _core->queueLocked(cm::openFailure(sender, reason, "channel refused"), ControlOrigin::answer);
         return {};
       }
       if (_core->channels.size() >= settings.maxChannels) {
         _core->queueLocked(cm::openFailure(sender, open_failure::kResourceShortage,
-                                           "too many channels (at most " + std::to_string(settings.maxChannels) + ")"));
+                                           "too many channels (at most " + std::to_string(settings.maxChannels) + ")"),
+                           ControlOrigin::answer);
         return {};
       }
       auto channel = std::make_shared<ChannelState>(_core->allocateIdLocked(), settings.limits);
@@ -199,7 +218,8 @@ class Dispatch {
       channel->phase = ChannelState::Phase::open;
       _core->channels.emplace(channel->localId, channel);
       _core->queueLocked(cm::openConfirmation(sender, channel->localId, settings.limits.window,
-                                              settings.limits.maxPacket));
+                                              settings.limits.maxPacket),
+                         ControlOrigin::answer);
       handle = std::make_shared<Channel>(_core, channel);
     }
     handle->bindDeadlines();
@@ -347,7 +367,7 @@ class Dispatch {
       if (ownerAnswers && queued) {
         ++channel->unanswered;
       } else {
-        _core->queueLocked(cm::requestAnswer(channel->remoteId, false));
+        _core->queueLocked(cm::requestAnswer(channel->remoteId, false), ControlOrigin::answer);
       }
     }
     return {};
@@ -375,7 +395,8 @@ void MuxCore::fill(OutboundBatch& batch) {
   std::lock_guard lock(mutex);
   if (ended) return;
   while (!control.empty() && batch.room() > 0) {
-    batch.add(control.front(), {});
+    batch.add(control.front().message, {});
+    if (control.front().origin == ControlOrigin::answer) --controlAnswers;
     control.pop_front();
   }
   while (!turns.empty() && batch.room() > 0) {

@@ -29,9 +29,19 @@ namespace korvel::ssh::detail {
 // Room for the peer's requests on one channel that its taker has not read yet.
 inline constexpr std::size_t kChannelRequestQueue = 64;
 // Control messages (answers, window grants, opens and closes) that may wait for the
-// writer. Only a peer that keeps asking while it does not read gets near this; it is
-// then cut off instead of letting the queue grow without end.
+// writer. Only a peer that does not read gets near this, either while it keeps asking (a
+// flood of requests) or while our side keeps opening, asking and granting; the connection
+// is then cut off instead of letting the queue grow without end.
 inline constexpr std::size_t kControlQueueLimit = 8192;
+
+// Who made a queued control message happen: our side (opens, requests, EOF, closes, window
+// grants) or the peer, whose request or open it answers.
+enum class ControlOrigin { ours, answer };
+
+struct QueuedControl {
+  Bytes message;
+  ControlOrigin origin;
+};
 
 // The answer to one of our channel requests that wants one.
 struct PendingAnswer {
@@ -112,14 +122,19 @@ class MuxCore final : public PacketSource, public std::enable_shared_from_this<M
   runtime::Error ended;
   std::map<std::uint32_t, std::shared_ptr<ChannelState>> channels;
   std::uint32_t nextId = 0;
-  std::deque<Bytes> control;
+  std::deque<QueuedControl> control;
+  // How many of `control` answer the peer.
+  std::size_t controlAnswers = 0;
   // Channels with data to send and window to send it, in turn order.
   std::deque<std::shared_ptr<ChannelState>> turns;
   std::uint64_t sessionOpens = 0;
   runtime::detail::ConnWaitList endWaits;
 
   // Under the mutex.
-  void queueLocked(Bytes message);
+  void queueLocked(Bytes message, ControlOrigin origin = ControlOrigin::ours);
+  // Ends the connection on a full control queue, with a text that says whose messages
+  // filled it.
+  void controlQueueFullLocked();
   // Puts the channel in the writer's turn order when it has data and window for it.
   void scheduleLocked(const std::shared_ptr<ChannelState>& channel);
   // Sends our CLOSE when not yet sent, and drops the channel once both CLOSEs are out.

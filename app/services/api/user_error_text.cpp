@@ -40,6 +40,9 @@ std::string unreachableKey(const http::HttpException& error) {
     default:
       break;
   }
+  // The server did answer, with more than the request takes: an unexpected answer, not a
+  // missing connection.
+  if (cause == http::FailureCause::responseTooLarge) return "unexpected_response";
   if (cause == http::FailureCause::hostLookup) return "network_host_lookup_failed";
   if (cause == http::FailureCause::tlsHandshake) return "network_tls_interrupted";
   if (cause == http::FailureCause::socket && error.transportError().osError == 111 /* ECONNREFUSED */) {

@@ -11,6 +11,7 @@
 #include "lib/ssh/client.h"
 #include "lib/ssh/connection_messages.h"
 #include "lib/ssh/message_numbers.h"
+#include "lib/ssh/mux_core.h"
 #include "lib/ssh/server.h"
 #include "lib/ssh/ssh_error.h"
 #include "lib/ssh/tests/scripted_server_support.h"
@@ -23,6 +24,7 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace korvel::ssh {
 namespace {
@@ -148,6 +150,29 @@ INSTANTIATE_TEST_SUITE_P(
                       FloodCase{"ClientLateAuthentication", Role::client, true, msg::kUserauthSuccess, false},
                       FloodCase{"ServerLateAuthentication", Role::server, true, msg::kUserauthPkOk, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A peer that reads nothing while our side keeps opening channels: the control queue fills
+// with our own opens, and the text says so instead of blaming the peer for a flood.
+TEST_F(HostilePeerTest, OurOwnMessagesFillingTheQueueAreNamedAsOurs) {
+  auto pipe = runtime::makePipe(rt);
+  auto dialled = spawnOn(rt, Client::dial(rt, pipe.first, keys.client()));
+  auto peer = spawnOn(rt, rawServer(pipe.second, keys, true));
+  clock.runUntilIdle();
+  ASSERT_TRUE(dialled.done() && peer.done());
+  auto client = dialled.value().client;
+  ASSERT_TRUE(client) << dialled.value().error;
+  std::vector<Spawned<runtime::Result<std::shared_ptr<Channel>>>> opens;
+  for (std::size_t i = 0; i <= detail::kControlQueueLimit + 1; ++i) opens.push_back(spawnOn(rt, client->openSession()));
+  clock.runUntilIdle();
+  const runtime::Error ours = client->error();
+  ASSERT_TRUE(isSsh(ours, SshErrorKind::protocolError)) << ours;
+  EXPECT_EQ(ours.message().find("flood"), std::string::npos) << ours;
+  EXPECT_NE(ours.message().find("ssh: our control queue towards the peer is full: the peer does not read what this "
+                                "side sends (8192 control messages wait for the peer, 0 of them answers to its "
+                                "requests)"),
+            std::string::npos)
+      << ours;
+}
 
 // A protocol error found while our writer is stuck on a peer that stopped reading leaves
 // a DISCONNECT waiting for that peer; whoever closes the connection must not wait for it.

@@ -120,6 +120,8 @@ TEST_F(MyApiTest, HealthCheckFailuresBecomeTextsForUsers) {
   DataOrFailure<> huge = await(MyAPI::healthCheck());
   EXPECT_FALSE(huge.isSuccess());
   EXPECT_LT(huge.message().value_or("").size(), 100u);
+  // The server answered, too much: that is an unexpected answer, not a missing connection.
+  EXPECT_EQ(huge.message().value_or(""), "<unexpected_response>");
   const http::HttpException* cause = http::asHttpException(huge.cause());
   ASSERT_NE(cause, nullptr);
   EXPECT_EQ(cause->cause(), http::FailureCause::responseTooLarge);
@@ -202,6 +204,7 @@ TEST_F(MyApiTest, FailuresOfTheClientBecomeTextsForUsers) {
   EXPECT_EQ(text(K::other, C::tlsHandshake), "<network_tls_interrupted>");
   EXPECT_EQ(text(K::connectTimeout, C::none), "<connection_timeout_please_try_again>");
   EXPECT_EQ(text(K::connectionError, C::socket, 101), "<no_connection_to_korvelvpn>");
+  EXPECT_EQ(text(K::other, C::responseTooLarge), "<unexpected_response>");
   EXPECT_EQ(MyAPI::formatErrorForUser(std::make_exception_ptr(toolkit::async::TimeoutException(1s))),
             "<server_response_timeout_please_try_again>");
   EXPECT_EQ(MyAPI::formatErrorForUser(std::make_exception_ptr(std::string("short"))), "short");

@@ -52,7 +52,10 @@ std::optional<int> portNumber(std::string_view text) {
 std::string DraxoAttemptFacts::errorCode(std::string_view input) {
   static const std::regex kCarrier("carrier failure: ([a-z0-9_]{1,32})");
   static const std::regex kRetry("DRAXO_RETRY_NETWORK:([a-z0-9_]{1,32})");
-  static const std::regex kCoreError(R"(draxo error \((\d{1,4})\))");
+  // The core's code texts: "draxo error 7", now followed by the code's name and what it is
+  // about ("draxo error 7 (LimitExceeded): ..."); stored reports may hold the number in
+  // parentheses ("draxo error (7)"). A number of five digits or more is no code of ours.
+  static const std::regex kCoreError(R"(draxo error \(?(\d{1,4})(?!\d))");
   static const std::regex kToken(R"(^([A-Z][A-Z0-9_]{3,47})(?:$|[:\s(]))");
   const std::string text(text::trim(input));
   if (text.empty()) return "other";

@@ -4,7 +4,7 @@
 // ports remembered at enrolment (process-wide, the last 32 services).
 //
 //   DraxoAttemptFacts::errorCode("DRAXO_RETRY_NETWORK:dns ...")   == "carrier_dns"
-//   DraxoAttemptFacts::errorCode("draxo: start: draxo error (17)") == "draxo_error_17"
+//   DraxoAttemptFacts::errorCode("draxo: start tunnel: draxo error 7 (LimitExceeded): ...") == "draxo_error_7"
 //   DraxoAttemptFacts::sshSilentCut("... ssh_cut: answered)")       == "answered_then_silent"
 //   DraxoAttemptFacts::port(envelope, "svc-1")   // the profile's port, else the enrolment's
 //                                                 // (under 300 s old), else the override, else 0

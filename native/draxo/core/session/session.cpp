@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <utility>
 
 #include "lib/runtime/conn_errors.h"
@@ -73,8 +74,14 @@ asio::awaitable<runtime::Result<std::shared_ptr<Session>>> newSession(runtime::R
   s->tasks.spawn(Session::carrierWatcher(s));
 
   std::weak_ptr<Session> weak = s;
+  // The time-out ends the session's token with a cause that the exchange turns into the
+  // time-out of the step it was at.
   const auto timeout = rt.scheduleAt(rt.now() + kHandshakeBound, [weak] {
-    if (auto alive = weak.lock()) alive->tasks.cancel();
+    if (auto alive = weak.lock()) {
+      alive->tasks.cancel(runtime::Error::make(runtime::ErrorKind::deadlineExceeded,
+                                               "draxo: limits exchange timeout (" +
+                                                   std::to_string(kHandshakeBound.count()) + " s)"));
+    }
   });
   runtime::Result<Limits> selected = co_await Session::handshake(s, offer);
   rt.cancelWake(timeout);

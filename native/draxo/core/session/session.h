@@ -1,6 +1,7 @@
 #pragma once
 
 #include <asio/awaitable.hpp>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -41,6 +42,11 @@ class Session;
 using ResumeDial = std::function<asio::awaitable<runtime::Result<std::shared_ptr<runtime::Conn>>>(
     runtime::CancelToken, draxo::Limits)>;
 
+// The longest a carrier write may go without moving a byte before the session fails with
+// IdleTimeout. The node's ping interval sets a limit of its own (three intervals, 30 s at
+// the least); this one holds whatever the node selected.
+inline constexpr time::Duration kWriteStallCeiling = std::chrono::seconds(15);
+
 // How a session is made. A zero Limits (empty Protocol) offers DefaultLimits().
 struct Options {
   std::shared_ptr<QueueGuard> Guard;
@@ -50,6 +56,8 @@ struct Options {
   // What the session's receive windows may grow into, shared with the other sessions of
   // the tunnel; none: a budget of the session's own, up to its selected connection window.
   std::shared_ptr<ReceiveBudget> Budget;
+  // A carrier write that makes no progress for longer fails the session (IdleTimeout).
+  time::Duration WriteStallCeiling = kWriteStallCeiling;
 };
 
 // The session window a session grants whatever its budget holds (or the selected
@@ -167,6 +175,7 @@ class Session : public std::enable_shared_from_this<Session> {
   // Writing.
   static asio::awaitable<void> writer(std::shared_ptr<Session> s);
   static asio::awaitable<void> drainOverflow(std::shared_ptr<Session> s);
+  asio::awaitable<runtime::Error> writePieces(crypto::ByteView wire);
   // The coalesced state frames already in the batch being laid out.
   struct stateTaken {
     bool sessionCredit = false;
@@ -280,6 +289,8 @@ class Session : public std::enable_shared_from_this<Session> {
   time::MonoTime lastReceived{};
   std::uint64_t framesReceived = 0;
   time::MonoTime writeStarted{};
+  // When the carrier write in progress last moved: its start, then each piece written.
+  time::MonoTime writeProgressAt{};
   time::Duration rttLast{}, rttSmooth{};
   time::MonoTime lastPongAt{};
   std::uint64_t probes = 0, pongs = 0;

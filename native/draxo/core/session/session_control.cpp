@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "native/draxo/core/session/flow.h"
 #include "native/draxo/core/session/session.h"
+#include "native/draxo/core/wire/code.h"
 
 namespace korvel::core::draxo {
 namespace {
@@ -25,7 +27,11 @@ void Session::controlOwned(Frame frame, std::shared_ptr<Flow> owner) {
   outbound item{std::move(frame), std::nullopt, std::move(owner)};
   if (controls.trySendFrom(item) == runtime::SendStatus::full &&
       overflow.trySendFrom(item) == runtime::SendStatus::full) {
-    fail(LimitExceeded.err());
+    // Our own answers to the node (pongs, resets, acknowledgements) pile up because the
+    // node does not read them while it keeps asking for more.
+    fail(codeErrorAbout(LimitExceeded, "control frames for the node beyond " +
+                                           std::to_string(kControlQueue + kOverflowQueue) +
+                                           " queued: the node does not read our answers while it sends requests"));
   }
 }
 

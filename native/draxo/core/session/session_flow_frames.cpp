@@ -3,6 +3,7 @@
 
 #include "lib/runtime/conn_errors.h"
 #include "native/draxo/core/wire/protocol_error.h"
+#include "native/draxo/core/session/received_stream.h"
 #include "native/draxo/core/session/session_reader.h"
 
 namespace korvel::core::draxo {
@@ -137,7 +138,11 @@ runtime::Error Session::handleDataLocked(Frame& frame, const std::shared_ptr<Flo
     }
   }
   f.queuedBytes += frame.Payload.size();
-  f.queue.push_back(chunk{std::move(frame.Payload), charge, 0});
+  if (f.udp) {
+    f.queue.push_back(chunk{std::move(frame.Payload), charge, 0});
+  } else if (const std::uint64_t unheld = queueStreamPayload(f.queue, std::move(frame.Payload), charge)) {
+    releaseLocked(f, unheld);
+  }
   f.lastActivity = rt.now();
   signalLocked();
   return {};

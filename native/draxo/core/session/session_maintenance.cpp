@@ -1,5 +1,6 @@
 #include <chrono>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "lib/runtime/select.h"
 #include "lib/runtime/timer.h"
 #include "native/draxo/core/session/flow.h"
+#include "native/draxo/core/wire/code.h"
 #include "native/draxo/core/wire/protocol_error.h"
 #include "native/draxo/core/session/session.h"
 
@@ -100,9 +102,24 @@ runtime::Error Session::maintainLocked(time::MonoTime now, std::vector<std::shar
     if (flow->udp && !flow->opening && !flow->terminal && now - flow->lastActivity > udpIdle) idle.push_back(flow);
   }
   const time::Duration idlePing = milliseconds(limits.IdlePingMS);
-  if (isSet(writeStarted) && now - writeStarted > 3 * idlePing) failure = IdleTimeout.err();
+  // A resumable carrier being dialled again holds writes back by design: the wait for
+  // progress starts over once a carrier is attached.
+  if (resume && isSet(writeProgressAt) && !resume->carrierAttached()) writeProgressAt = now;
+  if (isSet(writeStarted) && now - writeStarted > 3 * idlePing) {
+    failure = codeErrorAbout(IdleTimeout, "a write to the carrier stalled for over " +
+                                              std::to_string(3 * std::uint64_t{limits.IdlePingMS}) + " ms");
+  } else if (isSet(writeProgressAt) && now - writeProgressAt > options.WriteStallCeiling) {
+    // The client's own bound: a node that stops reading is not waited for as long as its
+    // ping interval would allow.
+    const auto ceiling = std::chrono::duration_cast<milliseconds>(options.WriteStallCeiling).count();
+    failure = codeErrorAbout(IdleTimeout,
+                             "a write to the carrier made no progress for over " + std::to_string(ceiling) + " ms");
+  }
   const time::MonoTime pingSent = isSet(pingAt) ? pingAt : pingQueuedAt;
-  if (pingToken != 0 && isSet(pingSent) && now - pingSent > 2 * idlePing) failure = IdleTimeout.err();
+  if (pingToken != 0 && isSet(pingSent) && now - pingSent > 2 * idlePing) {
+    const std::uint64_t waited = 2 * std::uint64_t{limits.IdlePingMS};
+    failure = codeErrorAbout(IdleTimeout, "no answer to a ping for over " + std::to_string(waited) + " ms");
+  }
   if (pingToken == 0 && now - lastReceived > idlePing) startPingLocked(false);
   return failure;
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,9 @@ namespace {
 constexpr int kDataTurnAfter = 8;
 // Frames ready together are laid out into one carrier write of about this many bytes.
 constexpr std::size_t kWriteBatchBytes = 256 * 1024;
+// The batch is handed to the carrier in pieces of at most this many bytes, each one that
+// goes through counting as progress (see Options::WriteStallCeiling).
+constexpr std::size_t kWritePieceBytes = 64 * 1024;
 
 Frame counterFrame(Type type, std::uint64_t flowId, std::uint64_t value) {
   return Frame{type, 0, flowId, PayloadBuffer::copyOf(counterPayload(value))};
@@ -68,6 +72,7 @@ bool Session::dropLocked(const outbound& item) {
 
 void Session::wroteLocked(const Frame& frame, std::shared_ptr<Flow>& finWrittenFor) {
   writeStarted = time::MonoTime{};
+  writeProgressAt = time::MonoTime{};
   wireSent += HeaderSize + frame.Payload.size();
   auto found = frame.FlowID == 0 ? flows.end() : flows.find(frame.FlowID);
   switch (frame.Type) {
@@ -163,6 +168,7 @@ asio::awaitable<void> Session::writer(std::shared_ptr<Session> s) {
           s->unreserveLocked(item->frame);
         } else if (batch.empty()) {
           s->writeStarted = s->rt.now();
+          s->writeProgressAt = s->writeStarted;
         }
       }
       if (drop) {
@@ -177,8 +183,7 @@ asio::awaitable<void> Session::writer(std::shared_ptr<Session> s) {
       batch.push_back(std::move(*item));
     } while (wire.size() < kWriteBatchBytes && (item = takeReady()));
 
-    runtime::Error failed;
-    if (!wire.empty()) failed = co_await writeAll(*s->carrier, wire);
+    runtime::Error failed = co_await s->writePieces(wire);
     if (failed) {
       for (outbound& written : batch) deliver(written, failed);
       s->fail(failed);
@@ -202,6 +207,18 @@ asio::awaitable<void> Session::writer(std::shared_ptr<Session> s) {
     }
   }
   s->releaseQueuedData();
+}
+
+// Writes the batch a piece at a time, noting the progress of each piece.
+asio::awaitable<runtime::Error> Session::writePieces(crypto::ByteView wire) {
+  while (!wire.empty()) {
+    const crypto::ByteView piece = wire.first(std::min(wire.size(), kWritePieceBytes));
+    if (auto failed = co_await writeAll(*carrier, piece)) co_return failed;
+    wire = wire.subspan(piece.size());
+    std::lock_guard lock(mu);
+    writeProgressAt = rt.now();
+  }
+  co_return runtime::Error();
 }
 
 // The writer has ended: what still waits in the data queue is never written.

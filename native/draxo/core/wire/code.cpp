@@ -45,4 +45,14 @@ runtime::Error codeErrorWithText(Code code, std::string message) {
   return runtime::Error::wrapping(code.err(), std::move(message));
 }
 
+std::string namedCodeText(Code code) {
+  const std::string_view name = codeName(code);
+  if (name.empty()) return code.Error();
+  return code.Error() + " (" + std::string(name) + ")";
+}
+
+runtime::Error codeErrorAbout(Code code, std::string_view what) {
+  return codeErrorWithText(code, namedCodeText(code) + ": " + std::string(what));
+}
+
 }  // namespace korvel::core::draxo

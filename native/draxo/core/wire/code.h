@@ -59,4 +59,13 @@ std::optional<Code> codeOf(const runtime::Error& err);
 // would not say what was wrong.
 runtime::Error codeErrorWithText(Code code, std::string message);
 
+// The code's text with its name when it has one: "draxo error 7 (LimitExceeded)",
+// "draxo error 999". Readers of failure texts find "draxo error " and the number first.
+std::string namedCodeText(Code code);
+
+// An error that carries `code` and says which step or member it is about:
+// codeErrorAbout(ProtocolError, "limit max_flows 0 outside 1 to 4096") reads
+// "draxo error 1 (ProtocolError): limit max_flows 0 outside 1 to 4096".
+runtime::Error codeErrorAbout(Code code, std::string_view what);
+
 }  // namespace korvel::core::draxo

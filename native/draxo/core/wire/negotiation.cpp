@@ -8,6 +8,7 @@
 
 #include "lib/crypto/hex.h"
 #include "lib/json/writer.h"
+#include "lib/text/excerpt.h"
 #include "native/draxo/core/wire/code.h"
 #include "native/draxo/core/wire/json_members.h"
 #include "native/draxo/core/wire/protocol_error.h"
@@ -63,23 +64,34 @@ bool isLowerHexId(const std::string& text) { return crypto::isLowerHex(text, 2 *
 
 bool isFeatureByte(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; }
 
-runtime::Error protocolCode() { return ProtocolError.err(); }
-runtime::Error featureCode() { return FeatureUnsupported.err(); }
+// A refusal of the limits that names the member and what was wrong with it.
+runtime::Error refusal(std::string_view what) { return codeErrorAbout(ProtocolError, what); }
+runtime::Error featureRefusal(std::string_view what) { return codeErrorAbout(FeatureUnsupported, what); }
+
+// "limit max_flows 0 outside 1 to 4096"; nothing when the value lies within the bounds.
+runtime::Error outside(std::string_view key, std::int64_t value, std::int64_t low, std::int64_t high) {
+  if (value >= low && value <= high) return {};
+  return refusal("limit " + std::string(key) + " " + std::to_string(value) + " outside " + std::to_string(low) +
+                 " to " + std::to_string(high));
+}
 
 runtime::Error checkBounds(const Limits& l) {
   if (l.RoutingRevision < 0 || l.RoutingRevision > kMaxWireNumber) {
     // The wire reader takes no number beyond 32 bits, so such a revision could never be
     // echoed back by the node: refuse it here, by name, before anything is sent.
-    return codeErrorWithText(ProtocolError, ProtocolError.Error() + ": routing revision " +
-                                                std::to_string(l.RoutingRevision) +
-                                                " outside 0 to 4294967295");
+    return refusal("routing revision " + std::to_string(l.RoutingRevision) + " outside 0 to 4294967295");
   }
-  if (l.MaxPayload < 4096 || l.MaxPayload > 65535) return protocolCode();
-  if (l.MaxTCPData < 1024 || l.MaxTCPData > 16384 || l.MaxTCPData > l.MaxPayload) return protocolCode();
-  if (l.MaxFlows < 1 || l.MaxFlows > 4096) return protocolCode();
-  if (l.ConnectionWindow < 65536 || l.ConnectionWindow > 67108864) return protocolCode();
-  if (l.StreamWindow < 65536 || l.StreamWindow > l.ConnectionWindow) return protocolCode();
-  if (l.MaxStreamWindow < l.StreamWindow || l.MaxStreamWindow > l.ConnectionWindow) return protocolCode();
+  // Each bound in the order the members depend on each other: a later bound may name an
+  // earlier member's value.
+  const std::int64_t payload = l.MaxPayload;
+  const std::int64_t connection = l.ConnectionWindow;
+  const std::int64_t stream = l.StreamWindow;
+  if (auto err = outside("max_payload", payload, 4096, 65535)) return err;
+  if (auto err = outside("max_tcp_data", l.MaxTCPData, 1024, std::min<std::int64_t>(16384, payload))) return err;
+  if (auto err = outside("max_flows", l.MaxFlows, 1, 4096)) return err;
+  if (auto err = outside("connection_window", connection, 65536, 67108864)) return err;
+  if (auto err = outside("stream_window", stream, 65536, connection)) return err;
+  if (auto err = outside("max_stream_window", l.MaxStreamWindow, stream, connection)) return err;
   return {};
 }
 
@@ -122,26 +134,39 @@ Limits DefaultLimits() {
 
 runtime::Error Limits::Validate(bool settings) const {
   if (!ResumeID.empty()) {
-    if (!isLowerHexId(ResumeID)) return protocolCode();
-    if (!contains(Features, kFeatureCarrierResume)) return protocolCode();
+    if (!isLowerHexId(ResumeID)) return refusal("resume_id is not 32 lower-case hexadecimal digits");
+    if (!contains(Features, kFeatureCarrierResume)) {
+      return refusal("resume_id without the feature " + std::string(kFeatureCarrierResume));
+    }
   }
-  if (Protocol != kProtocolName) return protocolCode();
-  if (Major != kProtocolMajor) return VersionUnsupported.err();
-  if (!validFeatures(Features) || !validFeatures(RequiredFeatures)) return featureCode();
-  if (!contains(Features, kFeatureTCP)) return featureCode();
+  if (Protocol != kProtocolName) {
+    return refusal("protocol \"" + text::excerpt(Protocol) + "\" is not \"" + std::string(kProtocolName) + "\"");
+  }
+  if (Major != kProtocolMajor) {
+    return codeErrorAbout(VersionUnsupported,
+                          "major version " + std::to_string(Major) + ", not " + std::to_string(kProtocolMajor));
+  }
+  if (!validFeatures(Features)) return featureRefusal("features: not a list of distinct feature names");
+  if (!validFeatures(RequiredFeatures)) {
+    return featureRefusal("required_features: not a list of distinct feature names");
+  }
+  if (!contains(Features, kFeatureTCP)) return featureRefusal("features lack " + std::string(kFeatureTCP));
   for (const std::string& name : RequiredFeatures) {
-    if (!contains(Features, name)) return featureCode();
+    if (!contains(Features, name)) return featureRefusal("required feature " + name + " missing from features");
   }
   if (auto err = checkBounds(*this)) return err;
   if (contains(Features, kFeatureUDP)) {
-    if (MaxDatagram < 1200 || MaxDatagram > 65507 || MaxDatagram > MaxPayload) return protocolCode();
-    if (std::uint64_t{StreamWindow} < std::uint64_t{MaxDatagram} + 16) return protocolCode();
+    if (auto err = outside("max_datagram", MaxDatagram, 1200, std::min<std::int64_t>(65507, MaxPayload))) return err;
+    if (std::uint64_t{StreamWindow} < std::uint64_t{MaxDatagram} + 16) {
+      return refusal("limit stream_window " + std::to_string(StreamWindow) + " below max_datagram + 16 (" +
+                     std::to_string(std::uint64_t{MaxDatagram} + 16) + ")");
+    }
   }
   if (settings) {
-    if (!isLowerHexId(SessionID)) return protocolCode();
-    if (UDPIdleMS < 10000 || UDPIdleMS > 300000) return protocolCode();
-    if (IdlePingMS < 10000 || IdlePingMS > 120000) return protocolCode();
-    if (!RequiredFeatures.empty()) return protocolCode();
+    if (!isLowerHexId(SessionID)) return refusal("session_id is not 32 lower-case hexadecimal digits");
+    if (auto err = outside("udp_idle_ms", UDPIdleMS, 10000, 300000)) return err;
+    if (auto err = outside("idle_ping_ms", IdlePingMS, 10000, 120000)) return err;
+    if (!RequiredFeatures.empty()) return refusal("required_features in the settings");
   }
   return {};
 }
@@ -200,26 +225,38 @@ runtime::Result<Limits> parseLimits(crypto::ByteView data) {
   for (const std::string_view key : kRequiredSettingsKeys) {
     if (!document->is_object()) return ErrProtocol();
     const auto found = document->find(key);
-    if (found == document->end() || found->is_null()) return ErrProtocol();
+    if (found == document->end() || found->is_null()) return protocolErrorWith("settings lack " + std::string(key));
   }
   if (auto err = limits.Validate(true)) return err;
   return limits;
 }
 
 runtime::Error validateSelected(const Limits& hello, const Limits& settings) {
-  if (hello.RoutingRevision != settings.RoutingRevision) return PolicyDenied.err();
+  if (hello.RoutingRevision != settings.RoutingRevision) {
+    return codeErrorAbout(PolicyDenied, "routing revision " + std::to_string(settings.RoutingRevision) +
+                                            " in the settings, " + std::to_string(hello.RoutingRevision) +
+                                            " offered");
+  }
   if (auto err = settings.Validate(true)) return err;
   for (const std::string& name : settings.Features) {
-    if (!contains(hello.Features, name)) return featureCode();
+    if (!contains(hello.Features, name)) return featureRefusal("selected feature " + name + " was not offered");
   }
   for (const std::string& name : hello.RequiredFeatures) {
-    if (!contains(settings.Features, name)) return featureCode();
+    if (!contains(settings.Features, name)) return featureRefusal("required feature " + name + " not selected");
   }
-  const std::uint32_t Limits::*bounded[] = {
-      &Limits::MaxPayload,       &Limits::MaxTCPData,   &Limits::MaxDatagram,    &Limits::MaxFlows,
-      &Limits::ConnectionWindow, &Limits::StreamWindow, &Limits::MaxStreamWindow};
-  for (const auto member : bounded) {
-    if (settings.*member > hello.*member) return protocolCode();
+  const std::pair<std::string_view, std::uint32_t Limits::*> bounded[] = {
+      {"max_payload", &Limits::MaxPayload},
+      {"max_tcp_data", &Limits::MaxTCPData},
+      {"max_datagram", &Limits::MaxDatagram},
+      {"max_flows", &Limits::MaxFlows},
+      {"connection_window", &Limits::ConnectionWindow},
+      {"stream_window", &Limits::StreamWindow},
+      {"max_stream_window", &Limits::MaxStreamWindow}};
+  for (const auto& [key, member] : bounded) {
+    if (settings.*member > hello.*member) {
+      return refusal("limit " + std::string(key) + " " + std::to_string(settings.*member) + " above the offered " +
+                     std::to_string(hello.*member));
+    }
   }
   return {};
 }

@@ -1,5 +1,7 @@
 #include "native/draxo/core/wire/payload_buffer.h"
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -76,6 +78,15 @@ MutableByteView PayloadBuffer::writable() {
 void PayloadBuffer::resize(std::size_t length) {
   if (length > capacity()) throw std::logic_error("payload buffer resized past its capacity");
   _length = length;
+}
+
+std::size_t PayloadBuffer::append(ByteView bytes) {
+  const std::size_t taken = std::min(bytes.size(), capacity() - _length);
+  if (taken == 0) return 0;
+  MutableByteView room = writable().subspan(_length, taken);
+  std::memcpy(room.data(), bytes.data(), taken);
+  _length += taken;
+  return taken;
 }
 
 const PayloadBufferClass* PayloadBuffer::pool() const { return _storage ? _storage->pool : nullptr; }

@@ -66,6 +66,9 @@ class PayloadBuffer {
   MutableByteView writable();
   // Shortens or lengthens the prefix this handle shows, up to capacity().
   void resize(std::size_t length);
+  // Copies as much of `bytes` as the storage has room for behind the prefix and lengthens
+  // the prefix by it; answers the bytes taken. Like writable(), only for the sole holder.
+  std::size_t append(ByteView bytes);
   // The class the storage returns to, or nullptr for unpooled storage.
   const PayloadBufferClass* pool() const;
   // Handles sharing the storage (0 for an empty handle).

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "lib/crypto/secure_memory.h"
+#include "windows/errors/draxo_start_failure_code.h"
 #include "windows/vpn_bridge/dns_policy/inherit_dns_suffixes.h"
 #include "windows/vpn_bridge/dns_policy/tunnel_dns_limit.h"
 #include "windows/vpn_bridge/draxo/connect/capture_routes.h"
@@ -158,8 +159,7 @@ DraxoStepResult Connect::startInCore(std::map<std::string, std::string>& facts) 
   if (reply.rfind("OK", 0) != 0) {
     const std::string text = reply.rfind("ERR ", 0) == 0 ? reply.substr(4) : reply;
     log("ERROR: DRAXO start failed: " + text);
-    const bool cancelled = reply.rfind("ERR OPERATION_CANCELLED:", 0) == 0;
-    return MakeStepFailure(cancelled ? ChannelErrorCode::connectCancelled : ChannelErrorCode::handshakeFailed, text);
+    return MakeStepFailure(DraxoStartFailureCode(reply), text);
   }
   check();
   log(std::string("step2: DRAXO up, adapter '") + routes::kDraxoAdapterAlias + "' created");

@@ -93,6 +93,11 @@ TEST_F(DraxoStartTest, AFailedStartTearsDownWhatItInstalledAndAnswersWhy) {
       {"the core refuses the start",
        [this] { fake->setReply("DraxoStartPrepared", "ERR draxo: start tunnel: refused"); },
        MethodOutcome::error("HANDSHAKE_FAILED", "draxo: start tunnel: refused")},
+      {"the core refuses the profile",
+       [this] {
+         fake->setReply("DraxoStartPrepared", "ERR draxo: profile rejected: draxo error 4 (envelope 2 bytes)");
+       },
+       MethodOutcome::error("INVALID_CONFIG", "draxo: profile rejected: draxo error 4 (envelope 2 bytes)")},
       {"the core names no adapter",
        [this] { fake->setReply("DraxoStartPrepared", "OK carriers=203.0.113.7"); },
        MethodOutcome::error("ROUTES_NOT_APPLIED", "Original adapter identity is unavailable")},

@@ -135,7 +135,11 @@ TEST_F(EstablishTest, ASilentNodeFailsTheExchangeAfterTenSeconds) {
   EXPECT_FALSE(outcome.ready());
   clock.advance(2ms);
   ASSERT_TRUE(outcome.ready());
-  EXPECT_TRUE(runtime::is(outcome.value()->error(), runtime::ErrorKind::closed)) << outcome.value()->error();
+  // A time-out of the step the exchange was at, not the closed carrier it leaves behind.
+  const runtime::Error failed = outcome.value()->error();
+  EXPECT_TRUE(runtime::is(failed, runtime::ErrorKind::deadlineExceeded)) << failed;
+  EXPECT_FALSE(runtime::is(failed, runtime::ErrorKind::closed)) << failed;
+  EXPECT_EQ(failed.message(), "draxo: limits exchange timeout (10 s) waiting for the node's Settings after the Hello");
   EXPECT_TRUE(node.ended());
 }
 

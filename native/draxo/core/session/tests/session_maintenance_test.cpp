@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "native/draxo/core/wire/protocol_error.h"
@@ -26,6 +28,7 @@ TEST_F(MaintenanceTest, ASilentCarrierIsPingedThenTimesOut) {
   ASSERT_TRUE(clock.advanceUntil([&] { return static_cast<bool>(session->Err()); }, 1s));
   EXPECT_GT(rt.now() - pinged, 60s);
   EXPECT_EQ(codeOfError(session->Err()), IdleTimeout);
+  EXPECT_EQ(session->Err().message(), "draxo error 12 (IdleTimeout): no answer to a ping for over 60000 ms");
   EXPECT_TRUE(node.ended()) << "the carrier is aborted";
 }
 
@@ -100,22 +103,71 @@ TEST_F(MaintenanceTest, IdleUdpFlowsAreResetButTcpFlowsAreNot) {
   EXPECT_FALSE(session->Err());
 }
 
-TEST_F(MaintenanceTest, AHungCarrierWriteFailsTheSession) {
-  ASSERT_TRUE(establish());
+struct StallCase {
+  std::string name;
+  // The node's selection.
+  std::uint32_t idlePingMs;
+  // The client's ceiling; none: the default.
+  std::optional<time::Duration> ceiling;
+  time::Duration failsAfter;
+  std::string message;
+};
+
+class WriteStallTest : public SessionFixture, public ::testing::WithParamInterface<StallCase> {};
+
+// A node that stops reading while it keeps sending: the session's write hangs although
+// frames keep arriving (so no ping is due). The wait ends at the client's ceiling, however
+// long the node's ping interval, or at the node's three intervals when those are shorter.
+TEST_P(WriteStallTest, AHungCarrierWriteFailsTheSession) {
+  const StallCase& c = GetParam();
+  Options options;
+  if (c.ceiling) options.WriteStallCeiling = *c.ceiling;
+  ASSERT_TRUE(establish(std::move(options), [&](Limits& l) { l.IdlePingMS = c.idlePingMs; }));
   auto flow = open();
   ASSERT_TRUE(flow);
   node.hold();
   ASSERT_TRUE(run(writeText(flow, "taken")).value()->ok());
   ASSERT_TRUE(run(writeText(flow, "stuck")).value()->ok());
-  // Frames keep arriving, so no ping is due; the write alone hangs.
-  for (int second = 0; second < 89; ++second) {
+  const time::MonoTime stuckAt = rt.now();
+  while (rt.now() - stuckAt < c.failsAfter - 1s) {
     node.send(makeFrame(Type::Data, flow->flowId(), crypto::asBytes("in")));
     clock.advance(1s);
   }
   EXPECT_FALSE(session->Err()) << session->Err();
   node.send(makeFrame(Type::Data, flow->flowId(), crypto::asBytes("in")));
-  clock.advance(1100ms);
-  EXPECT_EQ(codeOfError(session->Err()), IdleTimeout);
+  clock.advance(1300ms);
+  EXPECT_EQ(codeOfError(session->Err()), IdleTimeout) << session->Err();
+  EXPECT_EQ(session->Err().message(), "draxo error 12 (IdleTimeout): " + c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriteStallTest,
+    ::testing::Values(
+        StallCase{"NodePingsEvery10s", 10000, std::nullopt, 15s, "a write to the carrier made no progress for over 15000 ms"},
+        StallCase{"NodePingsEvery30s", 30000, std::nullopt, 15s, "a write to the carrier made no progress for over 15000 ms"},
+        StallCase{"NodePingsEvery120s", 120000, std::nullopt, 15s,
+                  "a write to the carrier made no progress for over 15000 ms"},
+        StallCase{"ACeilingAboveTheNodesLimit", 10000, 60s, 30s, "a write to the carrier stalled for over 30000 ms"},
+        StallCase{"AShorterCeiling", 30000, 5s, 5s, "a write to the carrier made no progress for over 5000 ms"}),
+    [](const ::testing::TestParamInfo<StallCase>& info) { return info.param.name; });
+
+// A node that reads slowly but steadily: each piece of a large write goes through within
+// the ceiling although the whole write takes far longer, and the session lives on.
+TEST_F(MaintenanceTest, ASlowButSteadyReaderKeepsALongWriteAlive) {
+  ASSERT_TRUE(establish());
+  auto flow = open();
+  ASSERT_TRUE(flow);
+  node.hold();
+  auto writing = run(writeSize(flow, 512 * 1024));
+  for (int step = 0; step < 8; ++step) {
+    node.drain(64 * 1024);
+    for (int second = 0; second < 10; ++second) {
+      node.send(makeFrame(Type::Data, flow->flowId(), crypto::asBytes("in")));
+      clock.advance(1s);
+    }
+    ASSERT_FALSE(session->Err()) << "after " << (step + 1) * 10 << " s: " << session->Err();
+  }
+  EXPECT_GT(session->Stats().WireSent, 256u * 1024) << "the first batch went through piece by piece";
 }
 
 TEST_F(MaintenanceTest, HeldBackFlowCreditIsGrantedByAge) {

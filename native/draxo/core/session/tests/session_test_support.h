@@ -102,6 +102,15 @@ class ScriptedNode {
   }
 
   void send(Frame frame) { _rt.spawn(writeOne(_state->end, std::move(frame))); }
+  // Frames laid out back to back and written in one go, as a node flooding the carrier.
+  void sendBurst(const std::vector<Frame>& frames) {
+    auto wire = std::make_shared<crypto::Bytes>();
+    for (const Frame& frame : frames) EXPECT_FALSE(AppendFrame(*wire, frame));
+    _rt.spawn(writeBytes(_state->end, std::move(wire)));
+  }
+  // Takes exactly `size` bytes of what the session writes, bypassing the frame reader
+  // (hold() first, so that it does not read them too): a node reading slowly.
+  void drain(std::size_t size) { _rt.spawn(readBytes(_state->end, size)); }
   void close() { _state->end->close(); }
 
   // Takes the oldest received frame; fails the test when there is none.
@@ -157,6 +166,13 @@ class ScriptedNode {
   }
   static asio::awaitable<void> writeOne(std::shared_ptr<runtime::Conn> end, Frame frame) {
     (void)co_await WriteFrame(*end, frame);
+  }
+  static asio::awaitable<void> writeBytes(std::shared_ptr<runtime::Conn> end, std::shared_ptr<crypto::Bytes> wire) {
+    (void)co_await writeAll(*end, *wire);
+  }
+  static asio::awaitable<void> readBytes(std::shared_ptr<runtime::Conn> end, std::size_t size) {
+    crypto::Bytes sink(size);
+    (void)co_await readFull(*end, sink);
   }
 
   runtime::Runtime& _rt;
