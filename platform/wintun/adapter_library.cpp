@@ -1,5 +1,6 @@
 #include "platform/wintun/adapter_library.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace korvel::platform::wintun {
@@ -28,6 +29,18 @@ void AdapterLibrary::log(LogLevel level, std::string_view message) const {
     logger = _logger;
   }
   if (logger) logger(level, fileTimeNow(), message);
+}
+
+runtime::Error Session::sendPackets(std::span<const OutboundPacket> packets) {
+  for (const auto& packet : packets) {
+    if (packet.bytes.empty()) continue;
+    auto room = allocateSendPacket(packet.bytes.size());
+    if (!room) return room.error();
+    std::copy(packet.bytes.begin(), packet.bytes.end(), room->bytes.begin());
+    room->offload = packet.offload;
+    if (auto err = sendPacket(*room)) return err;
+  }
+  return {};
 }
 
 bool validRingCapacity(std::size_t capacity) {

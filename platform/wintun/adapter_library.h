@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lib/netstack/buffer/packet_offload.h"
 #include "lib/runtime/result.h"
 #include "platform/wintun/event.h"
 
@@ -40,17 +41,37 @@ enum class LogLevel { info, warning, error };
 // 100 ns units since 1601-01-01 UTC, as the target platform's file times count.
 using Logger = std::function<void(LogLevel level, std::uint64_t timestamp, std::string_view message)>;
 
-// A packet the system sent into the adapter. Its bytes belong to the session until
+// The offloads a session's device may use for the packets it hands up: large TCP segments
+// (up to 64 KiB, cut at gsoSize by whoever passes them on), large UDP segments, and
+// transport checksums left open. All off by default.
+struct Offloads {
+  bool checksum = false;         // open checksums (PacketOffload::needsChecksum)
+  bool tcpSegmentation = false;  // large TCP segments over IPv4 and IPv6 (needs checksum)
+  bool udpSegmentation = false;  // large UDP segments (needs checksum)
+  friend bool operator==(const Offloads&, const Offloads&) = default;
+};
+
+// A packet the system sent into the adapter, with what the device left to its reader
+// (plain unless the session granted offloads). Its bytes belong to the session until
 // releaseReceivePacket().
 struct ReceivedPacket {
   std::span<const std::byte> bytes;
   std::uint64_t token = 0;
+  netstack::PacketOffload offload;
 };
 
-// Room for one packet towards the system; fill `bytes`, then sendPacket().
+// Room for one packet towards the system; fill `bytes` (and `offload` for a large segment
+// or an open checksum, where the session sends offloads), then sendPacket().
 struct SendPacket {
   std::span<std::byte> bytes;
   std::uint64_t token = 0;
+  netstack::PacketOffload offload;
+};
+
+// One packet of a batch towards the system: bytes the caller keeps until the call returns.
+struct OutboundPacket {
+  std::span<const std::byte> bytes;
+  netstack::PacketOffload offload;
 };
 
 // The packet rings of one adapter. Receiving (the pump thread) and sending (any thread,
@@ -75,6 +96,27 @@ class Session {
 
   // Ends the session: later receives and allocations fail with handleEof. Idempotent.
   virtual void end() = 0;
+
+  // Offloads. A session starts with none: every packet it hands up is a whole packet of at
+  // most the MTU with a whole checksum, as the target platform's ring gives them.
+  //
+  // Asks the device to hand up packets with the `wanted` offloads; answers those granted
+  // (what the device can of them; none here). Granted offloads show in each received
+  // packet's facts; the caller takes every packet as it comes (a large segment, an open
+  // checksum) or passes it on to someone who does.
+  virtual Offloads enableReceiveOffloads(Offloads wanted) {
+    (void)wanted;
+    return {};
+  }
+  // True when the device takes packets with offload facts (SendPacket::offload,
+  // OutboundPacket::offload): large TCP segments it cuts itself, open checksums it fills.
+  // Elsewhere every packet sent must be plain.
+  virtual bool sendsOffloads() const { return false; }
+  // Hands packets to the system in order, in one call: a device that can writes them
+  // without a copy and without a lock per packet. Stops at the first failure (as
+  // sendPacket() fails) and answers it; an empty packet is skipped. This one allocates,
+  // copies and sends each.
+  virtual runtime::Error sendPackets(std::span<const OutboundPacket> packets);
 };
 
 class Adapter {

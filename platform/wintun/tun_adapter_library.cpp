@@ -4,13 +4,14 @@
 #include "platform/wintun/interface_names.h"
 #include "platform/wintun/ring_budget.h"
 
+#include "lib/netstack/link/segment_offload.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include <linux/if_tun.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace korvel::platform::wintun {
@@ -25,6 +27,82 @@ namespace korvel::platform::wintun {
 namespace {
 
 std::string osText(int error) { return std::strerror(error); }
+
+// UDP segmentation offload, newer than some system headers.
+#ifndef TUN_F_USO4
+#define TUN_F_USO4 0x20
+#endif
+#ifndef TUN_F_USO6
+#define TUN_F_USO6 0x40
+#endif
+
+// The virtio-net header in front of every packet of a device made with IFF_VNET_HDR:
+// flags, GSO type, header length, GSO size, checksum start and offset (little-endian
+// fields on this platform, the kernel's default for TUN). The kernel's own header
+// (linux/virtio_net.h) does not compile as C++, hence the values here.
+constexpr std::size_t kVnetHeader = 10;
+constexpr unsigned VIRTIO_NET_HDR_F_NEEDS_CSUM = 1;
+constexpr unsigned VIRTIO_NET_HDR_GSO_NONE = 0;
+constexpr unsigned VIRTIO_NET_HDR_GSO_TCPV4 = 1;
+constexpr unsigned VIRTIO_NET_HDR_GSO_TCPV6 = 4;
+constexpr unsigned VIRTIO_NET_HDR_GSO_UDP_L4 = 5;
+constexpr unsigned VIRTIO_NET_HDR_GSO_ECN = 0x80;
+// The longest packet a device hands up: 64 KiB of large segment and its headers.
+constexpr std::size_t kMaxReceived = 0x10000 + 256;
+
+std::uint16_t le16(const std::byte* p) {
+  return static_cast<std::uint16_t>(std::to_integer<unsigned>(p[0]) | (std::to_integer<unsigned>(p[1]) << 8));
+}
+void putLe16(std::byte* p, std::uint16_t v) {
+  p[0] = static_cast<std::byte>(v & 0xff);
+  p[1] = static_cast<std::byte>(v >> 8);
+}
+
+netstack::PacketOffload decodeVnetHeader(const std::byte* header) {
+  netstack::PacketOffload facts;
+  const unsigned flags = std::to_integer<unsigned>(header[0]);
+  switch (std::to_integer<unsigned>(header[1]) & ~unsigned{VIRTIO_NET_HDR_GSO_ECN}) {
+    case VIRTIO_NET_HDR_GSO_TCPV4: facts.gso = netstack::GsoType::tcpV4; break;
+    case VIRTIO_NET_HDR_GSO_TCPV6: facts.gso = netstack::GsoType::tcpV6; break;
+    case VIRTIO_NET_HDR_GSO_UDP_L4: facts.gso = netstack::GsoType::udp; break;
+    default: break;
+  }
+  if (facts.gso != netstack::GsoType::none) facts.gsoSize = le16(header + 4);
+  if (flags & VIRTIO_NET_HDR_F_NEEDS_CSUM) {
+    facts.needsChecksum = true;
+    facts.checksumStart = le16(header + 6);
+    facts.checksumOffset = le16(header + 8);
+  }
+  return facts;
+}
+
+void encodeVnetHeader(const netstack::PacketOffload& facts, std::span<const std::byte> packet, std::byte* header) {
+  std::memset(header, 0, kVnetHeader);
+  unsigned type = VIRTIO_NET_HDR_GSO_NONE;
+  switch (facts.gso) {
+    case netstack::GsoType::tcpV4: type = VIRTIO_NET_HDR_GSO_TCPV4; break;
+    case netstack::GsoType::tcpV6: type = VIRTIO_NET_HDR_GSO_TCPV6; break;
+    case netstack::GsoType::udp: type = VIRTIO_NET_HDR_GSO_UDP_L4; break;
+    case netstack::GsoType::none: break;
+  }
+  header[1] = static_cast<std::byte>(type);
+  if (facts.needsChecksum) {
+    header[0] = static_cast<std::byte>(VIRTIO_NET_HDR_F_NEEDS_CSUM);
+    putLe16(header + 6, facts.checksumStart);
+    putLe16(header + 8, facts.checksumOffset);
+  }
+  if (type != VIRTIO_NET_HDR_GSO_NONE) {
+    putLe16(header + 4, facts.gsoSize);
+    // The headers in front of the payload: IP and transport.
+    std::size_t headers = facts.checksumStart;
+    if (facts.gso == netstack::GsoType::udp) {
+      headers += 8;
+    } else if (packet.size() > headers + 12u) {
+      headers += static_cast<std::size_t>(std::to_integer<unsigned>(packet[headers + 12]) >> 4) * 4;
+    }
+    putLe16(header + 2, static_cast<std::uint16_t>(std::min(headers, packet.size())));
+  }
+}
 
 // Sets the interface's link up, as a session start does to the target platform's adapter;
 // empty on success, else why not (the device is not in this namespace, no right to).
@@ -52,6 +130,8 @@ struct TunDevice {
   // for the packet) nor a write for a read; close takes it alone.
   std::shared_mutex mutex;
   int fd = -1;
+  // Made with IFF_VNET_HDR: every read and write starts with a virtio-net header.
+  bool vnetHeader = false;
   ~TunDevice() {
     if (fd >= 0) ::close(fd);
   }
@@ -64,6 +144,8 @@ struct TunDevice {
 
 // Buffers of one direction: handed out by token, charged to the ring, reused (a reused
 // buffer keeps its storage, so a 64 KiB read buffer is not cleared for every packet).
+// Slots are found by the token's index, so a packet costs no map insert or erase; the
+// token's upper half is the slot's generation, so a stale or unknown token is refused.
 class BufferPool {
  public:
   explicit BufferPool(std::size_t capacity) : _ring(capacity) {}
@@ -71,61 +153,81 @@ class BufferPool {
   // A buffer of `size` bytes, or nothing when the ring would overflow.
   std::optional<std::pair<std::uint64_t, std::span<std::byte>>> take(std::size_t size) {
     if (!_ring.tryCharge(size)) return std::nullopt;
-    Buffer buffer;
+    std::size_t index;
     if (!_free.empty()) {
-      buffer = std::move(_free.back());
+      index = _free.back();
       _free.pop_back();
+    } else {
+      index = _slots.size();
+      _slots.emplace_back();
     }
-    if (buffer.storage.size() < size) buffer.storage.resize(size);
-    buffer.size = size;
-    const std::uint64_t token = _next++;
-    auto& stored = _out[token] = std::move(buffer);
-    return std::make_pair(token, stored.bytes());
+    Slot& slot = _slots[index];
+    if (slot.storage.size() < size) slot.storage.resize(size);
+    slot.size = size;
+    slot.out = true;
+    ++slot.generation;
+    return std::make_pair(tokenOf(index, slot.generation), slot.bytes());
   }
   // Returns a buffer; false for an unknown token.
   bool give(std::uint64_t token) {
-    auto it = _out.find(token);
-    if (it == _out.end()) return false;
-    _ring.release(it->second.size);
-    if (_free.size() < 64) _free.push_back(std::move(it->second));
-    _out.erase(it);
+    Slot* slot = find(token);
+    if (!slot) return false;
+    _ring.release(slot->size);
+    slot->out = false;
+    // Past a few idle buffers, storage goes back rather than waiting for a burst again.
+    if (_free.size() >= 64) std::vector<std::byte>().swap(slot->storage);
+    _free.push_back(static_cast<std::size_t>(token & 0xffffffffu));
     return true;
   }
   std::span<std::byte> bytes(std::uint64_t token) {
-    auto it = _out.find(token);
-    return it == _out.end() ? std::span<std::byte>() : it->second.bytes();
+    Slot* slot = find(token);
+    return slot ? slot->bytes() : std::span<std::byte>();
   }
   // Cuts a taken buffer to the bytes actually used, adjusting the charge.
   void shrink(std::uint64_t token, std::size_t size) {
-    auto& buffer = _out[token];
-    _ring.release(buffer.size);
-    buffer.size = size;
+    Slot* slot = find(token);
+    if (!slot) return;
+    _ring.release(slot->size);
+    slot->size = size;
     (void)_ring.tryCharge(size);
   }
 
  private:
-  struct Buffer {
+  struct Slot {
     std::vector<std::byte> storage;
     std::size_t size = 0;
+    std::uint32_t generation = 0;
+    bool out = false;
     std::span<std::byte> bytes() { return {storage.data(), size}; }
   };
+  static std::uint64_t tokenOf(std::size_t index, std::uint32_t generation) {
+    return (std::uint64_t{generation} << 32) | index;
+  }
+  Slot* find(std::uint64_t token) {
+    const std::size_t index = static_cast<std::size_t>(token & 0xffffffffu);
+    if (index >= _slots.size()) return nullptr;
+    Slot& slot = _slots[index];
+    if (!slot.out || slot.generation != static_cast<std::uint32_t>(token >> 32)) return nullptr;
+    return &slot;
+  }
+
   RingBudget _ring;
-  std::unordered_map<std::uint64_t, Buffer> _out;
-  std::vector<Buffer> _free;
-  std::uint64_t _next = 1;
+  std::vector<Slot> _slots;
+  std::vector<std::size_t> _free;
 };
 
 class TunSession final : public Session {
  public:
   TunSession(std::shared_ptr<TunDevice> device, int fd, std::size_t capacity)
-      : _device(std::move(device)), _fd(fd), _receive(capacity), _send(capacity) {}
+      : _device(std::move(device)), _fd(fd), _vnet(_device->vnetHeader), _receive(capacity), _send(capacity) {}
   ~TunSession() override { end(); }
 
   runtime::Result<ReceivedPacket> receivePacket() override {
     std::lock_guard lock(_receiveMutex);
     if (_ended.load()) return failure(FailureCode::handleEof);
     // A whole packet of any size: the buffer is cut to what the read gave.
-    auto slot = _receive.take(kMaxIpPacketSize);
+    const std::size_t room = (_vnet ? kVnetHeader : 0) + (_vnet ? kMaxReceived : kMaxIpPacketSize);
+    auto slot = _receive.take(room);
     if (!slot) return failure(FailureCode::noMoreItems);  // unreleased packets fill the ring
     ssize_t n;
     {
@@ -136,7 +238,8 @@ class TunSession final : public Session {
       }
       n = ::read(_fd, slot->second.data(), slot->second.size());
     }
-    if (n <= 0) {
+    const std::size_t header = _vnet ? kVnetHeader : 0;
+    if (n <= static_cast<ssize_t>(header)) {
       const int error = n < 0 ? errno : EIO;
       _receive.give(slot->first);
       if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) return failure(FailureCode::noMoreItems);
@@ -144,7 +247,18 @@ class TunSession final : public Session {
       return failure(FailureCode::generalFailure, "read: " + osText(error));
     }
     _receive.shrink(slot->first, static_cast<std::size_t>(n));
-    return ReceivedPacket{_receive.bytes(slot->first), slot->first};
+    auto bytes = _receive.bytes(slot->first);
+    ReceivedPacket packet{bytes.subspan(header), slot->first, {}};
+    if (_vnet) {
+      packet.offload = decodeVnetHeader(bytes.data());
+      // Facts the reader did not ask for are settled here where that is possible: an open
+      // checksum is completed (the device only leaves one open when told it may).
+      if (packet.offload.needsChecksum && !_granted.checksum &&
+          netstack::completeChecksum(bytes.subspan(header), packet.offload)) {
+        packet.offload.needsChecksum = false;
+      }
+    }
+    return packet;
   }
 
   void releaseReceivePacket(const ReceivedPacket& packet) override {
@@ -160,7 +274,7 @@ class TunSession final : public Session {
     if (size == 0 || size > kMaxIpPacketSize) return failure(FailureCode::invalidParameter);
     auto slot = _send.take(size);
     if (!slot) return failure(FailureCode::bufferOverflow);
-    return SendPacket{slot->second, slot->first};
+    return SendPacket{slot->second, slot->first, {}};
   }
 
   runtime::Error sendPacket(const SendPacket& packet) override {
@@ -175,23 +289,89 @@ class TunSession final : public Session {
       if (_device->fd < 0) {
         result = failure(FailureCode::handleEof);
       } else {
-        const ssize_t n = ::write(_fd, bytes.data(), bytes.size());
-        if (n < 0) result = failure(FailureCode::generalFailure, "write: " + osText(errno));
+        result = writeOne(bytes, packet.offload);
       }
     }
     _send.give(packet.token);
     return result;
   }
 
+  runtime::Error sendPackets(std::span<const OutboundPacket> packets) override {
+    if (_ended.load()) return failure(FailureCode::handleEof);
+    // One hold of the descriptor for the whole batch, and no buffer: each packet goes from
+    // the caller's bytes straight into the device.
+    std::shared_lock fdLock(_device->mutex);
+    if (_device->fd < 0) return failure(FailureCode::handleEof);
+    for (const auto& packet : packets) {
+      if (packet.bytes.empty()) continue;
+      if (packet.bytes.size() > kMaxIpPacketSize) return failure(FailureCode::invalidParameter);
+      if (auto err = writeOne(packet.bytes, packet.offload)) return err;
+    }
+    return {};
+  }
+
+  Offloads enableReceiveOffloads(Offloads wanted) override {
+    if (!_vnet) return {};
+    // Every offload needs open checksums; UDP segmentation is newer than TCP's, so a kernel
+    // without it is asked again for less.
+    const bool segments = wanted.tcpSegmentation || wanted.udpSegmentation;
+    const unsigned base = (wanted.checksum || segments) ? TUN_F_CSUM : 0;
+    const unsigned tcp = wanted.tcpSegmentation ? (TUN_F_TSO4 | TUN_F_TSO6) : 0;
+    const unsigned udp = wanted.udpSegmentation ? (TUN_F_USO4 | TUN_F_USO6) : 0;
+    const unsigned tries[] = {base | tcp | udp, base | tcp, base, 0};
+    Offloads granted;
+    {
+      std::shared_lock fdLock(_device->mutex);
+      if (_device->fd < 0) return {};
+      for (const unsigned flags : tries) {
+        if (::ioctl(_fd, TUNSETOFFLOAD, static_cast<unsigned long>(flags)) == 0) {
+          granted = {(flags & TUN_F_CSUM) != 0, (flags & TUN_F_TSO4) != 0, (flags & TUN_F_USO4) != 0};
+          break;
+        }
+      }
+    }
+    // Taken after the descriptor's lock is let go: a receive takes the two the other way.
+    std::lock_guard lock(_receiveMutex);
+    _granted = granted;
+    return granted;
+  }
+
+  bool sendsOffloads() const override { return _vnet; }
+
   void end() override { _ended.store(true); }
   bool ended() const { return _ended.load(); }
 
  private:
+  // Writes one packet (the descriptor held): behind its virtio-net header where the device
+  // has one; a packet with facts towards a device without is cut and completed first.
+  runtime::Error writeOne(std::span<const std::byte> bytes, const netstack::PacketOffload& facts) {
+    if (!_vnet) {
+      if (facts.plain()) return writeRaw(bytes);
+      std::vector<netstack::PacketBuffer> pieces;
+      if (!netstack::segmentLarge(bytes, facts, pieces)) return failure(FailureCode::invalidParameter);
+      for (const auto& piece : pieces) {
+        if (auto err = writeRaw(piece.bytes())) return err;
+      }
+      return {};
+    }
+    std::byte header[kVnetHeader];
+    encodeVnetHeader(facts, bytes, header);
+    iovec parts[2] = {{header, kVnetHeader}, {const_cast<std::byte*>(bytes.data()), bytes.size()}};
+    if (::writev(_fd, parts, 2) < 0) return failure(FailureCode::generalFailure, "write: " + osText(errno));
+    return {};
+  }
+  runtime::Error writeRaw(std::span<const std::byte> bytes) {
+    if (::write(_fd, bytes.data(), bytes.size()) < 0) return failure(FailureCode::generalFailure, "write: " + osText(errno));
+    return {};
+  }
+
   std::shared_ptr<TunDevice> _device;
   int _fd;
+  const bool _vnet;
   std::atomic<bool> _ended{false};
   std::mutex _receiveMutex;
   BufferPool _receive;
+  Offloads _granted;  // under _receiveMutex
   std::mutex _sendMutex;
   BufferPool _send;
 };
@@ -213,6 +393,8 @@ class TunAdapter final : public Adapter {
     if (auto running = _session.lock(); running && !running->ended()) return failure(FailureCode::busy);
     // A device moved into another namespace is configured there by whoever moved it.
     (void)setLinkUp(_interfaceName);
+    // Each session starts without offloads, whatever an earlier one asked for.
+    if (_device->vnetHeader) (void)::ioctl(_device->fd, TUNSETOFFLOAD, 0UL);
     auto session = std::make_shared<TunSession>(_device, _device->fd, capacity);
     _session = session;
     return std::shared_ptr<Session>(std::move(session));
@@ -259,9 +441,22 @@ runtime::Result<std::shared_ptr<Adapter>> TunAdapterLibrary::createAdapter(std::
                    "open /dev/net/tun");
   }
   ifreq request{};
-  request.ifr_flags = IFF_TUN | IFF_NO_PI;
+  request.ifr_flags = IFF_TUN | IFF_NO_PI | IFF_VNET_HDR;
   std::memcpy(request.ifr_name, interfaceName.data(), interfaceName.size());
-  if (::ioctl(device->fd, TUNSETIFF, &request) < 0) {
+  int made = ::ioctl(device->fd, TUNSETIFF, &request);
+  if (made < 0 && errno == EINVAL) {
+    // A kernel without virtio-net headers on TUN: plain packets, no offloads.
+    request.ifr_flags = IFF_TUN | IFF_NO_PI;
+    made = ::ioctl(device->fd, TUNSETIFF, &request);
+  }
+  if (made == 0 && (request.ifr_flags & IFF_VNET_HDR) != 0) {
+    device->vnetHeader = true;
+    // Offloads stay off until a session asks for them (a device taken over may have some).
+    if (::ioctl(device->fd, TUNSETOFFLOAD, 0UL) != 0) {
+      log(LogLevel::warning, "Failed to clear the offloads of " + interfaceName + ": " + osText(errno));
+    }
+  }
+  if (made < 0) {
     const int error = errno;
     log(LogLevel::error, "Failed to create adapter " + interfaceName + ": " + osText(error));
     if (error == EBUSY || error == EEXIST) return failure(FailureCode::alreadyExists);

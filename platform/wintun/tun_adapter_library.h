@@ -9,7 +9,14 @@
 namespace korvel::platform::wintun {
 
 // The adapter library on a Linux TUN device (/dev/net/tun, layer 3, no packet
-// information header). The adapter's name maps to the interface name through
+// information header, a virtio-net header in front of each packet where the kernel has
+// them). Offloads: a session asks for them with enableReceiveOffloads() (TUNSETOFFLOAD
+// with open checksums, TCP segmentation for IPv4 and IPv6 and, where the kernel has it,
+// UDP segmentation; what the kernel refuses is left out) and then reads large segments
+// of up to 64 KiB with their facts; it always sends large segments and open checksums
+// (sendsOffloads()), and sendPackets() writes a batch from the caller's bytes (one writev
+// of header and packet each, one hold of the descriptor for the batch). Without
+// virtio-net headers the session is plain and cuts what it is given to send. The adapter's name maps to the interface name through
 // linuxInterfaceName(); the device lives while its creating handle is open (a persistent
 // device of that name that nobody holds is taken over). The session reads and writes the
 // device's descriptor without blocking; its read-wait event is the descriptor itself.

@@ -12,6 +12,7 @@ PacketBuffer& PacketBuffer::operator=(PacketBuffer&& other) noexcept {
   _begin = std::exchange(other._begin, 0);
   _end = std::exchange(other._end, 0);
   _checksum = std::exchange(other._checksum, TransportChecksum::unchecked);
+  _offload = std::exchange(other._offload, PacketOffload{});
   return *this;
 }
 
@@ -42,6 +43,7 @@ PacketBuffer PacketBuffer::uninitialized(std::size_t size, std::size_t headroom)
 PacketBuffer PacketBuffer::clone() const {
   PacketBuffer copy = copyOf(bytes(), headroom());
   copy._checksum = _checksum;
+  copy._offload = _offload;
   return copy;
 }
 

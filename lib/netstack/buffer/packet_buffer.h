@@ -2,6 +2,7 @@
 
 #include "lib/netstack/buffer/block_pool.h"
 #include "lib/netstack/buffer/byte_view.h"
+#include "lib/netstack/buffer/packet_offload.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,8 @@ enum class TransportChecksum : std::uint8_t {
   unchecked,  // nobody has summed it yet: the transport verifies it
   verified,   // summed and right
   failed,     // summed and wrong: the transport drops the packet as malformed
+  partial,    // left open by a sender that offloads it (PacketOffload::needsChecksum): the
+              // bytes never crossed a wire, there is no whole sum to verify
 };
 
 // The bytes of one packet, owned, contiguous, with spare room in front ("headroom") so that
@@ -78,6 +81,11 @@ class PacketBuffer {
   TransportChecksum transportChecksum() const { return _checksum; }
   void setTransportChecksum(TransportChecksum state) { _checksum = state; }
 
+  // The packet's segmentation and checksum offload facts (packet_offload.h); plain unless
+  // an offloading link or device set them.
+  const PacketOffload& offload() const { return _offload; }
+  void setOffload(const PacketOffload& offload) { _offload = offload; }
+
  private:
   static PacketBuffer allocate(std::size_t capacity, std::size_t begin, std::size_t end);
   // Moves the bytes into storage of `capacity` bytes, `headroom` free in front.
@@ -87,6 +95,7 @@ class PacketBuffer {
   std::size_t _begin = 0;
   std::size_t _end = 0;
   TransportChecksum _checksum = TransportChecksum::unchecked;
+  PacketOffload _offload;
 };
 
 }  // namespace korvel::netstack

@@ -1,6 +1,8 @@
 #include "lib/netstack/link/channel_link.h"
 
+#include "lib/netstack/ip/protocol_numbers.h"
 #include "lib/netstack/link/segment_coalescer.h"
+#include "lib/netstack/link/segment_offload.h"
 
 namespace korvel::netstack {
 
@@ -68,9 +70,40 @@ void ChannelLink::close() {
   }
 }
 
+std::vector<PacketBuffer> ChannelLink::takeOffloads(std::vector<PacketBuffer> batch) const {
+  bool anyFacts = false;
+  for (auto& packet : batch) {
+    // Only this link's own offload vouches for a checksum, never whoever injected the packet.
+    packet.setTransportChecksum(TransportChecksum::unchecked);
+    anyFacts = anyFacts || !packet.offload().plain();
+  }
+  if (!anyFacts) return batch;
+  std::vector<PacketBuffer> out;
+  out.reserve(batch.size());
+  for (auto& packet : batch) {
+    const PacketOffload facts = packet.offload();
+    if (facts.plain()) {
+      out.push_back(std::move(packet));
+      continue;
+    }
+    const auto at = locateTransport(packet.bytes());
+    const bool tcp = at && at->protocol == kProtocolTcp && facts.gso != GsoType::udp &&
+                     (!facts.needsChecksum || (facts.checksumStart == at->offset && facts.checksumOffset == 16));
+    if (_options.offload && tcp) {
+      // One segment, whatever its length; an open checksum is the device's to vouch for.
+      packet.setOffload({});
+      if (facts.needsChecksum) packet.setTransportChecksum(TransportChecksum::partial);
+      out.push_back(std::move(packet));
+      continue;
+    }
+    // Facts that do not fit the packet drop it, as a device would.
+    (void)segmentLarge(packet.bytes(), facts, out);
+  }
+  return out;
+}
+
 std::vector<PacketBuffer> ChannelLink::prepare(std::vector<PacketBuffer> batch) {
-  // Only this link's own offload vouches for a checksum, never whoever injected the packet.
-  for (auto& packet : batch) packet.setTransportChecksum(TransportChecksum::unchecked);
+  batch = takeOffloads(std::move(batch));
   if (!_options.coalesce) return batch;
   std::size_t merged = 0;
   auto out = coalesceSegments(std::move(batch), merged);
@@ -124,6 +157,9 @@ std::size_t ChannelLink::drain(std::vector<PacketBuffer>& out, std::size_t max) 
     ++taken;
   }
   if (taken > 0) afterRead();
+  if (_options.offload && taken > 0) {
+    if (const std::size_t merged = mergeLargeSegments(out)) _mergedOutbound.fetch_add(merged, std::memory_order_relaxed);
+  }
   return taken;
 }
 

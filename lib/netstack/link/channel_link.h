@@ -29,6 +29,17 @@ namespace korvel::netstack {
 //    in the batch become one segment, see segment_coalescer.h), then handed to the stack.
 //    The coalescer's checksum verdicts travel with the packets (TransportChecksum); a
 //    verdict the injecting caller set is cleared, so the transport sums such a packet.
+//  - Offload facts (PacketOffload) of injected packets are what the device across the
+//    link did: large segments and open checksums. With `offload` on (the other side is
+//    such a device), a TCP large segment is taken whole, however much longer than the
+//    MTU, and an open TCP checksum is marked partial (never verified as whole); a UDP
+//    large segment is cut into its datagrams and other open checksums are completed.
+//    With `offload` off, every packet with facts is cut and completed (segment_offload.h)
+//    before the stack sees it.
+//  - With `offload` on, drain() also merges the TCP segments of one flow that follow each
+//    other in `out` into large segments carrying their facts (gsoSize = the segments'
+//    payload, checksum open; see planLargeSegments), so the device sends one write
+//    where the stack sent many segments.
 // Thread-safe.
 class ChannelLink final : public LinkEndpoint {
  public:
@@ -36,6 +47,8 @@ class ChannelLink final : public LinkEndpoint {
     std::size_t queueDepth = 4096;
     std::size_t mtu = 1500;
     bool coalesce = true;
+    // The other side offloads segmentation and checksums (see above).
+    bool offload = false;
   };
 
   explicit ChannelLink(Options options);
@@ -62,17 +75,22 @@ class ChannelLink final : public LinkEndpoint {
   asio::awaitable<runtime::Result<PacketBuffer>> readOutbound(runtime::CancelToken token = {});
   // A queued packet without waiting.
   std::optional<PacketBuffer> tryReadOutbound();
-  // Appends up to `max` queued packets to `out` without waiting; answers how many.
+  // Appends up to `max` queued packets to `out` without waiting; answers how many were
+  // taken (with offload on, `out` may then hold fewer packets: see above).
   std::size_t drain(std::vector<PacketBuffer>& out, std::size_t max);
   std::size_t queued() const { return _queue.size(); }
   bool closed() const { return _closed.load(std::memory_order_acquire); }
 
   // Inbound packets that coalescing merged into an earlier one.
   std::uint64_t coalescedSegments() const { return _coalesced.load(std::memory_order_relaxed); }
+  // Outbound segments drain() merged into an earlier one (offload on).
+  std::uint64_t mergedOutbound() const { return _mergedOutbound.load(std::memory_order_relaxed); }
 
  private:
   std::shared_ptr<NetworkDispatcher> dispatcher() const;
   std::vector<PacketBuffer> prepare(std::vector<PacketBuffer> batch);
+  // Applies the injected packets' offload facts (see above).
+  std::vector<PacketBuffer> takeOffloads(std::vector<PacketBuffer> batch) const;
   // After the reader took packets: tells a waiting sender when the queue is down to half.
   void afterRead();
 
@@ -85,6 +103,7 @@ class ChannelLink final : public LinkEndpoint {
   std::atomic<bool> _closed{false};
   std::atomic<std::uint64_t> _drops{0};
   std::atomic<std::uint64_t> _coalesced{0};
+  std::atomic<std::uint64_t> _mergedOutbound{0};
 };
 
 }  // namespace korvel::netstack

@@ -84,7 +84,10 @@ std::optional<Segment> inspect(PacketBuffer& packet) {
   segment.window = tcp.u16(14);
   segment.payload = tcp.size() - segment.tcpHeader;
   const bool plainFlags = (segment.flags & (kFin | kSyn | kRst | kUrg)) == 0 && (segment.flags & kAck) != 0;
-  segment.candidate = plainIp && plainFlags && segment.payload > 0 && (tcp.u8(12) & 0x0f) == 0 &&
+  // A segment whose checksum the sending device left open has no sum to verify or to
+  // build on: it passes as it is.
+  const bool summable = packet.transportChecksum() != TransportChecksum::partial;
+  segment.candidate = plainIp && plainFlags && summable && segment.payload > 0 && (tcp.u8(12) & 0x0f) == 0 &&
                       verifyChecksum(packet, source, destination, tcp, segment);
   return segment;
 }

@@ -40,11 +40,11 @@ DeliveryVerdict TcpProtocol::deliver(NetworkPacket& packet) {
     return DeliveryVerdict::delivered;  // TCP never talks to a group
   }
   // The link's receive offload may have summed the segment already: each byte is summed
-  // once, there or here.
+  // once, there or here. A checksum the sending device left open has nothing to verify.
   const auto checksum = packet.data.transportChecksum();
   const bool valid = checksum == TransportChecksum::unchecked
                          ? transportChecksumValid(packet.source, packet.destination, kProtocolTcp, bytes)
-                         : checksum == TransportChecksum::verified;
+                         : checksum == TransportChecksum::verified || checksum == TransportChecksum::partial;
   if (!valid) {
     _host.counters().malformed.add();
     return DeliveryVerdict::malformed;

@@ -1,5 +1,6 @@
 #include "native/draxo/pump/adapter_writer.h"
 
+#include "lib/netstack/link/segment_offload.h"
 #include "native/draxo/pump/packet_batch.h"
 
 #include <algorithm>
@@ -7,12 +8,15 @@
 
 namespace korvel::core::pump {
 
+namespace {
+
+runtime::Error closedError() { return runtime::Error::make(runtime::ErrorKind::closed, "draxo: adapter is closed"); }
+
+}  // namespace
+
 AdapterWriter::AdapterWriter(std::shared_ptr<platform::wintun::Session> session) : _session(std::move(session)) {}
 
-runtime::Error AdapterWriter::WritePacket(std::span<const std::byte> packet) {
-  if (packet.empty()) return {};
-  std::lock_guard lock(_mu);
-  if (_closed || !_session) return runtime::Error::make(runtime::ErrorKind::closed, "draxo: adapter is closed");
+runtime::Error AdapterWriter::writeOne(std::span<const std::byte> packet) {
   auto room = _session->allocateSendPacket(packet.size());
   if (!room) return room.error().wrap("draxo: allocate send packet");
   std::copy(packet.begin(), packet.end(), room->bytes.begin());
@@ -21,12 +25,61 @@ runtime::Error AdapterWriter::WritePacket(std::span<const std::byte> packet) {
   return {};
 }
 
+runtime::Error AdapterWriter::writeMerged(std::span<const std::span<const std::byte>> packets) {
+  const auto runs = netstack::planLargeSegments(packets);
+  std::size_t mergedBytes = 0;
+  for (const auto& run : runs) {
+    if (run.count > 1) mergedBytes += run.size;
+  }
+  // Sized before any run is written, so the spans into it stay put.
+  if (_merged.size() < mergedBytes) _merged.resize(mergedBytes);
+  _outbound.clear();
+  std::size_t at = 0;
+  for (const auto& run : runs) {
+    if (run.count == 1) {
+      _outbound.push_back({packets[run.first], {}});
+      continue;
+    }
+    auto out = std::span<std::byte>(_merged).subspan(at, run.size);
+    netstack::writeLargeSegment(run, packets, out);
+    _outbound.push_back({out, run.offload});
+    at += run.size;
+  }
+  if (auto err = _session->sendPackets(_outbound)) return err.wrap("draxo: send packet");
+  return {};
+}
+
+runtime::Error AdapterWriter::WritePacket(std::span<const std::byte> packet) {
+  if (packet.empty()) return {};
+  std::lock_guard lock(_mu);
+  if (_closed || !_session) return closedError();
+  if (packet.size() > platform::wintun::kMaxIpPacketSize || !_session->sendsOffloads()) return writeOne(packet);
+  const std::span<const std::byte> one[] = {packet};
+  return writeMerged(one);
+}
+
 runtime::Error AdapterWriter::WritePackets(std::span<const std::byte> batch) {
+  std::lock_guard lock(_mu);
+  if (batch.empty()) return {};
+  if (_closed || !_session) return closedError();
   runtime::Error failed;
-  const BatchWalk walk = ForEachRecord(batch, [&](std::span<const std::byte> packet) {
-    failed = WritePacket(packet);
-    return failed.ok();
-  });
+  BatchWalk walk;
+  if (_session->sendsOffloads()) {
+    _packets.clear();
+    walk = ForEachRecord(batch, [&](std::span<const std::byte> packet) {
+      _packets.push_back(packet);
+      return true;
+    });
+    // The records before a fault go in as they would one by one.
+    if (!_packets.empty()) failed = writeMerged(_packets);
+    _packets.clear();
+    if (failed) return failed;
+  } else {
+    walk = ForEachRecord(batch, [&](std::span<const std::byte> packet) {
+      failed = writeOne(packet);
+      return failed.ok();
+    });
+  }
   switch (walk) {
     case BatchWalk::consumed: return {};
     case BatchWalk::stopped: return failed;

@@ -5,13 +5,22 @@
 
 #include <memory>
 #include <mutex>
+#include <span>
+#include <vector>
 
 namespace korvel::core::pump {
 
 // The engine's packet writer: puts the packets the tunnel receives into the adapter's ring
 // towards the system, one packet or one framed batch at a time. Writes from any task are
-// serialised, so at most one allocation and send runs at a time. close() refuses every
-// later write; the ring itself is ended by whoever owns it (the pump's dispose).
+// serialised (one hold of the writer's lock per batch), so at most one batch goes in at a
+// time. close() refuses every later write; the ring itself is ended by whoever owns it
+// (the pump's dispose).
+//
+// Towards a device that takes offloads (Session::sendsOffloads(), the Linux TUN device) a
+// batch goes in one sendPackets() call, and the TCP segments of one flow that follow each
+// other in it go as one large segment (planLargeSegments: gsoSize = their payload, the
+// checksum left open), so the system takes one packet where the tunnel sent dozens.
+// Elsewhere each packet is allocated, copied and sent as the ring wants.
 class AdapterWriter final : public PacketWriter {
  public:
   explicit AdapterWriter(std::shared_ptr<platform::wintun::Session> session);
@@ -28,9 +37,17 @@ class AdapterWriter final : public PacketWriter {
   void close();
 
  private:
+  runtime::Error writeOne(std::span<const std::byte> packet);        // _mu held
+  runtime::Error writeMerged(std::span<const std::span<const std::byte>> packets);  // _mu held
+
   std::mutex _mu;
   std::shared_ptr<platform::wintun::Session> _session;  // under _mu
   bool _closed = false;                                 // under _mu
+  // Reused from batch to batch (under _mu): the batch's packets, the merged segments' bytes
+  // and what goes to the device.
+  std::vector<std::span<const std::byte>> _packets;
+  std::vector<std::byte> _merged;
+  std::vector<platform::wintun::OutboundPacket> _outbound;
 };
 
 }  // namespace korvel::core::pump

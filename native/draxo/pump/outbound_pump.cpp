@@ -1,5 +1,6 @@
 #include "native/draxo/pump/outbound_pump.h"
 
+#include "lib/netstack/link/segment_offload.h"
 #include "native/draxo/pump/packet_batch.h"
 #include "platform/wintun/failure.h"
 
@@ -23,6 +24,10 @@ void pumpOutbound(platform::wintun::Session& ring, platform::wintun::WaitHandle 
   std::vector<std::byte> batch;
   batch.reserve(kOutboundBatchBytes);
   std::size_t queued = 0;
+  std::vector<netstack::PacketBuffer> pieces;
+  // Large TCP segments go to the tunnel whole (its stack takes them as one segment); their
+  // open checksums are completed here, as the batch carries plain packets only.
+  (void)ring.enableReceiveOffloads({.checksum = true, .tcpSegmentation = true});
 
   const auto flush = [&] {
     if (!batch.empty() && sink) {
@@ -56,12 +61,29 @@ void pumpOutbound(platform::wintun::Session& ring, platform::wintun::WaitHandle 
       continue;
     }
     const std::size_t size = received->bytes.size();
-    if (size >= 1 && size <= kMaxRecordPayload) {
+    const netstack::PacketOffload& facts = received->offload;
+    const bool whole = facts.gso == netstack::GsoType::none || facts.gso == netstack::GsoType::tcpV4 ||
+                       facts.gso == netstack::GsoType::tcpV6;
+    if (size >= 1 && size <= kMaxRecordPayload && whole) {
+      const std::size_t at = batch.size() + kRecordHeaderSize;
       AppendRecord(batch, received->bytes);
-      ++queued;
+      if (facts.needsChecksum && !netstack::completeChecksum(std::span<std::byte>(batch).subspan(at, size), facts)) {
+        batch.resize(at - kRecordHeaderSize);  // facts that do not fit: dropped, as a device would
+      } else {
+        ++queued;
+      }
+    } else if (size > kMaxRecordPayload || !whole) {
+      // What a record cannot carry whole (a UDP large segment, a packet past 64 KiB) goes
+      // in pieces of the segment size.
+      pieces.clear();
+      if (netstack::segmentLarge(received->bytes, facts, pieces)) {
+        for (const auto& piece : pieces) {
+          if (AppendRecord(batch, piece.bytes())) ++queued;
+        }
+      }
     }
     ring.releaseReceivePacket(*received);
-    if (queued == outboundBatch) flush();
+    if (queued >= outboundBatch || batch.size() >= kOutboundFlushBytes) flush();
   }
 }
 

@@ -18,6 +18,8 @@ namespace korvel::core::pump {
 inline constexpr std::size_t outboundBatch = 64;
 inline constexpr std::size_t kOutboundBatchBytes = 96128;
 inline constexpr std::chrono::milliseconds kOutboundWait{100};
+// A batch holding this many bytes goes at once, however few (large) packets it holds.
+inline constexpr std::size_t kOutboundFlushBytes = 256 * 1024;
 
 // Takes one framed batch (packet_batch.h) of packets the system sent: the engine hands it
 // to its current tunnel. The answer is no error, the tunnel's error, or NoCurrentTunnel()
@@ -33,10 +35,14 @@ using ErrorRecorder = std::function<void(runtime::Error)>;
 const runtime::Error& NoCurrentTunnel();
 
 // The outbound pump: reads the packets the system sends into the ring, frames up to 64 of
-// them into one batch and hands it to the sink, flushing early whenever the ring runs dry
-// so that a lone packet is not held back. While the ring is empty it waits for the ring's
+// them (or 256 KiB of them) into one batch and hands it to the sink, flushing early
+// whenever the ring runs dry so that a lone packet is not held back; it reads until the
+// ring is dry before it waits. It asks the ring for open checksums and large TCP segments
+// (enableReceiveOffloads): a large segment goes into the batch whole, its checksum
+// completed; what a record cannot carry (a UDP large segment, more than 65535 bytes) is
+// cut into packets of its segment size. While the ring is empty it waits for the ring's
 // read-wait event or the stop event, at most 100 ms at a time, and it looks at the stop
-// signal before each receive. Packets of 0 or more than 65535 bytes are skipped; every
+// signal before each receive. Empty packets are skipped; every
 // packet is released back to the ring at once.
 //
 // Returns when the stop signal has fired, or after recording a fatal error: a receive

@@ -1,5 +1,7 @@
 #include "native/draxo/pump/adapter_writer.h"
 
+#include "lib/netstack/link/segment_offload.h"
+#include "lib/netstack/stack/tests/test_packets.h"
 #include "native/draxo/pump/tests/pump_test_support.h"
 #include "platform/wintun/failure.h"
 
@@ -162,6 +164,77 @@ TEST(AdapterWriter, WritesFromManyThreadsAllArriveWhole) {
   for (auto& p : drain(*ring.device)) seen.insert(std::move(p));
   ASSERT_EQ(seen.size(), static_cast<std::size_t>(kThreads * kPerThread));
   for (std::size_t n = 0; n < kThreads * kPerThread; ++n) EXPECT_TRUE(seen.count(packetNumbered(n, 64 + n % 7)));
+}
+
+// A device that takes offloads: it records each sendPackets() call (the packets and their
+// facts) and refuses the one-packet path.
+class OffloadingDevice final : public platform::wintun::Session {
+ public:
+  struct Sent {
+    Bytes bytes;
+    netstack::PacketOffload offload;
+  };
+  runtime::Result<platform::wintun::ReceivedPacket> receivePacket() override {
+    return platform::wintun::failure(FailureCode::noMoreItems);
+  }
+  void releaseReceivePacket(const platform::wintun::ReceivedPacket&) override {}
+  platform::wintun::WaitHandle readWaitEvent() const override { return {}; }
+  runtime::Result<platform::wintun::SendPacket> allocateSendPacket(std::size_t) override {
+    return platform::wintun::failure(FailureCode::invalidParameter);
+  }
+  runtime::Error sendPacket(const platform::wintun::SendPacket&) override {
+    return platform::wintun::failure(FailureCode::invalidParameter);
+  }
+  void end() override {}
+  bool sendsOffloads() const override { return true; }
+  runtime::Error sendPackets(std::span<const platform::wintun::OutboundPacket> packets) override {
+    std::vector<Sent> call;
+    for (const auto& p : packets) call.push_back({{p.bytes.begin(), p.bytes.end()}, p.offload});
+    calls.push_back(std::move(call));
+    return {};
+  }
+  std::vector<std::vector<Sent>> calls;
+};
+
+Bytes bytesOf(const netstack::PacketBuffer& p) { return {p.bytes().begin(), p.bytes().end()}; }
+
+// Towards an offloading device a batch is one call, and the segments of one flow in it one
+// large segment that the device cuts back into the very segments the tunnel wrote.
+TEST(AdapterWriter, SegmentsOfOneFlowGoToAnOffloadingDeviceAsOneLargeSegment) {
+  auto device = std::make_shared<OffloadingDevice>();
+  AdapterWriter writer(device);
+  const auto far = netstack::testing::ip("203.0.113.9"), app = netstack::testing::ip("10.0.0.2");
+  std::vector<Bytes> segments;
+  for (std::uint32_t i = 0; i < 40; ++i) {
+    segments.push_back(bytesOf(netstack::testing::tcpSegment(far, app, 1 + 1400 * i, netstack::testing::pattern(1400, i))));
+  }
+  const Bytes datagram = bytesOf(netstack::testing::udpPacket(far, 53, app, 5000, netstack::testing::pattern(60)));
+  std::vector<Bytes> batch = segments;
+  batch.push_back(datagram);
+  ASSERT_TRUE(writer.WritePackets(batchOf(batch)).ok());
+
+  ASSERT_EQ(device->calls.size(), 1u);
+  const auto& sent = device->calls[0];
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].offload, (netstack::PacketOffload{netstack::GsoType::tcpV4, 1400, true, 20, 16}));
+  EXPECT_EQ(sent[0].bytes.size(), 40u + 40u * 1400u);
+  EXPECT_EQ(sent[1].bytes, datagram);
+  EXPECT_TRUE(sent[1].offload.plain());
+  std::vector<netstack::PacketBuffer> cut;
+  ASSERT_TRUE(netstack::segmentLarge(sent[0].bytes, sent[0].offload, cut));
+  ASSERT_EQ(cut.size(), segments.size());
+  for (std::size_t i = 0; i < cut.size(); ++i) {
+    // The cutter numbers IPv4 identifications (and so header checksums) itself.
+    EXPECT_TRUE(std::equal(cut[i].bytes().begin() + 12, cut[i].bytes().end(), segments[i].begin() + 12,
+                           segments[i].end()))
+        << i;
+  }
+
+  // One packet goes the same way, plain.
+  ASSERT_TRUE(writer.WritePacket(datagram).ok());
+  ASSERT_EQ(device->calls.size(), 2u);
+  EXPECT_EQ(device->calls[1].size(), 1u);
+  EXPECT_TRUE(device->calls[1][0].offload.plain());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "native/draxo/pump/outbound_pump.h"
 
+#include "lib/netstack/link/segment_offload.h"
+#include "lib/netstack/stack/tests/test_packets.h"
 #include "native/draxo/pump/tests/pump_test_support.h"
 #include "platform/wintun/event.h"
 #include "platform/wintun/failure.h"
@@ -25,7 +27,8 @@ using testing::PumpLog;
 // empty or oversize ones, but the pump must not trust that), then "no more items".
 class ScriptedRing final : public platform::wintun::Session {
  public:
-  explicit ScriptedRing(std::deque<Bytes> script) : _script(std::move(script)), _event(*platform::wintun::Event::create()) {}
+  explicit ScriptedRing(std::deque<Bytes> script, std::deque<netstack::PacketOffload> facts = {})
+      : _script(std::move(script)), _facts(std::move(facts)), _event(*platform::wintun::Event::create()) {}
 
   runtime::Result<platform::wintun::ReceivedPacket> receivePacket() override {
     std::lock_guard lock(_mu);
@@ -33,7 +36,21 @@ class ScriptedRing final : public platform::wintun::Session {
     _out.push_back(std::move(_script.front()));
     _script.pop_front();
     ++_handedOut;
-    return platform::wintun::ReceivedPacket{_out.back(), _out.size()};
+    netstack::PacketOffload facts;
+    if (!_facts.empty()) {
+      facts = _facts.front();
+      _facts.pop_front();
+    }
+    return platform::wintun::ReceivedPacket{_out.back(), _out.size(), facts};
+  }
+  platform::wintun::Offloads enableReceiveOffloads(platform::wintun::Offloads wanted) override {
+    std::lock_guard lock(_mu);
+    _wanted = wanted;
+    return wanted;
+  }
+  platform::wintun::Offloads wanted() const {
+    std::lock_guard lock(_mu);
+    return _wanted;
   }
   void releaseReceivePacket(const platform::wintun::ReceivedPacket&) override {
     std::lock_guard lock(_mu);
@@ -60,6 +77,8 @@ class ScriptedRing final : public platform::wintun::Session {
  private:
   mutable std::mutex _mu;
   std::deque<Bytes> _script;
+  std::deque<netstack::PacketOffload> _facts;  // of the script's first packets
+  platform::wintun::Offloads _wanted;
   std::deque<Bytes> _out;  // stable addresses for the spans handed out
   std::size_t _handedOut = 0;
   std::size_t _released = 0;
@@ -166,6 +185,51 @@ TEST(PumpOutbound, PacketsOfBadLengthAreSkippedAndReleased) {
   EXPECT_EQ(batches[0], (std::vector<Bytes>{packetNumbered(1, 20), packetNumbered(2, 65535), packetNumbered(3, 1)}));
   EXPECT_EQ(ring.handedOut(), 5u);
   EXPECT_EQ(ring.released(), 5u);
+}
+
+Bytes bytesOf(const netstack::PacketBuffer& p) { return {p.bytes().begin(), p.bytes().end()}; }
+
+// Leaves the transport checksum of an IPv4 packet open, as the TUN device hands it up.
+netstack::PacketOffload leaveOpen(netstack::PacketBuffer& p, netstack::GsoType gso, std::uint16_t gsoSize) {
+  const std::uint8_t protocol = p.view().u8(9);
+  const std::size_t field = protocol == netstack::kProtocolTcp ? 16 : 6;
+  netstack::store16(p.bytes(), 20 + field,
+                    netstack::pseudoHeaderChecksum(netstack::testing::ip("10.0.0.2"), netstack::testing::ip("203.0.113.9"),
+                                                   protocol, static_cast<std::uint32_t>(p.size() - 20))
+                        .sum());
+  return {gso, gsoSize, true, 20, static_cast<std::uint16_t>(field)};
+}
+
+bool checksumValid(const Bytes& p) {
+  return netstack::transportChecksumValid(netstack::testing::ip("10.0.0.2"), netstack::testing::ip("203.0.113.9"),
+                                          std::to_integer<std::uint8_t>(p[9]), std::span<const std::byte>(p).subspan(20));
+}
+
+// The pump asks the device for large TCP segments and open checksums, and hands the tunnel
+// plain packets only: a large TCP segment whole with its checksum completed, a UDP large
+// segment as its datagrams.
+TEST(PumpOutbound, LargeSegmentsReachTheBatchWholeOrCutWithCompletedChecksums) {
+  using netstack::GsoType;
+  const auto app = netstack::testing::ip("10.0.0.2"), far = netstack::testing::ip("203.0.113.9");
+  auto tcp = netstack::testing::tcpSegment(app, far, 1, netstack::testing::pattern(30000));
+  const auto tcpFacts = leaveOpen(tcp, GsoType::tcpV4, 1448);
+  auto udp = netstack::testing::udpPacket(app, 5000, far, 53, netstack::testing::pattern(1500));
+  const auto udpFacts = leaveOpen(udp, GsoType::udp, 500);
+  const Bytes plain = bytesOf(netstack::testing::udpPacket(app, 5000, far, 53, netstack::testing::pattern(10)));
+  ScriptedRing ring({bytesOf(tcp), bytesOf(udp), plain}, {tcpFacts, udpFacts});
+  PumpLog log;
+  RunningPump pump(ring, recordingSink(log), log);
+  ASSERT_TRUE(log.waitPackets(5));
+  pump.stop();
+  EXPECT_EQ(ring.wanted(), (platform::wintun::Offloads{.checksum = true, .tcpSegmentation = true}));
+  std::vector<Bytes> records;
+  for (const auto& batch : log.batches()) records.insert(records.end(), batch.begin(), batch.end());
+  ASSERT_EQ(records.size(), 5u);
+  EXPECT_EQ(records[0].size(), tcp.size());
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_TRUE(checksumValid(records[i])) << i;
+  for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(records[i].size(), 20u + 8u + 500u) << i;
+  EXPECT_EQ(records[4], plain);
+  EXPECT_EQ(ring.released(), 3u);
 }
 
 TEST(PumpOutbound, BatchWithoutCurrentTunnelIsDroppedUnrecorded) {
