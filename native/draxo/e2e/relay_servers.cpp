@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,6 +14,14 @@ namespace korvel::core::e2e {
 namespace {
 
 using Frozen = std::shared_ptr<std::atomic<bool>>;
+
+// Every byte goes on as it comes: with Nagle's algorithm a small write behind one not yet
+// acknowledged waits for the acknowledgement, which a peer that delays its acknowledgements
+// holds back for up to 40 ms, so a relayed round trip of two small writes would stall.
+void sendWithoutDelay(int fd) {
+  const int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
 
 // Copies one direction until it ends, then half-closes the other side. Once `frozen` is
 // set, nothing more is read or passed on.
@@ -63,6 +72,7 @@ void TcpServer::listenOn(const std::string& address, std::uint16_t listenPort) {
         if (client >= 0) ::close(client);
         return;
       }
+      sendWithoutDelay(client);
       char text[INET_ADDRSTRLEN] = {};
       ::inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
       std::lock_guard lock(_mu);
@@ -88,6 +98,7 @@ void TcpServer::serve(int client) {
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = htons(_target);
+  if (upstream >= 0) sendWithoutDelay(upstream);
   if (upstream < 0 || ::connect(upstream, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     if (upstream >= 0) ::close(upstream);
     ::shutdown(client, SHUT_RDWR);

@@ -26,6 +26,8 @@
 
 #include <asio/ip/address.hpp>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -102,6 +104,12 @@ Frame counterFrame(Type type, std::uint64_t flowId, std::uint64_t value) {
   return makeFrame(type, flowId, payload);
 }
 
+// A destination's bytes go on as they come: with Nagle's algorithm a small write behind one
+// not yet acknowledged would wait for a destination that delays its acknowledgements.
+Error sendSmallWritesAtOnce(runtime::SocketControl& socket) {
+  return socket.setIntOption(IPPROTO_TCP, TCP_NODELAY, 1);
+}
+
 // The code an open is refused with when its destination cannot be reached.
 Code dialFailureCode(const Error& err) {
   if (runtime::is(err, ErrorKind::refused)) return draxo::ConnectionRefused;
@@ -167,7 +175,8 @@ class NodeSession : public std::enable_shared_from_this<NodeSession> {
   NodeSession(runtime::Runtime& rt, std::shared_ptr<runtime::Conn> carrier, NodeSettings settings,
               std::shared_ptr<ResumableSessions> sessions)
       : _rt(rt), _carrier(std::move(carrier)), _settings(std::move(settings)), _sessions(std::move(sessions)),
-        _tcpDialer(rt, runtime::TcpDialOptions{.connectTimeout = std::chrono::milliseconds(_settings.connectTimeoutMs)}),
+        _tcpDialer(rt, runtime::TcpDialOptions{.connectTimeout = std::chrono::milliseconds(_settings.connectTimeoutMs),
+                                               .beforeConnect = sendSmallWritesAtOnce}),
         _udpDialer(rt) {
     auto child = runtime::CancelToken().withCancel();
     _token = child.token;
