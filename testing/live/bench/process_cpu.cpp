@@ -12,4 +12,10 @@ std::optional<double> processCpuSeconds(pid_t pid) {
   return static_cast<double>(*ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
+double processesCpuSeconds(const std::vector<int>& pids) {
+  double total = 0;
+  for (int pid : pids) total += processCpuSeconds(pid).value_or(0);
+  return total;
+}
+
 }  // namespace korvel::testing::live
