@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -74,6 +75,7 @@ class HomeRingE2eTest : public korvel::testing::e2e::DraxoWorldTest {
   }
 
   void TearDown() override {
+    stopRecordingRingFrames();
     if (worldStarted) {
       if (bridge && bridge->draxoOperations.current) {
         Future<bool> stopped = MyVPN::disconnect({});
@@ -121,6 +123,21 @@ class HomeRingE2eTest : public korvel::testing::e2e::DraxoWorldTest {
   }
   // The phase the ring draws.
   ConnectLabelPhase ringPhase() const { return tester.widget<PowerRing>(ui::find::byType<PowerRing>()).props.phase; }
+  // From now on, the phase of the ring in every frame drawn. A step of the loop can draw many
+  // frames (virtual time catches up with the real time the step took), so a phase that comes
+  // and goes within one step shows here though never between the steps.
+  void recordRingFrames() {
+    drawnPhases.clear();
+    _ringFrames = tester.binding().scheduler().addPersistentFrameCallback(
+        [this](time::MonoTime) { drawnPhases.push_back(ringPhase()); });
+  }
+  void stopRecordingRingFrames() {
+    if (_ringFrames) tester.binding().scheduler().removePersistentFrameCallback(*_ringFrames);
+    _ringFrames.reset();
+  }
+  bool ringDrew(ConnectLabelPhase phase) const {
+    return std::find(drawnPhases.begin(), drawnPhases.end(), phase) != drawnPhases.end();
+  }
   // The page's connect state is `connect` and its ring draws `phase`.
   bool pageShows(ConnectState connect, ConnectLabelPhase phase) {
     return state().connectState() == connect && ringPhase() == phase;
@@ -192,8 +209,10 @@ class HomeRingE2eTest : public korvel::testing::e2e::DraxoWorldTest {
   ui::GlobalKeyRef pageKey = ui::GlobalKey::make("home page");
   const std::string adapterLink = platform::wintun::linuxInterfaceName(runner::routes::kDraxoAdapterAlias);
   bool worldStarted = false;
+  std::vector<ConnectLabelPhase> drawnPhases;
 
  private:
+  std::optional<ui::FrameScheduler::CallbackId> _ringFrames;
   std::chrono::steady_clock::time_point _realStart;
   time::MonoTime _virtualStart{};
 };
@@ -235,16 +254,12 @@ TEST_F(HomeRingE2eTest, ThePowerRingBringsUpTheTunnelThePageShowsConnectedAndASe
   EXPECT_EQ(state()._selectedService->id(), kWorldDraxoService);
   ASSERT_TRUE(pageShows(ConnectState::disconnect, ConnectLabelPhase::off)) << shown();
 
+  recordRingFrames();
   ASSERT_NO_FATAL_FAILURE(pressRing());
-  bool ringShowedConnecting = false;
-  ASSERT_TRUE(pumpUntil(
-      [&] {
-        ringShowedConnecting = ringShowedConnecting || ringPhase() == ConnectLabelPhase::connecting;
-        return pageShows(ConnectState::connect, ConnectLabelPhase::on);
-      },
-      120s))
+  ASSERT_TRUE(pumpUntil([this] { return pageShows(ConnectState::connect, ConnectLabelPhase::on); }, 120s))
       << shown() << "\n" << bridgeLog();
-  EXPECT_TRUE(ringShowedConnecting) << "the ring showed no start under way";
+  stopRecordingRingFrames();
+  EXPECT_TRUE(ringDrew(ConnectLabelPhase::connecting)) << "the ring showed no start under way";
   EXPECT_EQ(tunnelStatus(), ConnectionStatus::connected);
   EXPECT_EQ(MyVPN::activeServiceId, std::optional<std::string>(kWorldDraxoService));
   EXPECT_EQ(server->draxoEnrollment().enrolledKeys(kWorldDraxoService), std::vector<std::string>{deviceKeyId});
