@@ -76,4 +76,8 @@ Bytes requestAnswer(std::uint32_t recipient, bool success) {
 
 Bytes globalRequestFailure() { return WireWriter().byte(msg::kRequestFailure).take(); }
 
+Bytes globalRequest(std::string_view name, bool wantReply) {
+  return WireWriter().byte(msg::kGlobalRequest).string(name).boolean(wantReply).take();
+}
+
 }  // namespace korvel::ssh::connection_message

@@ -37,6 +37,11 @@ Bytes close(std::uint32_t recipient);
 Bytes request(std::uint32_t recipient, std::string_view type, bool wantReply, ByteView payload);
 Bytes requestAnswer(std::uint32_t recipient, bool success);
 Bytes globalRequestFailure();
+// A global request without type-specific data.
+Bytes globalRequest(std::string_view name, bool wantReply);
+// The global request our side sends to measure the round trip: no peer knows it, and
+// every peer answers a request it does not know with failure.
+inline constexpr std::string_view kRoundTripProbe = "ping@korvel";
 
 // The largest data a DATA or EXTENDED_DATA message carries in a payload of `maxPayload`.
 constexpr std::size_t dataRoom(std::size_t maxPayload) { return maxPayload > 13 ? maxPayload - 13 : 0; }

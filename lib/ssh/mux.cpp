@@ -9,6 +9,7 @@
 #include "lib/ssh/wire.h"
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +20,11 @@ namespace detail {
 
 namespace cm = connection_message;
 using runtime::Error;
+
+// A channel whose reader took nothing for this long has its window fall back to the start.
+constexpr time::Duration kIdleShrink = std::chrono::seconds(1);
+// The round trip is measured again (one probe) when the last measure is older than this.
+constexpr time::Duration kRoundTripRefresh = std::chrono::seconds(10);
 
 void MuxCore::queueLocked(Bytes message, ControlOrigin origin) {
   if (ended) return;
@@ -67,7 +73,49 @@ void MuxCore::closeChannelLocked(const std::shared_ptr<ChannelState>& channel) {
 void MuxCore::releaseLocked(ChannelState& channel, std::size_t bytes) {
   channel.receiveWindow.release(static_cast<std::uint32_t>(bytes));
   if (channel.closeSent || channel.closeReceived || channel.eofReceived) return;
-  if (auto grant = channel.receiveWindow.takeGrant()) queueLocked(cm::windowAdjust(channel.remoteId, *grant));
+  if (bytes > 0) {
+    channel.consumed += bytes;
+    tuneWindowLocked(channel, runtime.now());
+  }
+  if (auto grant = channel.receiveWindow.takeGrant()) {
+    queueLocked(cm::windowAdjust(channel.remoteId, *grant));
+    // A grant means the reader took half a window: worth knowing the round trip for.
+    const time::MonoTime now = runtime.now();
+    if (!probeSentAt && settings.limits.maxWindow > settings.limits.window &&
+        (roundTrip == time::Duration::zero() || now - roundTripAt > kRoundTripRefresh)) {
+      probeSentAt = now;
+      queueLocked(cm::globalRequest(cm::kRoundTripProbe, true));
+    }
+  }
+}
+
+// As TCP's receive-buffer auto-tuning does: whenever twice what the reader took over the
+// last round trip is more than the window, the window grows to it (up to the largest), so
+// that the peer is held back by the path rather than by our grants. A reader that took
+// nothing for a while is taken to have stopped: its window falls back to the start, and
+// what it takes afterwards is measured anew.
+void MuxCore::tuneWindowLocked(ChannelState& channel, time::MonoTime now) {
+  const ChannelLimits& limits = settings.limits;
+  if (channel.lastReadAt != time::MonoTime{} && now - channel.lastReadAt >= kIdleShrink) {
+    channel.receiveWindow.resize(limits.window);
+    channel.meter.restart();
+  }
+  channel.lastReadAt = now;
+  if (limits.maxWindow <= limits.window || roundTrip == time::Duration::zero()) return;
+  const auto wanted = channel.meter.measure(channel.consumed, now, roundTrip);
+  if (!wanted || *wanted <= channel.receiveWindow.size()) return;
+  const auto size = static_cast<std::uint32_t>(std::min<std::uint64_t>(*wanted, limits.maxWindow));
+  channel.receiveWindow.resize(size);
+  channel.received.raiseLimit(size);
+}
+
+void MuxCore::probeAnsweredLocked() {
+  if (!probeSentAt) return;
+  const time::MonoTime now = runtime.now();
+  const time::Duration sample = now - *probeSentAt;
+  probeSentAt.reset();
+  roundTrip = roundTrip == time::Duration::zero() ? sample : (roundTrip * 7 + sample) / 8;
+  roundTripAt = now;
 }
 
 std::uint32_t MuxCore::allocateIdLocked() {
@@ -143,7 +191,12 @@ class Dispatch {
     switch (number) {
       case msg::kGlobalRequest: return globalRequest(r);
       case msg::kRequestSuccess:
-      case msg::kRequestFailure: return {};  // we send no global request
+      case msg::kRequestFailure: {
+        // The only global request we send is the round-trip probe.
+        Lock lock(_core->mutex);
+        _core->probeAnsweredLocked();
+        return {};
+      }
       case msg::kChannelOpen: return channelOpen(r);
       case msg::kChannelOpenConfirmation: return openConfirmation(r);
       case msg::kChannelOpenFailure: return openFailure(r);

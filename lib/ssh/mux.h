@@ -21,10 +21,15 @@ class MuxCore;
 }
 
 // What we grant the peer per channel: the receive window (how much it may send before we
-// have read it) and the largest data packet we take. Big enough that a window does not cap
-// a multi-megabyte transfer on a fast path.
+// have read it) and the largest data packet we take. The window starts at `window`, big
+// enough that it does not cap a multi-megabyte transfer on a fast path; while the reader
+// keeps taking the data, it grows to twice what the reader takes per round trip (the
+// connection measures its round trip with a global request the peer answers), up to
+// `maxWindow`, and falls back to `window` once the reader has taken nothing for a while.
+// A `maxWindow` not above `window` keeps it fixed.
 struct ChannelLimits {
   std::uint32_t window = 4u << 20;
+  std::uint32_t maxWindow = 64u << 20;
   std::uint32_t maxPacket = 32u << 10;
 };
 

@@ -12,6 +12,8 @@
 #include "lib/ssh/receive_buffer.h"
 #include "lib/ssh/transport.h"
 #include "lib/ssh/window.h"
+#include "lib/time/clock.h"
+#include "lib/time/window_meter.h"
 
 #include <asio/awaitable.hpp>
 
@@ -51,7 +53,10 @@ struct PendingAnswer {
 // One channel; every member is guarded by the multiplexer's mutex.
 struct ChannelState {
   ChannelState(std::uint32_t id, const ChannelLimits& limits)
-      : localId(id), receiveWindow(limits.window), localMaxPacket(limits.maxPacket), received(limits.window) {}
+      : localId(id),
+        receiveWindow(limits.window),
+        localMaxPacket(limits.maxPacket),
+        received(limits.window) {}
 
   enum class Phase { opening, open, refused };
 
@@ -67,6 +72,10 @@ struct ChannelState {
 
   // Data received and not yet read, bounded by the window we grant.
   ReceiveBuffer received;
+  // What the reader took in all, when it last took any, and its rate per round trip.
+  std::uint64_t consumed = 0;
+  time::MonoTime lastReadAt{};
+  time::WindowMeter meter;
 
   bool eofReceived = false;
   // Someone reads requests() (on a server, the channel's owner from the start); without
@@ -129,6 +138,12 @@ class MuxCore final : public PacketSource, public std::enable_shared_from_this<M
   std::deque<std::shared_ptr<ChannelState>> turns;
   std::uint64_t sessionOpens = 0;
   runtime::detail::ConnWaitList endWaits;
+  // The round trip, measured with a global request that wants an answer (any answer will
+  // do: peers refuse requests they do not know): when the one in flight was sent, and the
+  // smoothed measure with its time.
+  std::optional<time::MonoTime> probeSentAt;
+  time::Duration roundTrip{};
+  time::MonoTime roundTripAt{};
 
   // Under the mutex.
   void queueLocked(Bytes message, ControlOrigin origin = ControlOrigin::ours);
@@ -139,8 +154,13 @@ class MuxCore final : public PacketSource, public std::enable_shared_from_this<M
   void scheduleLocked(const std::shared_ptr<ChannelState>& channel);
   // Sends our CLOSE when not yet sent, and drops the channel once both CLOSEs are out.
   void closeChannelLocked(const std::shared_ptr<ChannelState>& channel);
-  // Gives back window for bytes read or discarded.
+  // Gives back window for bytes read or discarded, sizing the window to what the reader
+  // takes per round trip.
   void releaseLocked(ChannelState& channel, std::size_t bytes);
+  // Sizes the channel's window after its reader took more.
+  void tuneWindowLocked(ChannelState& channel, time::MonoTime now);
+  // The peer answered a global request: the answer to the round-trip probe.
+  void probeAnsweredLocked();
   std::uint32_t allocateIdLocked();
   // Ends the connection (first cause wins); true when this call ended it.
   bool endLocked(runtime::Error cause);

@@ -32,6 +32,9 @@ class ReceiveBuffer {
   std::size_t read(std::span<std::byte> out);
   // Drops everything and the storage with it.
   void clear();
+  // A larger limit, for a window that grew; a smaller one changes nothing, since the peer
+  // may still send what an earlier, larger window allowed.
+  void raiseLimit(std::size_t limit) { _limit = limit > _limit ? limit : _limit; }
 
  private:
   void reserve(std::size_t total);

@@ -25,6 +25,28 @@ TEST(ReceiveWindowTest, GrantsOnceHalfTheWindowWasReleased) {
   EXPECT_FALSE(window.takeGrant()) << "a grant is given once";
 }
 
+TEST(ReceiveWindowTest, AResizedWindowGrantsUpToItsNewSize) {
+  // Larger: the next grant brings the peer's credit and the unread bytes up to it.
+  ReceiveWindow larger(100);
+  ASSERT_TRUE(larger.spend(100));
+  larger.release(60);
+  larger.resize(400);
+  EXPECT_EQ(larger.takeGrant(), 360u);
+  EXPECT_EQ(larger.remaining(), 360u);
+
+  // Smaller: what was granted stays, and no grant comes until the credit and the unread
+  // bytes are half the new size or less.
+  ReceiveWindow smaller(400);
+  ASSERT_TRUE(smaller.spend(400));
+  smaller.resize(100);
+  smaller.release(300);
+  EXPECT_FALSE(smaller.takeGrant()) << "100 unread: no room";
+  smaller.release(50);
+  EXPECT_EQ(smaller.takeGrant(), 50u);
+  EXPECT_TRUE(smaller.spend(50));
+  EXPECT_FALSE(smaller.spend(1)) << "the peer's credit is the new size";
+}
+
 TEST(SendWindowTest, TakesWhatIsLeftAndCapsAdjustments) {
   SendWindow window(10);
   EXPECT_EQ(window.take(25), 10u);

@@ -1,18 +1,18 @@
-#include "native/draxo/core/session/window_meter.h"
+#include "lib/time/window_meter.h"
 
 #include <algorithm>
 #include <limits>
 
-namespace korvel::core::draxo {
+namespace korvel::time {
 
-std::optional<std::uint64_t> WindowMeter::measure(std::uint64_t consumed, time::MonoTime now, time::Duration rtt) {
-  if (rtt <= time::Duration::zero()) return std::nullopt;
-  if (_epochAt == time::MonoTime{}) {
+std::optional<std::uint64_t> WindowMeter::measure(std::uint64_t consumed, MonoTime now, Duration rtt) {
+  if (rtt <= Duration::zero()) return std::nullopt;
+  if (_epochAt == MonoTime{}) {
     _epochAt = now;
     _epochConsumed = consumed;
     return std::nullopt;
   }
-  const time::Duration elapsed = now - _epochAt;
+  const Duration elapsed = now - _epochAt;
   if (elapsed < rtt) return std::nullopt;
   const long double took = static_cast<long double>(consumed - _epochConsumed);
   _epochAt = now;
@@ -22,4 +22,4 @@ std::optional<std::uint64_t> WindowMeter::measure(std::uint64_t consumed, time::
   return static_cast<std::uint64_t>(std::min(wanted, kMax));
 }
 
-}  // namespace korvel::core::draxo
+}  // namespace korvel::time
