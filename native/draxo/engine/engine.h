@@ -22,6 +22,7 @@
 #include "lib/runtime/result.h"
 #include "lib/time/clock.h"
 #include "native/draxo/engine/engine_host.h"
+#include "native/draxo/engine/memory_trim.h"
 #include "native/draxo/engine/profile_facts.h"
 #include "native/draxo/engine/restart_attempt.h"
 #include "native/draxo/engine/restart_binder.h"
@@ -184,6 +185,7 @@ class Engine : public std::enable_shared_from_this<Engine> {
   bool _halted = false;                      // under _mu
   std::shared_ptr<RestartBinder> _binder;    // under _mu
   std::shared_ptr<RestartAttempt> _restart;  // under _mu
+  MemoryTrim _trim;  // the supervision pass's own (one pass at a time)
   std::shared_ptr<start::StartOperation> _op;  // the adopted restart's operation, under _mu
   EngineHost* _host = nullptr;
   std::thread _supervisor;

@@ -1,7 +1,8 @@
 // The engine's supervision: a pass a second that keeps the connected flag, writes the pool
-// line, and restarts a dead or stalled tunnel with the stored profile, backing off between
-// failed restarts and holding off for good once the node refused the profile or the
-// profile has expired, until a renewal is accepted.
+// line, gives free memory back once the traffic of a busy period has stopped, and
+// restarts a dead or stalled tunnel with the stored profile, backing off between failed
+// restarts and holding off for good once the node refused the profile or the profile has
+// expired, until a renewal is accepted.
 
 #include <cstdio>
 
@@ -68,6 +69,7 @@ void Engine::superviseOnce(time::MonoTime now) {
         _downSince.reset();
         if (_upSince && now - *_upSince > kStallWindow) _attempt = 0;
       }
+      (void)_trim.observe(current->path().carriedBytes(), now);
       journalPool(*current, now);
       return;
     }

@@ -160,14 +160,16 @@ class Tunnel : public std::enable_shared_from_this<Tunnel>, public quality::Sour
   // ICMP hook offers it (icmpEcho: its flow counts). startBatterySaver: when `target` can
   // park, starts the saver on the tunnel's context, feeds it the packet path's bytes and
   // answers it; else (or when one runs already) nothing. noteActivity: the packet path's
-  // byte counts, both ways.
+  // byte counts, both ways; carriedBytes: their sum since the tunnel began.
   const std::shared_ptr<IcmpEcho>& icmpEcho() const { return _icmp; }
   std::shared_ptr<saver::BatterySaver> startBatterySaver(std::shared_ptr<pools::Parkable> target,
                                                          saver::SaverConfig cfg = saver::currentSaverConfig());
   std::shared_ptr<saver::BatterySaver> batterySaver() const;
   void noteActivity(std::size_t bytes) {
+    _carried.fetch_add(bytes, std::memory_order_relaxed);
     if (auto* s = _saverNote.load(std::memory_order_acquire)) s->note(static_cast<std::int64_t>(bytes));
   }
+  std::uint64_t carriedBytes() const { return _carried.load(std::memory_order_relaxed); }
 
   // For status, metrics and diagnostics.
   const FlowSlots& slots() const { return _slots; }
@@ -250,6 +252,7 @@ class Tunnel : public std::enable_shared_from_this<Tunnel>, public quality::Sour
   std::shared_ptr<localnet::localNetRouter> _localNet;  // under _routesMutex
   std::shared_ptr<IcmpEcho> _icmp;
   std::shared_ptr<saver::BatterySaver> _saver;           // under _mu; set once
+  std::atomic<std::uint64_t> _carried{0};
   std::atomic<saver::BatterySaver*> _saverNote{nullptr};  // _saver, for the packet path
 
   // What the tunnel reports on itself (metrics/). The start attaches the carriers and the
