@@ -25,19 +25,38 @@ runtime::Error AdapterWriter::writeOne(std::span<const std::byte> packet) {
   return {};
 }
 
-runtime::Error AdapterWriter::writeMerged(std::span<const std::span<const std::byte>> packets) {
-  const auto runs = netstack::planLargeSegments(packets);
+runtime::Error AdapterWriter::writeMerged(std::span<const std::span<const std::byte>> packets,
+                                          std::span<const netstack::PacketOffload> facts) {
+  // Plain packets between those with facts are planned stretch by stretch: a segment that
+  // already carries facts goes as it is and never joins a run.
+  _runs.clear();
+  std::size_t stretch = 0;
+  const auto planStretch = [&](std::size_t end) {
+    if (end == stretch) return;
+    for (auto run : netstack::planLargeSegments(packets.subspan(stretch, end - stretch))) {
+      run.first += stretch;
+      _runs.push_back(run);
+    }
+  };
+  for (std::size_t i = 0; i < packets.size(); ++i) {
+    if (facts[i].plain()) continue;
+    planStretch(i);
+    _runs.push_back({.first = i, .count = 1, .size = packets[i].size(), .offload = facts[i]});
+    stretch = i + 1;
+  }
+  planStretch(packets.size());
+
   std::size_t mergedBytes = 0;
-  for (const auto& run : runs) {
+  for (const auto& run : _runs) {
     if (run.count > 1) mergedBytes += run.size;
   }
   // Sized before any run is written, so the spans into it stay put.
   if (_merged.size() < mergedBytes) _merged.resize(mergedBytes);
   _outbound.clear();
   std::size_t at = 0;
-  for (const auto& run : runs) {
+  for (const auto& run : _runs) {
     if (run.count == 1) {
-      _outbound.push_back({packets[run.first], {}});
+      _outbound.push_back({packets[run.first], facts[run.first]});
       continue;
     }
     auto out = std::span<std::byte>(_merged).subspan(at, run.size);
@@ -49,13 +68,31 @@ runtime::Error AdapterWriter::writeMerged(std::span<const std::span<const std::b
   return {};
 }
 
+runtime::Error AdapterWriter::writeCut(std::span<const std::byte> packet, const netstack::PacketOffload& facts) {
+  if (facts.plain()) return writeOne(packet);
+  // A device that takes no facts gets the packets the facts stand for; facts that do not
+  // fit the packet drop it, as a device would.
+  _pieces.clear();
+  if (!netstack::segmentLarge(packet, facts, _pieces)) return {};
+  for (const auto& piece : _pieces) {
+    if (auto err = writeOne(piece.bytes())) return err;
+  }
+  return {};
+}
+
 runtime::Error AdapterWriter::WritePacket(std::span<const std::byte> packet) {
   if (packet.empty()) return {};
   std::lock_guard lock(_mu);
   if (_closed || !_session) return closedError();
   if (packet.size() > platform::wintun::kMaxIpPacketSize || !_session->sendsOffloads()) return writeOne(packet);
   const std::span<const std::byte> one[] = {packet};
-  return writeMerged(one);
+  const netstack::PacketOffload plain[] = {{}};
+  return writeMerged(one, plain);
+}
+
+bool AdapterWriter::TakesOffloads() const {
+  std::lock_guard lock(_mu);
+  return !_closed && _session && _session->sendsOffloads();
 }
 
 runtime::Error AdapterWriter::WritePackets(std::span<const std::byte> batch) {
@@ -66,17 +103,20 @@ runtime::Error AdapterWriter::WritePackets(std::span<const std::byte> batch) {
   BatchWalk walk;
   if (_session->sendsOffloads()) {
     _packets.clear();
-    walk = ForEachRecord(batch, [&](std::span<const std::byte> packet) {
+    _facts.clear();
+    walk = ForEachRecord(batch, [&](std::span<const std::byte> packet, const netstack::PacketOffload& facts) {
       _packets.push_back(packet);
+      _facts.push_back(facts);
       return true;
     });
     // The records before a fault go in as they would one by one.
-    if (!_packets.empty()) failed = writeMerged(_packets);
+    if (!_packets.empty()) failed = writeMerged(_packets, _facts);
     _packets.clear();
+    _facts.clear();
     if (failed) return failed;
   } else {
-    walk = ForEachRecord(batch, [&](std::span<const std::byte> packet) {
-      failed = writeOne(packet);
+    walk = ForEachRecord(batch, [&](std::span<const std::byte> packet, const netstack::PacketOffload& facts) {
+      failed = writeCut(packet, facts);
       return failed.ok();
     });
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "native/draxo/pump/packet_writer.h"
+#include "lib/netstack/link/segment_offload.h"
 #include "platform/wintun/adapter_library.h"
 
 #include <memory>
@@ -20,7 +21,8 @@ namespace korvel::core::pump {
 // batch goes in one sendPackets() call, and the TCP segments of one flow that follow each
 // other in it go as one large segment (planLargeSegments: gsoSize = their payload, the
 // checksum left open), so the system takes one packet where the tunnel sent dozens.
-// Elsewhere each packet is allocated, copied and sent as the ring wants.
+// Records that carry offload facts already (the tunnel's stack merged them) go with those
+// facts. Elsewhere each packet is allocated, copied and sent as the ring wants.
 class AdapterWriter final : public PacketWriter {
  public:
   explicit AdapterWriter(std::shared_ptr<platform::wintun::Session> session);
@@ -32,20 +34,30 @@ class AdapterWriter final : public PacketWriter {
   // Writes each whole record in order; the first failed write ends the call with its error.
   // A stray tail, a length of 0 or a record past the end fails with "draxo: malformed
   // packet batch" after the records before it were written. An empty batch succeeds.
+  // Records with offload facts go to such a device with their facts (never merged with
+  // others); elsewhere they are cut into the packets the facts stand for.
   runtime::Error WritePackets(std::span<const std::byte> batch) override;
+  // The ring's device takes packets with offload facts (Session::sendsOffloads()); false
+  // once closed.
+  bool TakesOffloads() const override;
 
   void close();
 
  private:
   runtime::Error writeOne(std::span<const std::byte> packet);        // _mu held
-  runtime::Error writeMerged(std::span<const std::span<const std::byte>> packets);  // _mu held
+  runtime::Error writeMerged(std::span<const std::span<const std::byte>> packets,
+                             std::span<const netstack::PacketOffload> facts);          // _mu held
+  runtime::Error writeCut(std::span<const std::byte> packet, const netstack::PacketOffload& facts);  // _mu held
 
-  std::mutex _mu;
+  mutable std::mutex _mu;
   std::shared_ptr<platform::wintun::Session> _session;  // under _mu
   bool _closed = false;                                 // under _mu
   // Reused from batch to batch (under _mu): the batch's packets, the merged segments' bytes
   // and what goes to the device.
   std::vector<std::span<const std::byte>> _packets;
+  std::vector<netstack::PacketOffload> _facts;
+  std::vector<netstack::LargeSegmentRun> _runs;
+  std::vector<netstack::PacketBuffer> _pieces;
   std::vector<std::byte> _merged;
   std::vector<platform::wintun::OutboundPacket> _outbound;
 };

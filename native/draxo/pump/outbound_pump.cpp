@@ -25,8 +25,9 @@ void pumpOutbound(platform::wintun::Session& ring, platform::wintun::WaitHandle 
   batch.reserve(kOutboundBatchBytes);
   std::size_t queued = 0;
   std::vector<netstack::PacketBuffer> pieces;
-  // Large TCP segments go to the tunnel whole (its stack takes them as one segment); their
-  // open checksums are completed here, as the batch carries plain packets only.
+  // Large segments and open checksums go to the tunnel with their facts: its link takes a
+  // large TCP segment whole and leaves the open checksum to the device's word, so the pump
+  // makes no pass over the bytes.
   (void)ring.enableReceiveOffloads({.checksum = true, .tcpSegmentation = true});
 
   const auto flush = [&] {
@@ -61,22 +62,13 @@ void pumpOutbound(platform::wintun::Session& ring, platform::wintun::WaitHandle 
       continue;
     }
     const std::size_t size = received->bytes.size();
-    const netstack::PacketOffload& facts = received->offload;
-    const bool whole = facts.gso == netstack::GsoType::none || facts.gso == netstack::GsoType::tcpV4 ||
-                       facts.gso == netstack::GsoType::tcpV6;
-    if (size >= 1 && size <= kMaxRecordPayload && whole) {
-      const std::size_t at = batch.size() + kRecordHeaderSize;
-      AppendRecord(batch, received->bytes);
-      if (facts.needsChecksum && !netstack::completeChecksum(std::span<std::byte>(batch).subspan(at, size), facts)) {
-        batch.resize(at - kRecordHeaderSize);  // facts that do not fit: dropped, as a device would
-      } else {
-        ++queued;
-      }
-    } else if (size > kMaxRecordPayload || !whole) {
-      // What a record cannot carry whole (a UDP large segment, a packet past 64 KiB) goes
-      // in pieces of the segment size.
+    if (size >= 1 && size <= kMaxRecordPayload) {
+      if (AppendRecord(batch, received->bytes, received->offload)) ++queued;
+    } else if (size > kMaxRecordPayload) {
+      // What a record cannot carry (a large segment past 64 KiB) goes in pieces of its
+      // segment size, with whole checksums.
       pieces.clear();
-      if (netstack::segmentLarge(received->bytes, facts, pieces)) {
+      if (netstack::segmentLarge(received->bytes, received->offload, pieces)) {
         for (const auto& piece : pieces) {
           if (AppendRecord(batch, piece.bytes())) ++queued;
         }

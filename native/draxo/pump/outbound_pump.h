@@ -38,9 +38,9 @@ const runtime::Error& NoCurrentTunnel();
 // them (or 256 KiB of them) into one batch and hands it to the sink, flushing early
 // whenever the ring runs dry so that a lone packet is not held back; it reads until the
 // ring is dry before it waits. It asks the ring for open checksums and large TCP segments
-// (enableReceiveOffloads): a large segment goes into the batch whole, its checksum
-// completed; what a record cannot carry (a UDP large segment, more than 65535 bytes) is
-// cut into packets of its segment size. While the ring is empty it waits for the ring's
+// (enableReceiveOffloads): a packet goes into the batch with its offload facts (a large
+// segment whole, an open checksum open: the tunnel's link deals with both), and only what a
+// record cannot carry (more than 65535 bytes) is cut into packets of its segment size. While the ring is empty it waits for the ring's
 // read-wait event or the stop event, at most 100 ms at a time, and it looks at the stop
 // signal before each receive. Empty packets are skipped; every
 // packet is released back to the ring at once.

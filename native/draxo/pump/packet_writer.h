@@ -15,6 +15,10 @@ class PacketWriter {
   virtual ~PacketWriter() = default;
   virtual runtime::Error WritePacket(std::span<const std::byte> packet) = 0;
   virtual runtime::Error WritePackets(std::span<const std::byte> batch) = 0;
+  // Whether batches may carry records with offload facts (large TCP segments, open
+  // checksums) that the system takes as they are; a writer that answers false is sent
+  // plain packets only.
+  virtual bool TakesOffloads() const { return false; }
 };
 
 }  // namespace korvel::core::pump

@@ -59,6 +59,10 @@ runtime::Error Tunnel::build() {
   netstack::ChannelLink::Options linkOptions;
   linkOptions.queueDepth = _settings.linkQueueDepth;
   linkOptions.mtu = _settings.mtu;
+  // Where the adapter's device takes large segments and open checksums, the stack takes
+  // the device's large segments whole and hands it merged ones (the Windows ring and the
+  // in-memory adapter take none).
+  linkOptions.offload = _linkOffload = _writer.TakesOffloads();
   _link = std::make_shared<netstack::ChannelLink>(linkOptions);
 
   // A connection's buffers never outgrow its memory share: its window then closes at the
@@ -197,6 +201,10 @@ std::shared_ptr<saver::BatterySaver> Tunnel::batterySaver() const {
 }
 
 std::uint64_t Tunnel::linkDrops() const { return _link ? _link->drops() : 0; }
+
+Tunnel::OffloadCounts Tunnel::offloadCounts() const {
+  return {_linkOffload, _largeInbound.load(std::memory_order_relaxed), _link ? _link->mergedOutbound() : 0};
+}
 
 netstack::MemoryStats Tunnel::stackMemory() const { return _stack ? _stack->memory().stats() : netstack::MemoryStats{}; }
 

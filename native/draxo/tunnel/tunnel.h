@@ -91,6 +91,15 @@ class Tunnel : public std::enable_shared_from_this<Tunnel>, public quality::Sour
 
   // Outbound packets the stack dropped because the adapter side's queue was full.
   std::uint64_t linkDrops() const;
+  // The packet path's offload: whether the link runs with it (the packet writer takes
+  // offload facts), the large TCP segments from the adapter handed to the stack whole, and
+  // the stack's segments the link merged into large ones towards the adapter.
+  struct OffloadCounts {
+    bool on = false;
+    std::uint64_t largeInbound = 0;
+    std::uint64_t mergedOutbound = 0;
+  };
+  OffloadCounts offloadCounts() const;
   // The metrics' "adapter" entry: empty while nothing was refused, failed, waiting or
   // dropped; else "flows=.. waiting=.. refused=.. dial_failed=.. link_dropped=..
   // carriers=.." and " pool=" `poolStatus` when that is not empty.
@@ -190,7 +199,8 @@ class Tunnel : public std::enable_shared_from_this<Tunnel>, public quality::Sour
  private:
   runtime::Error build();
   // One packet of an inbound batch, checked and copied into `out`.
-  runtime::Error writePacket(std::span<const std::byte> packet, std::vector<netstack::PacketBuffer>& out);
+  runtime::Error writePacket(std::span<const std::byte> packet, const netstack::PacketOffload& offload,
+                             std::vector<netstack::PacketBuffer>& out);
   void setLastError(const std::string& text);
   bool memoryExhausted() const;
   // A slot for a new flow, at once: a free one, else the one the least recently active
@@ -226,6 +236,8 @@ class Tunnel : public std::enable_shared_from_this<Tunnel>, public quality::Sour
   std::shared_ptr<netstack::Stack> _stack;
   std::shared_ptr<netstack::tcp::TcpForwarder> _forwarder;
   std::mutex _batchMutex;  // whole inbound batches, in order
+  bool _linkOffload = false;  // set by build, before any packet
+  std::atomic<std::uint64_t> _largeInbound{0};
   std::shared_ptr<runtime::Dialer> _dialer;
   pump::PacketWriter& _writer;
   std::atomic<bool> _stopped{false};

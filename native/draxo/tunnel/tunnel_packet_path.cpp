@@ -17,7 +17,8 @@ runtime::Error packetError(const char* text) { return runtime::Error::make(runti
 
 }  // namespace
 
-runtime::Error Tunnel::writePacket(std::span<const std::byte> packet, std::vector<netstack::PacketBuffer>& out) {
+runtime::Error Tunnel::writePacket(std::span<const std::byte> packet, const netstack::PacketOffload& offload,
+                                   std::vector<netstack::PacketBuffer>& out) {
   if (!alive()) return runtime::Error::make(runtime::ErrorKind::closed, "DRAXO disconnected");
   if (packet.size() < kMinPacket || packet.size() > kMaxPacket) return packetError("DRAXO invalid packet length");
   const auto version = static_cast<unsigned>(packet[0]) >> 4;
@@ -27,7 +28,16 @@ runtime::Error Tunnel::writePacket(std::span<const std::byte> packet, std::vecto
     return packetError("DRAXO invalid IP version");
   }
   // The one copy of an inbound packet: the caller's bytes are not kept.
+  // The device's facts go with it: the link takes a large TCP segment whole (or cuts it,
+  // without offload) and vouches for an open checksum.
   out.push_back(netstack::PacketBuffer::copyOf(packet));
+  if (!offload.plain()) {
+    out.back().setOffload(offload);
+    const bool tcpLarge = offload.gso == netstack::GsoType::tcpV4 || offload.gso == netstack::GsoType::tcpV6;
+    if (_linkOffload && tcpLarge && packet.size() > _settings.mtu) {
+      _largeInbound.fetch_add(1, std::memory_order_relaxed);
+    }
+  }
   return {};
 }
 
@@ -35,10 +45,11 @@ runtime::Error Tunnel::WritePacketBatch(std::span<const std::byte> batch) {
   if (!alive()) return runtime::Error::make(runtime::ErrorKind::closed, "DRAXO disconnected");
   std::lock_guard lock(_batchMutex);
   std::vector<netstack::PacketBuffer> packets;
-  const auto walk = pump::ForEachRecord(batch, [&](std::span<const std::byte> packet) {
+  const auto walk = pump::ForEachRecord(batch, [&](std::span<const std::byte> packet,
+                                                   const netstack::PacketOffload& offload) {
     // A bad packet is dropped; the rest of the batch still goes in.
     noteActivity(packet.size());
-    (void)writePacket(packet, packets);
+    (void)writePacket(packet, offload, packets);
     return true;
   });
   // The link coalesces the batch's TCP segments and hands it to the stack in one go.
@@ -66,7 +77,8 @@ asio::awaitable<void> Tunnel::output(std::weak_ptr<Tunnel> weak, std::shared_ptr
     batch.clear();
     std::uint64_t oversize = 0;
     for (auto& packet : packets) {
-      if (!pump::AppendRecord(batch, packet.bytes())) ++oversize;
+      // Segments the link merged carry their facts to the adapter.
+      if (!pump::AppendRecord(batch, packet.bytes(), packet.offload())) ++oversize;
     }
     packets.clear();
     auto self = weak.lock();

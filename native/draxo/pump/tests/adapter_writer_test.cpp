@@ -237,5 +237,69 @@ TEST(AdapterWriter, SegmentsOfOneFlowGoToAnOffloadingDeviceAsOneLargeSegment) {
   EXPECT_TRUE(device->calls[1][0].offload.plain());
 }
 
+// A TCP segment from far to app of `payload` bytes starting at `sequence`, its checksum
+// left open as the stack's merged segments leave it, and the facts that say so.
+std::pair<Bytes, netstack::PacketOffload> openLargeSegment(std::uint32_t sequence, std::size_t payload) {
+  const auto far = netstack::testing::ip("203.0.113.9"), app = netstack::testing::ip("10.0.0.2");
+  auto p = netstack::testing::tcpSegment(far, app, sequence, netstack::testing::pattern(payload, 3));
+  netstack::store16(p.bytes(), 20 + 16,
+                    netstack::pseudoHeaderChecksum(far, app, netstack::kProtocolTcp,
+                                                   static_cast<std::uint32_t>(p.size() - 20))
+                        .sum());
+  return {bytesOf(p), {netstack::GsoType::tcpV4, 1000, true, 20, 16}};
+}
+
+Bytes withFacts(const std::vector<std::pair<Bytes, netstack::PacketOffload>>& records) {
+  Bytes batch;
+  for (const auto& [bytes, facts] : records) EXPECT_TRUE(AppendRecord(batch, bytes, facts));
+  return batch;
+}
+
+// A record that carries facts goes to an offloading device with them, as it stands, and
+// splits the plain segments around it into runs of their own (it never joins one).
+TEST(AdapterWriter, RecordWithFactsGoesToAnOffloadingDeviceAsItStands) {
+  auto device = std::make_shared<OffloadingDevice>();
+  AdapterWriter writer(device);
+  EXPECT_TRUE(writer.TakesOffloads());
+  const auto far = netstack::testing::ip("203.0.113.9"), app = netstack::testing::ip("10.0.0.2");
+  const auto segment = [&](std::uint32_t seq) {
+    return bytesOf(netstack::testing::tcpSegment(far, app, seq, netstack::testing::pattern(1000, seq)));
+  };
+  const auto large = openLargeSegment(2001, 4000);
+  ASSERT_TRUE(writer.WritePackets(withFacts({{segment(1), {}}, {segment(1001), {}}, large, {segment(6001), {}}})).ok());
+
+  ASSERT_EQ(device->calls.size(), 1u);
+  const auto& sent = device->calls[0];
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[0].offload, (netstack::PacketOffload{netstack::GsoType::tcpV4, 1000, true, 20, 16}));
+  EXPECT_EQ(sent[0].bytes.size(), 40u + 2000u);
+  EXPECT_EQ(sent[1].bytes, large.first);
+  EXPECT_EQ(sent[1].offload, large.second);
+  EXPECT_EQ(sent[2].bytes, segment(6001));
+  EXPECT_TRUE(sent[2].offload.plain());
+}
+
+// A ring whose device takes no facts gets the packets a record's facts stand for, each
+// with its checksum whole.
+TEST(AdapterWriter, RecordWithFactsIsCutForARingWithoutOffloads) {
+  MemoryRing ring;
+  AdapterWriter writer(ring.session);
+  EXPECT_FALSE(writer.TakesOffloads());
+  const auto large = openLargeSegment(1, 4000);
+  const Bytes plain = packetNumbered(9, 60);
+  ASSERT_TRUE(writer.WritePackets(withFacts({large, {plain, {}}})).ok());
+  const auto written = drain(*ring.device);
+  ASSERT_EQ(written.size(), 5u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(written[i].size(), 40u + 1000u) << i;
+    EXPECT_TRUE(netstack::transportChecksumValid(netstack::testing::ip("203.0.113.9"), netstack::testing::ip("10.0.0.2"),
+                                                 netstack::kProtocolTcp, std::span<const std::byte>(written[i]).subspan(20)))
+        << i;
+  }
+  EXPECT_EQ(written[4], plain);
+  writer.close();
+  EXPECT_FALSE(writer.TakesOffloads());
+}
+
 }  // namespace
 }  // namespace korvel::core::pump

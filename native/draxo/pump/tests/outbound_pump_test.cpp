@@ -200,15 +200,11 @@ netstack::PacketOffload leaveOpen(netstack::PacketBuffer& p, netstack::GsoType g
   return {gso, gsoSize, true, 20, static_cast<std::uint16_t>(field)};
 }
 
-bool checksumValid(const Bytes& p) {
-  return netstack::transportChecksumValid(netstack::testing::ip("10.0.0.2"), netstack::testing::ip("203.0.113.9"),
-                                          std::to_integer<std::uint8_t>(p[9]), std::span<const std::byte>(p).subspan(20));
-}
-
-// The pump asks the device for large TCP segments and open checksums, and hands the tunnel
-// plain packets only: a large TCP segment whole with its checksum completed, a UDP large
-// segment as its datagrams.
-TEST(PumpOutbound, LargeSegmentsReachTheBatchWholeOrCutWithCompletedChecksums) {
+// The pump asks the device for large TCP segments and open checksums and hands them on
+// with their facts, untouched (no pass over the bytes): a large TCP segment whole with its
+// checksum open, a UDP large segment whole; a plain packet stays plain. Only what a record
+// cannot carry is cut, its pieces with whole checksums.
+TEST(PumpOutbound, LargeSegmentsReachTheBatchWholeWithTheirFacts) {
   using netstack::GsoType;
   const auto app = netstack::testing::ip("10.0.0.2"), far = netstack::testing::ip("203.0.113.9");
   auto tcp = netstack::testing::tcpSegment(app, far, 1, netstack::testing::pattern(30000));
@@ -219,16 +215,13 @@ TEST(PumpOutbound, LargeSegmentsReachTheBatchWholeOrCutWithCompletedChecksums) {
   ScriptedRing ring({bytesOf(tcp), bytesOf(udp), plain}, {tcpFacts, udpFacts});
   PumpLog log;
   RunningPump pump(ring, recordingSink(log), log);
-  ASSERT_TRUE(log.waitPackets(5));
+  ASSERT_TRUE(log.waitPackets(3));
   pump.stop();
   EXPECT_EQ(ring.wanted(), (platform::wintun::Offloads{.checksum = true, .tcpSegmentation = true}));
   std::vector<Bytes> records;
   for (const auto& batch : log.batches()) records.insert(records.end(), batch.begin(), batch.end());
-  ASSERT_EQ(records.size(), 5u);
-  EXPECT_EQ(records[0].size(), tcp.size());
-  for (std::size_t i = 0; i < 4; ++i) EXPECT_TRUE(checksumValid(records[i])) << i;
-  for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(records[i].size(), 20u + 8u + 500u) << i;
-  EXPECT_EQ(records[4], plain);
+  EXPECT_EQ(records, (std::vector<Bytes>{bytesOf(tcp), bytesOf(udp), plain}));
+  EXPECT_EQ(log.facts(), (std::vector<netstack::PacketOffload>{tcpFacts, udpFacts, {}}));
   EXPECT_EQ(ring.released(), 3u);
 }
 

@@ -29,6 +29,30 @@ TEST(PacketBatch, EmptyAndOversizePacketsAreNotAppended) {
   EXPECT_EQ(batch.size(), kMaxRecordPayload + 2);
 }
 
+// A record with facts: a 0 length, the 8 bytes of facts, then the plain record; the walk
+// hands each record's facts back as they went in, plain ones plain.
+TEST(PacketBatch, RecordsCarryTheirOffloadFacts) {
+  const netstack::PacketOffload large{netstack::GsoType::tcpV6, 1440, true, 40, 16};
+  const netstack::PacketOffload open{netstack::GsoType::none, 0, true, 20, 6};
+  Bytes batch;
+  ASSERT_TRUE(AppendRecord(batch, packetNumbered(1, 300), large));
+  EXPECT_EQ(batch.size(), 2u + 8u + 2u + 300u);
+  EXPECT_EQ(batch[0], std::byte{0});
+  EXPECT_EQ(batch[1], std::byte{0});
+  ASSERT_TRUE(AppendRecord(batch, packetNumbered(2, 40)));
+  ASSERT_TRUE(AppendRecord(batch, packetNumbered(3, 50), open));
+  std::vector<Bytes> packets;
+  std::vector<netstack::PacketOffload> facts;
+  EXPECT_EQ(ForEachRecord(batch, [&](std::span<const std::byte> p, const netstack::PacketOffload& f) {
+              packets.emplace_back(p.begin(), p.end());
+              facts.push_back(f);
+              return true;
+            }),
+            BatchWalk::consumed);
+  EXPECT_EQ(packets, (std::vector<Bytes>{packetNumbered(1, 300), packetNumbered(2, 40), packetNumbered(3, 50)}));
+  EXPECT_EQ(facts, (std::vector<netstack::PacketOffload>{large, {}, open}));
+}
+
 struct WalkCase {
   const char* name;
   Bytes batch;
@@ -61,7 +85,17 @@ INSTANTIATE_TEST_SUITE_P(
                       WalkCase{"strayByte", withTail(twoRecords(), {0x00}), BatchWalk::malformed, 2},
                       WalkCase{"zeroLength", withTail(twoRecords(), {0x00, 0x00, 0x41}), BatchWalk::malformed, 2},
                       WalkCase{"zeroFirst", withTail({}, {0x00, 0x00, 0x41}), BatchWalk::malformed, 0},
-                      WalkCase{"pastEnd", withTail(twoRecords(), {0x00, 0x05, 0x41}), BatchWalk::malformed, 2}),
+                      WalkCase{"pastEnd", withTail(twoRecords(), {0x00, 0x05, 0x41}), BatchWalk::malformed, 2},
+                      WalkCase{"factsCutShort", withTail(twoRecords(), {0x00, 0x00, 0x01, 0x01, 0x05, 0xA0}),
+                               BatchWalk::malformed, 2},
+                      WalkCase{"unknownGso", withTail(twoRecords(), {0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0x45}),
+                               BatchWalk::malformed, 2},
+                      WalkCase{"unknownFlag", withTail(twoRecords(), {0, 0, 1, 2, 0, 0, 0, 0, 0, 0, 0, 1, 0x45}),
+                               BatchWalk::malformed, 2},
+                      WalkCase{"factsWithoutPacket", withTail(twoRecords(), {0, 0, 1, 1, 0, 0, 0, 20, 0, 16, 0, 0}),
+                               BatchWalk::malformed, 2},
+                      WalkCase{"factsThenPacket", withTail(twoRecords(), {0, 0, 1, 1, 0, 0, 0, 20, 0, 16, 0, 1, 0x45}),
+                               BatchWalk::consumed, 3}),
     [](const ::testing::TestParamInfo<WalkCase>& info) { return std::string(info.param.name); });
 
 TEST(PacketBatch, VisitorCanStopTheWalk) {

@@ -40,6 +40,16 @@ inline std::vector<Bytes> recordsOf(std::span<const std::byte> batch) {
   return out;
 }
 
+// The offload facts of a batch's records, in order.
+inline std::vector<netstack::PacketOffload> factsOf(std::span<const std::byte> batch) {
+  std::vector<netstack::PacketOffload> out;
+  (void)ForEachRecord(batch, [&](std::span<const std::byte>, const netstack::PacketOffload& facts) {
+    out.push_back(facts);
+    return true;
+  });
+  return out;
+}
+
 inline Bytes batchOf(const std::vector<Bytes>& packets) {
   Bytes batch;
   for (const auto& p : packets) EXPECT_TRUE(AppendRecord(batch, p));
@@ -51,9 +61,11 @@ class PumpLog {
  public:
   void addBatch(std::span<const std::byte> batch) {
     auto records = recordsOf(batch);
+    auto facts = factsOf(batch);
     {
       std::lock_guard lock(_mu);
       _batches.push_back(std::move(records));
+      _facts.insert(_facts.end(), facts.begin(), facts.end());
     }
     _cv.notify_all();
   }
@@ -67,6 +79,11 @@ class PumpLog {
   std::vector<std::vector<Bytes>> batches() const {
     std::lock_guard lock(_mu);
     return _batches;
+  }
+  // Every record's facts, over all batches in order.
+  std::vector<netstack::PacketOffload> facts() const {
+    std::lock_guard lock(_mu);
+    return _facts;
   }
   std::vector<runtime::Error> errors() const {
     std::lock_guard lock(_mu);
@@ -96,6 +113,7 @@ class PumpLog {
   mutable std::mutex _mu;
   std::condition_variable _cv;
   std::vector<std::vector<Bytes>> _batches;
+  std::vector<netstack::PacketOffload> _facts;
   std::vector<runtime::Error> _errors;
 };
 

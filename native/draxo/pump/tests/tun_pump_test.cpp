@@ -58,8 +58,10 @@ TEST(TunPump, KernelDatagramGoesOutThroughThePumpAndBackThroughTheWriter) {
         // What the tunnel would do with the batch: here, answer each datagram to the far
         // address by turning it round.
         std::vector<std::byte> answers;
-        ForEachRecord(batch, [&](std::span<const std::byte> packet) {
-          if (isUdp4To(packet, far)) AppendRecord(answers, swapped(packet));
+        // The datagram's checksum may be open (the device offloads it): its facts go back
+        // with it, and the swap leaves the pseudo-header's sum as it was.
+        ForEachRecord(batch, [&](std::span<const std::byte> packet, const netstack::PacketOffload& facts) {
+          if (isUdp4To(packet, far)) AppendRecord(answers, swapped(packet), facts);
           return true;
         });
         if (answers.empty()) return {};

@@ -100,6 +100,37 @@ TEST(TunnelPacketPath, RefusedTcpDialIsAnsweredWithAResetInAFramedBatch) {
             "flows=0 waiting=0 refused=0 dial_failed=1 link_dropped=0 carriers=2 pool=p1");
 }
 
+// A large TCP segment from the adapter with its checksum left open, as an offloading device
+// hands it up. Its facts travel with it into the stack: it is taken (here answered with a
+// reset, as it belongs to no connection), never dropped as corrupt; with a writer that
+// takes offloads the link runs with them and the stack gets the segment whole, without
+// them the link cuts it first.
+class TunnelLargeSegment : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TunnelLargeSegment, OpenChecksumIsTakenAndTheSegmentWholeWhereTheWriterOffloads) {
+  const bool offloads = GetParam();
+  TunnelFixture f({}, offloads);
+  EXPECT_EQ(f.tunnel->offloadCounts().on, offloads);
+  const auto app = ip("10.77.0.2"), far = ip("198.51.100.7");
+  auto segment = netstack::testing::tcpSegment(app, far, 7000, netstack::testing::pattern(20000));
+  netstack::store16(segment.bytes(), 20 + 16,
+                    netstack::pseudoHeaderChecksum(app, far, netstack::kProtocolTcp,
+                                                   static_cast<std::uint32_t>(segment.size() - 20))
+                        .sum());
+  std::vector<std::byte> batch;
+  ASSERT_TRUE(pump::AppendRecord(batch, segment.bytes(), {netstack::GsoType::tcpV4, 1400, true, 20, 16}));
+  EXPECT_FALSE(f.tunnel->WritePacketBatch(batch));
+  f.clock.runUntilIdle();
+
+  EXPECT_EQ(f.tunnel->offloadCounts().largeInbound, offloads ? 1u : 0u);
+  const auto packets = f.writer.packets();
+  ASSERT_FALSE(packets.empty()) << "the segment was dropped";
+  EXPECT_TRUE(static_cast<unsigned>(packets[0][20 + 13]) & 0x04) << "RST flag";
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, TunnelLargeSegment, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "Offloading" : "Plain"); });
+
 TEST(TunnelPacketPath, PressureIsEmptyWhileNothingWentWrong) {
   TunnelFixture f;
   EXPECT_EQ(f.tunnel->pressure(3, "pool status"), "");

@@ -37,6 +37,10 @@ class RecordingWriter final : public pump::PacketWriter {
     _batches.emplace_back(batch.begin(), batch.end());
     return _failure;
   }
+  // Whether the writer says it takes offload facts (set before the tunnel is made).
+  bool TakesOffloads() const override { return offloads; }
+  bool offloads = false;
+
   void failWith(runtime::Error error) {
     std::lock_guard lock(_mutex);
     _failure = std::move(error);
@@ -117,7 +121,8 @@ inline std::vector<std::byte> bytesOfPacket(const netstack::PacketBuffer& packet
 }
 
 struct TunnelFixture {
-  explicit TunnelFixture(TunnelSettings settings = {}) {
+  explicit TunnelFixture(TunnelSettings settings = {}, bool writerOffloads = false) {
+    writer.offloads = writerOffloads;
     auto made = Tunnel::newTunnel(rt, runtime::CancelToken(), dialer, writer, [this] { ++carrierClosed; }, settings);
     if (!made) {
       ADD_FAILURE() << made.error().message();
