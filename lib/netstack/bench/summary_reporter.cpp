@@ -1,6 +1,7 @@
 #include "lib/netstack/bench/summary_reporter.h"
 
-#include <algorithm>
+#include "testing/support/bench_stats.h"
+
 #include <cstdio>
 #include <optional>
 #include <ostream>
@@ -9,11 +10,10 @@ namespace korvel::netstack::bench {
 
 namespace {
 
-std::optional<double> median(std::vector<double> values) {
+// None for no samples, so that a figure that never ran shows as missing rather than as 0.
+std::optional<double> median(const std::vector<double>& values) {
   if (values.empty()) return std::nullopt;
-  std::sort(values.begin(), values.end());
-  const std::size_t mid = values.size() / 2;
-  return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+  return korvel::testing::median(values);
 }
 
 }  // namespace

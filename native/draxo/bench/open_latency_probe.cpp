@@ -21,13 +21,14 @@
 #include "native/draxo/bench/mapped_dialer.h"
 #include "native/draxo/bench/rig_dialers.h"
 #include "testing/draxo_node/draxo_node_peer.h"
+#include "testing/support/bench_stats.h"
+#include "testing/support/open_files.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/ip.h>
 #include <netinet/tcp.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -47,16 +48,12 @@
 namespace sshd = korvel::testing::sshd;
 namespace node = korvel::testing::draxo_node;
 namespace bench = korvel::core::bench;
+using korvel::testing::median;
+using korvel::testing::percentile;
+using korvel::testing::raiseOpenFiles;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-double percentile(std::vector<double> values, double q) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const auto at = static_cast<std::size_t>(q * static_cast<double>(values.size() - 1) + 0.5);
-  return values[std::min(at, values.size() - 1)];
-}
 
 double msSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -248,15 +245,7 @@ void floodProbe(bench::TunRig& rig, std::uint16_t port, int rate, int seconds) {
   flood.join();
   ::close(*raw);
   std::printf("  flood %d SYN/s (%ld sent): real connects %zu, failed %d, median %.2f ms, worst %.2f ms\n", rate,
-              sent.load(), connects.size(), failed, percentile(connects, 0.5), percentile(connects, 1.0));
-}
-
-void raiseOpenFiles() {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
-    limit.rlim_cur = limit.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &limit);
-  }
+              sent.load(), connects.size(), failed, median(connects), percentile(connects, 1.0));
 }
 
 }  // namespace

@@ -24,9 +24,10 @@
 #include "native/draxo/bench/rig_dialers.h"
 #include "testing/draxo_node/draxo_node_peer.h"
 #include "testing/sshd/bench/bench_run.h"
+#include "testing/support/bench_stats.h"
+#include "testing/support/open_files.h"
 
 #include <signal.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -38,6 +39,9 @@
 namespace sshd = korvel::testing::sshd;
 namespace node = korvel::testing::draxo_node;
 namespace bench = korvel::core::bench;
+using korvel::testing::median;
+using korvel::testing::percentile;
+using korvel::testing::raiseOpenFiles;
 
 namespace {
 
@@ -61,21 +65,6 @@ struct Figures {
   std::vector<double> mbps, latencyMedian, latencyP90;
   bool ok = true;
 };
-
-double percentile(std::vector<double> values, double q) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const auto at = static_cast<std::size_t>(q * static_cast<double>(values.size() - 1) + 0.5);
-  return values[std::min(at, values.size() - 1)];
-}
-
-void raiseOpenFiles() {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
-    limit.rlim_cur = limit.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &limit);
-  }
-}
 
 }  // namespace
 
@@ -141,7 +130,7 @@ int main(int argc, char** argv) {
       auto& f = figures[k];
       f.ok = f.ok && bulkOk && latencyOk;
       f.mbps.push_back(bulk.megabytesPerSecond());
-      f.latencyMedian.push_back(percentile(latencies, 0.5));
+      f.latencyMedian.push_back(median(latencies));
       f.latencyP90.push_back(percentile(latencies, 0.9));
       std::printf("round %d  %-12s %s  bulk %7.0f MB/s (%d/%d answered, %.2f s)  new flow median %.2f ms, "
                   "p90 %.2f ms (%zu/%d)\n",
@@ -153,13 +142,13 @@ int main(int argc, char** argv) {
   }
 
   bool ok = true;
-  const double oneCarrier = sshd::median(figures[0].mbps);
+  const double oneCarrier = median(figures[0].mbps);
   std::printf("\nmedians of %d  | pool         | bulk MB/s | vs 1 carrier | new flow median ms | p90 ms\n", rounds);
   for (std::size_t k = 0; k < kCases; ++k) {
-    const double mbps = sshd::median(figures[k].mbps);
+    const double mbps = median(figures[k].mbps);
     std::printf("              | %-12s | %9.0f | %11.2fx | %18.2f | %6.2f\n", kPools[k].name, mbps,
-                oneCarrier > 0 ? mbps / oneCarrier : 0, sshd::median(figures[k].latencyMedian),
-                sshd::median(figures[k].latencyP90));
+                oneCarrier > 0 ? mbps / oneCarrier : 0, median(figures[k].latencyMedian),
+                median(figures[k].latencyP90));
     ok = ok && figures[k].ok;
   }
   std::fflush(stdout);

@@ -28,9 +28,10 @@
 #include "testing/draxo_node/draxo_node_peer.h"
 #include "testing/sshd/bench/bench_run.h"
 #include "testing/sshd/bench/openssh_forward.h"
+#include "testing/support/bench_stats.h"
+#include "testing/support/open_files.h"
 
 #include <signal.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +45,8 @@
 namespace sshd = korvel::testing::sshd;
 namespace node = korvel::testing::draxo_node;
 namespace bench = korvel::core::bench;
+using korvel::testing::median;
+using korvel::testing::raiseOpenFiles;
 
 namespace {
 
@@ -61,14 +64,6 @@ std::vector<std::string> tunnelArgv(sshd::SshdPeer& peer, std::uint64_t bytes, s
 std::vector<std::string> ceilingArgv(std::uint64_t bytes, std::uint16_t sinkPort, const std::string& threads) {
   return {KORVEL_DRAXO_TUN_BENCH_CLIENT, "ceiling", std::to_string(bytes), std::to_string(sinkPort), std::to_string(kMtu),
           threads};
-}
-
-void raiseOpenFiles() {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
-    limit.rlim_cur = limit.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &limit);
-  }
 }
 
 struct Runs {
@@ -130,9 +125,9 @@ bool flowCases(sshd::SshdPeer& peer, bench::CountingSink& sink, const std::strin
       ok = ok && failed == 0;
       std::printf("  %-14s %2d loop%s  %8.0f flows/s  (%.0f / %.0f / %.0f; failed %llu)  connect %.2f ms, "
                   "answer %.2f ms\n",
-                  overP1 ? "tunnel p1" : "TUN ceiling", parallel, parallel == 1 ? " " : "s", sshd::median(rates),
-                  rates[0], rates[1], rates[2], static_cast<unsigned long long>(failed), sshd::median(connects),
-                  sshd::median(answers));
+                  overP1 ? "tunnel p1" : "TUN ceiling", parallel, parallel == 1 ? " " : "s", median(rates),
+                  rates[0], rates[1], rates[2], static_cast<unsigned long long>(failed), median(connects),
+                  median(answers));
       std::fflush(stdout);
     }
   }
@@ -204,11 +199,11 @@ int main(int argc, char** argv) {
   }
   std::printf("\nmedians of %d                  | client       |    MB/s | CPU s/GB | vs ssh -W\n", rounds);
   for (std::size_t c = 0; c < ciphers.size(); ++c) {
-    const double openSsh = sshd::median(runs[c][1].throughput);
+    const double openSsh = median(runs[c][1].throughput);
     for (std::size_t k = 0; k < clients.size(); ++k) {
-      const double mbps = sshd::median(runs[c][k].throughput);
+      const double mbps = median(runs[c][k].throughput);
       std::printf("%-38s | %-12s | %7.0f | %8.3f | %5.2fx\n", ciphers[c].c_str(), clients[k].c_str(), mbps,
-                  sshd::median(runs[c][k].cpuPerGb), openSsh > 0 ? mbps / openSsh : 0);
+                  median(runs[c][k].cpuPerGb), openSsh > 0 ? mbps / openSsh : 0);
       ok = ok && runs[c][k].ok;
     }
   }

@@ -14,6 +14,7 @@
 #include "testing/draxo_node/draxo_node_peer.h"
 #include "testing/sshd/bench/bench_run.h"
 #include "testing/sshd/bench/openssh_forward.h"
+#include "testing/support/bench_stats.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -34,6 +35,7 @@
 
 namespace sshd = korvel::testing::sshd;
 namespace node = korvel::testing::draxo_node;
+using korvel::testing::median;
 
 namespace {
 
@@ -158,7 +160,7 @@ int main(int argc, char** argv) {
   for (std::size_t c = 0; c < ciphers.size(); ++c) {
     for (std::size_t k = 0; k < clients.size(); ++k) {
       std::printf("%-38s | %-12s | %7.0f | %8.3f\n", ciphers[c].c_str(), clients[k].c_str(),
-                  sshd::median(runs[c][k].throughput), sshd::median(runs[c][k].cpuPerGb));
+                  median(runs[c][k].throughput), median(runs[c][k].cpuPerGb));
       ok = ok && runs[c][k].ok;
     }
   }

@@ -23,6 +23,7 @@
 #include "native/draxo/core/wire/frame.h"
 #include "native/draxo/core/wire/negotiation.h"
 #include "testing/draxo_node/node/stdio_conn.h"
+#include "testing/support/bench_stats.h"
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -46,6 +47,7 @@ namespace {
 
 using namespace korvel;
 namespace draxo = core::draxo;
+using korvel::testing::median;
 
 constexpr std::uint64_t kCredit = 8u << 20;
 
@@ -283,11 +285,6 @@ Figures inChild(std::size_t frameSize) {
   }
   ::close(pipe[0]);
   return figures;
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? -1 : values[values.size() / 2];
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "native/draxo/core/session/session.h"
 #include "testing/draxo_node/node/node_session.h"
 #include "testing/draxo_node/node/stdio_conn.h"
+#include "testing/support/bench_stats.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -42,6 +43,7 @@ namespace {
 using namespace korvel;
 using Clock = std::chrono::steady_clock;
 namespace draxo = core::draxo;
+using korvel::testing::median;
 
 // One direction of the link: bytes read from `from` are written to `to` half a round trip
 // later, no faster than the rate; the link holds at most `queueLimit` bytes (a router's
@@ -285,11 +287,6 @@ double runOnce(const Path& path, std::size_t bytes, bool download, const draxo::
   return rate;
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? -1 : values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -297,7 +294,7 @@ int main(int argc, char** argv) {
   const std::size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 512;
   const long rttMs = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 100;
   const double mbit = argc > 3 ? std::strtod(argv[3], nullptr) : 1000;
-  const int rounds = argc > 4 ? std::atoi(argv[4]) : 3;
+  const int rounds = argc > 4 ? std::max(1, std::atoi(argv[4])) : 3;
   const Path path{std::chrono::milliseconds(rttMs), mbit * 1e6 / 8};
   const std::size_t bytes = mib << 20;
 

@@ -1,17 +1,12 @@
 #pragma once
 
-// What the benchmark reports: medians and percentiles of its samples, and a markdown
-// table of measures by leg.
+// What the benchmark reports: a markdown table of measures by leg (the medians and
+// percentiles in it come from testing/support/bench_stats.h).
 
 #include <string>
 #include <vector>
 
 namespace korvel::testing::live {
-
-// The median (the mean of the middle two for an even count); 0 for none.
-double median(std::vector<double> values);
-// The value at `fraction` (0 to 1) of the sorted samples, nearest rank; 0 for none.
-double percentile(std::vector<double> values, double fraction);
 
 // A table with a header row; every row has as many cells as the header.
 struct BenchTable {

@@ -58,12 +58,15 @@
 #include "testing/live/bench/process_memory.h"
 #include "testing/live/bench/wireguard_anchor.h"
 #include "testing/live/live_client.h"
+#include "testing/support/bench_stats.h"
 #include "testing/world/world.h"
 #include "testing/world/world_network.h"
 
 namespace live = korvel::testing::live;
 namespace world = korvel::testing::world;
 namespace netns = korvel::testing::netns;
+using korvel::testing::median;
+using korvel::testing::percentile;
 using live::BenchService;
 using namespace std::chrono_literals;
 
@@ -277,8 +280,8 @@ class Bench {
     auto micros = inside<std::vector<double>>(leg, [&] { return live::timeRoundTrips(leg.open, _o.roundTrips); });
     if (!micros) return fail(leg, "round trips", micros.error().message());
     const int stalls = static_cast<int>(std::count_if(micros->begin(), micros->end(), [](double us) { return us > kStallMicros; }));
-    leg.rttP50.push_back(live::percentile(*micros, 0.50));
-    leg.rttP99.push_back(live::percentile(*micros, 0.99));
+    leg.rttP50.push_back(percentile(*micros, 0.50));
+    leg.rttP99.push_back(percentile(*micros, 0.99));
     leg.stalls += stalls;
     leg.rttCount += static_cast<int>(micros->size());
     std::printf("round %d  %-13s 1-byte round trip p50 %7.1f us  p99 %7.1f us  %d of %zu over 30 ms\n", _round,
@@ -291,8 +294,8 @@ class Bench {
     if (!millis) return fail(leg, "opens", millis.error().message());
     auto rate = inside<double>(leg, [&] { return live::openRate(leg.open, _o.rateConnections, kRateWorkers); });
     if (!rate) return fail(leg, "connection rate", rate.error().message());
-    leg.openP50.push_back(live::percentile(*millis, 0.50));
-    leg.openP90.push_back(live::percentile(*millis, 0.90));
+    leg.openP50.push_back(percentile(*millis, 0.50));
+    leg.openP90.push_back(percentile(*millis, 0.90));
     leg.rate.push_back(*rate);
     std::printf("round %d  %-13s open p50 %6.2f ms  p90 %6.2f ms  %7.0f connections/s\n", _round, leg.name.c_str(),
                 leg.openP50.back(), leg.openP90.back(), *rate);
@@ -321,12 +324,12 @@ class Bench {
 };
 
 std::string medianCell(const std::vector<double>& values, const char* format) {
-  return values.empty() ? "-" : live::figure(live::median(values), format);
+  return values.empty() ? "-" : live::figure(median(values), format);
 }
 
 std::string ratioCell(const std::vector<double>& a, const std::vector<double>& b) {
-  if (a.empty() || b.empty() || live::median(b) == 0) return "-";
-  return live::figure(live::median(a) / live::median(b), "%.2fx");
+  if (a.empty() || b.empty() || median(b) == 0) return "-";
+  return live::figure(median(a) / median(b), "%.2fx");
 }
 
 live::BenchTable tableOf(const std::vector<Leg>& legs, const Options& o) {

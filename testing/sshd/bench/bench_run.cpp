@@ -61,9 +61,4 @@ ClientFigures runBenchClient(const std::vector<std::string>& argv, const std::ve
   return f;
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
-}
-
 }  // namespace korvel::testing::sshd

@@ -22,6 +22,4 @@ struct ClientFigures {
 ClientFigures runBenchClient(const std::vector<std::string>& argv, const std::vector<char>& chunk,
                              std::uint64_t total);
 
-double median(std::vector<double> values);
-
 }  // namespace korvel::testing::sshd

@@ -13,6 +13,7 @@
 
 #include "testing/sshd/bench/bench_run.h"
 #include "testing/sshd/sshd_peer.h"
+#include "testing/support/bench_stats.h"
 
 #include <signal.h>
 
@@ -27,6 +28,7 @@
 #endif
 
 namespace sshd = korvel::testing::sshd;
+using korvel::testing::median;
 
 namespace {
 
@@ -90,8 +92,8 @@ int main(int argc, char** argv) {
               rounds);
   bool ok = true;
   for (std::size_t c = 0; c < ciphers.size(); ++c) {
-    const double t1 = sshd::median(ours[c].throughput), t2 = sshd::median(theirs[c].throughput);
-    const double c1 = sshd::median(ours[c].cpuPerGb), c2 = sshd::median(theirs[c].cpuPerGb);
+    const double t1 = median(ours[c].throughput), t2 = median(theirs[c].throughput);
+    const double c1 = median(ours[c].cpuPerGb), c2 = median(theirs[c].cpuPerGb);
     std::printf("%-30s | %12.0f | %8.0f | %5.2f | %16.3f | %12.3f | %5.2f\n", ciphers[c].c_str(), t1, t2, t1 / t2, c1,
                 c2, c1 / c2);
     ok = ok && ours[c].ok && theirs[c].ok;
