@@ -4,6 +4,7 @@
 
 #include "lib/netstack/link/segment_offload.h"
 #include "lib/netstack/stack/tests/test_packets.h"
+#include "lib/netstack/tcp/segment.h"
 #include "lib/netstack/tcp/stack_tcp_host.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,6 @@ using testing::pattern;
 using testing::tcpSegment;
 using testing::udpPacket;
 
-constexpr std::uint8_t kAck = 0x10, kRst = 0x04;
 
 struct OffloadFixture : testing::StackFixture {
   explicit OffloadFixture(bool offload, bool coalesce = true)
@@ -36,7 +36,7 @@ struct OffloadFixture : testing::StackFixture {
     std::size_t resets = 0;
     for (const auto& p : sent()) {
       const std::size_t h = (p.view().u8(0) >> 4) == 6 ? 40 : 20;
-      if (p.view().u8(h == 40 ? 6 : 9) == kProtocolTcp && (p.view().u8(h + 13) & kRst)) ++resets;
+      if (p.view().u8(h == 40 ? 6 : 9) == kProtocolTcp && (p.view().u8(h + 13) & tcp::flag::rst)) ++resets;
     }
     return resets;
   }
@@ -86,7 +86,7 @@ TEST(ChannelLinkOffload, InboundOpenChecksumsAndLargeSegmentsReachTcpAsTheDevice
     SCOPED_TRACE(c.name);
     OffloadFixture f(c.linkOffload, c.coalesce);
     PacketBuffer segment = tcpSegment(ip(c.v6 ? "fd00::2" : "10.0.0.2"), ip(c.v6 ? "fd00::9" : "203.0.113.9"), 100,
-                                      pattern(c.payload), kAck);
+                                      pattern(c.payload), tcp::flag::ack);
     const PacketOffload facts =
         openChecksum(segment, c.large ? (c.v6 ? GsoType::tcpV6 : GsoType::tcpV4) : GsoType::none, c.large ? 1000 : 0);
     if (c.withFacts) segment.setOffload(facts);

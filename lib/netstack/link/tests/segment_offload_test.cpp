@@ -1,6 +1,7 @@
 #include "lib/netstack/link/segment_offload.h"
 
 #include "lib/netstack/stack/tests/test_packets.h"
+#include "lib/netstack/tcp/segment.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@ using testing::pattern;
 using testing::tcpSegment;
 using testing::udpPacket;
 
-constexpr std::uint8_t kAck = 0x10, kPsh = 0x08, kFin = 0x01, kSyn = 0x02;
 
 std::size_t ipHeaderOf(const PacketBuffer& p) { return (p.view().u8(0) >> 4) == 6 ? 40 : 20; }
 
@@ -64,7 +64,7 @@ class SegmentLarge : public ::testing::TestWithParam<LargeCase> {};
 TEST_P(SegmentLarge, CutsIntoPiecesOfTheSegmentSizeWithWholeChecksums) {
   const auto& c = GetParam();
   const auto data = pattern(3500, 3);
-  PacketBuffer large = c.tcp ? tcpSegment(ip(c.source), ip(c.destination), 7000, data, kAck | kPsh | kFin)
+  PacketBuffer large = c.tcp ? tcpSegment(ip(c.source), ip(c.destination), 7000, data, tcp::flag::ack | tcp::flag::psh | tcp::flag::fin)
                              : udpPacket(ip(c.source), 5000, ip(c.destination), 53, data);
   const PacketOffload facts = openChecksum(large, c.gso, 1000);
   ASSERT_FALSE(checksumValid(large));
@@ -88,7 +88,7 @@ TEST_P(SegmentLarge, CutsIntoPiecesOfTheSegmentSizeWithWholeChecksums) {
     }
     if (c.tcp) {
       EXPECT_EQ(p.view().u32(h + 4), 7000u + 1000u * i);
-      EXPECT_EQ(p.view().u8(h + 13), i < 3 ? kAck : (kAck | kPsh | kFin));
+      EXPECT_EQ(p.view().u8(h + 13), i < 3 ? tcp::flag::ack : (tcp::flag::ack | tcp::flag::psh | tcp::flag::fin));
     } else {
       EXPECT_EQ(p.view().u16(h + 4), payload.size() + 8);
     }
@@ -133,7 +133,7 @@ TEST_P(LargeSegments, MergeFlowRunIntoOneSegmentThatCutsBackIntoTheSame) {
   const auto a = ip(v6 ? "fd00::1" : "10.0.0.1"), b = ip(v6 ? "fd00::2" : "10.0.0.2");
   std::vector<PacketBuffer> packets;
   for (std::uint32_t i = 0; i < 5; ++i) {
-    packets.push_back(tcpSegment(a, b, 100 + 1200 * i, pattern(i < 4 ? 1200 : 300, i), i < 4 ? kAck : (kAck | kPsh)));
+    packets.push_back(tcpSegment(a, b, 100 + 1200 * i, pattern(i < 4 ? 1200 : 300, i), i < 4 ? tcp::flag::ack : (tcp::flag::ack | tcp::flag::psh)));
   }
   const auto views = viewsOf(packets);
   const auto runs = planLargeSegments(views);
@@ -146,7 +146,7 @@ TEST_P(LargeSegments, MergeFlowRunIntoOneSegmentThatCutsBackIntoTheSame) {
 
   PacketBuffer merged = PacketBuffer::zeroed(run.size);
   writeLargeSegment(run, views, merged.bytes());
-  EXPECT_EQ(merged.view().u8(h + 13), kAck | kPsh);
+  EXPECT_EQ(merged.view().u8(h + 13), tcp::flag::ack | tcp::flag::psh);
   PacketBuffer whole = merged.clone();
   ASSERT_TRUE(completeChecksum(whole.bytes(), run.offload));
   EXPECT_TRUE(checksumValid(whole)) << "the open checksum is the pseudo-header's sum";
@@ -176,20 +176,20 @@ INSTANTIATE_TEST_SUITE_P(Versions, LargeSegments, ::testing::Values("v4", "v6"))
 // control flag, a longer piece, a push in the middle.
 TEST(LargeSegments, RunsEndWhereThePiecesStopFollowingEachOther) {
   const auto a = ip("10.0.0.1"), b = ip("10.0.0.2");
-  const auto seg = [&](std::uint32_t seq, std::size_t size, std::uint8_t flags = kAck, std::uint16_t port = 40000) {
+  const auto seg = [&](std::uint32_t seq, std::size_t size, std::uint8_t flags = tcp::flag::ack, std::uint16_t port = 40000) {
     return tcpSegment(a, b, seq, pattern(size), flags, port);
   };
   std::vector<PacketBuffer> packets;
   packets.push_back(seg(0, 1000));
   packets.push_back(seg(1000, 1000));
-  packets.push_back(seg(0, 1000, kAck, 40001));  // another flow
+  packets.push_back(seg(0, 1000, tcp::flag::ack, 40001));  // another flow
   packets.push_back(seg(2000, 1000));
   packets.push_back(seg(3500, 1000));  // a gap
-  packets.push_back(seg(4500, 1000, kAck | kSyn));
+  packets.push_back(seg(4500, 1000, tcp::flag::ack | tcp::flag::syn));
   packets.push_back(seg(5500, 1000));
   packets.push_back(seg(6500, 1200));  // longer than the run's first
   packets.push_back(seg(7700, 1000));
-  packets.push_back(seg(8700, 1000, kAck | kPsh));
+  packets.push_back(seg(8700, 1000, tcp::flag::ack | tcp::flag::psh));
   packets.push_back(seg(9700, 1000));  // after a push
   PacketBuffer otherAck = seg(10700, 1000);
   store32(otherAck.bytes(), 28, 2000);
