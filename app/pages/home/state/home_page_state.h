@@ -257,8 +257,10 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   toolkit::async::Task<void> _checkInitialVpnStatus();
   toolkit::async::Task<void> _loadProtocolCatalog();
   ConnectState _displayedTunnelState(ConnectionStatus status) const;
-  toolkit::async::Task<void> _autoConnectAtLaunchIfOnDemand();
-  toolkit::async::Task<void> _restoreDesiredVpnAtLaunch();
+  // `untouched`: nothing has connected or stopped the tunnel since the launch looked at it
+  // (a connect from the control channel or the tray meanwhile is a choice the launch keeps).
+  toolkit::async::Task<void> _autoConnectAtLaunchIfOnDemand(CurrencyTest untouched);
+  toolkit::async::Task<void> _restoreDesiredVpnAtLaunch(CurrencyTest untouched);
   // Following the live tunnel (connection/launch/home_launch_follow.cpp): the handling of a tunnel
   // that went off without the app, and a tunnel the system brought up for another listed
   // service.

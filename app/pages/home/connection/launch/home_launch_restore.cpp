@@ -44,17 +44,22 @@ toolkit::async::Task<void> HomePageState::_restoreThenLoad() {
       _syncSelectedProtocolWithService();
     });
   }
+  const int intent = MyVPN::intentRevision;
+  const int connection = MyVPN::connectionRevision().value();
+  const CurrencyTest untouched = [intent, connection] {
+    return MyVPN::intentRevision == intent && MyVPN::connectionRevision().value() == connection;
+  };
   const toolkit::async::Task<void> checked = _checkInitialVpnStatus();
   co_await checked;
-  const toolkit::async::Task<void> launched = _autoConnectAtLaunchIfOnDemand();
+  const toolkit::async::Task<void> launched = _autoConnectAtLaunchIfOnDemand(untouched);
   co_await launched;
 }
 
-toolkit::async::Task<void> HomePageState::_autoConnectAtLaunchIfOnDemand() {
+toolkit::async::Task<void> HomePageState::_autoConnectAtLaunchIfOnDemand(CurrencyTest untouched) {
   const std::shared_ptr<toolkit::ui::StateBase> keepAlive = shared_from_this();
   const toolkit::async::Future<bool> consumed = AppUpdater::consumeReconnectAfterUpdate();
   const bool updateReconnect = co_await consumed;
-  if (!mounted() || _connectState != ConnectState::disconnect || !_signedIn() || _services.empty() ||
+  if (!mounted() || !untouched() || _connectState != ConnectState::disconnect || !_signedIn() || _services.empty() ||
       !_selectedService) {
     co_return;
   }
@@ -62,12 +67,12 @@ toolkit::async::Task<void> HomePageState::_autoConnectAtLaunchIfOnDemand() {
     const toolkit::async::Future<bool> enabled = KillSwitchSettings::isEnabled();
     const bool killSwitch = co_await enabled;
     if (!killSwitch) {
-      const toolkit::async::Task<void> restoring = _restoreDesiredVpnAtLaunch();
+      const toolkit::async::Task<void> restoring = _restoreDesiredVpnAtLaunch(untouched);
       co_await restoring;
       co_return;
     }
   }
-  if (!mounted() || _switching || _connectState != ConnectState::disconnect || !_selectedService ||
+  if (!mounted() || !untouched() || _switching || _connectState != ConnectState::disconnect || !_selectedService ||
       !MyVPN::canConnect(*_selectedService, _protocol)) {
     co_return;
   }
@@ -78,12 +83,12 @@ toolkit::async::Task<void> HomePageState::_autoConnectAtLaunchIfOnDemand() {
   co_await connecting;
 }
 
-toolkit::async::Task<void> HomePageState::_restoreDesiredVpnAtLaunch() {
+toolkit::async::Task<void> HomePageState::_restoreDesiredVpnAtLaunch(CurrencyTest untouched) {
   const std::shared_ptr<toolkit::ui::StateBase> keepAlive = shared_from_this();
   const int accountRevision = MyAPI::accountRevision().value();
   const toolkit::async::Future<std::optional<VpnWish>> reading = VpnDesiredState::restoreTarget();
   const std::optional<VpnWish> target = co_await reading;
-  if (!target || !mounted() || MyAPI::accountRevision().value() != accountRevision ||
+  if (!target || !mounted() || !untouched() || MyAPI::accountRevision().value() != accountRevision ||
       _connectState != ConnectState::disconnect || _switching || _connectCallRunning) {
     co_return;
   }

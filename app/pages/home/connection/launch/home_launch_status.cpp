@@ -18,12 +18,16 @@ toolkit::async::Task<void> HomePageState::_checkInitialVpnStatus() {
   const HomeErrorOrigin origin = HomeErrorOrigin::capture();
   const int operation = _operationSeq;
   const int intent = MyVPN::intentRevision;
+  // A change of the controller's connection while this read runs starts a read of its own,
+  // which sees the newer tunnel: this one's answer is then of a tunnel that is gone.
+  const int connection = MyVPN::connectionRevision().value();
   const std::optional<std::string> selectedId = _selectedServiceIdForZel();
   const VPNProtocolType protocol = _protocol;
   const int switchSeq = _switchSeq;
-  const CurrencyTest current = [this, origin, operation, intent, selectedId, protocol, switchSeq] {
+  const CurrencyTest current = [this, origin, operation, intent, connection, selectedId, protocol, switchSeq] {
     return mounted() && origin.isCurrent() && _operationSeq == operation && MyVPN::intentRevision == intent &&
-           _selectedServiceIdForZel() == selectedId && _protocol == protocol && _switchSeq == switchSeq && !_switching;
+           MyVPN::connectionRevision().value() == connection && _selectedServiceIdForZel() == selectedId &&
+           _protocol == protocol && _switchSeq == switchSeq && !_switching;
   };
 
   const toolkit::async::Future<ConnectionStatus> reading =

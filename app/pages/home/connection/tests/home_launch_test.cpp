@@ -164,6 +164,32 @@ TEST_F(HomeLaunchTest, AStatusReadThatWentStaleMeanwhileChangesNothing) {
   EXPECT_FALSE(pollPending());
 }
 
+// A read that began before the controller's tunnel changed answers for the tunnel that was:
+// the read the change started is the one the page follows, whichever answers last.
+TEST_F(HomeLaunchTest, AReadOfTheTunnelBeforeItCameUpDoesNotTakeItDownAfterwards) {
+  openPage();
+  ASSERT_EQ(state().connectState(), ConnectState::disconnect);
+  runner.vpn.script("wireguardStatus", {Reply::hold()});
+  toolkit::async::Future<void> early = state()._checkInitialVpnStatus();
+  tester.executor().runUntilIdle();
+  std::optional<korvel::testing::fakes::HeldCall> held = runner.vpn.nextHeld("wireguardStatus");
+  ASSERT_TRUE(held);
+
+  // The tunnel comes up meanwhile (a connect from the control channel) and the controller
+  // says so: the read that starts then finds it up.
+  tunnelIs(ServiceState::running);
+  MyVPN::connectionRevision().raise();
+  advance(1s);
+  ASSERT_EQ(state().connectState(), ConnectState::connect);
+
+  logs.clear();
+  held->complete(toolkit::channels::EncodableValue(std::string("disconnected")));
+  settle(early);
+  EXPECT_EQ(state().connectState(), ConnectState::connect);
+  EXPECT_FALSE(logs.containsFragment("[autofix] disconnected")) << "no trouble-shooting for a tunnel that runs";
+  EXPECT_FALSE(traced("auto resume: the VPN is off and the app did not stop it"));
+}
+
 TEST_F(HomeLaunchTest, ATunnelUpForAnotherListedServiceSelectsThatService) {
   openPage("svc-1");
   raiseTunnel(ConnectState::disconnect);
