@@ -45,7 +45,7 @@ async::Task<void> HomePageState::_pressConnectButton() {
   if (_switching && _connectState == ConnectState::connecting) {
     MyVPN::trace("button: stop during a switch");
     _switchStopRequested = true;
-    const async::Task<void> stopping = _disconect(HomeDisconnectArgs{});
+    const async::Task<void> stopping = _disconnect(HomeDisconnectArgs{});
     co_await stopping;
     co_return;
   }
@@ -73,7 +73,7 @@ async::Task<void> HomePageState::_pressConnectButton() {
     }
     if (!stillThisPress()) co_return;
     if (!killSwitchOn) {
-      const async::Task<void> stopping = _disconect(HomeDisconnectArgs{});
+      const async::Task<void> stopping = _disconnect(HomeDisconnectArgs{});
       co_await stopping;
       co_return;
     }
@@ -81,7 +81,7 @@ async::Task<void> HomePageState::_pressConnectButton() {
     if (mounted()) released();
     if (stopAnyway && stillThisPress()) {
       MyVPN::trace("button: kill switch on, stopping at the user's request");
-      const async::Task<void> stopping = _disconect(HomeDisconnectArgs{});
+      const async::Task<void> stopping = _disconnect(HomeDisconnectArgs{});
       co_await stopping;
     }
     co_return;
@@ -89,7 +89,7 @@ async::Task<void> HomePageState::_pressConnectButton() {
 
   if (_connectState == ConnectState::connecting) {
     _reportPowerBlocked("user_tap", "connect_cancelled");
-    const async::Task<void> stopping = _disconect(HomeDisconnectArgs{});
+    const async::Task<void> stopping = _disconnect(HomeDisconnectArgs{});
     co_await stopping;
     co_return;
   }

@@ -230,10 +230,10 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
 
   // ---- disconnect (connection/disconnect/home_disconnect.cpp)
 
-  toolkit::async::Task<void> _disconect(HomeDisconnectArgs args);
+  toolkit::async::Task<void> _disconnect(HomeDisconnectArgs args);
   toolkit::async::Task<void> _waitForDisconnection(DisconnectSource source);
   static constexpr time::Duration disconnectReleasePollInterval = std::chrono::milliseconds(500);
-  // The body of _disconect.
+  // The body of _disconnect.
   toolkit::async::Task<void> _disconnectIssued(HomeDisconnectArgs args);
   // Polls (at most 30 times, 500 ms apart) until the tunnel is seen down, stopping it again
   // when it comes back up (connection/disconnect/home_disconnect_wait.cpp).

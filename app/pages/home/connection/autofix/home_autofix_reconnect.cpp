@@ -165,7 +165,7 @@ async::Task<std::optional<bool>> HomePageState::_autofixReconnectRun(HomeAutofix
     if (_connectState == ConnectState::connect || _connectState == ConnectState::connecting) {
       bool stopFailed = false;
       try {
-        const async::Task<void> stopping = _disconect(
+        const async::Task<void> stopping = _disconnect(
             {.source = me.source, .capturedStop = capturedStop, .isCurrent = current, .onOwnIntent = adopt});
         co_await stopping;
       } catch (...) {

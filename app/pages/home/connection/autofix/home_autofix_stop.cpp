@@ -37,7 +37,7 @@ async::Task<bool> HomePageState::_autofixForceStop(HomeAutofixOwnerPtr owner, Di
   const CurrencyTest context = [this, owner] { return _autofixContextCurrent(*owner); };
   const bool keepHold = _autofixWindowOpen(*owner);
   try {
-    const async::Task<void> stopping = _disconect(
+    const async::Task<void> stopping = _disconnect(
         {.source = source, .isCurrent = context, .keepReconnectHold = keepHold, .onOwnIntent = _autofixAdoptIntent(owner)});
     co_await stopping;
   } catch (const std::exception& error) {

@@ -130,7 +130,7 @@ async::Task<void> HomePageState::_autofixStopForCheck(HomeAutofixOwnerPtr owner)
     const CapturedStop capturedStop = [owner](DisconnectSource, AdoptHook) -> async::Future<bool> {
       return owner->stop ? owner->stop() : async::makeReadyFuture(false);
     };
-    const async::Task<void> stopping = _disconect({.source = DisconnectSource::autofix,
+    const async::Task<void> stopping = _disconnect({.source = DisconnectSource::autofix,
                                                    .capturedStop = capturedStop,
                                                    .isCurrent = current,
                                                    .keepReconnectHold = _autofixWindowOpen(*owner),

@@ -61,7 +61,7 @@ async::Task<void> HomePageState::_abortConnectOffline(CapturedStop capturedStop,
   bool failed = false;
   try {
     // Named, not temporaries of the co_await: g++ 12 destroys such temporaries twice.
-    const async::Task<void> stopping = _disconect(HomeDisconnectArgs{.source = DisconnectSource::app,
+    const async::Task<void> stopping = _disconnect(HomeDisconnectArgs{.source = DisconnectSource::app,
                                                                      .capturedStop = capturedStop,
                                                                      .isCurrent = isCurrent,
                                                                      .onOwnIntent = onOwnIntent,

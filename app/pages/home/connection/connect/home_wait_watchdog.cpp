@@ -141,7 +141,7 @@ toolkit::async::Task<bool> HomePageState::_watchConnecting(time::Duration bound,
                           .onOwnIntent = onOwnIntent,
                           .onOwnOperation = onOwnOperation};
   try {
-    const toolkit::async::Task<void> stopping = _disconect(std::move(stop));
+    const toolkit::async::Task<void> stopping = _disconnect(std::move(stop));
     co_await stopping;
   } catch (...) {
     co_return false;

@@ -42,7 +42,7 @@ struct StopRun {
 
 }  // namespace
 
-toolkit::async::Task<void> HomePageState::_disconect(HomeDisconnectArgs args) {
+toolkit::async::Task<void> HomePageState::_disconnect(HomeDisconnectArgs args) {
   const toolkit::async::Task<void> issued = _disconnectIssued(std::move(args));
   co_await issued;
 }

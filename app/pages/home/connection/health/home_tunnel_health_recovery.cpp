@@ -79,7 +79,7 @@ async::Task<void> HomePageState::_tunnelHealthRecover(std::string serviceId, VPN
 
   std::exception_ptr failure;
   try {
-    const async::Task<void> stopping = _disconect({.source = DisconnectSource::app,
+    const async::Task<void> stopping = _disconnect({.source = DisconnectSource::app,
                                                    .keepReconnectHold = inForce,
                                                    .onOwnIntent = ownIntent,
                                                    .onOwnOperation = ownOperation});

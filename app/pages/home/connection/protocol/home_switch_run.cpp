@@ -78,7 +78,7 @@ async::Task<void> HomePageState::_replaceLiveTunnel(SwitchReplace replace) {
                           .isCurrent = current,
                           .onOwnIntent = adoptIntent,
                           .onOwnOperation = adoptOperation};
-  const async::Task<void> stopping = _disconect(std::move(stop));
+  const async::Task<void> stopping = _disconnect(std::move(stop));
   co_await stopping;
   if (!current()) co_return;
 

@@ -21,7 +21,7 @@ TEST_F(HomeDisconnectTest, AConfirmedStopTurnsTheButtonOffAndTakesTheNextOperati
   tunnelUp();
   const int operation = state()._operationSeq;
   const int userActions = state()._userActionSeq;
-  settle(state()._disconect({}));
+  settle(state()._disconnect({}));
   EXPECT_EQ(state().connectState(), ConnectState::disconnect);
   EXPECT_EQ(state()._operationSeq, operation + 1);
   EXPECT_EQ(state()._userActionSeq, userActions + 1) << "a stop of the user's own";
@@ -32,7 +32,7 @@ TEST_F(HomeDisconnectTest, AConfirmedStopTurnsTheButtonOffAndTakesTheNextOperati
 
   // A stop inside another operation (it passes its own test) is not a user action.
   raiseTunnel();
-  settle(state()._disconect({.isCurrent = [] { return true; }}));
+  settle(state()._disconnect({.isCurrent = [] { return true; }}));
   EXPECT_EQ(state()._userActionSeq, userActions + 1);
   EXPECT_EQ(state().connectState(), ConnectState::disconnect);
 }
@@ -40,7 +40,7 @@ TEST_F(HomeDisconnectTest, AConfirmedStopTurnsTheButtonOffAndTakesTheNextOperati
 TEST_F(HomeDisconnectTest, AStopWhoseCallerIsNoLongerCurrentChangesNothing) {
   tunnelUp();
   const int operation = state()._operationSeq;
-  settle(state()._disconect({.isCurrent = [] { return false; }}));
+  settle(state()._disconnect({.isCurrent = [] { return false; }}));
   EXPECT_EQ(state()._operationSeq, operation);
   EXPECT_EQ(state().connectState(), ConnectState::connect);
   EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 0u);
@@ -61,7 +61,7 @@ TEST_F(HomeDisconnectTest, TheButtonGoesOffAsSoonAsTheTunnelIsDownUnlessTheTroub
     // No wish to resume: a tunnel brought back after the stop could only be the queued press's.
     settle(VpnDesiredState::forget("test"));
     runner.vpn.script("wireguardDisconnect", {Reply::hold()});
-    toolkit::async::Future<void> stop = state()._disconect({.source = c.source});
+    toolkit::async::Future<void> stop = state()._disconnect({.source = c.source});
     tester.executor().runUntilIdle();
     EXPECT_EQ(state().connectState(), ConnectState::disconnecting);
     // The tunnel goes down while the stop call still runs.
@@ -83,7 +83,7 @@ TEST_F(HomeDisconnectTest, TheButtonGoesOffAsSoonAsTheTunnelIsDownUnlessTheTroub
 TEST_F(HomeDisconnectTest, AStopThatThrowsWhileTheTunnelStaysUpPutsTheButtonBackAndSaysSo) {
   tunnelUp();
   runner.vpn.setDefault("wireguardDisconnect", Reply::error("STOP_FAILED", "the service did not stop"));
-  settle(state()._disconect({}));
+  settle(state()._disconnect({}));
   EXPECT_EQ(state().connectState(), ConnectState::connect) << "back to where it was";
   EXPECT_EQ(state()._homeError, "disconnect_stop_unconfirmed");
   ASSERT_TRUE(state()._homeErrorOrigin);
@@ -94,7 +94,7 @@ TEST_F(HomeDisconnectTest, ATunnelThatNeverGoesDownIsStoppedAgainAndReportedAfte
   tunnelUp();
   // The runner says it stopped, but the service keeps running.
   runner.vpn.setDefault("wireguardDisconnect", Reply::value(true));
-  settle(state()._disconect({}), std::chrono::hours(2));
+  settle(state()._disconnect({}), std::chrono::hours(2));
   EXPECT_TRUE(traced("disconnect: VPN stop observation unavailable after poll"));
   EXPECT_EQ(state()._homeError, "disconnect_stop_unconfirmed");
   EXPECT_EQ(state().connectState(), ConnectState::connect) << "the last scan";
@@ -112,7 +112,7 @@ TEST_F(HomeDisconnectTest, AReconnectQueuedDuringTheStopStartsOnlyAfterTheUsersO
     settle(VpnDesiredState::forget("test"));
     runner.vpn.script("wireguardDisconnect", {Reply::hold()});
     const DisconnectSource source = end == QueuedEnd::appStop ? DisconnectSource::app : DisconnectSource::user;
-    toolkit::async::Future<void> stop = state()._disconect({.source = source});
+    toolkit::async::Future<void> stop = state()._disconnect({.source = source});
     tester.executor().runUntilIdle();
     // The user presses the button during the stop.
     state()._reconnectQueued = true;
@@ -153,7 +153,7 @@ TEST_F(HomeDisconnectTest, AUsersStopOfAConnectOlderThanTenSecondsIsAStuckConnec
     openPage();
     raiseTunnel(ConnectState::connecting);
     advance(c.connectingFor);
-    settle(state()._disconect({.source = c.source}));
+    settle(state()._disconnect({.source = c.source}));
     EXPECT_EQ(state().connectState(), ConnectState::disconnect);
     EXPECT_EQ(stuckRecorded(), c.recorded);
     EXPECT_FALSE(state()._connectingSince);
@@ -166,7 +166,7 @@ TEST_F(HomeDisconnectTest, OnlyAStopThatIsNotTheCustomersLeavesTheWishResumable)
     resetWorld();
     tunnelUp();
     ASSERT_TRUE(VpnDesiredState::wanted()) << "a connect remembers the wish";
-    settle(state()._disconect({.source = source}));
+    settle(state()._disconnect({.source = source}));
     EXPECT_EQ(VpnDesiredState::sessionResumeEligible(), source == DisconnectSource::app);
     EXPECT_EQ(VpnDesiredState::wanted(), source == DisconnectSource::app);
   }
@@ -183,7 +183,7 @@ TEST_F(HomeDisconnectTest, ACapturedStopIsConfirmedOrFailsItsCallerWithTheButton
       if (onIntent) onIntent(MyVPN::intentRevision);
       return issued;
     };
-    toolkit::async::Future<void> done = state()._disconect({.source = DisconnectSource::autofix, .capturedStop = stop});
+    toolkit::async::Future<void> done = state()._disconnect({.source = DisconnectSource::autofix, .capturedStop = stop});
     // Looked at as the stop ends: an autofix stop leaves the wish resumable, so a later tick
     // may bring the tunnel back by itself.
     const time::MonoTime end = tester.clock().now() + 30s;
