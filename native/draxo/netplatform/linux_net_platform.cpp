@@ -1,6 +1,5 @@
 #include "native/draxo/netplatform/linux_net_platform.h"
 
-#include <linux/if_arp.h>
 #include <linux/rtnetlink.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -10,6 +9,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "lib/rtnl/link_type.h"
 #include "lib/runtime/socket_control.h"
 #include "native/draxo/netplatform/proc_reads.h"
 #include "native/draxo/netplatform/resolver_config.h"
@@ -24,15 +24,6 @@ runtime::Error rtnlError(const rtnl::Status& status, std::string_view what) {
   return runtime::Error::make(kind, std::string(what) + ": " + status.text);
 }
 
-bool isTunnelKind(std::string_view kind) {
-  static constexpr std::array<std::string_view, 9> kinds = {"wireguard", "ipip", "gre", "gretap", "sit",
-                                                            "ip6tnl", "vti", "vti6", "ip6gre"};
-  for (const auto k : kinds) {
-    if (k == kind) return true;
-  }
-  return false;
-}
-
 std::vector<std::byte> bytesOf(const netstack::IpAddress& address) {
   const auto bytes = address.bytes();
   return {bytes.begin(), bytes.end()};
@@ -44,15 +35,7 @@ std::uint64_t luidOf(std::uint32_t ifType, std::uint32_t index) {
   return (std::uint64_t{ifType & 0xffff} << 48) | ((std::uint64_t{index} & 0xffffff) << 24);
 }
 
-std::uint32_t ifTypeOf(const rtnl::Link& link) {
-  if (link.loopback()) return ifTypeLoopback;
-  if (link.kind == "tun" || link.arpType == ARPHRD_NONE) return ifTypePropVirtual;
-  if (isTunnelKind(link.kind) || link.arpType == ARPHRD_TUNNEL || link.arpType == ARPHRD_TUNNEL6 ||
-      link.arpType == ARPHRD_IPGRE || link.arpType == ARPHRD_SIT) {
-    return ifTypeTunnel;
-  }
-  return ifTypeEthernet;
-}
+std::uint32_t ifTypeOf(const rtnl::Link& link) { return static_cast<std::uint32_t>(rtnl::interfaceTypeOf(link)); }
 
 runtime::Result<std::unique_ptr<LinuxNetPlatform>> LinuxNetPlatform::open(LinuxSettings settings) {
   auto rt = rtnl::Connection::open();

@@ -28,8 +28,8 @@ struct LinuxSettings {
 
 // The LUID of an interface of this type and index.
 std::uint64_t luidOf(std::uint32_t ifType, std::uint32_t index);
-// The interface type of a link: loopback, TUN (proprietary virtual, as the adapter is on
-// the target platform), tunnel kinds, else Ethernet.
+// The interface type of a link (rtnl::interfaceTypeOf, the map the host port uses too) as
+// the IANA number the platform's facts carry.
 std::uint32_t ifTypeOf(const rtnl::Link& link);
 
 class LinuxNetPlatform final : public NetPlatform {

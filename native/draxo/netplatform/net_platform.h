@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/netif/interface_type.h"
 #include "lib/netstack/ip/ip_address.h"
 #include "lib/runtime/error.h"
 #include "lib/runtime/result.h"
@@ -19,11 +20,12 @@
 
 namespace korvel::core::netplatform {
 
-// Interface types (IANA ifType numbers) that the physical choice tells apart.
-inline constexpr std::uint32_t ifTypeEthernet = 6;
-inline constexpr std::uint32_t ifTypeLoopback = 24;
-inline constexpr std::uint32_t ifTypePropVirtual = 53;
-inline constexpr std::uint32_t ifTypeTunnel = 131;
+// Interface types (IANA ifType numbers, lib/netif's table) that the physical choice tells
+// apart.
+inline constexpr std::uint32_t ifTypeEthernet = static_cast<std::uint32_t>(netif::InterfaceType::ethernet);
+inline constexpr std::uint32_t ifTypeLoopback = static_cast<std::uint32_t>(netif::InterfaceType::softwareLoopback);
+inline constexpr std::uint32_t ifTypePropVirtual = static_cast<std::uint32_t>(netif::InterfaceType::propVirtual);
+inline constexpr std::uint32_t ifTypeTunnel = static_cast<std::uint32_t>(netif::InterfaceType::tunnel);
 
 // One IPv4 route of the main table.
 struct RouteRow {

@@ -1,6 +1,7 @@
 #include "native/draxo/netplatform/physical_protect.h"
 
 #include "lib/log/log.h"
+#include "lib/netif/physical_route.h"
 #include "native/draxo/physnet/resolvers.h"
 #include "native/draxo/physnet/system_suffixes.h"
 #include "native/draxo/winpolicy/physical_interface.h"
@@ -11,7 +12,7 @@ namespace {
 
 constexpr std::string_view kTag = "DraxoPhysical";
 
-bool isTunnelType(std::uint32_t type) { return type == ifTypePropVirtual || type == ifTypeTunnel; }
+bool isTunnelType(std::uint32_t type) { return netif::isTunnelType(static_cast<netif::InterfaceType>(type)); }
 
 }  // namespace
 
@@ -116,10 +117,11 @@ bool physicalProtect::routeLeavesPhysical(const netstack::IpAddress& address) {
   const auto choice = physicalIndex();
   if (choice.ok && choice.index == *best) return true;
   const auto facts = _platform->interfaceFacts(*best);
-  if (!facts || !facts->connected) return false;
-  if (const auto adapter = _adapterLUID.load(); adapter != 0 && facts->luid == adapter) return false;
-  if (facts->type && (*facts->type == ifTypeLoopback || isTunnelType(*facts->type))) return false;
-  return true;
+  if (!facts) return false;
+  const auto adapter = _adapterLUID.load();
+  // An interface whose type is unknown counts as one with a network of its own.
+  const auto type = facts->type ? static_cast<netif::InterfaceType>(*facts->type) : netif::InterfaceType::other;
+  return netif::carriesOwnNetwork(type, facts->connected, adapter != 0 && facts->luid == adapter);
 }
 
 }  // namespace korvel::core::netplatform

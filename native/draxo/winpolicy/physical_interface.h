@@ -13,9 +13,8 @@
 
 namespace korvel::core::winpolicy {
 
-// Candidates: prefix length 0, connected, a non-zero index, not the adapter (when
-// adapterLuid is not 0), and a tunnel-type interface only with a gateway. Best first:
-// non-tunnel, with gateway, smaller route + interface metric, smaller index.
+// The physical-route rule (lib/netif/physical_route.h) over the routes, the adapter being
+// the interface whose LUID is adapterLuid (none when it is 0).
 std::optional<std::uint32_t> PhysicalInterface(std::span<const Route> routes, std::uint64_t adapterLuid);
 
 }  // namespace korvel::core::winpolicy

@@ -13,22 +13,15 @@
 #include <cstdint>
 #include <string>
 
+#include "lib/netif/interface_type.h"
 #include "platform/win/net/interface_luid.h"
 
 namespace korvel::platform::win {
 
 using InterfaceIndex = std::uint32_t;
 
-// IANA interface types as the interface tables report them.
-enum class InterfaceType : std::uint32_t {
-  other = 1,
-  ethernet = 6,
-  ppp = 23,
-  softwareLoopback = 24,
-  propVirtual = 53,  // virtual adapters such as the Wintun ones
-  wireless = 71,
-  tunnel = 131,
-};
+// IANA interface types as the interface tables report them: the one table of lib/netif.
+using InterfaceType = netif::InterfaceType;
 
 constexpr InterfaceLuid makeLuid(InterfaceType type, std::uint32_t netLuidIndex) {
   return (static_cast<InterfaceLuid>(type) << 48) | (static_cast<InterfaceLuid>(netLuidIndex & 0xFFFFFF) << 24);

@@ -5,30 +5,20 @@
 #include <mutex>
 
 #include <linux/if_addr.h>
-#include <linux/if_arp.h>
 #include <linux/rtnetlink.h>
 
 #include "lib/rtnl/connection.h"
+#include "lib/rtnl/link_type.h"
 #include "platform/win/errors/win32_error.h"
 
 namespace korvel::platform::win {
 
 namespace {
 
-InterfaceType typeOfLink(const rtnl::Link& link) {
-  if (link.loopback()) return InterfaceType::softwareLoopback;
-  switch (link.arpType) {
-    case ARPHRD_NONE: return InterfaceType::propVirtual;  // TUN, WireGuard
-    case ARPHRD_PPP: return InterfaceType::ppp;
-    case ARPHRD_ETHER: return InterfaceType::ethernet;
-    default: return InterfaceType::other;
-  }
-}
-
 InterfaceGuid guidOfLink(const rtnl::Link& link) {
   InterfaceGuid guid;
   guid.data1 = static_cast<std::uint32_t>(link.index);
-  guid.data2 = static_cast<std::uint16_t>(typeOfLink(link));
+  guid.data2 = static_cast<std::uint16_t>(rtnl::interfaceTypeOf(link));
   guid.data3 = 0x4C4E;
   guid.data4 = {'r', 't', 'n', 'l', 0, 0, 0, 0};
   return guid;
@@ -40,7 +30,7 @@ InterfaceRow rowOfLink(const rtnl::Link& link) {
           guidOfLink(link),
           link.alias.empty() ? link.name : link.alias,
           link.name,
-          typeOfLink(link),
+          rtnl::interfaceTypeOf(link),
           link.up(),
           link.mtu};
 }
@@ -334,7 +324,7 @@ std::uint32_t win32CodeOf(const rtnl::Status& status) {
 }
 
 InterfaceLuid luidOfLink(const rtnl::Link& link) {
-  return makeLuid(typeOfLink(link), static_cast<std::uint32_t>(link.index));
+  return makeLuid(rtnl::interfaceTypeOf(link), static_cast<std::uint32_t>(link.index));
 }
 
 std::unique_ptr<IpHelperPort> makeLinuxIpHelperPort(std::shared_ptr<rtnl::Connection> connection) {

@@ -2,8 +2,8 @@
 
 // The Linux IP helper: the tables of one network namespace through rtnetlink (lib/rtnl).
 // Linux names a link by its index and name; the Windows names are made from them:
-//   - LUID: the interface type (loopback 24, TUN and other virtual links 53, PPP 23,
-//     Ethernet 6, else 1) over the link's index, so it converts back to the index;
+//   - LUID: the link's interface type (rtnl::interfaceTypeOf, the map the tunnel core's
+//     platform uses too) over its index, so it converts back to the index;
 //   - alias: the link's alias (IFLA_IFALIAS, which may hold any text, spaces too) when set,
 //     else its name; the description is the name, and an alias lookup finds either;
 //   - GUID: made from the index and type, stable while the link lives.

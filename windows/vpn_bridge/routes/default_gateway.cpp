@@ -4,8 +4,10 @@
 #include <variant>
 #include <vector>
 
+#include "lib/netif/physical_route.h"
 #include "windows/vpn_bridge/routes/interface_lookup.h"
 #include "windows/vpn_bridge/routes/interface_routes.h"
+#include "windows/vpn_bridge/routes/own_adapters.h"
 
 namespace korvel::runner::routes {
 
@@ -56,10 +58,7 @@ bool RestoreMissingDefaultGatewayRoutes(pw::IpHelperPort& ip, pw::RegistryPort& 
   bool made = false;
   std::uint32_t lowestMetric = 0;
   for (const auto& row : interfaces.value) {
-    if (!row.operUp || row.type == pw::InterfaceType::softwareLoopback || row.type == pw::InterfaceType::propVirtual ||
-        row.type == pw::InterfaceType::tunnel) {
-      continue;
-    }
+    if (!netif::carriesOwnNetwork(row.type, row.operUp, IsOwnAdapter(row))) continue;
     const auto guid = ip.luidToGuid(row.luid);
     if (!guid.ok()) continue;
     const std::string key = pw::tcpipInterfaceKey(guid.value);
@@ -80,7 +79,8 @@ std::uint32_t FindDefaultGateway(pw::IpHelperPort& ip, pw::RegistryPort& registr
   gateway.clear();
   const auto table = ip.routeTable(pw::IpFamily::ipv4);
   if (!table.ok()) return table.error;
-  if (const auto best = CheapestGatewayDefaultRoute(ip, table.value)) {
+  // The rule puts routes with a gateway first: an on-link choice means none has one.
+  if (const auto best = PhysicalDefaultRoute(ip, table.value); best && !table.value[*best].onLink()) {
     gateway = table.value[*best].nextHop.toString();
     return 0;
   }

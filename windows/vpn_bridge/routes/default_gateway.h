@@ -24,15 +24,17 @@ inline constexpr std::uint32_t kGatewayDone = 0;
 inline constexpr std::uint32_t kGatewayCancelled = 2;
 inline constexpr std::uint32_t kGatewayTableUnreadable = 5;
 
-// 0 with the gateway of the cheapest default route (empty when there is none and none could
-// be restored), or the route table's error.
+// 0 with the gateway of the physical default route (PhysicalDefaultRoute: never a tunnel's
+// or this product's adapter's, never a down interface's), empty when it has none and none
+// could be restored; or the route table's error.
 std::uint32_t FindDefaultGateway(platform::win::IpHelperPort& ip, platform::win::RegistryPort& registry,
                                  std::string& gateway);
 std::string DetectDefaultGateway(platform::win::IpHelperPort& ip, platform::win::RegistryPort& registry,
                                  std::uint32_t* status = nullptr, const CancelCheck& cancelled = {});
 std::string DetectDefaultGatewayText(platform::win::IpHelperPort& ip, platform::win::RegistryPort& registry);
 
-// With no IPv4 default route with a gateway: for each up physical interface whose TCP/IP key
+// With no IPv4 default route with a gateway: for each interface that carries a network of
+// its own (up, neither a loopback nor of a tunnel type, not ours) whose TCP/IP key
 // names a gateway ("DefaultGateway", else "DhcpDefaultGateway"), "0.0.0.0/0" via it with
 // metric 0. The gateway output names the restored interface of the lowest metric. True when
 // a route was made.

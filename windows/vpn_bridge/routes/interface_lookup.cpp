@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <map>
 
+#include "lib/netif/physical_route.h"
 #include "lib/text/utf8.h"
-#include "platform/win/iphelper/route_choice.h"
 #include "platform/win/text/ansi_code_page.h"
+#include "windows/vpn_bridge/routes/own_adapters.h"
 
 namespace korvel::runner::routes {
 
@@ -38,32 +40,44 @@ std::optional<std::uint32_t> Ipv4InterfaceMetric(pw::IpHelperPort& ip, pw::Inter
   return entry.value.metric;
 }
 
-std::optional<std::size_t> CheapestGatewayDefaultRoute(pw::IpHelperPort& ip, const std::vector<pw::RouteRow>& routes) {
-  std::optional<std::size_t> best;
-  std::uint32_t bestCost = 0;
-  for (std::size_t i = 0; i < routes.size(); ++i) {
-    const auto& row = routes[i];
-    if (!IsGatewayDefaultRoute(row)) continue;
-    const auto interfaceMetric = Ipv4InterfaceMetric(ip, row.luid);
-    const std::uint32_t cost = interfaceMetric ? pw::saturatingMetricSum(row.metric, *interfaceMetric) : row.metric;
-    if (!best || cost < bestCost) {
-      best = i;
-      bestCost = cost;
-    }
+std::optional<std::size_t> PhysicalDefaultRoute(pw::IpHelperPort& ip, const std::vector<pw::RouteRow>& routes) {
+  const auto interfaces = ip.interfaceTable();
+  if (!interfaces.ok()) return std::nullopt;
+  std::map<pw::InterfaceLuid, const pw::InterfaceRow*> byLuid;
+  for (const auto& row : interfaces.value) byLuid.emplace(row.luid, &row);
+  std::vector<netif::RouteFacts> facts;
+  facts.reserve(routes.size());
+  for (const auto& route : routes) {
+    netif::RouteFacts& f = facts.emplace_back();
+    f.family = route.destination.address.version();
+    f.prefixLength = route.destination.length;
+    f.hasGateway = !route.onLink();
+    f.routeMetric = route.metric;
+    const auto found = byLuid.find(route.luid);
+    // Only default routes are worth the interface's metric; a route of an interface that
+    // is gone keeps index 0 and never counts.
+    if (found == byLuid.end() || f.prefixLength != 0) continue;
+    const pw::InterfaceRow& row = *found->second;
+    f.interfaceIndex = row.index;
+    f.up = row.operUp;
+    f.loopback = row.type == pw::InterfaceType::softwareLoopback;
+    f.tunnel = netif::isTunnelType(row.type);
+    f.ours = IsOwnAdapter(row);
+    f.interfaceMetric = Ipv4InterfaceMetric(ip, route.luid).value_or(0);
   }
-  return best;
+  return netif::choosePhysicalRoute(facts);
 }
 
 pw::InterfaceLuid FindDefaultRouteInterface(pw::IpHelperPort& ip, std::string* alias) {
   if (alias) alias->clear();
   pw::InterfaceLuid chosen = 0;
   if (const auto table = ip.routeTable(pw::IpFamily::ipv4); table.ok()) {
-    if (const auto best = CheapestGatewayDefaultRoute(ip, table.value)) chosen = table.value[*best].luid;
+    if (const auto best = PhysicalDefaultRoute(ip, table.value)) chosen = table.value[*best].luid;
   }
   if (chosen == 0) {
     if (const auto interfaces = ip.interfaceTable(); interfaces.ok()) {
       for (const auto& row : interfaces.value) {
-        if (row.operUp && row.type != pw::InterfaceType::softwareLoopback) {
+        if (netif::carriesOwnNetwork(row.type, row.operUp, IsOwnAdapter(row))) {
           chosen = row.luid;
           break;
         }

@@ -25,11 +25,11 @@ inline constexpr const char* kDraxoAdapterAlias = "KorvelVPN DRAXO";
 // text of the ANSI code page. 0 when nothing matches.
 platform::win::InterfaceLuid ResolveInterfaceLuid(platform::win::IpHelperPort& ip, std::string_view name);
 
-// The interface of the cheapest IPv4 default route with a gateway (route metric plus
-// interface metric, the first in table order on a tie); without one, the first up interface
-// that is not a loopback. Only routes with a gateway count, so a tunnel's on-link
-// "0.0.0.0/0" never makes its adapter the physical one. The alias, when asked for, is
-// cleared first and written in the ANSI code page.
+// The interface of the physical default route (PhysicalDefaultRoute); without one, the
+// first interface that carries a network of its own (up, neither a loopback nor of a tunnel
+// type, not ours). So neither a tunnel's default route, however cheap, nor this product's
+// adapter is ever taken for the physical one. The alias, when asked for, is cleared first
+// and written in the ANSI code page.
 platform::win::InterfaceLuid FindDefaultRouteInterface(platform::win::IpHelperPort& ip, std::string* alias = nullptr);
 
 // "Loopback Pseudo-Interface 1", else the first software-loopback interface; 0 when none.
@@ -41,8 +41,12 @@ std::optional<std::uint32_t> Ipv4InterfaceMetric(platform::win::IpHelperPort& ip
 // An IPv4 default route ("0.0.0.0/0") with a gateway: the kind a physical network has.
 bool IsGatewayDefaultRoute(const platform::win::RouteRow& row);
 
-// Index of the cheapest IPv4 default route with a gateway in `routes`, by the rule above.
-std::optional<std::size_t> CheapestGatewayDefaultRoute(platform::win::IpHelperPort& ip,
-                                                       const std::vector<platform::win::RouteRow>& routes);
+// Index in `routes` (an IPv4 route table) of the physical network's default route, by the
+// one physical-route rule (lib/netif/physical_route.h): each route joined with its
+// interface's row (up, type, ours by its names) and IPv4 metric (0 when that entry cannot
+// be read). Routes of interfaces missing from the interface table never count; nothing
+// when the interface table cannot be read.
+std::optional<std::size_t> PhysicalDefaultRoute(platform::win::IpHelperPort& ip,
+                                                const std::vector<platform::win::RouteRow>& routes);
 
 }  // namespace korvel::runner::routes

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "lib/rtnl/tests/link_cases.h"
 #include "lib/text/ascii_case.h"
 #include "lib/time/system_clock.h"
 #include "native/draxo/appowner/owner.h"
@@ -29,6 +30,15 @@ namespace korvel::core::netplatform {
 namespace {
 
 using testing::netns::NetworkNamespace;
+
+// A link's type (and so its LUID) is the one link-type map's, the type the host port gives
+// the same link (PPP links PPP, links of no known framing other).
+TEST(LinuxNetPlatformTypes, EveryLinkHasTheMapsType) {
+  for (const auto& c : korvel::testing::linkTypeCases()) {
+    EXPECT_EQ(ifTypeOf(c.link), static_cast<std::uint32_t>(c.type)) << c.name;
+    EXPECT_EQ(luidOf(ifTypeOf(c.link), 5) >> 48, static_cast<std::uint32_t>(c.type)) << c.name;
+  }
+}
 
 constexpr std::uint16_t kPeerPort = 8443;  // on the peer's own address, inside its namespace
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "lib/rtnl/connection.h"
+#include "lib/rtnl/tests/link_cases.h"
 #include "platform/win/errors/win32_error.h"
 #include "platform/win/iphelper/iphelper_port.h"
 #include "platform/win/iphelper/linux_iphelper.h"
@@ -22,6 +23,15 @@ namespace {
 using netstack::IpAddress;
 
 IpAddress ip(const char* text) { return *IpAddress::parse(text); }
+
+// A link's LUID and row carry the type of the one link-type map, the type the tunnel core
+// gives the same link (GRE and SIT links are tunnels, PPP links PPP).
+TEST(LinuxIpHelperNames, ALinksLuidCarriesItsInterfaceType) {
+  for (const auto& c : korvel::testing::linkTypeCases()) {
+    EXPECT_EQ(static_cast<std::uint32_t>(luidType(luidOfLink(c.link))), static_cast<std::uint32_t>(c.type)) << c.name;
+    EXPECT_EQ(luidNetIndex(luidOfLink(c.link)), 5u) << c.name;
+  }
+}
 
 constexpr const char* kPhysical = "kvphys0";
 constexpr const char* kPhysicalPeer = "kvphys1";
