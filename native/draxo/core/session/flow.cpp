@@ -29,7 +29,7 @@ void Flow::abort(Code code) {
     }
     s->discardLocked(*this);
     cancel();
-    s->signalLocked();
+    changed.notify();
   }
   s->controlOwned(Frame{Type::Reset, 0, id, PayloadBuffer::copyOf(codePayload(code))}, shared_from_this());
 }
@@ -60,14 +60,14 @@ runtime::ConnAddress Flow::remoteAddress() const {
 runtime::Error Flow::setReadDeadline(time::MonoTime at) {
   std::lock_guard lock(s->mu);
   readDeadline = at;
-  s->signalLocked();
+  changed.notify();
   return {};
 }
 
 runtime::Error Flow::setWriteDeadline(time::MonoTime at) {
   std::lock_guard lock(s->mu);
   writeDeadline = at;
-  s->signalLocked();
+  changed.notify();
   return {};
 }
 
@@ -80,14 +80,22 @@ bool Flow::deadlinePassedLocked(time::MonoTime deadline) const {
   return deadline != time::MonoTime{} && s->rt.now() >= deadline;
 }
 
-asio::awaitable<runtime::Error> Flow::wait(std::shared_ptr<Flow> f, std::uint64_t seen, time::MonoTime deadline) {
+Flow::seenMarks Flow::seenLocked(bool shared) const {
+  seenMarks seen{changed.generation(), std::nullopt};
+  if (shared) seen.session = s->sharedChanged.generation();
+  return seen;
+}
+
+asio::awaitable<runtime::Error> Flow::wait(std::shared_ptr<Flow> f, seenMarks seen, time::MonoTime deadline) {
   const bool bounded = deadline != time::MonoTime{};
   if (bounded && f->s->rt.now() >= deadline) co_return runtime::deadlineError();
   runtime::Select select;
   auto& ended = select.done(f->ctx);
-  auto& changed = select.change(f->s->changed, seen);
+  auto& changed = select.change(f->changed, seen.flow);
+  runtime::ChangeCase* shared = seen.session ? &select.change(f->s->sharedChanged, *seen.session) : nullptr;
   if (bounded) select.at(f->s->rt, deadline);
   co_await select.wait();
+  f->wakeups.fetch_add(1, std::memory_order_relaxed);
   if (ended.fired()) {
     // What ends a flow (the peer's FIN and Close, a Reset's code, the session's error) is
     // set under the session's lock together with the cancel and a change signal, and the
@@ -95,14 +103,14 @@ asio::awaitable<runtime::Error> Flow::wait(std::shared_ptr<Flow> f, std::uint64_
     // caller looked, the caller looks again, so the end reads as what it is: end of
     // stream, the code, or closed.
     std::lock_guard lock(f->s->mu);
-    if (f->s->changed.generation() != seen) co_return runtime::Error();
+    if (f->changed.generation() != seen.flow) co_return runtime::Error();
     co_return runtime::closedError();
   }
-  if (changed.fired()) co_return runtime::Error();
+  if (changed.fired() || (shared && shared->fired())) co_return runtime::Error();
   co_return runtime::deadlineError();
 }
 
-asio::awaitable<runtime::Error> Flow::waitWriteChange(std::shared_ptr<Flow> f, std::uint64_t seen,
+asio::awaitable<runtime::Error> Flow::waitWriteChange(std::shared_ptr<Flow> f, seenMarks seen,
                                                       time::MonoTime deadline) {
   runtime::Error waited = co_await wait(f, seen, deadline);
   if (!waited || !runtime::is(waited, runtime::deadlineError())) co_return waited;

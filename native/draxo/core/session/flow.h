@@ -1,13 +1,16 @@
 #pragma once
 
 #include <asio/awaitable.hpp>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
+#include "lib/runtime/broadcast.h"
 #include "lib/runtime/cancel_token.h"
 #include "lib/runtime/chan.h"
 #include "lib/runtime/conn.h"
@@ -34,8 +37,10 @@ struct chunk {
 };
 
 // One TCP stream or UDP association inside a session, as a connection. All of its state is
-// guarded by the session's mutex; waits note the session's change signal under it, unlock
-// and look again when it fires. Made only by Session::DialEndpoint.
+// guarded by the session's mutex; waits note the flow's own change signal under it (and,
+// for a writer short of what all flows share, the session's), unlock and look again when
+// it fires. A frame for one flow wakes that flow's waiters only. Made only by
+// Session::DialEndpoint.
 class Flow final : public runtime::Conn, public runtime::HalfCloser, public std::enable_shared_from_this<Flow> {
  public:
   Flow(std::shared_ptr<Session> session, std::uint64_t id, bool udp, runtime::WithCancel context);
@@ -73,6 +78,8 @@ class Flow final : public runtime::Conn, public runtime::HalfCloser, public std:
 
   std::uint64_t flowId() const { return id; }
   bool isUDP() const { return udp; }
+  // How many times a wait of this flow (the open, a read, a write) woke to look again.
+  std::uint64_t wakeCount() const { return wakeups.load(std::memory_order_relaxed); }
 
   // Ends the flow at once and tells the peer the code in a Reset.
   void abort(Code code);
@@ -92,11 +99,19 @@ class Flow final : public runtime::Conn, public runtime::HalfCloser, public std:
   static asio::awaitable<runtime::IoResult> writeAll(std::shared_ptr<Flow> f, std::span<const std::byte> bytes);
   static asio::awaitable<runtime::Error> closeWrite(std::shared_ptr<Flow> f);
   static asio::awaitable<runtime::Error> closeGracefully(std::shared_ptr<Flow> f, time::Duration bound);
-  // Waits for the change signal after `seen`, the deadline (zero: none) or the flow's end.
+  // What a wait looked at: the flow's generation and, for a writer waiting for session
+  // credit or room in the data queue, the session's.
+  struct seenMarks {
+    std::uint64_t flow = 0;
+    std::optional<std::uint64_t> session;
+  };
+  // Under the session's lock: the flow's generation, with the session's when `shared`.
+  seenMarks seenLocked(bool shared) const;
+  // Waits for a change signal after `seen`, the deadline (zero: none) or the flow's end.
   // At the flow's end it answers no error when the state changed after `seen` (the caller
   // looks again and finds what ended the flow), else the closed error.
-  static asio::awaitable<runtime::Error> wait(std::shared_ptr<Flow> f, std::uint64_t seen, time::MonoTime deadline);
-  static asio::awaitable<runtime::Error> waitWriteChange(std::shared_ptr<Flow> f, std::uint64_t seen,
+  static asio::awaitable<runtime::Error> wait(std::shared_ptr<Flow> f, seenMarks seen, time::MonoTime deadline);
+  static asio::awaitable<runtime::Error> waitWriteChange(std::shared_ptr<Flow> f, seenMarks seen,
                                                          time::MonoTime deadline);
   static asio::awaitable<runtime::Error> lockWrite(std::shared_ptr<Flow> f);
   void unlockWrite();
@@ -113,6 +128,11 @@ class Flow final : public runtime::Conn, public runtime::HalfCloser, public std:
   runtime::CancelFunc cancel;
   // Lets one reader at a time in; taken before the session's mutex.
   runtime::Chan<char> readMu{1};
+  // Raised (under the session's lock) by every change of this flow that its waiters look
+  // at: the node's answer to the open, data, FIN, credit, its end, a deadline, the write
+  // side given back.
+  runtime::Broadcast changed;
+  std::atomic<std::uint64_t> wakeups{0};
 
   bool writeActive = false;
   bool opening = true;

@@ -55,7 +55,7 @@ asio::awaitable<runtime::IoResult> Flow::readCopy(std::shared_ptr<Flow> f, std::
   ReadHold hold{f->readMu};
   Session& s = *f->s;
   for (;;) {
-    std::uint64_t seen = 0;
+    seenMarks seen;
     time::MonoTime deadline{};
     bool atEnd = false;
     {
@@ -77,7 +77,7 @@ asio::awaitable<runtime::IoResult> Flow::readCopy(std::shared_ptr<Flow> f, std::
         co_return runtime::IoResult{n, {}};
       }
       if (auto ended = f->endOfReadLocked(true, atEnd)) co_return runtime::IoResult{0, ended};
-      seen = s.changed.generation();
+      seen = f->seenLocked(false);
       deadline = f->readDeadline;
     }
     if (atEnd) {
@@ -94,7 +94,7 @@ asio::awaitable<runtime::Result<PayloadBuffer>> Flow::readOwned(std::shared_ptr<
   ReadHold hold{f->readMu};
   Session& s = *f->s;
   for (;;) {
-    std::uint64_t seen = 0;
+    seenMarks seen;
     time::MonoTime deadline{};
     bool atEnd = false;
     {
@@ -110,7 +110,7 @@ asio::awaitable<runtime::Result<PayloadBuffer>> Flow::readOwned(std::shared_ptr<
         co_return bytes;
       }
       if (auto ended = f->endOfReadLocked(!f->udp, atEnd)) co_return ended;
-      seen = s.changed.generation();
+      seen = f->seenLocked(false);
       deadline = f->readDeadline;
     }
     if (atEnd) {

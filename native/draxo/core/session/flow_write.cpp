@@ -44,7 +44,7 @@ void* Flow::findCapability(const std::type_info& type) {
 asio::awaitable<runtime::Error> Flow::lockWrite(std::shared_ptr<Flow> f) {
   Session& s = *f->s;
   for (;;) {
-    std::uint64_t seen = 0;
+    seenMarks seen;
     time::MonoTime deadline{};
     {
       std::lock_guard lock(s.mu);
@@ -55,7 +55,7 @@ asio::awaitable<runtime::Error> Flow::lockWrite(std::shared_ptr<Flow> f) {
         f->writeActive = true;
         co_return runtime::Error();
       }
-      seen = s.changed.generation();
+      seen = f->seenLocked(false);
       deadline = f->writeDeadline;
     }
     if (auto failed = co_await waitWriteChange(f, seen, deadline)) co_return failed;
@@ -65,7 +65,7 @@ asio::awaitable<runtime::Error> Flow::lockWrite(std::shared_ptr<Flow> f) {
 void Flow::unlockWrite() {
   std::lock_guard lock(s->mu);
   writeActive = false;
-  s->signalLocked();
+  changed.notify();
 }
 
 asio::awaitable<runtime::IoResult> Flow::writeAll(std::shared_ptr<Flow> f, std::span<const std::byte> bytes) {
@@ -81,7 +81,7 @@ asio::awaitable<runtime::IoResult> Flow::writeAll(std::shared_ptr<Flow> f, std::
     const std::size_t slice = f->udp ? bytes.size() : std::min<std::size_t>(s.limits.MaxTCPData, bytes.size() - done);
     const std::uint64_t cost = slice + HeaderSize;
     for (;;) {
-      std::uint64_t seen = 0;
+      seenMarks seen;
       time::MonoTime deadline{};
       {
         std::lock_guard lock(s.mu);
@@ -89,14 +89,16 @@ asio::awaitable<runtime::IoResult> Flow::writeAll(std::shared_ptr<Flow> f, std::
         if (f->err) co_return runtime::IoResult{done, f->err};
         if (f->localFIN || f->terminal || f->opening) co_return runtime::IoResult{done, runtime::closedError()};
         if (f->deadlinePassedLocked(f->writeDeadline)) co_return runtime::IoResult{done, runtime::deadlineError()};
-        if (s.sendLimit - std::min(s.sent, s.sendLimit) >= cost &&
-            f->sendLimit - std::min(f->sent, f->sendLimit) >= cost) {
+        const bool sessionRoom = s.sendLimit - std::min(s.sent, s.sendLimit) >= cost;
+        if (sessionRoom && f->sendLimit - std::min(f->sent, f->sendLimit) >= cost) {
           s.sent += cost;
           f->sent += cost;
           f->lastActivity = s.rt.now();
           break;
         }
-        seen = s.changed.generation();
+        // Short of the session's credit, the writer waits for it too; short of the flow's
+        // alone, for the flow's grant.
+        seen = f->seenLocked(!sessionRoom);
         deadline = f->writeDeadline;
       }
       if (auto failed = co_await waitWriteChange(f, seen, deadline)) co_return runtime::IoResult{done, failed};
@@ -120,7 +122,7 @@ asio::awaitable<runtime::IoResult> Flow::writeAll(std::shared_ptr<Flow> f, std::
 asio::awaitable<runtime::Error> Flow::enqueue(std::shared_ptr<Flow> f, outbound item) {
   Session& s = *f->s;
   for (;;) {
-    std::uint64_t seen = 0;
+    seenMarks seen;
     time::MonoTime deadline{};
     {
       std::lock_guard lock(s.mu);
@@ -137,7 +139,7 @@ asio::awaitable<runtime::Error> Flow::enqueue(std::shared_ptr<Flow> f, outbound 
           break;
       }
       ++s.dataWaiters;
-      seen = s.changed.generation();
+      seen = f->seenLocked(true);
       deadline = f->writeDeadline;
     }
     runtime::Error waited = co_await waitWriteChange(f, seen, deadline);
@@ -175,16 +177,17 @@ asio::awaitable<runtime::Error> Flow::waitWrite(std::shared_ptr<Flow> f, runtime
     time::MonoTime deadline{};
     {
       std::lock_guard lock(s.mu);
-      seen = s.changed.generation();
+      seen = f->changed.generation();
       deadline = f->writeDeadline;
       if (f->deadlinePassedLocked(deadline)) co_return runtime::deadlineError();
     }
     runtime::Select select;
     auto& result = select.recv(done);
     auto& ended = select.done(f->ctx);
-    select.change(s.changed, seen);
+    select.change(f->changed, seen);
     if (deadline != time::MonoTime{}) select.at(s.rt, deadline);
     co_await select.wait();
+    f->wakeups.fetch_add(1, std::memory_order_relaxed);
     if (result.fired()) co_return result.value ? std::move(*result.value) : runtime::closedError();
     if (ended.fired()) {
       if (auto early = done.tryRecv()) co_return std::move(*early);

@@ -193,12 +193,13 @@ void Session::failWithClose(runtime::Error cause, bool graceful) {
       flow->queuedBytes = 0;
       flow->readPending = 0;
       flow->cancel();
+      flow->changed.notify();
     }
     ended.swap(flows);
     resetFlows = 0;
     if (budget) budget->giveBack(sessionGrown);
     sessionGrown = 0;
-    signalLocked();
+    signalSharedLocked();
     if (goAwayWake) rt.cancelWake(*goAwayWake);
     goAwayWake.reset();
   }

@@ -192,7 +192,8 @@ class Session : public std::enable_shared_from_this<Session> {
   void controlOwned(Frame frame, std::shared_ptr<Flow> owner);
   void controlLocked(const Frame& frame);
   void wakeStateLocked();
-  void signalLocked();
+  // What all flows' writers share moved: session send credit, room in the data queue.
+  void signalSharedLocked();
   void fail(runtime::Error cause) { failWithClose(std::move(cause), false); }
 
   // Credit.
@@ -251,7 +252,11 @@ class Session : public std::enable_shared_from_this<Session> {
   std::map<std::uint64_t, std::shared_ptr<Flow>> flows;
   std::uint64_t high = 0;
   runtime::Chan<char> openGate{1};
-  runtime::Broadcast changed;
+  // Raised by what every flow's writers share (send credit, room in the data queue) and
+  // by the session's end; a flow's own changes raise the flow's signal alone. Only writers
+  // short of credit or room wait for it.
+  runtime::Broadcast sharedChanged;
+  // Writers waiting for room in the data queue.
   std::size_t dataWaiters = 0;
   // Flows in the table that this side has reset and whose Close it still awaits. The node
   // has let them go once the Reset reached it (which goes ahead of any later open), so

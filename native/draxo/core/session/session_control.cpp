@@ -62,7 +62,7 @@ void Session::controlLocked(const Frame& frame) {
 
 void Session::wakeStateLocked() { stateWake.post(); }
 
-void Session::signalLocked() { changed.notify(); }
+void Session::signalSharedLocked() { sharedChanged.notify(); }
 
 asio::awaitable<void> Session::drainOverflow(std::shared_ptr<Session> s) {
   for (;;) {

@@ -111,7 +111,7 @@ void Session::remove(const std::shared_ptr<Flow>& flow) {
     flows.erase(found);
     creditDue.erase(flow->id);
     flow->cancel();
-    signalLocked();
+    flow->changed.notify();
   }
 }
 
@@ -125,8 +125,11 @@ void Session::unreserveLocked(const Frame& frame) {
   if (charge == 0) return;
   sent -= std::min(sent, charge);
   auto found = flows.find(frame.FlowID);
-  if (found != flows.end()) found->second->sent -= std::min(found->second->sent, charge);
-  signalLocked();
+  if (found != flows.end()) {
+    found->second->sent -= std::min(found->second->sent, charge);
+    found->second->changed.notify();
+  }
+  signalSharedLocked();
 }
 
 }  // namespace korvel::core::draxo

@@ -36,7 +36,7 @@ runtime::Error Session::handleFlowLocked(Frame& frame, handled& after) {
       if (!bound) return bound.error();
       f.bound = std::move(*bound);
       f.opening = false;
-      signalLocked();
+      f.changed.notify();
       return {};
     }
     case Type::OpenErr:
@@ -47,7 +47,7 @@ runtime::Error Session::handleFlowLocked(Frame& frame, handled& after) {
       f.err = codeFromPayload(payload).err();
       f.terminal = true;
       f.cancel();
-      signalLocked();
+      f.changed.notify();
       if (!f.closeSent) {
         f.closeSent = true;
         after.controls.emplace_back(closeFrame(f.id), nullptr);
@@ -61,7 +61,7 @@ runtime::Error Session::handleFlowLocked(Frame& frame, handled& after) {
       if (f.terminal) return {};
       if (!f.udp && !f.opening && !f.remoteFIN) {
         f.remoteFIN = true;
-        signalLocked();
+        f.changed.notify();
       } else {
         after.resets.push_back(flow);
       }
@@ -75,7 +75,7 @@ runtime::Error Session::handleFlowLocked(Frame& frame, handled& after) {
       const bool closeWasSent = f.closeSent;
       f.closeSent = true;
       f.peerTerminal = true;
-      signalLocked();
+      f.changed.notify();
       if (!closeWasSent) after.controls.emplace_back(closeFrame(f.id), nullptr);
       after.removals.push_back(flow);
       return {};
@@ -86,7 +86,7 @@ runtime::Error Session::handleFlowLocked(Frame& frame, handled& after) {
       if (grant < f.sendLimit || grant < f.sent || grant - f.sent > limits.MaxStreamWindow)
         return protocolErrorWith("flow credit");
       f.sendLimit = grant;
-      signalLocked();
+      f.changed.notify();
       return {};
     }
     case Type::Close:
@@ -97,7 +97,7 @@ runtime::Error Session::handleFlowLocked(Frame& frame, handled& after) {
           f.closeSent = true;
           f.terminal = true;
           f.cancel();
-          signalLocked();
+          f.changed.notify();
           if (!closeWasSent) after.controls.emplace_back(closeFrame(f.id), nullptr);
           after.removals.push_back(flow);
         }
@@ -144,7 +144,7 @@ runtime::Error Session::handleDataLocked(Frame& frame, const std::shared_ptr<Flo
     releaseLocked(f, unheld);
   }
   f.lastActivity = rt.now();
-  signalLocked();
+  f.changed.notify();
   return {};
 }
 

@@ -143,17 +143,20 @@ asio::awaitable<runtime::Result<std::shared_ptr<Flow>>> Session::awaitOpen(std::
       if (!flow->opening && !flow->terminal) {
         if (!token.isDone()) co_return flow;
       }
-      seen = s->changed.generation();
+      seen = flow->changed.generation();
     }
     if (token.isDone()) {
       flow->abort(Cancelled);
       co_return token.err();
     }
+    // The node's answer (and whatever else ends the flow) raises the flow's own signal, so
+    // an answer wakes its opener alone, however many opens are waiting.
     runtime::Select select;
     auto& ended = select.done(s->ctx);
     auto& gaveUp = select.done(token);
-    select.change(s->changed, seen);
+    select.change(flow->changed, seen);
     co_await select.wait();
+    flow->wakeups.fetch_add(1, std::memory_order_relaxed);
     if (ended.fired()) {
       // The session's error, when it has one, is set before its token ends.
       std::lock_guard lock(s->mu);

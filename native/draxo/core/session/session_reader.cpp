@@ -65,7 +65,7 @@ runtime::Error Session::handleSessionLocked(Frame& frame, handled& after) {
       if (grant < sendLimit || grant < sent || grant - sent > limits.ConnectionWindow)
         return protocolErrorWith("connection credit");
       sendLimit = grant;
-      signalLocked();
+      signalSharedLocked();
       return {};
     }
     default:

@@ -158,11 +158,17 @@ asio::awaitable<void> Session::writer(std::shared_ptr<Session> s) {
     batch.clear();
     wire.clear();
     runtime::Error invalid;
+    // Writers waiting for room in the data queue are woken once a batch, at its first data
+    // frame: while the queue stays full the writer comes back for another batch.
+    bool roomSignalled = false;
     do {
       bool drop = false;
       {
         std::lock_guard lock(s->mu);
-        if (s->dataWaiters > 0 && isDataItem(item->frame.Type)) s->signalLocked();
+        if (!roomSignalled && s->dataWaiters > 0 && isDataItem(item->frame.Type)) {
+          s->signalSharedLocked();
+          roomSignalled = true;
+        }
         drop = s->dropLocked(*item);
         if (drop) {
           s->unreserveLocked(item->frame);
