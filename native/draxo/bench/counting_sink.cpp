@@ -19,17 +19,25 @@ struct Reading {
   std::string head;            // its first bytes, until the header is decided
   bool decided = false;
   bool announced = false;
-  std::uint64_t expected = 0;  // announced payload length
+  bool source = false;         // asked for bytes: sending them back
+  std::uint64_t expected = 0;  // announced payload length, or the bytes asked for
   std::uint64_t count = 0;     // payload counted
 };
 
 }  // namespace
 
-std::string announceHeader(std::uint64_t length) {
-  std::string header(kAnnounceMagic, sizeof kAnnounceMagic);
+namespace {
+
+std::string headerOf(const char (&magic)[8], std::uint64_t length) {
+  std::string header(magic, sizeof magic);
   for (int i = 7; i >= 0; --i) header.push_back(static_cast<char>((length >> (8 * i)) & 0xff));
   return header;
 }
+
+}  // namespace
+
+std::string announceHeader(std::uint64_t length) { return headerOf(kAnnounceMagic, length); }
+std::string sourceHeader(std::uint64_t length) { return headerOf(kSourceMagic, length); }
 
 CountingSink::CountingSink() {
   _listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -68,6 +76,8 @@ CountingSink::~CountingSink() {
 void CountingSink::serve() {
   std::unordered_map<int, Reading> counts;
   std::vector<char> buffer(1 << 20);
+  std::vector<char> payload(1 << 20);
+  for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>((i * 2654435761u) >> 13);
   std::vector<epoll_event> events(256);
   auto finish = [&](int fd, bool answer) {
     if (answer) {
@@ -105,6 +115,23 @@ void CountingSink::serve() {
         }
         continue;
       }
+      if (auto it = counts.find(fd); it != counts.end() && it->second.source) {
+        // Sending what was asked for, as fast as the connection takes it.
+        Reading& r = it->second;
+        bool failed = false;
+        while (r.count < r.expected) {
+          const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(payload.size(), r.expected - r.count));
+          const ssize_t sent = ::send(fd, payload.data(), n, MSG_NOSIGNAL);
+          if (sent > 0) {
+            r.count += static_cast<std::uint64_t>(sent);
+            continue;
+          }
+          failed = sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK;
+          break;
+        }
+        if (failed || r.count >= r.expected) finish(fd, false);
+        continue;
+      }
       for (;;) {
         const ssize_t got = ::read(fd, buffer.data(), buffer.size());
         if (got > 0) {
@@ -114,14 +141,26 @@ void CountingSink::serve() {
             used = std::min(kAnnounceHeader - r.head.size(), static_cast<std::size_t>(got));
             r.head.append(buffer.data(), used);
             const std::size_t same = std::min(r.head.size(), sizeof kAnnounceMagic);
-            if (std::memcmp(r.head.data(), kAnnounceMagic, same) != 0) {
+            const bool announcing = std::memcmp(r.head.data(), kAnnounceMagic, same) == 0;
+            const bool asking = std::memcmp(r.head.data(), kSourceMagic, same) == 0;
+            if (!announcing && !asking) {
               r.decided = true;
               r.count = r.head.size();
             } else if (r.head.size() == kAnnounceHeader) {
-              r.decided = r.announced = true;
+              r.decided = true;
+              r.announced = announcing;
+              r.source = asking && !announcing;
               for (std::size_t i = sizeof kAnnounceMagic; i < kAnnounceHeader; ++i)
                 r.expected = (r.expected << 8) | static_cast<unsigned char>(r.head[i]);
             }
+          }
+          if (r.source) {
+            // From now on the connection is written to: wake when it has room.
+            epoll_event ev{};
+            ev.events = EPOLLOUT;
+            ev.data.fd = fd;
+            ::epoll_ctl(_epoll, EPOLL_CTL_MOD, fd, &ev);
+            break;
           }
           r.count += static_cast<std::uint64_t>(got) - used;
           if (r.announced && r.count >= r.expected) {

@@ -6,6 +6,8 @@
 //  - announced: it begins with a header (kAnnounceMagic, then the payload's length as 8
 //    bytes big-endian), and is answered once that many payload bytes came, without
 //    waiting for an end. Senders through paths that cannot pass a half-close use it.
+//  - asked for: it begins with a header of kSourceMagic and a length the same way, and the
+//    sink sends that many bytes back (a download), then closes.
 // One thread serves every connection (epoll), so that thousands of concurrent flows cost a
 // socket each and no thread each.
 
@@ -18,10 +20,13 @@
 namespace korvel::core::bench {
 
 inline constexpr char kAnnounceMagic[8] = {'K', 'V', 'B', 'E', 'N', 'C', 'H', '1'};
+inline constexpr char kSourceMagic[8] = {'K', 'V', 'B', 'E', 'N', 'C', 'H', 'D'};
 inline constexpr std::size_t kAnnounceHeader = 16;
 
 // The header of an announced connection carrying `length` bytes.
 std::string announceHeader(std::uint64_t length);
+// The header of a connection asking the sink for `length` bytes.
+std::string sourceHeader(std::uint64_t length);
 
 class CountingSink {
  public:

@@ -8,7 +8,11 @@
 // the payload made before any clock starts, wall time from exec to exit, the client
 // process's user and system CPU); sshd's, the node's and the destination's CPU count for
 // none. A run with no payload first shows each client's fixed cost (set-up, handshakes),
-// which the bulk figures include.
+// which the bulk figures include. The tunnel and the ceiling also download: the same
+// number of bytes asked of the destination and read back through the same path ("down").
+// With KORVEL_DRAXO_TUN_BENCH_BASELINE naming another build's tunnel bench client, its
+// tunnel legs run beside this build's in the same rounds ("baseline p1"), for a before
+// and after in one run.
 //
 // Then, through one tunnel over protocol 1: 2048 concurrent flows each moving a little
 // data, with the stack's peak memory against its total bound and what was refused; and
@@ -18,7 +22,8 @@
 // instead, so that they do not depend on it).
 //
 //   korvel_draxo_tun_bench [MiB per run, default 1024] [rounds, default 3] [ssh path]
-//                          [runtime threads of the tunnel client, default 2]
+//                          [runtime threads of the tunnel client, default 2] [bulk]
+// ("bulk": the bulk legs only, without the flow cases).
 //
 // Needs root (network namespaces, TUN). Each round turns the order of the clients.
 
@@ -55,15 +60,34 @@ constexpr std::size_t kMtu = 1500;
 constexpr int kConcurrentFlows = 2048;
 constexpr std::size_t kBytesPerFlow = 8 * 1024;
 
-std::vector<std::string> tunnelArgv(sshd::SshdPeer& peer, std::uint64_t bytes, std::uint16_t sinkPort,
+// One leg of the bulk runs: which client, which way.
+struct Leg {
+  std::string name;
+  enum class Path { tunnel, openSsh, ceiling } path;
+  bool down = false;
+  std::string client = KORVEL_DRAXO_TUN_BENCH_CLIENT;
+};
+
+std::vector<std::string> tunnelArgv(const Leg& leg, sshd::SshdPeer& peer, std::uint64_t bytes, std::uint16_t sinkPort,
                                     const std::string& threads) {
-  return {KORVEL_DRAXO_TUN_BENCH_CLIENT, "p1", std::to_string(bytes), std::to_string(sinkPort), std::to_string(kMtu), threads,
-          std::to_string(peer.port()), peer.user(), peer.clientSeedFile(), peer.hostKeyFile("ed25519")};
+  return {leg.client, leg.down ? "p1-down" : "p1", std::to_string(bytes), std::to_string(sinkPort), std::to_string(kMtu),
+          threads, std::to_string(peer.port()), peer.user(), peer.clientSeedFile(), peer.hostKeyFile("ed25519")};
 }
 
-std::vector<std::string> ceilingArgv(std::uint64_t bytes, std::uint16_t sinkPort, const std::string& threads) {
-  return {KORVEL_DRAXO_TUN_BENCH_CLIENT, "ceiling", std::to_string(bytes), std::to_string(sinkPort), std::to_string(kMtu),
-          threads};
+std::vector<std::string> ceilingArgv(const Leg& leg, std::uint64_t bytes, std::uint16_t sinkPort, const std::string& threads) {
+  return {leg.client, leg.down ? "ceiling-down" : "ceiling", std::to_string(bytes), std::to_string(sinkPort),
+          std::to_string(kMtu), threads};
+}
+
+std::vector<Leg> legsOfRun() {
+  std::vector<Leg> legs = {{"tunnel p1", Leg::Path::tunnel},          {"ssh -W", Leg::Path::openSsh},
+                           {"TUN ceiling", Leg::Path::ceiling},       {"tunnel p1 down", Leg::Path::tunnel, true},
+                           {"TUN ceil. down", Leg::Path::ceiling, true}};
+  if (const char* baseline = std::getenv("KORVEL_DRAXO_TUN_BENCH_BASELINE"); baseline && *baseline) {
+    legs.push_back({"baseline p1", Leg::Path::tunnel, false, baseline});
+    legs.push_back({"baseline down", Leg::Path::tunnel, true, baseline});
+  }
+  return legs;
 }
 
 struct Runs {
@@ -141,6 +165,7 @@ int main(int argc, char** argv) {
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
   const std::string sshPath = argc > 3 ? argv[3] : "/usr/bin/ssh";
   const std::string threads = argc > 4 ? argv[4] : "2";
+  const bool bulkOnly = argc > 5 && std::string(argv[5]) == "bulk";
   const std::uint64_t total = mib << 20;
   signal(SIGPIPE, SIG_IGN);
   raiseOpenFiles();
@@ -154,7 +179,7 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<char>((i * 2654435761u) >> 13);
 
   const std::vector<std::string> ciphers = {"aes128-gcm@openssh.com", "chacha20-poly1305@openssh.com"};
-  const std::vector<std::string> clients = {"tunnel p1", "ssh -W", "TUN ceiling"};
+  const std::vector<Leg> clients = legsOfRun();
   const double gb = static_cast<double>(total) / 1e9;
   std::printf("%llu MiB per run, one TCP connection from inside the namespace (MTU %zu) or ssh's standard input, "
               "to one loopback destination; %d rounds; tunnel client runtime threads %s\n",
@@ -173,41 +198,49 @@ int main(int argc, char** argv) {
       return 2;
     }
     auto argvOf = [&](std::size_t k, std::uint64_t bytes) {
-      return k == 0 ? tunnelArgv(peer->sshd(), bytes, sink.port(), threads)
-             : k == 1 ? sshd::openSshForwardArgv(sshPath, peer->sshd(), ciphers[c], destination)
-                      : ceilingArgv(bytes, sink.port(), threads);
+      const Leg& leg = clients[k];
+      switch (leg.path) {
+        case Leg::Path::tunnel: return tunnelArgv(leg, peer->sshd(), bytes, sink.port(), threads);
+        case Leg::Path::openSsh: return sshd::openSshForwardArgv(sshPath, peer->sshd(), ciphers[c], destination);
+        case Leg::Path::ceiling: break;
+      }
+      return ceilingArgv(leg, bytes, sink.port(), threads);
+    };
+    // A download reads nothing from its input: it is asked for its bytes by argument.
+    auto run = [&](std::size_t k, std::uint64_t bytes) {
+      return sshd::runBenchClient(argvOf(k, bytes), chunk, clients[k].down ? 0 : bytes);
     };
     for (std::size_t k = 0; k < clients.size(); ++k) {
-      const sshd::ClientFigures f = sshd::runBenchClient(argvOf(k, 0), chunk, 0);
-      std::printf("fixed cost  %-12s %-30s %s %6.3f s wall  %.3f CPU s\n", clients[k].c_str(), ciphers[c].c_str(),
+      const sshd::ClientFigures f = run(k, 0);
+      std::printf("fixed cost  %-14s %-30s %s %6.3f s wall  %.3f CPU s\n", clients[k].name.c_str(), ciphers[c].c_str(),
                   f.ok ? "ok  " : "FAIL", f.wall, f.cpu);
       ok = ok && f.ok;
     }
     for (int round = 0; round < rounds; ++round) {
       for (std::size_t turn = 0; turn < clients.size(); ++turn) {
         const std::size_t k = (turn + static_cast<std::size_t>(round)) % clients.size();
-        const sshd::ClientFigures f = sshd::runBenchClient(argvOf(k, total), chunk, total);
+        const sshd::ClientFigures f = run(k, total);
         runs[c][k].ok = runs[c][k].ok && f.ok;
         runs[c][k].throughput.push_back(gb * 1000 / f.wall);
         runs[c][k].cpuPerGb.push_back(f.cpu / gb);
-        std::printf("round %d     %-12s %-30s %s %7.0f MB/s  %.3f CPU s/GB\n", round + 1, clients[k].c_str(),
+        std::printf("round %d     %-14s %-30s %s %7.0f MB/s  %.3f CPU s/GB\n", round + 1, clients[k].name.c_str(),
                     ciphers[c].c_str(), f.ok ? "ok  " : "FAIL", gb * 1000 / f.wall, f.cpu / gb);
         std::fflush(stdout);
       }
     }
     if (c == 0) flowPeer = std::move(peer);
   }
-  std::printf("\nmedians of %d                  | client       |    MB/s | CPU s/GB | vs ssh -W\n", rounds);
+  std::printf("\nmedians of %d                  | client         |    MB/s | CPU s/GB | vs ssh -W (up)\n", rounds);
   for (std::size_t c = 0; c < ciphers.size(); ++c) {
     const double openSsh = median(runs[c][1].throughput);
     for (std::size_t k = 0; k < clients.size(); ++k) {
       const double mbps = median(runs[c][k].throughput);
-      std::printf("%-38s | %-12s | %7.0f | %8.3f | %5.2fx\n", ciphers[c].c_str(), clients[k].c_str(), mbps,
+      std::printf("%-38s | %-14s | %7.0f | %8.3f | %5.2fx\n", ciphers[c].c_str(), clients[k].name.c_str(), mbps,
                   median(runs[c][k].cpuPerGb), openSsh > 0 ? mbps / openSsh : 0);
       ok = ok && runs[c][k].ok;
     }
   }
   std::fflush(stdout);
-  ok = flowCases(flowPeer->sshd(), sink, threads) && ok;
+  if (!bulkOnly) ok = flowCases(flowPeer->sshd(), sink, threads) && ok;
   return ok ? 0 : 1;
 }

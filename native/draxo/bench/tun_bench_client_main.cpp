@@ -6,10 +6,15 @@
 // protocol 1 flow does not pass the application's half-close on; the destination's count
 // goes to standard output.
 //
-//   korvel_draxo_tun_bench_client p1 BYTES SINK_PORT MTU THREADS SSHD_PORT USER SEED_FILE HOST_KEY_FILE
-//   korvel_draxo_tun_bench_client ceiling BYTES SINK_PORT MTU THREADS
+// A download ("p1-down", "ceiling-down") asks the destination for BYTES instead and reads
+// them until the destination closes; standard input is not read, and the client checks the
+// count itself (nothing goes to standard output, for the runner's count of 0 input bytes).
 //
-// Exits 0 once the destination answered, 1 on any failure (the reason on standard error).
+//   korvel_draxo_tun_bench_client p1[-down] BYTES SINK_PORT MTU THREADS SSHD_PORT USER SEED_FILE HOST_KEY_FILE
+//   korvel_draxo_tun_bench_client ceiling[-down] BYTES SINK_PORT MTU THREADS
+//
+// Exits 0 once the destination answered (or every byte asked for came), 1 on any failure
+// (the reason on standard error).
 
 #include "native/draxo/bench/counting_sink.h"
 #include "native/draxo/bench/mapped_dialer.h"
@@ -24,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace bench = korvel::core::bench;
@@ -44,11 +50,14 @@ int main(int argc, char** argv) {
     announced = std::strtoull(args[1].c_str(), nullptr, 10);
     args.erase(args.begin() + 1);
   }
+  constexpr std::string_view kDown = "-down";
+  const bool down = !args.empty() && args[0].size() > kDown.size() && args[0].ends_with(kDown);
+  if (down) args[0].resize(args[0].size() - kDown.size());
   const bool p1 = !args.empty() && args[0] == "p1";
   if (!(args.size() == 4 && args[0] == "ceiling") && !(p1 && args.size() == 8)) {
     std::fprintf(stderr,
-                 "usage: %s p1 BYTES SINK_PORT MTU THREADS SSHD_PORT USER SEED_FILE HOST_KEY_FILE\n"
-                 "       %s ceiling BYTES SINK_PORT MTU THREADS\n",
+                 "usage: %s p1[-down] BYTES SINK_PORT MTU THREADS SSHD_PORT USER SEED_FILE HOST_KEY_FILE\n"
+                 "       %s ceiling[-down] BYTES SINK_PORT MTU THREADS\n",
                  argv[0], argv[0]);
     return 2;
   }
@@ -74,10 +83,26 @@ int main(int argc, char** argv) {
   to.sin_port = htons(sinkPort);
   ::inet_pton(AF_INET, bench::kRemoteHost, &to.sin_addr);
   if (::connect(*fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) return fail("connect through the tunnel");
-  const std::string header = bench::announceHeader(announced);
+  const std::string header = down ? bench::sourceHeader(announced) : bench::announceHeader(announced);
   if (::send(*fd, header.data(), header.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(header.size()))
     return fail("send through the tunnel");
   std::vector<char> buffer(256 * 1024);
+  if (down) {
+    std::uint64_t received = 0;
+    for (;;) {
+      const ssize_t n = ::recv(*fd, buffer.data(), buffer.size(), 0);
+      if (n < 0) return fail("read the download");
+      if (n == 0) break;
+      received += static_cast<std::uint64_t>(n);
+    }
+    ::close(*fd);
+    if (received != announced) {
+      return fail("downloaded " + std::to_string(received) + " of " + std::to_string(announced) + " bytes");
+    }
+    const std::string pumpError = (*rig)->pumpError();
+    if (!pumpError.empty()) return fail("pump: " + pumpError);
+    std::_Exit(0);
+  }
   for (;;) {
     const ssize_t n = ::read(0, buffer.data(), buffer.size());
     if (n < 0) return fail("read input");

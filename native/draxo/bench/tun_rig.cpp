@@ -37,10 +37,10 @@ runtime::Result<std::unique_ptr<TunRig>> TunRig::start(const RigOptions& options
   if (!stopEvent) return stopEvent.error();
   rig->_pumpError = std::make_shared<PumpError>();
   std::weak_ptr<tunnel::Tunnel> weak = rig->_tunnel;
-  pump::BatchSink sink = [weak](std::span<const std::byte> batch) -> runtime::Error {
+  pump::PacketSink sink = [weak](std::vector<netstack::PacketBuffer> packets) -> runtime::Error {
     auto tunnel = weak.lock();
     if (!tunnel) return pump::NoCurrentTunnel();
-    return tunnel->WritePacketBatch(batch);
+    return tunnel->WritePacketList(std::move(packets));
   };
   pump::ErrorRecorder record = [errors = rig->_pumpError](runtime::Error error) {
     std::lock_guard lock(errors->mu);

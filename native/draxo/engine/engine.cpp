@@ -26,7 +26,8 @@ Engine::Engine(EngineStart start, time::Clock& clock)
   _fireDone = cancel;
   if (_session && _pumpStop) {
     _pump = pump::makeOutboundPump(
-        _session, _pumpStop, [this](std::span<const std::byte> batch) { return deliverBatch(batch); },
+        _session, _pumpStop,
+        pump::PacketSink([this](std::vector<netstack::PacketBuffer> packets) { return deliverPackets(std::move(packets)); }),
         [this](runtime::Error err) { setErr(std::move(err)); });
   }
 }
@@ -96,14 +97,14 @@ bool Engine::StartPump() {
   return _pump && _pump->Start();
 }
 
-runtime::Error Engine::deliverBatch(std::span<const std::byte> batch) {
+runtime::Error Engine::deliverPackets(std::vector<netstack::PacketBuffer> packets) {
   std::shared_ptr<start::Tunnel> current;
   {
     std::lock_guard lock(_mu);
     current = _tunnel;
   }
   if (!current || !current->alive()) return pump::NoCurrentTunnel();
-  return current->WritePacketBatch(batch);
+  return current->WritePacketList(std::move(packets));
 }
 
 void Engine::adoptTunnel(std::shared_ptr<start::Tunnel> tunnel) {

@@ -150,7 +150,8 @@ class Engine : public std::enable_shared_from_this<Engine> {
 
  private:
   void teardown();
-  runtime::Error deliverBatch(std::span<const std::byte> batch);
+  // Hands one batch of the pump's packets to the current tunnel (NoCurrentTunnel() without one).
+  runtime::Error deliverPackets(std::vector<netstack::PacketBuffer> packets);
   static void superviseLoop(std::weak_ptr<Engine> engine, runtime::CancelToken done, runtime::Runtime* rt);
   void journalPool(const start::Tunnel& tunnel, time::MonoTime now);
   void restartTunnel(std::shared_ptr<start::Tunnel> dead, time::MonoTime now);

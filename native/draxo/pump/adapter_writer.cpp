@@ -128,6 +128,34 @@ runtime::Error AdapterWriter::WritePackets(std::span<const std::byte> batch) {
   return runtime::Error::make(runtime::ErrorKind::invalidArgument, "draxo: malformed packet batch");
 }
 
+runtime::Error AdapterWriter::WritePacketList(std::span<const netstack::PacketBuffer> packets, std::size_t& skipped) {
+  skipped = 0;
+  std::lock_guard lock(_mu);
+  if (packets.empty()) return {};
+  if (_closed || !_session) return closedError();
+  const bool offloads = _session->sendsOffloads();
+  _packets.clear();
+  _facts.clear();
+  runtime::Error failed;
+  for (const auto& packet : packets) {
+    // What a batch record could not carry is refused here too, so both ways agree.
+    if (packet.empty() || packet.size() > kMaxRecordPayload) {
+      ++skipped;
+      continue;
+    }
+    if (offloads) {
+      _packets.push_back(packet.bytes());
+      _facts.push_back(packet.offload());
+    } else if ((failed = writeCut(packet.bytes(), packet.offload()))) {
+      return failed;
+    }
+  }
+  if (!_packets.empty()) failed = writeMerged(_packets, _facts);
+  _packets.clear();
+  _facts.clear();
+  return failed;
+}
+
 void AdapterWriter::close() {
   std::lock_guard lock(_mu);
   _closed = true;

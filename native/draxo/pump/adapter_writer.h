@@ -37,6 +37,10 @@ class AdapterWriter final : public PacketWriter {
   // Records with offload facts go to such a device with their facts (never merged with
   // others); elsewhere they are cut into the packets the facts stand for.
   runtime::Error WritePackets(std::span<const std::byte> batch) override;
+  // The same for packets as the stack left them, without framing: their bytes go to the
+  // device where they lie (one sendPackets() call, no copy where nothing is merged or cut).
+  // Packets that are empty or longer than a record can carry are skipped and counted.
+  runtime::Error WritePacketList(std::span<const netstack::PacketBuffer> packets, std::size_t& skipped) override;
   // The ring's device takes packets with offload facts (Session::sendsOffloads()); false
   // once closed.
   bool TakesOffloads() const override;

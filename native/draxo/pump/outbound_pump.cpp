@@ -16,14 +16,14 @@ const runtime::Error& NoCurrentTunnel() {
 }
 
 void pumpOutbound(platform::wintun::Session& ring, platform::wintun::WaitHandle stopEvent,
-                  const runtime::CancelToken& stop, const BatchSink& sink, const ErrorRecorder& recordError,
+                  const runtime::CancelToken& stop, const PacketSink& sink, const ErrorRecorder& recordError,
                   std::chrono::milliseconds wait) {
   const auto record = [&](runtime::Error err) {
     if (recordError) recordError(std::move(err));
   };
-  std::vector<std::byte> batch;
-  batch.reserve(kOutboundBatchBytes);
-  std::size_t queued = 0;
+  std::vector<netstack::PacketBuffer> batch;
+  batch.reserve(outboundBatch);
+  std::size_t batchBytes = 0;
   std::vector<netstack::PacketBuffer> pieces;
   // Large segments and open checksums go to the tunnel with their facts: its link takes a
   // large TCP segment whole and leaves the open checksum to the device's word, so the pump
@@ -32,11 +32,16 @@ void pumpOutbound(platform::wintun::Session& ring, platform::wintun::WaitHandle 
 
   const auto flush = [&] {
     if (!batch.empty() && sink) {
-      runtime::Error err = sink(std::span<const std::byte>(batch));
+      runtime::Error err = sink(std::move(batch));
       if (err && !runtime::is(err, NoCurrentTunnel())) record(std::move(err));
     }
-    batch.clear();  // keeps the storage for the next batch
-    queued = 0;
+    batch.clear();  // the sink took the buffers (and the storage) with it
+    batch.reserve(outboundBatch);
+    batchBytes = 0;
+  };
+  const auto add = [&](netstack::PacketBuffer packet) {
+    batchBytes += packet.size();
+    batch.push_back(std::move(packet));
   };
 
   for (;;) {
@@ -44,7 +49,7 @@ void pumpOutbound(platform::wintun::Session& ring, platform::wintun::WaitHandle 
     auto received = ring.receivePacket();
     if (!received) {
       const bool dry = platform::wintun::isFailure(received.error(), platform::wintun::FailureCode::noMoreItems);
-      if (dry && queued > 0) {
+      if (dry && !batch.empty()) {
         flush();
         continue;
       }
@@ -63,20 +68,42 @@ void pumpOutbound(platform::wintun::Session& ring, platform::wintun::WaitHandle 
     }
     const std::size_t size = received->bytes.size();
     if (size >= 1 && size <= kMaxRecordPayload) {
-      if (AppendRecord(batch, received->bytes, received->offload)) ++queued;
+      // The one copy of the packet on its way in: out of the ring, into its own buffer.
+      auto packet = netstack::PacketBuffer::copyOf(received->bytes);
+      packet.setOffload(received->offload);
+      add(std::move(packet));
     } else if (size > kMaxRecordPayload) {
-      // What a record cannot carry (a large segment past 64 KiB) goes in pieces of its
-      // segment size, with whole checksums.
+      // What the packet path cannot take whole (a large segment past 64 KiB) goes in
+      // pieces of its segment size, with whole checksums.
       pieces.clear();
       if (netstack::segmentLarge(received->bytes, received->offload, pieces)) {
-        for (const auto& piece : pieces) {
-          if (AppendRecord(batch, piece.bytes())) ++queued;
+        for (auto& piece : pieces) {
+          piece.setOffload({});
+          add(std::move(piece));
         }
       }
     }
     ring.releaseReceivePacket(*received);
-    if (queued >= outboundBatch || batch.size() >= kOutboundFlushBytes) flush();
+    if (batch.size() >= outboundBatch || batchBytes >= kOutboundFlushBytes) flush();
   }
+}
+
+void pumpOutbound(platform::wintun::Session& ring, platform::wintun::WaitHandle stopEvent,
+                  const runtime::CancelToken& stop, const BatchSink& sink, const ErrorRecorder& recordError,
+                  std::chrono::milliseconds wait) {
+  // The same batches, framed for a sink that takes bytes.
+  std::vector<std::byte> framed;
+  framed.reserve(kOutboundBatchBytes);
+  PacketSink packets;
+  if (sink) {
+    packets = [&](std::vector<netstack::PacketBuffer> batch) -> runtime::Error {
+      framed.clear();  // keeps the storage for the next batch
+      for (const auto& packet : batch) (void)AppendRecord(framed, packet.bytes(), packet.offload());
+      if (framed.empty()) return {};
+      return sink(std::span<const std::byte>(framed));
+    };
+  }
+  pumpOutbound(ring, stopEvent, stop, packets, recordError, wait);
 }
 
 }  // namespace korvel::core::pump

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lib/netstack/buffer/packet_buffer.h"
 #include "lib/runtime/cancel_token.h"
 #include "lib/runtime/error.h"
 #include "platform/wintun/adapter_library.h"
@@ -9,6 +10,7 @@
 #include <cstddef>
 #include <functional>
 #include <span>
+#include <vector>
 
 namespace korvel::core::pump {
 
@@ -27,6 +29,9 @@ inline constexpr std::size_t kOutboundFlushBytes = 256 * 1024;
 // restarts, or the tunnel stopped while taking it); the pump records only real errors.
 // An empty sink drops every batch the same way.
 using BatchSink = std::function<runtime::Error(std::span<const std::byte> batch)>;
+// The same answers for a batch handed on as the packets' own buffers (each with its
+// offload facts), which the sink may keep: the packet path takes them without a copy.
+using PacketSink = std::function<runtime::Error(std::vector<netstack::PacketBuffer> packets)>;
 // Records an error as the engine's last error.
 using ErrorRecorder = std::function<void(runtime::Error)>;
 
@@ -51,6 +56,12 @@ const runtime::Error& NoCurrentTunnel();
 //
 // The pump is the ring's only reader; it blocks its thread (never run it on an event loop).
 // `wait` is the longest single wait (tests lengthen it to see that the events wake it).
+//
+// Each packet is copied once, from the ring into a packet buffer of its own; the batch goes
+// to a PacketSink as those buffers, or to a BatchSink framed (packet_batch.h).
+void pumpOutbound(platform::wintun::Session& ring, platform::wintun::WaitHandle stopEvent,
+                  const runtime::CancelToken& stop, const PacketSink& sink, const ErrorRecorder& recordError,
+                  std::chrono::milliseconds wait = kOutboundWait);
 void pumpOutbound(platform::wintun::Session& ring, platform::wintun::WaitHandle stopEvent,
                   const runtime::CancelToken& stop, const BatchSink& sink, const ErrorRecorder& recordError,
                   std::chrono::milliseconds wait = kOutboundWait);

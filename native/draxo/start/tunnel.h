@@ -64,6 +64,10 @@ class Tunnel final : public quality::Source,
 
   // The adapter's outbound packets, one framed batch.
   runtime::Error WritePacketBatch(std::span<const std::byte> batch) { return _path->WritePacketBatch(batch); }
+  // The same, as the pump's packet buffers (no copy).
+  runtime::Error WritePacketList(std::vector<netstack::PacketBuffer> packets) {
+    return _path->WritePacketList(std::move(packets));
+  }
   runtime::Result<std::string> SetAppRoutes(std::string_view routes, tunnel::OwnerResolver owners) {
     return _path->SetAppRoutes(routes, std::move(owners));
   }

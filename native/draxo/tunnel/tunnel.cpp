@@ -128,7 +128,7 @@ runtime::Error Tunnel::build() {
   });
 
   _alive.store(true, std::memory_order_release);
-  _rt.spawn(output(weak, _link, _ctx, _settings.packetBatchLimit, maxBatchBytes(_settings)));
+  _rt.spawn(output(weak, _link, _ctx, _settings.packetBatchLimit));
   return {};
 }
 

@@ -59,11 +59,11 @@ class TcpForwarderRequest;
 namespace korvel::core::tunnel {
 
 // The tunnel's packet path: one userspace TCP/IP stack whose single interface is an
-// in-memory link. Packets from the adapter come in batches (WritePacketBatch); every TCP
-// connection and UDP flow they open is admitted (egress verdict, memory total, for TCP its
-// source's opening share, one of the flow slots), dialled through the flow dialer and
-// relayed. What the stack emits is framed
-// into batches by one output task and written to the adapter through the packet writer.
+// in-memory link. Packets from the adapter come in batches (WritePacketList, or framed:
+// WritePacketBatch); every TCP connection and UDP flow they open is admitted (egress
+// verdict, memory total, for TCP its source's opening share, one of the flow slots),
+// dialled through the flow dialer and relayed. What the stack emits goes in batches of its
+// own packet buffers from one output task to the packet writer (WritePacketList).
 //
 // Threads: every public member may be called from any thread. Stop waits for nothing:
 // flows end on their own tasks after it. The owner calls Stop before dropping the tunnel;
@@ -88,6 +88,10 @@ class Tunnel : public std::enable_shared_from_this<Tunnel>, public quality::Sour
   // malformed packet batch" when the records do not fill the batch exactly (the packets
   // before the fault were injected).
   runtime::Error WritePacketBatch(std::span<const std::byte> batch);
+  // The same for packets the adapter's pump already holds as buffers, each with its
+  // offload facts: they go to the stack as they are, with no copy. A bad packet is
+  // dropped; "DRAXO disconnected" after Stop.
+  runtime::Error WritePacketList(std::vector<netstack::PacketBuffer> packets);
 
   // Outbound packets the stack dropped because the adapter side's queue was full.
   std::uint64_t linkDrops() const;
@@ -198,9 +202,9 @@ class Tunnel : public std::enable_shared_from_this<Tunnel>, public quality::Sour
 
  private:
   runtime::Error build();
-  // One packet of an inbound batch, checked and copied into `out`.
-  runtime::Error writePacket(std::span<const std::byte> packet, const netstack::PacketOffload& offload,
-                             std::vector<netstack::PacketBuffer>& out);
+  // Whether one inbound packet may go to the stack (its length and IP version), counting
+  // a large segment the link takes whole.
+  runtime::Error checkPacket(std::span<const std::byte> packet, const netstack::PacketOffload& offload);
   void setLastError(const std::string& text);
   bool memoryExhausted() const;
   // A slot for a new flow, at once: a free one, else the one the least recently active
@@ -216,7 +220,7 @@ class Tunnel : public std::enable_shared_from_this<Tunnel>, public quality::Sour
   bool forwardUDP(netstack::UdpForwarderRequest& request);
 
   static asio::awaitable<void> output(std::weak_ptr<Tunnel> weak, std::shared_ptr<netstack::ChannelLink> link,
-                                      runtime::CancelToken token, std::size_t limit, std::size_t batchBytes);
+                                      runtime::CancelToken token, std::size_t limit);
   static asio::awaitable<void> tcpFlow(std::shared_ptr<Tunnel> self,
                                        std::shared_ptr<netstack::tcp::TcpForwarderRequest> request);
   static asio::awaitable<void> relayStreams(std::shared_ptr<Tunnel> self, std::shared_ptr<runtime::Conn> app,

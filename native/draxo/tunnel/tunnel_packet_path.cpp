@@ -17,9 +17,7 @@ runtime::Error packetError(const char* text) { return runtime::Error::make(runti
 
 }  // namespace
 
-runtime::Error Tunnel::writePacket(std::span<const std::byte> packet, const netstack::PacketOffload& offload,
-                                   std::vector<netstack::PacketBuffer>& out) {
-  if (!alive()) return runtime::Error::make(runtime::ErrorKind::closed, "DRAXO disconnected");
+runtime::Error Tunnel::checkPacket(std::span<const std::byte> packet, const netstack::PacketOffload& offload) {
   if (packet.size() < kMinPacket || packet.size() > kMaxPacket) return packetError("DRAXO invalid packet length");
   const auto version = static_cast<unsigned>(packet[0]) >> 4;
   if (version == 6) {
@@ -27,16 +25,11 @@ runtime::Error Tunnel::writePacket(std::span<const std::byte> packet, const nets
   } else if (version != 4) {
     return packetError("DRAXO invalid IP version");
   }
-  // The one copy of an inbound packet: the caller's bytes are not kept.
-  // The device's facts go with it: the link takes a large TCP segment whole (or cuts it,
-  // without offload) and vouches for an open checksum.
-  out.push_back(netstack::PacketBuffer::copyOf(packet));
-  if (!offload.plain()) {
-    out.back().setOffload(offload);
-    const bool tcpLarge = offload.gso == netstack::GsoType::tcpV4 || offload.gso == netstack::GsoType::tcpV6;
-    if (_linkOffload && tcpLarge && packet.size() > _settings.mtu) {
-      _largeInbound.fetch_add(1, std::memory_order_relaxed);
-    }
+  // The device's facts go with the packet: the link takes a large TCP segment whole (or
+  // cuts it, without offload) and vouches for an open checksum.
+  const bool tcpLarge = offload.gso == netstack::GsoType::tcpV4 || offload.gso == netstack::GsoType::tcpV6;
+  if (_linkOffload && tcpLarge && packet.size() > _settings.mtu) {
+    _largeInbound.fetch_add(1, std::memory_order_relaxed);
   }
   return {};
 }
@@ -49,7 +42,10 @@ runtime::Error Tunnel::WritePacketBatch(std::span<const std::byte> batch) {
                                                    const netstack::PacketOffload& offload) {
     // A bad packet is dropped; the rest of the batch still goes in.
     noteActivity(packet.size());
-    (void)writePacket(packet, offload, packets);
+    if (checkPacket(packet, offload)) return true;
+    // The one copy of an inbound packet: the caller's bytes are not kept.
+    packets.push_back(netstack::PacketBuffer::copyOf(packet));
+    packets.back().setOffload(offload);
     return true;
   });
   // The link coalesces the batch's TCP segments and hands it to the stack in one go.
@@ -60,10 +56,24 @@ runtime::Error Tunnel::WritePacketBatch(std::span<const std::byte> batch) {
   return {};
 }
 
+runtime::Error Tunnel::WritePacketList(std::vector<netstack::PacketBuffer> packets) {
+  if (!alive()) return runtime::Error::make(runtime::ErrorKind::closed, "DRAXO disconnected");
+  std::lock_guard lock(_batchMutex);
+  // Bad packets are dropped in place; the others keep their order.
+  std::size_t kept = 0;
+  for (auto& packet : packets) {
+    noteActivity(packet.size());
+    if (checkPacket(packet.bytes(), packet.offload())) continue;
+    if (&packets[kept] != &packet) packets[kept] = std::move(packet);
+    ++kept;
+  }
+  packets.resize(kept);
+  if (!packets.empty()) _link->injectBatch(std::move(packets));
+  return {};
+}
+
 asio::awaitable<void> Tunnel::output(std::weak_ptr<Tunnel> weak, std::shared_ptr<netstack::ChannelLink> link,
-                                     runtime::CancelToken token, std::size_t limit, std::size_t batchBytes) {
-  std::vector<std::byte> batch;
-  batch.reserve(batchBytes);
+                                     runtime::CancelToken token, std::size_t limit) {
   std::vector<netstack::PacketBuffer> packets;
   packets.reserve(limit);
   for (;;) {
@@ -74,24 +84,23 @@ asio::awaitable<void> Tunnel::output(std::weak_ptr<Tunnel> weak, std::shared_ptr
     packets.push_back(std::move(*first));
     // Whatever is queued already joins the batch; the task never waits to fill one.
     link->drain(packets, limit - 1);
-    batch.clear();
-    std::uint64_t oversize = 0;
-    for (auto& packet : packets) {
-      // Segments the link merged carry their facts to the adapter.
-      if (!pump::AppendRecord(batch, packet.bytes(), packet.offload())) ++oversize;
-    }
-    packets.clear();
+    std::size_t bytes = 0;
+    for (const auto& packet : packets) bytes += packet.size();
     auto self = weak.lock();
     if (!self) co_return;
+    // The stack's buffers go to the writer as they stand (segments the link merged with
+    // their facts): the device takes their bytes from where they lie, with no framing copy.
+    std::size_t oversize = 0;
+    auto err = self->_writer.WritePacketList(packets, oversize);
+    packets.clear();
     if (oversize != 0) self->_diagnostics.outputOversizeDropped.fetch_add(oversize);
-    if (batch.empty()) continue;
-    if (auto err = self->_writer.WritePackets(batch)) {
+    if (err) {
       self->_diagnostics.packetWriteFailed.fetch_add(1);
       self->setLastError("DRAXO_NATIVE_PACKET_WRITE");
       self->Stop();
       co_return;
     }
-    self->noteActivity(batch.size());
+    if (bytes != 0) self->noteActivity(bytes);
   }
 }
 

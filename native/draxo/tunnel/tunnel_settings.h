@@ -58,7 +58,4 @@ inline std::size_t flowBufferLimit(const TunnelSettings& s) {
   return std::clamp(third, kMinBuffer, kMaxBuffer);
 }
 
-// The largest batch the output task writes: every record at the MTU, with its prefix.
-inline std::size_t maxBatchBytes(const TunnelSettings& s) { return s.packetBatchLimit * (s.mtu + 2); }
-
 }  // namespace korvel::core::tunnel

@@ -301,5 +301,111 @@ TEST(AdapterWriter, RecordWithFactsIsCutForARingWithoutOffloads) {
   EXPECT_FALSE(writer.TakesOffloads());
 }
 
+
+netstack::PacketBuffer bufferOf(const Bytes& bytes, const netstack::PacketOffload& facts = {}) {
+  auto p = netstack::PacketBuffer::copyOf(bytes);
+  p.setOffload(facts);
+  return p;
+}
+
+// The stack's packet buffers handed over as a list go out exactly as the same packets
+// framed into one batch: towards an offloading device in one call (merged where the batch
+// would be, a segment with facts as it stands), towards a plain ring one by one (facts cut).
+// What no record could carry (empty, over 65535 bytes) is skipped and counted, the rest
+// still goes.
+TEST(AdapterWriter, PacketListGoesOutAsTheSameBatchFramedWould) {
+  const auto far = netstack::testing::ip("203.0.113.9"), app = netstack::testing::ip("10.0.0.2");
+  const auto segment = [&](std::uint32_t seq) {
+    return bytesOf(netstack::testing::tcpSegment(far, app, seq, netstack::testing::pattern(1000, seq)));
+  };
+  const auto large = openLargeSegment(2001, 4000);
+  const std::vector<std::pair<Bytes, netstack::PacketOffload>> records = {
+      {segment(1), {}}, {segment(1001), {}}, large, {segment(6001), {}}, {packetNumbered(9, 60), {}}};
+  const auto listOf = [&] {
+    std::vector<netstack::PacketBuffer> list;
+    list.push_back(bufferOf({}));  // skipped
+    for (const auto& [bytes, facts] : records) list.push_back(bufferOf(bytes, facts));
+    list.push_back(bufferOf(Bytes(kMaxRecordPayload + 1, std::byte{0x45})));  // skipped
+    return list;
+  };
+
+  {
+    auto framedDevice = std::make_shared<OffloadingDevice>();
+    auto listDevice = std::make_shared<OffloadingDevice>();
+    AdapterWriter framed(framedDevice), listed(listDevice);
+    ASSERT_TRUE(framed.WritePackets(withFacts(records)).ok());
+    std::size_t skipped = 0;
+    const auto list = listOf();
+    ASSERT_TRUE(listed.WritePacketList(list, skipped).ok());
+    EXPECT_EQ(skipped, 2u);
+    ASSERT_EQ(listDevice->calls.size(), 1u);
+    ASSERT_EQ(listDevice->calls[0].size(), framedDevice->calls[0].size());
+    for (std::size_t i = 0; i < listDevice->calls[0].size(); ++i) {
+      EXPECT_EQ(listDevice->calls[0][i].bytes, framedDevice->calls[0][i].bytes) << i;
+      EXPECT_EQ(listDevice->calls[0][i].offload, framedDevice->calls[0][i].offload) << i;
+    }
+  }
+  {
+    MemoryRing framedRing, listRing;
+    AdapterWriter framed(framedRing.session), listed(listRing.session);
+    ASSERT_TRUE(framed.WritePackets(withFacts(records)).ok());
+    std::size_t skipped = 0;
+    const auto list = listOf();
+    ASSERT_TRUE(listed.WritePacketList(list, skipped).ok());
+    EXPECT_EQ(skipped, 2u);
+    const auto written = drain(*listRing.device);
+    EXPECT_EQ(written.size(), 3u + 4u + 1u);  // the large segment cut in four
+    EXPECT_EQ(written, drain(*framedRing.device));
+  }
+}
+
+TEST(AdapterWriter, PacketListFailsAsABatchWould) {
+  std::vector<netstack::PacketBuffer> list;
+  list.push_back(bufferOf(packetNumbered(1, 60)));
+  std::size_t skipped = 7;
+  {
+    AdapterWriter writer(nullptr);
+    EXPECT_TRUE(runtime::is(writer.WritePacketList(list, skipped), runtime::ErrorKind::closed));
+    EXPECT_EQ(skipped, 0u);
+    EXPECT_TRUE(writer.WritePacketList({}, skipped).ok());
+  }
+  MemoryRing ring;
+  AdapterWriter writer(ring.session);
+  writer.close();
+  EXPECT_TRUE(runtime::is(writer.WritePacketList(list, skipped), runtime::ErrorKind::closed));
+  EXPECT_EQ(ring.device->waitingForSystem(), 0u);
+}
+
+// A writer of framed batches only: the list it is handed arrives as one batch of records
+// with their facts, in order, without what a record cannot carry.
+TEST(PacketWriter, PacketListIsFramedIntoOneBatchByDefault) {
+  class FramedOnly final : public PacketWriter {
+   public:
+    runtime::Error WritePacket(std::span<const std::byte>) override { return {}; }
+    runtime::Error WritePackets(std::span<const std::byte> batch) override {
+      batches.emplace_back(batch.begin(), batch.end());
+      return {};
+    }
+    std::vector<Bytes> batches;
+  } writer;
+  const auto large = openLargeSegment(1, 4000);
+  const Bytes plain = packetNumbered(2, 60);
+  std::vector<netstack::PacketBuffer> list;
+  list.push_back(bufferOf(large.first, large.second));
+  list.push_back(bufferOf(Bytes(kMaxRecordPayload + 1, std::byte{0x45})));
+  list.push_back(bufferOf(plain));
+  std::size_t skipped = 0;
+  ASSERT_TRUE(writer.WritePacketList(list, skipped).ok());
+  EXPECT_EQ(skipped, 1u);
+  ASSERT_EQ(writer.batches.size(), 1u);
+  EXPECT_EQ(writer.batches[0], withFacts({large, {plain, {}}}));
+  // Nothing to frame: nothing written.
+  std::vector<netstack::PacketBuffer> none;
+  none.push_back(bufferOf({}));
+  ASSERT_TRUE(writer.WritePacketList(none, skipped).ok());
+  EXPECT_EQ(skipped, 1u);
+  EXPECT_EQ(writer.batches.size(), 1u);
+}
+
 }  // namespace
 }  // namespace korvel::core::pump

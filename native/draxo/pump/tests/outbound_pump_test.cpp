@@ -24,7 +24,8 @@ using testing::packetNumbered;
 using testing::PumpLog;
 
 // A ring that answers a script: packets of any length (the real rings never hand out
-// empty or oversize ones, but the pump must not trust that), then "no more items".
+// empty or oversize ones, but the pump must not trust that), then "no more items". A
+// released packet's bytes are overwritten, as a ring reuses their room.
 class ScriptedRing final : public platform::wintun::Session {
  public:
   explicit ScriptedRing(std::deque<Bytes> script, std::deque<netstack::PacketOffload> facts = {})
@@ -52,8 +53,10 @@ class ScriptedRing final : public platform::wintun::Session {
     std::lock_guard lock(_mu);
     return _wanted;
   }
-  void releaseReceivePacket(const platform::wintun::ReceivedPacket&) override {
+  void releaseReceivePacket(const platform::wintun::ReceivedPacket& packet) override {
     std::lock_guard lock(_mu);
+    auto& bytes = _out[packet.token - 1];
+    std::fill(bytes.begin(), bytes.end(), std::byte{0xEE});
     ++_released;
   }
   platform::wintun::WaitHandle readWaitEvent() const override { return _event->handle(); }
@@ -223,6 +226,42 @@ TEST(PumpOutbound, LargeSegmentsReachTheBatchWholeWithTheirFacts) {
   EXPECT_EQ(records, (std::vector<Bytes>{bytesOf(tcp), bytesOf(udp), plain}));
   EXPECT_EQ(log.facts(), (std::vector<netstack::PacketOffload>{tcpFacts, udpFacts, {}}));
   EXPECT_EQ(ring.released(), 3u);
+}
+
+// Towards a sink of packet buffers each packet arrives in a buffer of its own, with its
+// facts, in order and in batches of at most 64: the sink keeps them, and they hold the
+// packets' bytes after the ring reused its room.
+TEST(PumpOutbound, PacketSinkKeepsThePacketsInBuffersOfTheirOwn) {
+  using netstack::GsoType;
+  const auto app = netstack::testing::ip("10.0.0.2"), far = netstack::testing::ip("203.0.113.9");
+  auto tcp = netstack::testing::tcpSegment(app, far, 1, netstack::testing::pattern(30000));
+  const auto tcpFacts = leaveOpen(tcp, GsoType::tcpV4, 1448);
+  std::deque<Bytes> script{bytesOf(tcp)};
+  for (std::size_t i = 0; i < 65; ++i) script.push_back(packetNumbered(i, 80 + i));
+  const std::vector<Bytes> sent(script.begin(), script.end());
+  ScriptedRing ring(script, {tcpFacts});
+  auto stopEvent = *platform::wintun::Event::create();
+  auto stop = runtime::CancelToken::background().withCancel();
+  std::mutex mu;
+  std::vector<std::size_t> batchSizes;
+  std::vector<netstack::PacketBuffer> kept;
+  std::thread pumping([&] {
+    pumpOutbound(ring, stopEvent->handle(), stop.token, PacketSink([&](std::vector<netstack::PacketBuffer> batch) {
+                   std::lock_guard lock(mu);
+                   batchSizes.push_back(batch.size());
+                   for (auto& p : batch) kept.push_back(std::move(p));
+                   if (kept.size() == sent.size()) stop.cancel();
+                   return runtime::Error();
+                 }),
+                 {});
+  });
+  pumping.join();
+  EXPECT_EQ(batchSizes, (std::vector<std::size_t>{64, 2}));
+  ASSERT_EQ(kept.size(), sent.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(bytesOf(kept[i]), sent[i]) << i;
+  EXPECT_EQ(kept[0].offload(), tcpFacts);
+  EXPECT_TRUE(kept[1].offload().plain());
+  EXPECT_EQ(ring.released(), sent.size());
 }
 
 TEST(PumpOutbound, BatchWithoutCurrentTunnelIsDroppedUnrecorded) {

@@ -84,6 +84,37 @@ TEST(TunnelPacketPath, BadSinglePacketsAreDroppedAndTheBatchSucceeds) {
   EXPECT_EQ(f.dialer->dials(), (Dials{{"udp", "203.0.113.9:53"}}));
 }
 
+netstack::PacketBuffer bufferOf(const std::vector<std::byte>& bytes, const netstack::PacketOffload& facts = {}) {
+  auto p = netstack::PacketBuffer::copyOf(bytes);
+  p.setOffload(facts);
+  return p;
+}
+
+// The pump's packet buffers go in as a batch would: bad ones dropped, the others in order;
+// nothing goes in after Stop.
+TEST(TunnelPacketPath, PacketListDropsBadPacketsAndKeepsTheOthersInOrder) {
+  TunnelFixture f;
+  std::vector<netstack::PacketBuffer> list;
+  list.push_back(bufferOf(std::vector<std::byte>(19, std::byte{0x45})));
+  list.push_back(bufferOf(udpTo("203.0.113.9", 53)));
+  list.push_back(bufferOf(std::vector<std::byte>(20, std::byte{0x55})));
+  list.push_back(bufferOf(udpTo("203.0.113.10", 53)));
+  list.push_back(bufferOf(std::vector<std::byte>(39, std::byte{0x60})));
+  EXPECT_FALSE(f.tunnel->WritePacketList(std::move(list)));
+  f.clock.runUntilIdle();
+  EXPECT_EQ(f.dialer->dials(), (Dials{{"udp", "203.0.113.9:53"}, {"udp", "203.0.113.10:53"}}));
+  EXPECT_FALSE(f.tunnel->WritePacketList({}));
+
+  f.tunnel->Stop();
+  std::vector<netstack::PacketBuffer> late;
+  late.push_back(bufferOf(udpTo("203.0.113.11", 53)));
+  auto err = f.tunnel->WritePacketList(std::move(late));
+  f.clock.runUntilIdle();
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err.message(), "DRAXO disconnected");
+  EXPECT_EQ(f.dialer->dials().size(), 2u);
+}
+
 TEST(TunnelPacketPath, RefusedTcpDialIsAnsweredWithAResetInAFramedBatch) {
   TunnelFixture f;
   EXPECT_FALSE(f.inject({synTo("198.51.100.7")}));
@@ -120,6 +151,28 @@ TEST_P(TunnelLargeSegment, OpenChecksumIsTakenAndTheSegmentWholeWhereTheWriterOf
   std::vector<std::byte> batch;
   ASSERT_TRUE(pump::AppendRecord(batch, segment.bytes(), {netstack::GsoType::tcpV4, 1400, true, 20, 16}));
   EXPECT_FALSE(f.tunnel->WritePacketBatch(batch));
+  f.clock.runUntilIdle();
+
+  EXPECT_EQ(f.tunnel->offloadCounts().largeInbound, offloads ? 1u : 0u);
+  const auto packets = f.writer.packets();
+  ASSERT_FALSE(packets.empty()) << "the segment was dropped";
+  EXPECT_TRUE(static_cast<unsigned>(packets[0][20 + 13]) & 0x04) << "RST flag";
+}
+
+// The same segment as a packet buffer from the pump, its facts on the buffer.
+TEST_P(TunnelLargeSegment, OpenChecksumOfAPacketBufferIsTakenTheSameWay) {
+  const bool offloads = GetParam();
+  TunnelFixture f({}, offloads);
+  const auto app = ip("10.77.0.2"), far = ip("198.51.100.7");
+  auto segment = netstack::testing::tcpSegment(app, far, 7000, netstack::testing::pattern(20000));
+  netstack::store16(segment.bytes(), 20 + 16,
+                    netstack::pseudoHeaderChecksum(app, far, netstack::kProtocolTcp,
+                                                   static_cast<std::uint32_t>(segment.size() - 20))
+                        .sum());
+  segment.setOffload({netstack::GsoType::tcpV4, 1400, true, 20, 16});
+  std::vector<netstack::PacketBuffer> list;
+  list.push_back(std::move(segment));
+  EXPECT_FALSE(f.tunnel->WritePacketList(std::move(list)));
   f.clock.runUntilIdle();
 
   EXPECT_EQ(f.tunnel->offloadCounts().largeInbound, offloads ? 1u : 0u);

@@ -1,0 +1,17 @@
+#include "native/draxo/pump/packet_writer.h"
+
+#include "native/draxo/pump/packet_batch.h"
+
+namespace korvel::core::pump {
+
+runtime::Error PacketWriter::WritePacketList(std::span<const netstack::PacketBuffer> packets, std::size_t& skipped) {
+  skipped = 0;
+  std::vector<std::byte> framed;
+  for (const auto& packet : packets) {
+    if (!AppendRecord(framed, packet.bytes(), packet.offload())) ++skipped;
+  }
+  if (framed.empty()) return {};
+  return WritePackets(framed);
+}
+
+}  // namespace korvel::core::pump
