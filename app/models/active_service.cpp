@@ -9,6 +9,7 @@
 #include "lib/text/ascii_case.h"
 #include "lib/text/number_text.h"
 #include "lib/text/trim.h"
+#include "lib/text/trimmed_lower.h"
 #include "lib/text/utf8.h"
 
 namespace korvel::app {
@@ -172,7 +173,7 @@ constexpr std::array<std::string_view, 4> kRussiaNames = {"russia", "\u0440\u043
 std::string legacyTier(const json::Json& others) {
   const auto it = others.find("tier");
   if (it == others.end() || !it->is_string()) return {};
-  return text::asciiLower(text::trimUnicodeSpace(it->get<std::string>()));
+  return text::unicodeTrimmedAsciiLower(it->get<std::string>());
 }
 
 void putOptional(json::Json& out, const char* key, const std::optional<std::string>& value) {
@@ -343,7 +344,7 @@ std::shared_ptr<const ActiveService> ActiveService::fromJson(const json::Json& v
   f.relayProtocols = protocolEntries(v, "relay_protocols");
   f.relayAddonPrice = optionalText(v, "relay_addon_price");
   f.relayCurrency = optionalText(v, "relay_currency");
-  const std::string status = text::asciiLower(text::trimUnicodeSpace(textMember(v, "status")));
+  const std::string status = text::unicodeTrimmedAsciiLower(textMember(v, "status"));
   const bool ended = status == "canceled" || status == "cancelled" || status == "terminated";
   if (const json::Json* p = member(v, "provisioning"); p != nullptr && !ended) f.provisioning = ServiceProvisioning::fromJson(*p, now);
   if (const json::Json* s = member(v, "share_load")) f.shareLoad = ShareLoad::fromJson(*s);
@@ -375,7 +376,7 @@ std::shared_ptr<const ActiveService> ActiveService::create(ActiveServiceFields f
 
 std::shared_ptr<const ActiveService> ActiveService::build(ActiveServiceFields f) {
   f.label = std::string(text::trimUnicodeSpace(f.label));
-  f.access = text::asciiLower(text::trimUnicodeSpace(f.access));
+  f.access = text::unicodeTrimmedAsciiLower(f.access);
   if (f.corporateOrganizationId && text::trimUnicodeSpace(*f.corporateOrganizationId).empty()) {
     f.corporateOrganizationId.reset();
   }
@@ -407,7 +408,7 @@ bool ActiveService::isGuestTest() const {
 
 bool ActiveService::allowsVpnProtocol(std::string_view protocolId) const {
   if (!isShared() && !isFree() && !isCorporate()) return true;
-  return text::asciiLower(text::trimUnicodeSpace(protocolId)) == "korvel-draxo";
+  return text::unicodeTrimmedAsciiLower(protocolId) == "korvel-draxo";
 }
 
 bool ActiveService::enrollmentRequired() const {
@@ -428,7 +429,7 @@ bool ActiveService::enrollmentRequired() const {
 }
 
 bool ActiveService::isRussiaLocation() const {
-  if (text::asciiLower(text::trimUnicodeSpace(_f.flag)) == "ru") return true;
+  if (text::unicodeTrimmedAsciiLower(_f.flag) == "ru") return true;
   if (_f.serverRegion) {
     const std::string region = trimmedLower(*_f.serverRegion);
     if (!region.empty() &&
@@ -455,7 +456,7 @@ bool ActiveService::isEligibleForPaidRussianEntry() const {
   if (isRussiaLocation() || _f.isRuAutoPairEntry) return false;
   if (_f.pairedExitServiceId) return false;
   if ((_f.entryKind && !text::trimUnicodeSpace(*_f.entryKind).empty()) || _f.entryFreeForever) return false;
-  const std::string billing = text::asciiLower(text::trimUnicodeSpace(_f.billingMode));
+  const std::string billing = text::unicodeTrimmedAsciiLower(_f.billingMode);
   return billing != "compensation" && !billing.starts_with("pair_entry");
 }
 

@@ -10,6 +10,7 @@
 #include "lib/json/value_text.h"
 #include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"
+#include "lib/text/trimmed_lower.h"
 #include "lib/text/utf8.h"
 
 namespace korvel::app {
@@ -25,7 +26,6 @@ std::optional<std::string> firstText(const json::Json& object, std::initializer_
 }
 
 std::string trimmed(std::string_view text) { return std::string(text::trimUnicodeSpace(text)); }
-std::string trimmedLower(std::string_view text) { return text::asciiLower(text::trimUnicodeSpace(text)); }
 
 bool isOneOf(std::string_view value, std::initializer_list<std::string_view> options) {
   return std::find(options.begin(), options.end(), value) != options.end();
@@ -126,24 +126,24 @@ ProtocolArtifact ProtocolArtifact::fromJson(const json::Json& object, std::strin
   ProtocolArtifact a;
   if (!object.is_object()) return invalidPlaceholder(0, bundleSchemaVersion);
   const std::optional<std::string> kind = firstText(object, {"kind"});
-  a._kind = kind ? trimmedLower(*kind) : std::string(fallbackKind);
+  a._kind = kind ? text::unicodeTrimmedAsciiLower(*kind) : std::string(fallbackKind);
   const std::optional<std::string> schema = firstText(object, {"schema_version"});
-  a._schemaVersion = schema ? trimmedLower(*schema) : std::string(bundleSchemaVersion);
+  a._schemaVersion = schema ? text::unicodeTrimmedAsciiLower(*schema) : std::string(bundleSchemaVersion);
   a._contentBase64 = trimmed(firstText(object, {"content_base64", "data_base64", "content", "value"}).value_or(""));
   if (const std::optional<std::string> encoding = firstText(object, {"encoding"})) {
-    a._encoding = trimmedLower(*encoding);
+    a._encoding = text::unicodeTrimmedAsciiLower(*encoding);
   } else {
     a._encoding = firstText(object, {"content_base64"}) ? "base64" : "";
   }
-  a._mediaType = trimmedLower(firstText(object, {"media_type", "mime_type"}).value_or(""));
+  a._mediaType = text::unicodeTrimmedAsciiLower(firstText(object, {"media_type", "mime_type"}).value_or(""));
   a._fileName = trimmed(firstText(object, {"file_name", "filename"}).value_or(""));
-  a._sha256 = trimmedLower(firstText(object, {"sha256", "checksum_sha256", "checksum"}).value_or(""));
+  a._sha256 = text::unicodeTrimmedAsciiLower(firstText(object, {"sha256", "checksum_sha256", "checksum"}).value_or(""));
   return a;
 }
 
 std::optional<ProtocolArtifact> ProtocolArtifact::fromLegacy(std::string_view kind, std::string_view base64) {
   ProtocolArtifact a;
-  a._kind = trimmedLower(kind);
+  a._kind = text::unicodeTrimmedAsciiLower(kind);
   a._contentBase64 = trimmed(base64);
   if (a._kind.empty() || a._contentBase64.empty()) return std::nullopt;
   const std::optional<crypto::Bytes> bytes = decodeArtifactBase64(a._contentBase64);
@@ -211,7 +211,7 @@ bool ProtocolArtifact::hasExpectedKindMetadata() const {
 }
 
 std::string ProtocolArtifact::normalizedSha256() const {
-  std::string digest = trimmedLower(_sha256);
+  std::string digest = text::unicodeTrimmedAsciiLower(_sha256);
   if (digest.starts_with("sha256:")) digest.erase(0, 7);
   return digest;
 }

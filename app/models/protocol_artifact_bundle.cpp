@@ -6,11 +6,12 @@
 #include "lib/json/value_text.h"
 #include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"
+#include "lib/text/trimmed_lower.h"
 
 namespace korvel::app {
 namespace {
 
-std::string versionText(const json::Json& value) { return text::asciiLower(text::trimUnicodeSpace(json::valueText(value))); }
+std::string versionText(const json::Json& value) { return text::unicodeTrimmedAsciiLower(json::valueText(value)); }
 
 // All the versions are one, with "v1" counted as "1".
 bool versionsAgree(const std::vector<std::string>& versions) {

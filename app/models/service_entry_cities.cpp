@@ -8,6 +8,7 @@
 #include "lib/text/ascii_case.h"
 #include "lib/text/number_text.h"
 #include "lib/text/trim.h"
+#include "lib/text/trimmed_lower.h"
 
 namespace korvel::app {
 
@@ -17,8 +18,6 @@ std::string textOf(const json::Json& object, const char* key) {
   const json::Json* v = json::presentMember(object, key);
   return v ? json::valueText(*v) : std::string();
 }
-
-std::string codeText(std::string_view text) { return text::asciiLower(text::trim(text)); }
 
 // A number cut to its integer part; another value's text read as a decimal integer.
 std::optional<long long> integerOf(const json::Json& object, const char* key) {
@@ -45,7 +44,7 @@ std::optional<long long> integerOf(const json::Json& object, const char* key) {
 
 EntryCityOption EntryCityOption::fromJson(const json::Json& value) {
   EntryCityOption option;
-  option.code = codeText(textOf(value, "code"));
+  option.code = text::trimmedAsciiLower(textOf(value, "code"));
   const json::Json* available = json::presentMember(value, "available");
   option.available = !(available && available->is_boolean() && !available->get<bool>());
   option.readyCount = integerOf(value, "ready_count");
@@ -64,8 +63,8 @@ ServiceEntryCitiesState ServiceEntryCitiesState::fromJson(const json::Json& valu
   state.paired = paired && paired->is_boolean() && paired->get<bool>();
   state.entryServiceId = textOf(value, "entry_service_id");
   state.exitServiceId = textOf(value, "exit_service_id");
-  state.currentCity = codeText(textOf(value, "current_city"));
-  state.selectedMode = codeText(textOf(value, "selected_mode"));
+  state.currentCity = text::trimmedAsciiLower(textOf(value, "current_city"));
+  state.selectedMode = text::trimmedAsciiLower(textOf(value, "selected_mode"));
   if (state.selectedMode.empty()) state.selectedMode = "auto";
   state.cooldownRemainingSeconds = integerOf(value, "cooldown_remaining_seconds").value_or(0);
   if (const json::Json* cities = json::presentMember(value, "cities"); cities && cities->is_array()) {
@@ -77,9 +76,12 @@ ServiceEntryCitiesState ServiceEntryCitiesState::fromJson(const json::Json& valu
 }
 
 bool ServiceEntryCitiesState::isCityAvailable(std::string_view code) const {
-  const std::string normalized = codeText(code);
+  const std::string normalized = text::trimmedAsciiLower(code);
   if (normalized == "auto") return true;
-  if (!normalized.empty() && (normalized == codeText(currentCity) || normalized == codeText(selectedMode))) return true;
+  if (!normalized.empty() &&
+      (normalized == text::trimmedAsciiLower(currentCity) || normalized == text::trimmedAsciiLower(selectedMode))) {
+    return true;
+  }
   if (cities.empty()) return true;
   for (const EntryCityOption& option : cities) {
     if (option.code == normalized) return option.available;
@@ -88,7 +90,7 @@ bool ServiceEntryCitiesState::isCityAvailable(std::string_view code) const {
 }
 
 std::string entryCityLabelKey(std::string_view code) {
-  const std::string c = codeText(code);
+  const std::string c = text::trimmedAsciiLower(code);
   if (c == "mow" || c == "msk") return "entry_city_mow";
   if (c == "led" || c == "spb") return "entry_city_led";
   if (c == "ovb") return "entry_city_ovb";

@@ -7,14 +7,13 @@
 #include "lib/log/log.h"
 #include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"
+#include "lib/text/trimmed_lower.h"
 #include "platform/toolkit/async/task.h"
 
 namespace korvel::app {
 namespace {
 
 constexpr std::string_view kSeparator = " \u00b7 ";
-
-std::string lowerTrimmed(std::string_view text) { return text::asciiLower(text::trimUnicodeSpace(text)); }
 
 bool twoLetters(std::string_view text) { return text::trimUnicodeSpace(text).size() == 2; }
 
@@ -73,7 +72,7 @@ void ServicePlaceCatalog::adopt(const std::vector<VpnCountry>& countries) {
       if (pairs->empty()) continue;
       const Names shared = pairs;
       if (package.location) {
-        const std::string slug = lowerTrimmed(*package.location);
+        const std::string slug = text::unicodeTrimmedAsciiLower(*package.location);
         if (!slug.empty()) _bySlug[slug] = shared;
       }
       for (const auto& [lang, name] : *shared) {
@@ -86,7 +85,7 @@ void ServicePlaceCatalog::adopt(const std::vector<VpnCountry>& countries) {
 std::optional<std::string> ServicePlaceCatalog::cityName(std::string_view locationName, std::string_view language,
                                                          std::string_view slug) const {
   const Names* found = nullptr;
-  if (const auto it = _bySlug.find(lowerTrimmed(slug)); it != _bySlug.end()) found = &it->second;
+  if (const auto it = _bySlug.find(text::unicodeTrimmedAsciiLower(slug)); it != _bySlug.end()) found = &it->second;
   if (found == nullptr) {
     const auto it = _byEnglish.find(lowerCasedName(text::trimUnicodeSpace(locationName)));
     if (it != _byEnglish.end()) found = &it->second;
@@ -114,9 +113,9 @@ ServicePlace ServicePlace::resolve(std::string_view language, std::string_view l
                                    const ServicePlaceFacts& facts) {
   std::optional<std::string> code;
   if (twoLetters(facts.flag)) {
-    code = lowerTrimmed(facts.flag);
+    code = text::unicodeTrimmedAsciiLower(facts.flag);
   } else if (twoLetters(facts.country)) {
-    code = lowerTrimmed(facts.country);
+    code = text::unicodeTrimmedAsciiLower(facts.country);
   } else {
     code = countryCodeForEnglishName(facts.country);
   }

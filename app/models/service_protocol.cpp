@@ -5,6 +5,7 @@
 #include "lib/json/value_text.h"
 #include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"
+#include "lib/text/trimmed_lower.h"
 
 namespace korvel::app {
 namespace {
@@ -16,7 +17,7 @@ struct Defaults {
 
 // The client protocol and server implementation an entry has unless it names them.
 Defaults defaultsFor(std::string_view key) {
-  const std::string k = text::asciiLower(text::trimUnicodeSpace(key));
+  const std::string k = text::unicodeTrimmedAsciiLower(key);
   if (k == "strongswan" || k == "strong-swan") return {"ikev2-ipsec", "strongswan"};
   if (k == "softether" || k == "softether-openvpn" || k == "soft-ether") return {"openvpn", "softether"};
   return {};
@@ -27,8 +28,6 @@ std::optional<std::string> textMember(const json::Json& entry, const char* key) 
   if (it == entry.end() || it->is_null()) return std::nullopt;
   return json::valueText(*it);
 }
-
-std::string trimmedLower(std::string_view text) { return text::asciiLower(text::trimUnicodeSpace(text)); }
 
 }  // namespace
 
@@ -87,7 +86,7 @@ std::string ServiceProtocol::identifier() const {
 
 std::string ServiceProtocol::effectiveClientProtocol() const {
   if (_clientProtocol) {
-    std::string given = trimmedLower(*_clientProtocol);
+    std::string given = text::unicodeTrimmedAsciiLower(*_clientProtocol);
     if (!given.empty()) return given;
   }
   const std::string id = identifier();
@@ -97,7 +96,7 @@ std::string ServiceProtocol::effectiveClientProtocol() const {
 
 std::optional<std::string> ServiceProtocol::effectiveServerImplementation() const {
   if (_serverImplementation) {
-    std::string given = trimmedLower(*_serverImplementation);
+    std::string given = text::unicodeTrimmedAsciiLower(*_serverImplementation);
     if (!given.empty()) return given;
   }
   return defaultsFor(identifier()).serverImplementation;

@@ -7,6 +7,7 @@
 #include "lib/json/value_text.h"
 #include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"
+#include "lib/text/trimmed_lower.h"
 #include "lib/time/iso8601.h"
 
 namespace korvel::app {
@@ -22,7 +23,7 @@ std::string textOf(const json::Json& object, const char* key) {
 std::string tierOf(const json::Json& object) {
   std::string tier = textOf(object, "vpn_tier");
   if (text::isBlank(tier)) tier = textOf(object, "service_tier");
-  tier = text::asciiLower(text::trim(tier));
+  tier = text::trimmedAsciiLower(tier);
   return tier == "shared" || tier == "free" ? tier : "personal";
 }
 

@@ -1,5 +1,9 @@
 #include "lib/text/split.h"
 
+#include <algorithm>
+
+#include "lib/text/trim.h"
+
 namespace korvel::text {
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
@@ -14,6 +18,11 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
     pieces.push_back(text.substr(start, at - start));
     start = at + 1;
   }
+}
+
+std::string_view firstWord(std::string_view text) {
+  const std::string_view rest = trimStart(text);
+  return rest.substr(0, static_cast<std::size_t>(std::find_if(rest.begin(), rest.end(), isAsciiSpace) - rest.begin()));
 }
 
 }  // namespace korvel::text

@@ -6,6 +6,7 @@
 #include "app/services/domain_config/host_names.h"
 #include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"
+#include "lib/text/trimmed_lower.h"
 
 namespace korvel::app::domain_queries {
 namespace {
@@ -17,8 +18,6 @@ bool ownSiteRole(const DomainEntry& e) { return e.role == Role::siteMirror || e.
 void addUnique(std::vector<std::string>& list, std::string item) {
   if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(std::move(item));
 }
-
-std::string normalized(std::string_view host) { return text::asciiLower(text::trim(host)); }
 
 }  // namespace
 
@@ -98,7 +97,7 @@ std::vector<std::string> demoteBlocked(const DomainConfigDocument* document, std
 
 bool isOwnSiteHost(const DomainConfigDocument* document, std::string_view host) {
   if (!document) return false;
-  const std::string name = normalized(host);
+  const std::string name = text::trimmedAsciiLower(host);
   if (name.empty() || !DomainConfigDocument::validHost(name)) return false;
   const std::string_view shortName = withoutWwwPrefix(name);
   for (const DomainEntry& e : document->entries) {
@@ -115,7 +114,7 @@ bool isOwnSiteHost(const DomainConfigDocument* document, std::string_view host) 
 
 bool isControlPlaneDomain(const DomainConfigDocument* document, std::string_view host) {
   if (!document) return false;
-  const std::string name = normalized(host);
+  const std::string name = text::trimmedAsciiLower(host);
   if (name.empty()) return false;
   for (const DomainEntry& e : document->entries) {
     if (!e.usable()) continue;

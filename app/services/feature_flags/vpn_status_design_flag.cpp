@@ -6,6 +6,7 @@
 
 #include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"
+#include "lib/text/trimmed_lower.h"
 
 namespace korvel::app {
 
@@ -53,7 +54,7 @@ toolkit::async::ValueNotifier<VpnStatusDesign>& VpnStatusDesignFlag::design() {
 }
 
 VpnStatusDesign VpnStatusDesignFlag::parse(std::string_view text) {
-  const std::string key = text::asciiLower(text::trim(text));
+  const std::string key = text::trimmedAsciiLower(text);
   if (key == "before") return VpnStatusDesign::current;
   for (const auto& [name, design] : kServerNames) {
     if (key == name) return design;

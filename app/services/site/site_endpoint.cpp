@@ -10,6 +10,7 @@
 #include "app/services/site/site_manifest_probe.h"
 #include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"
+#include "lib/text/trimmed_lower.h"
 #include "lib/text/url.h"
 #include "platform/toolkit/async/timeout.h"
 #include "platform/toolkit/http/http_overrides.h"
@@ -163,7 +164,7 @@ bool SiteEndpoint::isTrustedSiteOrigin(std::string_view origin) {
 }
 
 bool SiteEndpoint::isOwnedWebsiteHost(std::string_view host) {
-  const std::string name = text::asciiLower(text::trim(host));
+  const std::string name = text::trimmedAsciiLower(host);
   if (name.empty()) return false;
   const OwnHostRules& rules = state().rules;
   if (std::find(rules.fixedHosts.begin(), rules.fixedHosts.end(), name) != rules.fixedHosts.end()) return true;

@@ -7,6 +7,7 @@
 
 #include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"
+#include "lib/text/trimmed_lower.h"
 
 namespace korvel::app {
 namespace {
@@ -49,7 +50,7 @@ bool translatedHere(const std::string& primary) {
 
 std::string primaryLanguageSubtag(std::string_view language) {
   const std::size_t cut = language.find_first_of("-_");
-  std::string primary = text::asciiLower(text::trimUnicodeSpace(language.substr(0, cut)));
+  std::string primary = text::unicodeTrimmedAsciiLower(language.substr(0, cut));
   if (primary == "cn") primary = "zh";
   return primary;
 }
@@ -75,7 +76,7 @@ std::optional<std::string> countryNameForCode(std::string_view code, std::string
 }
 
 std::optional<std::string> countryCodeForEnglishName(std::string_view name) {
-  const std::string wanted = text::asciiLower(text::trimUnicodeSpace(name));
+  const std::string wanted = text::unicodeTrimmedAsciiLower(name);
   if (wanted.empty()) return std::nullopt;
   if (wanted == "united states of america" || wanted == "usa") return "us";
   if (wanted == "united arab emirates") return "ae";

@@ -13,5 +13,14 @@ TEST(SplitTest, PiecesBetweenEverySeparator) {
   EXPECT_EQ(split("one", ','), (Pieces{"one"}));
 }
 
+TEST(SplitTest, FirstWordEndsAtAsciiWhiteSpace) {
+  EXPECT_EQ(firstWord("  remote h.test 1194"), "remote");
+  EXPECT_EQ(firstWord("h.test\t1194"), "h.test");
+  EXPECT_EQ(firstWord("\r\nword\v"), "word");
+  EXPECT_EQ(firstWord("\xC2\xA0word"), "\xC2\xA0word");  // a no-break space is no ASCII white space
+  EXPECT_EQ(firstWord(" \t"), "");
+  EXPECT_EQ(firstWord(""), "");
+}
+
 }  // namespace
 }  // namespace korvel::text

@@ -1,15 +1,15 @@
 #pragma once
 
-// The WireGuard server's host as a configuration names it: the value of the first
-// "Endpoint" key that starts a line, without its port.
+// The WireGuard server's host as a configuration names it: the host of the first peer's
+// "Endpoint", read by the one configuration reader the app's check uses too (lib/wgconf), so
+// a configuration the app let through names the same server here.
 //
 //   EndpointHostFromConfig("[Peer]\nEndpoint = 198.51.100.7:51820\n") == "198.51.100.7"
-//   EndpointHostFromConfig("Endpoint = [2001:db8::1]:51820")           == "2001:db8::1"
-//   EndpointHostFromConfig("Endpoint = vpn.example")                   == "vpn.example"
-//   EndpointHostFromConfig("  Endpoint = 198.51.100.7:51820")          == ""   // not at a line start
+//   EndpointHostFromConfig("[Peer]\n  endpoint = [2001:db8::1]:51820") == "2001:db8::1"
+//   EndpointHostFromConfig("[Peer]\nEndpoint = vpn.example")          == "vpn.example"
+//   EndpointHostFromConfig("Endpoint = 198.51.100.7:51820")           == ""   // in no peer
 //
-// The key is matched with its exact case; blanks after "=" are skipped, the value runs to the
-// end of its line and is not trimmed at its end. Empty when there is no such key or "=".
+// Empty when no peer has an endpoint with a host, and for a text past the reader's bound.
 
 #include <string>
 #include <string_view>

@@ -4,6 +4,7 @@
 
 #include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"
+#include "lib/text/trimmed_lower.h"
 
 #ifndef KORVEL_CONNECT_LABEL_VARIANT
 #define KORVEL_CONNECT_LABEL_VARIANT ""
@@ -27,7 +28,7 @@ toolkit::async::ValueNotifier<ConnectLabelVariant>& ConnectLabelFlag::variant() 
 }
 
 ConnectLabelVariant ConnectLabelFlag::parse(std::string_view text) {
-  const std::string key = text::asciiLower(text::trim(text));
+  const std::string key = text::trimmedAsciiLower(text);
   if (key == "a") return ConnectLabelVariant::a;
   if (key == "c") return ConnectLabelVariant::c;
   if (key.empty() || key == "b" || key == "on" || key == "true" || key == "1") return ConnectLabelVariant::b;

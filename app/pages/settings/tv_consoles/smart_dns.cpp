@@ -6,6 +6,7 @@
 #include "app/services/api_base/api_endpoint.h"
 #include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"
+#include "lib/text/trimmed_lower.h"
 #include "platform/toolkit/async/task.h"
 #include "platform/toolkit/http/http_exception.h"
 
@@ -46,7 +47,7 @@ Task<DataOrFailure<json::Json>> bindTask() {
     http::Response response = co_await MyAPI::_http().post(url, {}, options);
     const json::Json& body = response.data;
     if (response.statusCode == 200 && body.is_object()) {
-      const std::string status = text::asciiLower(text::trim(textField(body, "status").value_or("")));
+      const std::string status = text::trimmedAsciiLower(textField(body, "status").value_or(""));
       if (status != "error") {
         auto data = body.find("data");
         co_return DataOrFailure<json::Json>::data(data != body.end() && data->is_object() ? *data : body);

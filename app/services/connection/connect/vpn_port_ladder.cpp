@@ -5,10 +5,9 @@
 
 #include "app/services/preferences/preferences.h"
 #include "lib/log/log.h"
-#include "lib/text/ascii_case.h"
 #include "lib/text/number_text.h"
-#include "lib/text/split.h"
-#include "lib/text/trim.h"
+#include "lib/wgconf/config_text.h"
+#include "lib/wgconf/endpoint.h"
 #include "platform/toolkit/async/exceptions.h"
 #include "platform/toolkit/async/task.h"
 
@@ -21,15 +20,11 @@ namespace {
 
 bool validPort(std::optional<int> port) { return port && *port >= 1 && *port <= 65535; }
 
-// Where the first "=" of an endpoint line is; none for any other line.
-std::optional<std::size_t> endpointEqualsOf(std::string_view line) {
-  const std::string_view body = text::trimStart(line);
-  if (body.empty() || body.front() == '#' || body.front() == ';') return std::nullopt;
-  const std::size_t eq = body.find('=');
-  if (eq == std::string_view::npos || eq == 0) return std::nullopt;
-  if (text::asciiLower(text::trim(body.substr(0, eq))) != "endpoint") return std::nullopt;
-  if (text::trim(body.substr(eq + 1)).empty()) return std::nullopt;
-  return line.size() - body.size() + eq;
+// Where the port of an endpoint value begins; none for a value without a port.
+std::optional<std::size_t> portIndex(std::string_view value) {
+  const std::optional<wgconf::EndpointParts> parts = wgconf::splitEndpoint(value);
+  if (!parts || parts->port.empty()) return std::nullopt;
+  return parts->portOffset;
 }
 
 Task<std::optional<int>> rememberedTask(std::string serviceId) {
@@ -60,32 +55,21 @@ const std::vector<int>& VpnPortLadder::candidatePorts() {
 }
 
 std::optional<std::string> VpnPortLadder::_endpointValueOf(std::string_view line) {
-  const std::optional<std::size_t> eq = endpointEqualsOf(line);
-  if (!eq) return std::nullopt;
-  return std::string(text::trim(line.substr(*eq + 1)));
+  const std::optional<wgconf::ConfigText> config = wgconf::readConfigText(line);
+  const wgconf::Entry* endpoint = config ? config->first("endpoint") : nullptr;
+  if (endpoint == nullptr) return std::nullopt;
+  return std::string(endpoint->value);
 }
 
-std::optional<std::size_t> VpnPortLadder::_portIndexOf(std::string_view value) {
-  if (value.starts_with('[')) {
-    const std::size_t close = value.find(']');
-    if (close != std::string_view::npos && close > 1 && close + 2 < value.size() && value[close + 1] == ':') {
-      return close + 2;
-    }
-    return std::nullopt;
-  }
-  const std::size_t colon = value.rfind(':');
-  if (colon == std::string_view::npos || colon == 0 || colon + 1 >= value.size()) return std::nullopt;
-  if (value.substr(0, colon).find(':') != std::string_view::npos) return std::nullopt;
-  return colon + 1;
-}
+std::optional<std::size_t> VpnPortLadder::_portIndexOf(std::string_view value) { return portIndex(value); }
 
 std::optional<int> VpnPortLadder::endpointPortOf(std::string_view config) {
-  for (std::string_view line : text::split(config, '\n')) {
-    const std::optional<std::string> value = _endpointValueOf(line);
-    if (!value) continue;
-    const std::optional<std::size_t> at = _portIndexOf(*value);
+  const std::optional<wgconf::ConfigText> read = wgconf::readConfigText(config);
+  if (!read) return std::nullopt;
+  for (const wgconf::Entry* endpoint : read->all("endpoint")) {
+    const std::optional<std::size_t> at = portIndex(endpoint->value);
     if (!at) continue;
-    const std::optional<std::uint64_t> port = text::wholeNumber(std::string_view(*value).substr(*at));
+    const std::optional<std::uint64_t> port = text::wholeNumber(endpoint->value.substr(*at));
     if (!port) continue;
     return static_cast<int>(std::min<std::uint64_t>(*port, INT_MAX));
   }
@@ -93,27 +77,19 @@ std::optional<int> VpnPortLadder::endpointPortOf(std::string_view config) {
 }
 
 std::string VpnPortLadder::withEndpointPort(std::string_view config, int port) {
+  const std::optional<wgconf::ConfigText> read = wgconf::readConfigText(config);
+  if (!read) return std::string(config);
   std::string out;
-  bool first = true;
-  for (std::string_view line : text::split(config, '\n')) {
-    if (!first) out += '\n';
-    first = false;
-    const std::optional<std::size_t> eq = endpointEqualsOf(line);
-    const std::string_view rest = eq ? line.substr(*eq + 1) : std::string_view();
-    const std::string_view value = text::trim(rest);
-    const std::optional<std::size_t> at = eq ? _portIndexOf(value) : std::nullopt;
-    if (!at) {
-      out += line;
-      continue;
-    }
-    const std::size_t before = rest.size() - text::trimStart(rest).size();
-    const std::size_t after = rest.size() - text::trimEnd(rest).size();
-    out += line.substr(0, *eq + 1);
-    out += rest.substr(0, before);
-    out += value.substr(0, *at);
+  std::size_t copied = 0;  // how much of the text is in `out`
+  for (const wgconf::Entry* endpoint : read->all("endpoint")) {
+    const std::optional<std::size_t> at = portIndex(endpoint->value);
+    if (!at) continue;
+    const std::size_t portAt = endpoint->valueOffset + *at;
+    out.append(config.substr(copied, portAt - copied));
     out += std::to_string(port);
-    out += rest.substr(rest.size() - after);
+    copied = endpoint->valueOffset + endpoint->value.size();
   }
+  out.append(config.substr(copied));
   return out;
 }
 

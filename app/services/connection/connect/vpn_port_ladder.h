@@ -9,10 +9,10 @@
 //   std::vector<int> rungs = VpnPortLadder::order(*p, co_await VpnPortLadder::rememberedPort(id));
 //   std::string next = VpnPortLadder::withEndpointPort(config, rungs[1]);
 //
-// An endpoint line: after leading blanks it does not begin with "#" or ";", and the text
-// before its first "=" (at least one character) is "endpoint" once trimmed and lower-cased;
-// its value is the trimmed rest. The port of a value: after "]:" for a bracketed address,
-// else after the one ":" of a host and port (an unbracketed IPv6 address has none).
+// An endpoint line is an "Endpoint" entry as the one configuration reader (lib/wgconf) reads
+// it, in any section: the key in any case, blanks, carriage returns and comments aside. The
+// port of a value: after "]:" for a bracketed address, else after the one ":" of a host and
+// port (an unbracketed IPv6 address has none).
 
 #include <optional>
 #include <string>
@@ -30,7 +30,7 @@ class VpnPortLadder {
   static const std::vector<int>& candidatePorts();
 
   static std::optional<int> endpointPortOf(std::string_view config);
-  // Every endpoint line with a port gets `port`; the blanks around the value stay.
+  // Every endpoint line with a port gets `port`; everything else of the text stays as it is.
   static std::string withEndpointPort(std::string_view config, int port);
   // The remembered port (1 to 65535), the configuration's port (1 to 65535), then the fixed
   // candidates, without repeats, at most three.

@@ -6,7 +6,11 @@
 #include <algorithm>
 
 #include "lib/json/reader.h"
+#include "lib/text/ascii_class.h"
+#include "lib/text/split.h"
 #include "lib/text/trim.h"
+#include "lib/wgconf/config_text.h"
+#include "lib/wgconf/endpoint.h"
 #include "platform/toolkit/async/task.h"
 #include "platform/toolkit/async/timeout.h"
 
@@ -22,42 +26,8 @@ namespace {
 // The longest configuration text whose JSON is read for hosts (the artefact bound).
 constexpr std::size_t kMaxJsonText = 20971520;
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-bool isSchemeChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+';
-}
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Whether `line` at `at` starts with `word` (in any case when `anyCase`).
-bool startsWith(std::string_view line, std::size_t at, std::string_view word, bool anyCase) {
-  if (line.size() - at < word.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    const char c = line[at + i];
-    if (anyCase ? lower(c) != word[i] : c != word[i]) return false;
-  }
-  return true;
-}
-
-std::size_t skipBlanks(std::string_view line, std::size_t at) {
-  while (at < line.size() && isBlank(line[at])) ++at;
-  return at;
-}
-
-// The run of non-blank characters at `at`; empty when none.
-std::string_view word(std::string_view line, std::size_t at) {
-  std::size_t end = at;
-  while (end < line.size() && !isBlank(line[end])) ++end;
-  return line.substr(at, end - at);
-}
-
-// "host:port" loses the port; a bracketed address or one with several colons stays whole.
-std::string withoutPort(std::string_view value) {
-  std::string text = std::string(text::trim(value));
-  if (!text.starts_with('[') && std::count(text.begin(), text.end(), ':') == 1) text.resize(text.find(':'));
-  return text;
-}
+// A scheme's characters as share links use them, in any case.
+bool isSchemeChar(char c) { return text::isAsciiAlphanumeric(c) || c == '+'; }
 
 class HostList {
  public:
@@ -77,39 +47,27 @@ class HostList {
   std::vector<std::string> _hosts;
 };
 
-template <class Visit>
-void forEachLine(std::string_view text, Visit visit) {
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const std::size_t end = text.find('\n', start);
-    visit(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-    if (end == std::string_view::npos) break;
-    start = end + 1;
-  }
-}
-
-// Endpoint = host:port (the key in any case).
+// The host of every "Endpoint" entry, as the one WireGuard configuration reader reads them
+// (in any section: the text may be of any kind).
 void wireGuardEndpoints(std::string_view text, HostList& hosts) {
-  forEachLine(text, [&](std::string_view line) {
-    std::size_t at = skipBlanks(line, 0);
-    if (!startsWith(line, at, "endpoint", true)) return;
-    at = skipBlanks(line, at + 8);
-    if (at >= line.size() || line[at] != '=') return;
-    const std::string_view value = word(line, skipBlanks(line, at + 1));
-    if (!value.empty()) hosts.add(withoutPort(value));
-  });
+  const std::optional<wgconf::ConfigText> config = wgconf::readConfigText(text);
+  if (!config) return;
+  for (const wgconf::Entry* endpoint : config->all("endpoint")) {
+    if (const std::optional<wgconf::EndpointParts> parts = wgconf::splitEndpoint(endpoint->value)) {
+      hosts.add(parts->host);
+    }
+  }
 }
 
 // remote host [port]
 void openVpnRemotes(std::string_view text, HostList& hosts) {
-  forEachLine(text, [&](std::string_view line) {
-    const std::size_t at = skipBlanks(line, 0);
-    if (!startsWith(line, at, "remote", false)) return;
-    const std::size_t valueAt = skipBlanks(line, at + 6);
-    if (valueAt == at + 6) return;  // "remote" must be followed by blanks
-    const std::string_view value = word(line, valueAt);
-    if (!value.empty()) hosts.add(value);
-  });
+  for (const std::string_view line : text::split(text, '\n')) {
+    const std::string_view body = text::trimStart(line);
+    if (!body.starts_with("remote")) continue;
+    const std::string_view rest = body.substr(6);
+    if (rest.empty() || !text::isAsciiSpace(rest.front())) continue;  // "remote" must be followed by blanks
+    if (const std::string_view value = text::firstWord(rest); !value.empty()) hosts.add(value);
+  }
 }
 
 // scheme://user-info@host: a bracketed address, or the host up to its port, path, query or
@@ -125,7 +83,7 @@ void shareLinkHosts(std::string_view text, HostList& hosts) {
     while (schemeStart > from && isSchemeChar(text[schemeStart - 1])) --schemeStart;
     if (schemeStart == mark) continue;
     std::size_t at = mark + 3;
-    while (at < text.size() && text[at] != '@' && text[at] != '/' && !isBlank(text[at])) ++at;
+    while (at < text.size() && text[at] != '@' && text[at] != '/' && !text::isAsciiSpace(text[at])) ++at;
     if (at >= text.size() || text[at] != '@') continue;
     const std::size_t hostAt = at + 1;
     std::size_t end = hostAt;
@@ -134,8 +92,8 @@ void shareLinkHosts(std::string_view text, HostList& hosts) {
       if (close != std::string_view::npos && close > hostAt + 1) end = close + 1;
     }
     if (end == hostAt) {
-      while (end < text.size() && !isBlank(text[end]) && text[end] != ':' && text[end] != '/' && text[end] != '?' &&
-             text[end] != '#') {
+      while (end < text.size() && !text::isAsciiSpace(text[end]) && text[end] != ':' && text[end] != '/' &&
+             text[end] != '?' && text[end] != '#') {
         ++end;
       }
     }
@@ -148,7 +106,7 @@ void shareLinkHosts(std::string_view text, HostList& hosts) {
 
 // The proxy engine's JSON: outbounds[].settings.{vnext,servers,peers}[].address (or endpoint).
 void proxyEngineHosts(std::string_view text, HostList& hosts) {
-  const std::string_view body = text.substr(std::min(text.size(), text.find_first_not_of(" \t\n\r\f\v")));
+  const std::string_view body = text::trimStart(text);
   if (!body.starts_with('{') || body.size() > kMaxJsonText) return;
   const json::Result<json::Json> decoded = json::parseStrict(body);
   if (!decoded.ok()) return;
@@ -169,7 +127,11 @@ void proxyEngineHosts(std::string_view text, HostList& hosts) {
         if (value == entry.end() || value->is_null()) value = entry.find("endpoint");
         if (value == entry.end() || !value->is_string()) continue;
         const std::string& host = value->get_ref<const std::string&>();
-        hosts.add(peers ? withoutPort(host) : host);
+        if (!peers) {
+          hosts.add(host);
+        } else if (const std::optional<wgconf::EndpointParts> parts = wgconf::splitEndpoint(text::trim(host))) {
+          hosts.add(parts->host);
+        }
       }
     }
   }

@@ -1,12 +1,11 @@
 #pragma once
 
-// How the WireGuard-style checks read a profile: lines cut at line feeds (a carriage return
-// before one goes with the trimming) and trimmed; blank lines and lines starting with "#" or
-// ";" skipped; "[name]" opens a section (its name trimmed and lower-cased); "key = value"
-// with the "=" past the first character is a key line (key trimmed and lower-cased, value
-// trimmed; an empty value is skipped). Key lines of [Interface] sections go into one map, of
-// each [Peer] section into that peer's map (or, with sharedPeer, into one map for all
-// peers); key lines anywhere else are ignored. Used by the checks of this folder only.
+// How the WireGuard-style checks read a profile: through the one configuration reader
+// (lib/wgconf), which the runner reads the server's endpoint with too, so both sides agree
+// on sections, keys, comments and blanks. Entries of [Interface] sections go into one map,
+// of each [Peer] section into that peer's map (or, with sharedPeer, into one map for all
+// peers); entries anywhere else are ignored. A text past the reader's bound has no
+// sections at all. Used by the checks of this folder only.
 
 #include <map>
 #include <string>

@@ -9,6 +9,7 @@
 #include "app/widgets/korvel_palette.h"
 #include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"
+#include "lib/text/trimmed_lower.h"
 #include "lib/time/civil_time.h"
 #include "platform/toolkit/ui/material/buttons.h"
 #include "platform/toolkit/ui/material/icon.h"
@@ -465,7 +466,7 @@ ui::WidgetPtr SuspendedServices::build(ui::BuildContext& context) const {
 }
 
 ui::WidgetPtr SuspendedTierBadge::build(ui::BuildContext& context) const {
-  const std::string tier = text::asciiLower(text::trim(props.tier));
+  const std::string tier = text::trimmedAsciiLower(props.tier);
   ui::IconData icon = kPersonIcon;
   const char* wordKey = "suspended_tier_personal";
   ui::Color colour = kSuspendedBlue;

@@ -66,7 +66,9 @@ TEST_F(WireGuardTunnelTest, TheServerRouteFollowsTheEndpointAndItsAbsenceNeverFa
       {"Endpoint = vpn.example:51820\n", "Ethernet 203.0.113.9/32 via 192.168.1.1 metric 1"},
       {"Endpoint = [2001:db8::7]:51820\n", nullptr},
       {"Endpoint = nowhere.example:51820\n", nullptr},
-      {"  Endpoint = 198.51.100.7:51820\n", nullptr},
+      // Indented or in lower case, as the app's check lets it through: the route is pinned.
+      {"  Endpoint = 198.51.100.7:51820\n", "Ethernet 198.51.100.7/32 via 192.168.1.1 metric 1"},
+      {"endpoint = vpn.example:51820\n", "Ethernet 203.0.113.9/32 via 192.168.1.1 metric 1"},
   };
   for (const auto& c : cases) {
     const std::string config = std::string("[Peer]\nAllowedIPs = 0.0.0.0/0\n") + c.endpoint;

@@ -183,6 +183,8 @@ TEST(VpnPortLadderTest, EndpointPorts) {
       {"Endpoint = h:port\nEndpoint = h:7", 7},
       {"Endpoint =\nEndpoint = h", std::nullopt},
       {"PublicKey = k:1", std::nullopt},
+      {"[Peer] # node\nEndpoint = h.example:51820 # the node", 51820},
+      {"Endpoint = h.example : 51820", 51820},
   };
   for (const EndpointCase& c : cases) EXPECT_EQ(VpnPortLadder::endpointPortOf(c.config), c.port) << c.config;
 }
@@ -193,6 +195,8 @@ TEST(VpnPortLadderTest, RewritingKeepsTheBlanksAroundTheValue) {
   EXPECT_EQ(VpnPortLadder::withEndpointPort("Endpoint=[2001:db8::1]:51820\r\n# Endpoint = x:1", 3478),
             "Endpoint=[2001:db8::1]:3478\r\n# Endpoint = x:1");
   EXPECT_EQ(VpnPortLadder::withEndpointPort("Endpoint = 2001:db8::1", 443), "Endpoint = 2001:db8::1");
+  EXPECT_EQ(VpnPortLadder::withEndpointPort("\tendpoint = h.example:51820 # the node\n", 585),
+            "\tendpoint = h.example:585 # the node\n");
 }
 
 TEST(VpnPortLadderTest, TheOrderOfTheRungs) {

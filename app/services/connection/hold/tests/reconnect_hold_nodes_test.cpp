@@ -34,6 +34,8 @@ TEST(ReconnectHoldNodes, EndpointHostsOfEveryConfigurationShape) {
        {"a.test", "b.test"}},
       {"WireGuard key not first", "PublicEndpoint = x.test:1\n# Endpoint = y.test:1", {}},
       {"WireGuard without a value", "Endpoint =\nEndpoint", {}},
+      {"WireGuard blanks around the port's colon", "Endpoint = w.test : 51820", {"w.test"}},
+      {"WireGuard unclosed bracket names no host", "Endpoint = [2001:db8::1\nEndpoint = [2001:db8::2]", {"2001:db8::2"}},
       {"OpenVPN remotes", "client\nremote vpn.example.test 1194 udp\n  remote 203.0.113.9 443\n",
        {"vpn.example.test", "203.0.113.9"}},
       {"OpenVPN is case-sensitive and needs a blank", "Remote a.test 1\nremote-cert-tls server\nremote\n", {}},
