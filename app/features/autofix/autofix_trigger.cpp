@@ -1,5 +1,6 @@
 #include "app/features/autofix/autofix_trigger.h"
 
+#include "app/services/call_results/platform_permission_code.h"
 #include "lib/log/log.h"
 
 namespace korvel::app {
@@ -8,8 +9,9 @@ void AutofixTrigger::recordConnect(const std::string& protocol, const ConnectRes
                                    const std::string& serviceId) {
   if (protocol.empty() || result.reason == ConnectResultReason::superseded) return;
   const std::string detail = result.detail.value_or("");
-  if (detail.find("VPN_PERMISSION_DENIED") != std::string::npos ||
-      detail.find("SYSTEM_EXTENSION_APPROVAL_REQUIRED") != std::string::npos) {
+  // A refused platform permission is the user's to grant; no fix of ours helps.
+  if (detail.find(PlatformPermissionCode::kVpnPermissionDenied) != std::string::npos ||
+      detail.find(PlatformPermissionCode::kSystemExtensionApprovalRequired) != std::string::npos) {
     return;
   }
   noteConnectOutcome(serviceId, result.reason == ConnectResultReason::success);

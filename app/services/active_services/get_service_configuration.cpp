@@ -10,6 +10,7 @@
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/call_results/account_request.h"
 #include "app/services/call_results/account_request_superseded.h"
+#include "app/services/call_results/http_status_policy.h"
 #include "app/services/caches/active_services_cache.h"
 #include "app/services/caches/service_configuration_cache.h"
 #include "lib/json/writer.h"
@@ -53,7 +54,7 @@ std::string requestKey(const AccountRequestScope& scope, std::int64_t generation
 // Statuses at which the backend counts as out of reach, so a cached copy of any age may answer.
 bool fallsBackToCache(const std::optional<int>& status, bool signedIn) {
   if (!status) return true;
-  if (*status >= 500 || *status == 429) return true;
+  if (HttpStatusPolicy::unavailable(*status)) return true;
   return (*status == 401 || *status == 403) && signedIn;
 }
 

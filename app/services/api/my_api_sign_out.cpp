@@ -181,8 +181,12 @@ Task<DataOrFailure<>> logoutTask(bool retryAuth) {
 
   const http::HttpException* failure = http::asHttpException(error);
   if (failure && failure->statusCode() == 401 && retryAuth) {
-    Future<DataOrFailure<>> refreshing = MyApiAccountClient::instance().refreshToken({});
-    DataOrFailure<> refreshed = co_await refreshing;
+    // The account request's refresh: a token another request rotated meanwhile serves.
+    ReplayRefreshPlan plan;
+    plan.authorization = "Bearer " + *session->access;
+    Task<ReplayRefresh> refreshing = _refreshForReplay(&MyApiAccountClient::instance(), std::move(plan));
+    const ReplayRefresh replay = co_await refreshing;
+    const DataOrFailure<>& refreshed = replay.result;
     const bool sameAccount = MyAPI::accountRevision().value() == session->revision &&
                              MyAPI::authenticationGeneration().value() == session->generation &&
                              !session->owner.empty() && session->owner == MyAPI::_accessTokenOwner(MyAPI::accessToken);

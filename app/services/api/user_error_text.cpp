@@ -90,11 +90,20 @@ std::string MyAPI::_getErrorMessage(int status, bool isCheckPassword) {
 }
 
 std::string MyAPI::_formatErrorMessage(std::string_view text) {
-  if (containsAny(text, {"connectTimeout", "connection timeout"})) return tr("connection_timeout_please_try_again");
-  if (containsAny(text, {"took longer than", "receiveTimeout", "receive timeout"})) {
+  // A failure's text names the HTTP layer's kind as its one table spells it ("connect_timeout:
+  // ..."); the other spellings are those of texts that reach us from elsewhere.
+  using http::failureKindName;
+  using Kind = http::FailureKind;
+  if (containsAny(text, {failureKindName(Kind::connectTimeout), "connectTimeout", "connection timeout"})) {
+    return tr("connection_timeout_please_try_again");
+  }
+  if (containsAny(text, {failureKindName(Kind::receiveTimeout), "took longer than", "receiveTimeout",
+                         "receive timeout"})) {
     return tr("server_response_timeout_please_try_again");
   }
-  if (containsAny(text, {"sendTimeout", "send timeout"})) return tr("request_timeout_please_try_again");
+  if (containsAny(text, {failureKindName(Kind::sendTimeout), "sendTimeout", "send timeout"})) {
+    return tr("request_timeout_please_try_again");
+  }
   if (containsAny(text, {"Failed host lookup", "network"}) || isSocketErrorDescription(text)) {
     return tr("connection_error_check_internet");
   }

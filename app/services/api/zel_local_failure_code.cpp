@@ -1,13 +1,18 @@
 #include "app/services/api/zel_local_failure_code.h"
 
+#include "app/services/call_results/platform_permission_code.h"
 #include "lib/text/trim.h"
 
 namespace korvel::app {
 
 std::optional<std::string> zelLocalFailureCode(std::string_view detail) {
   static constexpr std::string_view kCodes[] = {
-      "SYSTEM_EXTENSION_APP_LOCATION", "SYSTEM_EXTENSION_APPROVAL_REQUIRED", "SYSTEM_EXTENSION_ERROR",
-      "VPN_PERMISSION_DENIED",         "DRAXO_NATIVE_UNAVAILABLE",           "DRAXO_START_DECLINED",
+      PlatformPermissionCode::kSystemExtensionAppLocation,
+      PlatformPermissionCode::kSystemExtensionApprovalRequired,
+      PlatformPermissionCode::kSystemExtensionError,
+      PlatformPermissionCode::kVpnPermissionDenied,
+      "DRAXO_NATIVE_UNAVAILABLE",
+      "DRAXO_START_DECLINED",
       "DRAXO_DEVICE_KEY_UNAVAILABLE"};
   const std::string_view text = text::trim(detail);
   for (std::string_view code : kCodes) {

@@ -3,6 +3,7 @@
 #include "app/services/call_results/account_request_guards.h"
 #include "app/services/call_results/account_request_superseded.h"
 #include "lib/text/percent_encoding.h"
+#include "platform/toolkit/async/delay.h"
 #include "platform/toolkit/http/http_exception.h"
 
 namespace korvel::app {
@@ -75,19 +76,51 @@ toolkit::async::Task<Response> _callerAccountRequest(AccountRequestClient* clien
       if (!retryable || http->statusCode() != kUnauthorized) std::rethrow_exception(failure);
     }
 
-    // One authorization retry: unless another request already rotated the token this one
-    // carried, refresh it.
-    requireCurrent(scope, request.isCurrent);
-    std::optional<DataOrFailure<>> refreshed = client->alreadyRotatedSince(options->headers.value("Authorization"));
-    if (!refreshed) refreshed = co_await client->refreshToken(isCurrent);
-    requireCurrent(scope, request.isCurrent);
-    if (refreshed->isSuccess()) continue;
+    // One authorization retry after the refresh.
+    ReplayRefreshPlan plan;
+    plan.authorization = options->headers.value("Authorization");
+    plan.isCurrent = isCurrent;
+    plan.requireCurrent = [scope, test = request.isCurrent] { requireCurrent(scope, test); };
+    toolkit::async::Task<ReplayRefresh> refreshing = _refreshForReplay(client, std::move(plan));
+    const ReplayRefresh refreshed = co_await refreshing;
+    if (refreshed.result.isSuccess()) continue;
 
     const std::optional<Response> firstAnswer =
         answer ? answer : toolkit::http::asHttpException(failure)->response();
     _finishDeferredAuthError(*client, failure, firstAnswer);
     if (answer) co_return std::move(*answer);
-    throw detail::AccountRefreshFailed(failure, refreshed->message());
+    throw detail::AccountRefreshFailed(failure, refreshed.result.message());
+  }
+}
+
+toolkit::async::Task<ReplayRefresh> _refreshForReplay(AccountRequestClient* client, ReplayRefreshPlan plan) {
+  const auto check = [&plan] {
+    if (plan.requireCurrent) plan.requireCurrent();
+  };
+  for (std::size_t attempt = 0;; ++attempt) {
+    check();
+    std::optional<ReplayRefresh> refreshed;
+    // Only the first try can be served by a rotation: it is the 401's token that counts.
+    if (attempt == 0) {
+      if (std::optional<DataOrFailure<>> rotated = client->alreadyRotatedSince(plan.authorization)) {
+        refreshed = ReplayRefresh{std::move(*rotated), false};
+      }
+    }
+    if (!refreshed && plan.refresh) {
+      toolkit::async::Future<ReplayRefresh> refreshing = plan.refresh(plan.isCurrent);
+      refreshed = co_await refreshing;
+    } else if (!refreshed) {
+      toolkit::async::Future<DataOrFailure<>> refreshing = client->refreshToken(plan.isCurrent);
+      DataOrFailure<> result = co_await refreshing;
+      refreshed.emplace();
+      refreshed->result = std::move(result);
+    }
+    check();
+    if (refreshed->result.isSuccess() || !refreshed->unanswered || attempt >= plan.pausesWhileUnanswered.size()) {
+      co_return std::move(*refreshed);
+    }
+    toolkit::async::Future<void> pause = toolkit::async::delay(plan.pausesWhileUnanswered[attempt]);
+    co_await pause;
   }
 }
 

@@ -4,9 +4,11 @@
 // to a scope; after every wait it tests that scope (and the caller's own test) again and
 // ends with AccountRequestSuperseded when the account moved on. A 401 on the first attempt
 // gets one token refresh (or none when another request already rotated the token) and one
-// retry with the new bearer token; a second 401 is final.
+// retry with the new bearer token; a second 401 is final. That refresh (_refreshForReplay)
+// is the one every caller that replays a request after a 401 uses.
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -56,6 +58,32 @@ class AccountRefreshFailed : public toolkit::async::AppException {
 };
 
 }  // namespace detail
+
+// What the refresh before a replay ended with: the result, and whether the refresh got no
+// usable answer (so that another try may still work).
+struct ReplayRefresh {
+  DataOrFailure<> result;
+  bool unanswered = false;
+};
+
+struct ReplayRefreshPlan {
+  // The Authorization header the refused request carried: when another request rotated that
+  // token meanwhile, the rotation serves without a refresh of its own.
+  std::optional<std::string> authorization;
+  // The caller's test, handed to the refresh.
+  CurrencyTest isCurrent;
+  // Throws when the caller's request was superseded; run before and after every wait.
+  // Unset: nothing is checked.
+  std::function<void()> requireCurrent;
+  // The pauses before another refresh while the refresh finds no answer; empty: one refresh.
+  std::vector<time::Duration> pausesWhileUnanswered;
+  // The refresh; unset: the client's, whose failures never count as unanswered.
+  std::function<toolkit::async::Future<ReplayRefresh>(CurrencyTest)> refresh;
+};
+
+// The token refresh before the one replay of a request answered 401. The caller replays
+// after a success and gives up (closing its held-back record) after a failure.
+toolkit::async::Task<ReplayRefresh> _refreshForReplay(AccountRequestClient* client, ReplayRefreshPlan plan);
 
 // Sends the request for the scope (see above). `client` is the API client, which outlives
 // its requests. Throws AccountRequestSuperseded, the HTTP client's failure, or

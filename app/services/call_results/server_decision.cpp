@@ -56,7 +56,7 @@ ApiFailureKind ServerDecision::classify(const std::exception_ptr& error, const E
   if (http == nullptr || !http->response()) return ApiFailureKind::unanswered;
   const toolkit::http::Response& response = *http->response();
   const int status = response.statusCode;
-  if (status >= 500 || status == 429 || status == 408 || status < 400) return ApiFailureKind::transient;
+  if (!HttpStatusPolicy::mayBeDecision(status)) return ApiFailureKind::transient;
   // The decoded body when it was JSON (only an object has a reason), else the raw text.
   std::optional<std::string> reason;
   if (!response.decodedAsJson) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/services/call_results/api_failure_kind.h"
+#include "app/services/call_results/http_status_policy.h"
 #include "lib/json/json.h"
 
 namespace korvel::app {

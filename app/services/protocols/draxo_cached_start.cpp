@@ -3,6 +3,7 @@
 #include <array>
 #include <exception>
 
+#include "app/services/call_results/platform_permission_code.h"
 #include "lib/text/ascii_case.h"
 #include "platform/toolkit/async/delay.h"
 #include "platform/toolkit/async/executor.h"
@@ -76,7 +77,7 @@ DraxoCachedFailure DraxoCachedStart::classify(const ConnectResult& result, bool 
   const std::string detail = result.detail.value_or("");
   static constexpr std::array<std::string_view, 8> kTerminal = {
       "draxo: create wintun adapter:", "draxo: start wintun session:", "draxo: create pump stop event:",
-      "SYSTEM_EXTENSION_",             "VPN_PERMISSION_DENIED",        "VPN_CONFIG_SAVE_FAILED",
+      PlatformPermissionCode::kSystemExtensionPrefix, PlatformPermissionCode::kVpnPermissionDenied, "VPN_CONFIG_SAVE_FAILED",
       "ROUTES_NOT_APPLIED",            "DRAXO_CLEANUP_FAILED",
   };
   for (std::string_view prefix : kTerminal) {

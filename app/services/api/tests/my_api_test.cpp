@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "app/services/api/client_identity.h"
@@ -190,6 +191,27 @@ INSTANTIATE_TEST_SUITE_P(
                       MessageCase{std::string(95, 'a') + "TIMEOUT", "<connection_timeout_please_try_again>"},
                       MessageCase{std::string(95, 'a') + "CONNECTION", "<connection_error_check_internet>"},
                       MessageCase{std::string(101, 'a'), "<unknown_error_2>"}));
+
+// A time-out made by the HTTP layer itself, once its text is all that is left of it (a
+// failure's message that crossed as text), is still read as that time-out.
+TEST_F(MyApiTest, TimeOutsOfTheHttpLayerAreReadAsTimeOutsFromTheirText) {
+  using K = http::FailureKind;
+  struct Case {
+    K kind;
+    const char* shown;
+  };
+  const Case cases[] = {{K::connectTimeout, "<connection_timeout_please_try_again>"},
+                        {K::receiveTimeout, "<server_response_timeout_please_try_again>"},
+                        {K::sendTimeout, "<request_timeout_please_try_again>"}};
+  for (const Case& c : cases) {
+    // As the adapter fails a transfer whose timer ran out: no cause beneath, its own words.
+    const http::HttpException failure =
+        http::HttpException::transport(c.kind, nullptr, http::TransportError{.message = "time-out after 10000 ms"});
+    EXPECT_EQ(MyAPI::_formatErrorMessage(failure.message()), c.shown) << failure.message();
+    EXPECT_EQ(MyAPI::formatErrorForUser(std::make_exception_ptr(std::runtime_error(failure.message()))), c.shown)
+        << failure.message();
+  }
+}
 
 TEST_F(MyApiTest, FailuresOfTheClientBecomeTextsForUsers) {
   using K = http::FailureKind;

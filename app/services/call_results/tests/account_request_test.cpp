@@ -187,6 +187,77 @@ TEST_F(AccountRequestTest, TokenRotatedByAnotherRequest_RetriesAtOnceWithoutRefr
   EXPECT_EQ(client.sent.at(1).headers.value("Authorization"), "Bearer ann:2");
 }
 
+// The refresh every replaying caller shares: tried again after each pause while it finds
+// no answer, a refusal ends it at once, and only its first try may be served by a rotation.
+TEST_F(AccountRequestTest, RefreshForReplay_TriesAgainAfterEachPauseOnlyWhileUnanswered) {
+  struct Case {
+    const char* name;
+    std::vector<ReplayRefresh> answers;  // of the refreshes, in order
+    int refreshes;
+    std::vector<time::Duration> at;  // when each refresh began
+    bool success;
+  };
+  const ReplayRefresh noAnswer{DataOrFailure<>::expected("offline"), true};
+  const ReplayRefresh refused{DataOrFailure<>::expected("Session expired"), false};
+  const ReplayRefresh done{DataOrFailure<>(), false};
+  const std::vector<Case> cases = {
+      {"answered at once", {done}, 1, {0s}, true},
+      {"refused at once", {refused, done}, 1, {0s}, false},
+      {"found on the third try", {noAnswer, noAnswer, done}, 3, {0s, 1s, 4s}, true},
+      {"never found", {noAnswer, noAnswer, noAnswer, done}, 3, {0s, 1s, 4s}, false},
+      {"refused after no answer", {noAnswer, refused, done}, 2, {0s, 1s}, false},
+  };
+  for (const Case& c : cases) {
+    auto answers = std::make_shared<std::deque<ReplayRefresh>>(c.answers.begin(), c.answers.end());
+    auto began = std::make_shared<std::vector<time::Duration>>();
+    const time::MonoTime start = executor.now();
+    ReplayRefreshPlan plan;
+    plan.authorization = "Bearer ann:1";
+    plan.pausesWhileUnanswered = {1s, 3s};
+    plan.refresh = [this, answers, began, start](CurrencyTest) {
+      began->push_back(executor.now() - start);
+      ReplayRefresh next = answers->front();
+      answers->pop_front();
+      return toolkit::async::makeReadyFuture(std::move(next));
+    };
+    client.rotationChecks.clear();
+    const ReplayRefresh result = await(_refreshForReplay(&client, std::move(plan)).future());
+    EXPECT_EQ(result.result.isSuccess(), c.success) << c.name;
+    EXPECT_EQ(static_cast<int>(began->size()), c.refreshes) << c.name;
+    EXPECT_EQ(*began, c.at) << c.name;
+    EXPECT_EQ(client.rotationChecks, (std::vector<std::string>{"Bearer ann:1"})) << c.name;
+  }
+}
+
+TEST_F(AccountRequestTest, RefreshForReplay_ARotationServesWithoutARefreshAndSupersededStops) {
+  client.rotatedElsewhere = true;
+  state.rotate("ann:2");
+  int refreshes = 0;
+  ReplayRefreshPlan plan;
+  plan.authorization = "Bearer ann:1";
+  plan.refresh = [&refreshes](CurrencyTest) {
+    ++refreshes;
+    return toolkit::async::makeReadyFuture(ReplayRefresh{DataOrFailure<>(), false});
+  };
+  EXPECT_TRUE(await(_refreshForReplay(&client, plan).future()).result.isSuccess());
+  EXPECT_EQ(refreshes, 0);
+
+  // Without a refresh of its own the plan takes the client's.
+  client.rotatedElsewhere = false;
+  plan.refresh = nullptr;
+  plan.authorization = "Bearer ann:2";
+  EXPECT_TRUE(await(_refreshForReplay(&client, plan).future()).result.isSuccess());
+  EXPECT_EQ(client.refreshes, 1);
+
+  // A caller whose request was superseded meanwhile gets its own failure.
+  plan.requireCurrent = [] { throw AccountRequestSuperseded(); };
+  auto superseded = _refreshForReplay(&client, plan).future();
+  settle(superseded);
+  ASSERT_TRUE(superseded.hasError());
+  EXPECT_THROW(std::rethrow_exception(superseded.error()), AccountRequestSuperseded);
+  EXPECT_EQ(client.refreshes, 1);
+}
+
 TEST_F(AccountRequestTest, SecondUnauthorized_IsThrownWithoutAnotherRefresh) {
   client.replies = {{401}, {401}};
   auto error = failureOf(call());

@@ -106,6 +106,27 @@ INSTANTIATE_TEST_SUITE_P(
         ClassifyCase{"Null", std::exception_ptr(), ApiFailureKind::unanswered}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Every status is read by the one policy: a 408 is transient (never a decision, whatever
+// its body says) but does not make the backend unavailable; a 429 and a 5xx are both.
+TEST(ServerDecision, EveryStatusIsReadByTheOneStatusPolicy) {
+  struct Case {
+    int status;
+    bool transient;
+    bool unavailable;
+  };
+  const Case cases[] = {{200, false, false}, {302, false, false}, {400, false, false}, {401, false, false},
+                        {403, false, false}, {404, false, false}, {408, true, false},  {409, false, false},
+                        {429, true, true},   {499, false, false}, {500, true, true},   {503, true, true}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(HttpStatusPolicy::transient(c.status), c.transient) << c.status;
+    EXPECT_EQ(HttpStatusPolicy::unavailable(c.status), c.unavailable) << c.status;
+    // A decision reason in the body counts only where the status may carry a decision.
+    const ApiFailureKind kind = ServerDecision::classify(answered(c.status, R"({"reason":"revoked"})"));
+    EXPECT_EQ(kind == ApiFailureKind::decision, HttpStatusPolicy::mayBeDecision(c.status)) << c.status;
+    EXPECT_EQ(HttpStatusPolicy::mayBeDecision(c.status), c.status >= 400 && !c.transient) << c.status;
+  }
+}
+
 TEST(ServerDecision, ExtraDecisionComesFirst) {
   const auto error = unanswered(FailureKind::receiveTimeout);
   const ServerDecision::ExtraDecision always = [](const std::exception_ptr&) { return true; };

@@ -3,6 +3,7 @@
 // decisions of which kind a company connect uses and when a connect switches Draxo services.
 
 #include "app/features/business/business_request.h"
+#include "app/services/call_results/http_status_policy.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/my_vpn_support.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
@@ -22,10 +23,10 @@ std::optional<MyVPN::CorporatePolicyTarget> MyVPN::_corporatePolicyTarget;
 
 namespace {
 
-// A refusal by status: no answer, a server failure, a time-out (408) and a rate limit (429)
-// say nothing about the policy; every other answer refuses it.
+// A refusal by status: no answer and a transient status (a server failure, a time-out, a
+// rate limit) say nothing about the policy; every other answer refuses it.
 Check refusalByStatus(const std::optional<int>& status) {
-  if (!status || *status >= 500 || *status == 408 || *status == 429) return Check::noAnswer;
+  if (!status || HttpStatusPolicy::transient(*status)) return Check::noAnswer;
   return Check::mismatch;
 }
 

@@ -193,7 +193,7 @@ bool FreeVpnConnection::apiOutage(const detail::FailureParts& failure) {
     if (!error.response()) return true;
     const int status = error.response()->statusCode;
     if (status == 0) return false;
-    return status >= 500 || status == 429;
+    return HttpStatusPolicy::unavailable(status);
   } catch (...) {
     return ServerDecision::classify(cause) == ApiFailureKind::unanswered;
   }

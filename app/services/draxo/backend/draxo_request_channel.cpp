@@ -1,6 +1,7 @@
 #include "app/services/draxo/backend/draxo_request_channel.h"
 
 #include <exception>
+#include <memory>
 #include <utility>
 
 #include "app/features/business/corporate_activity_notice.h"
@@ -209,27 +210,22 @@ Task<json::Json> DraxoRequestChannel::_draxoRequestReply(std::string serviceId, 
 
 Task<> DraxoRequestChannel::_refreshForDraxo(AccountRequestScope scope, CurrencyTest isCurrent,
                                              std::optional<std::string> authorization) {
-  static constexpr time::Duration kPauses[] = {std::chrono::seconds(1), std::chrono::seconds(3)};
-  const CurrencyTest stillCurrent = [scope, isCurrent] { return scope.isCurrent() && (!isCurrent || isCurrent()); };
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    check(scope, isCurrent);
-    std::optional<RefreshResult> result;
-    if (attempt == 0) {
-      if (std::optional<DataOrFailure<>> rotated = TokenRefresh::_alreadyRotatedSince(authorization)) {
-        result = RefreshResult{std::move(*rotated), RefreshOutcome::refreshed};
-      }
-    }
-    if (!result) {
-      Future<RefreshResult> refreshing = TokenRefresh::refreshTokenWithOutcome(stillCurrent);
-      result = co_await refreshing;
-    }
-    check(scope, isCurrent);
-    if (result->result.isSuccess()) co_return;
-    if (result->outcome != RefreshOutcome::unreachable || attempt >= 2) throw SessionRefreshFailed(result->outcome);
-    Future<void> pause = toolkit::async::delay(kPauses[attempt]);
-    co_await pause;
-  }
-  check(scope, isCurrent);
+  // The account request's refresh, tried again 1 s and 3 s later while it finds no server.
+  auto outcome = std::make_shared<RefreshOutcome>(RefreshOutcome::refreshed);
+  ReplayRefreshPlan plan;
+  plan.authorization = std::move(authorization);
+  plan.isCurrent = [scope, isCurrent] { return scope.isCurrent() && (!isCurrent || isCurrent()); };
+  plan.requireCurrent = [scope, isCurrent] { check(scope, isCurrent); };
+  plan.pausesWhileUnanswered = {std::chrono::seconds(1), std::chrono::seconds(3)};
+  plan.refresh = [outcome](CurrencyTest test) {
+    return TokenRefresh::refreshTokenWithOutcome(std::move(test)).then([outcome](const RefreshResult& result) {
+      *outcome = result.outcome;
+      return ReplayRefresh{result.result, result.outcome == RefreshOutcome::unreachable};
+    });
+  };
+  Task<ReplayRefresh> refreshing = _refreshForReplay(&MyApiAccountClient::instance(), std::move(plan));
+  const ReplayRefresh refreshed = co_await refreshing;
+  if (!refreshed.result.isSuccess()) throw SessionRefreshFailed(*outcome);
 }
 
 }  // namespace korvel::app

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/services/call_results/http_status_policy.h"
 #include "app/services/connection/free/free_vpn_connection.h"
 #include "lib/json/reader.h"
 #include "lib/time/iso8601.h"
@@ -174,6 +175,11 @@ TEST(FreeVpnDecisionTest, ApiOutageIsNoAnswerOrAServerFault) {
   EXPECT_TRUE(FreeVpnConnection::apiOutage(failing(500)));
   EXPECT_TRUE(FreeVpnConnection::apiOutage(failing(std::nullopt)));
   EXPECT_FALSE(FreeVpnConnection::apiOutage(failing(404)));
+  // A request time-out is transient, but the server answered: no outage.
+  EXPECT_FALSE(FreeVpnConnection::apiOutage(failing(408)));
+  for (int status : {400, 401, 403, 404, 408, 409, 429, 500, 502, 503, 599}) {
+    EXPECT_EQ(FreeVpnConnection::apiOutage(failing(status)), HttpStatusPolicy::unavailable(status)) << status;
+  }
   EXPECT_FALSE(FreeVpnConnection::apiOutage(failing(409)));
   EXPECT_TRUE(FreeVpnConnection::apiOutage(DataOrFailure<json::Json>::expected("m", "free_network")));
   EXPECT_FALSE(FreeVpnConnection::apiOutage(DataOrFailure<json::Json>::expected("m", "free_unavailable")));

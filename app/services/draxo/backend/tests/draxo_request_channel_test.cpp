@@ -148,6 +148,28 @@ TEST_F(DraxoRequestChannelTest, A401IsAnsweredByOneRefreshAndOneReplayWithoutThe
   EXPECT_EQ(sent[1]->headers.value("Authorization"), "Bearer " + fresh);
 }
 
+// The refresh is the account request's: a 401 that arrives after another request's refresh
+// rotated the token it carried replays at once with the new token, without an exchange of
+// its own.
+TEST_F(DraxoRequestChannelTest, A401ForATokenAlreadyRotatedReplaysWithoutASecondRefresh) {
+  const std::string fresh = liveToken("c-1001", "second");
+  fake->on("POST", url("/refresh-token"),
+           FakeReply::json(200, Json{{"status", "success"}, {"data", {{"access_token", fresh}, {"refresh_token", "rt-2"}}}}));
+  fake->once("POST", path("challenge"), FakeReply::json(401, Json{{"status", "error"}}));
+  fake->on("POST", path("challenge"), success(Json{{"challenge", "c"}}));
+  fake->once("POST", path("enroll"), FakeReply::json(401, Json{{"status", "error"}}).after(2s));
+  fake->on("POST", path("enroll"), success(Json{{"device", "d"}}));
+
+  auto challenge = request("challenge");
+  auto enroll = request("enroll");
+
+  EXPECT_EQ(await(challenge), (Json{{"challenge", "c"}}));
+  EXPECT_EQ(await(enroll), (Json{{"device", "d"}}));
+  EXPECT_EQ(fake->requestCount("POST", url("/refresh-token")), 1u);
+  ASSERT_EQ(sentTimes("enroll").size(), 2u);
+  EXPECT_EQ(fake->requests().back().headers.value("Authorization"), "Bearer " + fresh);
+}
+
 TEST_F(DraxoRequestChannelTest, ASecond401OnTheReplayIsPassedThrough) {
   const std::string fresh = liveToken("c-1001", "second");
   fake->on("POST", url("/refresh-token"),

@@ -59,6 +59,10 @@ TEST(DraxoFailureReasonTest, ReasonsByKindOfFailure) {
        "no answer from the server (connection_error) [refused @ api.korvel.test]"},
       {error(noAnswer("elsewhere.test", FailureKind::connectionError, FailureCause::socket, 10061)),
        "no answer from the server (connection_error)"},
+      // A connect time-out as the HTTP adapter fails it when its timer runs out.
+      {error(noAnswer("api.korvel.test", FailureKind::connectTimeout, FailureCause::none, 0,
+                      "connect time-out after 10000 ms")),
+       "no answer from the server (connect_timeout) [timeout @ api.korvel.test]"},
       {error(SessionRefreshFailed(RefreshOutcome::unreachable)), "no answer from the server (session refresh)"},
       {error(SessionRefreshFailed(RefreshOutcome::sessionEnded)), "session could not be renewed (sessionEnded)"},
       {error(toolkit::async::TimeoutException(std::chrono::seconds(5))), "timed out"},
