@@ -5,9 +5,11 @@
 //
 //   if (const json::Json* limits = json::presentMember(reply, "limits")) ...
 //   std::optional<std::int64_t> days = json::integerMember(reply, "active_days");
+//   std::optional<std::string> device = json::textMember(payload, "device_id");
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "lib/json/json.h"
@@ -26,6 +28,26 @@ inline std::optional<std::int64_t> integerMember(const Json& object, std::string
   const Json* value = presentMember(object, key);
   if (value == nullptr || !value->is_number_integer()) return std::nullopt;
   return value->get<std::int64_t>();
+}
+
+// The member when it is a text.
+inline std::optional<std::string> textMember(const Json& object, std::string_view key) {
+  const Json* value = presentMember(object, key);
+  if (value == nullptr || !value->is_string()) return std::nullopt;
+  return value->get<std::string>();
+}
+
+// The member when it is an object; none otherwise.
+inline const Json* objectMember(const Json& object, std::string_view key) {
+  const Json* value = presentMember(object, key);
+  return value != nullptr && value->is_object() ? value : nullptr;
+}
+
+// The member when it is a boolean.
+inline std::optional<bool> booleanMember(const Json& object, std::string_view key) {
+  const Json* value = presentMember(object, key);
+  if (value == nullptr || !value->is_boolean()) return std::nullopt;
+  return value->get<bool>();
 }
 
 }  // namespace korvel::json

@@ -13,6 +13,7 @@
 
 namespace korvel::runner {
 
+// From the core's reply texts (its interface header, native/draxo/capi/exports/draxo_core.h):
 // "CONNECT_CANCELLED" for a reply that begins "ERR OPERATION_CANCELLED:"; "INVALID_CONFIG" for
 // a refusal by the checks the core makes before any adapter or carrier work (the signed
 // profile, its node addresses, the device seed); "HANDSHAKE_FAILED" for every other reply,

@@ -22,7 +22,9 @@
 #include "app/services/feature_flags/offline_first.h"
 #include "app/services/preferences/preferences.h"
 #include "app/services/protocols/draxo_cached_start.h"
+#include "app/services/protocols/draxo_runner_capabilities.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
+#include "lib/json/members.h"
 #include "lib/json/reader.h"
 #include "lib/text/trim.h"
 #include "lib/time/system_clock.h"
@@ -58,13 +60,6 @@ ConnectResult superseded() { return ConnectResult{ConnectResultReason::supersede
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
-std::optional<std::string> textMember(const json::Json& object, const char* key) {
-  if (!object.is_object()) return std::nullopt;
-  const auto it = object.find(key);
-  if (it == object.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
-
 // A parse failure of the profile or of the backend's answer.
 const toolkit::async::AppException* formatError(const std::exception_ptr& error) {
   try {
@@ -84,27 +79,6 @@ bool runnerLacksMethod(const std::exception_ptr& error) {
   } catch (...) {
   }
   return false;
-}
-
-// The runner's capabilities; none when it could not be asked.
-Task<std::optional<channels::EncodableMap>> capabilities() {
-  channels::BinaryMessenger* messenger = DraxoVPNProtocol::configuration().messenger;
-  std::optional<channels::EncodableMap> caps;
-  if (messenger == nullptr) co_return caps;
-  const channels::MethodChannel channel(DraxoVPNProtocol::kChannel, *messenger);
-  try {
-    const Future<channels::MethodOutcome> asked = channel.invokeMethod("capabilities");
-    const channels::MethodOutcome answer = co_await asked;
-    if (answer.isSuccess()) {
-      if (const auto* map = answer.value().getIf<channels::EncodableMap>()) caps = *map;
-    }
-  } catch (...) {
-  }
-  co_return caps;
-}
-
-const channels::EncodableValue* member(const std::optional<channels::EncodableMap>& map, const char* key) {
-  return map ? map->find(key) : nullptr;
 }
 
 // Binds `*identity` to the key the payload names (reloading it once when needed): false when
@@ -262,21 +236,18 @@ Task<ConnectResult> DraxoVPNProtocol::connectBody(std::string config, bool permi
   };
 
   try {
-    // 4-6.
+    // 4-6. The runner's engine and whether it names operations: the one question of the
+    // runner's capabilities in this connect, whose answer every operation the connect starts
+    // learns its owned flag from.
     if (!current()) co_return superseded();
-    const Task<std::optional<channels::EncodableMap>> asked = capabilities();
-    const std::optional<channels::EncodableMap> caps = co_await asked;
+    const Task<std::optional<channels::MethodOutcome>> asked =
+        askDraxoRunnerCapabilities(DraxoVPNProtocol::configuration().messenger);
+    const std::optional<DraxoRunnerCapabilities> caps = draxoRunnerCapabilitiesOf(co_await asked);
     if (!current()) co_return superseded();
-    const channels::EncodableValue* major = member(caps, "wire_major");
-    const channels::EncodableValue* adapter = member(caps, "packet_adapter");
-    const channels::EncodableValue* ownedOps = member(caps, "owned_operations");
-    const bool owned = ownedOps && !ownedOps->is<bool>() && ownedOps->asInteger() == 1;
+    const bool owned = caps && caps->ownedOperations;
     firstOperation->learnOwned(owned);
     // An engine whose binary interface the runner could not bind counts as missing too.
-    const channels::EncodableValue* abi = member(caps, "abi_available");
-    const bool abiMissing = abi && abi->is<bool>() && !abi->get<bool>();
-    if (!major || major->is<bool>() || major->asInteger() != 1 || !adapter || !adapter->is<bool>() ||
-        !adapter->get<bool>() || abiMissing) {
+    if (!caps || !caps->engineFits()) {
       _latchNativeMissing();
       co_return ConnectResult{ConnectResultReason::platformRejected, kRuntimeUnavailable};
     }
@@ -497,7 +468,7 @@ Task<ConnectResult> DraxoVPNProtocol::connectBody(std::string config, bool permi
     if (!current()) co_return superseded();
     const MyApiAccountClient& account = MyApiAccountClient::instance();
     if (accountRevision && *accountRevision == account.accountRevision()) {
-      if (std::optional<std::string> device = textMember(payload, "device_id"); device && !device->empty()) {
+      if (std::optional<std::string> device = json::textMember(payload, "device_id"); device && !device->empty()) {
         nodeDeviceId = *device;
       }
     }

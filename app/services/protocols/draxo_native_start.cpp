@@ -11,8 +11,10 @@
 #include "app/services/call_results/account_request_superseded.h"
 #include "app/services/draxo/failure/draxo_start_failure.h"
 #include "app/services/draxo/native/windows_local_dns.h"
+#include "app/services/protocols/draxo_runner_capabilities.h"
 #include "app/services/protocols/draxo_trust_roots.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
+#include "lib/json/members.h"
 #include "lib/time/system_clock.h"
 #include "platform/toolkit/channels/method_channel.h"
 
@@ -39,27 +41,12 @@ const time::Clock& clockOf(const DraxoVPNProtocol::Config& config) {
 
 std::int64_t wholeMillis(time::Duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); }
 
-std::optional<std::string> textMember(const json::Json& object, const char* key) {
-  if (!object.is_object()) return std::nullopt;
-  const auto it = object.find(key);
-  if (it == object.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
-
-
-// The runner names operations when its capabilities say "owned_operations": 1 (an integer).
+// Whether the runner names operations, for a start that nobody told: asked here only when
+// the caller (a connect, a renewal) did not already learn it from its own one question.
 Task<bool> runnerNamesOperations(channels::BinaryMessenger* messenger) {
-  const channels::MethodChannel channel(DraxoVPNProtocol::kChannel, *messenger);
-  try {
-    const Future<channels::MethodOutcome> asked = channel.invokeMethod("capabilities");
-    const channels::MethodOutcome answer = co_await asked;
-    if (!answer.isSuccess()) co_return false;
-    const auto* map = answer.value().getIf<channels::EncodableMap>();
-    const channels::EncodableValue* owned = map ? map->find("owned_operations") : nullptr;
-    co_return owned && !owned->is<bool>() && owned->asInteger() == 1;
-  } catch (...) {
-    co_return false;
-  }
+  const Task<std::optional<channels::MethodOutcome>> asked = askDraxoRunnerCapabilities(messenger);
+  const std::optional<DraxoRunnerCapabilities> caps = draxoRunnerCapabilitiesOf(co_await asked);
+  co_return caps && caps->ownedOperations;
 }
 
 // Wipes the start's seed on every way out; the request's own copy is wiped as soon as the
@@ -144,7 +131,7 @@ Task<std::optional<ConnectResult>> DraxoVPNProtocol::startNativeSteps(NativeStar
   // 7. The start options.
   if (!current()) co_return superseded(kSupersededByNewer);
   channels::EncodableMap options;
-  const std::optional<std::string> deviceId = textMember(start.payload, "device_id");
+  const std::optional<std::string> deviceId = json::textMember(start.payload, "device_id");
   try {
     if (!service.empty() && deviceId) {
       if (parts.prepareStartOptions) {
@@ -259,15 +246,15 @@ Task<std::optional<ConnectResult>> DraxoVPNProtocol::startNativeSteps(NativeStar
 
   // 15. The tunnel is up.
   BlockedOsNotifications::didReady(notice);
-  const std::optional<std::string> routingDigest = textMember(start.payload, "routing_sha256");
+  const std::optional<std::string> routingDigest = json::textMember(start.payload, "routing_sha256");
   const auto appCount = static_cast<std::int64_t>(excludedApps.size() + appRouteExits.size());
   splitSummary =
       DraxoSplitSummary::compute(config.workers, appCount, start.envelope, routingDigest && !routingDigest->empty());
   if (!service.empty()) {
     _recordWindowsOperation(WindowsOperationRecord{*scope, generation, op, service});
     const auto credential = start.payload.is_object() ? start.payload.find("credential") : start.payload.end();
-    if (credential != start.payload.end() && credential->is_object() && textMember(*credential, "key_id") &&
-        textMember(*credential, "public_key")) {
+    if (credential != start.payload.end() && credential->is_object() && json::textMember(*credential, "key_id") &&
+        json::textMember(*credential, "public_key")) {
       DraxoPolicyRecoveryObservation::publish(service);
     }
   }

@@ -20,8 +20,10 @@
 #include "app/services/draxo/renewal/draxo_renewal_gate.h"
 #include "app/services/draxo/renewal/draxo_renewal_schedule.h"
 #include "app/services/draxo/renewal/draxo_running_profile.h"
+#include "app/services/protocols/draxo_runner_capabilities.h"
 #include "app/services/protocols/draxo_trust_roots.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
+#include "lib/json/members.h"
 #include "lib/log/log.h"
 #include "lib/time/system_clock.h"
 #include "platform/toolkit/async/exceptions.h"
@@ -46,13 +48,6 @@ bool holds(const std::function<bool()>& test) {
   }
 }
 
-std::optional<std::string> textMember(const json::Json& object, const char* key) {
-  if (!object.is_object()) return std::nullopt;
-  const auto it = object.find(key);
-  if (it == object.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
-
 channels::BinaryMessenger* messenger() { return DraxoVPNProtocol::configuration().messenger; }
 
 // True when the runner's capabilities say that every operation must be named by its id
@@ -64,9 +59,7 @@ Task<bool> runnerRequiresOperationId() {
   const Future<channels::MethodOutcome> asked = channel.invokeMethod("capabilities");
   const channels::MethodOutcome answer = co_await asked;
   const channels::EncodableValue caps = answer.valueOrThrow(DraxoVPNProtocol::kChannel, "capabilities");
-  const auto* map = caps.getIf<channels::EncodableMap>();
-  const channels::EncodableValue* owned = map ? map->find("owned_operations") : nullptr;
-  co_return owned && owned->asInteger() == std::optional<std::int64_t>(1);
+  co_return DraxoRunnerCapabilities::of(caps).ownedOperations;
 }
 
 
@@ -198,7 +191,7 @@ Task<bool> applyStep(RenewalPtr r, std::string envelope) {
 
   // The start options of the renewed profile.
   channels::EncodableMap options;
-  if (const std::optional<std::string> deviceId = textMember(payload, "device_id")) {
+  if (const std::optional<std::string> deviceId = json::textMember(payload, "device_id")) {
     const auto& prepare = DraxoVPNProtocol::configuration().native.prepareStartOptions;
     if (prepare) {
       const Future<channels::EncodableMap> prepared = prepare(r->serviceId, *deviceId);
@@ -254,6 +247,9 @@ struct KeyRotationStart {
   RenewalPtr renewal;
   DraxoWindowsNativeOperation::Ptr previous;
   bool owned = false;
+  // Whether the runner names operations, when this renewal already asked it: the restart's
+  // start then does not ask again.
+  std::optional<bool> runnerNamesOperations;
   DraxoPolicyRecoveryRestartAdmissionPtr admission;
   std::string envelope;
   json::Json payload;
@@ -309,7 +305,11 @@ Task<bool> keyRotationStart(std::shared_ptr<KeyRotationStart> k) {
   } else {
     op = DraxoWindowsNativeOperation::create(m, ownerCurrent, nullptr, retire,
                                              DraxoVPNProtocol::configuration().random);
-    if (k->previous && k->previous->owned()) op->learnOwned(*k->previous->owned());
+    if (k->previous && k->previous->owned()) {
+      op->learnOwned(*k->previous->owned());
+    } else if (k->runnerNamesOperations) {
+      op->learnOwned(*k->runnerNamesOperations);
+    }
   }
 
   const Future<bool> canaryMark = DraxoProfileCache::isCanary(serviceId);
@@ -366,8 +366,8 @@ Task<bool> restartWithNewKey(RenewalPtr r, std::string envelope, json::Json payl
 
   const auto credential = payload.find("credential");
   if (credential == payload.end() || !credential->is_object() ||
-      textMember(*credential, "key_id") != identity->keyId ||
-      textMember(*credential, "public_key") != identity->publicKey || !observation->allowsAutomaticRepair()) {
+      json::textMember(*credential, "key_id") != identity->keyId ||
+      json::textMember(*credential, "public_key") != identity->publicKey || !observation->allowsAutomaticRepair()) {
     co_return false;
   }
   const auto ownerNow = [r] {
@@ -379,6 +379,7 @@ Task<bool> restartWithNewKey(RenewalPtr r, std::string envelope, json::Json payl
   if (!observation->allowsAutomaticRepair()) co_return false;
 
   bool owned = false;
+  std::optional<bool> runnerNames;
   if (w && w->operation && w->operation->owned().value_or(false)) {
     const auto& now = DraxoVPNProtocol::_windowsOperationRecord();
     if (!now || now->operation != w->operation || now->serviceId != serviceId || now->generation != r->generation ||
@@ -390,6 +391,7 @@ Task<bool> restartWithNewKey(RenewalPtr r, std::string envelope, json::Json payl
     const Future<bool> asking = runnerRequiresOperationId().future();
     const bool required = co_await asking;
     if (!observation->allowsAutomaticRepair() || required) co_return false;
+    runnerNames = false;
   }
 
   const OwnedDraxoRestart ownerRestart = DraxoVPNProtocol::_ownerRestart();
@@ -405,6 +407,7 @@ Task<bool> restartWithNewKey(RenewalPtr r, std::string envelope, json::Json payl
   step->renewal = r;
   step->previous = w ? w->operation : nullptr;
   step->owned = owned;
+  step->runnerNamesOperations = runnerNames;
   step->admission = admission;
   step->envelope = envelope;
   step->payload = payload;

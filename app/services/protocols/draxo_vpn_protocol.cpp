@@ -5,6 +5,7 @@
 #include "app/services/draxo/envelope/draxo_profile_match.h"
 #include "app/services/draxo/envelope/draxo_profile_verifier.h"
 #include "app/services/notifications/blocked_os_notifications.h"
+#include "app/services/protocols/draxo_runner_capabilities.h"
 #include "lib/json/reader.h"
 #include "lib/text/number_text.h"
 #include "lib/time/http_date.h"
@@ -69,23 +70,20 @@ Task<std::optional<channels::MethodOutcome>> query(channels::BinaryMessenger* me
 }
 
 Task<bool> ask(channels::BinaryMessenger* messenger) {
-  const std::optional<channels::MethodOutcome> answer = co_await query(messenger, "capabilities");
+  const std::optional<channels::MethodOutcome> answer = co_await askDraxoRunnerCapabilities(messenger);
   if (!answer) co_return false;
   const channels::MethodOutcome& outcome = *answer;
   if (outcome.isNoHandler() || outcome.isNotImplemented()) {
     latchForGood();
     co_return false;
   }
-  if (!outcome.isSuccess()) co_return false;
-  const channels::EncodableValue& caps = outcome.value();
-  const channels::EncodableValue* major = member(caps, "wire_major");
-  const channels::EncodableValue* abi = member(caps, "abi_available");
-  const bool abiOk = abi == nullptr || abi->isNull() || isTrue(abi);
-  if (major && major->asInteger() == 1 && isTrue(member(caps, "packet_adapter")) && abiOk) {
+  const std::optional<DraxoRunnerCapabilities> caps = draxoRunnerCapabilitiesOf(outcome);
+  if (!caps) co_return false;
+  if (caps->engineFits()) {
     DraxoVPNProtocol::_clearNativeMissing();
     co_return true;
   }
-  if (abi && abi->is<bool>() && !abi->get<bool>()) {
+  if (caps->abiRefused) {
     latchForGood();
   } else {
     DraxoVPNProtocol::_latchNativeMissing();

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "app/services/protocols/vpn_protocol_factory.h"
+#include "lib/json/members.h"
 #include "lib/json/value_text.h"
 #include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"
@@ -25,10 +26,7 @@ std::string trimmed(const std::optional<std::string>& text) {
 
 std::string lowered(const std::optional<std::string>& text) { return text::asciiLower(trimmed(text)); }
 
-bool flag(const json::Json& object, const char* key) {
-  const auto it = object.find(key);
-  return it != object.end() && it->is_boolean() && it->get<bool>();
-}
+bool flag(const json::Json& object, const char* key) { return json::booleanMember(object, key).value_or(false); }
 
 std::vector<std::string> texts(const json::Json& object, const char* key) {
   std::vector<std::string> out;

@@ -1,5 +1,6 @@
 #include "native/draxo/capi/owned_starts.h"
 
+#include "native/draxo/capi/reply_texts.h"
 #include "native/draxo/engine/engine_start.h"
 #include "native/draxo/engine/restart_binder.h"
 #include "native/draxo/startopts/startup_values.h"
@@ -10,9 +11,9 @@
 namespace korvel::core::capi {
 namespace {
 
-std::string errReply(const runtime::Error& err) { return "ERR " + err.message(); }
+std::string errReply(const runtime::Error& err) { return DRAXO_REPLY_ERROR + err.message(); }
 
-std::string plainReply(const runtime::Error& err) { return err ? errReply(err) : std::string("OK"); }
+std::string plainReply(const runtime::Error& err) { return err ? errReply(err) : std::string(DRAXO_REPLY_OK); }
 
 // The start operation of one start, with its own context: cancelling it aborts the start.
 std::shared_ptr<start::StartOperation> newStartOperation(CoreState& state) {
@@ -75,18 +76,18 @@ std::string prepareOwnedStart(CoreState& state, const std::string& id, std::stri
     return errReply(err);
   }
   notice::publishBlockedNotice(blockNotice);
-  return "OK";
+  return DRAXO_REPLY_OK;
 }
 
 std::string ownedReply(const runtime::Result<std::shared_ptr<engine::Engine>>& result, bool owned) {
   if (!result) {
     runtime::Error err = result.error();
     if (owned && runtime::is(err, lifecycle::ErrOwnedStartCanceled())) {
-      return "ERR OPERATION_CANCELLED: " + err.message();
+      return DRAXO_REPLY_CANCELLED + err.message();
     }
     return errReply(err);
   }
-  return "OK " + (*result)->settings().Describe();
+  return std::string(DRAXO_REPLY_OK) + " " + (*result)->settings().Describe();
 }
 
 std::string startPrepared(CoreState& state, const std::string& id, lifecycle::OwnedPayload payload) {

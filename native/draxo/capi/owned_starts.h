@@ -25,8 +25,8 @@ StartFn capturedOwnedStart(CoreState& state, std::shared_ptr<start::StartOperati
 std::string prepareOwnedStart(CoreState& state, const std::string& id, std::string features, bool forceV1,
                               const std::string& configuration);
 
-// The reply of a start: "OK <settings>", "ERR OPERATION_CANCELLED: <error>" for a
-// cancelled owned start, "ERR <error>" otherwise.
+// The reply of a start (the texts of exports/draxo_core.h): "OK <settings>",
+// "ERR OPERATION_CANCELLED: <error>" for a cancelled owned start, "ERR <error>" otherwise.
 std::string ownedReply(const runtime::Result<std::shared_ptr<engine::Engine>>& result, bool owned);
 
 std::string startPrepared(CoreState& state, const std::string& id, lifecycle::OwnedPayload payload);

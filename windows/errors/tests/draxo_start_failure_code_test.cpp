@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "lib/time/rfc3339.h"
+#include "native/draxo/capi/owned_starts.h"
+#include "native/draxo/core/wire/code.h"
 #include "native/draxo/engine/profile_checks.h"
+#include "native/draxo/lifecycle/errors.h"
 #include "testing/draxo_signing/profile_signer.h"
 #include "testing/draxo_signing/sample_profile.h"
 
@@ -33,23 +36,33 @@ TEST(DraxoStartFailureCodeTest, TheCoresProfileRefusalsAreInvalidConfigurations)
   for (const auto& [envelope, trust] : refused) {
     auto settings = core::engine::profileSettings(envelope, trust, now);
     ASSERT_FALSE(settings);
-    const std::string reply = "ERR " + settings.error().message();
+    const std::string reply = core::capi::ownedReply(settings.error(), true);
     EXPECT_EQ(DraxoStartFailureCode(reply), ChannelErrorCode::invalidConfig) << reply;
   }
   ASSERT_TRUE(core::engine::profileSettings(good, roots, now));
 }
 
+// Every reply below is the core's own, made by its interface's reply function from errors
+// its own code makes.
 TEST(DraxoStartFailureCodeTest, CancelledAndOtherFailuresKeepTheirCodes) {
+  namespace draxo = core::draxo;
+  namespace lifecycle = core::lifecycle;
+  using core::capi::ownedReply;
+  const runtime::Error cancelled = lifecycle::ErrOwnedStartCanceled();
   const struct {
     std::string reply;
     ChannelErrorCode code;
   } cases[] = {
-      {"ERR OPERATION_CANCELLED: draxo: start tunnel: context canceled", ChannelErrorCode::connectCancelled},
-      {"ERR draxo: start tunnel: draxo error 7 (LimitExceeded): too many flows", ChannelErrorCode::handshakeFailed},
-      {"ERR draxo: create wintun adapter: access denied", ChannelErrorCode::handshakeFailed},
-      // Only a reply that begins so is the core's refusal of the profile.
-      {"draxo: profile rejected: draxo error 4", ChannelErrorCode::handshakeFailed},
-      {"ERR", ChannelErrorCode::handshakeFailed},
+      {ownedReply(cancelled, true), ChannelErrorCode::connectCancelled},
+      {ownedReply(cancelled.wrap("draxo: start tunnel"), true), ChannelErrorCode::connectCancelled},
+      // The same cancel of a start the runner does not own is no cancelled operation.
+      {ownedReply(cancelled, false), ChannelErrorCode::handshakeFailed},
+      {ownedReply(lifecycle::ErrCanceled(), true), ChannelErrorCode::handshakeFailed},
+      {ownedReply(lifecycle::ErrBusy(), true), ChannelErrorCode::handshakeFailed},
+      {ownedReply(draxo::codeErrorAbout(draxo::LimitExceeded, "too many flows").wrap("draxo: start tunnel"), true),
+       ChannelErrorCode::handshakeFailed},
+      {ownedReply(draxo::Code(17).err().wrap("draxo: start tunnel"), true), ChannelErrorCode::handshakeFailed},
+      // A reply that is no error of the core's.
       {"", ChannelErrorCode::handshakeFailed},
   };
   for (const auto& c : cases) EXPECT_EQ(DraxoStartFailureCode(c.reply), c.code) << c.reply;

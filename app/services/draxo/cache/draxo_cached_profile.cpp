@@ -1,46 +1,21 @@
 #include "app/services/draxo/cache/draxo_cached_profile.h"
 
-#include "app/services/draxo/envelope/draxo_envelope_check.h"
-#include "lib/crypto/base64.h"
+#include "app/services/draxo/envelope/draxo_envelope_payload.h"
+#include "lib/json/members.h"
 #include "lib/json/reader.h"
 #include "lib/text/trim.h"
-#include "lib/text/utf8.h"
 #include "lib/time/iso8601.h"
 
 namespace korvel::app {
 namespace {
 
-// The longest standard base64 text of the largest payload a profile may have.
-constexpr std::size_t kMaxPayloadChars = (kMaxDraxoPayloadBytes + 2) / 3 * 4;
-
-const json::Json* member(const json::Json& object, const char* key) {
-  const auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
-
-std::optional<std::string> textOf(const json::Json& object, const char* key) {
-  const json::Json* value = member(object, key);
-  if (value == nullptr || !value->is_string()) return std::nullopt;
-  return value->get<std::string>();
-}
-
-std::string textOr(const json::Json& object, const char* key) { return textOf(object, key).value_or(""); }
+std::string textOr(const json::Json& object, const char* key) { return json::textMember(object, key).value_or(""); }
 
 std::optional<time::WallTime> utcTime(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
   const std::optional<time::MicroTime> parsed = time::parseIso8601(*text);
   if (!parsed) return std::nullopt;
   return time::toWallTime(*parsed);
-}
-
-std::optional<json::Json> payloadOf(const json::Json& envelope) {
-  const std::optional<std::string> payload = textOf(envelope, "payload");
-  if (!payload || payload->size() > kMaxPayloadChars) return std::nullopt;
-  const std::optional<crypto::Bytes> bytes = crypto::base64Decode(*payload);
-  if (!bytes) return std::nullopt;
-  const std::string text(bytes->begin(), bytes->end());
-  if (!text::isValidUtf8(text)) return std::nullopt;
-  return readBoundedJson(text, kMaxDraxoPayloadBytes);
 }
 
 }  // namespace
@@ -64,17 +39,15 @@ std::optional<DraxoCachedProfile> DraxoCachedProfile::fromEnvelope(std::string_v
                                                                    time::WallTime now) {
   const std::optional<json::Json> outer = readBoundedJson(envelope, kMaxEnvelopeChars);
   if (!outer || !outer->is_object()) return std::nullopt;
-  const std::optional<json::Json> payload = payloadOf(*outer);
-  if (!payload || !payload->is_object()) return std::nullopt;
-  const json::Json* endpoint = member(*payload, "endpoint");
-  const json::Json* credential = member(*payload, "credential");
-  if (endpoint == nullptr || !endpoint->is_object() || credential == nullptr || !credential->is_object()) {
-    return std::nullopt;
-  }
-  const std::optional<std::string> boundKey = textOf(*credential, "key_id");
+  const std::optional<json::Json> payload = draxoEnvelopePayloadOf(*outer);
+  if (!payload) return std::nullopt;
+  const json::Json* endpoint = json::objectMember(*payload, "endpoint");
+  const json::Json* credential = json::objectMember(*payload, "credential");
+  if (endpoint == nullptr || credential == nullptr) return std::nullopt;
+  const std::optional<std::string> boundKey = json::textMember(*credential, "key_id");
   if (!boundKey || (keyId && *keyId != *boundKey)) return std::nullopt;
-  const std::optional<std::string> deviceId = textOf(*payload, "device_id");
-  const std::optional<time::WallTime> expiresAt = utcTime(textOf(*payload, "expires_at"));
+  const std::optional<std::string> deviceId = json::textMember(*payload, "device_id");
+  const std::optional<time::WallTime> expiresAt = utcTime(json::textMember(*payload, "expires_at"));
   if (!deviceId || !expiresAt) return std::nullopt;
   DraxoCachedProfile p;
   p.serviceId = std::move(serviceId);
@@ -93,15 +66,15 @@ std::optional<DraxoCachedProfile> DraxoCachedProfile::fromEnvelope(std::string_v
 
 std::optional<DraxoCachedProfile> DraxoCachedProfile::fromJson(const json::Json& file) {
   if (!file.is_object()) return std::nullopt;
-  const json::Json* schema = member(file, "schema_version");
+  const json::Json* schema = json::presentMember(file, "schema_version");
   if (schema == nullptr || !schema->is_number_integer() || schema->get<std::int64_t>() != 1) return std::nullopt;
   static constexpr const char* kTexts[] = {"service_id", "owner", "key_id", "device_id", "envelope",      "expires_at",
                                            "stored_at",  "host",  "ipv6",   "host_key",  "routing_sha256"};
   for (const char* key : kTexts) {
-    if (!textOf(file, key)) return std::nullopt;
+    if (!json::textMember(file, key)) return std::nullopt;
   }
-  const std::optional<time::WallTime> expiresAt = utcTime(textOf(file, "expires_at"));
-  const std::optional<time::WallTime> storedAt = utcTime(textOf(file, "stored_at"));
+  const std::optional<time::WallTime> expiresAt = utcTime(json::textMember(file, "expires_at"));
+  const std::optional<time::WallTime> storedAt = utcTime(json::textMember(file, "stored_at"));
   if (!expiresAt || !storedAt) return std::nullopt;
   DraxoCachedProfile p;
   p.serviceId = textOr(file, "service_id");
@@ -137,16 +110,15 @@ json::Json DraxoCachedProfile::toJson() const {
 
 std::optional<DraxoRevision> DraxoRevision::fromJson(const json::Json& answer) {
   if (!answer.is_object()) return std::nullopt;
-  const json::Json* cache = member(answer, "profile_cache");
-  if (cache == nullptr || !cache->is_boolean() || !cache->get<bool>()) return std::nullopt;
-  const json::Json* endpoint = member(answer, "endpoint");
-  if (endpoint == nullptr || !endpoint->is_object()) return std::nullopt;
-  const std::optional<std::string> deviceId = textOf(answer, "device_id");
+  if (json::booleanMember(answer, "profile_cache") != true) return std::nullopt;
+  const json::Json* endpoint = json::objectMember(answer, "endpoint");
+  if (endpoint == nullptr) return std::nullopt;
+  const std::optional<std::string> deviceId = json::textMember(answer, "device_id");
   if (!deviceId) return std::nullopt;
-  const json::Json* lease = member(answer, "lease_active");
+
   DraxoRevision r;
   r.deviceId = *deviceId;
-  r.leaseActive = lease != nullptr && lease->is_boolean() && lease->get<bool>();
+  r.leaseActive = json::booleanMember(answer, "lease_active").value_or(false);
   r.host = textOr(*endpoint, "host");
   r.ipv6 = textOr(*endpoint, "ipv6");
   r.hostKey = normalizedHostKey(textOr(*endpoint, "host_key"));

@@ -9,6 +9,7 @@
 #include "app/services/call_results/account_request.h"
 #include "app/services/draxo/endpoints/draxo_ids.h"
 #include "app/services/draxo/ports/draxo_port_plans.h"
+#include "lib/json/members.h"
 #include "lib/json/writer.h"
 #include "lib/log/log.h"
 #include "lib/text/percent_encoding.h"
@@ -152,9 +153,9 @@ Task<DraxoRevisionReply> boundedRevision(std::string serviceId, std::string devi
 }
 
 std::optional<std::string> nonEmptyText(const json::Json& object, const char* key) {
-  auto it = object.find(key);
-  if (it == object.end() || !it->is_string() || it->get<std::string>().empty()) return std::nullopt;
-  return it->get<std::string>();
+  std::optional<std::string> text = json::textMember(object, key);
+  if (text && text->empty()) return std::nullopt;
+  return text;
 }
 
 Task<DraxoNodeRevision> nodeRevisionTask(std::string serviceId, DraxoNodeRevisionOptions options) {

@@ -16,6 +16,7 @@
 #include "app/services/draxo/envelope/draxo_envelope_check.h"
 #include "app/services/draxo/envelope/draxo_profile_match.h"
 #include "app/services/draxo/envelope/draxo_profile_verifier.h"
+#include "lib/json/members.h"
 #include "lib/crypto/base64.h"
 #include "lib/crypto/ed25519.h"
 #include "lib/json/writer.h"
@@ -125,16 +126,13 @@ Task<> confirmed(DraxoConfirmationHook confirm) {
 }
 
 bool textWithin(const json::Json& object, const char* key, std::size_t minChars, std::size_t maxChars) {
-  const auto it = object.find(key);
-  if (it == object.end() || !it->is_string()) return false;
-  const std::size_t length = text::utf16Length(it->get_ref<const std::string&>());
+  const std::optional<std::string> text = json::textMember(object, key);
+  if (!text) return false;
+  const std::size_t length = text::utf16Length(*text);
   return length >= minChars && length <= maxChars;
 }
 
-std::string textOf(const json::Json& object, const char* key) {
-  const auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
+std::string textOf(const json::Json& object, const char* key) { return json::textMember(object, key).value_or(""); }
 
 bool credentialNames(const json::Json& payload, const DraxoIdentity& identity) {
   if (!payload.is_object()) return false;
@@ -592,7 +590,7 @@ bool DraxoEnrollment::enrollmentRefusedFinally(const std::exception_ptr& error) 
   } catch (const http::HttpException& e) {
     if (!e.response()) return false;
     const int status = e.response()->statusCode;
-    if (status < 400 || status > 499 || status == 408 || status == 429) return false;
+    if (!HttpStatusPolicy::mayBeDecision(status)) return false;
     const http::Response& answer = *e.response();
     const std::optional<std::string> reason =
         answer.decodedAsJson ? ServerDecision::reasonOf(answer.data) : ServerDecision::reasonOf(answer.body);

@@ -4,10 +4,10 @@
 #include <memory>
 #include <utility>
 
-#include "app/services/draxo/cache/draxo_cached_profile.h"
 #include "app/services/draxo/envelope/draxo_envelope_check.h"
+#include "app/services/draxo/envelope/draxo_envelope_payload.h"
 #include "app/services/draxo/ports/draxo_port_probe.h"
-#include "lib/crypto/base64.h"
+#include "lib/json/members.h"
 #include "lib/json/writer.h"
 #include "lib/text/number_text.h"
 #include "lib/text/trim.h"
@@ -137,17 +137,10 @@ std::vector<std::string> DraxoEntryCandidates::candidatesFor(const std::optional
 }
 
 std::optional<DraxoEntryEndpoint> DraxoEntryCandidates::endpointOf(std::string_view envelope) {
-  const std::optional<json::Json> outer = readBoundedJson(envelope, kMaxDraxoEnvelopeChars);
-  if (!outer || !outer->is_object()) return std::nullopt;
-  const auto payloadText = outer->find("payload");
-  if (payloadText == outer->end() || !payloadText->is_string()) return std::nullopt;
-  const std::optional<crypto::Bytes> decoded = crypto::base64Decode(payloadText->get_ref<const std::string&>());
-  if (!decoded || decoded->size() > kMaxDraxoPayloadBytes) return std::nullopt;
-  const std::string_view payloadJson(reinterpret_cast<const char*>(decoded->data()), decoded->size());
-  const std::optional<json::Json> payload = readBoundedJson(payloadJson, kMaxDraxoPayloadBytes);
-  if (!payload || !payload->is_object()) return std::nullopt;
-  const auto endpoint = payload->find("endpoint");
-  if (endpoint == payload->end() || !endpoint->is_object()) return std::nullopt;
+  const std::optional<json::Json> payload = draxoEnvelopePayload(envelope);
+  if (!payload) return std::nullopt;
+  const json::Json* endpoint = json::objectMember(*payload, "endpoint");
+  if (endpoint == nullptr) return std::nullopt;
 
   DraxoEntryEndpoint result;
   const auto host = endpoint->find("host");

@@ -6,6 +6,7 @@
 #include "lib/crypto/base64.h"
 #include "lib/crypto/ed25519.h"
 #include "lib/crypto/signature_contexts.h"
+#include "lib/json/members.h"
 #include "lib/json/reader.h"
 #include "lib/time/iso8601.h"
 
@@ -36,20 +37,19 @@ std::optional<json::Json> envelopeObject(std::optional<std::string_view> text) {
 }
 
 std::optional<time::WallTime> timeOf(const json::Json& payload, const char* key) {
-  const auto it = payload.find(key);
-  if (it == payload.end() || !it->is_string()) return std::nullopt;
-  const std::optional<time::MicroTime> at = time::parseIso8601(it->get_ref<const std::string&>());
+  const std::optional<std::string> text = json::textMember(payload, key);
+  if (!text) return std::nullopt;
+  const std::optional<time::MicroTime> at = time::parseIso8601(*text);
   return at ? time::toWallTime(*at) : std::nullopt;
 }
 
 bool isInteger(const json::Json& payload, const char* key, std::int64_t value) {
-  const auto it = payload.find(key);
-  return it != payload.end() && it->is_number_integer() && *it == value;
+  const json::Json* member = json::presentMember(payload, key);
+  return member != nullptr && member->is_number_integer() && *member == value;
 }
 
 bool isText(const json::Json& payload, const char* key, std::string_view value) {
-  const auto it = payload.find(key);
-  return it != payload.end() && it->is_string() && it->get_ref<const std::string&>() == value;
+  return json::textMember(payload, key) == value;
 }
 
 }  // namespace

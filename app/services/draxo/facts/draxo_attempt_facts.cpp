@@ -1,37 +1,17 @@
 #include "app/services/draxo/facts/draxo_attempt_facts.h"
 
-#include <deque>
 #include <regex>
 
 #include "app/services/api/my_api.h"
-#include "app/services/draxo/cache/draxo_cached_profile.h"
-#include "lib/crypto/base64.h"
+#include "app/services/draxo/backend/draxo_enrolled_ports.h"
+#include "app/services/draxo/envelope/draxo_envelope_payload.h"
 #include "lib/text/ascii_case.h"
 #include "lib/text/number_text.h"
 #include "lib/text/trim.h"
-#include "lib/text/utf8.h"
-#include "lib/time/system_clock.h"
-#include "platform/toolkit/async/executor.h"
 
 namespace korvel::app {
 
 namespace {
-
-struct Remembered {
-  std::string serviceId;
-  int port = 0;
-  time::MonoTime at{};
-};
-
-std::deque<Remembered>& remembered() {
-  static auto* r = new std::deque<Remembered>();  // process-wide, never freed
-  return *r;
-}
-
-time::MonoTime monoNow() {
-  if (toolkit::async::Executor* executor = toolkit::async::Executor::current()) return executor->now();
-  return time::SystemClock::instance().now();
-}
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
@@ -85,45 +65,23 @@ std::string DraxoAttemptFacts::portChoice(const std::string& serviceId) {
 }
 
 std::optional<int> DraxoAttemptFacts::endpointPort(std::string_view envelope) {
-  const std::optional<json::Json> outer = readBoundedJson(envelope, DraxoCachedProfile::kMaxEnvelopeChars);
-  if (!outer || !outer->is_object()) return std::nullopt;
-  const auto payload = outer->find("payload");
-  if (payload == outer->end() || !payload->is_string()) return std::nullopt;
-  const std::string& encoded = payload->get_ref<const std::string&>();
-  if (encoded.empty() || encoded.size() > kMaxPayloadChars) return std::nullopt;
-  const std::optional<crypto::Bytes> bytes = crypto::base64Decode(encoded);
-  if (!bytes) return std::nullopt;
-  const std::string text(bytes->begin(), bytes->end());
-  if (!text::isValidUtf8(text)) return std::nullopt;
-  const std::optional<json::Json> profile = readBoundedJson(text, kMaxPayloadChars);
-  if (!profile || !profile->is_object()) return std::nullopt;
-  const auto endpoint = profile->find("endpoint");
-  if (endpoint == profile->end() || !endpoint->is_object()) return std::nullopt;
-  const auto port = endpoint->find("port");
-  if (port == endpoint->end() || !port->is_number_integer()) return std::nullopt;
-  const std::int64_t value = port->get<std::int64_t>();
-  if (value < 1 || value > 65535) return std::nullopt;
-  return static_cast<int>(value);
+  const std::optional<json::Json> payload = draxoEnvelopePayload(envelope);
+  if (!payload) return std::nullopt;
+  return draxoEndpointPort(*payload);
 }
 
 int DraxoAttemptFacts::port(const std::string& envelope, const std::string& serviceId) {
   if (const std::optional<int> fromProfile = endpointPort(envelope)) return *fromProfile;
-  const time::MonoTime now = monoNow();
-  for (const Remembered& r : remembered()) {
-    if (r.serviceId == serviceId && now - r.at < kRememberedFor) return r.port;
-  }
+  if (const std::optional<int> enrolled = DraxoEnrolledPorts::port(serviceId)) return *enrolled;
   const std::optional<std::string> override = MyAPI::draxoPortOverride(serviceId);
   if (!override) return 0;
   return portNumber(text::trim(*override)).value_or(0);
 }
 
 void DraxoAttemptFacts::rememberEnrolled(const std::string& serviceId, int port) {
-  std::deque<Remembered>& r = remembered();
-  std::erase_if(r, [&](const Remembered& e) { return e.serviceId == serviceId; });
-  r.push_front(Remembered{serviceId, port, monoNow()});
-  while (r.size() > kRememberedServices) r.pop_back();
+  DraxoEnrolledPorts::remember(serviceId, port);
 }
 
-void DraxoAttemptFacts::forgetEnrolled() { remembered().clear(); }
+void DraxoAttemptFacts::forgetEnrolled() { DraxoEnrolledPorts::reset(); }
 
 }  // namespace korvel::app

@@ -1,7 +1,7 @@
 #pragma once
 
 // DraxoAttemptFacts: short facts of a Draxo start for its telemetry report. Pure but for the
-// ports remembered at enrolment (process-wide, the last 32 services).
+// ports remembered at enrolment (DraxoEnrolledPorts).
 //
 //   DraxoAttemptFacts::errorCode("DRAXO_RETRY_NETWORK:dns ...")   == "carrier_dns"
 //   DraxoAttemptFacts::errorCode("draxo: start tunnel: draxo error 7 (LimitExceeded): ...") == "draxo_error_7"
@@ -9,8 +9,6 @@
 //   DraxoAttemptFacts::port(envelope, "svc-1")   // the profile's port, else the enrolment's
 //                                                 // (under 300 s old), else the override, else 0
 
-#include <chrono>
-#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,22 +17,18 @@ namespace korvel::app {
 
 class DraxoAttemptFacts {
  public:
-  static constexpr std::size_t kRememberedServices = 32;
-  static constexpr std::chrono::seconds kRememberedFor{300};
-  // The longest envelope payload text looked at for its port.
-  static constexpr std::size_t kMaxPayloadChars = 65536;
-
   static std::string errorCode(std::string_view text);
   // "silent" or "answered_then_silent" when the text reports how the SSH connection was cut.
   static std::optional<std::string> sshSilentCut(std::string_view text);
   // "22" (no override, or 22), "auto", or "fallback" (any other port).
   static std::string portChoice(const std::string& serviceId);
-  // The "port" of the payload's "endpoint" (1 to 65535) of a signed envelope; none otherwise.
+  // The "port" of the payload's "endpoint" (1 to 65535) of a signed envelope
+  // (draxoEnvelopePayload, draxoEndpointPort); none otherwise.
   static std::optional<int> endpointPort(std::string_view envelope);
   static int port(const std::string& envelope, const std::string& serviceId);
-  // Notes the port enrolment answered for the service, on the current executor's clock.
+  // Notes the port enrolment answered for the service (DraxoEnrolledPorts::remember).
   static void rememberEnrolled(const std::string& serviceId, int port);
-  // Forgets every remembered port (a new process's state).
+  // Forgets every remembered port (DraxoEnrolledPorts::reset).
   static void forgetEnrolled();
 };
 

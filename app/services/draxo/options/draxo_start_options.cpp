@@ -7,13 +7,13 @@
 
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/draxo/endpoints/draxo_endpoints.h"
+#include "app/services/draxo/envelope/draxo_envelope_payload.h"
 #include "app/services/draxo/options/draxo_diagnostic_settings.h"
 #include "app/services/draxo/ports/draxo_port_plans.h"
-#include "lib/crypto/base64.h"
+#include "lib/json/members.h"
 #include "lib/json/reader.h"
 #include "lib/json/writer.h"
 #include "lib/text/split.h"
-#include "lib/text/utf8.h"
 #include "lib/time/iso8601.h"
 #include "lib/time/micro_time.h"
 #include "platform/toolkit/async/executor.h"
@@ -56,18 +56,10 @@ std::optional<json::Json> objectOf(std::string_view text) {
   return std::move(parsed).value();
 }
 
-// The grant's payload object: "payload" is standard base64 of UTF-8 JSON.
+// The grant's payload object: the grant is an envelope of the profile's shape.
 std::optional<json::Json> payloadOf(const std::optional<std::string>& grantText) {
-  if (!grantText) return std::nullopt;
-  const std::optional<json::Json> grant = objectOf(*grantText);
-  if (!grant) return std::nullopt;
-  auto payload = grant->find("payload");
-  if (payload == grant->end() || !payload->is_string()) return std::nullopt;
-  const std::optional<crypto::Bytes> bytes = crypto::base64Decode(payload->get<std::string>());
-  if (!bytes) return std::nullopt;
-  const std::string text(bytes->begin(), bytes->end());
-  if (text::findInvalidUtf8(text)) return std::nullopt;
-  return objectOf(text);
+  if (!grantText || grantText->size() > kMaxGrantText) return std::nullopt;
+  return draxoEnvelopePayload(*grantText);
 }
 
 Task<std::optional<std::string>> readStored(std::string key) {
@@ -280,8 +272,8 @@ std::vector<std::string> DraxoStartOptions::grantFeatures(const std::optional<st
   const std::optional<json::Json> payload = payloadOf(grantText);
   std::vector<std::string> names;
   if (!payload) return names;
-  auto features = payload->find("features");
-  if (features == payload->end() || !features->is_array()) return names;
+  const json::Json* features = json::presentMember(*payload, "features");
+  if (features == nullptr || !features->is_array()) return names;
   for (const json::Json& item : *features) {
     if (item.is_string()) names.push_back(item.get<std::string>());
   }
@@ -291,9 +283,9 @@ std::vector<std::string> DraxoStartOptions::grantFeatures(const std::optional<st
 std::optional<time::WallTime> DraxoStartOptions::grantExpiry(const std::optional<std::string>& grantText) {
   const std::optional<json::Json> payload = payloadOf(grantText);
   if (!payload) return std::nullopt;
-  auto expires = payload->find("expires_at");
-  if (expires == payload->end() || !expires->is_string()) return std::nullopt;
-  const std::optional<time::MicroTime> parsed = time::parseIso8601(expires->get<std::string>());
+  const std::optional<std::string> expires = json::textMember(*payload, "expires_at");
+  if (!expires) return std::nullopt;
+  const std::optional<time::MicroTime> parsed = time::parseIso8601(*expires);
   if (!parsed) return std::nullopt;
   return time::toWallTime(*parsed);
 }

@@ -2,26 +2,15 @@
 
 #include "app/services/draxo/cache/draxo_cached_profile.h"
 #include "app/services/preferences/preferences.h"
+#include "lib/json/members.h"
 #include "lib/time/rfc3339.h"
 #include "platform/toolkit/async/task.h"
 
 namespace korvel::app {
 
-namespace {
-
-const json::Json* member(const json::Json& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  const auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
-
-}  // namespace
-
 std::optional<std::string> credentialKeyId(const json::Json& payload) {
-  const json::Json* credential = member(payload, "credential");
-  const json::Json* keyId = credential ? member(*credential, "key_id") : nullptr;
-  if (keyId == nullptr || !keyId->is_string()) return std::nullopt;
-  return keyId->get<std::string>();
+  const json::Json* credential = json::objectMember(payload, "credential");
+  return credential ? json::textMember(*credential, "key_id") : std::nullopt;
 }
 
 std::string runningProfileText(const std::string& serviceId, const json::Json& payload) {
@@ -29,7 +18,7 @@ std::string runningProfileText(const std::string& serviceId, const json::Json& p
   record["service"] = serviceId;
   const std::optional<std::string> keyId = credentialKeyId(payload);
   record["key_id"] = keyId ? json::Json(*keyId) : json::Json(nullptr);
-  const json::Json* expires = member(payload, "expires_at");
+  const json::Json* expires = json::presentMember(payload, "expires_at");
   record["expires_at"] = expires ? *expires : json::Json(nullptr);
   return record.dump();
 }
@@ -38,14 +27,11 @@ std::optional<DraxoRunningProfile> readRunningProfile(std::string_view text) {
   const std::optional<json::Json> parsed = readBoundedJson(text, kMaxRunningProfileChars);
   if (!parsed) return std::nullopt;
   const json::Json& record = *parsed;
-  const json::Json* service = member(record, "service");
-  if (service == nullptr || !service->is_string()) return std::nullopt;
-  DraxoRunningProfile profile{service->get<std::string>(), std::nullopt, std::nullopt};
-  if (const json::Json* keyId = member(record, "key_id"); keyId && keyId->is_string()) {
-    profile.keyId = keyId->get<std::string>();
-  }
-  if (const json::Json* expires = member(record, "expires_at"); expires && expires->is_string()) {
-    profile.expiresAt = time::parseRfc3339(expires->get<std::string>());
+  const std::optional<std::string> service = json::textMember(record, "service");
+  if (!service) return std::nullopt;
+  DraxoRunningProfile profile{*service, json::textMember(record, "key_id"), std::nullopt};
+  if (const std::optional<std::string> expires = json::textMember(record, "expires_at")) {
+    profile.expiresAt = time::parseRfc3339(*expires);
   }
   return profile;
 }

@@ -5,19 +5,12 @@
 #include <algorithm>
 
 #include "app/services/protocols/vpn_protocol_factory.h"
+#include "lib/json/members.h"
 #include "lib/json/reader.h"
 #include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"
 
 namespace korvel::app {
-namespace {
-
-const json::Json* member(const json::Json& object, const char* key) {
-  const auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
-
-}  // namespace
 
 bool VPNProtocolFactory::_isValidUsernamePasswordJson(const json::Json& object) {
   if (!object.is_object()) return false;
@@ -26,9 +19,9 @@ bool VPNProtocolFactory::_isValidUsernamePasswordJson(const json::Json& object) 
       return false;
     }
   }
-  const bool username = _isNonBlankString(member(object, "username"));
-  const bool user = _isNonBlankString(member(object, "user"));
-  return username != user && _isNonBlankString(member(object, "password"));
+  const bool username = _isNonBlankString(json::presentMember(object, "username"));
+  const bool user = _isNonBlankString(json::presentMember(object, "user"));
+  return username != user && _isNonBlankString(json::presentMember(object, "password"));
 }
 
 bool VPNProtocolFactory::_isValidIpsecPorts(std::string_view text) {
@@ -53,10 +46,10 @@ bool VPNProtocolFactory::_isValidIkeV2CredentialsJson(MaybeText text) {
   const json::Result<json::Json> parsed = json::parseStrict(*text);
   if (!parsed || !_isValidUsernamePasswordJson(parsed.value())) return false;
   const json::Json& object = parsed.value();
-  if (const json::Json* ports = member(object, "ports"); ports && !ports->is_null()) {
+  if (const json::Json* ports = json::presentMember(object, "ports"); ports && !ports->is_null()) {
     if (!ports->is_string() || !_isValidIpsecPorts(ports->get_ref<const std::string&>())) return false;
   }
-  return _isValidHostValue(member(object, "server")) && _isNonBlankString(member(object, "psk"));
+  return _isValidHostValue(json::presentMember(object, "server")) && _isNonBlankString(json::presentMember(object, "psk"));
 }
 
 std::optional<std::string> VPNProtocolFactory::_validatedIkeV2Artifact(const ServiceProtocol& entry) {

@@ -135,6 +135,45 @@ TEST_F(DraxoConnectTest, AnEngineOfAnotherWireOrWithoutThePacketAdapterIsUnavail
   }
 }
 
+TEST_F(DraxoConnectTest, AConnectAsksTheRunnersCapabilitiesOnceForAllItsSteps) {
+  EXPECT_EQ(connect(envelope()), (ConnectResult{ConnectResultReason::success, std::nullopt}));
+  EXPECT_EQ(runner.draxo.callCount("capabilities"), 1u) << "the native start learnt the owned flag from the connect";
+  ASSERT_EQ(runner.draxo.callCount("connect"), 1u);
+  EXPECT_NE(runner.draxo.lastCall("connect")->argument("operation_id"), nullptr);
+}
+
+TEST_F(DraxoConnectTest, AConnectFromTheOfflineCopyAsksTheRunnersCapabilitiesOnce) {
+  keepOfflineCopy(envelope());
+  fake->on("POST", path("challenge"), http::FakeReply::failure(http::FailureKind::connectionError));
+  EXPECT_EQ(connect(kDescriptor), (ConnectResult{ConnectResultReason::success, std::nullopt}));
+  EXPECT_EQ(runner.draxo.callCount("capabilities"), 1u);
+}
+
+// The engine check and the connect read one answer by one rule: where one finds the engine
+// unfit, so does the other.
+TEST_F(DraxoConnectTest, TheEngineCheckAndTheConnectReadTheCapabilitiesAlike) {
+  const std::vector<CapabilityCase> cases = {
+      {"fit", {{"wire_major", 1}, {"packet_adapter", true}, {"owned_operations", 1}}},
+      {"engine bound", {{"wire_major", 1}, {"packet_adapter", true}, {"abi_available", true}}},
+      {"binding unknown", {{"wire_major", 1}, {"packet_adapter", true}, {"abi_available", "yes"}}},
+      {"binding a number", {{"wire_major", 1}, {"packet_adapter", true}, {"abi_available", 1}}},
+      {"wire as a flag", {{"wire_major", true}, {"packet_adapter", true}}},
+      {"adapter as a number", {{"wire_major", 1}, {"packet_adapter", 1}}},
+  };
+  for (const CapabilityCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    DraxoVPNProtocol::_clearNativeMissing();
+    runner.draxo.script("capabilities", {Reply::value(c.caps)});
+    const bool available = await(DraxoVPNProtocol::nativeAvailable());
+    DraxoVPNProtocol::_clearNativeMissing();
+    runner.draxo.script("capabilities", {Reply::value(c.caps)});
+    const ConnectResult result = connect(envelope());
+    EXPECT_EQ(result != (ConnectResult{ConnectResultReason::platformRejected, DraxoVPNProtocol::kRuntimeUnavailable}),
+              available)
+        << connectResultReasonName(result.reason);
+  }
+}
+
 TEST_F(DraxoConnectTest, ACompanyServiceWithoutAnOwnedStopIsRefused) {
   const std::string descriptor =
       R"({"protocol":"korvel-draxo","profile_schema_version":1,"enrollment_required":true,"corporate_identity_scope":")" +

@@ -15,6 +15,11 @@
 
 #define DRAXO_API DRAXO_EXTERN_C __attribute__((visibility("default")))
 
+/* How the text results read (DRAXO_REPLY_OK, DRAXO_REPLY_ERROR, DRAXO_REPLY_CANCELLED and the
+ * refusals of what a start was handed): one table that the core writes from and the runner
+ * reads by. */
+#include "native/draxo/capi/reply_texts.h"
+
 DRAXO_API char* DraxoPrepareStart(const char* id, const char* features, int forceV1);
 DRAXO_API char* DraxoPrepareStartWithBlockNotice(const char* id, const char* features, int forceV1,
                                                  const char* configuration);

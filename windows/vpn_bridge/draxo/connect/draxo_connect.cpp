@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "lib/crypto/secure_memory.h"
+#include "native/draxo/capi/exports/draxo_core.h"
 #include "windows/errors/draxo_start_failure_code.h"
 #include "windows/vpn_bridge/dns_policy/inherit_dns_suffixes.h"
 #include "windows/vpn_bridge/dns_policy/tunnel_dns_limit.h"
@@ -156,8 +157,9 @@ DraxoStepResult Connect::startInCore(std::map<std::string, std::string>& facts) 
   crypto::secureZero(_request.seed);
   _request.seed.clear();
   const std::string reply = TakeCoreText(core, answer).value_or(std::string());
-  if (reply.rfind("OK", 0) != 0) {
-    const std::string text = reply.rfind("ERR ", 0) == 0 ? reply.substr(4) : reply;
+  if (reply.rfind(DRAXO_REPLY_OK, 0) != 0) {
+    const std::string_view error = DRAXO_REPLY_ERROR;
+    const std::string text = reply.rfind(error, 0) == 0 ? reply.substr(error.size()) : reply;
     log("ERROR: DRAXO start failed: " + text);
     return MakeStepFailure(DraxoStartFailureCode(reply), text);
   }

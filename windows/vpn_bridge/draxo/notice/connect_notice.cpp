@@ -3,6 +3,7 @@
 #include <mutex>
 #include <utility>
 
+#include "native/draxo/capi/exports/draxo_core.h"
 #include "windows/vpn_bridge/channel_arguments.h"
 #include "windows/vpn_bridge/draxo/core/core_binding.h"
 #include "windows/vpn_bridge/draxo/notice/notice_texts.h"
@@ -14,7 +15,7 @@ void SendAppRoutesToCore(VpnBridge& bridge, const toolkit::channels::EncodableMa
   if (!DraxoCoreHas(core, core.setAppRoutes)) return;
   const std::string routes = BuildAppRoutesJson(arguments);
   const auto reply = TakeCoreText(core, core.setAppRoutes(routes.c_str()));
-  if (reply && reply->rfind("ERR", 0) == 0 && bridge.debugOutput != nullptr) {
+  if (reply && reply->rfind(DRAXO_REPLY_ERROR, 0) == 0 && bridge.debugOutput != nullptr) {
     bridge.debugOutput->write("DRAXO app routes: " + *reply + "\n");
   }
 }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "native/draxo/capi/exports/draxo_core.h"
 namespace korvel::runner::owned_draxo {
 
 bool PrepareOwnedDraxoStart(const DraxoCoreBinding& core, const std::string& id, const std::string& features,
@@ -14,13 +15,13 @@ bool PrepareOwnedDraxoStart(const DraxoCoreBinding& core, const std::string& id,
     answer = core.prepareStart(id.c_str(), features.c_str(), force);
   }
   reply = TakeCoreText(core, answer).value_or(kNoReservationReceipt);
-  return reply.size() >= 2 && reply.compare(0, 2, "OK") == 0;
+  return reply.rfind(DRAXO_REPLY_OK, 0) == 0;
 }
 
 std::function<bool()> StopOwnedReleaseAction(const DraxoCoreBinding& core, std::string id) {
   return [&core, id = std::move(id)] {
     const auto reply = TakeCoreText(core, core.stopOwned(id.c_str()));
-    return reply && *reply == "OK";
+    return reply && *reply == DRAXO_REPLY_OK;
   };
 }
 

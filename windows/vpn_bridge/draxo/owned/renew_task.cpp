@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "native/draxo/capi/exports/draxo_core.h"
 #include "windows/vpn_bridge/draxo/owned/operation_steps.h"
 #include "windows/vpn_bridge/draxo/owned/owned_registry.h"
 #include "windows/vpn_bridge/vpn_bridge.h"
@@ -28,7 +29,7 @@ void RunDraxoRenewTask(VpnBridge& bridge, const BridgeResult& reply, const Renew
                                                                 request.forceDraxo1 ? 1 : 0))
                                  .value_or(kNoRenewReceipt);
   bool renewed = false;
-  if (answer == "OK") {
+  if (answer == DRAXO_REPLY_OK) {
     renewed = PublishOwnedRenewal(*operation, [&] {
       bridge.activeFeatures = request.features;
       bridge.activeForceDraxo1 = request.forceDraxo1;

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "native/draxo/capi/exports/draxo_core.h"
 #include "platform/win/files/path_text.h"
 #include "windows/vpn_bridge/draxo/owned/owned_registry.h"
 #include "windows/vpn_bridge/draxo/tests/draxo_tunnel_world.h"
@@ -85,7 +86,7 @@ TEST_F(DraxoShutdownTest, AStartBlockedInTheCoreIsStoppedBeforeTheWorkersAreWait
              // The core answers a stopped start as the real one does, once its stop came.
              if (fake->calls("DraxoStopOwned") == 1 && fake->heldStarts() == 1) {
                stoppedWhileHeld = true;
-               fake->setReply("DraxoStartPrepared", "ERR OPERATION_CANCELLED: draxo: stopped");
+               fake->setReply("DraxoStartPrepared", std::string(DRAXO_REPLY_CANCELLED) + "draxo: stopped");
                fake->holdStarts(false);
              }
            });
@@ -169,7 +170,7 @@ TEST_F(DraxoShutdownTest, AWorkerThatNeverEndsHoldsTheWindowForABoundedTimeOnly)
 
   // Once the core lets go, the worker answers and cleans up with the bridge it still has.
   fake->setReply("DraxoStopOwned", "OK");
-  fake->setReply("DraxoStartPrepared", "ERR OPERATION_CANCELLED: draxo: stopped");
+  fake->setReply("DraxoStartPrepared", std::string(DRAXO_REPLY_CANCELLED) + "draxo: stopped");
   fake->holdStarts(false);
   EXPECT_EQ(await(connecting), MethodOutcome::error("CONNECT_CANCELLED", "OPERATION_CANCELLED: draxo: stopped"));
   ASSERT_TRUE(stuck->workers.waitIdleFor(20s));

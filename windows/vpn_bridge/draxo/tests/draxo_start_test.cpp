@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lib/crypto/base64.h"
+#include "native/draxo/capi/exports/draxo_core.h"
 #include "windows/vpn_bridge/draxo/owned/owned_registry.h"
 #include "windows/vpn_bridge/draxo/stop/draxo_stop.h"
 #include "windows/vpn_bridge/draxo/tests/draxo_tunnel_world.h"
@@ -237,7 +238,7 @@ TEST_F(DraxoStartTest, QueriesAnswerWhileAStartBlocksInTheCoreAndAStopReleasesIt
   EXPECT_TRUE(draxo("capabilities").isSuccess());
 
   // The stop releases the core's start, which then answers as the core does when stopped.
-  fake->setReply("DraxoStartPrepared", "ERR OPERATION_CANCELLED: draxo: stopped");
+  fake->setReply("DraxoStartPrepared", std::string(DRAXO_REPLY_CANCELLED) + "draxo: stopped");
   auto stopping = send(kDraxoChannelName, "disconnect", EncodableMap{{"operation_id", kId}});
   ASSERT_TRUE(settleUntil([&] { return fake->calls("DraxoStopOwned") == 1; }));
   fake->holdStarts(false);

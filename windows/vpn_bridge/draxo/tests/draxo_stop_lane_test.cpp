@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "native/draxo/capi/exports/draxo_core.h"
 #include "windows/vpn_bridge/draxo/tests/draxo_tunnel_world.h"
 
 namespace korvel::runner {
@@ -33,7 +34,7 @@ TEST_F(DraxoStopLaneTest, AStopRunsWhileEveryTunnelWorkerWaitsBehindAStartBlocke
   const bool coreStopped = settleUntil([&] { return fake->calls("DraxoStopOwned") == 1; });
   // The core lets the start go once it is stopped (and here, in any case, so that the
   // workers can end).
-  fake->setReply("DraxoStartPrepared", "ERR OPERATION_CANCELLED: draxo: stopped");
+  fake->setReply("DraxoStartPrepared", std::string(DRAXO_REPLY_CANCELLED) + "draxo: stopped");
   fake->holdStarts(false);
   EXPECT_TRUE(coreStopped) << "the stop waited for a worker behind the tasks that wait for the engine lock";
 

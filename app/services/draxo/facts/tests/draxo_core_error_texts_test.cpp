@@ -28,6 +28,9 @@ TEST(DraxoCoreErrorTextsTest, CodeTextsOfTheCoreGiveTheirCodeClass) {
       {bounds, "draxo_error_1"},
       {bounds.wrap("draxo: start tunnel"), "draxo_error_1"},
       {draxo::Code(999).err().wrap("draxo: start tunnel"), "draxo_error_999"},
+      // A code this core has no name for, as a node may send it.
+      {draxo::Code(17).err().wrap("draxo: start tunnel"), "draxo_error_17"},
+      {draxo::codeErrorAbout(draxo::Code(17), "session closed by the node"), "draxo_error_17"},
   };
   for (const auto& [err, code] : cases) {
     EXPECT_EQ(DraxoAttemptFacts::errorCode(err.message()), code) << err.message();
