@@ -35,30 +35,18 @@ HeadlessView::~HeadlessView() {
 void HeadlessView::setMediaQueryData(MediaQueryData data) { _binding->handleMetricsChanged(std::move(data)); }
 
 void HeadlessView::paint(RenderView& view) {
-  const ViewConfiguration& config = view.configuration();
-  const int w = std::max(1, int(std::ceil(config.size.width * config.devicePixelRatio)));
-  const int h = std::max(1, int(std::ceil(config.size.height * config.devicePixelRatio)));
-  // Every frame is painted whole; the buffer is kept while the size stays.
-  if (_frame.width() != w || _frame.height() != h || _frame.devicePixelRatio() != config.devicePixelRatio) {
-    _frame = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
-    _frame.setDevicePixelRatio(config.devicePixelRatio);
-  }
-  // A copy of the previous frame held elsewhere keeps its pixels: fill() detaches.
-  _frame.fill(Qt::transparent);
-  {
-    Canvas canvas(_frame);
-    view.paintFrame(canvas, _background);
-  }
+  _frame.paint(view, _background);
   ++_framesPainted;
 }
 
 Color HeadlessView::devicePixel(int x, int y) const {
-  if (_frame.isNull() || x < 0 || y < 0 || x >= _frame.width() || y >= _frame.height()) return Color();
-  return Color(qUnpremultiply(_frame.pixel(x, y)));
+  const QImage& frame = _frame.image();
+  if (frame.isNull() || x < 0 || y < 0 || x >= frame.width() || y >= frame.height()) return Color();
+  return Color(qUnpremultiply(frame.pixel(x, y)));
 }
 
 Color HeadlessView::pixel(Offset logical) const {
-  const double dpr = _frame.isNull() ? 1.0 : _frame.devicePixelRatio();
+  const double dpr = _frame.image().isNull() ? 1.0 : _frame.image().devicePixelRatio();
   return devicePixel(int(std::floor(logical.dx * dpr)), int(std::floor(logical.dy * dpr)));
 }
 
@@ -69,7 +57,7 @@ bool saveImagePng(const QImage& image, const std::filesystem::path& path) {
   return image.save(QString::fromStdString(path.string()), "PNG");
 }
 
-bool HeadlessView::savePng(const std::filesystem::path& path) const { return saveImagePng(_frame, path); }
+bool HeadlessView::savePng(const std::filesystem::path& path) const { return saveImagePng(_frame.image(), path); }
 
 void HeadlessView::sendPointerEvent(const PointerEvent& event) { _binding->handlePointerEvent(event); }
 

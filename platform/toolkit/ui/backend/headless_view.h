@@ -31,6 +31,7 @@
 #include "platform/toolkit/ui/foundation/color.h"
 #include "platform/toolkit/ui/gestures/pointer_event.h"
 #include "platform/toolkit/ui/widgets/ambient/media_query_data.h"
+#include "platform/toolkit/ui/rendering/layers/retained_frame.h"
 #include "platform/toolkit/ui/widgets/binding/widgets_binding.h"
 
 namespace korvel::toolkit::ui {
@@ -58,8 +59,12 @@ class HeadlessView {
 
   // ---- frames ----
   // The last painted frame; a null image before the first.
-  const QImage& frame() const { return _frame; }
+  const QImage& frame() const { return _frame.image(); }
   std::uint64_t framesPainted() const { return _framesPainted; }
+  // The frame's pixels are kept and repainted only where something changed; the damage
+  // of the last frame, and the switch to paint every frame whole.
+  const FrameDamage& lastDamage() const { return _frame.lastDamage(); }
+  RetainedFrame& retainedFrame() { return _frame; }
   // The straight colour of the frame's device pixel under a logical point; transparent
   // outside the frame or before the first.
   Color pixel(Offset logical) const;
@@ -91,7 +96,7 @@ class HeadlessView {
   std::unique_ptr<WidgetsBinding::CurrentScope> _current;
   ExitRequestGate _exitGate;
   std::optional<Color> _background;
-  QImage _frame;
+  RetainedFrame _frame;
   std::uint64_t _framesPainted = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/toolkit/ui/backend/view_window.h"
 
+#include <cstring>
+
 #include <QCloseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -128,6 +130,27 @@ void ViewWindow::closeEvent(QCloseEvent* event) {
 void ViewWindow::present(QImage frame) {
   _frame = std::move(frame);
   update();
+}
+
+void ViewWindow::present(const QImage& frame, const QRegion& damage) {
+  if (_frame.isNull() || _frame.size() != frame.size() || _frame.format() != frame.format() ||
+      _frame.devicePixelRatio() != frame.devicePixelRatio() || frame.depth() != 32) {
+    present(frame.copy());
+    return;
+  }
+  const double dpr = frame.devicePixelRatio() > 0 ? frame.devicePixelRatio() : 1.0;
+  QRegion logical;
+  for (const QRect& damaged : damage) {
+    const QRect rect = damaged & frame.rect();
+    if (rect.isEmpty()) continue;
+    const std::size_t bytes = std::size_t(rect.width()) * 4;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+      std::memcpy(_frame.scanLine(y) + std::size_t(rect.left()) * 4, frame.constScanLine(y) + std::size_t(rect.left()) * 4,
+                  bytes);
+    }
+    logical += QRectF(rect.x() / dpr, rect.y() / dpr, rect.width() / dpr, rect.height() / dpr).toAlignedRect();
+  }
+  if (!logical.isEmpty()) update(logical);
 }
 
 void ViewWindow::paintEvent(QPaintEvent*) {

@@ -33,6 +33,7 @@
 #include <optional>
 
 #include <QImage>
+#include <QRegion>
 #include <QRasterWindow>
 
 #include "platform/toolkit/async/executor.h"
@@ -94,6 +95,9 @@ class ViewWindow final : public QRasterWindow {
   // ---- frames ----
   // Shows `frame` (a view-sized image at the effective ratio) and keeps it for repaints.
   void present(QImage frame);
+  // Takes over only `damage` (device pixels of `frame`) into the shown frame and repaints
+  // that part of the window; a frame of another size is taken whole.
+  void present(const QImage& frame, const QRegion& damage);
   const QImage& presentedFrame() const { return _frame; }
 
   // ---- text input ----

@@ -39,6 +39,10 @@ WindowView::~WindowView() {
   _window.reset();
 }
 
-void WindowView::present(RenderView& view) { _window->present(view.paintToImage(_background)); }
+void WindowView::present(RenderView& view) {
+  const FrameDamage& damage = _frame.paint(view, _background);
+  if (damage.empty()) return;
+  _window->present(_frame.image(), damage.region());
+}
 
 }  // namespace korvel::toolkit::ui

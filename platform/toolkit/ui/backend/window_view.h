@@ -9,8 +9,9 @@
 //   view.window().show();
 //
 // The window's pointer events, key events (to the binding's focus system), metrics and
-// lifecycle states go to the binding; each frame the binding draws is painted into an
-// image at the window's ratio and presented. The window's input-method bridge is the
+// lifecycle states go to the binding; each frame the binding draws is painted into a
+// retained image at the window's ratio (repainted where it changed) and only the damaged
+// region is presented. The window's input-method bridge is the
 // binding's TextInputService; closing the window asks the binding's AppExitCoordinator.
 // The binding is current on the thread while the view lives.
 // A window that is not shown yet is hidden: frames wait until it is shown, but
@@ -22,6 +23,7 @@
 #include "platform/toolkit/async/executor.h"
 #include "platform/toolkit/ui/backend/view_window.h"
 #include "platform/toolkit/ui/foundation/color.h"
+#include "platform/toolkit/ui/rendering/layers/retained_frame.h"
 #include "platform/toolkit/ui/widgets/binding/widgets_binding.h"
 
 namespace korvel::toolkit::ui {
@@ -46,6 +48,7 @@ class WindowView {
   std::unique_ptr<WidgetsBinding> _binding;
   std::unique_ptr<WidgetsBinding::CurrentScope> _current;
   std::optional<Color> _background;
+  RetainedFrame _frame;
 };
 
 }  // namespace korvel::toolkit::ui

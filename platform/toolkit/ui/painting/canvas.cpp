@@ -600,10 +600,12 @@ void Canvas::drawBackdropBlur(const Path& clip, double sigmaX, double sigmaY) {
   const QTransform dev = localToDevice();
   const double sx = std::min(sigmaX * std::hypot(dev.m11(), dev.m12()), kMaxSigma);
   const double sy = std::min(sigmaY * std::hypot(dev.m21(), dev.m22()), kMaxSigma);
-  const QRect region = deviceBounds(clip.getBounds()).adjusted(-1, -1, 1, 1) & deviceClipBounds();
-  if (region.isEmpty()) return;
+  const QRect shape = deviceBounds(clip.getBounds()).adjusted(-1, -1, 1, 1);
   const int px = blurExtent(sx);
   const int py = blurExtent(sy);
+  if (_backdropReads != nullptr && !shape.isEmpty()) _backdropReads->push_back(shape.adjusted(-px, -py, px, py));
+  const QRect region = shape & deviceClipBounds();
+  if (region.isEmpty()) return;
   const QRect read = region.adjusted(-px, -py, px, py) & QRect(QPoint(0, 0), _target->size());
   QImage blurred = flatten(read);
   gaussianBlur(blurred, sx, sy, BlurEdge::clamp);

@@ -109,6 +109,10 @@ class Canvas {
   void drawBackdropBlur(const Path& clip, double sigmaX, double sigmaY);
   void drawBackdropBlur(const Rect& clip, double sigmaX, double sigmaY) { drawBackdropBlur(Path::fromRect(clip), sigmaX, sigmaY); }
   void drawBackdropBlur(const RRect& clip, double sigmaX, double sigmaY) { drawBackdropBlur(Path::fromRRect(clip), sigmaX, sigmaY); }
+  // Collects, for every backdrop blur drawn from now on, the target device pixels it reads
+  // whatever the clip (its shape's bounds widened by the blur's reach); null stops. A
+  // frame repainted in part widens its damage to these so that no blur reads stale pixels.
+  void recordBackdropReads(std::vector<QRect>* reads) { _backdropReads = reads; }
 
   // Runs `draw` with a QPainter set up with the canvas's transform and clip and the paint's
   // pen, brush, blend mode and anti-aliasing (for text and other Qt drawing). When the paint
@@ -163,6 +167,7 @@ class Canvas {
   double _dpr = 1.0;
   std::vector<std::unique_ptr<Layer>> _layers;  // [0] is the target itself
   std::vector<SaveEntry> _saves;
+  std::vector<QRect>* _backdropReads = nullptr;
   bool _finished = false;
 };
 

@@ -5,8 +5,46 @@
 #include "platform/toolkit/ui/painting/paint.h"
 
 namespace korvel::toolkit::ui {
+namespace {
 
-void PaintingContext::paintChild(RenderObject& child, Offset offset) { child.paintNow(*this, offset); }
+// Anti-aliased edges reach a little past a layer's paint bounds: a retained layer this
+// close to the damage is painted again.
+constexpr double kEdgeMargin = 2.0;
+
+}  // namespace
+
+void PaintingContext::addToLayer(const Rect& bounds) {
+  if (_layers.empty()) return;
+  auto& layer = _layers.back();
+  layer = layer ? layer->expandToInclude(bounds) : bounds;
+}
+
+void PaintingContext::paintChild(RenderObject& child, Offset offset) {
+  const Rect bounds = _canvas.getTransform().mapRect(child.paintBounds().shift(offset));
+  if (!child.isRepaintBoundary()) {
+    addToLayer(bounds);
+    child.paintNow(*this, offset);
+    return;
+  }
+  // Retained: its pixels in the frame are still right where the damage does not reach.
+  if (_damage && !child.needsPaint() && child._layerBounds && child._layerPlacement == bounds &&
+      !child._layerBounds->inflate(kEdgeMargin).overlaps(*_damage)) {
+    addToLayer(*child._layerBounds);
+    return;
+  }
+  _layers.emplace_back(bounds);
+  try {
+    child.paintNow(*this, offset);
+  } catch (...) {
+    _layers.pop_back();
+    throw;
+  }
+  child._layerBounds = _layers.back();
+  child._layerPlacement = bounds;
+  ++child._layerPaintCount;
+  _layers.pop_back();
+  addToLayer(*child._layerBounds);
+}
 
 void PaintingContext::clipAndPaint(Clip clip, const Rect& bounds, const std::function<void()>& applyClip,
                                    const Painter& painter, Offset offset) {

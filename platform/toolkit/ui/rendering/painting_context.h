@@ -15,8 +15,16 @@
 // Clip and transform arguments are in the painter's local coordinates, whose origin the
 // painter receives as `offset` (the helpers keep offsets as they are: a clip rect is
 // shifted by offset, a transform applies around offset).
+//
+// Repaint boundaries: paintChild records the area each boundary's layer covers (the paint
+// bounds of everything painted under it, in view coordinates). A context made with a
+// damage rect repaints only that rect of a retained frame (the canvas is clipped to it by
+// the caller): a boundary that is not marked and lies wholly outside the rect keeps its
+// pixels and is not painted at all.
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "platform/toolkit/ui/foundation/offset.h"
 #include "platform/toolkit/ui/foundation/rect.h"
@@ -33,7 +41,8 @@ class PaintingContext {
  public:
   using Painter = std::function<void(PaintingContext& context, Offset offset)>;
 
-  explicit PaintingContext(Canvas& canvas) : _canvas(canvas) {}
+  explicit PaintingContext(Canvas& canvas, std::optional<Rect> damage = std::nullopt)
+      : _canvas(canvas), _damage(damage) {}
   PaintingContext(const PaintingContext&) = delete;
   PaintingContext& operator=(const PaintingContext&) = delete;
 
@@ -58,7 +67,13 @@ class PaintingContext {
   void clipAndPaint(Clip clip, const Rect& bounds, const std::function<void()>& applyClip, const Painter& painter,
                     Offset offset);
 
+  // Adds `bounds` (view coordinates) to the layer being painted.
+  void addToLayer(const Rect& bounds);
+
   Canvas& _canvas;
+  std::optional<Rect> _damage;
+  // The bounds gathered so far for each boundary being painted, innermost last.
+  std::vector<std::optional<Rect>> _layers;
 };
 
 }  // namespace korvel::toolkit::ui

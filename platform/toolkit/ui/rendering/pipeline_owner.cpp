@@ -33,6 +33,27 @@ void PipelineOwner::addNodeNeedingLayout(RenderObject& node) {
   _nodesNeedingLayout.push_back(std::move(weak));
 }
 
+void PipelineOwner::addNodeNeedingPaint(RenderObject& node) {
+  auto weak = node.weak_from_this();
+  if (weak.expired()) return;
+  // Marks come in bursts (an animation marks every tick): keep the list short.
+  if (!_nodesNeedingPaint.empty() && _nodesNeedingPaint.back().lock().get() == &node) return;
+  _nodesNeedingPaint.push_back(std::move(weak));
+}
+
+std::vector<std::shared_ptr<RenderObject>> PipelineOwner::takeNodesNeedingPaint() {
+  std::vector<std::shared_ptr<RenderObject>> dirty;
+  for (auto& weak : _nodesNeedingPaint) {
+    auto node = weak.lock();
+    if (!node || node->owner() != this || !node->needsPaint()) continue;
+    if (!node->isRepaintBoundary() && node->parent() != nullptr) continue;
+    if (std::find(dirty.begin(), dirty.end(), node) == dirty.end()) dirty.push_back(std::move(node));
+  }
+  _nodesNeedingPaint.clear();
+  std::stable_sort(dirty.begin(), dirty.end(), [](const auto& a, const auto& b) { return a->depth() < b->depth(); });
+  return dirty;
+}
+
 void PipelineOwner::flushLayout() {
   _doingLayout = true;
   while (!_nodesNeedingLayout.empty()) {

@@ -3,8 +3,8 @@
 // PipelineOwner: the render tree's manager. Render objects attached to it report layout
 // that went out of date; the binding's frame runs flushLayout(), which lays out every dirty
 // relayout boundary, shallowest first, until none is left (a layout callback may dirty
-// more). Paint is immediate: the frame then paints the whole tree from its root
-// (RenderView::paintFrame), so a node that only needs repainting just asks for a frame.
+// more). Paint marks collect at repaint boundaries: the frame's painter
+// (RetainedFrame) takes them with takeNodesNeedingPaint() and repaints their regions.
 //
 //   PipelineOwner pipeline([&] { scheduler.scheduleFrame(); });   // asked when anything changes
 //   pipeline.setRootNode(renderView);                              // attaches the tree
@@ -40,14 +40,21 @@ class PipelineOwner {
   bool debugDoingLayout() const { return _doingLayout; }
   // Relayout boundaries waiting for flushLayout.
   std::size_t nodesNeedingLayoutCount() const { return _nodesNeedingLayout.size(); }
+  // The repaint boundaries marked since the last call (still attached here, marked, and
+  // boundaries), shallowest first.
+  std::vector<std::shared_ptr<RenderObject>> takeNodesNeedingPaint();
+  // Marks waiting for the next frame (a boundary may be counted more than once).
+  std::size_t nodesNeedingPaintCount() const { return _nodesNeedingPaint.size(); }
 
  private:
   friend class RenderObject;
   void addNodeNeedingLayout(RenderObject& node);
+  void addNodeNeedingPaint(RenderObject& node);
 
   std::function<void()> _onNeedVisualUpdate;
   std::shared_ptr<RenderObject> _root;
   std::vector<std::weak_ptr<RenderObject>> _nodesNeedingLayout;
+  std::vector<std::weak_ptr<RenderObject>> _nodesNeedingPaint;
   bool _doingLayout = false;
 };
 

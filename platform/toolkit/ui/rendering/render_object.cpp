@@ -186,8 +186,27 @@ void RenderObject::invokeLayoutCallback(const std::function<void()>& callback) {
 }
 
 void RenderObject::markNeedsPaint() {
-  _needsPaint = true;
-  if (_owner != nullptr) _owner->requestVisualUpdate();
+  RenderObject* node = this;
+  // Every node on the way to the nearest boundary is marked: a boundary wholly outside the
+  // damage is skipped only while nothing under it is marked.
+  while (true) {
+    node->_needsPaint = true;
+    if (node->isRepaintBoundary() || node->_parent == nullptr) break;
+    node = node->_parent;
+  }
+  if (node->_owner != nullptr) {
+    node->_owner->addNodeNeedingPaint(*node);
+    node->_owner->requestVisualUpdate();
+  }
+}
+
+void RenderObject::setIsRepaintBoundary(bool value) {
+  if (_isRepaintBoundary == value) return;
+  _isRepaintBoundary = value;
+  _layerBounds.reset();
+  // Its region is painted by its parent's layer now, or the other way round.
+  if (_parent != nullptr) _parent->markNeedsPaint();
+  markNeedsPaint();
 }
 
 void RenderObject::paint(PaintingContext&, Offset) {}

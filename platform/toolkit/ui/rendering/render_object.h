@@ -20,8 +20,10 @@
 // size does not depend on its children's (parentUsesSize false, tight constraints, or
 // sizedByParent) is a relayout boundary: re-laying it out never disturbs its parent.
 // Paint: paint(context, offset) draws this node and calls context.paintChild(child,
-// offset + childOffset); markNeedsPaint() when only the picture changes. Frames are painted
-// whole (immediate mode), so marking paint just asks for a frame.
+// offset + childOffset); markNeedsPaint() when only the picture changes. The mark goes up
+// to the nearest repaint boundary (the root is always one): a boundary's pixels are
+// retained in the frame between frames while nothing under it is marked, and a frame
+// repaints only the regions of the boundaries that were marked (retained_frame.h).
 //
 // Introspection for diagnostics and visibility checks (walk up from a node with parent()):
 //   parent->paintsChild(child)                 false: offstage, opacity 0, ...
@@ -30,6 +32,7 @@
 //   node.debugName(), node.debugCreator()        "RenderPadding", "Padding" (the widget type)
 //   node.describeSemanticsConfiguration(config)  roles, labels and actions it declares
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -109,7 +112,17 @@ class RenderObject : public HitTestTarget, public std::enable_shared_from_this<R
 
   // ---- painting ----
   bool needsPaint() const { return _needsPaint; }
+  // Marks this node and its ancestors up to the nearest repaint boundary, which the owner
+  // repaints next frame.
   void markNeedsPaint();
+  // A repaint boundary paints as a layer of its own: its pixels are kept while nothing
+  // under it is marked for paint, and a change under it repaints its region alone.
+  virtual bool isRepaintBoundary() const { return _isRepaintBoundary; }
+  void setIsRepaintBoundary(bool value);
+  // For a boundary: the area its layer covered when last painted, view coordinates
+  // (unset before its first paint), and how many times its layer has been painted.
+  const std::optional<Rect>& layerBounds() const { return _layerBounds; }
+  std::uint64_t layerPaintCount() const { return _layerPaintCount; }
   // Paints this node with its top-left at `offset` in the context's canvas.
   virtual void paint(PaintingContext& context, Offset offset);
   // The area this node paints in, local coordinates (may exceed its size for shadows).
@@ -194,7 +207,13 @@ class RenderObject : public HitTestTarget, public std::enable_shared_from_this<R
   RenderObject* _relayoutBoundary = nullptr;
   bool _needsLayout = true;
   bool _needsPaint = true;
+  bool _isRepaintBoundary = false;
   bool _doingLayout = false;
+  std::optional<Rect> _layerBounds;
+  // The boundary's own paint bounds in view coordinates when its layer was painted: a
+  // boundary found elsewhere now (moved, resized, transformed) is painted again.
+  Rect _layerPlacement;
+  std::uint64_t _layerPaintCount = 0;
   std::string _debugCreator;
 };
 

@@ -48,6 +48,9 @@ void WidgetTester::setUp(const WidgetTesterOptions& options) {
   _executor = std::make_unique<async::VirtualExecutor>(_clock);
   _view = std::make_unique<HeadlessView>(*_executor, dataFor(options));
   _view->setBackground(options.background);
+  const char* whole = std::getenv("KORVEL_UI_WHOLE_FRAMES");
+  _view->retainedFrame().setRetained(options.retainFrames.value_or(!(whole != nullptr && std::string(whole) == "1")));
+  _background = options.background;
 }
 
 WidgetTester::~WidgetTester() {
@@ -245,6 +248,8 @@ std::filesystem::path WidgetTester::screenshot(const std::string& name) const {
   if (!_view->savePng(path)) throw std::runtime_error("screenshot: cannot write " + path.string());
   return path;
 }
+
+QImage WidgetTester::paintWhole() const { return _view->binding().renderView()->paintToImage(_background); }
 
 void WidgetTester::enterText(const Finder& field, const std::string& text) {
   tap(field);

@@ -67,6 +67,10 @@ struct WidgetTesterOptions {
   // The font registry text is laid out with while the tester lives (the previous current
   // one comes back afterwards); unset keeps FontRegistry::current().
   std::shared_ptr<const FontRegistry> fonts;
+  // Frames repaint only what changed (RetainedFrame); false paints every frame whole.
+  // Unset: retained unless KORVEL_UI_WHOLE_FRAMES=1 (to compare figures and pixels with
+  // and without retained frames in one build).
+  std::optional<bool> retainFrames;
 };
 
 // The directory screenshots are written to (see above).
@@ -170,6 +174,8 @@ class WidgetTester {
   // Writes the last frame to screenshotDirectory()/<name>.png and answers the path;
   // throws std::runtime_error when there is no frame or the file cannot be written.
   std::filesystem::path screenshot(const std::string& name) const;
+  // The tree painted whole now, as a first frame would be (for comparing with frame()).
+  QImage paintWhole() const;
 
  private:
   friend class TestGesture;
@@ -182,6 +188,7 @@ class WidgetTester {
   time::VirtualClock& _clock;
   std::unique_ptr<async::VirtualExecutor> _executor;
   std::unique_ptr<HeadlessView> _view;
+  std::optional<Color> _background;
   PointerId _nextPointer = 1;
   std::optional<std::shared_ptr<const FontRegistry>> _previousFonts;
 };

@@ -89,6 +89,33 @@ TEST_F(ViewWindowTest, PresentedFrameIsKept) {
   EXPECT_EQ(window->presentedFrame().devicePixelRatio(), 2.0);
 }
 
+TEST_F(ViewWindowTest, ADamagedRegionTakesOnlyThosePixelsOfTheNewFrame) {
+  QImage first(800, 1440, QImage::Format_ARGB32_Premultiplied);
+  first.setDevicePixelRatio(2.0);
+  first.fill(Qt::red);
+  window->present(first);
+  QImage second = first.copy();
+  second.fill(Qt::blue);
+  window->present(second, QRegion(QRect(10, 20, 30, 40)) + QRegion(QRect(700, 1400, 100, 40)));
+  const QImage& shown = window->presentedFrame();
+  EXPECT_EQ(shown.pixel(10, 20), QColor(Qt::blue).rgba());
+  EXPECT_EQ(shown.pixel(39, 59), QColor(Qt::blue).rgba());
+  EXPECT_EQ(shown.pixel(799, 1439), QColor(Qt::blue).rgba());
+  EXPECT_EQ(shown.pixel(40, 20), QColor(Qt::red).rgba());
+  EXPECT_EQ(shown.pixel(10, 60), QColor(Qt::red).rgba());
+  EXPECT_EQ(shown.pixel(400, 700), QColor(Qt::red).rgba());
+  // The presenter's own image was not written to.
+  EXPECT_EQ(first.pixel(10, 20), QColor(Qt::red).rgba());
+
+  // A frame of another size is taken whole.
+  QImage smaller(600, 1000, QImage::Format_ARGB32_Premultiplied);
+  smaller.setDevicePixelRatio(2.0);
+  smaller.fill(Qt::green);
+  window->present(smaller, QRegion(QRect(0, 0, 1, 1)));
+  EXPECT_EQ(window->presentedFrame().size(), QSize(600, 1000));
+  EXPECT_EQ(window->presentedFrame().pixel(500, 900), QColor(Qt::green).rgba());
+}
+
 TEST_F(ViewWindowTest, MouseBecomesPointerEventsOnTheExecutorsClock) {
   showAndSettle();
   QMouseEvent press(QEvent::MouseButtonPress, QPointF(30, 40), QPointF(30, 40), Qt::LeftButton, Qt::LeftButton,

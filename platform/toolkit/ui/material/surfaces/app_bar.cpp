@@ -1,6 +1,7 @@
 #include "platform/toolkit/ui/material/surfaces/app_bar.h"
 
 #include "platform/toolkit/ui/material/theme/theme.h"
+#include "platform/toolkit/ui/widgets/effects/repaint_boundary.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/align.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/container.h"
 #include "platform/toolkit/ui/widgets/text/default_text_style.h"
@@ -41,11 +42,12 @@ WidgetPtr AppBar::build(BuildContext& context) const {
         Positioned::fill({.child = bar}),
     }});
   }
-  return Container::create({
+  // A layer of its own: the page scrolling or animating under it leaves the bar alone.
+  return RepaintBoundary::wrap(Container::create({
       .color = bg,
       .height = props.height,
       .child = DefaultTextStyle::merge({.style = TextStyle{.color = fg}, .child = bar}),
-  });
+  }));
 }
 
 }  // namespace korvel::toolkit::ui

@@ -46,6 +46,8 @@ class RenderView final : public RenderObject {
   void setupParentData(RenderObject& child) override;
 
   void attach(PipelineOwner& owner) override;
+  // The root's layer is the whole frame.
+  bool isRepaintBoundary() const override { return true; }
 
   // What sits under `position` (view coordinates): the child's path, then the view.
   bool hitTest(BoxHitTestResult& result, Offset position);

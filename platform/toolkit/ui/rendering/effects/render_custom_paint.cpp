@@ -33,13 +33,24 @@ void RenderCustomPaint::unlisten(Slot& slot) {
 void RenderCustomPaint::replace(Slot& slot, CustomPainterRef painter) {
   if (painter == slot.painter) return;
   CustomPainterRef old = slot.painter;
+  const bool wasBoundary = isRepaintBoundary();
   const bool wasListening = slot.listening;
   unlisten(slot);
   slot.painter = std::move(painter);
   if (wasListening || attached()) listen(slot);
   bool repaint = true;
   if (old && slot.painter && typeid(*old) == typeid(*slot.painter)) repaint = slot.painter->shouldRepaint(*old);
+  if (wasBoundary != isRepaintBoundary()) {
+    // Its pixels now belong to another layer: both repaint.
+    if (parent() != nullptr) parent()->markNeedsPaint();
+    repaint = true;
+  }
   if (repaint) markNeedsPaint();
+}
+
+bool RenderCustomPaint::isRepaintBoundary() const {
+  return RenderProxyBox::isRepaintBoundary() || (_back.painter && _back.painter->repaint()) ||
+         (_front.painter && _front.painter->repaint());
 }
 
 void RenderCustomPaint::setPainter(CustomPainterRef painter) { replace(_back, std::move(painter)); }

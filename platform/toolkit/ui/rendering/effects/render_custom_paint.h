@@ -26,6 +26,9 @@ class RenderCustomPaint final : public RenderProxyBox {
   void setPainter(CustomPainterRef painter);
   const CustomPainterRef& foregroundPainter() const { return _front.painter; }
   void setForegroundPainter(CustomPainterRef painter);
+  // A painter with a repaint source repaints on its own, often: it is a repaint boundary,
+  // so its ticks repaint its region alone.
+  bool isRepaintBoundary() const override;
   Size preferredSize() const { return _preferredSize; }
   void setPreferredSize(Size size);
 

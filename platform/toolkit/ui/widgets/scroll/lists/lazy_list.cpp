@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/toolkit/async/unhandled_error.h"
+#include "platform/toolkit/ui/widgets/effects/repaint_boundary.h"
 #include "platform/toolkit/ui/widgets/framework/build_owner.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
 
@@ -119,7 +120,9 @@ class LazyListElement final : public RenderObjectElement, public LazyListChildMa
       async::reportUnhandledError(std::current_exception(), "build of row " + std::to_string(index) + " of " + widget()->describe());
       built = nullptr;
     }
-    return built ? built : SizedBox::shrink();
+    if (!built) return SizedBox::shrink();
+    if (!static_cast<const LazyList&>(*widget()).props.addRepaintBoundaries) return built;
+    return RepaintBoundary::create({.key = BoundaryKey::of(built->key()), .child = built});
   }
 
   std::map<int, ElementPtr> _rows;

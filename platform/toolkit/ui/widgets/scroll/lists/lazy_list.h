@@ -29,6 +29,9 @@ struct LazyListProps {
   std::optional<double> itemExtent;
   double cacheExtent = RenderLazyList::kDefaultCacheExtent;
   std::function<WidgetPtr(BuildContext& context, int index)> itemBuilder;
+  // Each row paints as a layer of its own (RepaintBoundary, keyed as the row): scrolling
+  // and a change in one row leave the other rows' pixels alone.
+  bool addRepaintBoundaries = true;
 };
 
 class LazyList final : public PropsWidget<LazyList, RenderObjectWidget, LazyListProps> {
