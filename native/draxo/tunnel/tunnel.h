@@ -25,7 +25,6 @@
 #include "native/draxo/tunnel/routes/app_routes.h"
 #include "native/draxo/tunnel/tunnel_settings.h"
 #include "native/draxo/quality/source.h"
-#include "native/draxo/stages/metrics/draxo2_stats.h"
 #include "native/draxo/stages/metrics/tcp_policy_snapshot.h"
 #include "native/draxo/stages/metrics/transport_snapshot.h"
 #include "native/draxo/tunnel/metrics/adapter_diagnostic_snapshot.h"
@@ -294,8 +293,6 @@ class Tunnel : public std::enable_shared_from_this<Tunnel>, public quality::Sour
   // Carriers up now (0 before the attach); the link drops as the quality reply reads them.
   int Carriers() const override;
   std::int64_t LinkDrops() const override;
-  // The protocol-2 pool's figures; none while no protocol-2 pool carries the tunnel.
-  std::optional<stages::Draxo2Stats> draxo2Stats() const;
   stages::TransportSnapshot transportSnapshot() const;
   stages::TcpPolicySnapshot tcpPolicySnapshot() const;
   AdapterDiagnosticSnapshot diagnosticSnapshot() const;

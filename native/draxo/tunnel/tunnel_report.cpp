@@ -125,15 +125,9 @@ std::string Tunnel::CarrierStatus() const {
       in.hybrid.bulkLearned = sources->hybridBulkLearn;
     }
   }
-  // No battery saver runs on the tunnel yet: nothing follows the carrier status.
+  // When the start asked for a battery saver, its status follows the carrier status.
   auto saver = batterySaver();
   return stages::carrierStatusLine(in, saver ? saver->status() : std::string());
-}
-
-std::optional<stages::Draxo2Stats> Tunnel::draxo2Stats() const {
-  // Protocol 2 answers "unsupported" in this build, so no protocol-2 pool ever carries a
-  // tunnel and there are no figures to report.
-  return std::nullopt;
 }
 
 stages::TransportSnapshot Tunnel::transportSnapshot() const {
@@ -171,7 +165,6 @@ std::string Tunnel::Metrics() const {
   in.memory = stages::readRuntimeMemory();
   in.tunnelHedgedDNS = _diagnostics.dnsHedged.load();
   in.tunnelHedgeWins = _diagnostics.dnsHedgeWon.load();
-  in.draxo2 = draxo2Stats();
   if (auto recorder = _attached.stages()) in.connect = recorder->snapshot();
   return stages::metricsText(in);
 }

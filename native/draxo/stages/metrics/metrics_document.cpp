@@ -24,7 +24,6 @@ json::Json metricsDocument(const MetricsInputs& in) {
     pool.hedgeWins = in.tunnelHedgeWins;
     out["pool"] = pool.toJson();
   }
-  if (in.draxo2) out["draxo2"] = in.draxo2->toJson();
   if (in.connect) out["connect"] = in.connect->toJson();
   if (in.batterySaver) out["battery_saver"] = *in.batterySaver;
   return out;

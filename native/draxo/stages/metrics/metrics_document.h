@@ -20,7 +20,6 @@
 #include "lib/json/json.h"
 #include "native/draxo/core/session/session_stats.h"
 #include "native/draxo/stages/connect/connect_stages.h"
-#include "native/draxo/stages/metrics/draxo2_stats.h"
 #include "native/draxo/stages/metrics/pool_health_snapshot.h"
 #include "native/draxo/stages/metrics/runtime_memory.h"
 #include "native/draxo/stages/metrics/tcp_policy_snapshot.h"
@@ -44,8 +43,6 @@ struct MetricsInputs {
   std::optional<PoolHealthSnapshot> pool;
   std::uint64_t tunnelHedgedDNS = 0;
   std::uint64_t tunnelHedgeWins = 0;
-  // Only with a protocol-2 pool.
-  std::optional<Draxo2Stats> draxo2;
   // When the tunnel has connect stages.
   std::optional<ConnectStagesSnapshot> connect;
   // Only when the tunnel has a battery saver: its snapshot object.
@@ -53,7 +50,7 @@ struct MetricsInputs {
 };
 
 // "sessions", "adapter", "transport", "adapter_diagnostics", "tcp_policy", "memory", then
-// "pool", "draxo2", "connect" and "battery_saver" when present, in this order.
+// "pool", "connect" and "battery_saver" when present, in this order.
 json::Json metricsDocument(const MetricsInputs& in);
 std::string metricsText(const MetricsInputs& in);
 

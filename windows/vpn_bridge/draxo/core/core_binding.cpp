@@ -17,21 +17,20 @@ void resolve(platform::win::ModulePort& modules, platform::win::ModuleHandle mod
   slot = reinterpret_cast<Slot>(modules.symbol(module, name));
 }
 
+// Exports the load requires although the runner never calls them: a library without one is
+// not a complete core.
+constexpr const char* kRequiredUncalledExports[] = {"DraxoStart", "DraxoStop", "DraxoStatus"};
+
 // Every export by its exact name, in slot order.
 DraxoCoreSlots resolveSlots(platform::win::ModulePort& modules, platform::win::ModuleHandle module) {
   DraxoCoreSlots slots;
-  resolve(modules, module, "DraxoStart", slots.start);
-  resolve(modules, module, "DraxoStop", slots.stop);
   resolve(modules, module, "DraxoIsRunning", slots.isRunning);
-  resolve(modules, module, "DraxoStatus", slots.status);
   resolve(modules, module, "DraxoFreeString", slots.freeString);
   resolve(modules, module, "DraxoPrepareStart", slots.prepareStart);
   resolve(modules, module, "DraxoStartPrepared", slots.startPrepared);
   resolve(modules, module, "DraxoRenewOwned", slots.renewOwned);
   resolve(modules, module, "DraxoStopOwned", slots.stopOwned);
-  resolve(modules, module, "DraxoRenew", slots.renew);
   resolve(modules, module, "DraxoState", slots.state);
-  resolve(modules, module, "DraxoSetFeatures", slots.setFeatures);
   resolve(modules, module, "DraxoDiagnostics", slots.diagnostics);
   resolve(modules, module, "DraxoClearDiagnostics", slots.clearDiagnostics);
   resolve(modules, module, "DraxoBlockedEvents", slots.blockedEvents);
@@ -44,9 +43,12 @@ DraxoCoreSlots resolveSlots(platform::win::ModulePort& modules, platform::win::M
   return slots;
 }
 
-bool hasRequired(const DraxoCoreSlots& slots) {
-  return slots.start != nullptr && slots.stop != nullptr && slots.isRunning != nullptr &&
-         slots.status != nullptr && slots.freeString != nullptr && slots.prepareStart != nullptr &&
+bool hasRequired(platform::win::ModulePort& modules, platform::win::ModuleHandle module,
+                 const DraxoCoreSlots& slots) {
+  for (const char* name : kRequiredUncalledExports) {
+    if (modules.symbol(module, name) == nullptr) return false;
+  }
+  return slots.isRunning != nullptr && slots.freeString != nullptr && slots.prepareStart != nullptr &&
          slots.startPrepared != nullptr && slots.renewOwned != nullptr && slots.stopOwned != nullptr;
 }
 
@@ -89,7 +91,7 @@ bool LoadDraxoCore(DraxoCoreBinding& core, platform::win::ModulePort* modules,
 
   const DraxoCoreSlots slots = resolveSlots(*modules, *loaded.module);
   core.draxoCoreModule = *loaded.module;
-  if (!hasRequired(slots)) {
+  if (!hasRequired(*modules, *loaded.module, slots)) {
     core.draxoCoreLoadError = kDraxoCoreMissingExports;
     error = core.draxoCoreLoadError;
     return false;

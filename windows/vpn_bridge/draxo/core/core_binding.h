@@ -32,15 +32,14 @@ inline constexpr const char* kDraxoCoreFileName = "libdraxo_core.so";
 inline constexpr const char* kDraxoCoreMissingExports =
     "libdraxo_core.so is missing required owned-operation exports";
 
-// One slot per export of the core, in the order the load resolves them. The first nine are
-// required; the others may be null in a loaded core.
+// One slot per export of the core that the runner calls, in the order the load resolves them.
+// The first six are required; the others may be null in a loaded core. The load also requires
+// "DraxoStart", "DraxoStop" and "DraxoStatus" to exist, which the runner never calls and so
+// keeps no slot for.
 struct DraxoCoreSlots {
   using TextResult = char*;
 
-  TextResult (*start)(const char* envelope, const char* seed, const char* roots, const char* adapter) = nullptr;
-  void (*stop)() = nullptr;
   int (*isRunning)() = nullptr;
-  TextResult (*status)() = nullptr;
   void (*freeString)(char* text) = nullptr;
   TextResult (*prepareStart)(const char* id, const char* features, int forceV1) = nullptr;
   TextResult (*startPrepared)(const char* id, const char* envelope, const char* seed, const char* roots,
@@ -49,9 +48,7 @@ struct DraxoCoreSlots {
                            int forceV1) = nullptr;
   TextResult (*stopOwned)(const char* id) = nullptr;
 
-  TextResult (*renew)(const char* envelope, const char* roots) = nullptr;
   int (*state)() = nullptr;
-  void (*setFeatures)(const char* features, int forceV1) = nullptr;
   TextResult (*diagnostics)() = nullptr;
   void (*clearDiagnostics)() = nullptr;
   TextResult (*blockedEvents)() = nullptr;

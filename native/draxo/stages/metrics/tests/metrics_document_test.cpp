@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include "lib/json/reader.h"
 #include "lib/time/virtual_clock.h"
 
@@ -43,7 +41,6 @@ TEST(MetricsDocumentTest, EveryMemberInItsPlace) {
   in.pool = PoolHealthSnapshot{.stallCount = 1, .hedgedDNS = 50, .hedgeWins = 40, .carriers = {PoolCarrierHealth{.slot = 0}}};
   in.tunnelHedgedDNS = 7;
   in.tunnelHedgeWins = 3;
-  in.draxo2 = Draxo2Stats{.protocol = "DRAXO/2"};
   time::VirtualClock clock;
   in.connect = newConnectStages(clock, 1)->snapshot();
   in.batterySaver = json::Json{{"active", true}};
@@ -51,7 +48,7 @@ TEST(MetricsDocumentTest, EveryMemberInItsPlace) {
   auto doc = json::parseStrict(text);
   ASSERT_TRUE(doc) << text;
   EXPECT_EQ(keys(*doc), (std::vector<std::string>{"sessions", "adapter", "transport", "adapter_diagnostics",
-                                                  "tcp_policy", "memory", "pool", "draxo2", "connect",
+                                                  "tcp_policy", "memory", "pool", "connect",
                                                   "battery_saver"}));
   ASSERT_EQ((*doc)["sessions"].size(), 2u);
   EXPECT_EQ((*doc)["sessions"][0]["flows"], 2u);
@@ -64,50 +61,13 @@ TEST(MetricsDocumentTest, EveryMemberInItsPlace) {
   EXPECT_EQ((*doc)["battery_saver"]["active"], true);
 }
 
-TEST(MetricsDocumentTest, Draxo2LeavesOutItsQuietMembers) {
-  Draxo2Stats stats{.protocol = "DRAXO/2", .session = "s1"};
-  stats.carriers.push_back(Draxo2CarrierStats{.id = 1, .name = "c1", .state = "up"});
-  json::Json doc = stats.toJson();
-  EXPECT_EQ(keys(doc), (std::vector<std::string>{"protocol", "session", "carriers", "streams", "assocs", "send_held",
-                                                 "recv_held", "budget", "retransmits", "spurious", "dup_chunks",
-                                                 "resumes", "dup_datagrams", "dup_dropped", "dup_skipped",
-                                                 "hedged_chunks", "hedged_pct", "carrier_joins", "carrier_losses",
-                                                 "opens", "open_errors", "max_flows", "evicted", "retired",
-                                                 "limit_refused"}));
-  EXPECT_EQ(keys(doc["carriers"][0]),
-            (std::vector<std::string>{"id", "name", "state", "srtt_ms", "min_rtt_ms", "rttvar_ms", "cwnd", "inflight",
-                                      "queued", "rate_kbps", "sent", "received", "timeouts", "stalls", "stalled_ms",
-                                      "stalled_for_ms", "expired_dgrams", "writer_drops", "age_s"}));
-
-  stats.lostChunks = 1;
-  stats.credit = true;
-  stats.blackouts = 2;
-  stats.evictedUDPIdle = 3;
-  stats.parked = true;
-  stats.parkedSilences = 4;
-  stats.carriers[0].draining = true;
-  stats.carriers[0].role = "standby";
-  doc = stats.toJson();
-  EXPECT_EQ(doc["lost_chunks"], 1u);
-  EXPECT_EQ(doc["credit"], true);
-  EXPECT_EQ(doc["blackouts"], 2u);
-  EXPECT_EQ(doc["evicted_udp_idle"], 3u);
-  EXPECT_EQ(doc["parked"], true);
-  EXPECT_EQ(doc["parked_silences"], 4u);
-  EXPECT_FALSE(doc.contains("parks"));
-  EXPECT_EQ(doc["carriers"][0]["role"], "standby");
-  EXPECT_EQ(doc["carriers"][0]["draining"], true);
-}
-
-TEST(MetricsDocumentTest, AShareOverNothingStillWrites) {
+TEST(MetricsDocumentTest, InvalidTextStillWrites) {
   MetricsInputs in = plainInputs();
-  in.draxo2 = Draxo2Stats{};
-  in.draxo2->hedgedPct = std::nan("");
   in.adapter = "bad \xff text";
   const std::string text = metricsText(in);
   auto doc = json::parseStrict(text);
   ASSERT_TRUE(doc) << text;
-  EXPECT_EQ((*doc)["draxo2"]["hedged_pct"], 0.0);
+  EXPECT_EQ((*doc)["adapter"], "bad \xef\xbf\xbd text");
 }
 
 }  // namespace

@@ -298,7 +298,6 @@ TEST(TunnelMetrics, AProtocol1TunnelReportsItsPoolFeaturesAndEgress) {
   EXPECT_EQ(m["pool"]["hedged_dns"], 3u);
   EXPECT_EQ(m["pool"]["hedge_wins"], 1u);
   EXPECT_FALSE(m.contains("draxo2"));
-  EXPECT_FALSE(f.tunnel->draxo2Stats());
   EXPECT_EQ(m["transport"]["dial_tcp"], json::Json({{"timeout", 3}}));
   EXPECT_EQ(m["adapter"], "flows=0 waiting=0 refused=0 dial_failed=3 link_dropped=0 carriers=0 pool=" +
                               f.tunnel->CarrierStatus());
