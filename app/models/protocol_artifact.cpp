@@ -278,7 +278,7 @@ std::string ProtocolArtifact::sanitizedFileName(std::string_view name) {
   out = std::move(joined);
   // 6: no leading dots.
   out.erase(0, out.find_first_not_of('.') == std::string::npos ? out.size() : out.find_first_not_of('.'));
-  // 7.
+  // 7: nothing left becomes the default name.
   if (out.empty()) out = std::string(kDefaultFileName);
   // 8: device names get a "_" in front; the extension's place is taken before that.
   const std::size_t lastDot = out.rfind('.');

@@ -339,6 +339,13 @@ Result<Json> parseStrict(std::string_view text, const StrictOptions& options) {
   return read(text, Rules{true, options.maxDepth, &options.numberPolicy});
 }
 
+std::optional<Json> readBounded(std::string_view text, std::size_t maxBytes) {
+  if (text.size() > maxBytes) return std::nullopt;
+  Result<Json> parsed = parseStrict(text);
+  if (!parsed.ok()) return std::nullopt;
+  return std::move(parsed).value();
+}
+
 bool unsignedDecimal32(std::string_view literal) {
   if (literal.empty()) return false;
   for (const char c : literal) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 namespace korvel::json {
@@ -42,6 +43,11 @@ struct StrictOptions {
 // while the same problems where a value or key is due are the tokenizer's Syntax or
 // EndOfInput.
 Result<Json> parseStrict(std::string_view text, const StrictOptions& options = {});
+
+// The bounded reader for a text from outside: its length is checked before any reading, then
+// the strict reader with its default options. None when the text is longer than maxBytes
+// bytes or the strict reader refuses it.
+std::optional<Json> readBounded(std::string_view text, std::size_t maxBytes);
 
 // A number policy: an unsigned decimal integer that fits in 32 bits (0 to 4294967295), no
 // sign, fraction or exponent. Leading zeros cannot occur: JSON has none.

@@ -4,15 +4,13 @@
 #include <vector>
 
 #include "lib/json/reader.h"
-#include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"
+#include "lib/text/trimmed_lower.h"
 
 namespace korvel::proxy_links::detail {
 namespace {
 
 using json::Json;
-
-std::string lowerTrimmed(std::string_view text) { return text::asciiLower(text::trimUnicodeSpace(text)); }
 
 // "a,b" as a list of its non-empty, trimmed items.
 Json listOf(std::string_view text) {
@@ -28,7 +26,7 @@ Json listOf(std::string_view text) {
 }
 
 bool isTrue(std::string_view text) {
-  const std::string value = lowerTrimmed(text);
+  const std::string value = text::unicodeTrimmedAsciiLower(text);
   return value == "1" || value == "true";
 }
 
@@ -39,7 +37,7 @@ std::string pathOr(const LinkFields& f, const char* fallback) {
 
 // The canonical network name of the engine for a link's transport.
 std::string networkOf(const LinkFields& f) {
-  const std::string type = lowerTrimmed(f.get("type"));
+  const std::string type = text::unicodeTrimmedAsciiLower(f.get("type"));
   if (type.empty() || type == "tcp" || type == "raw") return "tcp";
   if (type == "kcp" || type == "mkcp") return "kcp";
   if (type == "h2" || type == "http") return "http";
@@ -51,7 +49,7 @@ std::string networkOf(const LinkFields& f) {
 
 void addTransport(Json& stream, const std::string& network, const LinkFields& f) {
   const std::string host = f.get("host");
-  const std::string headerType = lowerTrimmed(f.get("headerType"));
+  const std::string headerType = text::unicodeTrimmedAsciiLower(f.get("headerType"));
   if (network == "tcp") {
     if (headerType == "http") {
       Json request = {{"path", Json::array({pathOr(f, "/")})}};
@@ -67,7 +65,7 @@ void addTransport(Json& stream, const std::string& network, const LinkFields& f)
     if (!host.empty()) settings["host"] = listOf(host);
     stream["httpSettings"] = std::move(settings);
   } else if (network == "grpc") {
-    Json settings = {{"serviceName", f.get("serviceName")}, {"multiMode", lowerTrimmed(f.get("mode")) == "multi"}};
+    Json settings = {{"serviceName", f.get("serviceName")}, {"multiMode", text::unicodeTrimmedAsciiLower(f.get("mode")) == "multi"}};
     if (const std::string authority = f.get("authority"); !authority.empty()) settings["authority"] = authority;
     stream["grpcSettings"] = std::move(settings);
   } else if (network == "xhttp" || network == "splithttp") {
@@ -86,7 +84,7 @@ void addTransport(Json& stream, const std::string& network, const LinkFields& f)
     if (const std::string seed = f.get("seed"); !seed.empty()) settings["seed"] = seed;
     stream["kcpSettings"] = std::move(settings);
   } else if (network == "quic") {
-    const std::string security = lowerTrimmed(f.get("quicSecurity"));
+    const std::string security = text::unicodeTrimmedAsciiLower(f.get("quicSecurity"));
     stream["quicSettings"] = {{"security", security.empty() ? "none" : security},
                               {"key", f.get("key")},
                               {"header", {{"type", headerType.empty() ? "none" : headerType}}}};
@@ -120,7 +118,7 @@ void addSecurity(Json& stream, const std::string& security, const LinkFields& f)
 
 json::Json streamSettings(const LinkFields& fields, std::string_view defaultSecurity) {
   const std::string network = networkOf(fields);
-  std::string security = lowerTrimmed(fields.get("security"));
+  std::string security = text::unicodeTrimmedAsciiLower(fields.get("security"));
   if (security.empty()) security = std::string(defaultSecurity);
   if (security != "none" && security != "tls" && security != "reality") {
     throw LinkError("the security layer \"" + security + "\" is not supported");

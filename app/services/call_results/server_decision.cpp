@@ -3,8 +3,7 @@
 #include <array>
 
 #include "lib/json/reader.h"
-#include "lib/text/ascii_case.h"
-#include "lib/text/trim.h"
+#include "lib/text/trimmed_lower.h"
 #include "lib/text/utf8.h"
 #include "platform/toolkit/http/http_exception.h"
 
@@ -23,7 +22,7 @@ std::optional<std::string> reasonIn(const json::Json& object) {
     const auto& value = it->get_ref<const std::string&>();
     // Characters as the backend counts them: code points.
     if (value.empty() || text::codePointCount(value) > kReasonLimit) continue;
-    return text::asciiLower(text::trim(value));
+    return text::trimmedAsciiLower(value);
   }
   return std::nullopt;
 }

@@ -185,7 +185,7 @@ Future<ConnectResult> DraxoVPNProtocol::connect(std::string config, std::vector<
 }
 
 Task<ConnectResult> DraxoVPNProtocol::connectSteps(std::string config, std::vector<std::string> blockedApps) {
-  // 1-2.
+  // 1-2. A superseded call ends; blocked applications are refused.
   if (isCurrent && !passes(isCurrent)) co_return superseded();
   nodeDeviceId.reset();
   if (!blockedApps.empty()) co_return ConnectResult{ConnectResultReason::platformRejected, kSplitTunnelUnsupported};
@@ -456,7 +456,8 @@ Task<ConnectResult> DraxoVPNProtocol::connectBody(std::string config, bool permi
       started = co_await fresh;
     }
 
-    // 16-17.
+    // 16-17. A start made while enrollment was offline reports the enrollment failure; any
+    // other start is the answer. The device id is kept while the account is unchanged.
     if (started && offline) {
       attemptFacts["offline_start"] =
           started->detail.value_or(std::string(connectResultReasonName(started->reason)));

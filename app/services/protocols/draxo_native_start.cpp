@@ -114,7 +114,7 @@ Task<std::optional<ConnectResult>> DraxoVPNProtocol::startNativeSteps(NativeStar
            (!*authority || (*authority)->allowsAutomaticRepair());
   };
 
-  // 3-4.
+  // 3-4. Whether the runner names its operations.
   if (!current()) co_return superseded();
   if (!op->owned()) {
     const bool named = co_await runnerNamesOperations(messenger);
@@ -123,7 +123,7 @@ Task<std::optional<ConnectResult>> DraxoVPNProtocol::startNativeSteps(NativeStar
   }
   const bool owned = op->owned().value_or(false);
 
-  // 5-6.
+  // 5-6. The enrollment key is noted and the saved routing must hold.
   const std::optional<std::string> enrollment = _enrollmentKey(service);
   const Future<bool> routingOk = routingSatisfiesSave(service, start.envelope, start.payload);
   if (!co_await routingOk) co_return ConnectResult{ConnectResultReason::invalidConfig, kSavedRoutingNotApplied};
@@ -147,7 +147,7 @@ Task<std::optional<ConnectResult>> DraxoVPNProtocol::startNativeSteps(NativeStar
     co_return superseded(kCutBeforeBridge);
   }
 
-  // 8.
+  // 8. The policy recovery is read again before dispatch.
   if (start.policyCapture) {
     *authority = readPolicyRecovery(start.policyCapture);
     if (!current()) co_return superseded(kRecoveryChangedBeforeDispatch);
@@ -218,7 +218,7 @@ Task<std::optional<ConnectResult>> DraxoVPNProtocol::startNativeSteps(NativeStar
     answer = co_await call;
     answer->valueOrThrow(kChannel, "connect");
   } catch (const channels::ChannelError& error) {
-    // 11.
+    // 11. A failed dispatch retires the notice and maps the channel error.
     BlockedOsNotifications::retire(notice);
     noteNative();
     if (op->cancelledBeforeDispatch()) throw;
@@ -231,7 +231,7 @@ Task<std::optional<ConnectResult>> DraxoVPNProtocol::startNativeSteps(NativeStar
     throw;
   }
 
-  // 12-14.
+  // 12-14. A superseded or refused answer retires the notice.
   noteNative();
   const time::Duration elapsed = clock.now() - startedAt;
   if (!current()) {

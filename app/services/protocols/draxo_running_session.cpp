@@ -220,7 +220,8 @@ Task<> checkRevisionTask(std::string serviceId, DraxoPolicyRecoveryCapturePtr ca
       co_return;
     }
 
-    // 5-7.
+    // 5-7. The backend's revision sets the canary; a profile it still matches that needs
+    // no renewal ends the check.
     const std::optional<DraxoRevision> revision =
         answer.data ? DraxoRevision::fromJson(*answer.data) : std::optional<DraxoRevision>();
     if (!revision) co_return;
@@ -239,7 +240,7 @@ Task<> checkRevisionTask(std::string serviceId, DraxoPolicyRecoveryCapturePtr ca
       co_await dropped;
     }
 
-    // 9-10.
+    // 9-10. A session still connected renews in place, reconnecting when the revision asks.
     if (!isRunning(serviceId)) co_return;
     const Future<bool> connected = connectedNow();
     if (!co_await connected || !observation->allowsAutomaticRepair()) co_return;

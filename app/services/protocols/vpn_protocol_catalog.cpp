@@ -5,8 +5,8 @@
 #include "app/services/protocols/vpn_protocol_factory.h"
 #include "lib/json/members.h"
 #include "lib/json/value_text.h"
-#include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"
+#include "lib/text/trimmed_lower.h"
 
 namespace korvel::app {
 
@@ -24,7 +24,9 @@ std::string trimmed(const std::optional<std::string>& text) {
   return text ? std::string(text::trim(*text)) : std::string();
 }
 
-std::string lowered(const std::optional<std::string>& text) { return text::asciiLower(trimmed(text)); }
+std::string lowered(const std::optional<std::string>& text) {
+  return text ? text::trimmedAsciiLower(*text) : std::string();
+}
 
 bool flag(const json::Json& object, const char* key) { return json::booleanMember(object, key).value_or(false); }
 
@@ -112,7 +114,7 @@ std::vector<VpnProtocolDefinition> VpnProtocolCatalog::canonicalProtocols() cons
   std::vector<VpnProtocolDefinition> out;
   std::set<std::string> seen;
   for (const VpnProtocolDefinition& d : protocols) {
-    const std::string id = text::asciiLower(text::trim(d.id));
+    const std::string id = text::trimmedAsciiLower(d.id);
     if (id.empty() || !seen.insert(id).second) continue;
     out.push_back(d);
   }

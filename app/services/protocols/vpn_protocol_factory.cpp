@@ -5,8 +5,7 @@
 #include <utility>
 
 #include "app/services/protocols/draxo_vpn_protocol.h"
-#include "lib/text/ascii_case.h"
-#include "lib/text/trim.h"
+#include "lib/text/trimmed_lower.h"
 
 namespace korvel::app {
 
@@ -51,7 +50,7 @@ constexpr std::pair<std::string_view, VPNProtocolType> kAliases[] = {
 }  // namespace
 
 std::optional<VPNProtocolType> VPNProtocolFactory::typeFromBackendName(std::string_view text) {
-  const std::string key = text::asciiLower(text::trimUnicodeSpace(text));
+  const std::string key = text::unicodeTrimmedAsciiLower(text);
   if (key.empty()) return std::nullopt;
   for (const auto& [alias, type] : kAliases) {
     if (alias == key) return type;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -310,6 +311,36 @@ TEST(JsonStrictReader, UnsignedDecimal32Policy) {
   for (const char* ok : {"0", "1", "4294967295"}) EXPECT_TRUE(unsignedDecimal32(ok)) << ok;
   for (const char* bad : {"", "-0", "-1", "+1", "4294967296", "1.0", "1e2", "99999999999"}) {
     EXPECT_FALSE(unsignedDecimal32(bad)) << bad;
+  }
+}
+
+// The length is the first check, in bytes, so a valid document one byte too long reads as
+// none; within the bound the strict reader decides.
+TEST(JsonBoundedReader, LengthFirstThenStrictReader) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::size_t maxBytes;
+    std::optional<std::string> read;  // compact form; none when refused
+  };
+  const std::vector<Case> cases = {
+      {"at the bound", R"({"a":1})", 7, R"({"a":1})"},
+      {"one byte over", R"({"a":1})", 6, std::nullopt},
+      {"bytes, not code points", "[\"\xC3\xA9\"]", 5, std::nullopt},
+      {"multi-byte text at its byte length", "[\"\xC3\xA9\"]", 6, "[\"\xC3\xA9\"]"},
+      {"duplicate key within the bound", R"({"a":1,"a":2})", 100, std::nullopt},
+      {"byte order mark", "\xEF\xBB\xBF{}", 100, std::nullopt},
+      {"trailing text", "{} x", 100, std::nullopt},
+      {"empty text", "", 100, std::nullopt},
+      {"scalar", "true", 4, "true"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<Json> read = readBounded(c.text, c.maxBytes);
+    ASSERT_EQ(read.has_value(), c.read.has_value());
+    if (read) {
+      EXPECT_EQ(compact(*read), *c.read);
+    }
   }
 }
 

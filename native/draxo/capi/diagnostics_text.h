@@ -1,8 +1,8 @@
 #pragma once
 
 // The diagnostics journal and the blocked-site events as the interface reads them. The
-// blocked-site events come from split tunnelling, which keeps none yet: they read as the
-// empty list, and clearing them does nothing.
+// blocked-site events are those split tunnelling recorded: the live history of the running
+// start while it holds one, else the log of the dialers that have none; clearing empties both.
 
 #include <string>
 
@@ -12,7 +12,7 @@ namespace korvel::core::capi {
 std::string diagnosticsText();
 void clearDiagnostics();
 
-// Where the blocked-site history of split tunnelling plugs in: a JSON list.
+// The blocked-site events of split tunnelling as a JSON list, newest first.
 std::string blockedEventsText();
 void clearBlockedEvents();
 

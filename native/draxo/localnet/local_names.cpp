@@ -1,8 +1,7 @@
 #include "native/draxo/localnet/local_names.h"
 
 #include "lib/runtime/conn_address.h"
-#include "lib/text/ascii_case.h"
-#include "lib/text/trim.h"
+#include "lib/text/trimmed_lower.h"
 #include "native/draxo/startopts/startup_values.h"
 
 #include <algorithm>
@@ -34,7 +33,7 @@ bool coversLocalAddress(std::string_view address) {
 }
 
 std::string normalizeName(std::string_view name) {
-  std::string out = text::asciiLower(text::trim(name));
+  std::string out = text::trimmedAsciiLower(name);
   if (!out.empty() && out.back() == '.') out.pop_back();
   return out;
 }

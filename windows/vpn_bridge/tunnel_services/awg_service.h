@@ -6,11 +6,12 @@
 // outside the runner, so every other engine asks first whether it is idle, and a service
 // left stopped or stopping is removed on the way:
 //
-//   AwgServicePorts awg{.probes = probePorts, .children = children, .files = files,
-//                       .vpnFolder = VpnFolderPath(bridge), .commonAppData = programData,
-//                       .log = BridgeLog::sink()};
-//   std::string message;
-//   if (!CheckAwgServiceIdle(awg, &message)) return BridgeFailure("KORVEL_ACTIVE", message);
+//   AwgServicePorts awg{.probes = probes, .children = bridge.children, .files = bridge.securedFiles,
+//                       .vpnFolder = VpnFolderPath(bridge), .commonAppData = bridge.commonAppData,
+//                       .log = bridge.log.sink()};
+//   if (std::string message; !CheckAwgServiceIdle(awg, &message)) {
+//     return ChannelFailure{ChannelErrorCode::korvelActive, message};
+//   }
 //
 // Every failure is an answer (false and a message, when a place for it was given). Safe from
 // any thread; the calls block the calling thread for tool runs and polls.

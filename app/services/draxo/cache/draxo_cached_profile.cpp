@@ -20,13 +20,6 @@ std::optional<time::WallTime> utcTime(const std::optional<std::string>& text) {
 
 }  // namespace
 
-std::optional<json::Json> readBoundedJson(std::string_view text, std::size_t maxChars) {
-  if (text.size() > maxChars) return std::nullopt;
-  json::Result<json::Json> parsed = json::parseStrict(text);
-  if (!parsed.ok()) return std::nullopt;
-  return std::move(parsed).value();
-}
-
 std::string normalizedHostKey(std::string_view text) {
   const std::vector<std::string_view> parts = text::splitAtUnicodeSpace(text::trimUnicodeSpace(text));
   if (parts.size() < 2) return "";
@@ -37,7 +30,7 @@ std::optional<DraxoCachedProfile> DraxoCachedProfile::fromEnvelope(std::string_v
                                                                    std::string serviceId,
                                                                    const std::optional<std::string>& keyId,
                                                                    time::WallTime now) {
-  const std::optional<json::Json> outer = readBoundedJson(envelope, kMaxEnvelopeChars);
+  const std::optional<json::Json> outer = json::readBounded(envelope, kMaxEnvelopeChars);
   if (!outer || !outer->is_object()) return std::nullopt;
   const std::optional<json::Json> payload = draxoEnvelopePayloadOf(*outer);
   if (!payload) return std::nullopt;

@@ -66,7 +66,4 @@ struct DraxoRevision {
 // "type body comment" -> "type body"; fewer than two words -> "".
 std::string normalizedHostKey(std::string_view text);
 
-// Reads an outside JSON text of at most maxChars through the strict reader; none otherwise.
-std::optional<json::Json> readBoundedJson(std::string_view text, std::size_t maxChars);
-
 }  // namespace korvel::app

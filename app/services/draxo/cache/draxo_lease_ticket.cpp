@@ -1,12 +1,13 @@
 #include "app/services/draxo/cache/draxo_lease_ticket.h"
 
 #include "app/services/draxo/cache/draxo_cached_profile.h"
+#include "lib/json/reader.h"
 #include "lib/json/writer.h"
 
 namespace korvel::app {
 
 std::optional<json::Json> DraxoLeaseTicket::of(std::string_view envelope) {
-  const std::optional<json::Json> parsed = readBoundedJson(envelope, DraxoCachedProfile::kMaxEnvelopeChars);
+  const std::optional<json::Json> parsed = json::readBounded(envelope, DraxoCachedProfile::kMaxEnvelopeChars);
   if (!parsed || !parsed->is_object()) return std::nullopt;
   const auto it = parsed->find("lease_ticket");
   if (it == parsed->end()) return std::nullopt;
@@ -15,7 +16,7 @@ std::optional<json::Json> DraxoLeaseTicket::of(std::string_view envelope) {
 }
 
 std::string DraxoLeaseTicket::stripFrom(std::string_view envelope) {
-  std::optional<json::Json> parsed = readBoundedJson(envelope, DraxoCachedProfile::kMaxEnvelopeChars);
+  std::optional<json::Json> parsed = json::readBounded(envelope, DraxoCachedProfile::kMaxEnvelopeChars);
   if (!parsed || !parsed->is_object() ||
       (!parsed->contains("lease_ticket") && !parsed->contains("lease_valid_until"))) {
     return std::string(envelope);

@@ -6,6 +6,7 @@
 
 #include "app/services/caches/cache_file_location.h"
 #include "app/services/caches/cache_sealer.h"
+#include "lib/json/reader.h"
 #include "lib/json/writer.h"
 #include "lib/time/iso8601.h"
 #include "platform/toolkit/async/delay.h"
@@ -227,7 +228,7 @@ Future<void> queueStore(std::string name, const DraxoCachedProfile& profile, IsC
 }
 
 std::optional<DraxoCachedProfile> recordOf(std::string_view text, const std::string& serviceId) {
-  const std::optional<json::Json> file = readBoundedJson(text, DraxoProfileCache::kMaxProfileFileBytes);
+  const std::optional<json::Json> file = json::readBounded(text, DraxoProfileCache::kMaxProfileFileBytes);
   if (!file) return std::nullopt;
   std::optional<DraxoCachedProfile> profile = DraxoCachedProfile::fromJson(*file);
   if (!profile || profile->serviceId != serviceId) return std::nullopt;
@@ -315,7 +316,7 @@ Task<json::Json> readCanary() {
                     DraxoProfileCache::kMaxCanaryFileBytes);
     const std::optional<std::string> text = co_await read;
     if (!text) co_return json::Json::object();
-    std::optional<json::Json> marks = readBoundedJson(*text, DraxoProfileCache::kMaxCanaryFileBytes);
+    std::optional<json::Json> marks = json::readBounded(*text, DraxoProfileCache::kMaxCanaryFileBytes);
     if (marks && marks->is_object()) co_return std::move(*marks);
   } catch (...) {
   }

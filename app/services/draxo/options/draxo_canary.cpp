@@ -3,8 +3,7 @@
 #include <utility>
 
 #include "app/services/draxo/options/draxo_diagnostic_settings.h"
-#include "lib/text/ascii_case.h"
-#include "lib/text/trim.h"
+#include "lib/text/trimmed_lower.h"
 
 namespace korvel::app {
 
@@ -23,7 +22,7 @@ std::optional<Record>& lastStart() {
 }  // namespace
 
 std::optional<std::string> DraxoCanary::modeFromCli(std::string_view text) {
-  const std::string word = text::asciiLower(text::trim(text));
+  const std::string word = text::trimmedAsciiLower(text);
   if (word.empty() || word == "auto") return "auto";
   if (word == "1" || word == "d1") return "d1";
   if (word == "2" || word == "d2") return "d2";

@@ -1,8 +1,8 @@
 #include "app/services/draxo/renewal/draxo_running_profile.h"
 
-#include "app/services/draxo/cache/draxo_cached_profile.h"
 #include "app/services/preferences/preferences.h"
 #include "lib/json/members.h"
+#include "lib/json/reader.h"
 #include "lib/time/rfc3339.h"
 #include "platform/toolkit/async/task.h"
 
@@ -24,7 +24,7 @@ std::string runningProfileText(const std::string& serviceId, const json::Json& p
 }
 
 std::optional<DraxoRunningProfile> readRunningProfile(std::string_view text) {
-  const std::optional<json::Json> parsed = readBoundedJson(text, kMaxRunningProfileChars);
+  const std::optional<json::Json> parsed = json::readBounded(text, kMaxRunningProfileChars);
   if (!parsed) return std::nullopt;
   const json::Json& record = *parsed;
   const std::optional<std::string> service = json::textMember(record, "service");

@@ -7,8 +7,8 @@
 #include "app/services/protocols/vpn_protocol_factory.h"
 #include "lib/json/members.h"
 #include "lib/json/reader.h"
-#include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"
+#include "lib/text/trimmed_lower.h"
 
 namespace korvel::app {
 
@@ -53,7 +53,7 @@ bool VPNProtocolFactory::_isValidIkeV2CredentialsJson(MaybeText text) {
 }
 
 std::optional<std::string> VPNProtocolFactory::_validatedIkeV2Artifact(const ServiceProtocol& entry) {
-  const std::string id = text::asciiLower(text::trimUnicodeSpace(entry.identifier()));
+  const std::string id = text::unicodeTrimmedAsciiLower(entry.identifier());
   if ((id == "strongswan" || id == "strong-swan") &&
       (entry.effectiveClientProtocol() != "ikev2-ipsec" || entry.effectiveServerImplementation() != "strongswan")) {
     return std::nullopt;

@@ -8,6 +8,7 @@
 #include "app/services/protocols/vpn_protocol_factory.h"
 #include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"
+#include "lib/text/trimmed_lower.h"
 
 namespace korvel::app {
 namespace {
@@ -38,7 +39,7 @@ bool VPNProtocolFactory::_isValidLightwayConfig(MaybeText text) {
       refused = true;
       return;
     }
-    std::string key = text::asciiLower(text::trimUnicodeSpace(line.substr(0, colon)));
+    std::string key = text::unicodeTrimmedAsciiLower(line.substr(0, colon));
     const std::optional<std::string_view> value = lightwayValue(text::trimUnicodeSpace(line.substr(colon + 1)));
     const bool known = key == "server" || key == "mode" || key == "user" || key == "password";
     if (!known || values.count(key) || !value) {

@@ -14,6 +14,7 @@
 #include "app/services/protocols/vpn_protocol_factory.h"
 #include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"
+#include "lib/text/trimmed_lower.h"
 #include "lib/text/utf8.h"
 
 namespace korvel::app {
@@ -49,7 +50,7 @@ bool among(const std::array<std::string_view, N>& list, std::string_view value) 
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-bool isTransport(std::string_view word) { return among(kTransports, text::asciiLower(text::trimUnicodeSpace(word))); }
+bool isTransport(std::string_view word) { return among(kTransports, text::unicodeTrimmedAsciiLower(word)); }
 
 // "tun" or "tap", optionally followed by digits, in any letter case.
 bool isDeviceName(std::string_view name) {

@@ -12,8 +12,8 @@
 #include "app/models/protocol_artifact.h"
 #include "app/services/protocols/vpn_protocol_factory.h"
 #include "lib/json/reader.h"
-#include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"
+#include "lib/text/trimmed_lower.h"
 #include "platform/proxy_links/share_link.h"
 
 namespace korvel::app {
@@ -128,7 +128,7 @@ bool isSocksSheet(std::string_view config) {
     if (line.ends_with('\r')) line.remove_suffix(1);
     const std::size_t eq = line.find('=');
     if (eq != std::string_view::npos && eq >= 1 && eq != line.size() - 1) {
-      values[text::asciiLower(text::trimUnicodeSpace(line.substr(0, eq)))] =
+      values[text::unicodeTrimmedAsciiLower(line.substr(0, eq))] =
           std::string(text::trimUnicodeSpace(line.substr(eq + 1)));
     }
     start = end + 1;

@@ -8,9 +8,9 @@
 #include "app/services/protocols/vpn_protocol_factory.h"
 #include "lib/json/reader.h"
 #include "lib/json/writer.h"
-#include "lib/text/ascii_case.h"
 #include "lib/text/number_text.h"
 #include "lib/text/trim.h"
+#include "lib/text/trimmed_lower.h"
 
 namespace korvel::app {
 namespace {
@@ -39,7 +39,7 @@ Json dnsBlock() { return Json{{"servers", VPNProtocolFactory::fallbackXrayDnsSer
 bool isXhttpNetwork(const Json& stream) {
   const auto network = stream.find("network");
   if (network == stream.end() || !network->is_string()) return false;
-  const std::string name = text::asciiLower(text::trimUnicodeSpace(network->get_ref<const std::string&>()));
+  const std::string name = text::unicodeTrimmedAsciiLower(network->get_ref<const std::string&>());
   return name == "xhttp" || name == "splithttp";
 }
 
@@ -103,7 +103,7 @@ std::optional<std::string> VPNProtocolFactory::socksXrayConfigFromKeyValue(std::
     start = end + 1;
     const std::size_t eq = line.find('=');
     if (line.empty() || eq == std::string_view::npos || eq == 0 || eq == line.size() - 1) continue;
-    values[text::asciiLower(text::trimUnicodeSpace(line.substr(0, eq)))] =
+    values[text::unicodeTrimmedAsciiLower(line.substr(0, eq))] =
         std::string(text::trimUnicodeSpace(line.substr(eq + 1)));
   }
   const auto firstOf = [&](std::initializer_list<const char*> keys) -> std::optional<std::string> {
