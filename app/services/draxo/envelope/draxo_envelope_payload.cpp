@@ -13,11 +13,10 @@ namespace {
 // The longest standard base64 text (with its '=' fill) of kMaxDraxoPayloadBytes bytes.
 constexpr std::size_t kMaxPayloadChars = (kMaxDraxoPayloadBytes + 2) / 3 * 4;
 
-std::optional<json::Json> objectOf(std::string_view text, std::size_t maxChars) {
-  if (text.size() > maxChars) return std::nullopt;
-  json::Result<json::Json> parsed = json::parseStrict(text);
-  if (!parsed.ok() || !parsed.value().is_object()) return std::nullopt;
-  return std::move(parsed).value();
+std::optional<json::Json> objectOf(std::string_view text, std::size_t maxBytes) {
+  std::optional<json::Json> read = json::readBounded(text, maxBytes);
+  if (!read || !read->is_object()) return std::nullopt;
+  return read;
 }
 
 }  // namespace

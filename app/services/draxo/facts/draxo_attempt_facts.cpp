@@ -78,10 +78,4 @@ int DraxoAttemptFacts::port(const std::string& envelope, const std::string& serv
   return portNumber(text::trim(*override)).value_or(0);
 }
 
-void DraxoAttemptFacts::rememberEnrolled(const std::string& serviceId, int port) {
-  DraxoEnrolledPorts::remember(serviceId, port);
-}
-
-void DraxoAttemptFacts::forgetEnrolled() { DraxoEnrolledPorts::reset(); }
-
 }  // namespace korvel::app

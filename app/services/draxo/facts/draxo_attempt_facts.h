@@ -26,10 +26,6 @@ class DraxoAttemptFacts {
   // (draxoEnvelopePayload, draxoEndpointPort); none otherwise.
   static std::optional<int> endpointPort(std::string_view envelope);
   static int port(const std::string& envelope, const std::string& serviceId);
-  // Notes the port enrolment answered for the service (DraxoEnrolledPorts::remember).
-  static void rememberEnrolled(const std::string& serviceId, int port);
-  // Forgets every remembered port (DraxoEnrolledPorts::reset).
-  static void forgetEnrolled();
 };
 
 }  // namespace korvel::app

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/services/api/my_api.h"
+#include "app/services/draxo/backend/draxo_enrolled_ports.h"
 #include "app/services/draxo/cache/tests/draxo_test_envelope.h"
 #include "app/services/draxo/failure/draxo_start_problem.h"
 #include "app/utils/testing/app_loop_test.h"
@@ -59,7 +60,7 @@ TEST(DraxoAttemptFactsTest, EndpointPortOfAnEnvelope) {
 class DraxoAttemptPortTest : public testing::AppLoopTest {
  protected:
   ~DraxoAttemptPortTest() override {
-    DraxoAttemptFacts::forgetEnrolled();
+    DraxoEnrolledPorts::reset();
     MyAPI::_forgetDraxoPorts();
   }
 };
@@ -71,7 +72,7 @@ TEST_F(DraxoAttemptPortTest, PortFromProfileElseRecentEnrolmentElseOverride) {
   EXPECT_EQ(DraxoAttemptFacts::port("", "svc-1"), 443);
   EXPECT_EQ(DraxoAttemptFacts::portChoice("svc-1"), "fallback");
 
-  DraxoAttemptFacts::rememberEnrolled("svc-1", 8022);
+  DraxoEnrolledPorts::remember("svc-1", 8022);
   EXPECT_EQ(DraxoAttemptFacts::port("", "svc-1"), 8022);
   const std::string envelope =
       testing::draxoTestEnvelope(testing::draxoTestPayload(time::WallTime(std::chrono::hours(500000))));
@@ -85,7 +86,7 @@ TEST_F(DraxoAttemptPortTest, PortFromProfileElseRecentEnrolmentElseOverride) {
 
 TEST_F(DraxoAttemptPortTest, RemembersTheLatestThirtyTwoServices) {
   toolkit::async::Executor::Scope scope(executor);
-  for (int i = 0; i <= 32; ++i) DraxoAttemptFacts::rememberEnrolled("svc-" + std::to_string(i), 1000 + i);
+  for (int i = 0; i <= 32; ++i) DraxoEnrolledPorts::remember("svc-" + std::to_string(i), 1000 + i);
   EXPECT_EQ(DraxoAttemptFacts::port("", "svc-0"), 0) << "the oldest of 33 is forgotten";
   EXPECT_EQ(DraxoAttemptFacts::port("", "svc-1"), 1001);
   EXPECT_EQ(DraxoAttemptFacts::port("", "svc-32"), 1032);
