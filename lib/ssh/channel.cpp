@@ -73,27 +73,42 @@ asio::awaitable<IoResult> Channel::read(std::span<std::byte> buffer) {
   }
 }
 
-asio::awaitable<IoResult> Channel::write(std::span<const std::byte> data) { return writeData(data, false); }
+asio::awaitable<IoResult> Channel::write(std::span<const std::byte> data) {
+  const std::span<const std::byte> whole[] = {data};
+  co_return co_await writeData(whole, false);
+}
 
-asio::awaitable<IoResult> Channel::writeStderr(std::span<const std::byte> data) { return writeData(data, true); }
+asio::awaitable<IoResult> Channel::writeStderr(std::span<const std::byte> data) {
+  const std::span<const std::byte> whole[] = {data};
+  co_return co_await writeData(whole, true);
+}
 
-asio::awaitable<IoResult> Channel::writeData(std::span<const std::byte> data, bool toStderr) {
-  // Keeps the handle alive while the writer may still read `data`.
+asio::awaitable<IoResult> Channel::writeGather(std::span<const std::span<const std::byte>> parts) {
+  return writeData(parts, false);
+}
+
+asio::awaitable<IoResult> Channel::writeData(std::span<const std::span<const std::byte>> parts, bool toStderr) {
+  // Keeps the handle alive while the writer may still read the parts.
   auto self = shared_from_this();
   auto& s = *_state;
+  std::size_t size = 0;
+  for (const auto& part : parts) size += part.size();
   bool mine = false;
   auto finish = [&s] {
     s.writing = false;
     s.pending = {};
+    s.pendingSize = 0;
     s.committed = 0;
+    s.part = 0;
+    s.partTaken = 0;
     s.writers.wakeAll();
   };
   for (;;) {
     {
       std::lock_guard lock(_core->mutex);
-      if (mine && s.committed == s.pending.size()) {
+      if (mine && s.committed == s.pendingSize) {
         finish();
-        co_return IoResult{data.size(), {}};
+        co_return IoResult{size, {}};
       }
       if (auto e = writeFailureLocked()) {
         std::size_t sent = 0;
@@ -103,18 +118,21 @@ asio::awaitable<IoResult> Channel::writeData(std::span<const std::byte> data, bo
         }
         co_return IoResult{sent, e};
       }
-      if (data.empty()) co_return IoResult{};
+      if (size == 0) co_return IoResult{};
       if (!mine && !s.writing) {
         s.writing = true;
-        s.pending = data;
+        s.pending = parts;
+        s.pendingSize = size;
         s.pendingStderr = toStderr;
         s.committed = 0;
+        s.part = 0;
+        s.partTaken = 0;
         mine = true;
         _core->scheduleLocked(_state);
       }
     }
     co_await s.writers.wait(_core->mutex, [this, &s, &mine] {
-      return static_cast<bool>(writeFailureLocked()) || (mine ? s.committed == s.pending.size() : !s.writing);
+      return static_cast<bool>(writeFailureLocked()) || (mine ? s.committed == s.pendingSize : !s.writing);
     });
   }
 }

@@ -71,6 +71,10 @@ class Channel final : public runtime::Conn, public runtime::HalfCloser, public s
 
   // Writes to the standard-error stream (extended data type 1), as write() does.
   asio::awaitable<runtime::IoResult> writeStderr(std::span<const std::byte> data);
+  // One write of the parts one after another, as write() of them joined would be, the
+  // same packets included: each packet's data is taken straight from the parts (which
+  // stay the caller's until the write answers), so nothing joins them beforehand.
+  asio::awaitable<runtime::IoResult> writeGather(std::span<const std::span<const std::byte>> parts);
 
   // Sends a channel request. Without wantReply it answers true once queued; with it, the
   // peer's answer. Errors: the channel or connection ended first, or the token's error
@@ -113,7 +117,7 @@ class Channel final : public runtime::Conn, public runtime::HalfCloser, public s
   void bindDeadlines();
 
  private:
-  asio::awaitable<runtime::IoResult> writeData(std::span<const std::byte> data, bool extended);
+  asio::awaitable<runtime::IoResult> writeData(std::span<const std::span<const std::byte>> parts, bool extended);
   runtime::Error readFailureLocked() const;
   runtime::Error writeFailureLocked() const;
 

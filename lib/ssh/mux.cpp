@@ -55,7 +55,7 @@ void MuxCore::controlQueueFullLocked() {
 }
 
 void MuxCore::scheduleLocked(const std::shared_ptr<ChannelState>& channel) {
-  if (channel->scheduled || ended || !channel->writing || channel->committed >= channel->pending.size()) return;
+  if (channel->scheduled || ended || !channel->hasUncommitted()) return;
   if (channel->sendWindow.remaining() == 0 && !settings.ignorePeerWindow) return;
   channel->scheduled = true;
   turns.push_back(channel);
@@ -456,8 +456,8 @@ void MuxCore::fill(OutboundBatch& batch) {
     auto channel = std::move(turns.front());
     turns.pop_front();
     channel->scheduled = false;
-    if (!channel->writing || channel->committed >= channel->pending.size()) continue;
-    std::size_t n = std::min(channel->pending.size() - channel->committed, chunkLimit(*channel));
+    if (!channel->hasUncommitted()) continue;
+    std::size_t n = std::min(channel->pendingSize - channel->committed, chunkLimit(*channel));
     if (settings.ignorePeerWindow) {
       (void)channel->sendWindow.take(static_cast<std::uint32_t>(n));
     } else {
@@ -465,12 +465,29 @@ void MuxCore::fill(OutboundBatch& batch) {
     }
     if (n > 0) {
       const auto header = cm::dataHeader(channel->remoteId, channel->pendingStderr, n);
-      batch.add(header.view(), ByteView(reinterpret_cast<const std::uint8_t*>(channel->pending.data()) +
-                                            channel->committed, n));
+      // The packet's data straight from the caller's parts, where the last packet left off.
+      ChannelState& state = *channel;
+      packetParts.clear();
+      std::size_t part = state.part;
+      std::size_t taken = state.partTaken;
+      for (std::size_t left = n; left > 0;) {
+        const std::span<const std::byte> from = state.pending[part];
+        const std::size_t size = std::min(left, from.size() - taken);
+        if (size > 0) packetParts.push_back(ByteView(reinterpret_cast<const std::uint8_t*>(from.data()) + taken, size));
+        left -= size;
+        taken += size;
+        if (taken == from.size()) {
+          ++part;
+          taken = 0;
+        }
+      }
+      batch.addParts(header.view(), packetParts);
       if (batch.error()) return;
-      channel->committed += n;
+      state.part = part;
+      state.partTaken = taken;
+      state.committed += n;
       // The writer of the channel waits for all of its data, not for each packet.
-      if (channel->committed == channel->pending.size()) channel->writers.wakeAll();
+      if (state.committed == state.pendingSize) state.writers.wakeAll();
     }
     scheduleLocked(channel);
   }

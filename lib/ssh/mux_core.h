@@ -25,6 +25,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace korvel::ssh::detail {
 
@@ -88,13 +89,19 @@ struct ChannelState {
   // (a confirmation then gets our CLOSE at once).
   bool localClosed = false;
 
-  // The write being sent: the caller's bytes (valid while it waits), what the writer has
-  // already put into packets, and whether it is in the writer's turn order.
+  // The write being sent: the caller's parts (valid while it waits) and their size in
+  // all, what the writer has already put into packets (in all, and where that leaves off:
+  // the part and the bytes of it taken), and whether it is in the writer's turn order.
   bool writing = false;
-  std::span<const std::byte> pending;
+  std::span<const std::span<const std::byte>> pending;
+  std::size_t pendingSize = 0;
   bool pendingStderr = false;
   std::size_t committed = 0;
+  std::size_t part = 0;
+  std::size_t partTaken = 0;
   bool scheduled = false;
+  // True while part of the write is still to be put into packets.
+  bool hasUncommitted() const { return writing && committed < pendingSize; }
 
   std::deque<std::shared_ptr<PendingAnswer>> answers;
   // Server: requests of the peer that want an answer from the owner.
@@ -136,6 +143,8 @@ class MuxCore final : public PacketSource, public std::enable_shared_from_this<M
   std::size_t controlAnswers = 0;
   // Channels with data to send and window to send it, in turn order.
   std::deque<std::shared_ptr<ChannelState>> turns;
+  // fill()'s list of the parts of one data packet, kept for its storage.
+  std::vector<ByteView> packetParts;
   std::uint64_t sessionOpens = 0;
   runtime::detail::ConnWaitList endWaits;
   // The round trip, measured with a global request that wants an answer (any answer will

@@ -19,6 +19,12 @@ void putUint32(std::uint8_t* out, std::uint32_t value) {
   out[3] = static_cast<std::uint8_t>(value);
 }
 
+std::size_t bodySize(std::span<const ByteView> body) {
+  std::size_t size = 0;
+  for (const ByteView& part : body) size += part.size();
+  return size;
+}
+
 }  // namespace
 
 PacketSealer::PacketSealer(std::size_t maxPacketSize) : _maxPacketSize(maxPacketSize), _cipher(makeNoneCipher()) {}
@@ -47,16 +53,22 @@ std::size_t PacketSealer::wireSize(std::size_t payloadSize) const {
   return 4 + 1 + payloadSize + padding + _cipher->tagSize();
 }
 
-std::uint32_t PacketSealer::layout(ByteView head, ByteView body, std::size_t wire, std::uint8_t* p) {
-  const std::size_t payloadSize = head.size() + body.size();
+std::uint32_t PacketSealer::layout(ByteView head, std::span<const ByteView> body, std::size_t wire,
+                                   std::uint8_t* p) {
+  std::uint8_t* at = p + 5;
+  if (!head.empty()) std::memcpy(at, head.data(), head.size());
+  at += head.size();
+  for (const ByteView& part : body) {
+    if (part.empty()) continue;
+    std::memcpy(at, part.data(), part.size());
+    at += part.size();
+  }
+  const std::size_t payloadSize = static_cast<std::size_t>(at - (p + 5));
   const std::size_t packetLength = wire - 4 - _cipher->tagSize();
   const std::size_t padding = packetLength - 1 - payloadSize;
   putUint32(p, static_cast<std::uint32_t>(packetLength));
   p[4] = static_cast<std::uint8_t>(padding);
-  std::uint8_t* at = p + 5;
-  if (!head.empty()) std::memcpy(at, head.data(), head.size());
-  if (!body.empty()) std::memcpy(at + head.size(), body.data(), body.size());
-  std::memset(at + payloadSize, 0, wire - 5 - payloadSize);
+  std::memset(at, 0, wire - 5 - payloadSize);
   _counters.bytes += wire;
   ++_counters.packets;
   return _sequence++;
@@ -67,14 +79,19 @@ runtime::Error PacketSealer::seal(ByteView payload, Bytes& out) {
   const std::size_t wire = wireSize(payload.size());
   const std::size_t start = out.size();
   out.resize(start + wire);
-  const std::uint32_t sequence = layout(payload, {}, wire, out.data() + start);
+  const std::uint32_t sequence = layout(payload, std::span<const ByteView>(), wire, out.data() + start);
   _cipher->seal(sequence, MutableByteView(out.data() + start, wire));
   return {};
 }
 
 runtime::Error PacketSealer::append(ByteView head, ByteView body, OutputBuffer& out) {
-  if (auto err = check(head.size() + body.size())) return err;
-  const std::size_t wire = wireSize(head.size() + body.size());
+  return appendParts(head, std::span<const ByteView>(&body, 1), out);
+}
+
+runtime::Error PacketSealer::appendParts(ByteView head, std::span<const ByteView> body, OutputBuffer& out) {
+  const std::size_t payloadSize = head.size() + bodySize(body);
+  if (auto err = check(payloadSize)) return err;
+  const std::size_t wire = wireSize(payloadSize);
   const std::size_t offset = out.size();
   const std::uint32_t sequence = layout(head, body, wire, out.grow(wire));
   _pending.push_back(Laid{offset, wire, sequence});

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace korvel::ssh {
@@ -29,7 +30,8 @@ struct PacketCounters {
 // key exchange is an AEAD one and the padding is encrypted.
 //
 // A batch of packets is made in two steps: append() lays each packet out in plain text at
-// the end of an output buffer (its payload copied there once, from one or two parts) and
+// the end of an output buffer (its payload copied there once, from a head and the parts of
+// a body) and
 // takes its sequence number; sealPending() then encrypts every packet laid out since the
 // last call, in place. The layout is cheap enough to run under a lock of the layer that
 // owns the data, the encryption runs outside it. A new cipher (setCipher) applies to
@@ -48,6 +50,8 @@ class PacketSealer {
   // Lays out one packet whose payload is `head` followed by `body` at the end of `out`,
   // still in plain text, and counts it. Errors as for seal().
   runtime::Error append(ByteView head, ByteView body, OutputBuffer& out);
+  // The same with a body in parts, laid out one after another (empty parts add nothing).
+  runtime::Error appendParts(ByteView head, std::span<const ByteView> body, OutputBuffer& out);
   // Encrypts the packets appended to `out` since the last call.
   void sealPending(OutputBuffer& out);
 
@@ -69,7 +73,7 @@ class PacketSealer {
   runtime::Error check(std::size_t payloadSize) const;
   std::size_t wireSize(std::size_t payloadSize) const;
   // Writes the plain packet of `wireSize` bytes at `p` and takes a sequence number.
-  std::uint32_t layout(ByteView head, ByteView body, std::size_t wireSize, std::uint8_t* p);
+  std::uint32_t layout(ByteView head, std::span<const ByteView> body, std::size_t wireSize, std::uint8_t* p);
 
   std::size_t _maxPacketSize;
   std::unique_ptr<PacketCipher> _cipher;

@@ -6,6 +6,7 @@
 #include "lib/ssh/packet.h"
 
 #include <cstddef>
+#include <span>
 
 namespace korvel::ssh {
 
@@ -13,7 +14,8 @@ using crypto::ByteView;
 
 // The packets of one write of the connection that a PacketSource adds to: each add()
 // lays one packet out in the writer's buffer, its payload copied there once from the
-// two parts given (a message header and the data behind it), so channel data goes from
+// parts given (a message header and the data behind it, whole or in parts), so channel
+// data goes from
 // the caller's buffer into the wire buffer with no copy in between and no hand-off per
 // packet. Only the transport's writer makes these.
 class OutboundBatch {
@@ -27,13 +29,16 @@ class OutboundBatch {
   // Adds a packet whose payload is `head` followed by `body`, at most the transport's
   // maxPayloadSize() in all. A payload that does not fit is refused: the batch takes
   // nothing more and error() tells why.
-  void add(ByteView head, ByteView body) {
+  void add(ByteView head, ByteView body) { addParts(head, std::span<const ByteView>(&body, 1)); }
+  // The same with the data in parts, laid out one after another.
+  void addParts(ByteView head, std::span<const ByteView> body) {
     if (_error) return;
-    if (auto err = _sealer.append(head, body, _out)) {
+    if (auto err = _sealer.appendParts(head, body, _out)) {
       _error = err;
       return;
     }
-    const std::size_t size = head.size() + body.size();
+    std::size_t size = head.size();
+    for (const ByteView& part : body) size += part.size();
     _room = size >= _room ? 0 : _room - size;
     ++_packets;
   }

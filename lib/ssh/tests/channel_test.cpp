@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <span>
+#include <vector>
 
 namespace korvel::ssh {
 namespace {
@@ -85,6 +88,47 @@ TEST_F(ChannelTest, MultiMegabyteTransferUnderSmallWindows) {
   EXPECT_EQ(reader.value().data.size(), data.size());
   EXPECT_TRUE(reader.value().data == data) << "bytes arrive in order, none lost";
   EXPECT_TRUE(is(reader.value().error, runtime::ErrorKind::endOfStream));
+}
+
+asio::awaitable<runtime::IoResult> gatherThenEof(std::shared_ptr<Channel> channel,
+                                                 std::vector<std::span<const std::byte>> parts) {
+  auto written = co_await channel->writeGather(parts);
+  if (!written.error) written.error = channel->closeWrite();
+  co_return written;
+}
+
+// A write in parts arrives as the joined bytes, whatever the parts' sizes (empty ones,
+// single bytes, parts larger than the peer's packets and its window) and wherever the
+// peer's packet size cuts them.
+TEST_F(ChannelTest, AWriteInPartsArrivesAsTheJoinedBytes) {
+  auto clientSettings = keys.client();
+  auto serverSettings = keys.server(rt);
+  serverSettings.limits = {64u << 10, 16u << 10};
+  connect(clientSettings, serverSettings);
+  const std::string data = pattern(1u << 20);
+  const auto bytes = std::as_bytes(std::span(data));
+  std::vector<std::span<const std::byte>> parts;
+  const std::size_t sizes[] = {0, 16, 1, 16384, 0, 16, 3, 40000, 16, 16400, 1, 100000};
+  for (std::size_t at = 0, i = 0; at < bytes.size(); ++i) {
+    const std::size_t size = std::min(sizes[i % std::size(sizes)], bytes.size() - at);
+    parts.push_back(bytes.subspan(at, size));
+    at += size;
+  }
+  auto channel = exec("echo");
+  ASSERT_TRUE(channel);
+  // A write of nothing but empty parts writes nothing and answers at once.
+  const std::span<const std::byte> none[] = {{}, {}};
+  auto empty = run(channel->writeGather(none));
+  EXPECT_FALSE(empty.error);
+  EXPECT_EQ(empty.bytes, 0u);
+  auto reader = spawnOn(rt, drain(channel));
+  auto writer = spawnOn(rt, gatherThenEof(channel, parts));
+  clock.runUntilIdle();
+  ASSERT_TRUE(writer.done() && reader.done());
+  EXPECT_FALSE(writer.value().error) << writer.value().error;
+  EXPECT_EQ(writer.value().bytes, data.size());
+  EXPECT_EQ(reader.value().data.size(), data.size());
+  EXPECT_TRUE(reader.value().data == data) << "bytes arrive in order, none lost";
 }
 
 asio::awaitable<runtime::Error> noteWhenDone(asio::awaitable<runtime::Error> task, std::vector<std::string>* order,

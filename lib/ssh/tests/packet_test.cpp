@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace korvel::ssh {
 namespace {
 
@@ -45,6 +48,78 @@ TEST(PacketTest, FramesPayloadsOfEverySizeUnderEachCipher) {
     EXPECT_EQ(link.opener.sequence(), 7u);
     EXPECT_EQ(link.sealer.counters().packets, 7u);
   }
+}
+
+// A body handed over in parts is laid out as the joined body would be: the same packets,
+// byte for byte once sealed, whatever the parts' sizes and however many are empty.
+TEST(PacketTest, ABodyInPartsSealsToTheSameBytesAsTheJoinedBody) {
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> parts;
+  };
+  const std::vector<Case> cases = {
+      {"one part", {1000}},
+      {"header and payload", {16, 16384}},
+      {"empty parts between", {0, 16, 0, 0, 7, 0}},
+      {"single bytes", {1, 1, 1, 1, 1}},
+      {"odd sizes over a block", {3, 15, 17, 33}},
+      {"many frames", {16, 8, 16, 2, 16, 4096, 16, 0, 16, 12000}},
+  };
+  for (auto* make : {static_cast<std::unique_ptr<PacketCipher> (*)()>(nullptr), &chacha, &gcm}) {
+    for (const Case& c : cases) {
+      std::size_t total = 0;
+      for (std::size_t size : c.parts) total += size;
+      const Bytes joined = sequenceBytes(total, 7);
+      std::vector<ByteView> parts;
+      std::size_t at = 0;
+      for (std::size_t size : c.parts) {
+        parts.push_back(ByteView(joined).subspan(at, size));
+        at += size;
+      }
+      const Bytes head = {94, 0, 0, 0, 3, 0, 0, 0, 9};
+      Link whole(make), gathered(make);
+      OutputBuffer wholeOut, gatheredOut;
+      // A packet before and after, so the parts are laid out between others.
+      for (Link* link : {&whole, &gathered}) {
+        OutputBuffer& out = link == &whole ? wholeOut : gatheredOut;
+        ASSERT_FALSE(link->sealer.append(head, ByteView(joined).first(5), out));
+      }
+      ASSERT_FALSE(whole.sealer.append(head, ByteView(joined), wholeOut));
+      ASSERT_FALSE(gathered.sealer.appendParts(head, parts, gatheredOut));
+      for (Link* link : {&whole, &gathered}) {
+        OutputBuffer& out = link == &whole ? wholeOut : gatheredOut;
+        ASSERT_FALSE(link->sealer.append(head, ByteView(joined).last(3), out));
+        link->sealer.sealPending(out);
+      }
+      ASSERT_EQ(gatheredOut.size(), wholeOut.size()) << c.name;
+      EXPECT_TRUE(std::equal(gatheredOut.data(), gatheredOut.data() + gatheredOut.size(), wholeOut.data())) << c.name;
+      // And the peer opens it to the joined payload.
+      MutableByteView wire(gatheredOut.data(), gatheredOut.size());
+      const auto first = gathered.opener.next(wire);
+      ASSERT_FALSE(first.error) << c.name;
+      const auto second = gathered.opener.next(wire.subspan(first.consumed));
+      ASSERT_FALSE(second.error) << c.name;
+      Bytes payload(second.payload.begin(), second.payload.end());
+      EXPECT_EQ(payload, [&] {
+        Bytes expected = head;
+        expected.insert(expected.end(), joined.begin(), joined.end());
+        return expected;
+      }()) << c.name;
+    }
+  }
+}
+
+// A body in parts is checked against the packet limit by its joined size.
+TEST(PacketTest, ABodyInPartsIsRefusedByItsWholeSize) {
+  PacketSealer sealer(kMinPacketSize);
+  OutputBuffer out;
+  const Bytes half = sequenceBytes(sealer.maxPayloadSize() / 2 + 1);
+  const ByteView parts[] = {half, half};
+  EXPECT_TRUE(isSsh(sealer.appendParts({}, parts, out), SshErrorKind::packetTooLarge));
+  EXPECT_EQ(out.size(), 0u);
+  EXPECT_EQ(sealer.sequence(), 0u);
+  const ByteView empty[] = {ByteView(), ByteView()};
+  EXPECT_TRUE(isSsh(sealer.appendParts({}, empty, out), SshErrorKind::packetTooLarge));
 }
 
 TEST(PacketTest, PaddingReachesTheBlockAndAtLeastFourBytes) {

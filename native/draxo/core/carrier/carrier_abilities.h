@@ -1,7 +1,9 @@
 #pragma once
 
 #include <asio/awaitable.hpp>
+#include <cstddef>
 #include <memory>
+#include <span>
 
 #include "lib/runtime/conn.h"
 #include "lib/runtime/error.h"
@@ -30,6 +32,17 @@ class TransportAccess {
 
  protected:
   ~TransportAccess() = default;
+};
+
+// A carrier that takes one write in parts: the bytes go out as if the parts were joined,
+// but straight from where they lie, so a writer need not lay them out in one buffer first.
+// The parts stay the caller's until the write answers. Answers what write() would.
+class GatherWriter {
+ public:
+  virtual asio::awaitable<runtime::IoResult> writeGather(std::span<const std::span<const std::byte>> parts) = 0;
+
+ protected:
+  ~GatherWriter() = default;
 };
 
 // How long an orderly carrier close may take before it is aborted.

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "lib/runtime/task_group.h"
 #include "lib/runtime/wake_signal.h"
 #include "lib/time/clock.h"
+#include "native/draxo/core/carrier/carrier_abilities.h"
 #include "native/draxo/core/wire/endpoint.h"
 #include "native/draxo/core/wire/frame.h"
 #include "native/draxo/core/wire/negotiation.h"
@@ -176,6 +178,9 @@ class Session : public std::enable_shared_from_this<Session> {
   static asio::awaitable<void> writer(std::shared_ptr<Session> s);
   static asio::awaitable<void> drainOverflow(std::shared_ptr<Session> s);
   asio::awaitable<runtime::Error> writePieces(crypto::ByteView wire);
+  // The same for a carrier that takes its writes in parts: the batch's frame headers and
+  // payloads where they lie, handed over in the same 64 KiB steps.
+  asio::awaitable<runtime::Error> writeGathered(GatherWriter& carrier, std::span<const std::span<const std::byte>> frames);
   // The coalesced state frames already in the batch being laid out.
   struct stateTaken {
     bool sessionCredit = false;
@@ -294,7 +299,7 @@ class Session : public std::enable_shared_from_this<Session> {
   time::MonoTime lastReceived{};
   std::uint64_t framesReceived = 0;
   time::MonoTime writeStarted{};
-  // When the carrier write in progress last moved: its start, then each piece written.
+  // When the carrier write in progress last moved: its start, then each part written.
   time::MonoTime writeProgressAt{};
   time::Duration rttLast{}, rttSmooth{};
   time::MonoTime lastPongAt{};

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <array>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -14,7 +16,7 @@ namespace {
 constexpr int kDataTurnAfter = 8;
 // Frames ready together are laid out into one carrier write of about this many bytes.
 constexpr std::size_t kWriteBatchBytes = 256 * 1024;
-// The batch is handed to the carrier in pieces of at most this many bytes, each one that
+// The batch is handed to the carrier in parts of at most this many bytes, each one that
 // goes through counting as progress (see Options::WriteStallCeiling).
 constexpr std::size_t kWritePieceBytes = 64 * 1024;
 
@@ -129,6 +131,11 @@ asio::awaitable<void> Session::writer(std::shared_ptr<Session> s) {
   };
 
   std::vector<outbound> batch;
+  // A carrier that takes its writes in parts gets the batch's frames where they lie: the
+  // headers laid out here, each payload from its own buffer. Any other carrier gets the
+  // frames joined in one buffer.
+  std::vector<std::array<std::uint8_t, HeaderSize>> headers;
+  std::vector<std::span<const std::byte>> parts;
   Bytes wire;
   wire.reserve(kWriteBatchBytes + HeaderSize + HardMaxPayload);
   while (!s->ctx.isDone()) {
@@ -154,9 +161,12 @@ asio::awaitable<void> Session::writer(std::shared_ptr<Session> s) {
     }
 
     // Everything ready goes out in one carrier write, up to the batch size, so that the
-    // carrier is handed work in large pieces rather than a frame at a time.
+    // carrier is handed work in large parts rather than a frame at a time.
     batch.clear();
+    headers.clear();
     wire.clear();
+    GatherWriter* gather = s->carrier->as<GatherWriter>();
+    std::size_t batchBytes = 0;
     runtime::Error invalid;
     // Writers waiting for room in the data queue are woken once a batch, at its first data
     // frame: while the queue stays full the writer comes back for another batch.
@@ -181,15 +191,34 @@ asio::awaitable<void> Session::writer(std::shared_ptr<Session> s) {
         deliver(*item, runtime::closedError());
         continue;
       }
-      if (auto failed = AppendFrame(wire, item->frame)) {
-        invalid = failed;
-        deliver(*item, failed);
+      runtime::Error laid;
+      if (gather) {
+        laid = EncodeFrameHeader(item->frame, headers.emplace_back());
+        if (laid) headers.pop_back();
+      } else {
+        laid = AppendFrame(wire, item->frame);
+      }
+      if (laid) {
+        invalid = laid;
+        deliver(*item, laid);
         break;
       }
+      batchBytes += HeaderSize + item->frame.Payload.size();
       batch.push_back(std::move(*item));
-    } while (wire.size() < kWriteBatchBytes && (item = takeReady()));
+    } while (batchBytes < kWriteBatchBytes && (item = takeReady()));
 
-    runtime::Error failed = co_await s->writePieces(wire);
+    runtime::Error failed;
+    if (gather) {
+      parts.clear();
+      for (std::size_t i = 0; i < batch.size(); ++i) {
+        parts.push_back(std::as_bytes(std::span(headers[i])));
+        const crypto::ByteView payload = batch[i].frame.Payload.view();
+        if (!payload.empty()) parts.push_back(std::as_bytes(payload));
+      }
+      failed = co_await s->writeGathered(*gather, parts);
+    } else {
+      failed = co_await s->writePieces(wire);
+    }
     if (failed) {
       for (outbound& written : batch) deliver(written, failed);
       s->fail(failed);
@@ -215,12 +244,42 @@ asio::awaitable<void> Session::writer(std::shared_ptr<Session> s) {
   s->releaseQueuedData();
 }
 
-// Writes the batch a piece at a time, noting the progress of each piece.
+// Writes the batch a part at a time, noting the progress of each part.
 asio::awaitable<runtime::Error> Session::writePieces(crypto::ByteView wire) {
   while (!wire.empty()) {
-    const crypto::ByteView piece = wire.first(std::min(wire.size(), kWritePieceBytes));
-    if (auto failed = co_await writeAll(*carrier, piece)) co_return failed;
-    wire = wire.subspan(piece.size());
+    const crypto::ByteView part = wire.first(std::min(wire.size(), kWritePieceBytes));
+    if (auto failed = co_await writeAll(*carrier, part)) co_return failed;
+    wire = wire.subspan(part.size());
+    std::lock_guard lock(mu);
+    writeProgressAt = rt.now();
+  }
+  co_return runtime::Error();
+}
+
+// Hands the frames over in steps of the same 64 KiB as writePieces, a part cut where a
+// step ends, noting the progress of each step.
+asio::awaitable<runtime::Error> Session::writeGathered(GatherWriter& gather,
+                                                       std::span<const std::span<const std::byte>> frames) {
+  std::vector<std::span<const std::byte>> step;
+  std::size_t cut = 0;  // bytes of frames.front() already handed over
+  while (!frames.empty()) {
+    step.clear();
+    std::size_t bytes = 0;
+    while (!frames.empty() && bytes < kWritePieceBytes) {
+      const std::span<const std::byte> rest = frames.front().subspan(cut);
+      const std::size_t take = std::min(rest.size(), kWritePieceBytes - bytes);
+      step.push_back(rest.first(take));
+      bytes += take;
+      if (take == rest.size()) {
+        frames = frames.subspan(1);
+        cut = 0;
+      } else {
+        cut += take;
+      }
+    }
+    const runtime::IoResult written = co_await gather.writeGather(step);
+    if (written.error) co_return written.error;
+    if (written.bytes != bytes) co_return runtime::Error::make(runtime::ErrorKind::shortWrite);
     std::lock_guard lock(mu);
     writeProgressAt = rt.now();
   }

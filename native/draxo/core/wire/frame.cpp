@@ -199,18 +199,23 @@ asio::awaitable<runtime::Error> writeAll(runtime::Conn& writer, ByteView bytes) 
   co_return runtime::Error();
 }
 
-runtime::Error AppendFrame(Bytes& out, const Frame& frame) {
+runtime::Error EncodeFrameHeader(const Frame& frame, std::array<std::uint8_t, HeaderSize>& out) {
   if (auto err = frame.validate(HardMaxPayload, true)) return err;
-  const ByteView payload = frame.Payload.view();
-  const std::size_t start = out.size();
-  out.resize(start + HeaderSize);
-  std::uint8_t* header = out.data() + start;
-  putU32(header, static_cast<std::uint32_t>(payload.size()));
+  std::uint8_t* header = out.data();
+  putU32(header, static_cast<std::uint32_t>(frame.Payload.size()));
   header[4] = static_cast<std::uint8_t>(frame.Type);
   header[5] = frame.Flags;
   header[6] = 0;
   header[7] = 0;
   putU64(header + 8, frame.FlowID);
+  return {};
+}
+
+runtime::Error AppendFrame(Bytes& out, const Frame& frame) {
+  std::array<std::uint8_t, HeaderSize> header{};
+  if (auto err = EncodeFrameHeader(frame, header)) return err;
+  const ByteView payload = frame.Payload.view();
+  out.insert(out.end(), header.begin(), header.end());
   out.insert(out.end(), payload.begin(), payload.end());
   return {};
 }

@@ -70,6 +70,10 @@ struct Frame {
 // its payload is read; errors of the stream come back unchanged.
 asio::awaitable<runtime::Result<Frame>> ReadFrame(runtime::Conn& reader, std::uint32_t max, bool established);
 
+// The 16-byte header of one frame, for a writer that sends the payload from where it lies;
+// a frame that fails validate() has none (`out` is left as it was).
+runtime::Error EncodeFrameHeader(const Frame& frame, std::array<std::uint8_t, HeaderSize>& out);
+
 // Appends one frame, header then payload, to `out`; a frame that fails validate() is not
 // appended and `out` is left as it was.
 runtime::Error AppendFrame(crypto::Bytes& out, const Frame& frame);

@@ -189,6 +189,8 @@ class SessionFixture : public ::testing::Test {
   runtime::WithCancel parent = runtime::CancelToken::background().withCancel();
   std::shared_ptr<Session> session;
   Limits offered;
+  // The session's carrier when set (a wrapper of the pipe's end, say), else the pipe's end.
+  std::shared_ptr<runtime::Conn> carrier;
 
   void TearDown() override {
     if (session) session->Close();
@@ -210,7 +212,8 @@ class SessionFixture : public ::testing::Test {
   // Starts newSession and answers its Hello; the outcome is ready once the node has sent
   // its first frame (see answer()).
   runtime::testing::Outcome<runtime::Result<std::shared_ptr<Session>>> begin(Options options = {}) {
-    auto outcome = runtime::testing::start(rt, newSession(rt, parent.token, pipe.first, std::move(options)));
+    auto outcome =
+        runtime::testing::start(rt, newSession(rt, parent.token, carrier ? carrier : pipe.first, std::move(options)));
     idle();
     if (auto hello = node.take()) {
       EXPECT_EQ(hello->Type, Type::Hello);
