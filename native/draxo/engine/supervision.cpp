@@ -12,7 +12,7 @@
 #include "native/draxo/engine/profile_checks.h"
 #include "native/draxo/engine/restart_delay.h"
 #include "native/draxo/journal/process_journal.h"
-#include "native/draxo/ports/carrier_errors.h"
+#include "native/draxo/sshcarrier/ports/carrier_errors.h"
 #include "native/draxo/quality/reply.h"
 #include "native/draxo/start/start_values.h"
 

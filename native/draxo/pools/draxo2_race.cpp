@@ -1,7 +1,7 @@
 #include "native/draxo/pools/draxo2_race.h"
 
 #include "native/draxo/pools/pool_errors.h"
-#include "native/draxo/ports/carrier_errors.h"
+#include "native/draxo/sshcarrier/ports/carrier_errors.h"
 
 namespace korvel::core::pools {
 

@@ -4,7 +4,7 @@
 // connection) go to the pool that asked for the dial, through its dial context.
 
 #include "lib/runtime/cancel_token.h"
-#include "native/draxo/core/ssh/ssh_sessions.h"
+#include "native/draxo/sshcarrier/ssh_sessions.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
 #include "native/draxo/pools/pool_errors.h"
 
 #include "native/draxo/core/wire/code.h"
-#include "native/draxo/ports/carrier_errors.h"
+#include "native/draxo/sshcarrier/ports/carrier_errors.h"
 
 namespace korvel::core::pools {
 

@@ -21,7 +21,7 @@
 #include "lib/runtime/cancel_token.h"
 #include "lib/runtime/result.h"
 #include "lib/runtime/runtime.h"
-#include "native/draxo/carriers/tunnel_carriers.h"
+#include "native/draxo/sshcarrier/carriers/tunnel_carriers.h"
 #include "native/draxo/notice/history/blocked_history.h"
 #include "native/draxo/notice/history/started_tunnel.h"
 #include "native/draxo/pools/tunnel_signer.h"

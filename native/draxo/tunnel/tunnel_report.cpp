@@ -2,7 +2,7 @@
 // and features texts, and the metrics document. Every member reads atomic counters and
 // copies of snapshots; none waits for a carrier.
 
-#include "native/draxo/core/ssh/ssh_pipelined_auth.h"
+#include "native/draxo/sshcarrier/dial/ssh_pipelined_auth.h"
 #include "native/draxo/stages/metrics/metrics_document.h"
 #include "native/draxo/stages/metrics/runtime_memory.h"
 #include "native/draxo/stages/metrics/status_texts.h"

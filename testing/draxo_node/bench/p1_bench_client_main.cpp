@@ -18,7 +18,7 @@
 #include "lib/ssh/signer.h"
 #include "lib/time/system_clock.h"
 #include "native/draxo/core/session/flow.h"
-#include "native/draxo/core/ssh/ssh_sessions.h"
+#include "native/draxo/sshcarrier/ssh_sessions.h"
 #include "testing/sshd/bench/input_chunks.h"
 #include "testing/sshd/process.h"
 

@@ -2,7 +2,7 @@
 
 #include "lib/runtime/conn_errors.h"
 #include "lib/runtime/tcp_dialer.h"
-#include "native/draxo/core/ssh/ssh_profile_config.h"
+#include "native/draxo/sshcarrier/settings/ssh_profile_config.h"
 #include "testing/draxo_signing/profile_signer.h"
 #include "testing/draxo_node/tests/node_test_support.h"
 #include "testing/draxo_signing/sample_profile.h"

@@ -9,7 +9,7 @@
 #include "lib/time/system_clock.h"
 #include "native/draxo/core/profile/profile.h"
 #include "native/draxo/core/session/flow.h"
-#include "native/draxo/core/ssh/ssh_sessions.h"
+#include "native/draxo/sshcarrier/ssh_sessions.h"
 #include "testing/draxo_node/draxo_node_peer.h"
 #include "testing/draxo_signing/test_trust_root.h"
 

@@ -4,7 +4,7 @@
 // kernel judge of its socket, the ping figures of the last pass and its stall record.
 
 #include "lib/time/clock.h"
-#include "native/draxo/core/ssh/ssh_sessions.h"
+#include "native/draxo/sshcarrier/ssh_sessions.h"
 #include "native/draxo/pools/health/kernel_judge.h"
 
 #include <atomic>

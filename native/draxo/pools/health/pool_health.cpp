@@ -2,7 +2,7 @@
 
 #include "lib/runtime/select.h"
 #include "lib/runtime/timer.h"
-#include "native/draxo/ports/tracked_carrier_conn.h"
+#include "native/draxo/sshcarrier/ports/tracked_carrier_conn.h"
 
 #include <algorithm>
 #include <map>

@@ -1,10 +1,10 @@
 #pragma once
 
 // The kernel's statistics of one carrier's TCP socket at one moment, as the pool's health
-// pass judges them (read by ports/tcp_sample_read), and the sampler the pool takes.
+// pass judges them (read by sshcarrier/socket/tcp_sample_read), and the sampler the pool takes.
 
 #include "lib/runtime/conn.h"
-#include "native/draxo/ports/tcp_sample_read.h"
+#include "native/draxo/sshcarrier/socket/tcp_sample_read.h"
 
 #include <functional>
 #include <optional>

@@ -15,7 +15,7 @@
 #include "lib/runtime/runtime.h"
 #include "lib/time/clock.h"
 #include "native/draxo/core/session/session.h"
-#include "native/draxo/core/ssh/ssh_config.h"
+#include "native/draxo/sshcarrier/settings/ssh_config.h"
 #include "native/draxo/pools/family/family_cache.h"
 #include "native/draxo/pools/family/family_health.h"
 #include "native/draxo/pools/plan/path_facts.h"

@@ -1,6 +1,6 @@
 #include "native/draxo/pools/plan/family_probe_dial.h"
 
-#include "native/draxo/core/ssh/ssh_sessions.h"
+#include "native/draxo/sshcarrier/ssh_sessions.h"
 
 #include <utility>
 

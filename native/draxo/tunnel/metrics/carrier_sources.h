@@ -12,10 +12,10 @@
 // The values are those of the start that made the tunnel; what changes while the tunnel
 // runs (the carrier count, the pool's end) is read from the pool at every call.
 
-#include "native/draxo/carriers/tunnel_carriers.h"
+#include "native/draxo/sshcarrier/carriers/tunnel_carriers.h"
 #include "native/draxo/pools/plan/carrier_plan.h"
 #include "native/draxo/pools/carrier_pool.h"
-#include "native/draxo/pools/p1/p1_pool.h"
+#include "native/draxo/sshcarrier/p1pool/p1_pool.h"
 #include "native/draxo/pools/protocol_name.h"
 
 #include <memory>

@@ -1,0 +1,48 @@
+#include "native/draxo/sshcarrier/ports/port_checks.h"
+
+#include "native/draxo/core/wire/code.h"
+#include "native/draxo/sshcarrier/ports/carrier_errors.h"
+
+#include <gtest/gtest.h>
+
+namespace korvel::core::ports {
+namespace {
+
+TEST(PortChecksTest, AllowedPortsAreCanonicalDecimals) {
+  struct Case {
+    const char* address;
+    bool allowed;
+  };
+  const std::vector<Case> cases{
+      {"192.0.2.1:443", true},  {"[2001:db8::1]:22", true}, {"node.test:65535", true},
+      {"192.0.2.1:0", false},   {"192.0.2.1:0443", false},  {"192.0.2.1:65536", false},
+      {"192.0.2.1:+443", false}, {"192.0.2.1", false},      {"2001:db8::1:443", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(carrierPortAllowed(c.address), c.allowed) << c.address;
+  EXPECT_TRUE(sameCarrierPortPair("192.0.2.1:443", "[2001:db8::1]:443"));
+  EXPECT_FALSE(sameCarrierPortPair("192.0.2.1:443", "[2001:db8::1]:22"));
+  EXPECT_FALSE(sameCarrierPortPair("192.0.2.1:443", "[2001:db8::1]"));
+}
+
+TEST(PortChecksTest, AnAlternateOnAnotherPortFailsTerminally) {
+  std::vector<draxo::SSHConfig> endpoints(2);
+  endpoints[0].Address = "192.0.2.1:443";
+  endpoints[1].Address = "192.0.2.2:443";
+  endpoints[1].AlternateAddress = "[2001:db8::2]:22";
+  std::vector<std::pair<int, int>> asked;
+  const runtime::Error err = verifyCarrierPorts(4, 2, [&](int endpoint, int slot) {
+    asked.emplace_back(endpoint, slot);
+    return endpoints[static_cast<std::size_t>(endpoint)];
+  });
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err.message(), "draxo error 4: DRAXO carrier port is invalid");
+  EXPECT_EQ(draxo::codeOf(err), draxo::PolicyDenied);
+  EXPECT_TRUE(isTerminalCarrierError(err));
+  EXPECT_EQ(asked.size(), 5u);  // every slot of endpoint 0, then the first of endpoint 1
+
+  endpoints[1].AlternateAddress = "[2001:db8::2]:443";
+  EXPECT_FALSE(verifyCarrierPorts(4, 2, [&](int endpoint, int) { return endpoints[static_cast<std::size_t>(endpoint)]; }));
+}
+
+}  // namespace
+}  // namespace korvel::core::ports
