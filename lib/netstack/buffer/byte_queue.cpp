@@ -7,16 +7,30 @@ namespace korvel::netstack {
 
 void ByteQueue::append(std::span<const std::byte> bytes) {
   while (!bytes.empty()) {
-    if (_chunks.empty() || _chunks.back().end == _chunks.back().storage.capacity()) {
-      _chunks.push_back(Chunk{PooledBlock::allocate(kBlock), 0, 0});
+    if (_chunks.empty() || !_chunks.back().appendable || _chunks.back().end == _chunks.back().storage->capacity()) {
+      _chunks.push_back(Chunk{std::make_shared<PooledBlock>(PooledBlock::allocate(kBlock)), 0, 0, true});
     }
     Chunk& last = _chunks.back();
-    const std::size_t n = std::min(bytes.size(), last.storage.capacity() - last.end);
-    std::memcpy(last.storage.get() + last.end, bytes.data(), n);
+    const std::size_t n = std::min(bytes.size(), last.storage->capacity() - last.end);
+    std::memcpy(last.storage->get() + last.end, bytes.data(), n);
     last.end += n;
     _size += n;
     bytes = bytes.subspan(n);
   }
+}
+
+void ByteQueue::adopt(PooledBlock block, std::span<const std::byte> bytes) {
+  if (bytes.empty()) return;
+  const std::byte* base = block.get();
+  const bool inside = base != nullptr && bytes.data() >= base &&
+                      static_cast<std::size_t>(bytes.data() - base) + bytes.size() <= block.capacity();
+  if (!inside) {
+    append(bytes);
+    return;
+  }
+  const std::size_t begin = static_cast<std::size_t>(bytes.data() - base);
+  _chunks.push_back(Chunk{std::make_shared<PooledBlock>(std::move(block)), begin, begin + bytes.size(), false});
+  _size += bytes.size();
 }
 
 void ByteQueue::copyOut(std::size_t offset, std::span<std::byte> out) const {
@@ -27,7 +41,7 @@ void ByteQueue::copyOut(std::size_t offset, std::span<std::byte> out) const {
       continue;
     }
     const std::size_t n = std::min(out.size(), chunk.size() - offset);
-    std::memcpy(out.data(), chunk.storage.get() + chunk.begin + offset, n);
+    std::memcpy(out.data(), chunk.data() + offset, n);
     out = out.subspan(n);
     offset = 0;
   }
@@ -59,7 +73,10 @@ void ByteQueue::moveFront(std::size_t n, ByteQueue& into) {
   while (n > 0) {
     Chunk& first = _chunks.front();
     if (n < first.size()) {
-      into.append(std::span<const std::byte>(first.storage.get() + first.begin, n));
+      // Both queues keep the block: `into` its front part (never written, as the rest of
+      // the block is still this queue's), this queue the rest.
+      into._chunks.push_back(Chunk{first.storage, first.begin, first.begin + n, false});
+      into._size += n;
       first.begin += n;
       _size -= n;
       return;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <span>
 
 namespace korvel::netstack {
@@ -15,9 +16,15 @@ namespace korvel::netstack {
 // follows the bytes queued: a chunk is given back as soon as its last byte is dropped,
 // and an empty queue holds none.
 //
-// moveFront() hands the first bytes to another queue by moving whole chunks, so that an
-// owner can detach what a reader takes under its lock and copy it out after releasing
-// the lock. Not thread-safe (its owner's mutex guards it).
+// adopt() queues bytes where they already lie, in a block that the caller hands over (a
+// received packet's), so that they are not copied into the queue; the block goes back
+// once its last byte is dropped. A block is shared between chunks when a chunk is cut in
+// two (moveFront), and no append ever writes into a block the queue did not fill itself.
+//
+// moveFront() hands the first bytes to another queue by moving whole chunks (a chunk cut
+// in two is shared, not copied), so that an owner can detach what a reader takes under
+// its lock and copy it out after releasing the lock. Not thread-safe (its owner's mutex
+// guards it; a block shared between two queues is only ever read).
 class ByteQueue {
  public:
   static constexpr std::size_t kBlock = 16384;
@@ -32,6 +39,9 @@ class ByteQueue {
   bool empty() const { return _size == 0; }
 
   void append(std::span<const std::byte> bytes);
+  // Queues `bytes`, which lie inside `block`, without copying them: the queue keeps the
+  // block until the last of them is dropped. Bytes outside the block are copied instead.
+  void adopt(PooledBlock block, std::span<const std::byte> bytes);
   // Copies out.size() bytes starting `offset` bytes from the front into `out`; the caller
   // keeps offset + out.size() within size().
   void copyOut(std::size_t offset, std::span<std::byte> out) const;
@@ -40,16 +50,21 @@ class ByteQueue {
   // Copies the first out.size() bytes (at most size()) into `out` and drops them; answers
   // how many.
   std::size_t take(std::span<std::byte> out);
-  // Moves the first n bytes (at most size()) to the back of `into`. Whole chunks change
-  // hands without a copy; only a chunk cut in two has its front part copied.
+  // Moves the first n bytes (at most size()) to the back of `into`, without a copy: whole
+  // chunks change hands, and a chunk cut in two is shared by both queues.
   void moveFront(std::size_t n, ByteQueue& into);
 
  private:
   struct Chunk {
-    PooledBlock storage;
+    std::shared_ptr<PooledBlock> storage;
     std::size_t begin = 0;  // the chunk's bytes are [begin, end) of its storage
     std::size_t end = 0;
+    // The queue filled the block up to `end` itself and nothing lies behind it: append()
+    // may go on writing there. Adopted blocks and the front part of a cut chunk are never
+    // written.
+    bool appendable = false;
     std::size_t size() const { return end - begin; }
+    const std::byte* data() const { return storage->get() + begin; }
   };
 
   std::deque<Chunk> _chunks;

@@ -63,11 +63,12 @@ std::span<std::byte> PacketBuffer::prepend(std::size_t n) {
   }
   _begin -= n;
   std::memset(_storage.get() + _begin, 0, n);
+  if (_offload.needsChecksum) _offload.checksumStart = static_cast<std::uint16_t>(_offload.checksumStart + n);
   return {_storage.get() + _begin, n};
 }
 
-void PacketBuffer::reserve(std::size_t newSize) {
-  if (_begin + newSize > _storage.capacity()) regrow(_begin + newSize, _begin);
+void PacketBuffer::reserve(std::size_t newSize, std::size_t headroom) {
+  if (_begin + newSize > _storage.capacity()) regrow(headroom + newSize, headroom);
 }
 
 void PacketBuffer::append(std::span<const std::byte> data) {
@@ -87,6 +88,12 @@ std::vector<std::byte> PacketBuffer::release() {
   std::vector<std::byte> out(bytes().begin(), bytes().end());
   *this = PacketBuffer();
   return out;
+}
+
+PooledBlock PacketBuffer::takeStorage() {
+  PooledBlock block = std::move(_storage);
+  *this = PacketBuffer();
+  return block;
 }
 
 }  // namespace korvel::netstack

@@ -63,13 +63,18 @@ class PacketBuffer {
   ByteView view() const { return ByteView(bytes()); }
 
   // Grows the packet at the front by n bytes (zeroed) and answers them. Uses the headroom
-  // when it suffices, otherwise moves the bytes into a larger buffer.
+  // when it suffices, otherwise moves the bytes into a larger buffer. An open checksum's
+  // start (offload()) moves with the bytes.
   std::span<std::byte> prepend(std::size_t n);
   // Grows the packet at the back by the given bytes (the room grows geometrically, so
   // appending piece by piece copies each byte a bounded number of times).
   void append(std::span<const std::byte> data);
   // Makes room for the packet to grow to `size` bytes without moving again.
-  void reserve(std::size_t size);
+  void reserve(std::size_t size) { reserve(size, _begin); }
+  // The same; a packet that must move for it keeps only `headroom` bytes in front, so
+  // that its block is no larger than the room needs (an inbound packet grown to the
+  // largest IP packet then fits a 64 KiB block, not one of twice that).
+  void reserve(std::size_t size, std::size_t headroom);
   // Drops n bytes at the front (they become headroom); n larger than size() empties it.
   void trimFront(std::size_t n);
   // Cuts the packet to `newSize` bytes when it is longer.
@@ -77,6 +82,9 @@ class PacketBuffer {
 
   // The bytes as a vector (copied); the buffer is left empty.
   std::vector<std::byte> release();
+  // The block the bytes lie in, handed over without a copy (spans of bytes() stay valid
+  // for as long as the block lives); the buffer is left empty.
+  PooledBlock takeStorage();
 
   TransportChecksum transportChecksum() const { return _checksum; }
   void setTransportChecksum(TransportChecksum state) { _checksum = state; }

@@ -73,6 +73,8 @@ struct StackCounters {
     Counter activeOpens;
     Counter passiveOpens;
     Counter timeWaitRecycled;        // TIME-WAIT entries dropped to bound memory
+    Counter bytesKeptInPlace;        // in-order bytes queued in their packet's own block, not copied
+    Counter largeSegmentsSent;       // segments of many slices, for the link's device to cut
   } tcp;
 };
 

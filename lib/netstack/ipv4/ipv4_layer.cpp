@@ -85,7 +85,8 @@ runtime::Result<std::vector<PacketBuffer>> Ipv4Layer::send(OutboundTransport dat
   header.dontFragment = datagram.dontFragment;
   header.identification = identification;
   std::vector<PacketBuffer> packets;
-  if (payloadSize + kIpv4MinHeader <= mtu) {
+  // A large segment with its facts goes whole: the device across the link cuts it.
+  if (payloadSize + kIpv4MinHeader <= mtu || datagram.payload.offload().gso != GsoType::none) {
     header.totalLength = static_cast<std::uint16_t>(payloadSize + kIpv4MinHeader);
     PacketBuffer packet = std::move(datagram.payload);
     writeIpv4Header(packet.prepend(kIpv4MinHeader), header);

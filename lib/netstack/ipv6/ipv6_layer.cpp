@@ -118,7 +118,8 @@ runtime::Result<std::vector<PacketBuffer>> Ipv6Layer::send(OutboundTransport dat
   header.source = datagram.source;
   header.destination = datagram.destination;
   std::vector<PacketBuffer> packets;
-  if (payloadSize + kIpv6Header <= mtu) {
+  // A large segment with its facts goes whole: the device across the link cuts it.
+  if (payloadSize + kIpv6Header <= mtu || datagram.payload.offload().gso != GsoType::none) {
     header.payloadLength = static_cast<std::uint16_t>(payloadSize);
     header.nextHeader = datagram.protocol;
     PacketBuffer packet = std::move(datagram.payload);

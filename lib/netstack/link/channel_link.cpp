@@ -6,6 +6,21 @@
 
 namespace korvel::netstack {
 
+namespace {
+
+// The packets a large TCP segment becomes once cut (1 for any other packet).
+std::size_t slicesOf(const PacketBuffer& packet) {
+  const PacketOffload& facts = packet.offload();
+  if ((facts.gso != GsoType::tcpV4 && facts.gso != GsoType::tcpV6) || facts.gsoSize == 0) return 1;
+  const ByteView view = packet.view();
+  const std::size_t tcpHeader = static_cast<std::size_t>(view.u8(facts.checksumStart + 12) >> 4) * 4;
+  const std::size_t headers = facts.checksumStart + tcpHeader;
+  if (headers >= view.size()) return 1;
+  return (view.size() - headers + facts.gsoSize - 1) / facts.gsoSize;
+}
+
+}  // namespace
+
 ChannelLink::ChannelLink(Options options) : _options(options), _queue(options.queueDepth) {}
 
 void ChannelLink::attach(std::weak_ptr<NetworkDispatcher> dispatcher) {
@@ -20,8 +35,10 @@ std::shared_ptr<NetworkDispatcher> ChannelLink::dispatcher() const {
 
 bool ChannelLink::writePacket(PacketBuffer packet) {
   if (closed()) return false;
+  const std::size_t slices = slicesOf(packet);
   switch (_queue.trySend(std::move(packet))) {
     case runtime::SendStatus::sent:
+      if (slices > 1) _mergedOutbound.fetch_add(slices - 1, std::memory_order_relaxed);
       return true;
     case runtime::SendStatus::full:
       _drops.fetch_add(1, std::memory_order_relaxed);
@@ -158,7 +175,9 @@ std::size_t ChannelLink::drain(std::vector<PacketBuffer>& out, std::size_t max) 
   }
   if (taken > 0) afterRead();
   if (_options.offload && taken > 0) {
-    if (const std::size_t merged = mergeLargeSegments(out)) _mergedOutbound.fetch_add(merged, std::memory_order_relaxed);
+    if (const std::size_t merged = mergeLargeSegments(out, _options.largestSegment)) {
+      _mergedOutbound.fetch_add(merged, std::memory_order_relaxed);
+    }
   }
   return taken;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lib/netstack/ip/protocol_numbers.h"
 #include "lib/netstack/link/link_endpoint.h"
 #include "lib/runtime/cancel_token.h"
 #include "lib/runtime/chan.h"
@@ -36,10 +37,11 @@ namespace korvel::netstack {
 //    large segment is cut into its datagrams and other open checksums are completed.
 //    With `offload` off, every packet with facts is cut and completed (segment_offload.h)
 //    before the stack sees it.
-//  - With `offload` on, drain() also merges the TCP segments of one flow that follow each
-//    other in `out` into large segments carrying their facts (gsoSize = the segments'
-//    payload, checksum open; see planLargeSegments), so the device sends one write
-//    where the stack sent many segments.
+//  - With `offload` on, the stack may write large TCP segments that carry their facts
+//    (largestSegment()), and drain() also merges the TCP segments of one flow that follow
+//    each other in `out` into large segments carrying their facts (gsoSize = the
+//    segments' payload, checksum open; see planLargeSegments), so the device sends one
+//    write where the stack sent many segments.
 // Thread-safe.
 class ChannelLink final : public LinkEndpoint {
  public:
@@ -49,6 +51,9 @@ class ChannelLink final : public LinkEndpoint {
     bool coalesce = true;
     // The other side offloads segmentation and checksums (see above).
     bool offload = false;
+    // With `offload` on: the largest segment (IP packet bytes) the stack may hand the link
+    // whole, and the largest drain() merges.
+    std::size_t largestSegment = kMaxIpPacket;
   };
 
   explicit ChannelLink(Options options);
@@ -56,6 +61,7 @@ class ChannelLink final : public LinkEndpoint {
 
   // LinkEndpoint.
   std::size_t mtu() const override { return _options.mtu; }
+  std::size_t largestSegment() const override { return _options.offload ? _options.largestSegment : 0; }
   void attach(std::weak_ptr<NetworkDispatcher> dispatcher) override;
   bool writePacket(PacketBuffer packet) override;
   std::uint64_t drops() const override { return _drops.load(std::memory_order_relaxed); }
@@ -83,7 +89,9 @@ class ChannelLink final : public LinkEndpoint {
 
   // Inbound packets that coalescing merged into an earlier one.
   std::uint64_t coalescedSegments() const { return _coalesced.load(std::memory_order_relaxed); }
-  // Outbound segments drain() merged into an earlier one (offload on).
+  // Outbound segments that went inside an earlier one rather than as packets of their own
+  // (offload on): those drain() merged, and all but the first slice of each large segment
+  // the stack wrote. What the device's writes were spared.
   std::uint64_t mergedOutbound() const { return _mergedOutbound.load(std::memory_order_relaxed); }
 
  private:

@@ -31,10 +31,15 @@ class LinkEndpoint {
 
   // The largest IP packet the link carries.
   virtual std::size_t mtu() const = 0;
+  // The largest TCP segment (IP packet bytes) the link takes whole for the device across
+  // it to cut into packets of its MTU (segmentation offload, PacketOffload); 0 when it
+  // takes none and every packet must fit the MTU.
+  virtual std::size_t largestSegment() const { return 0; }
   // Where inbound packets go; held weakly, so the stack may end first.
   virtual void attach(std::weak_ptr<NetworkDispatcher> dispatcher) = 0;
-  // One outbound packet, never longer than mtu(). Never waits: false when the packet was
-  // dropped (queue full, link closed).
+  // One outbound packet, never longer than mtu() unless it is a large segment with its
+  // segmentation facts, no longer than largestSegment(). Never waits: false when the
+  // packet was dropped (queue full, link closed).
   virtual bool writePacket(PacketBuffer packet) = 0;
   // Outbound packets dropped so far for lack of queue space.
   virtual std::uint64_t drops() const = 0;

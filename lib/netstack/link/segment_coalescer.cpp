@@ -154,7 +154,9 @@ std::vector<PacketBuffer> coalesceSegments(std::vector<PacketBuffer> batch, std:
       const bool fits = target.size() + segment->payload <= kMaxIpPacket;
       if (!g.pushed && fits && segment->seq == g.nextSeq && segment->ack == g.first.ack &&
           segment->window == g.first.window && sameOptions(target, g.first, packet, *segment)) {
-        if (g.merges == 0) target.reserve(kMaxIpPacket);  // grown once, in place after that
+        // Grown once, in place after that, into a block no larger than the largest packet
+        // (it goes up the stack, where no header is prepended).
+        if (g.merges == 0) target.reserve(kMaxIpPacket, 0);
         target.append(packet.bytes().subspan(segment->ipHeader + segment->tcpHeader));
         g.payload.addPiece(segment->payloadSum, segment->payload);
         g.nextSeq += static_cast<std::uint32_t>(segment->payload);

@@ -265,7 +265,11 @@ std::size_t mergeLargeSegments(std::vector<PacketBuffer>& packets, std::size_t m
   if (packets.size() < 2) return 0;
   std::vector<std::span<const std::byte>> views;
   views.reserve(packets.size());
-  for (const auto& packet : packets) views.push_back(packet.bytes());
+  // A packet with facts of its own (a large segment the stack built) stays as it is: its
+  // empty view makes it a run of one.
+  for (const auto& packet : packets) {
+    views.push_back(packet.offload().plain() ? packet.bytes() : std::span<const std::byte>{});
+  }
   const auto runs = planLargeSegments(views, maxSize);
   if (runs.size() == packets.size()) return 0;
   std::vector<PacketBuffer> out;

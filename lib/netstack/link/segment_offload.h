@@ -63,7 +63,8 @@ void writeLargeSegment(const LargeSegmentRun& run, std::span<const std::span<con
                        std::span<std::byte> out);
 
 // The same over packet buffers: each run of `packets` becomes one packet carrying its
-// facts (PacketBuffer::offload). Answers how many packets were merged away.
+// facts (PacketBuffer::offload); a packet that carries facts already is left alone.
+// Answers how many packets were merged away.
 std::size_t mergeLargeSegments(std::vector<PacketBuffer>& packets, std::size_t maxSize = kMaxIpPacket);
 
 }  // namespace korvel::netstack

@@ -108,6 +108,8 @@ class Stack final : public NetworkDispatcher, public std::enable_shared_from_thi
     (void)destination;
     return mtu();
   }
+  // The largest TCP segment the link takes whole for its device to cut (0: none).
+  std::size_t largestSegment() const { return _link->largestSegment(); }
   // The largest transport segment that goes out in one unfragmented packet.
   std::size_t maxUnfragmentedTransport(IpVersion version) const;
   // The largest transport datagram the IP layer takes at all (it fragments): 65515 bytes
@@ -115,7 +117,8 @@ class Stack final : public NetworkDispatcher, public std::enable_shared_from_thi
   static std::size_t maxTransport(IpVersion version);
 
   // Sends one transport segment: builds the IP header, fragments it to the MTU when it is
-  // longer (unless dontFragment) and queues the packets on the link. Strand only. Errors:
+  // longer (unless dontFragment; a large segment with segmentation facts goes whole) and
+  // queues the packets on the link. Strand only. Errors:
   // invalid argument (mixed or multicast source, too long), closed (stopped); a packet the
   // link dropped for a full queue is no error (counted in linkDrops()).
   runtime::Error sendTransport(OutboundTransport packet);

@@ -603,7 +603,13 @@ void Connection::handleData(const TcpSegment& s) {
       std::size_t moved = payload.size();
       {
         std::lock_guard lock(_socket->mutex);
-        _socket->rx.append(payload);
+        if (adoptable(s, payload)) {
+          // The bytes stay in the received packet's block until the reader takes them.
+          _socket->rx.adopt(s.packet->takeStorage(), payload);
+          _host.counters().bytesKeptInPlace.add(payload.size());
+        } else {
+          _socket->rx.append(payload);
+        }
         moved += _ooo.take(_rcvOffset + payload.size(),
                            [&](std::span<const std::byte> part) { _socket->rx.append(part); });
         _socket->readers.wakeAll();
@@ -632,6 +638,13 @@ void Connection::handleData(const TcpSegment& s) {
   if (!_finReceived && _finOffset && *_finOffset == _rcvOffset) handleFin();
   if (_ended) return;
   growReceiveBuffer();
+}
+
+bool Connection::adoptable(const TcpSegment& s, std::span<const std::byte> payload) {
+  // Only a block the accepted bytes fill at least half of is kept: small segments (and
+  // what a window cut short) are copied, so that what the queue holds stays within twice
+  // the bytes it counts.
+  return s.packet != nullptr && !s.packet->empty() && payload.size() * 2 >= s.packet->footprint();
 }
 
 void Connection::handleFin() {
@@ -676,9 +689,22 @@ TcpOptions Connection::segmentOptions(bool withSack) const {
   return o;
 }
 
-std::uint32_t Connection::maxPayload(bool withSack) const {
-  const std::size_t opts = optionsLength(segmentOptions(withSack));
+std::uint32_t Connection::maxPayload(bool withSack) const { return payloadRoom(segmentOptions(withSack)); }
+
+std::uint32_t Connection::payloadRoom(const TcpOptions& options) const {
+  const std::size_t opts = optionsLength(options);
   return _sndMss > opts + 1 ? static_cast<std::uint32_t>(_sndMss - opts) : 1;
+}
+
+std::uint32_t Connection::largestPayload(std::uint32_t mss) const {
+  const std::size_t largest = _host.largestSegment(_id);
+  const std::size_t options = _sndMss - std::min<std::size_t>(_sndMss, mss);
+  const std::size_t headers = (_id.localAddress.isV4() ? kIpv4MinHeader : kIpv6Header) + kHeaderBytes + options;
+  if (largest <= headers) return mss;
+  // Whole slices only, and no more of them than the retransmit queue has entries for.
+  const std::size_t room = RetransmitQueue::kMaxEntries > _rq.size() ? RetransmitQueue::kMaxEntries - _rq.size() : 1;
+  const std::size_t slices = std::min((largest - headers) / mss, room);
+  return static_cast<std::uint32_t>(std::max<std::size_t>(slices, 1) * mss);
 }
 
 bool Connection::chargeReceived(std::size_t bytes) {
@@ -725,7 +751,7 @@ std::uint16_t Connection::windowField(bool syn) {
 }
 
 bool Connection::transmit(std::uint32_t sq, std::uint8_t flags, std::size_t payloadSize, const TcpOptions& options,
-                          bool syn) {
+                          bool syn, std::uint32_t sliceSize) {
   TcpHeader h;
   h.sourcePort = _id.localPort;
   h.destinationPort = _id.remotePort;
@@ -734,6 +760,17 @@ bool Connection::transmit(std::uint32_t sq, std::uint8_t flags, std::size_t payl
   if (flags & flag::ack) h.ack = _rcvNxt;
   h.window = (flags & flag::rst) ? 0 : windowField(syn);
   PacketBuffer segment = buildSegmentHeader(h, options, payloadSize);
+  const bool large = sliceSize != 0 && payloadSize > sliceSize;
+  if (large) {
+    // A large segment: the link's device cuts it into slices of the MSS and sums each.
+    PacketOffload facts;
+    facts.gso = _id.localAddress.isV4() ? GsoType::tcpV4 : GsoType::tcpV6;
+    facts.gsoSize = static_cast<std::uint16_t>(sliceSize);
+    facts.needsChecksum = true;
+    facts.checksumStart = 0;
+    facts.checksumOffset = static_cast<std::uint16_t>(kChecksumOffset);
+    segment.setOffload(facts);
+  }
   if (payloadSize > 0) {
     // The payload goes straight from the send queue into the packet.
     auto out = segment.bytes().last(payloadSize);
@@ -749,6 +786,7 @@ bool Connection::transmit(std::uint32_t sq, std::uint8_t flags, std::size_t payl
     return false;
   }
   _host.counters().segmentsSent.add();
+  if (large) _host.counters().largeSegmentsSent.add();
   if (flags & flag::rst) _host.counters().resetsSent.add();
   if (flags & flag::ack) ackSent();
   return true;
@@ -804,6 +842,8 @@ void Connection::sendReset(std::uint32_t sq, bool withAck) {
 }
 
 std::optional<std::uint32_t> Connection::sendRange(std::uint32_t sq, std::uint32_t len, bool retransmission) {
+  const TcpOptions options = segmentOptions(true);
+  const std::uint32_t mss = payloadRoom(options);
   std::uint32_t n;
   std::uint32_t end;
   {
@@ -817,7 +857,7 @@ std::optional<std::uint32_t> Connection::sendRange(std::uint32_t sq, std::uint32
   if (n > 0 && after == end) flags |= flag::psh;
   const bool withFin = _finPending && after == _finSeq;
   if (withFin) flags |= flag::fin;
-  if (!transmit(sq, flags, n, segmentOptions(true), false)) return std::nullopt;
+  if (!transmit(sq, flags, n, options, false, mss)) return std::nullopt;
   if (!retransmission && !_rttTiming && n > 0) {
     _rttTiming = true;
     _rttSeq = sq;
@@ -832,7 +872,13 @@ std::optional<std::uint32_t> Connection::sendRange(std::uint32_t sq, std::uint32
     if (retransmission) {
       _rq.resent(sq, next, _host.now());
     } else {
-      _rq.sent(sq, next, _host.now());
+      // A large segment is kept as the slices the receiver gets, so that SACKs, losses
+      // and retransmissions deal in them as in segments sent one by one.
+      for (std::uint32_t start = sq; start != next;) {
+        const std::uint32_t end = after - start > mss ? start + mss : next;
+        _rq.sent(start, end, _host.now());
+        start = end;
+      }
     }
     _cc.onSent(next - sq);
   }
@@ -888,11 +934,16 @@ void Connection::output() {
     const std::uint32_t wndRoom = seq::lt(_sndNxt, wndEdge) ? wndEdge - _sndNxt : 0;
     const std::uint32_t mss = maxPayload(true);
     // In recovery the rate reduction counts whole segments; otherwise the window is exact.
-    std::uint32_t len = std::min({avail, wndRoom, mss, _cc.inRecovery() ? mss : cwndRoom});
+    // Where the link cuts large segments itself, one segment carries many slices.
+    const std::uint32_t most = _cc.inRecovery() ? mss : largestPayload(mss);
+    std::uint32_t len = std::min({avail, wndRoom, most, _cc.inRecovery() ? mss : cwndRoom});
     if (len == 0) break;
     // Sender silly-window avoidance: a short segment goes only when it is all there is or
     // the window is at least half the largest the peer offered.
     if (len < avail && len < mss && len < _maxSndWnd / 2) break;
+    // A large segment ends on a whole slice unless it carries the last bytes: the short
+    // rest is a segment of its own, which the rule above judges.
+    if (len > mss && len < avail) len -= len % mss;
     const auto next = sendRange(_sndNxt, len, false);
     if (!next) break;
     _sndNxt = *next;

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 
 namespace korvel::netstack::tcp {
 
@@ -141,6 +142,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // The receiver took a segment of the retransmit queue (SACKed it, or not).
   void delivered(const RetransmitQueue::Entry& e, const TcpSegment& s, bool bySack);
   void handleData(const TcpSegment& s);
+  // Whether the accepted part `payload` of the segment is queued in the segment's own
+  // block rather than copied.
+  static bool adoptable(const TcpSegment& s, std::span<const std::byte> payload);
   void handleFin();
   void updateSendWindow(const TcpSegment& s);
   void sampleRtt(const TcpSegment& s);
@@ -157,10 +161,18 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Sends one segment; `payloadSize` bytes of the send queue from `seq` go with it. False
   // when the link's queue was full: the segment did not go and the connection waits for
   // the link (onLinkWritable).
-  bool transmit(std::uint32_t seq, std::uint8_t flags, std::size_t payloadSize, const TcpOptions& options, bool syn);
+  // A payload longer than `sliceSize` (non-zero) goes as one large segment that the link
+  // cuts into slices of that size (TcpHost::largestSegment).
+  bool transmit(std::uint32_t seq, std::uint8_t flags, std::size_t payloadSize, const TcpOptions& options, bool syn,
+                std::uint32_t sliceSize = 0);
   // Options of a segment after the handshake: timestamps, SACK blocks when asked.
   TcpOptions segmentOptions(bool withSack) const;
   std::uint32_t maxPayload(bool withSack) const;
+  // The payload of one segment with these options (the MSS less the options).
+  std::uint32_t payloadRoom(const TcpOptions& options) const;
+  // The most payload one segment of `mss`-sized slices may carry: many slices where the
+  // link cuts large segments itself, else one.
+  std::uint32_t largestPayload(std::uint32_t mss) const;
   std::uint16_t windowField(bool syn);
   void ackSent();
   void flushAck();

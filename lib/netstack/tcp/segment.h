@@ -40,6 +40,10 @@ struct TcpSegment {
   TcpHeader header;
   TcpOptions options;
   std::span<const std::byte> payload;
+  // The received packet those bytes lie in, when the receiver may take its block (the
+  // packet is delivered and nobody reads it afterwards): in-order data is then queued
+  // where it lies instead of being copied. Null for bytes the receiver must copy.
+  PacketBuffer* packet = nullptr;
 
   // Sequence space the segment takes: its payload plus one for SYN and one for FIN.
   std::uint32_t seqLength() const {

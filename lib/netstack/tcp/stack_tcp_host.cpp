@@ -38,8 +38,15 @@ void StackTcpHost::spawn(std::function<void()> fn) { _stack.runtime().post(std::
 
 bool StackTcpHost::send(const TransportEndpointId& id, PacketBuffer segment) {
   auto bytes = segment.bytes();
-  store16(bytes, kChecksumOffset, 0);
-  store16(bytes, kChecksumOffset, transportChecksum(id.localAddress, id.remoteAddress, kProtocolTcp, bytes));
+  if (segment.offload().needsChecksum) {
+    // The device sums each slice it cuts: the field holds the pseudo-header's sum only.
+    const auto length = static_cast<std::uint32_t>(bytes.size());
+    const auto open = pseudoHeaderChecksum(id.localAddress, id.remoteAddress, kProtocolTcp, length);
+    store16(bytes, kChecksumOffset, open.sum());
+  } else {
+    store16(bytes, kChecksumOffset, 0);
+    store16(bytes, kChecksumOffset, transportChecksum(id.localAddress, id.remoteAddress, kProtocolTcp, bytes));
+  }
   OutboundTransport out;
   out.source = id.localAddress;
   out.destination = id.remoteAddress;

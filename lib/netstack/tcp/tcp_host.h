@@ -41,7 +41,8 @@ class TcpHost {
   // Runs fn on a task of its own, off the strand (a forwarder handler).
   virtual void spawn(std::function<void()> fn) = 0;
   // Sends one segment from id.local to id.remote. The segment is the TCP header (checksum
-  // zero) and payload, with PacketBuffer::kHeadroom in front; the host fills the checksum.
+  // zero) and payload, with PacketBuffer::kHeadroom in front; the host fills the checksum
+  // (or, for a segment whose facts leave it open, the pseudo-header's sum for the device).
   // Answers false when the link's queue was full and the segment did not go: the sender
   // then waits for whenWritable() rather than count it lost.
   virtual bool send(const TransportEndpointId& id, PacketBuffer segment) = 0;
@@ -49,6 +50,14 @@ class TcpHost {
   virtual void whenWritable(std::function<void()> fn) = 0;
   // The MTU of the route towards id.remote.
   virtual std::size_t mtu(const TransportEndpointId& id) const = 0;
+  // The largest segment (IP packet bytes) the route towards id.remote takes whole and
+  // cuts into slices of the MSS itself (segmentation offload); 0 when it does not, and
+  // every segment must fit the MTU. A segment send() gets longer than one MSS then
+  // carries its facts (PacketBuffer::offload): TCP segmentation by gsoSize, checksum open.
+  virtual std::size_t largestSegment(const TransportEndpointId& id) const {
+    (void)id;
+    return 0;
+  }
   virtual std::uint32_t random32() = 0;
   virtual StackCounters::Tcp& counters() = 0;
   virtual std::shared_ptr<MemoryAccount> openMemoryAccount() = 0;

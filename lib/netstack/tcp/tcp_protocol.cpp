@@ -49,12 +49,14 @@ DeliveryVerdict TcpProtocol::deliver(NetworkPacket& packet) {
     _host.counters().malformed.add();
     return DeliveryVerdict::malformed;
   }
-  const auto s = parseSegment(bytes);
+  auto s = parseSegment(bytes);
   if (!s) {
     _host.counters().malformed.add();
     return DeliveryVerdict::malformed;
   }
   if (_stopped) return DeliveryVerdict::delivered;
+  // The packet is delivered here: a connection may keep its block for the payload.
+  s->packet = &packet.data;
   TransportEndpointId id{packet.destination, s->header.destinationPort, packet.source, s->header.sourcePort};
   receiveSegment(id, *s);
   return DeliveryVerdict::delivered;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <deque>
 #include <random>
 
@@ -103,6 +104,110 @@ TEST(ByteQueue, TakeAndMoveFrontHandOverTheFirstBytes) {
   std::vector<std::byte> all(moved.size());
   EXPECT_EQ(moved.take(all), all.size());
   EXPECT_TRUE(moved.empty());
+}
+
+// Takes a block of every size the pool keeps and scribbles over it: a block that a queue
+// gave back while it still held bytes in it is handed out here (the pool hands the last
+// block back first) and the queue's bytes change.
+void scribbleOverFreedBlocks() {
+  for (std::size_t size = PooledBlock::kSmallestKept; size <= PooledBlock::kLargestKept; size *= 2) {
+    auto block = PooledBlock::allocate(size);
+    std::memset(block.get(), 0xee, block.capacity());
+  }
+}
+
+// A received packet: `bytes` at `offset` into a block of the pool, as a link hands it over.
+struct Packet {
+  PooledBlock block;
+  std::span<const std::byte> bytes;
+};
+Packet packetOf(std::span<const std::byte> data, std::size_t offset) {
+  Packet p{PooledBlock::allocate(offset + data.size() + 1), {}};
+  std::memcpy(p.block.get() + offset, data.data(), data.size());
+  p.bytes = std::span<const std::byte>(p.block.get() + offset, data.size());
+  return p;
+}
+
+TEST(ByteQueue, AdoptedBytesStayWhereTheyLieUntilTheReaderTakesThem) {
+  ByteQueue queue;
+  const auto data = pattern(1400, 3);
+  auto packet = packetOf(data, 54);
+  std::byte* inBlock = packet.block.get() + 54;
+  queue.adopt(std::move(packet.block), packet.bytes);
+  EXPECT_EQ(queue.size(), data.size());
+  // Not copied: a change in the block is what the queue holds.
+  inBlock[0] = ~data[0];
+  std::vector<std::byte> first(1);
+  queue.copyOut(0, first);
+  EXPECT_EQ(first[0], ~data[0]);
+  // Bytes that do not lie in the block handed over are copied instead.
+  const auto other = pattern(100, 4);
+  queue.adopt(PooledBlock::allocate(4096), other);
+  std::vector<std::byte> tail(100);
+  queue.copyOut(data.size(), tail);
+  EXPECT_EQ(tail, other);
+}
+
+TEST(ByteQueue, AdoptedBlocksSurvivePartialReadsCutsAndAppends) {
+  // Random adoptions, copies, partial takes and cuts handed to a second queue (which is
+  // appended to as well), against plain deques. After every step the pool's free blocks
+  // are scribbled over, so that a block given back while some queue still held bytes in
+  // it shows; appends that wrote into an adopted block or into the shared half of a cut
+  // one show as changed bytes too.
+  std::mt19937 random(11);
+  ByteQueue queue;
+  ByteQueue moved;
+  std::deque<std::byte> expected;
+  std::deque<std::byte> expectedMoved;
+  unsigned seed = 1;
+  for (int i = 0; i < 300; ++i) {
+    const std::size_t n = 1 + random() % 9000;
+    switch (random() % 6) {
+      case 0:
+      case 1: {
+        const auto data = pattern(n, seed++);
+        auto packet = packetOf(data, random() % 80);
+        queue.adopt(std::move(packet.block), packet.bytes);
+        expected.insert(expected.end(), data.begin(), data.end());
+        break;
+      }
+      case 2: {
+        const auto data = pattern(n % 3000, seed++);
+        queue.append(data);
+        expected.insert(expected.end(), data.begin(), data.end());
+        break;
+      }
+      case 3: {
+        std::vector<std::byte> out(n % 5000);
+        const std::size_t got = queue.take(out);
+        ASSERT_EQ(got, std::min(out.size(), expected.size()));
+        ASSERT_TRUE(std::equal(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(got), expected.begin()));
+        expected.erase(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(got));
+        break;
+      }
+      case 4: {
+        const std::size_t count = std::min(n % 5000, expected.size());
+        queue.moveFront(count, moved);
+        const auto cut = expected.begin() + static_cast<std::ptrdiff_t>(count);
+        expectedMoved.insert(expectedMoved.end(), expected.begin(), cut);
+        expected.erase(expected.begin(), cut);
+        break;
+      }
+      default: {
+        // The receiving side reads some and is appended to.
+        const std::size_t count = std::min(n % 3000, expectedMoved.size());
+        moved.pop(count);
+        expectedMoved.erase(expectedMoved.begin(), expectedMoved.begin() + static_cast<std::ptrdiff_t>(count));
+        const auto data = pattern(n % 700, seed++);
+        moved.append(data);
+        expectedMoved.insert(expectedMoved.end(), data.begin(), data.end());
+        break;
+      }
+    }
+    scribbleOverFreedBlocks();
+    ASSERT_EQ(contents(queue), std::vector<std::byte>(expected.begin(), expected.end())) << i;
+    ASSERT_EQ(contents(moved), std::vector<std::byte>(expectedMoved.begin(), expectedMoved.end())) << i;
+  }
 }
 
 }  // namespace

@@ -55,6 +55,20 @@ TEST(PacketBuffer, GrowsAtTheBackPieceByPieceKeepingItsBytes) {
   EXPECT_EQ(std::vector<std::byte>(buffer.bytes().begin(), buffer.bytes().end()), expected);
 }
 
+TEST(PacketBuffer, ReservedWithoutHeadroomTheLargestPacketFitsItsOwnBlockSize) {
+  // A received packet with a little headroom, grown for merged segments up to the largest
+  // IP packet: keeping the headroom would take a block of twice the size.
+  auto buffer = PacketBuffer::copyOf(pattern(1460, 1), 44);
+  buffer.reserve(65535, 0);
+  EXPECT_EQ(buffer.headroom(), 0u);
+  EXPECT_EQ(buffer.footprint(), 65536u);
+  EXPECT_EQ(std::vector<std::byte>(buffer.bytes().begin(), buffer.bytes().end()), pattern(1460, 1));
+  // Room that is there already moves nothing.
+  const std::byte* at = buffer.bytes().data();
+  buffer.reserve(60000, 0);
+  EXPECT_EQ(buffer.bytes().data(), at);
+}
+
 TEST(PacketBuffer, ChecksumVerdictTravelsWithThePacket) {
   auto buffer = PacketBuffer::uninitialized(40, PacketBuffer::kHeadroom);
   EXPECT_EQ(buffer.size(), 40u);

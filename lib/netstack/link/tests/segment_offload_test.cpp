@@ -203,5 +203,24 @@ TEST(LargeSegments, RunsEndWhereThePiecesStopFollowingEachOther) {
   EXPECT_EQ(planLargeSegments(viewsOf(packets), 2000).size(), packets.size());
 }
 
+// A large segment the stack built itself (its facts set) is left as it is: segments
+// behind it merge among themselves, never into it.
+TEST(LargeSegments, ASegmentWithFactsOfItsOwnIsNeverMergedInto) {
+  const auto a = ip("10.0.0.1"), b = ip("10.0.0.2");
+  std::vector<PacketBuffer> packets;
+  PacketBuffer large = tcpSegment(a, b, 0, pattern(3000));
+  const PacketOffload facts = openChecksum(large, GsoType::tcpV4, 1000);
+  large.setOffload(facts);
+  const auto largeBytes = testing::toVector(large);
+  packets.push_back(std::move(large));
+  for (std::uint32_t i = 0; i < 3; ++i) packets.push_back(tcpSegment(a, b, 3000 + 1000 * i, pattern(1000, i)));
+  EXPECT_EQ(mergeLargeSegments(packets), 2u);
+  ASSERT_EQ(packets.size(), 2u);
+  EXPECT_EQ(packets[0].offload(), facts);
+  EXPECT_EQ(testing::toVector(packets[0]), largeBytes);
+  EXPECT_EQ(packets[1].offload().gsoSize, 1000u);
+  EXPECT_EQ(packets[1].size(), 20 + 20 + 3000u);
+}
+
 }  // namespace
 }  // namespace korvel::netstack

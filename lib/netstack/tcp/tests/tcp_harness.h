@@ -50,6 +50,8 @@ class TestHost final : public TcpHost {
 
   void setWire(Wire wire) { _wire = std::move(wire); }
   void setMtu(std::size_t mtu) { _mtu = mtu; }
+  // A route whose link cuts segments of up to `bytes` itself (0: none).
+  void setLargestSegment(std::size_t bytes) { _largestSegment = bytes; }
   void stop() { _state->stopped = true; }
   // Stops the host and waits (real clock) until everything already on its strand ran.
   void drain() {
@@ -77,6 +79,7 @@ class TestHost final : public TcpHost {
   }
   void whenWritable(std::function<void()> fn) override { post(std::move(fn)); }
   std::size_t mtu(const TransportEndpointId&) const override { return _mtu; }
+  std::size_t largestSegment(const TransportEndpointId&) const override { return _largestSegment; }
   std::uint32_t random32() override {
     std::lock_guard lock(_randomMutex);
     return static_cast<std::uint32_t>(_random());
@@ -148,6 +151,7 @@ class TestHost final : public TcpHost {
   std::shared_ptr<State> _state;
   Wire _wire;
   std::size_t _mtu = 1500;
+  std::size_t _largestSegment = 0;
   StackCounters _counters;
   MemoryPool _memory;
 };

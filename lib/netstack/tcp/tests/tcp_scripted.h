@@ -14,6 +14,7 @@ struct SentSegment {
   TcpHeader header;
   TcpOptions options;
   std::vector<std::byte> payload;
+  PacketOffload offload;  // what the segment asked of the link
 
   bool has(std::uint8_t f) const { return header.has(f); }
 };
@@ -48,10 +49,11 @@ class ScriptedTcp : public ::testing::Test {
   explicit ScriptedTcp(TcpSettings settings = scriptSettings())
       : rt(clock), host(rt, 11), tcp(host, settings) {
     host.setWire([this](const TransportEndpointId& id, PacketBuffer segment) {
+      const PacketOffload offload = segment.offload();
       auto bytes = segment.release();
       auto parsed = parseSegment(bytes);
       std::lock_guard lock(_mutex);
-      _sent.push_back({id, parsed->header, parsed->options, {parsed->payload.begin(), parsed->payload.end()}});
+      _sent.push_back({id, parsed->header, parsed->options, {parsed->payload.begin(), parsed->payload.end()}, offload});
     });
   }
   ~ScriptedTcp() override {
