@@ -41,9 +41,9 @@
 #include "windows/vpn_bridge/bridge_log.h"
 #include "windows/vpn_bridge/bridge_worker.h"
 #include "windows/vpn_bridge/draxo/core/core_binding.h"
-#include "windows/vpn_bridge/draxo/state/block_notice_owner.h"
-#include "windows/vpn_bridge/draxo/state/draxo_tunnel_record.h"
-#include "windows/vpn_bridge/draxo/state/owned_operation.h"
+#include "windows/vpn_bridge/draxo/owned_operation/block_notice_owner.h"
+#include "windows/vpn_bridge/draxo/owned_operation/draxo_tunnel_record.h"
+#include "windows/vpn_bridge/draxo/owned_operation/operation_registry.h"
 #include "windows/vpn_bridge/dns_policy/dns_policy_state.h"
 #include "windows/vpn_bridge/protected/child_processes.h"
 #include "windows/vpn_bridge/routes/recovery/default_gateway_recovery.h"
@@ -150,10 +150,10 @@ class VpnBridge {
   // The tunnel core, loaded at the first Draxo connect and never unloaded
   // (draxo/core/core_binding.h).
   DraxoCoreBinding draxoCore;
-  // The owned Draxo operations: at most one is current (draxo/state/owned_operation.h).
+  // The owned Draxo operations: at most one is current (draxo/owned_operation/operation_registry.h).
   owned_draxo::OwnedOperationRegistry draxoOperations;
   // Which owned operation block-notice requests belong to, and its lock; never held with
-  // the registry's lock (draxo/state/block_notice_owner.h).
+  // the registry's lock (draxo/owned_operation/block_notice_owner.h).
   BlockNoticeBinding blockNotice;
   // What the running (or failed) Draxo start installed and its stop removes.
   DraxoTunnelRecord draxoTunnel;

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "platform/win/files/path_text.h"
-#include "windows/vpn_bridge/draxo/state/carrier_route_journal.h"
-#include "windows/vpn_bridge/lifecycle/draxo_shutdown.h"
+#include "windows/vpn_bridge/draxo/owned_operation/carrier_route_journal.h"
+#include "windows/vpn_bridge/draxo/owned_lifecycle/operation_lifecycle.h"
 #include "windows/vpn_bridge/protected/protected_storage.h"
 #include "windows/vpn_bridge/protected/tool_folder_trust.h"
 #include "windows/vpn_bridge/routes/interface_lookup.h"
@@ -144,7 +144,7 @@ std::unique_ptr<VpnBridge> InitVpnBridge(const BridgeContext& context) {
 
 void ShutdownVpnBridge(VpnBridge& bridge) {
   // A start blocked in the core returns once the core stops its operation.
-  const owned_draxo::OperationPtr operation = CancelDraxoOperationForShutdown(bridge);
+  const owned_draxo::OperationPtr operation = owned_draxo::Lifecycle::cancelForShutdown(bridge);
   const bool first = !bridge.workers.shuttingDown();
   bridge.workers.refuseNewWork();
   std::unique_lock<std::mutex> engine;
@@ -153,7 +153,7 @@ void ShutdownVpnBridge(VpnBridge& bridge) {
     engine = std::unique_lock(bridge.engineLock);
   } else {
     bridge.log.write("WARNING: VPN workers still running at shutdown; ending owned operations through the core");
-    EndDraxoOperationThroughCore(operation);
+    if (operation) owned_draxo::Lifecycle(bridge, operation).release();
     engine = takeEngineLockWithin(bridge, first ? time::Duration(kEngineLockGrace) : time::Duration::zero());
     if (!engine.owns_lock()) {
       // Undoing the tunnel beside the worker that holds it would race with it.
@@ -161,7 +161,7 @@ void ShutdownVpnBridge(VpnBridge& bridge) {
       return;
     }
   }
-  FinishDraxoOperationAtShutdown(bridge, operation);
+  if (operation) owned_draxo::Lifecycle(bridge, operation).finishAtShutdown();
   // A Draxo tunnel is undone by its operation's own clean-up.
   if (!operation && bridge.engineState != 0) takeDownTunnel(bridge);
   removeLeftovers(bridge);

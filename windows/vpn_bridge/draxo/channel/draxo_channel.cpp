@@ -15,9 +15,8 @@
 #include "windows/vpn_bridge/draxo/core/core_binding.h"
 #include "windows/vpn_bridge/draxo/notice/block_notice_method.h"
 #include "windows/vpn_bridge/draxo/notice/connect_notice.h"
-#include "windows/vpn_bridge/draxo/owned/owned_registry.h"
-#include "windows/vpn_bridge/draxo/owned/renew_task.h"
-#include "windows/vpn_bridge/draxo/start/start_task.h"
+#include "windows/vpn_bridge/draxo/owned_lifecycle/operation_lifecycle.h"
+#include "windows/vpn_bridge/draxo/owned_operation/operation_registry.h"
 
 namespace korvel::runner {
 
@@ -249,8 +248,8 @@ void connect(VpnBridge& bridge, const MethodCall& call, MethodResult result) {
 
   RunOnBridgeWorker(
       bridge, std::move(reply),
-      [&bridge, request, operation](BridgeResult r) { RunDraxoStartTask(bridge, *request, operation, r); },
-      [&bridge, operation] { AbandonDraxoStart(bridge, operation); });
+      [&bridge, request, operation](BridgeResult r) { owned_draxo::Lifecycle(bridge, operation).start(*request, r); },
+      [&bridge, operation] { owned_draxo::Lifecycle(bridge, operation).abandon(); });
 }
 
 void disconnect(VpnBridge& bridge, const MethodCall& call, MethodResult result) {
@@ -268,7 +267,7 @@ void disconnect(VpnBridge& bridge, const MethodCall& call, MethodResult result) 
     // In the stop lane: the tunnel lane's threads may all be waiting for the engine lock
     // that the start this stop ends is holding.
     RunOnBridgeStopWorker(bridge, std::move(reply),
-                          [&bridge, operation](BridgeResult r) { DrainDraxoOperation(bridge, operation, r); });
+                          [&bridge, operation](BridgeResult r) { owned_draxo::Lifecycle(bridge, operation).drain(r); });
     return;
   }
   if (owned_draxo::IsDrainedOperationId(bridge.draxoOperations, *requested)) {
@@ -304,7 +303,7 @@ void renew(VpnBridge& bridge, const MethodCall& call, MethodResult result) {
   request.forceDraxo1 = GetBoolArg(call, "force_draxo1");
   RunOnBridgeWorker(bridge, std::move(reply),
                     [&bridge, request = std::move(request), operation](BridgeResult r) {
-                      owned_draxo::RunDraxoRenewTask(bridge, r, request, operation);
+                      owned_draxo::Lifecycle(bridge, operation).renew(request, r);
                     });
 }
 

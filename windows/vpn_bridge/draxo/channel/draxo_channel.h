@@ -12,9 +12,10 @@
 //                    and within their bounds; the operation id (none: the runner makes one);
 //                    the seed, present (MISSING_ARGS) and within its bound (INVALID_ARGS, the
 //                    size error); the core loads; no other operation current and the id not
-//                    used before. Then the start runs on a worker (draxo/start/start_task.h)
-//                    and answers true when the tunnel is up. A refusal changes nothing: the
-//                    operation that runs keeps its tunnel, routes and registry entry.
+//                    used before. Then the start runs on a worker (the lifecycle's start,
+//                    owned_lifecycle/operation_lifecycle.h) and answers true when the tunnel
+//                    is up. A refusal changes nothing: the operation that runs keeps its
+//                    tunnel, routes and registry entry.
 //   disconnect       null, or a map with an optional operation_id: stops and drains the
 //                    operation it names (true), true at once for an id that drained before;
 //                    an id that names no operation (never used, or refused) answers

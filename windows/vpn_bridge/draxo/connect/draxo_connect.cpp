@@ -13,10 +13,8 @@
 #include "windows/vpn_bridge/draxo/connect/capture_routes.h"
 #include "windows/vpn_bridge/draxo/connect/route_lookup.h"
 #include "windows/vpn_bridge/draxo/connect/start_reply.h"
-#include "windows/vpn_bridge/draxo/owned/core_reservation.h"
-#include "windows/vpn_bridge/draxo/owned/operation_steps.h"
-#include "windows/vpn_bridge/draxo/state/carrier_route_journal.h"
 #include "windows/vpn_bridge/draxo/connect/load_core.h"
+#include "windows/vpn_bridge/draxo/owned_operation/carrier_route_journal.h"
 #include "windows/vpn_bridge/routes/adapter_setup.h"
 #include "windows/vpn_bridge/routes/default_gateway.h"
 #include "windows/vpn_bridge/routes/interface_routes.h"
@@ -30,7 +28,6 @@ namespace {
 
 namespace pw = platform::win;
 using owned_draxo::Operation;
-using owned_draxo::ThrowIfCancelled;
 
 constexpr std::chrono::milliseconds kWaitSlice{100};
 constexpr std::chrono::milliseconds kAdapterIpv4Deadline{5000};
@@ -57,13 +54,13 @@ DraxoStepResult routesNotApplied(std::string message) {
 
 class Connect {
  public:
-  Connect(VpnBridge& bridge, DraxoStartRequest& request, const owned_draxo::OperationPtr& operation)
-      : _bridge(bridge), _ip(bridge.ip), _record(bridge.draxoTunnel), _request(request), _op(*operation) {}
+  Connect(VpnBridge& bridge, DraxoStartRequest& request, Operation& operation)
+      : _bridge(bridge), _ip(bridge.ip), _record(bridge.draxoTunnel), _request(request), _op(operation) {}
 
   DraxoStepResult run();
 
  private:
-  void check() const { ThrowIfCancelled(_op); }
+  void check() const { _op.throwIfCancelled(); }
   void log(const std::string& line) const { _bridge.log.write(line); }
   void resetEngine() {
     _bridge.engineState = 0;
@@ -74,7 +71,6 @@ class Connect {
   bool pause(std::chrono::milliseconds total) const;
   void runIpHelperStep(std::string_view label, const std::function<std::uint32_t()>& step) const;
 
-  DraxoStepResult reserve();
   DraxoStepResult findGateway();
   DraxoStepResult startInCore(std::map<std::string, std::string>& facts);
   DraxoStepResult addCarrierRoutes(const std::string& carriers);
@@ -107,22 +103,6 @@ void Connect::runIpHelperStep(std::string_view label, const std::function<std::u
   if (result != 0) {
     log("WARNING: step " + std::string(label) + " via IP helper failed (" + std::to_string(result) + ")");
   }
-}
-
-DraxoStepResult Connect::reserve() {
-  const DraxoCoreBinding& core = _bridge.draxoCore;
-  std::string reply;
-  const bool reserved = owned_draxo::AcquireWithReleaseAction(
-      _op,
-      [&] {
-        return owned_draxo::PrepareOwnedDraxoStart(core, _op.id, _request.features, _request.forceDraxo1,
-                                                   _request.noticeConfiguration, reply);
-      },
-      owned_draxo::StopOwnedReleaseAction(core, _op.id));
-  if (reserved) return MakeStepSuccess();
-  check();
-  return MakeStepFailure(ChannelErrorCode::operationBusy,
-                         reply.empty() ? owned_draxo::kNoReservationReceipt : reply);
 }
 
 DraxoStepResult Connect::findGateway() {
@@ -300,25 +280,13 @@ DraxoStepResult Connect::limitDns() {
 
 DraxoStepResult Connect::run() {
   check();
-  OpenBridgeLog(_bridge);
-  _bridge.log.restartClock();
-  log("=== DraxoConnect() called ===");
-  std::string loadError;
-  if (!LoadDraxoCore(_bridge, loadError)) {
-    log("ERROR: " + loadError);
-    resetEngine();
-    return MakeStepFailure(ChannelErrorCode::missingBinary, loadError);
-  }
-  check();
-  if (auto r = reserve(); !r.ok) return r;
-  check();
   if (auto r = findGateway(); !r.ok) return r;
 
   log("step1: blackholing IPv6 for the duration of the tunnel");
   check();
   {
     std::lock_guard guard(_op.stateLock);
-    ThrowIfCancelled(_op);
+    _op.throwIfCancelled();
     _op.windowsResourcesTouched.store(true);
   }
   check();
@@ -355,7 +323,23 @@ DraxoStepResult Connect::run() {
 
 }  // namespace
 
-DraxoStepResult DraxoConnect(VpnBridge& bridge, DraxoStartRequest& request, const owned_draxo::OperationPtr& operation) {
+DraxoStepResult OpenDraxoStart(VpnBridge& bridge, const Operation& operation) {
+  operation.throwIfCancelled();
+  OpenBridgeLog(bridge);
+  bridge.log.restartClock();
+  bridge.log.write("=== DraxoConnect() called ===");
+  std::string loadError;
+  if (!LoadDraxoCore(bridge, loadError)) {
+    bridge.log.write("ERROR: " + loadError);
+    bridge.engineState = 0;
+    bridge.activeProtocol.clear();
+    return MakeStepFailure(ChannelErrorCode::missingBinary, loadError);
+  }
+  operation.throwIfCancelled();
+  return MakeStepSuccess();
+}
+
+DraxoStepResult DraxoConnect(VpnBridge& bridge, DraxoStartRequest& request, Operation& operation) {
   return Connect(bridge, request, operation).run();
 }
 

@@ -1,17 +1,20 @@
 #pragma once
 
-// DraxoConnect: the body of one Draxo start, on the start task's worker with `engineLock`
-// held. In one pass it reserves the start in the core under the operation's id, finds the
-// physical gateway, blocks IPv6, has the core verify the profile, dial its carriers and
-// create the adapter, routes each carrier through the physical gateway, addresses the
-// adapter, gives it the physical network's DNS suffixes, captures the default route through
-// it and checks the capture, limits DNS to the tunnel and flushes the resolver cache.
+// The machine side of one Draxo start, on the start task's worker with `engineLock` held;
+// the lifecycle's start (owned_lifecycle/operation_lifecycle.h) runs it around the core's
+// reservation:
+//   OpenDraxoStart  opens the bridge log and loads the core;
+//   DraxoConnect    finds the physical gateway, blocks IPv6, has the core verify the profile,
+//                   dial its carriers and create the adapter, routes each carrier through the
+//                   physical gateway, addresses the adapter, gives it the physical network's
+//                   DNS suffixes, captures the default route through it and checks the
+//                   capture, limits DNS to the tunnel and flushes the resolver cache.
 //
 // It records in the bridge (DraxoTunnelRecord, the DNS policy state, the IPv6 blackhole)
 // everything as soon as it exists and never removes anything itself: a failure or a
 // cancellation leaves a complete record for the stop (draxo/stop/draxo_stop.h). Each carrier
 // route is also journalled in the registry just before it is made
-// (draxo/state/carrier_route_journal.h), and journalled routes an earlier run left are
+// (owned_operation/carrier_route_journal.h), and journalled routes an earlier run left are
 // removed before the carriers are routed. A cancellation at a check point throws
 // owned_draxo::Cancelled.
 //
@@ -26,7 +29,7 @@
 
 #include "lib/crypto/secure_memory.h"
 #include "windows/vpn_bridge/draxo/connect/step_result.h"
-#include "windows/vpn_bridge/draxo/state/owned_operation.h"
+#include "windows/vpn_bridge/draxo/owned_operation/operation.h"
 
 namespace korvel::runner {
 
@@ -53,6 +56,7 @@ struct DraxoStartRequest {
   ~DraxoStartRequest() { crypto::secureZero(seed); }
 };
 
-DraxoStepResult DraxoConnect(VpnBridge& bridge, DraxoStartRequest& request, const owned_draxo::OperationPtr& operation);
+DraxoStepResult OpenDraxoStart(VpnBridge& bridge, const owned_draxo::Operation& operation);
+DraxoStepResult DraxoConnect(VpnBridge& bridge, DraxoStartRequest& request, owned_draxo::Operation& operation);
 
 }  // namespace korvel::runner

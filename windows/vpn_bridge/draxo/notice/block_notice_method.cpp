@@ -6,7 +6,7 @@
 #include "windows/vpn_bridge/channel_arguments.h"
 #include "windows/vpn_bridge/draxo/core/core_binding.h"
 #include "windows/vpn_bridge/draxo/notice/notice_texts.h"
-#include "windows/vpn_bridge/draxo/owned/owned_registry.h"
+#include "windows/vpn_bridge/draxo/owned_operation/operation_registry.h"
 
 namespace korvel::runner {
 

@@ -5,7 +5,7 @@
 // core's reply unchanged. Every refusal answers kBlockNoticeUnsupportedReply
 // (notice_texts.h), never an error:
 //   - the argument is not a map, or the core is not loaded or lacks DraxoBlockNotice;
-//   - owner_epoch and command_nonce differ from the owner binding's (block_notice_owner.h;
+//   - owner_epoch and command_nonce differ from the owner binding's (owned_operation/block_notice_owner.h;
 //     compared byte for byte, empty equals empty);
 //   - the bound operation has a runner-made id, or is not (or no longer) the registry's
 //     current operation, published and not cancelled;
@@ -22,7 +22,7 @@
 #include "platform/toolkit/channels/method_call.h"
 #include "platform/toolkit/channels/method_result.h"
 #include "windows/vpn_bridge/bridge_result.h"
-#include "windows/vpn_bridge/draxo/state/owned_operation.h"
+#include "windows/vpn_bridge/draxo/owned_operation/operation.h"
 #include "windows/vpn_bridge/vpn_bridge.h"
 
 namespace korvel::runner {

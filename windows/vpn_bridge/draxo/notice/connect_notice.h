@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/toolkit/channels/encodable_value.h"
-#include "windows/vpn_bridge/draxo/state/owned_operation.h"
+#include "windows/vpn_bridge/draxo/owned_operation/operation.h"
 #include "windows/vpn_bridge/vpn_bridge.h"
 
 namespace korvel::runner {

@@ -4,7 +4,7 @@
 
 #include "windows/vpn_bridge/dns_policy/dns_policy_state.h"
 #include "windows/vpn_bridge/draxo/connect/capture_routes.h"
-#include "windows/vpn_bridge/draxo/state/carrier_route_journal.h"
+#include "windows/vpn_bridge/draxo/owned_operation/carrier_route_journal.h"
 #include "windows/vpn_bridge/routes/default_gateway.h"
 #include "windows/vpn_bridge/routes/interface_routes.h"
 #include "windows/vpn_bridge/vpn_bridge.h"

@@ -13,7 +13,7 @@
 //
 // Log line: "WARNING: could not clear the adapter's DNS suffixes (<code>)".
 
-#include "windows/vpn_bridge/draxo/state/owned_operation.h"
+#include "windows/vpn_bridge/draxo/owned_operation/operation.h"
 
 namespace korvel::runner {
 

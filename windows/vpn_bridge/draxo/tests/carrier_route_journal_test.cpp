@@ -12,7 +12,7 @@
 
 #include "platform/win/files/path_text.h"
 #include "platform/win/registry/sim_registry.h"
-#include "windows/vpn_bridge/draxo/state/carrier_route_journal.h"
+#include "windows/vpn_bridge/draxo/owned_operation/carrier_route_journal.h"
 #include "windows/vpn_bridge/draxo/tests/draxo_tunnel_world.h"
 #include "windows/vpn_bridge/system_dns/dns_override_record.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "windows/vpn_bridge/draxo/owned/owned_registry.h"
+#include "windows/vpn_bridge/draxo/owned_operation/operation_registry.h"
 #include "windows/vpn_bridge/draxo/tests/draxo_tunnel_world.h"
 #include "windows/vpn_bridge/routes/recovery/default_gateway_recovery.h"
 

@@ -17,7 +17,7 @@
 
 #include "native/draxo/capi/exports/draxo_core.h"
 #include "platform/win/files/path_text.h"
-#include "windows/vpn_bridge/draxo/owned/owned_registry.h"
+#include "windows/vpn_bridge/draxo/owned_operation/operation_registry.h"
 #include "windows/vpn_bridge/draxo/tests/draxo_tunnel_world.h"
 
 namespace korvel::runner {

@@ -12,7 +12,7 @@
 
 #include "lib/crypto/base64.h"
 #include "native/draxo/capi/exports/draxo_core.h"
-#include "windows/vpn_bridge/draxo/owned/owned_registry.h"
+#include "windows/vpn_bridge/draxo/owned_operation/operation_registry.h"
 #include "windows/vpn_bridge/draxo/stop/draxo_stop.h"
 #include "windows/vpn_bridge/draxo/tests/draxo_tunnel_world.h"
 

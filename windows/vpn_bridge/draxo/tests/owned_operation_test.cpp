@@ -1,13 +1,17 @@
 // The owned-operation rules on their own: the id form, which requests an id answers, the
-// registry's admission and retirement, and the acquire, release and publication steps.
+// registry's admission and retirement; and the lifecycle's own steps over the fake core: the
+// reservation, its release, publication and the finished mark.
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "windows/vpn_bridge/draxo/owned/operation_steps.h"
-#include "windows/vpn_bridge/draxo/owned/owned_registry.h"
+#include "windows/vpn_bridge/draxo/connect/draxo_connect.h"
+#include "windows/vpn_bridge/draxo/owned_lifecycle/operation_lifecycle.h"
+#include "windows/vpn_bridge/draxo/owned_operation/operation_registry.h"
+#include "windows/vpn_bridge/draxo/tests/fake_core_bridge.h"
 
 namespace korvel::runner::owned_draxo {
 namespace {
@@ -78,7 +82,7 @@ TEST(OwnedRegistryTest, AnOperationNotDrainedCleanStaysCurrent) {
   EXPECT_FALSE(IsDrainedOperationId(registry, kAppId));
   // A failed start leaves a cancelled operation to the disconnect that cancelled it.
   op->drainedClean.store(true);
-  CancelOwnedOperation(*op);
+  op->cancel();
   RetireDrainedOperation(registry, op, /*onlyUncancelled=*/true);
   EXPECT_EQ(registry.current, op);
 }
@@ -88,7 +92,7 @@ TEST(OwnedRegistryTest, PhaseAndFindingFollowPublicationAndCancellation) {
   EXPECT_EQ(OwnedOperationPhase(registry), 0);
   auto op = BeginOwnedOperation(registry, kAppId, false);
   EXPECT_EQ(FindPublishedOwnedOperation(registry, kAppId), nullptr);  // not published yet
-  ASSERT_TRUE(PublishOwnedRenewal(*op, [] {}));
+  op->published.store(true);
   EXPECT_EQ(OwnedOperationPhase(registry), 2);
   EXPECT_EQ(FindPublishedOwnedOperation(registry, kAppId), op);
   EXPECT_EQ(FindPublishedOwnedOperation(registry, ""), nullptr);
@@ -100,48 +104,130 @@ TEST(OwnedRegistryTest, PhaseAndFindingFollowPublicationAndCancellation) {
   EXPECT_TRUE(op->cancelEvent.signalled());
   EXPECT_EQ(OwnedOperationPhase(registry), 1);  // published but cancelled
   EXPECT_EQ(FindPublishedOwnedOperation(registry, kAppId), nullptr);
-  EXPECT_THROW(ThrowIfCancelled(*op), Cancelled);
-  bool ran = false;
-  EXPECT_FALSE(PublishOwnedRenewal(*op, [&] { ran = true; }));
-  EXPECT_FALSE(ran);
+  EXPECT_THROW(op->throwIfCancelled(), Cancelled);
+  // Whatever its id, shutdown cancels the current operation.
+  EXPECT_EQ(CancelCurrentOperation(registry), op);
+  RetireDrainedOperation(registry, op);
+  EXPECT_EQ(CancelCurrentOperation(registry), nullptr);
 }
 
-TEST(OperationStepsTest, NothingIsAcquiredOnceCancelled) {
-  Operation op(kAppId, false);
-  CancelOwnedOperation(op);
-  bool called = false;
-  EXPECT_FALSE(AcquireWithReleaseAction(op, [&] { return called = true; }, [] { return true; }));
-  EXPECT_FALSE(called);
-  EXPECT_TRUE(op.resourcesReleased.load());
-  EXPECT_TRUE(RunReleaseAction(op));  // nothing to give back
+// A bridge with the fake core loaded and an admitted operation; the lifecycle's steps are
+// driven one by one.
+class OwnedLifecycleTest : public draxo_testing::FakeCoreBridge {
+ protected:
+  OwnedLifecycleTest() {
+    placeFakeCore();
+    EXPECT_TRUE(load().first);
+    op = BeginOwnedOperation(bridge->draxoOperations, kAppId, false);
+    request.features = "draxo2";
+  }
+
+  Lifecycle lifecycle() { return Lifecycle(*bridge, op); }
+
+  OperationPtr op;
+  DraxoStartRequest request;
+};
+
+TEST_F(OwnedLifecycleTest, NothingIsReservedOnceCancelled) {
+  op->cancel();
+  EXPECT_THROW(lifecycle().reserve(request), Cancelled);
+  EXPECT_EQ(fake->calls("DraxoPrepareStart"), 0);
+  EXPECT_TRUE(op->resourcesReleased.load());
+  EXPECT_TRUE(lifecycle().release());  // nothing to give back
+  EXPECT_EQ(fake->calls("DraxoStopOwned"), 0);
 }
 
-TEST(OperationStepsTest, AReleaseRunsAgainUntilItSucceedsOnceAndThenNeverAgain) {
-  Operation op(kAppId, false);
-  std::vector<bool> answers = {false, true};
-  int calls = 0;
-  ASSERT_TRUE(AcquireWithReleaseAction(op, [] { return true; }, [&] { return answers[calls++]; }));
-  EXPECT_FALSE(op.resourcesReleased.load());
-  EXPECT_FALSE(RunReleaseAction(op));
-  EXPECT_TRUE(RunReleaseAction(op));
-  EXPECT_TRUE(RunReleaseAction(op));
-  EXPECT_EQ(calls, 2);
-  // A refused acquire keeps no release action.
-  Operation refused(kOtherAppId, false);
-  EXPECT_FALSE(AcquireWithReleaseAction(refused, [] { return false; }, [] { return false; }));
-  EXPECT_TRUE(RunReleaseAction(refused));
+TEST_F(OwnedLifecycleTest, AReleaseRunsAgainUntilTheCoreConfirmsItAndThenNeverAgain) {
+  ASSERT_TRUE(lifecycle().reserve(request).ok);
+  EXPECT_EQ(fake->arguments("DraxoPrepareStart", 0), std::string(R"([")") + kAppId + R"(","draxo2",0])");
+  EXPECT_FALSE(op->resourcesReleased.load());
+  struct Case {
+    const char* reply;
+    bool released;
+  };
+  const std::vector<Case> cases = {
+      {"ERR draxo: busy", false},
+      {"OK but not quite", false},  // only exactly "OK" counts
+      {"OK", true},
+  };
+  for (const auto& c : cases) {
+    fake->setReply("DraxoStopOwned", c.reply);
+    EXPECT_EQ(lifecycle().release(), c.released) << c.reply;
+  }
+  EXPECT_TRUE(lifecycle().release());
+  EXPECT_EQ(fake->calls("DraxoStopOwned"), 3);
+  EXPECT_EQ(fake->arguments("DraxoStopOwned", 2), std::string(R"([")") + kAppId + R"("])");
 }
 
-TEST(OperationStepsTest, AHoldMarksTheOperationFinishedWhenItGoes) {
-  auto op = std::make_shared<Operation>(kAppId, false);
-  { OperationHold hold(op); }
-  WaitOperationFinished(*op);  // returns at once
+TEST_F(OwnedLifecycleTest, TheReservationCarriesTheNoticeConfigurationOnlyWhereTheCoreTakesOne) {
+  struct Case {
+    const char* name;
+    std::string configuration;
+    bool coreTakesIt;
+    const char* reservedWith;
+    std::string arguments;  // as the fake core records them
+  };
+  const std::string plain = std::string(R"([")") + kAppId + R"(","draxo2",0])";
+  const std::string withNotice = std::string(R"([")") + kAppId + R"(","draxo2",0,"{\"owner_epoch\":\"e1\"}"])";
+  const std::string configuration = R"({"owner_epoch":"e1"})";
+  const std::vector<Case> cases = {
+      {"no configuration", "", true, "DraxoPrepareStart", plain},
+      {"a configuration", configuration, true, "DraxoPrepareStartWithBlockNotice", withNotice},
+      {"a core without notices", configuration, false, "DraxoPrepareStart", plain},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    loader.hidden.clear();
+    if (!c.coreTakesIt) loader.hidden = {"DraxoPrepareStartWithBlockNotice"};
+    rebuildBridge();
+    ASSERT_TRUE(load().first);
+    fake->reset();
+    op = BeginOwnedOperation(bridge->draxoOperations, kAppId, false);
+    request.noticeConfiguration = c.configuration;
+    ASSERT_TRUE(lifecycle().reserve(request).ok);
+    EXPECT_EQ(fake->calls("DraxoPrepareStart") + fake->calls("DraxoPrepareStartWithBlockNotice"), 1);
+    EXPECT_EQ(fake->arguments(c.reservedWith, 0), c.arguments);
+  }
+}
+
+TEST_F(OwnedLifecycleTest, AReservationTheCoreRefusesHoldsNothing) {
+  fake->setReply("DraxoPrepareStart", "ERR draxo: already running or stopping");
+  const DraxoStepResult result = lifecycle().reserve(request);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.failure.code, ChannelErrorCode::operationBusy);
+  EXPECT_EQ(result.failure.message, "ERR draxo: already running or stopping");
+  EXPECT_TRUE(op->resourcesReleased.load());
+  EXPECT_TRUE(lifecycle().release());
+  EXPECT_EQ(fake->calls("DraxoStopOwned"), 0);
+}
+
+TEST_F(OwnedLifecycleTest, PublicationRunsOnlyWhileNotCancelled) {
+  int ran = 0;
+  EXPECT_TRUE(lifecycle().publish([&] { ++ran; }));
+  EXPECT_TRUE(op->published.load());
+  op->cancel();
+  EXPECT_FALSE(lifecycle().publish([&] { ++ran; }));
+  EXPECT_EQ(ran, 1);
+}
+
+TEST_F(OwnedLifecycleTest, AStartNoWorkerRunsIsCancelledFinishedAndRetired) {
+  lifecycle().abandon();
+  EXPECT_TRUE(op->cancelled.load());
+  EXPECT_TRUE(op->cancelEvent.signalled());
   EXPECT_TRUE(op->finished);
-  // An empty process record changes nothing; a real one makes the operation unclean.
-  TrackOperationProcess(*op, nullptr);
-  EXPECT_TRUE(op->drainedClean.load());
-  TrackOperationProcess(*op, std::make_shared<TrackedProcess>());
-  EXPECT_FALSE(op->drainedClean.load());
+  EXPECT_EQ(bridge->draxoOperations.current, nullptr);
+  EXPECT_TRUE(IsDrainedOperationId(bridge->draxoOperations, kAppId));
+  EXPECT_EQ(fake->calls("DraxoPrepareStart"), 0);
+}
+
+TEST_F(OwnedLifecycleTest, AChildProcessKeepsTheOperationFromCountingAsDrained) {
+  // An empty process record changes nothing; a real one makes the operation unclean. (An
+  // operation of its own, outside the registry, so that the bridge's shutdown leaves it be.)
+  auto loose = std::make_shared<Operation>(kOtherAppId, false);
+  Lifecycle(*bridge, loose).trackProcess(nullptr);
+  EXPECT_TRUE(loose->drainedClean.load());
+  Lifecycle(*bridge, loose).trackProcess(std::make_shared<TrackedProcess>());
+  EXPECT_FALSE(loose->drainedClean.load());
 }
 
 }  // namespace

@@ -1,23 +1,21 @@
 #pragma once
 
 // owned_draxo::Operation: one Draxo tunnel start, from the reservation of its id in the tunnel
-// core to the stop that names the same id, and the bridge's registry that admits at most one
-// current operation. An operation is held by shared ownership (the registry while it is
-// current, every worker task on it, the block-notice owner binding); it goes when the last
-// owner lets go.
+// core to the stop that names the same id. An operation is held by shared ownership (the
+// registry while it is current, every worker task on it, the block-notice owner binding); it
+// goes when the last owner lets go. What is done with it, step by step, is the lifecycle
+// (owned_lifecycle/operation_lifecycle.h); which one is current is the registry (operation_registry.h).
 //
-// Lock order, outermost first: the bridge's `engineLock`, the registry's `lock`, an
-// operation's `stateLock`. The flags are atomics and may be read without the `stateLock`;
-// `cancelled` and `published` change only under it, so publication and cancellation exclude
-// each other.
+// Lock order, outermost first: the bridge's `engineLock`; the registry's `lock` or an
+// operation's `releaseLock` (never both); the operation's `stateLock`. The flags are atomics
+// and may be read without the `stateLock`; `cancelled` and `published` change only under it,
+// so publication and cancellation exclude each other.
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <functional>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -49,6 +47,13 @@ struct Operation {
   Operation(const Operation&) = delete;
   Operation& operator=(const Operation&) = delete;
 
+  // Under the `stateLock`: cancelled, and the cancel event signalled.
+  void cancel();
+  // Throws Cancelled once the operation is cancelled.
+  void throwIfCancelled() const {
+    if (cancelled.load()) throw Cancelled();
+  }
+
   const std::string id;    // 32 characters 0-9 a-f
   const bool runnerMadeId;  // the runner made the id (the connect carried none)
   CancelEvent cancelEvent;  // signalled together with `cancelled`
@@ -57,7 +62,7 @@ struct Operation {
   std::atomic<bool> drainedClean{true};              // false: resources not confirmed released
   std::atomic<bool> resourcesReleased{true};         // false while the core reservation is held
   std::atomic<bool> published{false};
-  // Guards cancellation, publication, the acquire step and the release slot.
+  // Guards cancellation, publication, the reservation and `resourcesReleased` changing to false.
   std::mutex stateLock;
 
   // Set once when the start task ended or was refused; the drain waits for it.
@@ -65,22 +70,13 @@ struct Operation {
   std::condition_variable finishedChanged;
   bool finished = false;
 
-  // Gives back what the acquire step took; serialised by `releaseLock`.
+  // Serialises the core's owned stops of the reservation.
   std::mutex releaseLock;
-  std::function<bool()> releaseAction;
 
   // Child processes of the operation.
   TrackedProcessList trackedProcesses;
 };
 
 using OperationPtr = std::shared_ptr<Operation>;
-
-// One per bridge. `lock` guards every field.
-struct OwnedOperationRegistry {
-  std::mutex lock;
-  OperationPtr current;
-  std::set<std::string> reservedIds;  // app-given ids reserved in this process; never shrinks
-  std::set<std::string> drainedIds;   // app-given ids that left drained clean; never shrinks
-};
 
 }  // namespace korvel::runner::owned_draxo

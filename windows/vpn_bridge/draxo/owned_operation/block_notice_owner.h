@@ -13,7 +13,7 @@
 #include <mutex>
 #include <string>
 
-#include "windows/vpn_bridge/draxo/state/owned_operation.h"
+#include "windows/vpn_bridge/draxo/owned_operation/operation.h"
 
 namespace korvel::runner {
 

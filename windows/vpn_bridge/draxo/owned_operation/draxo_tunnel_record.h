@@ -1,7 +1,7 @@
 #pragma once
 
-// DraxoTunnelRecord: what a Draxo connect installed on the machine, written as each piece
-// comes to exist, so that the stop (draxo/stop/draxo_stop.h) finds a complete record after a
+// DraxoTunnelRecord: what a Draxo connect installed on the machine, each route and address
+// written as soon as it exists, so that the stop (draxo/stop/draxo_stop.h) finds a complete record after a
 // failure or a cancellation at any point. The DNS filter session and the adapter's DNS
 // suffixes live in the bridge's DnsPolicyState, the IPv6 blackhole in its
 // NetworkPolicyState. Touched only under `engineLock`, except the two atomics the channel's

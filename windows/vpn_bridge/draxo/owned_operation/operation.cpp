@@ -1,4 +1,4 @@
-#include "windows/vpn_bridge/draxo/state/owned_operation.h"
+#include "windows/vpn_bridge/draxo/owned_operation/operation.h"
 
 namespace korvel::runner::owned_draxo {
 
@@ -18,6 +18,12 @@ bool CancelEvent::signalled() const {
 bool CancelEvent::waitFor(std::chrono::milliseconds timeout) const {
   std::unique_lock guard(lock_);
   return changed_.wait_for(guard, timeout, [this] { return signalled_; });
+}
+
+void Operation::cancel() {
+  std::lock_guard guard(stateLock);
+  cancelled.store(true);
+  cancelEvent.signal();
 }
 
 }  // namespace korvel::runner::owned_draxo

@@ -1,4 +1,4 @@
-#include "windows/vpn_bridge/draxo/owned/owned_registry.h"
+#include "windows/vpn_bridge/draxo/owned_operation/operation_registry.h"
 
 #include <memory>
 
@@ -30,7 +30,13 @@ OperationPtr BeginOwnedOperation(OwnedOperationRegistry& registry, const std::st
 OperationPtr RequestOwnedOperationStop(OwnedOperationRegistry& registry, std::string_view requestedId) {
   std::lock_guard guard(registry.lock);
   if (!registry.current || !MatchesOperationId(*registry.current, requestedId)) return nullptr;
-  CancelOwnedOperation(*registry.current);
+  registry.current->cancel();
+  return registry.current;
+}
+
+OperationPtr CancelCurrentOperation(OwnedOperationRegistry& registry) {
+  std::lock_guard guard(registry.lock);
+  if (registry.current) registry.current->cancel();
   return registry.current;
 }
 
@@ -61,10 +67,9 @@ bool IsCurrentOperation(OwnedOperationRegistry& registry, const OperationPtr& op
   return registry.current == operation;
 }
 
-void CancelOwnedOperation(Operation& operation) {
-  std::lock_guard guard(operation.stateLock);
-  operation.cancelled.store(true);
-  operation.cancelEvent.signal();
+bool IsCurrentUncancelled(OwnedOperationRegistry& registry, const OperationPtr& operation) {
+  std::lock_guard guard(registry.lock);
+  return registry.current == operation && !operation->cancelled.load();
 }
 
 void RetireDrainedOperation(OwnedOperationRegistry& registry, const OperationPtr& operation, bool onlyUncancelled) {

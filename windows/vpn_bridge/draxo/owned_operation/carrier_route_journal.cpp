@@ -1,4 +1,4 @@
-#include "windows/vpn_bridge/draxo/state/carrier_route_journal.h"
+#include "windows/vpn_bridge/draxo/owned_operation/carrier_route_journal.h"
 
 #include <algorithm>
 #include <optional>

@@ -20,7 +20,7 @@
 
 #include "platform/win/iphelper/iphelper_port.h"
 #include "platform/win/registry/registry_port.h"
-#include "windows/vpn_bridge/draxo/state/draxo_tunnel_record.h"
+#include "windows/vpn_bridge/draxo/owned_operation/draxo_tunnel_record.h"
 
 namespace korvel::runner {
 
