@@ -5,6 +5,7 @@
 
 #include "app/services/caches/cache_sealer.h"
 #include "app/services/caches/cache_file_location.h"
+#include "app/services/caches/cache_reseal.h"
 #include "app/utils/failure_of.h"
 #include "lib/json/reader.h"
 #include "lib/log/log.h"
@@ -280,28 +281,22 @@ Future<void> ActiveServicesCacheService::resealIfPlain() {
 }
 
 Task<> ActiveServicesCacheService::reseal(std::int64_t serial) {
+  // A save or a clear that began meanwhile wins: its content is newer than the plain file.
   const auto undisturbed = [this, serial] { return _mutationSerial == serial && _mutationsInFlight == 0; };
   if (!undisturbed()) co_return;
   const std::optional<std::string> path = file();
   if (!path || !_options.files) co_return;
-  const FileStatus status = co_await _options.files->status(*path);
-  if (!status.exists()) co_return;
-  const std::string text = co_await _options.files->readAll(*path);
-  if (text.empty() || CacheSealer::isSealed(text)) co_return;
   // Any plain list is sealed once a key exists, as a save would seal it now.
-  const json::Result<Json> parsed = json::parse(text);
-  if (!parsed || !parsed->is_object()) co_return;
-  co_await yieldOnce();
-  const std::optional<std::string> sealed = co_await CacheSealer::seal(text);
-  if (!sealed || !CacheSealer::isSealed(*sealed)) co_return;
-  if (!undisturbed()) co_return;
-  const std::string temporary = *path + ".reseal.tmp";
-  co_await CacheSealer::writeTemp(temporary, *sealed, true);
-  if (undisturbed()) {
-    co_await _options.files->rename(temporary, *path);
-  } else {
-    co_await _options.files->remove(temporary);
-  }
+  const auto isList = [](const std::string& text) {
+    const std::optional<Json> parsed = json::readBounded(text, kMaxFileBytes);
+    return parsed && parsed->is_object();
+  };
+  const Future<ResealOutcome> resealing = resealPlainFile({.files = _options.files,
+                                                           .path = *path,
+                                                           .maxBytes = kMaxFileBytes,
+                                                           .isContent = isList,
+                                                           .stillWanted = undisturbed});
+  co_await resealing;
 }
 
 }  // namespace korvel::app

@@ -17,6 +17,7 @@
 //
 // Runs on the app's event loop; no locks. The object must outlive its operations.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -53,6 +54,8 @@ class ActiveServicesCacheService {
   static constexpr std::string_view kFileName = "active_services_cache.json";
   static constexpr std::string_view kStorageItem = "active_services_cache";
   static constexpr std::string_view kCacheName = "active_services";
+  // The largest file the reseal migration reads.
+  static constexpr std::size_t kMaxFileBytes = 4'194'304;
 
   struct Options {
     std::shared_ptr<FileSystem> files;

@@ -78,8 +78,9 @@ class CacheSealer {
   // afterwards (the steps of the durable replace). The flag does not change what is written.
   static toolkit::async::Future<void> writeTemp(std::string file, std::string text, bool expectedSealed);
 
-  // Migrations (reseal plain cache files) run in registration order, at the first key load
-  // that yields a key and on migrate(); a failing one does not stop the others.
+  // Migrations (reseal plain cache files, each with resealPlainFile of cache_reseal.h) run in
+  // registration order, at the first key load that yields a key and on migrate(); a failing
+  // one does not stop the others.
   static void addMigrator(std::function<toolkit::async::Future<void>()> migrator);
   // Starts or joins a migration run and waits for its end; at once in memory-only mode or
   // without a key.

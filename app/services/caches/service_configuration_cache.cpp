@@ -5,6 +5,7 @@
 
 #include "app/services/caches/cache_sealer.h"
 #include "app/services/caches/cache_file_location.h"
+#include "app/services/caches/cache_reseal.h"
 #include "app/utils/failure_of.h"
 #include "lib/json/reader.h"
 #include "lib/time/iso8601.h"
@@ -354,16 +355,9 @@ Future<void> ServiceConfigurationCache::resealIfPlain() {
 Task<> ServiceConfigurationCache::resealStep() {
   const std::optional<std::string> path = file();
   if (!path || !_options.files) co_return;
-  const FileStatus status = co_await _options.files->status(*path);
-  if (!status.exists()) co_return;
-  const std::string text = co_await _options.files->readAll(*path);
-  if (text.empty() || CacheSealer::isSealed(text)) co_return;
-  const std::optional<std::string> sealed = co_await CacheSealer::seal(text);
-  if (!sealed || !CacheSealer::isSealed(*sealed)) co_return;
-  const std::string temporary = *path + ".reseal.tmp";
-  co_await CacheSealer::writeTemp(temporary, *sealed, true);
-  co_await _options.files->rename(temporary, *path);
-  ++_writes;
+  const Future<ResealOutcome> resealing =
+      resealPlainFile({.files = _options.files, .path = *path, .maxBytes = kMaxFileBytes});
+  if (co_await resealing == ResealOutcome::sealed) ++_writes;
 }
 
 }  // namespace korvel::app

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "app/services/caches/cache_file_location.h"
+#include "app/services/caches/cache_file_read.h"
+#include "app/services/caches/cache_reseal.h"
 #include "app/services/caches/cache_sealer.h"
 #include "lib/json/reader.h"
 #include "lib/json/writer.h"
@@ -235,18 +237,6 @@ std::optional<DraxoCachedProfile> recordOf(std::string_view text, const std::str
   return profile;
 }
 
-// Reads a file of at most maxBytes; none when missing, not a regular file, or larger.
-Task<std::optional<std::string>> readBounded(std::shared_ptr<FileSystem> files, std::string path,
-                                             std::size_t maxBytes) {
-  const Future<FileStatus> found = files->status(path);
-  const FileStatus status = co_await found;
-  if (status.kind != FileKind::regular || status.size > maxBytes) co_return std::nullopt;
-  const Future<std::string> read = files->readAll(path);
-  std::string text = co_await read;
-  if (text.size() > maxBytes) co_return std::nullopt;
-  co_return text;
-}
-
 Task<std::optional<DraxoCachedProfile>> loadTask(std::string name, std::string serviceId) {
   try {
     CacheState& s = state();
@@ -255,7 +245,7 @@ Task<std::optional<DraxoCachedProfile>> loadTask(std::string name, std::string s
     const std::optional<std::string> folder = co_await found;
     if (!folder) co_return std::nullopt;
     const Future<std::optional<std::string>> read =
-        readBounded(s.config.files, joinPath(*folder, name), DraxoProfileCache::kMaxProfileFileBytes);
+        readCacheFile(s.config.files, joinPath(*folder, name), DraxoProfileCache::kMaxProfileFileBytes);
     const std::optional<std::string> stored = co_await read;
     if (!stored) co_return std::nullopt;
     const Future<std::optional<std::string>> opening = CacheSealer::open(*stored);
@@ -312,7 +302,7 @@ Task<json::Json> readCanary() {
     const std::optional<std::string> folder = co_await found;
     if (!folder) co_return state().memoryCanary;
     const Future<std::optional<std::string>> read =
-        readBounded(state().config.files, joinPath(*folder, std::string(DraxoProfileCache::kCanaryFileName)),
+        readCacheFile(state().config.files, joinPath(*folder, std::string(DraxoProfileCache::kCanaryFileName)),
                     DraxoProfileCache::kMaxCanaryFileBytes);
     const std::optional<std::string> text = co_await read;
     if (!text) co_return json::Json::object();
@@ -371,22 +361,21 @@ Task<bool> shouldProbeTask(std::string serviceId) {
   co_return !(DraxoProfileCache::wallNow() - *markedAt < DraxoProfileCache::kCanaryQuietFor);
 }
 
-// Seals text and replaces path with it; false when there is no seal key.
-Task<bool> resealOne(std::shared_ptr<FileSystem> files, std::string path, std::string text) {
-  const Future<std::optional<std::string>> sealing = CacheSealer::seal(text);
-  const std::optional<std::string> box = co_await sealing;
-  if (!box || !CacheSealer::isSealed(*box)) co_return false;
-  const std::string temporary = path + ".reseal.tmp";
+// Writes one profile file sealed: the record held for it, or the plain text it holds. False
+// when there is no seal key (the pass ends); a failed write leaves the file and any held
+// record as they were, and the pass goes on with the next file.
+Task<bool> resealOne(std::shared_ptr<FileSystem> files, std::string path, std::optional<std::string> held) {
+  ResealOutcome outcome = ResealOutcome::leftAlone;
   try {
-    const Future<void> written = CacheSealer::writeTemp(temporary, *box, true);
-    co_await written;
-    const Future<void> moved = files->rename(temporary, path);
-    co_await moved;
-    co_return true;
+    const Future<ResealOutcome> resealing = resealPlainFile(
+        {.files = files, .path = path, .maxBytes = DraxoProfileCache::kMaxProfileFileBytes, .text = held});
+    outcome = co_await resealing;
   } catch (...) {
   }
-  const Future<void> dropped = removeIfPresent(files, temporary);
-  co_await dropped;
+  if (outcome == ResealOutcome::noKey) co_return false;
+  if (outcome != ResealOutcome::sealed || !held) co_return true;
+  CacheState& s = state();
+  if (const auto it = s.held.find(fileName(path)); it != s.held.end() && it->second == *held) s.held.erase(it);
   co_return true;
 }
 
@@ -401,18 +390,13 @@ Task<void> resealTask() {
     for (const auto& [name, record] : held) {
       const Future<bool> written = resealOne(files, joinPath(*folder, name), record);
       if (!co_await written) co_return;
-      if (const auto it = s.held.find(name); it != s.held.end() && it->second == record) s.held.erase(it);
     }
     const Future<std::vector<DirectoryEntry>> listed = files->list(*folder);
     const std::vector<DirectoryEntry> entries = co_await listed;
     for (const DirectoryEntry& entry : entries) {
       if (entry.status.kind != FileKind::regular || !isProfileFile(entry.name) || entry.name.ends_with(".tmp"))
         continue;
-      const std::string path = joinPath(*folder, entry.name);
-      const Future<std::optional<std::string>> read = readBounded(files, path, DraxoProfileCache::kMaxProfileFileBytes);
-      const std::optional<std::string> text = co_await read;
-      if (!text || CacheSealer::isSealed(*text)) continue;
-      const Future<bool> written = resealOne(files, path, *text);
+      const Future<bool> written = resealOne(files, joinPath(*folder, entry.name), std::nullopt);
       if (!co_await written) co_return;
     }
   } catch (...) {

@@ -112,6 +112,26 @@ TEST_F(DraxoProfileCacheTest, WithoutASealKeyProfilesStayInMemoryAndAreSealedOnc
   EXPECT_EQ(load("svc-1"), newer);
 }
 
+TEST_F(DraxoProfileCacheTest, AHeldProfileWhoseResealFailsStaysHeldForTheNextPass) {
+  withoutSealingKey();
+  const DraxoCachedProfile p = profile("svc-1");
+  store(p);
+  ASSERT_TRUE(names().empty());
+
+  storage->clearFaults();
+  configureSealer();
+  files->failNext(FileOp::rename, "profile_svc-1.json.reseal.tmp");
+  await(DraxoProfileCache::resealPlainFiles());
+  EXPECT_FALSE(files->exists(kFolder + "/profile_svc-1.json"));
+  EXPECT_FALSE(anyTemporary());
+  EXPECT_EQ(load("svc-1"), p) << "the record is not lost with the failed write";
+
+  await(DraxoProfileCache::resealPlainFiles());
+  EXPECT_EQ(openedRecord("profile_svc-1.json"), p);
+  configureCache();  // a new process
+  EXPECT_EQ(load("svc-1"), p);
+}
+
 TEST_F(DraxoProfileCacheTest, ASealerThatGivesPlainTextBackNeverGetsAProfileOnDisk) {
   configureSealer(/*memoryOnly=*/true);  // its seal answers the text unchanged
   const DraxoCachedProfile p = profile("svc-1");
