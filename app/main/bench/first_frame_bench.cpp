@@ -11,7 +11,8 @@
 // the first three seconds,
 // while the start-up steps talk to the backend: how late a 5 ms ticker ran, added up
 // ("ui_stalled_ms"), and its latest single run ("ui_longest_stall_ms", the longest time no
-// frame could have been drawn).
+// frame could have been drawn) with when it began ("ui_longest_stall_at_ms", to find it in a
+// profile of the same start).
 
 #include <benchmark/benchmark.h>
 
@@ -72,12 +73,19 @@ int runSample(int argc, char** argv, const fs::path& folder) {
   korvel::toolkit::engine::HostApplication app(argc, argv, {.headless = true});
   korvel::toolkit::async::Executor& ui = app.executor();
   korvel::toolkit::engine::EngineProject project;
+#ifdef KORVEL_PROGRAM_ASSETS_DIR
+  // The program's own fonts and artwork, as a person's start has them: without them every
+  // icon misses its font and text shaping searches every installed font for it.
+  project.assetsPath = KORVEL_PROGRAM_ASSETS_DIR;
+#else
   project.assetsPath = folder / "assets";
+#endif
   project.icuDataPath = folder / "icudtl.dat";
   project.appLibraryPath = KORVEL_APP_LIBRARY_PATH;
 
   double stalledMs = 0;
   double longestStallMs = 0;
+  double longestStallAtMs = 0;
   double homePageMs = -1;
   const Clock::time_point start = Clock::now();
   // A ticker that should run every 5 ms: whatever holds the UI thread makes it late.
@@ -87,7 +95,10 @@ int runSample(int argc, char** argv, const fs::path& folder) {
     const double late = std::max(0.0, std::chrono::duration<double, std::milli>(now - *expected).count());
     if (now - start < 3s) {
       stalledMs += late;
-      longestStallMs = std::max(longestStallMs, late);
+      if (late > longestStallMs) {
+        longestStallMs = late;
+        longestStallAtMs = std::chrono::duration<double, std::milli>(*expected - start).count();
+      }
     }
     *expected = now + 5ms;
     // The stalls count for three seconds; the run goes on until the home page was drawn.
@@ -115,8 +126,9 @@ int runSample(int argc, char** argv, const fs::path& folder) {
   };
   controller.engine()->setNextFrameCallback(onFrame);
   app.run();
-  std::printf("first_frame_ms=%.3f home_page_ms=%.3f ui_stalled_ms=%.3f ui_longest_stall_ms=%.3f\n", firstFrameMs,
-              homePageMs, stalledMs, longestStallMs);
+  std::printf("first_frame_ms=%.3f home_page_ms=%.3f ui_stalled_ms=%.3f ui_longest_stall_ms=%.3f "
+              "ui_longest_stall_at_ms=%.3f\n",
+              firstFrameMs, homePageMs, stalledMs, longestStallMs, longestStallAtMs);
   std::fflush(stdout);
   // The sample is over: the process ends without tearing the app down.
   std::_Exit(firstFrameMs < 0 ? 1 : 0);
@@ -169,6 +181,7 @@ struct Sample {
   double homePageMs = -1;
   double stalledMs = 0;
   double longestStallMs = 0;
+  double longestStallAtMs = 0;
 };
 
 // A fresh support folder, the environment of one side, and a child process that starts the
@@ -193,8 +206,10 @@ Sample spawnSample(bool withBackend, const char* self) {
   if (FILE* child = ::popen(command.c_str(), "r")) {
     char line[256] = {};
     while (std::fgets(line, sizeof line, child) != nullptr) {
-      std::sscanf(line, "first_frame_ms=%lf home_page_ms=%lf ui_stalled_ms=%lf ui_longest_stall_ms=%lf",
-                  &out.firstFrameMs, &out.homePageMs, &out.stalledMs, &out.longestStallMs);
+      std::sscanf(line,
+                  "first_frame_ms=%lf home_page_ms=%lf ui_stalled_ms=%lf ui_longest_stall_ms=%lf "
+                  "ui_longest_stall_at_ms=%lf",
+                  &out.firstFrameMs, &out.homePageMs, &out.stalledMs, &out.longestStallMs, &out.longestStallAtMs);
     }
     ::pclose(child);
   }
@@ -214,6 +229,7 @@ void BM_FirstFrame(benchmark::State& state, bool withBackend) {
     state.counters["home_page_ms"] = sample.homePageMs;
     state.counters["ui_stalled_ms"] = sample.stalledMs;
     state.counters["ui_longest_stall_ms"] = sample.longestStallMs;
+    state.counters["ui_longest_stall_at_ms"] = sample.longestStallAtMs;
   }
 }
 

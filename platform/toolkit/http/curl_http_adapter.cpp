@@ -10,6 +10,7 @@
 
 #include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"
+#include "platform/toolkit/async/worker_pool.h"
 #include "platform/toolkit/http/curl_failure.h"
 #include "platform/toolkit/http/http_exception.h"
 #include "platform/toolkit/http/http_overrides.h"
@@ -615,6 +616,40 @@ struct CurlHttpAdapter::Impl {
     retired.push_back(std::move(old));
   }
 
+  // Starts a configured transfer on the current pool with its timers and cancellation.
+  void launch(const std::shared_ptr<detail::Transfer>& t) {
+    std::shared_ptr<detail::CurlPool> current = currentPool();
+    if (!current->start(t)) {
+      t->done.completeError(HttpException(FailureKind::other, t->options, "the request could not be started"));
+      return;
+    }
+    t->lastActivity = executor.now();
+    if (t->options->connectTimeout > Duration::zero()) {
+      t->connectTimer = detail::armTimer(*t, t->options->connectTimeout, detail::onConnectTimer);
+    }
+    if (t->options->totalTimeout > Duration::zero()) {
+      t->totalTimer = detail::armTimer(*t, t->options->totalTimeout, detail::onTotalTimer);
+    }
+    std::weak_ptr<detail::CurlPool> weak = current;
+    const std::uint64_t id = t->id;
+    async::Executor* ex = &executor;
+    t->cancelId = t->cancel.onCancel([weak, id, ex, cancel = t->cancel] {
+      ex->post([weak, id, cancel] {
+        auto p = weak.lock();
+        if (!p) return;
+        auto transfer = p->find(id);
+        if (!transfer) return;
+        p->abort(id, HttpException::cancelled(transfer->options, "request cancelled: " + cancel.reason()));
+      });
+    });
+  }
+
+  // One thread that reads trust roots; made on first need, shut down with the adapter.
+  async::WorkerPool& rootReader() {
+    if (!roots) roots = std::make_unique<async::WorkerPool>(1);
+    return *roots;
+  }
+
   async::Executor& executor;
   std::shared_ptr<const CurlAdapterSettings> settings;
   std::shared_ptr<detail::TlsSessions> sessions = std::make_shared<detail::TlsSessions>();
@@ -622,6 +657,9 @@ struct CurlHttpAdapter::Impl {
   std::vector<std::shared_ptr<detail::CurlPool>> retired;
   std::uint64_t nextId = 1;
   bool closed = false;
+  // Transfers waiting for the roots to be read before they start.
+  std::size_t awaitingRoots = 0;
+  std::unique_ptr<async::WorkerPool> roots;
 };
 
 CurlHttpAdapter::CurlHttpAdapter(async::Executor& executor, CurlAdapterSettings settings)
@@ -654,29 +692,29 @@ async::Future<ResponseBody> CurlHttpAdapter::fetch(RequestOptionsPtr request, st
     t->done.completeError(HttpException(FailureKind::other, request, "the request could not be set up"));
     return result;
   }
-  std::shared_ptr<detail::CurlPool> pool = _impl->currentPool();
-  if (!pool->start(t)) {
-    t->done.completeError(HttpException(FailureKind::other, request, "the request could not be started"));
+  const std::shared_ptr<SecurityContext>& security =
+      _impl->settings->security ? _impl->settings->security : SecurityContext::defaultContext();
+  if (!request->url().starts_with("https://") || security->trustStoreReady()) {
+    _impl->launch(t);
     return result;
   }
-  t->lastActivity = _impl->executor.now();
-  if (request->connectTimeout > Duration::zero()) {
-    t->connectTimer = detail::armTimer(*t, request->connectTimeout, detail::onConnectTimer);
-  }
-  if (request->totalTimeout > Duration::zero()) {
-    t->totalTimer = detail::armTimer(*t, request->totalTimeout, detail::onTotalTimer);
-  }
-  std::weak_ptr<detail::CurlPool> weak = pool;
-  const std::uint64_t id = t->id;
-  async::Executor* ex = &_impl->executor;
-  t->cancelId = cancel.onCancel([weak, id, ex, cancel] {
-    ex->post([weak, id, cancel] {
-      auto p = weak.lock();
-      if (!p) return;
-      auto transfer = p->find(id);
-      if (!transfer) return;
-      p->abort(id, HttpException::cancelled(transfer->options, "request cancelled: " + cancel.reason()));
-    });
+  // The roots are read on a worker: the system's bundle would hold the executor for tens of
+  // milliseconds inside the first TLS handshake. The transfer starts once they are read.
+  std::weak_ptr<Impl> weak = _impl;
+  ++_impl->awaitingRoots;
+  // A reader shut down (the adapter going away) fails the read; the checks below end it.
+  _impl->rootReader().run([security] { security->prepareTrustStore(); }).onComplete([weak, t](const async::Future<void>&) {
+    auto impl = weak.lock();
+    if (impl) --impl->awaitingRoots;
+    if (!impl || impl->closed) {
+      t->done.completeError(HttpException(FailureKind::other, t->options, "the HTTP adapter is closed"));
+      return;
+    }
+    if (t->cancel.isCancelled()) {
+      t->done.completeError(HttpException::cancelled(t->options, "request cancelled: " + t->cancel.reason()));
+      return;
+    }
+    impl->launch(t);
   });
   return result;
 }
@@ -702,7 +740,7 @@ void CurlHttpAdapter::setBadCertificateCallback(BadCertificateCallback callback)
 }
 
 std::size_t CurlHttpAdapter::inFlight() const {
-  std::size_t n = _impl->pool ? _impl->pool->size() : 0;
+  std::size_t n = _impl->awaitingRoots + (_impl->pool ? _impl->pool->size() : 0);
   for (const auto& p : _impl->retired) n += p->size();
   return n;
 }

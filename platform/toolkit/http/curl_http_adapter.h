@@ -12,7 +12,9 @@
 // lookup, TCP and TLS, up to the pre-request point), send (from there until the request is
 // out), receive (each wait for answer data) and total; the total limit fails with the kind
 // of the phase it ran out in. Certificates are checked by our own OpenSSL verification (see
-// tls_verification.h) against the security context's roots, read once for all connections.
+// tls_verification.h) against the security context's roots, read once for all connections,
+// on a worker of the adapter's own: a TLS request waits for them there before it starts, so
+// the executor never reads the system's bundle.
 // TLS sessions are kept for the adapter's life (dropped pools included) and resumed by later
 // connections; a resumed connection is checked as a new one is, pins included, before its
 // first request. An answer's body stops at the request's maxResponseBytes. Redirects follow

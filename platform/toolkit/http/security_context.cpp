@@ -90,9 +90,24 @@ X509_STORE* SecurityContext::trustStore() const {
     ERR_clear_error();
     _store = store;
     ++_builds;
+    _buildThread = std::this_thread::get_id();
   }
   X509_STORE_up_ref(_store);
   return _store;
+}
+
+bool SecurityContext::trustStoreReady() const {
+  std::lock_guard lock(_mutex);
+  return _store != nullptr;
+}
+
+void SecurityContext::prepareTrustStore() const {
+  if (X509_STORE* store = trustStore()) X509_STORE_free(store);
+}
+
+std::thread::id SecurityContext::trustStoreBuildThread() const {
+  std::lock_guard lock(_mutex);
+  return _buildThread;
 }
 
 int SecurityContext::trustStoreBuilds() const {

@@ -9,12 +9,15 @@
 //
 // The roots are read into one certificate store once (the system's bundle is parsed the
 // first time a connection needs it, not for every connection) and built again only after
-// a root was added. Safe to use from several threads.
+// a root was added. Reading the system's bundle takes tens of milliseconds, so the HTTP
+// adapter builds the store on a worker (prepareTrustStore()) before a connection needs it.
+// Safe to use from several threads.
 
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/toolkit/async/exceptions.h"
@@ -50,8 +53,14 @@ class SecurityContext {
   // ends a chain). A new reference for each call: the caller frees it, or hands it to a TLS
   // context that takes it over. Null only when the store cannot be made.
   X509_STORE* trustStore() const;
+  // Whether the current store is built (trustStore() then answers at once).
+  bool trustStoreReady() const;
+  // Builds the current store unless it is built: the slow part of trustStore(), for a worker.
+  void prepareTrustStore() const;
   // How many times the store was built (once, and once more after each added root).
   int trustStoreBuilds() const;
+  // The thread that built the current store last (none before the first build).
+  std::thread::id trustStoreBuildThread() const;
 
  private:
   bool _withSystemRoots;
@@ -59,6 +68,7 @@ class SecurityContext {
   std::vector<std::string> _der;
   mutable X509_STORE* _store = nullptr;  // current unless null; rebuilt after an addition
   mutable int _builds = 0;
+  mutable std::thread::id _buildThread;
 };
 
 }  // namespace korvel::toolkit::http

@@ -512,6 +512,42 @@ TEST_F(CurlHttpAdapterTest, RootsAreReadOnceAndARootAddedLaterAppliesToLaterConn
   EXPECT_EQ(later->trustStoreBuilds(), 2) << "once before the root came, once after";
 }
 
+// Reading the roots (the system's bundle is tens of milliseconds) stalled the executor inside
+// the first handshake; they are read on a worker while the request waits.
+TEST_F(CurlHttpAdapterTest, TheRootsAreReadOffTheExecutorThreadWhileTheRequestWaits) {
+  ASSERT_FALSE(security->trustStoreReady());
+  EXPECT_EQ(answerOf(client.get(apiUrl("/api/health"))).statusCode, 200);
+  EXPECT_EQ(security->trustStoreBuilds(), 1);
+  EXPECT_NE(security->trustStoreBuildThread(), std::this_thread::get_id());
+
+  // A root added later is read off the executor's thread too, before the next connection.
+  security->addTrustedCertificatesPem(backend::TestCa::selfSigned({.dnsNames = {"later.test"}}).certificatePem);
+  adapter->dropPooledConnections();
+  EXPECT_EQ(answerOf(client.get(apiUrl("/api/health"))).statusCode, 200);
+  EXPECT_EQ(security->trustStoreBuilds(), 2);
+  EXPECT_NE(security->trustStoreBuildThread(), std::this_thread::get_id());
+}
+
+// A request cancelled, or an adapter closed, while the roots are read ends without starting.
+TEST_F(CurlHttpAdapterTest, ARequestEndedWhileTheRootsAreReadNeverStarts) {
+  async::CancelToken cancel;
+  auto cancelled = client.get(apiUrl("/api/health"), {}, cancel);
+  cancel.cancel("caller left");
+  EXPECT_EQ(failureOf(cancelled).kind(), FailureKind::cancelled);
+
+  auto other = std::make_shared<SecurityContext>(false);
+  CurlAdapterSettings s;
+  s.security = other;
+  s.resolve = {kApiHost + ":" + std::to_string(server->port()) + ":" + address};
+  auto closing = std::make_shared<CurlHttpAdapter>(executor, std::move(s));
+  client.setAdapter(closing);
+  auto closed = client.get(apiUrl("/api/health"));
+  closing->close(true);
+  EXPECT_EQ(failureOf(closed).kind(), FailureKind::other);
+  EXPECT_EQ(server->requestCount("GET", "/health"), 0u);
+  EXPECT_EQ(closing->inFlight(), 0u);
+}
+
 TEST_F(CurlHttpAdapterTest, AResumedSessionIsCheckedLikeANewOneAndFailsWhenThePinChanged) {
   auto pin = std::make_shared<std::vector<std::uint8_t>>(derOf(server->mirrorCertificatePem()));
   auto checks = std::make_shared<int>(0);
