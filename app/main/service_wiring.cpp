@@ -34,6 +34,7 @@
 #include "app/services/site/site_endpoint.h"
 #include "app/services/token_refresh/token_refresh.h"
 #include "app/services/trust/tls_trust_anchors.h"
+#include "app/services/connection/connection_state.h"
 #include "app/services/connection/free/free_vpn_connection.h"
 #include "app/services/connection/vpn_desired_state.h"
 #include "app/services/draxo/identity/draxo_identity_store.h"
@@ -48,6 +49,12 @@ namespace {
 std::unique_ptr<SessionStore>& sessionSlot() {
   // Never destroyed: refreshes still in flight when the engine stops may name it.
   static auto* slot = new std::unique_ptr<SessionStore>;
+  return *slot;
+}
+
+std::unique_ptr<ConnectionState>& connectionStateSlot() {
+  // Never destroyed: the controller's work still in flight when the engine stops names it.
+  static auto* slot = new std::unique_ptr<ConnectionState>;
   return *slot;
 }
 
@@ -229,6 +236,9 @@ void wireReconnectHold(const ServiceWiring& w) {
 }  // namespace
 
 void wireServices(const ServiceWiring& wiring) {
+  // The controller's state first: the later steps' services may reach the controller.
+  connectionStateSlot() = std::make_unique<ConnectionState>();
+  installConnectionState(connectionStateSlot().get());
   wireReconnectHold(wiring);
   wireEndpoints(wiring);
   wireAccount(wiring);
@@ -238,5 +248,7 @@ void wireServices(const ServiceWiring& wiring) {
 }
 
 SessionStore* appSessionStore() { return sessionSlot().get(); }
+
+ConnectionState* appConnectionState() { return connectionStateSlot().get(); }
 
 }  // namespace korvel::app

@@ -5,8 +5,9 @@
 // messenger, where the backend is reached, the package information and the machine's UTC
 // offset — and joins the services to each other (the API client's diagnostics, back-off
 // and clock hints, the token refresh's session-end steps, the test drive's header step).
-// The app's run calls it once, before the entry's first step; the services then answer the
-// start-up steps' calls.
+// It makes the run's one session store and the connection controller's one state. The app's
+// run calls it once, before the entry's first step; the services then answer the start-up
+// steps' calls.
 //
 //   wireServices({.executor = &ex, .secureStorage = storage, .files = files, ...});
 
@@ -25,6 +26,8 @@
 #include "platform/toolkit/l10n/localizations.h"
 
 namespace korvel::app {
+
+struct ConnectionState;
 
 struct ServiceWiring {
   toolkit::async::Executor* executor = nullptr;
@@ -46,5 +49,9 @@ void wireServices(const ServiceWiring& wiring);
 
 // The process's one session store, made by wireServices; null before.
 SessionStore* appSessionStore();
+
+// The connection controller's state of the run, made and installed by wireServices (MyVPN's
+// functions reach it through MyVPN::state()); null before.
+ConnectionState* appConnectionState();
 
 }  // namespace korvel::app

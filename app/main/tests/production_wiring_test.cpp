@@ -21,6 +21,7 @@
 #include "app/main/font_licence.h"
 #include "app/main/notification_opener.h"
 #include "app/main/package_info.h"
+#include "app/main/service_wiring.h"
 #include "app/main/app_first_screen.h"
 #include "app/services/account/login_approval_pending.h"
 #include "app/services/api/client_identity.h"
@@ -158,6 +159,20 @@ TEST_F(ProductionWiringTest, EveryStartupHookIsSet) {
   EXPECT_EQ(s.backoff, &ApiBackoff::instance());
 }
 
+// The run makes one controller state, and the controller works on it; a second run makes its
+// own, as a fresh process would.
+TEST_F(ProductionWiringTest, TheRunInstallsTheControllersOneState) {
+  ConnectionState* made = appConnectionState();
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(&MyVPN::state(), made);
+  MyVPN::state().intentRevision = 5;
+  run.reset();
+  run = std::make_unique<AppRun>(host->appContext());
+  ASSERT_NE(appConnectionState(), nullptr);
+  EXPECT_EQ(&MyVPN::state(), appConnectionState());
+  EXPECT_EQ(MyVPN::state().intentRevision, 0);
+}
+
 TEST_F(ProductionWiringTest, EveryRootServiceIsSet) {
   const MyAppServices s = appRootServices(run->mainPtr(), run->rootServices());
   std::vector<Hook> hooks{
@@ -249,7 +264,7 @@ TEST_F(ProductionWiringTest, TheHooksOfLaterSubsystemsAreTheListedOnesAndStillEm
        "30 Free test drive: engine and native side"},
       {Hook{"NopayTraySource (the test drive's home hooks)", NopayTraySource::attached()},
        "30 Free test drive: engine and native side"},
-      {Hook{"MyVPN::selectedServiceIdReader", static_cast<bool>(MyVPN::selectedServiceIdReader)},
+      {Hook{"MyVPN::state().selectedServiceIdReader", static_cast<bool>(MyVPN::state().selectedServiceIdReader)},
        "13 Home screen: connection control"},
   };
   for (const auto& [hook, subsystem] : exceptions) {

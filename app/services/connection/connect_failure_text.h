@@ -6,7 +6,7 @@
 // reasons and the controller's own details) turn into the customer's terms; the result's
 // detail itself, with its codes, stays for the log and the telemetry.
 //
-//   const std::string key = ConnectFailureText::keyFor(*MyVPN::lastConnectResult, service.get());
+//   const std::string key = ConnectFailureText::keyFor(*MyVPN::state().lastConnectResult, service.get());
 //   show(MyAPI::tr(key));
 //
 // The first rule that applies gives the key: a free-tier refusal ("free_error:" and its

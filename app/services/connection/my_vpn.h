@@ -1,13 +1,15 @@
 #pragma once
 
-// MyVPN: the one controller of the tunnel. Static members only; its state lives for the
-// process and is shared by every screen and service that connects, stops, probes or reports
-// on the tunnel. Everything runs on the app's event loop, without locks.
+// MyVPN: the one controller of the tunnel. Static functions only; what it remembers lives in
+// one ConnectionState (connection_state.h) that the program's wiring installs and state()
+// returns, shared by every screen and service that connects, stops, probes or reports on the
+// tunnel. Everything runs on the app's event loop, without locks.
 //
 //   ConnectionStatus s = co_await MyVPN::status({.isCurrent = [&] { return mine(); }});
 //   bool up = co_await MyVPN::connectService(service, std::nullopt, std::nullopt, true);
 //   bool down = co_await MyVPN::disconnect({.source = DisconnectSource::cli});
 //   MyVPN::connectionRevision().addListener([] { reread(); });
+//   if (MyVPN::state().splitTunnelActive) ...
 //
 // Ordering: every connect and every stop takes the next intentRevision, and an operation
 // acts after a wait only while its revision, the account revision and its credentials
@@ -15,9 +17,9 @@
 // (_runNativeStart) behind every stop in flight (_nativeStops) and behind a shutdown that
 // was never confirmed; the controller's own preference writes form one chain
 // (_mutatePreferences). Drivers are made per connect by VPNProtocolFactory::createByType.
-// Definitions are split by concept. Here: my_vpn_state.cpp, my_vpn_status.cpp,
-// my_vpn_preferences.cpp, my_vpn_restore.cpp, my_vpn_holds.cpp, my_vpn_on_demand.cpp,
-// my_vpn_connection_check.cpp, my_vpn_selected_service.cpp. connect/: the service connect,
+// Definitions are split by concept. Here: connection_state.cpp (the state's slot),
+// my_vpn_status.cpp, my_vpn_preferences.cpp, my_vpn_restore.cpp, my_vpn_holds.cpp,
+// my_vpn_on_demand.cpp, my_vpn_connection_check.cpp, my_vpn_selected_service.cpp. connect/: the service connect,
 // the raw connect and the connect gates, native start serialisation, apply attempts, attempt
 // reporting and the port ladder. stop/: stops and physical stop receipts. free/: the free
 // tier's allocation and lease expiry. draxo_tunnel/: the owned Draxo stop and restart, the
@@ -36,6 +38,7 @@
 #include "app/models/active_service.h"
 #include "app/services/call_results/account_request_scope.h"
 #include "app/services/call_results/data_or_failure.h"
+#include "app/services/connection/connection_state.h"
 #include "app/services/connection/disconnect_source.h"
 #include "app/services/connection/hold/reconnect_hold_plan.h"
 #include "app/services/connection/switch_hold.h"
@@ -53,7 +56,6 @@ namespace korvel::app {
 
 class VPNConfigurationApplyAttempt;
 using VPNConfigurationApplyAttemptPtr = std::shared_ptr<VPNConfigurationApplyAttempt>;
-using VpnDriver = std::shared_ptr<VPNProtocol>;
 
 // A test that may answer none; each use says what none counts as.
 using NullableTest = std::function<std::optional<bool>()>;
@@ -81,33 +83,6 @@ struct BeginDisconnectOptions {
   NullableTest ownsCompletion;
   NullableTest ownsSession;
 };
-
-// A receipt of a Draxo start that reported its physical start: the account scope and the
-// intent revision of that start, and the function that stops exactly its operation.
-struct PhysicalReceipt {
-  AccountRequestScope account;
-  int intent;
-  PhysicalStop stop;
-};
-
-struct CapturedPhysicalStop {
-  VpnDriver handler;
-  PhysicalStop stop;
-};
-
-struct UnconfirmedStop {
-  AccountRequestScope scope;
-  VpnDriver handler;
-};
-
-namespace detail {
-// The queued native stop confirmation running now.
-struct QueuedNativeCleanupWitness {
-  VpnDriver handler;
-  AccountRequestScope scope;
-  bool confirmedElsewhere = false;
-};
-}  // namespace detail
 
 // One driver start of a service connect, for the port ladder.
 struct PortLadderStart {
@@ -172,42 +147,11 @@ class MyVPN {
  public:
   // ---- connection state and results
 
-  static VPNProtocolType _selectedProtocol;
-  static VpnDriver activeProtocol;
-  static std::optional<std::string> activeServiceId;
-  static int intentRevision;
-  static int _lastStopRevision;
-  static RevisionCounter& connectionRevision();
-  static std::optional<ConnectResult> lastConnectResult;
-  static bool splitTunnelActive;
-  static std::optional<VPNProtocolType> preferredProtocol;
-  static bool protocolChosenByUser;
-  static std::function<std::optional<std::string>()> selectedServiceIdReader;
-  static int activeApplyLeases;
-  static std::optional<std::string> _freshConnectServiceId;
-
-  // The last attempt record.
-  static std::optional<ConnectResult> _lastAttemptResult;
-  static std::optional<std::string> _lastAttemptId;
-  static std::optional<std::string> _lastAttemptServiceId;
-  static std::optional<VPNProtocolType> _lastAttemptProtocol;
-  static std::optional<int> _lastAttemptAccountRevision;
-  static std::optional<time::WallTime> _lastAttemptAt;
-  static std::optional<AccountRequestScope> _lastAttemptScope;
-  static std::optional<int> _lastAttemptRevision;
-  static std::optional<std::string> _lastAttemptFailureCode;
-
-  static std::optional<toolkit::async::Future<void>> _nativeStartTail;
-  static std::vector<toolkit::async::Future<void>> _nativeStops;
-  static bool _nativeStopUnconfirmed;
-  static std::optional<UnconfirmedStop> _unconfirmedStop;
-  static std::optional<CapturedPhysicalStop> _capturedPhysicalStop;
-  static std::shared_ptr<detail::QueuedNativeCleanupWitness> _queuedCleanupWitness;
-  static std::map<VpnDriver, PhysicalReceipt> _physicalReceipts;
-  static std::optional<toolkit::async::Future<void>> _preferenceMutationTail;
-  // The engines the latest failed fence test found silent (unknown) when no engine was live:
-  // a customer's stop may clear an unconfirmed shutdown once their own stops confirm.
-  static std::vector<VpnDriver> _silentFenceEngines;
+  // The state of the run (or of the test) installed now; none installed ends the process
+  // with a message (a programming error).
+  static ConnectionState& state() { return installedConnectionState(); }
+  // Raised at every change of the tunnel's picture.
+  static RevisionCounter& connectionRevision() { return state().connectionRevision; }
 
   static constexpr time::Duration dropAutoRestoreWait = std::chrono::seconds(5);
 
@@ -387,19 +331,11 @@ class MyVPN {
   // A connect is pending from the moment it is called until it answers: the tunnel is
   // "connecting" for whoever reports it, even while the engine has not been asked yet.
 
-  // The newest connect still running: the service it connects (none for a raw profile), the
-  // kind asked for (none: the controller chooses) and the intent revision it runs under.
-  struct PendingConnect {
-    std::optional<std::string> serviceId;
-    std::optional<VPNProtocolType> protocol;
-    int intent = 0;
-    std::uint64_t token = 0;
-  };
+  using PendingConnect = app::PendingConnect;
   // The pending connect while its intent is still the newest; none otherwise.
   static std::optional<PendingConnect> pendingConnect();
   // Raised whenever a connect becomes pending or ends.
-  static RevisionCounter& connectActivity();
-  static std::optional<PendingConnect> _pendingConnect;
+  static RevisionCounter& connectActivity() { return state().pending.connectActivity; }
   // Marks a connect pending under `intent` (the revision it holds, or the newest one before it
   // takes its own); the token names it for the calls below.
   static std::uint64_t _beginPendingConnect(std::optional<std::string> serviceId,
@@ -408,9 +344,6 @@ class MyVPN {
   static void _adoptPendingIntent(std::uint64_t token, int intent);
   // The connect answered; a newer pending connect is left alone.
   static void _endPendingConnect(std::uint64_t token);
-
-  // Back to the state of a fresh process (tests).
-  static void reset();
 
   // ---- free tier: lease expiry and the connection check's readers (free/my_vpn_free_lease.cpp,
   // my_vpn_connection_check.cpp) ----
@@ -428,14 +361,8 @@ class MyVPN {
   // ---- owned Draxo stop and restart, renewal and the company policy watch
   // (draxo_tunnel/my_vpn_owned_draxo.cpp, draxo_tunnel/my_vpn_corporate_policy.cpp) ----
 
-  // The company tunnel the policy watch follows.
-  struct CorporatePolicyTarget {
-    int accountRevision = 0;
-    ActiveServicePtr service;
-    int policyVersion = 0;
-  };
-  static std::optional<CorporatePolicyTarget> _corporatePolicyTarget;
-  static CorporatePolicyWatch& _corporatePolicyWatch();
+  using CorporatePolicyTarget = app::CorporatePolicyTarget;
+  static CorporatePolicyWatch& _corporatePolicyWatch() { return state().companyPolicy._corporatePolicyWatch; }
   static OwnedDraxoStop _ownedDraxoStop(std::string serviceId, VpnDriver driver, int intent, int accountRevision,
                                         std::optional<AccountRequestScope> scope,
                                         std::function<PhysicalStop()> readPhysicalStop, bool signedIn);
@@ -468,17 +395,7 @@ class MyVPN {
   };
   static toolkit::async::Future<DraxoSettingApply> applyDraxoStartSetting(DraxoStartSettingOptions options = {});
 
-  // A running reconnect's hold on a policy-recovery capture: an owned restart of that capture
-  // hands the reconnect its new revision (adopt), its physical stop (issued) and its end
-  // (complete).
-  struct PolicyIntentContinuation {
-    std::function<void(int previous, int next)> adopt;
-    std::function<void()> complete;
-    std::function<void(PhysicalStop)> issued;
-  };
-  static std::map<DraxoPolicyRecoveryCapturePtr, PolicyIntentContinuation> _policyIntentContinuations;
-  // Forgets the company watch and its target, and every continuation (a fresh process).
-  static void _resetOwnedDraxo();
+  using PolicyIntentContinuation = app::PolicyIntentContinuation;
 
   // ---- application route exits (draxo_tunnel/my_vpn_app_routes.cpp) ----
 
@@ -551,7 +468,6 @@ class MyVPN {
   static ActiveServicePtr onDemandTarget(const ActiveServiceList& services,
                                          const std::optional<std::string>& activeServiceId,
                                          const std::optional<std::string>& selectedServiceId);
-  static bool _onDemandConnecting;
 
   // ---- selected service resolution (my_vpn_selected_service.cpp) ----
 

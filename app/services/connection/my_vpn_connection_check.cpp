@@ -17,7 +17,7 @@ bool isFreeId(const std::string& id) { return id.starts_with("free:"); }
 }  // namespace
 
 std::optional<std::string> MyVPN::latestFreeSessionId() {
-  for (const std::optional<std::string>* id : {&activeServiceId, &_lastAttemptServiceId}) {
+  for (const std::optional<std::string>* id : {&state().activeServiceId, &state().lastAttempt._lastAttemptServiceId}) {
     if (*id && isFreeId(**id) && **id != "free:saved") return **id;
   }
   return std::nullopt;
@@ -37,25 +37,28 @@ VPNProtocolType MyVPN::connectionCheckProtocol(const ActiveService* service, VPN
 }
 
 std::optional<ConnectResult> MyVPN::connectionCheckResultFor(const std::string& serviceId, VPNProtocolType kind) {
-  if (serviceId.empty() || !_sameServiceOrFree(serviceId, _lastAttemptServiceId)) return std::nullopt;
-  if (_lastAttemptProtocol != kind) return std::nullopt;
-  if (!_lastAttemptScope || !_lastAttemptScope->isCurrentNativeSession()) return std::nullopt;
-  if (_lastAttemptRevision != intentRevision) return std::nullopt;
-  if (!_lastAttemptAt) return std::nullopt;
-  const time::Duration age = my_vpn::wallNow() - *_lastAttemptAt;
+  const ConnectionState::LastAttempt& last = state().lastAttempt;
+  if (serviceId.empty() || !_sameServiceOrFree(serviceId, last._lastAttemptServiceId)) return std::nullopt;
+  if (last._lastAttemptProtocol != kind) return std::nullopt;
+  if (!last._lastAttemptScope || !last._lastAttemptScope->isCurrentNativeSession()) return std::nullopt;
+  if (last._lastAttemptRevision != state().intentRevision) return std::nullopt;
+  if (!last._lastAttemptAt) return std::nullopt;
+  const time::Duration age = my_vpn::wallNow() - *last._lastAttemptAt;
   if (age < time::Duration::zero() || age >= kAttemptFreshness) return std::nullopt;
-  return _lastAttemptResult;
+  return last._lastAttemptResult;
 }
 
 std::map<std::string, std::string> MyVPN::zelLocalFailureContext(const std::string& tunnelStatus) {
-  if (tunnelStatus == "connected" || !_lastAttemptFailureCode || _lastAttemptProtocol != _selectedProtocol ||
-      _lastAttemptAccountRevision != my_vpn::accountRevisionNow() || !_lastAttemptAt ||
-      my_vpn::wallNow() - *_lastAttemptAt > kAttemptFreshness) {
+  const ConnectionState::LastAttempt& last = state().lastAttempt;
+  if (tunnelStatus == "connected" || !last._lastAttemptFailureCode ||
+      last._lastAttemptProtocol != state()._selectedProtocol ||
+      last._lastAttemptAccountRevision != my_vpn::accountRevisionNow() || !last._lastAttemptAt ||
+      my_vpn::wallNow() - *last._lastAttemptAt > kAttemptFreshness) {
     return {};
   }
-  std::map<std::string, std::string> context{{"error_code", *_lastAttemptFailureCode},
-                                             {"attempt_id", _lastAttemptId.value_or("")}};
-  if (_lastAttemptServiceId) context["service_id"] = *_lastAttemptServiceId;
+  std::map<std::string, std::string> context{{"error_code", *last._lastAttemptFailureCode},
+                                             {"attempt_id", last._lastAttemptId.value_or("")}};
+  if (last._lastAttemptServiceId) context["service_id"] = *last._lastAttemptServiceId;
   return context;
 }
 

@@ -54,7 +54,7 @@ Task<ReconnectHoldPlan> planTask(ActiveServicePtr service, std::optional<VPNProt
 }
 
 Task<SwitchHold> holdForSwitchTask(ActiveServicePtr service, VPNProtocolType kind, SwitchHoldOptions options) {
-  const std::shared_ptr<VPNProtocol> driver = MyVPN::activeProtocol;
+  const std::shared_ptr<VPNProtocol> driver = MyVPN::state().activeProtocol;
   std::exception_ptr failure;
   try {
     if (!service) throw async::StateError("no service to switch to");
@@ -104,7 +104,7 @@ Task<> finishTask(SwitchHold hold, bool stillCurrent) {
   if (hold.gateToken) ReconnectHold::closeAppGate(*hold.gateToken);
   if (!hold.token || ReconnectHold::ownerToken != hold.token) co_return;
   const int token = *hold.token;
-  if (!stillCurrent || MyVPN::activeProtocol == hold.driver) {
+  if (!stillCurrent || MyVPN::state().activeProtocol == hold.driver) {
     // Nothing new is coming under this switch: the hold stays until the tunnel settles.
     ReconnectHold::orphan(token);
     MyVPN::_watchOrphanedHold(token, hold.driver).ignore();
@@ -123,7 +123,7 @@ Task<> watchOrphanedTask(int token) {
   while (ReconnectHold::now() < end) {
     co_await async::delay(MyVPN::kHoldPoll);
     if (!stillOrphaned(token)) co_return;
-    if (MyVPN::activeApplyLeases > 0) {
+    if (MyVPN::state().activeApplyLeases > 0) {
       idleSince.reset();
       continue;
     }

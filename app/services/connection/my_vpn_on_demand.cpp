@@ -37,8 +37,8 @@ Task<bool> onDemandTask() {
     if (accountRevisionNow() != revision || !co_await KillSwitchSettings::isEnabled()) co_return false;
     if (services.message() || !services.data() || services.data()->empty()) co_return false;
     const std::optional<std::string> selected =
-        MyVPN::selectedServiceIdReader ? MyVPN::selectedServiceIdReader() : std::nullopt;
-    const ActiveServicePtr target = MyVPN::onDemandTarget(*services.data(), MyVPN::activeServiceId, selected);
+        MyVPN::state().selectedServiceIdReader ? MyVPN::state().selectedServiceIdReader() : std::nullopt;
+    const ActiveServicePtr target = MyVPN::onDemandTarget(*services.data(), MyVPN::state().activeServiceId, selected);
     if (!target) co_return false;
     MyVPN::trace("on-demand: start " + target->id() + " in " + MyVPN::_ms(start));
     co_return co_await MyVPN::connectService(target, std::nullopt);
@@ -50,16 +50,16 @@ Task<bool> onDemandTask() {
 }
 
 Task<bool> onDemandOnceTask() {
-  MyVPN::_onDemandConnecting = true;
+  MyVPN::state()._onDemandConnecting = true;
   const bool answer = co_await onDemandTask();
-  MyVPN::_onDemandConnecting = false;
+  MyVPN::state()._onDemandConnecting = false;
   co_return answer;
 }
 
 }  // namespace
 
 Future<bool> MyVPN::connectForOnDemand() {
-  if (_onDemandConnecting) return async::makeReadyFuture(false);
+  if (state()._onDemandConnecting) return async::makeReadyFuture(false);
   return onDemandOnceTask().future();
 }
 

@@ -54,23 +54,25 @@ Task<> writeOnDemandTask(std::optional<std::string> serviceId) {
 }  // namespace
 
 Future<bool> MyVPN::_mutatePreferences(NullableTest isCurrent, std::function<Future<void>()> action) {
-  Future<bool> run = mutateTask(_preferenceMutationTail, std::move(isCurrent), std::move(action)).future();
+  Future<bool> run = mutateTask(state()._preferenceMutationTail, std::move(isCurrent), std::move(action)).future();
   Future<void> tail = settledOf(run);
-  _preferenceMutationTail = tail;
+  state()._preferenceMutationTail = tail;
   tail.onComplete([tail](const Future<void>&) {
-    if (_preferenceMutationTail && *_preferenceMutationTail == tail) _preferenceMutationTail.reset();
+    if (state()._preferenceMutationTail && *state()._preferenceMutationTail == tail) {
+      state()._preferenceMutationTail.reset();
+    }
   });
   return run;
 }
 
 Future<void> MyVPN::_rememberActive(std::optional<std::string> serviceId, std::optional<VPNProtocolType> kind) {
-  const int intent = intentRevision;
+  const int intent = state().intentRevision;
   const int account = accountRevisionNow();
   const std::string owner = tokenOwnerNow();
   const std::function<bool()> current = [intent, account, owner] {
-    return intentRevision == intent && accountRevisionNow() == account && tokenOwnerNow() == owner;
+    return state().intentRevision == intent && accountRevisionNow() == account && tokenOwnerNow() == owner;
   };
-  if (!serviceId) _freshConnectServiceId.reset();
+  if (!serviceId) state()._freshConnectServiceId.reset();
   return _mutatePreferences([current]() -> std::optional<bool> { return current(); },
                             [serviceId, kind, current] { return rememberActiveWrites(serviceId, kind, current).future(); })
       .then([](bool) {});

@@ -20,13 +20,13 @@ using namespace my_vpn;
 namespace {
 
 Task<> restoreTask() {
-  if (MyVPN::activeServiceId || MyVPN::splitTunnelActive) co_return;
-  const int intent = MyVPN::intentRevision;
+  if (MyVPN::state().activeServiceId || MyVPN::state().splitTunnelActive) co_return;
+  const int intent = MyVPN::state().intentRevision;
   const int account = accountRevisionNow();
   const std::string owner = tokenOwnerNow();
   const std::function<bool()> owned = [intent, account, owner] {
-    return MyVPN::intentRevision == intent && accountRevisionNow() == account && tokenOwnerNow() == owner &&
-           !MyVPN::activeServiceId && !MyVPN::splitTunnelActive;
+    return MyVPN::state().intentRevision == intent && accountRevisionNow() == account && tokenOwnerNow() == owner &&
+           !MyVPN::state().activeServiceId && !MyVPN::state().splitTunnelActive;
   };
   std::optional<std::string> storedId;
   std::optional<VPNProtocolType> kind;
@@ -41,7 +41,7 @@ Task<> restoreTask() {
     co_return;
   }
   if (!storedId || !owned()) co_return;
-  if (kind && !MyVPN::activeProtocol) MyVPN::_selectedProtocol = *kind;
+  if (kind && !MyVPN::state().activeProtocol) MyVPN::state()._selectedProtocol = *kind;
 
   const Future<ConnectionStatus> probe =
       MyVPN::status({.isCurrent = [owned]() -> std::optional<bool> { return owned(); }, .preserveUnknown = true});
@@ -51,14 +51,18 @@ Task<> restoreTask() {
     case ConnectionStatus::connected:
     case ConnectionStatus::connecting:
     case ConnectionStatus::disconnecting: {
-      MyVPN::activeServiceId = storedId;
+      MyVPN::state().activeServiceId = storedId;
       if (kind) {
-        MyVPN::_selectedProtocol = *kind;
-        if (!MyVPN::activeProtocol || MyVPN::activeProtocol->type() != *kind) {
-          if (VpnDriver driver = VPNProtocolFactory::createByType(*kind)) MyVPN::activeProtocol = std::move(driver);
+        MyVPN::state()._selectedProtocol = *kind;
+        if (!MyVPN::state().activeProtocol || MyVPN::state().activeProtocol->type() != *kind) {
+          if (VpnDriver driver = VPNProtocolFactory::createByType(*kind)) {
+            MyVPN::state().activeProtocol = std::move(driver);
+          }
         }
       }
-      if (auto draxo = std::dynamic_pointer_cast<DraxoVPNProtocol>(MyVPN::activeProtocol)) draxo->serviceId = storedId;
+      if (auto draxo = std::dynamic_pointer_cast<DraxoVPNProtocol>(MyVPN::state().activeProtocol)) {
+        draxo->serviceId = storedId;
+      }
       MyVPN::resumeDraxoRenewal().ignore();
       if (status == ConnectionStatus::connected) {
         VpnConnectionHistory::instance().recordConnected(*storedId).ignore();

@@ -25,13 +25,13 @@ namespace {
 // What a probe owns its answer by: the intent, the account and the token owner it started
 // with, and the caller's test.
 struct ProbeOwnership {
-  int intent = MyVPN::intentRevision;
+  int intent = MyVPN::state().intentRevision;
   int account = accountRevisionNow();
   std::string owner = tokenOwnerNow();
   NullableTest isCurrent;
 
   bool holds() const {
-    return MyVPN::intentRevision == intent && accountRevisionNow() == account && tokenOwnerNow() == owner &&
+    return MyVPN::state().intentRevision == intent && accountRevisionNow() == account && tokenOwnerNow() == owner &&
            notFalse(isCurrent);
   }
 };
@@ -47,15 +47,15 @@ bool sharesEngineStatus(VPNProtocolType kind) {
 // Adopts the live tunnel a driver with a status method of its own found while no driver is
 // active: its kind is the tunnel's.
 void adopt(const VpnDriver& driver, VPNProtocolType kind) {
-  MyVPN::activeProtocol = driver;
-  if (!MyVPN::protocolChosenByUser) MyVPN::_selectedProtocol = kind;
+  MyVPN::state().activeProtocol = driver;
+  if (!MyVPN::state().protocolChosenByUser) MyVPN::state()._selectedProtocol = kind;
 }
 
 // Adopts the live tunnel only the shared engine status saw. That status names no kind, so
 // the tunnel is adopted as the selected or the desired kind when that kind reads the same
 // status, and otherwise not at all: the first of those kinds in the list could be any.
 void adoptShared(const VpnDriver& driver, VPNProtocolType kind) {
-  std::vector<std::optional<VPNProtocolType>> known{MyVPN::_selectedProtocol};
+  std::vector<std::optional<VPNProtocolType>> known{MyVPN::state()._selectedProtocol};
   if (const std::optional<VpnWish> wish = VpnDesiredState::sessionWish()) known.push_back(wish->protocol);
   for (const std::optional<VPNProtocolType>& candidate : known) {
     if (!candidate || !sharesEngineStatus(*candidate) ||
@@ -72,12 +72,12 @@ void adoptShared(const VpnDriver& driver, VPNProtocolType kind) {
 
 // The first confirmed connected of a freshly connected service goes into the history.
 void noteFreshConnection(ConnectionStatus answer) {
-  if (answer != ConnectionStatus::connected || !MyVPN::_freshConnectServiceId ||
-      MyVPN::_freshConnectServiceId != MyVPN::activeServiceId) {
+  if (answer != ConnectionStatus::connected || !MyVPN::state()._freshConnectServiceId ||
+      MyVPN::state()._freshConnectServiceId != MyVPN::state().activeServiceId) {
     return;
   }
-  const std::string serviceId = *MyVPN::_freshConnectServiceId;
-  MyVPN::_freshConnectServiceId.reset();
+  const std::string serviceId = *MyVPN::state()._freshConnectServiceId;
+  MyVPN::state()._freshConnectServiceId.reset();
   VpnConnectionHistory::instance().recordConnected(serviceId).ignore();
   PushPermissionGate::onVpnConnected(true).ignore();
 }
@@ -89,8 +89,8 @@ Task<ConnectionStatus> statusTask(VpnStatusOptions options) {
   const auto add = [&kinds](VPNProtocolType kind) {
     if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) kinds.push_back(kind);
   };
-  if (MyVPN::activeProtocol) add(MyVPN::activeProtocol->type());
-  add(MyVPN::_selectedProtocol);
+  if (MyVPN::state().activeProtocol) add(MyVPN::state().activeProtocol->type());
+  add(MyVPN::state()._selectedProtocol);
   for (VPNProtocolType kind : MyVPN::candidateKinds()) add(kind);
 
   bool disconnectedSeen = false;
@@ -104,8 +104,8 @@ Task<ConnectionStatus> statusTask(VpnStatusOptions options) {
     if (!own.holds()) co_return ConnectionStatus::unknown;
     if (sharedLive && sharesEngineStatus(kind)) continue;  // it would read the same state
     VpnDriver driver;
-    if (MyVPN::activeProtocol && MyVPN::activeProtocol->type() == kind) {
-      driver = MyVPN::activeProtocol;
+    if (MyVPN::state().activeProtocol && MyVPN::state().activeProtocol->type() == kind) {
+      driver = MyVPN::state().activeProtocol;
     } else if (VPNProtocolFactory::isProtocolSupportedOnCurrentPlatform(kind)) {
       driver = VPNProtocolFactory::createByType(kind);
     }
@@ -118,10 +118,10 @@ Task<ConnectionStatus> statusTask(VpnStatusOptions options) {
     }
     if (answer == ConnectionStatus::unknown) {
       unknownSeen = true;
-      if (driver == MyVPN::activeProtocol && kind == VPNProtocolType::korvelDraxo) activeDraxoUnknown = true;
+      if (driver == MyVPN::state().activeProtocol && kind == VPNProtocolType::korvelDraxo) activeDraxoUnknown = true;
       continue;
     }
-    if (!MyVPN::activeProtocol) {
+    if (!MyVPN::state().activeProtocol) {
       if (sharesEngineStatus(kind)) {
         sharedLive = answer;
         sharedDriver = driver;
@@ -133,7 +133,7 @@ Task<ConnectionStatus> statusTask(VpnStatusOptions options) {
     co_return answer;
   }
   if (sharedLive) {
-    if (!MyVPN::activeProtocol) adoptShared(sharedDriver, sharedDriver->type());
+    if (!MyVPN::state().activeProtocol) adoptShared(sharedDriver, sharedDriver->type());
     noteFreshConnection(*sharedLive);
     co_return *sharedLive;
   }
@@ -145,9 +145,9 @@ Task<ConnectionStatus> statusTask(VpnStatusOptions options) {
 Task<std::string> liveProbeTask(std::function<bool()> isCurrent) {
   const int account = accountRevisionNow();
   const std::string owner = tokenOwnerNow();
-  const int intent = MyVPN::intentRevision;
+  const int intent = MyVPN::state().intentRevision;
   const auto owned = [&] {
-    return accountRevisionNow() == account && tokenOwnerNow() == owner && MyVPN::intentRevision == intent &&
+    return accountRevisionNow() == account && tokenOwnerNow() == owner && MyVPN::state().intentRevision == intent &&
            isCurrent && isCurrent();
   };
   std::string entries;

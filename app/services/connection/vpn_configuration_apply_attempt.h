@@ -14,7 +14,7 @@
 //   if (userCancelled) co_await attempt->stopOwnedNativeAttempt();
 //   attempt->finish();
 //
-// Leases count in MyVPN::activeApplyLeases until released, whether or not the attempt is
+// Leases count in MyVPN::state().activeApplyLeases until released, whether or not the attempt is
 // still current; while any is held the home screen's watchdogs stand back.
 
 #include <cstdint>

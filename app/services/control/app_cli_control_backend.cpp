@@ -86,7 +86,7 @@ std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 // What the customer is told about the controller's last connect result, when it failed;
 // its detail (the runner's or the engine's own words) goes to the log only.
 std::optional<std::string> lastConnectFailureText(const ActiveService* service) {
-  const std::optional<ConnectResult>& last = MyVPN::lastConnectResult;
+  const std::optional<ConnectResult>& last = MyVPN::state().lastConnectResult;
   if (!last || last->succeeded() || last->reason == ConnectResultReason::superseded) return std::nullopt;
   return MyAPI::tr(ConnectFailureText::keyFor(*last, service));
 }
@@ -94,10 +94,11 @@ std::optional<std::string> lastConnectFailureText(const ActiveService* service) 
 // The kind a failed connect tried: the reported attempt's when the last result is its,
 // else the selected one (a connect that failed before its start never changed it).
 VPNProtocolType failedConnectKind() {
-  if (MyVPN::_lastAttemptProtocol && MyVPN::_lastAttemptResult == MyVPN::lastConnectResult) {
-    return *MyVPN::_lastAttemptProtocol;
+  if (MyVPN::state().lastAttempt._lastAttemptProtocol &&
+      MyVPN::state().lastAttempt._lastAttemptResult == MyVPN::state().lastConnectResult) {
+    return *MyVPN::state().lastAttempt._lastAttemptProtocol;
   }
-  return MyVPN::_selectedProtocol;
+  return MyVPN::state()._selectedProtocol;
 }
 
 bool tunnelUp(ConnectionStatus status) {
@@ -151,8 +152,6 @@ AppCliControlBackend::AppCliControlBackend(AppCliControlSources sources, async::
 
 AppCliControlBackend::~AppCliControlBackend() {
   _watchTimer.cancel();
-  if (_revisionListener) MyVPN::connectionRevision().removeListener(*_revisionListener);
-  if (_activityListener) MyVPN::connectActivity().removeListener(*_activityListener);
 }
 
 // ---- names and choices
@@ -175,9 +174,9 @@ ActiveServicePtr AppCliControlBackend::_pickService(const ActiveServiceList& ser
                                                     const std::optional<std::string>& asked) {
   if (services.empty()) throw CliError("no_such_service", "this account has no active VPNs");
   if (!asked) {
-    if (MyVPN::activeServiceId) {
+    if (MyVPN::state().activeServiceId) {
       for (const ActiveServicePtr& service : services) {
-        if (service->id() == *MyVPN::activeServiceId) return service;
+        if (service->id() == *MyVPN::state().activeServiceId) return service;
       }
     }
     return services.front();
@@ -214,8 +213,8 @@ std::optional<VPNProtocolType> AppCliControlBackend::_pickProtocol(const std::op
 std::string AppCliControlBackend::_connectFailureMessage(const ActiveService& service,
                                                          std::optional<VPNProtocolType> protocol) {
   // The kind the connect tried: the asked one, else the one its reported start used.
-  VPNProtocolType kind = protocol.value_or(MyVPN::_selectedProtocol);
-  if (!protocol && MyVPN::_lastAttemptServiceId == service.id()) kind = failedConnectKind();
+  VPNProtocolType kind = protocol.value_or(MyVPN::state()._selectedProtocol);
+  if (!protocol && MyVPN::state().lastAttempt._lastAttemptServiceId == service.id()) kind = failedConnectKind();
   std::string text = "the tunnel to " + _serviceName(service) + " over " + std::string(displayName(kind)) + " did not come up";
   // A service that cannot connect this way never reached a start, and the last result is
   // another connect's: its blocked reason says why.
@@ -223,7 +222,8 @@ std::string AppCliControlBackend::_connectFailureMessage(const ActiveService& se
     text += ": " + MyAPI::tr(*key);
   } else if (std::optional<std::string> reason = lastConnectFailureText(&service)) {
     text += ": " + *reason;
-    log::info(kLogTag, "connect of " + service.id() + " failed: " + MyVPN::lastConnectResult->detail.value_or("-"));
+    log::info(kLogTag,
+              "connect of " + service.id() + " failed: " + MyVPN::state().lastConnectResult->detail.value_or("-"));
   }
   return text;
 }
@@ -270,7 +270,7 @@ async::Task<CliStatus> AppCliControlBackend::statusTask(Self self) {
   // taken, for the service it connects, whatever the engines read meanwhile.
   const std::optional<MyVPN::PendingConnect> pending = MyVPN::pendingConnect();
   const std::optional<std::string> activeId =
-      pending && pending->serviceId ? pending->serviceId : MyVPN::activeServiceId;
+      pending && pending->serviceId ? pending->serviceId : MyVPN::state().activeServiceId;
   ActiveServicePtr cached;
   if (activeId) cached = co_await _cachedService(self, *activeId);
 
@@ -283,7 +283,7 @@ async::Task<CliStatus> AppCliControlBackend::statusTask(Self self) {
       status.endpoint = nonEmpty(cached->ipv4());
       status.location = nonEmpty(cached->locationLabel());
     }
-    status.protocol = std::string(backendName(pending->protocol.value_or(MyVPN::_selectedProtocol)));
+    status.protocol = std::string(backendName(pending->protocol.value_or(MyVPN::state()._selectedProtocol)));
     status.signedIn = self->_sources.signedIn();
     status.email = self->email();
     co_return status;
@@ -297,7 +297,7 @@ async::Task<CliStatus> AppCliControlBackend::statusTask(Self self) {
       status.state = "connected";
       break;
     case ConnectionStatus::disconnected: {
-      const std::optional<ConnectResult>& last = MyVPN::lastConnectResult;
+      const std::optional<ConnectResult>& last = MyVPN::state().lastConnectResult;
       status.state = last && !last->succeeded() ? "failed" : "disconnected";
       break;
     }
@@ -315,7 +315,7 @@ async::Task<CliStatus> AppCliControlBackend::statusTask(Self self) {
     status.protocol = std::string(backendName(failedConnectKind()));
     status.lastError = lastConnectFailureText(cached.get());
   } else if (status.state != "disconnected") {
-    status.protocol = std::string(backendName(MyVPN::_selectedProtocol));
+    status.protocol = std::string(backendName(MyVPN::state()._selectedProtocol));
   }
   status.signedIn = self->_sources.signedIn();
   status.email = self->email();
@@ -335,7 +335,7 @@ async::Future<std::vector<CliService>> AppCliControlBackend::services() { return
 
 async::Task<std::vector<CliService>> AppCliControlBackend::servicesTask(Self self) {
   const ActiveServiceList list = co_await self->_requireServices();
-  const std::optional<std::string> activeId = MyVPN::activeServiceId;
+  const std::optional<std::string> activeId = MyVPN::state().activeServiceId;
   std::vector<CliService> out;
   for (const ActiveServicePtr& service : list) {
     CliService record;
@@ -385,7 +385,7 @@ async::Task<CliStatus> AppCliControlBackend::connectTask(Self self, CliConnectRe
   if (!request.wait) {
     // The connect runs on; its outcome shows in later statuses.
     up.ignore();
-    co_return connectingStatus(*service, protocol.value_or(MyVPN::_selectedProtocol), self->_sources.signedIn(),
+    co_return connectingStatus(*service, protocol.value_or(MyVPN::state()._selectedProtocol), self->_sources.signedIn(),
                                self->email());
   }
   const bool ok = co_await up;
@@ -435,9 +435,9 @@ async::Task<> AppCliControlBackend::disconnectTask(Self self) {
 async::Future<CliStatus> AppCliControlBackend::reconnect() { return reconnectTask(shared_from_this()); }
 
 async::Task<CliStatus> AppCliControlBackend::reconnectTask(Self self) {
-  const std::optional<std::string> activeId = MyVPN::activeServiceId;
+  const std::optional<std::string> activeId = MyVPN::state().activeServiceId;
   if (!activeId) throw CliError("not_running", "there is nothing to reconnect to");
-  const VPNProtocolType protocol = MyVPN::_selectedProtocol;
+  const VPNProtocolType protocol = MyVPN::state()._selectedProtocol;
   const std::optional<std::string> mode = self->_sources.draxoConnectionModeFor(*activeId);
   (void)co_await MyVPN::disconnect({.source = DisconnectSource::cli});
   const ActiveServiceList list = co_await self->_requireServices();
@@ -500,16 +500,14 @@ void AppCliControlBackend::_watch() {
   if (_watchTimer.isActive()) return;  // a broadcast stream calls this for every listener
   _lastEmitted.reset();
   std::weak_ptr<AppCliControlBackend> weak = weak_from_this();
-  _revisionListener = MyVPN::connectionRevision().addListener([weak] { _emitIfChanged(weak).ignore(); });
-  _activityListener = MyVPN::connectActivity().addListener([weak] { _emitIfChanged(weak).ignore(); });
+  _revisionListener = MyVPN::connectionRevision().addScopedListener([weak] { _emitIfChanged(weak).ignore(); });
+  _activityListener = MyVPN::connectActivity().addScopedListener([weak] { _emitIfChanged(weak).ignore(); });
   _watchTimer = async::Timer::periodic(_executor, kWatchPeriod, [weak] { _emitIfChanged(weak).ignore(); });
 }
 
 void AppCliControlBackend::_unwatch() {
   _watchTimer.cancel();
-  if (_revisionListener) MyVPN::connectionRevision().removeListener(*_revisionListener);
   _revisionListener.reset();
-  if (_activityListener) MyVPN::connectActivity().removeListener(*_activityListener);
   _activityListener.reset();
 }
 

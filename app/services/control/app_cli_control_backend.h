@@ -29,6 +29,7 @@
 #include "app/services/control/cli_control_backend.h"
 #include "app/services/protocols/vpn_protocol_type.h"
 #include "lib/time/clock.h"
+#include "platform/toolkit/async/change_notifier.h"
 #include "platform/toolkit/async/executor.h"
 #include "platform/toolkit/async/stream_controller.h"
 #include "platform/toolkit/async/task.h"
@@ -135,8 +136,9 @@ class AppCliControlBackend final : public CliControlBackend, public std::enable_
   toolkit::async::Executor& _executor;
   AccountEmailMemo _emailMemo;
   std::optional<toolkit::async::StreamController<CliStatus>> _statusChanges;
-  std::optional<std::uint64_t> _revisionListener;
-  std::optional<std::uint64_t> _activityListener;
+  // Handles, not ids: a test's controller may go before the backend does.
+  toolkit::async::ListenerHandle _revisionListener;
+  toolkit::async::ListenerHandle _activityListener;
   toolkit::async::Timer _watchTimer;
   std::optional<std::string> _lastEmitted;
 };

@@ -50,7 +50,9 @@ DesktopTrayServices DesktopTrayServices::defaults() { return withDefaults({}); }
 DesktopTrayServices DesktopTrayServices::withDefaults(DesktopTrayServices s) {
   if (!s.status) s.status = [] { return MyVPN::status(); };
   if (!s.killSwitchBlocked) s.killSwitchBlocked = [] { return MyVPN::isKillSwitchBlocked(); };
-  if (!s.selectedProtocolName) s.selectedProtocolName = [] { return std::string(displayName(MyVPN::_selectedProtocol)); };
+  if (!s.selectedProtocolName) {
+    s.selectedProtocolName = [] { return std::string(displayName(MyVPN::state()._selectedProtocol)); };
+  }
   if (!s.desiredTunnel) s.desiredTunnel = [] { return VpnDesiredState::wanted(); };
   if (!s.notificationSettings) s.notificationSettings = [] { return NotificationSettingsStore::load(); };
   if (!s.showNotification) {

@@ -1,7 +1,8 @@
 #pragma once
 
-// A fixture for app tests on virtual time: a clock, the app's executor on it, a recorder of
-// unhandled failures, a log capture, and a preferences facility over memory of its own.
+// A fixture for app tests on virtual time: a fresh connection controller, a clock, the app's
+// executor on it, a recorder of unhandled failures, a log capture, and a preferences facility
+// over memory of its own.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "app/services/preferences/preferences.h"
+#include "app/utils/testing/scoped_connection_state.h"
 #include "lib/log/capture.h"
 #include "lib/time/virtual_clock.h"
 #include "platform/toolkit/async/exceptions.h"
@@ -37,7 +39,10 @@ class AppLoopTest : public ::testing::Test {
     return settle(f).value();
   }
 
-  // Declared so that the executor goes before its clock and the recorders outlive both.
+  // Declared so that the executor goes before its clock, the recorders outlive both, and a
+  // controller outlives the coroutines the executor drops at its end (a fixture that resets
+  // the controller's companions adds a ScopedConnectionState of its own).
+  ScopedConnectionState loopController{ScopedConnectionState::Companions::keep};
   std::vector<std::string> unhandled;
   toolkit::async::ScopedUnhandledErrorHandler recorder{
       [this](std::exception_ptr e, const std::string&) { unhandled.push_back(toolkit::async::describe(e)); }};

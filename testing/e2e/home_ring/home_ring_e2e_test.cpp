@@ -28,6 +28,7 @@
 #include "app/services/connection/hold/reconnect_hold.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/protocols/windows/windows_vpn_protocol.h"
+#include "app/utils/testing/scoped_connection_state.h"
 #include "app/widgets/home/power_ring.h"
 #include "app/widgets/home/rotating_image.h"
 #include "lib/time/system_clock.h"
@@ -65,8 +66,8 @@ class HomeRingE2eTest : public korvel::testing::e2e::DraxoWorldTest {
     _virtualStart = tester.now();
     startWorld(tester.executor());
     if (IsSkipped() || HasFatalFailure()) return;
-    // The controller's engine driver and hold as the app's service wiring hands them out.
-    MyVPN::reset();
+    // A fresh controller, its engine driver and hold as the app's service wiring hands them out.
+    controller.emplace();
     WindowsVPNProtocol::configure({.messenger = appEnd.get(), .executor = &tester.executor()});
     ReconnectHold::configure({.messenger = appEnd.get(), .executor = &tester.executor()});
     tester.pumpWidget(ui::Navigator::create(
@@ -84,7 +85,7 @@ class HomeRingE2eTest : public korvel::testing::e2e::DraxoWorldTest {
       // The page goes while the world it talks to still stands.
       tester.pumpWidget(ui::SizedBox::create({}));
       tester.idle();
-      MyVPN::reset();
+      controller.reset();
       ReconnectHold::configure({});
       WindowsVPNProtocol::configure({});
     }
@@ -200,7 +201,9 @@ class HomeRingE2eTest : public korvel::testing::e2e::DraxoWorldTest {
     EXPECT_EQ(bridge->draxoOperations.current, nullptr);
   }
 
-  // Declared so that the recorder outlives the tester and the tester the world's loop users.
+  // Declared so that the recorder outlives the tester and the tester the world's loop users;
+  // a connection state outlives what the tester's loop drops at its end.
+  testing::ScopedConnectionState loopController{testing::ScopedConnectionState::Companions::keep};
   std::vector<std::string> unhandled;
   toolkit::async::ScopedUnhandledErrorHandler recorder{
       [this](std::exception_ptr e, const std::string&) { unhandled.push_back(describeFailure(e)); }};
@@ -209,6 +212,8 @@ class HomeRingE2eTest : public korvel::testing::e2e::DraxoWorldTest {
   ui::GlobalKeyRef pageKey = ui::GlobalKey::make("home page");
   const std::string adapterLink = platform::wintun::linuxInterfaceName(runner::routes::kDraxoAdapterAlias);
   bool worldStarted = false;
+  // The controller of a started world, from SetUp to TearDown.
+  std::optional<testing::ScopedConnectionState> controller;
   std::vector<ConnectLabelPhase> drawnPhases;
 
  private:
@@ -227,8 +232,8 @@ TEST_F(HomeRingE2eTest, AConnectMadeBesideThePageShowsOnTheRingAndTheDestination
   Future<bool> up = MyVPN::connectService(service, std::nullopt, std::nullopt, /*userInitiated=*/true);
   ASSERT_TRUE(pump(up, 120s)) << "the connect did not end";
   ASSERT_FALSE(up.hasError()) << describeFailure(up.error());
-  ASSERT_TRUE(up.value()) << MyVPN::lastConnectResult.value_or(ConnectResult{}) << "\n" << bridgeLog();
-  EXPECT_EQ(MyVPN::activeServiceId, std::optional<std::string>(kWorldDraxoService));
+  ASSERT_TRUE(up.value()) << MyVPN::state().lastConnectResult.value_or(ConnectResult{}) << "\n" << bridgeLog();
+  EXPECT_EQ(MyVPN::state().activeServiceId, std::optional<std::string>(kWorldDraxoService));
   EXPECT_EQ(tunnelStatus(), ConnectionStatus::connected);
   EXPECT_EQ(server->draxoEnrollment().enrolledKeys(kWorldDraxoService), std::vector<std::string>{deviceKeyId});
   EXPECT_TRUE(pumpUntil([this] { return pageShows(ConnectState::connect, ConnectLabelPhase::on); }, 15s)) << shown();
@@ -249,7 +254,8 @@ TEST_F(HomeRingE2eTest, AConnectMadeBesideThePageShowsOnTheRingAndTheDestination
 TEST_F(HomeRingE2eTest, ThePowerRingBringsUpTheTunnelThePageShowsConnectedAndASecondPressEndsIt) {
   expectDestinationUnreachable("before the press");
   // The page's own load lists the account's services from the backend and selects one.
-  ASSERT_TRUE(pumpUntil([this] { return !state()._servicesLoading && state()._selectedService != nullptr; }, 30s))
+  ASSERT_TRUE(
+      pumpUntil([this] { return !state()._servicesList._servicesLoading && state()._selectedService != nullptr; }, 30s))
       << "the page selected no service";
   EXPECT_EQ(state()._selectedService->id(), kWorldDraxoService);
   ASSERT_TRUE(pageShows(ConnectState::disconnect, ConnectLabelPhase::off)) << shown();
@@ -261,7 +267,7 @@ TEST_F(HomeRingE2eTest, ThePowerRingBringsUpTheTunnelThePageShowsConnectedAndASe
   stopRecordingRingFrames();
   EXPECT_TRUE(ringDrew(ConnectLabelPhase::connecting)) << "the ring showed no start under way";
   EXPECT_EQ(tunnelStatus(), ConnectionStatus::connected);
-  EXPECT_EQ(MyVPN::activeServiceId, std::optional<std::string>(kWorldDraxoService));
+  EXPECT_EQ(MyVPN::state().activeServiceId, std::optional<std::string>(kWorldDraxoService));
   EXPECT_EQ(server->draxoEnrollment().enrolledKeys(kWorldDraxoService), std::vector<std::string>{deviceKeyId});
   expectTrafficThroughTheNode();
   if (HasFatalFailure()) return;

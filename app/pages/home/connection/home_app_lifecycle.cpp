@@ -19,7 +19,7 @@ using toolkit::async::Task;
 
 void HomePageState::_initConnectionReactions() {
   const std::weak_ptr<ui::StateBase> weak = weak_from_this();
-  auto& listeners = _connectionReactionListeners;
+  auto& listeners = _reactions._connectionReactionListeners;
   listeners.push_back(NetworkWakeWatch::instance().events().addScopedListener([weak] {
     if (auto page = _mountedPage(weak)) page->_onNetworkOrWake();
   }));
@@ -39,26 +39,26 @@ void HomePageState::_initConnectionReactions() {
 }
 
 void HomePageState::_disposeConnectionReactions() {
-  _connectionReactionListeners.clear();
-  if (_autoResume) _autoResume->dispose();
-  if (_networkWakeTimer) _networkWakeTimer->cancel();
+  _reactions._connectionReactionListeners.clear();
+  if (_liveTunnel._autoResume) _liveTunnel._autoResume->dispose();
+  if (_reactions._networkWakeTimer) _reactions._networkWakeTimer->cancel();
   // A check whose timer will not fire now is still reported once.
-  if (_tunnelNetworkCheck) {
-    _tunnelNetworkCheck->finish("none", std::string(backendName(_protocol)), "unknown", "unmounted");
-    _tunnelNetworkCheck.reset();
+  if (_reactions._tunnelNetworkCheck) {
+    _reactions._tunnelNetworkCheck->finish("none", std::string(backendName(_protocol)), "unknown", "unmounted");
+    _reactions._tunnelNetworkCheck.reset();
   }
 }
 
 void HomePageState::didChangeAppLifecycleState(ui::AppLifecycleState state) {
-  _appInactive = state == ui::AppLifecycleState::inactive;
+  _reactions._appInactive = state == ui::AppLifecycleState::inactive;
   if (state == ui::AppLifecycleState::paused || state == ui::AppLifecycleState::hidden) {
-    _appInBackground = true;
-    _wasBackgrounded = true;
+    _reactions._appInBackground = true;
+    _reactions._wasBackgrounded = true;
     return;
   }
   if (state != ui::AppLifecycleState::resumed) return;
-  _appInBackground = false;
-  const bool attemptRunning = _autoResume && _autoResume->attemptRunning();
+  _reactions._appInBackground = false;
+  const bool attemptRunning = _liveTunnel._autoResume && _liveTunnel._autoResume->attemptRunning();
   if ((_connectState == ConnectState::disconnect || attemptRunning) && VpnDesiredState::sessionWish()) {
     _autoResumeController().nudge();
   }
@@ -70,11 +70,11 @@ Task<void> HomePageState::_resumeFromBackground() {
   const std::shared_ptr<ui::StateBase> keep = shared_from_this();
   BusinessState::instance().resumed();
   _revalidateActiveServersInBackground().ignore();
-  if (_wasBackgrounded) {
-    _wasBackgrounded = false;
+  if (_reactions._wasBackgrounded) {
+    _reactions._wasBackgrounded = false;
     update([this] {
-      _trialDismissed = false;
-      _trialOffer.reset();
+      _free._trialDismissed = false;
+      _free._trialOffer.reset();
     });
   }
 
@@ -88,14 +88,14 @@ Task<void> HomePageState::_resumeFromBackground() {
 
 Task<void> HomePageState::_afterResumeScan(ConnectionStatus status) {
   const std::shared_ptr<ui::StateBase> keep = shared_from_this();
-  if (!_switching && _connectState != ConnectState::disconnecting) {
+  if (!_switch._switching && _connectState != ConnectState::disconnecting) {
     update([this, status] {
       connectState(_displayedTunnelState(status));
-      if (_connectState != ConnectState::disconnect) _protocol = MyVPN::_selectedProtocol;
+      if (_connectState != ConnectState::disconnect) _protocol = MyVPN::state()._selectedProtocol;
     });
     _followTunnelStartedBySystem(status);
-    const bool pollPending = _tunnelPollTimer && _tunnelPollTimer->isActive();
-    if (_connectState == ConnectState::connect && !pollPending && !_connectCallRunning) {
+    const bool pollPending = _liveTunnel._tunnelPollTimer && _liveTunnel._tunnelPollTimer->isActive();
+    if (_connectState == ConnectState::connect && !pollPending && !_connectFlow._connectCallRunning) {
       _tunnelHealthWatchdog().sessionStarted();
       _startTunnelPoll();
       _verifyTunnelHealth().ignore();
@@ -106,7 +106,7 @@ Task<void> HomePageState::_afterResumeScan(ConnectionStatus status) {
   const toolkit::async::Future<bool> blockedReading = MyVPN::isKillSwitchBlocked();
   const bool blocked = co_await blockedReading;
   if (!mounted()) co_return;
-  update([this, blocked] { _killSwitchBlocked = blocked; });
+  update([this, blocked] { _connectFlow._killSwitchBlocked = blocked; });
   const toolkit::async::Future<void> loading = _loadActiveServers().future();
   co_await loading;
   if (mounted()) update({});

@@ -49,31 +49,32 @@ bool HomePageState::resumeRefusedForGood(std::string_view detail) {
 }
 
 VpnAutoResume& HomePageState::_autoResumeController() {
-  if (!_autoResume) {
+  if (!_liveTunnel._autoResume) {
     const std::weak_ptr<toolkit::ui::StateBase> weak = weak_from_this();
-    _autoResume = std::make_unique<VpnAutoResume>([weak]() -> toolkit::async::Future<ResumeOutcome> {
+    _liveTunnel._autoResume = std::make_unique<VpnAutoResume>([weak]() -> toolkit::async::Future<ResumeOutcome> {
       auto page = std::static_pointer_cast<HomePageState>(weak.lock());
       if (!page) return toolkit::async::makeReadyFuture(ResumeOutcome::done);
       return page->_autoResumeAttempt().future();
     });
   }
-  return *_autoResume;
+  return *_liveTunnel._autoResume;
 }
 
 void HomePageState::_autoResumeTick() {
   if (!mounted()) return;
   if (_connectState == ConnectState::connect) {
     _autoResumeController().connected();
-    _disconnectedSince.reset();
+    _liveTunnel._disconnectedSince.reset();
     return;
   }
   if (_connectState != ConnectState::disconnect) return;
   if (!wish()) {
     _autoResumeController().reset();
-    _disconnectedSince.reset();
+    _liveTunnel._disconnectedSince.reset();
     return;
   }
-  if (!_disconnectedSince) _disconnectedSince = toolkit::async::Executor::current()->clock().wallNow();
+  if (!_liveTunnel._disconnectedSince)
+    _liveTunnel._disconnectedSince = toolkit::async::Executor::current()->clock().wallNow();
   if (VpnDesiredState::sessionResumeEligible()) {
     _autoResumeController().request();
   } else {
@@ -86,9 +87,10 @@ bool HomePageState::_resumeTunnelOwnedElsewhere() const {
   // brings the VPN back. A silent health recovery is off between its stop and its connect (and
   // while it waits for its second attempt under the switch hold): it brings the tunnel back
   // itself.
-  const bool offWindowOpen = _autofixOffWindow && !_autofixOffWindow->closed;
-  return _connectState != ConnectState::disconnect || _connectCallRunning || _switching || _connectWaitRunning ||
-         _tunnelHealthInRecovery || MyVPN::activeApplyLeases > 0 || offWindowOpen || AppUpdater::installing();
+  const bool offWindowOpen = _health._autofixOffWindow && !_health._autofixOffWindow->closed;
+  return _connectState != ConnectState::disconnect || _connectFlow._connectCallRunning || _switch._switching ||
+         _connectFlow._connectWaitRunning || _health._tunnelHealthInRecovery || MyVPN::state().activeApplyLeases > 0 ||
+         offWindowOpen || AppUpdater::installing();
 }
 
 toolkit::async::Task<ResumeOutcome> HomePageState::_autoResumeAttempt() {
@@ -126,7 +128,7 @@ toolkit::async::Task<ResumeOutcome> HomePageState::_autoResumeAttempt() {
     co_return ResumeOutcome::done;
   }
 
-  if (MyVPN::activeServiceId == target->serviceId) {
+  if (MyVPN::state().activeServiceId == target->serviceId) {
     const toolkit::async::Future<ConnectionStatus> scanning = MyVPN::status();
     const ConnectionStatus status = co_await scanning;
     if (!holds()) co_return ResumeOutcome::done;
@@ -144,8 +146,9 @@ toolkit::async::Task<ResumeOutcome> HomePageState::_autoResumeAttempt() {
   co_await connecting;
 
   if (!mounted() || !wish() || _connectState == ConnectState::connect) co_return ResumeOutcome::done;
-  const std::string detail =
-      MyVPN::lastConnectResult && MyVPN::lastConnectResult->detail ? *MyVPN::lastConnectResult->detail : "";
+  const std::string detail = MyVPN::state().lastConnectResult && MyVPN::state().lastConnectResult->detail
+                                 ? *MyVPN::state().lastConnectResult->detail
+                                 : "";
   if (detail.find("DRAXO_NATIVE_POLICY_ACTION_REQUIRED") != std::string::npos) {
     MyVPN::trace("auto resume: native policy state held, clearing it with a stop");
     if (!_resumeTunnelOwnedElsewhere()) {

@@ -29,29 +29,31 @@ struct LiveSyncMark {
 
 toolkit::async::Task<void> HomePageState::_syncLiveTunnelStatus() {
   const std::shared_ptr<toolkit::ui::StateBase> keepAlive = shared_from_this();
-  if (_liveSyncRunning || _connectCallRunning || _switching || _connectWaitRunning) co_return;
+  if (_liveTunnel._liveSyncRunning || _connectFlow._connectCallRunning || _switch._switching ||
+      _connectFlow._connectWaitRunning)
+    co_return;
   // Only a button that shows the tunnel up, or one the sync itself set (reconnecting in
   // place, stopped outside), is the sync's to move; any other belongs to an operation.
   const bool followed = _connectState == ConnectState::connect ||
-                        (_connectState == ConnectState::connecting && _reconnectingInPlace) ||
-                        (_connectState == ConnectState::disconnect && _liveStoppedOutside);
+                        (_connectState == ConnectState::connecting && _liveTunnel._reconnectingInPlace) ||
+                        (_connectState == ConnectState::disconnect && _liveTunnel._liveStoppedOutside);
   if (!followed) {
-    _liveMismatchPolls = 0;
-    _reconnectingInPlace = false;
-    _liveStoppedOutside = false;
+    _liveTunnel._liveMismatchPolls = 0;
+    _liveTunnel._reconnectingInPlace = false;
+    _liveTunnel._liveStoppedOutside = false;
     co_return;
   }
-  _liveSyncRunning = true;
-  const LiveSyncMark mark{_liveSyncRunning};
+  _liveTunnel._liveSyncRunning = true;
+  const LiveSyncMark mark{_liveTunnel._liveSyncRunning};
   const int operation = _operationSeq;
 
   const toolkit::async::Future<ConnectionStatus> scanning = MyVPN::status();
   const ConnectionStatus status = co_await scanning;
-  if (_tunnelNetworkCheck) _tunnelNetworkCheck->noteStatus(status == ConnectionStatus::connected);
-  if (!mounted() || _operationSeq != operation || _connectCallRunning || _switching) co_return;
+  if (_reactions._tunnelNetworkCheck) _reactions._tunnelNetworkCheck->noteStatus(status == ConnectionStatus::connected);
+  if (!mounted() || _operationSeq != operation || _connectFlow._connectCallRunning || _switch._switching) co_return;
 
   const std::optional<std::string> serviceId =
-      MyVPN::activeServiceId ? MyVPN::activeServiceId : _selectedServiceIdForZel();
+      MyVPN::state().activeServiceId ? MyVPN::state().activeServiceId : _selectedServiceIdForZel();
   const std::string protocolName(backendName(_protocol));
   switch (status) {
     case ConnectionStatus::unknown:
@@ -59,16 +61,16 @@ toolkit::async::Task<void> HomePageState::_syncLiveTunnelStatus() {
       co_return;
     case ConnectionStatus::disconnected: {
       if (_connectState == ConnectState::disconnect) {
-        _liveMismatchPolls = 0;
+        _liveTunnel._liveMismatchPolls = 0;
         co_return;
       }
-      if (++_liveMismatchPolls < 2) co_return;
-      _liveMismatchPolls = 0;
+      if (++_liveTunnel._liveMismatchPolls < 2) co_return;
+      _liveTunnel._liveMismatchPolls = 0;
       MyVPN::trace("live tunnel: stopped outside the app");
-      ConnectionEvents::disconnected(protocolName, serviceId, "system", MyVPN::splitTunnelActive);
+      ConnectionEvents::disconnected(protocolName, serviceId, "system", MyVPN::state().splitTunnelActive);
       update([this] {
-        _reconnectingInPlace = false;
-        _liveStoppedOutside = true;
+        _liveTunnel._reconnectingInPlace = false;
+        _liveTunnel._liveStoppedOutside = true;
         connectState(ConnectState::disconnect);
       });
       // Judged once the button shows the tunnel off, which the judgement reads.
@@ -76,19 +78,21 @@ toolkit::async::Task<void> HomePageState::_syncLiveTunnelStatus() {
       co_return;
     }
     case ConnectionStatus::connected: {
-      _liveMismatchPolls = 0;
-      if (!_reconnectingInPlace && !_liveStoppedOutside && _connectState == ConnectState::connect) co_return;
+      _liveTunnel._liveMismatchPolls = 0;
+      if (!_liveTunnel._reconnectingInPlace && !_liveTunnel._liveStoppedOutside &&
+          _connectState == ConnectState::connect)
+        co_return;
       MyVPN::trace("live tunnel: connection restored");
       if (serviceId && !serviceId->empty()) {
         ConnectionEvents::tunnelRestored(protocolName, *serviceId);
         VpnDesiredState::remember(*serviceId, _protocol).ignore();
       }
       update([this] {
-        _reconnectingInPlace = false;
-        _liveStoppedOutside = false;
+        _liveTunnel._reconnectingInPlace = false;
+        _liveTunnel._liveStoppedOutside = false;
         connectState(ConnectState::connect);
       });
-      const bool pollPending = _tunnelPollTimer && _tunnelPollTimer->isActive();
+      const bool pollPending = _liveTunnel._tunnelPollTimer && _liveTunnel._tunnelPollTimer->isActive();
       if (!pollPending) {
         _tunnelHealthWatchdog().sessionStarted();
         _startTunnelPoll();
@@ -97,20 +101,20 @@ toolkit::async::Task<void> HomePageState::_syncLiveTunnelStatus() {
       co_return;
     }
     case ConnectionStatus::connecting: {
-      if (_reconnectingInPlace) {
+      if (_liveTunnel._reconnectingInPlace) {
         _checkLongReconnectInPlace();
         co_return;
       }
-      if (++_liveMismatchPolls < 2) co_return;
-      _liveMismatchPolls = 0;
+      if (++_liveTunnel._liveMismatchPolls < 2) co_return;
+      _liveTunnel._liveMismatchPolls = 0;
       MyVPN::trace("live tunnel: reconnecting by itself");
       if (serviceId && !serviceId->empty()) ConnectionEvents::tunnelReconnecting(protocolName, *serviceId);
-      _reconnectInPlaceSince = pageClock().wallNow();
-      _reconnectInPlaceTicks = 0;
-      _reconnectInPlaceChecking = false;
+      _liveTunnel._reconnectInPlaceSince = pageClock().wallNow();
+      _liveTunnel._reconnectInPlaceTicks = 0;
+      _liveTunnel._reconnectInPlaceChecking = false;
       update([this] {
-        _reconnectingInPlace = true;
-        _liveStoppedOutside = false;
+        _liveTunnel._reconnectingInPlace = true;
+        _liveTunnel._liveStoppedOutside = false;
         connectState(ConnectState::connecting);
       });
       co_return;
@@ -119,17 +123,19 @@ toolkit::async::Task<void> HomePageState::_syncLiveTunnelStatus() {
 }
 
 void HomePageState::_checkLongReconnectInPlace() {
-  if (_reconnectInPlaceChecking || !_reconnectInPlaceSince) return;
-  ++_reconnectInPlaceTicks;
+  if (_liveTunnel._reconnectInPlaceChecking || !_liveTunnel._reconnectInPlaceSince) return;
+  ++_liveTunnel._reconnectInPlaceTicks;
   // A sync comes every 5 s at least in the page's time, whatever the wall clock did.
-  const time::Duration elapsed = std::max<time::Duration>(pageClock().wallNow() - *_reconnectInPlaceSince,
-                                                          std::chrono::seconds(5) * _reconnectInPlaceTicks);
+  const time::Duration elapsed = std::max<time::Duration>(pageClock().wallNow() - *_liveTunnel._reconnectInPlaceSince,
+                                                          std::chrono::seconds(5) * _liveTunnel._reconnectInPlaceTicks);
   if (elapsed < reconnectInPlaceGrace) return;
-  if (_connectCallRunning || _switching || _connectWaitRunning || MyVPN::activeApplyLeases > 0) return;
-  _reconnectInPlaceChecking = true;
-  _connectAttemptOpen = false;
+  if (_connectFlow._connectCallRunning || _switch._switching || _connectFlow._connectWaitRunning ||
+      MyVPN::state().activeApplyLeases > 0)
+    return;
+  _liveTunnel._reconnectInPlaceChecking = true;
+  _connectFlow._connectAttemptOpen = false;
   const int seconds = static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count());
-  _reconnectInPlaceSeconds = seconds;
+  _liveTunnel._reconnectInPlaceSeconds = seconds;
   MyVPN::trace("live tunnel: reconnecting by itself for " + std::to_string(seconds) +
                "s, checking whether traffic flows");
   _longReconnectWait().ignore();
@@ -138,17 +144,17 @@ void HomePageState::_checkLongReconnectInPlace() {
 toolkit::async::Task<void> HomePageState::_longReconnectWait() {
   const std::shared_ptr<toolkit::ui::StateBase> keepAlive = shared_from_this();
   try {
-    const HomeWaitArgs args{.timeout = watchdogTimeoutFor(MyVPN::splitTunnelActive)};
+    const HomeWaitArgs args{.timeout = watchdogTimeoutFor(MyVPN::state().splitTunnelActive)};
     const toolkit::async::Future<void> waiting = _waitForConnection(args).future();
     co_await waiting;
   } catch (...) {
     // However the wait ended, the phase is looked at again below.
   }
-  _reconnectInPlaceSeconds.reset();
-  if (mounted() && _reconnectingInPlace && _connectState == ConnectState::connecting) {
-    _reconnectInPlaceSince = pageClock().wallNow();
-    _reconnectInPlaceTicks = 0;
-    _reconnectInPlaceChecking = false;
+  _liveTunnel._reconnectInPlaceSeconds.reset();
+  if (mounted() && _liveTunnel._reconnectingInPlace && _connectState == ConnectState::connecting) {
+    _liveTunnel._reconnectInPlaceSince = pageClock().wallNow();
+    _liveTunnel._reconnectInPlaceTicks = 0;
+    _liveTunnel._reconnectInPlaceChecking = false;
   }
 }
 

@@ -18,7 +18,7 @@ namespace async = toolkit::async;
 async::Task<void> HomePageState::_selectService(ActiveServicePtr service) {
   const std::shared_ptr<toolkit::ui::StateBase> keepAlive = shared_from_this();
   if (!service) co_return;
-  _customerChoseService = true;
+  _selection._customerChoseService = true;
   PurchasedServiceIntent::instance().forget().ignore();
   NewServiceWatch::instance().customerChose(MyAPI::_accessTokenOwner(MyAPI::accessToken));
   const bool live = _connectState == ConnectState::connect || _connectState == ConnectState::connecting;
@@ -30,7 +30,7 @@ async::Task<void> HomePageState::_selectService(ActiveServicePtr service) {
     _selectedService = service;
     _syncSelectedProtocolWithService();
   });
-  if (live && !_switching) {
+  if (live && !_switch._switching) {
     const async::Task<void> moving = _moveTunnelTo(service);
     co_await moving;
   }
@@ -38,23 +38,23 @@ async::Task<void> HomePageState::_selectService(ActiveServicePtr service) {
 
 async::Task<void> HomePageState::_moveTunnelTo(ActiveServicePtr target) {
   const std::shared_ptr<toolkit::ui::StateBase> keepAlive = shared_from_this();
-  if (_switching || !mounted() || !target || _selectedServiceIdForZel() != target->id()) co_return;
+  if (_switch._switching || !mounted() || !target || _selectedServiceIdForZel() != target->id()) co_return;
 
   auto run = std::make_shared<HomeSwitchRun>(HomeSwitchRun{.origin = HomeErrorOrigin::capture()});
   run->serviceId = target->id();
-  run->switchNumber = ++_switchSeq;
+  run->switchNumber = ++_switch._switchSeq;
   run->protocol = _protocol;
   run->operation = _operationSeq;
-  run->intent = MyVPN::intentRevision;
+  run->intent = MyVPN::state().intentRevision;
   const CurrencyTest contextCurrent = _switchContextTest(run, nullptr);
   const CurrencyTest current = [contextCurrent, run] {
-    return contextCurrent() && MyVPN::intentRevision == run->intent;
+    return contextCurrent() && MyVPN::state().intentRevision == run->intent;
   };
   const CapturedStop stop = _captureSwitchStop(contextCurrent);
 
-  _switching = true;
-  _switchStopRequested = false;
-  _beginSwitchStop(std::nullopt, target->id());
+  _switch._switching = true;
+  _switch._switchStopRequested = false;
+  _switch._beginSwitchStop(std::nullopt, target->id());
   MyVPN::trace("move tunnel: \u2192 " + target->id() + ", tearing down");
 
   try {
@@ -67,7 +67,7 @@ async::Task<void> HomePageState::_moveTunnelTo(ActiveServicePtr target) {
     const async::Task<void> replacing = _replaceLiveTunnel(std::move(replace));
     co_await replacing;
   } catch (...) {
-    if (current()) update([this] { _noteSwitchStopFailed(); });
+    if (current()) update([this] { _switch._noteSwitchStopFailed(); });
   }
   const async::Task<void> ending = _endSwitch(run, current);
   co_await ending;

@@ -16,7 +16,7 @@ namespace korvel::app {
 void HomePageState::_onNetworkOrWake() {
   const std::optional<NetworkWakeEvent> event = NetworkWakeWatch::instance().events().value();
   if (!event || !mounted()) return;
-  const bool attemptRunning = _autoResume && _autoResume->attemptRunning();
+  const bool attemptRunning = _liveTunnel._autoResume && _liveTunnel._autoResume->attemptRunning();
   if ((_connectState == ConnectState::disconnect || attemptRunning) && VpnDesiredState::sessionWish()) {
     _autoResumeController().nudge();
   }
@@ -28,20 +28,21 @@ void HomePageState::_onNetworkOrWake() {
   MyVPN::trace("tunnel health: " + reason + ", recovery re-armed; checking the tunnel in " +
                std::to_string(std::chrono::duration_cast<std::chrono::seconds>(networkCheckDelay).count()) + " s");
 
-  if (_networkWakeTimer) _networkWakeTimer->cancel();
-  _tunnelNetworkCheck.reset();
-  const int seq = ++_networkCheckSeq;
+  if (_reactions._networkWakeTimer) _reactions._networkWakeTimer->cancel();
+  _reactions._tunnelNetworkCheck.reset();
+  const int seq = ++_reactions._networkCheckSeq;
   const toolkit::async::Future<std::shared_ptr<TunnelNetworkCheck>> begun = TunnelNetworkCheck::begin(*event);
   const std::weak_ptr<toolkit::ui::StateBase> weak = weak_from_this();
-  _networkWakeTimer.emplace(networkCheckDelay, [weak, seq, begun] {
+  _reactions._networkWakeTimer.emplace(networkCheckDelay, [weak, seq, begun] {
     auto page = std::static_pointer_cast<HomePageState>(weak.lock());
     if (page) page->_networkCheckDue(seq, begun).ignore();
   });
   // Kept for the live sync while the timer is pending; a check ready after it fired is not.
   begun.onComplete([weak, seq](const toolkit::async::Future<std::shared_ptr<TunnelNetworkCheck>>& ready) {
     auto page = std::static_pointer_cast<HomePageState>(weak.lock());
-    if (!page || ready.hasError() || seq != page->_networkCheckSeq) return;
-    if (page->_networkWakeTimer && page->_networkWakeTimer->isActive()) page->_tunnelNetworkCheck = ready.value();
+    if (!page || ready.hasError() || seq != page->_reactions._networkCheckSeq) return;
+    if (page->_reactions._networkWakeTimer && page->_reactions._networkWakeTimer->isActive())
+      page->_reactions._tunnelNetworkCheck = ready.value();
   });
 }
 
@@ -53,15 +54,15 @@ toolkit::async::Task<void> HomePageState::_networkCheckDue(
   std::optional<std::string> skipped;
   if (!mounted()) {
     skipped = "unmounted";
-  } else if (_connectCallRunning || _connectState == ConnectState::connecting) {
+  } else if (_connectFlow._connectCallRunning || _connectState == ConnectState::connecting) {
     skipped = "connecting";
   } else if (_connectState != ConnectState::connect) {
     skipped = "not_connected";
   }
   if (skipped) {
     // The change is not looked at: the next one may ask again (after the quiet time).
-    if (_tunnelHealth) _tunnelHealth->takeNetworkChange();
-    if (_tunnelNetworkCheck == check) _tunnelNetworkCheck.reset();
+    if (_health._tunnelHealth) _health._tunnelHealth->takeNetworkChange();
+    if (_reactions._tunnelNetworkCheck == check) _reactions._tunnelNetworkCheck.reset();
     check->finish("none", std::string(backendName(_protocol)), "unknown", skipped);
     co_return;
   }
@@ -69,20 +70,22 @@ toolkit::async::Task<void> HomePageState::_networkCheckDue(
   const toolkit::async::Future<void> verifying = _checkTunnelHealth(/*settle=*/false).future();
   co_await verifying;
   // The check looked at the change; a reconnect it decided on took it already.
-  if (_tunnelHealth) _tunnelHealth->takeNetworkChange();
-  if (seq == _networkCheckSeq && _tunnelNetworkCheck == check) _tunnelNetworkCheck.reset();
+  if (_health._tunnelHealth) _health._tunnelHealth->takeNetworkChange();
+  if (seq == _reactions._networkCheckSeq && _reactions._tunnelNetworkCheck == check)
+    _reactions._tunnelNetworkCheck.reset();
   // The health check reports the check it was given; one it did not take is reported here.
   check->finish("none", std::string(backendName(_protocol)), "unknown");
 }
 
 void HomePageState::_onNetworkBack() {
-  if (!mounted() || _appInBackground || !_signedIn()) return;
-  _ticksSincePoll = 0;
+  if (!mounted() || _reactions._appInBackground || !_signedIn()) return;
+  _polling._ticksSincePoll = 0;
   ClientDiagnostics::background([this] { _revalidateActiveServersInBackground().ignore(); });
 }
 
 void HomePageState::_onUpdaterReconnect() {
-  if (!mounted() || _connectState != ConnectState::disconnect || !_signedIn() || !_selectedService || _switching) {
+  if (!mounted() || _connectState != ConnectState::disconnect || !_signedIn() || !_selectedService ||
+      _switch._switching) {
     return;
   }
   if (!MyVPN::canConnect(*_selectedService, _protocol)) return;

@@ -39,17 +39,17 @@ async::Task<void> HomePageState::_pressConnectButton() {
     co_await guest;
     co_return;
   }
-  _watchdogRetried = false;
+  _connectFlow._watchdogRetried = false;
   _tunnelHealthWatchdog().userConnected();
 
-  if (_switching && _connectState == ConnectState::connecting) {
+  if (_switch._switching && _connectState == ConnectState::connecting) {
     MyVPN::trace("button: stop during a switch");
-    _switchStopRequested = true;
+    _switch._switchStopRequested = true;
     const async::Task<void> stopping = _disconnect(HomeDisconnectArgs{});
     co_await stopping;
     co_return;
   }
-  if (_switching) {
+  if (_switch._switching) {
     MyVPN::trace("button: tap ignored, switch in progress");
     released();
     co_return;
@@ -57,11 +57,11 @@ async::Task<void> HomePageState::_pressConnectButton() {
 
   if (_connectState == ConnectState::connect) {
     const AccountRequestScope scope = captureAccountRequestScope(MyApiAccountClient::instance());
-    const int revision = MyVPN::intentRevision;
+    const int revision = MyVPN::state().intentRevision;
     const int operation = _operationSeq;
     const auto stillThisPress = [this, scope, revision, operation] {
-      return mounted() && scope.isCurrent() && MyVPN::intentRevision == revision && _operationSeq == operation &&
-             _connectState == ConnectState::connect;
+      return mounted() && scope.isCurrent() && MyVPN::state().intentRevision == revision &&
+             _operationSeq == operation && _connectState == ConnectState::connect;
     };
     bool killSwitchOn = false;
     try {
@@ -94,7 +94,7 @@ async::Task<void> HomePageState::_pressConnectButton() {
     co_return;
   }
 
-  if (_servicesLoading) {
+  if (_servicesList._servicesLoading) {
     MyVPN::trace("button: tap ignored, services still loading");
     _reportPowerBlocked("services_loading");
     released();
@@ -102,7 +102,7 @@ async::Task<void> HomePageState::_pressConnectButton() {
   }
 
   MyVPN::trace("button: tap, state=" + std::string(connectStateName(_connectState)));
-  if (_services.empty()) {
+  if (_servicesList._services.empty()) {
     released();
     co_await _addNewServer();
     co_return;
@@ -123,12 +123,12 @@ async::Task<void> HomePageState::_pressConnectButton() {
 
   if (_connectState == ConnectState::disconnecting) {
     MyVPN::trace("button: queuing reconnect after current disconnect completes");
-    _reconnectQueued = true;
+    _connectFlow._reconnectQueued = true;
     if (mounted()) released();
     co_return;
   }
 
-  if (_selectedService && MyVPN::activeServiceId == _selectedService->id()) {
+  if (_selectedService && MyVPN::state().activeServiceId == _selectedService->id()) {
     const async::Future<ConnectionStatus> reading = MyVPN::status();
     const ConnectionStatus status = co_await reading;
     if (status == ConnectionStatus::connected) {
@@ -137,7 +137,7 @@ async::Task<void> HomePageState::_pressConnectButton() {
         update([this] {
           _buttonPressed = false;
           connectState(ConnectState::connect);
-          _protocol = MyVPN::_selectedProtocol;
+          _protocol = MyVPN::state()._selectedProtocol;
         });
       }
       co_return;
@@ -152,8 +152,8 @@ bool HomePageState::_isMainActionEnabled() const {
   if (_nopay.ringLook()) return true;
   if (_connectState != ConnectState::disconnect) return true;
   if (!_signedIn()) return true;
-  if (_servicesLoading) return false;
-  if (_services.empty()) return true;
+  if (_servicesList._servicesLoading) return false;
+  if (_servicesList._services.empty()) return true;
   if (_selectedService) return MyVPN::canConnect(*_selectedService, _protocol);
   return false;
 }
@@ -191,15 +191,15 @@ void HomePageState::_showTunnelHealthNotice(const std::string& text) {
   ui::SnackBarMessengerState* messenger = ui::SnackBarMessenger::maybeOf(context());
   if (messenger == nullptr) return;
   _clearTunnelHealthSnackBar();
-  _tunnelHealthSnackBar = messenger->showSnackBar(
+  _health._tunnelHealthSnackBar = messenger->showSnackBar(
       {.content = ui::Text::create({.data = text}), .duration = tunnelHealthMessageDuration});
-  _tunnelHealthSnackBar->ignore();
+  _health._tunnelHealthSnackBar->ignore();
 }
 
 void HomePageState::_clearTunnelHealthSnackBar() {
-  if (!_tunnelHealthSnackBar) return;
-  const bool showing = !_tunnelHealthSnackBar->isReady();
-  _tunnelHealthSnackBar.reset();
+  if (!_health._tunnelHealthSnackBar) return;
+  const bool showing = !_health._tunnelHealthSnackBar->isReady();
+  _health._tunnelHealthSnackBar.reset();
   if (!showing || !mounted()) return;
   if (ui::SnackBarMessengerState* messenger = ui::SnackBarMessenger::maybeOf(context())) {
     messenger->removeCurrentSnackBar();

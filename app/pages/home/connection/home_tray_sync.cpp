@@ -20,9 +20,9 @@ namespace ui = toolkit::ui;
 
 DesktopTrayView HomePageState::_desktopTrayView(const std::string& languageCode) const {
   ActiveServicePtr shown;
-  if (MyVPN::activeServiceId) {
-    for (const ActiveServicePtr& listed : _services) {
-      if (listed && listed->id() == *MyVPN::activeServiceId) {
+  if (MyVPN::state().activeServiceId) {
+    for (const ActiveServicePtr& listed : _servicesList._services) {
+      if (listed && listed->id() == *MyVPN::state().activeServiceId) {
         shown = listed;
         break;
       }
@@ -38,13 +38,14 @@ DesktopTrayView HomePageState::_desktopTrayView(const std::string& languageCode)
     }
   }
   return DesktopTrayView{
-      .killSwitchBlocked = _killSwitchBlocked,
+      .killSwitchBlocked = _connectFlow._killSwitchBlocked,
       .actionEnabled = _isMainActionEnabled(),
-      .busy = _connectState == ConnectState::connecting || _connectCallRunning || _switching,
+      .busy = _connectState == ConnectState::connecting || _connectFlow._connectCallRunning || _switch._switching,
       .errorShown = _homeError.has_value(),
       .location = std::move(location),
       .protocol = std::string(displayName(_protocol)),
-      .recovering = _buttonPressed || _switching || _tunnelHealthInRecovery || _reconnectingInPlace,
+      .recovering =
+          _buttonPressed || _switch._switching || _health._tunnelHealthInRecovery || _liveTunnel._reconnectingInPlace,
       .signedIn = _signedIn(),
   };
 }
@@ -110,10 +111,10 @@ toolkit::async::Task<void> HomePageState::_resyncButtonWithTunnel(CurrencyTest i
   const std::shared_ptr<ui::StateBase> keepAlive = shared_from_this();
   if (isCurrent && !isCurrent()) co_return;
   const int operation = _operationSeq;
-  const int intent = MyVPN::intentRevision;
+  const int intent = MyVPN::state().intentRevision;
   const HomeIdentity identity = captureIdentity();
   const CurrencyTest resync = [this, operation, intent, identity, isCurrent] {
-    return identityCurrent(identity) && _operationSeq == operation && MyVPN::intentRevision == intent &&
+    return identityCurrent(identity) && _operationSeq == operation && MyVPN::state().intentRevision == intent &&
            (!isCurrent || isCurrent());
   };
   const toolkit::async::Future<ConnectionStatus> reading = _statusKeepingUnknown(resync);

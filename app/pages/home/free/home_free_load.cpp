@@ -61,54 +61,36 @@ Task<void> HomePageState::_loadFreeAvailable() {
 
   // The checkout route of the upsell is resolved by the services polling; until it keeps the
   // prices, the home cards show the upsell without them.
-  if (capabilities && capabilities->upsell && _homeUpsellSource != capabilities->upsell) {
-    _homeUpsellSource = capabilities->upsell;
-    _homeUpsellRouted.reset();
+  if (capabilities && capabilities->upsell && _free._homeUpsellSource != capabilities->upsell) {
+    _free._homeUpsellSource = capabilities->upsell;
+    _free._homeUpsellRouted.reset();
   }
   update([&] {
-    _freeReady = ready;
-    _freeCapabilities = capabilities;
-    _savedFreeService = built;
-    _domesticCountryCode = config.domesticCountryCode;
-    _hasSavedFreeService = built != nullptr;
+    _free._freeReady = ready;
+    _free._freeCapabilities = capabilities;
+    _free._savedFreeService = built;
+    _free._domesticCountryCode = config.domesticCountryCode;
+    _free._hasSavedFreeService = built != nullptr;
 
     bool hadSaved = false;
     ActiveServiceList without;
-    for (const ActiveServicePtr& service : _services) {
+    for (const ActiveServicePtr& service : _servicesList._services) {
       if (service->id() == kSavedFreeServiceId) {
         hadSaved = true;
       } else {
         without.push_back(service);
       }
     }
-    ActiveServiceList next = _withSavedFreeService(without);
+    ActiveServiceList next = _free._withSavedFreeService(without);
     bool hasSaved = false;
     for (const ActiveServicePtr& service : next) hasSaved = hasSaved || service->id() == kSavedFreeServiceId;
     if (!hadSaved && !hasSaved) return;
-    _services = std::move(next);
-    ++_listRevision;
-    if (_services.empty() && !(_selectedService && _selectedService->id() == kSavedFreeServiceId)) return;
+    _servicesList._services = std::move(next);
+    ++_servicesList._listRevision;
+    if (_servicesList._services.empty() && !(_selectedService && _selectedService->id() == kSavedFreeServiceId)) return;
     _ensureSelectedService();
     _syncSelectedProtocolWithService();
   });
-}
-
-bool HomePageState::_freeUpsellSuppressed() const { return _freeCapabilities && _freeCapabilities->isUpsellSuppressed(); }
-
-std::optional<FreeUpsell> HomePageState::_homeUpsell() const {
-  if (!_freeCapabilities || !_freeCapabilities->upsell) return std::nullopt;
-  const FreeUpsell& upsell = *_freeCapabilities->upsell;
-  if (!upsell.hasSums()) return upsell;
-  if (_homeUpsellSource == upsell && _homeUpsellRouted) return _homeUpsellRouted;
-  return upsell.withoutSums();
-}
-
-bool HomePageState::_allServicesFree() const {
-  if (_services.empty()) return false;
-  for (const ActiveServicePtr& service : _services) {
-    if (!service->isFree()) return false;
-  }
-  return true;
 }
 
 }  // namespace korvel::app

@@ -10,20 +10,20 @@ namespace korvel::app {
 using toolkit::async::Task;
 
 std::string HomePageState::_freePromoCode() const {
-  const std::optional<FreeVpnLimits> limits = _freeCapabilities ? _freeCapabilities->limits : std::nullopt;
+  const std::optional<FreeVpnLimits> limits = _free._freeCapabilities ? _free._freeCapabilities->limits : std::nullopt;
   if (limits && limits->firstHourPromoCode && !text::isBlank(*limits->firstHourPromoCode)) {
     return *limits->firstHourPromoCode;
   }
-  if (const std::optional<FreeUpsell> upsell = _homeUpsell(); upsell && !upsell->firstHourPromoCode.empty()) {
+  if (const std::optional<FreeUpsell> upsell = _free._homeUpsell(); upsell && !upsell->firstHourPromoCode.empty()) {
     return upsell->firstHourPromoCode;
   }
   return kFreeDefaultPromoCode;
 }
 
 std::int64_t HomePageState::_freeDiscountPct() const {
-  const std::optional<FreeVpnLimits> limits = _freeCapabilities ? _freeCapabilities->limits : std::nullopt;
+  const std::optional<FreeVpnLimits> limits = _free._freeCapabilities ? _free._freeCapabilities->limits : std::nullopt;
   if (limits && limits->firstHourDiscountPct && *limits->firstHourDiscountPct >= 1) return *limits->firstHourDiscountPct;
-  if (const std::optional<FreeUpsell> upsell = _homeUpsell()) return upsell->firstHourDiscountPct;
+  if (const std::optional<FreeUpsell> upsell = _free._homeUpsell()) return upsell->firstHourDiscountPct;
   return kFreeDefaultDiscountPct;
 }
 
@@ -31,8 +31,8 @@ Task<void> HomePageState::_openFreePersonalWithPromo(std::string promo, std::str
   if (!mounted()) co_return;
   std::shared_ptr<toolkit::ui::StateBase> keep = weak_from_this().lock();
   PurchaseEntry entry{.tab = PurchaseTab::personal, .promo = promo, .checkUnpaid = true, .freeRoute = true};
-  if (_freeCapabilities && _freeCapabilities->upsell) {
-    const FreeUpsell& upsell = *_freeCapabilities->upsell;
+  if (_free._freeCapabilities && _free._freeCapabilities->upsell) {
+    const FreeUpsell& upsell = *_free._freeCapabilities->upsell;
     if (!upsell.exitCountry.empty()) entry.exit = upsell.exitCountry;
     if (!upsell.exitCity.empty()) entry.exitCity = upsell.exitCity;
   }
@@ -44,14 +44,14 @@ Task<void> HomePageState::_openFreePersonalWithPromo(std::string promo, std::str
 }
 
 Task<void> HomePageState::_addNewServerOnTab(PurchaseTab tab) {
-  _addServerFirstTab = tab;
+  _free._addServerFirstTab = tab;
   Task<void> flow = _addNewServer();
   co_await flow;
 }
 
 void HomePageState::_showFreeComparePlans() {
   if (!mounted()) return;
-  const std::optional<FreeVpnLimits> limits = _freeCapabilities ? _freeCapabilities->limits : std::nullopt;
+  const std::optional<FreeVpnLimits> limits = _free._freeCapabilities ? _free._freeCapabilities->limits : std::nullopt;
   const std::weak_ptr<toolkit::ui::StateBase> weak = weak_from_this();
   auto onTab = [weak](PurchaseTab tab) {
     return [weak, tab] {

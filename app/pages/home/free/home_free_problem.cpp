@@ -29,7 +29,7 @@ std::function<void()> closeWith(ui::BuildContext& sheet, const char* word) {
 Task<void> HomePageState::_showFreeProblem(FreeVpnError error, ActiveServicePtr service) {
   if (!mounted()) co_return;
   std::shared_ptr<ui::StateBase> keep = weak_from_this().lock();
-  const std::string text = error.describe(_freeCapabilities, ui::Localizations::of(context()));
+  const std::string text = error.describe(_free._freeCapabilities, ui::Localizations::of(context()));
   toolkit::async::Future<std::any> closing = ui::showModalBottomSheet(
       context(), {.builder = [text, error](ui::BuildContext& sheet) -> ui::WidgetPtr {
                     return ui::Padding::create({

@@ -46,13 +46,13 @@ void trackClick(const std::string& placement, const std::string& target, std::op
 
 void HomePageState::_initFreeTier() {
   const std::weak_ptr<ui::StateBase> weak = weak_from_this();
-  _splitExitListener = SplitExitNotice::addListener([weak] {
+  _free._splitExitListener = SplitExitNotice::addListener([weak] {
     if (auto page = _mountedPage(weak)) page->_showSplitExitNotice();
   });
   // An account change (the services concern clears the free fields first) loads both again.
   _listeners.push_back(MyAPI::accountRevision().addScopedListener([weak] {
     if (auto page = _mountedPage(weak)) {
-      page->_freeSpeedCapDismissed = false;
+      page->_free._freeSpeedCapDismissed = false;
       page->_loadFreeAvailable().ignore();
       page->_loadTrialOffer().ignore();
     }
@@ -61,7 +61,7 @@ void HomePageState::_initFreeTier() {
     if (auto page = _mountedPage(weak)) page->update([] {});
   }));
   SplitExitDismissals::instance().load().ignore();
-  _freeSampleTimer = toolkit::async::Timer::periodic(kFreeSamplePeriod, [weak] {
+  _free._freeSampleTimer = toolkit::async::Timer::periodic(kFreeSamplePeriod, [weak] {
     if (auto page = _mountedPage(weak); page && page->connectState() == ConnectState::connect) {
       page->_sampleFreeSpeedAndUsage().ignore();
     }
@@ -71,20 +71,21 @@ void HomePageState::_initFreeTier() {
 }
 
 void HomePageState::_disposeFreeTier() {
-  _freeSampleTimer.reset();
-  if (_splitExitListener) SplitExitNotice::removeListener(*_splitExitListener);
-  _splitExitListener.reset();
+  _free._freeSampleTimer.reset();
+  if (_free._splitExitListener) SplitExitNotice::removeListener(*_free._splitExitListener);
+  _free._splitExitListener.reset();
 }
 
 ui::WidgetList HomePageState::_sheetActiveExtras(ui::BuildContext&) {
   ui::WidgetList extras;
   if (!_selectedService || !_selectedService->isFree()) return extras;
   const std::weak_ptr<ui::StateBase> weak = weak_from_this();
-  const bool allFree = _allServicesFree();
-  const std::optional<FreeVpnLimits> limits = _freeCapabilities ? _freeCapabilities->limits : std::nullopt;
-  extras.push_back(inset(ServiceConnectionCaption::create({.service = _selectedService, .capabilities = _freeCapabilities})));
+  const bool allFree = _servicesList._allServicesFree();
+  const std::optional<FreeVpnLimits> limits = _free._freeCapabilities ? _free._freeCapabilities->limits : std::nullopt;
+  extras.push_back(
+      inset(ServiceConnectionCaption::create({.service = _selectedService, .capabilities = _free._freeCapabilities})));
 
-  if (!_freeUpsellSuppressed() && _freeTraffic.speedCapShown && !_freeSpeedCapDismissed &&
+  if (!_free._freeUpsellSuppressed() && _free._freeTraffic.speedCapShown && !_free._freeSpeedCapDismissed &&
       _connectState == ConnectState::connect && allFree) {
     extras.push_back(FreeSpeedCapBanner::create({
         .onTap = pageAction(weak,
@@ -93,13 +94,15 @@ ui::WidgetList HomePageState::_sheetActiveExtras(ui::BuildContext&) {
                               trackClick("home_speed_cap", "personal_promo", code);
                               page._openFreePersonalWithPromo(code, "free_home_speed_cap").ignore();
                             }),
-        .onDismiss = pageAction(weak, [](HomePageState& page) { page.update([&page] { page._freeSpeedCapDismissed = true; }); }),
+        .onDismiss = pageAction(
+            weak, [](HomePageState& page) { page.update([&page] { page._free._freeSpeedCapDismissed = true; }); }),
         .rateMbps = limits ? limits->rateMbps : 10,
-        .unlockMbps = _freeCapabilities ? _freeCapabilities->uiPolicy.upsellSpeedMbps : FreeUIPolicy::kDefaultUpsellSpeedMbps,
+        .unlockMbps = _free._freeCapabilities ? _free._freeCapabilities->uiPolicy.upsellSpeedMbps
+                                              : FreeUIPolicy::kDefaultUpsellSpeedMbps,
     }));
   }
 
-  if (freePeriodExpired(_freeCapabilities) && allFree) {
+  if (freePeriodExpired(_free._freeCapabilities) && allFree) {
     extras.push_back(FreeHomeContinueButton::create({
         .onShared = pageAction(weak,
                                [](HomePageState& page) {
@@ -115,13 +118,13 @@ ui::WidgetList HomePageState::_sheetActiveExtras(ui::BuildContext&) {
     return extras;
   }
 
-  const bool stripOn = !_freeCapabilities || _freeCapabilities->uiPolicy.upsellHomeStrip;
-  if (!_freeUpsellSuppressed() && stripOn && allFree) {
-    const std::optional<FreeUpsell> upsell = _homeUpsell();
+  const bool stripOn = !_free._freeCapabilities || _free._freeCapabilities->uiPolicy.upsellHomeStrip;
+  if (!_free._freeUpsellSuppressed() && stripOn && allFree) {
+    const std::optional<FreeUpsell> upsell = _free._homeUpsell();
     FreeHomeUpgradeStripProps strip{
         .onTap = pageAction(weak,
                             [](HomePageState& page) {
-                              if (page._trialOffer) {
+                              if (page._free._trialOffer) {
                                 trackClick("home_strip", "trial");
                                 page._openTrial("free_home_strip").ignore();
                               } else {
@@ -131,8 +134,8 @@ ui::WidgetList HomePageState::_sheetActiveExtras(ui::BuildContext&) {
                             }),
         .limits = limits,
         .upsell = upsell,
-        .trialOffered = _trialOffer.has_value()};
-    const bool collapsed = _freeCapabilities && _freeCapabilities->uiPolicy.collapsedUpsellEnabled;
+        .trialOffered = _free._trialOffer.has_value()};
+    const bool collapsed = _free._freeCapabilities && _free._freeCapabilities->uiPolicy.collapsedUpsellEnabled;
     if (collapsed && freeFirstHourOfferDeadline(limits, upsell, toolkit::async::Executor::current()->clock().wallNow())) {
       strip.promoCode = _freePromoCode();
       std::int64_t discount = kFreeDefaultDiscountPct;
@@ -152,15 +155,15 @@ ui::WidgetList HomePageState::_sheetFreeCards(ui::BuildContext&) {
   ui::WidgetList cards;
   const std::weak_ptr<ui::StateBase> weak = weak_from_this();
   if (_selectedService && _selectedService->isFree() && _connectState == ConnectState::connect &&
-      MyVPN::activeServiceId == _selectedService->id()) {
+      MyVPN::state().activeServiceId == _selectedService->id()) {
     cards.push_back(FreeCommunityCard::create(
         {.key = ui::ValueKey<std::string>::make("free-community-" + _selectedService->id()),
          .serviceId = _selectedService->id()}));
   }
-  if (!_allServicesFree() || _freeUpsellSuppressed()) return cards;
+  if (!_servicesList._allServicesFree() || _free._freeUpsellSuppressed()) return cards;
 
-  const std::optional<FreeVpnLimits> limits = _freeCapabilities ? _freeCapabilities->limits : std::nullopt;
-  const std::optional<FreeUpsell> upsell = _homeUpsell();
+  const std::optional<FreeVpnLimits> limits = _free._freeCapabilities ? _free._freeCapabilities->limits : std::nullopt;
+  const std::optional<FreeUpsell> upsell = _free._homeUpsell();
   const std::string promo = _freePromoCode();
   const time::WallTime now = toolkit::async::Executor::current()->clock().wallNow();
   auto shared = [weak](std::string placement) {
@@ -184,17 +187,17 @@ ui::WidgetList HomePageState::_sheetFreeCards(ui::BuildContext&) {
                                                     .promoCode = promo,
                                                     .discountPct = _freeDiscountPct(),
                                                     .upsell = upsell}));
-  } else if (shouldShowFreeUsageUpsell(limits, upsell, now, _freeTraffic.sessionBytes)) {
+  } else if (shouldShowFreeUsageUpsell(limits, upsell, now, _free._freeTraffic.sessionBytes)) {
     cards.push_back(FreeUsageUpsellCard::create({.onPersonal = personalPromo("home_usage", "free_home_usage"),
                                                  .onShared = shared("home_usage"),
                                                  .upsell = upsell}));
   }
 
-  const bool cardOn = !_freeCapabilities || _freeCapabilities->uiPolicy.upsellCardEnabled;
+  const bool cardOn = !_free._freeCapabilities || _free._freeCapabilities->uiPolicy.upsellCardEnabled;
   if (cardOn) {
     FreeUpsellCardProps card{
         .upsell = upsell,
-        .unlockSpeedMbps = _freeCapabilities ? _freeCapabilities->uiPolicy.upsellSpeedMbps
+        .unlockSpeedMbps = _free._freeCapabilities ? _free._freeCapabilities->uiPolicy.upsellSpeedMbps
                                              : FreeUIPolicy::kDefaultUpsellSpeedMbps,
         .onCompare = pageAction(weak,
                                 [](HomePageState& page) {
@@ -206,7 +209,7 @@ ui::WidgetList HomePageState::_sheetFreeCards(ui::BuildContext&) {
           trackClick("home_card", "personal");
           page._addNewServerOnTab(PurchaseTab::personal).ignore();
         })};
-    if (_trialOffer) {
+    if (_free._trialOffer) {
       card.onTrial = pageAction(weak, [](HomePageState& page) {
         trackClick("home_card", "trial");
         page._openTrial("free_home_card").ignore();

@@ -12,9 +12,9 @@ namespace korvel::app {
 using toolkit::async::Task;
 
 Task<void> HomePageState::_sampleFreeSpeedAndUsage() {
-  if (!mounted() || _connectState != ConnectState::connect || _freeUpsellSuppressed()) co_return;
+  if (!mounted() || _connectState != ConnectState::connect || _free._freeUpsellSuppressed()) co_return;
   const std::optional<std::string> running =
-      MyVPN::activeServiceId ? MyVPN::activeServiceId
+      MyVPN::state().activeServiceId ? MyVPN::state().activeServiceId
                              : (_selectedService ? std::optional(_selectedService->id()) : std::nullopt);
   const bool free = (running && running->starts_with("free:")) || (_selectedService && _selectedService->isFree());
   if (!free) co_return;
@@ -23,10 +23,11 @@ Task<void> HomePageState::_sampleFreeSpeedAndUsage() {
   const std::optional<DraxoQualitySample> sample = co_await reading;
   if (!sample || !sample->live || !mounted()) co_return;
 
-  const std::int64_t cap =
-      _freeCapabilities && _freeCapabilities->limits ? _freeCapabilities->limits->rateMbps : std::int64_t{10};
+  const std::int64_t cap = _free._freeCapabilities && _free._freeCapabilities->limits
+                               ? _free._freeCapabilities->limits->rateMbps
+                               : std::int64_t{10};
   const FreeTrafficStep step =
-      _freeTraffic.take({.rxBytes = sample->rxBytes, .txBytes = sample->txBytes, .at = sample->at}, cap);
+      _free._freeTraffic.take({.rxBytes = sample->rxBytes, .txBytes = sample->txBytes, .at = sample->at}, cap);
   if (step.speedCapRaised) {
     char mbps[32];
     std::snprintf(mbps, sizeof mbps, "%.1f", step.mbps.value_or(0));

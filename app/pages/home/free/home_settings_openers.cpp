@@ -33,7 +33,7 @@ Task<void> HomePageState::_openServerSettings(ActiveServicePtr service) {
     if (mounted()) update([] {});
     co_return;
   }
-  const std::optional<AccountRequestScope> fetched = _serviceScopes.get(service);
+  const std::optional<AccountRequestScope> fetched = _servicesList._serviceScopes.get(service);
   const AccountRequestScope scope = fetched.value_or(captureAccountRequestScope(MyApiAccountClient::instance()));
   if (!mounted() || !scope.isCurrentNativeSession()) co_return;
   std::function<bool()> fetchedCurrent = [fetched] { return fetched && fetched->isCurrent(); };
@@ -49,7 +49,7 @@ Task<void> HomePageState::_openServerSettings(ActiveServicePtr service) {
 Task<void> HomePageState::_openShareLoadSettings(ActiveServicePtr service) {
   if (!service || !mounted()) co_return;
   std::shared_ptr<ui::StateBase> keep = weak_from_this().lock();
-  const std::optional<AccountRequestScope> fetched = _serviceScopes.get(service);
+  const std::optional<AccountRequestScope> fetched = _servicesList._serviceScopes.get(service);
   const AccountRequestScope scope = fetched.value_or(captureAccountRequestScope(MyApiAccountClient::instance()));
   if (!scope.isCurrentNativeSession()) co_return;
   std::function<bool()> fetchedCurrent = [fetched] { return fetched && fetched->isCurrent(); };
@@ -74,27 +74,27 @@ Task<void> HomePageState::_handleServerSettingsResult(ServiceSettingsResult resu
 void HomePageState::_showSplitExitNotice() {
   if (!mounted()) return;
   const std::optional<std::string> serviceId =
-      MyVPN::activeServiceId ? MyVPN::activeServiceId
+      MyVPN::state().activeServiceId ? MyVPN::state().activeServiceId
                              : (_selectedService ? std::optional(_selectedService->id()) : std::nullopt);
   if (!serviceId || serviceId->empty()) return;
   const auto& reported = SplitExitNotice::unavailable();
   const auto found = reported.find(*serviceId);
   const std::vector<std::string>* exits = found == reported.end() ? nullptr : &found->second;
   if (exits == nullptr || exits->empty()) {
-    _lastSplitExitNotice.reset();
+    _free._lastSplitExitNotice.reset();
     return;
   }
   if (_connectState != ConnectState::connect) return;
   std::string ids;
   for (const std::string& id : *exits) ids += (ids.empty() ? "" : ",") + id;
   const std::string key = *serviceId + ":" + ids;
-  if (_lastSplitExitNotice == key) return;
-  _lastSplitExitNotice = key;
+  if (_free._lastSplitExitNotice == key) return;
+  _free._lastSplitExitNotice = key;
 
   const auto& texts = ui::Localizations::of(context());
   std::vector<std::string> names;
   for (const std::string& id : *exits) {
-    for (const ActiveServicePtr& listed : _services) {
+    for (const ActiveServicePtr& listed : _servicesList._services) {
       if (listed->id() != id) continue;
       std::vector<LanguageName> cities;
       for (const LocalizedName& city : listed->cityNames()) cities.emplace_back(city.lang, city.name);
@@ -117,7 +117,7 @@ ui::WidgetPtr HomePageState::_splitExitRowNotice(ui::BuildContext& context, cons
   const std::string& via = service->splitExit()->via();
   const std::string language = ui::Localizations::of(context).languageCode();
   std::string place;
-  for (const ActiveServicePtr& listed : _services) {
+  for (const ActiveServicePtr& listed : _servicesList._services) {
     if (listed->id() != via) continue;
     std::vector<LanguageName> cities;
     for (const LocalizedName& city : listed->cityNames()) cities.emplace_back(city.lang, city.name);

@@ -12,7 +12,7 @@ namespace ui = toolkit::ui;
 
 ActiveServiceList HomePageState::_homeSplitExits() const {
   ActiveServiceList shown;
-  for (const ActiveServicePtr& service : downSplitExits(_services)) {
+  for (const ActiveServicePtr& service : downSplitExits(_servicesList._services)) {
     if (!SplitExitDismissals::instance().isDismissed(service->id())) shown.push_back(service);
   }
   return shown;
@@ -34,7 +34,7 @@ ui::WidgetPtr HomePageState::_freeHomeCard(ui::BuildContext& context) {
   const std::weak_ptr<ui::StateBase> weak = weak_from_this();
   const ActiveServicePtr first = down.front();
   return SplitExitDownCard::create({
-      .compact = _compactLayout,
+      .compact = _ringFit._compactLayout,
       .places = std::move(places),
       .onDismiss =
           [weak] {

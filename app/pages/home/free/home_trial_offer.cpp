@@ -11,23 +11,23 @@ namespace korvel::app {
 using toolkit::async::Task;
 
 Task<void> HomePageState::_loadTrialOffer() {
-  const int generation = ++_homeLoadGeneration;
+  const int generation = ++_servicesList._homeLoadGeneration;
   const int revision = MyAPI::accountRevision().value();
   if (!MyAPI::hasAccessToken()) co_return;
   std::shared_ptr<toolkit::ui::StateBase> keep = weak_from_this().lock();
   toolkit::async::Future<std::optional<TrialOffer>> loading = TrialWelcome::loadWindowOffer();
   const std::optional<TrialOffer> offer = co_await loading;
-  if (!mounted() || _homeLoadGeneration != generation || MyAPI::accountRevision().value() != revision ||
+  if (!mounted() || _servicesList._homeLoadGeneration != generation || MyAPI::accountRevision().value() != revision ||
       !MyAPI::hasAccessToken()) {
     co_return;
   }
-  update([&] { _trialOffer = offer; });
+  update([&] { _free._trialOffer = offer; });
 }
 
 void HomePageState::_dismissTrial(const std::string& reason) {
-  if (_trialDismissed) return;
-  const std::optional<TrialOffer> offer = _trialOffer;
-  update([this] { _trialDismissed = true; });
+  if (_free._trialDismissed) return;
+  const std::optional<TrialOffer> offer = _free._trialOffer;
+  update([this] { _free._trialDismissed = true; });
   if (reason == "think_later") TrialOfferEvents::markDeferred();
   if (offer) {
     TrialOfferEvents::record(reason == "think_later" ? "trial_offer_deferred" : "trial_offer_closed", *offer, reason);
@@ -35,17 +35,17 @@ void HomePageState::_dismissTrial(const std::string& reason) {
 }
 
 Task<void> HomePageState::_openTrial(std::string source) {
-  if (_openingTrial) co_return;
-  _openingTrial = true;
+  if (_free._openingTrial) co_return;
+  _free._openingTrial = true;
   std::shared_ptr<toolkit::ui::StateBase> keep = weak_from_this().lock();
-  if (_trialOffer) TrialOfferEvents::record("trial_offer_started", *_trialOffer, source);
+  if (_free._trialOffer) TrialOfferEvents::record("trial_offer_started", *_free._trialOffer, source);
   const HomeIdentity account = HomeIdentity::capture(std::nullopt, _protocol);
   toolkit::async::Future<std::optional<TrialOffer>> loading = TrialWelcome::loadWindowOffer();
   const std::optional<TrialOffer> offer = co_await loading;
   if (!mounted()) co_return;
-  _openingTrial = false;
+  _free._openingTrial = false;
   if (!account.accountCurrent() || !MyAPI::hasAccessToken()) co_return;
-  update([&] { _trialOffer = offer; });
+  update([&] { _free._trialOffer = offer; });
   if (!offer) {
     _showTunnelHealthNotice(_text("store_offer_changed"));
     co_return;

@@ -14,37 +14,37 @@ void HomePageState::_onAccountChanged() {
     update([this] { _setHomeError(std::nullopt); });
   }
 
-  _sourceFilter = "all";
-  _hasSavedFreeService = false;
-  _savedFreeService = nullptr;
-  _freeReady = false;
-  _freeCapabilities.reset();
-  ++_listRevision;
-  ++_homeLoadGeneration;
-  ++_addServerSeq;
-  _trialOffer.reset();
-  _trialDismissed = false;
+  _servicesList._sourceFilter = "all";
+  _free._hasSavedFreeService = false;
+  _free._savedFreeService = nullptr;
+  _free._freeReady = false;
+  _free._freeCapabilities.reset();
+  ++_servicesList._listRevision;
+  ++_servicesList._homeLoadGeneration;
+  ++_servicesList._addServerSeq;
+  _free._trialOffer.reset();
+  _free._trialDismissed = false;
 
   if (!MyAPI::hasAccessToken()) {
     update([this] {
-      _services.clear();
+      _servicesList._services.clear();
       _selectedService = nullptr;
-      _customerChoseService = false;
-      _servicesFetchedOnce = false;
-      _servicesLoading = true;
-      ++_listRevision;
+      _selection._customerChoseService = false;
+      _servicesList._servicesFetchedOnce = false;
+      _servicesList._servicesLoading = true;
+      ++_servicesList._listRevision;
     });
-    if (_purchaseHoldTimer) _purchaseHoldTimer->cancel();
+    if (_selection._purchaseHoldTimer) _selection._purchaseHoldTimer->cancel();
     PurchasedServiceIntent::instance().forget().ignore();
     return;
   }
 
-  if (_services.empty()) _seedFromPrimedCache();
-  if (!_services.empty()) {
+  if (_servicesList._services.empty()) _seedFromPrimedCache();
+  if (!_servicesList._services.empty()) {
     update([] {});
     _revalidateActiveServersInBackground(true).future().ignore();
   } else {
-    update([this] { _servicesLoading = true; });
+    update([this] { _servicesList._servicesLoading = true; });
     _loadActiveServers().future().ignore();
   }
 }

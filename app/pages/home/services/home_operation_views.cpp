@@ -26,9 +26,9 @@ std::optional<std::string> HomePageState::_operationCardKey(const ActiveService&
 }
 
 void HomePageState::_reconcileHomeCards() {
-  if (_services.empty()) return;
+  if (_servicesList._services.empty()) return;
   std::set<std::string> live;
-  for (const ActiveServicePtr& service : _services) {
+  for (const ActiveServicePtr& service : _servicesList._services) {
     if (std::optional<std::string> key = _operationCardKey(*service)) live.insert(*key);
   }
   HomeCardDismissals::instance().reconcile(live).ignore();
@@ -58,25 +58,25 @@ bool HomePageState::_stampOperationSnapshot(const ActiveServiceList& answer, con
     // A token without an owner claim: scopes only, and only while the scope holds.
     if (!scope.isCurrent()) return false;
     for (const ActiveServicePtr& listed : shown) {
-      if (fetchedCopy(listed)) _serviceScopes.set(listed, scope);
+      if (fetchedCopy(listed)) _servicesList._serviceScopes.set(listed, scope);
     }
-    for (const ActiveServicePtr& fetched : answer) _serviceScopes.set(fetched, scope);
+    for (const ActiveServicePtr& fetched : answer) _servicesList._serviceScopes.set(fetched, scope);
     return false;
   }
   const OperationStamp stamp{.owner = owner, .revision = accountRevision};
   bool changed = false;
   for (const ActiveServicePtr& listed : shown) {
     if (!fetchedCopy(listed)) continue;
-    const OperationStamp* had = _operationSnapshots.find(listed);
+    const OperationStamp* had = _servicesList._operationSnapshots.find(listed);
     if (had == nullptr || !(*had == stamp)) {
-      _operationSnapshots.set(listed, stamp);
+      _servicesList._operationSnapshots.set(listed, stamp);
       changed = true;
     }
-    _serviceScopes.set(listed, scope);
+    _servicesList._serviceScopes.set(listed, scope);
   }
   for (const ActiveServicePtr& fetched : answer) {
-    _operationSnapshots.set(fetched, stamp);
-    _serviceScopes.set(fetched, scope);
+    _servicesList._operationSnapshots.set(fetched, stamp);
+    _servicesList._serviceScopes.set(fetched, scope);
   }
   return changed;
 }
@@ -85,7 +85,7 @@ ui::WidgetPtr HomePageState::_operationHomeCard(ui::BuildContext&) {
   if (!_signedIn() || !_selectedService) return nullptr;
   const std::optional<std::string> key = _operationCardKey(*_selectedService);
   if (!key || HomeCardDismissals::instance().isDismissed(*key)) return nullptr;
-  const OperationStamp* stamp = _operationSnapshots.find(_selectedService);
+  const OperationStamp* stamp = _servicesList._operationSnapshots.find(_selectedService);
   const std::weak_ptr<ui::StateBase> weak = weak_from_this();
   const std::string dismissed = *key;
   return OperationCard::create({.key = ui::ValueKey<std::string>::make("operation-card-" + _selectedService->id()),
@@ -96,7 +96,7 @@ ui::WidgetPtr HomePageState::_operationHomeCard(ui::BuildContext&) {
                                     [weak, dismissed] {
                                       if (auto page = _mountedPage(weak)) page->_dismissHomeCard(dismissed);
                                     },
-                                .compact = _compactLayout});
+                                .compact = _ringFit._compactLayout});
 }
 
 ui::WidgetPtr HomePageState::_operationRowNotice(ui::BuildContext& context, const ActiveServicePtr& service) {
@@ -113,7 +113,7 @@ ui::WidgetPtr HomePageState::_operationRowNotice(ui::BuildContext& context, cons
          }});
   }
   if (!vpnActivityOf(*service)) return nullptr;
-  const OperationStamp* stamp = _operationSnapshots.find(service);
+  const OperationStamp* stamp = _servicesList._operationSnapshots.find(service);
   return OperationRowNotice::create({.key = ui::ValueKey<std::string>::make("operation-row-" + service->id()),
                                      .service = service,
                                      .revision = stamp ? std::optional<int>(stamp->revision) : std::nullopt,

@@ -30,13 +30,13 @@ toolkit::async::Task<bool> HomePageState::_selectOwnedVpnFromPushTask(std::strin
   const std::weak_ptr<toolkit::ui::StateBase> weak = keep;
 
   auto token = std::make_shared<int>(0);
-  _pushSelectToken = token;
-  const int generation = _fetchGeneration;
+  _selection._pushSelectToken = token;
+  const int generation = _servicesList._fetchGeneration;
   const std::weak_ptr<int> weakToken = token;
   CurrencyTest attemptCurrent = [this, weak, weakToken, scope, check, generation] {
     if (weak.expired() || !mounted() || !scope.isCurrent() || !check()) return false;
     const std::shared_ptr<int> mine = weakToken.lock();
-    return mine && _pushSelectToken == mine && _fetchGeneration == generation;
+    return mine && _selection._pushSelectToken == mine && _servicesList._fetchGeneration == generation;
   };
 
   toolkit::async::Task<DataOrFailure<ActiveServiceList>> reading = _readActiveServices(scope, attemptCurrent);
@@ -55,12 +55,13 @@ toolkit::async::Task<bool> HomePageState::_selectOwnedVpnFromPushTask(std::strin
 
   const ActiveServiceList fetched = *read.data();
   update([&] {
-    _services = VpnConnectionHistory::instance().sorted(_withSavedFreeService(fetched), _pinnedServiceId());
+    _servicesList._services =
+        VpnConnectionHistory::instance().sorted(_free._withSavedFreeService(fetched), _servicesList._pinnedServiceId());
     _selectedService = target;
-    _customerChoseService = true;
+    _selection._customerChoseService = true;
     PurchasedServiceIntent::instance().forget().ignore();
-    _stampOperationSnapshot(fetched, _services, scope.expectedAccountRevision(), scope.owner(), scope);
-    ++_fetchGeneration;
+    _stampOperationSnapshot(fetched, _servicesList._services, scope.expectedAccountRevision(), scope.owner(), scope);
+    ++_servicesList._fetchGeneration;
   });
   _syncSelectedProtocolWithService();
   co_return true;

@@ -31,42 +31,43 @@ bool isListed(const ActiveServiceList& services, const std::string& id) {
 
 void HomePageState::_ensureSelectedService() {
   // The split-exit notices follow the list here once they exist; the home cards do.
-  PairEntryWatch::instance().check(_services);
+  PairEntryWatch::instance().check(_servicesList._services);
   _reconcileHomeCards();
   VpnConnectionHistory& history = VpnConnectionHistory::instance();
   std::optional<std::string> lastId = history.lastConnectedServiceId();
   if (lastId) lastId = PairSelectionMigration::redirect(*lastId);
-  const std::optional<std::string> pinnedId = _pinnedServiceId();
+  const std::optional<std::string> pinnedId = _servicesList._pinnedServiceId();
   const std::optional<std::string> preferredId = pinnedId ? pinnedId : lastId;
 
-  _services = history.sorted(_services, pinnedId);
+  _servicesList._services = history.sorted(_servicesList._services, pinnedId);
 
   const auto [avoidFree, purchasedId] = _purchasedSelection(lastId);
 
   bool anySplit = false;
-  for (const ActiveServicePtr& service : _services) {
+  for (const ActiveServicePtr& service : _servicesList._services) {
     if (!service->isFree() && !service->isGuest() && service->splitTunneling()) anySplit = true;
   }
   bool preferredOk = false;
   if (preferredId) {
-    preferredOk = isListed(_services, *preferredId) || (_selectedService && _selectedService->splitTunneling());
+    preferredOk =
+        isListed(_servicesList._services, *preferredId) || (_selectedService && _selectedService->splitTunneling());
   }
 
   ActiveServicePtr keep;
-  if (_customerChoseService) {
+  if (_selection._customerChoseService) {
     keep = _selectedService;
   } else if (_selectedService && preferredId && _selectedService->id() == *preferredId && preferredOk) {
     const bool droppedForSplit = anySplit && !pinnedId && !_selectedService->splitTunneling();
     if (!droppedForSplit) keep = _selectedService;
   }
 
-  ActiveServicePtr chosen = MyVPN::resolveSelectedService(_protocol, keep, _services,
+  ActiveServicePtr chosen = MyVPN::resolveSelectedService(_protocol, keep, _servicesList._services,
                                                            {.activeServiceId = pinnedId,
                                                             .avoidFree = avoidFree,
                                                             .lastConnectedServiceId = lastId,
                                                             .purchasedServiceId = purchasedId});
-  if (!chosen && !_services.empty() && !avoidFree) {
-    for (const ActiveServicePtr& service : _services) {
+  if (!chosen && !_servicesList._services.empty() && !avoidFree) {
+    for (const ActiveServicePtr& service : _servicesList._services) {
       if (service->isShared() || service->isGuest()) {
         chosen = service;
         break;
@@ -78,12 +79,12 @@ void HomePageState::_ensureSelectedService() {
 
 std::pair<bool, std::optional<std::string>> HomePageState::_purchasedSelection(
     const std::optional<std::string>& lastId) {
-  const bool tunnelLive = MyVPN::activeServiceId.has_value() && !MyVPN::activeServiceId->empty();
+  const bool tunnelLive = MyVPN::state().activeServiceId.has_value() && !MyVPN::state().activeServiceId->empty();
   const std::optional<std::string> pending = PurchasedServiceIntent::instance().pendingFor(currentOwner());
   if (pending) {
     // A running tunnel is never moved away from.
-    if (tunnelLive && *MyVPN::activeServiceId != *pending) return {false, std::nullopt};
-    if (isListed(_services, *pending)) return {false, pending};
+    if (tunnelLive && *MyVPN::state().activeServiceId != *pending) return {false, std::nullopt};
+    if (isListed(_servicesList._services, *pending)) return {false, pending};
     return {_holdForPurchase(), std::nullopt};
   }
   // A user sitting on the free tier is moved once to a paid service that just appeared, once
@@ -93,15 +94,15 @@ std::pair<bool, std::optional<std::string>> HomePageState::_purchasedSelection(
 }
 
 bool HomePageState::_holdForPurchase() {
-  if (_servicesFetchedOnce || _purchaseHoldCancelled) return false;
+  if (_servicesList._servicesFetchedOnce || _selection._purchaseHoldCancelled) return false;
   const std::optional<time::WallTime>& at = PurchasedServiceIntent::instance().rememberedAt();
   if (!at) return false;
   // The intent's time is on the local stores' clock.
   const time::Duration left = kPurchaseHold - (LocalStoreContext::get().wallNow() - *at);
   if (left <= time::Duration::zero()) return false;
-  if (_purchaseHoldTimer) _purchaseHoldTimer->cancel();
+  if (_selection._purchaseHoldTimer) _selection._purchaseHoldTimer->cancel();
   std::weak_ptr<toolkit::ui::StateBase> weak = weak_from_this();
-  _purchaseHoldTimer.emplace(left + kPurchaseHoldSlack, [this, weak] {
+  _selection._purchaseHoldTimer.emplace(left + kPurchaseHoldSlack, [this, weak] {
     std::shared_ptr<toolkit::ui::StateBase> me = weak.lock();
     if (!me || !mounted()) return;
     update([this] { _ensureSelectedService(); });
@@ -110,17 +111,17 @@ bool HomePageState::_holdForPurchase() {
 }
 
 void HomePageState::_servicesFailedForPurchase() {
-  if (_purchaseHoldCancelled) return;
+  if (_selection._purchaseHoldCancelled) return;
   if (!PurchasedServiceIntent::instance().pendingFor(currentOwner())) return;
-  _purchaseHoldCancelled = true;
+  _selection._purchaseHoldCancelled = true;
   if (mounted()) update([this] { _ensureSelectedService(); });
 }
 
 ActiveServicePtr HomePageState::_migratedPairSelection(ActiveServicePtr service) const {
   if (!service || !VpnConnectionHistory::instance().loaded()) return service;
-  ActiveServicePtr migrated = PairSelectionMigration::migrate(_services, service->id());
-  if (!migrated || _customerChoseService) return service;
-  const std::optional<std::string> pinnedId = _pinnedServiceId();
+  ActiveServicePtr migrated = PairSelectionMigration::migrate(_servicesList._services, service->id());
+  if (!migrated || _selection._customerChoseService) return service;
+  const std::optional<std::string> pinnedId = _servicesList._pinnedServiceId();
   if (pinnedId && *pinnedId == service->id()) return service;
   MyVPN::trace("pair selection: " + service->id() + " -> " + migrated->id() + " (back to the exit)");
   return migrated;

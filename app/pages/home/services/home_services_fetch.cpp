@@ -42,25 +42,26 @@ toolkit::async::Task<void> HomePageState::_fetchActiveServers(ErrorOwnershipChec
   const HomeErrorOrigin origin = HomeErrorOrigin::capture();
   const HomeErrorSnapshot errorAtStart = HomeErrorSnapshot::of(_homeError, _homeErrorOrigin, _homeErrorSeq);
   const HomeIdentity account = HomeIdentity::capture(std::nullopt, _protocol);
-  const int generation = _fetchGeneration;
+  const int generation = _servicesList._fetchGeneration;
   auto live = std::make_shared<bool>(true);
 
   auto current = [this, &origin, &account] {
-    return mounted() && origin.isCurrent() && MyAPI::hasAccessToken() && account.accountCurrent() && !_revalidateAgain;
+    return mounted() && origin.isCurrent() && MyAPI::hasAccessToken() && account.accountCurrent() &&
+           !_servicesList._revalidateAgain;
   };
   // Handed to the backend read, which may outlive this fetch: the live flag is cleared on
   // every way out, before the page can go.
   CurrencyTest requestCurrent = [this, live, weak, origin, account, generation] {
     if (!*live || weak.expired()) return false;
-    return mounted() && origin.isCurrent() && MyAPI::hasAccessToken() && account.accountCurrent() && !_revalidateAgain &&
-           _fetchGeneration == generation;
+    return mounted() && origin.isCurrent() && MyAPI::hasAccessToken() && account.accountCurrent() &&
+           !_servicesList._revalidateAgain && _servicesList._fetchGeneration == generation;
   };
   auto ownsError = [this, &ownsAdmittedError, &errorAtStart] {
     if (ownsAdmittedError && ownsAdmittedError() &&
         HomeErrorSnapshot::of(_homeError, _homeErrorOrigin, _homeErrorSeq) == errorAtStart) {
       return true;
     }
-    return _refreshingServices && _refreshOwner && _refreshOwner();
+    return _servicesList._refreshingServices && _servicesList._refreshOwner && _servicesList._refreshOwner();
   };
   auto showError = [this, &origin](std::string text) {
     update([this, &origin, &text] { _setHomeError(std::move(text), {.origin = origin}); });
@@ -69,8 +70,8 @@ toolkit::async::Task<void> HomePageState::_fetchActiveServers(ErrorOwnershipChec
   _loadSuspendedServicesIfDue();
 
   toolkit::async::Completer<Result> result;
-  _fetchCompleter = result;
-  _fetchWatchdog.emplace(kFetchGuard, [live, result] {
+  _servicesList._fetchCompleter = result;
+  _servicesList._fetchWatchdog.emplace(kFetchGuard, [live, result] {
     if (result.isCompleted()) return;
     *live = false;
     result.tryCompleteError(
@@ -83,54 +84,57 @@ toolkit::async::Task<void> HomePageState::_fetchActiveServers(ErrorOwnershipChec
     read.onComplete([result](const toolkit::async::Future<Result>& done) { result.tryCompleteFrom(done); });
     const Result answer = co_await result.future();
 
-    if (current() && _fetchGeneration == generation) {
+    if (current() && _servicesList._fetchGeneration == generation) {
       if (!answer.isSuccess()) {
         _servicesFailedForPurchase();
         bool stop = false;
-        if (_services.empty()) {
+        if (_servicesList._services.empty()) {
           _seedFromPrimedCache();
-          if (!_services.empty()) update([] {});
+          if (!_servicesList._services.empty()) update([] {});
         }
-        if (_services.empty()) {
+        if (_servicesList._services.empty()) {
           toolkit::async::Future<std::optional<CachedActiveServices>> reading =
               ActiveServicesCacheService::instance().getCached();
           std::optional<CachedActiveServices> cached = co_await reading;
-          if (!current() || _fetchGeneration != generation) {
+          if (!current() || _servicesList._fetchGeneration != generation) {
             stop = true;
           } else if (cached) {
             _adoptCachedServices(cached->services);
           }
         }
-        if (!stop && ownsError() && (_services.empty() || _refreshingServices)) {
+        if (!stop && ownsError() && (_servicesList._services.empty() || _servicesList._refreshingServices)) {
           showError(MyAPI::_formatErrorMessage(answer.message().value_or("")));
         }
       } else {
-        _servicesFetchedOnce = true;
+        _servicesList._servicesFetchedOnce = true;
         // New paid services are not watched yet: nothing is reported for the owner.
         const ActiveServiceList fetched = answer.data().value_or(ActiveServiceList{});
         // A partial summary may leave services out: those shown stay, and no remembered wish
         // is forgotten for a service it does not list.
         const bool partialSummary = lastServicesSummaryPartial();
         ActiveServiceList ordered = VpnConnectionHistory::instance().sorted(
-            _withSavedFreeService(_mergeFetched(fetched, partialSummary)), _pinnedServiceId());
-        ++_fetchGeneration;
-        const bool differs = !_sameServices(ordered, _services);
+            _free._withSavedFreeService(_servicesList._mergeFetched(fetched, partialSummary)),
+            _servicesList._pinnedServiceId());
+        ++_servicesList._fetchGeneration;
+        const bool differs = !_servicesList._sameServices(ordered, _servicesList._services);
         const bool errorWasShown = _homeError.has_value();
         if (ownsError()) _setHomeError(std::nullopt, {.origin = origin});
         if (differs) {
-          _services = std::move(ordered);
+          _servicesList._services = std::move(ordered);
           _ensureSelectedService();
           std::vector<std::string> corporate;
-          for (const ActiveServicePtr& service : _services) {
+          for (const ActiveServicePtr& service : _servicesList._services) {
             if (service->isCorporate()) corporate.push_back(service->id());
           }
           BusinessState::instance().corporateServicesSeen(corporate);
         }
-        _recordOperationSnapshot(fetched, _services, account.accountRevision, account.tokenOwner, origin.scope);
-        if (differs || errorWasShown || _servicesLoading) update([this] { _servicesLoading = false; });
+        _recordOperationSnapshot(fetched, _servicesList._services, account.accountRevision, account.tokenOwner,
+                                 origin.scope);
+        if (differs || errorWasShown || _servicesList._servicesLoading)
+          update([this] { _servicesList._servicesLoading = false; });
 
         ActiveServiceList toSave;
-        for (const ActiveServicePtr& service : _services) {
+        for (const ActiveServicePtr& service : _servicesList._services) {
           if (!service->isFree()) toSave.push_back(service);
         }
         toolkit::async::Future<void> saving = ActiveServicesCacheService::instance().save(std::move(toSave));
@@ -139,7 +143,7 @@ toolkit::async::Task<void> HomePageState::_fetchActiveServers(ErrorOwnershipChec
         if (current()) {
           std::vector<std::string> listed;
           std::set<std::string> unconfigured;
-          for (const ActiveServicePtr& service : _services) {
+          for (const ActiveServicePtr& service : _servicesList._services) {
             listed.push_back(service->id());
             if (!VPNProtocolFactory::hasAnyConfiguredProtocol(*service)) unconfigured.insert(service->id());
           }
@@ -149,11 +153,11 @@ toolkit::async::Task<void> HomePageState::_fetchActiveServers(ErrorOwnershipChec
           co_await pruning;
           if (differs) ReminderScheduler::refresh().ignore();
           if (mounted()) {
-            const int offeredAt = _fetchGeneration;
+            const int offeredAt = _servicesList._fetchGeneration;
             CurrencyTest stillThisList = [this, weak, offeredAt] {
-              return !weak.expired() && mounted() && _fetchGeneration == offeredAt;
+              return !weak.expired() && mounted() && _servicesList._fetchGeneration == offeredAt;
             };
-            PastDueFlow::maybeShow(context(), _services, origin.scope, std::move(stillThisList)).ignore();
+            PastDueFlow::maybeShow(context(), _servicesList._services, origin.scope, std::move(stillThisList)).ignore();
           }
         }
       }
@@ -166,17 +170,17 @@ toolkit::async::Task<void> HomePageState::_fetchActiveServers(ErrorOwnershipChec
     log::debug(kTag, "[Services] screen refresh failed type=" + toolkit::async::typeNameOf(error));
     if (current()) {
       _servicesFailedForPurchase();
-      if (ownsError() && (_services.empty() || _refreshingServices)) {
+      if (ownsError() && (_servicesList._services.empty() || _servicesList._refreshingServices)) {
         showError(isTimeout(error) ? MyAPI::formatErrorForUser(error) : MyAPI::tr("services_invalid_response"));
       }
     }
   }
 
   *live = false;
-  if (_fetchWatchdog) _fetchWatchdog->cancel();
-  _fetchWatchdog.reset();
-  _fetchCompleter.reset();
-  if (current() && _servicesLoading) update([this] { _servicesLoading = false; });
+  if (_servicesList._fetchWatchdog) _servicesList._fetchWatchdog->cancel();
+  _servicesList._fetchWatchdog.reset();
+  _servicesList._fetchCompleter.reset();
+  if (current() && _servicesList._servicesLoading) update([this] { _servicesList._servicesLoading = false; });
 }
 
 }  // namespace korvel::app

@@ -11,11 +11,11 @@
 namespace korvel::app {
 
 bool HomePageState::_adoptCachedServices(const ActiveServiceList& cached) {
-  if (!_services.empty() || cached.empty()) return false;
+  if (!_servicesList._services.empty() || cached.empty()) return false;
   update([this, cached] {
-    _services = cached;
+    _servicesList._services = cached;
     _ensureSelectedService();
-    _servicesLoading = false;
+    _servicesList._servicesLoading = false;
   });
   return true;
 }
@@ -24,16 +24,16 @@ void HomePageState::_seedFromPrimedCache() {
   if (!MyAPI::hasAccessToken()) return;
   std::shared_ptr<const ActiveServiceList> primed = ActiveServicesCacheService::instance().lastKnownForCurrentAccount();
   if (!primed || primed->empty()) return;
-  _services = *primed;
+  _servicesList._services = *primed;
   _ensureSelectedService();
-  _servicesLoading = false;
+  _servicesList._servicesLoading = false;
 }
 
 toolkit::async::Task<void> HomePageState::_loadActiveServers() {
   if (!MyAPI::hasAccessToken()) co_return;
   std::shared_ptr<toolkit::ui::StateBase> keep = weak_from_this().lock();
   const HomeIdentity account = HomeIdentity::capture(std::nullopt, _protocol);
-  const int generation = _fetchGeneration;
+  const int generation = _servicesList._fetchGeneration;
   auto current = [this, &account] { return mounted() && MyAPI::hasAccessToken() && account.accountCurrent(); };
 
   toolkit::async::Future<void> history = VpnConnectionHistory::instance().load();
@@ -42,12 +42,12 @@ toolkit::async::Task<void> HomePageState::_loadActiveServers() {
   co_await migration;
   if (!current()) co_return;
 
-  if (_services.empty()) {
+  if (_servicesList._services.empty()) {
     toolkit::async::Future<std::optional<CachedActiveServices>> reading =
         ActiveServicesCacheService::instance().getCached();
     std::optional<CachedActiveServices> cached = co_await reading;
     if (!current()) co_return;
-    if (_fetchGeneration == generation && cached) _adoptCachedServices(cached->services);
+    if (_servicesList._fetchGeneration == generation && cached) _adoptCachedServices(cached->services);
   }
   toolkit::async::Task<void> revalidation = _revalidateActiveServersInBackground();
   co_await revalidation;

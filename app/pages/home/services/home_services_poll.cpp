@@ -39,29 +39,31 @@ void HomePageState::_initServicePolling() {
       if (auto page = _mountedPage(weak)) ((*page).*handler)();
     };
   };
-  _pollListeners.push_back(MyAPI::accountRevision().addScopedListener(on(&HomePageState::_onSuspendedAccountChanged)));
-  _pollListeners.push_back(ActiveServicesCacheService::instance().refreshRequests().addScopedListener(
+  _polling._pollListeners.push_back(
+      MyAPI::accountRevision().addScopedListener(on(&HomePageState::_onSuspendedAccountChanged)));
+  _polling._pollListeners.push_back(ActiveServicesCacheService::instance().refreshRequests().addScopedListener(
       on(&HomePageState::_onServicesChanged)));
-  _pollListeners.push_back(BusinessState::instance().addScopedListener(on(&HomePageState::_onBusinessChanged)));
-  _pollListeners.push_back(
+  _polling._pollListeners.push_back(
+      BusinessState::instance().addScopedListener(on(&HomePageState::_onBusinessChanged)));
+  _polling._pollListeners.push_back(
       VpnConnectionHistory::instance().addScopedListener(on(&HomePageState::_onConnectionHistoryChanged)));
-  _pollListeners.push_back(
+  _polling._pollListeners.push_back(
       PurchasedServiceIntent::instance().addScopedListener(on(&HomePageState::_onPurchasedServiceIntentChanged)));
-  _pollListeners.push_back(
+  _polling._pollListeners.push_back(
       HomeCardDismissals::instance().changes().addScopedListener(on(&HomePageState::_onDismissalsChanged)));
   HomeCardDismissals::instance().load().ignore();
-  _pollListeners.push_back(
+  _polling._pollListeners.push_back(
       SuspendedNoticeDismissals::instance().addScopedListener(on(&HomePageState::_onDismissalsChanged)));
   SuspendedNoticeDismissals::instance().load().ignore();
-  _pollListeners.push_back(
+  _polling._pollListeners.push_back(
       DraxoEnrollment::corporateKeyRevoked().addScopedListener(on(&HomePageState::_onCorporateDeviceRevoked)));
 }
 
 void HomePageState::_disposeServicePolling() {
-  _pollListeners.clear();
+  _polling._pollListeners.clear();
   // A push selection or suspended load still waiting finds its token or generation moved.
-  _pushSelectToken.reset();
-  ++_suspendedGeneration;
+  _selection._pushSelectToken.reset();
+  ++_suspended._suspendedGeneration;
 }
 
 void HomePageState::_servicesPollTick() {
@@ -70,48 +72,39 @@ void HomePageState::_servicesPollTick() {
   // The live tunnel's own rules ride on the same tick: a dropped tunnel is resumed, and the
   // button follows the tunnel while the app is in front.
   _autoResumeTick();
-  if (!_appInBackground) _syncLiveTunnelStatus().ignore();
-  if (_appInBackground || !signedIn) return;
+  if (!_reactions._appInBackground) _syncLiveTunnelStatus().ignore();
+  if (_reactions._appInBackground || !signedIn) return;
 
   std::set<std::string> unconfigured;
-  for (const ActiveServicePtr& service : _services) {
+  for (const ActiveServicePtr& service : _servicesList._services) {
     if (!VPNProtocolFactory::hasAnyConfiguredProtocol(*service)) unconfigured.insert(service->id());
   }
   const time::MonoTime now = toolkit::async::Executor::current()->now();
-  const bool provisioning = _pollPolicy.provisioningFast(unconfigured, now);
+  const bool provisioning = _polling._pollPolicy.provisioningFast(unconfigured, now);
 
   bool fastTick = false;
-  if (_fastPollTicksLeft > 0) {
-    --_fastPollTicksLeft;
+  if (_polling._fastPollTicksLeft > 0) {
+    --_polling._fastPollTicksLeft;
     fastTick = true;
   }
 
   if (!fastTick && !provisioning) {
-    const int ticks = servicesPollTicks(_appInactive);
-    const int jitter = _servicesPollJitter(ticks);
-    ++_ticksSincePoll;
-    if (_ticksSincePoll < ticks + jitter) return;
+    const int ticks = servicesPollTicks(_reactions._appInactive);
+    const int jitter = _polling._servicesPollJitter(ticks);
+    ++_polling._ticksSincePoll;
+    if (_polling._ticksSincePoll < ticks + jitter) return;
     // Not allowed now: the count stays at the threshold, so every next tick asks again.
     if (!ApiBackoff::instance().allow()) return;
   }
 
-  _ticksSincePoll = 0;
-  _pollJitterTicks.reset();
+  _polling._ticksSincePoll = 0;
+  _polling._pollJitterTicks.reset();
   _revalidateActiveServersInBackground(false).future().ignore();
 }
 
-int HomePageState::_servicesPollJitter(int ticks) {
-  if (_pollJitterTicks) return *_pollJitterTicks;
-  std::random_device seed;
-  std::mt19937 generator(seed());
-  std::uniform_int_distribution<int> draw(0, servicesPollJitterBound(ticks));
-  _pollJitterTicks = draw(generator);
-  return *_pollJitterTicks;
-}
-
 void HomePageState::_onServicesChanged() {
-  _fastPollTicksLeft = kFastPollTicksAfterChange;
-  _pollPolicy.clearSuspendedStamp();
+  _polling._fastPollTicksLeft = kFastPollTicksAfterChange;
+  _polling._pollPolicy.clearSuspendedStamp();
   _revalidateActiveServersInBackground(true).future().ignore();
 }
 
@@ -134,15 +127,17 @@ void HomePageState::_onConnectionHistoryChanged() {
   if (last && !owner.empty() && PurchasedServiceIntent::instance().pendingFor(owner) == last) {
     PurchasedServiceIntent::instance().forget(last).ignore();
   }
-  update([this, &history] { _services = history.sorted(_services, _pinnedServiceId()); });
+  update([this, &history] {
+    _servicesList._services = history.sorted(_servicesList._services, _servicesList._pinnedServiceId());
+  });
 }
 
 void HomePageState::_onPurchasedServiceIntentChanged() {
   const std::string owner = MyAPI::_accessTokenOwner(MyAPI::accessToken);
   if (owner.empty() || !PurchasedServiceIntent::instance().pendingFor(owner)) return;
-  _customerChoseService = false;
-  _purchaseHoldCancelled = false;
-  if (_services.empty()) return;
+  _selection._customerChoseService = false;
+  _selection._purchaseHoldCancelled = false;
+  if (_servicesList._services.empty()) return;
   update([this] { _ensureSelectedService(); });
   _syncSelectedProtocolWithService();
 }
@@ -150,22 +145,22 @@ void HomePageState::_onPurchasedServiceIntentChanged() {
 void HomePageState::_onSuspendedAccountChanged() {
   // The old account's suspended list goes at once; a load still running for it is dropped
   // by the raised generation, and the next fetch loads the new account's list.
-  ++_suspendedGeneration;
-  _pollPolicy.clearSuspendedStamp();
-  _pushSelectToken.reset();
+  ++_suspended._suspendedGeneration;
+  _polling._pollPolicy.clearSuspendedStamp();
+  _selection._pushSelectToken.reset();
   update([this] {
-    _suspendedServices.clear();
-    _suspendedScope.reset();
-    _suspendedLoading = true;
-    _suspendedFailed = false;
-    _suspendedLoadRevision.reset();
-    _suspendedLoadOwner.reset();
+    _suspended._suspendedServices.clear();
+    _suspended._suspendedScope.reset();
+    _suspended._suspendedLoading = true;
+    _suspended._suspendedFailed = false;
+    _suspended._suspendedLoadRevision.reset();
+    _suspended._suspendedLoadOwner.reset();
   });
 }
 
 void HomePageState::_loadSuspendedServicesIfDue() {
   if (!_signedIn()) return;
-  if (_pollPolicy.suspendedDue(toolkit::async::Executor::current()->now())) _loadSuspendedServices().ignore();
+  if (_polling._pollPolicy.suspendedDue(toolkit::async::Executor::current()->now())) _loadSuspendedServices().ignore();
 }
 
 }  // namespace korvel::app

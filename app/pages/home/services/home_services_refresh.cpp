@@ -10,11 +10,11 @@
 namespace korvel::app {
 
 toolkit::async::Task<void> HomePageState::_refreshActiveServers() {
-  if (!mounted() || !MyAPI::hasAccessToken() || _refreshingServices) co_return;
+  if (!mounted() || !MyAPI::hasAccessToken() || _servicesList._refreshingServices) co_return;
   std::shared_ptr<toolkit::ui::StateBase> keep = weak_from_this().lock();
   update([this] {
     _setHomeError(std::nullopt);
-    _refreshingServices = true;
+    _servicesList._refreshingServices = true;
   });
   BusinessState::instance().refresh().ignore();
   // The free tier's availability reloads beside this once it exists.
@@ -22,7 +22,7 @@ toolkit::async::Task<void> HomePageState::_refreshActiveServers() {
   // A fetch failing during this refresh may show its error over a listed page, as long as
   // nothing else raised an error since the refresh began.
   const int seq = _homeErrorSeq;
-  _refreshOwner = [this, seq] { return !_homeError && _homeErrorSeq == seq; };
+  _servicesList._refreshOwner = [this, seq] { return !_homeError && _homeErrorSeq == seq; };
   std::exception_ptr error;
   try {
     toolkit::async::Task<void> revalidation = _revalidateActiveServersInBackground();
@@ -31,8 +31,8 @@ toolkit::async::Task<void> HomePageState::_refreshActiveServers() {
     error = std::current_exception();
   }
   // Only one manual refresh runs at a time: the check is still this one's.
-  _refreshOwner = nullptr;
-  update([this] { _refreshingServices = false; });
+  _servicesList._refreshOwner = nullptr;
+  update([this] { _servicesList._refreshingServices = false; });
   if (error) std::rethrow_exception(error);
 }
 
@@ -57,14 +57,14 @@ toolkit::async::Task<void> HomePageState::_resetRuntimeServicesAndReload(bool fo
     }
   }
   _setHomeError(std::nullopt, {.origin = origin});
-  if (_services.empty()) _servicesLoading = true;
-  if (ipFamilyChanged) _resettingServices = true;
-  if (_selectedService) _customerChoseService = true;
+  if (_servicesList._services.empty()) _servicesList._servicesLoading = true;
+  if (ipFamilyChanged) _servicesList._resettingServices = true;
+  if (_selectedService) _selection._customerChoseService = true;
   if (mounted()) update([] {});
   // The free tier's availability reloads here once it exists.
   toolkit::async::Task<void> revalidation = _revalidateActiveServersInBackground(true);
   co_await revalidation;
-  if (ipFamilyChanged) update([this] { _resettingServices = false; });
+  if (ipFamilyChanged) update([this] { _servicesList._resettingServices = false; });
 }
 
 toolkit::async::Task<void> HomePageState::_addNewServer() {
@@ -74,7 +74,7 @@ toolkit::async::Task<void> HomePageState::_addNewServer() {
   // did there, the list is reloaded on return.
   toolkit::async::Task<void> reload = _resetRuntimeServicesAndReload();
   co_await reload;
-  if (mounted() && scope.isCurrent()) update([this] { ++_listRevision; });
+  if (mounted() && scope.isCurrent()) update([this] { ++_servicesList._listRevision; });
 }
 
 }  // namespace korvel::app

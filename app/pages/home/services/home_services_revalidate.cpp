@@ -10,20 +10,20 @@ namespace korvel::app {
 toolkit::async::Task<void> HomePageState::_revalidateActiveServersInBackground(bool force) {
   if (!mounted() || !MyAPI::hasAccessToken()) co_return;
   ErrorOwnershipCheck owns = _homeErrorUnchangedCheck();
-  if (!_revalidationFuture) {
+  if (!_servicesList._revalidationFuture) {
     toolkit::async::Completer<void> done;
-    _revalidationFuture = done.future();
-    toolkit::async::Future<void> running = *_revalidationFuture;
+    _servicesList._revalidationFuture = done.future();
+    toolkit::async::Future<void> running = *_servicesList._revalidationFuture;
     // The loop completes `done` itself and never fails: nothing waits on its own task.
     _runRevalidationLoop(std::move(owns), done).future().ignore();
     co_await running;
     co_return;
   }
   if (force) {
-    _revalidateAgain = true;
-    _revalidationOwner = std::move(owns);
+    _servicesList._revalidateAgain = true;
+    _servicesList._revalidationOwner = std::move(owns);
   }
-  toolkit::async::Future<void> running = *_revalidationFuture;
+  toolkit::async::Future<void> running = *_servicesList._revalidationFuture;
   co_await running;
 }
 
@@ -34,19 +34,20 @@ toolkit::async::Task<void> HomePageState::_runRevalidationLoop(ErrorOwnershipChe
   try {
     ErrorOwnershipCheck owner = std::move(firstOwner);
     while (true) {
-      _revalidateAgain = false;
-      _revalidationOwner = nullptr;
+      _servicesList._revalidateAgain = false;
+      _servicesList._revalidationOwner = nullptr;
       toolkit::async::Task<void> pass = _fetchActiveServers(owner);
       co_await pass;
-      if (!_revalidateAgain || !mounted() || !MyAPI::hasAccessToken()) break;
+      if (!_servicesList._revalidateAgain || !mounted() || !MyAPI::hasAccessToken()) break;
       // The next pass answers to the forced caller of this pass, or to nobody.
-      owner = _revalidationOwner ? _revalidationOwner : ErrorOwnershipCheck([] { return false; });
+      owner = _servicesList._revalidationOwner ? _servicesList._revalidationOwner
+                                               : ErrorOwnershipCheck([] { return false; });
     }
   } catch (...) {
     error = std::current_exception();
   }
-  _revalidationOwner = nullptr;
-  _revalidationFuture.reset();
+  _servicesList._revalidationOwner = nullptr;
+  _servicesList._revalidationFuture.reset();
   if (error) {
     done.completeError(error);
   } else {

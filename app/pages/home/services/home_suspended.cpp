@@ -33,15 +33,15 @@ toolkit::async::Task<void> HomePageState::_loadSuspendedServices() {
   if (!mounted() || !_signedIn()) co_return;
   std::shared_ptr<ui::StateBase> keep = weak_from_this().lock();
   const std::weak_ptr<ui::StateBase> weak = keep;
-  const int homeGeneration = _homeLoadGeneration;
+  const int homeGeneration = _servicesList._homeLoadGeneration;
   const int revision = MyAPI::accountRevision().value();
   const std::string owner = MyAPI::_accessTokenOwner(MyAPI::accessToken);
   const AccountRequestScope scope = captureAccountRequestScope(MyApiAccountClient::instance());
-  const int generation = ++_suspendedGeneration;
+  const int generation = ++_suspended._suspendedGeneration;
   CurrencyTest current = [this, weak, homeGeneration, revision, owner, scope, generation] {
     if (weak.expired() || !mounted()) return false;
-    return scope.isCurrentNativeSession() && _suspendedGeneration == generation && _signedIn() &&
-           _homeLoadGeneration == homeGeneration && MyAPI::accountRevision().value() == revision &&
+    return scope.isCurrentNativeSession() && _suspended._suspendedGeneration == generation && _signedIn() &&
+           _servicesList._homeLoadGeneration == homeGeneration && MyAPI::accountRevision().value() == revision &&
            MyAPI::_accessTokenOwner(MyAPI::accessToken) == owner;
   };
 
@@ -51,25 +51,25 @@ toolkit::async::Task<void> HomePageState::_loadSuspendedServices() {
   if (!current()) co_return;
 
   update([&] {
-    _suspendedLoading = false;
-    _suspendedFailed = !list.has_value();
-    _suspendedLoadRevision = revision;
-    _suspendedLoadOwner = owner;
+    _suspended._suspendedLoading = false;
+    _suspended._suspendedFailed = !list.has_value();
+    _suspended._suspendedLoadRevision = revision;
+    _suspended._suspendedLoadOwner = owner;
     if (list) {
-      if (!_suspendedScope || !_suspendedScope->isCurrentNativeSession()) {
-        _suspendedSectionKey = ui::GlobalKey::make("suspended services section");
+      if (!_suspended._suspendedScope || !_suspended._suspendedScope->isCurrentNativeSession()) {
+        _suspended._suspendedSectionKey = ui::GlobalKey::make("suspended services section");
       }
-      _suspendedScope = scope;
-      _suspendedServices = *list;
+      _suspended._suspendedScope = scope;
+      _suspended._suspendedServices = *list;
     }
   });
   if (list && !list->empty()) ServicePlaceCatalog::instance().warm().ignore();
 }
 
 toolkit::async::Task<void> HomePageState::_retrySuspendedServices() {
-  if (_suspendedRetrying || !mounted() || !_signedIn()) co_return;
+  if (_suspended._suspendedRetrying || !mounted() || !_signedIn()) co_return;
   std::shared_ptr<ui::StateBase> keep = weak_from_this().lock();
-  update([this] { _suspendedRetrying = true; });
+  update([this] { _suspended._suspendedRetrying = true; });
   std::exception_ptr error;
   try {
     toolkit::async::Task<void> loading = _loadSuspendedServices();
@@ -77,7 +77,7 @@ toolkit::async::Task<void> HomePageState::_retrySuspendedServices() {
   } catch (...) {
     error = std::current_exception();
   }
-  if (mounted()) update([this] { _suspendedRetrying = false; });
+  if (mounted()) update([this] { _suspended._suspendedRetrying = false; });
   if (error) std::rethrow_exception(error);
 }
 
@@ -85,24 +85,18 @@ toolkit::async::Task<void> HomePageState::_showSuspendedSection() {
   if (!mounted()) co_return;
   std::shared_ptr<ui::StateBase> keep = weak_from_this().lock();
   // A collapsed sheet opens first, so the section at the end of its list can be reached.
-  if (!_sheetOpen) {
+  if (!_sheet._sheetOpen) {
     toolkit::async::Task<void> opening = _animateSheet(true);
     co_await opening;
   }
 }
 
-std::vector<SuspendedService> HomePageState::_suspendedNotice() const {
-  if (!MyAPI::auth()) return {};
-  return SuspendedNoticeDismissals::instance().visible(_suspendedServices,
-                                                       toolkit::async::Executor::current()->clock().wallNow());
-}
-
 ui::WidgetPtr HomePageState::_suspendedNoticeCard(ui::BuildContext&) {
-  std::vector<SuspendedService> notice = _suspendedNotice();
+  std::vector<SuspendedService> notice = _suspended._suspendedNotice();
   if (notice.empty()) return nullptr;
   const std::weak_ptr<ui::StateBase> weak = weak_from_this();
   auto page = [weak] { return _mountedPage(weak); };
-  const std::optional<AccountRequestScope> scope = _suspendedScope;
+  const std::optional<AccountRequestScope> scope = _suspended._suspendedScope;
   return SuspendedNoticeCard::create({.key = ui::ValueKey<std::string>::make("suspended-notice-card"),
                                       .services = notice,
                                       .onRenew =
@@ -114,7 +108,7 @@ ui::WidgetPtr HomePageState::_suspendedNoticeCard(ui::BuildContext&) {
                                               auto s = _mountedPage(weak);
                                               if (!s || (scope && !scope->isCurrentNativeSession()))
                                                 return false;
-                                              for (const SuspendedService& listed : s->_suspendedServices) {
+                                              for (const SuspendedService& listed : s->_suspended._suspendedServices) {
                                                 if (listed.id() == id) return true;
                                               }
                                               return false;
@@ -147,30 +141,30 @@ ui::WidgetPtr HomePageState::_suspendedNoticeCard(ui::BuildContext&) {
 
 ui::WidgetPtr HomePageState::_suspendedServicesNotice(ui::BuildContext&) {
   const std::weak_ptr<ui::StateBase> weak = weak_from_this();
-  ui::WidgetPtr status = SuspendedServices::create({.services = _suspendedServices,
-                                                   .busy = _suspendedRetrying,
-                                                   .failed = _suspendedFailed,
-                                                   .hasActiveServices = !_services.empty(),
+  ui::WidgetPtr status = SuspendedServices::create({.services = _suspended._suspendedServices,
+                                                   .busy = _suspended._suspendedRetrying,
+                                                   .failed = _suspended._suspendedFailed,
+                                                   .hasActiveServices = !_servicesList._services.empty(),
                                                    .onRetry =
                                                        [weak] {
                                                          if (auto self = _mountedPage(weak)) {
                                                            self->_retrySuspendedServices().ignore();
                                                          }
                                                        },
-                                                   .accountRevision = _suspendedLoadRevision,
-                                                   .accountOwner = _suspendedLoadOwner});
+                                                   .accountRevision = _suspended._suspendedLoadRevision,
+                                                   .accountOwner = _suspended._suspendedLoadOwner});
   return insetInSheet(std::move(status));
 }
 
 ui::WidgetPtr HomePageState::_suspendedServicesSection(ui::BuildContext&, bool inServicesSheet) {
-  if (_suspendedServices.empty()) return nullptr;
+  if (_suspended._suspendedServices.empty()) return nullptr;
   const std::weak_ptr<ui::StateBase> weak = weak_from_this();
-  const std::optional<AccountRequestScope> scope = _suspendedScope;
-  const ui::KeyRef key = inServicesSheet ? ui::KeyRef(_suspendedSectionKey)
+  const std::optional<AccountRequestScope> scope = _suspended._suspendedScope;
+  const ui::KeyRef key = inServicesSheet ? ui::KeyRef(_suspended._suspendedSectionKey)
                                          : ui::KeyRef(ui::ValueKey<std::string>::make("suspended-section-home"));
   ui::WidgetPtr section = SuspendedServicesSection::create({.key = key,
-                                                           .services = _suspendedServices,
-                                                           .busy = _suspendedRetrying,
+                                                           .services = _suspended._suspendedServices,
+                                                           .busy = _suspended._suspendedRetrying,
                                                            .onChanged = [weak]() -> toolkit::async::Future<void> {
                                                              if (auto self = _mountedPage(weak))
                                                                return self->_retrySuspendedServices().future();

@@ -4,7 +4,7 @@
 
 namespace korvel::app {
 
-HomePageState::HomePageState() : _connectFocus(std::make_shared<toolkit::ui::FocusNode>(toolkit::ui::FocusNode::Options{.debugLabel = "Connect"})) {}
+HomePageState::HomePageState() = default;
 
 HomePageState::~HomePageState() = default;
 

@@ -8,7 +8,12 @@
 //
 // The members are defined by concern in the folders beside this one: connection/ (connect,
 // power button, waits, disconnect, launch restore), services/ (loading, merging and selecting
-// the account's services) and view/ (set-up, tear-down and the layout).
+// the account's services) and view/ (set-up, tear-down and the layout). Each concern keeps its
+// state in a small holder of its own (a struct in the concern's state/ folder, such as
+// connection/connect/state/home_connect_flow.h), held here as a member: a file names the
+// holder it touches. What stays here is what every concern reads (the button's state, the
+// selection and protocol an operation captures, the home error) and what the widget's
+// lifecycle needs.
 
 #include <map>
 #include <memory>
@@ -28,6 +33,13 @@
 #include "app/features/nopay/home/nopay_home_hooks.h"
 #include "app/models/active_service.h"
 #include "app/models/suspended_service.h"
+#include "app/pages/home/connection/connect/state/home_connect_flow.h"
+#include "app/pages/home/connection/health/state/home_health_state.h"
+#include "app/pages/home/connection/protocol/state/home_protocol_choice.h"
+#include "app/pages/home/connection/protocol/state/home_switch_state.h"
+#include "app/pages/home/connection/state/home_connection_reactions.h"
+#include "app/pages/home/connection/state/home_live_tunnel.h"
+#include "app/pages/home/free/state/home_free_tier_state.h"
 #include "app/pages/home/home_page.h"
 #include "app/pages/home/model/connect_state.h"
 #include "app/pages/home/model/free_traffic_baseline.h"
@@ -45,6 +57,13 @@
 #include "app/pages/home/model/home_sheet_geometry.h"
 #include "app/pages/home/model/home_switch_args.h"
 #include "app/pages/home/model/operation_stamp.h"
+#include "app/pages/home/services/state/home_service_selection_state.h"
+#include "app/pages/home/services/state/home_services_list.h"
+#include "app/pages/home/services/state/home_services_polling.h"
+#include "app/pages/home/services/state/home_suspended_state.h"
+#include "app/pages/home/view/state/home_layout_keys.h"
+#include "app/pages/home/view/state/home_ring_fit_state.h"
+#include "app/pages/home/view/state/home_sheet_state.h"
 #include "app/services/call_results/account_request_scope.h"
 #include "app/services/call_results/connect_result.h"
 #include "app/services/call_results/data_or_failure.h"
@@ -132,7 +151,6 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   static constexpr time::Duration tunnelHealthMessageDuration = std::chrono::seconds(12);
   // The free test drive's hooks (created with the page).
   NopayHomeHooks _nopay;
-  std::optional<toolkit::async::Future<toolkit::ui::SnackBarClosedReason>> _tunnelHealthSnackBar;
   // An access token is held (the user is signed in).
   static bool _signedIn();
 
@@ -183,11 +201,7 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   toolkit::async::Task<void> _refreshServicesBehindConnect(std::string serviceId, AccountRequestScope scope,
                                                            int accountRevision, std::string owner, int epoch,
                                                            std::shared_ptr<const ActiveServiceList> cached);
-  // Whether a fresh list may replace the shown one: the cache does not judge it degraded
-  // against the shown list (without the saved free entry).
-  bool _freshServicesUsable(const ActiveServiceList& fresh) const;
   toolkit::async::Task<void> _applyFreshServices(ActiveServiceList fresh, ActiveServicePtr selected);
-  int _freshServicesReadSeq = 0;
   // What other concerns show or record around a connect: the switch errors a new tunnel made
   // stale, the split-exit notice, the free tier's problem and the operation snapshot.
   void _dropStaleSwitchError();
@@ -226,7 +240,6 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   toolkit::async::Task<void> _verifyTunnelHealth();
   toolkit::async::Task<std::optional<DraxoQualitySample>> _sampleDraxoQualitySafe();
   toolkit::async::Task<bool> _deviceHasNetwork(std::string by);
-  std::unique_ptr<TunnelHealthWatchdog> _tunnelHealth;
 
   // ---- disconnect (connection/disconnect/home_disconnect.cpp)
 
@@ -273,7 +286,6 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
 
   toolkit::async::Task<DataOrFailure<ActiveServiceList>> _readActiveServices(AccountRequestScope scope,
                                                                              CurrencyTest isCurrent);
-  ActiveServiceList _withSavedFreeService(const ActiveServiceList& services) const;
   void _seedFromPrimedCache();
   toolkit::async::Task<void> _loadActiveServers();
   toolkit::async::Task<void> _revalidateActiveServersInBackground(bool force = false);
@@ -287,15 +299,6 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   // The revalidation loop behind _revalidateActiveServersInBackground.
   toolkit::async::Task<void> _runRevalidationLoop(ErrorOwnershipCheck firstOwner,
                                                   toolkit::async::Completer<void> done);
-  // Same length and, position by position, the same JSON.
-  static bool _sameServices(const ActiveServiceList& a, const ActiveServiceList& b);
-  // The service pinned on top: the running tunnel's (or, with a split tunnel, the first split
-  // service listed); none without a tunnel.
-  std::optional<std::string> _pinnedServiceId() const;
-  // The fetched list merged with the shown one (the saved free service left out): a degraded
-  // copy of a shown service is replaced by the shown one, and a partial answer keeps the
-  // shown services it left out.
-  ActiveServiceList _mergeFetched(const ActiveServiceList& fetched, bool partialSummary) const;
   // Shows a cached list when the page still shows none; true when it did.
   bool _adoptCachedServices(const ActiveServiceList& cached);
   // The check of the home error as it is now.
@@ -308,7 +311,7 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
 
   // ---- selection (services/home_service_selection.cpp)
 
-  // The selection pass, run after every change of _services; never redraws by itself.
+  // The selection pass, run after every change of _servicesList._services; never redraws by itself.
   void _ensureSelectedService();
   // (avoid free services, the purchased service to pick) for the redirected last connected id.
   std::pair<bool, std::optional<std::string>> _purchasedSelection(const std::optional<std::string>& lastId);
@@ -328,8 +331,6 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   // Opens (true) or closes the home sheet at once, or animated.
   void _jumpSheet(bool open);
   toolkit::async::Task<void> _animateSheet(bool open);
-  // Adds a card that may sit under the ring to _underRingCardKeys, once.
-  void _registerUnderRingCard(const std::shared_ptr<const toolkit::ui::GlobalKey>& key);
   // The status design changed: redraw while mounted.
   void _onStatusDesign();
   // The process-wide hooks this page publishes while mounted; each is cleared only while it
@@ -405,56 +406,6 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   double _airFloor(toolkit::ui::BuildContext& context) const;
   double _airMin(toolkit::ui::BuildContext& context) const;
   bool _shortRingScreen(toolkit::ui::BuildContext& context) const;
-  // Fields of the sheet and the ring fit.
-  std::shared_ptr<toolkit::ui::DraggableScrollableController> _vpnSheetController =
-      std::make_shared<toolkit::ui::DraggableScrollableController>();
-  std::shared_ptr<toolkit::ui::DraggableScrollableController> _homeSheetController =
-      std::make_shared<toolkit::ui::DraggableScrollableController>();
-  bool _vpnSheetListening = false;
-  toolkit::ui::FocusNodePtr _vpnSheetFocus;
-  std::shared_ptr<toolkit::ui::ScrollController> _homeSheetScroll;
-  std::shared_ptr<const toolkit::ui::GlobalKey> _vpnSheetKey = toolkit::ui::GlobalKey::make("VPN sheet");
-  // The protocol pill's own key (the pill carries it); measured for the sheet's stops.
-  std::shared_ptr<const toolkit::ui::GlobalKey> _protocolPillKey = toolkit::ui::GlobalKey::make("protocol pill");
-  std::shared_ptr<const toolkit::ui::GlobalKey> _inviteStripKey = toolkit::ui::GlobalKey::make("invite strip");
-  std::shared_ptr<const toolkit::ui::GlobalKey> _updateTopCardKey = toolkit::ui::GlobalKey::make("update top card");
-  std::optional<double> _vpnSheetMinSize;
-  double _vpnSheetMaxSize = 1.0;
-  std::optional<double> _vpnSheetMidSize;
-  double _homeSheetMinPx = 0;
-  double _homeSheetMinSize = 0.2;
-  double _homeSheetMaxSize = 0.2;
-  std::optional<double> _collapsedBlockHeight;
-  std::optional<double> _sheetContentHeight;
-  std::optional<double> _sheetContentHeightSeen;
-  bool _sheetSearchActive = false;
-  std::optional<double> _sheetPxBeforeSearch;
-  SheetEdges _sheetEdges;
-  double _ringAirTrim = 0;
-  double _lastRingTop = -1;
-  int _ringFitSettlePasses = 0;
-  bool _ringAboveFold = false;
-  bool _foldCompactTried = false;
-  double _belowLabelSpacer = 0;
-  bool _ringFitHold = false;
-  double _inviteBannerRoom = 0;
-  double _inviteBannerGap = 12;
-  double _connectLabelHeight = 0;
-  bool _connectLabelFits = true;
-  bool _sheetHandleOnly = false;
-  std::optional<double> _ringBlockHeight;
-  std::optional<double> _sheetReservedPx;
-  double _sheetTopOffset = 0;
-  bool _ringFitScheduled = false;
-  bool _sheetMovePending = false;
-  // What the last build showed: a home card, the business invitation strip.
-  bool _homeCardShownLast = false;
-  bool _invitationStripShown = false;
-  // The design shows no connect label (the last build had none to show).
-  bool _designHidesConnectLabel = false;
-  // How far the sheet's collapsed edge (or a card standing on it, or a fold the ring stays
-  // above) rises from the bottom of the page: the main column ends there.
-  double _sheetClearance = 0;
   // Design header: the header chip under the top bar, behind the main column; null otherwise
   // (view/home_status_views.cpp).
   toolkit::ui::WidgetPtr _buildHeaderChipLayer(toolkit::ui::BuildContext& context);
@@ -521,13 +472,12 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   toolkit::ui::WidgetPtr _operationRowNotice(toolkit::ui::BuildContext& context, const ActiveServicePtr& service);
   toolkit::ui::WidgetPtr _suspendedServicesNotice(toolkit::ui::BuildContext& context);
   // The section of stopped services in the services sheet's list (`inServicesSheet`), keyed
-  // `_suspendedSectionKey`, or in the home sheet. Each sheet has a section of its own, built
+  // `_suspended._suspendedSectionKey`, or in the home sheet. Each sheet has a section of its own, built
   // for it, rather than one section that the global key carries from sheet to sheet when
   // the services arrive.
   toolkit::ui::WidgetPtr _suspendedServicesSection(toolkit::ui::BuildContext& context, bool inServicesSheet);
-  // Polling (services/home_services_poll.cpp): the jitter of the current poll cycle (drawn
-  // once per cycle), and the reactions to changes made elsewhere.
-  int _servicesPollJitter(int ticks);
+  // Polling (services/home_services_poll.cpp; its jitter is _polling's): the reactions to
+  // changes made elsewhere.
   void _onServicesChanged();
   void _onBusinessChanged();
   void _onConnectionHistoryChanged();
@@ -553,25 +503,8 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   toolkit::async::Task<void> _loadSuspendedServices();
   toolkit::async::Task<void> _retrySuspendedServices();
   toolkit::async::Task<void> _showSuspendedSection();
-  std::vector<SuspendedService> _suspendedNotice() const;
   // The home screen's card about suspended services (under the ring); null when nothing to announce.
   toolkit::ui::WidgetPtr _suspendedNoticeCard(toolkit::ui::BuildContext& context);
-  // Fields of polling, operations and suspended services.
-  std::optional<int> _pollJitterTicks;
-  HomePollPolicy _pollPolicy;
-  std::shared_ptr<int> _pushSelectToken;
-  toolkit::async::WeakMap<const ActiveService, OperationStamp> _operationSnapshots;
-  std::vector<SuspendedService> _suspendedServices;
-  std::optional<AccountRequestScope> _suspendedScope;
-  std::shared_ptr<const toolkit::ui::GlobalKey> _suspendedSectionKey =
-      toolkit::ui::GlobalKey::make("suspended services section");
-  int _suspendedGeneration = 0;
-  bool _suspendedLoading = true;
-  bool _suspendedFailed = false;
-  bool _suspendedRetrying = false;
-  std::optional<int> _suspendedLoadRevision;
-  std::optional<std::string> _suspendedLoadOwner;
-  std::vector<toolkit::async::ListenerHandle> _pollListeners;
 
   // ---- live tunnel status, lifecycle, auto-resume and tray resync (connection/home_live*.cpp,
   //      connection/home_auto_resume*.cpp, connection/home_app_lifecycle.cpp, connection/home_tray*.cpp)
@@ -618,10 +551,6 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   toolkit::async::Task<void> _resyncButtonWithTunnel(CurrencyTest isCurrent);
   // The app's lifecycle, back in the foreground: steps after the tunnel's re-read.
   toolkit::async::Task<void> _afterResumeScan(ConnectionStatus status);
-  std::unique_ptr<VpnAutoResume> _autoResume;
-  std::shared_ptr<TunnelNetworkCheck> _tunnelNetworkCheck;
-  int _networkCheckSeq = 0;
-  std::vector<toolkit::async::ListenerHandle> _connectionReactionListeners;
 
   // ---- protocol choice, moving the tunnel and switches (connection/protocol/home_protocol*.cpp,
   //      connection/home_move_service*.cpp, connection/protocol/home_switch*.cpp)
@@ -644,8 +573,6 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   void _reportAutomaticProtocolSwitch(VPNProtocolType previous);
   // A protocol switch, moving a live tunnel to the protocol (connection/protocol/home_switch_protocol.cpp).
   toolkit::async::Task<void> _switchProtocol(VPNProtocolType target, HomeSwitchArgs args = {});
-  void _beginSwitchStop(std::optional<VPNProtocolType> protocol, std::optional<std::string> serviceId);
-  void _noteSwitchStopFailed();
   static toolkit::async::Future<DataOrFailure<ActiveServicePtr>> _loadSwitchConfiguration(ActiveServicePtr service,
                                                                                        VPNProtocolType protocol);
   // What a switch and a move share (connection/protocol/home_switch_run.cpp): the tests of one run,
@@ -666,8 +593,8 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   };
   toolkit::async::Task<void> _replaceLiveTunnel(SwitchReplace replace);
   toolkit::async::Task<void> _endSwitch(std::shared_ptr<HomeSwitchRun> run, CurrencyTest current);
-  // The stop-failed bookkeeping (connection/protocol/home_switch_errors.cpp).
-  bool _stopFailedTargetReached() const;
+  // The stop-failed bookkeeping (connection/protocol/home_switch_errors.cpp; the failed stop's
+  // target is _switch's): whether a text is a stop-failed text.
   bool _isStopFailedText(const std::optional<std::string>& text);
   // Moving the live tunnel to the service the user picked (connection/home_move_service.cpp).
   toolkit::async::Task<void> _moveTunnelTo(ActiveServicePtr target);
@@ -707,12 +634,6 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   // Loading the free tier: capabilities, configuration and the saved free service
   // (free/home_free_load.cpp). A result that is no longer current is dropped.
   toolkit::async::Task<void> _loadFreeAvailable();
-  // The free upsell says "suppress_upsell".
-  bool _freeUpsellSuppressed() const;
-  // The upsell the home cards show: prices only once the checkout route kept them.
-  std::optional<FreeUpsell> _homeUpsell() const;
-  // The list is not empty and every listed service is a free-tier service.
-  bool _allServicesFree() const;
   // The promo code and discount of the free offers (the limits', else the upsell's, else the
   // built-in ones).
   std::string _freePromoCode() const;
@@ -735,18 +656,6 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   // (free/home_split_exit_cards.cpp).
   ActiveServiceList _homeSplitExits() const;
   void _dismissSplitExits();
-  std::optional<FreeUpsell> _homeUpsellSource;
-  std::optional<FreeUpsell> _homeUpsellRouted;
-  FreeTrafficBaseline _freeTraffic;
-  bool _freeSpeedCapDismissed = false;
-  bool _openingTrial = false;
-  // The purchase tab the last add-server flow was opened for.
-  std::optional<PurchaseTab> _addServerFirstTab;
-  std::optional<std::string> _lastSplitExitNotice;
-  // Samples a running free tunnel's traffic every 5 s.
-  std::optional<toolkit::async::Timer> _freeSampleTimer;
-  // The listener of the unavailable split exits.
-  std::optional<std::size_t> _splitExitListener;
 
   // ---- tunnel health, connection check, autofix and the trouble-shooter (connection/health/home_tunnel_health*.cpp,
   //      connection/health/home_connection_check*.cpp, connection/autofix/home_autofix*.cpp, connection/autofix/home_troubleshooter*.cpp)
@@ -778,13 +687,6 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   // The tunnel-health notice with an action button; `onAction` runs when it is pressed.
   void _showTunnelHealthNotice(const std::string& text, const std::string& actionLabel, std::function<void()> onAction);
   void _setTunnelHealthInRecovery(bool recovering);
-  // Shows the running recovery's notice again once its own connect began (the page's stop and
-  // connect remove the tunnel-health notice).
-  std::function<void()> _recoveryNotice;
-  std::optional<toolkit::async::Timer> _tunnelHealthSnackTimer;
-  std::optional<OfflineSpareClock> _offlineSpare;
-  // Reads the machine's interfaces for the device network (a setting for tests: none reads the system's).
-  DraxoNetworkFingerprint::Lister _deviceInterfaces;
   static constexpr time::Duration draxoQualityReadBound = std::chrono::seconds(2);
 
   // Autofix owners and the trouble-shooter's reconnect (connection/autofix/home_autofix*.cpp).
@@ -810,7 +712,6 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   // The trouble-shooter's VPN-off window (connection/autofix/home_troubleshooter*.cpp).
   static constexpr time::Duration autofixRestoreLimit = std::chrono::seconds(35);
   static constexpr time::Duration autofixWindowLimit = std::chrono::seconds(110);
-  bool _autofixWindowOpen(const HomeAutofixOwner& owner) const;
   toolkit::async::Task<void> _autofixOpenWindow(HomeAutofixOwnerPtr owner);
   toolkit::async::Future<void> _autofixCloseWindow(HomeAutofixOffWindowPtr window, bool restore,
                                                    bool respectDeadTunnel = true);
@@ -823,7 +724,6 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   toolkit::async::Task<bool> _autofixAliveNow(HomeAutofixOwnerPtr owner);
   // The trouble-shooter's report that the backend found nothing to fix.
   void _autofixEverythingInOrder(const HomeAutofixOwner& owner, const std::string& controllerServiceId);
-  HomeAutofixOffWindowPtr _autofixOffWindow;
   // What the page hands the trouble-shooter for a service (connection/autofix/home_troubleshooter_inputs.cpp):
   // whether it may open for it (not a guest, company or outside service), the id its
   // controller works under (a free service's latest free session), whether a paid Russian
@@ -844,122 +744,39 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   // The last connect result the check asks for; none when the check is not current.
   std::optional<ConnectResult> _connectionCheckResult(const HomeConnectionCheckRecord& check) const;
 
-  // ---- fields: connection control
+  // ---- the state of each concern, held in a holder in its concern's folder (under state/),
+  //      so that a file names the holder it touches (`_connectFlow._connectCallRunning`)
+
+  HomeConnectFlow _connectFlow;
+  HomeLiveTunnel _liveTunnel;
+  HomeConnectionReactions _reactions;
+  HomeHealthState _health;
+  HomeSwitchState _switch;
+  HomeProtocolChoice _protocolChoice;
+  HomeFreeTierState _free;
+  HomeServicesList _servicesList;
+  HomeServiceSelectionState _selection;
+  HomeServicesPolling _polling;
+  HomeSuspendedState _suspended;
+  HomeSheetState _sheet;
+  HomeRingFitState _ringFit;
+  HomeLayoutKeys _keys;
+
+  // ---- fields every concern reads: the button, the identity an operation captures (the
+  //      selected service and _protocol), the home error notice and the user's actions
 
   ConnectState _connectState = ConnectState::disconnect;
   std::optional<time::WallTime> _connectingSince;
   bool _buttonPressed = false;
   int _operationSeq = 0;
-  bool _connectCallRunning = false;
-  bool _connectAttemptOpen = false;
-  CurrencyTest _connectAttemptCurrent;
-  bool _reconnectQueued = false;
-  bool _watchdogRetried = false;
-  bool _connectWaitRunning = false;
-  int _connectWaitSeq = 0;
-  CurrencyTest _connectWaitCurrent;
-  std::optional<int> _watchdogStopWait;
-  bool _killSwitchBlocked = false;
   ActiveServicePtr _selectedService;
   VPNProtocolType _protocol = VPNProtocolType::korvelDraxo;
-  ActiveServiceList _services;
-  bool _servicesLoading = true;
-  int _servicesEpoch = 0;
-  struct ServiceOwner {
-    std::string owner;
-    int accountRevision = 0;
-  };
-  toolkit::async::WeakMap<const ActiveService, ServiceOwner> _serviceOwners;
-  toolkit::async::WeakMap<const ActiveService, AccountRequestScope> _serviceScopes;
-  ActiveServicePtr _savedFreeService;
-  std::optional<FreeVpnCapabilities> _freeCapabilities;
-  bool _freeRetryRunning = false;
-  bool _reconnectingInPlace = false;
-  bool _liveStoppedOutside = false;
-  std::optional<time::WallTime> _reconnectInPlaceSince;
-  int _reconnectInPlaceTicks = 0;
-  bool _reconnectInPlaceChecking = false;
-  std::optional<int> _reconnectInPlaceSeconds;
-  bool _liveSyncRunning = false;
-  int _liveMismatchPolls = 0;
-  bool _resolvingTunnelMismatch = false;
-  std::optional<time::WallTime> _disconnectedSince;
-  std::optional<toolkit::async::Timer> _tunnelPollTimer;
-  std::optional<toolkit::async::Timer> _networkWakeTimer;
-  bool _tunnelHealthInRecovery = false;
-  bool _switching = false;
-  int _switchSeq = 0;
-  bool _switchStopRequested = false;
-  std::optional<std::string> _switchStopError;
-  // The texts of a switch whose stop failed: of a protocol switch, of a move to another service.
-  static constexpr const char* kProtocolSwitchStopFailed = "protocol_switch_stop_failed";
-  static constexpr const char* kServiceSwitchStopFailed = "service_switch_stop_failed";
-  std::string _switchStopFailedKey = kProtocolSwitchStopFailed;
-  std::optional<VPNProtocolType> _switchStopProtocol;
-  std::optional<VPNProtocolType> _switchStopFromProtocol;
-  std::optional<std::string> _switchStopServiceId;
-  bool _switchErrorTunnelDown = false;
-  std::optional<std::string> _lastAutoProtocolSwitch;
   std::optional<std::string> _homeError;
   std::optional<HomeErrorOrigin> _homeErrorOrigin;
   int _homeErrorSeq = 0;
   bool _homeErrorVpnPermissionDenied = false;
   int _userActionSeq = 0;
-  int _connectionCheckSeq = 0;
-  bool _trialDismissed = false;
-  bool _wasBackgrounded = false;
-  bool _appInBackground = false;
-  bool _appInactive = false;
-
-  // ---- fields: services list and selection
-
-  std::string _sourceFilter = "all";
-  bool _hasSavedFreeService = false;
-  bool _freeReady = false;
-  std::optional<std::string> _domesticCountryCode;
-  int _addServerSeq = 0;
-  int _homeLoadGeneration = 0;
-  bool _customerChoseService = false;
-  bool _servicesFetchedOnce = false;
-  bool _refreshingServices = false;
-  bool _resettingServices = false;
-  int _fetchGeneration = 0;
-  bool _revalidateAgain = false;
-  int _fastPollTicksLeft = 0;
-  int _ticksSincePoll = 0;
-  std::set<std::string> _catalogAvailableIds;
-  std::set<std::string> _catalogIpv6UnsupportedIds;
-  std::optional<toolkit::async::Timer> _fetchWatchdog;
-  std::optional<toolkit::async::Timer> _purchaseHoldTimer;
-  bool _purchaseHoldCancelled = false;
-  std::optional<toolkit::async::Future<void>> _revalidationFuture;
-  ErrorOwnershipCheck _revalidationOwner;
-  std::optional<toolkit::async::Completer<DataOrFailure<ActiveServiceList>>> _fetchCompleter;
-  ErrorOwnershipCheck _refreshOwner;
-  int _listRevision = 0;
-  std::optional<TrialOffer> _trialOffer;
-
-  // ---- fields: view
-
-  std::optional<toolkit::async::Timer> _pollTimer;
-  std::shared_ptr<toolkit::ui::FocusNode> _connectFocus;
-  std::shared_ptr<const toolkit::ui::GlobalKey> _ringSlotKey = toolkit::ui::GlobalKey::make("ring slot");
-  std::shared_ptr<const toolkit::ui::GlobalKey> _belowRingKey = toolkit::ui::GlobalKey::make("below ring");
-  std::shared_ptr<const toolkit::ui::GlobalKey> _connectLabelKey = toolkit::ui::GlobalKey::make("connect label");
-  bool _sheetOpen = false;
-  std::shared_ptr<const toolkit::ui::GlobalKey> _belowRingNaturalKey =
-      toolkit::ui::GlobalKey::make("below ring natural");
-  std::shared_ptr<const toolkit::ui::GlobalKey> _belowRingCardsKey = toolkit::ui::GlobalKey::make("below ring cards");
-  std::shared_ptr<const toolkit::ui::GlobalKey> _statusRowKey = toolkit::ui::GlobalKey::make("vpn status row");
-  std::shared_ptr<const toolkit::ui::GlobalKey> _updateCardKey = toolkit::ui::GlobalKey::make("update card");
-  std::shared_ptr<const toolkit::ui::GlobalKey> _inviteBannerKey = toolkit::ui::GlobalKey::make("invite banner");
-  std::shared_ptr<const toolkit::ui::GlobalKey> _pairEntryCardKey = toolkit::ui::GlobalKey::make("pair entry card");
-  std::vector<std::shared_ptr<const toolkit::ui::GlobalKey>> _underRingCardKeys;
-  double _ringNaturalSize = 0;
-  std::optional<double> _ringFitSize;
-  bool _compactLayout = false;
-  bool _tightLayout = false;
-  bool _sheetCovering = false;
+  // The binding whose lifecycle this page observes while mounted.
   toolkit::ui::WidgetsBinding* _lifecycleBinding = nullptr;
 
  private:

@@ -5,6 +5,7 @@
 #include "app/pages/home/home_tray_actions.h"
 #include "app/pages/settings/tray/desktop_tray_page.h"
 #include "app/utils/testing/app_screenshots.h"
+#include "app/utils/testing/scoped_connection_state.h"
 #include "app/widgets/home/power_ring.h"
 #include "app/widgets/korvel_palette.h"
 #include "app/widgets/primary_background.h"
@@ -37,6 +38,7 @@ class HomePageTest : public ::testing::Test {
 
   ui::NavigatorState& nav() { return *navKey->currentState<ui::NavigatorState>(); }
 
+  testing::ScopedConnectionState controller;
   ui::WidgetTester tester{ui::WidgetTesterOptions{.fonts = ui::text_testing::testFontRegistry()}};
   toolkit::async::Executor::Scope scope{tester.executor()};
   ui::GlobalKeyRef navKey = ui::GlobalKey::make("root navigator");
@@ -81,6 +83,7 @@ TEST(HomePageScreens, InEveryLook) {
   for (const screen_testing::ScreenLook& look : screen_testing::screenLooks()) {
     SCOPED_TRACE(look.name());
     {
+      testing::ScopedConnectionState controller;
       screen_testing::AppScreen screen(look);
       screen.show(HomePage::create({}));
       screen.tester().pump();

@@ -57,7 +57,7 @@ ui::WidgetPtr HomePageState::_buildUpdateBanner(ui::BuildContext&) {
   const std::weak_ptr<ui::StateBase> weak = weak_from_this();
   return HomeUpdateBanner::create({.bottomLift = 0,
                                    .reservedSheetHeight = std::nullopt,
-                                   .cardKey = _updateCardKey,
+                                   .cardKey = _keys._updateCardKey,
                                    .hidden = _sheetIsOpen(),
                                    .onLayoutChange = [weak] {
                                      if (auto page = _mountedPage(weak)) page->update([] {});
@@ -70,8 +70,8 @@ ui::WidgetPtr HomePageState::_buildInvitationStrip(ui::BuildContext& context) {
   const double a = tv && (gear || _design() == VpnStatusDesign::capsule) ? 60 : gear ? 100 : 72;
   const double top = std::max(0.0, ui::MediaQuery::of(context).padding.top + a - 64);
   return BusinessInvitationStripView::create(
-      {.compact = _compactLayout,
-       .padding = ui::EdgeInsets::fromLTRB(0, top, tv && gear ? 170 : 0, _compactLayout ? 4 : 8)});
+      {.compact = _ringFit._compactLayout,
+       .padding = ui::EdgeInsets::fromLTRB(0, top, tv && gear ? 170 : 0, _ringFit._compactLayout ? 4 : 8)});
 }
 
 }  // namespace korvel::app

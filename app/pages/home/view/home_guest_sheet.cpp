@@ -79,14 +79,15 @@ ui::WidgetPtr HomePageState::_bottomSheet(ui::BuildContext&) {
     const double P = media.padding.bottom;
     const double T = TvShell::bottomInset(inner);
     std::optional<double> fold;
-    if (auto rect = horizontalFoldOf(media.displayFeatures, media.size); rect && p._ringAboveFold && H > 0) {
+    if (auto rect = horizontalFoldOf(media.displayFeatures, media.size); rect && p._ringFit._ringAboveFold && H > 0) {
       fold = (media.size.height - rect->bottom) / H;
     }
     const bool signedIn = _signedIn();
-    const bool freeExpired =
-        p._freeCapabilities && p._freeCapabilities->blockedReason == "free_period_expired" && p._allServicesFree();
+    const bool freeExpired = p._free._freeCapabilities &&
+                             p._free._freeCapabilities->blockedReason == "free_period_expired" &&
+                             p._servicesList._allServicesFree();
     // The suspended section shows whenever there are suspended services.
-    const bool suspendedShown = signedIn && !p._suspendedServices.empty();
+    const bool suspendedShown = signedIn && !p._suspended._suspendedServices.empty();
     const HomeSheetSizes sizes = homeSheetSizesFor({.width = area.maxWidth,
                                                     .height = H,
                                                     .bottomPadding = P,
@@ -94,29 +95,30 @@ ui::WidgetPtr HomePageState::_bottomSheet(ui::BuildContext&) {
                                                     .textScale = media.textScaleFactor,
                                                     .signedIn = signedIn,
                                                     .tv = TvDevice::isOn(),
-                                                    .servicesEmpty = p._services.empty(),
-                                                    .hasSavedFreeService = p._hasSavedFreeService,
+                                                    .servicesEmpty = p._servicesList._services.empty(),
+                                                    .hasSavedFreeService = p._free._hasSavedFreeService,
                                                     .testDriveOwnsHome = false,
                                                     .suspendedEmpty = !suspendedShown,
                                                     // Its error card needs a sheet that can grow.
-                                                    .suspendedFailed = signedIn && p._suspendedFailed,
-                                                    .servicesLoading = p._servicesLoading,
+                                                    .suspendedFailed = signedIn && p._suspended._suspendedFailed,
+                                                    .servicesLoading = p._servicesList._servicesLoading,
                                                     .systemError = false,
                                                     .homeErrorEmpty = !p._homeError.has_value(),
                                                     .freeExpired = freeExpired,
-                                                    .inviteBannerRoom = p._inviteBannerRoom,
+                                                    .inviteBannerRoom = p._ringFit._inviteBannerRoom,
                                                     .fold = fold});
-    p._homeSheetMinPx = H * sizes.min;
+    p._sheet._homeSheetMinPx = H * sizes.min;
     ui::WidgetPtr sheet;
-    if (signedIn && !p._services.empty()) {
+    if (signedIn && !p._servicesList._services.empty()) {
       sheet = p._buildVpnSheet(inner, area, sizes.usableFold, P, T);
     } else {
-      p._homeSheetMinSize = sizes.min;
-      p._homeSheetMaxSize = sizes.max;
+      p._sheet._homeSheetMinSize = sizes.min;
+      p._sheet._homeSheetMaxSize = sizes.max;
       sheet = p._buildHomeSheet(inner, sizes, T);
     }
     p._scheduleRingFit();
-    return ui::SizedBox::create({.key = p._vpnSheetKey, .width = area.maxWidth, .height = H, .child = std::move(sheet)});
+    return ui::SizedBox::create(
+        {.key = p._sheet._vpnSheetKey, .width = area.maxWidth, .height = H, .child = std::move(sheet)});
   }});
 }
 
@@ -162,13 +164,13 @@ ui::WidgetPtr HomePageState::_buildHomeSheet(ui::BuildContext& context, const Ho
        .minChildSize = sizes.min,
        .maxChildSize = sizes.max,
        .expand = false,
-       .controller = _homeSheetController,
+       .controller = _sheet._homeSheetController,
        .builder = [weak, sizes, signedIn, scrolls, shellInset, screenWidth, screenHeight](
                       ui::BuildContext& inner, std::shared_ptr<ui::ScrollController> scroll) -> ui::WidgetPtr {
          auto page = std::static_pointer_cast<HomePageState>(weak.lock());
          if (!page) return ui::SizedBox::create({});
          HomePageState& p = *page;
-         p._homeSheetScroll = scroll;
+         p._sheet._homeSheetScroll = scroll;
          const auto& texts = ui::Localizations::of(inner);
          ui::WidgetList rows;
          if (!signedIn) {
@@ -184,7 +186,7 @@ ui::WidgetPtr HomePageState::_buildHomeSheet(ui::BuildContext& context, const Ho
            const bool compact = sizes.compactHome;
            if (ui::WidgetPtr suspended = p._suspendedServicesNotice(inner)) rows.push_back(std::move(suspended));
            rows.push_back(ui::SizedBox::create({.height = compact ? 14.0 : 8.0}));
-           if (p._servicesLoading && p._services.empty()) {
+           if (p._servicesList._servicesLoading && p._servicesList._services.empty()) {
              rows.push_back(ui::Row::create(
                  {.key = ui::ValueKey<std::string>::make("initial-services-loading"),
                   .mainAxisAlignment = ui::MainAxisAlignment::center,
@@ -223,14 +225,14 @@ ui::WidgetPtr HomePageState::_buildHomeSheet(ui::BuildContext& context, const Ho
            rows.push_back(ui::Center::create(
                {.child = ServerListReloadButton::create(
                     {.key = ui::ValueKey<std::string>::make("home-reload-list"),
-                     .loading = p._refreshingServices,
+                     .loading = p._servicesList._refreshingServices,
                      .label = shared ? std::optional<std::string>(texts.tr("shared_vpn_refresh_list")) : std::nullopt,
                      .onPressed =
                          [weak] {
                            if (auto pg = _mountedPage(weak)) pg->_refreshActiveServers().ignore();
                          },
                      .height = compact ? 46.0 : 55.0})}));
-           rows.push_back(ui::SizedBox::create({.height = p._services.empty() ? sizes.listBottom
+           rows.push_back(ui::SizedBox::create({.height = p._servicesList._services.empty() ? sizes.listBottom
                                                                               : (screenWidth > 600 ? 0.285 : 0.23) *
                                                                                     screenHeight}));
          }
@@ -242,14 +244,14 @@ ui::WidgetPtr HomePageState::_buildHomeSheet(ui::BuildContext& context, const Ho
                     {.onTap = [weak, sizes] {
                        if (auto pg = _mountedPage(weak)) pg->_toggleVpnSheet(sizes.max, sizes.min);
                      },
-                     .focusNode = p._vpnSheetFocus,
+                     .focusNode = p._sheet._vpnSheetFocus,
                      .semanticLabel = texts.tr("tv_vpn_list"),
                      .child = ui::GestureDetector::create(
                          {.onVerticalDragUpdate =
                               [weak, sizes](const ui::DragUpdateDetails& d) {
                                 auto pg = _mountedPage(weak);
-                                if (!pg || !pg->_homeSheetController->isAttached()) return;
-                                const auto& c = pg->_homeSheetController;
+                                if (!pg || !pg->_sheet._homeSheetController->isAttached()) return;
+                                const auto& c = pg->_sheet._homeSheetController;
                                 const double h = c->sizeToPixels(1.0);
                                 if (h <= 0) return;
                                 c->jumpTo(std::clamp(c->size() - d.delta.dy / h, sizes.min, sizes.max));

@@ -36,7 +36,8 @@ const void*& trayHandlerOwner() {
 
 void HomePageState::initState() {
   const std::weak_ptr<ui::StateBase> weak = weak_from_this();
-  for (const auto& key : {_updateCardKey, _inviteBannerKey, _pairEntryCardKey}) _registerUnderRingCard(key);
+  for (const auto& key : {_keys._updateCardKey, _keys._inviteBannerKey, _keys._pairEntryCardKey})
+    _keys._registerUnderRingCard(key);
   _listeners.push_back(VpnStatusDesignFlag::design().addScopedListener([weak] {
     if (auto page = _mountedPage(weak)) page->_onStatusDesign();
   }));
@@ -55,7 +56,7 @@ void HomePageState::initState() {
                                  });
   }
   _seedFromPrimedCache();
-  _pollTimer = toolkit::async::Timer::periodic(kPollPeriod, [weak] {
+  _polling._pollTimer = toolkit::async::Timer::periodic(kPollPeriod, [weak] {
     if (auto page = _mountedPage(weak)) ClientDiagnostics::background([&page] { page->_servicesPollTick(); });
   });
   _loadProtocolCatalog().ignore();
@@ -77,7 +78,8 @@ void HomePageState::initState() {
 
 void HomePageState::dispose() {
   if (DesktopTray::supported()) DesktopTray::instance().unbind();
-  for (auto* timer : {&_pollTimer, &_tunnelPollTimer, &_networkWakeTimer, &_fetchWatchdog, &_purchaseHoldTimer}) {
+  for (auto* timer : {&_polling._pollTimer, &_liveTunnel._tunnelPollTimer, &_reactions._networkWakeTimer,
+                      &_servicesList._fetchWatchdog, &_selection._purchaseHoldTimer}) {
     if (*timer) timer->value().cancel();
     timer->reset();
   }
@@ -96,15 +98,7 @@ void HomePageState::dispose() {
   _disposeConnectionReactions();
   _disposeServicePolling();
   _clearHooks();
-  if (_connectFocus) _connectFocus->dispose();
-}
-
-void HomePageState::_registerUnderRingCard(const std::shared_ptr<const ui::GlobalKey>& key) {
-  if (!key) return;
-  for (const auto& known : _underRingCardKeys) {
-    if (known == key) return;
-  }
-  _underRingCardKeys.push_back(key);
+  if (_keys._connectFocus) _keys._connectFocus->dispose();
 }
 
 void HomePageState::_onStatusDesign() { update({}); }
@@ -123,7 +117,7 @@ void HomePageState::_publishHooks() {
     return std::nullopt;
   };
   publishForPage(zelSelectedServiceIdHook, this, selectedId);
-  publishForPage(MyVPN::selectedServiceIdReader, this, selectedId);
+  publishForPage(MyVPN::state().selectedServiceIdReader, this, selectedId);
   publishForPage(pushSelectVpnHook, this,
                  VpnOpenHook([weak](std::string id, AccountRequestScope scope, CurrencyTest isCurrent) -> Future<bool> {
                    if (auto page = _mountedPage(weak)) {
@@ -145,7 +139,7 @@ void HomePageState::_clearHooks() {
   clearIfPublishedBy(pushSelectOwnedVpnHook, this);
   clearIfPublishedBy(zelSwitchProtocolHook, this);
   clearIfPublishedBy(zelSelectedServiceIdHook, this);
-  clearIfPublishedBy(MyVPN::selectedServiceIdReader, this);
+  clearIfPublishedBy(MyVPN::state().selectedServiceIdReader, this);
 }
 
 }  // namespace korvel::app

@@ -27,9 +27,9 @@ ui::WidgetPtr HomePageState::_powerRing(ui::BuildContext& context) {
       {.key = ui::ValueKey<std::string>::make("power-ring"),
        .phase = phase,
        .design = _design(),
-       .fitSize = _ringFitSize,
-       .compact = _compactLayout,
-       .tight = _tightLayout,
+       .fitSize = _ringFit._ringFitSize,
+       .compact = _ringFit._compactLayout,
+       .tight = _ringFit._tightLayout,
        .pressed = _buttonPressed,
        .enabled = _isMainActionEnabled(),
        .tappable = _isRingTappable(),
@@ -37,8 +37,8 @@ ui::WidgetPtr HomePageState::_powerRing(ui::BuildContext& context) {
        .onPressed = [page] { if (auto p = page(); p && p->mounted()) p->_onRingPressed(); },
        .onPressCancel = [page] { if (auto p = page(); p && p->mounted()) p->_onRingPressCancel(); },
        // An output for the ring fit, read after the frame: stored without a redraw.
-       .onNaturalSide = [page](double side) { if (auto p = page()) p->_ringNaturalSize = side; },
-       .focusNode = _connectFocus,
+       .onNaturalSide = [page](double side) { if (auto p = page()) p->_ringFit._ringNaturalSize = side; },
+       .focusNode = _keys._connectFocus,
        .flagCode = std::move(flagCode),
        // Design arc: the status set along the ring, for the side the ring settles on.
        .arcStatus =

@@ -40,10 +40,10 @@ ConnectLabelPhase HomePageState::_statusPhase() const {
 
 ActiveServicePtr HomePageState::_statusService() const {
   // The tunnel's own service first, then the selection.
-  std::optional<std::string> id = MyVPN::activeServiceId;
+  std::optional<std::string> id = MyVPN::state().activeServiceId;
   if (!id || id->empty()) id = _selectedServiceIdForZel();
   if (!id) return _selectedService;
-  for (const ActiveServicePtr& service : _services) {
+  for (const ActiveServicePtr& service : _servicesList._services) {
     if (service && service->id() == *id) return service;
   }
   return _selectedService;
@@ -67,10 +67,10 @@ std::optional<std::string> HomePageState::_statusCountry() const {
 
 std::optional<std::string> HomePageState::_statusCity() const {
   // The tunnel's service first, then the selection; only a listed service names its city.
-  std::optional<std::string> id = MyVPN::activeServiceId;
+  std::optional<std::string> id = MyVPN::state().activeServiceId;
   if (!id || id->empty()) id = _selectedServiceIdForZel();
   if (!id) return std::nullopt;
-  for (const ActiveServicePtr& service : _services) {
+  for (const ActiveServicePtr& service : _servicesList._services) {
     if (!service || service->id() != *id) continue;
     std::vector<LanguageName> names;
     for (const LocalizedName& name : service->cityNames()) names.emplace_back(name.lang, name.name);
@@ -89,7 +89,9 @@ std::string HomePageState::_homeErrorNoticeCode() const {
   return "visible_error_text";
 }
 
-bool HomePageState::_sheetIsOpen() const { return _sheetCovering && MyAPI::auth() && !_services.empty(); }
+bool HomePageState::_sheetIsOpen() const {
+  return _sheet._sheetCovering && MyAPI::auth() && !_servicesList._services.empty();
+}
 
 void HomePageState::_dismissHomeCard(const std::string& key) {
   if (key.empty()) return;

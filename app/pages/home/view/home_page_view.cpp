@@ -38,8 +38,10 @@ ui::WidgetPtr collapsingTaps(const std::weak_ptr<ui::StateBase>& weak, ui::Widge
                                             auto page = HomePageState::_mountedPage(weak);
                                             if (!page) return;
                                             page->_animateSheet(false).ignore();
-                                            if (page->_homeSheetScroll && page->_homeSheetScroll->hasClients()) {
-                                              page->_homeSheetScroll->animateTo(0, std::chrono::milliseconds(300))
+                                            if (page->_sheet._homeSheetScroll &&
+                                                page->_sheet._homeSheetScroll->hasClients()) {
+                                              page->_sheet._homeSheetScroll
+                                                  ->animateTo(0, std::chrono::milliseconds(300))
                                                   .ignore();
                                             }
                                           },
@@ -53,7 +55,7 @@ ui::WidgetPtr HomePageState::build(ui::BuildContext& context) {
   _syncDesktopTray(context);
   const std::weak_ptr<ui::StateBase> weak = weak_from_this();
   // The air above the ring depends on whether the design shows a connect label.
-  _designHidesConnectLabel = !_connectLabelShown(ConnectLabelFlag::variant().value());
+  _ringFit._designHidesConnectLabel = !_connectLabelShown(ConnectLabelFlag::variant().value());
   const VpnStatusDesign design = _design();
   const ConnectLabelPhase phase = _statusPhase();
   // The page-wide tints of the accent and header designs lie behind everything, the top bar too.
@@ -90,13 +92,13 @@ ui::WidgetPtr HomePageState::_mainColumn(ui::BuildContext& context) {
   // The air above the ring holds the business invitation strip and the capsule design's capsule.
   ui::WidgetList air;
   ui::WidgetPtr strip = _buildInvitationStrip(context);
-  _invitationStripShown = strip != nullptr;
+  _ringFit._invitationStripShown = strip != nullptr;
   if (strip) {
-    air.push_back(ui::KeyedSubtree::create({.key = _inviteStripKey, .child = std::move(strip)}));
+    air.push_back(ui::KeyedSubtree::create({.key = _keys._inviteStripKey, .child = std::move(strip)}));
   }
   if (ui::WidgetPtr capsule = _statusCapsule(context)) air.push_back(ui::Center::create({.child = std::move(capsule)}));
   air.push_back(ui::SizedBox::create({.height = 4}));
-  const double airHeight = std::max(_airMin(context) - _ringAirTrim, _airFloor(context));
+  const double airHeight = std::max(_airMin(context) - _ringFit._ringAirTrim, _airFloor(context));
   ui::WidgetList children;
   // Changes of the air animate; the fit measures again once they end.
   const std::weak_ptr<ui::StateBase> weak = weak_from_this();
@@ -113,37 +115,39 @@ ui::WidgetPtr HomePageState::_mainColumn(ui::BuildContext& context) {
                                     .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
                                     .children = std::move(air)})}));
   if (ui::WidgetPtr label = _connectLabel(context, ConnectLabelVariant::a)) children.push_back(std::move(label));
-  children.push_back(
-      ui::Expanded::create({.child = ui::KeyedSubtree::create({.key = _ringSlotKey, .child = _powerRing(context)})}));
-  if (_belowLabelSpacer > 0) children.push_back(ui::SizedBox::create({.height = _belowLabelSpacer}));
+  children.push_back(ui::Expanded::create(
+      {.child = ui::KeyedSubtree::create({.key = _keys._ringSlotKey, .child = _powerRing(context)})}));
+  if (_ringFit._belowLabelSpacer > 0) children.push_back(ui::SizedBox::create({.height = _ringFit._belowLabelSpacer}));
   children.push_back(_blockViewport(
-      context, ui::KeyedSubtree::create({.key = _belowRingNaturalKey, .child = _belowRingColumn(context)})));
+      context, ui::KeyedSubtree::create({.key = _keys._belowRingNaturalKey, .child = _belowRingColumn(context)})));
   return ui::Padding::create(
-      {.padding = ui::EdgeInsets::fromLTRB(24, 64, 24, _sheetClearance > 0 ? _sheetClearance + (_compactLayout ? 4 : 8) : 32),
-       .child = ui::Column::create({.crossAxisAlignment = ui::CrossAxisAlignment::stretch, .children = std::move(children)})});
+      {.padding = ui::EdgeInsets::fromLTRB(
+           24, 64, 24, _sheet._sheetClearance > 0 ? _sheet._sheetClearance + (_ringFit._compactLayout ? 4 : 8) : 32),
+       .child = ui::Column::create(
+           {.crossAxisAlignment = ui::CrossAxisAlignment::stretch, .children = std::move(children)})});
 }
 
 ui::WidgetPtr HomePageState::_belowRingColumn(ui::BuildContext& context) {
   ui::WidgetList items;
-  items.push_back(ui::SizedBox::create({.height = _compactLayout ? 4.0 : 16.0}));
+  items.push_back(ui::SizedBox::create({.height = _ringFit._compactLayout ? 4.0 : 16.0}));
   if (ui::WidgetPtr block = _statusBlock(context)) {
     items.push_back(std::move(block));
     items.push_back(ui::SizedBox::create({.height = 12}));
   }
-  // Each carries _connectLabelKey itself, and only while the ring fit left room for it.
+  // Each carries _keys._connectLabelKey itself, and only while the ring fit left room for it.
   for (const ConnectLabelVariant variant : {ConnectLabelVariant::b, ConnectLabelVariant::c}) {
     if (ui::WidgetPtr label = _connectLabel(context, variant)) items.push_back(std::move(label));
   }
-  if (_killSwitchBlocked && _connectState == ConnectState::disconnect) {
+  if (_connectFlow._killSwitchBlocked && _connectState == ConnectState::disconnect) {
     items.push_back(KillSwitchBlockedBanner::create({}));
   }
   if (ui::WidgetPtr row = _tvProtocolRowSlot(context)) {
-    items.push_back(ui::SizedBox::create({.height = _compactLayout ? 4.0 : 12.0}));
+    items.push_back(ui::SizedBox::create({.height = _ringFit._compactLayout ? 4.0 : 12.0}));
     items.push_back(std::move(row));
   }
   if (ui::WidgetPtr pill = _protocolPill(context)) {
     items.push_back(ui::SizedBox::create({.height = 12}));
-    // The pill carries _protocolPillKey itself; the sheet's stops measure it by that key.
+    // The pill carries _keys._protocolPillKey itself; the sheet's stops measure it by that key.
     items.push_back(ui::Center::create({.child = std::move(pill)}));
   }
   if (ui::WidgetPtr check = _connectionCheckButton(context)) items.push_back(std::move(check));
@@ -167,14 +171,14 @@ ui::WidgetPtr HomePageState::_homeCardSlot(ui::BuildContext& context) {
   if (!card) card = _suspendedNoticeCard(context);
   if (!card) card = _freeHomeCard(context);
   // The sheet's stops and the ring fit, after this build, go by whether a signed-in page shows one.
-  _homeCardShownLast = _signedIn() && card != nullptr;
+  _ringFit._homeCardShownLast = _signedIn() && card != nullptr;
   ui::WidgetList column;
   if (card) {
-    column.push_back(ui::SizedBox::create({.height = _compactLayout ? 4.0 : 8.0}));
+    column.push_back(ui::SizedBox::create({.height = _ringFit._compactLayout ? 4.0 : 8.0}));
     column.push_back(std::move(card));
   }
   return ui::KeyedSubtree::create(
-      {.key = _belowRingCardsKey,
+      {.key = _keys._belowRingCardsKey,
        .child = ui::Visibility::create({.visible = !_sheetIsOpen(),
                                         .maintainState = true,
                                         .child = ui::Column::create({.mainAxisSize = ui::MainAxisSize::min,

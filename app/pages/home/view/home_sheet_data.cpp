@@ -11,7 +11,7 @@ namespace ui = toolkit::ui;
 VpnSheetData HomePageState::_vpnSheetData(ui::BuildContext& context, double bottomViewInset) {
   const std::weak_ptr<ui::StateBase> weak = weak_from_this();
   VpnSheetData data;
-  data.services = _services;
+  data.services = _servicesList._services;
   if (_selectedService) data.selectedId = _selectedService->id();
   data.connected = _connectState == ConnectState::connect;
   data.connecting = _connectState == ConnectState::connecting;
@@ -25,7 +25,8 @@ VpnSheetData HomePageState::_vpnSheetData(ui::BuildContext& context, double bott
     if (auto page = _mountedPage(weak)) page->_addNewServer().ignore();
   };
   data.bottomViewInset = bottomViewInset;
-  data.listServices = filterVpnSources(_services, _sourceFilter, _hasSavedFreeService);
+  data.listServices =
+      filterVpnSources(_servicesList._services, _servicesList._sourceFilter, _free._hasSavedFreeService);
   data.notices = _sheetNotices(context);
   data.activeExtras = _sheetActiveExtras(context);
   data.activeControls = _sheetActiveControls(context);

@@ -57,20 +57,21 @@ ui::WidgetPtr changeLocationChip(const std::string& label, std::function<void()>
 
 ui::WidgetList HomePageState::_sheetListHeader(ui::BuildContext&) {
   const std::weak_ptr<ui::StateBase> weak = weak_from_this();
-  return {VpnSourceFilter::create({.services = _services,
-                                   .selected = _sourceFilter,
-                                   .freeOffered = _hasSavedFreeService,
+  return {VpnSourceFilter::create({.services = _servicesList._services,
+                                   .selected = _servicesList._sourceFilter,
+                                   .freeOffered = _free._hasSavedFreeService,
                                    .onChanged =
                                        [weak](const std::string& key) {
                                          if (auto page = _mountedPage(weak))
-                                           page->setState([&] { page->_sourceFilter = key; });
+                                           page->setState([&] { page->_servicesList._sourceFilter = key; });
                                        },
                                    .sheetStyle = true})};
 }
 
 ui::WidgetList HomePageState::_sheetListFooter(ui::BuildContext& context) {
   ui::WidgetList footer = _sheetFreeCards(context);
-  if (ui::WidgetPtr suspended = _suspendedServicesSection(context, /*inServicesSheet=*/true)) footer.push_back(std::move(suspended));
+  if (ui::WidgetPtr suspended = _suspendedServicesSection(context, /*inServicesSheet=*/true))
+    footer.push_back(std::move(suspended));
   if (MyAPI::hasAccessToken()) {
     const std::weak_ptr<ui::StateBase> weak = weak_from_this();
     const bool sharedSelected = _selectedService && _selectedService->vpnTier() == "shared";
@@ -78,7 +79,7 @@ ui::WidgetList HomePageState::_sheetListFooter(ui::BuildContext& context) {
         {.padding = ui::EdgeInsets::symmetric({.horizontal = 16, .vertical = 8}),
          .child = ServerListReloadButton::create(
              {.key = ui::ValueKey<std::string>::make("vpn-sheet-reload"),
-              .loading = _refreshingServices,
+              .loading = _servicesList._refreshingServices,
               .label = sharedSelected
                            ? std::optional<std::string>(ui::Localizations::of(context).tr("shared_vpn_refresh_list"))
                            : std::nullopt,
@@ -120,7 +121,7 @@ ui::WidgetList HomePageState::_sheetActiveControls(ui::BuildContext& context) {
     controls.push_back(ServiceIpv6Text::create(
         {.key = ui::ValueKey<std::string>::make("home-sheet-ipv6"),
          .prefix = "IPv6",
-         .address = _resettingServices ? std::nullopt : std::optional<std::string>(service->ipv6()),
+         .address = _servicesList._resettingServices ? std::nullopt : std::optional<std::string>(service->ipv6()),
          .sideInset = 16,
          .fontSize = 16,
          .prefixWithoutAddress = true}));

@@ -15,46 +15,46 @@ namespace ui = toolkit::ui;
 using namespace std::chrono_literals;
 
 void HomePageState::_jumpSheet(bool open) {
-  if (_vpnSheetController->isAttached()) {
-    if (!open && _homeSheetScroll && _homeSheetScroll->hasClients()) _homeSheetScroll->jumpTo(0);
+  if (_sheet._vpnSheetController->isAttached()) {
+    if (!open && _sheet._homeSheetScroll && _sheet._homeSheetScroll->hasClients()) _sheet._homeSheetScroll->jumpTo(0);
     // The sheet clamps these to its highest and its collapsed stop.
-    _vpnSheetController->jumpTo(open ? 1.0 : 0.0);
-  } else if (_homeSheetController->isAttached()) {
-    _homeSheetController->jumpTo(
-        std::clamp(open ? 0.6 : _homeSheetMinSize, _homeSheetMinSize, std::max(_homeSheetMinSize, _homeSheetMaxSize)));
+    _sheet._vpnSheetController->jumpTo(open ? 1.0 : 0.0);
+  } else if (_sheet._homeSheetController->isAttached()) {
+    _sheet._homeSheetController->jumpTo(std::clamp(open ? 0.6 : _sheet._homeSheetMinSize, _sheet._homeSheetMinSize,
+                                                   std::max(_sheet._homeSheetMinSize, _sheet._homeSheetMaxSize)));
   }
-  _sheetOpen = open;
+  _sheet._sheetOpen = open;
 }
 
 toolkit::async::Task<void> HomePageState::_animateSheet(bool open) {
-  _sheetOpen = open;
-  if (_vpnSheetController->isAttached()) {
-    if (!open && _homeSheetScroll && _homeSheetScroll->hasClients()) _homeSheetScroll->jumpTo(0);
-    auto run = _vpnSheetController->animateTo(open ? 1.0 : 0.0, 300ms, ui::Curves::easeInOut);
+  _sheet._sheetOpen = open;
+  if (_sheet._vpnSheetController->isAttached()) {
+    if (!open && _sheet._homeSheetScroll && _sheet._homeSheetScroll->hasClients()) _sheet._homeSheetScroll->jumpTo(0);
+    auto run = _sheet._vpnSheetController->animateTo(open ? 1.0 : 0.0, 300ms, ui::Curves::easeInOut);
     co_await run;
-  } else if (_homeSheetController->isAttached()) {
-    const double target =
-        std::clamp(open ? 0.6 : _homeSheetMinSize, _homeSheetMinSize, std::max(_homeSheetMinSize, _homeSheetMaxSize));
-    auto run = _homeSheetController->animateTo(target, 300ms, ui::Curves::easeInOut);
+  } else if (_sheet._homeSheetController->isAttached()) {
+    const double target = std::clamp(open ? 0.6 : _sheet._homeSheetMinSize, _sheet._homeSheetMinSize,
+                                     std::max(_sheet._homeSheetMinSize, _sheet._homeSheetMaxSize));
+    auto run = _sheet._homeSheetController->animateTo(target, 300ms, ui::Curves::easeInOut);
     co_await run;
   }
 }
 
 void HomePageState::_toggleVpnSheet(double openSize, double closedSize) {
-  if (!_homeSheetController->isAttached()) return;
-  const bool opens = _homeSheetController->size() < (openSize + closedSize) / 2;
-  _homeSheetController->animateTo(opens ? openSize : closedSize, 300ms, ui::Curves::easeInOut).ignore();
-  if (!opens && TvDevice::isOn() && _connectFocus) _connectFocus->requestFocus();
+  if (!_sheet._homeSheetController->isAttached()) return;
+  const bool opens = _sheet._homeSheetController->size() < (openSize + closedSize) / 2;
+  _sheet._homeSheetController->animateTo(opens ? openSize : closedSize, 300ms, ui::Curves::easeInOut).ignore();
+  if (!opens && TvDevice::isOn() && _keys._connectFocus) _keys._connectFocus->requestFocus();
 }
 
 void HomePageState::_onVpnSheetMoved() {
-  if (!mounted() || _sheetMovePending) return;
-  _sheetMovePending = true;
+  if (!mounted() || _sheet._sheetMovePending) return;
+  _sheet._sheetMovePending = true;
   const std::weak_ptr<ui::StateBase> weak = weak_from_this();
   ui::WidgetsBinding::of(context()).addPostFrameCallback([weak](ui::MonoTime) {
     auto page = std::static_pointer_cast<HomePageState>(weak.lock());
     if (!page) return;
-    page->_sheetMovePending = false;
+    page->_sheet._sheetMovePending = false;
     if (page->mounted()) page->_syncSheetCoverState();
   });
   ui::WidgetsBinding::of(context()).scheduleFrame();
@@ -62,10 +62,10 @@ void HomePageState::_onVpnSheetMoved() {
 
 void HomePageState::_syncSheetCoverState() {
   if (!mounted()) return;
-  const bool covering =
-      _vpnSheetController->isAttached() && _vpnSheetController->size() > _vpnSheetMinSize.value_or(0.0) + 0.005;
-  if (covering == _sheetCovering) return;
-  update([this, covering] { _sheetCovering = covering; });
+  const bool covering = _sheet._vpnSheetController->isAttached() &&
+                        _sheet._vpnSheetController->size() > _sheet._vpnSheetMinSize.value_or(0.0) + 0.005;
+  if (covering == _sheet._sheetCovering) return;
+  update([this, covering] { _sheet._sheetCovering = covering; });
 }
 
 }  // namespace korvel::app

@@ -31,7 +31,7 @@ ui::WidgetPtr HomePageState::_buildConnectLabel(ui::BuildContext& context) {
 bool HomePageState::_connectLabelShown(ConnectLabelVariant variant) const {
   if (variant == ConnectLabelVariant::off || variant != ConnectLabelFlag::variant().value()) return false;
   if (hidesConnectLabel(_design())) return false;
-  return variant == ConnectLabelVariant::a || _connectLabelFits;
+  return variant == ConnectLabelVariant::a || _ringFit._connectLabelFits;
 }
 
 ui::WidgetPtr HomePageState::_connectLabel(ui::BuildContext&, ConnectLabelVariant variant) {
@@ -53,7 +53,7 @@ ui::WidgetPtr HomePageState::_connectLabel(ui::BuildContext&, ConnectLabelVarian
                      design != VpnStatusDesign::accent,
        .darkStateColors = design != VpnStatusDesign::current});
   // Only the variant in force is built, so the ring fit finds the one label by its key.
-  return ui::KeyedSubtree::create({.key = _connectLabelKey, .child = std::move(label)});
+  return ui::KeyedSubtree::create({.key = _keys._connectLabelKey, .child = std::move(label)});
 }
 
 ui::WidgetPtr HomePageState::_buildHeaderChipLayer(ui::BuildContext&) {
@@ -80,7 +80,7 @@ ui::WidgetPtr HomePageState::_buildStatusLayer(ui::BuildContext&) {
       {.top = 0,
        .right = 8,
        .child = VpnGearStatus::create(
-           {.key = _statusRowKey, .phase = _statusPhase(), .design = design, .onTap = std::move(press)})});
+           {.key = _keys._statusRowKey, .phase = _statusPhase(), .design = design, .onTap = std::move(press)})});
 }
 
 ui::WidgetPtr HomePageState::_statusCapsule(ui::BuildContext&) {

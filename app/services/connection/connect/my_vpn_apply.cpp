@@ -17,7 +17,7 @@ VPNConfigurationApplyAttempt::VPNConfigurationApplyAttempt(NullableTest caller)
       analyticsOwner(MyAPI::trialAnalyticsOwner()),
       signedIn(signedInNow()),
       callerCurrent(std::move(caller)),
-      intentRevision(MyVPN::intentRevision) {}
+      intentRevision(MyVPN::state().intentRevision) {}
 
 bool VPNConfigurationApplyAttempt::ownsAccount() const {
   return accountRevision == accountRevisionNow() && accessOwner == tokenOwnerNow();
@@ -26,20 +26,20 @@ bool VPNConfigurationApplyAttempt::ownsAccount() const {
 bool VPNConfigurationApplyAttempt::_ownsCredentials() const { return MyVPN::_credentialsCurrent(accountScope, signedIn); }
 
 bool VPNConfigurationApplyAttempt::isCurrent() const {
-  return !cancelled && ownsAccount() && _ownsCredentials() && intentRevision == MyVPN::intentRevision &&
+  return !cancelled && ownsAccount() && _ownsCredentials() && intentRevision == MyVPN::state().intentRevision &&
          notFalse(callerCurrent);
 }
 
 std::function<void()> VPNConfigurationApplyAttempt::_lease() {
   if (!isCurrent()) return [] {};
-  ++MyVPN::activeApplyLeases;
+  ++MyVPN::state().activeApplyLeases;
   const std::uint64_t id = ++_nextLease;
   std::weak_ptr<VPNConfigurationApplyAttempt> weak = weak_from_this();
   auto released = std::make_shared<bool>(false);
   std::function<void()> release = [weak, id, released] {
     if (*released) return;
     *released = true;
-    --MyVPN::activeApplyLeases;
+    --MyVPN::state().activeApplyLeases;
     if (auto self = weak.lock()) self->_releases.erase(id);
   };
   _releases.emplace(id, release);
@@ -62,7 +62,7 @@ void VPNConfigurationApplyAttempt::finish() {
 
 void VPNConfigurationApplyAttempt::cancel() {
   if (cancelled) return;
-  if (inFlight && ownsIntent && isCurrent()) MyVPN::_lastStopRevision = ++MyVPN::intentRevision;
+  if (inFlight && ownsIntent && isCurrent()) MyVPN::state()._lastStopRevision = ++MyVPN::state().intentRevision;
   cancelled = true;
   finish();
 }
@@ -96,10 +96,10 @@ CapturedAttemptStop MyVPN::_captureConfigurationAttemptStop(const VPNConfigurati
   const std::string owner = tokenOwnerNow();
   std::weak_ptr<VPNConfigurationApplyAttempt> weak = attempt;  // the attempt holds this stop
   const std::function<bool()> adapter = [accountRevision, owner, driver] {
-    return accountRevisionNow() == accountRevision && tokenOwnerNow() == owner && activeProtocol == driver;
+    return accountRevisionNow() == accountRevision && tokenOwnerNow() == owner && state().activeProtocol == driver;
   };
   const std::function<bool()> service = [serviceId, previousServiceId] {
-    return activeServiceId == serviceId || activeServiceId == previousServiceId;
+    return state().activeServiceId == serviceId || state().activeServiceId == previousServiceId;
   };
   const std::function<bool()> caller = [weak] {
     const auto self = weak.lock();
@@ -108,14 +108,14 @@ CapturedAttemptStop MyVPN::_captureConfigurationAttemptStop(const VPNConfigurati
   auto used = std::make_shared<bool>(false);
   return [=](DisconnectSource source, std::function<void(int)> onIntent) -> Future<bool> {
     const auto self = weak.lock();
-    if (!self || *used || !_nativeStops.empty() || serviceId.empty() || intent != intentRevision || !self->isCurrent() ||
-        !adapter() || !service() || !caller()) {
+    if (!self || *used || !state().nativeStartStop._nativeStops.empty() || serviceId.empty() ||
+        intent != state().intentRevision || !self->isCurrent() || !adapter() || !service() || !caller()) {
       return toolkit::async::makeReadyFuture(false);
     }
     *used = true;
     self->cancelled = true;
     self->stopIssued = true;
-    _nativeStopUnconfirmed = true;
+    state().nativeStartStop._nativeStopUnconfirmed = true;
     const NullableTest owns = [adapter, caller, service]() -> std::optional<bool> {
       return adapter() && caller() && service();
     };
@@ -126,10 +126,10 @@ CapturedAttemptStop MyVPN::_captureConfigurationAttemptStop(const VPNConfigurati
                                                     return adapter() && caller();
                                                   },
                                                   .ownsSession = owns});
-    self->intentRevision = intentRevision;
+    self->intentRevision = state().intentRevision;
     if (onIntent) {
       try {
-        onIntent(intentRevision);
+        onIntent(state().intentRevision);
       } catch (...) {
       }
     }

@@ -33,7 +33,7 @@ DataOrFailure<ActiveServicePtr> supersededConfiguration() {
 std::optional<VPNProtocolType> connectKind(const ActiveService& service, std::optional<VPNProtocolType> protocol) {
   if (service.splitTunneling()) protocol = VPNProtocolType::korvelDraxo;
   if (protocol) return MyVPN::_resolveExactProtocol(service, *protocol);
-  return VPNProtocolFactory::resolvePreferredProtocol(service, MyVPN::_selectedProtocol);
+  return VPNProtocolFactory::resolvePreferredProtocol(service, MyVPN::state()._selectedProtocol);
 }
 
 // The background preference writes of the preferred protocol; failures are ignored.
@@ -83,12 +83,12 @@ Task<DataOrFailure<ActiveServicePtr>> loadConfigurationTask(ActiveServicePtr ser
 }  // namespace
 
 void MyVPN::rememberPreferredProtocol(VPNProtocolType kind) {
-  preferredProtocol = kind;
+  state().preferredProtocol = kind;
   storePreferred(kind).future().ignore();
 }
 
 void MyVPN::clearPreferredProtocol() {
-  preferredProtocol.reset();
+  state().preferredProtocol.reset();
   storePreferred(std::nullopt).future().ignore();
 }
 
@@ -127,7 +127,7 @@ bool MyVPN::connectNeedsApiInWindow(const ActiveService& service, VPNProtocolTyp
   // A free connect first allocates its pair at the backend.
   if (service.isFree() && userInitiated) return true;
   // A company connect fetches the company policy.
-  if (corporateConnectUsesDraxo(service, _selectedProtocol, kind)) return true;
+  if (corporateConnectUsesDraxo(service, state()._selectedProtocol, kind)) return true;
   // The Draxo driver enrols a device that is not enrolled yet.
   return kind == VPNProtocolType::korvelDraxo && !preEnrolled;
 }
@@ -150,8 +150,8 @@ std::vector<VPNProtocolType> MyVPN::availableProtocolsForService(const ActiveSer
 }
 
 std::optional<VPNProtocolType> MyVPN::activeProtocolType() {
-  if (!activeProtocol) return std::nullopt;
-  return activeProtocol->type();
+  if (!state().activeProtocol) return std::nullopt;
+  return state().activeProtocol->type();
 }
 
 std::optional<std::string> MyVPN::pinnedServiceId(const std::optional<std::string>& serviceId,

@@ -129,12 +129,12 @@ struct Attempt {
   PhysicalStop capturedPhysicalStop;
 
   bool isCurrent() const {
-    return MyVPN::intentRevision == revision && accountRevisionNow() == accountRevision &&
+    return MyVPN::state().intentRevision == revision && accountRevisionNow() == accountRevision &&
            MyVPN::_credentialsCurrent(scope, signedIn) && (!apply || apply->isCurrent());
   }
   // The tunnel is still the one that ran when the attempt began.
   bool tunnelUntouched() const {
-    return MyVPN::activeServiceId == previousServiceId && MyVPN::activeProtocol == previousDriver &&
+    return MyVPN::state().activeServiceId == previousServiceId && MyVPN::state().activeProtocol == previousDriver &&
            DraxoVPNProtocol::operationEpoch() == previousEpoch;
   }
   EarlyConnectFailure early() const {
@@ -207,13 +207,13 @@ Task<PolicyOutcome> checkCompanyPolicy(AttemptPtr a) {
     const bool accepted = co_await notice;
     if (!a->isCurrent()) co_return PolicyOutcome::stop;
     if (accepted) co_return PolicyOutcome::forceDraxo;
-    MyVPN::lastConnectResult = ConnectResult{ConnectResultReason::invalidConfig, kNoticeNotAccepted};
+    MyVPN::state().lastConnectResult = ConnectResult{ConnectResultReason::invalidConfig, kNoticeNotAccepted};
     co_return PolicyOutcome::stop;
   } catch (...) {
     error = std::current_exception();
   }
   if (a->isCurrent()) {
-    MyVPN::lastConnectResult =
+    MyVPN::state().lastConnectResult =
         ConnectResult{ConnectResultReason::invalidConfig, std::string(kPolicyUnavailable) + errorText(error)};
   }
   co_return PolicyOutcome::stop;
@@ -223,7 +223,7 @@ Task<PolicyOutcome> checkCompanyPolicy(AttemptPtr a) {
 // attempt could not simply replace it (the runner runs one tunnel at a time; only an outside
 // tool's own driver takes its own leftover tunnel down before it starts again).
 VpnDriver runningTunnelToMove(const Attempt& a) {
-  const VpnDriver& running = MyVPN::activeProtocol;
+  const VpnDriver& running = MyVPN::state().activeProtocol;
   if (!running || running == a.driver) return nullptr;
   if (isDraxo(running) || isDraxo(a.driver) || running->type() != a.kind) return running;
   return nullptr;
@@ -238,15 +238,15 @@ bool liveStatus(ConnectionStatus status) {
 // status still tells whether it runs).
 VpnDriver driverRunning(const ActiveService& service, std::optional<VPNProtocolType> protocol,
                         const std::optional<std::string>& draxoMode) {
-  const VpnDriver& running = MyVPN::activeProtocol;
-  if (!running || MyVPN::activeServiceId != service.id() || MyVPN::splitTunnelActive) return nullptr;
+  const VpnDriver& running = MyVPN::state().activeProtocol;
+  if (!running || MyVPN::state().activeServiceId != service.id() || MyVPN::state().splitTunnelActive) return nullptr;
   std::optional<VPNProtocolType> kind;
   if (service.splitTunneling()) {
     kind = VPNProtocolType::korvelDraxo;
   } else if (protocol) {
     kind = MyVPN::_resolveExactProtocol(service, *protocol);
   } else {
-    kind = VPNProtocolFactory::resolvePreferredProtocol(service, MyVPN::_selectedProtocol);
+    kind = VPNProtocolFactory::resolvePreferredProtocol(service, MyVPN::state()._selectedProtocol);
   }
   if (kind != running->type()) return nullptr;
   if (*kind == VPNProtocolType::korvelDraxo && DraxoCanary::connectionModeFor(service.id()) != draxoMode) {
@@ -260,10 +260,10 @@ VpnDriver driverRunning(const ActiveService& service, std::optional<VPNProtocolT
 // engine could not tell whether its tunnel still runs (a tunnel that was moved was stopped
 // first; a start that left an unconfirmed shutdown keeps its own driver for the next stop).
 void keepWhatRuns(const Attempt& a) {
-  if (!a.driverActive || MyVPN::activeProtocol != a.driver) return;
-  if (MyVPN::_selectedProtocol == a.kind) MyVPN::_selectedProtocol = a.previousSelected;
-  if (a.maybeRunning && !MyVPN::_nativeStopUnconfirmed) {
-    MyVPN::activeProtocol = a.maybeRunning;
+  if (!a.driverActive || MyVPN::state().activeProtocol != a.driver) return;
+  if (MyVPN::state()._selectedProtocol == a.kind) MyVPN::state()._selectedProtocol = a.previousSelected;
+  if (a.maybeRunning && !MyVPN::state().nativeStartStop._nativeStopUnconfirmed) {
+    MyVPN::state().activeProtocol = a.maybeRunning;
     MyVPN::trace("connectService: the start failed; " + kindName(a.maybeRunning->type()) + " stays the active driver");
   }
 }
@@ -280,20 +280,21 @@ Task<std::optional<ConnectResult>> moveRunningTunnel(AttemptPtr a) {
   const ConnectionStatus status = co_await reading;
   if (!a->isCurrent()) co_return superseded();
   if (status == ConnectionStatus::unknown) a->maybeRunning = running;
-  if (!liveStatus(status) || MyVPN::activeProtocol != running) co_return std::nullopt;
+  if (!liveStatus(status) || MyVPN::state().activeProtocol != running) co_return std::nullopt;
 
-  MyVPN::trace("connectService: moving the tunnel of " + MyVPN::activeServiceId.value_or("-") + " (" +
+  MyVPN::trace("connectService: moving the tunnel of " + MyVPN::state().activeServiceId.value_or("-") + " (" +
                kindName(running->type()) + ") to " + a->serviceId + " (" + kindName(a->kind) + ")");
   PhysicalStop physical;
   if (running == a->previousDriver && a->previousPhysicalStop &&
-      std::any_of(MyVPN::_physicalReceipts.begin(), MyVPN::_physicalReceipts.end(),
+      std::any_of(MyVPN::state().nativeStartStop._physicalReceipts.begin(),
+                  MyVPN::state().nativeStartStop._physicalReceipts.end(),
                   [&](const auto& entry) { return entry.second.stop == a->previousPhysicalStop; })) {
     physical = a->previousPhysicalStop;
   }
   const int from = a->revision;
   const Future<bool> stopping = MyVPN::_beginDisconnect(
       DisconnectSource::switching, {.capturedHandler = running, .capturedPhysicalStop = physical});
-  const int to = MyVPN::intentRevision;
+  const int to = MyVPN::state().intentRevision;
   if (a->apply) a->apply->_adoptOwnIntent(from, to);
   a->revision = to;
   MyVPN::_adoptPendingIntent(a->pendingToken, to);
@@ -315,16 +316,16 @@ Task<ConnectResult> startStep(AttemptPtr a) {
   if (a->capture && !a->capture->isCurrent()) co_return superseded();
   const Future<std::optional<ConnectResult>> moving = moveRunningTunnel(a).future();
   if (std::optional<ConnectResult> refused = co_await moving) co_return *refused;
-  MyVPN::activeProtocol = a->driver;
+  MyVPN::state().activeProtocol = a->driver;
   a->driverActive = true;
   if (a->apply && !a->apply->capturedStop) {
     a->apply->capturedStop = MyVPN::_captureConfigurationAttemptStop(a->apply, a->accountRevision, a->driver, a->revision,
                                                                      a->previousServiceId, a->serviceId);
   }
-  MyVPN::_selectedProtocol = a->kind;
-  MyVPN::splitTunnelActive = false;
+  MyVPN::state()._selectedProtocol = a->kind;
+  MyVPN::state().splitTunnelActive = false;
   const time::MonoTime start = monoNow();
-  const bool switchesDraxo = MyVPN::switchesDraxoService(a->kind, MyVPN::activeServiceId, a->serviceId);
+  const bool switchesDraxo = MyVPN::switchesDraxoService(a->kind, MyVPN::state().activeServiceId, a->serviceId);
   const VPNProtocolType kind = a->kind;
   // Named, not temporaries of the co_await: g++ 12 destroys such temporaries twice.
   const NullableTest current = [a]() -> std::optional<bool> { return a->isCurrent(); };
@@ -375,7 +376,8 @@ void setUpDraxo(DraxoVPNProtocol& draxo, const AttemptPtr& a) {
     if (!attempt) return;
     attempt->capturedPhysicalStop = stop;
     attempt->nativeIssued = true;
-    MyVPN::_physicalReceipts.insert_or_assign(attempt->driver, PhysicalReceipt{attempt->scope, attempt->revision, stop});
+    MyVPN::state().nativeStartStop._physicalReceipts.insert_or_assign(
+        attempt->driver, PhysicalReceipt{attempt->scope, attempt->revision, stop});
     if (attempt->apply) {
       attempt->apply->capturedStop =
           MyVPN::_captureConfigurationAttemptStop(attempt->apply, attempt->accountRevision, attempt->driver,
@@ -451,16 +453,16 @@ Task<bool> runAttempt(AttemptPtr a) {
           const auto attempt = weak.lock();
           if (!attempt || !attempt->isCurrent()) return false;
           if (DraxoVPNProtocol::operationEpoch() != attempt->previousEpoch) return false;
-          if (MyVPN::activeServiceId != attempt->previousServiceId) return false;
+          if (MyVPN::state().activeServiceId != attempt->previousServiceId) return false;
           // The driver the attempt last saw active: the earlier one until its own took over.
-          return MyVPN::activeProtocol == (attempt->driverActive ? attempt->driver : attempt->previousDriver);
+          return MyVPN::state().activeProtocol == (attempt->driverActive ? attempt->driver : attempt->previousDriver);
         },
         a->scope);
   }
 
   // The company policy of a company connect on Draxo.
   a->companyAnalyticsOwner = a->apply ? a->apply->analyticsOwner : MyAPI::trialAnalyticsOwner();
-  a->corporateDraxo = MyVPN::corporateConnectUsesDraxo(*a->service, MyVPN::_selectedProtocol, a->protocol);
+  a->corporateDraxo = MyVPN::corporateConnectUsesDraxo(*a->service, MyVPN::state()._selectedProtocol, a->protocol);
   if (a->corporateDraxo) {
     const Future<PolicyOutcome> policy = checkCompanyPolicy(a).future();
     const PolicyOutcome outcome = co_await policy;
@@ -475,7 +477,7 @@ Task<bool> runAttempt(AttemptPtr a) {
   if (a->service->splitTunneling()) {
     kind = VPNProtocolType::korvelDraxo;
   } else if (!a->protocol) {
-    kind = VPNProtocolFactory::resolvePreferredProtocol(*a->service, MyVPN::_selectedProtocol);
+    kind = VPNProtocolFactory::resolvePreferredProtocol(*a->service, MyVPN::state()._selectedProtocol);
   } else {
     kind = MyVPN::_resolveExactProtocol(*a->service, *a->protocol);
   }
@@ -494,11 +496,13 @@ Task<bool> runAttempt(AttemptPtr a) {
       const DataOrFailure<ActiveServicePtr> loaded = co_await loading;
       if (!a->isCurrent()) {
         // Unless a newer operation already settled the state, whose result stays.
-        if (MyVPN::connectionRevision().value() == a->connectionRevision) MyVPN::lastConnectResult = superseded();
+        if (MyVPN::connectionRevision().value() == a->connectionRevision) {
+          MyVPN::state().lastConnectResult = superseded();
+        }
         co_return false;
       }
       if (!loaded.isSuccess() || !loaded.data() || !*loaded.data()) {
-        MyVPN::lastConnectResult =
+        MyVPN::state().lastConnectResult =
             ConnectResult{ConnectResultReason::unknown, loaded.message().value_or(MyVPN::kDownloadUnavailable)};
         co_return false;
       }
@@ -512,7 +516,8 @@ Task<bool> runAttempt(AttemptPtr a) {
       placeholder ? std::optional<std::string>(kEnrollmentPlaceholder)
                   : VPNProtocolFactory::getConfigForService(*a->service, a->kind);
   if (!config || config->empty()) {
-    MyVPN::lastConnectResult = ConnectResult{ConnectResultReason::invalidConfig, MyVPN::kConfigurationUnavailable};
+    MyVPN::state().lastConnectResult =
+        ConnectResult{ConnectResultReason::invalidConfig, MyVPN::kConfigurationUnavailable};
     co_return false;
   }
   a->config = *config;
@@ -535,7 +540,7 @@ Task<bool> runAttempt(AttemptPtr a) {
   }
 
   // The serialised native start.
-  MyVPN::_freshConnectServiceId.reset();
+  MyVPN::state()._freshConnectServiceId.reset();
   const time::MonoTime started = monoNow();
   const Future<ConnectResult> run = MyVPN::_runNativeStart(
       a->driver, [a] { return a->isCurrent(); },
@@ -563,7 +568,7 @@ Task<bool> runAttempt(AttemptPtr a) {
   }
 
   // Settle.
-  MyVPN::lastConnectResult = result;
+  MyVPN::state().lastConnectResult = result;
   if (!result.succeeded() && result.reason != ConnectResultReason::superseded) keepWhatRuns(*a);
   if (!a->startBegan && !result.succeeded() && result.reason != ConnectResultReason::superseded) {
     MyVPN::_reportConnectAttempt({.scope = a->scope,
@@ -579,11 +584,11 @@ Task<bool> runAttempt(AttemptPtr a) {
   }
   MyVPN::trace("connectService: " + kindName(a->kind) + " result=" + (result.succeeded() ? "started" : "FAILED") + " " +
                result.detail.value_or("") + " in " + MyVPN::_ms(started));
-  if (result.succeeded()) MyVPN::activeServiceId = a->serviceId;
+  if (result.succeeded()) MyVPN::state().activeServiceId = a->serviceId;
   if (result.reason != ConnectResultReason::superseded) {
     const std::string serviceId = a->serviceId;
     const std::function<bool()> stillCurrent = [a, serviceId] {
-      return a->isCurrent() && MyVPN::activeServiceId == serviceId;
+      return a->isCurrent() && MyVPN::state().activeServiceId == serviceId;
     };
     StoreReview::afterConnect(stillCurrent, result.succeeded()).ignore();
   }
@@ -592,9 +597,9 @@ Task<bool> runAttempt(AttemptPtr a) {
       MyVPN::_watchCorporatePolicy(a->service, a->accountRevision, a->policyVersion, a->revision, a->driver).ignore();
     } else {
       MyVPN::_corporatePolicyWatch().cancel();
-      MyVPN::_corporatePolicyTarget.reset();
+      MyVPN::state().companyPolicy._corporatePolicyTarget.reset();
     }
-    MyVPN::_freshConnectServiceId = a->serviceId;
+    MyVPN::state()._freshConnectServiceId = a->serviceId;
     MyVPN::_rememberActive(a->serviceId, a->kind).ignore();
     if (ReconnectHold::ownerToken && ReconnectHold::orphaned && !a->apply) MyVPN::_releaseOrphanedHold().ignore();
     MyVPN::_confirmSeriesEnd().ignore();
@@ -610,7 +615,7 @@ Task<> restoreEarlierTunnel(AttemptPtr a) {
   if (a->apply) a->apply->inFlight = false;
   if (a->startBegan || !a->isCurrent() || !a->previousServiceId || !a->tunnelUntouched()) co_return;
   std::optional<Future<bool>> watch;
-  const std::optional<MyVPN::CorporatePolicyTarget>& target = MyVPN::_corporatePolicyTarget;
+  const std::optional<MyVPN::CorporatePolicyTarget>& target = MyVPN::state().companyPolicy._corporatePolicyTarget;
   if (target && target->accountRevision == a->accountRevision && target->service &&
       target->service->id() == *a->previousServiceId && a->previousDriver) {
     watch = MyVPN::_watchCorporatePolicy(target->service, a->accountRevision, target->policyVersion, a->revision,
@@ -648,18 +653,19 @@ Task<bool> connectServiceTask(ActiveServicePtr service, std::optional<VPNProtoco
                                              .apply = apply});
   if (apply && !apply->isCurrent()) co_return false;
   // From here the connect is pending, until it answers whichever way.
-  a->pendingToken = MyVPN::_beginPendingConnect(a->serviceId, protocol, MyVPN::intentRevision);
+  a->pendingToken = MyVPN::_beginPendingConnect(a->serviceId, protocol, MyVPN::state().intentRevision);
   const PendingConnectMark pending{a->pendingToken};
 
   // What already runs is not started again. Only a caller that applies a changed
   // configuration, or one with a freshly allocated free pair, means a new start.
   if (!apply && !freeAllocationPrepared) {
     if (const VpnDriver running = driverRunning(*service, protocol, a->draxoMode)) {
-      const int seen = MyVPN::intentRevision;
+      const int seen = MyVPN::state().intentRevision;
       const Task<ConnectionStatus> reading = boundedStatus(running, false);
       const ConnectionStatus status = co_await reading;
-      if (MyVPN::intentRevision != seen) co_return false;  // a newer intent came meanwhile
-      if (liveStatus(status) && MyVPN::activeProtocol == running && MyVPN::activeServiceId == service->id()) {
+      if (MyVPN::state().intentRevision != seen) co_return false;  // a newer intent came meanwhile
+      if (liveStatus(status) && MyVPN::state().activeProtocol == running &&
+          MyVPN::state().activeServiceId == service->id()) {
         MyVPN::trace("connectService: " + service->id() + " already runs over " + kindName(running->type()) +
                      ", nothing started");
         DraxoCanary::setConnectionMode(a->serviceId, a->draxoMode);
@@ -668,16 +674,16 @@ Task<bool> connectServiceTask(ActiveServicePtr service, std::optional<VPNProtoco
     }
   }
 
-  a->previousServiceId = MyVPN::activeServiceId;
-  a->previousDriver = MyVPN::activeProtocol;
+  a->previousServiceId = MyVPN::state().activeServiceId;
+  a->previousDriver = MyVPN::state().activeProtocol;
   a->previousEpoch = DraxoVPNProtocol::operationEpoch();
-  a->previousSelected = MyVPN::_selectedProtocol;
+  a->previousSelected = MyVPN::state()._selectedProtocol;
   if (a->previousDriver) {
-    a->previousPhysicalStop = MyVPN::_physicalStopFor(a->previousDriver, MyVPN::intentRevision, a->scope);
+    a->previousPhysicalStop = MyVPN::_physicalStopFor(a->previousDriver, MyVPN::state().intentRevision, a->scope);
   }
   a->connectionRevision = MyVPN::connectionRevision().value();
-  const int previous = MyVPN::intentRevision;
-  a->revision = ++MyVPN::intentRevision;
+  const int previous = MyVPN::state().intentRevision;
+  a->revision = ++MyVPN::state().intentRevision;
   MyVPN::_adoptPendingIntent(a->pendingToken, a->revision);
 
   bool answer = false;
@@ -685,7 +691,7 @@ Task<bool> connectServiceTask(ActiveServicePtr service, std::optional<VPNProtoco
   try {
     if (apply) apply->_adoptOwnIntent(previous, a->revision);
     a->accountRevision = accountRevisionNow();
-    a->earlyKind = protocol.value_or(MyVPN::_selectedProtocol);
+    a->earlyKind = protocol.value_or(MyVPN::state()._selectedProtocol);
     const Future<bool> run = runAttempt(a).future();
     answer = co_await run;
   } catch (...) {

@@ -31,30 +31,34 @@ Task<ConnectResult> runTask(std::optional<Future<void>> predecessor, AccountRequ
     return readCapturedPhysicalStop ? readCapturedPhysicalStop() : nullptr;
   };
   if (predecessor) co_await *predecessor;  // settles, never fails
-  while (!MyVPN::_nativeStops.empty()) {
-    const Future<void> stopsEnded = toolkit::async::whenAll(std::vector<Future<void>>(MyVPN::_nativeStops));
+  while (!MyVPN::state().nativeStartStop._nativeStops.empty()) {
+    const Future<void> stopsEnded =
+        toolkit::async::whenAll(std::vector<Future<void>>(MyVPN::state().nativeStartStop._nativeStops));
     co_await stopsEnded;
   }
   if (!isCurrent()) co_return superseded();
   if (!co_await KillSwitchSettings::nativePreferencesDrained()) co_return refused(MyVPN::kPreferenceMutationNotDrained);
   if (!isCurrent()) co_return superseded();
 
-  if (MyVPN::_nativeStopUnconfirmed) {
+  if (MyVPN::state().nativeStartStop._nativeStopUnconfirmed) {
     const Future<bool> fence = MyVPN::_everyEngineDisconnected(isCurrent);
     const bool clear = co_await fence;
     if (!clear) {
       if (!isCurrent()) co_return superseded();
-      if (MyVPN::_unconfirmedStop && MyVPN::_unconfirmedStop->scope.isCurrentNativeSession()) {
+      if (MyVPN::state().nativeStartStop._unconfirmedStop &&
+          MyVPN::state().nativeStartStop._unconfirmedStop->scope.isCurrentNativeSession()) {
         co_return refused(MyVPN::kShutdownNeedsOwnedStop);
       }
       MyVPN::trace("native start: previous shutdown still unconfirmed, an engine is not disconnected");
       co_return refused(MyVPN::kShutdownNotConfirmed);
     }
     MyVPN::trace("native start: unconfirmed shutdown released, every engine is disconnected");
-    if (MyVPN::_capturedPhysicalStop) MyVPN::_forgetPhysicalStop(MyVPN::_capturedPhysicalStop->stop);
-    MyVPN::_unconfirmedStop.reset();
-    MyVPN::_nativeStopUnconfirmed = false;
-    MyVPN::_silentFenceEngines.clear();
+    if (MyVPN::state().nativeStartStop._capturedPhysicalStop) {
+      MyVPN::_forgetPhysicalStop(MyVPN::state().nativeStartStop._capturedPhysicalStop->stop);
+    }
+    MyVPN::state().nativeStartStop._unconfirmedStop.reset();
+    MyVPN::state().nativeStartStop._nativeStopUnconfirmed = false;
+    MyVPN::state().nativeStartStop._silentFenceEngines.clear();
     if (!isCurrent()) co_return superseded();
   }
 
@@ -77,7 +81,7 @@ Task<ConnectResult> runTask(std::optional<Future<void>> predecessor, AccountRequ
   if (isDraxo(driver) && result.reason == ConnectResultReason::platformRejected && result.detail &&
       result.detail->starts_with(kDraxoCleanupFailed)) {
     // The engine could not clean up: the next start first sees every engine disconnected.
-    MyVPN::_nativeStopUnconfirmed = true;
+    MyVPN::state().nativeStartStop._nativeStopUnconfirmed = true;
     co_return result;
   }
   if (!result.succeeded()) {
@@ -89,7 +93,9 @@ Task<ConnectResult> runTask(std::optional<Future<void>> predecessor, AccountRequ
   if (isCurrent()) co_return result;
 
   const bool issued = nativeIssued && nativeIssued();
-  if ((!result.succeeded() || MyVPN::intentRevision != MyVPN::_lastStopRevision) && !issued) co_return superseded();
+  if ((!result.succeeded() || MyVPN::state().intentRevision != MyVPN::state()._lastStopRevision) && !issued) {
+    co_return superseded();
+  }
   // Something may run that nobody owns any more.
   const Future<bool> stopped = MyVPN::_confirmQueuedNativeStop(driver, scope, captured());
   if (!co_await stopped) co_return refused(MyVPN::kShutdownNotConfirmed);
@@ -103,14 +109,16 @@ Future<ConnectResult> MyVPN::_runNativeStart(VpnDriver driver, std::function<boo
                                              std::function<Future<ConnectResult>()> startStep,
                                              std::function<PhysicalStop()> readCapturedPhysicalStop) {
   AccountRequestScope scope = captureScope();
-  std::optional<Future<void>> predecessor = _nativeStartTail;
+  std::optional<Future<void>> predecessor = state().nativeStartStop._nativeStartTail;
   Future<ConnectResult> run = runTask(std::move(predecessor), std::move(scope), std::move(driver), std::move(isCurrent),
                                       std::move(nativeIssued), std::move(startStep), std::move(readCapturedPhysicalStop))
                                   .future();
   Future<void> tail = settledOf(run);
-  _nativeStartTail = tail;
+  state().nativeStartStop._nativeStartTail = tail;
   tail.onComplete([tail](const Future<void>&) {
-    if (_nativeStartTail && *_nativeStartTail == tail) _nativeStartTail.reset();
+    if (state().nativeStartStop._nativeStartTail && *state().nativeStartStop._nativeStartTail == tail) {
+      state().nativeStartStop._nativeStartTail.reset();
+    }
   });
   return run;
 }

@@ -6,34 +6,30 @@
 
 namespace korvel::app {
 
-std::optional<MyVPN::PendingConnect> MyVPN::_pendingConnect;
-
-RevisionCounter& MyVPN::connectActivity() {
-  static auto* activity = new RevisionCounter;  // listeners live as long as the process
-  return *activity;
-}
-
 std::optional<MyVPN::PendingConnect> MyVPN::pendingConnect() {
-  if (!_pendingConnect || _pendingConnect->intent != intentRevision) return std::nullopt;
-  return _pendingConnect;
+  const ConnectionState& s = state();
+  if (!s.pending._pendingConnect || s.pending._pendingConnect->intent != s.intentRevision) return std::nullopt;
+  return s.pending._pendingConnect;
 }
 
 std::uint64_t MyVPN::_beginPendingConnect(std::optional<std::string> serviceId, std::optional<VPNProtocolType> protocol,
                                           int intent) {
-  static std::uint64_t tokens = 0;
-  _pendingConnect = PendingConnect{std::move(serviceId), protocol, intent, ++tokens};
-  connectActivity().raise();
-  return _pendingConnect->token;
+  ConnectionState::PendingConnects& pending = state().pending;
+  pending._pendingConnect = PendingConnect{std::move(serviceId), protocol, intent, ++pending.lastToken};
+  pending.connectActivity.raise();
+  return pending._pendingConnect->token;
 }
 
 void MyVPN::_adoptPendingIntent(std::uint64_t token, int intent) {
-  if (_pendingConnect && _pendingConnect->token == token) _pendingConnect->intent = intent;
+  std::optional<PendingConnect>& pending = state().pending._pendingConnect;
+  if (pending && pending->token == token) pending->intent = intent;
 }
 
 void MyVPN::_endPendingConnect(std::uint64_t token) {
-  if (!_pendingConnect || _pendingConnect->token != token) return;
-  _pendingConnect.reset();
-  connectActivity().raise();
+  ConnectionState::PendingConnects& pending = state().pending;
+  if (!pending._pendingConnect || pending._pendingConnect->token != token) return;
+  pending._pendingConnect.reset();
+  pending.connectActivity.raise();
 }
 
 }  // namespace korvel::app

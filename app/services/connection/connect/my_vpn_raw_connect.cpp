@@ -22,9 +22,9 @@ ConnectResult superseded() { return ConnectResult{ConnectResultReason::supersede
 
 Task<ConnectResult> rawStartStep(VpnDriver driver, std::function<bool()> isCurrent, std::shared_ptr<bool> issued,
                                  std::string profile) {
-  MyVPN::activeProtocol = driver;
-  MyVPN::_selectedProtocol = VPNProtocolType::wireguard;
-  MyVPN::splitTunnelActive = false;
+  MyVPN::state().activeProtocol = driver;
+  MyVPN::state()._selectedProtocol = VPNProtocolType::wireguard;
+  MyVPN::state().splitTunnelActive = false;
   const Future<bool> cleared =
       MyVPN::_mutatePreferences([isCurrent]() -> std::optional<bool> { return isCurrent(); },
                                 [] { return MyVPN::_clearOnDemandElsewhere(VPNProtocolType::wireguard); });
@@ -37,7 +37,7 @@ Task<ConnectResult> rawStartStep(VpnDriver driver, std::function<bool()> isCurre
 Task<bool> connectRawTask(std::string base64Profile) {
   const AccountRequestScope scope = captureScope();
   const bool signedIn = signedInNow();
-  const int revision = ++MyVPN::intentRevision;  // even a refused profile supersedes every attempt
+  const int revision = ++MyVPN::state().intentRevision;  // even a refused profile supersedes every attempt
   const PendingConnectMark pending{MyVPN::_beginPendingConnect(std::nullopt, VPNProtocolType::wireguard, revision)};
   const std::optional<std::string> profile = VPNProtocolFactory::decodeBase64ToString(base64Profile);
   if (!profile || !VPNProtocolFactory::isValidWireGuardConfig(*profile)) co_return false;
@@ -45,7 +45,7 @@ Task<bool> connectRawTask(std::string base64Profile) {
   if (!driver) co_return false;
   const int account = accountRevisionNow();
   const std::function<bool()> isCurrent = [revision, account, scope, signedIn] {
-    return MyVPN::intentRevision == revision && accountRevisionNow() == account &&
+    return MyVPN::state().intentRevision == revision && accountRevisionNow() == account &&
            MyVPN::_credentialsCurrent(scope, signedIn);
   };
   auto issued = std::make_shared<bool>(false);
@@ -54,8 +54,8 @@ Task<bool> connectRawTask(std::string base64Profile) {
       [driver, isCurrent, issued, profile = *profile] { return rawStartStep(driver, isCurrent, issued, profile).future(); });
   const ConnectResult result = co_await run;
   if (!isCurrent()) co_return false;
-  MyVPN::lastConnectResult = result;
-  MyVPN::activeServiceId.reset();
+  MyVPN::state().lastConnectResult = result;
+  MyVPN::state().activeServiceId.reset();
   MyVPN::_rememberActive(std::nullopt, std::nullopt).ignore();
   if (result.succeeded()) VpnDesiredState::forget("raw_config").ignore();
   MyVPN::connectionRevision().raise();
@@ -73,8 +73,8 @@ Task<> loadPreferredTask() {
   if (!stored) co_return;
   const std::optional<VPNProtocolType> kind = vpnProtocolTypeFromName(*stored);
   if (!kind) co_return;
-  MyVPN::preferredProtocol = kind;
-  if (!MyVPN::activeProtocol) MyVPN::_selectedProtocol = *kind;
+  MyVPN::state().preferredProtocol = kind;
+  if (!MyVPN::state().activeProtocol) MyVPN::state()._selectedProtocol = *kind;
 }
 
 }  // namespace

@@ -38,15 +38,16 @@ void MyVPN::_reportConnectAttempt(ConnectAttempt attempt) {
   AutofixTrigger::recordConnect(protocol, attempt.result, attempt.serviceId);
   const std::string attemptId = VpnDiagnostics::newAttemptId();
 
-  _lastAttemptFailureCode = failureCodeOf(attempt.result);
-  _lastAttemptId = attemptId;
-  _lastAttemptServiceId = attempt.serviceId;
-  _lastAttemptProtocol = attempt.kind;
-  _lastAttemptAccountRevision = accountRevisionNow();
-  _lastAttemptAt = wallNow();
-  _lastAttemptResult = attempt.result;
-  _lastAttemptScope = attempt.scope;
-  _lastAttemptRevision = intentRevision;
+  ConnectionState::LastAttempt& last = state().lastAttempt;
+  last._lastAttemptFailureCode = failureCodeOf(attempt.result);
+  last._lastAttemptId = attemptId;
+  last._lastAttemptServiceId = attempt.serviceId;
+  last._lastAttemptProtocol = attempt.kind;
+  last._lastAttemptAccountRevision = accountRevisionNow();
+  last._lastAttemptAt = wallNow();
+  last._lastAttemptResult = attempt.result;
+  last._lastAttemptScope = attempt.scope;
+  last._lastAttemptRevision = state().intentRevision;
 
   std::optional<CorporateConnectionBinding> company;
   if (draxo && draxo->accountRevision == accountRevisionNow() && draxo->analyticsOwner &&
@@ -76,7 +77,7 @@ void MyVPN::_reportConnectAttempt(ConnectAttempt attempt) {
   std::function<bool()> alive;
   if (success) {
     alive = [still = attempt.stillThisAttempt, serviceId = attempt.serviceId, kind = attempt.kind] {
-      return (!still || still()) && activeServiceId == serviceId && _selectedProtocol == kind;
+      return (!still || still()) && state().activeServiceId == serviceId && state()._selectedProtocol == kind;
     };
   }
   VpnDiagnostics::reportAttempt({.scope = attempt.scope,
@@ -92,15 +93,16 @@ void MyVPN::_reportConnectAttempt(ConnectAttempt attempt) {
 }
 
 void MyVPN::_recordEarlyConnectFailure(ConnectResult result, EarlyConnectFailure attempt) {
-  lastConnectResult = result;
-  _lastAttemptResult = result;
-  _lastAttemptScope = attempt.scope;
-  _lastAttemptRevision = intentRevision;
-  _lastAttemptServiceId = attempt.serviceId;
-  _lastAttemptProtocol = attempt.kind;
-  _lastAttemptAccountRevision = attempt.accountRevision;
-  _lastAttemptAt = wallNow();
-  _lastAttemptFailureCode = zelLocalFailureCode(result.detail.value_or(""));
+  state().lastConnectResult = result;
+  ConnectionState::LastAttempt& last = state().lastAttempt;
+  last._lastAttemptResult = result;
+  last._lastAttemptScope = attempt.scope;
+  last._lastAttemptRevision = state().intentRevision;
+  last._lastAttemptServiceId = attempt.serviceId;
+  last._lastAttemptProtocol = attempt.kind;
+  last._lastAttemptAccountRevision = attempt.accountRevision;
+  last._lastAttemptAt = wallNow();
+  last._lastAttemptFailureCode = zelLocalFailureCode(result.detail.value_or(""));
   if (attempt.userInitiated) AutofixTrigger::recordConnect(std::string(backendName(attempt.kind)), result, attempt.serviceId);
 }
 

@@ -19,8 +19,6 @@ using toolkit::async::Task;
 using Check = CorporatePolicyWatch::Check;
 using namespace my_vpn;
 
-std::optional<MyVPN::CorporatePolicyTarget> MyVPN::_corporatePolicyTarget;
-
 namespace {
 
 // A refusal by status: no answer and a transient status (a server failure, a time-out, a
@@ -53,25 +51,14 @@ Task<Check> policyCheck(std::string serviceId, std::optional<std::string> organi
 
 }  // namespace
 
-CorporatePolicyWatch& MyVPN::_corporatePolicyWatch() {
-  static auto* watch = new CorporatePolicyWatch;  // process-wide, never freed
-  return *watch;
-}
-
-void MyVPN::_resetOwnedDraxo() {
-  _corporatePolicyWatch().cancel();
-  _corporatePolicyTarget.reset();
-  _policyIntentContinuations.clear();
-}
-
 Future<bool> MyVPN::_watchCorporatePolicy(ActiveServicePtr service, int accountRevision, int policyVersion,
                                           int intentRevision, VpnDriver driver, bool checkImmediately) {
   _corporatePolicyWatch().cancel();
   if (!service || !service->isCorporate()) {
-    _corporatePolicyTarget.reset();
+    state().companyPolicy._corporatePolicyTarget.reset();
     return toolkit::async::makeReadyFuture(true);
   }
-  _corporatePolicyTarget = CorporatePolicyTarget{accountRevision, service, policyVersion};
+  state().companyPolicy._corporatePolicyTarget = CorporatePolicyTarget{accountRevision, service, policyVersion};
 
   const std::optional<int> epoch = isDraxo(driver) ? std::optional<int>(DraxoVPNProtocol::operationEpoch()) : std::nullopt;
   const std::function<bool()> nativeCurrent = [epoch] {
@@ -79,8 +66,8 @@ Future<bool> MyVPN::_watchCorporatePolicy(ActiveServicePtr service, int accountR
   };
   const std::string id = service->id();
   const std::function<bool()> ownsConnection = [accountRevision, intentRevision, id, driver, nativeCurrent] {
-    return accountRevisionNow() == accountRevision && MyVPN::intentRevision == intentRevision &&
-           activeServiceId == id && activeProtocol == driver && nativeCurrent();
+    return accountRevisionNow() == accountRevision && MyVPN::state().intentRevision == intentRevision &&
+           state().activeServiceId == id && state().activeProtocol == driver && nativeCurrent();
   };
   const CorporatePolicyWatch::StopFactory onMismatch = [driver, id, nativeCurrent](std::function<bool()> ownsWatch) {
     const NullableTest beforeNativeStop = [ownsWatch, nativeCurrent]() -> std::optional<bool> {

@@ -21,8 +21,6 @@ using toolkit::async::StateError;
 using toolkit::async::Task;
 using namespace my_vpn;
 
-std::map<DraxoPolicyRecoveryCapturePtr, MyVPN::PolicyIntentContinuation> MyVPN::_policyIntentContinuations;
-
 namespace {
 
 constexpr const char* kRenewalNoLongerOwns = "DRAXO renewal no longer owns the active session";
@@ -45,8 +43,8 @@ struct OwnedRestart {
   // The restart still owns the tunnel's session.
   bool ownsSession() const {
     return MyVPN::_credentialsCurrent(scope, signedIn) && isCurrent && isCurrent() &&
-           revision() == MyVPN::intentRevision && MyVPN::activeServiceId == serviceId &&
-           MyVPN::activeProtocol == driver;
+           revision() == MyVPN::state().intentRevision && MyVPN::state().activeServiceId == serviceId &&
+           MyVPN::state().activeProtocol == driver;
   }
 };
 
@@ -69,8 +67,9 @@ struct RestartRun {
   // The running reconnect that follows this restart, when one registered for its capture.
   MyVPN::PolicyIntentContinuation* continuation() const {
     if (!admission->observation()) return nullptr;
-    const auto it = MyVPN::_policyIntentContinuations.find(admission->observation()->originalCapture());
-    return it == MyVPN::_policyIntentContinuations.end() ? nullptr : &it->second;
+    const auto it =
+        MyVPN::state().companyPolicy._policyIntentContinuations.find(admission->observation()->originalCapture());
+    return it == MyVPN::state().companyPolicy._policyIntentContinuations.end() ? nullptr : &it->second;
   }
   // A restart that took a revision always reports its end.
   void finish() const {
@@ -105,7 +104,7 @@ Task<ConnectResult> restartStartStep(std::shared_ptr<RestartRun> run) {
     if (!self) return;
     self->physical = p;
     self->issued = true;
-    MyVPN::_physicalReceipts.insert_or_assign(self->owner->driver,
+    MyVPN::state().nativeStartStop._physicalReceipts.insert_or_assign(self->owner->driver,
                                               PhysicalReceipt{self->owner->scope, self->owner->revision(), p});
     if (MyVPN::PolicyIntentContinuation* entry = self->continuation(); entry && entry->issued) entry->issued(p);
     if (self->owner->onPhysicalIssued) self->owner->onPhysicalIssued(p);
@@ -115,7 +114,7 @@ Task<ConnectResult> restartStartStep(std::shared_ptr<RestartRun> run) {
   if (!admitted) co_return ConnectResult{ConnectResultReason::superseded, std::nullopt};
 
   if (MyVPN::PolicyIntentContinuation* entry = run->continuation(); entry && entry->adopt) entry->adopt(n, next);
-  MyVPN::intentRevision = next;
+  MyVPN::state().intentRevision = next;
   run->started = true;
   owner->advance(n, next);  // the caller follows in the same turn, or raises its own error
   MyVPN::trace("draxo owned restart: " + owner->serviceId + " now runs as intent " + std::to_string(next));
@@ -136,11 +135,11 @@ Task<bool> restartTask(std::shared_ptr<OwnedRestart> owner, DraxoPolicyRecoveryR
   if (owner->apply) {
     release = owner->apply->_lease();
   } else {
-    ++MyVPN::activeApplyLeases;
+    ++MyVPN::state().activeApplyLeases;
     release = [released = std::make_shared<bool>(false)] {
       if (*released) return;
       *released = true;
-      --MyVPN::activeApplyLeases;
+      --MyVPN::state().activeApplyLeases;
     };
   }
 
@@ -166,7 +165,7 @@ Task<bool> restartTask(std::shared_ptr<OwnedRestart> owner, DraxoPolicyRecoveryR
   }
   if (!failure) {
     try {
-      if (const auto& target = MyVPN::_corporatePolicyTarget;
+      if (const auto& target = MyVPN::state().companyPolicy._corporatePolicyTarget;
           target && target->service && target->accountRevision == owner->scope.expectedAccountRevision() &&
           target->service->id() == owner->serviceId) {
         MyVPN::_watchCorporatePolicy(target->service, target->accountRevision, target->policyVersion,
@@ -195,20 +194,21 @@ OwnedDraxoRestart makeRestart(std::shared_ptr<OwnedRestart> owner) {
 Task<bool> resumeTask() {
   const AccountRequestScope scope = captureScope();
   const bool signedIn = signedInNow();
-  if (!MyVPN::activeServiceId || MyVPN::splitTunnelActive) co_return false;
-  const std::string id = *MyVPN::activeServiceId;
-  const VpnDriver driver = MyVPN::activeProtocol;
+  if (!MyVPN::state().activeServiceId || MyVPN::state().splitTunnelActive) co_return false;
+  const std::string id = *MyVPN::state().activeServiceId;
+  const VpnDriver driver = MyVPN::state().activeProtocol;
   const auto draxo = std::dynamic_pointer_cast<DraxoVPNProtocol>(driver);
   if (!draxo) co_return false;
 
-  auto r = std::make_shared<int>(MyVPN::intentRevision);
+  auto r = std::make_shared<int>(MyVPN::state().intentRevision);
   const int a = accountRevisionNow();
   const PhysicalStop physical = MyVPN::_physicalStopFor(driver, *r, scope);
   const OwnedDraxoStop stop =
       MyVPN::_ownedDraxoStop(id, driver, *r, a, scope, [physical] { return physical; }, signedIn);
   const std::function<bool()> isCurrent = [r, a, scope, signedIn, id, driver] {
-    return *r == MyVPN::intentRevision && accountRevisionNow() == a && MyVPN::_credentialsCurrent(scope, signedIn) &&
-           MyVPN::activeServiceId == id && MyVPN::activeProtocol == driver;
+    return *r == MyVPN::state().intentRevision && accountRevisionNow() == a &&
+           MyVPN::_credentialsCurrent(scope, signedIn) && MyVPN::state().activeServiceId == id &&
+           MyVPN::state().activeProtocol == driver;
   };
   const std::function<void(int, int)> advance = [r](int from, int to) {
     if (from != *r || to != *r + 1) throw StateError(kResumeSuperseded);
@@ -235,17 +235,17 @@ Task<bool> prepareRecoveryTask(std::string serviceId, std::function<bool()> isCu
 
 Task<MyVPN::DraxoSettingApply> applySettingTask(MyVPN::DraxoStartSettingOptions options) {
   using Apply = MyVPN::DraxoSettingApply;
-  const bool active = options.draxoActive ? *options.draxoActive : isDraxo(MyVPN::activeProtocol);
+  const bool active = options.draxoActive ? *options.draxoActive : isDraxo(MyVPN::state().activeProtocol);
   if (!active) co_return Apply::noTunnel;
   const Future<ConnectionStatus> read =
       options.readStatus ? options.readStatus() : MyVPN::status({.preserveUnknown = true});
   const ConnectionStatus status = co_await read;
   if (status == ConnectionStatus::disconnected || status == ConnectionStatus::disconnecting) co_return Apply::noTunnel;
-  if (status != ConnectionStatus::connected || MyVPN::splitTunnelActive || !MyVPN::activeServiceId) {
+  if (status != ConnectionStatus::connected || MyVPN::state().splitTunnelActive || !MyVPN::state().activeServiceId) {
     co_return Apply::nextConnect;
   }
   if (!options.reconnect) co_return Apply::nextConnect;  // no reconnect of the active service here yet
-  const Future<bool> reconnected = options.reconnect(*MyVPN::activeServiceId);
+  const Future<bool> reconnected = options.reconnect(*MyVPN::state().activeServiceId);
   co_return co_await reconnected ? Apply::reconnected : Apply::nextConnect;
 }
 
@@ -256,8 +256,8 @@ OwnedDraxoStop MyVPN::_ownedDraxoStop(std::string serviceId, VpnDriver driver, i
                                       std::function<PhysicalStop()> readPhysicalStop, bool signedIn) {
   return [serviceId, driver, intent, accountRevision, scope, readPhysicalStop,
           signedIn](std::function<bool()> test) -> OwnedTunnelStop {
-    if (intentRevision != intent || accountRevisionNow() != accountRevision || activeServiceId != serviceId ||
-        activeProtocol != driver) {
+    if (state().intentRevision != intent || accountRevisionNow() != accountRevision ||
+        state().activeServiceId != serviceId || state().activeProtocol != driver) {
       throw StateError(kRenewalNoLongerOwns);
     }
     if (scope && !_credentialsCurrent(*scope, signedIn)) throw StateError(kRenewalNoLongerOwns);

@@ -136,7 +136,7 @@ json::Json sessionBody(const std::vector<std::int64_t>& cityIds, const FreeDomes
 // Ends a session whose profile was refused, unless the controller runs exactly that free
 // service; the answer is not awaited for the caller's result, and its failure is ignored.
 Task<> endRefusedSession(std::string sessionId, AccountRequestScope scope, std::function<bool()> current) {
-  if (!current() || MyVPN::activeServiceId == "free:" + sessionId) co_return;
+  if (!current() || MyVPN::state().activeServiceId == "free:" + sessionId) co_return;
   FreeVpnRequestArgs end{.method = kDelete, .query = {}, .body = endBody(sessionId)};
   DataOrFailure<json::Json> ended = co_await freeVpnRequest(kSession, scope, current, std::move(end));
   (void)ended;

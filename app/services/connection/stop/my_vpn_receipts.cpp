@@ -36,10 +36,10 @@ Task<bool> stopExpiredTask(VpnDriver driver, PhysicalStop physicalStop) {
 
 Task<bool> confirmQueuedTask(VpnDriver driver, AccountRequestScope scope, PhysicalStop physicalStop) {
   if (!scope.isCurrentNativeSession()) co_return co_await stopExpiredTask(driver, physicalStop);
-  if (MyVPN::_queuedCleanupWitness) co_return false;  // one confirmation at a time
+  if (MyVPN::state().nativeStartStop._queuedCleanupWitness) co_return false;  // one confirmation at a time
   auto witness = std::make_shared<detail::QueuedNativeCleanupWitness>(detail::QueuedNativeCleanupWitness{driver, scope});
-  MyVPN::_queuedCleanupWitness = witness;
-  MyVPN::_nativeStopUnconfirmed = true;
+  MyVPN::state().nativeStartStop._queuedCleanupWitness = witness;
+  MyVPN::state().nativeStartStop._nativeStopUnconfirmed = true;
   bool confirmed = false;
   try {
     if (!physicalStop) {
@@ -52,7 +52,7 @@ Task<bool> confirmQueuedTask(VpnDriver driver, AccountRequestScope scope, Physic
         }
       }
     } else {
-      MyVPN::_capturedPhysicalStop = CapturedPhysicalStop{driver, physicalStop};
+      MyVPN::state().nativeStartStop._capturedPhysicalStop = CapturedPhysicalStop{driver, physicalStop};
       const bool down = co_await (*physicalStop)();
       if (scope.isCurrentNativeSession() && down) {
         MyVPN::_forgetPhysicalStop(physicalStop);
@@ -64,10 +64,12 @@ Task<bool> confirmQueuedTask(VpnDriver driver, AccountRequestScope scope, Physic
     confirmed = false;
   }
   if (!confirmed && scope.isCurrentNativeSession()) {
-    MyVPN::_nativeStopUnconfirmed = true;
-    if (witness->confirmedElsewhere) MyVPN::_unconfirmedStop = UnconfirmedStop{scope, driver};
+    MyVPN::state().nativeStartStop._nativeStopUnconfirmed = true;
+    if (witness->confirmedElsewhere) MyVPN::state().nativeStartStop._unconfirmedStop = UnconfirmedStop{scope, driver};
   }
-  if (MyVPN::_queuedCleanupWitness == witness) MyVPN::_queuedCleanupWitness.reset();
+  if (MyVPN::state().nativeStartStop._queuedCleanupWitness == witness) {
+    MyVPN::state().nativeStartStop._queuedCleanupWitness.reset();
+  }
   co_return confirmed;
 }
 
@@ -76,11 +78,12 @@ Task<bool> everyEngineDisconnectedTask(std::function<bool()> isCurrent) {
   const auto add = [&drivers](VpnDriver driver) {
     if (driver && std::find(drivers.begin(), drivers.end(), driver) == drivers.end()) drivers.push_back(std::move(driver));
   };
-  if (MyVPN::_unconfirmedStop && MyVPN::_unconfirmedStop->scope.isCurrentNativeSession()) {
-    add(MyVPN::_unconfirmedStop->handler);
+  if (const auto& unconfirmed = MyVPN::state().nativeStartStop._unconfirmedStop;
+      unconfirmed && unconfirmed->scope.isCurrentNativeSession()) {
+    add(unconfirmed->handler);
   }
-  if (MyVPN::_capturedPhysicalStop) add(MyVPN::_capturedPhysicalStop->handler);
-  add(MyVPN::activeProtocol);
+  if (const auto& captured = MyVPN::state().nativeStartStop._capturedPhysicalStop) add(captured->handler);
+  add(MyVPN::state().activeProtocol);
   for (VPNProtocolType kind : MyVPN::candidateKinds()) {
     if (VPNProtocolFactory::isProtocolSupportedOnCurrentPlatform(kind)) add(VPNProtocolFactory::createByType(kind));
   }
@@ -95,45 +98,50 @@ Task<bool> everyEngineDisconnectedTask(std::function<bool()> isCurrent) {
       continue;
     }
     if (answer != ConnectionStatus::disconnected) {
-      MyVPN::_silentFenceEngines.clear();
+      MyVPN::state().nativeStartStop._silentFenceEngines.clear();
       co_return false;
     }
   }
   if (!silent.empty()) {
-    MyVPN::_silentFenceEngines = std::move(silent);
+    MyVPN::state().nativeStartStop._silentFenceEngines = std::move(silent);
     co_return false;
   }
-  MyVPN::_silentFenceEngines.clear();
+  MyVPN::state().nativeStartStop._silentFenceEngines.clear();
   co_return isCurrent && isCurrent();
 }
 
 }  // namespace
 
 PhysicalStop MyVPN::_physicalStopFor(const VpnDriver& driver, int intent, const AccountRequestScope& scope) {
-  const auto it = _physicalReceipts.find(driver);
-  if (it == _physicalReceipts.end()) return nullptr;
+  const std::map<VpnDriver, PhysicalReceipt>& receipts = state().nativeStartStop._physicalReceipts;
+  const auto it = receipts.find(driver);
+  if (it == receipts.end()) return nullptr;
   const PhysicalReceipt& receipt = it->second;
   if (receipt.intent != intent || !sameNativeAccount(receipt.account, scope)) return nullptr;
   return receipt.stop;
 }
 
 void MyVPN::_forgetPhysicalStop(const PhysicalStop& stop) {
-  std::erase_if(_physicalReceipts, [&](const auto& entry) { return entry.second.stop == stop; });
-  if (_capturedPhysicalStop && _capturedPhysicalStop->stop == stop) _capturedPhysicalStop.reset();
+  ConnectionState::NativeStartStop& native = state().nativeStartStop;
+  std::erase_if(native._physicalReceipts, [&](const auto& entry) { return entry.second.stop == stop; });
+  if (native._capturedPhysicalStop && native._capturedPhysicalStop->stop == stop) native._capturedPhysicalStop.reset();
 }
 
 void MyVPN::_confirmedNativeStop(const VpnDriver& driver, const AccountRequestScope& scope) {
   if (!scope.isCurrentNativeSession()) return;
-  if (_queuedCleanupWitness && _queuedCleanupWitness->handler == driver &&
-      _queuedCleanupWitness->scope.isCurrentNativeSession() && _queuedCleanupWitness->scope.owner() == scope.owner()) {
-    _queuedCleanupWitness->confirmedElsewhere = true;
+  ConnectionState::NativeStartStop& native = state().nativeStartStop;
+  const std::shared_ptr<detail::QueuedNativeCleanupWitness>& witness = native._queuedCleanupWitness;
+  if (witness && witness->handler == driver && witness->scope.isCurrentNativeSession() &&
+      witness->scope.owner() == scope.owner()) {
+    witness->confirmedElsewhere = true;
   }
-  if (_unconfirmedStop && _unconfirmedStop->scope.isCurrentNativeSession()) {
-    if (_unconfirmedStop->handler != driver || _unconfirmedStop->scope.owner() != scope.owner()) return;
+  const std::optional<UnconfirmedStop>& unconfirmed = native._unconfirmedStop;
+  if (unconfirmed && unconfirmed->scope.isCurrentNativeSession()) {
+    if (unconfirmed->handler != driver || unconfirmed->scope.owner() != scope.owner()) return;
   }
-  _unconfirmedStop.reset();
-  _nativeStopUnconfirmed = false;
-  _silentFenceEngines.clear();
+  native._unconfirmedStop.reset();
+  native._nativeStopUnconfirmed = false;
+  native._silentFenceEngines.clear();
 }
 
 Future<bool> MyVPN::_confirmQueuedNativeStop(VpnDriver driver, AccountRequestScope scope, PhysicalStop physicalStop) {

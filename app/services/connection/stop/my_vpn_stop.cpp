@@ -45,7 +45,7 @@ const char* yesNo(bool value) { return value ? "true" : "false"; }
 // start of this account. Its stop names its own operation, so it can never end another one.
 PhysicalStop receiptOfRunningDraxoOperation(const AccountRequestScope& scope) {
   const PhysicalReceipt* newest = nullptr;
-  for (const auto& [driver, receipt] : MyVPN::_physicalReceipts) {
+  for (const auto& [driver, receipt] : MyVPN::state().nativeStartStop._physicalReceipts) {
     if (!isDraxo(driver) || !sameNativeAccount(receipt.account, scope)) continue;
     if (newest == nullptr || receipt.intent > newest->intent) newest = &receipt;
   }
@@ -63,11 +63,13 @@ Task<bool> ownStopOf(VpnDriver driver, AccountRequestScope scope) {
   try {
     if (isDraxo(driver)) {
       PhysicalStop stop;
-      if (const auto it = MyVPN::_physicalReceipts.find(driver);
-          it != MyVPN::_physicalReceipts.end() && sameNativeAccount(it->second.account, scope)) {
+      if (const auto it = MyVPN::state().nativeStartStop._physicalReceipts.find(driver);
+          it != MyVPN::state().nativeStartStop._physicalReceipts.end() &&
+          sameNativeAccount(it->second.account, scope)) {
         stop = it->second.stop;
-      } else if (MyVPN::_capturedPhysicalStop && MyVPN::_capturedPhysicalStop->handler == driver) {
-        stop = MyVPN::_capturedPhysicalStop->stop;
+      } else if (MyVPN::state().nativeStartStop._capturedPhysicalStop &&
+                 MyVPN::state().nativeStartStop._capturedPhysicalStop->handler == driver) {
+        stop = MyVPN::state().nativeStartStop._capturedPhysicalStop->stop;
       } else if (!std::static_pointer_cast<DraxoVPNProtocol>(driver)->startedNativeOperation()) {
         stop = receiptOfRunningDraxoOperation(scope);
       }
@@ -108,7 +110,7 @@ Task<bool> disconnectOwned(StopPlan plan) {
   const NullableTest session = plan.session;
   const NullableTest beforeNativeStop = plan.beforeNativeStop;
   const auto ownsStopCompletion = [n, r, completion] {
-    return MyVPN::intentRevision == n && accountRevisionNow() == r && notFalse(completion);
+    return MyVPN::state().intentRevision == n && accountRevisionNow() == r && notFalse(completion);
   };
   const std::function<bool()> isCurrent = [ownsStopCompletion, session] {
     return ownsStopCompletion() && notFalse(session);
@@ -117,14 +119,14 @@ Task<bool> disconnectOwned(StopPlan plan) {
     return isCurrent() && notFalse(beforeNativeStop);
   };
 
-  VpnDriver handler = plan.handler ? plan.handler : MyVPN::activeProtocol;
-  if (!handler) handler = VPNProtocolFactory::createByType(MyVPN::_selectedProtocol);
+  VpnDriver handler = plan.handler ? plan.handler : MyVPN::state().activeProtocol;
+  if (!handler) handler = VPNProtocolFactory::createByType(MyVPN::state()._selectedProtocol);
   if (!handler) co_return false;
   const std::string kind = kindName(handler->type());
 
-  const std::optional<std::string> stoppedService = MyVPN::activeServiceId;
-  const bool stoppedSplit = MyVPN::splitTunnelActive;
-  const std::string stoppedProtocol(backendName(MyVPN::_selectedProtocol));
+  const std::optional<std::string> stoppedService = MyVPN::state().activeServiceId;
+  const bool stoppedSplit = MyVPN::state().splitTunnelActive;
+  const std::string stoppedProtocol(backendName(MyVPN::state()._selectedProtocol));
   const time::MonoTime start = monoNow();
 
   auto prepared = std::make_shared<bool>(false);
@@ -139,8 +141,8 @@ Task<bool> disconnectOwned(StopPlan plan) {
   const PhysicalStop& physical = plan.physicalStop;
   bool engineStopped = false;
   if (physical) {
-    MyVPN::_nativeStopUnconfirmed = true;
-    MyVPN::_capturedPhysicalStop = CapturedPhysicalStop{handler, physical};
+    MyVPN::state().nativeStartStop._nativeStopUnconfirmed = true;
+    MyVPN::state().nativeStartStop._capturedPhysicalStop = CapturedPhysicalStop{handler, physical};
     engineStopped = co_await (*physical)();
   } else {
     std::exception_ptr failure;
@@ -182,8 +184,9 @@ Task<bool> disconnectOwned(StopPlan plan) {
   // An unconfirmed shutdown whose last fence test failed only on silent engines: the
   // customer's stop releases it once every one of those engines' own stops confirmed, so a
   // silent engine cannot refuse every later start.
-  if (byCustomer(plan.source) && engineStopped && MyVPN::_nativeStopUnconfirmed && !MyVPN::_silentFenceEngines.empty()) {
-    const std::vector<VpnDriver> silent = MyVPN::_silentFenceEngines;
+  if (byCustomer(plan.source) && engineStopped && MyVPN::state().nativeStartStop._nativeStopUnconfirmed &&
+      !MyVPN::state().nativeStartStop._silentFenceEngines.empty()) {
+    const std::vector<VpnDriver> silent = MyVPN::state().nativeStartStop._silentFenceEngines;
     bool allStopped = true;
     for (const VpnDriver& engine : silent) {
       if (engine == handler || engine->type() == handler->type()) continue;  // its stop just ran
@@ -195,16 +198,18 @@ Task<bool> disconnectOwned(StopPlan plan) {
       }
     }
     if (allStopped) {
-      if (MyVPN::_capturedPhysicalStop) MyVPN::_forgetPhysicalStop(MyVPN::_capturedPhysicalStop->stop);
-      MyVPN::_unconfirmedStop.reset();
-      MyVPN::_nativeStopUnconfirmed = false;
-      MyVPN::_silentFenceEngines.clear();
+      if (MyVPN::state().nativeStartStop._capturedPhysicalStop) {
+        MyVPN::_forgetPhysicalStop(MyVPN::state().nativeStartStop._capturedPhysicalStop->stop);
+      }
+      MyVPN::state().nativeStartStop._unconfirmedStop.reset();
+      MyVPN::state().nativeStartStop._nativeStopUnconfirmed = false;
+      MyVPN::state().nativeStartStop._silentFenceEngines.clear();
       MyVPN::trace("disconnect: unconfirmed shutdown released, every silent engine's own stop confirmed");
     }
   }
 
   if (physical && !engineStopped) {
-    MyVPN::_nativeStopUnconfirmed = true;
+    MyVPN::state().nativeStartStop._nativeStopUnconfirmed = true;
     co_return false;
   }
   if (physical) MyVPN::_forgetPhysicalStop(physical);
@@ -227,15 +232,17 @@ Task<bool> disconnectOwned(StopPlan plan) {
   MyVPN::trace(std::string("disconnect: done stopped=") + yesNo(stopped) + " in " + MyVPN::_ms(start));
 
   if (stopped) {
-    if (MyVPN::_unconfirmedStop && MyVPN::_unconfirmedStop->scope.isCurrentNativeSession() && !engineStopped) {
+    if (MyVPN::state().nativeStartStop._unconfirmedStop &&
+        MyVPN::state().nativeStartStop._unconfirmedStop->scope.isCurrentNativeSession() && !engineStopped) {
       co_return false;
     }
     MyVPN::_confirmedNativeStop(handler, plan.scope);
     MyAPI::dropPooledConnections();
-    MyVPN::activeServiceId.reset();
-    MyVPN::splitTunnelActive = false;
+    MyVPN::state().activeServiceId.reset();
+    MyVPN::state().splitTunnelActive = false;
     co_await MyVPN::_rememberActive(std::nullopt, std::nullopt);
-    if (MyVPN::intentRevision != n || accountRevisionNow() != r || !notFalse(completion) || MyVPN::activeServiceId) {
+    if (MyVPN::state().intentRevision != n || accountRevisionNow() != r || !notFalse(completion) ||
+        MyVPN::state().activeServiceId) {
       co_return false;
     }
     AutofixTrigger::recordDisconnected(stoppedService);
@@ -287,22 +294,23 @@ Future<bool> MyVPN::disconnect(DisconnectOptions options) {
 }
 
 Future<bool> MyVPN::_beginDisconnect(DisconnectSource source, BeginDisconnectOptions options) {
-  const VpnDriver handler = options.capturedHandler ? options.capturedHandler : activeProtocol;
+  const VpnDriver handler = options.capturedHandler ? options.capturedHandler : state().activeProtocol;
   AccountRequestScope scope = captureScope();
   PhysicalStop physical = options.capturedPhysicalStop;
   bool receiptOfAdoptedDraxo = false;
   if (!physical && handler) {
-    if (_nativeStopUnconfirmed && _capturedPhysicalStop && _capturedPhysicalStop->handler == handler) {
-      physical = _capturedPhysicalStop->stop;
+    if (state().nativeStartStop._nativeStopUnconfirmed && state().nativeStartStop._capturedPhysicalStop &&
+        state().nativeStartStop._capturedPhysicalStop->handler == handler) {
+      physical = state().nativeStartStop._capturedPhysicalStop->stop;
     } else {
-      physical = _physicalStopFor(handler, intentRevision, scope);
+      physical = _physicalStopFor(handler, state().intentRevision, scope);
     }
     if (!physical && adoptedDraxo(handler)) {
       physical = receiptOfRunningDraxoOperation(scope);
       receiptOfAdoptedDraxo = physical != nullptr;
     }
   }
-  _lastStopRevision = ++intentRevision;
+  state()._lastStopRevision = ++state().intentRevision;
   if (byCustomer(source)) VpnDesiredState::forget("disconnect_" + std::string(wireName(source))).ignore();
   const int account = accountRevisionNow();
 
@@ -320,7 +328,7 @@ Future<bool> MyVPN::_beginDisconnect(DisconnectSource source, BeginDisconnectOpt
     completion = narrowed(completion);
   }
   Future<bool> stop = disconnectOwned(StopPlan{.source = source,
-                                               .intent = intentRevision,
+                                               .intent = state().intentRevision,
                                                .accountRevision = account,
                                                .beforeNativeStop = std::move(options.beforeNativeStop),
                                                .handler = handler,
@@ -331,30 +339,30 @@ Future<bool> MyVPN::_beginDisconnect(DisconnectSource source, BeginDisconnectOpt
                                                .completion = std::move(completion)})
                           .future();
   Future<void> inFlight = settledOf(stop);
-  _nativeStops.push_back(inFlight);
-  inFlight.onComplete([inFlight](const Future<void>&) { std::erase(_nativeStops, inFlight); });
+  state().nativeStartStop._nativeStops.push_back(inFlight);
+  inFlight.onComplete([inFlight](const Future<void>&) { std::erase(state().nativeStartStop._nativeStops, inFlight); });
   return stop;
 }
 
 std::function<Future<bool>()> MyVPN::captureConditionalStop(VpnDriver driver, NullableTest beforeNativeStop,
                                                             std::string serviceId, PhysicalStop capturedPhysicalStop,
                                                             DisconnectSource source) {
-  const int intent = intentRevision;
+  const int intent = state().intentRevision;
   const int account = accountRevisionNow();
   const std::string owner = tokenOwnerNow();
   const AccountRequestScope scope = captureScope();
   const PhysicalStop physical = capturedPhysicalStop ? capturedPhysicalStop : _physicalStopFor(driver, intent, scope);
   const NullableTest ownsCompletion = [account, owner, scope, driver]() -> std::optional<bool> {
     return accountRevisionNow() == account && tokenOwnerNow() == owner && scope.isCurrentNativeSession() &&
-           activeProtocol == driver;
+           state().activeProtocol == driver;
   };
   const NullableTest ownsSession = [ownsCompletion, serviceId]() -> std::optional<bool> {
-    return notFalse(ownsCompletion) && !serviceId.empty() && activeServiceId == serviceId;
+    return notFalse(ownsCompletion) && !serviceId.empty() && state().activeServiceId == serviceId;
   };
   auto fired = std::make_shared<bool>(false);
   return [=]() -> Future<bool> {
-    if (*fired || !_nativeStops.empty() || intentRevision != intent || !answersTrue(ownsSession) ||
-        !answersTrue(beforeNativeStop)) {
+    if (*fired || !state().nativeStartStop._nativeStops.empty() || state().intentRevision != intent ||
+        !answersTrue(ownsSession) || !answersTrue(beforeNativeStop)) {
       return toolkit::async::makeReadyFuture(false);
     }
     *fired = true;
@@ -368,8 +376,9 @@ std::function<Future<bool>()> MyVPN::captureConditionalStop(VpnDriver driver, Nu
 
 std::function<Future<bool>()> MyVPN::captureCurrentConditionalStop(NullableTest beforeNativeStop, std::string serviceId,
                                                                    DisconnectSource source) {
-  if (!activeProtocol) return [] { return toolkit::async::makeReadyFuture(false); };
-  return captureConditionalStop(activeProtocol, std::move(beforeNativeStop), std::move(serviceId), nullptr, source);
+  if (!state().activeProtocol) return [] { return toolkit::async::makeReadyFuture(false); };
+  return captureConditionalStop(state().activeProtocol, std::move(beforeNativeStop), std::move(serviceId), nullptr,
+                                source);
 }
 
 Future<bool> MyVPN::waitUntilDisconnected(time::Duration budget, std::function<bool()> isCurrent,

@@ -26,6 +26,7 @@
 #include "app/services/protocols/windows/windows_vpn_protocol.h"
 #include "app/utils/testing/app_loop_test.h"
 #include "app/utils/testing/config_samples.h"
+#include "app/utils/testing/scoped_connection_state.h"
 #include "lib/crypto/base64.h"
 #include "lib/json/reader.h"
 #include "platform/toolkit/channels/method_channel.h"
@@ -45,24 +46,25 @@ inline std::string base64Of(const std::string& text) {
 }
 
 // The Draxo driver and the Windows engine driver on a fake runner's messenger, with a fresh
-// controller, API client and Draxo canary; all undone when it goes.
+// controller (its own connection state: renew it through `controller`), API client and Draxo
+// canary; all undone when it goes, while the runner still stands.
 class RealDrivers {
  public:
   RealDrivers(korvel::testing::fakes::FakeRunner& runner, const time::Clock& clock) {
     MyAPI::reset();
-    MyVPN::reset();
     DraxoCanary::reset();
     DraxoVPNProtocol::configure({&runner.appMessenger(), &clock});
     WindowsVPNProtocol::configure({&runner.appMessenger()});
   }
   ~RealDrivers() {
-    MyVPN::reset();
     DraxoVPNProtocol::configure({});
     WindowsVPNProtocol::configure({});
     MyAPI::reset();
   }
   RealDrivers(const RealDrivers&) = delete;
   RealDrivers& operator=(const RealDrivers&) = delete;
+
+  ScopedConnectionState controller;
 };
 
 class ControllerTest : public AppLoopTest {

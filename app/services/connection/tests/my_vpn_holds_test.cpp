@@ -46,8 +46,8 @@ class SwitchHoldTest : public testing::ReconnectHoldTest {
  protected:
   SwitchHoldTest() {
     runner.bridge.activeProtocol = "vless";
-    MyVPN::_selectedProtocol = VPNProtocolType::vless;
-    MyVPN::activeProtocol = oldDriver;
+    MyVPN::state()._selectedProtocol = VPNProtocolType::vless;
+    MyVPN::state().activeProtocol = oldDriver;
   }
 
   void tunnelIs(int state) { runner.bridge.engineState = state; }
@@ -216,8 +216,8 @@ TEST_F(SwitchHoldTest, AnOrphanedHoldIsReleasedWhenTheTunnelSettlesOrGoesQuiet) 
 TEST_F(SwitchHoldTest, AnApplyInProgressKeepsTheOrphanWatchFromCountingIdleTime) {
   const SwitchHold hold = armedHold();
   tunnelIs(kDisconnected);
-  MyVPN::activeApplyLeases = 1;
-  executor.postAfter(20s, [] { MyVPN::activeApplyLeases = 0; });
+  MyVPN::state().activeApplyLeases = 1;
+  executor.postAfter(20s, [] { MyVPN::state().activeApplyLeases = 0; });
   settle(hold.finish(false));
   const time::MonoTime finishedAt = now();
   runner.vpn.clearCalls();
@@ -261,9 +261,9 @@ TEST_F(SwitchHoldTest, ACurrentSwitchWithANewDriverReleasesWhenTheNewTunnelConne
   for (const SettleCase& c : cases) {
     settle(Hold::releaseAll());
     Hold::unconfirmedHolds = 0;
-    MyVPN::activeProtocol = oldDriver;
+    MyVPN::state().activeProtocol = oldDriver;
     const SwitchHold hold = armedHold();
-    MyVPN::activeProtocol = newDriver;  // the switch's connect started a new driver
+    MyVPN::state().activeProtocol = newDriver;  // the switch's connect started a new driver
     tunnelIs(c.stateAtFinish);
     for (const auto& [after, state] : c.changes) tunnelAt(after, state);
     const time::MonoTime from = now();

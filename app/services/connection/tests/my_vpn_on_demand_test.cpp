@@ -54,7 +54,7 @@ class OnDemandTest : public testing::ReconnectHoldTest {
     ApiEndpoint::setContext(testing::fakeEndpointContext(executor, fake));
     MyAPI::hooks().clock = &clock;
     MyAPI::accessToken = "access-1";
-    MyVPN::_selectedProtocol = VPNProtocolType::wireguard;
+    MyVPN::state()._selectedProtocol = VPNProtocolType::wireguard;
     fake->on("GET", kServicesUrl, servicesReply({"s1", "s2"}));
   }
   ~OnDemandTest() override { ApiEndpoint::setContext({}); }
@@ -92,7 +92,7 @@ TEST_F(OnDemandTest, WithTheKillSwitchOffNothingHappens) {
   EXPECT_EQ(servicesFetched(), 0u);
   EXPECT_TRUE(runner.vpn.calls().empty()) << "not even the tunnel's state is read";
   EXPECT_TRUE(runner.draxo.calls().empty());
-  EXPECT_FALSE(MyVPN::_onDemandConnecting);
+  EXPECT_FALSE(MyVPN::state()._onDemandConnecting);
 }
 
 // Turning the kill switch on keeps a live tunnel: it is neither stopped nor raised again, so
@@ -130,15 +130,15 @@ TEST_F(OnDemandTest, WithTheTunnelDownItConnectsTheTargetOfTheAccountsServices) 
   const StartCase cases[] = {{"accepted", false, true}, {"refused", true, false}};
   for (const StartCase& c : cases) {
     SCOPED_TRACE(c.name);
-    MyVPN::reset();
-    MyVPN::_selectedProtocol = VPNProtocolType::wireguard;
+    drivers.controller.renew();
+    MyVPN::state()._selectedProtocol = VPNProtocolType::wireguard;
     runner.vpn.dropTunnel();
     runner.vpn.clearCalls();
     fake->clearRequests();
     logs.clear();
     if (c.toolMissing) runner.vpn.missingTools.insert("wireguard.exe");
     killSwitch(true);
-    MyVPN::selectedServiceIdReader = [] { return std::optional<std::string>("s2"); };
+    MyVPN::state().selectedServiceIdReader = [] { return std::optional<std::string>("s2"); };
 
     EXPECT_EQ(await(MyVPN::connectForOnDemand()), c.answer);
     EXPECT_EQ(servicesFetched(), 1u);
@@ -148,10 +148,10 @@ TEST_F(OnDemandTest, WithTheTunnelDownItConnectsTheTargetOfTheAccountsServices) 
     const std::string* config = fakes::textArgument(*start, "config");
     ASSERT_NE(config, nullptr);
     EXPECT_NE(config->find("Endpoint = s2.example.test:51820"), std::string::npos) << "the selected service's";
-    EXPECT_EQ(MyVPN::activeServiceId, c.answer ? std::optional<std::string>("s2") : std::nullopt);
+    EXPECT_EQ(MyVPN::state().activeServiceId, c.answer ? std::optional<std::string>("s2") : std::nullopt);
     EXPECT_EQ(runner.bridge.engineState, c.answer ? 2 : 0);
     EXPECT_TRUE(logs.contains("[KorvelTrace] on-demand: start s2 in 0ms")) << ::testing::PrintToString(logs.formatted());
-    EXPECT_FALSE(MyVPN::_onDemandConnecting);
+    EXPECT_FALSE(MyVPN::state()._onDemandConnecting);
   }
 }
 
@@ -160,7 +160,7 @@ TEST_F(OnDemandTest, OneAtATimeAndASwitchTurnedOffMeanwhileStopsIt) {
   fake->on("GET", kServicesUrl, servicesReply({"s1"}).after(2s));
   auto first = MyVPN::connectForOnDemand();
   runLoop();
-  EXPECT_TRUE(MyVPN::_onDemandConnecting);
+  EXPECT_TRUE(MyVPN::state()._onDemandConnecting);
   EXPECT_FALSE(await(MyVPN::connectForOnDemand())) << "a second one while the first runs";
   killSwitch(false);
   EXPECT_FALSE(await(first));

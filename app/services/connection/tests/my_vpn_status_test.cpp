@@ -59,7 +59,7 @@ TEST_F(StatusProbeTest, ALiveTunnelIsAdoptedOnlyAsTheKindThatNamesIt) {
   };
   for (const AdoptionCase& c : cases) {
     SCOPED_TRACE(c.name);
-    MyVPN::reset();
+    drivers.controller.renew();
     runner.bridge.reset();
     runner.vpn.setWireguardService(FakeServiceState::absent);
     runner.draxo.coreState = 0;
@@ -68,26 +68,26 @@ TEST_F(StatusProbeTest, ALiveTunnelIsAdoptedOnlyAsTheKindThatNamesIt) {
     } else {
       leaveTunnel(c.tunnel);
     }
-    MyVPN::_selectedProtocol = c.selected;
-    MyVPN::protocolChosenByUser = c.chosenByUser;
+    MyVPN::state()._selectedProtocol = c.selected;
+    MyVPN::state().protocolChosenByUser = c.chosenByUser;
     if (c.desired) {
       VpnDesiredState::_wishServiceId = "svc-1";
       VpnDesiredState::_wishProtocol = c.desired;
     }
     EXPECT_EQ(await(MyVPN::status()), ConnectionStatus::connected);
     if (c.adopted) {
-      ASSERT_TRUE(MyVPN::activeProtocol);
-      EXPECT_EQ(MyVPN::activeProtocol->type(), *c.adopted);
+      ASSERT_TRUE(MyVPN::state().activeProtocol);
+      EXPECT_EQ(MyVPN::state().activeProtocol->type(), *c.adopted);
     } else {
-      EXPECT_FALSE(MyVPN::activeProtocol);
+      EXPECT_FALSE(MyVPN::state().activeProtocol);
     }
-    EXPECT_EQ(MyVPN::_selectedProtocol, c.selectedAfter);
+    EXPECT_EQ(MyVPN::state()._selectedProtocol, c.selectedAfter);
   }
 }
 
 TEST_F(StatusProbeTest, TheActiveDriverAndTheSelectedKindAreAskedFirst) {
   leaveTunnel("wireguard");
-  MyVPN::_selectedProtocol = VPNProtocolType::openvpn;
+  MyVPN::state()._selectedProtocol = VPNProtocolType::openvpn;
   runner.vpn.setDefault("status", Reply::value("disconnected"));
   EXPECT_EQ(await(MyVPN::status()), ConnectionStatus::connected);
   EXPECT_EQ(asked(), (std::vector<std::string>{"status", "korvelStatus", "wireguardStatus"}));
@@ -115,12 +115,12 @@ TEST_F(StatusProbeTest, SilentDriversCountAsUnknownAfterTheBudget) {
 
 TEST_F(StatusProbeTest, UnknownAnswers) {
   // The active Draxo driver cannot tell: unknown even without preserveUnknown.
-  MyVPN::activeProtocol = std::make_shared<DraxoVPNProtocol>();
+  MyVPN::state().activeProtocol = std::make_shared<DraxoVPNProtocol>();
   runner.draxo.setDefault("status", Reply::error("CORE_BUSY"));
   EXPECT_EQ(await(MyVPN::status()), ConnectionStatus::unknown);
 
   // Any other driver's unknown is kept only when asked to.
-  MyVPN::reset();
+  drivers.controller.renew();
   runner.draxo.clearScripts();
   runner.vpn.setDefault("hysteriaStatus", Reply::value("stopping"));
   EXPECT_EQ(await(MyVPN::status()), ConnectionStatus::disconnected);
@@ -137,12 +137,12 @@ TEST_F(StatusProbeTest, AProbeOfAnotherAccountOrIntentOrCallerIsUnknownAndAdopts
   const std::vector<Case> cases = {
       {"sign_out", [this] { signOut(); }, nullptr},
       {"sign_in", [this] { signIn("other"); }, nullptr},
-      {"newer_intent", [] { ++MyVPN::intentRevision; }, nullptr},
+      {"newer_intent", [] { ++MyVPN::state().intentRevision; }, nullptr},
       {"caller_gone", [&] { callerCurrent = false; }, [&]() -> std::optional<bool> { return callerCurrent; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MyVPN::reset();
+    drivers.controller.renew();
     callerCurrent = true;
     leaveTunnel("wireguard");
     runner.vpn.script("korvelStatus", {Reply::hold()});
@@ -152,18 +152,18 @@ TEST_F(StatusProbeTest, AProbeOfAnotherAccountOrIntentOrCallerIsUnknownAndAdopts
     ASSERT_TRUE(runner.vpn.nextHeld("korvelStatus"));
     runner.vpn.nextHeld("korvelStatus")->release();
     EXPECT_EQ(await(pending), ConnectionStatus::unknown);
-    EXPECT_FALSE(MyVPN::activeProtocol);
+    EXPECT_FALSE(MyVPN::state().activeProtocol);
   }
 }
 
 TEST_F(StatusProbeTest, TheFirstConnectedOfAFreshConnectGoesIntoTheHistoryOnce) {
   ASSERT_TRUE(await(MyVPN::connectService(wireGuardService("s1"), VPNProtocolType::wireguard)));
-  EXPECT_EQ(MyVPN::_freshConnectServiceId, "s1");
+  EXPECT_EQ(MyVPN::state()._freshConnectServiceId, "s1");
   EXPECT_EQ(await(MyVPN::status()), ConnectionStatus::connected);
   executor.runUntilIdle();
   const std::optional<std::int64_t> first = VpnConnectionHistory::instance().connectedAtMs("s1");
   ASSERT_TRUE(first);
-  EXPECT_FALSE(MyVPN::_freshConnectServiceId);
+  EXPECT_FALSE(MyVPN::state()._freshConnectServiceId);
   clock.advance(5s);
   EXPECT_EQ(await(MyVPN::status()), ConnectionStatus::connected);
   executor.runUntilIdle();
@@ -177,7 +177,7 @@ TEST_F(StatusProbeTest, TheLiveProbeNamesEveryEngineThatIsNotDown) {
   runner.vpn.setDefault("status", Reply::value("disconnected"));
   runner.draxo.setDefault("status", Reply::after(7s, Reply::behave()));
   EXPECT_EQ(await(MyVPN::liveProbe(always)), "wireguard=connected,korvelDraxo=unknown");
-  EXPECT_FALSE(MyVPN::activeProtocol) << "the live probe adopts nothing";
+  EXPECT_FALSE(MyVPN::state().activeProtocol) << "the live probe adopts nothing";
   EXPECT_EQ(await(MyVPN::liveProbe([] { return false; })), "superseded");
 }
 

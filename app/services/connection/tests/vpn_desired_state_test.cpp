@@ -109,7 +109,7 @@ TEST_F(DesiredStateTest, ASuccessfulConnectRemembersAndARawConnectForgets) {
   ASSERT_TRUE(await(MyVPN::connect(testing::base64Of(testing::kWireGuardProfile))));
   executor.runUntilIdle();
   EXPECT_FALSE(VpnDesiredState::sessionWish());
-  EXPECT_FALSE(MyVPN::activeServiceId);
+  EXPECT_FALSE(MyVPN::state().activeServiceId);
   EXPECT_FALSE(prefs->containsKey(MyVPN::kActiveServiceIdKey));
   EXPECT_FALSE(prefs->containsKey(MyVPN::kActiveProtocolKey));
 }
@@ -131,10 +131,10 @@ TEST_F(LaunchRestoreTest, ARunningTunnelIsAdoptedWithoutStartingAnything) {
   runner.bridge.activeProtocol = "wireguard";
   const int revision = MyVPN::connectionRevision().value();
   await(MyVPN::restoreActiveService());
-  EXPECT_EQ(MyVPN::activeServiceId, "s1");
-  ASSERT_TRUE(MyVPN::activeProtocol);
-  EXPECT_EQ(MyVPN::activeProtocol->type(), VPNProtocolType::wireguard);
-  EXPECT_EQ(MyVPN::_selectedProtocol, VPNProtocolType::wireguard);
+  EXPECT_EQ(MyVPN::state().activeServiceId, "s1");
+  ASSERT_TRUE(MyVPN::state().activeProtocol);
+  EXPECT_EQ(MyVPN::state().activeProtocol->type(), VPNProtocolType::wireguard);
+  EXPECT_EQ(MyVPN::state()._selectedProtocol, VPNProtocolType::wireguard);
   EXPECT_EQ(MyVPN::connectionRevision().value(), revision + 1);
   EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 0u);
   executor.runUntilIdle();
@@ -145,7 +145,7 @@ TEST_F(LaunchRestoreTest, ARunningDraxoTunnelIsBoundToTheStoredService) {
   storeActive("d1", "korvelDraxo");
   stageDraxoOperation("0123456789abcdef0123456789abcdef");
   await(MyVPN::restoreActiveService());
-  const auto draxo = std::dynamic_pointer_cast<DraxoVPNProtocol>(MyVPN::activeProtocol);
+  const auto draxo = std::dynamic_pointer_cast<DraxoVPNProtocol>(MyVPN::state().activeProtocol);
   ASSERT_TRUE(draxo);
   EXPECT_EQ(draxo->serviceId, "d1");
 }
@@ -157,13 +157,13 @@ TEST_F(LaunchRestoreTest, EnginesDownOrSilent) {
   }
   runner.draxo.setDefault("status", Reply::after(7s, Reply::behave()));
   await(MyVPN::restoreActiveService());
-  EXPECT_FALSE(MyVPN::activeServiceId);
+  EXPECT_FALSE(MyVPN::state().activeServiceId);
   EXPECT_TRUE(prefs->containsKey(MyVPN::kActiveServiceIdKey)) << "kept for the next launch";
 
   runner.vpn.clearScripts();
   runner.draxo.clearScripts();
   await(MyVPN::restoreActiveService());
-  EXPECT_FALSE(MyVPN::activeServiceId);
+  EXPECT_FALSE(MyVPN::state().activeServiceId);
   EXPECT_FALSE(prefs->containsKey(MyVPN::kActiveServiceIdKey));
   EXPECT_FALSE(prefs->containsKey(MyVPN::kActiveProtocolKey));
 }
@@ -174,11 +174,11 @@ TEST_F(LaunchRestoreTest, ARestoreOvertakenByAConnectGivesUp) {
   runner.vpn.script("wireguardStatus", {Reply::hold()});
   auto restore = MyVPN::restoreActiveService();
   executor.runUntilIdle();
-  ++MyVPN::intentRevision;  // a connect took the next revision meanwhile
+  ++MyVPN::state().intentRevision;  // a connect took the next revision meanwhile
   ASSERT_TRUE(runner.vpn.nextHeld("wireguardStatus"));
   runner.vpn.nextHeld("wireguardStatus")->release();
   await(restore);
-  EXPECT_FALSE(MyVPN::activeServiceId);
+  EXPECT_FALSE(MyVPN::state().activeServiceId);
   EXPECT_TRUE(prefs->containsKey(MyVPN::kActiveServiceIdKey));
 }
 

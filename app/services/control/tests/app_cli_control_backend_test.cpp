@@ -42,7 +42,6 @@ std::string profileBase64() { return crypto::base64Encode(crypto::asBytes(std::s
 class AppCliControlBackendTest : public testing::AppLoopTest {
  protected:
   AppCliControlBackendTest() {
-    MyVPN::reset();
     DraxoCanary::reset();
     DraxoVPNProtocol::configure({&runner.appMessenger(), &clock});
     WindowsVPNProtocol::configure({&runner.appMessenger()});
@@ -55,7 +54,6 @@ class AppCliControlBackendTest : public testing::AppLoopTest {
   ~AppCliControlBackendTest() override {
     backend.reset();
     executor.runUntilIdle();
-    MyVPN::reset();
     DraxoVPNProtocol::configure({});
     WindowsVPNProtocol::configure({});
   }
@@ -113,6 +111,7 @@ class AppCliControlBackendTest : public testing::AppLoopTest {
 
   async::Executor::Scope scope{executor};
   korvel::testing::fakes::FakeRunner runner{executor};
+  testing::ScopedConnectionState controller;
   ActiveServiceList services;
   bool signedIn = true;
   std::string email = "me@example.test";
@@ -190,29 +189,29 @@ TEST_F(AppCliControlBackendTest, StatusStates) {
   for (const StatusCase& c : cases) {
     // The selected Draxo kind is asked first (no driver adopted yet); an engine that cannot
     // tell answers an error.
-    MyVPN::activeProtocol.reset();
+    MyVPN::state().activeProtocol.reset();
     if (c.tunnel == ConnectionStatus::unknown) {
       runner.draxo.setDefault("status", Reply::error("CORE_BUSY"));
     } else {
       runner.draxo.setDefault("status", Reply::value(std::string(connectionStatusName(c.tunnel))));
     }
-    MyVPN::activeServiceId = "s2";
-    MyVPN::lastConnectResult = c.last;
+    MyVPN::state().activeServiceId = "s2";
+    MyVPN::state().lastConnectResult = c.last;
     EXPECT_EQ(statusJson(), c.json) << c.name;
   }
 }
 
 TEST_F(AppCliControlBackendTest, AServiceMissingFromTheCacheOrAnUnreadableCacheKeepsOnlyItsId) {
   runner.draxo.setDefault("status", Reply::value("connected"));
-  MyVPN::activeServiceId = "gone";
+  MyVPN::state().activeServiceId = "gone";
   EXPECT_EQ(statusJson(), R"({"state":"connected","service":"gone","protocol":"korvel-draxo","signed_in":true})");
-  MyVPN::activeServiceId = "s1";
+  MyVPN::state().activeServiceId = "s1";
   cacheFails = true;
   EXPECT_EQ(statusJson(), R"({"state":"connected","service":"s1","protocol":"korvel-draxo","signed_in":true})");
 }
 
 TEST_F(AppCliControlBackendTest, ServicesAreFetchedAnewEachTime) {
-  MyVPN::activeServiceId = "s2";
+  MyVPN::state().activeServiceId = "s2";
   const json::Json list = cliRecordsToJson(value(backend->services()));
   EXPECT_EQ(list.dump(),
             R"([{"id":"s1","name":"Berlin 1","location":"Berlin 1","host":"192.0.2.10","expires":"2027-01-31","protocols":["wireguard"]},)"
@@ -253,7 +252,7 @@ TEST_F(AppCliControlBackendTest, ServiceChoice) {
        "no VPN matches \"Paris\" (have: s1 Berlin 1, s2 Berlin 2, s3 service s3)"},
   };
   for (const PickCase& c : cases) {
-    MyVPN::activeServiceId = c.active;
+    MyVPN::state().activeServiceId = c.active;
     if (std::string(c.picked).empty()) {
       try {
         AppCliControlBackend::_pickService(services, c.asked);
@@ -271,7 +270,7 @@ TEST_F(AppCliControlBackendTest, ServiceChoice) {
 TEST_F(AppCliControlBackendTest, ProtocolChoice) {
   value(backend->connect({.service = "s1", .protocol = "wg", .draxoMode = "d2", .wait = true}));
   ASSERT_EQ(runner.vpn.callCount("wireguardConnect"), 1u);
-  EXPECT_EQ(MyVPN::activeProtocol->type(), VPNProtocolType::wireguard);
+  EXPECT_EQ(MyVPN::state().activeProtocol->type(), VPNProtocolType::wireguard);
   EXPECT_EQ(DraxoCanary::connectionModeFor("s1"), "d2");
 
   EXPECT_EQ(refusal(backend->connect({.protocol = "ikev2"})),
@@ -294,8 +293,8 @@ TEST_F(AppCliControlBackendTest, ConnectWithoutWaitAnswersConnectingAndTheFailur
   ASSERT_TRUE(runner.vpn.nextHeld("wireguardConnect"));
   runner.vpn.nextHeld("wireguardConnect")->fail("CONNECT_FAILED", "WireGuard tunnel service was not created");
   settle(async::delay(30s));
-  ASSERT_TRUE(MyVPN::lastConnectResult);
-  EXPECT_NE(MyVPN::lastConnectResult->detail.value_or("").find("CONNECT_FAILED"), std::string::npos)
+  ASSERT_TRUE(MyVPN::state().lastConnectResult);
+  EXPECT_NE(MyVPN::state().lastConnectResult->detail.value_or("").find("CONNECT_FAILED"), std::string::npos)
       << "the runner's code stays in the result";
   EXPECT_EQ(statusJson(),
             R"({"state":"failed","protocol":"wireguard","last_error":"connection_error_check_internet","signed_in":true,"email":"me@example.test"})");
@@ -310,9 +309,10 @@ TEST_F(AppCliControlBackendTest, AWaitedConnectThatFailsNamesServiceAndProtocol)
                 "tunnel_failed", "the tunnel to Berlin 1 over " + std::string(displayName(VPNProtocolType::wireguard)) +
                                      " did not come up: connection_timeout_please_try_again"}));
   EXPECT_EQ(refusal(backend->connect({.service = "s3", .wait = true})),
-            (std::pair<std::string, std::string>{
-                "tunnel_failed", "the tunnel to service s3 over " + std::string(displayName(MyVPN::_selectedProtocol)) +
-                                     " did not come up: protocol_configuration_unavailable"}));
+            (std::pair<std::string, std::string>{"tunnel_failed",
+                                                 "the tunnel to service s3 over " +
+                                                     std::string(displayName(MyVPN::state()._selectedProtocol)) +
+                                                     " did not come up: protocol_configuration_unavailable"}));
 }
 
 TEST_F(AppCliControlBackendTest, RawProfiles) {
@@ -358,7 +358,7 @@ TEST_F(AppCliControlBackendTest, Reconnect) {
   EXPECT_EQ(status.service, "s1");
   EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 1u);
   EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 2u);
-  EXPECT_EQ(MyVPN::activeProtocol->type(), VPNProtocolType::wireguard);
+  EXPECT_EQ(MyVPN::state().activeProtocol->type(), VPNProtocolType::wireguard);
   EXPECT_EQ(DraxoCanary::connectionModeFor("s1"), "d1");
 }
 
@@ -483,6 +483,26 @@ TEST_F(AppCliControlBackendTest, StatusChangesEmitOnlyDifferencesWhileListenedTo
   EXPECT_EQ(seen.back(), "disconnected");
   EXPECT_EQ(seen.size(), 4u);
   again.cancel();
+}
+
+// A watch that began under an earlier controller ends without touching the listeners of the
+// controller installed now, whichever ids they were given.
+TEST_F(AppCliControlBackendTest, AWatchOfAControllerThatWentLeavesTheNewOnesListenersAlone) {
+  async::StreamSubscription subscription = backend->statusChanges().listen([](const CliStatus&) {});
+  ASSERT_TRUE(backend->watching());
+  controller.renew();
+  int revisionHeard = 0;
+  int activityHeard = 0;
+  toolkit::async::ListenerHandle revision = MyVPN::connectionRevision().addScopedListener([&] { ++revisionHeard; });
+  toolkit::async::ListenerHandle activity = MyVPN::connectActivity().addScopedListener([&] { ++activityHeard; });
+
+  subscription.cancel();
+  executor.runUntilIdle();
+  EXPECT_FALSE(backend->watching());
+  MyVPN::connectionRevision().raise();
+  MyVPN::connectActivity().raise();
+  EXPECT_EQ(revisionHeard, 1);
+  EXPECT_EQ(activityHeard, 1);
 }
 
 TEST_F(AppCliControlBackendTest, StatusEventsOfEveryClientArePolledOnceForAllAndStopWithTheLast) {

@@ -353,7 +353,7 @@ TEST_F(CliControlServerTest, TheProcessInstanceAnswersFromTheAppsOwnServices) {
   ClientIdentity::reset();
   ClientIdentity::setPackageInfoSource([] { return toolkit::async::makeReadyFuture(PackageInfo{"2.4.0", "118"}); });
   settle(ClientIdentity::load());
-  MyVPN::reset();
+  testing::ScopedConnectionState controller;
   MyAPI::reset();
   EXPECT_TRUE(await(CliControlSettings::setEnabled(true)));
 

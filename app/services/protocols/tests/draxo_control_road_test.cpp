@@ -58,7 +58,6 @@ class DraxoControlRoadTest : public testing::AccountTestWorld {
   DraxoControlRoadTest() {
     TokenRefresh::reset();
     TokenRefresh::setContext({.session = &store, .clock = &clock});
-    MyVPN::reset();
     DraxoCanary::reset();
     DraxoVPNProtocol::configure({&runner.appMessenger(), &clock});
     WindowsVPNProtocol::configure({&runner.appMessenger()});
@@ -107,7 +106,6 @@ class DraxoControlRoadTest : public testing::AccountTestWorld {
   ~DraxoControlRoadTest() override {
     backend.reset();
     executor.runUntilIdle();
-    MyVPN::reset();
     ReconnectHold::configure({});
     DraxoEnrollment::reset();
     DraxoProfileCache::configure({});
@@ -166,6 +164,7 @@ class DraxoControlRoadTest : public testing::AccountTestWorld {
 
   signing::TestTrustRoot root = signing::TestTrustRoot::fromSeed("draxo-test-1", crypto::asBytes(kBuiltInRootSeed)).value();
   korvel::testing::fakes::FakeRunner runner{executor};
+  testing::ScopedConnectionState controller;
   std::shared_ptr<plugins::FakeSecureStorage> keys = std::make_shared<plugins::FakeSecureStorage>(executor);
   std::string keyId;
   std::string publicKey;
@@ -217,7 +216,7 @@ TEST_F(DraxoControlRoadTest, ConnectingAnotherServiceMovesTheTunnelAndAFailedSta
 
   EXPECT_EQ(refusal(moving), "tunnel_failed: the tunnel to Paris over " + std::string(displayName(VPNProtocolType::vless)) +
                                  " did not come up: <" + ConnectFailureText::kEngineUnavailableKey + ">");
-  EXPECT_FALSE(MyVPN::activeServiceId);
+  EXPECT_FALSE(MyVPN::state().activeServiceId);
 
   // The status says what happened in the customer's words, for the kind that failed.
   EXPECT_EQ(statusJson(), std::string(R"({"state":"failed","protocol":"vless","last_error":"<)") +
@@ -237,7 +236,7 @@ TEST_F(DraxoControlRoadTest, ConnectingAnotherServiceMovesTheTunnelAndAFailedSta
 TEST_F(DraxoControlRoadTest, AFailedStartNeverChangesWhatTheAppBelievesRuns) {
   ASSERT_EQ(connect({.service = kDraxoService, .wait = true}).state, "connected");
   const std::string running = startedOperation(0);
-  const VpnDriver draxo = MyVPN::activeProtocol;
+  const VpnDriver draxo = MyVPN::state().activeProtocol;
   runner.draxo.script("status", {Reply::error("CORE_BUSY", "the engine did not answer")});
   runner.vpn.script("connect", {Reply::error(kNoXrayEngine.first, kNoXrayEngine.second)});
 
@@ -245,9 +244,9 @@ TEST_F(DraxoControlRoadTest, AFailedStartNeverChangesWhatTheAppBelievesRuns) {
             0u);
   EXPECT_TRUE(stoppedOperations().empty());
   EXPECT_EQ(runner.draxo.phase(), 2) << "the Draxo tunnel still runs";
-  EXPECT_EQ(MyVPN::activeProtocol, draxo);
-  EXPECT_EQ(MyVPN::_selectedProtocol, VPNProtocolType::korvelDraxo);
-  EXPECT_EQ(MyVPN::activeServiceId, kDraxoService);
+  EXPECT_EQ(MyVPN::state().activeProtocol, draxo);
+  EXPECT_EQ(MyVPN::state()._selectedProtocol, VPNProtocolType::korvelDraxo);
+  EXPECT_EQ(MyVPN::state().activeServiceId, kDraxoService);
   EXPECT_EQ(statusJson(),
             R"({"state":"connected","service":"svc-1001","service_name":"Helsinki","protocol":"korvel-draxo","endpoint":"192.0.2.10","location":"Helsinki","signed_in":true})");
 
@@ -255,7 +254,7 @@ TEST_F(DraxoControlRoadTest, AFailedStartNeverChangesWhatTheAppBelievesRuns) {
   EXPECT_EQ(stoppedOperations(), std::vector<std::string>{running});
   EXPECT_EQ(runner.draxo.phase(), 0);
   EXPECT_EQ(await(MyVPN::status()), ConnectionStatus::disconnected);
-  EXPECT_FALSE(MyVPN::activeServiceId);
+  EXPECT_FALSE(MyVPN::state().activeServiceId);
 }
 
 // A connect that is still enrolling the device is "connecting" from the moment it was taken,

@@ -20,6 +20,7 @@
 #include "app/services/connection/my_vpn.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
 #include "app/services/protocols/windows/windows_vpn_protocol.h"
+#include "app/utils/testing/scoped_connection_state.h"
 #include "lib/log/capture.h"
 #include "lib/time/virtual_clock.h"
 #include "platform/toolkit/async/virtual_executor.h"
@@ -47,7 +48,6 @@ class ControlSocketEndToEnd : public ::testing::Test {
     pipeServer = std::make_unique<runner::CliPipeServer>(*port, executor);
     std::tie(runnerEnd, appEnd) = toolkit::channels::BinaryMessenger::linkedPair(executor);
     pipeServer->RegisterChannel(*runnerEnd);
-    app::MyVPN::reset();
     app::DraxoVPNProtocol::configure({&fakeRunner.appMessenger(), &clock});
     app::WindowsVPNProtocol::configure({&fakeRunner.appMessenger()});
     app::AppCliControlSources sources;
@@ -64,7 +64,6 @@ class ControlSocketEndToEnd : public ::testing::Test {
     controlServer.reset();
     pipeServer->Shutdown();
     executor.runUntilIdle();
-    app::MyVPN::reset();
     app::DraxoVPNProtocol::configure({});
     app::WindowsVPNProtocol::configure({});
     std::filesystem::remove_all(folder);
@@ -73,11 +72,15 @@ class ControlSocketEndToEnd : public ::testing::Test {
   log::ScopedLogCapture logs;
   std::filesystem::path folder;
   std::filesystem::path socketPath;
+  // Outlives the work the executor drops at its end.
+  app::testing::ScopedConnectionState loopController{app::testing::ScopedConnectionState::Companions::keep};
   time::VirtualClock clock;
   toolkit::async::VirtualExecutor executor{clock};
   toolkit::async::Executor::Scope scope{executor};
   // The runner's VPN, Draxo and hold channels, on a messenger pair of their own.
   fakes::FakeRunner fakeRunner{executor};
+  // The controller of the test, ended while the runner's channels still stand.
+  app::testing::ScopedConnectionState controller;
   std::unique_ptr<platform::win::PipePort> port;
   std::unique_ptr<runner::CliPipeServer> pipeServer;
   std::unique_ptr<toolkit::channels::BinaryMessenger> runnerEnd;

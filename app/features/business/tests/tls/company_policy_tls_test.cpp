@@ -12,6 +12,7 @@
 #include "app/services/api_base/tests/tls/backend_endpoint_context.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/protocols/vpn_protocol_factory.h"
+#include "app/utils/testing/scoped_connection_state.h"
 #include "lib/json/reader.h"
 #include "testing/backend/real_tls_test.h"
 
@@ -29,14 +30,12 @@ class CompanyPolicyTlsTest : public backend::RealTlsTest {
     RealTlsTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     MyAPI::reset();
-    MyVPN::reset();
     ApiEndpoint::setContext(testing::backendEndpointContext(executor, *server, address));
     MyAPI::accessToken = "access-1";
     active = true;
   }
   void TearDown() override {
     if (!active) return;
-    MyVPN::reset();
     MyAPI::_http().close(true);
     MyAPI::reset();
     ApiEndpoint::setContext({});
@@ -46,13 +45,14 @@ class CompanyPolicyTlsTest : public backend::RealTlsTest {
   ActiveServicePtr connectedCompanyService() {
     const ActiveServicePtr company = ActiveService::fromJson(
         json::parse(R"({"id":"svc-1004","access":"corporate","corporate_organization_id":"org-7001"})").value());
-    MyVPN::intentRevision = 2;
-    MyVPN::activeServiceId = company->id();
-    MyVPN::activeProtocol = VPNProtocolFactory::createByType(VPNProtocolType::wireguard);
+    MyVPN::state().intentRevision = 2;
+    MyVPN::state().activeServiceId = company->id();
+    MyVPN::state().activeProtocol = VPNProtocolFactory::createByType(VPNProtocolType::wireguard);
     return company;
   }
 
   toolkit::async::Executor::Scope scope{executor};
+  testing::ScopedConnectionState controller;
   bool active = false;
 };
 
@@ -82,17 +82,17 @@ TEST_F(CompanyPolicyTlsTest, AServerFailureIsARefusalWithItsStatus) {
 // failure is no answer, and the tunnel stays too.
 TEST_F(CompanyPolicyTlsTest, TheWatchKeepsAMatchingTunnelAndOneWhosePolicyCheckGotNoAnswer) {
   const ActiveServicePtr company = connectedCompanyService();
-  const Future<bool> matched = MyVPN::_watchCorporatePolicy(company, MyAPI::accountRevision().value(), 3,
-                                                            MyVPN::intentRevision, MyVPN::activeProtocol, true);
+  const Future<bool> matched = MyVPN::_watchCorporatePolicy(
+      company, MyAPI::accountRevision().value(), 3, MyVPN::state().intentRevision, MyVPN::state().activeProtocol, true);
   ASSERT_TRUE(pump(matched));
   EXPECT_TRUE(matched.value());
 
   server->setFault("GET", kPolicyRoute, {.status = 503});
-  const Future<bool> unanswered = MyVPN::_watchCorporatePolicy(company, MyAPI::accountRevision().value(), 3,
-                                                               MyVPN::intentRevision, MyVPN::activeProtocol, true);
+  const Future<bool> unanswered = MyVPN::_watchCorporatePolicy(
+      company, MyAPI::accountRevision().value(), 3, MyVPN::state().intentRevision, MyVPN::state().activeProtocol, true);
   ASSERT_TRUE(pump(unanswered));
   EXPECT_TRUE(unanswered.value());
-  EXPECT_EQ(MyVPN::activeServiceId, "svc-1004");
+  EXPECT_EQ(MyVPN::state().activeServiceId, "svc-1004");
   EXPECT_TRUE(MyVPN::_corporatePolicyWatch().watching());
 }
 

@@ -25,7 +25,7 @@ HomeAutofixOwnerPtr HomePageState::_newAutofixOwner(DisconnectSource source) {
       .targetProtocol = _protocol,
       .expectedServiceId = _selectedService->id(),
       .expectedProtocol = _protocol,
-      .controllerRevision = MyVPN::intentRevision,
+      .controllerRevision = MyVPN::state().intentRevision,
       .scope = account.scope,
   });
   std::weak_ptr<toolkit::ui::StateBase> weak = weak_from_this();
@@ -51,12 +51,12 @@ bool HomePageState::_autofixContextCurrent(const HomeAutofixOwner& owner) const 
 }
 
 bool HomePageState::_autofixCurrent(const HomeAutofixOwner& owner) const {
-  return _autofixContextCurrent(owner) && MyVPN::intentRevision == owner.controllerRevision;
+  return _autofixContextCurrent(owner) && MyVPN::state().intentRevision == owner.controllerRevision;
 }
 
 bool HomePageState::_autofixResync(HomeAutofixOwner& owner) const {
   if (!_autofixContextCurrent(owner)) return false;
-  owner.controllerRevision = MyVPN::intentRevision;
+  owner.controllerRevision = MyVPN::state().intentRevision;
   return true;
 }
 

@@ -45,7 +45,7 @@ async::Task<bool> startAutofixConnect(HomePageState* page, HomeAutofixOwnerPtr o
     co_return false;
   }
   if (page->_connectState == ConnectState::connect || page->_connectState == ConnectState::connecting) co_return true;
-  const int lastStop = MyVPN::_lastStopRevision;
+  const int lastStop = MyVPN::state()._lastStopRevision;
   try {
     const async::Task<void> connecting =
         page->_connect({.service = owner->checkReconnect() ? target : nullptr,
@@ -58,7 +58,7 @@ async::Task<bool> startAutofixConnect(HomePageState* page, HomeAutofixOwnerPtr o
     *reason = "connect threw";
     co_return false;
   }
-  if (MyVPN::_lastStopRevision != lastStop) {
+  if (MyVPN::state()._lastStopRevision != lastStop) {
     *reason = "stopped by another source during connect";
     co_return false;
   }
@@ -75,9 +75,9 @@ async::Task<std::optional<bool>> HomePageState::_autofixReconnect(HomeAutofixOwn
                                                                   HomeAutofixReconnectArgs args) {
   const std::shared_ptr<toolkit::ui::StateBase> keepAlive = shared_from_this();
   HomeAutofixOffWindowPtr window;
-  if (_autofixOffWindow && !_autofixOffWindow->closed && !_autofixOffWindow->closing &&
-      _autofixOffWindow->owner == owner) {
-    window = _autofixOffWindow;
+  if (_health._autofixOffWindow && !_health._autofixOffWindow->closed && !_health._autofixOffWindow->closing &&
+      _health._autofixOffWindow->owner == owner) {
+    window = _health._autofixOffWindow;
     window->reconnecting = true;
     if (window->timeLimit) window->timeLimit->cancel();
   }
@@ -127,7 +127,7 @@ async::Task<std::optional<bool>> HomePageState::_autofixReconnectRun(HomeAutofix
 
   // The target: the listed service of the owner's id, else the selection when it has that id.
   const ActiveServicePtr target =
-      autofixTargetService(_services, _selectedService, _savedFreeService, me.targetServiceId);
+      autofixTargetService(_servicesList._services, _selectedService, _free._savedFreeService, me.targetServiceId);
   if (!target) co_return stopped("no target VPN");
 
   {
@@ -188,9 +188,9 @@ async::Task<std::optional<bool>> HomePageState::_autofixReconnectRun(HomeAutofix
     const async::Task<void> switching =
         _switchProtocol(*kind, HomeSwitchArgs{.by = "autofix", .customerChoice = false, .isCurrent = current});
     co_await switching;
-    const bool switched = current() && _protocol == *kind && !_switchStopError;
+    const bool switched = current() && _protocol == *kind && !_switch._switchStopError;
     if (switched) owner->expectedProtocol = *kind;
-    if (!switched || !_autofixCurrent(me) || _switchStopError || _switchStopRequested) {
+    if (!switched || !_autofixCurrent(me) || _switch._switchStopError || _switch._switchStopRequested) {
       co_return stopped("protocol switch");
     }
   }
@@ -212,13 +212,13 @@ async::Task<std::optional<bool>> HomePageState::_autofixReconnectRun(HomeAutofix
   const auto selectionOnTarget = [this, target] { return _selectedService && _selectedService->id() == target->id(); };
   while (live() && async::Executor::current()->now() < deadline) {
     if (!selectionOnTarget()) co_return stopped("selection moved");
-    if (_connectState == ConnectState::connect && !_connectCallRunning) break;
-    if (_connectState != ConnectState::disconnect || _connectCallRunning) {
+    if (_connectState == ConnectState::connect && !_connectFlow._connectCallRunning) break;
+    if (_connectState != ConnectState::disconnect || _connectFlow._connectCallRunning) {
       co_await async::delay(kPollWait);
       continue;
     }
     const std::string detail = text::asciiLower(
-        MyVPN::lastConnectResult ? MyVPN::lastConnectResult->detail.value_or("") : std::string());
+        MyVPN::state().lastConnectResult ? MyVPN::state().lastConnectResult->detail.value_or("") : std::string());
     const bool nodeNotReady = detail.find("draxo_node_not_ready") != std::string::npos ||
                               detail.find("draxo node is not ready") != std::string::npos;
     if (!retryAny && !nodeNotReady) co_return false;
@@ -236,14 +236,14 @@ async::Task<std::optional<bool>> HomePageState::_autofixReconnectRun(HomeAutofix
   if (!live() || !selectionOnTarget()) co_return stopped("superseded after wait");
   if (_connectState != ConnectState::connect) co_return false;
   const VPNProtocolType judged = kind.value_or(_protocol);
-  if (MyVPN::activeServiceId != target->id() || MyVPN::activeProtocolType() != judged) {
+  if (MyVPN::state().activeServiceId != target->id() || MyVPN::activeProtocolType() != judged) {
     co_return stopped("another VPN or protocol active");
   }
   TunnelHealthWatchdog& watchdog = _tunnelHealthWatchdog();
   watchdog.sessionStarted();
   const async::Task<TunnelHealth> inspecting = watchdog.inspect();
   const TunnelHealth health = co_await inspecting;
-  if (live() && selectionOnTarget() && MyVPN::activeServiceId == target->id() &&
+  if (live() && selectionOnTarget() && MyVPN::state().activeServiceId == target->id() &&
       MyVPN::activeProtocolType() == judged && _connectState == ConnectState::connect &&
       health != TunnelHealth::unknown) {
     AutofixTrigger::recordTraffic(health == TunnelHealth::alive, std::string(backendName(me.expectedProtocol)),

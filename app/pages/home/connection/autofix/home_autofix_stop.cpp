@@ -27,15 +27,15 @@ constexpr time::Duration kControllerStopWait = 10s;
 async::Task<bool> HomePageState::_autofixForceStop(HomeAutofixOwnerPtr owner, DisconnectSource source) {
   const std::shared_ptr<toolkit::ui::StateBase> keepAlive = shared_from_this();
   if (!_autofixResync(*owner)) co_return false;
-  if (MyVPN::activeServiceId && *MyVPN::activeServiceId != owner->targetServiceId &&
-      *MyVPN::activeServiceId != owner->expectedServiceId) {
+  if (MyVPN::state().activeServiceId && *MyVPN::state().activeServiceId != owner->targetServiceId &&
+      *MyVPN::state().activeServiceId != owner->expectedServiceId) {
     MyVPN::trace("autofix: force stop refused, another VPN is up");
     co_return false;
   }
   const time::MonoTime started = async::Executor::current()->now();
   MyVPN::trace("autofix: force stop, state=" + std::string(connectStateName(_connectState)));
   const CurrencyTest context = [this, owner] { return _autofixContextCurrent(*owner); };
-  const bool keepHold = _autofixWindowOpen(*owner);
+  const bool keepHold = _health._autofixWindowOpen(*owner);
   try {
     const async::Task<void> stopping = _disconnect(
         {.source = source, .isCurrent = context, .keepReconnectHold = keepHold, .onOwnIntent = _autofixAdoptIntent(owner)});
@@ -72,8 +72,8 @@ async::Task<bool> HomePageState::_autofixForceStop(HomeAutofixOwnerPtr owner, Di
   if (down && mounted()) {
     update([this] {
       connectState(ConnectState::disconnect);
-      _reconnectingInPlace = false;
-      _liveStoppedOutside = false;
+      _liveTunnel._reconnectingInPlace = false;
+      _liveTunnel._liveStoppedOutside = false;
       _setHomeError(std::nullopt);
     });
   }
@@ -91,8 +91,8 @@ async::Task<void> HomePageState::_autofixRestoreConnect(HomeAutofixOwnerPtr owne
     co_return;
   }
   if (lenient) MyVPN::trace("autofix: bringing the VPN back");
-  const ActiveServicePtr target =
-      autofixTargetService(_services, /*selected=*/nullptr, _savedFreeService, owner->targetServiceId);
+  const ActiveServicePtr target = autofixTargetService(_servicesList._services, /*selected=*/nullptr,
+                                                       _free._savedFreeService, owner->targetServiceId);
   if (!target) co_return;
   update([this, owner, target] {
     _selectedService = target;
@@ -100,9 +100,9 @@ async::Task<void> HomePageState::_autofixRestoreConnect(HomeAutofixOwnerPtr owne
     owner->expectedServiceId = target->id();
     owner->expectedProtocol = owner->targetProtocol;
   });
-  MyVPN::_selectedProtocol = owner->targetProtocol;
+  MyVPN::state()._selectedProtocol = owner->targetProtocol;
   _tunnelHealthWatchdog().userConnected();
-  if (lenient) owner->controllerRevision = MyVPN::intentRevision;
+  if (lenient) owner->controllerRevision = MyVPN::state().intentRevision;
   try {
     const async::Task<void> connecting =
         _connect({.protocol = owner->targetProtocol,
@@ -115,8 +115,8 @@ async::Task<void> HomePageState::_autofixRestoreConnect(HomeAutofixOwnerPtr owne
 }
 
 async::Task<void> HomePageState::_autofixRestore(HomeAutofixOwnerPtr owner) {
-  if (_autofixWindowOpen(*owner)) {
-    const async::Future<void> closing = _autofixCloseWindow(_autofixOffWindow, /*restore=*/true);
+  if (_health._autofixWindowOpen(*owner)) {
+    const async::Future<void> closing = _autofixCloseWindow(_health._autofixOffWindow, /*restore=*/true);
     co_await closing;
     co_return;
   }

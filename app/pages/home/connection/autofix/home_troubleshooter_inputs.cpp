@@ -24,7 +24,7 @@ std::string HomePageState::_autofixControllerServiceId(const ActiveService& serv
 
 bool HomePageState::_autofixPaidRussianRouteAllowed(const ActiveService& service) const {
   if (!service.isEligibleForPaidRussianEntry()) return false;
-  for (const ActiveServicePtr& other : _services) {
+  for (const ActiveServicePtr& other : _servicesList._services) {
     if (other && other->isRuAutoPairEntry() && other->pairedExitServiceId() &&
         std::to_string(*other->pairedExitServiceId()) == service.id()) {
       return false;
@@ -34,9 +34,9 @@ bool HomePageState::_autofixPaidRussianRouteAllowed(const ActiveService& service
 }
 
 std::string HomePageState::_autofixLocationLabel(const ActiveService& service, const std::string& languageCode) const {
-  const std::vector<ServiceLocationLabel> labels = serviceLocationLabels(_services, languageCode);
-  for (std::size_t i = 0; i < _services.size() && i < labels.size(); ++i) {
-    if (!_services[i] || _services[i]->id() != service.id()) continue;
+  const std::vector<ServiceLocationLabel> labels = serviceLocationLabels(_servicesList._services, languageCode);
+  for (std::size_t i = 0; i < _servicesList._services.size() && i < labels.size(); ++i) {
+    if (!_servicesList._services[i] || _servicesList._services[i]->id() != service.id()) continue;
     const ServiceLocationLabel& label = labels[i];
     return label.city && !label.city->empty() ? *label.city : label.title;
   }

@@ -30,16 +30,12 @@ constexpr const char* kVpnDoesNotStop = "Autofix: the VPN does not stop";
 
 }  // namespace
 
-bool HomePageState::_autofixWindowOpen(const HomeAutofixOwner& owner) const {
-  return _autofixOffWindow && !_autofixOffWindow->closed && _autofixOffWindow->owner.get() == &owner;
-}
-
 async::Task<void> HomePageState::_autofixOpenWindow(HomeAutofixOwnerPtr owner) {
   const std::shared_ptr<toolkit::ui::StateBase> keepAlive = shared_from_this();
-  if (_autofixWindowOpen(*owner)) co_return;
-  if (_autofixOffWindow) _autofixCloseWindow(_autofixOffWindow, /*restore=*/false).ignore();
+  if (_health._autofixWindowOpen(*owner)) co_return;
+  if (_health._autofixOffWindow) _autofixCloseWindow(_health._autofixOffWindow, /*restore=*/false).ignore();
   ActiveServicePtr target;
-  for (const ActiveServicePtr& service : _services) {
+  for (const ActiveServicePtr& service : _servicesList._services) {
     if (service && service->id() == owner->targetServiceId) target = service;
   }
   if (!target) target = _selectedService;
@@ -54,8 +50,9 @@ async::Task<void> HomePageState::_autofixOpenWindow(HomeAutofixOwnerPtr owner) {
     MyVPN::endCheckHold(hold).ignore();
     co_return;
   }
-  if (_autofixOffWindow && !_autofixOffWindow->closed) _autofixCloseWindow(_autofixOffWindow, false).ignore();
-  _autofixOffWindow = window;
+  if (_health._autofixOffWindow && !_health._autofixOffWindow->closed)
+    _autofixCloseWindow(_health._autofixOffWindow, false).ignore();
+  _health._autofixOffWindow = window;
   ReconnectHold::setCheckWindow(true);
   // The runner lets the app's own process through the hold here, so no bypass proxy is needed.
   std::weak_ptr<toolkit::ui::StateBase> weak = weak_from_this();
@@ -106,8 +103,8 @@ async::Task<void> HomePageState::_autofixRunClosing(HomeAutofixOffWindowPtr wind
     }
   }
   window->closed = true;
-  if (_autofixOffWindow == window) {
-    _autofixOffWindow.reset();
+  if (_health._autofixOffWindow == window) {
+    _health._autofixOffWindow.reset();
     ReconnectHold::setCheckWindow(false);
   }
   MyVPN::trace("autofix: releasing the hold");
@@ -133,7 +130,7 @@ async::Task<void> HomePageState::_autofixStopForCheck(HomeAutofixOwnerPtr owner)
     const async::Task<void> stopping = _disconnect({.source = DisconnectSource::autofix,
                                                    .capturedStop = capturedStop,
                                                    .isCurrent = current,
-                                                   .keepReconnectHold = _autofixWindowOpen(*owner),
+                                                   .keepReconnectHold = _health._autofixWindowOpen(*owner),
                                                    .onOwnIntent = _autofixAdoptIntent(owner)});
     co_await stopping;
     if (!_autofixResync(*owner)) throw std::runtime_error(kConnectOwnershipChanged);
@@ -180,8 +177,8 @@ async::Task<void> HomePageState::_autofixStopForCheck(HomeAutofixOwnerPtr owner)
 async::Task<bool> HomePageState::_autofixAliveNow(HomeAutofixOwnerPtr owner) {
   const std::shared_ptr<toolkit::ui::StateBase> keepAlive = shared_from_this();
   if (!_autofixResync(*owner)) co_return false;
-  if (!_selectedService || _connectState != ConnectState::connect || _connectCallRunning ||
-      MyVPN::activeServiceId != _selectedService->id()) {
+  if (!_selectedService || _connectState != ConnectState::connect || _connectFlow._connectCallRunning ||
+      MyVPN::state().activeServiceId != _selectedService->id()) {
     co_return false;
   }
   const std::string serviceId = _selectedService->id();
@@ -190,7 +187,7 @@ async::Task<bool> HomePageState::_autofixAliveNow(HomeAutofixOwnerPtr owner) {
   const TunnelHealth health = co_await inspecting;
   MyVPN::trace(std::string("autofix: connect and check on a live tunnel: ") + toString(health));
   if (_autofixContextCurrent(*owner) && _selectedService && _selectedService->id() == serviceId &&
-      MyVPN::activeServiceId == serviceId && _connectState == ConnectState::connect &&
+      MyVPN::state().activeServiceId == serviceId && _connectState == ConnectState::connect &&
       health != TunnelHealth::unknown) {
     AutofixTrigger::recordTraffic(health == TunnelHealth::alive, std::string(backendName(protocol)), serviceId);
     co_return health == TunnelHealth::alive;

@@ -28,22 +28,22 @@ async::Task<void> HomePageState::_connect(HomeConnectArgs args) {
   auto record = std::make_shared<HomeConnectRecord>(args, captureIdentity(),
                                                     HomeErrorOrigin::capture({.silent = args.silent}));
   record->protocol = args.protocol.value_or(_protocol);
-  record->switchSeq = _switchSeq;
-  record->adoptableRevision = MyVPN::intentRevision;
+  record->switchSeq = _switch._switchSeq;
+  record->adoptableRevision = MyVPN::state().intentRevision;
   const std::string name(vpnProtocolTypeName(record->protocol));
 
-  _reconnectingInPlace = false;
-  _liveStoppedOutside = false;
-  _reconnectQueued = false;
+  _liveTunnel._reconnectingInPlace = false;
+  _liveTunnel._liveStoppedOutside = false;
+  _connectFlow._reconnectQueued = false;
 
-  if (_connectCallRunning) {
+  if (_connectFlow._connectCallRunning) {
     // Only one connect call runs at a time; a second request is dropped, not queued.
     MyVPN::trace("connect: " + name + " skipped, a call is already running");
     if (_buttonPressed) update([this] { _buttonPressed = false; });
     co_return;
   }
 
-  _connectAttemptOpen = true;
+  _connectFlow._connectAttemptOpen = true;
   _clearTunnelHealthSnackBar();
   record->priorState = _connectState;
   update([this, record] {
@@ -51,16 +51,16 @@ async::Task<void> HomePageState::_connect(HomeConnectArgs args) {
     connectState(ConnectState::connecting);
     _dropStaleSwitchError();
     _setHomeError(std::nullopt, {.origin = record->origin});
-    _killSwitchBlocked = false;
+    _connectFlow._killSwitchBlocked = false;
   });
 
   record->operationId = ++_operationSeq;
   record->ownOperation = record->operationId;
   if (args.onOwnOperation) args.onOwnOperation(record->operationId);
-  _connectCallRunning = true;
+  _connectFlow._connectCallRunning = true;
   record->admissionPending = true;
   const CurrencyTest connectTest = _connectTestOf(record);
-  _connectAttemptCurrent = connectTest;
+  _connectFlow._connectAttemptCurrent = connectTest;
 
   if (args.onPendingAttempt) {
     std::weak_ptr<toolkit::ui::StateBase> weak = weak_from_this();
@@ -160,7 +160,7 @@ async::Task<void> HomePageState::_finishConnect(std::shared_ptr<HomeConnectRecor
     });
   }
   // The controller took the next revision when it started: that one is this connect's own.
-  _adoptIntentHookOf(record)(MyVPN::intentRevision);
+  _adoptIntentHookOf(record)(MyVPN::state().intentRevision);
 
   std::optional<bool> answer;
   std::exception_ptr failure;
@@ -207,7 +207,7 @@ async::Task<void> HomePageState::_finishConnect(std::shared_ptr<HomeConnectRecor
 
 async::Task<bool> HomePageState::_nopayConnectOwn() {
   ActiveServicePtr own;
-  for (const ActiveServicePtr& candidate : _services) {
+  for (const ActiveServicePtr& candidate : _servicesList._services) {
     if (!candidate || candidate->isFree()) continue;
     const std::string& id = candidate->id();
     if (id == "free:saved" || id.starts_with("free:")) continue;

@@ -27,7 +27,7 @@ async::Task<void> HomePageState::_cancelConnectAdmission(std::shared_ptr<HomeCon
   if (!record->admissionPending) co_return;
   const bool held = _connectHolds(*record);
   const int operation = _operationSeq;
-  const int revision = MyVPN::intentRevision;
+  const int revision = MyVPN::state().intentRevision;
   // From here on the connect test fails and the connect stops at its next check.
   record->admissionPending = false;
   record->admissionCancelled = true;
@@ -39,12 +39,12 @@ async::Task<void> HomePageState::_cancelConnectAdmission(std::shared_ptr<HomeCon
     if (!page) return false;
     const auto* self = static_cast<HomePageState*>(page.get());
     return self->_connectIdentityHolds(*record) && self->_operationSeq == operation &&
-           MyVPN::intentRevision == revision;
+           MyVPN::state().intentRevision == revision;
   };
   if (!cancelTest()) co_return;
   update([this, record] {
-    _connectCallRunning = false;
-    _connectAttemptOpen = false;
+    _connectFlow._connectCallRunning = false;
+    _connectFlow._connectAttemptOpen = false;
     _buttonPressed = false;
     connectState(ConnectState::disconnecting);
     _setHomeError(_text("connection_timeout_please_try_again"), {.origin = record->origin});
@@ -52,8 +52,8 @@ async::Task<void> HomePageState::_cancelConnectAdmission(std::shared_ptr<HomeCon
   const ConnectionStatus status = co_await statusOrUnknown();
   if (!cancelTest()) co_return;
   update([this, status] {
-    _connectCallRunning = false;
-    _connectAttemptOpen = false;
+    _connectFlow._connectCallRunning = false;
+    _connectFlow._connectAttemptOpen = false;
     _buttonPressed = false;
     connectState(status == ConnectionStatus::disconnected ? ConnectState::disconnect
                  : status == ConnectionStatus::connected  ? ConnectState::connect
@@ -63,26 +63,26 @@ async::Task<void> HomePageState::_cancelConnectAdmission(std::shared_ptr<HomeCon
 
 async::Task<void> HomePageState::_cancelPendingConnectCall(std::shared_ptr<HomeConnectRecord> record) {
   if (!record->callPending || !record->attempt) co_return;
-  const bool held = _connectHolds(*record) && _switchSeq == record->switchSeq;
-  const int revision = MyVPN::intentRevision;
+  const bool held = _connectHolds(*record) && _switch._switchSeq == record->switchSeq;
+  const int revision = MyVPN::state().intentRevision;
   const int operation = _operationSeq;
   if (!record->attempt->cancelPendingConnect()) co_return;
   // Only a cancel that superseded this connect's own start (one revision up) owns the screen.
-  if (!held || !record->callIssued || MyVPN::intentRevision != revision + 1) co_return;
-  const int cancelled = MyVPN::intentRevision;
+  if (!held || !record->callIssued || MyVPN::state().intentRevision != revision + 1) co_return;
+  const int cancelled = MyVPN::state().intentRevision;
   std::weak_ptr<toolkit::ui::StateBase> weak = weak_from_this();
   record->cancelTest = [weak, record, operation, cancelled] {
     std::shared_ptr<toolkit::ui::StateBase> page = weak.lock();
     if (!page) return false;
     const auto* self = static_cast<HomePageState*>(page.get());
     return self->_connectIdentityHolds(*record) && self->_operationSeq == operation &&
-           MyVPN::intentRevision == cancelled;
+           MyVPN::state().intentRevision == cancelled;
   };
   if (!record->cancelTest()) co_return;
   update([this, record] {
     _buttonPressed = false;
-    _connectAttemptOpen = false;
-    _connectCallRunning = false;
+    _connectFlow._connectAttemptOpen = false;
+    _connectFlow._connectCallRunning = false;
     connectState(ConnectState::disconnecting);
     _setHomeError(_text("connection_timeout_please_try_again"), {.origin = record->origin});
   });
@@ -94,8 +94,8 @@ async::Task<void> HomePageState::_observeConnectCancel(std::shared_ptr<HomeConne
   const ConnectionStatus status = co_await statusOrUnknown();
   if (!record->cancelTest()) co_return;
   update([this, record, status] {
-    _connectCallRunning = false;
-    _connectAttemptOpen = false;
+    _connectFlow._connectCallRunning = false;
+    _connectFlow._connectAttemptOpen = false;
     _buttonPressed = false;
     if (status == ConnectionStatus::disconnected) {
       connectState(ConnectState::disconnect);
@@ -103,8 +103,8 @@ async::Task<void> HomePageState::_observeConnectCancel(std::shared_ptr<HomeConne
     }
     // The cancelled start left a tunnel that is up or still stopping: its stop was not seen.
     connectState(status == ConnectionStatus::connected ? ConnectState::connect : ConnectState::disconnecting);
-    _switchErrorTunnelDown = false;
-    _setHomeError(_text(_switchStopFailedKey), {.origin = record->origin});
+    _switch._switchErrorTunnelDown = false;
+    _setHomeError(_text(_switch._switchStopFailedKey), {.origin = record->origin});
   });
 }
 

@@ -45,21 +45,13 @@ struct ReadOwner {
 
 }  // namespace
 
-bool HomePageState::_freshServicesUsable(const ActiveServiceList& fresh) const {
-  CachedActiveServices shown;
-  for (const ActiveServicePtr& service : _services) {
-    if (service && service->id() != "free:saved") shown.services.push_back(service);
-  }
-  return !ActiveServicesCacheService::isResponseDegraded(fresh, shown);
-}
-
 async::Task<void> HomePageState::_applyFreshServices(ActiveServiceList fresh, ActiveServicePtr selected) {
   const std::optional<std::string> pinned =
-      MyVPN::pinnedServiceId(MyVPN::activeServiceId, fresh, MyVPN::splitTunnelActive);
-  _services = VpnConnectionHistory::instance().sorted(_withSavedFreeService(fresh), pinned);
+      MyVPN::pinnedServiceId(MyVPN::state().activeServiceId, fresh, MyVPN::state().splitTunnelActive);
+  _servicesList._services = VpnConnectionHistory::instance().sorted(_free._withSavedFreeService(fresh), pinned);
   if (selected) _selectedService = selected;
-  ++_servicesEpoch;
-  _recordOperationSnapshot(fresh, _services, MyAPI::accountRevision().value(),
+  ++_connectFlow._servicesEpoch;
+  _recordOperationSnapshot(fresh, _servicesList._services, MyAPI::accountRevision().value(),
                            MyAPI::_accessTokenOwner(MyAPI::accessToken),
                            captureAccountRequestScope(MyApiAccountClient::instance()));
   ActiveServiceList paid;
@@ -84,7 +76,7 @@ async::Task<ActiveServicePtr> HomePageState::_freshServiceForConnect(CurrencyTes
   const ReadOwner read{.scope = captureAccountRequestScope(MyApiAccountClient::instance()),
                        .accountRevision = MyAPI::accountRevision().value(),
                        .owner = MyAPI::_accessTokenOwner(MyAPI::accessToken),
-                       .epoch = _servicesEpoch,
+                       .epoch = _connectFlow._servicesEpoch,
                        .cached = ActiveServicesCacheService::instance().lastKnown()};
   const bool draxoCapable = (_protocol == VPNProtocolType::korvelDraxo || service->splitTunneling()) &&
                             service->allowsVpnProtocol("korvel-draxo");
@@ -97,13 +89,14 @@ async::Task<ActiveServicePtr> HomePageState::_freshServiceForConnect(CurrencyTes
     co_return service;
   }
 
-  const int readSeq = ++_freshServicesReadSeq;
+  const int readSeq = ++_connectFlow._freshServicesReadSeq;
   std::weak_ptr<toolkit::ui::StateBase> weak = weak_from_this();
   const CurrencyTest requestTest = [weak, readSeq, isCurrent, read] {
     std::shared_ptr<toolkit::ui::StateBase> page = weak.lock();
     if (!page || !page->mounted()) return false;
     const auto* self = static_cast<HomePageState*>(page.get());
-    return self->_freshServicesReadSeq == readSeq && isCurrent() && read.unchanged(self->_servicesEpoch);
+    return self->_connectFlow._freshServicesReadSeq == readSeq && isCurrent() &&
+           read.unchanged(self->_connectFlow._servicesEpoch);
   };
   const time::Duration bound = draxoCapable ? draxoFreshServicesBound : freshServicesBound;
   const time::MonoTime start = async::Executor::current()->now();
@@ -136,15 +129,15 @@ async::Task<ActiveServicePtr> HomePageState::_freshServiceForConnect(CurrencyTes
   MyVPN::trace(std::string("fresh services: ") + (ok ? "ok" : "failed") + " in " + MyVPN::_ms(start));
   if (!isCurrent() || !read.scope.isCurrentNativeSession()) throw async::StateError(kConnectOwnershipChanged);
 
-  if (mounted() && _signedIn() && read.unchanged(_servicesEpoch) && ok) {
+  if (mounted() && _signedIn() && read.unchanged(_connectFlow._servicesEpoch) && ok) {
     const ActiveServiceList& fresh = *answer->data();
     const ActiveServicePtr copy = findById(fresh, service->id());
-    if (!_freshServicesUsable(fresh) || !copy) co_return service;
+    if (!_servicesList._freshServicesUsable(fresh) || !copy) co_return service;
     co_await _applyFreshServices(fresh, copy);
     if (mounted() && isCurrent()) update([] {});
     co_return copy;
   }
-  if (ActiveServicePtr shown = findById(_services, service->id())) co_return shown;
+  if (ActiveServicePtr shown = findById(_servicesList._services, service->id())) co_return shown;
   co_return service;
 }
 
@@ -157,7 +150,7 @@ async::Task<void> HomePageState::_refreshServicesBehindConnect(std::string servi
   const CurrencyTest requestTest = [weak, read] {
     std::shared_ptr<toolkit::ui::StateBase> page = weak.lock();
     return page && page->mounted() && read.scope.isCurrentNativeSession() &&
-           read.unchanged(static_cast<HomePageState*>(page.get())->_servicesEpoch);
+           read.unchanged(static_cast<HomePageState*>(page.get())->_connectFlow._servicesEpoch);
   };
   std::optional<DataOrFailure<ActiveServiceList>> answer;
   try {
@@ -170,7 +163,7 @@ async::Task<void> HomePageState::_refreshServicesBehindConnect(std::string servi
   if (!requestTest() || !answer || !answer->isSuccess() || !answer->data()) co_return;
   const ActiveServiceList& fresh = *answer->data();
   // An answer without the service being connected does not replace the list it came from.
-  if (!_freshServicesUsable(fresh) || !findById(fresh, serviceId)) co_return;
+  if (!_servicesList._freshServicesUsable(fresh) || !findById(fresh, serviceId)) co_return;
   ActiveServicePtr selected;
   if (_selectedService && _selectedService->id() == serviceId) selected = findById(fresh, serviceId);
   co_await _applyFreshServices(fresh, selected);

@@ -31,7 +31,8 @@ async::Task<void> HomePageState::_connectOutcome(std::shared_ptr<HomeConnectReco
   const CurrencyTest connectTest = _connectTestOf(record);
 
   if (answer == false) {
-    const ConnectResult result = MyVPN::lastConnectResult.value_or(ConnectResult{ConnectResultReason::unknown, {}});
+    const ConnectResult result =
+        MyVPN::state().lastConnectResult.value_or(ConnectResult{ConnectResultReason::unknown, {}});
     if (result.reason == ConnectResultReason::superseded) {
       MyVPN::trace("connect: " + name + " superseded by a newer attempt, leaving the screen to it");
       co_return;
@@ -39,8 +40,8 @@ async::Task<void> HomePageState::_connectOutcome(std::shared_ptr<HomeConnectReco
     MyVPN::trace("connect: " + name + " failed: " + result.detail.value_or("-"));
     const std::string detail = result.detail.value_or("");
 
-    if (record->args.userInitiated && service->isFree() && !_freeRetryRunning) {
-      _freeRetryRunning = true;
+    if (record->args.userInitiated && service->isFree() && !_connectFlow._freeRetryRunning) {
+      _connectFlow._freeRetryRunning = true;
       const int operationId = record->operationId;
       const CurrencyTest ownerTest = _connectOwnerTestOf(record);
       std::weak_ptr<toolkit::ui::StateBase> weak = weak_from_this();
@@ -64,7 +65,7 @@ async::Task<void> HomePageState::_connectOutcome(std::shared_ptr<HomeConnectReco
       } catch (...) {
         failure = std::current_exception();
       }
-      _freeRetryRunning = false;
+      _connectFlow._freeRetryRunning = false;
       if (failure) std::rethrow_exception(failure);
       if (taken) co_return;
     }
@@ -72,10 +73,10 @@ async::Task<void> HomePageState::_connectOutcome(std::shared_ptr<HomeConnectReco
     if (detail.starts_with(kFreeErrorPrefix)) {
       const FreeVpnError error = FreeVpnConnection::lastError().value_or(
           FreeVpnError{.reason = detail.substr(kFreeErrorPrefix.size()), .message = "", .retryAfterSeconds = {}});
-      _connectAttemptOpen = false;
+      _connectFlow._connectAttemptOpen = false;
       FreeAnalytics::track("free_connect_failed", {{"placement", "home"}, {"reason", error.reason}});
       std::string text = error.reason;
-      if (mounted()) text = error.describe(_freeCapabilities, toolkit::ui::Localizations::of(context()));
+      if (mounted()) text = error.describe(_free._freeCapabilities, toolkit::ui::Localizations::of(context()));
       update([this, record, text] {
         _buttonPressed = false;
         connectState(ConnectState::disconnect);
@@ -85,7 +86,7 @@ async::Task<void> HomePageState::_connectOutcome(std::shared_ptr<HomeConnectReco
       co_return;
     }
 
-    _connectAttemptOpen = false;
+    _connectFlow._connectAttemptOpen = false;
     const std::string key = _connectFailureKey(result, *service);
     update([this, record, key] {
       _buttonPressed = false;
@@ -119,7 +120,7 @@ async::Task<void> HomePageState::_connectOutcome(std::shared_ptr<HomeConnectReco
   MyVPN::trace("connect: " + name + " started, tunnel=" + std::string(connectionStatusName(status)));
   const ConnectState next = connectStateFor(status).value_or(ConnectState::connecting);
   // A final status ends the attempt here; otherwise the wait for the tunnel ends it.
-  if (next == ConnectState::connect || next == ConnectState::disconnect) _connectAttemptOpen = false;
+  if (next == ConnectState::connect || next == ConnectState::disconnect) _connectFlow._connectAttemptOpen = false;
   update([this, next] {
     _buttonPressed = false;
     connectState(next);
@@ -144,12 +145,13 @@ async::Task<bool> HomePageState::_retryFreeConnect(HomeConnectArgs args) {
   MyVPN::trace("connect: FREE single route failed, retrying through the RU entry");
   const async::Task<void> connecting = _connect(std::move(args));
   co_await connecting;
-  const bool success = MyVPN::lastConnectResult && MyVPN::lastConnectResult->reason == ConnectResultReason::success;
-  co_return success && MyVPN::activeServiceId && MyVPN::activeServiceId->starts_with("free:");
+  const bool success =
+      MyVPN::state().lastConnectResult && MyVPN::state().lastConnectResult->reason == ConnectResultReason::success;
+  co_return success && MyVPN::state().activeServiceId && MyVPN::state().activeServiceId->starts_with("free:");
 }
 
 void HomePageState::_endConnectOffWithCheckInternet(const HomeConnectRecord& record) {
-  _connectAttemptOpen = false;
+  _connectFlow._connectAttemptOpen = false;
   const HomeErrorOrigin origin = record.origin;
   update([this, origin] {
     _buttonPressed = false;

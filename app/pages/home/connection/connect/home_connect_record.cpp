@@ -17,7 +17,7 @@ HomePageState* pageOf(const std::weak_ptr<toolkit::ui::StateBase>& weak, std::sh
 }  // namespace
 
 bool HomePageState::_connectIdentityHolds(const HomeConnectRecord& record) const {
-  return identityCurrent(record.identity) && _switchSeq == record.switchSeq;
+  return identityCurrent(record.identity) && _switch._switchSeq == record.switchSeq;
 }
 
 bool HomePageState::_connectOwnerHolds(const HomeConnectRecord& record) const {
@@ -27,7 +27,7 @@ bool HomePageState::_connectOwnerHolds(const HomeConnectRecord& record) const {
 
 bool HomePageState::_connectHolds(const HomeConnectRecord& record) const {
   if (record.admissionCancelled || !_connectOwnerHolds(record)) return false;
-  if (MyVPN::intentRevision != record.adoptableRevision) return false;
+  if (MyVPN::state().intentRevision != record.adoptableRevision) return false;
   return !record.args.isCurrent || record.args.isCurrent();
 }
 
@@ -80,7 +80,7 @@ CapturedStop HomePageState::_capturedStopOf(const std::shared_ptr<HomeConnectRec
 }
 
 void HomePageState::_releaseConnectCall(const HomeConnectRecord& record) {
-  if (_operationSeq == record.operationId) _connectCallRunning = false;
+  if (_operationSeq == record.operationId) _connectFlow._connectCallRunning = false;
 }
 
 }  // namespace korvel::app

@@ -29,12 +29,13 @@ toolkit::async::Task<void> HomePageState::_waitForConnection(HomeWaitArgs args) 
   const std::shared_ptr<toolkit::ui::StateBase> keepAlive = shared_from_this();
   if (!mounted()) co_return;
   if (args.isCurrent && !args.isCurrent()) co_return;
-  if (_connectWaitRunning && _connectWaitCurrent && _connectWaitCurrent()) co_return;
+  if (_connectFlow._connectWaitRunning && _connectFlow._connectWaitCurrent && _connectFlow._connectWaitCurrent())
+    co_return;
 
-  const int waitNumber = ++_connectWaitSeq;
+  const int waitNumber = ++_connectFlow._connectWaitSeq;
   auto capture = std::make_shared<WaitCapture>(WaitCapture{.identity = captureIdentity(),
                                                            .operation = _operationSeq,
-                                                           .revision = MyVPN::intentRevision,
+                                                           .revision = MyVPN::state().intentRevision,
                                                            .isCurrent = args.isCurrent,
                                                            .ownerCurrent = args.ownerCurrent,
                                                            .onOwnIntent = args.onOwnIntent,
@@ -48,7 +49,7 @@ toolkit::async::Task<void> HomePageState::_waitForConnection(HomeWaitArgs args) 
     return identityTest() && _operationSeq == capture->operation;
   };
   const CurrencyTest waitTest = [capture, contextTest] {
-    return contextTest() && MyVPN::intentRevision == capture->revision &&
+    return contextTest() && MyVPN::state().intentRevision == capture->revision &&
            (!capture->isCurrent || capture->isCurrent());
   };
   const AdoptHook operationHook = [capture, identityTest](int id) {
@@ -70,14 +71,14 @@ toolkit::async::Task<void> HomePageState::_waitForConnection(HomeWaitArgs args) 
         capturedService ? capturedService->id() : std::string(), DisconnectSource::app);
     stop = [conditional](DisconnectSource, AdoptHook onIntent) {
       toolkit::async::Future<bool> issued = conditional();
-      if (onIntent) onIntent(MyVPN::intentRevision);
+      if (onIntent) onIntent(MyVPN::state().intentRevision);
       return issued;
     };
   }
 
-  _connectWaitRunning = true;
-  _connectWaitCurrent = waitTest;
-  const time::Duration bound = args.timeout.value_or(watchdogTimeoutFor(MyVPN::splitTunnelActive));
+  _connectFlow._connectWaitRunning = true;
+  _connectFlow._connectWaitCurrent = waitTest;
+  const time::Duration bound = args.timeout.value_or(watchdogTimeoutFor(MyVPN::state().splitTunnelActive));
   bool retry = false;
   std::exception_ptr failure;
   try {
@@ -87,9 +88,9 @@ toolkit::async::Task<void> HomePageState::_waitForConnection(HomeWaitArgs args) 
   } catch (...) {
     failure = std::current_exception();
   }
-  if (_connectWaitSeq == waitNumber) {
-    _connectWaitRunning = false;
-    _connectWaitCurrent = nullptr;
+  if (_connectFlow._connectWaitSeq == waitNumber) {
+    _connectFlow._connectWaitRunning = false;
+    _connectFlow._connectWaitCurrent = nullptr;
   }
   if (failure) std::rethrow_exception(failure);
 
@@ -110,8 +111,10 @@ toolkit::async::Task<void> HomePageState::_waitForConnection(HomeWaitArgs args) 
 
 void HomePageState::_armConnectingWatchdog(CurrencyTest isCurrent) {
   if (isCurrent && !isCurrent()) return;
-  if (_connectWaitRunning && _connectWaitCurrent && _connectWaitCurrent()) return;
-  if (!_reconnectingInPlace && _connectState == ConnectState::connecting && MyVPN::activeApplyLeases < 1) {
+  if (_connectFlow._connectWaitRunning && _connectFlow._connectWaitCurrent && _connectFlow._connectWaitCurrent())
+    return;
+  if (!_liveTunnel._reconnectingInPlace && _connectState == ConnectState::connecting &&
+      MyVPN::state().activeApplyLeases < 1) {
     _waitForConnection(HomeWaitArgs{}).ignore();
   }
 }

@@ -31,7 +31,7 @@ toolkit::async::Task<bool> HomePageState::_watchConnecting(time::Duration bound,
                                                            CurrencyTest waitCurrent, AdoptHook onOwnIntent,
                                                            AdoptHook onOwnOperation) {
   const std::shared_ptr<toolkit::ui::StateBase> keepAlive = shared_from_this();
-  const auto yielding = [this] { return _connectCallRunning || MyVPN::activeApplyLeases > 0; };
+  const auto yielding = [this] { return _connectFlow._connectCallRunning || MyVPN::state().activeApplyLeases > 0; };
   const auto boundMs = std::chrono::duration_cast<std::chrono::milliseconds>(bound).count();
   const long long boundSeconds = std::chrono::duration_cast<std::chrono::seconds>(bound).count();
   const long long pollMs = std::chrono::duration_cast<std::chrono::milliseconds>(kPollInterval).count();
@@ -60,17 +60,17 @@ toolkit::async::Task<bool> HomePageState::_watchConnecting(time::Duration bound,
       const ConnectionStatus status = co_await read;
       if (!waitCurrent()) co_return false;
       ++pollsUsed;
-      if (_connectCallRunning ||
+      if (_connectFlow._connectCallRunning ||
           (status != ConnectionStatus::connected && status != ConnectionStatus::disconnected)) {
         continue;
       }
       if (status == ConnectionStatus::connected) {
-        _watchdogRetried = false;
+        _connectFlow._watchdogRetried = false;
         _tunnelHealthWatchdog().sessionStarted();
         _verifyTunnelHealth().ignore();
         _startTunnelPoll();
       }
-      _connectAttemptOpen = false;
+      _connectFlow._connectAttemptOpen = false;
       const ConnectState shown =
           status == ConnectionStatus::connected ? ConnectState::connect : ConnectState::disconnect;
       update([this, shown] { connectState(shown); });
@@ -94,10 +94,10 @@ toolkit::async::Task<bool> HomePageState::_watchConnecting(time::Duration bound,
   const auto mayJudge = [&] { return postponementExhausted || !yielding(); };
   if (!waitCurrent() || !mayJudge()) co_return false;
   // A hung call gives the page back to the watchdog.
-  if (postponementExhausted) _connectCallRunning = false;
+  if (postponementExhausted) _connectFlow._connectCallRunning = false;
   if (_connectState != ConnectState::connecting) co_return false;
 
-  if (!_connectAttemptOpen) {
+  if (!_connectFlow._connectAttemptOpen) {
     const toolkit::async::Task<bool> probing = _tunnelStillCarriesTraffic(waitCurrent);
     const bool traffic = co_await probing;
     if (!waitCurrent()) co_return false;
@@ -110,11 +110,11 @@ toolkit::async::Task<bool> HomePageState::_watchConnecting(time::Duration bound,
     }
     if (traffic || spared) {
       if (traffic) MyVPN::trace("connect watchdog: still connecting, but the network works — leaving the tunnel alone");
-      if (waitCurrent() && _connectState == ConnectState::connecting && !_reconnectingInPlace) {
-        _reconnectingInPlace = true;
-        _reconnectInPlaceSince = pageClock().wallNow();
-        _reconnectInPlaceTicks = 0;
-        _reconnectInPlaceChecking = false;
+      if (waitCurrent() && _connectState == ConnectState::connecting && !_liveTunnel._reconnectingInPlace) {
+        _liveTunnel._reconnectingInPlace = true;
+        _liveTunnel._reconnectInPlaceSince = pageClock().wallNow();
+        _liveTunnel._reconnectInPlaceTicks = 0;
+        _liveTunnel._reconnectInPlaceChecking = false;
       }
       co_return false;
     }
@@ -128,12 +128,12 @@ toolkit::async::Task<bool> HomePageState::_watchConnecting(time::Duration bound,
   }
 
   // ---- the stop
-  if (postponementExhausted) _connectCallRunning = false;
+  if (postponementExhausted) _connectFlow._connectCallRunning = false;
   const std::string seconds = std::to_string(boundSeconds);
   log::debug(kTag, "⌛ [VPN] Connect timeout (" + seconds + "s) — forcing disconnect");
   MyVPN::trace("connect watchdog: stuck " + seconds + "s, stopping");
   const std::optional<std::string> serviceId =
-      MyVPN::activeServiceId ? MyVPN::activeServiceId : _selectedServiceIdForZel();
+      MyVPN::state().activeServiceId ? MyVPN::state().activeServiceId : _selectedServiceIdForZel();
   const std::string protocolName(backendName(_protocol));
   HomeDisconnectArgs stop{.source = DisconnectSource::app,
                           .capturedStop = postponementExhausted ? CapturedStop() : capturedStop,
@@ -146,17 +146,17 @@ toolkit::async::Task<bool> HomePageState::_watchConnecting(time::Duration bound,
   } catch (...) {
     co_return false;
   }
-  _watchdogStopWait = _connectWaitSeq;
+  _connectFlow._watchdogStopWait = _connectFlow._connectWaitSeq;
 
   if (waitCurrent() && _connectState == ConnectState::disconnect) {
     AutofixTrigger::recordStuck(protocolName, serviceId.value_or(""));
-    const bool retryAllowed = mounted() && !_watchdogRetried && _selectedService &&
+    const bool retryAllowed = mounted() && !_connectFlow._watchdogRetried && _selectedService &&
                               MyVPN::canConnect(*_selectedService, _protocol) &&
                               _connectState == ConnectState::disconnect;
-    ConnectionEvents::connectStuck(protocolName, _reconnectInPlaceSeconds, retryAllowed, serviceId,
+    ConnectionEvents::connectStuck(protocolName, _liveTunnel._reconnectInPlaceSeconds, retryAllowed, serviceId,
                                    static_cast<int>(boundSeconds));
     if (retryAllowed) {
-      _watchdogRetried = true;
+      _connectFlow._watchdogRetried = true;
       MyVPN::trace("connect watchdog: one retry after a clean stop");
       co_return true;
     }

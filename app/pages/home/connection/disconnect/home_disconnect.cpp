@@ -57,7 +57,7 @@ toolkit::async::Task<void> HomePageState::_disconnectIssued(HomeDisconnectArgs a
   const HomeIdentity account = HomeIdentity::capture(std::nullopt, _protocol);
   const ConnectState startState = _connectState;
   const std::optional<std::string> serviceId =
-      MyVPN::activeServiceId ? MyVPN::activeServiceId : _selectedServiceIdForZel();
+      MyVPN::state().activeServiceId ? MyVPN::state().activeServiceId : _selectedServiceIdForZel();
   const std::string protocolName(backendName(_protocol));
   const time::WallTime now = toolkit::async::Executor::current()->clock().wallNow();
   const bool stuckConnect = byPerson(source) && startState == ConnectState::connecting && _connectingSince &&
@@ -71,11 +71,11 @@ toolkit::async::Task<void> HomePageState::_disconnectIssued(HomeDisconnectArgs a
   run->operation = ++_operationSeq;
   if (args.onOwnOperation) args.onOwnOperation(run->operation);
 
-  _connectCallRunning = false;
-  _reconnectingInPlace = false;
-  _liveStoppedOutside = false;
-  _reconnectQueued = false;
-  _connectAttemptOpen = false;
+  _connectFlow._connectCallRunning = false;
+  _liveTunnel._reconnectingInPlace = false;
+  _liveTunnel._liveStoppedOutside = false;
+  _connectFlow._reconnectQueued = false;
+  _connectFlow._connectAttemptOpen = false;
 
   MyVPN::trace("disconnect requested, state=" + std::string(connectStateName(_connectState)));
   _clearTunnelHealthSnackBar();
@@ -87,18 +87,20 @@ toolkit::async::Task<void> HomePageState::_disconnectIssued(HomeDisconnectArgs a
     return account.accountCurrent() && (!callerCurrent || callerCurrent());
   };
   const CurrencyTest observationCurrent = [this, stopCurrent, run] {
-    return mounted() && stopCurrent() && _operationSeq == run->operation && MyVPN::intentRevision == run->intent;
+    return mounted() && stopCurrent() && _operationSeq == run->operation &&
+           MyVPN::state().intentRevision == run->intent;
   };
   const auto settledStale = [this, stopCurrent, run] {
-    return !stopCurrent() || !mounted() || _operationSeq != run->operation || MyVPN::intentRevision != run->intent;
+    return !stopCurrent() || !mounted() || _operationSeq != run->operation ||
+           MyVPN::state().intentRevision != run->intent;
   };
   const auto showUnconfirmed = [this, observationCurrent, startState, source, origin] {
     if (!observationCurrent()) return;
-    const std::string key = source == DisconnectSource::switching ? _switchStopFailedKey : kStopUnconfirmedKey;
+    const std::string key = source == DisconnectSource::switching ? _switch._switchStopFailedKey : kStopUnconfirmedKey;
     const std::string text = _text(key);
     update([this, startState, source, origin, text] {
       connectState(startState);
-      if (source == DisconnectSource::switching) _switchErrorTunnelDown = false;
+      if (source == DisconnectSource::switching) _switch._switchErrorTunnelDown = false;
       _setHomeError(text, {.origin = origin});
     });
   };
@@ -119,7 +121,7 @@ toolkit::async::Task<void> HomePageState::_disconnectIssued(HomeDisconnectArgs a
   } catch (...) {
     stopCall = toolkit::async::makeFailedFuture<bool>(std::current_exception());
   }
-  run->intent = MyVPN::intentRevision;
+  run->intent = MyVPN::state().intentRevision;
   if (args.onOwnIntent) args.onOwnIntent(run->intent);
 
   if (!captured && source != DisconnectSource::autofix && source != DisconnectSource::checkReconnect) {
@@ -221,10 +223,10 @@ toolkit::async::Task<void> HomePageState::_disconnectIssued(HomeDisconnectArgs a
   }
 
   // ---- finish
-  const bool queuedReconnect = _reconnectQueued && source == DisconnectSource::user && !captured && mounted() &&
-                               stopCurrent() && _operationSeq == run->operation &&
+  const bool queuedReconnect = _connectFlow._reconnectQueued && source == DisconnectSource::user && !captured &&
+                               mounted() && stopCurrent() && _operationSeq == run->operation &&
                                _connectState == ConnectState::disconnect;
-  _reconnectQueued = false;
+  _connectFlow._reconnectQueued = false;
   if (stuckConnect && !queuedReconnect && mounted() && stopCurrent() && _operationSeq == run->operation &&
       _connectState == ConnectState::disconnect) {
     AutofixTrigger::recordStuck(protocolName, serviceId.value_or(""));
@@ -244,10 +246,10 @@ void HomePageState::_releaseButtonAs(ConnectState state) {
 }
 
 void HomePageState::_stopTunnelPoll() {
-  if (_tunnelPollTimer) _tunnelPollTimer->cancel();
-  _tunnelPollTimer.reset();
-  if (_networkWakeTimer) _networkWakeTimer->cancel();
-  _networkWakeTimer.reset();
+  if (_liveTunnel._tunnelPollTimer) _liveTunnel._tunnelPollTimer->cancel();
+  _liveTunnel._tunnelPollTimer.reset();
+  if (_reactions._networkWakeTimer) _reactions._networkWakeTimer->cancel();
+  _reactions._networkWakeTimer.reset();
   // The pending network check goes with its timer; nothing else holds one yet.
 }
 

@@ -32,10 +32,10 @@ toolkit::async::Task<void> HomePageState::_waitForDisconnection(DisconnectSource
   const auto current = [isCurrent] { return !isCurrent || isCurrent(); };
   if (!current()) co_return;
   const int operation = _operationSeq;
-  int intent = MyVPN::intentRevision;
+  int intent = MyVPN::state().intentRevision;
   bool stopped = args.stopped;
   const auto moved = [&] {
-    return !current() || !mounted() || _operationSeq != operation || MyVPN::intentRevision != intent;
+    return !current() || !mounted() || _operationSeq != operation || MyVPN::state().intentRevision != intent;
   };
   const auto scan = [current](bool preserveUnknown) {
     return MyVPN::status({.isCurrent = [current]() -> std::optional<bool> { return current(); },
@@ -44,7 +44,7 @@ toolkit::async::Task<void> HomePageState::_waitForDisconnection(DisconnectSource
 
   for (int poll = 0; poll < kDownPolls; ++poll) {
     co_await toolkit::async::delay(disconnectReleasePollInterval);
-    if (!current() || !mounted() || MyVPN::intentRevision != intent) co_return;
+    if (!current() || !mounted() || MyVPN::state().intentRevision != intent) co_return;
     const toolkit::async::Future<ConnectionStatus> read = scan(true);
     const ConnectionStatus status = co_await read;
     if (moved()) co_return;
@@ -60,7 +60,7 @@ toolkit::async::Task<void> HomePageState::_waitForDisconnection(DisconnectSource
         const bool releaseHolds = ReconnectHold::ownerToken.has_value() && source != DisconnectSource::switching &&
                                   !args.keepReconnectHold;
         const toolkit::async::Future<bool> again = MyVPN::_beginDisconnect(source);
-        const int againIntent = MyVPN::intentRevision;
+        const int againIntent = MyVPN::state().intentRevision;
         if (args.onOwnIntent) args.onOwnIntent(againIntent);
         try {
           stopped = co_await again;
@@ -68,7 +68,7 @@ toolkit::async::Task<void> HomePageState::_waitForDisconnection(DisconnectSource
           stopped = false;
         }
         if (releaseHolds) ReconnectHold::releaseAll().ignore();
-        if (!current() || MyVPN::intentRevision != againIntent) co_return;
+        if (!current() || MyVPN::state().intentRevision != againIntent) co_return;
         intent = againIntent;
       }
       continue;
@@ -87,10 +87,11 @@ toolkit::async::Task<void> HomePageState::_waitForDisconnection(DisconnectSource
 
   if (moved()) co_return;
   MyVPN::trace("disconnect: VPN stop observation unavailable after poll");
-  const std::string key = source == DisconnectSource::switching ? _switchStopFailedKey : "disconnect_stop_unconfirmed";
+  const std::string key =
+      source == DisconnectSource::switching ? _switch._switchStopFailedKey : "disconnect_stop_unconfirmed";
   const std::string text = _text(key);
   update([this, source, origin, text] {
-    if (source == DisconnectSource::switching) _switchErrorTunnelDown = false;
+    if (source == DisconnectSource::switching) _switch._switchErrorTunnelDown = false;
     _setHomeError(text, {.origin = origin});
   });
 }

@@ -23,7 +23,7 @@ std::string truth(bool value) { return value ? "true" : "false"; }
 }  // namespace
 
 HomeConnectionCheckRecord HomePageState::_captureConnectionCheck() {
-  ActiveServicePtr resolved = MyVPN::resolveSelectedService(_protocol, _selectedService, _services);
+  ActiveServicePtr resolved = MyVPN::resolveSelectedService(_protocol, _selectedService, _servicesList._services);
   if (!resolved) resolved = _selectedService;
   return HomeConnectionCheckRecord{
       .scope = captureAccountRequestScope(MyApiAccountClient::instance()),
@@ -31,18 +31,18 @@ HomeConnectionCheckRecord HomePageState::_captureConnectionCheck() {
       .protocol = _protocol,
       .resolved = resolved,
       .checkProtocol = MyVPN::connectionCheckProtocol(resolved.get(), _protocol),
-      .checkNumber = ++_connectionCheckSeq,
-      .controllerRevision = MyVPN::intentRevision,
+      .checkNumber = ++_health._connectionCheckSeq,
+      .controllerRevision = MyVPN::state().intentRevision,
   };
 }
 
 bool HomePageState::_checkSessionCurrent(const HomeConnectionCheckRecord& check) const {
-  return mounted() && check.scope.isCurrentNativeSession() && _connectionCheckSeq == check.checkNumber &&
+  return mounted() && check.scope.isCurrentNativeSession() && _health._connectionCheckSeq == check.checkNumber &&
          _selectedService == check.selected && _protocol == check.protocol;
 }
 
 bool HomePageState::_checkCurrent(const HomeConnectionCheckRecord& check) const {
-  return _checkSessionCurrent(check) && MyVPN::intentRevision == check.controllerRevision;
+  return _checkSessionCurrent(check) && MyVPN::state().intentRevision == check.controllerRevision;
 }
 
 std::optional<ConnectResult> HomePageState::_connectionCheckResult(const HomeConnectionCheckRecord& check) const {
@@ -62,7 +62,7 @@ async::Task<void> HomePageState::_onConnectionCheckAdvice(HomeConnectionCheckRec
     // A stop or start elsewhere since the check opened does not matter here: the same
     // selection is enough (the service object may have been replaced).
     const bool session = check.scope.isCurrentNativeSession();
-    const bool sameCheck = _connectionCheckSeq == check.checkNumber;
+    const bool sameCheck = _health._connectionCheckSeq == check.checkNumber;
     const bool sameVpn = _selectedService && check.selected && _selectedService->id() == check.selected->id();
     const bool sameProtocol = _protocol == check.protocol;
     if (!mounted() || !session || !sameCheck || !sameVpn || !sameProtocol) {

@@ -27,12 +27,12 @@ constexpr long long kMaxRetrySeconds = 1048576;
 }  // namespace
 
 std::string HomePageState::_healthTargetServiceId() const {
-  if (MyVPN::activeServiceId) return *MyVPN::activeServiceId;
+  if (MyVPN::state().activeServiceId) return *MyVPN::state().activeServiceId;
   return _selectedService ? _selectedService->id() : std::string();
 }
 
 TunnelHealthWatchdog& HomePageState::_tunnelHealthWatchdog() {
-  if (_tunnelHealth) return *_tunnelHealth;
+  if (_health._tunnelHealth) return *_health._tunnelHealth;
   std::weak_ptr<toolkit::ui::StateBase> weak = weak_from_this();
   const auto page = [weak]() -> HomePageState* {
     std::shared_ptr<toolkit::ui::StateBase> me = weak.lock();
@@ -55,10 +55,10 @@ TunnelHealthWatchdog& HomePageState::_tunnelHealthWatchdog() {
   };
   config.busy = [page] {
     HomePageState* me = page();
-    return me && (me->_connectCallRunning || MyVPN::activeApplyLeases > 0);
+    return me && (me->_connectFlow._connectCallRunning || MyVPN::state().activeApplyLeases > 0);
   };
-  _tunnelHealth = std::make_unique<TunnelHealthWatchdog>(std::move(config));
-  return *_tunnelHealth;
+  _health._tunnelHealth = std::make_unique<TunnelHealthWatchdog>(std::move(config));
+  return *_health._tunnelHealth;
 }
 
 async::Task<void> HomePageState::_verifyTunnelHealth() {
@@ -69,7 +69,7 @@ async::Task<void> HomePageState::_verifyTunnelHealth() {
 async::Task<void> HomePageState::_checkTunnelHealth(bool settle) {
   const std::shared_ptr<toolkit::ui::StateBase> keepAlive = shared_from_this();
   const int operation = _operationSeq;
-  const int revision = MyVPN::intentRevision;
+  const int revision = MyVPN::state().intentRevision;
   const HomeIdentity account = HomeIdentity::capture(std::nullopt, _protocol);
   const std::string target = _healthTargetServiceId();
   const VPNProtocolType protocol = _protocol;
@@ -80,7 +80,7 @@ async::Task<void> HomePageState::_checkTunnelHealth(bool settle) {
   const TunnelHealth health = co_await inspecting;
 
   const bool current = mounted() && _operationSeq == operation && account.accountCurrent() &&
-                       MyVPN::intentRevision == revision;
+                       MyVPN::state().intentRevision == revision;
   if (!current || _healthTargetServiceId() != target || _protocol != protocol) co_return;
 
   const std::string backend(backendName(protocol));
@@ -129,7 +129,7 @@ async::Task<void> HomePageState::_tunnelHealthGiveUp(std::string serviceId, VPNP
 
 HomePageState::RussiaNoTraffic HomePageState::_russiaNoTrafficCase(const std::string& serviceId,
                                                                    VPNProtocolType protocol) {
-  if (protocol == VPNProtocolType::korvelDraxo || _switching) return RussiaNoTraffic::no;
+  if (protocol == VPNProtocolType::korvelDraxo || _switch._switching) return RussiaNoTraffic::no;
   if (!_selectedService || _selectedService->id() != serviceId) return RussiaNoTraffic::no;
   const ActiveService& service = *_selectedService;
   // Free, shared and company services connect with Draxo only.
@@ -158,7 +158,7 @@ async::Task<void> HomePageState::_tunnelHealthReconnect(std::string serviceId, V
       const ActiveServicePtr service = _selectedService;
       const async::Task<bool> switching = _switchLiveTunnelToDraxo(service);
       co_await switching;
-      if (mounted() && _protocol == VPNProtocolType::korvelDraxo && !_switching && !_switchStopError &&
+      if (mounted() && _protocol == VPNProtocolType::korvelDraxo && !_switch._switching && !_switch._switchStopError &&
           _homeError == errorBefore && _selectedService && _selectedService->id() == serviceId) {
         _showTunnelHealthNotice(_text("ru_protocol_no_traffic_switched"));
       }
@@ -170,14 +170,14 @@ async::Task<void> HomePageState::_tunnelHealthReconnect(std::string serviceId, V
         // Only the UI language says Russia: the switch is offered, never made for the user.
         MyVPN::trace("tunnel health: the UI language suggests Russia — offering DRAXO");
         const ActiveServicePtr service = _selectedService;
-        _recoveryNotice = [this, service] {
+        _health._recoveryNotice = [this, service] {
           _showTunnelHealthNotice(_text("ru_protocol_no_traffic_offer"), _text("ru_protocol_warning_switch_draxo"),
                                   [this, service] { _switchLiveTunnelToDraxo(service).ignore(); });
         };
       } else {
-        _recoveryNotice = [this] { _showTunnelHealthNotice(_text("tunnel_dead_recovering")); };
+        _health._recoveryNotice = [this] { _showTunnelHealthNotice(_text("tunnel_dead_recovering")); };
       }
-      _recoveryNotice();
+      _health._recoveryNotice();
       _tunnelHealthWatchdog().beginRecovery();
       const async::Task<void> recovering = _tunnelHealthRecover(serviceId, protocol);
       co_await recovering;
@@ -185,7 +185,7 @@ async::Task<void> HomePageState::_tunnelHealthReconnect(std::string serviceId, V
   } catch (...) {
     failure = std::current_exception();
   }
-  _recoveryNotice = nullptr;
+  _health._recoveryNotice = nullptr;
   _setTunnelHealthInRecovery(false);
   if (failure) std::rethrow_exception(failure);
 }

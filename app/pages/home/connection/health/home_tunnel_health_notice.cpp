@@ -31,32 +31,32 @@ void HomePageState::_showTunnelHealthNotice(const std::string& text, const std::
   ui::SnackBarMessengerState* messenger = ui::SnackBarMessenger::maybeOf(context());
   if (messenger == nullptr) return;
   _clearTunnelHealthSnackBar();
-  _tunnelHealthSnackTimer.reset();
-  const std::optional<std::string> liveId = MyVPN::activeServiceId;
+  _health._tunnelHealthSnackTimer.reset();
+  const std::optional<std::string> liveId = MyVPN::state().activeServiceId;
   ui::WidgetPtr content = NoticeImpression::create({.reason = "tunnel_health_warning",
                                                      .severity = "warning",
                                                      .presentation = "snackbar",
                                                      .screen = "HomePage",
                                                      .identity = text + "|" + liveId.value_or(""),
                                                      .child = ui::Text::create({.data = text})});
-  _tunnelHealthSnackBar = messenger->showSnackBar({.content = std::move(content),
+  _health._tunnelHealthSnackBar = messenger->showSnackBar({.content = std::move(content),
                                                    .duration = tunnelHealthMessageDuration,
                                                    .actionLabel = actionLabel,
                                                    .onAction = std::move(onAction)});
-  _tunnelHealthSnackBar->ignore();
+  _health._tunnelHealthSnackBar->ignore();
   // Also a notice with an action is gone after its time.
   std::weak_ptr<toolkit::ui::StateBase> weak = weak_from_this();
-  _tunnelHealthSnackTimer.emplace(*async::Executor::current(), tunnelHealthMessageDuration, [this, weak] {
+  _health._tunnelHealthSnackTimer.emplace(*async::Executor::current(), tunnelHealthMessageDuration, [this, weak] {
     std::shared_ptr<toolkit::ui::StateBase> me = weak.lock();
-    if (!me || !_tunnelHealthSnackBar || _tunnelHealthSnackBar->isReady()) return;
+    if (!me || !_health._tunnelHealthSnackBar || _health._tunnelHealthSnackBar->isReady()) return;
     _clearTunnelHealthSnackBar();
   });
 }
 
 void HomePageState::_setTunnelHealthInRecovery(bool recovering) {
-  if (_tunnelHealthInRecovery == recovering) return;
+  if (_health._tunnelHealthInRecovery == recovering) return;
   // The tray reads the mark on its next refresh, which a rebuild brings.
-  update([this, recovering] { _tunnelHealthInRecovery = recovering; });
+  update([this, recovering] { _health._tunnelHealthInRecovery = recovering; });
 }
 
 std::string HomePageState::_uiLanguageCode() {
@@ -67,7 +67,7 @@ std::string HomePageState::_uiLanguageCode() {
 }
 
 async::Task<DeviceNetworkReading> HomePageState::_readDeviceNetwork() {
-  const async::Future<std::optional<std::string>> reading = DraxoNetworkFingerprint::read(_deviceInterfaces);
+  const async::Future<std::optional<std::string>> reading = DraxoNetworkFingerprint::read(_health._deviceInterfaces);
   const std::optional<std::string> fingerprint = co_await reading;
   DeviceNetworkReading out;
   out.network = fingerprint;
@@ -79,9 +79,9 @@ async::Task<bool> HomePageState::_deviceHasNetwork(std::string by) {
   const std::shared_ptr<toolkit::ui::StateBase> keepAlive = shared_from_this();
   const async::Task<DeviceNetworkReading> reading = _readDeviceNetwork();
   const DeviceNetworkReading device = co_await reading;
-  if (!_offlineSpare) _offlineSpare.emplace();
+  if (!_health._offlineSpare) _health._offlineSpare.emplace();
   const OfflineSpareJudgement judgement =
-      _offlineSpare->judge(device.kind, device.network, async::Executor::current()->clock().wallNow());
+      _health._offlineSpare->judge(device.kind, device.network, async::Executor::current()->clock().wallNow());
   if (!judgement.spare) co_return true;
   MyVPN::trace(std::string("device network: ") + toString(device.kind) + ", sparing the tunnel (" + by + ")");
   if (judgement.report) {

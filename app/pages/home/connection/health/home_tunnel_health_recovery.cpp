@@ -61,9 +61,9 @@ async::Task<void> HomePageState::_tunnelHealthRecover(std::string serviceId, VPN
   const bool inForce = hold.token.has_value() || hold.gateToken.has_value();
 
   const auto current = [this, record, account, serviceId, protocol] {
-    return mounted() && _operationSeq == record->expectedOperation && record->ownIntent == MyVPN::intentRevision &&
-           account.accountCurrent() && _selectedService && _selectedService->id() == serviceId &&
-           _protocol == protocol;
+    return mounted() && _operationSeq == record->expectedOperation &&
+           record->ownIntent == MyVPN::state().intentRevision && account.accountCurrent() && _selectedService &&
+           _selectedService->id() == serviceId && _protocol == protocol;
   };
   const AdoptHook ownIntent = [record](int revision) { record->ownIntent = revision; };
   const AdoptHook ownOperation = [record](int operation) { record->expectedOperation = operation; };
@@ -73,7 +73,7 @@ async::Task<void> HomePageState::_tunnelHealthRecover(std::string serviceId, VPN
         inForce ? hold.run([this, args]() mutable { return _connect(std::move(args)).future(); })
                 : _connect(std::move(args)).future();
     // The connect removed the notice as it began; the recovery's notice stays while it runs.
-    if (_recoveryNotice && !connecting.isReady()) _recoveryNotice();
+    if (_health._recoveryNotice && !connecting.isReady()) _health._recoveryNotice();
     return connecting;
   };
 
@@ -124,7 +124,7 @@ async::Task<bool> HomePageState::_switchLiveTunnelToDraxo(ActiveServicePtr servi
       _switchProtocol(VPNProtocolType::korvelDraxo, HomeSwitchArgs{.by = "ru_no_traffic", .customerChoice = false,
                                                                    .isCurrent = sameService});
   co_await switching;
-  co_return sameService() && _protocol == VPNProtocolType::korvelDraxo && !_switchStopError;
+  co_return sameService() && _protocol == VPNProtocolType::korvelDraxo && !_switch._switchStopError;
 }
 
 }  // namespace korvel::app

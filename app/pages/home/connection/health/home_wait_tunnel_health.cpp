@@ -30,11 +30,11 @@ void HomePageState::_startTunnelPoll() {
                               : time::Duration::zero();
   std::weak_ptr<toolkit::ui::StateBase> weak = weak_from_this();
   const time::Duration delay = ClientPollPolicy::tunnelCheck() + jitter;
-  _tunnelPollTimer.emplace(*toolkit::async::Executor::current(), delay, [this, weak] {
+  _liveTunnel._tunnelPollTimer.emplace(*toolkit::async::Executor::current(), delay, [this, weak] {
     std::shared_ptr<toolkit::ui::StateBase> me = weak.lock();
     if (!me || !mounted()) return;
     _startTunnelPoll();
-    if (_connectState != ConnectState::connect || _connectCallRunning) return;
+    if (_connectState != ConnectState::connect || _connectFlow._connectCallRunning) return;
     _checkTunnelHealth(/*settle=*/false).ignore();
   });
 }
@@ -42,9 +42,9 @@ void HomePageState::_startTunnelPoll() {
 void HomePageState::_initHealthHooks() {}
 
 void HomePageState::_disposeHealthHooks() {
-  _tunnelHealthSnackTimer.reset();
+  _health._tunnelHealthSnackTimer.reset();
   // An open VPN-off window ends without the VPN's return; nothing of it is waited for.
-  if (HomeAutofixOffWindowPtr window = std::exchange(_autofixOffWindow, nullptr)) {
+  if (HomeAutofixOffWindowPtr window = std::exchange(_health._autofixOffWindow, nullptr)) {
     if (window->timeLimit) window->timeLimit->cancel();
     if (!window->closed) {
       window->closed = true;

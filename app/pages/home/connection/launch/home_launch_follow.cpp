@@ -62,7 +62,7 @@ toolkit::async::Task<bool> HomePageState::_resumeUnexplainedOff() {
     if (!mounted() || MyAPI::accountRevision().value() != accountRevision || !wished()) co_return false;
   }
   MyVPN::trace("auto resume: the VPN is off and the app did not stop it -- taken as the customer's, the wish is dropped");
-  if (_autoResume) _autoResume->reset();
+  if (_liveTunnel._autoResume) _liveTunnel._autoResume->reset();
   const toolkit::async::Future<bool> forgetting = VpnDesiredState::forget("unexplained_off");
   co_await forgetting;
   co_return false;
@@ -70,11 +70,13 @@ toolkit::async::Task<bool> HomePageState::_resumeUnexplainedOff() {
 
 void HomePageState::_followTunnelStartedBySystem(ConnectionStatus status) {
   if (status != ConnectionStatus::connected && status != ConnectionStatus::connecting) return;
-  if (_connectCallRunning || _connectAttemptOpen || MyVPN::activeApplyLeases > 0) return;
+  if (_connectFlow._connectCallRunning || _connectFlow._connectAttemptOpen || MyVPN::state().activeApplyLeases > 0) {
+    return;
+  }
   const std::optional<std::string> pinned =
-      MyVPN::pinnedServiceId(MyVPN::activeServiceId, _services, MyVPN::splitTunnelActive);
+      MyVPN::pinnedServiceId(MyVPN::state().activeServiceId, _servicesList._services, MyVPN::state().splitTunnelActive);
   if (!pinned || !_selectedService || _selectedService->id() == *pinned) return;
-  for (const ActiveServicePtr& listed : _services) {
+  for (const ActiveServicePtr& listed : _servicesList._services) {
     if (listed && listed->id() == *pinned) {
       _resolveTunnelMismatch(listed, _selectedService);
       return;
@@ -83,16 +85,18 @@ void HomePageState::_followTunnelStartedBySystem(ConnectionStatus status) {
 }
 
 void HomePageState::_resolveTunnelMismatch(const ActiveServicePtr& target, const ActiveServicePtr& selected) {
-  if (_resolvingTunnelMismatch || !target || !selected) return;
-  _resolvingTunnelMismatch = true;
+  if (_liveTunnel._resolvingTunnelMismatch || !target || !selected) return;
+  _liveTunnel._resolvingTunnelMismatch = true;
   struct Clear {
     bool& flag;
     ~Clear() { flag = false; }
-  } const clear{_resolvingTunnelMismatch};
-  if (!mounted() || _switching || _connectCallRunning || MyVPN::activeApplyLeases > 0) return;
+  } const clear{_liveTunnel._resolvingTunnelMismatch};
+  if (!mounted() || _switch._switching || _connectFlow._connectCallRunning || MyVPN::state().activeApplyLeases > 0) {
+    return;
+  }
   if (_selectedService != selected) return;
   const std::optional<std::string> pinned =
-      MyVPN::pinnedServiceId(MyVPN::activeServiceId, _services, MyVPN::splitTunnelActive);
+      MyVPN::pinnedServiceId(MyVPN::state().activeServiceId, _servicesList._services, MyVPN::state().splitTunnelActive);
   if (pinned != target->id()) return;
   MyVPN::trace("tunnel up for " + target->id() + " without a tap, ticking it instead of " + selected->id());
   update([this, target] {

@@ -26,7 +26,7 @@ toolkit::async::Task<void> HomePageState::_restoreThenLoad() {
   const toolkit::async::Future<void> preferred = MyVPN::loadPreferredProtocol();
   co_await preferred;
   if (!mounted()) co_return;
-  if (!_services.empty()) {
+  if (!_servicesList._services.empty()) {
     _revalidateActiveServersInBackground().ignore();
   } else {
     const toolkit::async::Task<void> loading = _loadActiveServers();
@@ -36,7 +36,7 @@ toolkit::async::Task<void> HomePageState::_restoreThenLoad() {
   const toolkit::async::Future<void> restored = MyVPN::restoreActiveService();
   co_await restored;
   if (!mounted()) co_return;
-  if (!_services.empty()) {
+  if (!_servicesList._services.empty()) {
     // The restored tunnel may pin another service: the selection pass runs again, and the
     // protocol follows the selection, before the status check and the launch connect read them.
     update([this] {
@@ -44,10 +44,10 @@ toolkit::async::Task<void> HomePageState::_restoreThenLoad() {
       _syncSelectedProtocolWithService();
     });
   }
-  const int intent = MyVPN::intentRevision;
+  const int intent = MyVPN::state().intentRevision;
   const int connection = MyVPN::connectionRevision().value();
   const CurrencyTest untouched = [intent, connection] {
-    return MyVPN::intentRevision == intent && MyVPN::connectionRevision().value() == connection;
+    return MyVPN::state().intentRevision == intent && MyVPN::connectionRevision().value() == connection;
   };
   const toolkit::async::Task<void> checked = _checkInitialVpnStatus();
   co_await checked;
@@ -59,8 +59,8 @@ toolkit::async::Task<void> HomePageState::_autoConnectAtLaunchIfOnDemand(Currenc
   const std::shared_ptr<toolkit::ui::StateBase> keepAlive = shared_from_this();
   const toolkit::async::Future<bool> consumed = AppUpdater::consumeReconnectAfterUpdate();
   const bool updateReconnect = co_await consumed;
-  if (!mounted() || !untouched() || _connectState != ConnectState::disconnect || !_signedIn() || _services.empty() ||
-      !_selectedService) {
+  if (!mounted() || !untouched() || _connectState != ConnectState::disconnect || !_signedIn() ||
+      _servicesList._services.empty() || !_selectedService) {
     co_return;
   }
   if (!updateReconnect) {
@@ -72,8 +72,8 @@ toolkit::async::Task<void> HomePageState::_autoConnectAtLaunchIfOnDemand(Currenc
       co_return;
     }
   }
-  if (!mounted() || !untouched() || _switching || _connectState != ConnectState::disconnect || !_selectedService ||
-      !MyVPN::canConnect(*_selectedService, _protocol)) {
+  if (!mounted() || !untouched() || _switch._switching || _connectState != ConnectState::disconnect ||
+      !_selectedService || !MyVPN::canConnect(*_selectedService, _protocol)) {
     co_return;
   }
   const std::string kind(vpnProtocolTypeName(_protocol));
@@ -89,11 +89,11 @@ toolkit::async::Task<void> HomePageState::_restoreDesiredVpnAtLaunch(CurrencyTes
   const toolkit::async::Future<std::optional<VpnWish>> reading = VpnDesiredState::restoreTarget();
   const std::optional<VpnWish> target = co_await reading;
   if (!target || !mounted() || !untouched() || MyAPI::accountRevision().value() != accountRevision ||
-      _connectState != ConnectState::disconnect || _switching || _connectCallRunning) {
+      _connectState != ConnectState::disconnect || _switch._switching || _connectFlow._connectCallRunning) {
     co_return;
   }
   ActiveServicePtr service;
-  for (const ActiveServicePtr& listed : _services) {
+  for (const ActiveServicePtr& listed : _servicesList._services) {
     if (listed && listed->id() == target->serviceId) {
       service = listed;
       break;
@@ -108,7 +108,7 @@ toolkit::async::Task<void> HomePageState::_restoreDesiredVpnAtLaunch(CurrencyTes
     _selectedService = service;
     _protocol = protocol;
   });
-  MyVPN::_selectedProtocol = protocol;
+  MyVPN::state()._selectedProtocol = protocol;
   const toolkit::async::Task<void> connecting = _connect(HomeConnectArgs{.protocol = protocol});
   co_await connecting;
 }

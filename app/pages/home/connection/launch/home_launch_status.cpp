@@ -14,20 +14,20 @@ namespace korvel::app {
 
 toolkit::async::Task<void> HomePageState::_checkInitialVpnStatus() {
   const std::shared_ptr<toolkit::ui::StateBase> keepAlive = shared_from_this();
-  if (_switching) co_return;
+  if (_switch._switching) co_return;
   const HomeErrorOrigin origin = HomeErrorOrigin::capture();
   const int operation = _operationSeq;
-  const int intent = MyVPN::intentRevision;
+  const int intent = MyVPN::state().intentRevision;
   // A change of the controller's connection while this read runs starts a read of its own,
   // which sees the newer tunnel: this one's answer is then of a tunnel that is gone.
   const int connection = MyVPN::connectionRevision().value();
   const std::optional<std::string> selectedId = _selectedServiceIdForZel();
   const VPNProtocolType protocol = _protocol;
-  const int switchSeq = _switchSeq;
+  const int switchSeq = _switch._switchSeq;
   const CurrencyTest current = [this, origin, operation, intent, connection, selectedId, protocol, switchSeq] {
-    return mounted() && origin.isCurrent() && _operationSeq == operation && MyVPN::intentRevision == intent &&
+    return mounted() && origin.isCurrent() && _operationSeq == operation && MyVPN::state().intentRevision == intent &&
            MyVPN::connectionRevision().value() == connection && _selectedServiceIdForZel() == selectedId &&
-           _protocol == protocol && _switchSeq == switchSeq && !_switching;
+           _protocol == protocol && _switch._switchSeq == switchSeq && !_switch._switching;
   };
 
   const toolkit::async::Future<ConnectionStatus> reading =
@@ -38,27 +38,27 @@ toolkit::async::Task<void> HomePageState::_checkInitialVpnStatus() {
   const bool blocked = co_await blockedReading;
   if (!current()) co_return;
   if (status == ConnectionStatus::unknown) {
-    update([this, blocked] { _killSwitchBlocked = blocked; });
+    update([this, blocked] { _connectFlow._killSwitchBlocked = blocked; });
     co_return;
   }
 
   const std::optional<std::string> notedId =
-      MyVPN::activeServiceId ? MyVPN::activeServiceId : _selectedServiceIdForZel();
+      MyVPN::state().activeServiceId ? MyVPN::state().activeServiceId : _selectedServiceIdForZel();
   bool wentOff = false;
   bool resumeNeeded = false;
   update([&] {
-    if (!_switching) {
+    if (!_switch._switching) {
       const ConnectState previous = _connectState;
       connectState(_displayedTunnelState(status));
       wentOff = previous != ConnectState::disconnect && _connectState == ConnectState::disconnect;
       resumeNeeded = wentOff && (previous == ConnectState::connect || previous == ConnectState::connecting) &&
-                     !_connectCallRunning;
+                     !_connectFlow._connectCallRunning;
       // The button already follows the status read above.
       _dropSwitchErrorIfTunnelReplaced();
       _followTunnelStartedBySystem(status);
     }
-    _killSwitchBlocked = blocked;
-    if (_connectState != ConnectState::disconnect && !_switching) _protocol = MyVPN::_selectedProtocol;
+    _connectFlow._killSwitchBlocked = blocked;
+    if (_connectState != ConnectState::disconnect && !_switch._switching) _protocol = MyVPN::state()._selectedProtocol;
   });
 
   if (resumeNeeded) _resumeUnexplainedOff().ignore();
@@ -68,13 +68,13 @@ toolkit::async::Task<void> HomePageState::_checkInitialVpnStatus() {
   }
   _armConnectingWatchdog();
 
-  const bool pollPending = _tunnelPollTimer && _tunnelPollTimer->isActive();
-  if (_connectState == ConnectState::connect && !pollPending && !_connectCallRunning) {
+  const bool pollPending = _liveTunnel._tunnelPollTimer && _liveTunnel._tunnelPollTimer->isActive();
+  if (_connectState == ConnectState::connect && !pollPending && !_connectFlow._connectCallRunning) {
     _tunnelHealthWatchdog().sessionStarted();
     _startTunnelPoll();
     _verifyTunnelHealth().ignore();
     const std::optional<std::string> upId =
-        MyVPN::activeServiceId ? MyVPN::activeServiceId : _selectedServiceIdForZel();
+        MyVPN::state().activeServiceId ? MyVPN::state().activeServiceId : _selectedServiceIdForZel();
     // A tunnel found up with no wish remembered becomes the user's wish.
     if (upId && !upId->empty() && !VpnDesiredState::_wishServiceId) {
       VpnDesiredState::remember(*upId, _protocol).ignore();
@@ -85,8 +85,9 @@ toolkit::async::Task<void> HomePageState::_checkInitialVpnStatus() {
 ConnectState HomePageState::_displayedTunnelState(ConnectionStatus status) const {
   if (status == ConnectionStatus::unknown) return _connectState;
   // A connect in flight keeps the button busy while it is still the latest one.
-  const bool connectCurrent = !_connectAttemptCurrent || _connectAttemptCurrent();
-  if (_connectCallRunning && connectCurrent && status != ConnectionStatus::connected) return ConnectState::connecting;
+  const bool connectCurrent = !_connectFlow._connectAttemptCurrent || _connectFlow._connectAttemptCurrent();
+  if (_connectFlow._connectCallRunning && connectCurrent && status != ConnectionStatus::connected)
+    return ConnectState::connecting;
   return connectStateFor(status).value_or(_connectState);
 }
 

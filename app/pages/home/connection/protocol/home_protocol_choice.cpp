@@ -39,7 +39,8 @@ std::string policyName(VPNProtocolType protocol) {
 bool HomePageState::_isRingTappable() const { return _isMainActionEnabled() || _connectBlockedReasonKey().has_value(); }
 
 std::optional<std::string> HomePageState::_connectBlockedReasonKey() const {
-  if (_connectState != ConnectState::disconnect || _servicesLoading || _services.empty() || !_signedIn()) {
+  if (_connectState != ConnectState::disconnect || _servicesList._servicesLoading || _servicesList._services.empty() ||
+      !_signedIn()) {
     return std::nullopt;
   }
   if (!_selectedService) return std::string("please_select_location");
@@ -47,8 +48,8 @@ std::optional<std::string> HomePageState::_connectBlockedReasonKey() const {
 }
 
 std::optional<std::string> HomePageState::_unavailableProtocolMessageKey() const {
-  if (_switchStopError) return _switchStopError;
-  if (_servicesLoading || !_selectedService || !_availableProtocols().empty()) return std::nullopt;
+  if (_switch._switchStopError) return _switch._switchStopError;
+  if (_servicesList._servicesLoading || !_selectedService || !_availableProtocols().empty()) return std::nullopt;
   if (VPNProtocolFactory::configuredProtocolsForService(*_selectedService).empty()) {
     return std::string(MyVPN::kProtocolConfigurationUnavailableKey);
   }
@@ -148,8 +149,8 @@ async::Task<void> HomePageState::_loadProtocolCatalog() {
   const std::vector<VpnProtocolDefinition> definitions =
       answer.data() ? answer.data()->canonicalProtocols() : std::vector<VpnProtocolDefinition>{};
   update([this, definitions] {
-    _catalogAvailableIds = catalogAvailableIds(definitions);
-    _catalogIpv6UnsupportedIds = catalogIpv6UnsupportedIds(definitions);
+    _protocolChoice._catalogAvailableIds = catalogAvailableIds(definitions);
+    _protocolChoice._catalogIpv6UnsupportedIds = catalogIpv6UnsupportedIds(definitions);
   });
 }
 

@@ -46,7 +46,7 @@ double HomePageState::_protocolPillWidth(ui::BuildContext& context, const std::v
 std::vector<VPNProtocolType> HomePageState::_reinstallMenuProtocols() const {
   if (!_selectedService || _draxoOnlyService(_selectedService.get())) return {};
   std::vector<VPNProtocolType> out;
-  for (VPNProtocolType kind : reinstallRequiredProtocols(*_selectedService, _catalogAvailableIds)) {
+  for (VPNProtocolType kind : reinstallRequiredProtocols(*_selectedService, _protocolChoice._catalogAvailableIds)) {
     if (kind == VPNProtocolType::korvelDraxo && DraxoVPNProtocol::nativeMissing()) continue;
     if (!VPNProtocolFactory::isProtocolSupportedOnPlatform(kind)) continue;
     out.push_back(kind);
@@ -69,12 +69,13 @@ ui::WidgetPtr HomePageState::_protocolPill(ui::BuildContext& context) {
   const std::optional<VPNProtocolType> leading = VPNProtocolFactory::lastLeadingProtocol(available);
   const VPNProtocolType shown = _shownProtocol(reinstall).value_or(available.front());
   const bool busy =
-      _connectState == ConnectState::connecting || _connectState == ConnectState::disconnecting || _switching;
+      _connectState == ConnectState::connecting || _connectState == ConnectState::disconnecting || _switch._switching;
 
   std::vector<ProtocolMenuEntry> entries;
   for (VPNProtocolType protocol : available) {
     ui::WidgetPtr noIpv6;
-    if (_catalogIpv6UnsupportedIds.contains(std::string(backendName(protocol)))) noIpv6 = NoIpv6Badge::create({});
+    if (_protocolChoice._catalogIpv6UnsupportedIds.contains(std::string(backendName(protocol))))
+      noIpv6 = NoIpv6Badge::create({});
     entries.push_back({.protocol = protocol, .content = protocolLabel(protocol, protocolItemStyle(), noIpv6)});
     if (leading && protocol == *leading) entries.push_back({.protocol = std::nullopt, .enabled = false});
   }
@@ -93,7 +94,7 @@ ui::WidgetPtr HomePageState::_protocolPill(ui::BuildContext& context) {
 
   std::weak_ptr<ui::StateBase> weak = weak_from_this();
   return ProtocolPill::create({
-      .key = _protocolPillKey,
+      .key = _keys._protocolPillKey,
       .title = _text("vpn_protocol"),
       .entries = std::move(entries),
       .shown = selectedProtocolLabel(shown),

@@ -52,10 +52,10 @@ std::optional<VPNProtocolType> HomePageState::_automaticProtocol(const std::vect
 
 void HomePageState::_syncSelectedProtocolWithService() {
   const std::vector<VPNProtocolType> available = _availableProtocols();
-  if (_switching) return;
+  if (_switch._switching) return;
   if (_connectState != ConnectState::disconnect) {
     // The live tunnel's protocol wins.
-    _protocol = MyVPN::_selectedProtocol;
+    _protocol = MyVPN::state()._selectedProtocol;
     return;
   }
   if (available.empty()) return;
@@ -63,18 +63,18 @@ void HomePageState::_syncSelectedProtocolWithService() {
   VPNProtocolType candidate = _automaticProtocol(available).value_or(_protocol);
   if (_splitPinsDraxo()) {
     candidate = VPNProtocolType::korvelDraxo;
-  } else if (MyVPN::preferredProtocol && listed(available, *MyVPN::preferredProtocol)) {
-    candidate = *MyVPN::preferredProtocol;
+  } else if (MyVPN::state().preferredProtocol && listed(available, *MyVPN::state().preferredProtocol)) {
+    candidate = *MyVPN::state().preferredProtocol;
   }
   _protocol = listed(available, candidate) ? candidate : available.front();
-  MyVPN::_selectedProtocol = _protocol;
+  MyVPN::state()._selectedProtocol = _protocol;
   _reportAutomaticProtocolSwitch(previous);
 }
 
 void HomePageState::_reportAutomaticProtocolSwitch(VPNProtocolType previous) {
   const std::optional<std::string> serviceId = _selectedServiceIdForZel();
-  const bool sameService = serviceId == _lastAutoProtocolSwitch;
-  _lastAutoProtocolSwitch = serviceId;
+  const bool sameService = serviceId == _protocolChoice._lastAutoProtocolSwitch;
+  _protocolChoice._lastAutoProtocolSwitch = serviceId;
   if (!sameService || previous == _protocol) return;
   ConnectionEvents::protocolSwitched("auto", std::string(backendName(previous)), std::string(backendName(_protocol)),
                                      serviceId.value_or(""));

@@ -46,11 +46,11 @@ ui::TextStyle rowStyle(ui::Color color, double size, ui::FontWeight weight = ui:
 
 ui::WidgetPtr HomePageState::_tvProtocolRow(ui::BuildContext&) {
   const std::optional<VPNProtocolType> shown = _shownProtocol();
-  const std::string value = !MyVPN::preferredProtocol ? _text("tv_protocol_automatic")
+  const std::string value = !MyVPN::state().preferredProtocol ? _text("tv_protocol_automatic")
                             : shown                   ? protocolShownName(*shown)
                                                       : std::string();
   const bool busy =
-      _connectState == ConnectState::connecting || _connectState == ConnectState::disconnecting || _switching;
+      _connectState == ConnectState::connecting || _connectState == ConnectState::disconnecting || _switch._switching;
   const std::string title = _text("vpn_protocol");
   std::weak_ptr<ui::StateBase> weak = weak_from_this();
   ui::WidgetPtr titleText =
@@ -98,7 +98,7 @@ async::Task<void> HomePageState::_openTvProtocolPage() {
   std::shared_ptr<ui::PageRoute> route = TvProtocolPage::route({
       .protocols = available,
       .current = shown,
-      .automatic = !MyVPN::preferredProtocol.has_value(),
+      .automatic = !MyVPN::state().preferredProtocol.has_value(),
       .connected = _connectState == ConnectState::connect,
       .labelBuilder =
           [](ui::BuildContext&, VPNProtocolType protocol) {

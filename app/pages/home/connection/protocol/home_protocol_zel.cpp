@@ -45,10 +45,10 @@ async::Future<bool> HomePageState::_switchProtocolForZel(ZelProtocolSwitch reque
   const auto answer = [](bool value) { return async::makeReadyFuture(value); };
   if (!mounted() || !_signedIn() || !request.service) return answer(false);
   if (request.originIsCurrent && !request.originIsCurrent()) return answer(false);
-  if (_switching || _connectCallRunning) return answer(false);
+  if (_switch._switching || _connectFlow._connectCallRunning) return answer(false);
 
   ActiveServicePtr target = request.service;
-  for (const ActiveServicePtr& listed : _services) {
+  for (const ActiveServicePtr& listed : _servicesList._services) {
     if (listed && listed->id() == request.service->id()) {
       target = listed;
       break;
@@ -68,18 +68,18 @@ async::Task<bool> HomePageState::_runSwitchForZel(ZelProtocolSwitch request, Act
   capture->targetId = target->id();
   capture->protocol = _protocol;
   capture->operation = _operationSeq;
-  capture->intent = MyVPN::intentRevision;
-  capture->switchNumber = _switchSeq;
+  capture->intent = MyVPN::state().intentRevision;
+  capture->switchNumber = _switch._switchSeq;
   const std::function<bool()> origin = request.originIsCurrent;
   std::weak_ptr<toolkit::ui::StateBase> weak = weak_from_this();
   const CurrencyTest contextCurrent = [this, weak, capture, origin] {
     const std::shared_ptr<toolkit::ui::StateBase> alive = weak.lock();
     if (!alive || !mounted() || !_signedIn() || !capture->account.accountCurrent()) return false;
     return _selectedServiceIdForZel() == capture->targetId && _protocol == capture->protocol &&
-           _operationSeq == capture->operation && _switchSeq == capture->switchNumber && (!origin || origin());
+           _operationSeq == capture->operation && _switch._switchSeq == capture->switchNumber && (!origin || origin());
   };
   const CurrencyTest current = [contextCurrent, capture] {
-    return contextCurrent() && MyVPN::intentRevision == capture->intent;
+    return contextCurrent() && MyVPN::state().intentRevision == capture->intent;
   };
   const AdoptHook adoptIntent = [capture](int revision) {
     if (adoptsRevision(capture->intent, revision)) capture->intent = revision;
@@ -93,7 +93,7 @@ async::Task<bool> HomePageState::_runSwitchForZel(ZelProtocolSwitch request, Act
   };
   const CapturedStop stop = _captureSwitchStop(contextCurrent);
 
-  _customerChoseService = true;
+  _selection._customerChoseService = true;
   NewServiceWatch::instance().customerChose(capture->account.tokenOwner);
   PurchasedServiceIntent::instance().forget().ignore();
   if (_selectedServiceIdForZel() != capture->targetId) {
@@ -124,7 +124,7 @@ async::Task<bool> HomePageState::_runSwitchForZel(ZelProtocolSwitch request, Act
   const async::Task<void> switching = _switchProtocol(asked, std::move(args));
   co_await switching;
 
-  if (!current() || capture->anyPending() || _switchStopError || _switchStopRequested) co_return false;
+  if (!current() || capture->anyPending() || _switch._switchStopError || _switch._switchStopRequested) co_return false;
   if (_connectState == ConnectState::connect || _connectState == ConnectState::connecting) co_return true;
   if (!_selectedService || !MyVPN::canConnect(*_selectedService, asked)) co_return false;
 

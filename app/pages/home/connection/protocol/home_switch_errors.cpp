@@ -11,25 +11,22 @@ namespace korvel::app {
 
 bool HomePageState::_isStopFailedText(const std::optional<std::string>& text) {
   if (!text) return false;
-  return *text == _text(kProtocolSwitchStopFailed) || *text == _text(kServiceSwitchStopFailed);
-}
-
-bool HomePageState::_stopFailedTargetReached() const {
-  if (_switchStopServiceId) return MyVPN::activeServiceId == _switchStopServiceId;
-  return _switchStopProtocol && _switchStopProtocol != _switchStopFromProtocol &&
-         _switchStopProtocol == MyVPN::activeProtocolType();
+  return *text == _text(HomeSwitchState::kProtocolSwitchStopFailed) ||
+         *text == _text(HomeSwitchState::kServiceSwitchStopFailed);
 }
 
 void HomePageState::_dropStaleSwitchError() {
-  _switchStopError.reset();
+  _switch._switchStopError.reset();
   if (_isStopFailedText(_homeError)) _setHomeError(std::nullopt);
 }
 
 void HomePageState::_dropSwitchErrorIfTunnelReplaced() {
-  const bool keyed = _switchStopError == kProtocolSwitchStopFailed || _switchStopError == kServiceSwitchStopFailed;
+  const bool keyed = _switch._switchStopError == HomeSwitchState::kProtocolSwitchStopFailed ||
+                     _switch._switchStopError == HomeSwitchState::kServiceSwitchStopFailed;
   if (!keyed && !_isStopFailedText(_homeError)) return;
-  if (_connectState == ConnectState::disconnect) _switchErrorTunnelDown = true;
-  if (_connectState == ConnectState::connect && (_switchErrorTunnelDown || _stopFailedTargetReached())) {
+  if (_connectState == ConnectState::disconnect) _switch._switchErrorTunnelDown = true;
+  if (_connectState == ConnectState::connect &&
+      (_switch._switchErrorTunnelDown || _switch._stopFailedTargetReached())) {
     _dropStaleSwitchError();
   }
 }

@@ -2,7 +2,7 @@
 // the pill shows it while the tunnel is replaced; with the tunnel up or connecting, the live
 // tunnel moves to it under the controller's switch hold. One switch at a time; any newer
 // press, switch, account change or stop revision ends it quietly, and its ending always
-// finishes the hold and clears _switching.
+// finishes the hold and clears _switch._switching.
 
 #include <exception>
 #include <memory>
@@ -21,41 +21,41 @@ async::Task<void> HomePageState::_switchProtocol(VPNProtocolType target, HomeSwi
   if (args.isCurrent && !args.isCurrent()) co_return;
   const HomeErrorOrigin origin = HomeErrorOrigin::capture();
   if (!args.isCurrent) ++_userActionSeq;
-  if (_switching) co_return;
+  if (_switch._switching) co_return;
 
   auto run = std::make_shared<HomeSwitchRun>(HomeSwitchRun{.origin = origin});
   run->serviceId = _selectedServiceIdForZel();
-  run->switchNumber = ++_switchSeq;
+  run->switchNumber = ++_switch._switchSeq;
   if (args.onOwnSwitch) args.onOwnSwitch(run->switchNumber);
   run->protocol = _protocol;
   run->operation = _operationSeq;
-  run->intent = MyVPN::intentRevision;
+  run->intent = MyVPN::state().intentRevision;
   run->onOwnIntent = args.onOwnIntent;
   run->onOwnOperation = args.onOwnOperation;
   const CurrencyTest contextCurrent = _switchContextTest(run, args.ownerCurrent);
   const CurrencyTest callerCurrent = args.isCurrent;
   const CurrencyTest current = [contextCurrent, run, callerCurrent] {
-    return contextCurrent() && MyVPN::intentRevision == run->intent && (!callerCurrent || callerCurrent());
+    return contextCurrent() && MyVPN::state().intentRevision == run->intent && (!callerCurrent || callerCurrent());
   };
 
   const CapturedStop stop = args.capturedStop ? args.capturedStop : _captureSwitchStop(contextCurrent);
-  _switchStopRequested = false;
-  _beginSwitchStop(target, std::nullopt);
+  _switch._switchStopRequested = false;
+  _switch._beginSwitchStop(target, std::nullopt);
   const std::string by = args.by.value_or(args.customerChoice ? "user" : "auto");
   ConnectionEvents::protocolSwitched(by, std::string(backendName(_protocol)), std::string(backendName(target)),
                                      run->serviceId.value_or(""));
 
   const bool wasMounted = mounted();
   update([this, run, target, wasMounted] {
-    _switching = true;
-    _switchStopError.reset();
+    _switch._switching = true;
+    _switch._switchStopError.reset();
     if (!wasMounted) return;
     _protocol = target;
     run->protocol = target;
   });
   if (wasMounted && args.onOwnProtocol) args.onOwnProtocol(target);
-  MyVPN::_selectedProtocol = target;
-  if (args.customerChoice) MyVPN::protocolChosenByUser = true;
+  MyVPN::state()._selectedProtocol = target;
+  if (args.customerChoice) MyVPN::state().protocolChosenByUser = true;
 
   try {
     if (args.customerChoice) MyVPN::rememberPreferredProtocol(target);
@@ -73,9 +73,9 @@ async::Task<void> HomePageState::_switchProtocol(VPNProtocolType target, HomeSwi
             .beforeConnect =
                 [this, target, customer] {
                   _protocol = target;
-                  MyVPN::_selectedProtocol = target;
+                  MyVPN::state()._selectedProtocol = target;
                   if (!customer) return;
-                  MyVPN::protocolChosenByUser = true;
+                  MyVPN::state().protocolChosenByUser = true;
                   MyVPN::rememberPreferredProtocol(target);
                 },
             .onPendingAttempt = args.onPendingAttempt,
@@ -85,22 +85,10 @@ async::Task<void> HomePageState::_switchProtocol(VPNProtocolType target, HomeSwi
       }
     }
   } catch (...) {
-    if (current()) update([this] { _noteSwitchStopFailed(); });
+    if (current()) update([this] { _switch._noteSwitchStopFailed(); });
   }
   const async::Task<void> ending = _endSwitch(run, current);
   co_await ending;
-}
-
-void HomePageState::_beginSwitchStop(std::optional<VPNProtocolType> protocol, std::optional<std::string> serviceId) {
-  _switchStopProtocol = protocol;
-  _switchStopFromProtocol = MyVPN::activeProtocolType();
-  _switchStopFailedKey = serviceId ? kServiceSwitchStopFailed : kProtocolSwitchStopFailed;
-  _switchStopServiceId = std::move(serviceId);
-}
-
-void HomePageState::_noteSwitchStopFailed() {
-  _switchStopError = _switchStopFailedKey;
-  _switchErrorTunnelDown = false;
 }
 
 async::Future<DataOrFailure<ActiveServicePtr>> HomePageState::_loadSwitchConfiguration(ActiveServicePtr service,

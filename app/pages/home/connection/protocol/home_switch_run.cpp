@@ -26,22 +26,22 @@ CurrencyTest HomePageState::_switchContextTest(const std::shared_ptr<HomeSwitchR
   return [this, weak, run, ownerCurrent, compareProtocol] {
     const std::shared_ptr<toolkit::ui::StateBase> alive = weak.lock();
     if (!alive || !mounted()) return false;
-    return run->origin.isCurrent() && !_switchStopRequested && _switchSeq == run->switchNumber &&
+    return run->origin.isCurrent() && !_switch._switchStopRequested && _switch._switchSeq == run->switchNumber &&
            _selectedServiceIdForZel() == run->serviceId && (!compareProtocol || _protocol == run->protocol) &&
            _operationSeq == run->operation && (!ownerCurrent || ownerCurrent());
   };
 }
 
 CapturedStop HomePageState::_captureSwitchStop(CurrencyTest contextCurrent) {
-  if (!MyVPN::activeServiceId) {
+  if (!MyVPN::state().activeServiceId) {
     return [](DisconnectSource, AdoptHook) { return async::makeReadyFuture(false); };
   }
   std::function<async::Future<bool>()> conditional =
       MyVPN::captureCurrentConditionalStop([contextCurrent]() -> std::optional<bool> { return contextCurrent(); },
-                                           *MyVPN::activeServiceId, DisconnectSource::switching);
+                                           *MyVPN::state().activeServiceId, DisconnectSource::switching);
   return [conditional](DisconnectSource, AdoptHook onIntent) {
     async::Future<bool> issued = conditional();
-    if (onIntent) onIntent(MyVPN::intentRevision);
+    if (onIntent) onIntent(MyVPN::state().intentRevision);
     return issued;
   };
 }
@@ -85,7 +85,7 @@ async::Task<void> HomePageState::_replaceLiveTunnel(SwitchReplace replace) {
   const async::Future<bool> downWait = MyVPN::waitUntilDisconnected(kSwitchDownBound, current);
   const bool down = co_await downWait;
   if (!down) {
-    if (current()) update([this] { _noteSwitchStopFailed(); });
+    if (current()) update([this] { _switch._noteSwitchStopFailed(); });
     co_return;
   }
   if (!current()) co_return;
@@ -116,7 +116,7 @@ async::Task<void> HomePageState::_endSwitch(std::shared_ptr<HomeSwitchRun> run, 
       // A hold that fails to settle is the controller's to watch; the switch still ends.
     }
   }
-  update([this] { _switching = false; });
+  update([this] { _switch._switching = false; });
   if (!current()) co_return;
   const async::Task<void> resync = _resyncButtonWithTunnel(current);
   co_await resync;

@@ -31,7 +31,7 @@ TEST_F(HomeAutofixTest, TheReconnectAdviceBringsTheVpnBackAndSaysSo) {
   EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 1u);
   EXPECT_GE(runner.vpn.callCount("wireguardConnect"), 1u);
   EXPECT_EQ(state().connectState(), ConnectState::connect);
-  EXPECT_EQ(MyVPN::activeServiceId, "svc-1");
+  EXPECT_EQ(MyVPN::state().activeServiceId, "svc-1");
   tester.pump();
   EXPECT_TRUE(shows("connection_check_reconnect_ok"));
 }
@@ -51,7 +51,7 @@ TEST_F(HomeAutofixTest, AnOlderChecksAdviceActsOnNothing) {
   const HomeConnectionCheckRecord older = state()._captureConnectionCheck();
   // The user picked another location meanwhile.
   ActiveServicePtr other = wireGuardWithDraxo("svc-2");
-  state()._services.push_back(other);
+  state()._servicesList._services.push_back(other);
   state()._selectedService = other;
   settle(state()._onConnectionCheckAdvice(older, ConnectionCheckAdvice::reconnect));
   EXPECT_TRUE(traced("check reconnect: refused, mounted=true session=true check=true vpn=false protocol=true"));
@@ -62,7 +62,7 @@ TEST_F(HomeAutofixTest, AnOlderChecksAdviceActsOnNothing) {
   state()._selectedService = listed;
   const HomeConnectionCheckRecord current = state()._captureConnectionCheck();
   EXPECT_FALSE(state()._checkSessionCurrent(older));
-  ++MyVPN::intentRevision;
+  ++MyVPN::state().intentRevision;
   EXPECT_FALSE(state()._checkCurrent(current));
   EXPECT_TRUE(state()._checkSessionCurrent(current));
   settle(state()._onConnectionCheckAdvice(current, ConnectionCheckAdvice::reconnect));
@@ -100,21 +100,21 @@ TEST_F(HomeAutofixTest, TheVpnOffWindowIsBoundedAndBringsTheVpnBack) {
   settle(state()._autofixStopForCheck(owner));
   EXPECT_TRUE(traced("autofix: VPN off for the check, rest of the device held"));
   EXPECT_TRUE(traced("autofix: VPN stopped for the check"));
-  EXPECT_TRUE(state()._autofixWindowOpen(*owner));
+  EXPECT_TRUE(state()._health._autofixWindowOpen(*owner));
   EXPECT_EQ(state().connectState(), ConnectState::disconnect);
   EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 1u);
 
   // The check is still running after 110 s: the window expires and the VPN comes back.
   advance(109s);
-  EXPECT_TRUE(state()._autofixWindowOpen(*owner));
+  EXPECT_TRUE(state()._health._autofixWindowOpen(*owner));
   advance(2s);
   EXPECT_TRUE(traced("autofix: the check ran out of time, bringing the VPN back"));
   advance(40s);
   EXPECT_TRUE(traced("autofix: bringing the VPN back"));
   EXPECT_TRUE(traced("autofix: window closed"));
-  EXPECT_FALSE(state()._autofixOffWindow);
+  EXPECT_FALSE(state()._health._autofixOffWindow);
   EXPECT_EQ(state().connectState(), ConnectState::connect);
-  EXPECT_EQ(MyVPN::activeServiceId, "svc-1");
+  EXPECT_EQ(MyVPN::state().activeServiceId, "svc-1");
   EXPECT_EQ(closings(), 1u);
 }
 
@@ -123,7 +123,7 @@ TEST_F(HomeAutofixTest, AWindowWhoseCheckFoundTheTunnelDeadClosesWithoutTheVpn) 
   settle(VpnDesiredState::remember("svc-1", VPNProtocolType::wireguard));
   HomeAutofixOwnerPtr owner = state()._newAutofixOwner();
   settle(state()._autofixStopForCheck(owner));
-  HomeAutofixOffWindowPtr window = state()._autofixOffWindow;
+  HomeAutofixOffWindowPtr window = state()._health._autofixOffWindow;
   ASSERT_TRUE(window);
   owner->measuredTunnelTraffic = false;
   // Two closers share one closing.
@@ -141,12 +141,12 @@ TEST_F(HomeAutofixTest, TheEndOfAReconnectClosesTheOwnersWindow) {
   connectedTunnel();
   HomeAutofixOwnerPtr owner = state()._newAutofixOwner();
   settle(state()._autofixStopForCheck(owner));
-  ASSERT_TRUE(state()._autofixWindowOpen(*owner));
+  ASSERT_TRUE(state()._health._autofixWindowOpen(*owner));
   const std::optional<bool> answer = settle(state()._autofixReconnect(owner, {.resyncFirst = true}));
   EXPECT_EQ(answer, std::optional<bool>(true));
   EXPECT_TRUE(traced("autofix: reconnect over, state=connect"));
   EXPECT_TRUE(traced("autofix: closing the window, restore=false"));
-  EXPECT_FALSE(state()._autofixOffWindow);
+  EXPECT_FALSE(state()._health._autofixOffWindow);
   EXPECT_EQ(state().connectState(), ConnectState::connect);
 }
 
@@ -154,8 +154,8 @@ TEST_F(HomeAutofixTest, AnOpenWindowEndsWithThePageWithoutTheVpnsReturn) {
   connectedTunnel();
   HomeAutofixOwnerPtr owner = state()._newAutofixOwner();
   settle(state()._autofixStopForCheck(owner));
-  ASSERT_TRUE(state()._autofixWindowOpen(*owner));
-  HomeAutofixOffWindowPtr window = state()._autofixOffWindow;
+  ASSERT_TRUE(state()._health._autofixWindowOpen(*owner));
+  HomeAutofixOffWindowPtr window = state()._health._autofixOffWindow;
   tester.pumpWidget(toolkit::ui::SizedBox::create({}));
   advance(120s);
   EXPECT_TRUE(window->closed);
@@ -227,7 +227,7 @@ TEST_F(HomeTroubleshooterInputsTest, GuestCompanyAndOutsideServicesGetNoTroubleS
 TEST_F(HomeTroubleshooterInputsTest, TheLocationLabelIsTheServicesPlaceInTheList) {
   openHealthPage();
   ActiveServicePtr other = service(R"({"id":"svc-2","location":"frankfurt-2","country_code":"DE"})");
-  state()._services.push_back(other);
+  state()._servicesList._services.push_back(other);
   EXPECT_EQ(state()._autofixLocationLabel(*other, "en"), "frankfurt") << "the cleaned place name";
   EXPECT_EQ(state()._autofixLocationLabel(*service(R"({"id":"unlisted"})"), "en"), "");
 }

@@ -22,24 +22,24 @@ TEST_F(HomeConnectCallTest, AStartedTunnelTurnsTheButtonOnAndClearsTheNotice) {
   show(wireGuard("wg-1"), T::wireguard);
   HomePageState& page = state();
   page._setHomeError("an earlier error", {.origin = HomeErrorOrigin::capture()});
-  page._killSwitchBlocked = true;
-  page._reconnectQueued = true;
+  page._connectFlow._killSwitchBlocked = true;
+  page._connectFlow._reconnectQueued = true;
   const int operations = page._operationSeq;
   const int actions = page._userActionSeq;
   auto connected = connect();
   EXPECT_EQ(page.connectState(), ConnectState::connecting) << "at once";
   EXPECT_FALSE(page._homeError);
-  EXPECT_FALSE(page._killSwitchBlocked);
-  EXPECT_FALSE(page._reconnectQueued);
-  EXPECT_TRUE(page._connectCallRunning);
+  EXPECT_FALSE(page._connectFlow._killSwitchBlocked);
+  EXPECT_FALSE(page._connectFlow._reconnectQueued);
+  EXPECT_TRUE(page._connectFlow._connectCallRunning);
   tester.pump(5s);
   ASSERT_TRUE(connected.isReady());
   EXPECT_EQ(page.connectState(), ConnectState::connect);
   EXPECT_EQ(page._operationSeq, operations + 1);
   EXPECT_EQ(page._userActionSeq, actions + 1) << "a top-level connect is a user action";
-  EXPECT_FALSE(page._connectCallRunning);
-  EXPECT_FALSE(page._connectAttemptOpen);
-  EXPECT_EQ(MyVPN::activeApplyLeases, 0) << "the apply attempt is finished";
+  EXPECT_FALSE(page._connectFlow._connectCallRunning);
+  EXPECT_FALSE(page._connectFlow._connectAttemptOpen);
+  EXPECT_EQ(MyVPN::state().activeApplyLeases, 0) << "the apply attempt is finished";
   EXPECT_TRUE(traced("connect: wireguard for wg-1"));
   EXPECT_TRUE(traced("connect: wireguard started, tunnel=connected"));
 }
@@ -85,7 +85,7 @@ TEST_F(HomeConnectCallTest, ACallPastItsBoundWithTheTunnelDownIsAStuckConnect) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MyVPN::reset();
+    drivers.controller.renew();
     logs.clear();
     runner.vpn.clearScripts();
     runner.draxo.clearScripts();
@@ -103,9 +103,9 @@ TEST_F(HomeConnectCallTest, ACallPastItsBoundWithTheTunnelDownIsAStuckConnect) {
     EXPECT_TRUE(loggedLine("autofix", c.stuck));
     EXPECT_EQ(state().connectState(), ConnectState::disconnect);
     EXPECT_EQ(state()._homeError, "connection_error_check_internet");
-    EXPECT_FALSE(state()._connectCallRunning);
-    EXPECT_FALSE(state()._connectAttemptOpen);
-    EXPECT_EQ(MyVPN::activeApplyLeases, 0);
+    EXPECT_FALSE(state()._connectFlow._connectCallRunning);
+    EXPECT_FALSE(state()._connectFlow._connectAttemptOpen);
+    EXPECT_EQ(MyVPN::state().activeApplyLeases, 0);
   }
 }
 
@@ -124,7 +124,7 @@ TEST_F(HomeConnectCallTest, ARefusedCallShowsTheKeyOfItsFailure) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MyVPN::reset();
+    drivers.controller.renew();
     logs.clear();
     show(wireGuard("wg-1"), T::wireguard);
     runner.vpn.script("wireguardConnect", {c.reply});
@@ -134,8 +134,8 @@ TEST_F(HomeConnectCallTest, ARefusedCallShowsTheKeyOfItsFailure) {
     EXPECT_TRUE(traced("connect: wireguard failed: "));
     EXPECT_EQ(state().connectState(), ConnectState::disconnect);
     EXPECT_EQ(state()._homeError, c.key);
-    EXPECT_FALSE(state()._connectAttemptOpen);
-    EXPECT_FALSE(state()._connectCallRunning);
+    EXPECT_FALSE(state()._connectFlow._connectAttemptOpen);
+    EXPECT_FALSE(state()._connectFlow._connectCallRunning);
   }
 }
 
@@ -173,13 +173,13 @@ TEST_F(HomeConnectCallTest, AConnectFallsSilentWhenItsWorldMovedOnDuringTheCall)
       {"another service selected",
        [](HomeConnectCallTest&, HomePageState& p) { p._selectedService = wireGuard("wg-2"); }},
       {"another protocol", [](HomeConnectCallTest&, HomePageState& p) { p._protocol = T::openvpn; }},
-      {"a switch started", [](HomeConnectCallTest&, HomePageState& p) { ++p._switchSeq; }},
+      {"a switch started", [](HomeConnectCallTest&, HomePageState& p) { ++p._switch._switchSeq; }},
       {"another operation", [](HomeConnectCallTest&, HomePageState& p) { p._operationSeq += 2; }},
       {"signed in as another owner", [](HomeConnectCallTest& t, HomePageState&) { t.signInAs("owner-2"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MyVPN::reset();
+    drivers.controller.renew();
     logs.clear();
     show(wireGuard("wg-1"), T::wireguard);
     runner.vpn.script("wireguardConnect", {Reply::hold()});
@@ -205,7 +205,7 @@ TEST_F(HomeConnectCallTest, TheTestDrivesOwnConnectPicksTheFirstPaidService) {
   EXPECT_TRUE(connected.value());
   EXPECT_EQ(state()._selectedService->id(), "wg-1");
   EXPECT_TRUE(loggedLine("autofix", "fresh service=wg-1"));
-  EXPECT_EQ(MyVPN::activeServiceId, "wg-1");
+  EXPECT_EQ(MyVPN::state().activeServiceId, "wg-1");
 
   // Without a paid service there is nothing to connect.
   show(free, T::wireguard);

@@ -42,14 +42,14 @@ TEST_F(HomeConnectCancelTest, ACancelDuringTheAdmissionShowsTheTimeOutAndThenThe
   ASSERT_EQ(phases.size(), 1u) << "the call phase never began";
   EXPECT_EQ(state().connectState(), ConnectState::disconnecting);
   EXPECT_EQ(state()._homeError, "connection_timeout_please_try_again");
-  EXPECT_FALSE(state()._connectCallRunning);
+  EXPECT_FALSE(state()._connectFlow._connectCallRunning);
   EXPECT_FALSE(phases[0].pending());
   tester.pump(5s);
   ASSERT_TRUE(connecting.isReady());
   ASSERT_TRUE(cancelled[0].isReady());
   EXPECT_EQ(state().connectState(), ConnectState::disconnect) << "the status read down";
   EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 0u);
-  EXPECT_FALSE(state()._connectAttemptOpen);
+  EXPECT_FALSE(state()._connectFlow._connectAttemptOpen);
 }
 
 TEST_F(HomeConnectCancelTest, ACancelOfThePendingCallSupersedesTheStartAndShowsWhatIsLeft) {
@@ -67,7 +67,7 @@ TEST_F(HomeConnectCancelTest, ACancelOfThePendingCallSupersedesTheStartAndShowsW
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MyVPN::reset();
+    drivers.controller.renew();
     logs.clear();
     phases.clear();
     runner.vpn.clearScripts();
@@ -77,13 +77,13 @@ TEST_F(HomeConnectCancelTest, ACancelOfThePendingCallSupersedesTheStartAndShowsW
     tester.pump(1s);
     ASSERT_EQ(phases.size(), 2u);
     EXPECT_TRUE(phases[1].pending());
-    const int revision = MyVPN::intentRevision;
+    const int revision = MyVPN::state().intentRevision;
     auto cancel = phases[1].cancel();
     tester.pump();
-    EXPECT_EQ(MyVPN::intentRevision, revision + 1) << "the cancel took the next revision";
+    EXPECT_EQ(MyVPN::state().intentRevision, revision + 1) << "the cancel took the next revision";
     EXPECT_EQ(state().connectState(), ConnectState::disconnecting);
     EXPECT_EQ(state()._homeError, "connection_timeout_please_try_again");
-    EXPECT_FALSE(state()._connectCallRunning);
+    EXPECT_FALSE(state()._connectFlow._connectCallRunning);
     if (c.status) runner.vpn.setDefault("wireguardStatus", Reply::value(*c.status));
     runner.vpn.nextHeld("wireguardConnect")->release();
     tester.pump(10s);

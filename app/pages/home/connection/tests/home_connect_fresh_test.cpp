@@ -63,7 +63,7 @@ TEST_F(HomeConnectFreshTest, ADraxoCapableServiceWithAnIdConnectsAtOnceAndOthers
     EXPECT_EQ(fresh.value()->id(), c.service->id()) << "the selected service, fresh or cached";
     EXPECT_EQ(traced("fresh services: draxo fast-path immediate connect (" + c.service->id() + ")"), c.fastPath);
     tester.pump(61s);
-    EXPECT_EQ(state()._services.size(), 1u) << "a late or empty answer leaves the list";
+    EXPECT_EQ(state()._servicesList._services.size(), 1u) << "a late or empty answer leaves the list";
   }
 }
 

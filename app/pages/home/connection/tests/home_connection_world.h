@@ -94,9 +94,9 @@ class HomeConnectionWorld : public HomePageHarness {
     settleLaunch();
     backendDelay = caseDelay;
     HomePageState& page = state();
-    page._servicesLoading = false;
-    page._services = {selected};
-    for (const ActiveServicePtr& other : others) page._services.push_back(other);
+    page._servicesList._servicesLoading = false;
+    page._servicesList._services = {selected};
+    for (const ActiveServicePtr& other : others) page._servicesList._services.push_back(other);
     page._selectedService = selected;
     page._protocol = protocol;
     tester.pump();
@@ -105,16 +105,17 @@ class HomeConnectionWorld : public HomePageHarness {
   void settleLaunch() {
     const time::MonoTime end = tester.clock().now() + std::chrono::seconds(30);
     tester.pump();
-    while (!(state()._servicesFetchedOnce && !state()._revalidationFuture) && tester.clock().now() < end) {
+    while (!(state()._servicesList._servicesFetchedOnce && !state()._servicesList._revalidationFuture) &&
+           tester.clock().now() < end) {
       tester.pump(std::chrono::milliseconds(100));
     }
-    ASSERT_TRUE(state()._servicesFetchedOnce) << "the launch loaded the services";
+    ASSERT_TRUE(state()._servicesList._servicesFetchedOnce) << "the launch loaded the services";
     tester.pump(std::chrono::milliseconds(100));
   }
   // The WireGuard service `id` shown and selected, also as the controller's protocol.
   void openPage(const std::string& id = "svc-1") {
     listed = wireGuard(id);
-    MyVPN::_selectedProtocol = VPNProtocolType::wireguard;
+    MyVPN::state()._selectedProtocol = VPNProtocolType::wireguard;
     show(listed, VPNProtocolType::wireguard);
   }
 
@@ -125,7 +126,7 @@ class HomeConnectionWorld : public HomePageHarness {
     tester.executor().runUntilIdle();
     std::shared_ptr<Preferences> store = prefs();
     for (const std::string& key : store->getKeys()) settle(store->remove(key));
-    MyVPN::reset();
+    drivers.controller.renew();
     VpnDesiredState::reset();
     runner.vpn.setWireguardService(ServiceState::absent);
     runner.vpn.clearScripts();

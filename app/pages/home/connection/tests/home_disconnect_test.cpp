@@ -27,7 +27,7 @@ TEST_F(HomeDisconnectTest, AConfirmedStopTurnsTheButtonOffAndTakesTheNextOperati
   EXPECT_EQ(state()._userActionSeq, userActions + 1) << "a stop of the user's own";
   EXPECT_TRUE(traced("disconnect requested, state=connect"));
   EXPECT_FALSE(state()._homeError);
-  EXPECT_FALSE(MyVPN::activeServiceId);
+  EXPECT_FALSE(MyVPN::state().activeServiceId);
   EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 1u);
 
   // A stop inside another operation (it passes its own test) is not a user action.
@@ -44,7 +44,7 @@ TEST_F(HomeDisconnectTest, AStopWhoseCallerIsNoLongerCurrentChangesNothing) {
   EXPECT_EQ(state()._operationSeq, operation);
   EXPECT_EQ(state().connectState(), ConnectState::connect);
   EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 0u);
-  EXPECT_TRUE(MyVPN::activeServiceId);
+  EXPECT_TRUE(MyVPN::state().activeServiceId);
 }
 
 struct ReleaseCase {
@@ -115,7 +115,7 @@ TEST_F(HomeDisconnectTest, AReconnectQueuedDuringTheStopStartsOnlyAfterTheUsersO
     toolkit::async::Future<void> stop = state()._disconnect({.source = source});
     tester.executor().runUntilIdle();
     // The user presses the button during the stop.
-    state()._reconnectQueued = true;
+    state()._connectFlow._reconnectQueued = true;
     if (end == QueuedEnd::staleStop) ++state()._operationSeq;
     std::optional<korvel::testing::fakes::HeldCall> held = runner.vpn.nextHeld("wireguardDisconnect");
     ASSERT_TRUE(held);
@@ -123,13 +123,13 @@ TEST_F(HomeDisconnectTest, AReconnectQueuedDuringTheStopStartsOnlyAfterTheUsersO
     settle(stop);
     const bool reconnects = end == QueuedEnd::userStop;
     EXPECT_EQ(tracedCount("button: starting queued reconnect after disconnect completed"), reconnects ? 1u : 0u);
-    EXPECT_FALSE(state()._reconnectQueued);
+    EXPECT_FALSE(state()._connectFlow._reconnectQueued);
     // The queued reconnect is a real connect of the user's, once.
     advance(10s);
     EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), reconnects ? 1u : 0u);
     if (reconnects) {
       EXPECT_EQ(state().connectState(), ConnectState::connect);
-      EXPECT_EQ(MyVPN::activeServiceId, "svc-1");
+      EXPECT_EQ(MyVPN::state().activeServiceId, "svc-1");
     }
   }
 }
@@ -180,10 +180,11 @@ TEST_F(HomeDisconnectTest, ACapturedStopIsConfirmedOrFailsItsCallerWithTheButton
     const CapturedStop stop = [confirms](DisconnectSource source, AdoptHook onIntent) {
       if (!confirms) return toolkit::async::makeReadyFuture(false);
       toolkit::async::Future<bool> issued = MyVPN::_beginDisconnect(source);
-      if (onIntent) onIntent(MyVPN::intentRevision);
+      if (onIntent) onIntent(MyVPN::state().intentRevision);
       return issued;
     };
-    toolkit::async::Future<void> done = state()._disconnect({.source = DisconnectSource::autofix, .capturedStop = stop});
+    toolkit::async::Future<void> done =
+        state()._disconnect({.source = DisconnectSource::autofix, .capturedStop = stop});
     // Looked at as the stop ends: an autofix stop leaves the wish resumable, so a later tick
     // may bring the tunnel back by itself.
     const time::MonoTime end = tester.clock().now() + 30s;

@@ -47,7 +47,7 @@ class HomeHealthWorld : public HomeConnectionWorld {
   // Like openPage, under a snack-bar host and the UI language `language`.
   void openHealthPage(const std::string& language = "en", ActiveServicePtr selected = nullptr) {
     listed = selected ? selected : wireGuardWithDraxo("svc-1");
-    MyVPN::_selectedProtocol = VPNProtocolType::wireguard;
+    MyVPN::state()._selectedProtocol = VPNProtocolType::wireguard;
     tester.pumpWidget(toolkit::ui::SizedBox::create({}));
     tester.idle();
     signIn("owner-1");
@@ -67,11 +67,11 @@ class HomeHealthWorld : public HomeConnectionWorld {
     settleLaunch();
     backendDelay = caseDelay;
     HomePageState& page = state();
-    page._servicesLoading = false;
-    page._services = {listed};
+    page._servicesList._servicesLoading = false;
+    page._servicesList._services = {listed};
     page._selectedService = listed;
     page._protocol = VPNProtocolType::wireguard;
-    page._deviceInterfaces = [this] { return toolkit::async::makeReadyFuture(interfaces); };
+    page._health._deviceInterfaces = [this] { return toolkit::async::makeReadyFuture(interfaces); };
     tester.pump();
   }
 

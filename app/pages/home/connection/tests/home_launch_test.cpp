@@ -22,7 +22,9 @@ class HomeLaunchTest : public HomeConnectionWorld {
     }
     return out;
   }
-  bool pollPending() { return state()._tunnelPollTimer && state()._tunnelPollTimer->isActive(); }
+  bool pollPending() {
+    return state()._liveTunnel._tunnelPollTimer && state()._liveTunnel._tunnelPollTimer->isActive();
+  }
   // Shows a fresh page with svc-1 (WireGuard) listed, signed in or out, and lets the launch
   // its mount started run to its end.
   void launch(bool signedIn = true) {
@@ -34,7 +36,7 @@ class HomeLaunchTest : public HomeConnectionWorld {
       signOut();
       listed = wireGuard("svc-1");
       served = {listed};
-      MyVPN::_selectedProtocol = VPNProtocolType::wireguard;
+      MyVPN::state()._selectedProtocol = VPNProtocolType::wireguard;
       mount(/*animated=*/false);
     }
     advance(30s);
@@ -48,13 +50,13 @@ TEST_F(HomeLaunchTest, ATunnelAnEarlierRunLeftUpIsAdoptedAndBecomesTheWish) {
   runner.vpn.setWireguardService(ServiceState::running);
   runner.bridge.engineState = 2;
   runner.bridge.activeProtocol = "wireguard";
-  ASSERT_FALSE(MyVPN::activeProtocol);
+  ASSERT_FALSE(MyVPN::state().activeProtocol);
   ASSERT_FALSE(VpnDesiredState::wanted());
 
   // The page's mount starts the launch.
   launch();
   EXPECT_EQ(state().connectState(), ConnectState::connect);
-  EXPECT_EQ(MyVPN::activeServiceId, "svc-1");
+  EXPECT_EQ(MyVPN::state().activeServiceId, "svc-1");
   EXPECT_EQ(VpnDesiredState::sessionWish(), (VpnWish{VPNProtocolType::wireguard, "svc-1"}));
   EXPECT_TRUE(pollPending());
   EXPECT_EQ(state()._tunnelHealthWatchdog().session(), 1);
@@ -112,7 +114,7 @@ TEST_F(HomeLaunchTest, TheLaunchConnectsOnlyForAWishAnUpdateOrTheKillSwitch) {
     const bool connects = !c.traces.empty();
     EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), connects ? 1u : 0u);
     EXPECT_EQ(state().connectState(), connects ? ConnectState::connect : ConnectState::disconnect);
-    EXPECT_EQ(MyVPN::activeServiceId, connects ? std::optional<std::string>("svc-1") : std::nullopt);
+    EXPECT_EQ(MyVPN::state().activeServiceId, connects ? std::optional<std::string>("svc-1") : std::nullopt);
     if (c.signedIn) {
       EXPECT_FALSE(store->containsKey(AppUpdater::kReconnectMarkKey)) << "the mark is consumed either way";
     }
@@ -194,7 +196,7 @@ TEST_F(HomeLaunchTest, ATunnelUpForAnotherListedServiceSelectsThatService) {
   openPage("svc-1");
   raiseTunnel(ConnectState::disconnect);
   const ActiveServicePtr other = wireGuard("svc-2");
-  state()._services = {other, listed};
+  state()._servicesList._services = {other, listed};
   state()._selectedService = other;
   settle(state()._checkInitialVpnStatus());
   EXPECT_EQ(state().connectState(), ConnectState::connect);
@@ -209,11 +211,11 @@ TEST_F(HomeLaunchTest, ATunnelFoundConnectingIsWatchedUntilItSettles) {
   tunnelIs(ServiceState::startPending);
   settle(state()._checkInitialVpnStatus());
   EXPECT_EQ(state().connectState(), ConnectState::connecting);
-  EXPECT_TRUE(state()._connectWaitRunning) << "the connecting watchdog is armed";
+  EXPECT_TRUE(state()._connectFlow._connectWaitRunning) << "the connecting watchdog is armed";
   tunnelIs(ServiceState::running);
   advance(1s);
   EXPECT_EQ(state().connectState(), ConnectState::connect);
-  EXPECT_FALSE(state()._connectWaitRunning);
+  EXPECT_FALSE(state()._connectFlow._connectWaitRunning);
 }
 
 TEST_F(HomeLaunchTest, ATunnelTheAppStoppedItselfKeepsItsWishWhenItIsFoundOff) {

@@ -21,7 +21,9 @@ class HomeLiveStatusTest : public HomeConnectionWorld {
   // The listed service's tunnel is up, the page shows it and the user's wish names it.
   void tunnelUp() { HomeConnectionWorld::tunnelUp(/*wished=*/true); }
   void sync() { settle(state()._syncLiveTunnelStatus()); }
-  bool pollPending() { return state()._tunnelPollTimer && state()._tunnelPollTimer->isActive(); }
+  bool pollPending() {
+    return state()._liveTunnel._tunnelPollTimer && state()._liveTunnel._tunnelPollTimer->isActive();
+  }
   // The tunnel dropped outside the app and two syncs turned the button off.
   void droppedOutside() {
     tunnelIs(ServiceState::absent);
@@ -36,13 +38,13 @@ TEST_F(HomeLiveStatusTest, ATunnelStoppedOutsideTheAppTurnsTheButtonOffOnTheSeco
   tunnelIs(ServiceState::absent);
   sync();
   EXPECT_EQ(state().connectState(), ConnectState::connect) << "one disagreeing sync changes nothing";
-  EXPECT_EQ(state()._liveMismatchPolls, 1);
+  EXPECT_EQ(state()._liveTunnel._liveMismatchPolls, 1);
   EXPECT_FALSE(traced("live tunnel: stopped outside the app"));
 
   sync();
   EXPECT_EQ(state().connectState(), ConnectState::disconnect);
-  EXPECT_TRUE(state()._liveStoppedOutside);
-  EXPECT_EQ(state()._liveMismatchPolls, 0);
+  EXPECT_TRUE(state()._liveTunnel._liveStoppedOutside);
+  EXPECT_EQ(state()._liveTunnel._liveMismatchPolls, 0);
   EXPECT_EQ(tracedCount("live tunnel: stopped outside the app"), 1u);
   EXPECT_TRUE(loggedLine("connection_events", "disconnected source=system service_id=svc-1 protocol=wireguard"));
   // The device has its network and the tunnel is not Draxo: the customer stopped it.
@@ -62,7 +64,7 @@ TEST_F(HomeLiveStatusTest, ATunnelThatComesBackTurnsTheButtonOnAndBecomesTheWish
   tunnelIs(ServiceState::running);
   sync();
   EXPECT_EQ(state().connectState(), ConnectState::connect);
-  EXPECT_FALSE(state()._liveStoppedOutside);
+  EXPECT_FALSE(state()._liveTunnel._liveStoppedOutside);
   EXPECT_EQ(tracedCount("live tunnel: connection restored"), 1u);
   EXPECT_TRUE(loggedLine("connection_events", "tunnel_restored service_id=svc-1 protocol=wireguard"));
   tester.executor().runUntilIdle();
@@ -84,17 +86,17 @@ TEST_F(HomeLiveStatusTest, ATunnelReconnectingByItselfShowsConnectingAndIsChecke
   EXPECT_EQ(state().connectState(), ConnectState::connect);
   sync();
   EXPECT_EQ(state().connectState(), ConnectState::connecting);
-  EXPECT_TRUE(state()._reconnectingInPlace);
+  EXPECT_TRUE(state()._liveTunnel._reconnectingInPlace);
   EXPECT_EQ(tracedCount("live tunnel: reconnecting by itself"), 1u);
   EXPECT_TRUE(loggedLine("connection_events", "tunnel_reconnecting service_id=svc-1"));
 
   // Every sync counts 5 s at least: 35 syncs make 175 s, the 36th 180 s.
   for (int i = 0; i < 35; ++i) sync();
-  EXPECT_FALSE(state()._reconnectInPlaceChecking);
+  EXPECT_FALSE(state()._liveTunnel._reconnectInPlaceChecking);
   EXPECT_FALSE(traced("checking whether traffic flows"));
   sync();
-  EXPECT_TRUE(state()._reconnectInPlaceChecking);
-  EXPECT_EQ(state()._reconnectInPlaceSeconds, 180);
+  EXPECT_TRUE(state()._liveTunnel._reconnectInPlaceChecking);
+  EXPECT_EQ(state()._liveTunnel._reconnectInPlaceSeconds, 180);
   EXPECT_EQ(tracedCount("live tunnel: reconnecting by itself for 180s, checking whether traffic flows"), 1u);
   sync();
   EXPECT_EQ(tracedCount("checking whether traffic flows"), 1u) << "one check at a time";
@@ -103,7 +105,7 @@ TEST_F(HomeLiveStatusTest, ATunnelReconnectingByItselfShowsConnectingAndIsChecke
   tunnelIs(ServiceState::running);
   advance(2s);
   EXPECT_EQ(state().connectState(), ConnectState::connect);
-  EXPECT_FALSE(state()._reconnectInPlaceSeconds);
+  EXPECT_FALSE(state()._liveTunnel._reconnectInPlaceSeconds);
 }
 
 TEST_F(HomeLiveStatusTest, AReconnectThatOutlastsTheWatchdogsWaitStartsAFreshPhase) {
@@ -111,20 +113,20 @@ TEST_F(HomeLiveStatusTest, AReconnectThatOutlastsTheWatchdogsWaitStartsAFreshPha
   tunnelIs(ServiceState::startPending);
   sync();
   sync();
-  ASSERT_TRUE(state()._reconnectingInPlace);
+  ASSERT_TRUE(state()._liveTunnel._reconnectingInPlace);
   for (int i = 0; i < 36; ++i) sync();
-  ASSERT_TRUE(state()._reconnectInPlaceChecking);
+  ASSERT_TRUE(state()._liveTunnel._reconnectInPlaceChecking);
   // The watchdog's wait ends with the network working and the tunnel still reconnecting: it
   // leaves the tunnel alone, and the next 180 s begin. Looked at as the wait ends: the page's
   // own 5 s tick keeps syncing, and each of its syncs counts towards the new phase.
   const time::MonoTime end = tester.clock().now() + 40s;
-  while (state()._reconnectInPlaceChecking && tester.clock().now() < end) tester.pump(10ms);
+  while (state()._liveTunnel._reconnectInPlaceChecking && tester.clock().now() < end) tester.pump(10ms);
   EXPECT_TRUE(traced("connect watchdog: still connecting, but the network works"));
   EXPECT_EQ(state().connectState(), ConnectState::connecting);
-  EXPECT_TRUE(state()._reconnectingInPlace);
-  EXPECT_FALSE(state()._reconnectInPlaceChecking);
-  EXPECT_EQ(state()._reconnectInPlaceTicks, 0);
-  EXPECT_FALSE(state()._reconnectInPlaceSeconds);
+  EXPECT_TRUE(state()._liveTunnel._reconnectingInPlace);
+  EXPECT_FALSE(state()._liveTunnel._reconnectInPlaceChecking);
+  EXPECT_EQ(state()._liveTunnel._reconnectInPlaceTicks, 0);
+  EXPECT_FALSE(state()._liveTunnel._reconnectInPlaceSeconds);
   for (int i = 0; i < 35; ++i) sync();
   EXPECT_EQ(tracedCount("checking whether traffic flows"), 1u);
   sync();
@@ -135,20 +137,20 @@ TEST_F(HomeLiveStatusTest, TheSyncLeavesAButtonOfAnOperationAlone) {
   tunnelUp();
   tunnelIs(ServiceState::absent);
   state().connectState(ConnectState::disconnecting);
-  state()._liveMismatchPolls = 1;
+  state()._liveTunnel._liveMismatchPolls = 1;
   sync();
   sync();
   EXPECT_EQ(state().connectState(), ConnectState::disconnecting);
-  EXPECT_EQ(state()._liveMismatchPolls, 0);
+  EXPECT_EQ(state()._liveTunnel._liveMismatchPolls, 0);
   EXPECT_FALSE(traced("live tunnel:"));
 
   // A connect call owns the tunnel: nothing at all.
   state().connectState(ConnectState::connect);
-  state()._connectCallRunning = true;
+  state()._connectFlow._connectCallRunning = true;
   sync();
   sync();
   EXPECT_EQ(state().connectState(), ConnectState::connect);
-  state()._connectCallRunning = false;
+  state()._connectFlow._connectCallRunning = false;
 }
 
 TEST_F(HomeLiveStatusTest, AnOffTheAppCausedIsResumedByTheTick) {
@@ -159,9 +161,9 @@ TEST_F(HomeLiveStatusTest, AnOffTheAppCausedIsResumedByTheTick) {
   EXPECT_TRUE(VpnDesiredState::wanted()) << "an off the app caused keeps the wish";
 
   state()._autoResumeTick();
-  EXPECT_TRUE(state()._disconnectedSince);
-  ASSERT_TRUE(state()._autoResume);
-  EXPECT_TRUE(state()._autoResume->scheduled());
+  EXPECT_TRUE(state()._liveTunnel._disconnectedSince);
+  ASSERT_TRUE(state()._liveTunnel._autoResume);
+  EXPECT_TRUE(state()._liveTunnel._autoResume->scheduled());
   // The first attempt comes 5 s (spread by a quarter) after the request.
   advance(3s);
   EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 0u);
@@ -172,8 +174,8 @@ TEST_F(HomeLiveStatusTest, AnOffTheAppCausedIsResumedByTheTick) {
   EXPECT_EQ(state().connectState(), ConnectState::connect);
 
   state()._autoResumeTick();
-  EXPECT_FALSE(state()._disconnectedSince);
-  EXPECT_FALSE(state()._autoResume->scheduled());
+  EXPECT_FALSE(state()._liveTunnel._disconnectedSince);
+  EXPECT_FALSE(state()._liveTunnel._autoResume->scheduled());
 }
 
 // A silent health recovery stops the tunnel and connects it again itself: the resume waits
@@ -183,13 +185,13 @@ TEST_F(HomeLiveStatusTest, TheResumeWaitsForARunningHealthRecovery) {
   VpnDesiredState::markSessionResumeEligible();
   droppedOutside();
   tester.executor().runUntilIdle();
-  state()._tunnelHealthInRecovery = true;
+  state()._health._tunnelHealthInRecovery = true;
   state()._autoResumeTick();
   advance(30s);
   EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 0u);
   EXPECT_EQ(state().connectState(), ConnectState::disconnect);
 
-  state()._tunnelHealthInRecovery = false;
+  state()._health._tunnelHealthInRecovery = false;
   state()._autoResumeTick();
   advance(30s);
   EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 1u);
@@ -199,12 +201,12 @@ TEST_F(HomeLiveStatusTest, TheResumeWaitsForARunningHealthRecovery) {
 TEST_F(HomeLiveStatusTest, WithoutAWishEveryTickResetsTheResume) {
   openPage();
   ASSERT_FALSE(VpnDesiredState::wanted());
-  state()._disconnectedSince = tester.clock().wallNow();
+  state()._liveTunnel._disconnectedSince = tester.clock().wallNow();
   state()._autoResumeController().request();
-  ASSERT_TRUE(state()._autoResume->scheduled());
+  ASSERT_TRUE(state()._liveTunnel._autoResume->scheduled());
   state()._autoResumeTick();
-  EXPECT_FALSE(state()._autoResume->scheduled());
-  EXPECT_FALSE(state()._disconnectedSince);
+  EXPECT_FALSE(state()._liveTunnel._autoResume->scheduled());
+  EXPECT_FALSE(state()._liveTunnel._disconnectedSince);
 }
 
 // A journal line as the core writes it: its local time "MM-DD HH:MM:SS", a blank, the text.
@@ -269,9 +271,9 @@ struct AttemptCase {
 
 TEST_F(HomeLiveStatusTest, AnAttemptStepsAsideWhileAnythingElseOwnsTheTunnel) {
   const std::vector<AttemptCase> cases = {
-      {"a switch runs", [](HomePageState& t) { t._switching = true; }, ResumeOutcome::busy},
+      {"a switch runs", [](HomePageState& t) { t._switch._switching = true; }, ResumeOutcome::busy},
       {"an update installs", [](HomePageState&) { AppUpdater::installingFlag() = true; }, ResumeOutcome::busy},
-      {"a wait for the tunnel runs", [](HomePageState& t) { t._connectWaitRunning = true; },
+      {"a wait for the tunnel runs", [](HomePageState& t) { t._connectFlow._connectWaitRunning = true; },
        ResumeOutcome::busy},
       {"another protocol is selected", [](HomePageState& t) { t._protocol = VPNProtocolType::openvpn; },
        ResumeOutcome::done},
@@ -287,8 +289,8 @@ TEST_F(HomeLiveStatusTest, AnAttemptStepsAsideWhileAnythingElseOwnsTheTunnel) {
     EXPECT_EQ(settle(state()._autoResumeAttempt()), c.outcome);
     EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 0u) << "nothing connected";
     AppUpdater::installingFlag() = false;
-    state()._switching = false;
-    state()._connectWaitRunning = false;
+    state()._switch._switching = false;
+    state()._connectFlow._connectWaitRunning = false;
     resetWorld();
   }
 }
@@ -314,9 +316,9 @@ TEST_F(HomeLiveStatusTest, AResumeThatFailsOnABusyDeviceIsRetriedAndAnExpiredSer
     droppedOutside();
     runner.vpn.script("wireguardConnect", {Reply::error("WIREGUARD_ERROR", std::string(c.message))});
     const ResumeOutcome outcome = settle(state()._autoResumeAttempt());
-    ASSERT_TRUE(MyVPN::lastConnectResult);
-    EXPECT_NE(MyVPN::lastConnectResult->detail.value_or("").find(c.message), std::string::npos)
-        << MyVPN::lastConnectResult->detail.value_or("");
+    ASSERT_TRUE(MyVPN::state().lastConnectResult);
+    EXPECT_NE(MyVPN::state().lastConnectResult->detail.value_or("").find(c.message), std::string::npos)
+        << MyVPN::state().lastConnectResult->detail.value_or("");
     EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 1u);
     EXPECT_EQ(outcome, c.outcome);
     EXPECT_EQ(VpnDesiredState::wanted(), c.wishKept);

@@ -19,7 +19,7 @@ class HomeMoveServiceTest : public HomeConnectionWorld {
   void upWithSecond() {
     other = wireGuard("svc-2");
     listed = wireGuard("svc-1");
-    MyVPN::_selectedProtocol = VPNProtocolType::wireguard;
+    MyVPN::state()._selectedProtocol = VPNProtocolType::wireguard;
     show(listed, VPNProtocolType::wireguard, {other});
     raiseTunnel();
     logs.clear();
@@ -34,15 +34,15 @@ TEST_F(HomeMoveServiceTest, TappingTheSelectedServiceOnlyRedrawsLiveOrNot) {
     resetWorld();
     other = wireGuard("svc-2");
     listed = wireGuard("svc-1");
-    MyVPN::_selectedProtocol = VPNProtocolType::wireguard;
+    MyVPN::state()._selectedProtocol = VPNProtocolType::wireguard;
     show(listed, VPNProtocolType::wireguard, {other});
     if (live) raiseTunnel();
     runner.vpn.clearCalls();
-    const int switchSeq = state()._switchSeq;
+    const int switchSeq = state()._switch._switchSeq;
     settle(state()._selectService(wireGuard("svc-1")));
     EXPECT_EQ(state()._selectedService, listed) << "the shown object stays";
-    EXPECT_TRUE(state()._customerChoseService);
-    EXPECT_EQ(state()._switchSeq, switchSeq) << "no move";
+    EXPECT_TRUE(state()._selection._customerChoseService);
+    EXPECT_EQ(state()._switch._switchSeq, switchSeq) << "no move";
     EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 0u);
   }
 }
@@ -50,30 +50,30 @@ TEST_F(HomeMoveServiceTest, TappingTheSelectedServiceOnlyRedrawsLiveOrNot) {
 TEST_F(HomeMoveServiceTest, TappingAnotherServiceWhileOffSelectsItAndConnectsNothing) {
   other = wireGuard("svc-2");
   listed = wireGuard("svc-1");
-  MyVPN::_selectedProtocol = VPNProtocolType::wireguard;
+  MyVPN::state()._selectedProtocol = VPNProtocolType::wireguard;
   show(listed, VPNProtocolType::wireguard, {other});
   runner.vpn.clearCalls();
   settle(state()._selectService(other));
   EXPECT_EQ(state()._selectedServiceIdForZel(), "svc-2");
   EXPECT_EQ(state().connectState(), ConnectState::disconnect);
   EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 0u);
-  EXPECT_FALSE(state()._switching);
+  EXPECT_FALSE(state()._switch._switching);
 }
 
 TEST_F(HomeMoveServiceTest, TappingAnotherServiceWhileConnectedMovesTheTunnelWithTheSameProtocol) {
   upWithSecond();
-  const int switchSeq = state()._switchSeq;
+  const int switchSeq = state()._switch._switchSeq;
   settle(state()._selectService(other));
-  EXPECT_EQ(state()._switchSeq, switchSeq + 1);
+  EXPECT_EQ(state()._switch._switchSeq, switchSeq + 1);
   EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 1u) << "the old tunnel stopped";
   EXPECT_GE(runner.vpn.callCount("wireguardConnect"), 1u) << "the new one started";
-  EXPECT_EQ(MyVPN::activeServiceId, "svc-2");
+  EXPECT_EQ(MyVPN::state().activeServiceId, "svc-2");
   EXPECT_EQ(state().connectState(), ConnectState::connect);
   EXPECT_EQ(state()._protocol, VPNProtocolType::wireguard);
-  EXPECT_FALSE(state()._switching);
-  EXPECT_FALSE(state()._switchStopError);
-  EXPECT_EQ(state()._switchStopFailedKey, "service_switch_stop_failed");
-  EXPECT_EQ(state()._switchStopServiceId, "svc-2");
+  EXPECT_FALSE(state()._switch._switching);
+  EXPECT_FALSE(state()._switch._switchStopError);
+  EXPECT_EQ(state()._switch._switchStopFailedKey, "service_switch_stop_failed");
+  EXPECT_EQ(state()._switch._switchStopServiceId, "svc-2");
   EXPECT_FALSE(ReconnectHold::ownerToken) << "the hold was finished";
   EXPECT_TRUE(traced("move tunnel: \u2192 svc-2"));
 }
@@ -83,10 +83,10 @@ TEST_F(HomeMoveServiceTest, AnOldTunnelThatDoesNotStopLeavesTheStopFailedErrorAn
   // The runner answers the stop, but the service keeps running.
   runner.vpn.setDefault("wireguardDisconnect", Reply::value(true));
   settle(state()._selectService(other), std::chrono::hours(1));
-  EXPECT_EQ(state()._switchStopError, "service_switch_stop_failed");
+  EXPECT_EQ(state()._switch._switchStopError, "service_switch_stop_failed");
   EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 0u) << "nothing new was started";
-  EXPECT_EQ(MyVPN::activeServiceId, "svc-1");
-  EXPECT_FALSE(state()._switching);
+  EXPECT_EQ(MyVPN::state().activeServiceId, "svc-1");
+  EXPECT_FALSE(state()._switch._switching);
   EXPECT_EQ(state()._selectedServiceIdForZel(), "svc-2") << "the tap's selection stays";
 }
 
@@ -95,16 +95,16 @@ TEST_F(HomeMoveServiceTest, PressingTheButtonWhileTheMoveConnectsLeavesThePageOf
   runner.vpn.script("wireguardConnect", {Reply::hold()});
   toolkit::async::Future<void> move = state()._selectService(other).future();
   ASSERT_TRUE(awaitHeld("wireguardConnect"));
-  EXPECT_TRUE(state()._switching);
+  EXPECT_TRUE(state()._switch._switching);
   EXPECT_EQ(state().connectState(), ConnectState::connecting);
   settle(press());
-  EXPECT_TRUE(state()._switchStopRequested);
+  EXPECT_TRUE(state()._switch._switchStopRequested);
   std::optional<korvel::testing::fakes::HeldCall> held = runner.vpn.nextHeld("wireguardConnect");
   if (held) held->fail("CANCELLED", "stopped");
   settle(move, std::chrono::minutes(5));
-  EXPECT_FALSE(state()._switching);
+  EXPECT_FALSE(state()._switch._switching);
   EXPECT_EQ(state().connectState(), ConnectState::disconnect);
-  EXPECT_FALSE(state()._switchStopError);
+  EXPECT_FALSE(state()._switch._switchStopError);
 }
 
 TEST_F(HomeMoveServiceTest, SigningOutDuringTheMoveEndsItQuietlyAndReleasesTheHold) {
@@ -117,8 +117,8 @@ TEST_F(HomeMoveServiceTest, SigningOutDuringTheMoveEndsItQuietlyAndReleasesTheHo
   if (held) held->fail("CANCELLED", "stopped");
   settle(move, std::chrono::minutes(5));
   advance(200s);
-  EXPECT_FALSE(state()._switching);
-  EXPECT_FALSE(state()._switchStopError);
+  EXPECT_FALSE(state()._switch._switching);
+  EXPECT_FALSE(state()._switch._switchStopError);
   EXPECT_FALSE(ReconnectHold::ownerToken) << "the orphaned hold was released";
 }
 

@@ -34,35 +34,35 @@ TEST_F(HomeNetworkReactionsTest, AChangeWhileConnectedChecksTheTunnel20SecondsLa
   tunnelUp();
   publish(NetworkWakeReason::networkChanged);
   EXPECT_EQ(tracedCount("tunnel health: network_change, recovery re-armed; checking the tunnel in 20 s"), 1u);
-  ASSERT_TRUE(state()._networkWakeTimer && state()._networkWakeTimer->isActive());
-  ASSERT_TRUE(state()._tunnelNetworkCheck);
-  const std::shared_ptr<TunnelNetworkCheck> check = state()._tunnelNetworkCheck;
+  ASSERT_TRUE(state()._reactions._networkWakeTimer && state()._reactions._networkWakeTimer->isActive());
+  ASSERT_TRUE(state()._reactions._tunnelNetworkCheck);
+  const std::shared_ptr<TunnelNetworkCheck> check = state()._reactions._tunnelNetworkCheck;
   EXPECT_EQ(check->trigger(), "network_change");
   advance(19s);
   EXPECT_FALSE(check->finished());
   advance(2s);
   EXPECT_TRUE(check->finished());
   EXPECT_FALSE(check->skipped()) << "a connected tunnel is checked";
-  EXPECT_FALSE(state()._tunnelNetworkCheck);
+  EXPECT_FALSE(state()._reactions._tunnelNetworkCheck);
 
   // A wake a minute later: the watchdog took a check less than 600 s ago.
   logs.clear();
   publish(NetworkWakeReason::woke);
   EXPECT_FALSE(traced("tunnel health:"));
-  EXPECT_FALSE(state()._tunnelNetworkCheck);
+  EXPECT_FALSE(state()._reactions._tunnelNetworkCheck);
 
   // Past the quiet time the next change is checked again.
   advance(600s);
   publish(NetworkWakeReason::networkChanged);
   EXPECT_EQ(tracedCount("tunnel health: network_change, recovery re-armed"), 1u);
-  EXPECT_TRUE(state()._tunnelNetworkCheck);
+  EXPECT_TRUE(state()._reactions._tunnelNetworkCheck);
 }
 
 TEST_F(HomeNetworkReactionsTest, ACheckThatFindsThePageConnectingIsFinishedAsSkipped) {
   tunnelUp();
   publish(NetworkWakeReason::woke);
-  ASSERT_TRUE(state()._tunnelNetworkCheck);
-  const std::shared_ptr<TunnelNetworkCheck> check = state()._tunnelNetworkCheck;
+  ASSERT_TRUE(state()._reactions._tunnelNetworkCheck);
+  const std::shared_ptr<TunnelNetworkCheck> check = state()._reactions._tunnelNetworkCheck;
   state().connectState(ConnectState::connecting);
   advance(21s);
   EXPECT_TRUE(check->finished());
@@ -83,8 +83,8 @@ TEST_F(HomeNetworkReactionsTest, AWakeWhileOffWithAWishNudgesTheResumeEvenWhenTh
   logs.clear();
 
   publish(NetworkWakeReason::woke);
-  ASSERT_TRUE(state()._autoResume);
-  EXPECT_TRUE(state()._autoResume->scheduled());
+  ASSERT_TRUE(state()._liveTunnel._autoResume);
+  EXPECT_TRUE(state()._liveTunnel._autoResume->scheduled());
   EXPECT_FALSE(traced("tunnel health:"));
   // The nudge runs the attempt about 3 s later, and it brings the tunnel back.
   advance(5s);
@@ -95,27 +95,27 @@ TEST_F(HomeNetworkReactionsTest, AWakeWhileOffWithAWishNudgesTheResumeEvenWhenTh
 
 TEST_F(HomeNetworkReactionsTest, TheApiBackRefreshesTheServicesAtOnce) {
   openPage();
-  state()._ticksSincePoll = 40;
-  ASSERT_FALSE(state()._revalidationFuture);
+  state()._polling._ticksSincePoll = 40;
+  ASSERT_FALSE(state()._servicesList._revalidationFuture);
   bump(ApiBackoff::instance().resets());
-  EXPECT_EQ(state()._ticksSincePoll, 0);
-  EXPECT_TRUE(state()._revalidationFuture) << "a background revalidation runs";
+  EXPECT_EQ(state()._polling._ticksSincePoll, 0);
+  EXPECT_TRUE(state()._servicesList._revalidationFuture) << "a background revalidation runs";
 
   // In the background it waits for the next resume.
   advance(5s);
-  state()._ticksSincePoll = 40;
+  state()._polling._ticksSincePoll = 40;
   state().didChangeAppLifecycleState(AppLifecycleState::paused);
   bump(ApiBackoff::instance().resets());
-  EXPECT_EQ(state()._ticksSincePoll, 40);
+  EXPECT_EQ(state()._polling._ticksSincePoll, 40);
 }
 
 TEST_F(HomeNetworkReactionsTest, AnInstallerThatDidNotStartReconnectsUnlessASwitchRunsOrSignedOut) {
   openPage();
-  state()._switching = true;
+  state()._switch._switching = true;
   bump(AppUpdater::reconnectRequests());
   advance(1s);
   EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 0u);
-  state()._switching = false;
+  state()._switch._switching = false;
 
   signOutNow();
   bump(AppUpdater::reconnectRequests());
@@ -134,21 +134,22 @@ TEST_F(HomeNetworkReactionsTest, AnInstallerThatDidNotStartReconnectsUnlessASwit
 TEST_F(HomeNetworkReactionsTest, BackInTheForegroundTheButtonFollowsTheTunnelAsItIs) {
   openPage();
   state().didChangeAppLifecycleState(AppLifecycleState::hidden);
-  EXPECT_TRUE(state()._appInBackground);
-  EXPECT_TRUE(state()._wasBackgrounded);
+  EXPECT_TRUE(state()._reactions._appInBackground);
+  EXPECT_TRUE(state()._reactions._wasBackgrounded);
   // Meanwhile the tunnel came up outside the page (the page issued no connect).
   raiseTunnel(ConnectState::disconnect);
   state().connectState(ConnectState::disconnect);
-  state()._trialDismissed = true;
+  state()._free._trialDismissed = true;
 
   state().didChangeAppLifecycleState(AppLifecycleState::resumed);
   advance(2s);
-  EXPECT_FALSE(state()._appInBackground);
-  EXPECT_FALSE(state()._wasBackgrounded);
-  EXPECT_FALSE(state()._trialDismissed);
+  EXPECT_FALSE(state()._reactions._appInBackground);
+  EXPECT_FALSE(state()._reactions._wasBackgrounded);
+  EXPECT_FALSE(state()._free._trialDismissed);
   EXPECT_EQ(state().connectState(), ConnectState::connect);
   EXPECT_EQ(state()._protocol, VPNProtocolType::wireguard);
-  EXPECT_TRUE(state()._tunnelPollTimer && state()._tunnelPollTimer->isActive()) << "the health poll runs";
+  EXPECT_TRUE(state()._liveTunnel._tunnelPollTimer && state()._liveTunnel._tunnelPollTimer->isActive())
+      << "the health poll runs";
 }
 
 TEST_F(HomeNetworkReactionsTest, ComingBackWhileOffWithAWishResumesTheTunnel) {
@@ -159,8 +160,8 @@ TEST_F(HomeNetworkReactionsTest, ComingBackWhileOffWithAWishResumesTheTunnel) {
   state().connectState(ConnectState::disconnect);
 
   state().didChangeAppLifecycleState(AppLifecycleState::resumed);
-  ASSERT_TRUE(state()._autoResume);
-  EXPECT_TRUE(state()._autoResume->scheduled()) << "nudged: an attempt about 3 s later";
+  ASSERT_TRUE(state()._liveTunnel._autoResume);
+  EXPECT_TRUE(state()._liveTunnel._autoResume->scheduled()) << "nudged: an attempt about 3 s later";
   advance(5s);
   EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 1u);
   advance(5s);
@@ -170,7 +171,7 @@ TEST_F(HomeNetworkReactionsTest, ComingBackWhileOffWithAWishResumesTheTunnel) {
 TEST_F(HomeNetworkReactionsTest, ATunnelTheSystemStartedForAnotherServiceBecomesTheSelection) {
   listed = wireGuard("svc-1");
   const ActiveServicePtr other = wireGuard("svc-2");
-  MyVPN::_selectedProtocol = VPNProtocolType::wireguard;
+  MyVPN::state()._selectedProtocol = VPNProtocolType::wireguard;
   show(listed, VPNProtocolType::wireguard, {other});
   ASSERT_TRUE(settle(MyVPN::connectService(other, VPNProtocolType::wireguard)));
   // The page had not followed it yet.
@@ -183,10 +184,10 @@ TEST_F(HomeNetworkReactionsTest, ATunnelTheSystemStartedForAnotherServiceBecomes
 
   // Not while a connect call or an apply runs.
   state()._selectedService = listed;
-  state()._connectCallRunning = true;
+  state()._connectFlow._connectCallRunning = true;
   state()._followTunnelStartedBySystem(ConnectionStatus::connected);
   EXPECT_EQ(state()._selectedService->id(), "svc-1");
-  state()._connectCallRunning = false;
+  state()._connectFlow._connectCallRunning = false;
 }
 
 struct JournalWindowCase {

@@ -41,7 +41,7 @@ class HomePowerButtonTest : public HomeConnectionWorld {
   void connectThroughTheRing() {
     pressAndSettle();
     ASSERT_EQ(state().connectState(), ConnectState::connect);
-    ASSERT_EQ(MyVPN::activeServiceId, "wg-1");
+    ASSERT_EQ(MyVPN::state().activeServiceId, "wg-1");
   }
   ui::Finder notice() const { return find::byKey(ui::ValueKey<std::string>::make(HomePageState::kAcknowledgeStaysConnectedKey)); }
 };
@@ -67,27 +67,29 @@ TEST_F(HomePowerButtonTest, WhatAPressDoesInEachState) {
        "ui_action action=power_button_guest reason=guest kind=wireguard", false,
        [](HomePageState& p) {
          EXPECT_FALSE(p._selectedService);
-         EXPECT_TRUE(p._services.empty());
+         EXPECT_TRUE(p._servicesList._services.empty());
        }},
       {"a switch while connecting: the press stops the switch",
        [](HomePowerButtonTest&, HomePageState& p) {
-         p._switching = true;
+         p._switch._switching = true;
          p.connectState(ConnectState::connecting);
        },
-       "button: stop during a switch", "", false, [](HomePageState& p) { EXPECT_TRUE(p._switchStopRequested); }, true},
+       "button: stop during a switch", "", false, [](HomePageState& p) { EXPECT_TRUE(p._switch._switchStopRequested); },
+       true},
       {"a switch in any other state: ignored",
-       [](HomePowerButtonTest&, HomePageState& p) { p._switching = true; }, "button: tap ignored, switch in progress",
-       "", false, [](HomePageState& p) { EXPECT_FALSE(p._switchStopRequested); }},
+       [](HomePowerButtonTest&, HomePageState& p) { p._switch._switching = true; },
+       "button: tap ignored, switch in progress", "", false,
+       [](HomePageState& p) { EXPECT_FALSE(p._switch._switchStopRequested); }},
       {"connecting: the press cancels the start",
        [](HomePowerButtonTest&, HomePageState& p) { p.connectState(ConnectState::connecting); }, "",
        "ui_action action=connect_cancelled reason=user_tap service_id=wg-1 kind=wireguard", false, nullptr, true},
       {"services still loading: ignored and reported",
-       [](HomePowerButtonTest&, HomePageState& p) { p._servicesLoading = true; },
+       [](HomePowerButtonTest&, HomePageState& p) { p._servicesList._servicesLoading = true; },
        "button: tap ignored, services still loading",
        "ui_action action=power_button_blocked reason=services_loading service_id=wg-1 kind=wireguard", false, nullptr},
       {"no services: the add-service flow, no connect",
        [](HomePowerButtonTest&, HomePageState& p) {
-         p._services.clear();
+         p._servicesList._services.clear();
          p._selectedService.reset();
        },
        "button: tap, state=disconnect", "", false, nullptr},
@@ -95,35 +97,35 @@ TEST_F(HomePowerButtonTest, WhatAPressDoesInEachState) {
        [](HomePowerButtonTest&, HomePageState& p) { p._selectedService.reset(); },
        "button: cannot connect (please_select_location)",
        "ui_action action=power_button_blocked reason=please_select_location kind=wireguard", false,
-       [](HomePageState& p) { EXPECT_TRUE(p._sheetOpen); }},
+       [](HomePageState& p) { EXPECT_TRUE(p._sheet._sheetOpen); }},
       {"a protocol the service cannot use: the sheet opens with the controller's reason",
        [](HomePowerButtonTest&, HomePageState& p) { p._protocol = T::openvpn; },
        "button: cannot connect (protocol_configuration_unavailable)",
        "ui_action action=power_button_blocked reason=protocol_configuration_unavailable service_id=wg-1 kind=openvpn",
-       false, [](HomePageState& p) { EXPECT_TRUE(p._sheetOpen); }},
+       false, [](HomePageState& p) { EXPECT_TRUE(p._sheet._sheetOpen); }},
       {"disconnecting: a connect is queued behind the stop",
        [](HomePowerButtonTest&, HomePageState& p) { p.connectState(ConnectState::disconnecting); },
        "button: queuing reconnect after current disconnect completes", "", false,
        [](HomePageState& p) {
-         EXPECT_TRUE(p._reconnectQueued);
+         EXPECT_TRUE(p._connectFlow._reconnectQueued);
          EXPECT_EQ(p.connectState(), ConnectState::disconnecting);
-         EXPECT_FALSE(p._sheetOpen);
+         EXPECT_FALSE(p._sheet._sheetOpen);
        }},
       {"off: a connect as the user", [](HomePowerButtonTest&, HomePageState&) {}, "button: tap, state=disconnect", "",
        true, [](HomePageState& p) { EXPECT_EQ(p.connectState(), ConnectState::connect); }},
   };
   for (const PressCase& c : cases) {
     SCOPED_TRACE(c.name);
-    MyVPN::reset();
+    drivers.controller.renew();
     logs.clear();
     runner.vpn.clearCalls();
     show(wireGuard("wg-1"), T::wireguard);
     HomePageState& page = state();
-    page._watchdogRetried = true;
-    page._switching = false;
-    page._switchStopRequested = false;
-    page._reconnectQueued = false;
-    page._sheetOpen = false;
+    page._connectFlow._watchdogRetried = true;
+    page._switch._switching = false;
+    page._switch._switchStopRequested = false;
+    page._connectFlow._reconnectQueued = false;
+    page._sheet._sheetOpen = false;
     page.connectState(ConnectState::disconnect);
     c.setUp(*this, page);
     pressAndSettle();
@@ -143,9 +145,9 @@ TEST_F(HomePowerButtonTest, WhatAPressDoesInEachState) {
     if (c.check) c.check(page);
     // The watchdog's retry is given back by every press of a signed-in user.
     if (MyAPI::accessToken) {
-      EXPECT_FALSE(page._watchdogRetried);
+      EXPECT_FALSE(page._connectFlow._watchdogRetried);
     }
-    page._switching = false;
+    page._switch._switching = false;
   }
 }
 
@@ -165,7 +167,7 @@ TEST_F(HomePowerButtonTest, APressWhileTheServicesTunnelIsAlreadyUpAdoptsIt) {
   pressAndSettle();
   EXPECT_TRUE(traced("button: tunnel already up for this VPN, adopting"));
   EXPECT_EQ(page.connectState(), ConnectState::connect);
-  EXPECT_EQ(page._protocol, MyVPN::_selectedProtocol);
+  EXPECT_EQ(page._protocol, MyVPN::state()._selectedProtocol);
   EXPECT_EQ(page._operationSeq, operations) << "no new connect";
   EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 0u);
 }
@@ -221,14 +223,14 @@ TEST_F(HomePowerButtonTest, TheKillSwitchKeepsTheTunnelButNeverTrapsTheUser) {
     EXPECT_EQ(traced("button: kill switch on, stopping at the user's request"), c.killSwitch && c.stopRequested);
     if (!c.stopRequested) {
       EXPECT_EQ(page.connectState(), ConnectState::connect);
-      EXPECT_EQ(MyVPN::activeServiceId, "wg-1") << "the tunnel is still up";
+      EXPECT_EQ(MyVPN::state().activeServiceId, "wg-1") << "the tunnel is still up";
       EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 0u);
     } else {
       tester.pump(5s);
       EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 1u) << "the runner is told to stop";
       EXPECT_EQ(page.connectState(), ConnectState::disconnect);
       EXPECT_FALSE(page._buttonPressed);
-      EXPECT_FALSE(MyVPN::activeServiceId) << "the tunnel is down";
+      EXPECT_FALSE(MyVPN::state().activeServiceId) << "the tunnel is down";
       EXPECT_FALSE(page._homeError);
     }
     setKillSwitch(false);
@@ -249,14 +251,14 @@ TEST_F(HomePowerButtonTest, APressThatStopsTakesTheTunnelDown) {
        "disconnect requested, state=connecting"},
       {"a switch while connecting",
        [](HomePageState& p) {
-         p._switching = true;
+         p._switch._switching = true;
          p.connectState(ConnectState::connecting);
        },
        "button: stop during a switch"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MyVPN::reset();
+    drivers.controller.renew();
     show(wireGuard("wg-1"), T::wireguard);
     connectThroughTheRing();
     HomePageState& page = state();
@@ -269,9 +271,9 @@ TEST_F(HomePowerButtonTest, APressThatStopsTakesTheTunnelDown) {
     EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 0u);
     EXPECT_EQ(page.connectState(), ConnectState::disconnect);
     EXPECT_FALSE(page._buttonPressed) << "the ring ends released";
-    EXPECT_FALSE(MyVPN::activeServiceId) << "the tunnel is down";
+    EXPECT_FALSE(MyVPN::state().activeServiceId) << "the tunnel is down";
     EXPECT_FALSE(page._homeError);
-    page._switching = false;
+    page._switch._switching = false;
   }
 }
 
@@ -285,14 +287,17 @@ TEST_F(HomePowerButtonTest, TheRingIsEnabledWhenAPressCanDoSomething) {
       {"off with a usable selection", [](HomePowerButtonTest&, HomePageState&) {}, true},
       {"any state but off", [](HomePowerButtonTest&, HomePageState& p) { p.connectState(ConnectState::connecting); },
        true},
-      {"signed out", [](HomePowerButtonTest& t, HomePageState& p) {
+      {"signed out",
+       [](HomePowerButtonTest& t, HomePageState& p) {
          t.signOutNow();
-         p._servicesLoading = true;
-       }, true},
-      {"services loading", [](HomePowerButtonTest&, HomePageState& p) { p._servicesLoading = true; }, false},
+         p._servicesList._servicesLoading = true;
+       },
+       true},
+      {"services loading", [](HomePowerButtonTest&, HomePageState& p) { p._servicesList._servicesLoading = true; },
+       false},
       {"no services: a press opens the add-service flow",
        [](HomePowerButtonTest&, HomePageState& p) {
-         p._services.clear();
+         p._servicesList._services.clear();
          p._selectedService.reset();
        },
        true},

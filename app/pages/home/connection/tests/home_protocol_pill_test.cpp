@@ -41,7 +41,7 @@ class HomeProtocolPillTest : public HomeConnectionWorld {
 
 TEST_F(HomeProtocolPillTest, TheOfferedProtocolsWithADividerAfterTheLeadingOne) {
   listed = both("p-1");
-  MyVPN::_selectedProtocol = T::korvelDraxo;
+  MyVPN::state()._selectedProtocol = T::korvelDraxo;
   show(listed, T::korvelDraxo);
   const std::vector<std::optional<T>> entries = order();
   ASSERT_FALSE(entries.empty());
@@ -68,7 +68,7 @@ TEST_F(HomeProtocolPillTest, TheShownProtocolIsTheFirstOfferedWhenTheSelectedOne
 TEST_F(HomeProtocolPillTest, ProtocolsToReinstallFollowDisabledAndNeverForADraxoOnlyService) {
   // A full record (not a summary) of a service the user manages.
   openPage();
-  state()._catalogAvailableIds = {"wireguard", "hysteria"};
+  state()._protocolChoice._catalogAvailableIds = {"wireguard", "hysteria"};
   std::vector<ProtocolMenuEntry> entries = pill().entries;
   ASSERT_FALSE(entries.empty());
   EXPECT_EQ(entries.back().protocol, T::hysteria);
@@ -87,9 +87,9 @@ TEST_F(HomeProtocolPillTest, ThePillIsBusyWhileSwitchingOrConnectingAndAbsentWit
     EXPECT_TRUE(pill().busy);
   }
   state()._connectState = ConnectState::disconnect;
-  state()._switching = true;
+  state()._switch._switching = true;
   EXPECT_TRUE(pill().busy);
-  state()._switching = false;
+  state()._switch._switching = false;
   state()._selectedService = service(R"({"id":"n-1"})");
   EXPECT_FALSE(state()._protocolPill(state().context())) << "a service without protocols has no pill";
   state()._selectedService.reset();
@@ -98,14 +98,14 @@ TEST_F(HomeProtocolPillTest, ThePillIsBusyWhileSwitchingOrConnectingAndAbsentWit
 
 TEST_F(HomeProtocolPillTest, RepickingTheSelectedProtocolRecordsNoSettingButStillRunsThePick) {
   listed = both("p-1");
-  MyVPN::_selectedProtocol = T::korvelDraxo;
+  MyVPN::state()._selectedProtocol = T::korvelDraxo;
   show(listed, T::korvelDraxo);
   logs.clear();
-  const int switchSeq = state()._switchSeq;
+  const int switchSeq = state()._switch._switchSeq;
   pill().onPicked(T::korvelDraxo);
   tester.pump();
   EXPECT_FALSE(logs.containsFragment("setting_changed"));
-  EXPECT_EQ(state()._switchSeq, switchSeq + 1) << "the pick ran a switch";
+  EXPECT_EQ(state()._switch._switchSeq, switchSeq + 1) << "the pick ran a switch";
   pill().onPicked(T::wireguard);
   tester.pump();
   EXPECT_TRUE(logs.containsFragment("setting_changed setting=protocol value=wireguard"));
@@ -127,7 +127,7 @@ class HomeTvProtocolTest : public HomeConnectionWorld {
 TEST_F(HomeTvProtocolTest, TheAutomaticChoiceForgetsThePreferredProtocolAndSwitchesAsTheAppsOwnChoice) {
   const ActiveServicePtr s = service(
       R"({"id":"p-1","configuration_summary":true,"protocols":[{"id":"korvel-draxo","artefact_kinds":["config_json"]},{"id":"wireguard","artefact_kinds":["peer1_conf"]}]})");
-  MyVPN::_selectedProtocol = T::wireguard;
+  MyVPN::state()._selectedProtocol = T::wireguard;
   MyVPN::rememberPreferredProtocol(T::wireguard);
   show(s, T::wireguard);
   EXPECT_FALSE(state()._protocolPill(state().context())) << "TV mode has the row, not the pill";
@@ -138,9 +138,9 @@ TEST_F(HomeTvProtocolTest, TheAutomaticChoiceForgetsThePreferredProtocolAndSwitc
   tester.tap(toolkit::ui::find::byKey(TvProtocolPage::automaticRowKey()));
   tester.pump(std::chrono::milliseconds(600));
   settle(opened);
-  EXPECT_FALSE(MyVPN::preferredProtocol) << "the automatic choice remembers no protocol";
+  EXPECT_FALSE(MyVPN::state().preferredProtocol) << "the automatic choice remembers no protocol";
   EXPECT_EQ(state()._protocol, T::korvelDraxo) << "Draxo first";
-  EXPECT_FALSE(MyVPN::protocolChosenByUser);
+  EXPECT_FALSE(MyVPN::state().protocolChosenByUser);
   EXPECT_TRUE(logs.containsFragment("setting_changed setting=protocol value=auto"));
   EXPECT_TRUE(logs.containsFragment("protocol_switched") && logs.containsFragment("by=auto"));
 }

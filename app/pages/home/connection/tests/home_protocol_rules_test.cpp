@@ -55,8 +55,8 @@ class HomeProtocolRulesTest : public HomeConnectionWorld {
                                          }}}})}));
     settleLaunch();
     HomePageState& page = state();
-    page._servicesLoading = false;
-    page._services = {selected};
+    page._servicesList._servicesLoading = false;
+    page._servicesList._services = {selected};
     page._selectedService = selected;
     page._protocol = protocol;
     tester.pump();
@@ -164,26 +164,26 @@ TEST_F(HomeProtocolRulesTest,
     page._selectedService = c.make();
     page._protocol = c.before;
     page._connectState = c.shown;
-    MyVPN::preferredProtocol = c.preferred;
-    MyVPN::_selectedProtocol = c.controller;
+    MyVPN::state().preferredProtocol = c.preferred;
+    MyVPN::state()._selectedProtocol = c.controller;
     page._syncSelectedProtocolWithService();
     EXPECT_EQ(page._protocol, c.after);
     if (c.shown == ConnectState::disconnect) {
-      EXPECT_EQ(MyVPN::_selectedProtocol, c.after);
+      EXPECT_EQ(MyVPN::state()._selectedProtocol, c.after);
     }
   }
   state()._connectState = ConnectState::disconnect;
-  MyVPN::preferredProtocol.reset();
+  MyVPN::state().preferredProtocol.reset();
 }
 
 TEST_F(HomeProtocolRulesTest, ASwitchRunningMakesTheSyncStepAside) {
   openPage();
   state()._selectedService = both("x-1", R"(,"split_tunneling":true)");
   state()._protocol = T::wireguard;
-  state()._switching = true;
+  state()._switch._switching = true;
   state()._syncSelectedProtocolWithService();
   EXPECT_EQ(state()._protocol, T::wireguard);
-  state()._switching = false;
+  state()._switch._switching = false;
 }
 
 TEST_F(HomeProtocolRulesTest, TheAutomaticChoicePrefersDraxoThenTheServicesOwnThenTheCurrentOne) {
@@ -198,10 +198,10 @@ TEST_F(HomeProtocolRulesTest, TheAutomaticChoicePrefersDraxoThenTheServicesOwnTh
 
 TEST_F(HomeProtocolRulesTest, AnAutomaticChangeIsReportedOnlyForTheSameServiceAsTheLastSync) {
   openPage();
-  MyVPN::preferredProtocol.reset();
+  MyVPN::state().preferredProtocol.reset();
   HomePageState& page = state();
   page._selectedService = both("p-1");
-  page._lastAutoProtocolSwitch.reset();
+  page._protocolChoice._lastAutoProtocolSwitch.reset();
   page._protocol = T::wireguard;
   logs.clear();
   page._syncSelectedProtocolWithService();
@@ -217,33 +217,33 @@ TEST_F(HomeProtocolRulesTest, AnAutomaticChangeIsReportedOnlyForTheSameServiceAs
 
 TEST_F(HomeProtocolRulesTest, ACustomersPickWithTheTunnelDownSelectsRemembersAndReports) {
   listed = both("p-1");
-  MyVPN::_selectedProtocol = T::wireguard;
+  MyVPN::state()._selectedProtocol = T::wireguard;
   show(listed, T::wireguard);
   runner.vpn.clearCalls();
   logs.clear();
   settle(state()._switchProtocol(T::korvelDraxo));
   EXPECT_EQ(state()._protocol, T::korvelDraxo);
-  EXPECT_EQ(MyVPN::_selectedProtocol, T::korvelDraxo);
-  EXPECT_EQ(MyVPN::preferredProtocol, T::korvelDraxo);
-  EXPECT_TRUE(MyVPN::protocolChosenByUser);
+  EXPECT_EQ(MyVPN::state()._selectedProtocol, T::korvelDraxo);
+  EXPECT_EQ(MyVPN::state().preferredProtocol, T::korvelDraxo);
+  EXPECT_TRUE(MyVPN::state().protocolChosenByUser);
   EXPECT_TRUE(switchEventLogged("from=wireguard to=korvel-draxo by=user"));
-  EXPECT_FALSE(state()._switching);
+  EXPECT_FALSE(state()._switch._switching);
   EXPECT_EQ(state().connectState(), ConnectState::disconnect);
   EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 0u);
-  EXPECT_EQ(state()._switchStopFailedKey, "protocol_switch_stop_failed");
+  EXPECT_EQ(state()._switch._switchStopFailedKey, "protocol_switch_stop_failed");
 }
 
 TEST_F(HomeProtocolRulesTest, AnAutomaticSwitchReportsAutoAndRemembersNothing) {
   listed = both("p-1");
-  MyVPN::_selectedProtocol = T::wireguard;
-  MyVPN::preferredProtocol.reset();
-  MyVPN::protocolChosenByUser = false;
+  MyVPN::state()._selectedProtocol = T::wireguard;
+  MyVPN::state().preferredProtocol.reset();
+  MyVPN::state().protocolChosenByUser = false;
   show(listed, T::wireguard);
   logs.clear();
   settle(state()._switchProtocol(T::korvelDraxo, {.customerChoice = false}));
   EXPECT_EQ(state()._protocol, T::korvelDraxo);
-  EXPECT_FALSE(MyVPN::preferredProtocol);
-  EXPECT_FALSE(MyVPN::protocolChosenByUser);
+  EXPECT_FALSE(MyVPN::state().preferredProtocol);
+  EXPECT_FALSE(MyVPN::state().protocolChosenByUser);
   EXPECT_TRUE(switchEventLogged("by=auto"));
 }
 
@@ -257,7 +257,7 @@ TEST_F(HomeProtocolRulesTest, ASwitchToTheSameProtocolWithTheTunnelUpReplacesThe
   EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 1u);
   EXPECT_GE(runner.vpn.callCount("wireguardConnect"), 1u);
   EXPECT_EQ(state().connectState(), ConnectState::connect);
-  EXPECT_FALSE(state()._switching);
+  EXPECT_FALSE(state()._switch._switching);
   EXPECT_TRUE(traced("switch protocol: \u2192 wireguard, tearing down"));
 }
 
@@ -267,17 +267,17 @@ TEST_F(HomeProtocolRulesTest, ASecondSwitchWhileOneRunsIsIgnored) {
   runner.vpn.script("wireguardConnect", {Reply::hold()});
   toolkit::async::Future<void> first = state()._switchProtocol(T::wireguard).future();
   ASSERT_TRUE(awaitHeld("wireguardConnect"));
-  const int switchSeq = state()._switchSeq;
+  const int switchSeq = state()._switch._switchSeq;
   const int userActions = state()._userActionSeq;
   settle(state()._switchProtocol(T::korvelDraxo));
-  EXPECT_EQ(state()._switchSeq, switchSeq);
+  EXPECT_EQ(state()._switch._switchSeq, switchSeq);
   EXPECT_EQ(state()._userActionSeq, userActions + 1);
   EXPECT_EQ(state()._protocol, T::wireguard);
   std::optional<korvel::testing::fakes::HeldCall> held = runner.vpn.nextHeld("wireguardConnect");
   ASSERT_TRUE(held);
   held->release();
   settle(first);
-  EXPECT_FALSE(state()._switching);
+  EXPECT_FALSE(state()._switch._switching);
 }
 
 TEST_F(HomeProtocolRulesTest, ASwitchWhoseStopNeverConfirmsLeavesTheProtocolStopFailedError) {
@@ -285,9 +285,9 @@ TEST_F(HomeProtocolRulesTest, ASwitchWhoseStopNeverConfirmsLeavesTheProtocolStop
   raiseTunnel();
   runner.vpn.setDefault("wireguardDisconnect", Reply::value(true));
   settle(state()._switchProtocol(T::korvelDraxo), std::chrono::hours(1));
-  EXPECT_EQ(state()._switchStopError, "protocol_switch_stop_failed");
+  EXPECT_EQ(state()._switch._switchStopError, "protocol_switch_stop_failed");
   EXPECT_EQ(state()._protocol, T::korvelDraxo) << "the new protocol stays selected";
-  EXPECT_FALSE(state()._switching);
+  EXPECT_FALSE(state()._switch._switching);
 }
 
 struct StaleCase {
@@ -303,8 +303,8 @@ TEST_F(HomeProtocolRulesTest, AStopFailedErrorIsDroppedOnlyOnceTheTunnelWasRepla
       {"connected again without being seen down", [](HomePageState&) {}, {ConnectState::connect}, false},
       {"the moved-to service runs",
        [](HomePageState& p) {
-         p._switchStopServiceId = "svc-1";
-         p._switchStopError = "service_switch_stop_failed";
+         p._switch._switchStopServiceId = "svc-1";
+         p._switch._switchStopError = "service_switch_stop_failed";
        },
        {ConnectState::connect},
        true},
@@ -315,18 +315,18 @@ TEST_F(HomeProtocolRulesTest, AStopFailedErrorIsDroppedOnlyOnceTheTunnelWasRepla
   for (const StaleCase& c : cases) {
     SCOPED_TRACE(c.name);
     HomePageState& page = state();
-    page._switchStopError = "protocol_switch_stop_failed";
-    page._switchStopProtocol = T::wireguard;
-    page._switchStopFromProtocol = T::wireguard;
-    page._switchStopServiceId.reset();
-    page._switchErrorTunnelDown = false;
+    page._switch._switchStopError = "protocol_switch_stop_failed";
+    page._switch._switchStopProtocol = T::wireguard;
+    page._switch._switchStopFromProtocol = T::wireguard;
+    page._switch._switchStopServiceId.reset();
+    page._switch._switchErrorTunnelDown = false;
     page._setHomeError(page._text("protocol_switch_stop_failed"), {.origin = HomeErrorOrigin::capture()});
     c.arrange(page);
     for (ConnectState s : c.seen) {
       page._connectState = s;
       page._dropSwitchErrorIfTunnelReplaced();
     }
-    EXPECT_EQ(!page._switchStopError.has_value(), c.dropped);
+    EXPECT_EQ(!page._switch._switchStopError.has_value(), c.dropped);
     EXPECT_EQ(!page._homeError.has_value(), c.dropped) << "the home error goes with it";
   }
   state()._connectState = ConnectState::connect;
@@ -334,24 +334,24 @@ TEST_F(HomeProtocolRulesTest, AStopFailedErrorIsDroppedOnlyOnceTheTunnelWasRepla
 
 TEST_F(HomeProtocolRulesTest, AConnectOfThePageDropsTheStaleSwitchErrorAtItsStart) {
   openPage();
-  state()._switchStopError = "protocol_switch_stop_failed";
+  state()._switch._switchStopError = "protocol_switch_stop_failed";
   settle(connect());
-  EXPECT_FALSE(state()._switchStopError);
+  EXPECT_FALSE(state()._switch._switchStopError);
 }
 
 TEST_F(HomeProtocolRulesTest, OtherProtocolsThanDraxoOnADraxoOnlyServiceAreIgnored) {
   listed = both("free:1");
-  MyVPN::_selectedProtocol = T::korvelDraxo;
+  MyVPN::state()._selectedProtocol = T::korvelDraxo;
   show(listed, T::korvelDraxo);
-  const int switchSeq = state()._switchSeq;
+  const int switchSeq = state()._switch._switchSeq;
   settle(state()._customerPicksProtocol(T::wireguard));
   EXPECT_EQ(state()._protocol, T::korvelDraxo);
-  EXPECT_EQ(state()._switchSeq, switchSeq);
+  EXPECT_EQ(state()._switch._switchSeq, switchSeq);
 }
 
 TEST_F(HomeProtocolRulesTest, ASplitServiceKeepsDraxoAndExplainsWhy) {
   listed = both("x-1", R"(,"split_tunneling":true)");
-  MyVPN::_selectedProtocol = T::korvelDraxo;
+  MyVPN::state()._selectedProtocol = T::korvelDraxo;
   show(listed, T::korvelDraxo);
   toolkit::async::Future<void> pick = state()._customerPicksProtocol(T::wireguard).future();
   tester.pump(std::chrono::milliseconds(500));
@@ -382,7 +382,7 @@ TEST_F(HomeProtocolRulesTest, WithoutANetworkCountryTheRussianInterfaceDecides) 
     SCOPED_TRACE(language);
     resetWorld();
     RussiaProtocolPolicy::instance() = RussiaProtocolPolicy();
-    MyVPN::_selectedProtocol = T::korvelDraxo;
+    MyVPN::state()._selectedProtocol = T::korvelDraxo;
     showInLanguage(both("p-1"), T::korvelDraxo, language);
     ASSERT_TRUE(RussiaProtocolPolicy::instance().networkCountry().empty());
     toolkit::async::Future<void> pick = state()._customerPicksProtocol(T::wireguard).future();
@@ -411,7 +411,7 @@ TEST_F(HomeProtocolRulesTest, TheRussiaWarningFollowsTheNetworkCountryWhenKnown)
     SCOPED_TRACE(c.name);
     resetWorld();
     listed = both("p-1");
-    MyVPN::_selectedProtocol = T::korvelDraxo;
+    MyVPN::state()._selectedProtocol = T::korvelDraxo;
     show(listed, T::korvelDraxo);
     settle(RussiaProtocolPolicy::instance().recordNetworkCountry(c.country.empty() ? "ZZ" : c.country));
     if (c.country.empty()) {
@@ -422,11 +422,11 @@ TEST_F(HomeProtocolRulesTest, TheRussiaWarningFollowsTheNetworkCountryWhenKnown)
     EXPECT_EQ(!pick.isReady(), c.warned) << "the warning waits for an answer";
     if (!pick.isReady()) {
       // Staying with Draxo while Draxo is selected switches nothing.
-      const int switchSeq = state()._switchSeq;
+      const int switchSeq = state()._switch._switchSeq;
       tester.tap(find::byKey(toolkit::ui::ValueKey<std::string>::make(RuProtocolWarningDialog::kKeepDraxoKey)));
       tester.pump(std::chrono::milliseconds(500));
       settle(pick);
-      EXPECT_EQ(state()._switchSeq, switchSeq);
+      EXPECT_EQ(state()._switch._switchSeq, switchSeq);
       EXPECT_EQ(state()._protocol, T::korvelDraxo);
     } else {
       EXPECT_EQ(state()._protocol, c.picked);
@@ -448,7 +448,7 @@ TEST_F(HomeProtocolRulesTest, TheBlockedReasonExplainsAnOffButtonAndMakesTheRing
       {"services loading",
        [](HomePageState& p) {
          p._selectedService.reset();
-         p._servicesLoading = true;
+         p._servicesList._servicesLoading = true;
        },
        std::nullopt, false},
       {"a protocol the service lacks", [](HomePageState& p) { p._protocol = T::hysteria; },
@@ -470,9 +470,9 @@ TEST_F(HomeProtocolRulesTest, AServiceWithoutAnOfferedProtocolSaysWhy) {
   openPage();
   state()._selectedService = service(R"({"id":"n-1"})");
   EXPECT_EQ(state()._unavailableProtocolMessageKey(), "protocol_configuration_unavailable");
-  state()._switchStopError = "protocol_switch_stop_failed";
+  state()._switch._switchStopError = "protocol_switch_stop_failed";
   EXPECT_EQ(state()._unavailableProtocolMessageKey(), "protocol_switch_stop_failed") << "the switch error first";
-  state()._switchStopError.reset();
+  state()._switch._switchStopError.reset();
   state()._selectedService = listed;
   EXPECT_EQ(state()._unavailableProtocolMessageKey(), std::nullopt);
 }

@@ -48,9 +48,9 @@ TEST_F(HomeProtocolZelTest, ProtocolsAServiceCannotTakeAreRefusedAndChangeNothin
         R"({"id":"z-1","configuration_summary":true)" + c.extra +
         R"(,"protocols":[{"id":"korvel-draxo","artefact_kinds":["config_json"]},{"id":"wireguard","artefact_kinds":["peer1_conf"]}]})");
     openPage();
-    const int switchSeq = state()._switchSeq;
+    const int switchSeq = state()._switch._switchSeq;
     EXPECT_FALSE(settle(ask(target, c.protocol)));
-    EXPECT_EQ(state()._switchSeq, switchSeq);
+    EXPECT_EQ(state()._switch._switchSeq, switchSeq);
     EXPECT_EQ(state()._selectedServiceIdForZel(), "svc-1") << "nothing selected";
     EXPECT_FALSE(static_cast<bool>(ownership));
   }
@@ -59,14 +59,14 @@ TEST_F(HomeProtocolZelTest, ProtocolsAServiceCannotTakeAreRefusedAndChangeNothin
 TEST_F(HomeProtocolZelTest, WithTheTunnelOffTheSwitchSelectsTheServiceAndConnectsIt) {
   const ActiveServicePtr other = wireGuard("svc-2");
   listed = wireGuard("svc-1");
-  MyVPN::_selectedProtocol = T::wireguard;
+  MyVPN::state()._selectedProtocol = T::wireguard;
   show(listed, T::wireguard, {other});
   EXPECT_TRUE(settle(ask(wireGuard("svc-2"), T::wireguard)));
   EXPECT_EQ(state()._selectedServiceIdForZel(), "svc-2") << "the named service selected first";
-  EXPECT_TRUE(state()._customerChoseService);
+  EXPECT_TRUE(state()._selection._customerChoseService);
   EXPECT_TRUE(state().connectState() == ConnectState::connect || state().connectState() == ConnectState::connecting);
-  EXPECT_EQ(MyVPN::activeServiceId, "svc-2");
-  EXPECT_EQ(MyVPN::preferredProtocol, T::wireguard) << "the choice counts as the user's";
+  EXPECT_EQ(MyVPN::state().activeServiceId, "svc-2");
+  EXPECT_EQ(MyVPN::state().preferredProtocol, T::wireguard) << "the choice counts as the user's";
   ASSERT_TRUE(static_cast<bool>(ownership));
   EXPECT_TRUE(static_cast<bool>(cancelPending));
 }
@@ -90,7 +90,7 @@ TEST_F(HomeProtocolZelTest, TheUserPressingTheButtonDuringTheSwitchMakesTheCallA
   std::optional<korvel::testing::fakes::HeldCall> held = runner.vpn.nextHeld("wireguardConnect");
   if (held) held->fail("CANCELLED", "stopped");
   EXPECT_FALSE(settle(answer));
-  EXPECT_FALSE(state()._switching);
+  EXPECT_FALSE(state()._switch._switching);
 }
 
 TEST_F(HomeProtocolZelTest, ASignOutOrTheAssistantMovingOnMakesTheCallAnswerFalse) {
@@ -118,9 +118,9 @@ TEST_F(HomeProtocolZelTest, ASignOutOrTheAssistantMovingOnMakesTheCallAnswerFals
 
 TEST_F(HomeProtocolZelTest, ACallWhileASwitchRunsOrSignedOutIsRefused) {
   openPage();
-  state()._switching = true;
+  state()._switch._switching = true;
   EXPECT_FALSE(settle(ask(wireGuard("svc-1"), T::wireguard)));
-  state()._switching = false;
+  state()._switch._switching = false;
   signOut();
   EXPECT_FALSE(settle(ask(wireGuard("svc-1"), T::wireguard)));
 }

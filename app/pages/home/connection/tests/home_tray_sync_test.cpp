@@ -16,7 +16,7 @@ using HomeTraySyncTest = HomeConnectionWorld;
 
 TEST_F(HomeTraySyncTest, WithNoServicesTheTrayShowsNoLocationAndTheDefaultProtocol) {
   openPage();
-  state()._services.clear();
+  state()._servicesList._services.clear();
   state()._selectedService.reset();
   state()._protocol = VPNProtocolType::korvelDraxo;
   const DesktopTrayView view = state()._desktopTrayView("en");
@@ -30,9 +30,9 @@ TEST_F(HomeTraySyncTest, WithNoServicesTheTrayShowsNoLocationAndTheDefaultProtoc
 TEST_F(HomeTraySyncTest, TheTrayFollowsTheServiceTheTunnelRunsAndThePagesState) {
   listed = wireGuard("svc-1");
   const ActiveServicePtr berlin = service(R"({"id":"svc-2","location":"Berlin 2","protocol_id":"wireguard"})");
-  MyVPN::_selectedProtocol = VPNProtocolType::wireguard;
+  MyVPN::state()._selectedProtocol = VPNProtocolType::wireguard;
   show(listed, VPNProtocolType::wireguard, {berlin});
-  MyVPN::activeServiceId = "svc-2";
+  MyVPN::state().activeServiceId = "svc-2";
   state().connectState(ConnectState::connecting);
   state()._homeError = "some error";
   DesktopTrayView view = state()._desktopTrayView("en");
@@ -43,11 +43,11 @@ TEST_F(HomeTraySyncTest, TheTrayFollowsTheServiceTheTunnelRunsAndThePagesState) 
   EXPECT_FALSE(view.recovering);
 
   state().connectState(ConnectState::connect);
-  state()._tunnelHealthInRecovery = true;
+  state()._health._tunnelHealthInRecovery = true;
   view = state()._desktopTrayView("en");
   EXPECT_FALSE(view.busy);
   EXPECT_TRUE(view.recovering);
-  MyVPN::activeServiceId.reset();
+  MyVPN::state().activeServiceId.reset();
 }
 
 TEST_F(HomeTraySyncTest, EveryBuildTellsTheTray) {
@@ -107,15 +107,15 @@ TEST_F(HomeTraySyncTest, TheResyncPutsTheButtonInLineWithTheTunnel) {
 
 TEST_F(HomeTraySyncTest, ARunningConnectCallKeepsTheButtonConnecting) {
   openPage();
-  state()._connectCallRunning = true;
+  state()._connectFlow._connectCallRunning = true;
   EXPECT_EQ(state()._displayedTunnelState(ConnectionStatus::disconnected), ConnectState::connecting);
   EXPECT_EQ(state()._displayedTunnelState(ConnectionStatus::disconnecting), ConnectState::connecting);
   EXPECT_EQ(state()._displayedTunnelState(ConnectionStatus::connected), ConnectState::connect);
   // A call that is no longer the latest connect does not hold the button.
-  state()._connectAttemptCurrent = [] { return false; };
+  state()._connectFlow._connectAttemptCurrent = [] { return false; };
   EXPECT_EQ(state()._displayedTunnelState(ConnectionStatus::disconnected), ConnectState::disconnect);
-  state()._connectAttemptCurrent = nullptr;
-  state()._connectCallRunning = false;
+  state()._connectFlow._connectAttemptCurrent = nullptr;
+  state()._connectFlow._connectCallRunning = false;
   EXPECT_EQ(state()._displayedTunnelState(ConnectionStatus::disconnecting), ConnectState::disconnecting);
   EXPECT_EQ(state()._displayedTunnelState(ConnectionStatus::unknown), state().connectState());
 }

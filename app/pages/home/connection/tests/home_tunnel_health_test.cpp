@@ -37,7 +37,7 @@ TEST_F(HomeTunnelHealthTest, ADeadTunnelIsRecoveredSilentlyThenGivenUpWhenTheRec
   EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 1u);
   EXPECT_GE(runner.vpn.callCount("wireguardConnect"), 1u);
   EXPECT_EQ(state().connectState(), ConnectState::connect) << "the recovery brought the tunnel back";
-  EXPECT_FALSE(state()._tunnelHealthInRecovery);
+  EXPECT_FALSE(state()._health._tunnelHealthInRecovery);
   EXPECT_TRUE(loggedLine("autofix", "traffic wireguard service=svc-1 tunnel_dead"));
 
   // The tunnel the recovery brought back checks itself after connecting, and is dead too.
@@ -69,7 +69,7 @@ TEST_F(HomeTunnelHealthTest, TheRecoveringNoticeShowsDuringTheSilentReconnect) {
   runner.vpn.script("wireguardConnect", {Reply::hold()});
   toolkit::async::Future<void> check = state()._verifyTunnelHealth().future();
   ASSERT_TRUE(awaitHeld("wireguardConnect", 60s));
-  EXPECT_TRUE(state()._tunnelHealthInRecovery) << "the tray shows busy meanwhile";
+  EXPECT_TRUE(state()._health._tunnelHealthInRecovery) << "the tray shows busy meanwhile";
   EXPECT_TRUE(shows("tunnel_dead_recovering"));
   EXPECT_FALSE(check.isReady());
 }
@@ -122,7 +122,7 @@ TEST_F(HomeTunnelHealthTest, ARecoveryThatCannotBringTheTunnelBackLeavesItOffWit
   // auto-resume may try again on a later tick.
   settle(state()._checkTunnelHealth(/*settle=*/false));
   EXPECT_EQ(state().connectState(), ConnectState::disconnect);
-  EXPECT_FALSE(state()._tunnelHealthInRecovery);
+  EXPECT_FALSE(state()._health._tunnelHealthInRecovery);
   EXPECT_FALSE(traced("auto resume:")) << "no resume while the recovery owned the tunnel";
   // The switch hold was in force: one more attempt under it, then the verdict.
   EXPECT_TRUE(traced("tunnel health: the recovery did not start — one more attempt under the hold"));
@@ -156,7 +156,7 @@ TEST_F(HomeTunnelHealthTest, ADeadVerdictForAnotherServiceThanTheSelectedOneWait
   connectedTunnel();
   trafficFlows(false);
   state()._selectedService = wireGuardWithDraxo("svc-2");
-  state()._services.push_back(state()._selectedService);
+  state()._servicesList._services.push_back(state()._selectedService);
   settle(state()._checkTunnelHealth(false));
   EXPECT_TRUE(traced("tunnel health: waiting for the matching service before recovery"));
   EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 0u);
@@ -170,14 +170,15 @@ TEST_F(HomeTunnelHealthTest, ThePollChecksBetweenTwoAndThreeMinutesAndSkipsARunn
   EXPECT_FALSE(loggedLine("autofix", "traffic wireguard"));
   advance(62s);
   EXPECT_TRUE(loggedLine("autofix", "traffic wireguard service=svc-1 seen"));
-  EXPECT_TRUE(state()._tunnelPollTimer && state()._tunnelPollTimer->isActive()) << "each tick re-arms first";
+  EXPECT_TRUE(state()._liveTunnel._tunnelPollTimer && state()._liveTunnel._tunnelPollTimer->isActive())
+      << "each tick re-arms first";
 
   logs.clear();
-  state()._connectCallRunning = true;
+  state()._connectFlow._connectCallRunning = true;
   advance(181s);
   EXPECT_FALSE(loggedLine("autofix", "traffic wireguard"));
-  EXPECT_TRUE(state()._tunnelPollTimer->isActive());
-  state()._connectCallRunning = false;
+  EXPECT_TRUE(state()._liveTunnel._tunnelPollTimer->isActive());
+  state()._connectFlow._connectCallRunning = false;
   state()._stopTunnelPoll();
 }
 

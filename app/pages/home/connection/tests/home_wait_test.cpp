@@ -18,7 +18,7 @@ class HomeWaitTest : public HomeConnectionWorld {
     openPage();
     raiseTunnel(ConnectState::connecting);
     tunnelIs(ServiceState::startPending);
-    MyVPN::splitTunnelActive = split;
+    MyVPN::state().splitTunnelActive = split;
     logs.clear();
     runner.vpn.clearCalls();
     return state()._waitForConnection({});
@@ -48,13 +48,14 @@ TEST_F(HomeWaitTest, AFinalStatusWithinTheBoundEndsTheWaitWithoutAStop) {
     const int session = state()._tunnelHealthWatchdog().session();
     advance(5s);
     ASSERT_FALSE(wait.isReady());
-    EXPECT_TRUE(state()._connectWaitRunning);
+    EXPECT_TRUE(state()._connectFlow._connectWaitRunning);
     tunnelIs(c.settlesAs);
     advance(1s);
     ASSERT_TRUE(wait.isReady());
     EXPECT_EQ(state().connectState(), c.shown);
-    EXPECT_FALSE(state()._connectWaitRunning);
-    EXPECT_EQ(state()._tunnelPollTimer && state()._tunnelPollTimer->isActive(), c.healthWatched);
+    EXPECT_FALSE(state()._connectFlow._connectWaitRunning);
+    EXPECT_EQ(state()._liveTunnel._tunnelPollTimer && state()._liveTunnel._tunnelPollTimer->isActive(),
+              c.healthWatched);
     EXPECT_EQ(state()._tunnelHealthWatchdog().session(), session + (c.healthWatched ? 1 : 0));
     EXPECT_EQ(tracedCount("connect watchdog"), 0u);
     EXPECT_EQ(tracedCount("disconnect requested"), 0u);
@@ -87,13 +88,13 @@ TEST_F(HomeWaitTest, AStuckTunnelIsStoppedAtTheBoundAndRetriedOnce) {
     ASSERT_TRUE(retry) << "the watchdog's stop is followed by one connect";
     EXPECT_EQ(tracedCount(c.stuckTrace), 1u);
     EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 1u);
-    EXPECT_TRUE(state()._watchdogRetried);
+    EXPECT_TRUE(state()._connectFlow._watchdogRetried);
     EXPECT_EQ(tracedCount("connect watchdog: one retry after a clean stop"), 1u);
     EXPECT_TRUE(logs.containsFragment("[autofix] stuck wireguard service=svc-1"));
     ASSERT_EQ(stuckEvents().size(), 1u);
     EXPECT_NE(stuckEvents()[0].find("retry=true"), std::string::npos) << stuckEvents()[0];
     EXPECT_FALSE(state()._homeError) << "the watchdog's own stop is confirmed";
-    EXPECT_TRUE(state()._watchdogStopWait);
+    EXPECT_TRUE(state()._connectFlow._watchdogStopWait);
 
     // The retried tunnel sticks too: the controller's start sees it up once, then it hangs in
     // its start; it is stopped again, without another retry.
@@ -103,8 +104,8 @@ TEST_F(HomeWaitTest, AStuckTunnelIsStoppedAtTheBoundAndRetriedOnce) {
     settle(wait);
     // The retry's connect bumps the controller's connection; the page's re-read of it arms
     // the connecting watchdog, which watches the retried tunnel.
-    for (int i = 0; i < 600 && state()._connectWaitRunning; ++i) advance(250ms);
-    EXPECT_FALSE(state()._connectWaitRunning);
+    for (int i = 0; i < 600 && state()._connectFlow._connectWaitRunning; ++i) advance(250ms);
+    EXPECT_FALSE(state()._connectFlow._connectWaitRunning);
     EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 1u) << "one retry";
     EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 2u);
     // The retry's own wait takes the bound of the tunnel it started, not a split one.
@@ -124,20 +125,20 @@ TEST_F(HomeWaitTest, AWatchdogRetryThatComesUpConnectsOnceAndEndsTheCycle) {
   EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 1u);
   EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 1u) << "the retry really reconnects, once";
   EXPECT_EQ(state().connectState(), ConnectState::connect);
-  EXPECT_EQ(MyVPN::activeServiceId, "svc-1");
+  EXPECT_EQ(MyVPN::state().activeServiceId, "svc-1");
   EXPECT_FALSE(state()._homeError);
 }
 
 TEST_F(HomeWaitTest, ARunningConnectCallPostponesTheVerdictForAtMost45Seconds) {
   toolkit::async::Future<void> wait = waitOnStartingTunnel();
   trafficFlows(false);
-  state()._connectCallRunning = true;
+  state()._connectFlow._connectCallRunning = true;
   advance(44s);
   EXPECT_FALSE(wait.isReady());
-  EXPECT_TRUE(state()._connectCallRunning) << "the call keeps the page while it postpones";
+  EXPECT_TRUE(state()._connectFlow._connectCallRunning) << "the call keeps the page while it postpones";
   EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 0u);
   settle(wait);
-  EXPECT_FALSE(state()._connectCallRunning) << "a hung call is released";
+  EXPECT_FALSE(state()._connectFlow._connectCallRunning) << "a hung call is released";
   EXPECT_EQ(tracedCount("connect watchdog: stuck 30s, stopping"), 1u);
   EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 1u);
   // The hung call was released, so the watchdog's retry could connect.
@@ -152,22 +153,22 @@ TEST_F(HomeWaitTest, ATunnelThatCarriesTrafficIsLeftToReconnectInPlace) {
   EXPECT_EQ(tracedCount("connect watchdog: still connecting, but the network works — leaving the tunnel alone"), 1u);
   EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 0u);
   EXPECT_EQ(state().connectState(), ConnectState::connecting);
-  EXPECT_TRUE(state()._reconnectingInPlace);
-  EXPECT_TRUE(state()._reconnectInPlaceSince);
+  EXPECT_TRUE(state()._liveTunnel._reconnectingInPlace);
+  EXPECT_TRUE(state()._liveTunnel._reconnectInPlaceSince);
   EXPECT_TRUE(stuckEvents().empty());
 }
 
 TEST_F(HomeWaitTest, ASecondWaitReturnsAtOnceWhileTheFirstWatches) {
   toolkit::async::Future<void> first = waitOnStartingTunnel();
-  const int seq = state()._connectWaitSeq;
+  const int seq = state()._connectFlow._connectWaitSeq;
   toolkit::async::Future<void> second = state()._waitForConnection({});
   tester.executor().runUntilIdle();
   EXPECT_TRUE(second.isReady());
   EXPECT_FALSE(first.isReady());
-  EXPECT_EQ(state()._connectWaitSeq, seq);
+  EXPECT_EQ(state()._connectFlow._connectWaitSeq, seq);
   // The watchdog arms no second wait either.
   state()._armConnectingWatchdog();
-  EXPECT_EQ(state()._connectWaitSeq, seq);
+  EXPECT_EQ(state()._connectFlow._connectWaitSeq, seq);
 }
 
 enum class StaleBy { operation, account, protocol };
@@ -188,7 +189,7 @@ TEST_F(HomeWaitTest, AUserActionOrAnotherAccountEndsTheWaitWithoutAStop) {
     EXPECT_TRUE(wait.isReady());
     EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 0u);
     EXPECT_EQ(tracedCount("connect watchdog"), 0u);
-    EXPECT_FALSE(state()._connectWaitRunning);
+    EXPECT_FALSE(state()._connectFlow._connectWaitRunning);
   }
 }
 

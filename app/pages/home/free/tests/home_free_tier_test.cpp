@@ -51,7 +51,7 @@ class HomeFreeTierTest : public HomeFreeWorld {
   }
   ui::BuildContext& pageContext() { return state().context(); }
   void capabilitiesAre(const std::string& json) {
-    state()._freeCapabilities = FreeVpnCapabilities::fromJson(json::Json::parse(json));
+    state()._free._freeCapabilities = FreeVpnCapabilities::fromJson(json::Json::parse(json));
   }
   bool logged(const std::string& fragment) { return logs.containsFragment(fragment); }
   int loggedCount(const std::string& fragment) {
@@ -66,16 +66,16 @@ TEST_F(HomeFreeTierTest, TheLoadAddsTheSavedFreeServiceToAnEmptyListAndSelectsIt
   locations = R"({"locations": [{"city_id": 7, "label": "Germany · Frankfurt", "country_code": "DE"}]})";
   open();
   HomePageState& page = state();
-  EXPECT_TRUE(page._hasSavedFreeService);
-  EXPECT_EQ(page._domesticCountryCode, "RU");
-  ASSERT_TRUE(page._savedFreeService);
-  EXPECT_EQ(page._savedFreeService->location(), "Frankfurt");
-  ASSERT_EQ(page._services.size(), 1u);
-  EXPECT_EQ(page._services.front()->id(), kSavedFreeServiceId);
+  EXPECT_TRUE(page._free._hasSavedFreeService);
+  EXPECT_EQ(page._free._domesticCountryCode, "RU");
+  ASSERT_TRUE(page._free._savedFreeService);
+  EXPECT_EQ(page._free._savedFreeService->location(), "Frankfurt");
+  ASSERT_EQ(page._servicesList._services.size(), 1u);
+  EXPECT_EQ(page._servicesList._services.front()->id(), kSavedFreeServiceId);
   ASSERT_TRUE(page._selectedService);
   EXPECT_EQ(page._selectedService->id(), kSavedFreeServiceId);
-  ASSERT_TRUE(page._freeCapabilities);
-  EXPECT_FALSE(page._freeReady) << "no domestic policy: not ready";
+  ASSERT_TRUE(page._free._freeCapabilities);
+  EXPECT_FALSE(page._free._freeReady) << "no domestic policy: not ready";
 }
 
 TEST_F(HomeFreeTierTest, AFailedOrInvalidConfigurationBuildsNoServiceButKeepsTheCapabilities) {
@@ -84,10 +84,10 @@ TEST_F(HomeFreeTierTest, AFailedOrInvalidConfigurationBuildsNoServiceButKeepsThe
     config = text;
     open();
     HomePageState& page = state();
-    EXPECT_FALSE(page._hasSavedFreeService);
-    EXPECT_FALSE(page._savedFreeService);
-    EXPECT_TRUE(page._freeCapabilities);
-    EXPECT_EQ(page._domesticCountryCode, *text ? std::optional<std::string>("RU") : std::nullopt);
+    EXPECT_FALSE(page._free._hasSavedFreeService);
+    EXPECT_FALSE(page._free._savedFreeService);
+    EXPECT_TRUE(page._free._freeCapabilities);
+    EXPECT_EQ(page._free._domesticCountryCode, *text ? std::optional<std::string>("RU") : std::nullopt);
     tester.pumpWidget(ui::SizedBox::create({}));
     tester.idle();
   }
@@ -100,13 +100,13 @@ TEST_F(HomeFreeTierTest, ALoadThatOutlivesItsAccountChangesNothing) {
   tester.pump();
   signIn("owner-2");  // before the replies arrive
   HomePageState& page = state();
-  page._hasSavedFreeService = false;
+  page._free._hasSavedFreeService = false;
   auto stale = page._loadFreeAvailable();
   signIn("owner-3");
   settle();
   EXPECT_TRUE(stale.future().isReady());
   // The loads of the last account are the ones that count.
-  EXPECT_TRUE(page._hasSavedFreeService);
+  EXPECT_TRUE(page._free._hasSavedFreeService);
 }
 
 TEST_F(HomeFreeTierTest, TheActiveExtrasFollowTheFreeRules) {
@@ -141,12 +141,12 @@ TEST_F(HomeFreeTierTest, TheActiveExtrasFollowTheFreeRules) {
   open();
   HomePageState& page = state();
   for (const Case& c : cases) {
-    page._services = c.services;
+    page._servicesList._services = c.services;
     page._selectedService = c.selectFree ? c.services.back() : c.services.front();
     capabilitiesAre(c.capabilities);
     page._connectState = c.state;
-    page._freeTraffic.speedCapShown = c.speedCap;
-    page._freeSpeedCapDismissed = c.dismissed;
+    page._free._freeTraffic.speedCapShown = c.speedCap;
+    page._free._freeSpeedCapDismissed = c.dismissed;
     EXPECT_EQ(kinds(page._sheetActiveExtras(pageContext())), c.extras) << c.name;
   }
   page._selectedService = nullptr;
@@ -171,10 +171,10 @@ TEST_F(HomeFreeTierTest, TheFreeCardsUnderTheList) {
       {"suppressed", {freeService()}, R"({"upsell": {"suppress_upsell": true}})", 2147483648LL, {}},
   };
   for (const Case& c : cases) {
-    page._services = c.services;
+    page._servicesList._services = c.services;
     page._selectedService = c.services.back();
     capabilitiesAre(c.capabilities);
-    page._freeTraffic.sessionBytes = c.sessionBytes;
+    page._free._freeTraffic.sessionBytes = c.sessionBytes;
     EXPECT_EQ(kinds(page._sheetFreeCards(pageContext())), c.cards) << c.name;
   }
   (void)soon;
@@ -183,32 +183,32 @@ TEST_F(HomeFreeTierTest, TheFreeCardsUnderTheList) {
 TEST_F(HomeFreeTierTest, TheFirstHourOfferWinsOverTheUsageOffer) {
   open();
   HomePageState& page = state();
-  page._services = {freeService()};
-  page._selectedService = page._services.front();
+  page._servicesList._services = {freeService()};
+  page._selectedService = page._servicesList._services.front();
   const std::string started = time::formatIso8601(tester.clock().wallNow() - std::chrono::minutes(10));
   capabilitiesAre(R"({"limits": {"max_clients": 1, "rate_mbps": 10, "free_started_at": ")" + started + R"("}})");
-  page._freeTraffic.sessionBytes = 3'000'000'000;
+  page._free._freeTraffic.sessionBytes = 3'000'000'000;
   EXPECT_EQ(kinds(page._sheetFreeCards(pageContext())), (std::vector<std::string>{"first-hour", "upsell"}));
 }
 
 TEST_F(HomeFreeTierTest, TheCommunityCardNeedsTheRunningFreeTunnel) {
   open();
   HomePageState& page = state();
-  page._services = {paidService(), freeService()};
-  page._selectedService = page._services.back();
+  page._servicesList._services = {paidService(), freeService()};
+  page._selectedService = page._servicesList._services.back();
   page._connectState = ConnectState::connect;
-  MyVPN::activeServiceId = kSavedFreeServiceId;
+  MyVPN::state().activeServiceId = kSavedFreeServiceId;
   EXPECT_EQ(kinds(page._sheetFreeCards(pageContext())), (std::vector<std::string>{"community"}));
-  MyVPN::activeServiceId = "svc-1";
+  MyVPN::state().activeServiceId = "svc-1";
   EXPECT_TRUE(page._sheetFreeCards(pageContext()).empty());
-  MyVPN::activeServiceId.reset();
+  MyVPN::state().activeServiceId.reset();
 }
 
 TEST_F(HomeFreeTierTest, TheUpsellCardOffersTheTrialOnlyWithAnOffer) {
   open();
   HomePageState& page = state();
-  page._services = {freeService()};
-  page._selectedService = page._services.front();
+  page._servicesList._services = {freeService()};
+  page._selectedService = page._servicesList._services.front();
   capabilitiesAre("{}");
   auto card = [&] {
     for (const ui::WidgetPtr& w : page._sheetFreeCards(pageContext())) {
@@ -218,7 +218,7 @@ TEST_F(HomeFreeTierTest, TheUpsellCardOffersTheTrialOnlyWithAnOffer) {
     return FreeUpsellCardProps{};
   };
   EXPECT_FALSE(card().onTrial);
-  page._trialOffer = TrialOffer{};
+  page._free._trialOffer = TrialOffer{};
   EXPECT_TRUE(card().onTrial);
 }
 
@@ -235,7 +235,7 @@ TEST_F(HomeFreeTierTest, PromoCodeAndDiscountFallBackInOrder) {
   capabilitiesAre(R"({"upsell": {}})");
   EXPECT_EQ(page._freePromoCode(), kFreeDefaultPromoCode);
   EXPECT_EQ(page._freeDiscountPct(), 0) << "the card shows 20 for anything below 1";
-  page._freeCapabilities.reset();
+  page._free._freeCapabilities.reset();
   EXPECT_EQ(page._freeDiscountPct(), 20);
 }
 
@@ -243,24 +243,24 @@ TEST_F(HomeFreeTierTest, TheHomeUpsellKeepsPricesOnlyOnceRouted) {
   open();
   HomePageState& page = state();
   capabilitiesAre(R"({"upsell": {"personal_month": "5 $"}})");
-  ASSERT_TRUE(page._homeUpsell());
-  EXPECT_FALSE(page._homeUpsell()->hasSums());
-  page._homeUpsellSource = page._freeCapabilities->upsell;
-  page._homeUpsellRouted = page._freeCapabilities->upsell;
-  EXPECT_TRUE(page._homeUpsell()->hasSums());
+  ASSERT_TRUE(page._free._homeUpsell());
+  EXPECT_FALSE(page._free._homeUpsell()->hasSums());
+  page._free._homeUpsellSource = page._free._freeCapabilities->upsell;
+  page._free._homeUpsellRouted = page._free._freeCapabilities->upsell;
+  EXPECT_TRUE(page._free._homeUpsell()->hasSums());
   capabilitiesAre(R"({"upsell": {}})");
-  EXPECT_TRUE(page._homeUpsell()) << "an upsell without prices as it is";
+  EXPECT_TRUE(page._free._homeUpsell()) << "an upsell without prices as it is";
 }
 
 TEST_F(HomeFreeTierTest, DismissingTheTrialRecordsOncePerForegroundPeriod) {
   open();
   HomePageState& page = state();
-  page._trialOffer = TrialOffer{};
+  page._free._trialOffer = TrialOffer{};
   page._dismissTrial("close_button");
   page._dismissTrial("close_button");
   EXPECT_EQ(loggedCount("trial_offer_closed"), 1);
-  page._trialDismissed = false;
-  page._trialOffer.reset();
+  page._free._trialDismissed = false;
+  page._free._trialOffer.reset();
   page._dismissTrial("think_later");
   EXPECT_TRUE(TrialOfferEvents::deferred());
   EXPECT_FALSE(logged("trial_offer_deferred")) << "no offer, no event";
@@ -269,8 +269,8 @@ TEST_F(HomeFreeTierTest, DismissingTheTrialRecordsOncePerForegroundPeriod) {
 TEST_F(HomeFreeTierTest, TheProblemSheetRunsTheChosenAction) {
   open();
   HomePageState& page = state();
-  page._services = {freeService()};
-  page._selectedService = page._services.front();
+  page._servicesList._services = {freeService()};
+  page._selectedService = page._servicesList._services.front();
   struct Case {
     const char* reason;
     const char* tap;
@@ -280,7 +280,7 @@ TEST_F(HomeFreeTierTest, TheProblemSheetRunsTheChosenAction) {
       {"free_no_seats", "free-problem-compare", PurchaseTab::personal},
   };
   for (const Case& c : cases) {
-    page._addServerFirstTab.reset();
+    page._free._addServerFirstTab.reset();
     auto shown = page._showFreeProblem({.reason = c.reason}, page._selectedService);
     tester.pumpAndSettle();
     ASSERT_TRUE(find::byType<FreeProblemCard>().exists()) << c.tap;
@@ -288,7 +288,7 @@ TEST_F(HomeFreeTierTest, TheProblemSheetRunsTheChosenAction) {
     tester.pumpAndSettle();
     settle();
     EXPECT_TRUE(shown.future().isReady()) << c.tap;
-    EXPECT_EQ(page._addServerFirstTab, c.tab) << c.tap;
+    EXPECT_EQ(page._free._addServerFirstTab, c.tab) << c.tap;
     EXPECT_TRUE(logged("free_upsell_click placement=home_error")) << c.tap;
   }
 }
@@ -296,15 +296,15 @@ TEST_F(HomeFreeTierTest, TheProblemSheetRunsTheChosenAction) {
 TEST_F(HomeFreeTierTest, AProblemSheetDismissedWithoutAChoiceDoesNothing) {
   open();
   HomePageState& page = state();
-  page._services = {freeService()};
-  page._selectedService = page._services.front();
+  page._servicesList._services = {freeService()};
+  page._selectedService = page._servicesList._services.front();
   const int reads = servicesReads;
   auto shown = page._showFreeProblem({.reason = "free_no_seats"}, page._selectedService);
   tester.pumpAndSettle();
   ui::Navigator::of(*tester.elements(find::byType<FreeProblemCard>()).front()).pop();
   tester.pumpAndSettle();
   EXPECT_TRUE(shown.future().isReady());
-  EXPECT_FALSE(page._addServerFirstTab);
+  EXPECT_FALSE(page._free._addServerFirstTab);
   EXPECT_EQ(servicesReads, reads);
 }
 
@@ -362,19 +362,19 @@ TEST_F(HomeFreeTierTest, TheSplitExitSnackBarOncePerSetWhileConnected) {
   // The backend lists what the page shows: the page polls it (fast, while a service has no
   // protocols yet) during the case.
   served = {paidService("svc-1"), service(R"({"id":"7","city_names":[{"lang":"en","name":"Paris"}]})")};
-  page._services = served;
-  page._selectedService = page._services.front();
+  page._servicesList._services = served;
+  page._selectedService = page._servicesList._services.front();
   page._connectState = ConnectState::disconnect;
   SplitExitNotice::report("svc-1", {"7"});
   tester.pump();
   EXPECT_FALSE(find::text("split_exit_unavailable", true).exists()) << "not while disconnected";
-  EXPECT_FALSE(page._lastSplitExitNotice);
+  EXPECT_FALSE(page._free._lastSplitExitNotice);
 
   page._connectState = ConnectState::connect;
   page._showSplitExitNotice();
   tester.pump(std::chrono::milliseconds(500));
   EXPECT_TRUE(find::text("split_exit_unavailable_named", true).exists());
-  EXPECT_EQ(page._lastSplitExitNotice, "svc-1:7");
+  EXPECT_EQ(page._free._lastSplitExitNotice, "svc-1:7");
   EXPECT_TRUE(traced("split: running without exit(s) 7"));
 
   page._clearTunnelHealthSnackBar();
@@ -384,26 +384,26 @@ TEST_F(HomeFreeTierTest, TheSplitExitSnackBarOncePerSetWhileConnected) {
   EXPECT_FALSE(find::text("split_exit_unavailable", true).exists()) << "the same set once";
 
   SplitExitNotice::report("svc-1", {});
-  EXPECT_FALSE(page._lastSplitExitNotice) << "cleared once the exits are back";
+  EXPECT_FALSE(page._free._lastSplitExitNotice) << "cleared once the exits are back";
   SplitExitNotice::report("svc-1", {"7", "9"});
   tester.pump(std::chrono::milliseconds(500));
   EXPECT_TRUE(find::text("split_exit_unavailable").exists()) << "one exit is not listed: unnamed";
-  EXPECT_EQ(page._lastSplitExitNotice, "svc-1:7,9");
+  EXPECT_EQ(page._free._lastSplitExitNotice, "svc-1:7,9");
 }
 
 TEST_F(HomeFreeTierTest, TheSampleRaisesTheSpeedCapOnceForAFreeTunnelOnly) {
   open();
   HomePageState& page = state();
-  page._services = {freeService()};
-  page._selectedService = page._services.front();
+  page._servicesList._services = {freeService()};
+  page._selectedService = page._servicesList._services.front();
   page._connectState = ConnectState::connect;
-  page._freeTraffic.lastSampleAt = tester.clock().wallNow() - std::chrono::seconds(10);
-  page._freeTraffic.take({.at = tester.clock().wallNow() - std::chrono::seconds(10)}, 10);
+  page._free._freeTraffic.lastSampleAt = tester.clock().wallNow() - std::chrono::seconds(10);
+  page._free._freeTraffic.take({.at = tester.clock().wallNow() - std::chrono::seconds(10)}, 10);
   // Without a quality reading (the tunnel core answers none here) nothing changes.
   auto sample = page._sampleFreeSpeedAndUsage();
   settle();
   EXPECT_TRUE(sample.future().isReady());
-  EXPECT_FALSE(page._freeTraffic.speedCapShown);
+  EXPECT_FALSE(page._free._freeTraffic.speedCapShown);
   EXPECT_FALSE(logged("free_speed_cap_upsell_shown"));
 }
 
@@ -426,13 +426,14 @@ TEST_F(HomeFreeTierTest, TheRowNoticeNamesTheExitsPlace) {
   HomePageState& page = state();
   const ActiveServicePtr entry =
       service(R"({"id":"svc-1","split_exit":{"state":"down","entry":"svc-1","via":"7"}})");
-  page._services = {entry, service(R"({"id":"7","city_names":[{"lang":"en","name":"Paris"}]})")};
+  page._servicesList._services = {entry, service(R"({"id":"7","city_names":[{"lang":"en","name":"Paris"}]})")};
   const ui::WidgetPtr notice = page._splitExitRowNotice(pageContext(), entry);
   const auto* row = dynamic_cast<const SplitExitRowNotice*>(notice.get());
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(row->props.placeName, "Paris");
   EXPECT_EQ(row->props.serviceId, "svc-1");
-  EXPECT_FALSE(page._splitExitRowNotice(pageContext(), page._services.back())) << "no split-exit status, no notice";
+  EXPECT_FALSE(page._splitExitRowNotice(pageContext(), page._servicesList._services.back()))
+      << "no split-exit status, no notice";
 }
 
 TEST_F(HomeFreeTierTest, TheSplitExitsDownCardUntilDismissedAndOnlySignedIn) {
@@ -442,7 +443,7 @@ TEST_F(HomeFreeTierTest, TheSplitExitsDownCardUntilDismissedAndOnlySignedIn) {
   // The backend lists what the page shows: the page polls it during the case.
   served = {paidService("svc-1"), down,
             service(R"({"id":"svc-3","access":"guest","split_exit":{"state":"down","entry":"svc-1"}})")};
-  page._services = served;
+  page._servicesList._services = served;
   ASSERT_EQ(page._homeSplitExits().size(), 1u) << "guest services are left out";
   const ui::WidgetPtr card = page._freeHomeCard(pageContext());
   ASSERT_NE(dynamic_cast<const SplitExitDownCard*>(card.get()), nullptr);
@@ -465,28 +466,28 @@ TEST_F(HomeFreeTierTest, TheSplitExitsDownCardUntilDismissedAndOnlySignedIn) {
 TEST_F(HomeFreeTierTest, TheOneTimePurchasePutsTheTrialAwayAndReloads) {
   open();
   HomePageState& page = state();
-  page._trialOffer = TrialOffer{};
+  page._free._trialOffer = TrialOffer{};
   const int reads = servicesReads;
   auto opening = page._openOneTimePurchase();
   settle();
   EXPECT_TRUE(opening.future().isReady());
-  EXPECT_TRUE(page._trialDismissed);
+  EXPECT_TRUE(page._free._trialDismissed);
   EXPECT_TRUE(logged("trial_offer_closed") && logged("reason=one_time_purchase"));
-  EXPECT_EQ(page._addServerFirstTab, PurchaseTab::personal);
+  EXPECT_EQ(page._free._addServerFirstTab, PurchaseTab::personal);
   EXPECT_GT(servicesReads, reads);
 }
 
 TEST_F(HomeFreeTierTest, OpeningTheTrialWhenTheOfferIsGoneSaysSo) {
   open();
   HomePageState& page = state();
-  page._trialOffer = TrialOffer{};
+  page._free._trialOffer = TrialOffer{};
   auto opening = page._openTrial("free_home_card");
   tester.pump(std::chrono::milliseconds(500));
   EXPECT_TRUE(opening.future().isReady());
-  EXPECT_FALSE(page._openingTrial);
-  EXPECT_FALSE(page._trialOffer);
+  EXPECT_FALSE(page._free._openingTrial);
+  EXPECT_FALSE(page._free._trialOffer);
   EXPECT_TRUE(find::text("store_offer_changed").exists());
-  EXPECT_FALSE(page._addServerFirstTab) << "no purchase without an offer";
+  EXPECT_FALSE(page._free._addServerFirstTab) << "no purchase without an offer";
 }
 
 TEST_F(HomeFreeTierTest, OnlyTheLatestTrialLoadCounts) {
@@ -504,8 +505,8 @@ TEST_F(HomeFreeTierTest, OnlyTheLatestTrialLoadCounts) {
   pending[0].complete(TrialOffer{.days = 3});
   settle();
   TrialWelcome::setWindowOfferLoader(nullptr);
-  ASSERT_TRUE(page._trialOffer);
-  EXPECT_EQ(page._trialOffer->days, 14) << "the older load's late answer is dropped";
+  ASSERT_TRUE(page._free._trialOffer);
+  EXPECT_EQ(page._free._trialOffer->days, 14) << "the older load's late answer is dropped";
 }
 
 }  // namespace

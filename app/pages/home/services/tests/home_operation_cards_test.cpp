@@ -44,15 +44,15 @@ TEST_F(HomeOperationCardsTest, ADismissedCardIsForgottenOnceItsEpisodeIsOverAndA
   openPage();
   HomeCardDismissals& dismissals = HomeCardDismissals::instance();
   settle(dismissals.dismiss("op:svc-1:restart"));
-  state()._services = {operating("svc-1", "restart")};
+  state()._servicesList._services = {operating("svc-1", "restart")};
   state()._reconcileHomeCards();
   tester.pump();
   EXPECT_TRUE(dismissals.isDismissed("op:svc-1:restart")) << "still running";
-  state()._services.clear();
+  state()._servicesList._services.clear();
   state()._reconcileHomeCards();
   tester.pump();
   EXPECT_TRUE(dismissals.isDismissed("op:svc-1:restart")) << "an empty list never clears dismissals";
-  state()._services = {operating("svc-1", "change_ip")};
+  state()._servicesList._services = {operating("svc-1", "change_ip")};
   state()._reconcileHomeCards();
   tester.pump();
   EXPECT_FALSE(dismissals.isDismissed("op:svc-1:restart")) << "the restart is over: its card may come back";
@@ -66,10 +66,11 @@ TEST_F(HomeOperationCardsTest, StampsMarkTheListedCopiesOfFetchedServices) {
   const AccountRequestScope scope = captureAccountRequestScope(MyApiAccountClient::instance());
   const std::string owner = MyAPI::_accessTokenOwner(MyAPI::accessToken);
   EXPECT_TRUE(state()._stampOperationSnapshot({fetched}, {listed, stale}, revision(), owner, scope));
-  ASSERT_NE(state()._operationSnapshots.find(listed), nullptr);
-  EXPECT_EQ(*state()._operationSnapshots.find(listed), (OperationStamp{.owner = owner, .revision = revision()}));
-  EXPECT_NE(state()._operationSnapshots.find(fetched), nullptr);
-  EXPECT_EQ(state()._operationSnapshots.find(stale), nullptr) << "not in the answer";
+  ASSERT_NE(state()._servicesList._operationSnapshots.find(listed), nullptr);
+  EXPECT_EQ(*state()._servicesList._operationSnapshots.find(listed),
+            (OperationStamp{.owner = owner, .revision = revision()}));
+  EXPECT_NE(state()._servicesList._operationSnapshots.find(fetched), nullptr);
+  EXPECT_EQ(state()._servicesList._operationSnapshots.find(stale), nullptr) << "not in the answer";
   EXPECT_FALSE(state()._stampOperationSnapshot({fetched}, {listed}, revision(), owner, scope)) << "nothing new";
   EXPECT_FALSE(state()._stampOperationSnapshot({fetched}, {stale}, revision() + 1, owner, scope)) << "another revision";
   EXPECT_FALSE(state()._stampOperationSnapshot({fetched}, {stale}, revision(), "someone-else", scope));
@@ -82,7 +83,8 @@ TEST_F(HomeOperationCardsTest, TheSelectedServicesOperationShowsItsCardUntilDism
   settle(state()._revalidateActiveServersInBackground(true));
   tester.pump();
   ASSERT_TRUE(state()._selectedService);
-  EXPECT_TRUE(state()._operationSnapshots.find(state()._selectedService) != nullptr) << "the fetch stamped it";
+  EXPECT_TRUE(state()._servicesList._operationSnapshots.find(state()._selectedService) != nullptr)
+      << "the fetch stamped it";
   toolkit::ui::WidgetPtr card = state()._operationHomeCard(state().context());
   ASSERT_TRUE(card);
   settle(HomeCardDismissals::instance().dismiss("op:svc-1:restart"));

@@ -19,6 +19,7 @@
 #include "app/services/local_stores/purchased_service_intent.h"
 #include "app/services/preferences/preferences.h"
 #include "app/utils/testing/access_token_of.h"
+#include "app/utils/testing/scoped_connection_state.h"
 #include "platform/toolkit/async/executor.h"
 #include "platform/toolkit/ui/testing/finder.h"
 #include "platform/toolkit/ui/testing/widget_tester.h"
@@ -45,7 +46,6 @@ class HomeSelectionTest : public ::testing::Test {
   HomeSelectionTest() {
     Preferences::setStorage(nullptr);
     LocalStoreContext::set({.clock = &tester.clock()});
-    MyVPN::reset();
     VpnConnectionHistory::instance().reset();
     MyAPI::reset();
     // The page's own loads reach a backend that never answers, never the network.
@@ -58,7 +58,6 @@ class HomeSelectionTest : public ::testing::Test {
     settle(PurchasedServiceIntent::instance().forget());
     HomeTrayActions::clearHandler();
     tester.pumpWidget(ui::SizedBox::create({}));
-    MyVPN::reset();
     VpnConnectionHistory::instance().reset();
     MyAPI::reset();
     ApiEndpoint::setContext({});
@@ -83,17 +82,18 @@ class HomeSelectionTest : public ::testing::Test {
   std::string selected() { return page()._selectedService ? page()._selectedService->id() : "none"; }
   std::vector<std::string> order() {
     std::vector<std::string> out;
-    for (const ActiveServicePtr& s : page()._services) out.push_back(s->id());
+    for (const ActiveServicePtr& s : page()._servicesList._services) out.push_back(s->id());
     return out;
   }
   void select(const ActiveServiceList& services, ActiveServicePtr current = nullptr, bool customerChose = false) {
-    page()._services = services;
+    page()._servicesList._services = services;
     page()._selectedService = std::move(current);
-    page()._customerChoseService = customerChose;
+    page()._selection._customerChoseService = customerChose;
     page()._ensureSelectedService();
   }
 
   static inline const std::string kOwner = "1001";
+  testing::ScopedConnectionState controller;
   ui::WidgetTester tester;
   std::shared_ptr<toolkit::http::FakeHttpAdapter> backend = toolkit::http::FakeHttpAdapter::create(tester.executor());
   toolkit::async::Executor::Scope scope{tester.executor()};
@@ -191,16 +191,16 @@ TEST_F(HomeSelectionTest, PicksTheServiceByItsRules) {
   for (const SelectionCase& c : cases) {
     SCOPED_TRACE(c.name);
     Preferences::setStorage(nullptr);
-    MyVPN::reset();
+    controller.renew();
     VpnConnectionHistory::instance().reset();
     settle(VpnConnectionHistory::instance().load());
     settle(PurchasedServiceIntent::instance().forget());
     connected(c.history);
-    MyVPN::activeServiceId = c.activeServiceId;
-    MyVPN::splitTunnelActive = c.splitTunnelActive;
+    MyVPN::state().activeServiceId = c.activeServiceId;
+    MyVPN::state().splitTunnelActive = c.splitTunnelActive;
     if (c.purchase) purchased(*c.purchase);
-    page()._servicesFetchedOnce = false;
-    page()._purchaseHoldCancelled = false;
+    page()._servicesList._servicesFetchedOnce = false;
+    page()._selection._purchaseHoldCancelled = false;
     ActiveServicePtr current = c.current.empty() ? nullptr : svc(c.current);
     for (const ActiveServicePtr& s : c.services) {
       if (s->id() == c.current) current = s;
@@ -213,21 +213,22 @@ TEST_F(HomeSelectionTest, PicksTheServiceByItsRules) {
 
 TEST_F(HomeSelectionTest, TheListIsOrderedWithThePinnedServiceFirstThenByLastConnection) {
   connected({"b", "c"});
-  MyVPN::activeServiceId = "a";
+  MyVPN::state().activeServiceId = "a";
   select({svc("a"), svc("b"), svc("c"), svc("never")});
   EXPECT_EQ(order(), (std::vector<std::string>{"a", "c", "b", "never"}));
-  MyVPN::activeServiceId.reset();
-  select(page()._services, page()._selectedService);
+  MyVPN::state().activeServiceId.reset();
+  select(page()._servicesList._services, page()._selectedService);
   EXPECT_EQ(order(), (std::vector<std::string>{"c", "b", "a", "never"}));
 }
 
 TEST_F(HomeSelectionTest, TheWaitForABoughtServiceEndsAfterAMinuteAndThePassRunsAgain) {
-  page()._pollTimer->cancel();  // the page's polls (every tick for an unconfigured service) would end the wait early
+  page()._polling._pollTimer->cancel();  // the page's polls (every tick for an unconfigured service) would end the wait
+                                         // early
   connected({"free:saved"});
   purchased("not-yet-listed");
   select({freeService(), svc("p")});
   EXPECT_EQ(selected(), "p");
-  ASSERT_TRUE(page()._purchaseHoldTimer && page()._purchaseHoldTimer->isActive());
+  ASSERT_TRUE(page()._selection._purchaseHoldTimer && page()._selection._purchaseHoldTimer->isActive());
 
   // Just before the end of the minute (and its slack) nothing moves.
   tester.executor().advance(std::chrono::seconds(60) - std::chrono::milliseconds(10));
@@ -243,18 +244,18 @@ TEST_F(HomeSelectionTest, AFailedFetchEndsTheWaitAtOnce) {
   select({freeService(), svc("p")});
   EXPECT_EQ(selected(), "p");
   page()._servicesFailedForPurchase();
-  EXPECT_TRUE(page()._purchaseHoldCancelled);
+  EXPECT_TRUE(page()._selection._purchaseHoldCancelled);
   EXPECT_EQ(selected(), "free:saved");
 }
 
 TEST_F(HomeSelectionTest, NoWaitOnceAFetchSucceededOrForAnOldPurchase) {
   connected({"free:saved"});
   purchased("not-yet-listed");
-  page()._servicesFetchedOnce = true;
+  page()._servicesList._servicesFetchedOnce = true;
   select({freeService(), svc("p")});
   EXPECT_EQ(selected(), "free:saved");
 
-  page()._servicesFetchedOnce = false;
+  page()._servicesList._servicesFetchedOnce = false;
   tester.executor().advance(std::chrono::seconds(61));
   select({freeService(), svc("p")});
   EXPECT_EQ(selected(), "free:saved");

@@ -45,8 +45,8 @@ class HomeServicesPollTest : public testing::HomeConnectionWorld {
   }
   // The page as a poll cycle starts: no ticks counted, no jitter drawn, no request seen.
   void startCycle() {
-    state()._ticksSincePoll = 0;
-    state()._pollJitterTicks.reset();
+    state()._polling._ticksSincePoll = 0;
+    state()._polling._pollJitterTicks.reset();
     backend->clearRequests();
   }
   static ActiveServicePtr unconfigured(const std::string& id) { return service(R"({"id":")" + id + R"("})"); }
@@ -74,7 +74,7 @@ TEST_F(HomeServicesPollTest, APollRunsEverySixtyTicksWhileActiveAnd120WhileInact
   };
   for (const Case& c : {Case{false, 295s, 10s}, Case{true, 595s, 10s}}) {
     SCOPED_TRACE(c.inactive ? "inactive" : "active");
-    state()._appInactive = c.inactive;
+    state()._reactions._appInactive = c.inactive;
     startCycle();
     advance(c.quiet);
     EXPECT_EQ(fetches(), 0u) << "not due before the period";
@@ -86,15 +86,15 @@ TEST_F(HomeServicesPollTest, APollRunsEverySixtyTicksWhileActiveAnd120WhileInact
 TEST_F(HomeServicesPollTest, TheJitterIsDrawnOncePerCycleWithinItsBound) {
   openPage();
   for (int cycle = 0; cycle < 20; ++cycle) {
-    state()._pollJitterTicks.reset();
-    const int drawn = state()._servicesPollJitter(60);
+    state()._polling._pollJitterTicks.reset();
+    const int drawn = state()._polling._servicesPollJitter(60);
     EXPECT_GE(drawn, 0);
     EXPECT_LE(drawn, 12);
-    EXPECT_EQ(state()._servicesPollJitter(60), drawn) << "kept until the next poll";
+    EXPECT_EQ(state()._polling._servicesPollJitter(60), drawn) << "kept until the next poll";
   }
   withPolicy({{"jitter_pct", 0}});
-  state()._pollJitterTicks.reset();
-  EXPECT_EQ(state()._servicesPollJitter(120), 0);
+  state()._polling._pollJitterTicks.reset();
+  EXPECT_EQ(state()._polling._servicesPollJitter(120), 0);
 }
 
 TEST_F(HomeServicesPollTest, WithJitterAPollComesBetween300And360Seconds) {
@@ -110,19 +110,19 @@ TEST_F(HomeServicesPollTest, NoPollWhileInTheBackgroundOrSignedOut) {
   withPolicy({{"jitter_pct", 0}});
   openPage();
   startCycle();
-  state()._appInBackground = true;
+  state()._reactions._appInBackground = true;
   advance(400s);
   EXPECT_EQ(fetches(), 0u);
-  EXPECT_EQ(state()._ticksSincePoll, 0) << "background ticks do not count";
+  EXPECT_EQ(state()._polling._ticksSincePoll, 0) << "background ticks do not count";
 }
 
 TEST_F(HomeServicesPollTest, AChangeElsewherePollsAtOnceAndOnTheNextTwelveTicks) {
   withPolicy({{"jitter_pct", 0}});
   openPage();
   startCycle();
-  state()._pollPolicy.suspendedDue(tester.clock().now());
+  state()._polling._pollPolicy.suspendedDue(tester.clock().now());
   settle(ActiveServicesCacheService::instance().requestRefresh());
-  EXPECT_EQ(state()._fastPollTicksLeft, 12);
+  EXPECT_EQ(state()._polling._fastPollTicksLeft, 12);
   tester.pump(100ms);
   std::size_t suspendedLoads = 0;
   for (const toolkit::http::FakeRequest& r : backend->requests()) {
@@ -131,7 +131,7 @@ TEST_F(HomeServicesPollTest, AChangeElsewherePollsAtOnceAndOnTheNextTwelveTicks)
   EXPECT_EQ(suspendedLoads, 1u) << "the stamp was cleared: the next fetch loads the suspended services again";
   advance(61s);
   EXPECT_EQ(fetches(), 13u) << "the forced revalidation, then one per fast tick";
-  EXPECT_EQ(state()._fastPollTicksLeft, 0);
+  EXPECT_EQ(state()._polling._fastPollTicksLeft, 0);
   backend->clearRequests();
   advance(60s);
   EXPECT_EQ(fetches(), 0u) << "back to the normal cadence";
@@ -150,7 +150,7 @@ TEST_F(HomeServicesPollTest, AServiceBeingSetUpPollsEveryTickFor180SecondsAndANe
   EXPECT_EQ(fetches(), 0u) << "the 180 s window is over";
 
   served = {first, unconfigured("svc-setup-2")};
-  state()._services = served;
+  state()._servicesList._services = served;
   advance(30s);
   EXPECT_GE(fetches(), 5u) << "a changed set of unconfigured services starts a new window";
 }
@@ -175,25 +175,25 @@ TEST_F(HomeServicesPollTest, TheProvisioningWindowFollowsTheSetOfUnconfiguredSer
 
 TEST_F(HomeServicesPollTest, SigningOutEmptiesTheSuspendedListAndMarksItLoading) {
   openPage();
-  state()._suspendedServices = {SuspendedService::fromJson({{"id", "77"}})};
-  state()._suspendedLoading = false;
-  state()._suspendedFailed = true;
+  state()._suspended._suspendedServices = {SuspendedService::fromJson({{"id", "77"}})};
+  state()._suspended._suspendedLoading = false;
+  state()._suspended._suspendedFailed = true;
   signOut();
   tester.pump();
-  EXPECT_TRUE(state()._suspendedServices.empty());
-  EXPECT_TRUE(state()._suspendedLoading);
-  EXPECT_FALSE(state()._suspendedFailed);
-  EXPECT_TRUE(state()._services.empty());
+  EXPECT_TRUE(state()._suspended._suspendedServices.empty());
+  EXPECT_TRUE(state()._suspended._suspendedLoading);
+  EXPECT_FALSE(state()._suspended._suspendedFailed);
+  EXPECT_TRUE(state()._servicesList._services.empty());
   EXPECT_FALSE(state()._selectedService);
 }
 
 TEST_F(HomeServicesPollTest, APurchaseIntentClearsTheCustomersChoiceAndRunsTheSelection) {
   openPage();
-  state()._customerChoseService = true;
-  state()._purchaseHoldCancelled = true;
+  state()._selection._customerChoseService = true;
+  state()._selection._purchaseHoldCancelled = true;
   settle(PurchasedServiceIntent::instance().remember("svc-1", "owner-1"));
-  EXPECT_FALSE(state()._customerChoseService);
-  EXPECT_FALSE(state()._purchaseHoldCancelled);
+  EXPECT_FALSE(state()._selection._customerChoseService);
+  EXPECT_FALSE(state()._selection._purchaseHoldCancelled);
   settle(PurchasedServiceIntent::instance().forget());
 }
 
@@ -203,13 +203,13 @@ TEST_F(HomeServicesPollTest, AConnectionElsewhereReordersTheListByTheHistory) {
   show(one, VPNProtocolType::wireguard, {two});
   settle(VpnConnectionHistory::instance().recordConnected("svc-2"));
   tester.pump();
-  ASSERT_EQ(state()._services.size(), 2u);
-  EXPECT_EQ(state()._services.front()->id(), "svc-2");
+  ASSERT_EQ(state()._servicesList._services.size(), 2u);
+  EXPECT_EQ(state()._servicesList._services.front()->id(), "svc-2");
 }
 
 TEST_F(HomeServicesPollTest, ACompanyChangeRedrawsThePage) {
   openPage();
-  state()._ticksSincePoll = 3;
+  state()._polling._ticksSincePoll = 3;
   BusinessState::instance().notifyListeners();
   EXPECT_TRUE(tester.hasScheduledFrame());
 }
@@ -240,14 +240,14 @@ TEST_F(HomePushSelectTest, APushSelectsTheOwnedServiceAsTheCustomersChoice) {
   const ActiveServicePtr one = wireGuard("svc-1");
   const ActiveServicePtr two = wireGuard("svc-2");
   show(one, VPNProtocolType::wireguard, {two});
-  const int generation = state()._fetchGeneration;
+  const int generation = state()._servicesList._fetchGeneration;
   EXPECT_TRUE(push("svc-2"));
   ASSERT_TRUE(state()._selectedService);
   EXPECT_EQ(state()._selectedService->id(), "svc-2");
-  EXPECT_TRUE(state()._customerChoseService);
-  EXPECT_EQ(state()._fetchGeneration, generation + 1) << "a fetch already running drops its answer";
+  EXPECT_TRUE(state()._selection._customerChoseService);
+  EXPECT_EQ(state()._servicesList._fetchGeneration, generation + 1) << "a fetch already running drops its answer";
   // The read services carry the account they were read for.
-  EXPECT_NE(state()._operationSnapshots.find(state()._selectedService), nullptr);
+  EXPECT_NE(state()._servicesList._operationSnapshots.find(state()._selectedService), nullptr);
 }
 
 TEST_F(HomePushSelectTest, AGuestSeatAnUnknownIdOrADoubleIdSelectsNothing) {

@@ -31,7 +31,7 @@ class HomeSuspendedTest : public testing::HomeConnectionWorld {
   }
   std::vector<std::string> shownIds() {
     std::vector<std::string> ids;
-    for (const SuspendedService& s : state()._suspendedServices) ids.push_back(s.id());
+    for (const SuspendedService& s : state()._suspended._suspendedServices) ids.push_back(s.id());
     return ids;
   }
   std::size_t loads() const {
@@ -48,11 +48,11 @@ TEST_F(HomeSuspendedTest, ALoadStoresTheListForTheCurrentAccount) {
   backend->on("GET", url(), list({stopped("71"), stopped("72", "2026-12-31")}));
   settle(state()._loadSuspendedServices());
   EXPECT_EQ(shownIds(), (std::vector<std::string>{"71", "72"}));
-  EXPECT_FALSE(state()._suspendedLoading);
-  EXPECT_FALSE(state()._suspendedFailed);
-  ASSERT_TRUE(state()._suspendedScope.has_value());
-  EXPECT_EQ(state()._suspendedLoadOwner, std::optional<std::string>("owner-1"));
-  EXPECT_EQ(state()._suspendedLoadRevision, MyAPI::accountRevision().value());
+  EXPECT_FALSE(state()._suspended._suspendedLoading);
+  EXPECT_FALSE(state()._suspended._suspendedFailed);
+  ASSERT_TRUE(state()._suspended._suspendedScope.has_value());
+  EXPECT_EQ(state()._suspended._suspendedLoadOwner, std::optional<std::string>("owner-1"));
+  EXPECT_EQ(state()._suspended._suspendedLoadRevision, MyAPI::accountRevision().value());
 }
 
 TEST_F(HomeSuspendedTest, AFailedLoadKeepsThePreviousListAndMarksTheFailure) {
@@ -63,12 +63,12 @@ TEST_F(HomeSuspendedTest, AFailedLoadKeepsThePreviousListAndMarksTheFailure) {
                           FakeReply::json(200, {{"status", "fail"}, {"data", json::Json::array()}})}) {
     backend->on("GET", url(), std::move(reply));
     settle(state()._loadSuspendedServices());
-    EXPECT_TRUE(state()._suspendedFailed);
+    EXPECT_TRUE(state()._suspended._suspendedFailed);
     EXPECT_EQ(shownIds(), std::vector<std::string>{"71"});
   }
   backend->on("GET", url(), list({}));
   settle(state()._loadSuspendedServices());
-  EXPECT_FALSE(state()._suspendedFailed);
+  EXPECT_FALSE(state()._suspended._suspendedFailed);
   EXPECT_TRUE(shownIds().empty()) << "an empty list is a list";
 }
 
@@ -92,18 +92,18 @@ TEST_F(HomeSuspendedTest, ALoadThatEndsAfterAnAccountChangeStoresNothing) {
   signIn("owner-2");
   settle(load);
   EXPECT_TRUE(shownIds().empty());
-  EXPECT_TRUE(state()._suspendedLoading) << "no load of the new account has ended yet";
+  EXPECT_TRUE(state()._suspended._suspendedLoading) << "no load of the new account has ended yet";
 }
 
 TEST_F(HomeSuspendedTest, SignedOutNoLoadStartsAndNothingIsAnnounced) {
   openPage();
-  state()._suspendedServices = {SuspendedService::fromJson(stopped("71"))};
+  state()._suspended._suspendedServices = {SuspendedService::fromJson(stopped("71"))};
   signOut();
   backend->clearRequests();
   settle(state()._loadSuspendedServices());
   EXPECT_EQ(loads(), 0u);
-  state()._suspendedServices = {SuspendedService::fromJson(stopped("71"))};
-  EXPECT_TRUE(state()._suspendedNotice().empty());
+  state()._suspended._suspendedServices = {SuspendedService::fromJson(stopped("71"))};
+  EXPECT_TRUE(state()._suspended._suspendedNotice().empty());
 }
 
 TEST_F(HomeSuspendedTest, AReloadShowsItsProgressAndASecondOneIsIgnored) {
@@ -112,11 +112,11 @@ TEST_F(HomeSuspendedTest, AReloadShowsItsProgressAndASecondOneIsIgnored) {
   backend->clearRequests();
   auto reload = state()._retrySuspendedServices().future();
   tester.pump(10ms);
-  EXPECT_TRUE(state()._suspendedRetrying);
+  EXPECT_TRUE(state()._suspended._suspendedRetrying);
   auto ignored = state()._retrySuspendedServices().future();
   EXPECT_TRUE(ignored.isReady());
   settle(reload);
-  EXPECT_FALSE(state()._suspendedRetrying);
+  EXPECT_FALSE(state()._suspended._suspendedRetrying);
   EXPECT_EQ(loads(), 1u);
   EXPECT_EQ(shownIds(), std::vector<std::string>{"71"});
 }
@@ -125,22 +125,23 @@ TEST_F(HomeSuspendedTest, TheNoticeLeavesOutRestoringServicesAndFollowsDismissal
   openPage();
   json::Json restoring = stopped("73");
   restoring["renewal_action"] = "restoring";
-  state()._suspendedServices = {SuspendedService::fromJson(stopped("71")), SuspendedService::fromJson(restoring)};
-  std::vector<SuspendedService> notice = state()._suspendedNotice();
+  state()._suspended._suspendedServices = {SuspendedService::fromJson(stopped("71")),
+                                           SuspendedService::fromJson(restoring)};
+  std::vector<SuspendedService> notice = state()._suspended._suspendedNotice();
   ASSERT_EQ(notice.size(), 1u);
   EXPECT_EQ(notice.front().id(), "71");
 
   settle(SuspendedNoticeDismissals::instance().dismiss(notice, tester.clock().wallNow()));
-  EXPECT_TRUE(state()._suspendedNotice().empty()) << "hidden for a day";
+  EXPECT_TRUE(state()._suspended._suspendedNotice().empty()) << "hidden for a day";
   const time::WallTime later = tester.clock().wallNow() + 24h;
-  EXPECT_EQ(SuspendedNoticeDismissals::instance().visible(state()._suspendedServices, later).size(), 1u)
+  EXPECT_EQ(SuspendedNoticeDismissals::instance().visible(state()._suspended._suspendedServices, later).size(), 1u)
       << "back a day later";
 }
 
 TEST_F(HomeSuspendedTest, AFetchLoadsTheSuspendedServicesAtMostEveryFiveMinutes) {
   openPage();
   backend->on("GET", url(), list({stopped("71")}));
-  state()._pollPolicy.clearSuspendedStamp();
+  state()._polling._pollPolicy.clearSuspendedStamp();
   backend->clearRequests();
   settle(state()._revalidateActiveServersInBackground(true));
   tester.pump(100ms);

@@ -27,6 +27,7 @@
 #include "app/services/connection/tests/controller_test.h"
 #include "app/services/preferences/preferences.h"
 #include "app/utils/testing/access_token_of.h"
+#include "app/utils/testing/scoped_connection_state.h"
 #include "app/utils/testing/test_sign_in.h"
 #include "app/utils/testing/trace_lines.h"
 #include "lib/json/reader.h"
@@ -87,7 +88,10 @@ class HomePageHarness : public ::testing::Test {
   std::vector<std::string> traces() const { return traceLines(logs); }
   bool traced(const std::string& fragment) const { return traceContains(logs, fragment); }
 
-  // Declared so that the recorders outlive the tester and the runner goes before the tester.
+  // Declared so that the recorders outlive the tester and the runner goes before the tester; a
+  // connection state outlives the work the tester's loop drops at its end (the test's own
+  // controller is the one of `drivers`).
+  ScopedConnectionState loopController{ScopedConnectionState::Companions::keep};
   std::vector<std::string> unhandled;
   toolkit::async::ScopedUnhandledErrorHandler recorder{
       [this](std::exception_ptr e, const std::string&) { unhandled.push_back(toolkit::async::describe(e)); }};

@@ -12,7 +12,7 @@ class HomePageStateTest : public HomePageHarness {};
 TEST_F(HomePageStateTest, AFreshPageIsOffLoadingAndOnDraxo) {
   mount();
   EXPECT_EQ(state().connectState(), ConnectState::disconnect);
-  EXPECT_TRUE(state()._servicesLoading || state()._servicesFetchedOnce);
+  EXPECT_TRUE(state()._servicesList._servicesLoading || state()._servicesList._servicesFetchedOnce);
   EXPECT_EQ(state()._protocol, VPNProtocolType::korvelDraxo);
 }
 

@@ -22,6 +22,7 @@
 #include "app/services/api_base/tests/fake_endpoint_context.h"
 #include "app/utils/testing/access_token_of.h"
 #include "app/utils/testing/app_screenshots.h"
+#include "app/utils/testing/scoped_connection_state.h"
 #include "platform/toolkit/ui/testing/finder.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
 
@@ -45,9 +46,9 @@ class HomeBenchPage {
     _screen->tester().pump();
     HomePageState& shown = page();
     shown.update([&] {
-      shown._services = services;
-      shown._selectedService = shown._services.front();
-      shown._servicesLoading = false;
+      shown._servicesList._services = services;
+      shown._selectedService = shown._servicesList._services.front();
+      shown._servicesList._servicesLoading = false;
       shown.connectState(ConnectState::connecting);
     });
     _screen->waitForImages();
@@ -71,6 +72,8 @@ class HomeBenchPage {
 
  private:
   benchmark::State& _state;
+  // The connection controller the page reads, installed for the bench's lifetime.
+  testing::ScopedConnectionState _connection;
   std::optional<screen_testing::ScreenLook> _look;
   std::optional<screen_testing::AppScreen> _screen;
 };

@@ -41,14 +41,14 @@ void SheetDragFrame(benchmark::State& state) {
   if (!bench.ready()) return;
   HomePageState& page = bench.page();
   // The finger goes down on the collapsed block, inside the sheet's list.
-  const ui::Rect area = *page._vpnSheetKey->currentGlobalRect();
+  const ui::Rect area = *page._sheet._vpnSheetKey->currentGlobalRect();
   std::optional<ui::TestGesture> finger =
-      bench.screen().tester().startGesture({area.center().dx, area.bottom - page._homeSheetMinPx / 2});
+      bench.screen().tester().startGesture({area.center().dx, area.bottom - page._sheet._homeSheetMinPx / 2});
   double step = -12;
   for (auto _ : state) {
-    const double size = page._vpnSheetController->size();
-    if (size >= page._vpnSheetMaxSize - 0.001) step = 12;
-    if (size <= page._vpnSheetMinSize.value_or(0) + 0.001) step = -12;
+    const double size = page._sheet._vpnSheetController->size();
+    if (size >= page._sheet._vpnSheetMaxSize - 0.001) step = 12;
+    if (size <= page._sheet._vpnSheetMinSize.value_or(0) + 0.001) step = -12;
     finger->moveBy({0, step});
     bench.screen().tester().pump(std::chrono::milliseconds(16));
   }

@@ -82,20 +82,20 @@ TEST_F(HomePageViewTest, WhileMountedTheHooksReachThePageAndTheyGoWithIt) {
   show(HomePage::create({}));
   HomePageState& state = onlyPage();
   for (bool published : {publishedBy(zelSwitchProtocolHook, &state), publishedBy(zelSelectedServiceIdHook, &state),
-                         publishedBy(MyVPN::selectedServiceIdReader, &state), publishedBy(pushSelectVpnHook, &state),
-                         publishedBy(pushSelectOwnedVpnHook, &state)}) {
+                         publishedBy(MyVPN::state().selectedServiceIdReader, &state),
+                         publishedBy(pushSelectVpnHook, &state), publishedBy(pushSelectOwnedVpnHook, &state)}) {
     EXPECT_TRUE(published);
   }
   // The controller and the assistant read the page's selection through them.
-  EXPECT_EQ(MyVPN::selectedServiceIdReader(), std::nullopt);
+  EXPECT_EQ(MyVPN::state().selectedServiceIdReader(), std::nullopt);
   state._selectedService = service("svc-7", "Paris", "10.0.0.7");
-  EXPECT_EQ(MyVPN::selectedServiceIdReader(), "svc-7");
+  EXPECT_EQ(MyVPN::state().selectedServiceIdReader(), "svc-7");
   EXPECT_EQ(zelSelectedServiceIdHook(), "svc-7");
 
   show(ui::SizedBox::create({}));
   EXPECT_FALSE(zelSwitchProtocolHook);
   EXPECT_FALSE(zelSelectedServiceIdHook);
-  EXPECT_FALSE(MyVPN::selectedServiceIdReader);
+  EXPECT_FALSE(MyVPN::state().selectedServiceIdReader);
   EXPECT_FALSE(pushSelectVpnHook);
   EXPECT_FALSE(pushSelectOwnedVpnHook);
 }
@@ -114,7 +114,7 @@ TEST_F(HomePageViewTest, ThePageMountedLastKeepsItsHooksWhenTheOlderOneGoes) {
   EXPECT_TRUE(publishedBy(zelSwitchProtocolHook, &stays));
   EXPECT_TRUE(publishedBy(pushSelectVpnHook, &stays));
   EXPECT_TRUE(publishedBy(pushSelectOwnedVpnHook, &stays));
-  EXPECT_EQ(MyVPN::selectedServiceIdReader(), "svc-new");
+  EXPECT_EQ(MyVPN::state().selectedServiceIdReader(), "svc-new");
   EXPECT_EQ(zelSelectedServiceIdHook(), "svc-new");
   // The tray's keys stay with the newer page too.
   HomeTrayActions::trayAction("choose").ignore();
@@ -122,20 +122,20 @@ TEST_F(HomePageViewTest, ThePageMountedLastKeepsItsHooksWhenTheOlderOneGoes) {
 
 TEST_F(HomePageViewTest, AHookSomebodyElseSetIsLeftAlone) {
   show(HomePage::create({}));
-  MyVPN::selectedServiceIdReader = [] { return std::optional<std::string>("elsewhere"); };
+  MyVPN::state().selectedServiceIdReader = [] { return std::optional<std::string>("elsewhere"); };
   show(ui::SizedBox::create({}));
-  ASSERT_TRUE(MyVPN::selectedServiceIdReader);
-  EXPECT_EQ(MyVPN::selectedServiceIdReader(), "elsewhere");
+  ASSERT_TRUE(MyVPN::state().selectedServiceIdReader);
+  EXPECT_EQ(MyVPN::state().selectedServiceIdReader(), "elsewhere");
 }
 
 TEST_F(HomePageViewTest, TheFiveSecondTickRunsOnlyWhileMounted) {
   show(HomePage::create({}));
   std::shared_ptr<ui::StateBase> kept = onlyPage().shared_from_this();
   auto& state = static_cast<HomePageState&>(*kept);
-  ASSERT_TRUE(state._pollTimer);
-  EXPECT_TRUE(state._pollTimer->isActive());
+  ASSERT_TRUE(state._polling._pollTimer);
+  EXPECT_TRUE(state._polling._pollTimer->isActive());
   show(ui::SizedBox::create({}));
-  EXPECT_FALSE(state._pollTimer);
+  EXPECT_FALSE(state._polling._pollTimer);
   // Nothing of the page runs after it is gone.
   tester.pump(std::chrono::seconds(30));
 }
@@ -143,12 +143,12 @@ TEST_F(HomePageViewTest, TheFiveSecondTickRunsOnlyWhileMounted) {
 TEST_F(HomePageViewTest, TheUnderRingCardsAreRegisteredOnce) {
   show(HomePage::create({}));
   HomePageState& state = onlyPage();
-  ASSERT_EQ(state._underRingCardKeys.size(), 3u);
-  EXPECT_EQ(state._underRingCardKeys[0], state._updateCardKey);
-  EXPECT_EQ(state._underRingCardKeys[1], state._inviteBannerKey);
-  EXPECT_EQ(state._underRingCardKeys[2], state._pairEntryCardKey);
-  state._registerUnderRingCard(state._inviteBannerKey);
-  EXPECT_EQ(state._underRingCardKeys.size(), 3u);
+  ASSERT_EQ(state._keys._underRingCardKeys.size(), 3u);
+  EXPECT_EQ(state._keys._underRingCardKeys[0], state._keys._updateCardKey);
+  EXPECT_EQ(state._keys._underRingCardKeys[1], state._keys._inviteBannerKey);
+  EXPECT_EQ(state._keys._underRingCardKeys[2], state._keys._pairEntryCardKey);
+  state._keys._registerUnderRingCard(state._keys._inviteBannerKey);
+  EXPECT_EQ(state._keys._underRingCardKeys.size(), 3u);
 }
 
 TEST_F(HomePageViewTest, ANewStatusDesignRedrawsThePage) {
@@ -168,18 +168,18 @@ TEST_F(HomePageViewTest, ANewStatusDesignRedrawsThePage) {
 TEST_F(HomePageViewTest, TheAppsLifecycleReachesThePage) {
   show(HomePage::create({}));
   HomePageState& state = onlyPage();
-  state._trialDismissed = true;
+  state._free._trialDismissed = true;
   tester.binding().handleAppLifecycleStateChanged(ui::AppLifecycleState::inactive);
-  EXPECT_TRUE(state._appInactive);
-  EXPECT_FALSE(state._appInBackground);
+  EXPECT_TRUE(state._reactions._appInactive);
+  EXPECT_FALSE(state._reactions._appInBackground);
   tester.binding().handleAppLifecycleStateChanged(ui::AppLifecycleState::hidden);
-  EXPECT_TRUE(state._appInBackground);
+  EXPECT_TRUE(state._reactions._appInBackground);
   tester.binding().handleAppLifecycleStateChanged(ui::AppLifecycleState::resumed);
   tester.pump();
-  EXPECT_FALSE(state._appInBackground);
-  EXPECT_FALSE(state._appInactive);
+  EXPECT_FALSE(state._reactions._appInBackground);
+  EXPECT_FALSE(state._reactions._appInactive);
   // Back from the background, a dismissed trial offer may be offered again.
-  EXPECT_FALSE(state._trialDismissed);
+  EXPECT_FALSE(state._free._trialDismissed);
   show(ui::SizedBox::create({}));
   // The observer went with the page.
   tester.binding().handleAppLifecycleStateChanged(ui::AppLifecycleState::paused);
@@ -191,23 +191,23 @@ TEST_F(HomePageViewTest, TheStatusNamesTheTunnelsServiceElseTheSelection) {
   const ActiveServicePtr paris = service("paris", "Paris", "  10.0.0.1 ");
   const ActiveServicePtr oslo = service("oslo", "Oslo", "10.0.0.2");
   const ActiveServicePtr free = service("free:saved", "Frankfurt", "10.0.0.3", true);
-  state._services = {paris, oslo, free};
+  state._servicesList._services = {paris, oslo, free};
   state._selectedService = oslo;
-  MyVPN::activeServiceId = std::nullopt;
+  MyVPN::state().activeServiceId = std::nullopt;
   EXPECT_EQ(state._statusService(), oslo);
-  MyVPN::activeServiceId = "paris";
+  MyVPN::state().activeServiceId = "paris";
   EXPECT_EQ(state._statusService(), paris);
   EXPECT_EQ(state._statusCountry(), "Paris");
   EXPECT_EQ(state._statusIp(), "10.0.0.1");
   // A tunnel of a service no longer listed: the selection.
-  MyVPN::activeServiceId = "gone";
+  MyVPN::state().activeServiceId = "gone";
   EXPECT_EQ(state._statusService(), oslo);
   // A free-tier service shows no address.
-  MyVPN::activeServiceId = "free:saved";
+  MyVPN::state().activeServiceId = "free:saved";
   EXPECT_EQ(state._statusService(), free);
   EXPECT_EQ(state._statusIp(), std::nullopt);
   EXPECT_EQ(state._statusCountry(), "Frankfurt");
-  MyVPN::activeServiceId = std::nullopt;
+  MyVPN::state().activeServiceId = std::nullopt;
   state._selectedService = nullptr;
   EXPECT_EQ(state._statusService(), nullptr);
   EXPECT_EQ(state._statusCountry(), std::nullopt);
@@ -236,11 +236,11 @@ TEST_F(HomePageViewTest, TheKillSwitchBannerShowsWhileItBlocksADownTunnel) {
   show(HomePage::create({}));
   HomePageState& state = onlyPage();
   EXPECT_EQ(tester.elements(find::byType<KillSwitchBlockedBanner>()).size(), 0u);
-  state.update([&] { state._killSwitchBlocked = true; });
+  state.update([&] { state._connectFlow._killSwitchBlocked = true; });
   tester.pump();
   EXPECT_EQ(tester.elements(find::byType<KillSwitchBlockedBanner>()).size(), 1u);
   // Below the ring, inside the column held under it.
-  EXPECT_EQ(tester.elements(find::descendant(find::byKey(state._belowRingNaturalKey),
+  EXPECT_EQ(tester.elements(find::descendant(find::byKey(state._keys._belowRingNaturalKey),
                                              find::byType<KillSwitchBlockedBanner>()))
                 .size(),
             1u);
@@ -296,7 +296,7 @@ TEST_P(HomePageWindowTest, TheRingSitsInItsSlotCentredAndWhole) {
   const WindowCase& c = GetParam();
   show(HomePage::create({}), c.window);
   HomePageState& state = onlyPage();
-  const ui::Rect slot = tester.getRect(find::byKey(state._ringSlotKey));
+  const ui::Rect slot = tester.getRect(find::byKey(state._keys._ringSlotKey));
   const ui::Rect ring = tester.getRect(find::byType<RotatingImage>());
   // The ring fit may make it smaller than its natural size so it clears the sheet.
   EXPECT_LE(ring.width(), c.ring);
@@ -310,13 +310,15 @@ TEST_P(HomePageWindowTest, TheRingSitsInItsSlotCentredAndWhole) {
   // the air above the ring comes first.
   EXPECT_DOUBLE_EQ(slot.left, 24);
   EXPECT_DOUBLE_EQ(slot.right, c.window.width - 24);
-  const double air = std::max(state._airMin(state.context()) - state._ringAirTrim, state._airFloor(state.context()));
+  const double air =
+      std::max(state._airMin(state.context()) - state._ringFit._ringAirTrim, state._airFloor(state.context()));
   EXPECT_DOUBLE_EQ(slot.top, 56 + 64 + air);
   // The block under the ring stands on the sheet's collapsed edge.
-  const ui::Rect below = tester.getRect(find::byKey(state._belowRingKey));
-  ASSERT_GT(state._sheetClearance, 0);
-  EXPECT_NEAR(below.bottom, c.window.height - state._sheetClearance - (state._compactLayout ? 4 : 8), 0.5);
-  EXPECT_DOUBLE_EQ(state._ringNaturalSize, c.ring);
+  const ui::Rect below = tester.getRect(find::byKey(state._keys._belowRingKey));
+  ASSERT_GT(state._sheet._sheetClearance, 0);
+  EXPECT_NEAR(below.bottom, c.window.height - state._sheet._sheetClearance - (state._ringFit._compactLayout ? 4 : 8),
+              0.5);
+  EXPECT_DOUBLE_EQ(state._ringFit._ringNaturalSize, c.ring);
   // The gear status stands under the bar, 8 from the right edge.
   const ui::Rect gear = tester.getRect(find::byType<VpnGearStatus>());
   EXPECT_DOUBLE_EQ(gear.top, 56);
@@ -356,9 +358,9 @@ TEST(HomePageScreens, SignedInWithServicesInEveryTunnelState) {
       screen.tester().pump();
       HomePageState& state = screen.tester().state<HomePageState>(find::byType<HomePage>());
       state.update([&] {
-        state._services = services;
+        state._servicesList._services = services;
         state._selectedService = paris;
-        state._servicesLoading = false;
+        state._servicesList._servicesLoading = false;
         state.connectState(shot.state);
       });
       screen.tester().pump(std::chrono::milliseconds(400));

@@ -27,6 +27,7 @@
 #include "app/services/feature_flags/vpn_status_design_flag.h"
 #include "app/services/notifications/vpn_open_hooks.h"
 #include "app/utils/testing/app_screenshots.h"
+#include "app/utils/testing/scoped_connection_state.h"
 #include "lib/json/json.h"
 #include "platform/toolkit/http/fake_http_adapter.h"
 
@@ -111,24 +112,19 @@ class HomeScreenBackend {
 };
 
 // Leaves the process-wide values the page touches as it found them: the client and its token,
-// the endpoint, the tunnel's service id, the status design, the tray's handler and the hooks
-// the page publishes.
+// the endpoint, the status design, the tray's handler and the hooks the page publishes; the
+// page's controller is a fresh one of its own while this lasts.
 class HomeProcessState {
  public:
-  HomeProcessState()
-      : _token(MyAPI::accessToken),
-        _active(MyVPN::activeServiceId),
-        _design(VpnStatusDesignFlag::design().value()) {}
+  HomeProcessState() : _token(MyAPI::accessToken), _design(VpnStatusDesignFlag::design().value()) {}
   ~HomeProcessState() {
     MyAPI::reset();
     MyAPI::accessToken = _token;
     ApiEndpoint::setContext({});
-    MyVPN::activeServiceId = _active;
     VpnStatusDesignFlag::design().setValue(_design);
     HomeTrayActions::clearHandler();
     zelSwitchProtocolHook = nullptr;
     zelSelectedServiceIdHook = nullptr;
-    MyVPN::selectedServiceIdReader = nullptr;
     pushSelectVpnHook = nullptr;
     pushSelectOwnedVpnHook = nullptr;
   }
@@ -136,8 +132,8 @@ class HomeProcessState {
   HomeProcessState& operator=(const HomeProcessState&) = delete;
 
  private:
+  ScopedConnectionState _controller{ScopedConnectionState::Companions::keep};
   std::optional<std::string> _token;
-  std::optional<std::string> _active;
   VpnStatusDesign _design;
 };
 

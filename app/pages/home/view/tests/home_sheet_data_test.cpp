@@ -20,6 +20,7 @@
 #include "app/services/preferences/preferences.h"
 #include "app/utils/navigation/my_navigator.h"
 #include "app/utils/testing/access_token_of.h"
+#include "app/utils/testing/scoped_connection_state.h"
 #include "app/widgets/sharing/share_load_strip.h"
 #include "app/widgets/sharing/shared_vpn_speed_limit_line.h"
 #include "app/widgets/tests/widget_test_support.h"
@@ -60,7 +61,6 @@ class HomeSheetDataTest : public ::testing::Test {
   HomeSheetDataTest() {
     Preferences::setStorage(nullptr);
     LocalStoreContext::set({.clock = &tester.clock()});
-    MyVPN::reset();
     VpnConnectionHistory::instance().reset();
     MyAPI::reset();
     ApiEndpoint::setContext(testing::fakeEndpointContext(tester.executor(), backend));
@@ -72,7 +72,6 @@ class HomeSheetDataTest : public ::testing::Test {
   ~HomeSheetDataTest() override {
     HomeTrayActions::clearHandler();
     tester.pumpWidget(ui::SizedBox::create({}));
-    MyVPN::reset();
     VpnConnectionHistory::instance().reset();
     MyAPI::reset();
     ApiEndpoint::setContext({});
@@ -82,11 +81,12 @@ class HomeSheetDataTest : public ::testing::Test {
 
   HomePageState& page() { return tester.state<HomePageState>(ui::find::byType<HomePage>()); }
   void showServices(ActiveServiceList services, ActiveServicePtr selected) {
-    page()._services = std::move(services);
+    page()._servicesList._services = std::move(services);
     page()._selectedService = std::move(selected);
   }
   VpnSheetData data() { return page()._vpnSheetData(page().context(), 12); }
 
+  testing::ScopedConnectionState controller;
   ui::WidgetTester tester;
   toolkit::async::Executor::Scope scope{tester.executor()};
   std::shared_ptr<toolkit::http::FakeHttpAdapter> backend = toolkit::http::FakeHttpAdapter::create(tester.executor());
@@ -110,7 +110,7 @@ TEST_F(HomeSheetDataTest, TheRecordCarriesTheServicesSelectionStateAndInset) {
 
   // Choosing a source narrows the listed services.
   as<VpnSourceFilter>(d.listHeader[0])->props.onChanged("friends");
-  EXPECT_EQ(page()._sourceFilter, "friends");
+  EXPECT_EQ(page()._servicesList._sourceFilter, "friends");
   d = data();
   ASSERT_EQ(d.listServices.size(), 1u);
   EXPECT_EQ(d.listServices[0]->id(), "b");
@@ -159,7 +159,7 @@ TEST_F(HomeSheetDataTest, TheIpv6LineLeavesTheAddressOutWhileServicesAreReset) {
   ASSERT_EQ(d.activeControls.size(), 1u);
   ASSERT_NE(as<ServiceIpv6Text>(d.activeControls[0]), nullptr);
   EXPECT_EQ(as<ServiceIpv6Text>(d.activeControls[0])->shownText(), "IPv6 2001:db8::1");
-  page()._resettingServices = true;
+  page()._servicesList._resettingServices = true;
   d = data();
   ASSERT_EQ(d.activeControls.size(), 1u);
   EXPECT_EQ(as<ServiceIpv6Text>(d.activeControls[0])->shownText(), "IPv6");
@@ -221,7 +221,7 @@ TEST_F(HomeSheetDataTest, TheChangeLocationChipOpensThePickerAndReloadsOnlyAfter
     SCOPED_TRACE(changed);
     const ActiveServicePtr s = svc("s", {{"vpn_tier", "shared"}});
     showServices({s}, s);
-    page()._customerChoseService = false;
+    page()._selection._customerChoseService = false;
     const VpnSheetData d = data();
     ASSERT_FALSE(d.activeControls.empty());
     const auto* chip = as<ui::Center>(d.activeControls[0]);
@@ -232,7 +232,7 @@ TEST_F(HomeSheetDataTest, TheChangeLocationChipOpensThePickerAndReloadsOnlyAfter
     MyNavigator::pop(tester.element(ui::find::byType<ChangeLocationPage>()), std::any(changed));
     tester.pump(std::chrono::seconds(1));
     EXPECT_FALSE(ui::find::byType<ChangeLocationPage>().exists());
-    EXPECT_EQ(page()._customerChoseService, changed);
+    EXPECT_EQ(page()._selection._customerChoseService, changed);
   }
 }
 

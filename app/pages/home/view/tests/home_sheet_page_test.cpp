@@ -68,9 +68,9 @@ class HomeSheetPageTest : public ::testing::Test {
   void showServices(int count) {
     HomePageState& page = state();
     page.update([&] {
-      page._services = someServices(count);
-      page._selectedService = page._services.front();
-      page._servicesLoading = false;
+      page._servicesList._services = someServices(count);
+      page._selectedService = page._servicesList._services.front();
+      page._servicesList._servicesLoading = false;
     });
     settle();
   }
@@ -80,7 +80,7 @@ class HomeSheetPageTest : public ::testing::Test {
     for (int i = 0; i < 60; ++i) tester.pump(16ms);
   }
   ui::Rect rectOf(const std::shared_ptr<const ui::GlobalKey>& key) { return *key->currentGlobalRect(); }
-  double sheetTop() { return rectOf(state()._vpnSheetKey).bottom - state()._homeSheetMinPx; }
+  double sheetTop() { return rectOf(state()._sheet._vpnSheetKey).bottom - state()._sheet._homeSheetMinPx; }
 
   testing::HomeProcessState process;
   ui::WidgetTester tester;
@@ -93,20 +93,20 @@ TEST_F(HomeSheetPageTest, TheCollapsedStopFollowsTheMeasuredBlock) {
   mount({400, 720});
   showServices(3);
   HomePageState& page = state();
-  ASSERT_TRUE(page._collapsedBlockHeight);
+  ASSERT_TRUE(page._sheet._collapsedBlockHeight);
   const ui::Rect block = tester.getRect(find::byKey(ui::ValueKey<std::string>::make("vpn-sheet-a-collapsed")));
-  EXPECT_NEAR(*page._collapsedBlockHeight, block.height(), 0.5);
-  const ui::Rect area = rectOf(page._vpnSheetKey);
+  EXPECT_NEAR(*page._sheet._collapsedBlockHeight, block.height(), 0.5);
+  const ui::Rect area = rectOf(page._sheet._vpnSheetKey);
   const double island = VpnSheet::islandHeight(area.width());
-  ASSERT_TRUE(page._vpnSheetMinSize);
-  EXPECT_NEAR(*page._vpnSheetMinSize * area.height(), block.height() + island + 24, 1.0);
+  ASSERT_TRUE(page._sheet._vpnSheetMinSize);
+  EXPECT_NEAR(*page._sheet._vpnSheetMinSize * area.height(), block.height() + island + 24, 1.0);
   // Collapsed, the sheet shows exactly its collapsed block.
-  ASSERT_TRUE(page._vpnSheetController->isAttached());
-  EXPECT_NEAR(page._vpnSheetController->size(), *page._vpnSheetMinSize, 1e-9);
-  EXPECT_NEAR(rectOf(page._vpnSheetKey).bottom - block.bottom, 24, 1.0);
+  ASSERT_TRUE(page._sheet._vpnSheetController->isAttached());
+  EXPECT_NEAR(page._sheet._vpnSheetController->size(), *page._sheet._vpnSheetMinSize, 1e-9);
+  EXPECT_NEAR(rectOf(page._sheet._vpnSheetKey).bottom - block.bottom, 24, 1.0);
   // The list's content was measured by the list, or the top is the full room.
-  EXPECT_LE(page._vpnSheetMaxSize, 1.0);
-  EXPECT_GE(page._vpnSheetMaxSize, *page._vpnSheetMinSize);
+  EXPECT_LE(page._sheet._vpnSheetMaxSize, 1.0);
+  EXPECT_GE(page._sheet._vpnSheetMaxSize, *page._sheet._vpnSheetMinSize);
 }
 
 TEST_F(HomeSheetPageTest, TappingTheIslandOpensTheSheetOverTheCardsAndTheTrayClosesIt) {
@@ -114,21 +114,21 @@ TEST_F(HomeSheetPageTest, TappingTheIslandOpensTheSheetOverTheCardsAndTheTrayClo
   mount({400, 720});
   showServices(6);
   HomePageState& page = state();
-  const double collapsed = *page._vpnSheetMinSize;
+  const double collapsed = *page._sheet._vpnSheetMinSize;
   tester.tap(find::byKey(ui::ValueKey<std::string>::make("vpn-sheet-island")));
   settle();
-  EXPECT_GT(page._vpnSheetController->size(), collapsed + 0.1);
+  EXPECT_GT(page._sheet._vpnSheetController->size(), collapsed + 0.1);
   // Above its collapsed stop the sheet covers: the cards under the ring hide.
-  EXPECT_TRUE(page._sheetCovering);
+  EXPECT_TRUE(page._sheet._sheetCovering);
   EXPECT_TRUE(page._sheetIsOpen());
   page._animateSheet(false).ignore();
   settle();
-  EXPECT_NEAR(page._vpnSheetController->size(), collapsed, 1e-9);
-  EXPECT_FALSE(page._sheetCovering);
+  EXPECT_NEAR(page._sheet._vpnSheetController->size(), collapsed, 1e-9);
+  EXPECT_FALSE(page._sheet._sheetCovering);
   // The power button's jump: straight to the top, clamped to the highest stop.
   page._jumpSheet(true);
   tester.pump();
-  EXPECT_NEAR(page._vpnSheetController->size(), page._vpnSheetMaxSize, 1e-9);
+  EXPECT_NEAR(page._sheet._vpnSheetController->size(), page._sheet._vpnSheetMaxSize, 1e-9);
 }
 
 TEST_F(HomeSheetPageTest, AGrowingCollapsedBlockTakesACollapsedSheetAlongButNotAnOpenOne) {
@@ -136,18 +136,18 @@ TEST_F(HomeSheetPageTest, AGrowingCollapsedBlockTakesACollapsedSheetAlongButNotA
   mount({400, 720});
   showServices(3);
   HomePageState& page = state();
-  const double before = *page._vpnSheetMinSize;
-  page._onCollapsedHeight(*page._collapsedBlockHeight + 40);
+  const double before = *page._sheet._vpnSheetMinSize;
+  page._onCollapsedHeight(*page._sheet._collapsedBlockHeight + 40);
   settle();
-  EXPECT_NEAR(*page._vpnSheetMinSize, before + 40 / rectOf(page._vpnSheetKey).height(), 1e-6);
-  EXPECT_NEAR(page._vpnSheetController->size(), *page._vpnSheetMinSize, 1e-9);
+  EXPECT_NEAR(*page._sheet._vpnSheetMinSize, before + 40 / rectOf(page._sheet._vpnSheetKey).height(), 1e-6);
+  EXPECT_NEAR(page._sheet._vpnSheetController->size(), *page._sheet._vpnSheetMinSize, 1e-9);
   // Opened by the user, it stays where it is.
-  page._vpnSheetController->jumpTo(0.8);
+  page._sheet._vpnSheetController->jumpTo(0.8);
   settle();
-  const double open = page._vpnSheetController->size();
-  page._onCollapsedHeight(*page._collapsedBlockHeight + 30);
+  const double open = page._sheet._vpnSheetController->size();
+  page._onCollapsedHeight(*page._sheet._collapsedBlockHeight + 30);
   settle();
-  EXPECT_NEAR(page._vpnSheetController->size(), open, 1e-9);
+  EXPECT_NEAR(page._sheet._vpnSheetController->size(), open, 1e-9);
 }
 
 TEST_F(HomeSheetPageTest, SearchingRaisesTheSheetAndPutsItBackAfterwards) {
@@ -155,20 +155,20 @@ TEST_F(HomeSheetPageTest, SearchingRaisesTheSheetAndPutsItBackAfterwards) {
   mount({400, 720});
   showServices(6);
   HomePageState& page = state();
-  const double collapsed = page._vpnSheetController->size();
+  const double collapsed = page._sheet._vpnSheetController->size();
   page._onSearchActive(true);
   settle();
-  EXPECT_NEAR(page._vpnSheetController->size(), page._vpnSheetMaxSize, 1e-9);
+  EXPECT_NEAR(page._sheet._vpnSheetController->size(), page._sheet._vpnSheetMaxSize, 1e-9);
   page._onSearchActive(false);
   settle();
-  EXPECT_NEAR(page._vpnSheetController->size(), collapsed, 1e-6);
+  EXPECT_NEAR(page._sheet._vpnSheetController->size(), collapsed, 1e-6);
   // A move during the search keeps the sheet where the user left it.
   page._onSearchActive(true);
   settle();
-  page._sheetPxBeforeSearch.reset();
+  page._sheet._sheetPxBeforeSearch.reset();
   page._onSearchActive(false);
   settle();
-  EXPECT_NEAR(page._vpnSheetController->size(), page._vpnSheetMaxSize, 1e-9);
+  EXPECT_NEAR(page._sheet._vpnSheetController->size(), page._sheet._vpnSheetMaxSize, 1e-9);
 }
 
 struct FitCase {
@@ -188,22 +188,22 @@ TEST_P(HomeRingFitTest, TheRingAndItsBlockClearTheCollapsedSheet) {
   showServices(4);
   HomePageState& page = state();
   const ui::Rect ring = tester.getRect(find::byType<RotatingImage>());
-  const ui::Rect below = rectOf(page._belowRingKey);
+  const ui::Rect below = rectOf(page._keys._belowRingKey);
   EXPECT_LE(ring.bottom, sheetTop() + 0.5);
   EXPECT_LE(below.bottom, sheetTop() + 0.5);
   // Compact only where the room is short.
-  const double room = sheetTop() - rectOf(page._ringSlotKey).top;
+  const double room = sheetTop() - rectOf(page._keys._ringSlotKey).top;
   if (room >= 400) {
-    EXPECT_FALSE(page._compactLayout);
+    EXPECT_FALSE(page._ringFit._compactLayout);
   }
-  ASSERT_TRUE(page._ringFitSize);
+  ASSERT_TRUE(page._ringFit._ringFitSize);
   // A settled fit: one more pass changes nothing.
-  const auto fit = page._ringFitSize;
-  const bool compact = page._compactLayout;
+  const auto fit = page._ringFit._ringFitSize;
+  const bool compact = page._ringFit._compactLayout;
   page._fitRingAboveSheet();
   tester.pump(16ms);
-  EXPECT_EQ(page._ringFitSize, fit);
-  EXPECT_EQ(page._compactLayout, compact);
+  EXPECT_EQ(page._ringFit._ringFitSize, fit);
+  EXPECT_EQ(page._ringFit._compactLayout, compact);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, HomeRingFitTest,
@@ -225,12 +225,13 @@ TEST_F(HomeSheetPageTest, OnATvTheShellInsetSitsUnderTheSheetAndTheRingClearsIt)
   showServices(4);
   HomePageState& page = state();
   const double inset = 0.05 * 720;
-  const ui::Rect area = rectOf(page._vpnSheetKey);
+  const ui::Rect area = rectOf(page._sheet._vpnSheetKey);
   const double island = VpnSheet::islandHeight(area.width());
-  ASSERT_TRUE(page._collapsedBlockHeight);
-  EXPECT_NEAR(page._homeSheetMinPx, *page._collapsedBlockHeight + island + std::max(4.0, 24 - inset) + inset, 1.0);
+  ASSERT_TRUE(page._sheet._collapsedBlockHeight);
+  EXPECT_NEAR(page._sheet._homeSheetMinPx,
+              *page._sheet._collapsedBlockHeight + island + std::max(4.0, 24 - inset) + inset, 1.0);
   EXPECT_LE(tester.getRect(find::byType<RotatingImage>()).bottom, sheetTop() + 0.5);
-  EXPECT_LE(rectOf(page._belowRingKey).bottom, sheetTop() + 0.5);
+  EXPECT_LE(rectOf(page._keys._belowRingKey).bottom, sheetTop() + 0.5);
 }
 
 TEST_F(HomeSheetPageTest, AShortScreenGoesCompactAndCapsTheBlockUnderTheRing) {
@@ -238,10 +239,11 @@ TEST_F(HomeSheetPageTest, AShortScreenGoesCompactAndCapsTheBlockUnderTheRing) {
   mount({360, 360});
   showServices(3);
   HomePageState& page = state();
-  EXPECT_TRUE(page._compactLayout) << "slot " << rectOf(page._ringSlotKey).top << ".." << rectOf(page._ringSlotKey).bottom
-                                   << " block " << rectOf(page._belowRingNaturalKey).height() << " sheet top " << sheetTop()
-                                   << " clearance " << page._sheetClearance;
-  EXPECT_FALSE(page._tightLayout);
+  EXPECT_TRUE(page._ringFit._compactLayout)
+      << "slot " << rectOf(page._keys._ringSlotKey).top << ".." << rectOf(page._keys._ringSlotKey).bottom << " block "
+      << rectOf(page._keys._belowRingNaturalKey).height() << " sheet top " << sheetTop() << " clearance "
+      << page._sheet._sheetClearance;
+  EXPECT_FALSE(page._ringFit._tightLayout);
   const ui::Rect ring = tester.getRect(find::byType<RotatingImage>());
   EXPECT_LE(ring.bottom, sheetTop() + 0.5);
 }
@@ -258,12 +260,12 @@ TEST_F(HomeSheetPageTest, AFoldWithRoomAboveItKeepsTheRingAndItsBlockAboveIt) {
   mount({400, 720}, foldAt(420, 440));
   showServices(3);
   HomePageState& page = state();
-  EXPECT_TRUE(page._ringAboveFold);
+  EXPECT_TRUE(page._ringFit._ringAboveFold);
   EXPECT_LE(tester.getRect(find::byType<RotatingImage>()).bottom, 420 + 0.5);
-  EXPECT_LE(rectOf(page._belowRingKey).bottom, 420 + 0.5);
+  EXPECT_LE(rectOf(page._keys._belowRingKey).bottom, 420 + 0.5);
   // The collapsed sheet reaches up to the fold, and has no middle stop.
-  EXPECT_NEAR(rectOf(page._vpnSheetKey).bottom - page._homeSheetMinPx, 440, 1.0);
-  EXPECT_FALSE(page._vpnSheetMidSize);
+  EXPECT_NEAR(rectOf(page._sheet._vpnSheetKey).bottom - page._sheet._homeSheetMinPx, 440, 1.0);
+  EXPECT_FALSE(page._sheet._vpnSheetMidSize);
 }
 
 TEST_F(HomeSheetPageTest, AFoldTooHighForTheBlockPutsTheRingAboveAndTheBlockBelowIt) {
@@ -271,15 +273,15 @@ TEST_F(HomeSheetPageTest, AFoldTooHighForTheBlockPutsTheRingAboveAndTheBlockBelo
   mount({400, 720}, foldAt(250, 270));
   showServices(3);
   HomePageState& page = state();
-  EXPECT_FALSE(page._ringAboveFold);
+  EXPECT_FALSE(page._ringFit._ringAboveFold);
   // Tried compact once for the fold.
-  EXPECT_TRUE(page._foldCompactTried);
+  EXPECT_TRUE(page._ringFit._foldCompactTried);
   const ui::Rect ring = tester.getRect(find::byType<RotatingImage>());
   EXPECT_LE(ring.bottom, 250 + 0.5);
   // The spacer moved the block under the ring below the fold.
-  EXPECT_GT(page._belowLabelSpacer, 0);
-  EXPECT_GE(rectOf(page._belowRingKey).top, 270 + 4 - 0.5);
-  EXPECT_LE(rectOf(page._belowRingKey).bottom, sheetTop() + 0.5);
+  EXPECT_GT(page._ringFit._belowLabelSpacer, 0);
+  EXPECT_GE(rectOf(page._keys._belowRingKey).top, 270 + 4 - 0.5);
+  EXPECT_LE(rectOf(page._keys._belowRingKey).bottom, sheetTop() + 0.5);
 }
 
 // The sign-in and sign-up pages are not in this build: the guest sheet offers no button that
@@ -291,9 +293,9 @@ TEST_F(HomeSheetPageTest, AGuestGetsTheFixedSheetWithoutButtonsThatOpenNothing) 
   HomePageState& page = state();
   EXPECT_EQ(tester.elements(find::byKey(ui::ValueKey<std::string>::make("guest-login"))).size(), 0u);
   EXPECT_EQ(tester.elements(find::byKey(ui::ValueKey<std::string>::make("guest-sign_up"))).size(), 0u);
-  const double H = rectOf(page._vpnSheetKey).height();
-  EXPECT_NEAR(page._homeSheetMinSize, std::max((24.7 + 24 + 56) / H, 0.12), 1e-9);
-  EXPECT_DOUBLE_EQ(page._homeSheetMaxSize, page._homeSheetMinSize);
+  const double H = rectOf(page._sheet._vpnSheetKey).height();
+  EXPECT_NEAR(page._sheet._homeSheetMinSize, std::max((24.7 + 24 + 56) / H, 0.12), 1e-9);
+  EXPECT_DOUBLE_EQ(page._sheet._homeSheetMaxSize, page._sheet._homeSheetMinSize);
   // The ring clears the guest sheet too.
   EXPECT_LE(tester.getRect(find::byType<RotatingImage>()).bottom, sheetTop() + 0.5);
 }
@@ -301,7 +303,7 @@ TEST_F(HomeSheetPageTest, AGuestGetsTheFixedSheetWithoutButtonsThatOpenNothing) 
 TEST_F(HomeSheetPageTest, ANarrowGuestSheetIsSizedForStackedButtons) {
   mount({340, 720});
   settle();
-  EXPECT_NEAR(state()._homeSheetMinSize * rectOf(state()._vpnSheetKey).height(), 24.7 + 24 + 124, 1e-6);
+  EXPECT_NEAR(state()._sheet._homeSheetMinSize * rectOf(state()._sheet._vpnSheetKey).height(), 24.7 + 24 + 124, 1e-6);
 }
 
 TEST_F(HomeSheetPageTest, AnAccountWithoutServicesSeesLoadingThenTheEmptyHome) {
@@ -310,31 +312,31 @@ TEST_F(HomeSheetPageTest, AnAccountWithoutServicesSeesLoadingThenTheEmptyHome) {
   HomePageState& page = state();
   // The page's own first load has started (its backend never answers).
   tester.pump(3s);
-  page.update([&] { page._servicesLoading = true; });
+  page.update([&] { page._servicesList._servicesLoading = true; });
   settle();
   EXPECT_EQ(tester.elements(find::byKey(ui::ValueKey<std::string>::make("initial-services-loading"))).size(), 1u);
   EXPECT_EQ(tester.elements(find::byKey(ui::ValueKey<std::string>::make("no-active-servers-yet"))).size(), 0u);
   // The fake backend answered the load with an error: the sheet can grow and is no empty home.
-  page.update([&] { page._servicesLoading = false; });
+  page.update([&] { page._servicesList._servicesLoading = false; });
   settle();
   ASSERT_TRUE(page._homeError);
   EXPECT_EQ(tester.elements(find::byKey(ui::ValueKey<std::string>::make("no-active-servers-yet"))).size(), 0u);
-  EXPECT_DOUBLE_EQ(page._homeSheetMaxSize, 0.8);
+  EXPECT_DOUBLE_EQ(page._sheet._homeSheetMaxSize, 0.8);
   page.update([&] {
     page._homeError.reset();
-    page._services.clear();
+    page._servicesList._services.clear();
     // The stopped services were loaded and there are none.
-    page._suspendedFailed = false;
-    page._suspendedLoading = false;
+    page._suspended._suspendedFailed = false;
+    page._suspended._suspendedLoading = false;
   });
   settle();
   EXPECT_EQ(tester.elements(find::byKey(ui::ValueKey<std::string>::make("initial-services-loading"))).size(), 0u);
   EXPECT_EQ(tester.elements(find::byKey(ui::ValueKey<std::string>::make("no-active-servers-yet"))).size(), 1u);
   EXPECT_EQ(tester.elements(find::byKey(ui::ValueKey<std::string>::make("home-add-server"))).size(), 1u);
   EXPECT_EQ(tester.elements(find::byKey(ui::ValueKey<std::string>::make("home-reload-list"))).size(), 1u);
-  const double H = rectOf(page._vpnSheetKey).height();
-  EXPECT_NEAR(page._homeSheetMinSize, std::clamp((12 + 160.7) / H, 0.2, 0.34), 1e-9);
-  EXPECT_DOUBLE_EQ(page._homeSheetMaxSize, page._homeSheetMinSize);
+  const double H = rectOf(page._sheet._vpnSheetKey).height();
+  EXPECT_NEAR(page._sheet._homeSheetMinSize, std::clamp((12 + 160.7) / H, 0.2, 0.34), 1e-9);
+  EXPECT_DOUBLE_EQ(page._sheet._homeSheetMaxSize, page._sheet._homeSheetMinSize);
 }
 
 // The fixed sheet of an account whose first list still loads, and of one without services:
@@ -354,15 +356,15 @@ TEST(HomeSheetScreens, TheFixedSheetOfAnAccountWithoutAListShowsBothButtons) {
       screen.tester().pump();
       HomePageState& state = screen.tester().state<HomePageState>(find::byType<HomePage>());
       // The first list is still on its way, or it came and was empty.
-      state.update([&] { state._servicesLoading = loading; });
+      state.update([&] { state._servicesList._servicesLoading = loading; });
       for (int i = 0; i < 40; ++i) screen.tester().pump(16ms);
       EXPECT_EQ(screen.tester().elements(find::byKey(ui::ValueKey<std::string>::make("initial-services-loading"))).size(),
                 loading ? 1u : 0u);
       EXPECT_EQ(screen.tester().elements(find::byKey(ui::ValueKey<std::string>::make("no-active-servers-yet"))).size(),
                 loading ? 0u : 1u);
-      const ui::Rect sheet = *state._vpnSheetKey->currentGlobalRect();
+      const ui::Rect sheet = *state._sheet._vpnSheetKey->currentGlobalRect();
       EXPECT_NEAR(sheet.bottom, 720, 0.5);
-      const double sheetTop = sheet.bottom - state._homeSheetMinPx;
+      const double sheetTop = sheet.bottom - state._sheet._homeSheetMinPx;
       for (const char* button : {"home-add-server", "home-reload-list"}) {
         const ui::Rect r = screen.tester().getRect(find::byKey(ui::ValueKey<std::string>::make(button)));
         EXPECT_GE(r.top, sheetTop - 0.5) << button;
@@ -403,17 +405,18 @@ TEST(HomeSheetScreens, TheSheetsAtTheirStops) {
       screen.tester().pump();
       HomePageState& state = screen.tester().state<HomePageState>(find::byType<HomePage>());
       state.update([&] {
-        state._services = services;
+        state._servicesList._services = services;
         state._selectedService = services.empty() ? nullptr : services.front();
-        state._servicesLoading = false;
+        state._servicesList._servicesLoading = false;
       });
       for (int i = 0; i < 40; ++i) screen.tester().pump(16ms);
       EXPECT_FALSE(state._homeError);
-      if (shot.stop > 0 && state._vpnSheetController->isAttached()) {
-        const double target = shot.stop == 2 ? state._vpnSheetMaxSize
-                                             : state._vpnSheetMidSize.value_or(
-                                                   (*state._vpnSheetMinSize + state._vpnSheetMaxSize) / 2);
-        state._vpnSheetController->jumpTo(target);
+      if (shot.stop > 0 && state._sheet._vpnSheetController->isAttached()) {
+        const double target = shot.stop == 2
+                                  ? state._sheet._vpnSheetMaxSize
+                                  : state._sheet._vpnSheetMidSize.value_or(
+                                        (*state._sheet._vpnSheetMinSize + state._sheet._vpnSheetMaxSize) / 2);
+        state._sheet._vpnSheetController->jumpTo(target);
         for (int i = 0; i < 30; ++i) screen.tester().pump(16ms);
       }
       screen.waitForImages();

@@ -113,11 +113,12 @@ TEST(HomeStatusDesignScreens, ThePageInEveryDesignConnectedAndDisconnected) {
         screen.show(HomePage::create({}));
         screen.tester().pump();
         HomePageState& state = screen.tester().state<HomePageState>(find::byType<HomePage>());
-        MyVPN::activeServiceId = phase.state == ConnectState::connect ? std::optional<std::string>("berlin") : std::nullopt;
+        MyVPN::state().activeServiceId =
+            phase.state == ConnectState::connect ? std::optional<std::string>("berlin") : std::nullopt;
         state.update([&] {
-          state._services = services;
+          state._servicesList._services = services;
           state._selectedService = berlin;
-          state._servicesLoading = false;
+          state._servicesList._servicesLoading = false;
           state.connectState(phase.state);
         });
         screen.tester().pump(std::chrono::milliseconds(400));
@@ -129,9 +130,9 @@ TEST(HomeStatusDesignScreens, ThePageInEveryDesignConnectedAndDisconnected) {
         const ui::Rect window{0, 0, 400, 720};
         // The power ring stands whole in the window and above the collapsed sheet.
         const ui::Rect ring = screen.tester().getRect(find::byType<RotatingImage>());
-        const ui::Rect sheet = *state._vpnSheetKey->currentGlobalRect();
-        ASSERT_TRUE(state._vpnSheetController->isAttached());
-        const double sheetTop = sheet.bottom - state._vpnSheetController->size() * sheet.height();
+        const ui::Rect sheet = *state._sheet._vpnSheetKey->currentGlobalRect();
+        ASSERT_TRUE(state._sheet._vpnSheetController->isAttached());
+        const double sheetTop = sheet.bottom - state._sheet._vpnSheetController->size() * sheet.height();
         EXPECT_GE(ring.top, window.top - 0.5);
         EXPECT_LE(ring.bottom, sheetTop + 0.5) << "the ring runs under the sheet";
         // A gear design's status stands at the window's right edge, under the top bar and
@@ -158,7 +159,7 @@ TEST(HomeStatusDesignScreens, ThePageInEveryDesignConnectedAndDisconnected) {
         screen.tester().pump(std::chrono::milliseconds(400));
         screen.screenshot("home_status_" + suffix);
         screen.tester().pumpWidget(ui::SizedBox::create({}));
-        MyVPN::activeServiceId = std::nullopt;
+        MyVPN::state().activeServiceId = std::nullopt;
         MyAPI::reset();
         ApiEndpoint::setContext({});
       }

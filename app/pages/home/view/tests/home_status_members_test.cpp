@@ -23,10 +23,10 @@ namespace ui = toolkit::ui;
 
 class HomeStatusMembersTest : public testing::HomePageHarness {
  protected:
-  HomeStatusMembersTest() : _design(VpnStatusDesignFlag::design().value()), _active(MyVPN::activeServiceId) {}
+  HomeStatusMembersTest() : _design(VpnStatusDesignFlag::design().value()), _active(MyVPN::state().activeServiceId) {}
   ~HomeStatusMembersTest() override {
     VpnStatusDesignFlag::design().setValue(_design);
-    MyVPN::activeServiceId = _active;
+    MyVPN::state().activeServiceId = _active;
   }
   static ActiveServicePtr service(const std::string& id, const std::string& city) {
     return ActiveService::fromJson(json::Json{{"id", id},
@@ -68,9 +68,9 @@ TEST_F(HomeStatusMembersTest, OnlyTheProcessVariantShowsAndOnlyInDesignsThatShow
   ASSERT_NE(page._statusCapsule(context), nullptr);
   EXPECT_EQ(page._statusBlock(context), nullptr);
   // No room for it: gone.
-  page._connectLabelFits = false;
+  page._ringFit._connectLabelFits = false;
   EXPECT_EQ(page._connectLabel(context, ConnectLabelVariant::b), nullptr);
-  page._connectLabelFits = true;
+  page._ringFit._connectLabelFits = true;
   for (VpnStatusDesign hiding : {VpnStatusDesign::halo, VpnStatusDesign::arc, VpnStatusDesign::header,
                                  VpnStatusDesign::gearA, VpnStatusDesign::gearC, VpnStatusDesign::jelly,
                                  VpnStatusDesign::liquid, VpnStatusDesign::globe}) {
@@ -91,15 +91,15 @@ TEST_F(HomeStatusMembersTest, TheLabelNamesTheTunnelsCityElseTheSelectedOnes) {
   const ActiveServicePtr berlin = service("berlin", "Berlin");
   const ActiveServicePtr oslo = service("oslo", "Oslo");
   page.update([&] {
-    page._services = {berlin, oslo};
+    page._servicesList._services = {berlin, oslo};
     page._selectedService = oslo;
   });
-  MyVPN::activeServiceId = std::nullopt;
+  MyVPN::state().activeServiceId = std::nullopt;
   EXPECT_EQ(page._statusCity(), "Oslo");
-  MyVPN::activeServiceId = "berlin";
+  MyVPN::state().activeServiceId = "berlin";
   EXPECT_EQ(page._statusCity(), "Berlin");
   // A tunnel of a service not listed names no city.
-  MyVPN::activeServiceId = "elsewhere";
+  MyVPN::state().activeServiceId = "elsewhere";
   EXPECT_EQ(page._statusCity(), std::nullopt);
 }
 

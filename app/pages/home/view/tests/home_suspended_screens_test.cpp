@@ -95,26 +95,26 @@ TEST_F(HomeSuspendedScreensTest, TheServicesSheetTakingOverPressesNothing) {
   screen.show(HomePage::create({}));
   screen.tester().pump();
   HomePageState& state = screen.tester().state<HomePageState>(find::byType<HomePage>());
-  state.update([&] { state._servicesLoading = false; });
+  state.update([&] { state._servicesList._servicesLoading = false; });
   toolkit::async::Future<void> loading = state._loadSuspendedServices().future();
   for (int i = 0; i < 10 && !loading.isReady(); ++i) screen.tester().pump(500ms);
   frames(screen);
-  ASSERT_EQ(state._suspendedServices.size(), 3u);
+  ASSERT_EQ(state._suspended._suspendedServices.size(), 3u);
   ASSERT_TRUE(find::byKey(key("suspended-row-1101")).exists()) << "the home sheet shows the stopped services";
-  const std::size_t announced = state._suspendedNotice().size();
+  const std::size_t announced = state._suspended._suspendedNotice().size();
   ASSERT_GT(announced, 0u);
 
   state.update([&] {
-    state._services = services;
+    state._servicesList._services = services;
     state._selectedService = services.front();
   });
   frames(screen);
-  ASSERT_TRUE(state._vpnSheetController->isAttached()) << "the services sheet took over";
+  ASSERT_TRUE(state._sheet._vpnSheetController->isAttached()) << "the services sheet took over";
   ASSERT_TRUE(find::byKey(key("suspended-row-1101")).exists());
   EXPECT_FALSE(find::byType<AppConfirmDialog>().exists());
   EXPECT_FALSE(screen.logs().containsFragment("vpn_suspended_delete_opened"));
   EXPECT_FALSE(ServiceRenewalAction::pending()) << "a renewal was queued without a press";
-  EXPECT_EQ(state._suspendedNotice().size(), announced) << "the notice was dismissed without a press";
+  EXPECT_EQ(state._suspended._suspendedNotice().size(), announced) << "the notice was dismissed without a press";
   takeDown(screen);
 }
 
@@ -131,27 +131,28 @@ TEST_F(HomeSuspendedScreensTest, NothingButItsButtonOpensTheDeleteDialog) {
     screen.tester().pump();
     HomePageState& state = screen.tester().state<HomePageState>(find::byType<HomePage>());
     state.update([&] {
-      state._services = services;
+      state._servicesList._services = services;
       state._selectedService = services.front();
-      state._servicesLoading = false;
+      state._servicesList._servicesLoading = false;
     });
     // The page's own load of the stopped services, as a fetch starts it.
     toolkit::async::Future<void> loading = state._loadSuspendedServices().future();
     for (int i = 0; i < 10 && !loading.isReady(); ++i) screen.tester().pump(500ms);
     frames(screen);
     ASSERT_TRUE(loading.isReady()) << ::testing::PrintToString(screen.logs().formatted());
-    ASSERT_EQ(state._suspendedServices.size(), 3u);
+    ASSERT_EQ(state._suspended._suspendedServices.size(), 3u);
     const auto& texts = *screen.texts();
 
     // Loaded, drawn, the sheet opened and scrolled to the section: no dialog, no delete.
     ASSERT_TRUE(find::byKey(key("suspended-banner")).exists());
     EXPECT_TRUE(find::text(texts.tr("suspended_banner_title_many", {{"count", "2"}})).exists());
-    ASSERT_TRUE(state._vpnSheetController->isAttached());
-    state._vpnSheetController->jumpTo(state._vpnSheetMaxSize);
+    ASSERT_TRUE(state._sheet._vpnSheetController->isAttached());
+    state._sheet._vpnSheetController->jumpTo(state._sheet._vpnSheetMaxSize);
     frames(screen);
     const ui::Rect firstRow = screen.tester().getRect(find::byKey(key("suspended-row-1101")));
-    if (state._homeSheetScroll && state._homeSheetScroll->hasClients()) {
-      state._homeSheetScroll->jumpTo(std::max(0.0, state._homeSheetScroll->offset() + firstRow.top - 300));
+    if (state._sheet._homeSheetScroll && state._sheet._homeSheetScroll->hasClients()) {
+      state._sheet._homeSheetScroll->jumpTo(
+          std::max(0.0, state._sheet._homeSheetScroll->offset() + firstRow.top - 300));
     }
     frames(screen);
     EXPECT_FALSE(find::byType<AppConfirmDialog>().exists());
@@ -162,7 +163,7 @@ TEST_F(HomeSuspendedScreensTest, NothingButItsButtonOpensTheDeleteDialog) {
               std::vector<std::string>{texts.tr("suspended_section_title") + " · 2"});
 
     // The section keeps the sheet's 16-pixel side margins, as the services' rows do.
-    const ui::Rect sheet = *state._vpnSheetKey->currentGlobalRect();
+    const ui::Rect sheet = *state._sheet._vpnSheetKey->currentGlobalRect();
     for (const char* row : {"suspended-row-1101", "suspended-row-1102", "suspended-row-1103"}) {
       const ui::Rect r = screen.tester().getRect(find::byKey(key(row)));
       EXPECT_NEAR(r.left, sheet.left + 16, 0.5) << row;

@@ -76,18 +76,18 @@ TEST(HomeTextsScreens, EveryTextOfTheHomeScreenIsInTheUsersLanguage) {
     screen.tester().pump();
     HomePageState& state = screen.tester().state<HomePageState>(find::byType<HomePage>());
     state.update([&] {
-      state._services = services;
+      state._servicesList._services = services;
       state._selectedService = services.front();
-      state._servicesLoading = false;
+      state._servicesList._servicesLoading = false;
     });
     // The page's own load of the free tier, which adds the saved free service to the list.
     toolkit::async::Future<void> loading = state._loadFreeAvailable().future();
     for (int i = 0; i < 10 && !loading.isReady(); ++i) screen.tester().pump(500ms);
     for (int i = 0; i < 40; ++i) screen.tester().pump(16ms);
     ASSERT_TRUE(loading.isReady());
-    ASSERT_TRUE(state._hasSavedFreeService);
-    ASSERT_TRUE(state._vpnSheetController->isAttached());
-    state._vpnSheetController->jumpTo(state._vpnSheetMaxSize);
+    ASSERT_TRUE(state._free._hasSavedFreeService);
+    ASSERT_TRUE(state._sheet._vpnSheetController->isAttached());
+    state._sheet._vpnSheetController->jumpTo(state._sheet._vpnSheetMaxSize);
     for (int i = 0; i < 30; ++i) screen.tester().pump(16ms);
     screen.waitForImages();
     screen.tester().pump(16ms);

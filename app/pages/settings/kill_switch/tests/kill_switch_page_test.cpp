@@ -9,6 +9,7 @@
 #include "app/services/preferences/memory_preferences_storage.h"
 #include "app/services/preferences/preferences.h"
 #include "app/utils/testing/app_screenshots.h"
+#include "app/utils/testing/scoped_connection_state.h"
 #include "lib/log/capture.h"
 #include "platform/toolkit/l10n/translations.h"
 #include "platform/toolkit/ui/material/progress_indicator.h"
@@ -65,13 +66,11 @@ class KillSwitchPageTest : public ::testing::Test {
  protected:
   KillSwitchPageTest() {
     Preferences::setStorage(storage);
-    MyVPN::reset();
   }
   ~KillSwitchPageTest() override {
     tester.pumpWidget(ui::SizedBox::create({}));
     tester.idle();
     Preferences::setStorage(nullptr);
-    MyVPN::reset();
   }
 
   void show() {
@@ -89,6 +88,8 @@ class KillSwitchPageTest : public ::testing::Test {
     return f.value();
   }
 
+  // Declared first: the page's work that the tester drops at its end may still reach it.
+  app::testing::ScopedConnectionState controller;
   log::ScopedLogCapture logs;
   std::shared_ptr<SettingsStorage> storage = std::make_shared<SettingsStorage>();
   ui::WidgetTester tester{ui::WidgetTesterOptions{.fonts = ui::text_testing::testFontRegistry()}};
@@ -162,7 +163,7 @@ TEST(KillSwitchPageScreens, InEveryLook) {
   for (const screen_testing::ScreenLook& look : screen_testing::screenLooks()) {
     SCOPED_TRACE(look.name());
     Preferences::setStorage(std::make_shared<MemoryPreferencesStorage>());
-    MyVPN::reset();
+    app::testing::ScopedConnectionState controller;
     {
       screen_testing::AppScreen screen(look);
       screen.show(KillSwitchPage::create({}));
@@ -176,7 +177,6 @@ TEST(KillSwitchPageScreens, InEveryLook) {
       screen.tester().idle();
     }
     Preferences::setStorage(nullptr);
-    MyVPN::reset();
   }
 }
 

@@ -12,6 +12,7 @@
 #include "app/services/preferences/preferences_storage.h"
 #include "app/services/tray/desktop_tray.h"
 #include "app/utils/testing/app_screenshots.h"
+#include "app/utils/testing/scoped_connection_state.h"
 #include "platform/plugins/tray/sim_tray_icon.h"
 #include "platform/plugins/window_manager/sim_window_manager.h"
 #include "platform/toolkit/l10n/translations.h"
@@ -105,6 +106,7 @@ class DesktopTrayPageTest : public ::testing::Test {
   const ui::Switch& toggle(const char* name) { return tester.widget<ui::Switch>(find::byKey(key(name))); }
   bool enabled(const char* name) { return static_cast<bool>(toggle(name).props.onChanged); }
 
+  testing::ScopedConnectionState controller;
   std::shared_ptr<HeldStorage> storage = std::make_shared<HeldStorage>();
   ui::WidgetTester tester{ui::WidgetTesterOptions{.fonts = ui::text_testing::testFontRegistry()}};
   std::shared_ptr<plugins::SimTrayIcon> icon = std::make_shared<plugins::SimTrayIcon>(tester.executor());

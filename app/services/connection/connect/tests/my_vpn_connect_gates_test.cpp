@@ -105,16 +105,16 @@ TEST_F(ConnectGatesTest, ConnectsThatNeedTheBackendDuringAHold) {
 
 TEST_F(ConnectGatesTest, ThePreferredProtocolIsSetAtOnceAndStoredInTheBackground) {
   MyVPN::rememberPreferredProtocol(T::vless);
-  EXPECT_EQ(MyVPN::preferredProtocol, T::vless);
+  EXPECT_EQ(MyVPN::state().preferredProtocol, T::vless);
   executor.runUntilIdle();
   auto prefs = await(Preferences::getInstance());
   EXPECT_EQ(prefs->getString(MyVPN::kPreferredProtocolKey), "vless");
-  MyVPN::preferredProtocol.reset();
+  MyVPN::state().preferredProtocol.reset();
   await(MyVPN::loadPreferredProtocol());
-  EXPECT_EQ(MyVPN::preferredProtocol, T::vless) << "read back";
+  EXPECT_EQ(MyVPN::state().preferredProtocol, T::vless) << "read back";
 
   MyVPN::clearPreferredProtocol();
-  EXPECT_FALSE(MyVPN::preferredProtocol);
+  EXPECT_FALSE(MyVPN::state().preferredProtocol);
   executor.runUntilIdle();
   EXPECT_FALSE(prefs->getString(MyVPN::kPreferredProtocolKey));
 }
@@ -126,7 +126,7 @@ TEST_F(ConnectGatesTest, ARawAmneziaProfileStartsWithTheWireGuardDriverWhenItPas
   const bool accepted = await(MyVPN::connect(testing::base64Of(amnezia)));
   EXPECT_EQ(accepted, VPNProtocolFactory::isValidWireGuardConfig(amnezia));
   if (accepted) {
-    EXPECT_EQ(MyVPN::activeProtocol->type(), T::wireguard);
+    EXPECT_EQ(MyVPN::state().activeProtocol->type(), T::wireguard);
     EXPECT_EQ(runner.vpn.callCount("korvelConnect"), 0u);
   }
 }
@@ -138,7 +138,7 @@ TEST_F(ConnectGatesTest, ARawConnectForgetsTheActiveService) {
   EXPECT_EQ(prefs->getString(MyVPN::kActiveServiceIdKey), "s6");
   ASSERT_TRUE(await(MyVPN::connect(testing::base64Of(testing::kWireGuardProfile))));
   executor.runUntilIdle();
-  EXPECT_FALSE(MyVPN::activeServiceId);
+  EXPECT_FALSE(MyVPN::state().activeServiceId);
   EXPECT_FALSE(prefs->getString(MyVPN::kActiveServiceIdKey));
   EXPECT_FALSE(prefs->getString(MyVPN::kActiveProtocolKey));
 }

@@ -129,10 +129,10 @@ TEST_F(ConnectServiceTest, ASummaryServiceIsDownloadedForItsKindAndConnects) {
   // The catalogue's checked form of the downloaded profile.
   EXPECT_EQ(runner.vpn.lastCall("wireguardConnect")->text("config"),
             VPNProtocolFactory::getConfigForService(*ActiveService::fromJson(fullJson("s1")), T::wireguard));
-  EXPECT_EQ(MyVPN::activeServiceId, "s1");
-  EXPECT_EQ(MyVPN::_freshConnectServiceId, "s1");
-  EXPECT_EQ(MyVPN::_selectedProtocol, T::wireguard);
-  EXPECT_EQ(MyVPN::lastConnectResult->reason, ConnectResultReason::success);
+  EXPECT_EQ(MyVPN::state().activeServiceId, "s1");
+  EXPECT_EQ(MyVPN::state()._freshConnectServiceId, "s1");
+  EXPECT_EQ(MyVPN::state()._selectedProtocol, T::wireguard);
+  EXPECT_EQ(MyVPN::state().lastConnectResult->reason, ConnectResultReason::success);
   // The service's IPv4 DNS servers, without the tunnel adapters' own.
   EXPECT_EQ(VPNProtocolFactory::serviceDnsServers, std::vector<std::string>{"192.0.2.53"});
   EXPECT_TRUE(traced("connectService: wireguard result=started "));
@@ -176,24 +176,24 @@ TEST_F(ConnectServiceTest, WhatEachFailureLeaves) {
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
     answer = c.answer;
-    MyVPN::activeServiceId = "before";
+    MyVPN::state().activeServiceId = "before";
     const ConnectResult before{ConnectResultReason::timeout, "earlier"};
-    MyVPN::lastConnectResult = before;
-    MyVPN::_lastAttemptId.reset();
+    MyVPN::state().lastConnectResult = before;
+    MyVPN::state().lastAttempt._lastAttemptId.reset();
     const int revision = MyVPN::connectionRevision().value();
     EXPECT_FALSE(await(MyVPN::connectService(service(c.service), c.kind, std::nullopt, true)));
     if (c.left) {
-      EXPECT_EQ(MyVPN::lastConnectResult->reason, *c.left);
+      EXPECT_EQ(MyVPN::state().lastConnectResult->reason, *c.left);
       if (c.detail) {
-        EXPECT_EQ(MyVPN::lastConnectResult->detail, c.detail);
+        EXPECT_EQ(MyVPN::state().lastConnectResult->detail, c.detail);
       }
-      EXPECT_TRUE(MyVPN::lastConnectResult->detail && !MyVPN::lastConnectResult->detail->empty());
+      EXPECT_TRUE(MyVPN::state().lastConnectResult->detail && !MyVPN::state().lastConnectResult->detail->empty());
     } else {
-      EXPECT_EQ(MyVPN::lastConnectResult, before) << "left unchanged";
+      EXPECT_EQ(MyVPN::state().lastConnectResult, before) << "left unchanged";
     }
-    EXPECT_EQ(MyVPN::activeServiceId, "before");
+    EXPECT_EQ(MyVPN::state().activeServiceId, "before");
     EXPECT_EQ(MyVPN::connectionRevision().value(), revision) << "no start settled";
-    EXPECT_FALSE(MyVPN::_lastAttemptId) << "nothing reported";
+    EXPECT_FALSE(MyVPN::state().lastAttempt._lastAttemptId) << "nothing reported";
   }
   EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 0u);
 }
@@ -201,27 +201,28 @@ TEST_F(ConnectServiceTest, WhatEachFailureLeaves) {
 TEST_F(ConnectServiceTest, ARefusedNativeStartIsReportedWithPortZero) {
   // An earlier shutdown that never confirmed while an engine still answers connected.
   ASSERT_TRUE(await(MyVPN::connectService(wireGuardService("s1"), T::wireguard)));
-  MyVPN::_nativeStopUnconfirmed = true;
-  MyVPN::activeProtocol.reset();
+  MyVPN::state().nativeStartStop._nativeStopUnconfirmed = true;
+  MyVPN::state().activeProtocol.reset();
   EXPECT_FALSE(await(MyVPN::connectService(wireGuardService("s2"), T::wireguard)));
-  EXPECT_EQ(MyVPN::lastConnectResult, (ConnectResult{ConnectResultReason::unknown, MyVPN::kShutdownNotConfirmed}));
-  EXPECT_EQ(MyVPN::_lastAttemptServiceId, "s2");
-  EXPECT_EQ(MyVPN::_lastAttemptResult, MyVPN::lastConnectResult);
-  EXPECT_EQ(MyVPN::activeServiceId, "s1");
+  EXPECT_EQ(MyVPN::state().lastConnectResult,
+            (ConnectResult{ConnectResultReason::unknown, MyVPN::kShutdownNotConfirmed}));
+  EXPECT_EQ(MyVPN::state().lastAttempt._lastAttemptServiceId, "s2");
+  EXPECT_EQ(MyVPN::state().lastAttempt._lastAttemptResult, MyVPN::state().lastConnectResult);
+  EXPECT_EQ(MyVPN::state().activeServiceId, "s1");
 }
 
 TEST_F(ConnectServiceTest, AnApplyAttemptThatIsNoLongerCurrentConnectsNothing) {
   auto attempt = MyVPN::beginOwnedConfigurationApply([]() -> std::optional<bool> { return false; });
-  const int intent = MyVPN::intentRevision;
+  const int intent = MyVPN::state().intentRevision;
   EXPECT_FALSE(await(MyVPN::connectService(wireGuardService("s1"), T::wireguard, std::nullopt, true, attempt)));
-  EXPECT_EQ(MyVPN::intentRevision, intent) << "takes no revision";
-  EXPECT_FALSE(MyVPN::lastConnectResult);
+  EXPECT_EQ(MyVPN::state().intentRevision, intent) << "takes no revision";
+  EXPECT_FALSE(MyVPN::state().lastConnectResult);
   EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 0u);
 
   // A current one adopts the connect's revision and is no longer in flight once it answered.
   auto owned = MyVPN::beginOwnedConfigurationApply();
   ASSERT_TRUE(await(MyVPN::connectService(wireGuardService("s1"), T::wireguard, std::nullopt, true, owned)));
-  EXPECT_EQ(owned->intentRevision, MyVPN::intentRevision);
+  EXPECT_EQ(owned->intentRevision, MyVPN::state().intentRevision);
   EXPECT_TRUE(owned->ownsIntent);
   EXPECT_FALSE(owned->inFlight);
   EXPECT_TRUE(owned->capturedStop) << "the owner can stop the tunnel its connect started";
@@ -233,8 +234,8 @@ TEST_F(ConnectServiceTest, AFreeServiceAllocatesAFreshPairUnlessTheCallerDid) {
   // Prepared by the caller: straight to the Draxo driver's enrolment-first start, which the
   // backend refuses.
   EXPECT_FALSE(await(MyVPN::connectService(service(freeService), std::nullopt, std::nullopt, true, nullptr, true)));
-  EXPECT_EQ(MyVPN::lastConnectResult, kEnrolmentRefused);
-  EXPECT_EQ(MyVPN::_lastAttemptServiceId, "free:s1");
+  EXPECT_EQ(MyVPN::state().lastConnectResult, kEnrolmentRefused);
+  EXPECT_EQ(MyVPN::state().lastAttempt._lastAttemptServiceId, "free:s1");
   EXPECT_EQ(freeRequests("POST", "session"), 0u);
   const std::size_t draxoChecks = runner.draxo.callCount("capabilities");
   EXPECT_GE(draxoChecks, 1u);
@@ -242,10 +243,11 @@ TEST_F(ConnectServiceTest, AFreeServiceAllocatesAFreshPairUnlessTheCallerDid) {
   // A user's connect allocates first and starts the signed lease it got.
   EXPECT_TRUE(await(MyVPN::connectService(service(freeService), std::nullopt, std::nullopt, true)));
   EXPECT_EQ(freeRequests("POST", "session"), 1u);
-  EXPECT_EQ(MyVPN::lastConnectResult, (ConnectResult{ConnectResultReason::success, std::nullopt}));
+  EXPECT_EQ(MyVPN::state().lastConnectResult, (ConnectResult{ConnectResultReason::success, std::nullopt}));
   EXPECT_EQ(runner.draxo.callCount("connect"), 1u);
-  EXPECT_EQ(MyVPN::_lastAttemptServiceId, std::string("free:") + testing::kSessionA) << "the allocated service";
-  const auto draxo = std::dynamic_pointer_cast<DraxoVPNProtocol>(MyVPN::activeProtocol);
+  EXPECT_EQ(MyVPN::state().lastAttempt._lastAttemptServiceId, std::string("free:") + testing::kSessionA)
+      << "the allocated service";
+  const auto draxo = std::dynamic_pointer_cast<DraxoVPNProtocol>(MyVPN::state().activeProtocol);
   ASSERT_TRUE(draxo);
   EXPECT_EQ(draxo->serviceId, std::string("free:") + testing::kSessionA);
   EXPECT_TRUE(draxo->userInitiatedEnrollment && draxo->userInitiatedCanary);
@@ -255,9 +257,9 @@ TEST_F(ConnectServiceTest, AFreeServiceAllocatesAFreshPairUnlessTheCallerDid) {
   const std::size_t checksBefore = runner.draxo.callCount("capabilities");
   freeBackend.scripted["GET config"] = {testing::FreeBackendScript::refusal(409, "free_unavailable")};
   EXPECT_FALSE(await(MyVPN::connectService(service(freeService), std::nullopt, std::nullopt, true)));
-  EXPECT_EQ(MyVPN::lastConnectResult,
+  EXPECT_EQ(MyVPN::state().lastConnectResult,
             (ConnectResult{ConnectResultReason::invalidConfig, "free_error:free_unavailable"}));
-  EXPECT_EQ(MyVPN::_lastAttemptServiceId, "free:s1");
+  EXPECT_EQ(MyVPN::state().lastAttempt._lastAttemptServiceId, "free:s1");
   EXPECT_EQ(runner.draxo.callCount("capabilities"), checksBefore);
 }
 
@@ -289,22 +291,23 @@ TEST_F(ConnectServiceTest, AFreeStartThatFailsAsAnExpiredLeaseConnectsAFreshPair
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MyVPN::reset();
+    drivers.controller.renew();
     fake->clearRequests();
     ASSERT_TRUE(await(MyVPN::connectService(wireGuardService("s1"), T::wireguard)));
     // The earlier shutdown never confirmed while the engine still answers connected: every
     // start is refused before its driver runs.
-    MyVPN::_nativeStopUnconfirmed = true;
-    MyVPN::activeProtocol.reset();
+    MyVPN::state().nativeStartStop._nativeStopUnconfirmed = true;
+    MyVPN::state().activeProtocol.reset();
     const ActiveServicePtr lease = freeLeaseOf(freeBackend, testing::kSessionB, clock.wallNow());
     ASSERT_FALSE(MyVPN::isFreeServiceLeaseExpired(*lease));
     ASSERT_TRUE(MyVPN::_isFreeLeaseEnrollmentExpired(MyVPN::kShutdownNotConfirmed, ConnectResultReason::unknown));
 
     EXPECT_FALSE(await(MyVPN::connectService(lease, std::nullopt, std::nullopt, false, nullptr, c.prepared)));
     EXPECT_EQ(freeRequests("POST", "session"), c.allocations);
-    EXPECT_EQ(MyVPN::lastConnectResult, (ConnectResult{ConnectResultReason::unknown, MyVPN::kShutdownNotConfirmed}));
-    EXPECT_EQ(MyVPN::_lastAttemptServiceId, c.reportedFor) << "the connect that settled";
-    EXPECT_EQ(MyVPN::activeServiceId, "s1");
+    EXPECT_EQ(MyVPN::state().lastConnectResult,
+              (ConnectResult{ConnectResultReason::unknown, MyVPN::kShutdownNotConfirmed}));
+    EXPECT_EQ(MyVPN::state().lastAttempt._lastAttemptServiceId, c.reportedFor) << "the connect that settled";
+    EXPECT_EQ(MyVPN::state().activeServiceId, "s1");
     ASSERT_TRUE(await(MyVPN::disconnect()));
   }
 }
@@ -347,8 +350,8 @@ TEST_F(ConnectServiceTest, ACompanyConnectGoesOnlyAsFarAsItsPolicyAndNoticeAllow
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MyVPN::reset();
-    MyVPN::_selectedProtocol = T::wireguard;
+    drivers.controller.renew();
+    MyVPN::state()._selectedProtocol = T::wireguard;
     runner.draxo.clearCalls();
     fake->clearRequests();
     policyReply = c.reply;
@@ -356,26 +359,27 @@ TEST_F(ConnectServiceTest, ACompanyConnectGoesOnlyAsFarAsItsPolicyAndNoticeAllow
     EXPECT_FALSE(await(MyVPN::connectService(company, std::nullopt, std::nullopt, true)));
     EXPECT_EQ(policyRequests, before + 1);
     EXPECT_EQ(fake->requestCount("GET", kBase + "/business/v1/me/services/svc-7/policy"), 1u);
-    ASSERT_TRUE(MyVPN::lastConnectResult);
-    EXPECT_EQ(MyVPN::lastConnectResult->reason, c.left.reason);
+    ASSERT_TRUE(MyVPN::state().lastConnectResult);
+    EXPECT_EQ(MyVPN::state().lastConnectResult->reason, c.left.reason);
     if (c.detailPrefix) {
-      EXPECT_TRUE(MyVPN::lastConnectResult->detail->starts_with(*c.left.detail)) << *MyVPN::lastConnectResult->detail;
+      EXPECT_TRUE(MyVPN::state().lastConnectResult->detail->starts_with(*c.left.detail))
+          << *MyVPN::state().lastConnectResult->detail;
     } else {
-      EXPECT_EQ(MyVPN::lastConnectResult->detail, c.left.detail);
+      EXPECT_EQ(MyVPN::state().lastConnectResult->detail, c.left.detail);
     }
     const bool started = c.left.reason == ConnectResultReason::platformRejected;
     EXPECT_EQ(runner.draxo.callCount("capabilities") > 0, started);
-    EXPECT_EQ(MyVPN::_lastAttemptId.has_value(), started) << "only a start is reported";
+    EXPECT_EQ(MyVPN::state().lastAttempt._lastAttemptId.has_value(), started) << "only a start is reported";
     if (!started) {
-      EXPECT_FALSE(MyVPN::activeProtocol);
+      EXPECT_FALSE(MyVPN::state().activeProtocol);
       continue;
     }
     // Forced to Draxo, whatever kind was selected (a failed start leaves the selection as it
     // was); the driver binds the company's reports and carries the controller's stop and
     // restart, without per-program routes.
-    EXPECT_EQ(MyVPN::_lastAttemptProtocol, T::korvelDraxo);
-    EXPECT_EQ(MyVPN::_selectedProtocol, T::wireguard);
-    const auto draxo = std::dynamic_pointer_cast<DraxoVPNProtocol>(MyVPN::activeProtocol);
+    EXPECT_EQ(MyVPN::state().lastAttempt._lastAttemptProtocol, T::korvelDraxo);
+    EXPECT_EQ(MyVPN::state()._selectedProtocol, T::wireguard);
+    const auto draxo = std::dynamic_pointer_cast<DraxoVPNProtocol>(MyVPN::state().activeProtocol);
     ASSERT_TRUE(draxo);
     EXPECT_EQ(draxo->corporateOrganizationId, "org-1");
     EXPECT_EQ(draxo->accountRevision, MyAPI::accountRevision().value());
@@ -394,7 +398,7 @@ TEST_F(ConnectServiceTest, OfTwoConnectsInQuickSuccessionTheSecondProceeds) {
   };
   for (const Case& c : std::vector<Case>{{"first_answer_first", 1s, 3s}, {"second_answer_first", 3s, 1s}}) {
     SCOPED_TRACE(c.name);
-    MyVPN::reset();
+    drivers.controller.renew();
     (void)await(ServiceConfigurationCache::instance().clear());
     replyDelay = c.firstDelay;
     auto first = MyVPN::connectService(service(summaryJson("s1")), T::wireguard, std::nullopt, true);
@@ -402,14 +406,14 @@ TEST_F(ConnectServiceTest, OfTwoConnectsInQuickSuccessionTheSecondProceeds) {
     replyDelay = c.secondDelay;
     auto second = MyVPN::connectService(service(summaryJson("s2")), T::wireguard, std::nullopt, true);
     std::optional<ConnectResult> leftByFirst;
-    first.onComplete([&](const auto&) { leftByFirst = MyVPN::lastConnectResult; });
+    first.onComplete([&](const auto&) { leftByFirst = MyVPN::state().lastConnectResult; });
     EXPECT_FALSE(await(first));
     if (c.firstDelay < c.secondDelay) {
       EXPECT_EQ(leftByFirst, (ConnectResult{ConnectResultReason::superseded, std::nullopt})) << "after its download";
     }
     EXPECT_TRUE(await(second));
-    EXPECT_EQ(MyVPN::activeServiceId, "s2");
-    EXPECT_EQ(MyVPN::lastConnectResult->reason, ConnectResultReason::success);
+    EXPECT_EQ(MyVPN::state().activeServiceId, "s2");
+    EXPECT_EQ(MyVPN::state().lastConnectResult->reason, ConnectResultReason::success);
     ASSERT_TRUE(await(MyVPN::disconnect()));
   }
   EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 2u) << "only the newer connects reached the engine";
@@ -421,7 +425,7 @@ TEST_F(ConnectServiceTest, AnAccountSwitchDuringTheDownloadSupersedesItAndNothin
   executor.advance(1s);
   signIn("owner-2");
   EXPECT_FALSE(await(connect));
-  EXPECT_EQ(MyVPN::lastConnectResult, (ConnectResult{ConnectResultReason::superseded, std::nullopt}));
+  EXPECT_EQ(MyVPN::state().lastConnectResult, (ConnectResult{ConnectResultReason::superseded, std::nullopt}));
   EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 0u);
   const ActiveServicePtr cached = await(ServiceConfigurationCache::instance().get(
       std::string("owner-1"), service(summaryJson("s1")), "wireguard", false, [] { return true; }, true));
@@ -440,7 +444,7 @@ TEST_F(ConnectServiceTest, HeldEngineRepliesRacingStopsAndAccountSwitches) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MyVPN::reset();
+    drivers.controller.renew();
     signIn("owner-1");
     runner.vpn.script("wireguardConnect", {Reply::hold()});
     auto connect = MyVPN::connectService(wireGuardService("s1"), T::wireguard, std::nullopt, true);
@@ -450,8 +454,8 @@ TEST_F(ConnectServiceTest, HeldEngineRepliesRacingStopsAndAccountSwitches) {
     executor.runUntilIdle();
     runner.vpn.nextHeld("wireguardConnect")->release();
     EXPECT_FALSE(await(connect));
-    EXPECT_FALSE(MyVPN::activeServiceId);
-    EXPECT_NE(MyVPN::lastConnectResult.value_or(ConnectResult{}).reason, ConnectResultReason::success);
+    EXPECT_FALSE(MyVPN::state().activeServiceId);
+    EXPECT_NE(MyVPN::state().lastConnectResult.value_or(ConnectResult{}).reason, ConnectResultReason::success);
     executor.runUntilIdle();
     EXPECT_EQ(runner.vpn.wireguardService(), FakeServiceState::absent) << "the tunnel nobody owns was stopped";
   }
@@ -459,12 +463,12 @@ TEST_F(ConnectServiceTest, HeldEngineRepliesRacingStopsAndAccountSwitches) {
 
 TEST_F(ConnectServiceTest, AFailedDownloadLeavesTheEarlierTunnelRunning) {
   ASSERT_TRUE(await(MyVPN::connectService(wireGuardService("s1"), T::wireguard)));
-  const VpnDriver running = MyVPN::activeProtocol;
+  const VpnDriver running = MyVPN::state().activeProtocol;
   answer = [](const std::string&) { return http::FakeReply::json(503, {{"status", "error"}}); };
   EXPECT_FALSE(await(MyVPN::connectService(service(summaryJson("s2")), T::wireguard, std::nullopt, true)));
-  EXPECT_EQ(MyVPN::lastConnectResult->reason, ConnectResultReason::unknown);
-  EXPECT_EQ(MyVPN::activeServiceId, "s1");
-  EXPECT_EQ(MyVPN::activeProtocol, running);
+  EXPECT_EQ(MyVPN::state().lastConnectResult->reason, ConnectResultReason::unknown);
+  EXPECT_EQ(MyVPN::state().activeServiceId, "s1");
+  EXPECT_EQ(MyVPN::state().activeProtocol, running);
   EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 0u);
   EXPECT_EQ(runner.vpn.wireguardService(), FakeServiceState::running);
   EXPECT_EQ(await(MyVPN::status()), ConnectionStatus::connected);
@@ -487,18 +491,18 @@ TEST_F(ConnectServiceTest, AConnectThatFailsBeforeItsStartGivesTheCompanyTunnelI
   int tunnels = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MyVPN::reset();
+    drivers.controller.renew();
     runner.draxo.clearCalls();
     const std::string operation = std::string("0123456789abcdef0123456789abcde") + std::to_string(tunnels++);
     stageDraxoOperation(operation);
     const auto driver = std::make_shared<DraxoVPNProtocol>();
-    MyVPN::intentRevision = 4;
-    MyVPN::activeProtocol = driver;
-    MyVPN::activeServiceId = "c1";
-    MyVPN::_physicalReceipts.insert_or_assign(
-        driver, PhysicalReceipt{testing::captureScopeForTest(), MyVPN::intentRevision, stopOf(operation)});
+    MyVPN::state().intentRevision = 4;
+    MyVPN::state().activeProtocol = driver;
+    MyVPN::state().activeServiceId = "c1";
+    MyVPN::state().nativeStartStop._physicalReceipts.insert_or_assign(
+        driver, PhysicalReceipt{testing::captureScopeForTest(), MyVPN::state().intentRevision, stopOf(operation)});
     ASSERT_TRUE(await(MyVPN::_watchCorporatePolicy(company, MyAPI::accountRevision().value(), 3, 4, driver)));
-    ASSERT_TRUE(MyVPN::_corporatePolicyTarget);
+    ASSERT_TRUE(MyVPN::state().companyPolicy._corporatePolicyTarget);
 
     policyReply = policyOfVersion(c.versionAtTheCheck);
     // A downloaded configuration that fails its check: no configuration text.
@@ -507,18 +511,18 @@ TEST_F(ConnectServiceTest, AConnectThatFailsBeforeItsStartGivesTheCompanyTunnelI
     };
     const int before = policyRequests;
     EXPECT_FALSE(await(MyVPN::connectService(service(summaryJson("s2")), T::wireguard, std::nullopt, true)));
-    EXPECT_EQ(MyVPN::lastConnectResult,
+    EXPECT_EQ(MyVPN::state().lastConnectResult,
               (ConnectResult{ConnectResultReason::invalidConfig, "Selected protocol configuration is unavailable"}));
     EXPECT_EQ(policyRequests, before + 1) << "checked at once";
     const auto stop = runner.draxo.lastCall("disconnect");
     EXPECT_EQ(stop && stop->text("operation_id") == operation, !c.kept);
     EXPECT_EQ(DraxoVPNProtocol::renewalOf("c1") != nullptr, c.kept);
     if (!c.kept) {
-      EXPECT_FALSE(MyVPN::activeServiceId);
+      EXPECT_FALSE(MyVPN::state().activeServiceId);
       continue;
     }
-    EXPECT_EQ(MyVPN::activeServiceId, "c1");
-    EXPECT_EQ(MyVPN::activeProtocol, driver);
+    EXPECT_EQ(MyVPN::state().activeServiceId, "c1");
+    EXPECT_EQ(MyVPN::state().activeProtocol, driver);
     executor.advance(60s);
     EXPECT_EQ(policyRequests, before + 2) << "the watch follows the connect's intent";
   }
@@ -528,12 +532,12 @@ TEST_F(ConnectServiceTest, AConnectThatFailsBeforeItsStartGivesTheCompanyTunnelI
 TEST_F(ConnectServiceTest, ASuccessfulPersonalConnectEndsTheCompanyPolicyWatch) {
   const ActiveServicePtr company = service(R"({"id":"c1","access":"corporate","corporate_organization_id":"org-1"})");
   policyReply = [] { return http::FakeReply::json(200, {{"organization_id", "org-1"}, {"version", 3}}); };
-  ASSERT_TRUE(await(MyVPN::_watchCorporatePolicy(company, MyAPI::accountRevision().value(), 3, MyVPN::intentRevision,
-                                                 std::make_shared<DraxoVPNProtocol>())));
+  ASSERT_TRUE(await(MyVPN::_watchCorporatePolicy(company, MyAPI::accountRevision().value(), 3,
+                                                 MyVPN::state().intentRevision, std::make_shared<DraxoVPNProtocol>())));
   ASSERT_TRUE(MyVPN::_corporatePolicyWatch().watching());
   ASSERT_TRUE(await(MyVPN::connectService(wireGuardService("s1"), T::wireguard, std::nullopt, true)));
   EXPECT_FALSE(MyVPN::_corporatePolicyWatch().watching());
-  EXPECT_FALSE(MyVPN::_corporatePolicyTarget);
+  EXPECT_FALSE(MyVPN::state().companyPolicy._corporatePolicyTarget);
   const int before = policyRequests;
   executor.advance(3min);
   EXPECT_EQ(policyRequests, before);
@@ -547,8 +551,8 @@ TEST_F(ConnectServiceTest, APersonalDraxoDriverGetsItsStopRestartAndRouteExits) 
               R"("protocols":[{"id":"korvel-draxo","artefact_kinds":["config_json"]}],)"
               R"("shared_app_presets":[{"id":"s","packages":["C:\\Shared\\tool.exe"],"destination":"direct"}]})");
   EXPECT_FALSE(await(MyVPN::connectService(personal, T::wireguard, std::nullopt, true)));
-  EXPECT_EQ(MyVPN::lastConnectResult, kEnrolmentRefused);
-  const auto draxo = std::dynamic_pointer_cast<DraxoVPNProtocol>(MyVPN::activeProtocol);
+  EXPECT_EQ(MyVPN::state().lastConnectResult, kEnrolmentRefused);
+  const auto draxo = std::dynamic_pointer_cast<DraxoVPNProtocol>(MyVPN::state().activeProtocol);
   ASSERT_TRUE(draxo) << "a split-tunnelling service connects with Draxo";
   EXPECT_EQ(draxo->serviceId, "p1");
   EXPECT_TRUE(draxo->ownedStop && draxo->ownedRestart);

@@ -53,17 +53,17 @@ TEST_F(ConnectTest, WhatAFailedConnectLeaves) {
   };
   for (const ResultCase& c : cases) {
     SCOPED_TRACE(c.name);
-    MyVPN::activeServiceId = "before";
+    MyVPN::state().activeServiceId = "before";
     const int revision = MyVPN::connectionRevision().value();
     EXPECT_FALSE(await(MyVPN::connectService(service(c.service), c.kind)));
-    EXPECT_EQ(MyVPN::lastConnectResult, c.left);
-    EXPECT_EQ(MyVPN::activeServiceId, "before") << "only a success changes it";
+    EXPECT_EQ(MyVPN::state().lastConnectResult, c.left);
+    EXPECT_EQ(MyVPN::state().activeServiceId, "before") << "only a success changes it";
     const bool reachedDriver = c.left.reason == ConnectResultReason::platformRejected;
     EXPECT_EQ(MyVPN::connectionRevision().value(), revision + (reachedDriver ? 1 : 0));
   }
   EXPECT_EQ(runner.draxo.callCount("capabilities"), 2u);
   EXPECT_EQ(runner.draxo.callCount("connect"), 0u);
-  EXPECT_EQ(MyVPN::_lastAttemptResult->detail, kNoDeviceKey);
+  EXPECT_EQ(MyVPN::state().lastAttempt._lastAttemptResult->detail, kNoDeviceKey);
 }
 
 TEST_F(ConnectTest, ADraxoConnectWithoutTheEngineSaysSo) {
@@ -71,9 +71,9 @@ TEST_F(ConnectTest, ADraxoConnectWithoutTheEngineSaysSo) {
                                               {"wire_major", 1}, {"packet_adapter", true}, {"abi_available", false}}));
   EXPECT_FALSE(await(MyVPN::connectService(
       service(R"({"id":"d1","configuration_summary":true,"protocols":[{"id":"korvel-draxo","artefact_kinds":["config_json"]}]})"), std::nullopt)));
-  EXPECT_EQ(MyVPN::lastConnectResult,
+  EXPECT_EQ(MyVPN::state().lastConnectResult,
             (ConnectResult{ConnectResultReason::platformRejected, DraxoVPNProtocol::kRuntimeUnavailable}));
-  EXPECT_EQ(MyVPN::_lastAttemptFailureCode, "DRAXO_NATIVE_UNAVAILABLE");
+  EXPECT_EQ(MyVPN::state().lastAttempt._lastAttemptFailureCode, "DRAXO_NATIVE_UNAVAILABLE");
   EXPECT_TRUE(DraxoVPNProtocol::nativeMissing());
   // While the engine is marked missing, the Draxo kind is not started at all.
   const int revision = MyVPN::connectionRevision().value();
@@ -87,11 +87,11 @@ TEST_F(ConnectTest, ADriverFailureIsReportedAndKeepsTheActiveService) {
   runner.vpn.missingTools.insert("wireguard.exe");
   const int revision = MyVPN::connectionRevision().value();
   EXPECT_FALSE(await(MyVPN::connectService(wireGuardService("s2"), VPNProtocolType::wireguard)));
-  EXPECT_EQ(MyVPN::lastConnectResult->reason, ConnectResultReason::unknown);
-  EXPECT_NE(MyVPN::lastConnectResult->detail->find("MISSING_BINARY"), std::string::npos);
-  EXPECT_EQ(MyVPN::activeServiceId, "s1");
+  EXPECT_EQ(MyVPN::state().lastConnectResult->reason, ConnectResultReason::unknown);
+  EXPECT_NE(MyVPN::state().lastConnectResult->detail->find("MISSING_BINARY"), std::string::npos);
+  EXPECT_EQ(MyVPN::state().activeServiceId, "s1");
   EXPECT_EQ(MyVPN::connectionRevision().value(), revision + 1);
-  EXPECT_EQ(MyVPN::_lastAttemptServiceId, "s2");
+  EXPECT_EQ(MyVPN::state().lastAttempt._lastAttemptServiceId, "s2");
   EXPECT_TRUE(traced("connectService: wireguard result=FAILED "));
 }
 
@@ -103,8 +103,8 @@ TEST_F(ConnectTest, TheNewerOfTwoConnectsWins) {
   runner.vpn.nextHeld("wireguardConnect")->release();
   EXPECT_FALSE(await(first));
   EXPECT_TRUE(await(second));
-  EXPECT_EQ(MyVPN::activeServiceId, "s2");
-  EXPECT_EQ(MyVPN::lastConnectResult->reason, ConnectResultReason::success);
+  EXPECT_EQ(MyVPN::state().activeServiceId, "s2");
+  EXPECT_EQ(MyVPN::state().lastConnectResult->reason, ConnectResultReason::success);
   // The superseded start's tunnel was stopped before the newer one started.
   EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 1u);
   EXPECT_LT(runner.vpn.lastCall("wireguardDisconnect")->index, runner.vpn.lastCall("wireguardConnect")->index);
@@ -118,8 +118,8 @@ TEST_F(ConnectTest, AConnectStartedSignedOutEndsWhenSomebodySignsIn) {
   MyAPI::accessToken = testing::accessTokenOf("someone");  // the account revision does not move
   runner.vpn.nextHeld("wireguardConnect")->release();
   EXPECT_FALSE(await(connect));
-  EXPECT_FALSE(MyVPN::lastConnectResult) << "left unchanged";
-  EXPECT_FALSE(MyVPN::activeServiceId);
+  EXPECT_FALSE(MyVPN::state().lastConnectResult) << "left unchanged";
+  EXPECT_FALSE(MyVPN::state().activeServiceId);
   executor.runUntilIdle();
   EXPECT_EQ(runner.vpn.wireguardService(), FakeServiceState::absent) << "its tunnel nobody owns was stopped";
 }
@@ -135,34 +135,34 @@ TEST_F(ConnectTest, RawProfiles) {
   EXPECT_FALSE(await(MyVPN::connect(testing::base64Of("[Interface]\n"))));
   const std::size_t starts = runner.vpn.callCount("wireguardConnect");
 
-  MyVPN::activeServiceId = "s1";
+  MyVPN::state().activeServiceId = "s1";
   EXPECT_TRUE(await(MyVPN::connect(testing::base64Of(testing::kWireGuardProfile))));
   EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), starts + 1);
   // The decoded profile, trimmed.
   EXPECT_EQ(runner.vpn.lastCall("wireguardConnect")->text("config") + "\n", testing::kWireGuardProfile);
-  EXPECT_FALSE(MyVPN::activeServiceId);
-  EXPECT_EQ(MyVPN::_selectedProtocol, VPNProtocolType::wireguard);
-  EXPECT_EQ(MyVPN::activeProtocol->type(), VPNProtocolType::wireguard);
-  EXPECT_FALSE(MyVPN::_lastAttemptId) << "a raw connect reports no attempt";
+  EXPECT_FALSE(MyVPN::state().activeServiceId);
+  EXPECT_EQ(MyVPN::state()._selectedProtocol, VPNProtocolType::wireguard);
+  EXPECT_EQ(MyVPN::state().activeProtocol->type(), VPNProtocolType::wireguard);
+  EXPECT_FALSE(MyVPN::state().lastAttempt._lastAttemptId) << "a raw connect reports no attempt";
 }
 
 TEST_F(ConnectTest, PreferredProtocolFromPreferences) {
   auto prefs = await(Preferences::getInstance());
   ASSERT_TRUE(await(prefs->setString(MyVPN::kPreferredProtocolKey, "vlessXhttp")));
   await(MyVPN::loadPreferredProtocol());
-  EXPECT_EQ(MyVPN::preferredProtocol, VPNProtocolType::vlessXhttp);
-  EXPECT_EQ(MyVPN::_selectedProtocol, VPNProtocolType::vlessXhttp);
+  EXPECT_EQ(MyVPN::state().preferredProtocol, VPNProtocolType::vlessXhttp);
+  EXPECT_EQ(MyVPN::state()._selectedProtocol, VPNProtocolType::vlessXhttp);
 
   // A backend name is not a kind's name; an active driver keeps the selection.
-  MyVPN::reset();
+  drivers.controller.renew();
   ASSERT_TRUE(await(prefs->setString(MyVPN::kPreferredProtocolKey, "korvel-draxo")));
   await(MyVPN::loadPreferredProtocol());
-  EXPECT_FALSE(MyVPN::preferredProtocol);
+  EXPECT_FALSE(MyVPN::state().preferredProtocol);
   ASSERT_TRUE(await(prefs->setString(MyVPN::kPreferredProtocolKey, "wireguard")));
-  MyVPN::activeProtocol = std::make_shared<DraxoVPNProtocol>();
+  MyVPN::state().activeProtocol = std::make_shared<DraxoVPNProtocol>();
   await(MyVPN::loadPreferredProtocol());
-  EXPECT_EQ(MyVPN::preferredProtocol, VPNProtocolType::wireguard);
-  EXPECT_EQ(MyVPN::_selectedProtocol, VPNProtocolType::korvelDraxo);
+  EXPECT_EQ(MyVPN::state().preferredProtocol, VPNProtocolType::wireguard);
+  EXPECT_EQ(MyVPN::state()._selectedProtocol, VPNProtocolType::korvelDraxo);
 }
 
 TEST_F(ConnectTest, TheDraxoModeGoesToTheCanary) {

@@ -66,7 +66,8 @@ TEST_F(NativeStartTest, AStepThatFailsDoesNotBlockTheNext) {
   Start next = start();
   EXPECT_TRUE(settle(failing.answer).hasError());
   EXPECT_TRUE(await(next.answer).succeeded());
-  EXPECT_FALSE(MyVPN::_nativeStartTail.has_value() && !MyVPN::_nativeStartTail->isReady());
+  EXPECT_FALSE(MyVPN::state().nativeStartStop._nativeStartTail.has_value() &&
+               !MyVPN::state().nativeStartStop._nativeStartTail->isReady());
 }
 
 TEST_F(NativeStartTest, AStartWaitsForEveryStopInFlight) {
@@ -91,7 +92,7 @@ TEST_F(NativeStartTest, ADraxoCleanupFailureFencesStartsUntilEveryEngineIsDiscon
             ConnectResult{ConnectResultReason::platformRejected, "DRAXO_CLEANUP_FAILED: adapter still owned"});
       });
   EXPECT_EQ(await(cleanup).detail, "DRAXO_CLEANUP_FAILED: adapter still owned");
-  EXPECT_TRUE(MyVPN::_nativeStopUnconfirmed);
+  EXPECT_TRUE(MyVPN::state().nativeStartStop._nativeStopUnconfirmed);
 
   // A tunnel is still up: refused, the step never runs.
   runner.vpn.setWireguardService(FakeServiceState::running);
@@ -105,7 +106,7 @@ TEST_F(NativeStartTest, ADraxoCleanupFailureFencesStartsUntilEveryEngineIsDiscon
   runner.vpn.setWireguardService(FakeServiceState::absent);
   Start runs = start();
   EXPECT_TRUE(await(runs.answer).succeeded());
-  EXPECT_FALSE(MyVPN::_nativeStopUnconfirmed);
+  EXPECT_FALSE(MyVPN::state().nativeStartStop._nativeStopUnconfirmed);
   EXPECT_TRUE(traced("native start: unconfirmed shutdown released, every engine is disconnected"));
 }
 
@@ -133,16 +134,16 @@ TEST_F(NativeStartTest, AFailedDraxoStartStopsItsPhysicalOperationByItsId) {
       [this, driver, &physical] {
         stageDraxoOperation(kOperation);
         physical = stopOf(kOperation);
-        MyVPN::_physicalReceipts.insert_or_assign(
-            driver, PhysicalReceipt{testing::captureScopeForTest(), MyVPN::intentRevision, physical});
+        MyVPN::state().nativeStartStop._physicalReceipts.insert_or_assign(
+            driver, PhysicalReceipt{testing::captureScopeForTest(), MyVPN::state().intentRevision, physical});
         return toolkit::async::makeReadyFuture(ConnectResult{ConnectResultReason::timeout, "DRAXO_START_TIMEOUT: slow"});
       },
       [&physical] { return physical; });
   EXPECT_EQ(await(started).reason, ConnectResultReason::timeout);
   EXPECT_EQ(runner.draxo.lastCall("disconnect")->text("operation_id"), kOperation);
   EXPECT_TRUE(runner.draxo.drained(kOperation));
-  EXPECT_FALSE(MyVPN::_nativeStopUnconfirmed);
-  EXPECT_TRUE(MyVPN::_physicalReceipts.empty()) << "a confirmed stop forgets its receipt";
+  EXPECT_FALSE(MyVPN::state().nativeStartStop._nativeStopUnconfirmed);
+  EXPECT_TRUE(MyVPN::state().nativeStartStop._physicalReceipts.empty()) << "a confirmed stop forgets its receipt";
 
   // When that stop is not confirmed, the start is answered with the pending shutdown.
   runner.draxo.stopsConfirm = false;
@@ -156,7 +157,7 @@ TEST_F(NativeStartTest, AFailedDraxoStartStopsItsPhysicalOperationByItsId) {
       },
       [&physical] { return physical; });
   EXPECT_EQ(await(unconfirmed), (ConnectResult{ConnectResultReason::unknown, MyVPN::kShutdownNotConfirmed}));
-  EXPECT_TRUE(MyVPN::_nativeStopUnconfirmed);
+  EXPECT_TRUE(MyVPN::state().nativeStartStop._nativeStopUnconfirmed);
 }
 
 // The controller's connect files the receipt the Draxo driver hands back once its physical
@@ -167,24 +168,26 @@ TEST_F(NativeStartTest, AConnectFilesTheReceiptOfItsDraxoStartAndStopsItWhenTheS
   auto connect = MyVPN::connectService(
       service(R"({"id":"d1","configuration_summary":true,"protocols":[{"id":"korvel-draxo","artefact_kinds":["config_json"]}]})"), std::nullopt);
   executor.runUntilIdle();
-  const auto draxo = std::dynamic_pointer_cast<DraxoVPNProtocol>(MyVPN::activeProtocol);
+  const auto draxo = std::dynamic_pointer_cast<DraxoVPNProtocol>(MyVPN::state().activeProtocol);
   ASSERT_TRUE(draxo) << "the start step made the Draxo driver active";
   EXPECT_EQ(draxo->serviceId, "d1");
   ASSERT_TRUE(draxo->onPhysicalStart);
   stageDraxoOperation(kOperation);
   draxo->onPhysicalStart(stopOf(kOperation));
-  ASSERT_EQ(MyVPN::_physicalReceipts.count(MyVPN::activeProtocol), 1u);
-  EXPECT_EQ(MyVPN::_physicalReceipts.at(MyVPN::activeProtocol).intent, MyVPN::intentRevision);
+  ASSERT_EQ(MyVPN::state().nativeStartStop._physicalReceipts.count(MyVPN::state().activeProtocol), 1u);
+  EXPECT_EQ(MyVPN::state().nativeStartStop._physicalReceipts.at(MyVPN::state().activeProtocol).intent,
+            MyVPN::state().intentRevision);
   EXPECT_TRUE(draxo->isCurrent());
   runner.draxo.nextHeld("capabilities")->release();
   EXPECT_FALSE(await(connect));
   // Signed out, the driver has no device key to start with.
-  EXPECT_EQ(MyVPN::lastConnectResult->detail, std::string(DraxoVPNProtocol::kDeviceKeyUnavailable) + "StateError");
+  EXPECT_EQ(MyVPN::state().lastConnectResult->detail,
+            std::string(DraxoVPNProtocol::kDeviceKeyUnavailable) + "StateError");
   ASSERT_EQ(runner.draxo.callCount("disconnect"), 1u);
   EXPECT_EQ(runner.draxo.lastCall("disconnect")->text("operation_id"), kOperation);
   EXPECT_TRUE(runner.draxo.drained(kOperation));
-  EXPECT_TRUE(MyVPN::_physicalReceipts.empty());
-  EXPECT_FALSE(MyVPN::_nativeStopUnconfirmed);
+  EXPECT_TRUE(MyVPN::state().nativeStartStop._physicalReceipts.empty());
+  EXPECT_FALSE(MyVPN::state().nativeStartStop._nativeStopUnconfirmed);
   EXPECT_FALSE(draxo->isCurrent()) << "the attempt is over";
 }
 
@@ -194,7 +197,8 @@ TEST_F(NativeStartTest, AReceiptIsUsedOnlyForItsIntentAndItsAccount) {
   signIn("owner-a");
   auto driver = std::make_shared<DraxoVPNProtocol>();
   const PhysicalStop stop = makePhysicalStop([] { return toolkit::async::makeReadyFuture(true); });
-  MyVPN::_physicalReceipts.insert_or_assign(driver, PhysicalReceipt{testing::captureScopeForTest(), 7, stop});
+  MyVPN::state().nativeStartStop._physicalReceipts.insert_or_assign(
+      driver, PhysicalReceipt{testing::captureScopeForTest(), 7, stop});
   const AccountRequestScope scope = testing::captureScopeForTest();
   EXPECT_EQ(MyVPN::_physicalStopFor(driver, 7, scope), stop);
   EXPECT_EQ(MyVPN::_physicalStopFor(driver, 8, scope), nullptr);
@@ -204,7 +208,7 @@ TEST_F(NativeStartTest, AReceiptIsUsedOnlyForItsIntentAndItsAccount) {
   signIn("owner-b");
   EXPECT_EQ(MyVPN::_physicalStopFor(driver, 7, testing::captureScopeForTest()), nullptr);
   MyVPN::_forgetPhysicalStop(stop);
-  EXPECT_TRUE(MyVPN::_physicalReceipts.empty());
+  EXPECT_TRUE(MyVPN::state().nativeStartStop._physicalReceipts.empty());
 }
 
 TEST_F(NativeStartTest, QueuedConfirmations) {
@@ -219,28 +223,28 @@ TEST_F(NativeStartTest, QueuedConfirmations) {
   EXPECT_FALSE(first.isReady());
   runner.vpn.nextHeld("wireguardDisconnect")->release();
   EXPECT_TRUE(await(first));
-  EXPECT_FALSE(MyVPN::_nativeStopUnconfirmed);
+  EXPECT_FALSE(MyVPN::state().nativeStartStop._nativeStopUnconfirmed);
 
   // The engine stopped, but its status stays silent past the budget: not confirmed.
   runner.vpn.script("wireguardStatus", {Reply::behave(), Reply::after(7s, Reply::value("connecting"))});
   EXPECT_FALSE(await(MyVPN::_confirmQueuedNativeStop(driver, testing::captureScopeForTest())));
-  EXPECT_TRUE(MyVPN::_nativeStopUnconfirmed);
-  EXPECT_FALSE(MyVPN::_queuedCleanupWitness);
+  EXPECT_TRUE(MyVPN::state().nativeStartStop._nativeStopUnconfirmed);
+  EXPECT_FALSE(MyVPN::state().nativeStartStop._queuedCleanupWitness);
 }
 
 TEST_F(NativeStartTest, TheFenceTest) {
   const auto current = [] { return true; };
-  MyVPN::_nativeStopUnconfirmed = true;
+  MyVPN::state().nativeStartStop._nativeStopUnconfirmed = true;
   EXPECT_TRUE(await(MyVPN::_everyEngineDisconnected(current)));
   EXPECT_FALSE(await(MyVPN::_everyEngineDisconnected([] { return false; })));
   // A Draxo engine that does not answer within 6 s.
   runner.draxo.setDefault("status", Reply::after(7s, Reply::behave()));
   EXPECT_FALSE(await(MyVPN::_everyEngineDisconnected(current)));
-  EXPECT_EQ(MyVPN::_silentFenceEngines.size(), 1u);
+  EXPECT_EQ(MyVPN::state().nativeStartStop._silentFenceEngines.size(), 1u);
   // A live engine: the fence fails on it, not on silence.
   runner.vpn.setWireguardService(FakeServiceState::running);
   EXPECT_FALSE(await(MyVPN::_everyEngineDisconnected(current)));
-  EXPECT_TRUE(MyVPN::_silentFenceEngines.empty());
+  EXPECT_TRUE(MyVPN::state().nativeStartStop._silentFenceEngines.empty());
 }
 
 TEST_F(NativeStartTest, PendingStopTexts) {

@@ -70,13 +70,13 @@ TEST_F(ReportingTest, TheLastAttemptRecordKeepsTheLocalFailureCode) {
   for (const FailureCodeCase& c : cases) {
     SCOPED_TRACE(toString(c.result));
     MyVPN::_reportConnectAttempt(attempt(c.result));
-    EXPECT_EQ(MyVPN::_lastAttemptFailureCode, c.code);
-    EXPECT_EQ(MyVPN::_lastAttemptResult, c.result);
-    EXPECT_EQ(MyVPN::_lastAttemptServiceId, "s1");
-    EXPECT_EQ(MyVPN::_lastAttemptRevision, MyVPN::intentRevision);
-    ASSERT_TRUE(MyVPN::_lastAttemptId);
-    EXPECT_TRUE(crypto::isUuidV4Text(*MyVPN::_lastAttemptId));
-    ids.insert(*MyVPN::_lastAttemptId);
+    EXPECT_EQ(MyVPN::state().lastAttempt._lastAttemptFailureCode, c.code);
+    EXPECT_EQ(MyVPN::state().lastAttempt._lastAttemptResult, c.result);
+    EXPECT_EQ(MyVPN::state().lastAttempt._lastAttemptServiceId, "s1");
+    EXPECT_EQ(MyVPN::state().lastAttempt._lastAttemptRevision, MyVPN::state().intentRevision);
+    ASSERT_TRUE(MyVPN::state().lastAttempt._lastAttemptId);
+    EXPECT_TRUE(crypto::isUuidV4Text(*MyVPN::state().lastAttempt._lastAttemptId));
+    ids.insert(*MyVPN::state().lastAttempt._lastAttemptId);
   }
   EXPECT_EQ(ids.size(), cases.size()) << "each report draws its own attempt id";
 }
@@ -85,7 +85,7 @@ TEST_F(ReportingTest, StaleAttemptsAndCompanyStartsOfAnotherAccountReportNothing
   auto stale = attempt({ConnectResultReason::timeout, "t"});
   stale.isCurrent = [] { return false; };
   MyVPN::_reportConnectAttempt(stale);
-  EXPECT_FALSE(MyVPN::_lastAttemptId);
+  EXPECT_FALSE(MyVPN::state().lastAttempt._lastAttemptId);
 
   signIn("owner");
   auto company = std::make_shared<DraxoVPNProtocol>();
@@ -98,7 +98,7 @@ TEST_F(ReportingTest, StaleAttemptsAndCompanyStartsOfAnotherAccountReportNothing
   MyAPI::accountRevision().raise();  // the account changed during the start
   draxoAttempt.scope = testing::captureScopeForTest();
   MyVPN::_reportConnectAttempt(draxoAttempt);
-  EXPECT_FALSE(MyVPN::_lastAttemptId);
+  EXPECT_FALSE(MyVPN::state().lastAttempt._lastAttemptId);
   EXPECT_TRUE(eventLines().empty());
 
   company->accountRevision = MyAPI::accountRevision().value();
@@ -108,16 +108,16 @@ TEST_F(ReportingTest, StaleAttemptsAndCompanyStartsOfAnotherAccountReportNothing
 }
 
 TEST_F(ReportingTest, AnEarlyFailureIsRecordedWithoutAnAttemptId) {
-  MyVPN::_lastAttemptId = "kept";
+  MyVPN::state().lastAttempt._lastAttemptId = "kept";
   MyVPN::_recordEarlyConnectFailure({ConnectResultReason::invalidConfig, "free_error:free_unavailable"},
                                     {.scope = testing::captureScopeForTest(),
                                      .serviceId = "free:saved",
                                      .kind = VPNProtocolType::korvelDraxo,
                                      .accountRevision = 3,
                                      .userInitiated = true});
-  EXPECT_EQ(MyVPN::lastConnectResult->detail, "free_error:free_unavailable");
-  EXPECT_EQ(MyVPN::_lastAttemptId, "kept");
-  EXPECT_EQ(MyVPN::_lastAttemptAccountRevision, 3);
+  EXPECT_EQ(MyVPN::state().lastConnectResult->detail, "free_error:free_unavailable");
+  EXPECT_EQ(MyVPN::state().lastAttempt._lastAttemptId, "kept");
+  EXPECT_EQ(MyVPN::state().lastAttempt._lastAttemptAccountRevision, 3);
   EXPECT_TRUE(eventLines().empty()) << "no connection event for an early failure";
   EXPECT_TRUE(logs.containsFragment("[autofix] connect korvel-draxo service=free:saved"));
 }
@@ -164,7 +164,7 @@ TEST_F(ReportingTest, ASupersededStartIsNeverReported) {
   EXPECT_FALSE(await(connect));
   (void)await(stop);
   EXPECT_TRUE(eventLines().empty());
-  EXPECT_FALSE(MyVPN::_lastAttemptId);
+  EXPECT_FALSE(MyVPN::state().lastAttempt._lastAttemptId);
 }
 
 struct EndpointCase {

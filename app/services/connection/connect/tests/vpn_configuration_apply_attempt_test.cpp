@@ -32,7 +32,7 @@ TEST_F(ApplyAttemptTest, CurrencyFollowsAccountCredentialsIntentAndCaller) {
       {"sign_in_without_revision", false, [](ApplyAttemptTest&) { MyAPI::accessToken = testing::accessTokenOf("a"); }},
       {"sign_out", true, [](ApplyAttemptTest& t) { t.signOut(); }},
       {"other_owner", true, [](ApplyAttemptTest& t) { t.signIn("someone-else"); }},
-      {"newer_intent", true, [](ApplyAttemptTest&) { ++MyVPN::intentRevision; }},
+      {"newer_intent", true, [](ApplyAttemptTest&) { ++MyVPN::state().intentRevision; }},
       {"caller_gone", true, [&](ApplyAttemptTest&) { callerHere = false; }},
   };
   for (const Case& c : cases) {
@@ -46,30 +46,30 @@ TEST_F(ApplyAttemptTest, CurrencyFollowsAccountCredentialsIntentAndCaller) {
     EXPECT_FALSE(attempt->isCurrent());
     attempt->finish();
   }
-  EXPECT_EQ(MyVPN::activeApplyLeases, 0);
+  EXPECT_EQ(MyVPN::state().activeApplyLeases, 0);
 }
 
 TEST_F(ApplyAttemptTest, Leases) {
   auto attempt = MyVPN::beginOwnedConfigurationApply();
-  EXPECT_EQ(MyVPN::activeApplyLeases, 1);
+  EXPECT_EQ(MyVPN::state().activeApplyLeases, 1);
   const std::function<void()> second = attempt->_lease();
-  EXPECT_EQ(MyVPN::activeApplyLeases, 2);
+  EXPECT_EQ(MyVPN::state().activeApplyLeases, 2);
   second();
   second();
-  EXPECT_EQ(MyVPN::activeApplyLeases, 1) << "a release acts once";
+  EXPECT_EQ(MyVPN::state().activeApplyLeases, 1) << "a release acts once";
   attempt->finish();
-  EXPECT_EQ(MyVPN::activeApplyLeases, 0);
+  EXPECT_EQ(MyVPN::state().activeApplyLeases, 0);
   attempt->finish();
-  EXPECT_EQ(MyVPN::activeApplyLeases, 0);
+  EXPECT_EQ(MyVPN::state().activeApplyLeases, 0);
   EXPECT_TRUE(attempt->isCurrent()) << "finish leaves the attempt usable";
   attempt->cancel();
   attempt->_lease()();
-  EXPECT_EQ(MyVPN::activeApplyLeases, 0) << "a cancelled attempt's lease counts nothing";
+  EXPECT_EQ(MyVPN::state().activeApplyLeases, 0) << "a cancelled attempt's lease counts nothing";
 }
 
 TEST_F(ApplyAttemptTest, AdoptionAndCancel) {
   auto attempt = MyVPN::beginOwnedConfigurationApply();
-  const int revision = MyVPN::intentRevision;
+  const int revision = MyVPN::state().intentRevision;
   EXPECT_THROW(attempt->_adoptOwnIntent(revision, revision + 2), toolkit::async::StateError);
   EXPECT_FALSE(attempt->cancelPendingConnect()) << "nothing in flight";
   EXPECT_TRUE(attempt->isCurrent());
@@ -77,15 +77,15 @@ TEST_F(ApplyAttemptTest, AdoptionAndCancel) {
   // Cancel before its connect adopted a revision: the intent stays.
   auto idle = MyVPN::beginOwnedConfigurationApply();
   idle->cancel();
-  EXPECT_EQ(MyVPN::intentRevision, revision);
+  EXPECT_EQ(MyVPN::state().intentRevision, revision);
   EXPECT_FALSE(idle->isCurrent());
 
   // Cancel with a connect in flight supersedes it as a stop does.
-  MyVPN::intentRevision = revision + 1;
+  MyVPN::state().intentRevision = revision + 1;
   attempt->_adoptOwnIntent(revision, revision + 1);
   EXPECT_TRUE(attempt->cancelPendingConnect());
-  EXPECT_EQ(MyVPN::intentRevision, revision + 2);
-  EXPECT_EQ(MyVPN::_lastStopRevision, revision + 2);
+  EXPECT_EQ(MyVPN::state().intentRevision, revision + 2);
+  EXPECT_EQ(MyVPN::state()._lastStopRevision, revision + 2);
 }
 
 TEST_F(ApplyAttemptTest, RunIsBoundedBy65Seconds) {
@@ -100,7 +100,7 @@ TEST_F(ApplyAttemptTest, RunIsBoundedBy65Seconds) {
     EXPECT_EQ(e.bound(), 65s);
   }
   EXPECT_TRUE(attempt->cancelled);
-  EXPECT_EQ(MyVPN::activeApplyLeases, 0);
+  EXPECT_EQ(MyVPN::state().activeApplyLeases, 0);
   auto quick = MyVPN::beginOwnedConfigurationApply();
   EXPECT_TRUE(await(quick->run<bool>([] { return toolkit::async::makeReadyFuture(true); })));
   never.complete(false);
@@ -113,11 +113,11 @@ TEST_F(ApplyAttemptTest, TheOwnedStopEndsTheTunnelItsConnectStartedOnce) {
   ASSERT_TRUE(attempt->capturedStop);
   std::optional<int> stopRevision;
   EXPECT_TRUE(await(attempt->stopOwnedNativeAttempt([&](int n) { stopRevision = n; })));
-  EXPECT_EQ(stopRevision, MyVPN::intentRevision);
+  EXPECT_EQ(stopRevision, MyVPN::state().intentRevision);
   EXPECT_TRUE(attempt->stopIssued);
   EXPECT_EQ(runner.vpn.wireguardService(), FakeServiceState::absent);
-  EXPECT_FALSE(MyVPN::activeServiceId);
-  EXPECT_FALSE(MyVPN::_nativeStopUnconfirmed) << "the stop confirmed the shutdown it marked";
+  EXPECT_FALSE(MyVPN::state().activeServiceId);
+  EXPECT_FALSE(MyVPN::state().nativeStartStop._nativeStopUnconfirmed) << "the stop confirmed the shutdown it marked";
   EXPECT_FALSE(await(attempt->stopOwnedNativeAttempt())) << "it acts once";
 }
 
@@ -141,10 +141,10 @@ TEST_F(ApplyAttemptTest, TheOwnedStopStandsBackForAnotherTunnelOrAStopInFlight) 
 TEST_F(ApplyAttemptTest, AConnectUnderAnAttemptThatIsNoLongerCurrentDoesNothing) {
   auto attempt = MyVPN::beginOwnedConfigurationApply();
   attempt->cancel();
-  const int revision = MyVPN::intentRevision;
+  const int revision = MyVPN::state().intentRevision;
   EXPECT_FALSE(await(MyVPN::connectService(wireGuardService("s1"), VPNProtocolType::wireguard, std::nullopt, true, attempt)));
-  EXPECT_EQ(MyVPN::intentRevision, revision);
-  EXPECT_FALSE(MyVPN::lastConnectResult);
+  EXPECT_EQ(MyVPN::state().intentRevision, revision);
+  EXPECT_FALSE(MyVPN::state().lastConnectResult);
   EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 0u);
 }
 

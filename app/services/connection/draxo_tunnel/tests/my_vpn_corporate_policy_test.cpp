@@ -32,17 +32,17 @@ class CorporatePolicyTest : public testing::ControllerTest {
     ApiEndpoint::setContext(testing::fakeEndpointContext(executor, fake));
     MyAPI::hooks().clock = &clock;
     signIn("owner-a");
-    MyVPN::intentRevision = 4;
+    MyVPN::state().intentRevision = 4;
     liveTunnel();
   }
   // A new Draxo operation of "c1" that the controller owns, with the receipt of its start.
   void liveTunnel() {
     operation = std::string(kOperation).replace(0, 2, std::to_string(10 + tunnels++));
     stageDraxoOperation(operation);
-    MyVPN::activeProtocol = driver;
-    MyVPN::activeServiceId = "c1";
-    MyVPN::_physicalReceipts.insert_or_assign(
-        driver, PhysicalReceipt{testing::captureScopeForTest(), MyVPN::intentRevision, stopOf(operation)});
+    MyVPN::state().activeProtocol = driver;
+    MyVPN::state().activeServiceId = "c1";
+    MyVPN::state().nativeStartStop._physicalReceipts.insert_or_assign(
+        driver, PhysicalReceipt{testing::captureScopeForTest(), MyVPN::state().intentRevision, stopOf(operation)});
   }
   ~CorporatePolicyTest() override {
     MyVPN::_corporatePolicyWatch().cancel();
@@ -50,8 +50,8 @@ class CorporatePolicyTest : public testing::ControllerTest {
   }
 
   toolkit::async::Future<bool> watch(bool immediately = false) {
-    return MyVPN::_watchCorporatePolicy(company, MyAPI::accountRevision().value(), 3, MyVPN::intentRevision, driver,
-                                        immediately);
+    return MyVPN::_watchCorporatePolicy(company, MyAPI::accountRevision().value(), 3, MyVPN::state().intentRevision,
+                                        driver, immediately);
   }
   std::size_t checks() const { return fake->requestCount("GET", kPolicyUrl); }
   bool tunnelStopped() const {
@@ -70,17 +70,17 @@ TEST_F(CorporatePolicyTest, AMatchingPolicyKeepsTheTunnelAndAHigherVersionStopsI
   fake->once("GET", kPolicyUrl, policy("org-1", 3));
   fake->once("GET", kPolicyUrl, policy("org-1", 4));
   EXPECT_TRUE(await(watch()));
-  ASSERT_TRUE(MyVPN::_corporatePolicyTarget);
-  EXPECT_EQ(MyVPN::_corporatePolicyTarget->policyVersion, 3);
+  ASSERT_TRUE(MyVPN::state().companyPolicy._corporatePolicyTarget);
+  EXPECT_EQ(MyVPN::state().companyPolicy._corporatePolicyTarget->policyVersion, 3);
   executor.advance(60s);
   EXPECT_EQ(checks(), 1u);
   EXPECT_FALSE(tunnelStopped());
-  EXPECT_EQ(MyVPN::activeServiceId, "c1");
+  EXPECT_EQ(MyVPN::state().activeServiceId, "c1");
   executor.advance(60s);
   executor.runUntilIdle();
   EXPECT_EQ(checks(), 2u);
   EXPECT_TRUE(tunnelStopped()) << "the tunnel is stopped by its own operation";
-  EXPECT_FALSE(MyVPN::activeServiceId);
+  EXPECT_FALSE(MyVPN::state().activeServiceId);
   executor.advance(5min);
   EXPECT_EQ(checks(), 2u) << "the watch ended with the stop";
 }
@@ -117,14 +117,14 @@ TEST_F(CorporatePolicyTest, NoAnswerKeepsTheTunnelARefusalStopsIt) {
     fake->once("GET", kPolicyUrl, policy("org-1", 3));
     executor.advance(60s);
     EXPECT_EQ(checks(), 2u) << c.name << ": asked again a minute later";
-    EXPECT_EQ(MyVPN::activeServiceId, "c1") << c.name;
+    EXPECT_EQ(MyVPN::state().activeServiceId, "c1") << c.name;
   }
 }
 
 TEST_F(CorporatePolicyTest, AWatchWhoseConnectionMovedOnEndsWithoutAskingOrStopping) {
   fake->on("GET", kPolicyUrl, policy("org-2", 9));
   EXPECT_TRUE(await(watch()));
-  ++MyVPN::intentRevision;  // a newer connect
+  ++MyVPN::state().intentRevision;  // a newer connect
   executor.advance(3min);
   EXPECT_EQ(checks(), 0u);
   EXPECT_EQ(runner.draxo.callCount("disconnect"), 0u);
@@ -142,8 +142,8 @@ TEST_F(CorporatePolicyTest, AReplyThatArrivesAfterAnAccountChangeStopsNothing) {
 TEST_F(CorporatePolicyTest, APersonalServiceIsNotWatched) {
   EXPECT_TRUE(await(watch()));
   EXPECT_TRUE(await(MyVPN::_watchCorporatePolicy(service(R"({"id":"c1"})"), MyAPI::accountRevision().value(), 3,
-                                                 MyVPN::intentRevision, driver)));
-  EXPECT_FALSE(MyVPN::_corporatePolicyTarget);
+                                                 MyVPN::state().intentRevision, driver)));
+  EXPECT_FALSE(MyVPN::state().companyPolicy._corporatePolicyTarget);
   EXPECT_FALSE(MyVPN::_corporatePolicyWatch().watching()) << "the company watch was cancelled";
   executor.advance(2min);
   EXPECT_EQ(checks(), 0u);

@@ -27,15 +27,15 @@ class OwnedDraxoTest : public testing::ControllerTest {
   OwnedDraxoTest() {
     signIn("owner-a");
     stageDraxoOperation(kFirst);
-    MyVPN::intentRevision = 5;
-    MyVPN::activeProtocol = driver;
-    MyVPN::activeServiceId = "d1";
-    MyVPN::_physicalReceipts.insert_or_assign(
-        driver, PhysicalReceipt{testing::captureScopeForTest(), MyVPN::intentRevision, stopOf(kFirst)});
+    MyVPN::state().intentRevision = 5;
+    MyVPN::state().activeProtocol = driver;
+    MyVPN::state().activeServiceId = "d1";
+    MyVPN::state().nativeStartStop._physicalReceipts.insert_or_assign(
+        driver, PhysicalReceipt{testing::captureScopeForTest(), MyVPN::state().intentRevision, stopOf(kFirst)});
   }
 
   OwnedDraxoStop ownedStop() {
-    return MyVPN::_ownedDraxoStop("d1", driver, MyVPN::intentRevision, MyAPI::accountRevision().value(),
+    return MyVPN::_ownedDraxoStop("d1", driver, MyVPN::state().intentRevision, MyAPI::accountRevision().value(),
                                   testing::captureScopeForTest(),
                                   [this] { return MyVPN::_physicalStopFor(driver, 5, testing::captureScopeForTest()); },
                                   /*signedIn=*/true);
@@ -43,7 +43,7 @@ class OwnedDraxoTest : public testing::ControllerTest {
 
   // The restart a connect of "d1" would bind: its revision follows every advance.
   OwnedDraxoRestart restart(std::function<bool()> isCurrent = [] { return true; }) {
-    revision = std::make_shared<int>(MyVPN::intentRevision);
+    revision = std::make_shared<int>(MyVPN::state().intentRevision);
     return MyVPN::_ownedDraxoRestart(
         testing::captureScopeForTest(),
         [this](int from, int to) {
@@ -59,7 +59,7 @@ class OwnedDraxoTest : public testing::ControllerTest {
   // continuation of a running reconnect registered for its capture.
   DraxoPolicyRecoveryRestartAdmissionPtr admission() {
     const DraxoPolicyRecoveryCapturePtr capture = DraxoVPNProtocol::capturePolicyRecovery("d1", [] { return true; });
-    MyVPN::_policyIntentContinuations[capture] = MyVPN::PolicyIntentContinuation{
+    MyVPN::state().companyPolicy._policyIntentContinuations[capture] = MyVPN::PolicyIntentContinuation{
         [this](int from, int to) { events.push_back("adopt " + std::to_string(from) + "->" + std::to_string(to)); },
         [this] { events.push_back("complete"); }, [this](PhysicalStop) { events.push_back("continuation issued"); }};
     return std::make_shared<DraxoPolicyRecoveryRestartAdmission>(DraxoVPNProtocol::readPolicyRecovery(capture));
@@ -71,7 +71,7 @@ class OwnedDraxoTest : public testing::ControllerTest {
     return [this, a, confirmed]() -> Future<bool> {
       events.push_back("start");
       ++starts;
-      EXPECT_EQ(MyVPN::activeApplyLeases, 1) << "the restart holds a lease while it runs";
+      EXPECT_EQ(MyVPN::state().activeApplyLeases, 1) << "the restart holds a lease while it runs";
       a->nativeIssued();
       return (*stopOf(kFirst))().then([this, a, confirmed](bool) {
         (void)draxoChannel.invokeMethod("connect", EncodableMap{{"operation_id", std::string(kSecond)},
@@ -99,7 +99,7 @@ TEST_F(OwnedDraxoTest, TheOwnedStopEndsTheTunnelThroughItsReceiptOnlyWhileTheTes
   EXPECT_TRUE(await(stop()));
   ASSERT_TRUE(runner.draxo.lastCall("disconnect"));
   EXPECT_EQ(runner.draxo.lastCall("disconnect")->text("operation_id"), kFirst) << "the stop names its operation";
-  EXPECT_FALSE(MyVPN::activeServiceId);
+  EXPECT_FALSE(MyVPN::state().activeServiceId);
 }
 
 TEST_F(OwnedDraxoTest, TheOwnedStopRefusesOnceTheControllerMovedOn) {
@@ -108,15 +108,15 @@ TEST_F(OwnedDraxoTest, TheOwnedStopRefusesOnceTheControllerMovedOn) {
     std::function<void(OwnedDraxoTest&)> move;
   };
   const Case cases[] = {
-      {"a newer intent", [](OwnedDraxoTest&) { ++MyVPN::intentRevision; }},
-      {"another service", [](OwnedDraxoTest&) { MyVPN::activeServiceId = "d2"; }},
-      {"another driver", [](OwnedDraxoTest&) { MyVPN::activeProtocol = std::make_shared<DraxoVPNProtocol>(); }},
+      {"a newer intent", [](OwnedDraxoTest&) { ++MyVPN::state().intentRevision; }},
+      {"another service", [](OwnedDraxoTest&) { MyVPN::state().activeServiceId = "d2"; }},
+      {"another driver", [](OwnedDraxoTest&) { MyVPN::state().activeProtocol = std::make_shared<DraxoVPNProtocol>(); }},
       {"another account", [this](OwnedDraxoTest&) { signIn("owner-b"); }},
   };
   for (const Case& c : cases) {
-    MyVPN::intentRevision = 5;
-    MyVPN::activeServiceId = "d1";
-    MyVPN::activeProtocol = driver;
+    MyVPN::state().intentRevision = 5;
+    MyVPN::state().activeServiceId = "d1";
+    MyVPN::state().activeProtocol = driver;
     signIn("owner-a");
     const OwnedDraxoStop stop = ownedStop();
     c.move(*this);
@@ -140,12 +140,12 @@ TEST_F(OwnedDraxoTest, AnOwnedRestartTakesTheNextIntentInOrder) {
   EXPECT_TRUE(await(restart()(a, clientStart(a))));
   EXPECT_EQ(events, (std::vector<std::string>{"adopt 5->6", "advance 5->6", "start", "continuation issued",
                                               "physical issued", "complete", "finished"}));
-  EXPECT_EQ(MyVPN::intentRevision, 6);
+  EXPECT_EQ(MyVPN::state().intentRevision, 6);
   EXPECT_EQ(*revision, 6);
   EXPECT_EQ(MyVPN::connectionRevision().value(), connections + 1);
-  EXPECT_EQ(MyVPN::activeApplyLeases, 0) << "the lease went back";
-  const auto receipt = MyVPN::_physicalReceipts.find(driver);
-  ASSERT_NE(receipt, MyVPN::_physicalReceipts.end());
+  EXPECT_EQ(MyVPN::state().activeApplyLeases, 0) << "the lease went back";
+  const auto receipt = MyVPN::state().nativeStartStop._physicalReceipts.find(driver);
+  ASSERT_NE(receipt, MyVPN::state().nativeStartStop._physicalReceipts.end());
   EXPECT_EQ(receipt->second.intent, 6);
 
   // The owner the admission kept stops the restarted tunnel by its own operation.
@@ -157,10 +157,10 @@ TEST_F(OwnedDraxoTest, AnOwnedRestartTakesTheNextIntentInOrder) {
 TEST_F(OwnedDraxoTest, AnUnconfirmedRestartReportsItsEndAndAnswersFalse) {
   const DraxoPolicyRecoveryRestartAdmissionPtr a = admission();
   EXPECT_FALSE(await(restart()(a, clientStart(a, /*confirmed=*/false))));
-  EXPECT_EQ(MyVPN::intentRevision, 6) << "the revision was taken";
+  EXPECT_EQ(MyVPN::state().intentRevision, 6) << "the revision was taken";
   EXPECT_EQ(events.back(), "finished");
   EXPECT_NE(std::find(events.begin(), events.end(), "complete"), events.end());
-  EXPECT_EQ(MyVPN::activeApplyLeases, 0);
+  EXPECT_EQ(MyVPN::state().activeApplyLeases, 0);
   EXPECT_EQ(runner.draxo.lastCall("disconnect")->text("operation_id"), kSecond)
       << "the gate stopped the unconfirmed start by its physical stop";
 }
@@ -174,7 +174,8 @@ TEST_F(OwnedDraxoTest, ARefusedRestartChangesNothing) {
     std::function<bool()> callerCurrent;
   };
   const Case cases[] = {
-      {"a newer connect took the intent", [](OwnedDraxoTest&, auto&) { ++MyVPN::intentRevision; }, [] { return true; }},
+      {"a newer connect took the intent", [](OwnedDraxoTest&, auto&) { ++MyVPN::state().intentRevision; },
+       [] { return true; }},
       {"the caller moved on", [](OwnedDraxoTest&, auto&) {}, [] { return false; }},
       {"the admission was used",
        [](OwnedDraxoTest&, const DraxoPolicyRecoveryRestartAdmissionPtr& a) {
@@ -185,16 +186,16 @@ TEST_F(OwnedDraxoTest, ARefusedRestartChangesNothing) {
        [](OwnedDraxoTest&, auto&) { DraxoPolicyRecoveryObservation::publish("d1"); }, [] { return true; }},
   };
   for (const Case& c : cases) {
-    MyVPN::intentRevision = 5;
+    MyVPN::state().intentRevision = 5;
     events.clear();
     const DraxoPolicyRecoveryRestartAdmissionPtr a = admission();
     const OwnedDraxoRestart r = restart(c.callerCurrent);
     c.before(*this, a);
-    const int intent = MyVPN::intentRevision;
+    const int intent = MyVPN::state().intentRevision;
     EXPECT_FALSE(await(r(a, clientStart(a)))) << c.name;
-    EXPECT_EQ(MyVPN::intentRevision, intent) << c.name;
+    EXPECT_EQ(MyVPN::state().intentRevision, intent) << c.name;
     EXPECT_TRUE(events.empty()) << c.name << ": " << ::testing::PrintToString(events);
-    EXPECT_EQ(MyVPN::activeApplyLeases, 0) << c.name;
+    EXPECT_EQ(MyVPN::state().activeApplyLeases, 0) << c.name;
   }
   EXPECT_EQ(starts, 0);
   EXPECT_EQ(runner.draxo.callCount("connect"), 1u) << "only the staged operation";
@@ -202,12 +203,13 @@ TEST_F(OwnedDraxoTest, ARefusedRestartChangesNothing) {
 
 TEST_F(OwnedDraxoTest, ARestartOfTheWatchedCompanyServiceRestartsItsWatchAtTheNewRevision) {
   const auto company = service(R"({"id":"d1","access":"corporate","corporate_organization_id":"org-1"})");
-  MyVPN::_corporatePolicyTarget = MyVPN::CorporatePolicyTarget{MyAPI::accountRevision().value(), company, 3};
+  MyVPN::state().companyPolicy._corporatePolicyTarget =
+      MyVPN::CorporatePolicyTarget{MyAPI::accountRevision().value(), company, 3};
   const DraxoPolicyRecoveryRestartAdmissionPtr a = admission();
   EXPECT_TRUE(await(restart()(a, clientStart(a))));
   EXPECT_TRUE(MyVPN::_corporatePolicyWatch().watching());
-  ASSERT_TRUE(MyVPN::_corporatePolicyTarget);
-  EXPECT_EQ(MyVPN::_corporatePolicyTarget->policyVersion, 3);
+  ASSERT_TRUE(MyVPN::state().companyPolicy._corporatePolicyTarget);
+  EXPECT_EQ(MyVPN::state().companyPolicy._corporatePolicyTarget->policyVersion, 3);
   MyVPN::_corporatePolicyWatch().cancel();
 }
 
@@ -217,22 +219,24 @@ TEST_F(OwnedDraxoTest, TheRenewalTakesOverOnlyARunningDraxoTunnelOfAnActiveServi
     std::function<void(OwnedDraxoTest&)> setUp;
   };
   const Case refusals[] = {
-      {"no active service", [](OwnedDraxoTest&) { MyVPN::activeServiceId.reset(); }},
-      {"a split tunnel", [](OwnedDraxoTest&) { MyVPN::splitTunnelActive = true; }},
+      {"no active service", [](OwnedDraxoTest&) { MyVPN::state().activeServiceId.reset(); }},
+      {"a split tunnel", [](OwnedDraxoTest&) { MyVPN::state().splitTunnelActive = true; }},
       {"another engine's driver",
-       [](OwnedDraxoTest&) { MyVPN::activeProtocol = VPNProtocolFactory::createByType(VPNProtocolType::wireguard); }},
+       [](OwnedDraxoTest&) {
+         MyVPN::state().activeProtocol = VPNProtocolFactory::createByType(VPNProtocolType::wireguard);
+       }},
   };
   for (const Case& c : refusals) {
-    MyVPN::activeServiceId = "d1";
-    MyVPN::splitTunnelActive = false;
-    MyVPN::activeProtocol = driver;
+    MyVPN::state().activeServiceId = "d1";
+    MyVPN::state().splitTunnelActive = false;
+    MyVPN::state().activeProtocol = driver;
     c.setUp(*this);
     EXPECT_FALSE(await(MyVPN::resumeDraxoRenewal())) << c.name;
     EXPECT_FALSE(DraxoVPNProtocol::renewalOf("d1")) << c.name;
   }
-  MyVPN::activeServiceId = "d1";
-  MyVPN::splitTunnelActive = false;
-  MyVPN::activeProtocol = driver;
+  MyVPN::state().activeServiceId = "d1";
+  MyVPN::state().splitTunnelActive = false;
+  MyVPN::state().activeProtocol = driver;
 
   EXPECT_TRUE(await(MyVPN::resumeDraxoRenewal()));
   EXPECT_TRUE(driver->ownedRestart) << "the driver carries the restart for its tunnel";
@@ -253,15 +257,15 @@ TEST_F(OwnedDraxoTest, ARestartOfAResumedTunnelKeepsTheRenewalItsOwner) {
   ASSERT_TRUE(await(MyVPN::resumeDraxoRenewal()));
   const DraxoPolicyRecoveryRestartAdmissionPtr a = admission();
   EXPECT_TRUE(await(driver->ownedRestart(a, clientStart(a))));
-  EXPECT_EQ(MyVPN::intentRevision, 6);
+  EXPECT_EQ(MyVPN::state().intentRevision, 6);
   EXPECT_TRUE(DraxoVPNProtocol::renewalOf("d1")) << "the renewal's test follows the new revision";
 
   // A second restart through the same hand-back follows again; one from a stale revision is
   // refused before anything runs.
   const DraxoPolicyRecoveryRestartAdmissionPtr b = admission();
-  ++MyVPN::intentRevision;  // a newer connect
+  ++MyVPN::state().intentRevision;  // a newer connect
   EXPECT_FALSE(await(driver->ownedRestart(b, clientStart(b))));
-  EXPECT_EQ(MyVPN::intentRevision, 7);
+  EXPECT_EQ(MyVPN::state().intentRevision, 7);
   EXPECT_FALSE(DraxoVPNProtocol::renewalOf("d1"));
 }
 
@@ -293,7 +297,7 @@ TEST_F(OwnedDraxoTest, ADraxoStartSettingReconnectsOnlyAConnectedPlainTunnel) {
       {"reconnect failed", true, ConnectionStatus::connected, false, false, Apply::nextConnect, true},
   };
   for (const Case& c : cases) {
-    MyVPN::splitTunnelActive = c.split;
+    MyVPN::state().splitTunnelActive = c.split;
     std::vector<std::string> reconnected;
     const Apply got = await(MyVPN::applyDraxoStartSetting(
         {.readStatus = [&c] { return toolkit::async::makeReadyFuture(c.status); },

@@ -39,7 +39,6 @@ using testing::kSessionB;
 class FreeAllocationTest : public testing::AccountTestWorld {
  protected:
   FreeAllocationTest() {
-    MyVPN::reset();
     FreeVpnConnection::reset();
     OfflineFirstPolicy::restoreDefaults();
     CacheSealer::configure({.storage = storage, .files = files, .workers = nullptr, .memoryOnly = false});
@@ -58,7 +57,6 @@ class FreeAllocationTest : public testing::AccountTestWorld {
     DraxoIdentityStore::configure({});
     CacheSealer::configure({});
     DraxoVPNProtocol::configure({});
-    MyVPN::reset();
   }
 
   FreeAllocationResult allocate(std::function<bool()> isCurrent = [] { return true; }) {
@@ -87,6 +85,7 @@ class FreeAllocationTest : public testing::AccountTestWorld {
     return static_cast<std::size_t>(std::count(all.begin(), all.end(), call));
   }
 
+  testing::ScopedConnectionState controller;
   FreeBackendScript backend;
 };
 
@@ -265,7 +264,7 @@ TEST_F(FreeAllocationTest, ARefusedProfileEndsItsNewSession) {
   EXPECT_EQ(bodiesOf("DELETE session").size(), 2u);
 
   // Not while the controller runs exactly that free service.
-  MyVPN::activeServiceId = std::string("free:") + kSessionA;
+  MyVPN::state().activeServiceId = std::string("free:") + kSessionA;
   backend.rateKbps = 7000;
   EXPECT_EQ(allocate().error->reason, "free_domestic_profile_mismatch");
   EXPECT_EQ(bodiesOf("DELETE session").size(), 2u);

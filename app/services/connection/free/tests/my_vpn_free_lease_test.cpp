@@ -90,12 +90,12 @@ TEST(FreeLeaseFailureTest, AFailedStartMeansTheLeaseRanOut) {
 
 TEST_F(FreeLeaseTest, TheLatestFreeSessionSkipsTheSavedConfiguration) {
   EXPECT_EQ(MyVPN::latestFreeSessionId(), std::nullopt);
-  MyVPN::activeServiceId = "free:saved";
-  MyVPN::_lastAttemptServiceId = "svc-1";
+  MyVPN::state().activeServiceId = "free:saved";
+  MyVPN::state().lastAttempt._lastAttemptServiceId = "svc-1";
   EXPECT_EQ(MyVPN::latestFreeSessionId(), std::nullopt);
-  MyVPN::_lastAttemptServiceId = "free:s2";
+  MyVPN::state().lastAttempt._lastAttemptServiceId = "free:s2";
   EXPECT_EQ(MyVPN::latestFreeSessionId(), "free:s2");
-  MyVPN::activeServiceId = "free:s1";
+  MyVPN::state().activeServiceId = "free:s1";
   EXPECT_EQ(MyVPN::latestFreeSessionId(), "free:s1");
 }
 
@@ -111,16 +111,16 @@ class ConnectionCheckTest : public FreeLeaseTest {
  protected:
   ConnectionCheckTest() {
     signIn("owner-1");
-    MyVPN::_lastAttemptResult = ConnectResult{R::timeout, "DRAXO_START_TIMEOUT"};
-    MyVPN::_lastAttemptServiceId = "free:s1";
-    MyVPN::_lastAttemptProtocol = T::korvelDraxo;
-    MyVPN::_lastAttemptScope = testing::captureScopeForTest();
-    MyVPN::_lastAttemptRevision = MyVPN::intentRevision;
-    MyVPN::_lastAttemptAt = clock.wallNow();
-    MyVPN::_lastAttemptAccountRevision = MyAPI::accountRevision().value();
-    MyVPN::_lastAttemptFailureCode = "DRAXO_START_TIMEOUT";
-    MyVPN::_lastAttemptId = "attempt-1";
-    MyVPN::_selectedProtocol = T::korvelDraxo;
+    MyVPN::state().lastAttempt._lastAttemptResult = ConnectResult{R::timeout, "DRAXO_START_TIMEOUT"};
+    MyVPN::state().lastAttempt._lastAttemptServiceId = "free:s1";
+    MyVPN::state().lastAttempt._lastAttemptProtocol = T::korvelDraxo;
+    MyVPN::state().lastAttempt._lastAttemptScope = testing::captureScopeForTest();
+    MyVPN::state().lastAttempt._lastAttemptRevision = MyVPN::state().intentRevision;
+    MyVPN::state().lastAttempt._lastAttemptAt = clock.wallNow();
+    MyVPN::state().lastAttempt._lastAttemptAccountRevision = MyAPI::accountRevision().value();
+    MyVPN::state().lastAttempt._lastAttemptFailureCode = "DRAXO_START_TIMEOUT";
+    MyVPN::state().lastAttempt._lastAttemptId = "attempt-1";
+    MyVPN::state()._selectedProtocol = T::korvelDraxo;
   }
 };
 
@@ -130,9 +130,9 @@ TEST_F(ConnectionCheckTest, TheLastAttemptBelongsToTheSameServiceKindAccountAndI
   EXPECT_FALSE(MyVPN::connectionCheckResultFor("svc-1", T::korvelDraxo));
   EXPECT_FALSE(MyVPN::connectionCheckResultFor("", T::korvelDraxo));
   EXPECT_FALSE(MyVPN::connectionCheckResultFor("free:s1", T::wireguard));
-  ++MyVPN::intentRevision;
+  ++MyVPN::state().intentRevision;
   EXPECT_FALSE(MyVPN::connectionCheckResultFor("free:s1", T::korvelDraxo)) << "a connect or stop since";
-  --MyVPN::intentRevision;
+  --MyVPN::state().intentRevision;
   signIn("owner-2");
   EXPECT_FALSE(MyVPN::connectionCheckResultFor("free:s1", T::korvelDraxo)) << "another account";
 }
@@ -152,9 +152,9 @@ TEST_F(ConnectionCheckTest, AnAttempt600sOldStillReachesTheAssistantButNotTheChe
 
 TEST_F(ConnectionCheckTest, TheAssistantGetsNothingWhileConnectedOrForAnotherKindOrAccount) {
   EXPECT_TRUE(MyVPN::zelLocalFailureContext("connected").empty());
-  MyVPN::_selectedProtocol = T::wireguard;
+  MyVPN::state()._selectedProtocol = T::wireguard;
   EXPECT_TRUE(MyVPN::zelLocalFailureContext("disconnected").empty());
-  MyVPN::_selectedProtocol = T::korvelDraxo;
+  MyVPN::state()._selectedProtocol = T::korvelDraxo;
   signIn("owner-2");
   EXPECT_TRUE(MyVPN::zelLocalFailureContext("disconnected").empty());
 }

@@ -73,7 +73,7 @@ TEST_F(StopTest, TheSourceDecidesTheWishTheHoldAndTheEvent) {
 
     EXPECT_TRUE(await(MyVPN::disconnect({.source = c.source, .keepReconnectHold = c.keepReconnectHold})));
     executor.runUntilIdle();
-    EXPECT_FALSE(MyVPN::activeServiceId);
+    EXPECT_FALSE(MyVPN::state().activeServiceId);
     EXPECT_FALSE(prefs->containsKey(MyVPN::kActiveServiceIdKey));
     EXPECT_FALSE(prefs->containsKey(MyVPN::kActiveProtocolKey));
     EXPECT_EQ(prefs->containsKey(VpnDesiredState::kServiceIdKey), !c.forgetsWish);
@@ -83,8 +83,8 @@ TEST_F(StopTest, TheSourceDecidesTheWishTheHoldAndTheEvent) {
     EXPECT_EQ(MyVPN::connectionRevision().value(), revision + 1);
     EXPECT_TRUE(runner.bridge.idle());
     // The last driver stays named after the stop.
-    ASSERT_TRUE(MyVPN::activeProtocol);
-    EXPECT_EQ(MyVPN::activeProtocol->type(), VPNProtocolType::wireguard);
+    ASSERT_TRUE(MyVPN::state().activeProtocol);
+    EXPECT_EQ(MyVPN::state().activeProtocol->type(), VPNProtocolType::wireguard);
   }
 }
 
@@ -103,7 +103,7 @@ TEST_F(StopTest, AConnectDuringTheStopWinsAndTheLateStopTouchesNothing) {
   EXPECT_FALSE(await(stop));
   EXPECT_TRUE(await(connect));
   executor.runUntilIdle();
-  EXPECT_EQ(MyVPN::activeServiceId, "s2");
+  EXPECT_EQ(MyVPN::state().activeServiceId, "s2");
   EXPECT_EQ(prefs->getString(MyVPN::kActiveServiceIdKey), "s2");
   EXPECT_TRUE(disconnectedEvents().empty());
   EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 2u);
@@ -136,17 +136,17 @@ TEST_F(StopTest, ConditionalStopsFireOnlyWhileTheWorldStandsStill) {
   EXPECT_TRUE(await(inFlight));
 
   // Without an active driver there is nothing to capture.
-  MyVPN::activeProtocol.reset();
+  MyVPN::state().activeProtocol.reset();
   EXPECT_FALSE(await(MyVPN::captureCurrentConditionalStop(yes, "s3")()));
 }
 
 TEST_F(StopTest, AStopItsCheckCancelsDoesNothing) {
   connectWireGuard("s1");
-  const int revision = MyVPN::intentRevision;
+  const int revision = MyVPN::state().intentRevision;
   EXPECT_FALSE(await(MyVPN::disconnect({.beforeNativeStop = []() -> std::optional<bool> { return false; }})));
   EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 0u);
-  EXPECT_EQ(MyVPN::intentRevision, revision);
-  EXPECT_EQ(MyVPN::activeServiceId, "s1");
+  EXPECT_EQ(MyVPN::state().intentRevision, revision);
+  EXPECT_EQ(MyVPN::state().activeServiceId, "s1");
 }
 
 TEST_F(StopTest, TheShutdownWait) {
@@ -157,7 +157,7 @@ TEST_F(StopTest, TheShutdownWait) {
   runner.vpn.script("wireguardStatus", std::vector<Reply>(14, Reply::value("connected")));
   runner.vpn.setDefault("wireguardStatus", Reply::value("disconnected"));
   EXPECT_TRUE(await(MyVPN::disconnect({.source = DisconnectSource::user})));
-  EXPECT_FALSE(MyVPN::activeServiceId);
+  EXPECT_FALSE(MyVPN::state().activeServiceId);
   EXPECT_TRUE(traced("disconnect: done stopped=true"));
 
   // Still up after 15 s: false, the active service kept, the give-up line with the live probe.
@@ -169,7 +169,7 @@ TEST_F(StopTest, TheShutdownWait) {
   const time::MonoTime started = clock.now();
   EXPECT_FALSE(await(MyVPN::disconnect({.source = DisconnectSource::user})));
   EXPECT_GE(clock.now() - started, 15s);
-  EXPECT_EQ(MyVPN::activeServiceId, "s2");
+  EXPECT_EQ(MyVPN::state().activeServiceId, "s2");
   EXPECT_EQ(MyVPN::connectionRevision().value(), revision + 1);
   bool gaveUp = false;
   for (const std::string& line : traces()) {
@@ -185,8 +185,8 @@ class AdoptedDraxoStopTest : public StopTest {
   void adoptRunningDraxo() {
     stageDraxoOperation(kOperation);
     ASSERT_EQ(await(MyVPN::status()), ConnectionStatus::connected);
-    ASSERT_TRUE(MyVPN::activeProtocol && MyVPN::activeProtocol->type() == VPNProtocolType::korvelDraxo);
-    MyVPN::activeServiceId = "d1";
+    ASSERT_TRUE(MyVPN::state().activeProtocol && MyVPN::state().activeProtocol->type() == VPNProtocolType::korvelDraxo);
+    MyVPN::state().activeServiceId = "d1";
   }
   std::size_t runnerStops() const { return runner.draxo.callCount("disconnect"); }
 };
@@ -195,15 +195,15 @@ TEST_F(AdoptedDraxoStopTest, StopsThroughTheReceiptFiledForItsOperation) {
   adoptRunningDraxo();
   // The Draxo start of this session that issued the operation filed its receipt.
   const auto starter = std::make_shared<DraxoVPNProtocol>();
-  MyVPN::_physicalReceipts.insert_or_assign(
-      starter, PhysicalReceipt{testing::captureScopeForTest(), MyVPN::intentRevision, stopOf(kOperation)});
+  MyVPN::state().nativeStartStop._physicalReceipts.insert_or_assign(
+      starter, PhysicalReceipt{testing::captureScopeForTest(), MyVPN::state().intentRevision, stopOf(kOperation)});
   EXPECT_TRUE(await(MyVPN::disconnect({.source = DisconnectSource::user})));
   ASSERT_EQ(runnerStops(), 1u);
   EXPECT_EQ(runner.draxo.lastCall("disconnect")->text("operation_id"), kOperation);
   EXPECT_TRUE(runner.draxo.drained(kOperation));
-  EXPECT_FALSE(MyVPN::activeServiceId);
-  EXPECT_FALSE(MyVPN::_nativeStopUnconfirmed);
-  EXPECT_TRUE(MyVPN::_physicalReceipts.empty());
+  EXPECT_FALSE(MyVPN::state().activeServiceId);
+  EXPECT_FALSE(MyVPN::state().nativeStartStop._nativeStopUnconfirmed);
+  EXPECT_TRUE(MyVPN::state().nativeStartStop._physicalReceipts.empty());
 }
 
 TEST_F(AdoptedDraxoStopTest, WithoutAReceiptTheStopTellsTheUserToQuitAndSendsNoStop) {
@@ -217,22 +217,22 @@ TEST_F(AdoptedDraxoStopTest, WithoutAReceiptTheStopTellsTheUserToQuitAndSendsNoS
     EXPECT_EQ(e.errorMessage(), MyVPN::kQuitToEndDraxoTunnel);
   }
   EXPECT_EQ(runnerStops(), 0u) << "no stop without the operation's id";
-  EXPECT_EQ(MyVPN::activeServiceId, "d1");
-  EXPECT_FALSE(MyVPN::_nativeStopUnconfirmed) << "the next start is not fenced by it";
-  EXPECT_TRUE(MyVPN::_nativeStops.empty());
+  EXPECT_EQ(MyVPN::state().activeServiceId, "d1");
+  EXPECT_FALSE(MyVPN::state().nativeStartStop._nativeStopUnconfirmed) << "the next start is not fenced by it";
+  EXPECT_TRUE(MyVPN::state().nativeStartStop._nativeStops.empty());
 }
 
 // A Draxo driver that started no operation while the engine runs no tunnel (a connect that
 // had not reached its start yet, a driver made for the selected kind): there is nothing to
 // stop, and the stop ends as a confirmed one.
 TEST_F(AdoptedDraxoStopTest, WithNoTunnelInTheEngineTheStopOfADriverThatStartedNothingIsDone) {
-  MyVPN::activeProtocol = std::make_shared<DraxoVPNProtocol>();
-  MyVPN::activeServiceId = "d1";
+  MyVPN::state().activeProtocol = std::make_shared<DraxoVPNProtocol>();
+  MyVPN::state().activeServiceId = "d1";
   auto stop = settle(MyVPN::disconnect({.source = DisconnectSource::user}));
   ASSERT_FALSE(stop.hasError()) << toolkit::async::describe(stop.error());
   EXPECT_TRUE(stop.value());
   EXPECT_EQ(runnerStops(), 0u);
-  EXPECT_FALSE(MyVPN::activeServiceId);
+  EXPECT_FALSE(MyVPN::state().activeServiceId);
   EXPECT_FALSE(traced("holds no stop of the running operation"));
 }
 
@@ -240,10 +240,10 @@ TEST_F(StopTest, AStopOfAnotherAccountsReceiptIsNotTaken) {
   signIn("owner-a");
   stageDraxoOperation(kOperation);
   const auto starter = std::make_shared<DraxoVPNProtocol>();
-  MyVPN::_physicalReceipts.insert_or_assign(
-      starter, PhysicalReceipt{testing::captureScopeForTest(), MyVPN::intentRevision, stopOf(kOperation)});
+  MyVPN::state().nativeStartStop._physicalReceipts.insert_or_assign(
+      starter, PhysicalReceipt{testing::captureScopeForTest(), MyVPN::state().intentRevision, stopOf(kOperation)});
   signIn("owner-b");
-  MyVPN::activeProtocol = std::make_shared<DraxoVPNProtocol>();
+  MyVPN::state().activeProtocol = std::make_shared<DraxoVPNProtocol>();
   EXPECT_TRUE(settle(MyVPN::disconnect({.source = DisconnectSource::user})).hasError());
   EXPECT_EQ(runner.draxo.callCount("disconnect"), 0u);
 }
@@ -255,21 +255,22 @@ class SilentFenceTest : public StopTest {
     stageDraxoOperation(kOperation);
     const auto starter = std::make_shared<DraxoVPNProtocol>();
     const AccountRequestScope scope = testing::captureScopeForTest();
-    MyVPN::_physicalReceipts.insert_or_assign(starter, PhysicalReceipt{scope, MyVPN::intentRevision, stopOf(kOperation)});
+    MyVPN::state().nativeStartStop._physicalReceipts.insert_or_assign(
+        starter, PhysicalReceipt{scope, MyVPN::state().intentRevision, stopOf(kOperation)});
     // A queued confirmation of that start failed after another path had confirmed it: the
     // shutdown needs a new owned stop of that very driver.
-    MyVPN::_nativeStopUnconfirmed = true;
-    MyVPN::_unconfirmedStop = UnconfirmedStop{scope, starter};
+    MyVPN::state().nativeStartStop._nativeStopUnconfirmed = true;
+    MyVPN::state().nativeStartStop._unconfirmedStop = UnconfirmedStop{scope, starter};
     // The Draxo engine hangs; the bridge's own record of the tunnel is gone, so no other
     // engine reads it.
     runner.draxo.setDefault("status", Reply::after(7s, Reply::behave()));
     runner.bridge.reset();
     // The app meanwhile holds a WireGuard driver (a start that failed, say).
-    MyVPN::activeProtocol = VPNProtocolFactory::createByType(VPNProtocolType::wireguard);
+    MyVPN::state().activeProtocol = VPNProtocolFactory::createByType(VPNProtocolType::wireguard);
   }
   bool connectRefused() {
     const bool refused = !await(MyVPN::connectService(wireGuardService("s2"), VPNProtocolType::wireguard));
-    return refused && MyVPN::lastConnectResult->detail == MyVPN::kShutdownNeedsOwnedStop &&
+    return refused && MyVPN::state().lastConnectResult->detail == MyVPN::kShutdownNeedsOwnedStop &&
            runner.vpn.callCount("wireguardConnect") == 0;
   }
 };
@@ -281,17 +282,17 @@ TEST_F(SilentFenceTest, ASilentEngineAfterAnUnconfirmedShutdownCannotLockTheUser
   EXPECT_TRUE(await(MyVPN::disconnect({.source = DisconnectSource::user}))) << ::testing::PrintToString(traces());
   ASSERT_TRUE(runner.draxo.lastCall("disconnect"));
   EXPECT_EQ(runner.draxo.lastCall("disconnect")->text("operation_id"), kOperation);
-  EXPECT_FALSE(MyVPN::_nativeStopUnconfirmed);
-  EXPECT_FALSE(MyVPN::_unconfirmedStop);
+  EXPECT_FALSE(MyVPN::state().nativeStartStop._nativeStopUnconfirmed);
+  EXPECT_FALSE(MyVPN::state().nativeStartStop._unconfirmedStop);
   EXPECT_TRUE(await(MyVPN::connectService(wireGuardService("s2"), VPNProtocolType::wireguard)));
-  EXPECT_EQ(MyVPN::activeServiceId, "s2");
+  EXPECT_EQ(MyVPN::state().activeServiceId, "s2");
 }
 
 // A stop of the app's own (not the customer's) leaves the fence in place.
 TEST_F(SilentFenceTest, AnAppStopLeavesTheSilentFenceInPlace) {
   EXPECT_TRUE(connectRefused());
   (void)await(MyVPN::disconnect({.source = DisconnectSource::app}));
-  EXPECT_TRUE(MyVPN::_nativeStopUnconfirmed);
+  EXPECT_TRUE(MyVPN::state().nativeStartStop._nativeStopUnconfirmed);
   EXPECT_EQ(runner.draxo.callCount("disconnect"), 0u);
 }
 

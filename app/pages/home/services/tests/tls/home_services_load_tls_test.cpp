@@ -28,6 +28,7 @@
 #include "app/services/connection/vpn_desired_state.h"
 #include "app/services/local_stores/local_store_context.h"
 #include "app/utils/memory_file_system.h"
+#include "app/utils/testing/scoped_connection_state.h"
 #include "platform/plugins/secure_storage/fake_secure_storage.h"
 #include "platform/toolkit/async/executor.h"
 #include "platform/toolkit/ui/testing/finder.h"
@@ -65,7 +66,6 @@ class HomeServicesTlsTest : public app::testing::SignedInTlsTest {
     tester = std::make_unique<ui::WidgetTester>();
     pageScope = std::make_unique<toolkit::async::Executor::Scope>(tester->executor());
     LocalStoreContext::set({.clock = &tester->clock()});
-    MyVPN::reset();
     VpnConnectionHistory::instance().reset();
     BusinessState::instance().reset();
     ServiceConfigurationCache::instance().configure({.memoryOnly = true});
@@ -91,7 +91,6 @@ class HomeServicesTlsTest : public app::testing::SignedInTlsTest {
       ActiveServicesCacheService::instance().configure({});
       ServiceConfigurationCache::instance().configure({});
       VpnConnectionHistory::instance().reset();
-      MyVPN::reset();
       LocalStoreContext::reset();
       // Requests still in flight end now, while the loop they answer to still exists.
       MyAPI::_http().close(true);
@@ -124,12 +123,14 @@ class HomeServicesTlsTest : public app::testing::SignedInTlsTest {
   HomePageState& page() { return tester->state<HomePageState>(ui::find::byType<HomePage>()); }
   std::vector<std::string> shownIds() {
     std::vector<std::string> out;
-    for (const ActiveServicePtr& s : page()._services) out.push_back(s->id());
+    for (const ActiveServicePtr& s : page()._servicesList._services) out.push_back(s->id());
     return out;
   }
   std::size_t fetches() const { return server->requestCount("GET", kRoute); }
   void slowAnswers(std::chrono::milliseconds delay) { server->setFault("GET", kRoute, {.delay = delay}); }
 
+  // Declared first: it outlives the tester's loop and what that loop drops at its end.
+  app::testing::ScopedConnectionState controller;
   std::unique_ptr<ui::WidgetTester> tester;
   std::unique_ptr<toolkit::async::Executor::Scope> pageScope;
   std::shared_ptr<plugins::FakeSecureStorage> storage;
@@ -139,18 +140,18 @@ class HomeServicesTlsTest : public app::testing::SignedInTlsTest {
 TEST_F(HomeServicesTlsTest, TheCachedListShowsAtOnceAndTheBackendsListReplacesIt) {
   const ActiveServiceList cached = {ActiveService::fromJson(serviceJson("svc-cached", true))};
   ASSERT_TRUE(drive(ActiveServicesCacheService::instance().save(cached)));
-  ASSERT_TRUE(page()._servicesLoading);
+  ASSERT_TRUE(page()._servicesList._servicesLoading);
   slowAnswers(std::chrono::milliseconds(600));
 
   Future<void> load = page()._loadActiveServers().future();
-  ASSERT_TRUE(driveUntil([&] { return !page()._services.empty(); }));
+  ASSERT_TRUE(driveUntil([&] { return !page()._servicesList._services.empty(); }));
   EXPECT_EQ(shownIds(), std::vector<std::string>{"svc-cached"});
-  EXPECT_FALSE(page()._servicesLoading);
+  EXPECT_FALSE(page()._servicesList._servicesLoading);
   EXPECT_FALSE(load.isReady()) << "the backend has not answered yet";
 
   ASSERT_TRUE(drive(load));
   EXPECT_EQ(shownIds(), kFixtureIds);
-  EXPECT_TRUE(page()._servicesFetchedOnce);
+  EXPECT_TRUE(page()._servicesList._servicesFetchedOnce);
   ASSERT_TRUE(page()._selectedService);
   EXPECT_EQ(page()._selectedService->id(), "svc-1001");
   // What the backend listed is what the cache now keeps.
@@ -166,7 +167,7 @@ TEST_F(HomeServicesTlsTest, ACallDuringAPassJoinsItAndForcedCallsAddExactlyOnePa
   slowAnswers(std::chrono::milliseconds(500));
   Future<void> first = page()._revalidateActiveServersInBackground().future();
   ASSERT_TRUE(driveUntil([&] { return fetches() == 1; }));
-  const int generation = page()._fetchGeneration;
+  const int generation = page()._servicesList._fetchGeneration;
 
   // Joining: no new fetch, the same loop.
   Future<void> joined = page()._revalidateActiveServersInBackground().future();
@@ -187,8 +188,8 @@ TEST_F(HomeServicesTlsTest, ACallDuringAPassJoinsItAndForcedCallsAddExactlyOnePa
   EXPECT_EQ(fetches(), 2u);
   EXPECT_EQ(shownIds(), std::vector<std::string>{"svc-new"});
   // Only the second pass's answer was taken.
-  EXPECT_EQ(page()._fetchGeneration, generation + 1);
-  EXPECT_FALSE(page()._revalidationFuture.has_value());
+  EXPECT_EQ(page()._servicesList._fetchGeneration, generation + 1);
+  EXPECT_FALSE(page()._servicesList._revalidationFuture.has_value());
 
   // A later call starts a new loop.
   ASSERT_TRUE(drive(page()._revalidateActiveServersInBackground()));
@@ -202,23 +203,23 @@ TEST_F(HomeServicesTlsTest, AnAnswerForTheAccountBeforeASwitchIsDropped) {
   MyAPI::_adoptTokens(app::testing::accessTokenOf("2002", std::chrono::hours(1)), "rt-2");
 
   ASSERT_TRUE(drive(pass));
-  EXPECT_TRUE(page()._services.empty());
+  EXPECT_TRUE(page()._servicesList._services.empty());
   EXPECT_FALSE(page()._homeError.has_value());
-  EXPECT_EQ(page()._fetchGeneration, 0);
-  EXPECT_FALSE(page()._servicesFetchedOnce);
+  EXPECT_EQ(page()._servicesList._fetchGeneration, 0);
+  EXPECT_FALSE(page()._servicesList._servicesFetchedOnce);
 }
 
 TEST_F(HomeServicesTlsTest, AShownCopyWithProtocolsStaysWhenTheAnswerLostThem) {
   server->setRoute("GET", kRoute, body({serviceJson("svc-a", true), serviceJson("svc-b", true)}));
   ASSERT_TRUE(drive(page()._revalidateActiveServersInBackground()));
-  const ActiveServicePtr shownA = page()._services.at(0);
+  const ActiveServicePtr shownA = page()._servicesList._services.at(0);
 
   // The next answer describes svc-a without protocols, provisioning or an operation.
   server->setRoute("GET", kRoute, body({serviceJson("svc-a", false), serviceJson("svc-b", true)}));
   ASSERT_TRUE(drive(page()._revalidateActiveServersInBackground()));
   ASSERT_EQ(shownIds(), (std::vector<std::string>{"svc-a", "svc-b"}));
-  EXPECT_EQ(page()._services.at(0), shownA);
-  EXPECT_FALSE(page()._services.at(0)->protocols().empty());
+  EXPECT_EQ(page()._servicesList._services.at(0), shownA);
+  EXPECT_FALSE(page()._servicesList._services.at(0)->protocols().empty());
 }
 
 // A partial summary may leave out services the account still has: the shown ones stay and
@@ -251,12 +252,12 @@ TEST_F(HomeServicesTlsTest, TheSavedFreeServiceIsAddedOnceAndNeverCached) {
   server->setRoute("GET", kRoute, body({serviceJson("svc-a", true)}));
   // The free tier read when the page opened found no saved configuration; once the account
   // has one, the page's own read builds the saved free service.
-  ASSERT_TRUE(driveUntil([&] { return page()._freeReady; }));
-  ASSERT_FALSE(page()._hasSavedFreeService);
+  ASSERT_TRUE(driveUntil([&] { return page()._free._freeReady; }));
+  ASSERT_FALSE(page()._free._hasSavedFreeService);
   ASSERT_TRUE(savedFreeConfiguration);
   server->freeVpn().setSavedConfiguration(savedFreeConfiguration);
   ASSERT_TRUE(drive(page()._loadFreeAvailable()));
-  ASSERT_TRUE(page()._hasSavedFreeService);
+  ASSERT_TRUE(page()._free._hasSavedFreeService);
   for (int pass = 0; pass < 2; ++pass) {
     SCOPED_TRACE(pass);
     ASSERT_TRUE(drive(page()._revalidateActiveServersInBackground()));
@@ -285,7 +286,7 @@ TEST_F(HomeServicesTlsTest, AFailureOverAShownListIsQuietUnlessTheUserAskedForTh
 
   ASSERT_TRUE(drive(page()._refreshActiveServers()));
   EXPECT_TRUE(page()._homeError.has_value()) << "the reload button's failure is shown";
-  EXPECT_FALSE(page()._refreshingServices);
+  EXPECT_FALSE(page()._servicesList._refreshingServices);
   EXPECT_EQ(shownIds(), kFixtureIds);
 
   // The next successful fetch that owns the notice clears it.
@@ -301,11 +302,11 @@ TEST_F(HomeServicesTlsTest, AFailureWithNothingShownFallsBackToTheCachedList) {
   // First the list kept in memory for this account.
   ASSERT_TRUE(drive(page()._revalidateActiveServersInBackground()));
   EXPECT_EQ(shownIds(), std::vector<std::string>{"svc-cached"});
-  EXPECT_FALSE(page()._servicesLoading);
+  EXPECT_FALSE(page()._servicesList._servicesLoading);
   EXPECT_FALSE(page()._homeError.has_value()) << "something is shown";
 
   // After new tokens the list in memory no longer counts; the stored one is read.
-  page()._services.clear();
+  page()._servicesList._services.clear();
   MyAPI::accountRevision().raise();
   ASSERT_FALSE(ActiveServicesCacheService::instance().lastKnownForCurrentAccount());
   ASSERT_TRUE(drive(page()._revalidateActiveServersInBackground()));
@@ -314,27 +315,27 @@ TEST_F(HomeServicesTlsTest, AFailureWithNothingShownFallsBackToTheCachedList) {
 
 TEST_F(HomeServicesTlsTest, AResetKeepsTheSelectionAndAddingAServerAlwaysReloads) {
   ASSERT_TRUE(drive(page()._revalidateActiveServersInBackground()));
-  page()._selectedService = page()._services.at(2);
+  page()._selectedService = page()._servicesList._services.at(2);
   const std::size_t before = fetches();
   ASSERT_TRUE(drive(page()._resetRuntimeServicesAndReload()));
   EXPECT_EQ(fetches(), before + 1);
-  EXPECT_TRUE(page()._customerChoseService);
+  EXPECT_TRUE(page()._selection._customerChoseService);
   ASSERT_TRUE(page()._selectedService);
   EXPECT_EQ(page()._selectedService->id(), "svc-1003");
 
-  const int revision = page()._listRevision;
+  const int revision = page()._servicesList._listRevision;
   ASSERT_TRUE(drive(page()._addNewServer()));
   EXPECT_EQ(fetches(), before + 2) << "nothing was bought and the list is still reloaded";
-  EXPECT_EQ(page()._listRevision, revision + 1);
+  EXPECT_EQ(page()._servicesList._listRevision, revision + 1);
 }
 
 TEST_F(HomeServicesTlsTest, AFailureWithNothingToShowShowsItsMessage) {
   server->setFault("GET", kRoute, {.status = 503});
   ASSERT_TRUE(drive(page()._revalidateActiveServersInBackground()));
-  EXPECT_TRUE(page()._services.empty());
+  EXPECT_TRUE(page()._servicesList._services.empty());
   EXPECT_TRUE(page()._homeError.has_value());
-  EXPECT_FALSE(page()._servicesLoading);
-  EXPECT_FALSE(page()._servicesFetchedOnce);
+  EXPECT_FALSE(page()._servicesList._servicesLoading);
+  EXPECT_FALSE(page()._servicesList._servicesFetchedOnce);
 }
 
 TEST_F(HomeServicesTlsTest, AnErrorRaisedByOthersMeanwhileIsNotClearedByTheFetch) {
@@ -343,7 +344,7 @@ TEST_F(HomeServicesTlsTest, AnErrorRaisedByOthersMeanwhileIsNotClearedByTheFetch
   ASSERT_TRUE(driveUntil([&] { return fetches() == 1; }));
   page()._setHomeError("connect_no_internet", {.origin = HomeErrorOrigin::capture()});
   ASSERT_TRUE(drive(pass));
-  EXPECT_EQ(page()._services.size(), kFixtureIds.size());
+  EXPECT_EQ(page()._servicesList._services.size(), kFixtureIds.size());
   EXPECT_EQ(page()._homeError, std::optional<std::string>("connect_no_internet"));
 }
 
@@ -363,7 +364,7 @@ TEST_F(HomeServicesTlsTest, TheExtraPassAnswersToTheForcedCallersNotice) {
   // A plain call that came before a notice does not own it.
   server->clearFaults();
   slowAnswers(std::chrono::milliseconds(300));
-  page()._services.clear();
+  page()._servicesList._services.clear();
   Future<void> plain = page()._revalidateActiveServersInBackground().future();
   page()._setHomeError("connect_no_internet", {.origin = HomeErrorOrigin::capture()});
   ASSERT_TRUE(drive(plain));
@@ -377,26 +378,26 @@ TEST_F(HomeServicesTlsTest, AReadThatNeverAnswersEndsAtTheGuard) {
   tester->executor().advance(std::chrono::seconds(95));
   ASSERT_TRUE(driveUntil([&] { return pass.isReady(); }, std::chrono::seconds(2)))
       << "the page gives up on virtual time, before the backend answers";
-  EXPECT_TRUE(page()._services.empty());
+  EXPECT_TRUE(page()._servicesList._services.empty());
   EXPECT_EQ(page()._homeError, std::optional<std::string>(MyAPI::tr("server_response_timeout_please_try_again")));
-  EXPECT_FALSE(page()._servicesLoading);
-  EXPECT_FALSE(page()._fetchWatchdog.has_value());
-  EXPECT_FALSE(page()._fetchCompleter.has_value());
+  EXPECT_FALSE(page()._servicesList._servicesLoading);
+  EXPECT_FALSE(page()._servicesList._fetchWatchdog.has_value());
+  EXPECT_FALSE(page()._servicesList._fetchCompleter.has_value());
 }
 
 TEST_F(HomeServicesTlsTest, SignOutEmptiesThePageAndSignInLoadsTheNewAccount) {
   ASSERT_TRUE(drive(page()._revalidateActiveServersInBackground()));
   ASSERT_TRUE(page()._selectedService);
-  page()._customerChoseService = true;
+  page()._selection._customerChoseService = true;
 
   MyAPI::accessToken.reset();
   MyAPI::accountRevision().raise();
   // The page hears of the account change itself.
-  EXPECT_TRUE(page()._services.empty());
+  EXPECT_TRUE(page()._servicesList._services.empty());
   EXPECT_FALSE(page()._selectedService);
-  EXPECT_FALSE(page()._customerChoseService);
-  EXPECT_FALSE(page()._servicesFetchedOnce);
-  EXPECT_TRUE(page()._servicesLoading);
+  EXPECT_FALSE(page()._selection._customerChoseService);
+  EXPECT_FALSE(page()._servicesList._servicesFetchedOnce);
+  EXPECT_TRUE(page()._servicesList._servicesLoading);
   // Signed out, nothing is fetched.
   const std::size_t before = fetches();
   ASSERT_TRUE(drive(page()._revalidateActiveServersInBackground()));
@@ -405,31 +406,31 @@ TEST_F(HomeServicesTlsTest, SignOutEmptiesThePageAndSignInLoadsTheNewAccount) {
 
   MyAPI::_adoptTokens(app::testing::accessTokenOf("2002", std::chrono::hours(1)), "rt-2");
   // The page hears of the new account itself.
-  ASSERT_TRUE(driveUntil([&] { return page()._servicesFetchedOnce; }));
+  ASSERT_TRUE(driveUntil([&] { return page()._servicesList._servicesFetchedOnce; }));
   EXPECT_EQ(shownIds(), kFixtureIds);
-  EXPECT_FALSE(page()._servicesLoading);
+  EXPECT_FALSE(page()._servicesList._servicesLoading);
   EXPECT_EQ(fetches(), before + 1);
 }
 
 TEST_F(HomeServicesTlsTest, AnAccountChangeWithAListShownResetsTheFreeTierStateAndRefetches) {
   ASSERT_TRUE(drive(page()._revalidateActiveServersInBackground()));
-  page()._sourceFilter = "company";
-  page()._freeReady = true;
-  page()._hasSavedFreeService = true;
-  page()._trialDismissed = true;
+  page()._servicesList._sourceFilter = "company";
+  page()._free._freeReady = true;
+  page()._free._hasSavedFreeService = true;
+  page()._free._trialDismissed = true;
   page()._setHomeError("connect_no_internet", {.origin = HomeErrorOrigin::capture()});
-  const int listRevision = page()._listRevision;
+  const int listRevision = page()._servicesList._listRevision;
   const std::size_t before = fetches();
 
   MyAPI::_adoptTokens(app::testing::accessTokenOf("2002", std::chrono::hours(1)), "rt-2");
   // The page hears of the new account itself.
   EXPECT_FALSE(page()._homeError.has_value()) << "the notice of the other account goes";
-  EXPECT_EQ(page()._sourceFilter, "all");
-  EXPECT_FALSE(page()._freeReady);
-  EXPECT_FALSE(page()._hasSavedFreeService);
-  EXPECT_FALSE(page()._trialDismissed);
-  EXPECT_GT(page()._listRevision, listRevision);
-  ASSERT_TRUE(driveUntil([&] { return fetches() == before + 1 && !page()._revalidationFuture; }));
+  EXPECT_EQ(page()._servicesList._sourceFilter, "all");
+  EXPECT_FALSE(page()._free._freeReady);
+  EXPECT_FALSE(page()._free._hasSavedFreeService);
+  EXPECT_FALSE(page()._free._trialDismissed);
+  EXPECT_GT(page()._servicesList._listRevision, listRevision);
+  ASSERT_TRUE(driveUntil([&] { return fetches() == before + 1 && !page()._servicesList._revalidationFuture; }));
   EXPECT_EQ(shownIds(), kFixtureIds);
 }
 

@@ -90,6 +90,8 @@ class ConnectServiceTlsTest : public backend::RealTlsTest {
     return nullptr;
   }
 
+  // Outlives the drivers' own controller and what the loop still runs after TearDown.
+  testing::ScopedConnectionState loopController{testing::ScopedConnectionState::Companions::keep};
   toolkit::async::Executor::Scope scope{executor};
   korvel::testing::fakes::FakeRunner runner{executor};
   std::unique_ptr<testing::RealDrivers> drivers;
@@ -109,11 +111,11 @@ TEST_F(ConnectServiceTlsTest, EveryKindTheOutsideToolsRunConnectsThroughTheWindo
     const std::string connectMethod(engineMethodsFor(kind)->connect);
     const std::size_t starts = runner.vpn.callCount(connectMethod);
     ASSERT_TRUE(wait(MyVPN::connectService(everyKind, kind, std::nullopt, true)))
-        << (MyVPN::lastConnectResult ? toString(*MyVPN::lastConnectResult) : "no result");
-    EXPECT_EQ(MyVPN::lastConnectResult->reason, ConnectResultReason::success);
-    EXPECT_EQ(MyVPN::activeServiceId, "svc-1003");
-    ASSERT_TRUE(MyVPN::activeProtocol);
-    EXPECT_EQ(MyVPN::activeProtocol->type(), kind);
+        << (MyVPN::state().lastConnectResult ? toString(*MyVPN::state().lastConnectResult) : "no result");
+    EXPECT_EQ(MyVPN::state().lastConnectResult->reason, ConnectResultReason::success);
+    EXPECT_EQ(MyVPN::state().activeServiceId, "svc-1003");
+    ASSERT_TRUE(MyVPN::state().activeProtocol);
+    EXPECT_EQ(MyVPN::state().activeProtocol->type(), kind);
     EXPECT_EQ(runner.vpn.callCount(connectMethod), starts + 1) << "the engine of the kind was started";
     EXPECT_EQ(wait(MyVPN::status()), ConnectionStatus::connected);
     // The proxy engine is handed the service's IPv4 DNS servers.
@@ -130,18 +132,18 @@ TEST_F(ConnectServiceTlsTest, EveryKindTheOutsideToolsRunConnectsThroughTheWindo
 TEST_F(ConnectServiceTlsTest, AServiceOfferingOnlyVlessConnectsWithItNotWithTheSelectedDraxoKind) {
   const ActiveServicePtr vlessOnly = serviceOf("svc-1002");
   ASSERT_TRUE(vlessOnly);
-  ASSERT_EQ(MyVPN::_selectedProtocol, T::korvelDraxo);
+  ASSERT_EQ(MyVPN::state()._selectedProtocol, T::korvelDraxo);
   ASSERT_TRUE(wait(MyVPN::connectService(vlessOnly, std::nullopt)))
-      << (MyVPN::lastConnectResult ? toString(*MyVPN::lastConnectResult) : "no result");
-  EXPECT_EQ(MyVPN::activeProtocol->type(), T::vless);
-  EXPECT_EQ(MyVPN::_selectedProtocol, T::vless);
+      << (MyVPN::state().lastConnectResult ? toString(*MyVPN::state().lastConnectResult) : "no result");
+  EXPECT_EQ(MyVPN::state().activeProtocol->type(), T::vless);
+  EXPECT_EQ(MyVPN::state()._selectedProtocol, T::vless);
   EXPECT_EQ(runner.vpn.callCount("connect"), 1u);
   EXPECT_EQ(runner.draxo.callCount("connect"), 0u);
   // Asked for Draxo by name, it has no such kind: nothing starts and nothing is recorded.
   const int revision = MyVPN::connectionRevision().value();
   EXPECT_FALSE(wait(MyVPN::connectService(vlessOnly, T::korvelDraxo)));
   EXPECT_EQ(MyVPN::connectionRevision().value(), revision);
-  EXPECT_EQ(MyVPN::activeProtocol->type(), T::vless);
+  EXPECT_EQ(MyVPN::state().activeProtocol->type(), T::vless);
 }
 
 // The runner's end of the control channel: a client's bytes go to the app as the control

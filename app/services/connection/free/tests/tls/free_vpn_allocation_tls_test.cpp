@@ -18,6 +18,7 @@
 #include "app/services/preferences/preferences.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
 #include "app/utils/memory_file_system.h"
+#include "app/utils/testing/scoped_connection_state.h"
 #include "lib/crypto/base64.h"
 #include "lib/time/system_clock.h"
 #include "platform/plugins/secure_storage/fake_secure_storage.h"
@@ -36,7 +37,6 @@ class FreeVpnAllocationTlsTest : public backend::RealTlsTest {
     RealTlsTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     MyAPI::reset();
-    MyVPN::reset();
     FreeVpnConnection::reset();
     Preferences::setStorage(nullptr);
     ApiEndpoint::setContext(testing::backendEndpointContext(executor, *server, address));
@@ -50,7 +50,6 @@ class FreeVpnAllocationTlsTest : public backend::RealTlsTest {
   void TearDown() override {
     MyAPI::_http().close(true);
     MyAPI::reset();
-    MyVPN::reset();
     FreeVpnConnection::reset();
     FreeVpnConnection::configure({});
     DraxoIdentityStore::configure({});
@@ -61,6 +60,7 @@ class FreeVpnAllocationTlsTest : public backend::RealTlsTest {
   }
 
   toolkit::async::Executor::Scope scope{executor};
+  testing::ScopedConnectionState controller;
   std::shared_ptr<plugins::FakeSecureStorage> storage = std::make_shared<plugins::FakeSecureStorage>(executor);
   std::shared_ptr<MemoryFileSystem> files = std::make_shared<MemoryFileSystem>(time::SystemClock::instance());
 };
