@@ -105,6 +105,9 @@ void wireEndpoints(const ServiceWiring& w) {
   api.curl.connectTo = w.backend.connectTo(hosts);
   site.curl.connectTo = api.curl.connectTo;
   ApiEndpoint::setContext(std::move(api));
+  // An earlier run's API client sends through a transport on that run's loop, gone with its
+  // engine: the run's first request builds the client anew on this context.
+  MyAPI::dropHttpClient();
   SiteEndpoint::setContext(std::move(site));
   DomainConfig::setContext(DomainConfigContext{.executor = w.executor});
 }

@@ -93,6 +93,45 @@ TEST_F(AppEntryTest, EntryRunsTheStartAndTheEngineDrawsAFrame) {
   EXPECT_FALSE(logs.containsFragment("start failed"));
 }
 
+// The engine calls the entry again in the same process after the first engine and its UI
+// executor are gone (the library stays loaded, its process-wide services with it): the
+// second run draws its first screen, and its start-up health check goes out and comes back
+// on the second run's own loop, not through a transport the first run made.
+TEST_F(AppEntryTest, ASecondRunInTheSameProcessStartsAfreshOnItsOwnLoop) {
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    logs.clear();
+    // Each run has its own clock and loop, gone with its engine at the end of the scope.
+    auto runClock = std::make_unique<time::VirtualClock>();
+    auto runLoop = std::make_unique<toolkit::async::VirtualExecutor>(*runClock);
+    {
+      engine::EngineViewController controller(400, 720, project({"--korvel-login"}), *runLoop,
+                                              engine::EngineViewOptions{.headless = true});
+      ASSERT_NE(controller.engine(), nullptr) << ::testing::PrintToString(logs.formatted());
+      bool drawn = false;
+      controller.engine()->setNextFrameCallback([&] { drawn = true; });
+      runLoop->advanceUntil([&] { return drawn; }, 10s);
+      ASSERT_TRUE(drawn) << "the first screen was drawn";
+
+      // The check's request meets the closed local port: a failure answer, within the
+      // step's bound, not the bound's own timeout.
+      const auto checked = [&] {
+        return logs.containsFragment("HealthCheck failure = ") || logs.containsFragment("health check skipped");
+      };
+      for (int turn = 0; turn < 100 && !checked(); ++turn) {
+        runLoop->advance(50ms);
+        while (runLoop->pumpIo(20ms)) {
+        }
+      }
+      EXPECT_TRUE(logs.containsFragment("HealthCheck failure = ")) << ::testing::PrintToString(logs.formatted());
+      EXPECT_FALSE(logs.containsFragment("health check skipped")) << ::testing::PrintToString(logs.formatted());
+      EXPECT_FALSE(logs.containsFragment("start failed"));
+    }
+    runLoop.reset();
+    runClock.reset();
+  }
+}
+
 #ifdef KORVEL_PROGRAM_ASSETS_DIR
 // With the program's own asset folder, as the build lays it out: the entry loads Raleway
 // and the icon font from it and gives the view the artwork, so the first frame shows the

@@ -161,6 +161,8 @@ const http::Options& MyAPI::_options() {
 
 MyApiHooks& MyAPI::hooks() { return state().hooks; }
 
+void MyAPI::dropHttpClient() { state().client.reset(); }
+
 void MyAPI::reset() {
   ClientState& s = state();
   s.client.reset();

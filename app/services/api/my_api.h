@@ -149,6 +149,10 @@ class MyAPI {
   static MyApiHooks& hooks();
   // Forgets the client, the shared options, the tokens and the hooks (tests, a new world).
   static void reset();
+  // Forgets the HTTP client only (the tokens and the hooks stay): the next request builds a
+  // new one on the current endpoint context, so a transport made on an earlier run's loop
+  // is not used again.
+  static void dropHttpClient();
   // The speed tests' server clock, fed by the response step; made at first use on the
   // hooks' clock (unset: the machine's).
   static SpeedServerClock& _speedClock();
