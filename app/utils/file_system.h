@@ -95,4 +95,8 @@ std::string parentPath(const std::string& path);
 std::string fileName(const std::string& path);
 std::string joinPath(const std::string& folder, const std::string& name);
 
+// Removes what is at path if anything is; never fails (a leftover is removed by the next
+// write of that name, or by the next pass that looks for it).
+toolkit::async::Future<void> removeIfPresent(std::shared_ptr<FileSystem> files, std::string path);
+
 }  // namespace korvel::app

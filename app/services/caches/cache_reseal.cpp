@@ -16,18 +16,6 @@ namespace {
 
 bool wanted(const ResealRequest& request) { return !request.stillWanted || request.stillWanted(); }
 
-// Removes the temporary if it is there; a failure here is not the step's (the next write of
-// that name removes a leftover first).
-Task<void> dropTemporary(std::shared_ptr<FileSystem> files, std::string temporary) {
-  try {
-    const Future<FileStatus> found = files->status(temporary);
-    if (!(co_await found).exists()) co_return;
-    const Future<void> removed = files->remove(temporary);
-    co_await removed;
-  } catch (...) {
-  }
-}
-
 Task<ResealOutcome> resealTask(ResealRequest request) {
   std::string text;
   if (request.text) {
@@ -63,7 +51,7 @@ Task<ResealOutcome> resealTask(ResealRequest request) {
     failure = std::current_exception();
   }
   if (replaced) co_return ResealOutcome::sealed;
-  const Future<void> dropped = dropTemporary(request.files, temporary);
+  const Future<void> dropped = removeIfPresent(request.files, temporary);
   co_await dropped;
   if (failure) std::rethrow_exception(failure);
   co_return ResealOutcome::superseded;

@@ -62,16 +62,6 @@ std::string compact(const json::Json& value) {
   return text.ok() ? std::move(text).value() : std::string("{}");
 }
 
-Task<void> removeIfPresent(std::shared_ptr<FileSystem> files, std::string path) {
-  try {
-    const Future<FileStatus> found = files->status(path);
-    if (!(co_await found).exists()) co_return;
-    const Future<void> removed = files->remove(path);
-    co_await removed;
-  } catch (...) {
-  }
-}
-
 // Removes a folder and what it holds; links are removed as links.
 Task<void> removeTree(std::shared_ptr<FileSystem> files, std::string folder, int depth) {
   if (depth > kMaxLegacyDepth) co_return;
