@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/toolkit/engine/engine_view.h"
+#include "platform/toolkit/ui/painting/text/text_layout_cache.h"
 #include "platform/toolkit/ui/rendering/render_object.h"
 #include "platform/toolkit/ui/widgets/framework/element.h"
 
@@ -84,6 +85,8 @@ void Engine::setNextFrameCallback(std::function<void()> once) {
 }
 
 void Engine::reloadSystemFonts() {
+  // Layouts made with the old fonts must not come back from the cache.
+  ui::TextLayoutCache::fontsChanged();
   if (_view == nullptr) return;
   ui::WidgetsBinding& viewBinding = _view->binding();
   if (ui::Element* root = viewBinding.rootElement()) markAllForRebuild(*root);

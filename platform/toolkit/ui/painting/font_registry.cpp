@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -105,6 +106,8 @@ bool FontRegistry::loadFile(const fs::path& file, std::vector<std::string>& fami
         return false;
       }
       it = loaded.familiesByFile.emplace(key, QFontDatabase::applicationFontFamilies(id)).first;
+      // A new font may now draw characters a fallback drew before.
+      noteFontsChanged();
     }
     fileFamilies = it->second;
   }
@@ -138,7 +141,16 @@ std::shared_ptr<const FontRegistry> FontRegistry::current() {
 void FontRegistry::setCurrent(std::shared_ptr<const FontRegistry> registry) {
   std::lock_guard lock(currentMutex());
   currentSlot() = std::move(registry);
+  noteFontsChanged();
 }
+
+namespace {
+std::atomic<std::uint64_t> fontsGenerationCounter{1};
+}  // namespace
+
+std::uint64_t FontRegistry::fontsGeneration() { return fontsGenerationCounter.load(std::memory_order_relaxed); }
+
+void FontRegistry::noteFontsChanged() { fontsGenerationCounter.fetch_add(1, std::memory_order_relaxed); }
 
 fs::path FontRegistry::defaultFontDirectory() {
   if (const char* dir = std::getenv("KORVEL_FONT_DIR"); dir != nullptr && *dir != '\0') return fs::path(dir);

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -65,6 +66,11 @@ class FontRegistry {
   // or a test) installs it; nothing is installed by default.
   static std::shared_ptr<const FontRegistry> current();
   static void setCurrent(std::shared_ptr<const FontRegistry> registry);
+
+  // Raised whenever what fonts draw may have changed (a registry installed, a font file
+  // loaded, the system's fonts reloaded): what caches laid-out text compares against.
+  static std::uint64_t fontsGeneration();
+  static void noteFontsChanged();
 
   // KORVEL_FONT_DIR when set, else "<repository>/.cache/fonts" (where scripts/setup-fonts
   // puts the downloaded fonts).

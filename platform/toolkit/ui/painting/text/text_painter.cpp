@@ -3,6 +3,7 @@
 #include "platform/toolkit/ui/foundation/qt_text.h"
 #include "platform/toolkit/ui/painting/canvas.h"
 #include "platform/toolkit/ui/painting/text/text_glyph_shadows.h"
+#include "platform/toolkit/ui/painting/text/text_layout_cache.h"
 #include "platform/toolkit/ui/painting/text/text_measure_device.h"
 
 #include <QFontMetricsF>
@@ -224,9 +225,10 @@ bool isTrailingSpace(QChar c) { return c.isSpace() || c == QChar::LineSeparator;
 }  // namespace
 
 // Everything layout() computes. The content part (runs, intrinsic widths) depends only on
-// the text and the font settings; the rest on the constraints as well.
-struct TextPainter::Layout {
-  bool contentValid = false;
+// the text and the font settings; the rest on the constraints as well. Shared through the
+// layout cache once complete, so nothing changes it after (but the intrinsic width measured
+// on first request).
+struct LaidOutText {
   QString source;  // the whole text, line feeds as Qt's line separator
   std::vector<Run> sourceRuns;
   QFont rootFont;
@@ -245,6 +247,13 @@ struct TextPainter::Layout {
   double height = 0;
   bool exceeded = false;
   int cut = -1;  // where the ellipsis replaced the rest, or -1
+};
+
+// A painter's hold on its layout: the shared result, and whether its content part still
+// fits the painter's settings.
+struct TextPainter::Layout {
+  bool contentValid = false;
+  std::shared_ptr<const LaidOutText> result;
 };
 
 TextPainter::TextPainter() = default;
@@ -327,11 +336,35 @@ void TextPainter::layout(double minWidth, double maxWidth) {
   minWidth = std::clamp(std::isfinite(minWidth) ? minWidth : 0.0, 0.0, maxWidth);
   if (_layout && _layout->contentValid && minWidth == _lastMinWidth && maxWidth == _lastMaxWidth) return;
   if (!_layout) _layout = std::make_unique<Layout>();
-  Layout& l = *_layout;
   const std::shared_ptr<const FontRegistry> registry = _registry ? _registry : FontRegistry::current();
   const bool justify = resolveTextAlign(_align, _direction) == TextAlign::justify;
 
-  if (!l.contentValid) {
+  TextLayoutKey key{.text = _text, .align = _align, .direction = _direction, .scale = _scale,
+                    .maxLines = _maxLines, .ellipsis = _ellipsis, .strut = _strut, .widthBasis = _widthBasis,
+                    .registry = registry, .placeholders = _placeholders, .minWidth = minWidth,
+                    .maxWidth = maxWidth, .locale = QLocale()};
+  TextLayoutCache& cache = TextLayoutCache::forThisThread();
+  if (std::shared_ptr<const LaidOutText> kept = cache.find(key)) {
+    _layout->result = std::move(kept);
+    _layout->contentValid = true;
+    _lastMinWidth = minWidth;
+    _lastMaxWidth = maxWidth;
+    return;
+  }
+
+  auto fresh = std::make_shared<LaidOutText>();
+  LaidOutText& l = *fresh;
+  if (_layout->contentValid && _layout->result) {
+    // Only the constraints or line settings changed: the runs and measures stand.
+    const LaidOutText& before = *_layout->result;
+    l.source = before.source;
+    l.sourceRuns = before.sourceRuns;
+    l.rootFont = before.rootFont;
+    l.rootMetrics = before.rootMetrics;
+    l.strutMetrics = before.strutMetrics;
+    l.minIntrinsic = before.minIntrinsic;
+    l.maxIntrinsic = before.maxIntrinsic;
+  } else {
     const TextStyle base = defaultStyle();
     const TextStyle root = _text && _text->style ? base.merge(*_text->style) : base;
     l.source.clear();
@@ -380,7 +413,6 @@ void TextPainter::layout(double minWidth, double maxWidth) {
     breakLines(*widest, kUnbounded, std::nullopt);
     l.maxIntrinsic = ceilMeasure(widestLine(*widest));
     l.minIntrinsic.reset();
-    l.contentValid = true;
   }
 
   // An ellipsis without a line limit ends the first line.
@@ -532,20 +564,23 @@ void TextPainter::layout(double minWidth, double maxWidth) {
     top += box.ascent + box.descent;
   }
   l.height = ceilMeasure(top);
+  _layout->result = fresh;
+  _layout->contentValid = true;
   _lastMinWidth = minWidth;
   _lastMaxWidth = maxWidth;
+  cache.insert(std::move(key), std::move(fresh));
 }
 
 const TextPainter::Layout& TextPainter::laidOut() const {
   assert(_layout && _layout->contentValid && "TextPainter::layout() must run before its results are read");
-  static const Layout empty;
-  return _layout && _layout->contentValid ? *_layout : empty;
+  static const Layout empty{false, std::make_shared<const LaidOutText>()};
+  return _layout && _layout->contentValid && _layout->result ? *_layout : empty;
 }
 
-double TextPainter::width() const { return laidOut().width; }
-double TextPainter::height() const { return laidOut().height; }
+double TextPainter::width() const { return laidOut().result->width; }
+double TextPainter::height() const { return laidOut().result->height; }
 double TextPainter::minIntrinsicWidth() const {
-  const Layout& l = laidOut();
+  const LaidOutText& l = *laidOut().result;
   if (!l.minIntrinsic) {
     // With words kept whole and no room, every line holds one word.
     auto narrowest = makeQtLayout(l.source, l.sourceRuns, l.rootFont, _direction, QTextOption::WordWrap, false);
@@ -554,11 +589,11 @@ double TextPainter::minIntrinsicWidth() const {
   }
   return *l.minIntrinsic;
 }
-double TextPainter::maxIntrinsicWidth() const { return laidOut().maxIntrinsic; }
-bool TextPainter::didExceedMaxLines() const { return laidOut().exceeded; }
+double TextPainter::maxIntrinsicWidth() const { return laidOut().result->maxIntrinsic; }
+bool TextPainter::didExceedMaxLines() const { return laidOut().result->exceeded; }
 
 double TextPainter::preferredLineHeight() const {
-  const Layout& l = laidOut();
+  const LaidOutText& l = *laidOut().result;
   VerticalMetrics m = l.rootMetrics;
   if (l.strutMetrics) {
     m.ascent = _strut->forceStrutHeight ? l.strutMetrics->ascent : std::max(m.ascent, l.strutMetrics->ascent);
@@ -568,16 +603,16 @@ double TextPainter::preferredLineHeight() const {
 }
 
 double TextPainter::computeDistanceToActualBaseline(TextBaseline baseline) const {
-  const Layout& l = laidOut();
+  const LaidOutText& l = *laidOut().result;
   if (l.lines.empty()) return 0;
   const LineMetrics& first = l.lines.front();
   return baseline == TextBaseline::alphabetic ? first.baseline : first.baseline + first.descent;
 }
 
-std::vector<LineMetrics> TextPainter::computeLineMetrics() const { return laidOut().lines; }
+std::vector<LineMetrics> TextPainter::computeLineMetrics() const { return laidOut().result->lines; }
 
 std::string TextPainter::layoutText() const {
-  QString text = laidOut().text;
+  QString text = laidOut().result->text;
   text.replace(QChar::LineSeparator, QChar('\n'));
   return utf8FromQString(text);
 }
@@ -603,7 +638,7 @@ int lineIndexFor(const QTextLayout& layout, TextPosition position) {
 }  // namespace
 
 Offset TextPainter::getOffsetForCaret(TextPosition position, const Rect& caretPrototype) const {
-  const Layout& l = laidOut();
+  const LaidOutText& l = *laidOut().result;
   const int textEnd = l.cut >= 0 ? l.cut : int(l.text.size());
   position.offset = std::clamp(position.offset, 0, textEnd);
   const int index = l.qt ? lineIndexFor(*l.qt, position) : -1;
@@ -622,13 +657,13 @@ Offset TextPainter::getOffsetForCaret(TextPosition position, const Rect& caretPr
 }
 
 double TextPainter::getFullHeightForCaret(TextPosition position) const {
-  const Layout& l = laidOut();
+  const LaidOutText& l = *laidOut().result;
   const int index = l.qt ? lineIndexFor(*l.qt, position) : -1;
   return index < 0 ? preferredLineHeight() : l.lines[std::size_t(index)].height;
 }
 
 TextPosition TextPainter::getPositionForOffset(Offset offset) const {
-  const Layout& l = laidOut();
+  const LaidOutText& l = *laidOut().result;
   if (!l.qt || l.lines.empty()) return {0, TextAffinity::downstream};
   std::size_t index = l.lines.size() - 1;
   for (std::size_t i = 0; i < l.lines.size(); ++i) {
@@ -647,7 +682,7 @@ TextPosition TextPainter::getPositionForOffset(Offset offset) const {
 }
 
 std::vector<TextBox> TextPainter::getBoxesForSelection(int start, int end) const {
-  const Layout& l = laidOut();
+  const LaidOutText& l = *laidOut().result;
   std::vector<TextBox> boxes;
   if (!l.qt || start >= end) return boxes;
   for (std::size_t i = 0; i < l.lines.size(); ++i) {
@@ -681,10 +716,10 @@ std::vector<TextBox> TextPainter::getBoxesForSelection(int start, int end) const
   return boxes;
 }
 
-std::vector<TextBox> TextPainter::inlinePlaceholderBoxes() const { return laidOut().placeholderBoxes; }
+std::vector<TextBox> TextPainter::inlinePlaceholderBoxes() const { return laidOut().result->placeholderBoxes; }
 
 QList<QGlyphRun> TextPainter::glyphRuns() const {
-  const Layout& l = laidOut();
+  const LaidOutText& l = *laidOut().result;
   return l.qt ? l.qt->glyphRuns() : QList<QGlyphRun>{};
 }
 
@@ -693,7 +728,7 @@ void TextPainter::paint(Canvas& canvas, Offset offset) const {
 }
 
 void TextPainter::paint(QPainter& painter, Offset offset) const {
-  const Layout& l = laidOut();
+  const LaidOutText& l = *laidOut().result;
   if (!l.qt || l.text.isEmpty()) return;
   for (const Run& run : l.runs) {
     if (!run.style.shadows) continue;
