@@ -1,12 +1,15 @@
 #include "platform/toolkit/ui/painting/canvas.h"
 
+#include "platform/toolkit/ui/painting/blur/backdrop_blur_cache.h"
 #include "platform/toolkit/ui/painting/blur/blurred_shape_cache.h"
 #include "platform/toolkit/ui/painting/blur/gaussian_blur.h"
+#include "platform/toolkit/ui/painting/offscreen/layer_image_pool.h"
 
 #include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <stdexcept>
 
@@ -36,10 +39,20 @@ constexpr double kDeviceMargin = 1 << 16;
 // (3 sigma) and offscreen images of unbounded size; larger ones are drawn as this one.
 constexpr double kMaxSigma = 300;
 
-QImage transparentImage(QSize size) {
-  QImage image(size, kFormat);
-  image.fill(Qt::transparent);
-  return image;
+// Offscreen images come from the thread's layer image pool (a retained frame keeps them
+// between frames) and go back to it once composited.
+QImage transparentImage(QSize size, double dpr = 1.0) { return LayerImagePool::takeActive(size, kFormat, dpr); }
+
+void giveBack(QImage& image) { LayerImagePool::giveBackActive(std::move(image)); }
+
+// Copies the `part` of `source` (its pixels) into an image of the pool.
+QImage copyPart(const QImage& source, QRect part) {
+  QImage out = transparentImage(part.size());
+  const std::size_t rowBytes = std::size_t(part.width()) * 4;
+  for (int y = 0; y < part.height(); ++y) {
+    std::memcpy(out.scanLine(y), source.constScanLine(part.y() + y) + std::size_t(part.x()) * 4, rowBytes);
+  }
+  return out;
 }
 
 // Draws `image` (its pixels taken 1:1 as device pixels) with its top-left at device pixel
@@ -193,8 +206,7 @@ void Canvas::pushLayer(QRect region, std::unique_ptr<Layer> layer) {
     region = QRect(region.topLeft(), QSize(1, 1));
   }
   layer->origin = region.topLeft();
-  layer->ownImage = transparentImage(region.size());
-  layer->ownImage.setDevicePixelRatio(_dpr);
+  layer->ownImage = transparentImage(region.size(), _dpr);
   layer->image = &layer->ownImage;
   layer->painter = std::make_unique<QPainter>(layer->image);
   layer->painter->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
@@ -209,14 +221,21 @@ void Canvas::popLayer() {
   std::unique_ptr<Layer> layer = std::move(_layers.back());
   _layers.pop_back();
   layer->painter->end();
-  if (layer->discard) return;
+  layer->painter.reset();
   QImage& image = layer->ownImage;
+  if (layer->discard) {
+    giveBack(image);
+    return;
+  }
   image.setDevicePixelRatio(1);
   if (layer->kind == Layer::Kind::clip) {
-    const QImage mask = coverageMask(layer->clipPath, layer->clipToDevice, QRect(layer->origin, image.size()));
-    QPainter m(&image);
-    m.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    m.drawImage(0, 0, mask);
+    QImage mask = coverageMask(layer->clipPath, layer->clipToDevice, QRect(layer->origin, image.size()));
+    {
+      QPainter m(&image);
+      m.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+      m.drawImage(0, 0, mask);
+    }
+    giveBack(mask);
   } else if (layer->paint.colorFilter) {
     layer->paint.colorFilter->apply(image);
   }
@@ -232,6 +251,8 @@ void Canvas::popLayer() {
   }
   blit(p, layer->origin - parent.origin, image, _dpr);
   p.restore();
+  image.setDevicePixelRatio(_dpr);
+  giveBack(image);
 }
 
 // --- transform ---------------------------------------------------------------------------
@@ -362,7 +383,9 @@ bool Canvas::paintCachedBlur(const QPainterPath& path, const Paint& paint) {
   BlurredShapeCache& cache = BlurredShapeCache::forThisThread();
   const QImage* image = cache.find(key);
   if (image == nullptr) {
-    QImage off = transparentImage(region.size());
+    // Kept by the cache: an image of its own, not a buffer of the pool.
+    QImage off(region.size(), kFormat);
+    off.fill(Qt::transparent);
     {
       QPainter op(&off);
       op.setRenderHint(QPainter::Antialiasing);
@@ -384,8 +407,7 @@ void Canvas::drawEffects(const Paint& paint, const Rect& localBounds, const std:
   const QRect region = deviceBounds(localBounds).adjusted(-pad, -pad, pad, pad) & clip.adjusted(-pad, -pad, pad, pad);
   if (region.isEmpty() || clip.isEmpty()) return;
 
-  QImage off = transparentImage(region.size());
-  off.setDevicePixelRatio(_dpr);
+  QImage off = transparentImage(region.size(), _dpr);
   {
     QPainter op(&off);
     op.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
@@ -397,17 +419,22 @@ void Canvas::drawEffects(const Paint& paint, const Rect& localBounds, const std:
   if (paint.colorFilter) paint.colorFilter->apply(off);
   if (sigma > 0) {
     const BlurStyle style = paint.maskFilter->style;
-    const QImage original = style == BlurStyle::normal ? QImage() : off.copy();
+    QImage original = style == BlurStyle::normal ? QImage() : copyPart(off, off.rect());
     gaussianBlur(off, sigma, sigma, BlurEdge::transparent);
     if (style != BlurStyle::normal) {
-      QPainter m(&off);
-      m.setCompositionMode(style == BlurStyle::solid   ? QPainter::CompositionMode_SourceOver
-                           : style == BlurStyle::outer ? QPainter::CompositionMode_DestinationOut
-                                                       : QPainter::CompositionMode_DestinationIn);
-      m.drawImage(0, 0, original);
+      {
+        QPainter m(&off);
+        m.setCompositionMode(style == BlurStyle::solid   ? QPainter::CompositionMode_SourceOver
+                             : style == BlurStyle::outer ? QPainter::CompositionMode_DestinationOut
+                                                         : QPainter::CompositionMode_DestinationIn);
+        m.drawImage(0, 0, original);
+      }
+      giveBack(original);
     }
   }
   blitEffect(off, region.topLeft(), paint.blendMode);
+  off.setDevicePixelRatio(_dpr);
+  giveBack(off);
 }
 
 void Canvas::blitEffect(const QImage& image, QPoint deviceTopLeft, BlendMode mode) {
@@ -607,10 +634,20 @@ void Canvas::drawBackdropBlur(const Path& clip, double sigmaX, double sigmaY) {
   const QRect region = shape & deviceClipBounds();
   if (region.isEmpty()) return;
   const QRect read = region.adjusted(-px, -py, px, py) & QRect(QPoint(0, 0), _target->size());
-  QImage blurred = flatten(read);
-  gaussianBlur(blurred, sx, sy, BlurEdge::clamp);
-  blurred = blurred.copy(region.translated(-read.topLeft()));
-  const QImage mask = coverageMask(clip.toQPainterPath(), dev, region);
+  QImage backdrop = flatten(read);
+  QImage blurred;
+  // A retained frame keeps the blurs of the backdrops it met: the same pixels under the
+  // pane give the same blur, which it answers without blurring again.
+  if (BackdropBlurCache* cache = BackdropBlurCache::active()) {
+    const QImage kept = cache->blurred(backdrop, sx, sy);
+    blurred = copyPart(kept, region.translated(-read.topLeft()));
+  } else {
+    gaussianBlur(backdrop, sx, sy, BlurEdge::clamp);
+    blurred = copyPart(backdrop, region.translated(-read.topLeft()));
+  }
+  // Kept by the blur cache when it was blurred afresh; else the pool's again.
+  giveBack(backdrop);
+  QImage mask = coverageMask(clip.toQPainterPath(), dev, region);
   {
     QPainter m(&blurred);
     m.setCompositionMode(QPainter::CompositionMode_DestinationIn);
@@ -628,6 +665,8 @@ void Canvas::drawBackdropBlur(const Path& clip, double sigmaX, double sigmaY) {
   p.setCompositionMode(QPainter::CompositionMode_Plus);
   blit(p, region.topLeft() - l.origin, blurred, _dpr);
   p.restore();
+  giveBack(mask);
+  giveBack(blurred);
 }
 
 }  // namespace korvel::toolkit::ui

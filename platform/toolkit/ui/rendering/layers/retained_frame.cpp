@@ -8,6 +8,7 @@
 #include "platform/toolkit/ui/rendering/box/render_view.h"
 #include "platform/toolkit/ui/rendering/painting_context.h"
 #include "platform/toolkit/ui/rendering/pipeline_owner.h"
+#include "platform/toolkit/ui/rendering/render_object.h"
 
 namespace korvel::toolkit::ui {
 namespace {
@@ -17,6 +18,11 @@ namespace {
 constexpr std::size_t kMaxBackdropReads = 64;
 // Passes for layers that grew out of the repainted rects before painting whole instead.
 constexpr int kMaxGrowPasses = 3;
+
+// Boundaries whose bounds are kept for predictions; past this many the list starts again.
+constexpr std::size_t kMaxPlacements = 256;
+
+Rect placementOf(const RenderObject& node) { return node.getTransformTo(nullptr).mapRect(node.paintBounds()); }
 
 bool containedIn(const QRect& rect, const std::vector<QRect>& rects) {
   QRegion left(rect);
@@ -72,18 +78,64 @@ QRect RetainedFrame::deviceRect(const Rect& logical) const {
   return device.toAlignedRect().adjusted(-1, -1, 1, 1) & _image.rect();
 }
 
+std::vector<QRect> RetainedFrame::predictedReads(const std::vector<std::shared_ptr<RenderObject>>& marked) const {
+  std::vector<QRect> out;
+  if (_backdropReads.empty()) return out;
+  const double dpr = _image.devicePixelRatio();
+  for (const auto& node : marked) {
+    if (!node->layerBounds()) continue;
+    const auto kept = _placements.find(node.get());
+    if (kept == _placements.end() || kept->second.node.lock() != node) continue;
+    const Rect now = placementOf(*node);
+    const Rect& before = kept->second.bounds;
+    if (now == before) continue;
+    // Each edge of a read moves as the boundary's edge on its side did (a resize), or the
+    // whole read moves with either corner (a move): the rect covering all of them, a pixel
+    // more for rounding.
+    const auto px = [&](double logical) { return int(std::lround(logical * dpr)); };
+    const int dl = px(now.left - before.left), dt = px(now.top - before.top);
+    const int dr = px(now.right - before.right), db = px(now.bottom - before.bottom);
+    const QRect layer = deviceRect(*node->layerBounds());
+    for (const QRect& read : _backdropReads) {
+      if (!read.intersects(layer)) continue;
+      const QRect stretched(QPoint(read.left() + dl, read.top() + dt), QPoint(read.right() + dr, read.bottom() + db));
+      const QRect guess = (stretched.normalized() | read.translated(dl, dt) | read.translated(dr, db)).adjusted(-1, -1, 1, 1);
+      out.push_back(guess & _image.rect());
+    }
+  }
+  return out;
+}
+
+void RetainedFrame::notePlacements(const std::vector<std::shared_ptr<RenderObject>>& marked) {
+  if (_placements.size() > kMaxPlacements) std::erase_if(_placements, [](const auto& p) { return p.second.node.expired(); });
+  if (_placements.size() > kMaxPlacements) _placements.clear();
+  for (const auto& node : marked) {
+    if (!node->isRepaintBoundary() || node->owner() == nullptr) continue;
+    _placements[node.get()] = Placement{node, placementOf(*node)};
+  }
+}
+
 void RetainedFrame::paintWhole(RenderView& view, std::optional<Color> background) {
   const ViewConfiguration& config = view.configuration();
   const double dpr = config.devicePixelRatio > 0 ? config.devicePixelRatio : 1.0;
   const int w = std::max(1, int(std::ceil(config.size.width * dpr)));
   const int h = std::max(1, int(std::ceil(config.size.height * dpr)));
   if (_image.width() != w || _image.height() != h || _image.devicePixelRatio() != dpr) {
+    // Layers are sized by the frame and the blurs read what it laid out: those of the old
+    // size will not be taken again.
+    if (!_image.isNull()) {
+      _blurs.clear();
+      _layerImages.clear();
+    }
     _image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
     _image.setDevicePixelRatio(dpr);
   }
   _image.fill(Qt::transparent);
   _backdropReads.clear();
   {
+    std::optional<BackdropBlurCache::Use> blurs;
+    if (_retained) blurs.emplace(_blurs);
+    LayerImagePool::Use images(_layerImages);
     Canvas canvas(_image);
     canvas.recordBackdropReads(&_backdropReads);
     view.paintFrame(canvas, background);
@@ -97,6 +149,8 @@ void RetainedFrame::paintWhole(RenderView& view, std::optional<Color> background
 void RetainedFrame::paintRect(RenderView& view, std::optional<Color> background, const QRect& rect) {
   const double dpr = _image.devicePixelRatio();
   const Rect logical(rect.left() / dpr, rect.top() / dpr, (rect.right() + 1) / dpr, (rect.bottom() + 1) / dpr);
+  BackdropBlurCache::Use blurs(_blurs);
+  LayerImagePool::Use images(_layerImages);
   Canvas canvas(_image);
   canvas.recordBackdropReads(&_backdropReads);
   canvas.save();
@@ -127,9 +181,14 @@ const FrameDamage& RetainedFrame::paint(RenderView& view, std::optional<Color> b
     if (whole) break;
     if (node->layerBounds()) rects.push_back(deviceRect(*node->layerBounds()));
   }
+  if (!whole) {
+    const std::vector<QRect> guesses = predictedReads(marked);
+    rects.insert(rects.end(), guesses.begin(), guesses.end());
+  }
   _background = background;
   if (whole) {
     paintWhole(view, background);
+    notePlacements(marked);
     return _damage;
   }
 
@@ -139,6 +198,7 @@ const FrameDamage& RetainedFrame::paint(RenderView& view, std::optional<Color> b
   for (int pass = 0; !pending.empty(); ++pass) {
     if (pass == kMaxGrowPasses) {
       paintWhole(view, background);
+      notePlacements(marked);
       return _damage;
     }
     for (const QRect& rect : pending) paintRect(view, background, rect);
@@ -164,6 +224,7 @@ const FrameDamage& RetainedFrame::paint(RenderView& view, std::optional<Color> b
     _backdropReads.erase(std::unique(_backdropReads.begin(), _backdropReads.end()), _backdropReads.end());
   }
   ++_partialFrames;
+  notePlacements(marked);
   return _damage;
 }
 

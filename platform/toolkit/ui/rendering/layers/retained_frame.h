@@ -15,10 +15,19 @@
 // so the hard clip changes nothing inside them, and a rect that reaches a backdrop blur
 // grows to everything the blur reads (the blur must not read pixels painted over it in
 // the previous frame). A boundary whose new layer leaves the repainted rects gets its new
-// area repainted too.
+// area repainted too; a blur inside a boundary that moved or was resized since the last
+// frame (a sheet dragged) is expected where its read moved with the boundary, so that it is
+// painted and blurred once. Backdrop blurs go through the frame's BackdropBlurCache: a pane
+// repainted over the same pixels (its own content changed, or it moved over the same
+// backdrop) is not blurred again; a frame painted whole with retention off does not use it.
+// The canvas's offscreen images (layers, clips, masks, effects) come from the frame's
+// LayerImagePool, so that a steady animation allocates none after its first frame; a new
+// size or ratio drops the pool.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include <QImage>
@@ -27,9 +36,12 @@
 
 #include "platform/toolkit/ui/foundation/color.h"
 #include "platform/toolkit/ui/foundation/rect.h"
+#include "platform/toolkit/ui/painting/blur/backdrop_blur_cache.h"
+#include "platform/toolkit/ui/painting/offscreen/layer_image_pool.h"
 
 namespace korvel::toolkit::ui {
 
+class RenderObject;
 class RenderView;
 
 struct FrameDamage {
@@ -60,12 +72,22 @@ class RetainedFrame {
   const FrameDamage& lastDamage() const { return _damage; }
   std::uint64_t fullFrames() const { return _fullFrames; }
   std::uint64_t partialFrames() const { return _partialFrames; }
+  // The blurred backdrops kept between frames (hits and misses count the blurs).
+  const BackdropBlurCache& backdropBlurs() const { return _blurs; }
+  // The offscreen images kept between frames (allocations and reuses count the takes).
+  const LayerImagePool& layerImages() const { return _layerImages; }
 
  private:
   void paintWhole(RenderView& view, std::optional<Color> background);
   // Repaints `rect` (device pixels) of the retained image.
   void paintRect(RenderView& view, std::optional<Color> background, const QRect& rect);
   QRect deviceRect(const Rect& logical) const;
+  // Where the blurs inside the marked boundaries will read this frame, from where they read
+  // last frame and how each boundary moved or was resized since (a sheet dragged): painted
+  // with the first rects, so that the blur is not met beyond them and painted twice.
+  std::vector<QRect> predictedReads(const std::vector<std::shared_ptr<RenderObject>>& marked) const;
+  // Keeps the marked boundaries' own bounds, for the next frame's predictions.
+  void notePlacements(const std::vector<std::shared_ptr<RenderObject>>& marked);
 
   QImage _image;
   FrameDamage _damage;
@@ -73,6 +95,13 @@ class RetainedFrame {
   std::vector<QRect> _backdropReads;
   bool _retained = true;
   std::optional<Color> _background;
+  BackdropBlurCache _blurs;
+  LayerImagePool _layerImages;
+  struct Placement {
+    std::weak_ptr<RenderObject> node;
+    Rect bounds;  // its own paint bounds in view coordinates when last painted
+  };
+  std::unordered_map<const RenderObject*, Placement> _placements;
   std::uint64_t _fullFrames = 0;
   std::uint64_t _partialFrames = 0;
 };

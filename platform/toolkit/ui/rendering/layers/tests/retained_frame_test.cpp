@@ -5,6 +5,7 @@
 
 #include <QImage>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,13 +13,16 @@
 #include "platform/toolkit/ui/backend/tests/backend_test_support.h"
 #include "platform/toolkit/ui/rendering/box/render_view.h"
 #include "platform/toolkit/ui/rendering/layers/retained_frame.h"
+#include "platform/toolkit/ui/testing/tests/gallery_page.h"
 #include "platform/toolkit/ui/testing/widget_tester.h"
 #include "platform/toolkit/ui/widgets/effects/backdrop_filter.h"
+#include "platform/toolkit/ui/widgets/effects/clips.h"
 #include "platform/toolkit/ui/widgets/effects/colored_box.h"
 #include "platform/toolkit/ui/widgets/effects/custom_paint.h"
 #include "platform/toolkit/ui/widgets/effects/repaint_boundary.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/stack.h"
+#include "platform/toolkit/ui/widgets/scroll/draggable_sheet/draggable_scrollable_sheet.h"
 #include "platform/toolkit/ui/widgets/scroll/lists/list_view.h"
 #include "platform/toolkit/ui/widgets/scroll/scroll_controller.h"
 
@@ -168,7 +172,120 @@ TEST_P(RetainedFrameTest, RowsScrolledInsideABoundaryArePaintedWhereTheyAreNow) 
   }
 }
 
+// A frosted draggable sheet over a list: the sheet is dragged, its own dot ticks, and the
+// list under it scrolls. Each frame is compared with a whole repaint, and the blurs are
+// counted: only a change of what lies under the pane blurs it again.
+class FrostedSheetTest : public RetainedFrameTest {
+ protected:
+  std::shared_ptr<DraggableScrollableController> sheet = std::make_shared<DraggableScrollableController>();
+  std::shared_ptr<ScrollController> under = std::make_shared<ScrollController>();
+
+  // `rows` striped rows of 40 under the sheet, from the top; the rest is plain.
+  WidgetPtr frostedPage(int rows) {
+    auto row = [](BuildContext&, int i) -> WidgetPtr {
+      return SizedBox::create({.height = 40, .child = ColoredBox::create(
+                                                  {.color = Color(0xFF000000u | (0x2B4D6Fu * unsigned(i + 3)))})});
+    };
+    Dot onSheet = a;
+    return Stack::create(
+        {.fit = StackFit::expand,
+         .children = {
+             ColoredBox::create({.color = Color(0xFFF4F6FA),
+                                 .child = ListView::create({.controller = under, .itemCount = rows, .itemBuilder = row})}),
+             DraggableScrollableSheet::create(
+                 {.initialChildSize = 0.4, .minChildSize = 0.2, .maxChildSize = 0.9, .controller = sheet,
+                  .builder = [onSheet](BuildContext&, std::shared_ptr<ScrollController>) -> WidgetPtr {
+                    return ClipRRect::create(
+                        {.borderRadius = BorderRadius::vertical({.top = Radius::circular(16)}),
+                         .child = BackdropFilter::create(
+                             {.sigmaX = 8, .sigmaY = 8,
+                              .child = ColoredBox::create(
+                                  {.color = Color(0x99E8EEF6),
+                                   .child = Stack::create({.children = {dotAt(onSheet, 20, 20)}})})})});
+                  }}),
+         }});
+  }
+  const BackdropBlurCache& blurs() { return tester.view().retainedFrame().backdropBlurs(); }
+};
+
+TEST_P(FrostedSheetTest, DragsTicksAndChangesUnderTheBlurPaintAsAWholeRepaint) {
+  tester.pumpWidget(frostedPage(40));
+  struct Step {
+    std::string name;
+    std::function<void()> act;
+    bool blursAgain;
+    // The sheet is a boundary of its own: a drag or a tick on it repaints where it was and
+    // is, not the page (the list scrolled repaints the root's layer).
+    bool partial;
+  };
+  const Step steps[] = {
+      {"the sheet dragged up", [&] { sheet->jumpTo(0.47); }, true, true},
+      {"the sheet dragged down", [&] { sheet->jumpTo(0.42); }, true, true},
+      {"a dot on the sheet ticks", [&] { a.tick(); }, false, true},
+      {"it ticks again", [&] { a.tick(); }, false, true},
+      {"the list under the sheet scrolls", [&] { under->jumpTo(37); }, true, false},
+      {"the dot ticks over the scrolled list", [&] { a.tick(); }, false, true},
+  };
+  for (const Step& step : steps) {
+    const auto misses = blurs().misses();
+    const auto hits = blurs().hits();
+    step.act();
+    tester.pump();
+    if (step.partial) {
+      EXPECT_FALSE(damage().full) << step.name;
+    }
+    if (step.blursAgain) {
+      EXPECT_GE(blurs().misses() - misses, 1u) << step.name;
+    } else {
+      EXPECT_EQ(blurs().misses(), misses) << step.name;
+      EXPECT_GE(blurs().hits() - hits, 1u) << step.name;
+    }
+    EXPECT_TRUE(samePixels(tester.view().frame(), tester.paintWhole())) << step.name;
+  }
+}
+
+TEST_P(FrostedSheetTest, APaneMovedOverTheSamePixelsIsMovedNotBlurredAgain) {
+  // A frosted card of fixed size slides by whole pixels over a plain page: the pixels it
+  // blurs are the same wherever it is, so the blur made at the start serves every frame.
+  auto top = std::make_shared<double>(200);
+  auto card = [&] {
+    return Positioned::create(
+        {.left = 40, .top = *top, .width = 240, .height = 120,
+         .child = BackdropFilter::create({.sigmaX = 10, .sigmaY = 10,
+                                          .child = ColoredBox::create({.color = Color(0x80FFFFFF)})})});
+  };
+  tester.pumpWidget(Stack::create({.children = {ColoredBox::create({.color = Color(0xFF2A70E0), .child = SizedBox::expand({})}),
+                                                card()}}));
+  const auto misses = blurs().misses();
+  for (double to : {230.0, 261.0, 300.0}) {
+    *top = to;
+    tester.pumpWidget(Stack::create({.children = {ColoredBox::create({.color = Color(0xFF2A70E0), .child = SizedBox::expand({})}),
+                                                  card()}}));
+    EXPECT_TRUE(samePixels(tester.view().frame(), tester.paintWhole())) << to;
+  }
+  EXPECT_EQ(blurs().misses(), misses);
+  EXPECT_GE(blurs().hits(), 3u);
+}
+
+TEST_P(FrostedSheetTest, TheGallerySheetDraggedWithItsShadowPaintsAsAWholeRepaint) {
+  // The gallery's sheet casts a shadow above its rounded top, outside its content.
+  tester.pumpWidget(gallery::page(sheet));
+  sheet->jumpTo(0.41);
+  tester.pump();
+  for (double to : {0.42, 0.44, 0.55, 0.3, 0.31}) {
+    const auto misses = blurs().misses();
+    sheet->jumpTo(to);
+    tester.pump();
+    EXPECT_FALSE(damage().full) << to;
+    // Where the blur reads after the drag is known before painting: it is painted (and
+    // blurred) once, not met beyond the damage and painted again.
+    EXPECT_EQ(blurs().misses() - misses, 1u) << to;
+    EXPECT_TRUE(samePixels(tester.view().frame(), tester.paintWhole())) << to;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Ratios, RetainedFrameTest, ::testing::Values(1.0, 2.0));
+INSTANTIATE_TEST_SUITE_P(Ratios, FrostedSheetTest, ::testing::Values(1.0, 2.0));
 
 // Damage merging: a table of marked rects and blur reads, and the rects painted.
 TEST(MergeDamage, MergesOverlapsAndGrowsToTheBlursItTouches) {

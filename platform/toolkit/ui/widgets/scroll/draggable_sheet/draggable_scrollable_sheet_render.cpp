@@ -3,7 +3,9 @@
 namespace korvel::toolkit::ui {
 
 RenderSheetBox::RenderSheetBox(std::shared_ptr<SheetExtent> extent, bool expand)
-    : _extent(std::move(extent)), _expand(expand) {}
+    : _extent(std::move(extent)), _expand(expand) {
+  setIsRepaintBoundary(true);
+}
 
 RenderSheetBox::~RenderSheetBox() { unlisten(); }
 
@@ -38,6 +40,13 @@ void RenderSheetBox::attach(PipelineOwner& owner) {
 void RenderSheetBox::detach() {
   unlisten();
   RenderShiftedBox::detach();
+}
+
+Rect RenderSheetBox::paintBounds() const {
+  const RenderBox* content = child();
+  if (content == nullptr) return Rect::fromOffsetSize({}, Size{size().width, 0});
+  const auto* data = content->parentDataAs<BoxParentData>();
+  return content->paintBounds().shift(data != nullptr ? data->offset : Offset{});
 }
 
 Size RenderSheetBox::computeDryLayout(const BoxConstraints& constraints) const {

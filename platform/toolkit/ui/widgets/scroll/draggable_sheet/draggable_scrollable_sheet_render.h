@@ -7,6 +7,9 @@
 // the extent on every layout. The content spans the width and is exactly
 // size x available high. With `expand` the box fills its constraints (only the content
 // takes hits, the room above it lets them through); without it the box is the content.
+//
+// The box is a repaint boundary that covers only its content: a drag relays it out every
+// frame, and the frame then repaints where the sheet was and is, not the page around it.
 
 #include <memory>
 
@@ -22,6 +25,9 @@ class RenderSheetBox final : public RenderShiftedBox {
 
   void setExtent(std::shared_ptr<SheetExtent> extent);
   void setExpand(bool expand);
+
+  // The content's area: the room above it is never painted.
+  Rect paintBounds() const override;
 
   void attach(PipelineOwner& owner) override;
   void detach() override;
