@@ -4,6 +4,8 @@
 
 #include <asio/post.hpp>
 
+#include <atomic>
+
 namespace korvel::netstack {
 
 namespace detail {
@@ -16,15 +18,17 @@ struct StackTimerState {
   Stack::Executor strand;
   std::weak_ptr<Stack> stack;
   std::function<void()> onFire;
-  // Strand-only from here on.
-  std::uint64_t generation = 0;
-  bool armed = false;
+  // Written on the strand, except by the timer's destructor, which may run on whichever
+  // thread dropped the timer's owner (a flow ending on a worker can release the tunnel):
+  // hence atomic. `at` is the owner's alone.
+  std::atomic<std::uint64_t> generation{0};
+  std::atomic<bool> armed{false};
   time::MonoTime at{};
-  runtime::Runtime::WakeId wake = 0;
+  std::atomic<runtime::Runtime::WakeId> wake{0};
 
   void cancelWake() {
-    if (wake != 0) runtime.cancelWake(wake);
-    wake = 0;
+    const runtime::Runtime::WakeId pending = wake.exchange(0);
+    if (pending != 0) runtime.cancelWake(pending);
   }
 };
 
