@@ -210,7 +210,7 @@ async::Task<bool> HomePageState::_nopayConnectOwn() {
   for (const ActiveServicePtr& candidate : _servicesList._services) {
     if (!candidate || candidate->isFree()) continue;
     const std::string& id = candidate->id();
-    if (id == "free:saved" || id.starts_with("free:")) continue;
+    if (id.starts_with("free:")) continue;
     own = candidate;
     break;
   }
