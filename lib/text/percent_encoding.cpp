@@ -73,4 +73,14 @@ std::vector<std::pair<std::string, std::string>> queryFields(std::string_view qu
   return fields;
 }
 
+std::string withQuery(std::string address, const std::vector<std::pair<std::string, std::string>>& fields) {
+  char separator = address.find('?') == std::string::npos ? '?' : '&';
+  for (const auto& [name, value] : fields) {
+    address += separator;
+    address += percentEncodeComponent(name) + "=" + percentEncodeComponent(value);
+    separator = '&';
+  }
+  return address;
+}
+
 }  // namespace korvel::text

@@ -6,6 +6,7 @@
 //   formDecode("a+b%2B") == "a b+"              // a form field: "+" is a space
 //   percentEncodeComponent("a b/\xC3\xA9") == "a%20b%2F%C3%A9"
 //   queryFields("a=1&b=x%26y&&c") == {{"a", "1"}, {"b", "x&y"}, {"c", ""}}
+//   withQuery("/a?x=1", {{"b", "c d"}}) == "/a?x=1&b=c%20d"
 
 #include <string>
 #include <string_view>
@@ -30,5 +31,9 @@ std::string percentEncodeComponent(std::string_view text);
 // field without "=" has an empty value; empty fields ("&&") are left out; a name given twice
 // appears twice.
 std::vector<std::pair<std::string, std::string>> queryFields(std::string_view query);
+
+// The address with the fields appended to its query, name and value each percent-encoded
+// as a component: after "?", or after "&" when the address already has a query.
+std::string withQuery(std::string address, const std::vector<std::pair<std::string, std::string>>& fields);
 
 }  // namespace korvel::text

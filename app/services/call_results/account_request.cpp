@@ -24,16 +24,6 @@ void requireCurrent(const AccountRequestScope& scope, const CurrencyTest& isCurr
   if (!current(scope, isCurrent)) throw AccountRequestSuperseded();
 }
 
-std::string withQuery(std::string path, const std::vector<std::pair<std::string, std::string>>& query) {
-  char separator = path.find('?') == std::string::npos ? '?' : '&';
-  for (const auto& [name, value] : query) {
-    path += separator;
-    path += text::percentEncodeComponent(name) + "=" + text::percentEncodeComponent(value);
-    separator = '&';
-  }
-  return path;
-}
-
 }  // namespace
 
 toolkit::async::Task<Response> _callerAccountRequest(AccountRequestClient* client, AccountRequestScope scope,
@@ -42,7 +32,7 @@ toolkit::async::Task<Response> _callerAccountRequest(AccountRequestClient* clien
   // The body is held by value here, so a retry sends what the first attempt sent whatever
   // the caller does to its own copy meanwhile.
   const toolkit::http::RequestBody body = request.data;
-  const std::string url = withQuery(request.path, request.queryParameters);
+  const std::string url = text::withQuery(request.path, request.queryParameters);
   // Scope and caller's test together: what the options' guard and the refresh test.
   const CurrencyTest isCurrent = [scope, test = request.isCurrent] { return current(scope, test); };
 
@@ -56,6 +46,7 @@ toolkit::async::Task<Response> _callerAccountRequest(AccountRequestClient* clien
     options->method = request.method;
     options->path = url;
     options->data = body;
+    if (request.maxResponseBytes) options->maxResponseBytes = *request.maxResponseBytes;
     if (request.acceptHttpStatus) options->validateStatus = [](int) { return true; };
 
     std::optional<Response> answer;

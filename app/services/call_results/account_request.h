@@ -7,6 +7,7 @@
 // retry with the new bearer token; a second 401 is final. That refresh (_refreshForReplay)
 // is the one every caller that replays a request after a 401 uses.
 
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -35,6 +36,8 @@ struct AccountCallerRequest {
   std::vector<std::pair<std::string, std::string>> queryParameters;
   time::Duration receiveTimeout{};
   bool retryAuth = true;
+  // The bound of the answer's body; none: the client's.
+  std::optional<std::size_t> maxResponseBytes;
 };
 
 namespace detail {

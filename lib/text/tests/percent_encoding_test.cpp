@@ -44,6 +44,12 @@ TEST(PercentEncodingTest, EncodesAComponentLikeTheBackendPaths) {
   EXPECT_EQ(percentDecode(percentEncodeComponent(awkward)), awkward);
 }
 
+TEST(PercentEncodingTest, AppendsEncodedFieldsToAnAddressesQuery) {
+  EXPECT_EQ(withQuery("/a", {}), "/a");
+  EXPECT_EQ(withQuery("/a", {{"b", "c d"}, {"e&", "f=g"}}), "/a?b=c%20d&e%26=f%3Dg");
+  EXPECT_EQ(withQuery("/a?x=1", {{"b", "/"}}), "/a?x=1&b=%2F");
+}
+
 TEST(PercentEncodingTest, SplitsAQueryIntoDecodedFieldsInOrder) {
   using Fields = std::vector<std::pair<std::string, std::string>>;
   struct Case {
