@@ -5,6 +5,9 @@
 
 #include <string>
 
+#include <utility>
+#include <vector>
+
 #include "lib/json/json.h"
 
 namespace korvel::testing::backend {
@@ -12,6 +15,8 @@ namespace korvel::testing::backend {
 struct BackendAnswer {
   int status = 200;
   json::Json body;
+  // Extra response headers ("Retry-After", "Age", ...); a "Date" here replaces the server's.
+  std::vector<std::pair<std::string, std::string>> headers = {};
 };
 
 // {"status": "success", "data": data}

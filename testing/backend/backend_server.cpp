@@ -27,6 +27,7 @@
 #include "testing/backend/draxo_enrollment_backend.h"
 #include "testing/backend/free_vpn_backend.h"
 #include "testing/backend/json_input.h"
+#include "testing/backend/service_api/service_api.h"
 #include "testing/backend/service_configurations.h"
 #include "testing/backend/test_ca.h"
 
@@ -138,6 +139,7 @@ struct BackendServer::Impl {
   std::unique_ptr<ServiceConfigurations> configurations;
   std::unique_ptr<DraxoFeatureRoutes> draxoFeatures;
   std::unique_ptr<DraxoEnrollmentBackend> draxoEnrollment;
+  std::unique_ptr<ServiceApi> serviceApi;
 
   void loadRoutes() {
     const std::filesystem::path dir = settings.fixturesDir;
@@ -205,6 +207,7 @@ struct BackendServer::Impl {
     } else if (std::optional<BackendAnswer> computed = compute(seen)) {
       status = computed->status;
       body = compact(computed->body);
+      for (const auto& [n, v] : computed->headers) res.set_header(n, v);
     }
     if (route) {
       for (const auto& [n, v] : route->headers) res.set_header(n, v);
@@ -220,6 +223,8 @@ struct BackendServer::Impl {
         body = compact({{"status", "error"}, {"message", "Test backend fault " + std::to_string(status)}});
       }
       for (const std::string& cookie : fault->setCookies) res.headers.emplace("Set-Cookie", cookie);
+      for (const auto& [n, v] : fault->headers) res.set_header(n, v);
+      if (fault->paddingBytes > 0 && !body.empty()) body.insert(body.size() - 1, fault->paddingBytes, ' ');
     }
     res.status = status;
     if (fault && fault->dripPieces > 0) {
@@ -231,6 +236,9 @@ struct BackendServer::Impl {
 
   // The answer of a computed route, or none.
   std::optional<BackendAnswer> compute(const ReceivedRequest& request) {
+    if (serviceApi) {
+      if (auto answer = serviceApi->answer(request)) return answer;
+    }
     if (freeVpn) {
       if (auto answer = freeVpn->answer(request)) return answer;
     }
@@ -340,6 +348,7 @@ void BackendServer::start() {
   s.freeVpn = std::make_unique<FreeVpnBackend>(s.settings);
   s.configurations = std::make_unique<ServiceConfigurations>(s.settings.fixturesDir);
   s.draxoFeatures = std::make_unique<DraxoFeatureRoutes>(s.settings);
+  s.serviceApi = std::make_unique<ServiceApi>(s.settings);
   s.draxoEnrollment = std::make_unique<DraxoEnrollmentBackend>(s.settings, *s.configurations);
   TestCa ca("Korvel test authority");
   CertificateRequest leafRequest;
@@ -433,6 +442,11 @@ void BackendServer::setServeWrongCertificate(bool on) { _impl->main.wrongCertifi
 FreeVpnBackend& BackendServer::freeVpn() {
   if (!_impl->freeVpn) throw BackendError("the backend has not started");
   return *_impl->freeVpn;
+}
+
+ServiceApi& BackendServer::serviceApi() {
+  if (!_impl->serviceApi) throw BackendError("the backend has not started");
+  return *_impl->serviceApi;
 }
 
 DraxoFeatureRoutes& BackendServer::draxoFeatures() {

@@ -38,6 +38,7 @@ namespace korvel::testing::backend {
 class DraxoFeatureRoutes;
 class DraxoEnrollmentBackend;
 class FreeVpnBackend;
+class ServiceApi;
 
 class BackendError : public std::runtime_error {
  public:
@@ -79,6 +80,9 @@ class BackendServer {
   // The free tier's state and its test controls (lease lifetime, expiry, sessions); valid
   // once started.
   FreeVpnBackend& freeVpn();
+  // The service API's computed routes, their shared account state and the modules' test
+  // controls (service_api/service_api.h); valid once started.
+  ServiceApi& serviceApi();
   // The Draxo feature grant and revision routes and their test controls; valid once started.
   DraxoFeatureRoutes& draxoFeatures();
   // The Draxo services' device enrollment (challenge and enroll) and its test controls

@@ -1,0 +1,56 @@
+#pragma once
+
+// ServiceApiState: the test account's world that the service API routes read and change,
+// shared by every route module so that what one call changed is what the next call sees (a
+// service moved, an IP changed, an invite revoked).
+//
+//   ServiceApiState::Lock lock(state);                 // every access holds the lock
+//   json::Json* service = state.service(lock, "42");   // a service of the account, or null
+//   (*service)["server_ip"] = "203.0.113.9";
+//   json::Json& mine = state.module(lock, "change_ip"); // a module's own object, made empty
+//
+// The services start as the fixture "services_active.json"'s list ("data"). The routes
+// modules keep their own records under module(); tests read and change both through
+// BackendServer::serviceApi(). Thread-safe through the lock.
+
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "lib/json/json.h"
+#include "lib/time/clock.h"
+
+namespace korvel::testing::backend {
+
+class ServiceApiState {
+ public:
+  using Lock = std::unique_lock<std::mutex>;
+
+  // `services` is the account's list of active services; `clock` the backend's (never null).
+  ServiceApiState(json::Json services, const time::Clock& clock);
+
+  std::mutex& mutex() { return _mutex; }
+  const time::Clock& clock() const { return _clock; }
+
+  // The account's active services, in order.
+  json::Json& services(const Lock& lock);
+  // The service whose "id" (a number or a text) is `id`; null when the account has none.
+  json::Json* service(const Lock& lock, std::string_view id);
+  // A module's own record, an empty object until the module writes it.
+  json::Json& module(const Lock& lock, const std::string& name);
+
+  // A counter for the ids the backend hands out (invites, tickets, rules), from 1000 up.
+  long long nextId(const Lock& lock);
+
+ private:
+  std::mutex _mutex;
+  const time::Clock& _clock;
+  json::Json _services;
+  json::Json _modules = json::Json::object();
+  long long _nextId = 1000;
+};
+
+// Locks the state for the scope: ServiceApiState::Lock lock(state.mutex()).
+inline ServiceApiState::Lock lockState(ServiceApiState& state) { return ServiceApiState::Lock(state.mutex()); }
+
+}  // namespace korvel::testing::backend
