@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/toolkit/ui/rendering/paint_tally.h"
 #include "platform/toolkit/ui/rendering/painting_context.h"
 #include "platform/toolkit/ui/rendering/pipeline_owner.h"
 #include "platform/toolkit/ui/rendering/type_name.h"
@@ -194,6 +195,9 @@ void RenderObject::markNeedsPaint() {
     if (node->isRepaintBoundary() || node->_parent == nullptr) break;
     node = node->_parent;
   }
+  if (PaintTally::current() != nullptr) {
+    PaintTally::noteMark(*this, *node, _owner != nullptr && _owner->debugDoingLayout());
+  }
   if (node->_owner != nullptr) {
     node->_owner->addNodeNeedingPaint(*node);
     node->_owner->requestVisualUpdate();
@@ -213,6 +217,7 @@ void RenderObject::paint(PaintingContext&, Offset) {}
 
 void RenderObject::paintNow(PaintingContext& context, Offset offset) {
   _needsPaint = false;
+  PaintTally::notePaint(*this);
   paint(context, offset);
 }
 

@@ -45,6 +45,7 @@ void RenderCustomPaint::replace(Slot& slot, CustomPainterRef painter) {
     if (parent() != nullptr) parent()->markNeedsPaint();
     repaint = true;
   }
+  if (repaint && !isRepaintBoundary() && _streak.changed()) setIsRepaintBoundary(true);
   if (repaint) markNeedsPaint();
 }
 
@@ -98,6 +99,7 @@ void RenderCustomPaint::paintWith(const CustomPainter& painter, PaintingContext&
 }
 
 void RenderCustomPaint::paint(PaintingContext& context, Offset offset) {
+  _streak.painted();
   if (_back.painter) paintWith(*_back.painter, context, offset);
   RenderProxyBox::paint(context, offset);
   if (_front.painter) paintWith(*_front.painter, context, offset);

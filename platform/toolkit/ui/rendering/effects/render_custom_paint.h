@@ -13,6 +13,7 @@
 
 #include "platform/toolkit/ui/rendering/effects/custom_painter.h"
 #include "platform/toolkit/ui/rendering/box/render_box_with_child.h"
+#include "platform/toolkit/ui/rendering/layers/repaint_streak.h"
 
 namespace korvel::toolkit::ui {
 
@@ -27,7 +28,8 @@ class RenderCustomPaint final : public RenderProxyBox {
   const CustomPainterRef& foregroundPainter() const { return _front.painter; }
   void setForegroundPainter(CustomPainterRef painter);
   // A painter with a repaint source repaints on its own, often: it is a repaint boundary,
-  // so its ticks repaint its region alone.
+  // so its ticks repaint its region alone. So is one replaced, frame after frame, by
+  // painters that ask to repaint (an animation that rebuilds it; repaint_streak.h).
   bool isRepaintBoundary() const override;
   Size preferredSize() const { return _preferredSize; }
   void setPreferredSize(Size size);
@@ -57,6 +59,7 @@ class RenderCustomPaint final : public RenderProxyBox {
   Slot _back;
   Slot _front;
   Size _preferredSize;
+  RepaintStreak _streak;
 };
 
 }  // namespace korvel::toolkit::ui

@@ -1,5 +1,6 @@
 #include "platform/toolkit/ui/rendering/images/render_image.h"
 
+#include <cmath>
 #include <sstream>
 
 #include "platform/toolkit/ui/painting/images/paint_image.h"
@@ -19,7 +20,7 @@ void RenderImage::setImage(std::optional<ImageInfo> image) {
   if (sizeChanged && !(_settings.width && _settings.height)) {
     markNeedsLayout();
   } else {
-    markNeedsPaint();
+    markPictureChanged();
   }
 }
 
@@ -30,8 +31,21 @@ void RenderImage::setSettings(const ImageSettings& settings) {
   if (sizeChanged) {
     markNeedsLayout();
   } else {
-    markNeedsPaint();
+    markPictureChanged();
   }
+}
+
+void RenderImage::markPictureChanged() {
+  if (!isRepaintBoundary() && _streak.changed()) setIsRepaintBoundary(true);
+  markNeedsPaint();
+}
+
+Rect RenderImage::paintBounds() const {
+  const Rect box = RenderBox::paintBounds();
+  if (_settings.rotation == 0) return box;
+  const double radius = std::hypot(box.width(), box.height()) / 2;
+  const Offset c = box.center();
+  return Rect(c.dx - radius, c.dy - radius, c.dx + radius, c.dy + radius);
 }
 
 Size RenderImage::sizeFor(const BoxConstraints& constraints) const {
@@ -65,6 +79,7 @@ bool RenderImage::hitTestSelf(Offset position) {
 }
 
 void RenderImage::paint(PaintingContext& context, Offset offset) {
+  _streak.painted();
   if (!_image || _image->image.isNull() || size().isEmpty() || _settings.opacity <= 0) return;
   const Rect rect = Rect::fromOffsetSize(offset, size());
   ImagePaintOptions options;

@@ -21,6 +21,7 @@
 #include "platform/toolkit/ui/painting/images/image_info.h"
 #include "platform/toolkit/ui/painting/paint.h"
 #include "platform/toolkit/ui/rendering/box/render_box.h"
+#include "platform/toolkit/ui/rendering/layers/repaint_streak.h"
 
 namespace korvel::toolkit::ui {
 
@@ -47,12 +48,16 @@ class RenderImage final : public RenderBox {
   explicit RenderImage(ImageSettings settings = {}, std::optional<ImageInfo> image = std::nullopt);
 
   const std::optional<ImageInfo>& image() const { return _image; }
-  // Lays out again when the logical size changes, else repaints.
+  // Lays out again when the logical size changes, else repaints. An image whose picture
+  // keeps changing between frames (turned, faded, tinted, a new frame of its own) becomes a
+  // repaint boundary (repaint_streak.h).
   void setImage(std::optional<ImageInfo> image);
   const ImageSettings& settings() const { return _settings; }
   void setSettings(const ImageSettings& settings);
 
   void paint(PaintingContext& context, Offset offset) override;
+  // A turned image reaches past its box: the square around the circle through its corners.
+  Rect paintBounds() const override;
 
  protected:
   void performLayout() override;
@@ -66,9 +71,12 @@ class RenderImage final : public RenderBox {
 
  private:
   Size sizeFor(const BoxConstraints& constraints) const;
+  // Repaints for a change of the picture alone.
+  void markPictureChanged();
 
   ImageSettings _settings;
   std::optional<ImageInfo> _image;
+  RepaintStreak _streak;
 };
 
 }  // namespace korvel::toolkit::ui
