@@ -26,9 +26,9 @@
 #include "testing/backend/draxo_feature_routes.h"
 #include "testing/backend/draxo_enrollment_backend.h"
 #include "testing/backend/free_vpn_backend.h"
-#include "testing/backend/json_input.h"
+#include "testing/backend/core/json_input.h"
 #include "testing/backend/service_api/service_api.h"
-#include "testing/backend/service_configurations.h"
+#include "testing/backend/service_api/service_configurations.h"
 #include "testing/backend/test_ca.h"
 
 namespace korvel::testing::backend {
@@ -223,10 +223,16 @@ struct BackendServer::Impl {
         body = compact({{"status", "error"}, {"message", "Test backend fault " + std::to_string(status)}});
       }
       for (const std::string& cookie : fault->setCookies) res.headers.emplace("Set-Cookie", cookie);
-      for (const auto& [n, v] : fault->headers) res.set_header(n, v);
+      // A fault's header replaces the answer's own ("Date" included).
+      for (const auto& [n, v] : fault->headers) {
+        res.headers.erase(n);
+        res.set_header(n, v);
+      }
       if (fault->paddingBytes > 0 && !body.empty()) body.insert(body.size() - 1, fault->paddingBytes, ' ');
     }
     res.status = status;
+    // A 204 or 304 has no body: bytes after its headers would be read as the next answer.
+    if (status == 204 || status == 304) return;
     if (fault && fault->dripPieces > 0) {
       drip(res, body, fault->dripPieces, fault->dripPause);
       return;

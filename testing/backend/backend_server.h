@@ -28,9 +28,12 @@
 #include <utility>
 #include <vector>
 
-#include "testing/backend/backend_settings.h"
-#include "testing/backend/received_request.h"
+#include "testing/backend/core/backend_error.h"
+#include "testing/backend/core/backend_settings.h"
+#include "testing/backend/core/received_request.h"
 #include "testing/backend/route_fault.h"
+// Whole, so that tests reach the service API's state and modules through serviceApi().
+#include "testing/backend/service_api/service_api.h"
 #include "testing/backend/test_ca.h"
 
 namespace korvel::testing::backend {
@@ -39,11 +42,6 @@ class DraxoFeatureRoutes;
 class DraxoEnrollmentBackend;
 class FreeVpnBackend;
 class ServiceApi;
-
-class BackendError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 class BackendServer {
  public:

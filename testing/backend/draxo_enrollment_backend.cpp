@@ -9,7 +9,7 @@
 #include "lib/crypto/uuid.h"
 #include "lib/time/iso8601.h"
 #include "lib/time/system_clock.h"
-#include "testing/backend/json_input.h"
+#include "testing/backend/core/json_input.h"
 
 namespace korvel::testing::backend {
 

@@ -31,11 +31,11 @@
 
 #include "lib/json/json.h"
 #include "lib/time/clock.h"
-#include "testing/backend/backend_answer.h"
-#include "testing/backend/backend_settings.h"
+#include "testing/backend/core/backend_answer.h"
+#include "testing/backend/core/backend_settings.h"
 #include "testing/backend/draxo_profile_signer.h"
-#include "testing/backend/received_request.h"
-#include "testing/backend/service_configurations.h"
+#include "testing/backend/core/received_request.h"
+#include "testing/backend/service_api/service_configurations.h"
 
 namespace korvel::testing::backend {
 

@@ -28,10 +28,10 @@
 
 #include "lib/json/json.h"
 #include "lib/time/clock.h"
-#include "testing/backend/backend_answer.h"
-#include "testing/backend/backend_settings.h"
+#include "testing/backend/core/backend_answer.h"
+#include "testing/backend/core/backend_settings.h"
 #include "testing/backend/draxo_profile_signer.h"
-#include "testing/backend/received_request.h"
+#include "testing/backend/core/received_request.h"
 
 namespace korvel::testing::backend {
 

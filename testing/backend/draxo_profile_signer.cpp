@@ -2,7 +2,7 @@
 
 #include "lib/crypto/base64.h"
 #include "testing/backend/backend_server.h"
-#include "testing/backend/json_input.h"
+#include "testing/backend/core/json_input.h"
 
 namespace korvel::testing::backend {
 

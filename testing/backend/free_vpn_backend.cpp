@@ -7,7 +7,7 @@
 #include "lib/crypto/uuid.h"
 #include "lib/time/iso8601.h"
 #include "lib/time/system_clock.h"
-#include "testing/backend/json_input.h"
+#include "testing/backend/core/json_input.h"
 
 namespace korvel::testing::backend {
 
@@ -72,6 +72,11 @@ std::optional<BackendAnswer> FreeVpnBackend::answer(const ReceivedRequest& reque
       return success(json::Json::object());
     }
     if (method == "PUT") return saveConfiguration(request);
+  }
+  if (method == "POST" && action == "challenge") {
+    std::optional<json::Json> body = readJsonBody(request.body);
+    if (!body) return refusal(400, "free_validation", "The request body is not a JSON object");
+    return challenge(*body);
   }
   if (action == "session" || action == "refresh") {
     std::optional<json::Json> body = readJsonBody(request.body);
@@ -329,6 +334,25 @@ std::string FreeVpnBackend::startSessionOnAnotherDevice(std::vector<std::int64_t
   session.leases = 1;
   _sessions.push_back(session);
   return session.id;
+}
+
+BackendAnswer FreeVpnBackend::challenge(const json::Json& body) {
+  FreeSession* running = activeSession();
+  if (running == nullptr || running->id != textOf(body, "session_id")) {
+    return refusal(409, "free_unavailable", "No active free session to challenge");
+  }
+  const std::string id = crypto::uuidV4();
+  _challenges.push_back(id);
+  std::string nonce = crypto::uuidV4();
+  nonce.erase(std::remove(nonce.begin(), nonce.end(), '-'), nonce.end());
+  return success(json::Json{{"challenge_id", id},
+                            {"nonce", nonce},
+                            {"expires_at", time::formatIso8601(now() + std::chrono::seconds(60))}});
+}
+
+std::vector<std::string> FreeVpnBackend::challenges() const {
+  std::lock_guard lock(_mutex);
+  return _challenges;
 }
 
 std::vector<FreeSession> FreeVpnBackend::sessions() const {

@@ -18,6 +18,9 @@
 //   POST   /free-vpn/refresh         a new lease for the active session {session_id, key_id,
 //                                    public_key}; 409 "free_unavailable" when there is none
 //   DELETE /free-vpn/session         ends {session_id}
+//   POST   /free-vpn/challenge       a challenge for the active session {session_id}:
+//                                    {challenge_id, nonce, expires_at} (60 s); 409
+//                                    "free_unavailable" without that session
 //
 // A session's profile is signed with the backend's Draxo profile key (BackendSettings),
 // bound to the caller's key, with the free policy of the domestic country, and expires
@@ -34,10 +37,10 @@
 
 #include "lib/json/json.h"
 #include "lib/time/clock.h"
-#include "testing/backend/backend_answer.h"
-#include "testing/backend/backend_settings.h"
+#include "testing/backend/core/backend_answer.h"
+#include "testing/backend/core/backend_settings.h"
 #include "testing/backend/draxo_profile_signer.h"
-#include "testing/backend/received_request.h"
+#include "testing/backend/core/received_request.h"
 
 namespace korvel::testing::backend {
 
@@ -77,6 +80,8 @@ class FreeVpnBackend {
   // An active session of another device's key, as if the free tier were in use elsewhere.
   std::string startSessionOnAnotherDevice(std::vector<std::int64_t> cityIds, const std::string& countryCode);
   std::vector<FreeSession> sessions() const;
+  // The ids of the challenges issued, in order.
+  std::vector<std::string> challenges() const;
 
  private:
   BackendAnswer status() const;
@@ -84,6 +89,7 @@ class FreeVpnBackend {
   BackendAnswer newSession(const json::Json& body);
   BackendAnswer refresh(const json::Json& body);
   BackendAnswer endSession(const json::Json& body);
+  BackendAnswer challenge(const json::Json& body);
   // The domestic policy {rules_version, country_code, domains} for a country, or none.
   std::optional<json::Json> policyFor(const std::string& countryCode) const;
   std::optional<std::vector<std::int64_t>> cityIdsOf(const json::Json& value) const;
@@ -103,6 +109,7 @@ class FreeVpnBackend {
   std::optional<json::Json> _saved;
   int _revision = 1;
   std::vector<FreeSession> _sessions;
+  std::vector<std::string> _challenges;
   std::optional<std::vector<std::int64_t>> _nextAllocation;
 };
 

@@ -1,11 +1,11 @@
-#include "testing/backend/json_input.h"
+#include "testing/backend/core/json_input.h"
 
 #include <fstream>
 #include <sstream>
 
 #include "lib/json/reader.h"
 #include "lib/json/writer.h"
-#include "testing/backend/backend_server.h"
+#include "testing/backend/core/backend_error.h"
 
 namespace korvel::testing::backend {
 

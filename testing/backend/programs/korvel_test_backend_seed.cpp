@@ -18,7 +18,7 @@
 #include "lib/json/writer.h"
 #include "platform/toolkit/io/durable_replace.h"
 #include "testing/backend/backend_server.h"
-#include "testing/backend/json_input.h"
+#include "testing/backend/core/json_input.h"
 
 namespace {
 

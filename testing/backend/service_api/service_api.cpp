@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "lib/time/system_clock.h"
-#include "testing/backend/json_input.h"
+#include "testing/backend/core/json_input.h"
 
 namespace korvel::testing::backend {
 

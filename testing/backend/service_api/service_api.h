@@ -12,9 +12,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "testing/backend/backend_answer.h"
-#include "testing/backend/backend_settings.h"
-#include "testing/backend/received_request.h"
+#include "testing/backend/core/backend_answer.h"
+#include "testing/backend/core/backend_settings.h"
+#include "testing/backend/core/received_request.h"
 #include "testing/backend/service_api/service_api_module.h"
 #include "testing/backend/service_api/service_api_state.h"
 

@@ -1,6 +1,6 @@
 #include "testing/backend/service_api/service_api_module.h"
 
-#include "testing/backend/json_input.h"
+#include "testing/backend/core/json_input.h"
 
 namespace korvel::testing::backend {
 

@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "lib/json/json.h"
-#include "testing/backend/backend_answer.h"
-#include "testing/backend/backend_settings.h"
-#include "testing/backend/received_request.h"
+#include "testing/backend/core/backend_answer.h"
+#include "testing/backend/core/backend_settings.h"
+#include "testing/backend/core/received_request.h"
 #include "testing/backend/service_api/route_pattern.h"
 #include "testing/backend/service_api/service_api_state.h"
 

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "lib/json/json.h"
-#include "testing/backend/backend_answer.h"
-#include "testing/backend/received_request.h"
+#include "testing/backend/core/backend_answer.h"
+#include "testing/backend/core/received_request.h"
 
 namespace korvel::testing::backend {
 
@@ -26,6 +26,10 @@ class ServiceConfigurations {
 
   // The answer for a "/services/{id}/configuration" route; none for any other route.
   std::optional<BackendAnswer> answer(const ReceivedRequest& request) const;
+  // The answer for the configuration of service `id` whose present summary (the account
+  // state's entry) is `present`: the full form with the summary's fields over it (place,
+  // addresses, configuration version), the protocol entries with their artefacts.
+  BackendAnswer answerFor(const ReceivedRequest& request, const std::string& id, const json::Json& present) const;
   // The full form of a service, or none.
   std::optional<json::Json> fullService(const std::string& serviceId) const;
 

@@ -1,11 +1,11 @@
-#include "testing/backend/service_configurations.h"
+#include "testing/backend/service_api/service_configurations.h"
 
 #include <filesystem>
 
 #include "lib/crypto/base64.h"
 #include "lib/crypto/sha256.h"
-#include "testing/backend/backend_server.h"
-#include "testing/backend/json_input.h"
+#include "testing/backend/core/backend_error.h"
+#include "testing/backend/core/json_input.h"
 
 namespace korvel::testing::backend {
 
@@ -103,6 +103,25 @@ std::optional<json::Json> ServiceConfigurations::fullService(const std::string& 
   auto it = _services.find(serviceId);
   if (it == _services.end()) return std::nullopt;
   return it->second;
+}
+
+BackendAnswer ServiceConfigurations::answerFor(const ReceivedRequest& request, const std::string& id,
+                                              const json::Json& present) const {
+  auto service = _services.find(id);
+  if (service == _services.end()) return refusal(404, "not_found", "No such service");
+  if (!request.hasQuery("protocol")) return refusal(400, "protocol_required", "protocol is required");
+  json::Json full = service->second;
+  if (present.is_object()) {
+    for (auto it = present.begin(); it != present.end(); ++it) {
+      if (it.key() == "configuration_summary" || it.key() == "protocols") continue;
+      full[it.key()] = it.value();
+    }
+  }
+  const std::string asked = lowered(request.queryValue("protocol"));
+  for (const auto& entry : full["protocols"]) {
+    if (lowered(identifierOf(entry)) == asked) return success(std::move(full));
+  }
+  return refusal(404, "protocol_not_found", "The service has no configuration for that protocol");
 }
 
 std::optional<BackendAnswer> ServiceConfigurations::answer(const ReceivedRequest& request) const {

@@ -1,0 +1,281 @@
+#include "testing/backend/service_api/server_settings_routes.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace korvel::testing::backend {
+
+namespace {
+
+constexpr const char* kModule = "server_settings";
+constexpr int kMaxSlots = 8;
+
+json::Json& serviceRecord(const ServiceApiState::Lock& lock, ServiceApiState& state, const std::string& id) {
+  json::Json& mine = state.module(lock, kModule);
+  json::Json& record = mine["services"][id];
+  if (!record.is_object()) record = json::Json::object();
+  return record;
+}
+
+json::Json& ipFamilyOf(json::Json& record) {
+  json::Json& family = record["ip_family"];
+  if (!family.is_object()) {
+    family = json::Json{{"ipv4_enabled", true},
+                        {"ipv6_enabled", false},
+                        {"ipv6_available", true},
+                        {"ipv4_disable_available", false},
+                        {"ipv6_active", false}};
+  }
+  return family;
+}
+
+bool isBoolean(const json::Json& object, const char* key) {
+  auto it = object.find(key);
+  return it != object.end() && it->is_boolean();
+}
+
+// The protocol names of a service, as its "protocols" entries name them.
+std::vector<std::string> protocolNames(const json::Json& service) {
+  std::vector<std::string> names;
+  auto list = service.find("protocols");
+  if (list == service.end() || !list->is_array()) return names;
+  for (const json::Json& entry : *list) {
+    if (!entry.is_object()) continue;
+    for (const char* key : {"id", "name", "protocol"}) {
+      auto it = entry.find(key);
+      if (it != entry.end() && it->is_string() && !it->get<std::string>().empty()) {
+        names.push_back(it->get<std::string>());
+        break;
+      }
+    }
+  }
+  return names;
+}
+
+int defaultPort(const std::string& protocol) {
+  static const std::map<std::string, int> ports = {
+      {"korvel-draxo", 22}, {"wireguard", 51820}, {"korvel", 51821}, {"vless", 443}, {"openvpn", 1194}};
+  auto it = ports.find(protocol);
+  return it == ports.end() ? 8443 : it->second;
+}
+
+// "<protocol>:<slot>" to port, made from the service's protocols at first use.
+json::Json& portsOf(json::Json& record, const json::Json& service) {
+  json::Json& ports = record["ports"];
+  if (!ports.is_object()) {
+    ports = json::Json::object();
+    for (const std::string& name : protocolNames(service)) ports[name + ":0"] = defaultPort(name);
+  }
+  return ports;
+}
+
+json::Json portsState(const json::Json& ports, const json::Json& service) {
+  json::Json protocols = json::Json::array();
+  for (const std::string& name : protocolNames(service)) {
+    json::Json slots = json::Json::array();
+    for (int slot = 0; slot < kMaxSlots; ++slot) {
+      auto it = ports.find(name + ":" + std::to_string(slot));
+      if (it != ports.end()) slots.push_back(json::Json{{"slot", slot}, {"port", *it}});
+    }
+    protocols.push_back(json::Json{{"protocol", name}, {"ports", std::move(slots)}});
+  }
+  return json::Json{{"protocols", std::move(protocols)}, {"draxo_extra_supported", true}, {"applying", false}, {"active", true}};
+}
+
+BackendAnswer portRefusal(int status, const std::string& code, const std::string& message, json::Json details) {
+  BackendAnswer answer = refusal(status, code, message);
+  answer.body["details"] = std::move(details);
+  return answer;
+}
+
+json::Json& awgOf(json::Json& record) {
+  json::Json& params = record["awg"];
+  if (!params.is_object()) {
+    params = json::Json{{"jc", 5},  {"jmin", 10}, {"jmax", 50}, {"s1", 12}, {"s2", 12}, {"s3", 12},
+                        {"s4", 12}, {"h1", 1},    {"h2", 2},    {"h3", 3},  {"h4", 4},  {"is_custom", false}};
+  }
+  return params;
+}
+
+json::Json awgAnswer(const json::Json& params) {
+  json::Json data = params;
+  data["korvel_awg_active"] = true;
+  data["korvel_awg_applying"] = false;
+  return data;
+}
+
+}  // namespace
+
+std::optional<BackendAnswer> ServerSettingsRoutes::answer(const ReceivedRequest& request, ServiceApiState& state) {
+  if (request.route == "/smartdns/bind") {
+    if (request.method != "POST") return std::nullopt;
+    if (auto refused = refuseWithoutBearer(request)) return refused;
+    return bindSmartDns(state);
+  }
+  if (auto id = matchRoute("/services/{}/ip-family", request.route)) return ipFamily(request, state, (*id)[0]);
+  if (auto id = matchRoute("/services/{}/protocol-ports", request.route)) return ports(request, state, (*id)[0]);
+  if (auto id = matchRoute("/services/{}/korvel-awg-params", request.route)) return awgParams(request, state, (*id)[0]);
+  return std::nullopt;
+}
+
+std::optional<BackendAnswer> ServerSettingsRoutes::ipFamily(const ReceivedRequest& request, ServiceApiState& state,
+                                                            const std::string& id) {
+  if (request.method != "GET" && request.method != "PUT") return std::nullopt;
+  if (auto refused = refuseWithoutBearer(request)) return refused;
+  std::optional<json::Json> body;
+  if (request.method == "PUT") {
+    body = requestObject(request);
+    if (!body || !isBoolean(*body, "ipv4_enabled") || !isBoolean(*body, "ipv6_enabled")) {
+      return refusal(400, "invalid_request", "ipv4_enabled and ipv6_enabled must be truth values");
+    }
+  }
+  auto lock = lockState(state);
+  if (state.service(lock, id) == nullptr) return serviceNotFound(id);
+  json::Json& family = ipFamilyOf(serviceRecord(lock, state, id));
+  if (!body) return success(family);
+  const bool ipv4 = (*body)["ipv4_enabled"].get<bool>();
+  const bool ipv6 = (*body)["ipv6_enabled"].get<bool>();
+  if (!ipv4 && !ipv6) return refusal(422, "at_least_one_family_required", "Keep at least one address family on");
+  if (ipv6 && !family["ipv6_available"].get<bool>()) {
+    return refusal(422, "ipv6_not_available", "This server cannot offer IPv6");
+  }
+  if (!ipv4 && !family["ipv4_disable_available"].get<bool>()) {
+    return refusal(422, "ipv4_disable_unsupported", "IPv4 cannot be switched off on this server");
+  }
+  family["ipv4_enabled"] = ipv4;
+  family["ipv6_enabled"] = ipv6;
+  family["ipv6_active"] = ipv6;
+  return success(family);
+}
+
+std::optional<BackendAnswer> ServerSettingsRoutes::ports(const ReceivedRequest& request, ServiceApiState& state,
+                                                         const std::string& id) {
+  if (request.method != "GET" && request.method != "PUT") return std::nullopt;
+  if (auto refused = refuseWithoutBearer(request)) return refused;
+  std::optional<json::Json> body;
+  if (request.method == "PUT") {
+    body = requestObject(request);
+    if (!body || !body->contains("ports") || !(*body)["ports"].is_object()) {
+      return refusal(400, "invalid_request", "ports must be an object");
+    }
+  }
+  auto lock = lockState(state);
+  const json::Json* service = state.service(lock, id);
+  if (service == nullptr) return serviceNotFound(id);
+  json::Json& stored = portsOf(serviceRecord(lock, state, id), *service);
+  if (!body) return success(portsState(stored, *service));
+
+  const std::vector<std::string> names = protocolNames(*service);
+  json::Json changed = stored;
+  for (const auto& [key, port] : (*body)["ports"].items()) {
+    const std::size_t colon = key.rfind(':');
+    const std::string name = colon == std::string::npos ? key : key.substr(0, colon);
+    const std::string slot = colon == std::string::npos ? "" : key.substr(colon + 1);
+    const bool knownName = std::find(names.begin(), names.end(), name) != names.end();
+    const bool knownSlot = slot.size() == 1 && slot[0] >= '0' && slot[0] < '0' + kMaxSlots;
+    if (!knownName || !knownSlot) {
+      return portRefusal(400, "unknown_protocol", "No such protocol slot", json::Json{{"key", key}});
+    }
+    if (!port.is_number_integer() || port.get<std::int64_t>() < 0 || port.get<std::int64_t>() > 65535) {
+      return portRefusal(422, "port_out_of_range", "Ports go from 1 to 65535", json::Json{{"key", key}});
+    }
+    if (port.get<std::int64_t>() == 0) {
+      changed.erase(key);
+    } else {
+      changed[key] = port;
+    }
+  }
+  std::map<std::int64_t, std::string> taken;
+  for (const auto& [key, port] : changed.items()) {
+    auto [it, fresh] = taken.emplace(port.get<std::int64_t>(), key);
+    if (!fresh) {
+      return portRefusal(422, "port_in_use", "Two slots cannot share a port",
+                         json::Json{{"key", key}, {"other", it->second}, {"service", id}});
+    }
+  }
+  stored = std::move(changed);
+  return success(portsState(stored, *service));
+}
+
+std::optional<BackendAnswer> ServerSettingsRoutes::awgParams(const ReceivedRequest& request, ServiceApiState& state,
+                                                             const std::string& id) {
+  if (request.method != "GET" && request.method != "PUT") return std::nullopt;
+  if (auto refused = refuseWithoutBearer(request)) return refused;
+  static const char* const kNumbers[] = {"jc", "jmin", "jmax", "s1", "s2", "s3", "s4", "h1", "h2", "h3", "h4"};
+  std::optional<json::Json> body;
+  if (request.method == "PUT") {
+    body = requestObject(request);
+    bool complete = body.has_value();
+    for (const char* key : kNumbers) complete = complete && body->contains(key) && (*body)[key].is_number_integer();
+    if (!complete) return refusal(400, "invalid_request", "All eleven parameters are required");
+  }
+  auto lock = lockState(state);
+  if (state.service(lock, id) == nullptr) return serviceNotFound(id);
+  json::Json& params = awgOf(serviceRecord(lock, state, id));
+  if (!body) return success(awgAnswer(params));
+  const auto number = [&body](const char* key) { return (*body)[key].get<std::int64_t>(); };
+  if (number("jc") < 1 || number("jc") > 12) return refusal(422, "jc_out_of_range", "jc goes from 1 to 12");
+  if (number("jmin") < 1 || number("jmax") < number("jmin") || number("jmax") > 1199) {
+    return refusal(422, "junk_size_invalid", "Junk sizes must satisfy 1 <= jmin <= jmax <= 1199");
+  }
+  const std::int64_t h[] = {number("h1"), number("h2"), number("h3"), number("h4")};
+  for (int i = 0; i < 4; ++i) {
+    for (int j = i + 1; j < 4; ++j) {
+      if (h[i] == h[j]) return refusal(422, "header_magic_collision", "Header magic values must differ");
+    }
+  }
+  for (const char* key : kNumbers) params[key] = number(key);
+  params["is_custom"] = true;
+  return success(awgAnswer(params));
+}
+
+BackendAnswer ServerSettingsRoutes::bindSmartDns(ServiceApiState& state) {
+  std::optional<std::string> address;
+  bool isPublic = true;
+  bool subscription = true;
+  {
+    std::lock_guard lock(_mutex);
+    address = _clientAddress;
+    isPublic = _clientPublic;
+    subscription = _subscription;
+  }
+  if (!subscription) return refusal(403, "smartdns_no_subscription", "Smart DNS needs an active subscription");
+  if (!address) return refusal(400, "smartdns_no_client_addr", "The client address cannot be told");
+  if (!isPublic) return refusal(403, "smartdns_not_public", "The client address is not public");
+  auto lock = lockState(state);
+  json::Json& mine = state.module(lock, kModule);
+  mine["smartdns_bound_ip"] = *address;
+  return success(json::Json{{"ip", *address}, {"bound_ip", *address}});
+}
+
+void ServerSettingsRoutes::setIpFamilyOffer(ServiceApiState& state, const std::string& serviceId, bool ipv6Available,
+                                            bool ipv4DisableAvailable) {
+  auto lock = lockState(state);
+  json::Json& family = ipFamilyOf(serviceRecord(lock, state, serviceId));
+  family["ipv6_available"] = ipv6Available;
+  family["ipv4_disable_available"] = ipv4DisableAvailable;
+}
+
+void ServerSettingsRoutes::setSmartDnsClient(std::optional<std::string> address, bool isPublic) {
+  std::lock_guard lock(_mutex);
+  _clientAddress = std::move(address);
+  _clientPublic = isPublic;
+}
+
+void ServerSettingsRoutes::setSmartDnsSubscription(bool active) {
+  std::lock_guard lock(_mutex);
+  _subscription = active;
+}
+
+std::optional<std::string> ServerSettingsRoutes::smartDnsBoundAddress(ServiceApiState& state) {
+  auto lock = lockState(state);
+  json::Json& mine = state.module(lock, kModule);
+  auto it = mine.find("smartdns_bound_ip");
+  if (it == mine.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+}  // namespace korvel::testing::backend

@@ -1,0 +1,46 @@
+#pragma once
+
+// ServicesRoutes: the account's services in the test backend's shared state.
+//
+//   GET /services/active                 the state's services ("view" is accepted and ignored),
+//                                        with "summary_partial" when a test asks for it
+//   GET /services/suspended              the suspended services (services_suspended.json at start)
+//   GET /services/{id}/configuration     the service in full form (service_configurations.json)
+//                                        with the state's present fields over it, so a moved
+//                                        service's configuration shows where it is now
+//
+// Like the device services of a signed-out client, these reads are answered with or without a
+// token; faults (route_fault.h) give their 401s.
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "lib/json/json.h"
+#include "testing/backend/service_api/service_api_module.h"
+#include "testing/backend/service_api/service_configurations.h"
+
+namespace korvel::testing::backend {
+
+class ServicesRoutes final : public ServiceApiModule {
+ public:
+  explicit ServicesRoutes(const BackendSettings& settings);
+
+  std::optional<BackendAnswer> answer(const ReceivedRequest& request, ServiceApiState& state) override;
+
+  // Test controls. The next services answers carry "summary_partial": partial (none: left out).
+  void setSummaryPartial(std::optional<bool> partial);
+  // Replaces the suspended services (the "data" list).
+  void setSuspended(json::Json list);
+
+ private:
+  std::optional<BackendAnswer> configuration(const ReceivedRequest& request, ServiceApiState& state,
+                                             const std::string& id);
+
+  ServiceConfigurations _configurations;
+  std::mutex _mutex;
+  std::optional<bool> _summaryPartial;
+  json::Json _suspended;
+};
+
+}  // namespace korvel::testing::backend

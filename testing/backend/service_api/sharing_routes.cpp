@@ -1,0 +1,290 @@
+#include "testing/backend/service_api/sharing_routes.h"
+
+#include <utility>
+
+#include "lib/json/value_text.h"
+#include "lib/time/rfc3339.h"
+
+namespace korvel::testing::backend {
+
+namespace {
+
+json::Json& sharing(ServiceApiState& state, const ServiceApiState::Lock& lock) {
+  json::Json& record = state.module(lock, SharingRoutes::kModule);
+  for (const char* list : {"invites", "shares", "incoming"}) {
+    if (!record.contains(list)) record[list] = json::Json::array();
+  }
+  if (!record.contains("max")) record["max"] = SharingRoutes::kDefaultMaxShares;
+  if (!record.contains("capacity")) record["capacity"] = json::Json::object();
+  if (!record.contains("capacity_requests")) record["capacity_requests"] = json::Json::array();
+  return record;
+}
+
+std::string idText(const json::Json& value) { return value.is_string() ? value.get<std::string>() : json::valueText(value); }
+
+json::Json* findById(json::Json& list, const std::string& id) {
+  for (json::Json& item : list) {
+    if (item.contains("id") && idText(item["id"]) == id) return &item;
+  }
+  return nullptr;
+}
+
+json::Json* inviteByToken(json::Json& record, const std::string& token) {
+  for (json::Json& invite : record["invites"]) {
+    if (invite["token"] == token) return &invite;
+  }
+  return nullptr;
+}
+
+bool removeById(json::Json& list, const std::string& id) {
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if (it->contains("id") && idText((*it)["id"]) == id) {
+      list.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string masked(const std::string& email) {
+  const auto at = email.find('@');
+  if (email.empty() || at == std::string::npos || at == 0) return email;
+  return email.substr(0, 1) + "***" + email.substr(at);
+}
+
+json::Json serviceRef(ServiceApiState& state, const ServiceApiState::Lock& lock, const json::Json& serviceId) {
+  const std::string id = idText(serviceId);
+  json::Json ref = {{"id", id}};
+  if (const json::Json* service = state.service(lock, id)) {
+    if (service->contains("name")) ref["name"] = (*service)["name"];
+    if (service->contains("country_code")) ref["country_code"] = (*service)["country_code"];
+  }
+  return ref;
+}
+
+json::Json servicesOf(ServiceApiState& state, const ServiceApiState::Lock& lock, const json::Json& invite) {
+  json::Json services = json::Json::array();
+  if (invite["scope"] == "account") {
+    for (const json::Json& service : state.services(lock)) services.push_back(serviceRef(state, lock, service["id"]));
+  } else if (!invite["service_id"].is_null()) {
+    services.push_back(serviceRef(state, lock, invite["service_id"]));
+  }
+  return services;
+}
+
+// The refusal of an invitation that cannot be previewed or claimed; none for a pending one.
+std::optional<BackendAnswer> inviteRefusal(const json::Json* invite) {
+  if (invite == nullptr || (*invite)["state"] == "revoked") return refusal(404, "invite_not_found", "No such invitation");
+  if ((*invite)["state"] == "claimed") return refusal(409, "already_claimed", "This invitation was claimed already");
+  if ((*invite)["state"] == "expired") return refusal(410, "invite_expired", "This invitation has expired");
+  return std::nullopt;
+}
+
+std::size_t pendingInvites(const json::Json& record) {
+  std::size_t pending = 0;
+  for (const json::Json& invite : record["invites"]) pending += invite["state"] == "pending" ? 1 : 0;
+  return pending;
+}
+
+BackendAnswer createInvite(const ReceivedRequest& request, ServiceApiState& state) {
+  const std::optional<json::Json> body = requestObject(request);
+  if (!body) return refusal(400, "invalid_body", "A JSON object is required");
+  const std::string scope = body->contains("scope") && (*body)["scope"].is_string() ? (*body)["scope"].get<std::string>() : "";
+  if (scope != "account" && scope != "service") return refusal(400, "invalid_scope", "Unknown share scope");
+  auto lock = lockState(state);
+  json::Json& record = sharing(state, lock);
+  json::Json serviceId;
+  if (body->contains("service_id")) serviceId = (*body)["service_id"];
+  if (scope == "service" && (serviceId.is_null() || state.service(lock, idText(serviceId)) == nullptr)) {
+    return refusal(409, "service_inactive", "This service cannot be shared");
+  }
+  if (record["shares"].size() + pendingInvites(record) >= record["max"].get<std::size_t>()) {
+    return refusal(409, "share_limit", "No more shares are possible");
+  }
+  const long long id = state.nextId(lock);
+  const std::string token = "inv-" + std::to_string(id);
+  const time::WallTime now = state.clock().wallNow();
+  record["invites"].push_back({{"id", id},
+                               {"token", token},
+                               {"scope", scope},
+                               {"service_id", serviceId},
+                               {"email", body->contains("email") ? (*body)["email"] : json::Json("")},
+                               {"created_at", time::formatRfc3339(now)},
+                               {"expires_at", time::formatRfc3339(now + std::chrono::hours(72))},
+                               {"state", "pending"}});
+  return success({{"invite_id", id}, {"url", "https://korvel.test/share/" + token}});
+}
+
+BackendAnswer outgoing(ServiceApiState& state) {
+  auto lock = lockState(state);
+  json::Json& record = sharing(state, lock);
+  json::Json invites = json::Json::array();
+  for (const json::Json& invite : record["invites"]) {
+    if (invite["state"] != "pending") continue;
+    invites.push_back({{"id", invite["id"]},
+                       {"scope", invite["scope"]},
+                       {"service_id", invite["service_id"]},
+                       {"invited_email", masked(idText(invite["email"]))},
+                       {"created_at", invite["created_at"]},
+                       {"expires_at", invite["expires_at"]}});
+  }
+  return success({{"shares", record["shares"]}, {"invites", std::move(invites)}, {"max", record["max"]}});
+}
+
+BackendAnswer preview(const ReceivedRequest& request, ServiceApiState& state) {
+  auto lock = lockState(state);
+  json::Json& record = sharing(state, lock);
+  const json::Json* invite = inviteByToken(record, request.queryValue("token"));
+  if (auto refused = inviteRefusal(invite)) return *refused;
+  return success({{"scope", (*invite)["scope"]},
+                  {"owner_email", masked("user@example.test")},
+                  {"services", servicesOf(state, lock, *invite)},
+                  {"expires_at", (*invite)["expires_at"]},
+                  {"invited_email", masked(idText((*invite)["email"]))}});
+}
+
+BackendAnswer claim(const ReceivedRequest& request, ServiceApiState& state) {
+  const std::optional<json::Json> body = requestObject(request);
+  const std::string token = body && body->contains("token") ? idText((*body)["token"]) : "";
+  auto lock = lockState(state);
+  json::Json& record = sharing(state, lock);
+  json::Json* invite = inviteByToken(record, token);
+  if (auto refused = inviteRefusal(invite)) return *refused;
+  (*invite)["state"] = "claimed";
+  const long long id = state.nextId(lock);
+  const json::Json services = servicesOf(state, lock, *invite);
+  json::Json serviceIds = json::Json::array();
+  for (const json::Json& service : services) serviceIds.push_back(service["id"]);
+  record["shares"].push_back({{"id", id},
+                              {"scope", (*invite)["scope"]},
+                              {"service_id", (*invite)["service_id"]},
+                              {"grantee_email", masked("guest@example.test")},
+                              {"created_at", time::formatRfc3339(state.clock().wallNow())},
+                              {"active", true}});
+  record["incoming"].push_back(
+      {{"id", id}, {"scope", (*invite)["scope"]}, {"owner_email", masked("user@example.test")}, {"services", services}});
+  return success({{"share_id", id}, {"scope", (*invite)["scope"]}, {"service_ids", std::move(serviceIds)}});
+}
+
+BackendAnswer shareLoad(ServiceApiState& state, const std::string& serviceId) {
+  auto lock = lockState(state);
+  if (state.service(lock, serviceId) == nullptr) return serviceNotFound(serviceId);
+  json::Json& record = sharing(state, lock);
+  int guests = 0;
+  for (const json::Json& share : record["shares"]) {
+    if (share["scope"] == "account" || idText(share["service_id"]) == serviceId) ++guests;
+  }
+  return success({{"service_id", serviceId},
+                  {"guests", guests},
+                  {"seats_used", guests},
+                  {"seats_total", record["max"]}});
+}
+
+std::optional<BackendAnswer> capacity(const ReceivedRequest& request, ServiceApiState& state) {
+  if (request.route == "/shared-vpn/capacity" && request.method == "GET") {
+    const std::string pricing = request.queryValue("pricing_id");
+    if (pricing.empty()) return refusal(400, "pricing_required", "pricing_id is required");
+    auto lock = lockState(state);
+    json::Json& record = sharing(state, lock);
+    if (record["capacity"].contains(pricing)) return success(record["capacity"][pricing]);
+    return success({{"available_now", 3}, {"max_available", 10}, {"can_grow", true}, {"estimated_wait_minutes", 15}});
+  }
+  auto id = matchRoute("/shared-vpn/capacity-requests/{}", request.route);
+  if (!id) return std::nullopt;
+  auto lock = lockState(state);
+  json::Json& requests = sharing(state, lock)["capacity_requests"];
+  if (request.method == "GET") {
+    const json::Json* found = findById(requests, (*id)[0]);
+    if (found == nullptr) return refusal(404, "capacity_request_not_found", "No such capacity request");
+    return success(*found);
+  }
+  if (request.method == "DELETE") {
+    if (!removeById(requests, (*id)[0])) return refusal(404, "capacity_request_not_found", "No such capacity request");
+    return success(json::Json::object());
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<BackendAnswer> SharingRoutes::answer(const ReceivedRequest& request, ServiceApiState& state) {
+  const std::string& route = request.route;
+  const bool shares = route == "/shares" || route.starts_with("/shares/");
+  const bool shared = route.starts_with("/shared-vpn/");
+  std::optional<std::vector<std::string>> loadOf = matchRoute("/services/{}/load", route);
+  if (!shares && !shared && !loadOf) return std::nullopt;
+  // The speed limits of a share are their own family.
+  if (route.ends_with("/speed-limit")) return std::nullopt;
+  if (auto refused = refuseWithoutBearer(request)) return refused;
+
+  if (loadOf) return request.method == "GET" ? std::optional(shareLoad(state, (*loadOf)[0])) : std::nullopt;
+  if (shared) return capacity(request, state);
+  if (route == "/shares/invites" && request.method == "POST") return createInvite(request, state);
+  if (route == "/shares" && request.method == "GET") return outgoing(state);
+  if (route == "/shares/preview" && request.method == "GET") return preview(request, state);
+  if (route == "/shares/claim" && request.method == "POST") return claim(request, state);
+  if (route == "/shares/incoming" && request.method == "GET") {
+    auto lock = lockState(state);
+    return success({{"shares", sharing(state, lock)["incoming"]}});
+  }
+  if (auto id = matchRoute("/shares/invites/{}", route); id && request.method == "DELETE") {
+    auto lock = lockState(state);
+    json::Json* invite = findById(sharing(state, lock)["invites"], (*id)[0]);
+    if (invite == nullptr || (*invite)["state"] != "pending") return refusal(404, "invite_not_found", "No such invitation");
+    (*invite)["state"] = "revoked";
+    return success(json::Json::object());
+  }
+  if (auto id = matchRoute("/shares/incoming/{}", route); id && request.method == "DELETE") {
+    auto lock = lockState(state);
+    if (!removeById(sharing(state, lock)["incoming"], (*id)[0])) return refusal(404, "share_not_found", "No such share");
+    return success(json::Json::object());
+  }
+  if (auto id = matchRoute("/shares/{}", route); id && request.method == "DELETE") {
+    auto lock = lockState(state);
+    json::Json& record = sharing(state, lock);
+    if (!removeById(record["shares"], (*id)[0])) return refusal(404, "share_not_found", "No such share");
+    // The same account received it: the guest side ends with it.
+    removeById(record["incoming"], (*id)[0]);
+    return success({{"rekey_recommended", true}});
+  }
+  return std::nullopt;
+}
+
+std::int64_t SharingRoutes::addIncomingShare(ServiceApiState& state, json::Json share) {
+  auto lock = lockState(state);
+  json::Json& record = sharing(state, lock);
+  if (!share.contains("id")) share["id"] = state.nextId(lock);
+  const std::int64_t id = share["id"].is_number_integer() ? share["id"].get<std::int64_t>() : 0;
+  record["incoming"].push_back(std::move(share));
+  return id;
+}
+
+void SharingRoutes::setMaxShares(ServiceApiState& state, int max) {
+  auto lock = lockState(state);
+  sharing(state, lock)["max"] = max;
+}
+
+void SharingRoutes::expireInvite(ServiceApiState& state, const std::string& token) {
+  auto lock = lockState(state);
+  if (json::Json* invite = inviteByToken(sharing(state, lock), token)) (*invite)["state"] = "expired";
+}
+
+void SharingRoutes::setCapacity(ServiceApiState& state, const std::string& pricingId, json::Json capacity) {
+  auto lock = lockState(state);
+  sharing(state, lock)["capacity"][pricingId] = std::move(capacity);
+}
+
+std::int64_t SharingRoutes::addCapacityRequest(ServiceApiState& state, json::Json request) {
+  auto lock = lockState(state);
+  const std::int64_t id = state.nextId(lock);
+  request["id"] = id;
+  sharing(state, lock)["capacity_requests"].push_back(std::move(request));
+  return id;
+}
+
+json::Json SharingRoutes::snapshot(ServiceApiState& state) {
+  auto lock = lockState(state);
+  return sharing(state, lock);
+}
+
+}  // namespace korvel::testing::backend

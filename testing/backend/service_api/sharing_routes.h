@@ -1,0 +1,61 @@
+#pragma once
+
+// SharingRoutes: sharing services with other people, the load of a shared service and the
+// shared VPN capacity, kept in the shared state (module "sharing") so that what one call
+// changed is what the next sees. The test account plays both sides: a claimed invitation
+// becomes a share it gives ("shares") and one it receives ("incoming").
+//
+//   POST   /shares/invites {"scope","service_id"?,"email"?}  a pending invitation: {"invite_id","url"};
+//                                       409 "share_limit" past the maximum (shares and pending
+//                                       invitations), 409 "service_inactive" for a service the
+//                                       account does not have, 400 for a bad scope
+//   DELETE /shares/invites/{id}         the invitation is revoked for good; 404 unless pending
+//   GET    /shares/preview?token=       the invitation's preview; 404 unknown or revoked, 409
+//                                       "already_claimed", 410 "invite_expired"
+//   POST   /shares/claim {"token"}      claims it: {"share_id","scope","service_ids"}; refusals as
+//                                       for the preview
+//   GET    /shares                      {"shares","invites" (pending only),"max"}
+//   GET    /shares/incoming             {"shares"}: what the account receives
+//   DELETE /shares/{id}                 ends a share given: {"rekey_recommended": true}; 404 unknown
+//   DELETE /shares/incoming/{id}        leaves a share received; 404 unknown
+//   GET    /services/{id}/load          {"status":"success","data":{"service_id","guests","seats_used",
+//                                       "seats_total"}} from the shares of the service; 404 unknown
+//   GET    /shared-vpn/capacity?pricing_id=   the capacity of the price (setCapacity); 400 without id
+//   GET    /shared-vpn/capacity-requests/{id} a capacity request (addCapacityRequest); 404 unknown
+//   DELETE /shared-vpn/capacity-requests/{id} cancels it for good; 404 unknown
+//
+// Every route wants a bearer token (401 otherwise).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "lib/json/json.h"
+#include "testing/backend/service_api/service_api_module.h"
+
+namespace korvel::testing::backend {
+
+class SharingRoutes final : public ServiceApiModule {
+ public:
+  static constexpr const char* kModule = "sharing";
+  static constexpr int kDefaultMaxShares = 5;
+
+  std::optional<BackendAnswer> answer(const ReceivedRequest& request, ServiceApiState& state) override;
+
+  // Test controls, on the shared state.
+  // A share the account receives ({"id", "scope", "owner_email", "services", "speed_limit",
+  // "speed_limits"}); an absent "id" gets the next one. Answers the id.
+  static std::int64_t addIncomingShare(ServiceApiState& state, json::Json share);
+  // The most shares and pending invitations the account may have.
+  static void setMaxShares(ServiceApiState& state, int max);
+  // The invitation with this token has run out.
+  static void expireInvite(ServiceApiState& state, const std::string& token);
+  // The capacity answered for a price (the "data" object).
+  static void setCapacity(ServiceApiState& state, const std::string& pricingId, json::Json capacity);
+  // A capacity request ({"state", "ready", ...}); answers its id.
+  static std::int64_t addCapacityRequest(ServiceApiState& state, json::Json request);
+  // The record of the module: {"invites", "shares", "incoming", ...}.
+  static json::Json snapshot(ServiceApiState& state);
+};
+
+}  // namespace korvel::testing::backend
