@@ -2,6 +2,7 @@
 
 #include "app/features/nopay/state/nopay_end_notices.h"
 #include "app/services/notifications/change_ip_target.h"
+#include "app/services/notifications/push_open.h"
 #include "app/services/notifications/reminder_plan.h"
 #include "app/services/notifications/renewal_target.h"
 
@@ -44,6 +45,9 @@ void openFromNotification(const NotificationOpenHooks& hooks, const std::string&
   }
   if (payload.rfind(kPushTarget, 0) == 0) {
     maybe(hooks.openLocalTarget, payload);
+    if (std::optional<std::string> serviceId = PushOpen::changeIpServiceIdOf(payload)) {
+      maybe(hooks.enqueueChangeIp, *serviceId);
+    }
     return;
   }
   const json::Json opened = {{"payload", payload}};

@@ -9,6 +9,7 @@
 #include "app/features/business/corporate_activity_notice.h"
 #include "app/features/nopay/auth/nopay_auth_headers_interceptor.h"
 #include "app/features/nopay/end_tap/nopay_end_tap.h"
+#include "app/pages/settings/server_settings/server_settings_page.h"
 #include "app/services/api/client_identity.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api/my_api_account_client.h"
@@ -19,18 +20,21 @@
 #include "app/services/checkout/checkout_open_policy.h"
 #include "app/services/account/login_approval_pending.h"
 #include "app/services/call_results/handled_failure_record.h"
+#include "app/services/pending_actions/change_ip_action.h"
 #include "app/services/quality/client_diagnostics.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
 #include "app/services/protocols/windows/windows_vpn_protocol.h"
 #include "app/services/quality/app_action_events.h"
 #include "app/services/analytics/trial_offer_analytics.h"
 #include "app/services/domain_config/domain_config.h"
+#include "app/services/artifact_export/protocol_artifact_exporter.h"
 #include "app/services/links/external_server_links.h"
 #include "app/services/local_stores/desktop_autostart.h"
 #include "app/services/connection/hold/reconnect_hold.h"
 #include "app/services/connection/hold/reconnect_hold_adapter.h"
 #include "app/services/local_stores/local_store_context.h"
 #include "app/services/site/korvel_outbound_links.h"
+#include "app/services/speed_test/speed_point_leases.h"
 #include "app/services/site/site_endpoint.h"
 #include "app/services/token_refresh/token_refresh.h"
 #include "app/services/trust/tls_trust_anchors.h"
@@ -209,9 +213,13 @@ void wireStores(const ServiceWiring& w) {
   ExternalServerLinks::instance().configure(w.secureStorage);
   FreeVpnConnection::configure({.files = w.files, .folder = w.supportFolder});
   DraxoIdentityStore::configure({.storage = w.secureStorage});
+  SpeedRecovery::configure({.storage = w.secureStorage});
   KorvelOutboundLinks::setContext({.launcher = w.launcher});
   DesktopAutostart::install(w.messenger);
+  ProtocolArtifactExporter::install(w.messenger);
   NopayEndTap::setRootNavigator([] { return zelNavigatorKey()->currentState<toolkit::ui::NavigatorState>(); });
+  ChangeIpAction::setScreen({.rootNavigator = [] { return zelNavigatorKey()->currentState<toolkit::ui::NavigatorState>(); },
+                             .openServerSettings = &ServerSettingsPage::openInChangeIpMode});
   CorporateActivityNotice::setRootNavigator(
       [] { return zelNavigatorKey()->currentState<toolkit::ui::NavigatorState>(); });
 }

@@ -81,7 +81,7 @@ NotificationOpenHooks defaultNotificationOpenHooks() {
   h.nopayEndTapped = [](const std::string& kind) { NopayEndTap::tapped(kind); };
   h.openLocalTarget = [](const std::string& payload) { PushOpen::openLocalTarget(payload); };
   h.reportOpened = [](const json::Json& payload, const std::string& source) { PushOpen::reportOpened(payload, source); };
-  h.enqueueChangeIp = [](const std::string& id) { ChangeIpAction::enqueue(id); };
+  h.enqueueChangeIp = [](const std::string& id) { ChangeIpAction::enqueue(id).ignore(); };
   h.reportGiftRenewTap = [](const json::Json& payload, const std::string& id) {
     renewal_target::reportGiftRenewTap(payload, id);
   };

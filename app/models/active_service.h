@@ -30,7 +30,7 @@
 #include "app/models/service_protocol.h"
 #include "app/services/autofix/connection_health.h"
 #include "app/services/local_stores/route_presets/app_route_preset.h"
-#include "app/services/sharing/share_load.h"
+#include "app/models/share_load.h"
 #include "app/models/split_exit_status.h"
 #include "lib/json/json.h"
 #include "lib/time/micro_time.h"

@@ -1,5 +1,7 @@
 #include "lib/text/number_text.h"
 
+#include <charconv>
+#include <cmath>
 #include <limits>
 
 #include "lib/text/trim.h"
@@ -58,6 +60,28 @@ std::optional<std::int64_t> integerText(std::string_view text) {
                                            : -static_cast<std::int64_t>(magnitude);
   }
   return static_cast<std::int64_t>(magnitude);
+}
+
+std::optional<double> realNumber(std::string_view text) {
+  std::string_view rest = text;
+  bool negative = false;
+  if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) {
+    negative = rest.front() == '-';
+    rest.remove_prefix(1);
+  }
+  // from_chars would also take "inf", "nan" and hexadecimal forms: only digits, one point and
+  // an exponent are a number here.
+  bool digits = false;
+  for (const char c : rest) {
+    if (c >= '0' && c <= '9') digits = true;
+    else if (c != '.' && c != 'e' && c != 'E' && c != '+' && c != '-') return std::nullopt;
+  }
+  if (!digits || rest.front() == '+' || rest.front() == '-') return std::nullopt;
+  double value = 0;
+  const char* end = rest.data() + rest.size();
+  const auto [stop, error] = std::from_chars(rest.data(), end, value, std::chars_format::general);
+  if (error != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
+  return negative ? -value : value;
 }
 
 }  // namespace korvel::text

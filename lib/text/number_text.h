@@ -19,4 +19,9 @@ inline bool isWholeNumber(std::string_view text) { return wholeNumber(text).has_
 // digits. Nullopt for anything else and for a value outside the int64 range.
 std::optional<std::int64_t> integerText(std::string_view text);
 
+// A decimal real number as people type one: an optional "+" or "-", digits with at most one
+// "." ("1.5", ".5", "5."), an optional exponent ("1e3"); nothing else, no blanks. Nullopt
+// for any other text and for a value that is not finite.
+std::optional<double> realNumber(std::string_view text);
+
 }  // namespace korvel::text

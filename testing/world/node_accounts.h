@@ -17,7 +17,7 @@
 #include <mutex>
 #include <string>
 
-#include "testing/backend/backend_settings.h"
+#include "testing/backend/core/backend_settings.h"
 
 namespace korvel::testing::world {
 

@@ -9,6 +9,7 @@
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/call_results/account_request.h"
+#include "lib/text/trim.h"
 #include "platform/toolkit/http/http_exception.h"
 
 namespace korvel::app {
@@ -31,8 +32,20 @@ std::optional<std::string> textOf(const json::Json& object, const char* key) {
 
 // A refusal: its FreeVpnError as details, its reason as the code, the client's error as
 // the cause.
-Result refusal(FreeVpnError error, std::exception_ptr cause, std::optional<std::string> code = std::nullopt) {
-  std::string message = error.message.empty() ? error.reason : error.message;
+// The user text of a refusal: a listed reason's own text, else the backend's trimmed
+// message, else the text of "free_error_free_unavailable".
+std::string userText(const FreeVpnError& error) {
+  if (FreeVpnError::isListedReason(error.reason)) {
+    return MyAPI::tr(error.reason == "linux_daemon_not_running" ? error.reason : "free_error_" + error.reason);
+  }
+  const std::string_view trimmed = text::trim(error.message);
+  if (!trimmed.empty()) return std::string(trimmed);
+  return MyAPI::tr(FreeVpnError::kUnavailableKey);
+}
+
+Result refusal(FreeVpnError error, std::exception_ptr cause, std::optional<std::string> code = std::nullopt,
+               std::optional<std::string> text = std::nullopt) {
+  std::string message = text ? std::move(*text) : userText(error);
   std::optional<std::string> failureCode = code ? std::move(code) : std::optional<std::string>(error.reason);
   return Result::failure(std::move(message), std::move(cause), std::move(failureCode), std::move(error));
 }
@@ -83,7 +96,7 @@ toolkit::async::Task<DataOrFailure<json::Json>> freeVpnRequest(std::string actio
                                FreeVpnError{.reason = "free_invalid_action", .message = "", .retryAfterSeconds = {}});
   }
   auto current = [scope, isCurrent] { return scope.isCurrent() && (!isCurrent || isCurrent()); };
-  if (!current()) co_return Result::expected(kSuperseded, kSuperseded);
+  if (!current()) co_return Result::expected(kSuperseded);
 
   AccountCallerRequest request;
   request.path = ApiEndpoint::current() + "/free-vpn/" + action;
@@ -104,17 +117,18 @@ toolkit::async::Task<DataOrFailure<json::Json>> freeVpnRequest(std::string actio
   } catch (...) {
     error = std::current_exception();
   }
-  if (!current()) co_return Result::expected(kSuperseded, kSuperseded);
+  if (!current()) co_return Result::expected(kSuperseded);
   if (error) {
     try {
       std::rethrow_exception(error);
     } catch (const http::HttpException& failure) {
       if (!failure.response()) {
-        co_return refusal(FreeVpnError{.reason = "free_network", .message = "", .retryAfterSeconds = {}}, error);
+        co_return refusal(FreeVpnError{.reason = "free_network", .message = "", .retryAfterSeconds = {}}, error,
+                          std::nullopt, MyAPI::formatErrorForUser(failure));
       }
       co_return refusal(freeErrorOfBody(failure.response()->data).value_or(unavailable()), error);
     } catch (...) {
-      co_return refusal(unavailable(), error);
+      co_return Result::failure(MyAPI::formatErrorForUser(error), error);
     }
   }
   const json::Json& body = response->data;

@@ -18,8 +18,10 @@
 // read from the body (the "error" object's "code" and "retry_after_s", else "error_code" or
 // "code"; "free_session_active" reads as "free_session_other_device"), else the reason
 // "free_unavailable"; a request that got no answer fails with the code "free_network". The
-// failure's cause is the HTTP client's error. A call whose scope or test no longer holds
-// after the wait fails with the message "account_superseded".
+// failure's cause is the HTTP client's error; its message is the reason's own text
+// ("free_error_" and the reason), else the backend's message, else the text of
+// "free_error_free_unavailable" (the client's user text when no answer came). A call whose
+// scope or test no longer holds fails with the message "account_superseded" and no code.
 
 #include <optional>
 #include <string>

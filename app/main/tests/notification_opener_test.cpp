@@ -74,6 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"NopayEndWindowFirst", "nopay_end:warn", std::nullopt, true, false,
                  {"show window", "nopay end warn"}},
         OpenCase{"PushTarget", "push_target_v1:abc", std::nullopt, false, false, {"push target push_target_v1:abc"}},
+        // {"data":{"payload":"change_ip:9"},"title":"T","body":"B"}
+        OpenCase{"PushTargetChangeIp", "push_target_v1:eyJkYXRhIjp7InBheWxvYWQiOiJjaGFuZ2VfaXA6OSJ9LCJ0aXRsZSI6IlQiLCJib2R5IjoiQiJ9", std::nullopt, false, false,
+                 {"push target push_target_v1:eyJkYXRhIjp7InBheWxvYWQiOiJjaGFuZ2VfaXA6OSJ9LCJ0aXRsZSI6IlQiLCJib2R5IjoiQiJ9", "change ip 9"}},
         OpenCase{"ChangeIp", "change_ip:42", std::nullopt, false, false,
                  {kOpened + R"(change_ip:42"} local)", "change ip 42"}},
         OpenCase{"RenewAuto", "service_renewal:7:autorenew", std::nullopt, false, false,

@@ -23,7 +23,10 @@
 #include "app/main/package_info.h"
 #include "app/main/service_wiring.h"
 #include "app/main/app_first_screen.h"
+#include "app/services/speed_test/speed_point_leases.h"
+#include "app/services/api/speed_recovery_failure.h"
 #include "app/services/account/login_approval_pending.h"
+#include "app/services/artifact_export/protocol_artifact_exporter.h"
 #include "app/services/api/client_identity.h"
 #include "app/services/api/my_api.h"
 #include "app/services/connection/free/free_vpn_connection.h"
@@ -59,6 +62,7 @@
 #include "platform/toolkit/http/http_overrides.h"
 #include "platform/toolkit/http/request_options.h"
 #include "platform/toolkit/ui/services/license_registry.h"
+#include "testing/fakes/channels/fake_artifact_export_channel.h"
 #include "testing/fakes/channels/fake_reconnect_hold_channel.h"
 #include "testing/fakes/channels/fake_vpn_channel.h"
 
@@ -343,6 +347,29 @@ TEST_F(ProductionWiringTest, TheWiredHooksReachTheirServices) {
   EXPECT_FALSE(forgotten.hasError());
   EXPECT_FALSE(keys->stored(ownKey));
   EXPECT_TRUE(keys->stored(otherKey));
+
+  // The speed-test leases keep their recovery record in the same secure storage: a record
+  // left there by another account holds a new lease back before anything is sent.
+  const std::string device(32, 'a');
+  const std::string recoveryKey(64, 'b');
+  keys->seed(SpeedRecoveryJournal::kStorageKey,
+             json::Json{{"v", 1},
+                        {"owner_binding", std::string(64, 'c')},
+                        {"device_id", device},
+                        {"region", "de-fra"},
+                        {"recovery_key", recoveryKey},
+                        {"recovery_not_after", 1800000000},
+                        {"recovery_id", SpeedRecoveryJournal::proofId(device, "de-fra", 1800000000, recoveryKey)}}
+                 .dump());
+  auto lease = reserveSpeedPoint({.deviceId = device, .region = "de-fra"}).future();
+  ui.advanceUntil([&] { return lease.isReady(); }, 1s);
+  ASSERT_TRUE(lease.isReady());
+  try {
+    (void)lease.value();
+    ADD_FAILURE() << "a lease while another account's record is pending";
+  } catch (const SpeedRecoveryFailure& failure) {
+    EXPECT_EQ(failure.code(), "release_pending");
+  }
 }
 
 // The Windows engine driver reaches the runner's end of the engine's messenger and pauses on
@@ -403,6 +430,21 @@ TEST_F(ProductionWiringTest, TheReconnectHoldTalksToTheRunnerAndEveryTransportOf
 
   // The start-up step "on-demand flag" has nothing native to read here.
   EXPECT_TRUE(steps().syncKillSwitchFromNative().isReady());
+}
+
+// The process's artefact exporter saves through the runner's export channel on the engine's
+// messenger.
+TEST_F(ProductionWiringTest, TheArtefactExporterTalksToTheRunnersExportChannel) {
+  korvel::testing::fakes::FakeArtifactExportChannel exports(host->messenger());
+  std::optional<ProtocolArtifact> profile =
+      ProtocolArtifact::fromLegacy("peer1_conf", crypto::base64Encode(crypto::asBytes("[Interface]\n")));
+  ASSERT_TRUE(profile.has_value());
+  auto exported = ProtocolArtifactExporter::instance().exportArtifacts({*profile});
+  ui.advanceUntil([&] { return exported.isReady(); }, 10s);
+  ASSERT_TRUE(exported.isReady() && !exported.hasError());
+  EXPECT_EQ(exported.value(), (ArtifactExportResult{ArtifactExportStatus::completed, 1}));
+  ASSERT_EQ(exports.savedFiles().size(), 1u);
+  EXPECT_EQ(exports.savedFiles()[0].bytes, crypto::toBytes("[Interface]\n"));
 }
 
 TEST_F(ProductionWiringTest, TheFontLicenceStepRegistersTheArabicFontsLicenceFromTheAssets) {

@@ -5,7 +5,10 @@
 #include <memory>
 #include <utility>
 
+#include "app/services/api/frame/id_path_segment.h"
 #include "app/services/api/my_api.h"
+#include "app/services/call_results/server_decision.h"
+#include "app/services/feature_flags/offline_first.h"
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/call_results/account_request.h"
@@ -14,7 +17,6 @@
 #include "app/services/caches/active_services_cache.h"
 #include "app/services/caches/service_configuration_cache.h"
 #include "lib/json/writer.h"
-#include "lib/text/percent_encoding.h"
 #include "platform/toolkit/async/timeout.h"
 #include "platform/toolkit/http/http_exception.h"
 
@@ -26,7 +28,7 @@ namespace async = toolkit::async;
 namespace http = toolkit::http;
 using Result = DataOrFailure<ActiveServicePtr>;
 
-Result superseded() { return Result::expected(MyAPI::tr("unauthorized_please_try_again"), kConfigurationSuperseded); }
+Result superseded() { return Result::failure(MyAPI::tr("unauthorized_please_try_again"), nullptr, kConfigurationSuperseded); }
 
 std::int64_t generationNow() { return ActiveServicesCacheService::instance().configurationRequestEpoch(); }
 
@@ -74,12 +76,15 @@ async::Future<ActiveServicePtr> cachedCopy(const Load& load, bool allowStale) {
 
 async::Task<Result> download(Load load) {
   if (!load.current()) co_return superseded();
+  const std::optional<std::string> path = servicePath(load.service->id(), "/configuration", IdSegment::encoded);
+  if (!path) co_return Result::failure(invalidIdMessage("service_id"));
   AccountCallerRequest request;
-  request.path = ApiEndpoint::current() + "/services/" + text::percentEncodeComponent(load.service->id()) +
-                 "/configuration";
+  request.path = ApiEndpoint::current() + *path;
   request.queryParameters = {{"protocol", load.protocol}};
   if (load.includeQr) request.queryParameters.emplace_back("include_qr", "1");
+  if (load.service->isFree()) request.headers.set("X-Free-VPN-Capabilities", "1");
   request.isCurrent = load.current;
+  request.maxResponseBytes = kServiceConfigurationReplyBytes;
 
   std::optional<http::Response> response;
   std::exception_ptr error;
@@ -106,6 +111,11 @@ async::Task<Result> download(Load load) {
       std::rethrow_exception(error);
     } catch (const AccountRequestSuperseded&) {
       kind = Kind::superseded;
+    } catch (const detail::AccountRefreshFailed& e) {
+      // The 401 whose refresh failed counts as the 401 itself.
+      kind = Kind::http;
+      status = 401;
+      if (http::asHttpException(e.error()) != nullptr) error = e.error();
     } catch (const http::HttpException& e) {
       kind = Kind::http;
       status = e.statusCode();
@@ -144,6 +154,26 @@ async::Task<Result> download(Load load) {
   co_await stored;
   if (!load.current()) co_return superseded();
   co_return Result::data(full);
+}
+
+// After a failed load with the offline-first policy on: a server decision (revoked, inactive,
+// not found) drops the service's cached configurations; any other failure may be answered
+// by a cached configuration of any age.
+async::Task<Result> offlineFallback(Result failed, Load load) {
+  if (failed.isSuccess() || failed.code() == std::optional<std::string>(kConfigurationSuperseded) ||
+      !OfflineFirstPolicy::enabled()) {
+    co_return failed;
+  }
+  if (failed.cause() && ServerDecision::isDecision(failed.cause())) {
+    const async::Future<void> dropped = ServiceConfigurationCache::instance().invalidate(load.service->id(), load.current);
+    co_await dropped;
+    co_return failed;
+  }
+  const async::Future<ActiveServicePtr> stale = cachedCopy(load, true);
+  const ActiveServicePtr cached = co_await stale;
+  if (!load.current()) co_return superseded();
+  if (cached) co_return Result::data(cached);
+  co_return failed;
 }
 
 async::Task<Result> joined(async::Future<Result> load, std::function<bool()> current) {
@@ -187,17 +217,22 @@ async::Task<DataOrFailure<ActiveServicePtr>> getServiceConfiguration(ActiveServi
   if (fresh) co_return Result::data(fresh);
 
   if (!joinable) {
-    const async::Future<Result> own = download(std::move(load)).future();
-    co_return co_await own;
+    const async::Future<Result> own = download(load).future();
+    Result result = co_await own;
+    if (!current()) co_return superseded();
+    const async::Future<Result> answered = offlineFallback(std::move(result), std::move(load)).future();
+    co_return co_await answered;
   }
 
   const std::string key = requestKey(scope, generation, *service, protocol, args.includeQr);
   auto& loads = sharedLoads();
   if (auto found = loads.find(key); found != loads.end()) {
     const async::Future<Result> shared = joined(found->second, current).future();
-    co_return co_await shared;
+    Result result = co_await shared;
+    const async::Future<Result> answered = offlineFallback(std::move(result), std::move(load)).future();
+    co_return co_await answered;
   }
-  const async::Future<Result> mine = download(std::move(load)).future();
+  const async::Future<Result> mine = download(load).future();
   loads.insert_or_assign(key, mine);
   // The key leaves the map with its own load, whichever way that load ends.
   mine.onComplete([key, mine](const async::Future<Result>&) {
@@ -205,7 +240,9 @@ async::Task<DataOrFailure<ActiveServicePtr>> getServiceConfiguration(ActiveServi
     if (auto it = all.find(key); it != all.end() && it->second == mine) all.erase(it);
   });
   const async::Future<Result> answer = joined(mine, current).future();
-  co_return co_await answer;
+  Result result = co_await answer;
+  const async::Future<Result> answered = offlineFallback(std::move(result), std::move(load)).future();
+  co_return co_await answered;
 }
 
 }  // namespace korvel::app

@@ -9,10 +9,14 @@
 // A service that already carries its configuration is answered as it is, without a request.
 // A fresh cached configuration (ServiceConfigurationCache) answers before the network; an
 // accepted download is cached; a download that finds the backend out of reach (no answer,
-// 5xx, 429, or 401/403 while signed in) falls back to a cached copy of any age. Calls made
+// 5xx, 429, or 401/403 while signed in) falls back to a cached copy of any age, and so may
+// any failed load while the offline-first policy is on, except a server decision (revoked,
+// inactive, not found), which drops the service's cached configurations. Calls made
 // without a scope and a test of their own share one download per configuration. A call that
-// stopped being current ends in the failure "configuration_superseded".
+// stopped being current ends in the recorded failure "configuration_superseded". The id goes
+// into the path percent-encoded; a free service's request announces the free tier.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -32,6 +36,8 @@ struct GetServiceConfigurationArgs {
 };
 
 inline constexpr time::Duration kServiceConfigurationDeadline = std::chrono::seconds(25);
+// A full configuration carries every artefact of the protocol entry (and its QR picture).
+inline constexpr std::size_t kServiceConfigurationReplyBytes = std::size_t{2} << 20;
 
 // The failure codes of the call.
 inline constexpr const char* kConfigurationSuperseded = "configuration_superseded";

@@ -1,10 +1,10 @@
 #pragma once
 
 // getSuspendedServices: the account's suspended (stopped) services, GET
-// "<base>/services/suspended" through the account request, bounded by 30 s. The list (each
-// object element of "data", possibly none) on a 200 answer with "status" "success" and a
-// list under "data"; none on any other answer, on an error and once the call stopped being
-// current.
+// "<base>/services/suspended" as the caller's account request, each wait for answer data
+// bounded by 30 s. The list (each object element of "data", possibly none) on a 200 answer
+// with "status" "success" and a list under "data"; none on any other answer, on an error and
+// once the call stopped being current.
 //
 //   std::optional<std::vector<SuspendedService>> list =
 //       co_await getSuspendedServices({.accountScope = scope, .isCurrent = current});

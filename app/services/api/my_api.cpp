@@ -179,6 +179,7 @@ void MyAPI::reset() {
   MyApiAccountClient::instance().refreshHook = nullptr;
   MyApiAccountClient::instance().alreadyRotatedHook = nullptr;
   _forgetDraxoPorts();
+  rememberTrialAnalyticsOwner({});
 }
 
 void MyAPI::_adoptTokens(std::string access, std::optional<std::string> refresh) {

@@ -32,6 +32,7 @@
 #include "lib/json/json.h"
 #include "lib/time/clock.h"
 #include "platform/toolkit/async/future.h"
+#include "platform/toolkit/async/task.h"
 #include "platform/toolkit/http/base_options.h"
 #include "platform/toolkit/http/http_client.h"
 #include "platform/toolkit/http/http_exception.h"
@@ -41,6 +42,11 @@ namespace korvel::app {
 
 class SessionStore;
 class SpeedServerClock;
+struct ServiceCall;
+
+// The text a share request shows for a refused status, given the unwrapped body (null when
+// there is none); none: the body's "message" or the status's text.
+using ShareStatusText = std::function<std::optional<std::string>(int status, const json::Json& body)>;
 
 // What the client's steps and helpers ask of other subsystems.
 struct MyApiHooks {
@@ -169,6 +175,9 @@ class MyAPI {
   // while signed in (until the account info caches one per account revision); none when
   // signed out or without owner.
   static std::optional<std::string> trialAnalyticsOwner();
+  // The account's "client_id" from a trial-offer answer: the analytics owner while the
+  // account revision stays the one it was remembered under (empty: forgotten).
+  static void rememberTrialAnalyticsOwner(std::string clientId);
 
   // The Draxo port of a service (my_api_draxo_ports.cpp). setDraxoPortOverride trims both
   // texts; an empty id does nothing; a value other than "22" becomes the service's port
@@ -278,6 +287,12 @@ class MyAPI {
   // session is deleted.
   static toolkit::async::Future<DataOrFailure<>> deleteAccount(std::optional<std::string> password = std::nullopt,
                                                                std::optional<std::string> deletionGrant = std::nullopt);
+
+  // The bearer request of the sharing, referral, device-link and login-approval calls
+  // (defined in app/services/sharing/share_request.cpp, which documents it): the unwrapped
+  // body of a 2xx answer (null when there is none), or the failure with the call's texts.
+  static toolkit::async::Task<DataOrFailure<json::Json>> _shareRequest(ServiceCall call,
+                                                                       ShareStatusText statusFailure = {});
 };
 
 }  // namespace korvel::app

@@ -6,8 +6,28 @@
 
 namespace korvel::app {
 
+namespace {
+
+struct CachedAnalyticsOwner {
+  std::string clientId;
+  int accountRevision = -1;
+};
+
+CachedAnalyticsOwner& cachedAnalyticsOwner() {
+  static CachedAnalyticsOwner cached;
+  return cached;
+}
+
+}  // namespace
+
+void MyAPI::rememberTrialAnalyticsOwner(std::string clientId) {
+  cachedAnalyticsOwner() = {std::move(clientId), accountRevision().value()};
+}
+
 std::optional<std::string> MyAPI::trialAnalyticsOwner() {
   if (!auth()) return std::nullopt;
+  const CachedAnalyticsOwner& cached = cachedAnalyticsOwner();
+  if (!cached.clientId.empty() && cached.accountRevision == accountRevision().value()) return cached.clientId;
   std::string owner = _accessTokenOwner(accessToken);
   if (owner.empty()) return std::nullopt;
   return owner;

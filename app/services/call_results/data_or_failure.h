@@ -78,6 +78,14 @@ class DataOrFailure : public detail::FailureParts {
     return _data;
   }
 
+  // This result with other details, not recorded again (a call that reads more of the
+  // answer than the failure that the request form made).
+  DataOrFailure withDetails(std::any details) const {
+    DataOrFailure result = *this;
+    result._details = std::move(details);
+    return result;
+  }
+
   // This failure, unchanged and not recorded again, as the result of another call.
   template <class U>
   DataOrFailure<U> failureAs() const {

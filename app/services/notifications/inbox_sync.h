@@ -1,8 +1,14 @@
 #pragma once
 
-// InboxSync: refreshes the announcements and the server notifications, then the
-// application badge. The inbox's sources come with its own screens; until then a refresh
-// has nothing to fetch and completes at once.
+// InboxSync: refreshes the inbox's server feeds — the announcements and the server
+// notifications of the signed-in account — and hands their unread counts to the inbox's
+// unread count (inbox_unread.h), whose listeners (the tray's menu, the badge) then update.
+// A feed that answers nothing keeps the count it had; while signed out nothing is fetched
+// and the counts are cleared.
+//
+//   co_await InboxSync::refresh();
+
+#include <string>
 
 #include "platform/toolkit/async/future.h"
 
@@ -10,7 +16,10 @@ namespace korvel::app {
 
 class InboxSync {
  public:
-  static toolkit::async::Future<void> refresh() { return toolkit::async::makeReadyFuture(); }
+  static toolkit::async::Future<void> refresh();
+  // The announcements' language for the app's language: "ru" and "zh" as they are, "en" for
+  // every other.
+  static std::string announcementLanguage(const std::string& appLanguage);
 };
 
 }  // namespace korvel::app

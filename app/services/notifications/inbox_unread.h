@@ -1,12 +1,15 @@
 #pragma once
 
 // The inbox's unread count for the tray's menu, and the one change source that fires when
-// any inbox source may have changed it. The inbox's sources (business items, announcements,
-// the reminder log's shown reminders, server notifications) come with their own screens;
-// until they exist nothing is unread and nothing fires.
+// any inbox source may have changed it. Counted so far: the unread announcements and server
+// notifications of the signed-in account as the last inbox refresh found them (InboxSync).
+// The inbox's other sources (business items, the reminder log's shown reminders) come with
+// their own screens.
 //
 //   auto handle = inboxUnreadListenable().addScopedListener(rebuildMenu);
 //   int unread = currentInboxUnread();
+
+#include <optional>
 
 #include "platform/toolkit/async/change_notifier.h"
 
@@ -14,5 +17,15 @@ namespace korvel::app {
 
 toolkit::async::ChangeNotifier& inboxUnreadListenable();
 int currentInboxUnread();
+
+// The server feeds' unread counts for an account revision; a count that is none stays as
+// it was. Counts of another revision than the current one are not counted. Fires the change
+// source when the total changed.
+struct ServerInboxUnread {
+  std::optional<int> announcements;
+  std::optional<int> notifications;
+};
+void setServerInboxUnread(int accountRevision, ServerInboxUnread counts);
+void clearServerInboxUnread();
 
 }  // namespace korvel::app

@@ -3,9 +3,13 @@
 #include <memory>
 #include <string>
 
+#include "app/services/api/my_api.h"
 #include "app/services/api/my_api_account_client.h"
+#include "app/services/notifications/server_calls/notification_prefs_calls.h"
 #include "app/services/preferences/preferences.h"
 #include "lib/json/reader.h"
+#include "lib/time/system_clock.h"
+#include "platform/toolkit/async/executor.h"
 #include "platform/toolkit/async/task.h"
 
 namespace korvel::app {
@@ -16,6 +20,22 @@ using toolkit::async::Task;
 namespace {
 
 const std::string kKey(NotificationSettingsStore::kPreferenceKey);
+
+// The last save that was pushed to the backend: its owner and when (the executor's clock).
+struct PushedSave {
+  std::string owner;
+  time::MonoTime at;
+};
+
+std::optional<PushedSave>& lastPushedSave() {
+  static std::optional<PushedSave> pushed;
+  return pushed;
+}
+
+time::MonoTime monotonicNow() {
+  const toolkit::async::Executor* executor = toolkit::async::Executor::current();
+  return executor ? executor->now() : time::SystemClock::instance().now();
+}
 
 AccountRequestScope scopeOrCurrent(std::optional<AccountRequestScope> scope) {
   return scope ? std::move(*scope) : captureAccountRequestScope(MyApiAccountClient::instance());
@@ -49,7 +69,6 @@ Task<NotificationSettings> loadTask(AccountRequestScope scope) {
 }
 
 Task<bool> saveTask(NotificationSettings settings, bool push, AccountRequestScope scope) {
-  (void)push;  // the server's notification settings call does not exist yet
   if (!owning(scope)) co_return false;
   try {
     std::shared_ptr<Preferences> prefs = co_await Preferences::getInstance();
@@ -66,11 +85,34 @@ Task<bool> saveTask(NotificationSettings settings, bool push, AccountRequestScop
       }
       co_return false;
     }
+    if (!scope.isCurrent()) co_return false;
+    if (push) lastPushedSave() = PushedSave{scope.owner(), monotonicNow()};
     NotificationSettingsStore::revision().raise();
+    if (push && MyAPI::accessToken) {
+      // The backend's copy follows; its answer changes nothing here.
+      saveNotificationPrefs(settings.toServerJson(), scope.expectedAccountRevision()).ignore();
+    }
     co_return true;
   } catch (...) {
     co_return false;
   }
+}
+
+Task<NotificationSettings> syncTask(NotificationSettings settings, AccountRequestScope scope) {
+  if (!owning(scope) || !MyAPI::accessToken) co_return settings;
+  const std::optional<PushedSave>& pushed = lastPushedSave();
+  if (pushed && pushed->owner == scope.owner() &&
+      monotonicNow() - pushed->at < NotificationSettingsStore::kPushedSaveWins) {
+    co_return settings;
+  }
+  Task<std::optional<json::Json>> fetching = getNotificationPrefs(scope.expectedAccountRevision());
+  const std::optional<json::Json> server = co_await fetching;
+  if (!server || !scope.isCurrent()) co_return settings;
+  const NotificationSettings merged = settings.mergeServerJson(*server);
+  if (merged == settings) co_return settings;
+  Task<bool> saving = saveTask(merged, false, scope);
+  (void)co_await saving;
+  co_return scope.isCurrent() ? merged : settings;
 }
 
 }  // namespace
@@ -83,6 +125,13 @@ Future<bool> NotificationSettingsStore::save(NotificationSettings settings, bool
                                              std::optional<AccountRequestScope> scope) {
   return saveTask(settings, push, scopeOrCurrent(std::move(scope)));
 }
+
+Future<NotificationSettings> NotificationSettingsStore::syncFromServer(NotificationSettings settings,
+                                                                      AccountRequestScope scope) {
+  return syncTask(std::move(settings), std::move(scope));
+}
+
+void NotificationSettingsStore::reset() { lastPushedSave().reset(); }
 
 RevisionCounter& NotificationSettingsStore::revision() {
   static auto* counter = new RevisionCounter;  // never freed: listeners may outlive static destruction

@@ -14,8 +14,17 @@
 // (tested after every wait). save stores the settings for the scope's owner and raises the
 // revision on success; it answers false while signed out, for a scope no longer current, or
 // when the preferences did not keep the text, in which case the value read before is put
-// back so that the next load does not show what was not stored. Pushing the settings to the
-// server has no call yet: with push, nothing is sent.
+// back so that the next load does not show what was not stored. A save with push, while an
+// access token is present, also sends the server form to the backend (saveNotificationPrefs
+// for the scope's revision) without waiting for its answer.
+//
+//   NotificationSettings s = co_await NotificationSettingsStore::syncFromServer(s, scope);
+//
+// syncFromServer takes in the backend's copy (mergeServerJson) and stores the merged
+// settings, without pushing them back, when they differ; a save pushed less than 20 s ago
+// for the same owner wins without asking the backend. Signed out, for a stale scope or when
+// the backend answers nothing, it answers the given settings; a backend switch of the wrong
+// type throws NotificationSettingsFormatError and changes nothing.
 
 #include <optional>
 #include <string_view>
@@ -23,6 +32,7 @@
 #include "app/services/call_results/account_request_scope.h"
 #include "app/services/notifications/notification_settings.h"
 #include "app/utils/revision_counter.h"
+#include "lib/time/clock.h"
 #include "platform/toolkit/async/future.h"
 
 namespace korvel::app {
@@ -35,8 +45,14 @@ class NotificationSettingsStore {
   static toolkit::async::Future<NotificationSettings> load(std::optional<AccountRequestScope> scope = std::nullopt);
   static toolkit::async::Future<bool> save(NotificationSettings settings, bool push = true,
                                            std::optional<AccountRequestScope> scope = std::nullopt);
+  static toolkit::async::Future<NotificationSettings> syncFromServer(NotificationSettings settings,
+                                                                    AccountRequestScope scope);
   // A change counter; listeners reload the settings.
   static RevisionCounter& revision();
+  // How long a pushed save wins over the backend's copy.
+  static constexpr time::Duration kPushedSaveWins = std::chrono::seconds(20);
+  // Forgets the last pushed save (tests, a new world).
+  static void reset();
 };
 
 }  // namespace korvel::app

@@ -44,6 +44,12 @@ void PushOpen::openLocalTarget(const std::string& payload) {
   if (std::optional<PushTarget> target = parseTarget(payload)) reportOpened(target->data, "local");
 }
 
+std::optional<std::string> PushOpen::changeIpServiceIdOf(const std::string& payload) {
+  std::optional<PushTarget> target = parseTarget(payload);
+  if (!target) return std::nullopt;
+  return change_ip_target::changeIpServiceId(trimmedPayload(target->data));
+}
+
 void PushOpen::reportOpened(const json::Json& data, const std::string& source) {
   AppActionEvents::send(kOpenedEvent, {{"kind", openedKind(data)}, {"source", source}});
 }

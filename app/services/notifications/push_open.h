@@ -38,6 +38,9 @@ class PushOpen {
   // Reports the opening of a parsed target with the source "local"; nothing for any other
   // text.
   static void openLocalTarget(const std::string& payload);
+  // The service whose change of IP a parsed target's "data"."payload" asks for
+  // ("change_ip:<id>"); none for any other text.
+  static std::optional<std::string> changeIpServiceIdOf(const std::string& payload);
   // Records the user action "push_opened" with {"kind": openedKind(data), "source": source}.
   static void reportOpened(const json::Json& data, const std::string& source);
   // The kind of an opened message by its trimmed "payload": "vpn", "change_ip", "renewal",

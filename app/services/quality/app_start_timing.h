@@ -31,6 +31,13 @@ class AppStartTiming {
       });
     }
   }
+  // Notes, once, the time from the start until the first services list was read.
+  static void markHomeReady() {
+    State& s = state();
+    if (s.toHomeReady || !s.startedAt || !s.clock) return;
+    s.toHomeReady = s.clock->now() - *s.startedAt;
+  }
+  static std::optional<time::Duration> toHomeReady() { return state().toHomeReady; }
   static std::optional<time::Duration> toFirstScreen() { return state().toFirstScreen; }
   static std::optional<time::Duration> toFirstFrame() { return state().toFirstFrame; }
 
@@ -40,6 +47,7 @@ class AppStartTiming {
     std::optional<time::MonoTime> startedAt;
     std::optional<time::Duration> toFirstScreen;
     std::optional<time::Duration> toFirstFrame;
+    std::optional<time::Duration> toHomeReady;
   };
   static State& state() {
     static State s;

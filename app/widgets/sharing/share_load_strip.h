@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "app/services/sharing/share_load.h"
+#include "app/models/share_load.h"
 #include "platform/toolkit/ui/widgets/framework/stateless_widget.h"
 
 namespace korvel::app {

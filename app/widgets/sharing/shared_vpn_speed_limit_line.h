@@ -1,17 +1,17 @@
 #pragma once
 
 // SharedVpnSpeedLimitLine: the line under a service shared with the user that tells the speed
-// limit its owner set ("speed_limit_owner_limited"), keyed "shared-vpn-speed-limit-" and the
-// service id. The incoming share limits are not loaded by the app yet, so no share has a
-// known limit and the line shows nothing.
+// limit its owner set ("speed_limit_owner_limited" with the limit in Mbit/s), keyed
+// "shared-vpn-speed-limit-" and the service id. When it starts for a share it asks the
+// incoming limits to refresh, and it follows them: nothing shows while the share has no
+// limit for the service.
 //
 //   SharedVpnSpeedLimitLine::create({.shareId = service->shareId(), .serviceId = service->id()})
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
-#include "platform/toolkit/ui/widgets/framework/stateless_widget.h"
+#include "platform/toolkit/ui/widgets/framework/state.h"
 
 namespace korvel::app {
 
@@ -22,13 +22,11 @@ struct SharedVpnSpeedLimitLineProps {
 };
 
 class SharedVpnSpeedLimitLine final
-    : public toolkit::ui::PropsWidget<SharedVpnSpeedLimitLine, toolkit::ui::StatelessWidget,
+    : public toolkit::ui::PropsWidget<SharedVpnSpeedLimitLine, toolkit::ui::StatefulWidget,
                                       SharedVpnSpeedLimitLineProps> {
  public:
   using PropsWidget::PropsWidget;
-  // The limit's text for the share and service; none while the incoming limits hold none.
-  std::optional<std::string> limitText() const { return std::nullopt; }
-  toolkit::ui::WidgetPtr build(toolkit::ui::BuildContext& context) const override;
+  std::shared_ptr<toolkit::ui::StateBase> createState() const override;
 };
 
 }  // namespace korvel::app

@@ -55,5 +55,19 @@ TEST(NumberText, IntegersWithSignsAndHexadecimal) {
   for (const Case& c : cases) EXPECT_EQ(integerText(c.text), c.value) << "'" << c.text << "'";
 }
 
+TEST(NumberText, RealNumbersAsPeopleTypeThem) {
+  struct Case {
+    std::string_view text;
+    std::optional<double> value;
+  };
+  const Case cases[] = {
+      {"1.5", 1.5},     {"+2", 2},          {"-0.25", -0.25},        {".5", 0.5},
+      {"5.", 5},        {"1e3", 1000},      {"", std::nullopt},      {" 1", std::nullopt},
+      {"1,5", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt}, {"0x1p3", std::nullopt},
+      {"1e400", std::nullopt}, {"+-1", std::nullopt}, {"1e", std::nullopt}, {".", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(realNumber(c.text), c.value) << "'" << c.text << "'";
+}
+
 }  // namespace
 }  // namespace korvel::text

@@ -2,7 +2,7 @@
 // the current account may store its result), the user's reload, the notice card under the
 // ring, and the load status and section of the services sheet.
 
-#include "app/models/service_place.h"
+#include "app/services/locations/service_place.h"
 #include "app/pages/home/state/home_page_state.h"
 #include "app/services/active_services/get_suspended_services.h"
 #include "app/services/api/my_api.h"

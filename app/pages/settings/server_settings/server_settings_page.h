@@ -9,7 +9,9 @@
 
 #include "app/models/active_service.h"
 #include "app/services/call_results/account_request_scope.h"
+#include "platform/toolkit/async/future.h"
 #include "platform/toolkit/ui/widgets/framework/stateless_widget.h"
+#include "platform/toolkit/ui/widgets/navigation/navigator.h"
 
 namespace korvel::app {
 
@@ -18,6 +20,8 @@ struct ServerSettingsPageProps {
   ActiveServicePtr service;
   std::optional<AccountRequestScope> fetchedScope;
   std::function<bool()> scopeCurrent;
+  // Opened to change the service's IP: a service that is not shared asks for it at once.
+  bool changeIpMode = false;
 };
 
 class ServerSettingsPage final
@@ -25,6 +29,8 @@ class ServerSettingsPage final
  public:
   static constexpr const char* kRouteName = "Server Settings Page";
   using PropsWidget::PropsWidget;
+  // Pushes the service's screen in its change-of-IP mode; completes when it is closed.
+  static toolkit::async::Future<void> openInChangeIpMode(toolkit::ui::NavigatorState& navigator, ActiveServicePtr service);
   toolkit::ui::WidgetPtr build(toolkit::ui::BuildContext& context) const override;
 };
 

@@ -4,22 +4,15 @@
 // address the backend binds to the account.
 //
 //   SmartDnsServers::primary, SmartDnsServers::secondary          // shown with copy buttons
-//   DataOrFailure<json::Json> r = co_await bindSmartDns();        // POST "/smartdns/bind"
+//   DataOrFailure<json::Json> r = co_await bindSmartDns();        // server_settings/smart_dns_binding.h
 //   smartDnsBoundAddress(*r.data());                               // "ip", else "bound_ip", else ""
-//
-// The bind answers a DataOrFailure of the reply's data (a JSON object): a 200 reply whose
-// body is an object with a status other than "error" succeeds with its "data" object (the
-// whole body when "data" is not one). Otherwise the failure's text comes from the reply's
-// code ("code" or "error_code", of the body, then of its data): the known codes have
-// messages of their own, other replies use the reply's message, else "unexpected_error".
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "app/services/call_results/data_or_failure.h"
+#include "app/services/server_settings/smart_dns_binding.h"
 #include "lib/json/json.h"
-#include "platform/toolkit/async/future.h"
 
 namespace korvel::app {
 
@@ -31,12 +24,6 @@ struct SmartDnsServers {
   static constexpr std::string_view secondary = "198.51.100.54";
 };
 
-inline constexpr std::string_view kSmartDnsBindPath = "/smartdns/bind";
-
-toolkit::async::Future<DataOrFailure<json::Json>> bindSmartDns();
-
-// The failure of a bind reply that did not succeed (its body, any status).
-DataOrFailure<json::Json> smartDnsFailureOf(const json::Json& body);
 // The address a successful bind reply's data names: "ip", else "bound_ip" (as text), else "".
 std::string smartDnsBoundAddress(const json::Json& data);
 

@@ -8,7 +8,7 @@ namespace korvel::app {
 
 TvConsolesBackend TvConsolesBackend::standard() {
   TvConsolesBackend backend;
-  backend.bind = [] { return bindSmartDns(); };
+  backend.bind = [] { return bindSmartDns().future(); };
   backend.recordSetting = [](const std::string&, bool) {};
   return backend;
 }

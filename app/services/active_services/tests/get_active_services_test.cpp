@@ -120,7 +120,8 @@ TEST_F(GetActiveServicesTest, AnAccountChangeDuringTheCallSupersedesIt) {
   executor.advance(1s);
   MyAPI::accountRevision().raise();
   DataOrFailure<ActiveServiceList> r = await(pending);
-  EXPECT_EQ(r.message().value_or(""), "account_superseded");
+  EXPECT_EQ(r.code().value_or(""), kServicesAuth);
+  EXPECT_EQ(r.message().value_or(""), MyAPI::tr("unauthorized_please_try_again"));
 }
 
 TEST_F(GetActiveServicesTest, ASilentBackendIsCutAfterNinetySeconds) {

@@ -2,7 +2,7 @@
 
 #include <regex>
 
-#include "app/services/draxo/failure/connection_text_scrub.h"
+#include "app/utils/connection_text_scrub.h"
 #include "lib/log/log.h"
 #include "lib/text/excerpt.h"
 

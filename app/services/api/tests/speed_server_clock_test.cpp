@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/services/api/speed_recovery_failure.h"
+#include "lib/time/http_date.h"
 #include "lib/time/virtual_clock.h"
 
 namespace korvel::app {
@@ -30,9 +32,9 @@ TEST(SpeedServerClock, KeepsOnlyAFreshAnswerOfTheCurrentBase) {
   };
   const Case cases[] = {
       {"fresh", good, true},
-      {"age that is no number", with([](auto& o) { o.age = "soon"; }), true},
-      {"cached (age 0)", with([](auto& o) { o.age = "0"; }), false},
-      {"cached (age 30)", with([](auto& o) { o.age = "30"; }), false},
+      {"fresh from a cache (age 0)", with([](auto& o) { o.age = "0"; }), true},
+      {"cached (age 12)", with([](auto& o) { o.age = "12"; }), false},
+      {"age that is no number", with([](auto& o) { o.age = "soon"; }), false},
       {"plain http", with([](auto& o) { o.url = "http://api.korvelvpn.test/api/health"; }), false},
       {"another base", with([](auto& o) { o.requestBase = "https://api.korvel-backup.test/api"; }), false},
       {"under no base", with([](auto& o) { o.requestBase = std::nullopt; }), false},
@@ -55,6 +57,43 @@ TEST(SpeedServerClock, KeepsOnlyAFreshAnswerOfTheCurrentBase) {
     EXPECT_EQ(speed.sample()->observedAt, clock.now()) << c.name;
     EXPECT_EQ(speed.sample()->base, base) << c.name;
   }
+}
+
+// The code of the failure `read` throws, or "" when it answers.
+template <class F>
+std::string failureOf(F read) {
+  try {
+    (void)read();
+    return "";
+  } catch (const SpeedRecoveryFailure& f) {
+    return f.code();
+  }
+}
+
+TEST(SpeedServerClock, AReadingIsTrustedForThirtySecondsAndOnlyOnItsBase) {
+  const std::string base = "https://api.korvelvpn.test/api";
+  time::VirtualClock clock;
+  SpeedServerClock speed(clock);
+  EXPECT_EQ(failureOf([&] { return speed.current(base); }), "clock_unavailable") << "no reading yet";
+
+  speed.observe({.currentBase = base, .date = "Tue, 29 Dec 2026 12:00:00 GMT", .requestBase = base,
+                 .elapsed = 300ms, .status = 200, .url = base + "/health"});
+  const time::WallTime noon = time::toWallTime(*time::parseHttpDate("Tue, 29 Dec 2026 12:00:00 GMT", clock.wallNow())).value();
+  // The device's own wall clock plays no part.
+  clock.setWallTime(time::fromUnixMillis(0));
+  clock.advance(10500ms);
+  EXPECT_EQ(speed.current(base), noon + 10500ms);
+  EXPECT_EQ(speed.fixedDeadline(base), unixSecondsFloor(noon) + 130) << "12:02:10";
+
+  clock.advance(18500ms);
+  EXPECT_EQ(speed.current(base), noon + 29s);
+  EXPECT_EQ(failureOf([&] { return speed.current("https://api.korvel-backup.test/api"); }), "clock_unavailable")
+      << "another base";
+  clock.advance(1s);
+  EXPECT_EQ(speed.current(base), noon + 30s) << "30 s is still trusted";
+  clock.advance(1s);
+  EXPECT_EQ(failureOf([&] { return speed.current(base); }), "clock_unavailable") << "31 s";
+  EXPECT_EQ(failureOf([&] { return speed.fixedDeadline(base); }), "clock_unavailable");
 }
 
 }  // namespace

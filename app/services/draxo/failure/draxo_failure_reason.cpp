@@ -3,7 +3,7 @@
 #include <regex>
 
 #include "app/services/api_base/api_endpoint.h"
-#include "app/services/draxo/failure/connection_text_scrub.h"
+#include "app/utils/connection_text_scrub.h"
 #include "app/services/draxo/failure/draxo_failure_types.h"
 #include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"

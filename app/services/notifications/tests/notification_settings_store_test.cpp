@@ -89,11 +89,13 @@ TEST_F(NotificationSettingsStoreTest, SaveStoresForTheOwnerAndRaisesTheRevision)
   EXPECT_EQ(heard, 1);
   EXPECT_EQ(await(NotificationSettingsStore::load()), kAlertsOff);
   EXPECT_EQ(json::Json::parse(*storedText()),
-            (json::Json{{"owner", "acc-1"}, {"settings", {{"enabled", true}, {"connection_alerts", false}}}}));
+            (json::Json{{"owner", "acc-1"}, {"settings", kAlertsOff.toJson()}}));
+  EXPECT_EQ(json::Json::parse(*storedText())["settings"]["connection_alerts"], false);
 
   signIn("acc-2");
   EXPECT_EQ(await(NotificationSettingsStore::load()), kDefaults) << "another account has its own";
-  EXPECT_TRUE(await(NotificationSettingsStore::save(kDefaults)));  // with push: nothing is sent yet
+  // Without push: the backend's copy (the TLS tests of the server calls) is not asked here.
+  EXPECT_TRUE(await(NotificationSettingsStore::save(kDefaults, /*push=*/false)));
   EXPECT_EQ(NotificationSettingsStore::revision().value(), revision + 2);
 }
 
@@ -133,6 +135,46 @@ TEST(NotificationSettingsTest, CopyWithChangesOnlyTheGivenFieldsAndJsonRoundTrip
   EXPECT_TRUE(off.connection_alerts());
   EXPECT_EQ(NotificationSettings::fromJson(off.toJson()), off);
   EXPECT_EQ(NotificationSettings::fromJson(json::Json("x")), NotificationSettings());
+}
+
+TEST(NotificationSettingsTest, TheServerFormAndTheMergeOfTheBackendsCopy) {
+  const NotificationSettings defaults;
+  EXPECT_EQ(defaults.toServerJson().dump(),
+            R"({"enabled":true,"onboarding":true,"checkout":true,"renewal":true,"reengagement":true,)"
+            R"("frequency":"normal","quiet_hours":true,"email_enabled":true})");
+  EXPECT_EQ(defaults.toJson()["categories"], json::Json::array({"checkout", "onboarding", "reengagement", "renewal"}));
+
+  const NotificationSettings merged =
+      defaults.mergeServerJson({{"checkout", false}, {"renewal", "no"}, {"frequency", "often"}, {"email_enabled", nullptr}});
+  EXPECT_EQ(merged, defaults.copyWith({.categories = std::set<ReminderCategory>{
+                                           ReminderCategory::onboarding, ReminderCategory::renewal,
+                                           ReminderCategory::reengagement}}))
+      << "checkout off; a text, an unknown frequency and null change nothing";
+  const NotificationSettings rare = defaults.copyWith({.connection_alerts = false}).mergeServerJson(
+      {{"frequency", "rare"}, {"enabled", false}, {"connection_alerts", true}});
+  EXPECT_EQ(rare.frequency(), ReminderFrequency::rare);
+  EXPECT_FALSE(rare.enabled());
+  EXPECT_FALSE(rare.connection_alerts()) << "never taken from the backend";
+  EXPECT_THROW(defaults.mergeServerJson({{"quiet_hours", 1}}), NotificationSettingsFormatError);
+
+  struct Case {
+    json::Json local;
+    NotificationSettings expected;
+  };
+  const Case cases[] = {
+      {{{"categories", json::Json::array()}}, defaults.copyWith({.categories = std::set<ReminderCategory>{}})},
+      {{{"categories", {"renewal", "weekly"}}},
+       defaults.copyWith({.categories = std::set<ReminderCategory>{ReminderCategory::renewal}})},
+      {{{"quiet_start_hour", 24}, {"quiet_end_hour", 0}}, NotificationSettings::fromJson({{"quiet_end_hour", 0}})},
+      {{{"quiet_start_hour", 7.0}}, defaults},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NotificationSettings::fromJson(c.local), c.expected) << c.local.dump();
+  EXPECT_EQ(NotificationSettings::fromJson({{"quiet_end_hour", 0}}).quietEndHour(), 0);
+  const NotificationSettings all = NotificationSettings::fromJson(defaults.copyWith({.frequency = ReminderFrequency::frequent,
+                                                                                    .permissionRequested = true})
+                                                                      .toJson());
+  EXPECT_EQ(all.frequency(), ReminderFrequency::frequent);
+  EXPECT_TRUE(all.permissionRequested());
 }
 
 }  // namespace

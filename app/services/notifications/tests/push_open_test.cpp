@@ -64,5 +64,12 @@ TEST(PushOpenTest, ALocalTargetReportsItsOpeningAsLocal) {
   EXPECT_FALSE(logs.containsFragment("push_opened"));
 }
 
+TEST(PushOpenTest, AChangeOfIpTargetNamesItsService) {
+  EXPECT_EQ(PushOpen::changeIpServiceIdOf(target(R"({"data":{"payload":" change_ip:5 "},"title":"T","body":"B"})")),
+            std::optional<std::string>("5"));
+  EXPECT_EQ(PushOpen::changeIpServiceIdOf(target(R"({"data":{"payload":"vpn:5"},"title":"T","body":"B"})")), std::nullopt);
+  EXPECT_EQ(PushOpen::changeIpServiceIdOf(std::string(PushOpen::kTargetPrefix) + "broken"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace korvel::app

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/models/service_place.h"
+#include "app/services/locations/service_place.h"
 #include "app/models/suspended_service.h"
 #include "app/services/call_results/account_request_scope.h"
 #include "platform/toolkit/async/future.h"

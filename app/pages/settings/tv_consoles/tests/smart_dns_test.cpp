@@ -21,7 +21,7 @@ class SmartDnsFailureTest : public ::testing::TestWithParam<FailureCase> {
 };
 
 TEST_P(SmartDnsFailureTest, MapsTheReplyToItsText) {
-  const auto failure = smartDnsFailureOf(json::Json::parse(GetParam().body));
+  const auto failure = mapSmartDnsError(json::Json::parse(GetParam().body));
   EXPECT_FALSE(failure.isSuccess());
   EXPECT_EQ(failure.message(), GetParam().message) << GetParam().what;
   EXPECT_EQ(failure.code(), GetParam().code) << GetParam().what;

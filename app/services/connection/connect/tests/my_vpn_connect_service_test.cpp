@@ -586,10 +586,21 @@ TEST_F(ConnectServiceTest, AnUnreachableBackendFallsBackToACachedCopyOfAnyAge) {
   const DataOrFailure<ActiveServicePtr> stale = await(getServiceConfiguration(summary, "wireguard").future());
   ASSERT_TRUE(stale.isSuccess()) << stale.message().value_or("");
   EXPECT_GT(downloads, 1) << "the backend was asked first";
-  // A refusal does not fall back.
+  // A refusal falls back only while the offline-first policy is on.
   answer = [](const std::string&) { return http::FakeReply::json(404, {{"status", "error"}}); };
+  EXPECT_TRUE(await(getServiceConfiguration(summary, "wireguard").future()).isSuccess()) << "offline first";
+  OfflineFirstPolicy::applyServerValue(json::Json(false));
   const DataOrFailure<ActiveServicePtr> refused = await(getServiceConfiguration(summary, "wireguard").future());
   EXPECT_EQ(refused.code(), "configuration_404");
+  OfflineFirstPolicy::restoreDefaults();
+  // The server's decision that the service is gone drops the cached copies.
+  answer = [](const std::string&) {
+    return http::FakeReply::json(404, {{"status", "error"}, {"error_code", "not_found"}});
+  };
+  EXPECT_EQ(await(getServiceConfiguration(summary, "wireguard").future()).code(), "configuration_404");
+  answer = [](const std::string&) { return http::FakeReply::json(503, {{"status", "error"}}); };
+  EXPECT_EQ(await(getServiceConfiguration(summary, "wireguard").future()).code(), "configuration_503")
+      << "nothing cached is left to fall back to";
   // Nor does a stale caller get anything but the superseded failure.
   const DataOrFailure<ActiveServicePtr> late =
       await(MyVPN::loadServiceConfiguration(summary, T::wireguard, std::nullopt, [] { return false; }));

@@ -1,0 +1,39 @@
+#pragma once
+
+// ServerSettingsTlsTest: the signed-in local backend with the token refresh, for the server
+// settings calls: waits for a call's task and reads back what the backend received.
+
+#include <string>
+
+#include "app/services/api_base/tests/tls/refreshing_tls_test.h"
+#include "lib/json/reader.h"
+#include "testing/backend/service_api/server_settings_routes.h"
+#include "testing/backend/service_api/service_api.h"
+
+namespace korvel::app::testing {
+
+class ServerSettingsTlsTest : public RefreshingTlsTest {
+ protected:
+  static inline const std::string kService = "svc-1001";
+
+  template <class T>
+  T wait(toolkit::async::Task<T> task) {
+    toolkit::async::Future<T> f = task.future();
+    EXPECT_TRUE(pump(f));
+    return f.value();
+  }
+
+  korvel::testing::backend::ReceivedRequest lastRequest() {
+    const auto seen = server->requests();
+    return seen.empty() ? korvel::testing::backend::ReceivedRequest{} : seen.back();
+  }
+  json::Json lastBody() {
+    auto parsed = json::parse(lastRequest().body);
+    return parsed ? parsed.value() : json::Json();
+  }
+  korvel::testing::backend::ServerSettingsRoutes& settingsRoutes() {
+    return server->serviceApi().module<korvel::testing::backend::ServerSettingsRoutes>();
+  }
+};
+
+}  // namespace korvel::app::testing
