@@ -28,13 +28,6 @@ class ActiveServicesTlsTest : public testing::RefreshingTlsTest {
     RefreshingTlsTest::TearDown();
   }
 
-  template <class T>
-  T wait(toolkit::async::Task<T> task) {
-    toolkit::async::Future<T> f = task.future();
-    EXPECT_TRUE(pump(f));
-    return f.value();
-  }
-
   // Adds a free-tier service to the account's state.
   void addFreeService() {
     auto& state = server->serviceApi().state();

@@ -34,16 +34,6 @@ class EventsDeliveryTlsTest : public testing::SignedInTlsTest {
     TelemetryCaps::restoreDefaults();
     SignedInTlsTest::TearDown();
   }
-  template <class T>
-  T wait(toolkit::async::Task<T> task) {
-    toolkit::async::Future<T> f = task.future();
-    EXPECT_TRUE(pump(f));
-    return f.value();
-  }
-  void wait(toolkit::async::Task<void> task) {
-    toolkit::async::Future<void> f = task.future();
-    EXPECT_TRUE(pump(f));
-  }
   AnalyticsRoutes& routes() { return server->serviceApi().module<AnalyticsRoutes>(); }
   std::optional<json::Json> lastBody() {
     const auto seen = server->requests();

@@ -17,6 +17,7 @@
 #include "app/services/api_base/tests/tls/backend_endpoint_context.h"
 #include "app/services/preferences/preferences.h"
 #include "app/utils/testing/access_token_of.h"
+#include "platform/toolkit/async/task.h"
 #include "testing/backend/real_tls_test.h"
 
 namespace korvel::app::testing {
@@ -40,6 +41,14 @@ class SignedInTlsTest : public korvel::testing::backend::RealTlsTest {
     MyAPI::reset();
     ApiEndpoint::setContext({});
     Preferences::setStorage(nullptr);
+  }
+
+  // Runs the loop until the call is done and gives its result (the limit is a safety bound).
+  template <class T>
+  T wait(toolkit::async::Task<T> task) {
+    toolkit::async::Future<T> f = task.future();
+    EXPECT_TRUE(pump(f));
+    return f.value();
   }
 
   // SetUp went through (the backend started): the fixture's own TearDown has work to do.

@@ -39,16 +39,6 @@ class AutofixCallsTlsTest : public testing::RefreshingTlsTest {
     ClientDiagnostics::reset();
     RefreshingTlsTest::TearDown();
   }
-  template <class T>
-  T wait(toolkit::async::Task<T> task) {
-    toolkit::async::Future<T> f = task.future();
-    EXPECT_TRUE(pump(f));
-    return f.value();
-  }
-  void wait(toolkit::async::Task<void> task) {
-    toolkit::async::Future<void> f = task.future();
-    EXPECT_TRUE(pump(f));
-  }
   AccountRequestScope scope() { return captureAccountRequestScope(MyApiAccountClient::instance()); }
   AutofixRoutes& routes() { return server->serviceApi().module<AutofixRoutes>(); }
   std::string started() {

@@ -39,13 +39,6 @@ class ClientLinkCallsTlsTest : public testing::RefreshingTlsTest {
     RefreshingTlsTest::TearDown();
   }
 
-  template <class T>
-  T wait(toolkit::async::Task<T> task) {
-    toolkit::async::Future<T> f = task.future();
-    EXPECT_TRUE(pump(f));
-    return f.value();
-  }
-
   ClientLinkRoutes& routes() { return server->serviceApi().module<ClientLinkRoutes>(); }
 
   korvel::testing::backend::ReceivedRequest lastRequest() {

@@ -26,12 +26,6 @@ const std::string kService = "svc-1001";
 
 class EntryCitiesTlsTest : public testing::SignedInTlsTest {
  protected:
-  template <class T>
-  T wait(toolkit::async::Task<T> task) {
-    toolkit::async::Future<T> f = task.future();
-    EXPECT_TRUE(pump(f));
-    return f.value();
-  }
   korvel::testing::backend::ServiceApiState& state() { return server->serviceApi().state(); }
   EntryCityRoutes& routes() { return server->serviceApi().module<EntryCityRoutes>(); }
   korvel::testing::backend::ReceivedRequest lastRequest() {

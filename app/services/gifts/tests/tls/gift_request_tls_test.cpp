@@ -23,13 +23,6 @@ using korvel::testing::backend::RouteFault;
 
 class GiftRequestTlsTest : public testing::SignedInTlsTest {
  protected:
-  template <class T>
-  T wait(toolkit::async::Task<T> task) {
-    toolkit::async::Future<T> f = task.future();
-    EXPECT_TRUE(pump(f));
-    return f.value();
-  }
-
   korvel::testing::backend::ServiceApiState& world() { return server->serviceApi().state(); }
 
   std::vector<korvel::testing::backend::ReceivedRequest> catalogRequests() {

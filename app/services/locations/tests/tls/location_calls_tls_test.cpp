@@ -38,13 +38,6 @@ class LocationCallsTlsTest : public testing::RefreshingTlsTest {
     RefreshingTlsTest::TearDown();
   }
 
-  template <class T>
-  T wait(toolkit::async::Task<T> task) {
-    toolkit::async::Future<T> f = task.future();
-    EXPECT_TRUE(pump(f));
-    return f.value();
-  }
-
   AccountRequestScope scope() { return captureAccountRequestScope(MyApiAccountClient::instance()); }
 
   std::string lastHeader(const std::string& route, const std::string& name) {

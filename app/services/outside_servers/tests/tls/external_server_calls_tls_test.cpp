@@ -24,13 +24,6 @@ constexpr const char* kClaim = "/external-servers/claim";
 
 class ExternalServerCallsTlsTest : public testing::RefreshingTlsTest {
  protected:
-  template <class T>
-  T wait(toolkit::async::Task<T> task) {
-    toolkit::async::Future<T> f = task.future();
-    EXPECT_TRUE(pump(f));
-    return f.value();
-  }
-
   OutsideServerRoutes& routes() { return server->serviceApi().module<OutsideServerRoutes>(); }
 
   bool accountHas(const std::string& id) {

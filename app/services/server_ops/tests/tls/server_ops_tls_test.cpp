@@ -35,13 +35,6 @@ const std::string kChangeIp = "/services/svc-1001/change-ip";
 
 class ServerOpsTlsTest : public testing::RefreshingTlsTest {
  protected:
-  template <class T>
-  T wait(toolkit::async::Task<T> task) {
-    toolkit::async::Future<T> f = task.future();
-    EXPECT_TRUE(pump(f));
-    return f.value();
-  }
-
   korvel::testing::backend::ServiceApiState& state() { return server->serviceApi().state(); }
 
   std::string addressOf(const std::string& id) {

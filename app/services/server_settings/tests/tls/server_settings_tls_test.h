@@ -1,7 +1,7 @@
 #pragma once
 
 // ServerSettingsTlsTest: the signed-in local backend with the token refresh, for the server
-// settings calls: waits for a call's task and reads back what the backend received.
+// settings calls: reads back what the backend received.
 
 #include <string>
 
@@ -15,13 +15,6 @@ namespace korvel::app::testing {
 class ServerSettingsTlsTest : public RefreshingTlsTest {
  protected:
   static inline const std::string kService = "svc-1001";
-
-  template <class T>
-  T wait(toolkit::async::Task<T> task) {
-    toolkit::async::Future<T> f = task.future();
-    EXPECT_TRUE(pump(f));
-    return f.value();
-  }
 
   korvel::testing::backend::ReceivedRequest lastRequest() {
     const auto seen = server->requests();

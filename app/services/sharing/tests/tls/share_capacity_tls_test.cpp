@@ -20,13 +20,6 @@ using korvel::testing::backend::SharingRoutes;
 
 class ShareCapacityTlsTest : public testing::RefreshingTlsTest {
  protected:
-  template <class T>
-  T wait(toolkit::async::Task<T> task) {
-    toolkit::async::Future<T> f = task.future();
-    EXPECT_TRUE(pump(f));
-    return f.value();
-  }
-
   korvel::testing::backend::ServiceApiState& world() { return server->serviceApi().state(); }
 
   std::string firstServiceId() {

@@ -23,13 +23,6 @@ using korvel::testing::backend::SharingRoutes;
 
 class SharingTlsTest : public testing::RefreshingTlsTest {
  protected:
-  template <class T>
-  T wait(toolkit::async::Task<T> task) {
-    toolkit::async::Future<T> f = task.future();
-    EXPECT_TRUE(pump(f));
-    return f.value();
-  }
-
   korvel::testing::backend::ServiceApiState& world() { return server->serviceApi().state(); }
 
   // The id of the account's first service, as the backend names it.

@@ -36,13 +36,6 @@ class SpeedLimitsTlsTest : public testing::SignedInTlsTest {
     SignedInTlsTest::TearDown();
   }
 
-  template <class T>
-  T wait(toolkit::async::Task<T> task) {
-    toolkit::async::Future<T> f = task.future();
-    EXPECT_TRUE(pump(f));
-    return f.value();
-  }
-
   korvel::testing::backend::ServiceApiState& world() { return server->serviceApi().state(); }
 
   // A share the account gives (and, playing the guest, receives): an invitation claimed.

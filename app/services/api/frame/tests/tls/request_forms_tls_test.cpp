@@ -28,13 +28,6 @@ class RequestFormsTlsTest : public testing::RefreshingTlsTest {
     server->setRoute("GET", kRoute, kListBody);
   }
 
-  template <class T>
-  T wait(toolkit::async::Task<T> task) {
-    toolkit::async::Future<T> f = task.future();
-    EXPECT_TRUE(pump(f));
-    return f.value();
-  }
-
   std::string lastHeader(const std::string& name) {
     const auto seen = server->requests();
     return seen.empty() ? std::string() : seen.back().header(name);

@@ -27,12 +27,6 @@ using Routes = korvel::testing::backend::NotificationRoutes;
 
 class InboxCallsTlsTest : public testing::RefreshingTlsTest {
  protected:
-  template <class T>
-  T wait(toolkit::async::Task<T> task) {
-    auto f = task.future();
-    EXPECT_TRUE(pump(f));
-    return f.value();
-  }
   int revision() const { return MyAPI::accountRevision().value(); }
   AccountRequestScope scopeNow() const { return captureAccountRequestScope(MyApiAccountClient::instance()); }
 };
