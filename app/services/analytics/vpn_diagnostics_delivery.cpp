@@ -1,12 +1,14 @@
 #include "app/services/analytics/vpn_diagnostics_delivery.h"
 
 #include <exception>
+#include <string>
 #include <utility>
 
 #include "app/services/api/frame/log_redaction.h"
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "lib/log/log.h"
+#include "platform/toolkit/async/exceptions.h"
 
 namespace korvel::app {
 
@@ -15,16 +17,6 @@ namespace {
 namespace http = toolkit::http;
 
 constexpr std::size_t kDiagnosticsReplyBytes = 16 * 1024;
-
-std::string errorText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
 
 toolkit::async::Task<void> postTask(json::Json report, PostVpnDiagnosticsArgs args) {
   const AccountRequestScope scope =
@@ -35,9 +27,9 @@ toolkit::async::Task<void> postTask(json::Json report, PostVpnDiagnosticsArgs ar
 
   std::exception_ptr error;
   try {
-    // Plain JSON values only: a report that cannot be written as JSON (a text that is not
-    // UTF-8) is not sent.
-    json::Json plain = json::Json::parse(report.dump());
+    // Sent as its JSON text, written once here: a report that cannot be written as JSON (a
+    // text that is not UTF-8) throws and is not sent.
+    std::string body = report.dump();
     AccountOptionsArgs options;
     options.headers.set("Content-Type", "application/json");
     options.isCurrent = callerTest;
@@ -46,7 +38,7 @@ toolkit::async::Task<void> postTask(json::Json report, PostVpnDiagnosticsArgs ar
     http::RequestOptionsPtr request = _accountOptions(scope, std::move(options));
     request->method = "POST";
     request->path = ApiEndpoint::current() + "/vpn/diagnostics";
-    request->data = std::move(plain);
+    request->data = std::move(body);
     request->maxResponseBytes = kDiagnosticsReplyBytes;
     toolkit::async::Future<http::Response> sent = MyApiAccountClient::instance().send(std::move(request));
     static_cast<void>(co_await sent);
@@ -54,7 +46,7 @@ toolkit::async::Task<void> postTask(json::Json report, PostVpnDiagnosticsArgs ar
     error = std::current_exception();
   }
   if (error && current()) {
-    log::debug("Diagnostics", "[diagnostics] report not delivered: " + redactedForLog(errorText(error)));
+    log::debug("Diagnostics", "[diagnostics] report not delivered: " + redactedForLog(toolkit::async::describe(error)));
   }
 }
 

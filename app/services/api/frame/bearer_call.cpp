@@ -79,13 +79,14 @@ bool unauthorized(const Attempt& attempt) {
   return attempt.response && attempt.response->statusCode == kUnauthorized;
 }
 
-toolkit::async::Task<DataOrFailure<json::Json>> enveloped(toolkit::async::Task<Sent> sending, std::string name,
-                                                          EnvelopeRules rules) {
-  Sent sent = co_await sending;
-  if (!sent.isSuccess()) co_return sent.failureAs<json::Json>();
-  DataOrFailure<json::Json> data = readServiceEnvelope(*sent.data(), rules);
-  if (!data.isSuccess()) logCallFailure(name, *data.message());
-  co_return data;
+// The answer of the last attempt, or its failure: the call's own reading of the error where
+// it has one, else the form's (the body's message only for the bearer form), logged.
+Sent finished(const ServiceCall& call, Attempt last, bool bodyMessage) {
+  if (!last.error) return Sent::data(std::move(*last.response));
+  std::optional<Sent> own = detail::ownFailure(call, last.error);
+  Sent failed = own ? std::move(*own) : failureOf(last.error, call.envelope.codeFrom, bodyMessage);
+  logCallFailure(call.name, *failed.message());
+  return failed;
 }
 
 }  // namespace
@@ -103,38 +104,28 @@ toolkit::async::Task<Sent> bearerSend(ServiceCall call) {
     toolkit::async::Task<Attempt> repeating = attempt(call, true);
     first = co_await repeating;
   }
-  if (first.error) {
-    std::optional<Sent> own = detail::ownFailure(call, first.error);
-    Sent failed = own ? std::move(*own) : failureOf(first.error, call.envelope.codeFrom, true);
-    logCallFailure(call.name, *failed.message());
-    co_return failed;
-  }
-  co_return Sent::data(std::move(*first.response));
+  co_return finished(call, std::move(first), true);
 }
 
 toolkit::async::Task<DataOrFailure<json::Json>> bearerCall(ServiceCall call) {
   std::string name = call.name;
   const EnvelopeRules rules = call.envelope;
-  toolkit::async::Task<DataOrFailure<json::Json>> reading = enveloped(bearerSend(std::move(call)), std::move(name), rules);
+  toolkit::async::Task<DataOrFailure<json::Json>> reading = 
+      detail::envelopeOf(bearerSend(std::move(call)), std::move(name), rules);
   co_return co_await reading;
 }
 
 toolkit::async::Task<Sent> publicSend(ServiceCall call) {
   toolkit::async::Task<Attempt> sending = attempt(call, false);
   Attempt sent = co_await sending;
-  if (sent.error) {
-    std::optional<Sent> own = detail::ownFailure(call, sent.error);
-    Sent failed = own ? std::move(*own) : failureOf(sent.error, call.envelope.codeFrom, false);
-    logCallFailure(call.name, *failed.message());
-    co_return failed;
-  }
-  co_return Sent::data(std::move(*sent.response));
+  co_return finished(call, std::move(sent), false);
 }
 
 toolkit::async::Task<DataOrFailure<json::Json>> publicCall(ServiceCall call) {
   std::string name = call.name;
   const EnvelopeRules rules = call.envelope;
-  toolkit::async::Task<DataOrFailure<json::Json>> reading = enveloped(publicSend(std::move(call)), std::move(name), rules);
+  toolkit::async::Task<DataOrFailure<json::Json>> reading = 
+      detail::envelopeOf(publicSend(std::move(call)), std::move(name), rules);
   co_return co_await reading;
 }
 

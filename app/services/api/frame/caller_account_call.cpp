@@ -92,15 +92,21 @@ toolkit::async::Task<Sent> callerAccountSend(ServiceCall call) {
   co_return Sent::data(std::move(*response));
 }
 
-toolkit::async::Task<DataOrFailure<json::Json>> callerAccountCall(ServiceCall call) {
-  const std::string name = call.name;
-  const EnvelopeRules rules = call.envelope;
-  toolkit::async::Task<Sent> sending = callerAccountSend(std::move(call));
+toolkit::async::Task<DataOrFailure<json::Json>> detail::envelopeOf(toolkit::async::Task<Sent> sending, std::string name,
+                                                                  EnvelopeRules rules) {
   Sent sent = co_await sending;
   if (!sent.isSuccess()) co_return sent.failureAs<json::Json>();
   DataOrFailure<json::Json> data = readServiceEnvelope(*sent.data(), rules);
   if (!data.isSuccess()) logCallFailure(name, *data.message());
   co_return data;
+}
+
+toolkit::async::Task<DataOrFailure<json::Json>> callerAccountCall(ServiceCall call) {
+  std::string name = call.name;
+  const EnvelopeRules rules = call.envelope;
+  toolkit::async::Task<DataOrFailure<json::Json>> reading =
+      detail::envelopeOf(callerAccountSend(std::move(call)), std::move(name), rules);
+  co_return co_await reading;
 }
 
 }  // namespace korvel::app

@@ -88,6 +88,9 @@ toolkit::async::Task<DataOrFailure<json::Json>> callerAccountCall(ServiceCall ca
 namespace detail {
 // The failure of a call's own mapError for the error, recorded; none when it has none.
 std::optional<DataOrFailure<toolkit::http::Response>> ownFailure(const ServiceCall& call, const std::exception_ptr& error);
+// The envelope's "data" of what a form's send gave, or its failure (logged under `name`).
+toolkit::async::Task<DataOrFailure<json::Json>> envelopeOf(toolkit::async::Task<DataOrFailure<toolkit::http::Response>> sending,
+                                                           std::string name, EnvelopeRules rules);
 }  // namespace detail
 
 // The superseded failure of the caller account calls.
