@@ -3,10 +3,14 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "app/services/api/frame/bearer_call.h"
+#include "app/services/api/frame/log_redaction.h"
+#include "app/services/api/frame/service_envelope.h"
 #include "app/services/api/my_api.h"
-#include "app/services/api_base/api_endpoint.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
+#include "platform/toolkit/async/exceptions.h"
 #include "platform/toolkit/async/task.h"
 #include "platform/toolkit/http/http_exception.h"
 
@@ -14,44 +18,45 @@ namespace korvel::app {
 
 namespace {
 
+namespace http = toolkit::http;
 using Result = DataOrFailure<VpnProtocolCatalog>;
 
-std::string messageOf(const json::Json& body) {
-  if (body.is_object()) {
-    const auto it = body.find("message");
-    if (it != body.end() && it->is_string() && !it->get<std::string>().empty()) return it->get<std::string>();
-  }
-  return MyAPI::tr("unexpected_error");
-}
+constexpr char kCallName[] = "protocol catalogue";
+constexpr int kNoCatalogue = 404;
 
-Result fromReply(int status, const json::Json& body) {
-  if (status == 404) return Result::data(VpnProtocolCatalog::wireGuardOnly());
-  const bool success = status == 200 && body.is_object() && body.contains("status") && body["status"] == "success" &&
-                       body.contains("data") && body["data"].is_object();
-  if (!success) return Result::failure(messageOf(body));
-  return Result::data(VpnProtocolCatalog::fromJson(body["data"]));
+// A refused status is told by its status alone; any other error (no answer at all, an
+// answer over the bound) by its own text.
+std::optional<CallFailure> catalogueFailure(const std::exception_ptr& error) {
+  const http::HttpException* refused = http::asHttpException(error);
+  if (refused != nullptr && refused->statusCode()) return CallFailure{.message = MyAPI::_getErrorMessage(*refused->statusCode())};
+  std::string text = toolkit::async::messageOf(error);
+  if (text.empty()) text = MyAPI::tr("unexpected_error");
+  return CallFailure{.message = std::move(text)};
 }
 
 toolkit::async::Task<Result> catalogTask() {
-  toolkit::http::Options options = MyAPI::_options();
-  if (!DraxoVPNProtocol::nativeMissing()) options.headers.set("X-Korvel-Draxo-Wire-Version", "1");
-  std::optional<toolkit::http::Response> response;
-  std::optional<toolkit::http::Response> refused;
-  std::exception_ptr error;
-  try {
-    response = co_await MyAPI::_http().get(ApiEndpoint::current() + "/protocols", options);
-  } catch (const toolkit::http::HttpException& failure) {
-    if (failure.response()) {
-      refused = failure.response();
-    } else {
-      error = std::current_exception();
-    }
-  } catch (...) {
-    error = std::current_exception();
+  toolkit::async::Future<bool> asking = DraxoVPNProtocol::nativeAvailable();
+  const bool nativeDraxo = co_await asking;
+
+  ServiceCall call{.name = kCallName,
+                   .path = "/protocols",
+                   .maxResponseBytes = kProtocolCatalogReplyBytes,
+                   .answerStatuses = {kNoCatalogue},
+                   .mapError = catalogueFailure};
+  if (nativeDraxo) call.headers.set("X-Korvel-Draxo-Wire-Version", "1");
+
+  toolkit::async::Task<DataOrFailure<http::Response>> sending = publicSend(std::move(call));
+  const DataOrFailure<http::Response> sent = co_await sending;
+  if (!sent.isSuccess()) co_return sent.failureAs<VpnProtocolCatalog>();
+
+  const http::Response& answer = *sent.data();
+  if (answer.statusCode == kNoCatalogue) co_return Result::data(VpnProtocolCatalog::wireGuardOnly());
+  DataOrFailure<json::Json> data = readServiceEnvelope(answer, {.expect = EnvelopeData::object});
+  if (!data.isSuccess()) {
+    logCallFailure(kCallName, *data.message());
+    co_return data.failureAs<VpnProtocolCatalog>();
   }
-  if (error) co_return Result::failure(MyAPI::formatErrorForUser(error), error);
-  const toolkit::http::Response& answer = response ? *response : *refused;
-  co_return fromReply(answer.statusCode, answer.data);
+  co_return Result::data(VpnProtocolCatalog::fromJson(*data.data()));
 }
 
 }  // namespace

@@ -26,10 +26,16 @@ void ProtocolCatalogueRoutes::setCatalogue(std::optional<json::Json> data) {
   _data = std::move(data);
 }
 
+void ProtocolCatalogueRoutes::answerInstead(std::optional<BackendAnswer> answer) {
+  std::lock_guard lock(_mutex);
+  _instead = std::move(answer);
+}
+
 std::optional<BackendAnswer> ProtocolCatalogueRoutes::answer(const ReceivedRequest& request, ServiceApiState& state) {
   (void)state;
   if (request.route != "/protocols" || request.method != "GET") return std::nullopt;
   std::lock_guard lock(_mutex);
+  if (_instead) return *_instead;
   if (!_data) return refusal(404, "not_found", "No protocol catalogue here");
   return success(*_data);
 }

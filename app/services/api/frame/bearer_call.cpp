@@ -1,5 +1,6 @@
 #include "app/services/api/frame/bearer_call.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -32,7 +33,13 @@ http::Options optionsOf(const ServiceCall& call, bool bearer) {
   if (call.sendTimeout.count() > 0) options.sendTimeout = call.sendTimeout;
   if (call.idempotentRetry) options.extra[kIdempotentRetryMark] = true;
   options.maxResponseBytes = call.maxResponseBytes;
-  if (call.acceptHttpStatus) options.validateStatus = [](int) { return true; };
+  if (call.acceptHttpStatus) {
+    options.validateStatus = [](int) { return true; };
+  } else if (!call.answerStatuses.empty()) {
+    options.validateStatus = [statuses = call.answerStatuses](int status) {
+      return http::defaultValidateStatus(status) || std::find(statuses.begin(), statuses.end(), status) != statuses.end();
+    };
+  }
   return options;
 }
 

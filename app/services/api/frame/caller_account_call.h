@@ -68,6 +68,9 @@ struct ServiceCall {
   EnvelopeRules envelope;
   // Every status is an answer (callerAccountSend hands it back for the call to read).
   bool acceptHttpStatus = false;
+  // The bearer and public forms: statuses besides 2xx that come back as answers rather than
+  // as HTTP errors (a 404 that the call reads as "nothing here").
+  std::vector<int> answerStatuses;
   bool retryAuth = true;
   // The caller's scope; none: captured when the call starts.
   std::optional<AccountRequestScope> accountScope;
