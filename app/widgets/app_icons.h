@@ -14,5 +14,7 @@ inline const toolkit::ui::IconData openInNew{0xe89e};
 inline const toolkit::ui::IconData chevronLeft{0xe5cb};
 // The back arrow of a right-to-left page.
 inline const toolkit::ui::IconData arrowForward{0xe5c8};
+// The inbox bell of the home bar.
+inline const toolkit::ui::IconData bell{0xe7f4};
 
 }  // namespace korvel::app::AppIcons

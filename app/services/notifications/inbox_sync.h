@@ -2,9 +2,9 @@
 
 // InboxSync: refreshes the inbox's server feeds — the announcements and the server
 // notifications of the signed-in account — and hands their unread counts to the inbox's
-// unread count (inbox_unread.h), whose listeners (the tray's menu, the badge) then update.
-// A feed that answers nothing keeps the count it had; while signed out nothing is fetched
-// and the counts are cleared.
+// unread count (inbox_unread.h), whose listeners (the tray's menu, the badge) then update,
+// and their items to InboxItems (the inbox screen's list). A feed that answers nothing keeps
+// the count and the items it had; while signed out nothing is fetched and both are cleared.
 //
 //   co_await InboxSync::refresh();
 

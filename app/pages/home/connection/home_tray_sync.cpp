@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/models/service_location_label.h"
+#include "app/pages/announcements/announcements_page.h"
 #include "app/pages/home/home_tray_actions.h"
 #include "app/pages/home/state/home_page_state.h"
 #include "app/pages/settings/tray/desktop_tray_page.h"
@@ -91,8 +92,10 @@ toolkit::async::Task<void> HomePageState::_trayAction(std::string action) {
       }
       co_return;
     case HomeTrayAction::openInbox:
+      if (navigator != nullptr) AnnouncementsPage::open(*navigator).ignore();
+      co_return;
     case HomeTrayAction::openSupport:
-      // The inbox and support come with their own screens.
+      // Support comes with its own screen.
       co_return;
     case HomeTrayAction::none:
     case HomeTrayAction::pressConnect:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/pages/announcements/announcements_page.h"
 #include "app/pages/home/home_tray_actions.h"
 #include "app/pages/settings/tray/desktop_tray_page.h"
 #include "app/utils/testing/app_screenshots.h"
@@ -61,6 +62,20 @@ TEST_F(HomePageTest, TheTraysSettingsKeyOpensTheTraySettingsOverTheHomePage) {
   EXPECT_EQ(nav().history().size(), 1u);
 }
 
+TEST_F(HomePageTest, TheTraysInboxKeyOpensTheInboxOverTheHomePage) {
+  HomeTrayActions::trayAction("inbox").ignore();
+  settle();
+  ASSERT_EQ(nav().history().size(), 2u);
+  EXPECT_EQ(nav().currentRoute()->settings().name, AnnouncementsPage::kRouteName);
+
+  // Asked again from the tray settings, it goes back to the home page first: one inbox.
+  HomeTrayActions::trayAction("settings").ignore();
+  settle();
+  HomeTrayActions::trayAction("inbox").ignore();
+  settle();
+  ASSERT_EQ(nav().history().size(), 2u);
+  EXPECT_EQ(nav().currentRoute()->settings().name, AnnouncementsPage::kRouteName);
+}
 
 // The ring breathes while the home page shows; covered by another page it draws nothing.
 TEST_F(HomePageTest, CoveredByAnotherPageItStopsAnimating) {

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "app/widgets/announcement_bell/announcement_bell.h"
 #include "app/widgets/asset_image.h"
 #include "app/widgets/home/status/status_widgets.h"
 #include "app/widgets/tv/tv_focus_ring.h"
@@ -69,7 +70,6 @@ ui::WidgetPtr iconFace(const ui::IconData& icon) {
 bool HomeTopBarOpeners::openAssistant() { return notYetOpened("assistant"); }
 bool HomeTopBarOpeners::openGifts() { return notYetOpened("gifts"); }
 bool HomeTopBarOpeners::openReferral() { return notYetOpened("referral"); }
-bool HomeTopBarOpeners::openAnnouncements() { return notYetOpened("announcements"); }
 bool HomeTopBarOpeners::openSettings() { return notYetOpened("settings"); }
 int HomeTopBarOpeners::requests(const std::string& name) {
   auto it = openerRequests().find(name);
@@ -114,7 +114,7 @@ ui::WidgetPtr homeAssistantTrigger() {
 ui::WidgetList homeTopBarActions() {
   return {barButton("gifts", &HomeTopBarOpeners::openGifts, iconFace(status_icons::gift)),
           barButton("referral", &HomeTopBarOpeners::openReferral, iconFace(status_icons::groupAdd)),
-          barButton("announcements", &HomeTopBarOpeners::openAnnouncements, iconFace(status_icons::bell)),
+          AnnouncementBell::create({}),
           barButton("settings", &HomeTopBarOpeners::openSettings,
                     ui::Builder::create({.builder = [](ui::BuildContext& context) {
                       return assetImage(context, "assets/images/buttons/home/settings.png",

@@ -6,9 +6,10 @@
 // runs onTap (the home screen collapses its sheet then).
 //
 // The home screen's controls of the bar (HomeTopBarButtons) are the assistant's trigger, a
-// gift button, a referral button, the announcements bell and the settings button. Their
-// pages are not part of the app yet: each tap goes to its opener in HomeTopBarOpeners,
-// which only records that it was asked.
+// gift button, a referral button, the announcements bell and the settings button. The bell
+// (AnnouncementBell) opens the inbox screen itself; the other controls' pages are not part
+// of the app yet: each tap goes to its opener in HomeTopBarOpeners, which only records that
+// it was asked.
 //
 //   PrimaryAppBar::create({.leading = homeAssistantTrigger(), .actions = homeTopBarActions(),
 //                          .onTap = collapse})
@@ -35,14 +36,13 @@ class PrimaryAppBar final
   toolkit::ui::WidgetPtr build(toolkit::ui::BuildContext& context) const override;
 };
 
-// Where the top bar's controls lead. The assistant, gifts, referral, announcements and
-// settings pages do not exist yet: every opener answers false (nothing opened) and counts
+// Where the top bar's other controls lead. The assistant, gifts, referral and settings pages
+// do not exist yet: every opener answers false (nothing opened) and counts
 // the request, so a tap is never lost silently.
 struct HomeTopBarOpeners {
   static bool openAssistant();
   static bool openGifts();
   static bool openReferral();
-  static bool openAnnouncements();
   static bool openSettings();
   // How many times each opener was asked ("assistant", "gifts", ...), for diagnostics.
   static int requests(const std::string& name);
@@ -50,7 +50,8 @@ struct HomeTopBarOpeners {
 
 // The assistant's trigger: an "Ask Zel" pill.
 toolkit::ui::WidgetPtr homeAssistantTrigger();
-// The bar's end, in order: gift, referral, announcements bell, settings (the image
+// The bar's end, in order: gift, referral, the announcements bell (shown only while signed
+// in), settings (the image
 // "assets/images/buttons/home/settings.png", 28 by 28 in a 48 by 48 button).
 toolkit::ui::WidgetList homeTopBarActions();
 

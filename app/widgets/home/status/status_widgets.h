@@ -28,7 +28,6 @@ inline const toolkit::ui::IconData expandMore{0xe5cf};
 inline const toolkit::ui::IconData globe{0xe80b};
 inline const toolkit::ui::IconData gift{0xe8f6};
 inline const toolkit::ui::IconData groupAdd{0xe7f0};
-inline const toolkit::ui::IconData bell{0xe7f4};
 inline const toolkit::ui::IconData assistant{0xe0b7};
 }  // namespace status_icons
 

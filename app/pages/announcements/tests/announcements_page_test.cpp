@@ -1,0 +1,250 @@
+// The inbox screen: it refreshes the feeds when it opens and lists their announcements and
+// server notifications newest first, unread ones marked; a tapped item shows its text and,
+// when unread, is marked read on the backend, which the inbox's unread count then follows;
+// with nothing to list it says so. On virtual time against a scripted backend, drawn through
+// the program's fonts and shipped texts, and taken as screenshots in English and Arabic.
+
+#include "app/pages/announcements/announcements_page.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/pages/announcements/inbox_rows.h"
+#include "app/services/api/my_api.h"
+#include "app/services/api_base/api_endpoint.h"
+#include "app/services/api_base/tests/fake_endpoint_context.h"
+#include "app/services/notifications/inbox_items.h"
+#include "app/services/notifications/inbox_unread.h"
+#include "app/utils/testing/access_token_of.h"
+#include "app/utils/testing/app_screenshots.h"
+#include "lib/json/json.h"
+#include "platform/toolkit/http/fake_http_adapter.h"
+#include "platform/toolkit/ui/testing/finder.h"
+#include "platform/toolkit/ui/widgets/text/text.h"
+
+namespace korvel::app {
+namespace {
+
+namespace ui = toolkit::ui;
+namespace find = ui::find;
+namespace http = toolkit::http;
+using namespace std::chrono_literals;
+
+ui::KeyRef key(const std::string& name) { return ui::ValueKey<std::string>::make(name); }
+
+json::Json notification(int id, const std::string& title, const std::string& body, const std::string& createdAt,
+                        const json::Json& readAt = nullptr) {
+  return {{"id", id}, {"title", title}, {"body", body}, {"created_at", createdAt}, {"read_at", readAt}};
+}
+
+json::Json announcement(int id, const std::string& title, const std::string& body, const std::string& publishedAt) {
+  return {{"id", id}, {"title", title}, {"body", body}, {"published_at", publishedAt}, {"read_at", nullptr}};
+}
+
+// The account's two feeds as the backend answers them, and its answers to the marks: each
+// mark makes the item read and answers the feed's new unread count.
+class InboxBackend {
+ public:
+  InboxBackend(screen_testing::AppScreen& screen, json::Json announcements, json::Json notifications)
+      : _fake(http::FakeHttpAdapter::create(screen.tester().executor())),
+        _announcements(std::move(announcements)),
+        _notifications(std::move(notifications)) {
+    _fake->setHandler([this](const http::FakeRequest& request) { return answer(request); });
+    ApiEndpoint::setContext(testing::fakeEndpointContext(screen.tester().executor(), _fake));
+    MyAPI::reset();
+    clearServerInboxUnread();
+    InboxItems::clear();
+    MyAPI::_adoptTokens(testing::accessTokenOf("1001", std::chrono::hours(1)), std::string("rt-1"));
+  }
+  ~InboxBackend() {
+    MyAPI::_http().close(true);
+    MyAPI::reset();
+    clearServerInboxUnread();
+    InboxItems::clear();
+    ApiEndpoint::setContext({});
+  }
+  InboxBackend(const InboxBackend&) = delete;
+  InboxBackend& operator=(const InboxBackend&) = delete;
+
+  // The paths of the marks sent, in order.
+  std::vector<std::string> marks() const {
+    std::vector<std::string> out;
+    for (const http::FakeRequest& r : _fake->requests()) {
+      if (r.method == "POST") out.push_back(pathOf(r.url));
+    }
+    return out;
+  }
+  std::size_t feedReads() const {
+    std::size_t reads = 0;
+    for (const http::FakeRequest& r : _fake->requests()) {
+      if (r.method == "GET" && (pathOf(r.url).ends_with("/notifications") || pathOf(r.url).ends_with("/announcements"))) ++reads;
+    }
+    return reads;
+  }
+
+ private:
+  static std::string pathOf(const std::string& url) {
+    const std::size_t scheme = url.find("://");
+    const std::size_t start = url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+    std::string path = start == std::string::npos ? "/" : url.substr(start);
+    if (const std::size_t query = path.find('?'); query != std::string::npos) path.resize(query);
+    return path;
+  }
+  static int unreadOf(const json::Json& list) {
+    int unread = 0;
+    for (const json::Json& item : list) unread += item["read_at"].is_null() ? 1 : 0;
+    return unread;
+  }
+  static http::FakeReply success(const json::Json& data) { return http::FakeReply::json(200, {{"status", "success"}, {"data", data}}); }
+
+  http::FakeReply markIn(json::Json& list, const std::string& path, const std::string& prefix) {
+    const std::string idText = path.substr(prefix.size(), path.find('/', prefix.size()) - prefix.size());
+    for (json::Json& item : list) {
+      if (std::to_string(item["id"].get<int>()) == idText) item["read_at"] = "2026-12-28T12:00:00Z";
+    }
+    return success({{"unread", unreadOf(list)}});
+  }
+
+  http::FakeReply answer(const http::FakeRequest& request) {
+    const std::string path = pathOf(request.url);
+    if (path.ends_with("/health")) return http::FakeReply::json(200, {{"status", "success"}});
+    if (request.method == "GET" && path.ends_with("/notifications")) {
+      return success({{"notifications", _notifications}, {"unread", unreadOf(_notifications)}});
+    }
+    if (request.method == "GET" && path.ends_with("/announcements")) {
+      return success({{"announcements", _announcements}, {"unread", unreadOf(_announcements)}});
+    }
+    if (request.method == "POST") {
+      if (const std::size_t at = path.find("/notifications/"); at != std::string::npos) {
+        return markIn(_notifications, path.substr(at), "/notifications/");
+      }
+      if (const std::size_t at = path.find("/announcements/"); at != std::string::npos) {
+        return markIn(_announcements, path.substr(at), "/announcements/");
+      }
+    }
+    return http::FakeReply::text(404, "none");
+  }
+
+  std::shared_ptr<http::FakeHttpAdapter> _fake;
+  json::Json _announcements;
+  json::Json _notifications;
+};
+
+json::Json someAnnouncements() {
+  return json::Json::array({announcement(73, "New locations", "Oslo and Lisbon are open now.", "2026-12-15T08:00:00Z")});
+}
+
+json::Json someNotifications() {
+  return json::Json::array({notification(501, "Service 1001 renewed", "Your service runs until next month",
+                                         "2026-11-02T09:00:00Z"),
+                            notification(502, "New IP address", "Service 1001 has a new address", "2026-11-20T18:30:00Z",
+                                         "2026-11-21T07:00:00Z")});
+}
+
+// The rows' keys from top to bottom.
+std::vector<std::string> rowsTopDown(ui::WidgetTester& tester) {
+  std::vector<std::pair<double, std::string>> found;
+  for (const std::string name : {"inbox-row-announcement-73", "inbox-row-notification-501", "inbox-row-notification-502"}) {
+    if (!tester.elements(find::byKey(key(name))).empty()) found.emplace_back(tester.getRect(find::byKey(key(name))).top, name);
+  }
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> out;
+  for (const auto& [top, name] : found) out.push_back(name);
+  return out;
+}
+
+TEST(AnnouncementsPage, ItListsTheRefreshedFeedsNewestFirstAndMarksATappedUnreadItemRead) {
+  KORVEL_REQUIRE_PROGRAM_FONTS();
+  screen_testing::AppScreen screen({"en", 1});
+  InboxBackend backend(screen, someAnnouncements(), someNotifications());
+  screen.show(AnnouncementsPage::create({}));
+  screen.tester().pump(1s);
+  EXPECT_EQ(backend.feedReads(), 2u) << "opening refreshes both feeds";
+  EXPECT_EQ(rowsTopDown(screen.tester()), (std::vector<std::string>{"inbox-row-announcement-73", "inbox-row-notification-502",
+                                                                    "inbox-row-notification-501"}));
+  EXPECT_EQ(screen.tester().elements(find::text("Announcements")).size(), 1u) << "the title";
+  EXPECT_EQ(currentInboxUnread(), 2);
+
+  // A read item shows its text and sends nothing.
+  screen.tester().tap(find::byKey(key("inbox-row-notification-502")));
+  screen.tester().pump(1s);
+  EXPECT_EQ(screen.tester().elements(find::text("Service 1001 has a new address")).size(), 2u) << "the row and the notice";
+  EXPECT_TRUE(backend.marks().empty());
+  screen.tester().tap(find::byKey(key(announcements_page::kNoticeCloseKey)));
+  screen.tester().pump(1s);
+
+  // An unread one is marked read; the count and the row follow the backend's answer.
+  screen.tester().tap(find::byKey(key("inbox-row-notification-501")));
+  screen.tester().pump(1s);
+  EXPECT_EQ(backend.marks(), std::vector<std::string>{"/api/notifications/501/read"});
+  EXPECT_EQ(currentInboxUnread(), 1);
+  ASSERT_EQ(InboxItems::notifications().size(), 2u);
+  EXPECT_FALSE(InboxItems::notifications()[0].unread()) << "kept as read";
+  screen.tester().tap(find::byKey(key(announcements_page::kNoticeCloseKey)));
+  screen.tester().pump(1s);
+
+  screen.tester().tap(find::byKey(key("inbox-row-announcement-73")));
+  screen.tester().pump(1s);
+  EXPECT_EQ(backend.marks().back(), "/api/announcements/73/read");
+  EXPECT_EQ(currentInboxUnread(), 0);
+  screen.tester().tap(find::byKey(key(announcements_page::kNoticeCloseKey)));
+  screen.tester().pump(1s);
+
+  // Tapped again, it is read already: nothing more is sent.
+  screen.tester().tap(find::byKey(key("inbox-row-notification-501")));
+  screen.tester().pump(1s);
+  EXPECT_EQ(backend.marks().size(), 2u);
+  screen.expectCleanAssets();
+}
+
+TEST(AnnouncementsPage, WithNothingToListItSaysSo) {
+  KORVEL_REQUIRE_PROGRAM_FONTS();
+  screen_testing::AppScreen screen({"en", 1});
+  InboxBackend backend(screen, json::Json::array(), json::Json::array());
+  screen.show(AnnouncementsPage::create({}));
+  screen.tester().pump(1s);
+  EXPECT_EQ(backend.feedReads(), 2u);
+  ASSERT_EQ(screen.tester().elements(find::byKey(key(AnnouncementsPage::kEmptyKey))).size(), 1u);
+  EXPECT_EQ(screen.tester().elements(find::text("No announcements yet.")).size(), 1u);
+  EXPECT_TRUE(screen.tester().elements(find::byKey(key(AnnouncementsPage::kListKey))).empty());
+  screen.expectCleanAssets();
+}
+
+TEST(InboxRows, NewestFirstAcrossBothFeeds) {
+  const std::vector<Announcement> announcements = {
+      *Announcement::fromJson(announcement(1, "old news", "", "2026-01-01T00:00:00Z")),
+      *Announcement::fromJson(announcement(2, "fresh news", "", "2026-06-01T00:00:00Z"))};
+  const std::vector<ServerNotification> notifications = {
+      *ServerNotification::fromJson(notification(9, "middle", "", "2026-03-01T00:00:00Z")),
+      *ServerNotification::fromJson(notification(8, "same time as the fresh news", "", "2026-06-01T00:00:00Z"))};
+  std::vector<std::string> order;
+  for (const InboxRow& row : inboxRows(announcements, notifications)) order.push_back(row.keyName());
+  EXPECT_EQ(order, (std::vector<std::string>{"inbox-row-announcement-2", "inbox-row-notification-8",
+                                             "inbox-row-notification-9", "inbox-row-announcement-1"}));
+}
+
+// The screen with items and empty, in every look.
+TEST(AnnouncementsPageScreens, InEveryLook) {
+  KORVEL_REQUIRE_PROGRAM_FONTS();
+  for (const screen_testing::ScreenLook& look : screen_testing::screenLooks()) {
+    SCOPED_TRACE(look.name());
+    for (const bool empty : {false, true}) {
+      screen_testing::AppScreen screen(look);
+      InboxBackend backend(screen, empty ? json::Json::array() : someAnnouncements(),
+                           empty ? json::Json::array() : someNotifications());
+      screen.show(AnnouncementsPage::create({}));
+      screen.tester().pump(1s);
+      screen.waitForImages();
+      screen.screenshot(empty ? "announcements_page_empty" : "announcements_page");
+      screen.expectCleanAssets();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korvel::app
