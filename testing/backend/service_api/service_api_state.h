@@ -13,6 +13,7 @@
 // modules keep their own records under module(); tests read and change both through
 // BackendServer::serviceApi(). Thread-safe through the lock.
 
+#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -36,7 +37,8 @@ class ServiceApiState {
   json::Json& services(const Lock& lock);
   // The service whose "id" (a number or a text) is `id`; null when the account has none.
   json::Json* service(const Lock& lock, std::string_view id);
-  // A module's own record, an empty object until the module writes it.
+  // A module's own record, an empty object until the module writes it. The reference stays
+  // good while the state lives: making another module's record does not move this one.
   json::Json& module(const Lock& lock, const std::string& name);
 
   // A counter for the ids the backend hands out (invites, tickets, rules), from 1000 up.
@@ -46,7 +48,8 @@ class ServiceApiState {
   std::mutex _mutex;
   const time::Clock& _clock;
   json::Json _services;
-  json::Json _modules = json::Json::object();
+  // Node-based, so a record stays where it is when others are added.
+  std::map<std::string, json::Json, std::less<>> _modules;
   long long _nextId = 1000;
 };
 
