@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "app/widgets/auth/auth_controls.h"
 #include "app/widgets/home/power_ring.h"
 #include "app/widgets/home/sheet/vpn_route_views.h"
 #include "app/widgets/home/sheet/vpn_routes_list.h"
@@ -43,6 +44,8 @@ const std::vector<std::string>& appImageNames() {
       VpnRoutesList::kAddAsset,
       // The services sheet's drag grip.
       VpnSheet::kGripAsset,
+      // The Google button's logo on the sign-in and sign-up screens.
+      ContinueWithGoogleButton::kLogoAsset,
   };
   return names;
 }

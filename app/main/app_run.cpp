@@ -15,6 +15,7 @@
 #include "app/main/runner_disconnect.h"
 #include "app/main/service_wiring.h"
 #include "app/services/caches/cache_sealer.h"
+#include "app/services/links/share_links.h"
 #include "app/services/quality/client_diagnostics.h"
 #include "app/services/control/cli_control_server.h"
 #include "app/services/notifications/local_notifier.h"
@@ -65,6 +66,7 @@ AppRun::AppRun(toolkit::engine::AppContext& context) : _context(context) {
   const std::shared_ptr<FileSystem> files = std::make_shared<LocalFileSystem>();
   const std::shared_ptr<plugins::SecureStorage> secureStorage = std::make_shared<LateSecureStorage>(context.plugins());
   _launcher = std::make_unique<LateUrlLauncher>(context.plugins());
+  ShareLinks::instance().setAppLinks([registry = &context.plugins()] { return registry->get<plugins::AppLinks>(); });
   _files = files;
   _sealWorkers = std::make_shared<toolkit::async::WorkerPool>(kSealWorkers);
   CacheSealer::configure({.storage = secureStorage,

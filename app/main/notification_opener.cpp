@@ -1,6 +1,7 @@
 #include "app/main/notification_opener.h"
 
 #include "app/features/nopay/state/nopay_end_notices.h"
+#include "app/services/account/login_approval_push.h"
 #include "app/services/notifications/change_ip_target.h"
 #include "app/services/notifications/push_open.h"
 #include "app/services/notifications/reminder_plan.h"
@@ -39,6 +40,10 @@ void openReminder(const NotificationOpenHooks& hooks, const std::string& payload
 
 void openFromNotification(const NotificationOpenHooks& hooks, const std::string& payload, std::optional<int> id) {
   if (hooks.trayReady && hooks.trayReady()) maybe(hooks.showWindow);
+  if (std::optional<std::string> code = loginApprovalCodeOf(payload)) {
+    maybe(hooks.openLoginApproval, *code);
+    return;
+  }
   if (std::optional<std::string> kind = NopayEndNotices::kindOf(payload)) {
     maybe(hooks.nopayEndTapped, *kind);
     return;

@@ -2,6 +2,8 @@
 
 // Opening what a tapped local notification points to. In this order:
 //  1. the main window comes back first, when the desktop tray is there (the handling goes on);
+//     then a login approval ("login_approval:<code>", plain or as a push target's payload)
+//     becomes the pending device link; or
 //  2. a test-drive end notice goes to the test drive's end-tap handler; or
 //  3. a "push_target_v1:" payload opens like a received push message; or
 //  4. the opening is reported ({"payload": payload}, source "local"), then a change-of-IP
@@ -21,6 +23,7 @@ namespace korvel::app {
 struct NotificationOpenHooks {
   std::function<bool()> trayReady;  // supported and initialised
   std::function<void()> showWindow;
+  std::function<void(const std::string& code)> openLoginApproval;
   std::function<void(const std::string& kind)> nopayEndTapped;
   std::function<void(const std::string& payload)> openLocalTarget;
   std::function<void(const json::Json& payload, const std::string& source)> reportOpened;

@@ -42,6 +42,10 @@
 #include "app/services/connection/free/free_vpn_connection.h"
 #include "app/services/connection/vpn_desired_state.h"
 #include "app/services/draxo/identity/draxo_identity_store.h"
+#include "app/services/draxo/cache/draxo_profile_cache.h"
+#include "app/services/connection/my_vpn.h"
+#include "lib/log/log.h"
+#include "platform/toolkit/async/exceptions.h"
 #include "app/widgets/ui_diagnostics.h"
 #include "platform/toolkit/async/task.h"
 #include "platform/toolkit/io/net/host_resolver.h"
@@ -66,6 +70,8 @@ std::unique_ptr<ConnectionState>& connectionStateSlot() {
 // is tried whatever the other did; the first failure is passed on.
 toolkit::async::Task<void> forgetAccountDraxo(std::string owner) {
   std::exception_ptr failed;
+  // Every cached Draxo profile goes stale; the removal runs on without being waited for.
+  (void)DraxoProfileCache::invalidateAll();
   try {
     toolkit::async::Future<void> kept = FreeVpnConnection::forgetKept();
     co_await kept;
@@ -81,6 +87,20 @@ toolkit::async::Task<void> forgetAccountDraxo(std::string owner) {
     }
   }
   if (failed) std::rethrow_exception(failed);
+}
+
+// What goes once the account left the device (sign-out, an additional account, deletion):
+// the remembered tunnel wish, the automatic restore (bounded) and, not waited for, the
+// service configurations.
+toolkit::async::Task<void> afterAccountLeft(std::string reason) {
+  (void)VpnDesiredState::forget(reason);
+  try {
+    toolkit::async::Future<void> dropping = MyVPN::dropAutoRestoreBounded(reason);
+    co_await dropping;
+  } catch (...) {
+    log::debug("SESSION", "auto-restore not dropped: " + toolkit::async::describe(std::current_exception()));
+  }
+  (void)ServiceConfigurationCache::instance().clear();
 }
 
 std::vector<std::string> hostsOf(const std::vector<std::string>& urls) {
@@ -152,10 +172,8 @@ void wireAccount(const ServiceWiring& w) {
     std::string owner = MyAPI::auth() ? MyAPI::_accessTokenOwner(MyAPI::accessToken) : std::string();
     return toolkit::async::Future<void>(forgetAccountDraxo(std::move(owner)));
   };
-  hooks.afterSignOut = [](const std::string& reason) {
-    (void)VpnDesiredState::forget(reason);
-    return ServiceConfigurationCache::instance().clear();
-  };
+  hooks.afterSignOut = [](const std::string& reason) { return toolkit::async::Future<void>(afterAccountLeft(reason)); };
+  hooks.handOverDiagnostics = [] { return ClientDiagnostics::handOverBeforeAccountChange(); };
   hooks.reconnectHoldGate = [](const std::string& url) { return ReconnectHold::gate(url); };
   hooks.reconnectHoldReleased = [] { return ReconnectHold::whenReleased(); };
   hooks.inReconnectHoldOwnerZone = [] { return ReconnectHold::inOwnerZone(); };

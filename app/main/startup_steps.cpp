@@ -5,6 +5,7 @@
 #include "app/features/nopay/end_tap/nopay_end_tap.h"
 #include "app/main/notification_opener.h"
 #include "app/pages/announcements/announcements_page.h"
+#include "app/services/account/login_approval_push.h"
 #include "app/services/checkout/checkout_action.h"
 #include "app/services/notifications/renewal_target.h"
 #include "app/services/tray/desktop_tray.h"
@@ -78,6 +79,7 @@ NotificationOpenHooks defaultNotificationOpenHooks() {
   NotificationOpenHooks h;
   h.trayReady = [] { return DesktopTray::supported() && DesktopTray::instance().initialised(); };
   h.showWindow = [] { DesktopTray::instance().show().ignore(); };
+  h.openLoginApproval = [](const std::string& code) { openLoginApprovalPush(code).ignore(); };
   h.nopayEndTapped = [](const std::string& kind) { NopayEndTap::tapped(kind); };
   h.openLocalTarget = [](const std::string& payload) { PushOpen::openLocalTarget(payload); };
   h.reportOpened = [](const json::Json& payload, const std::string& source) { PushOpen::reportOpened(payload, source); };

@@ -16,5 +16,9 @@ inline const toolkit::ui::IconData chevronLeft{0xe5cb};
 inline const toolkit::ui::IconData arrowForward{0xe5c8};
 // The inbox bell of the home bar.
 inline const toolkit::ui::IconData bell{0xe7f4};
+// The sign-in screen's alternatives: a QR code, and a phone with a lock (approve on a
+// signed-in device).
+inline const toolkit::ui::IconData qrCode{0xef6b};
+inline const toolkit::ui::IconData phonelinkLock{0xe0dc};
 
 }  // namespace korvel::app::AppIcons

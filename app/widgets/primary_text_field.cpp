@@ -42,6 +42,8 @@ ui::WidgetPtr PrimaryTextField::build(ui::BuildContext& context) const {
           .enableSuggestions = props.enableSuggestions,
           .keyboardType = props.keyboardType,
           .textInputAction = props.textInputAction,
+          .inputFormatters = props.inputFormatters,
+          .maxLength = props.maxLength,
           .onSubmitted = props.onSubmitted,
       }),
   });

@@ -14,10 +14,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/toolkit/ui/services/text_input_client.h"
+#include "platform/toolkit/ui/services/text_input_formatter.h"
 #include "platform/toolkit/ui/widgets/focus/focus_node.h"
 #include "platform/toolkit/ui/widgets/framework/stateless_widget.h"
 #include "platform/toolkit/ui/widgets/text/text_editing_controller.h"
@@ -37,6 +39,9 @@ struct PrimaryTextFieldProps {
   std::function<void(const std::string&)> onSubmitted;
   bool autocorrect = true;
   bool enableSuggestions = true;
+  // What the field lets through (digits only, say) and how many characters at most.
+  std::vector<toolkit::ui::TextInputFormatterPtr> inputFormatters;
+  std::optional<int> maxLength;
 };
 
 class PrimaryTextField final

@@ -85,8 +85,9 @@ bool LiveClient::start(std::string& failure) {
     return false;
   }
   {
-    SpawnedProgram seed({KORVEL_BACKEND_SEED_PATH, "--support-folder", (_root / "config" / "KorvelVPN").string()},
-                        environment());
+    SpawnedProgram seed(
+        {KORVEL_BACKEND_SEED_PATH, "--support-folder", (_root / "config" / "KorvelVPN").string(), "--signed-in"},
+        environment());
     if (seed.waitForExit(30s) != 0) {
       failure = "the seed failed: " + seed.output();
       return false;

@@ -215,6 +215,8 @@ std::string World::describe() const {
   std::ostringstream out;
   out << "backend=" << backendAddress() << "\n"
       << "ca=" << caFile() << "\n"
+      << "test_email=" << _backend->settings().testAccountEmail << "\n"
+      << "test_password=" << _backend->settings().testAccountPassword << "\n"
       << "client_namespace=" << s.clientNamespace() << "\n"
       << "provider_namespace=" << s.providerNamespace() << "\n"
       << "destination_namespace=" << s.destinationNamespace() << "\n"

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/main/app_images.h"
+#include "app/widgets/auth/auth_controls.h"
 #include "app/widgets/home/power_ring.h"
 #include "app/widgets/home/sheet/vpn_route_views.h"
 #include "app/widgets/home/sheet/vpn_routes_list.h"
@@ -74,6 +75,8 @@ const std::vector<ShippedImage>& shippedImages() {
       {VpnRoutesList::kAddAsset, 44, 44, false},
       // The sheet's drag grip, 1024 x 96, drawn at 0.4 of the sheet's width.
       {VpnSheet::kGripAsset, 1024, 96, true},
+      // The Google button's logo, 20 by 20.
+      {ContinueWithGoogleButton::kLogoAsset, 40, 40, false},
   };
   return images;
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/features/assistant/zel_workspace.h"
+#include "app/main/root/session_root.h"
 #include "app/main/theme/app_theme.h"
 #include "app/pages/business/business_accept_page.h"
 #include "app/pages/device_link/device_link_page.h"
@@ -410,7 +411,11 @@ Task<bool> MyAppState::openPurchaseTask(Weak weak) {
 ui::WidgetPtr MyAppState::screen(ui::BuildContext& context) const {
   (void)context;
   const MyAppServices& s = services();
-  ui::WidgetBuilder home = s.home ? s.home : [](ui::BuildContext&) -> ui::WidgetPtr { return ui::SizedBox::expand(); };
+  // The first screen: the home screen, or the sign-in screen while nobody is signed in.
+  ui::WidgetBuilder home = [home = s.home, signIn = s.signIn, signedIn = s.signedIn,
+                            revision = s.accountRevision](ui::BuildContext&) -> ui::WidgetPtr {
+    return SessionRoot::create({.signedIn = signedIn, .accountRevision = revision, .home = home, .signIn = signIn});
+  };
   ui::WidgetPtr navigator = ui::Navigator::create({.key = zelNavigatorKey(), .routes = {{"/", home}}, .observers = _observers});
   return wrap(s.blockedSiteNotice, ZelWorkspace::create({.child = TvShell::create({.child = std::move(navigator)})}));
 }

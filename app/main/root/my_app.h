@@ -3,7 +3,8 @@
 // MyApp: the application screen the start-up gate shows once the start-up steps are done.
 // Its state lives until the process ends and
 //  - builds the application's root: the theme (dark, from a deep purple seed), the root
-//    navigator (the assistant's navigator key) with the home screen, and the wrappers of
+//    navigator (the assistant's navigator key) with the home screen (the sign-in screen
+//    while nobody is signed in: SessionRoot), and the wrappers of
 //    every screen (fold-aware metrics, native menu texts, diagnostics, an overlay, the
 //    blocked-site notice, the assistant's workspace, the TV frame);
 //  - reacts to lifecycle changes: back in the foreground it clears the base selection's

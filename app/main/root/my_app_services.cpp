@@ -11,6 +11,9 @@
 #include "app/features/business/business_links.h"
 #include "app/features/gifts/gift_links.h"
 #include "app/pages/home/home_page.h"
+#include "app/pages/password_reset/reset_password_page.h"
+#include "app/pages/sign_in/login_page.h"
+#include "app/widgets/auth/approval_screen_links.h"
 #include "app/pages/share/accept_share_page.h"
 #include "app/services/links/share_links.h"
 #include "app/pages/settings/tray/native_menus_locale.h"
@@ -49,6 +52,14 @@ PendingLinkSource linkSource(toolkit::async::ValueNotifier<std::optional<std::st
 MyAppServices defaultMyAppServices() {
   MyAppServices s;
   s.home = [](toolkit::ui::BuildContext&) -> toolkit::ui::WidgetPtr { return HomePage::create({}); };
+  s.signIn = [](toolkit::ui::BuildContext&) -> toolkit::ui::WidgetPtr { return LoginPage::create({}); };
+  // The approval pages open the sign-in and password-reset screens through these.
+  ApprovalScreenLinks::instance().signInPage = [](const std::string& email) {
+    return LoginPage::create({.initialEmail = email});
+  };
+  ApprovalScreenLinks::instance().passwordResetPage = [] { return ResetPasswordPage::create({}); };
+  s.signedIn = [] { return MyAPI::hasAccessToken(); };
+  s.accountRevision = &MyAPI::accountRevision();
   s.gift = linkSource(GiftLinks::instance().pendingCode, [] { return GiftLinks::instance().pending(); });
   s.businessInvite =
       linkSource(BusinessLinks::instance().pendingToken, [] { return BusinessLinks::instance().pending(); });

@@ -80,10 +80,12 @@ TEST_F(AppEntryTest, EntryRunsTheStartAndTheEngineDrawsAFrame) {
   EXPECT_TRUE(drawn) << "the first screen was drawn";
   EXPECT_GE(view->framesPainted(), 1u);
   ASSERT_FALSE(view->frame().isNull());
-  // The gate's splash, or the home page's background once the start-up steps ended (here
-  // they end at once: no backend answers).
+  // The gate's splash, or the first screen once the start-up steps ended (here they end at
+  // once: no backend answers): nobody is signed in, so the sign-in screen, whose sign-in
+  // button lies at the centre.
   const toolkit::ui::Color centre = view->pixel({200, 360});
-  EXPECT_TRUE(centre == KorvelPalette::splash || centre == KorvelPalette::base) << ::testing::PrintToString(centre);
+  EXPECT_TRUE(centre == KorvelPalette::splash || centre == KorvelPalette::base || centre == KorvelPalette::accentFace)
+      << ::testing::PrintToString(centre);
 
   // There are no translation files here: the start goes on without them.
   EXPECT_TRUE(logs.containsFragment("[STARTUP] localization init skipped: ")) << ::testing::PrintToString(logs.formatted());
@@ -155,8 +157,10 @@ TEST_F(AppEntryTest, TheProgramsAssetFolderGivesTheTypefaceTheIconsAndTheArtwork
   // it (they do here: nothing in them waits on time).
   const QImage firstFrame = view->frame();
   ASSERT_FALSE(firstFrame.isNull());
+  // Nobody is signed in: the application's page is the sign-in screen, its button at the centre.
   const toolkit::ui::Color centre = view->pixel({200, 360});
-  EXPECT_TRUE(centre == KorvelPalette::splash || centre == KorvelPalette::base) << ::testing::PrintToString(centre);
+  EXPECT_TRUE(centre == KorvelPalette::splash || centre == KorvelPalette::base || centre == KorvelPalette::accentFace)
+      << ::testing::PrintToString(centre);
   const std::filesystem::path firstFrameShot = toolkit::ui::testing::testOutputDir() / "app_entry_first_frame.png";
   EXPECT_TRUE(firstFrame.save(QString::fromStdString(firstFrameShot.string())));
 

@@ -41,6 +41,7 @@
 #include "app/services/local_stores/local_store_context.h"
 #include "app/services/token_refresh/token_refresh.h"
 #include "app/services/tray/desktop_tray_services.h"
+#include "app/widgets/auth/approval_screen_links.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/connection/hold/reconnect_hold.h"
 #include "app/services/connection/hold/reconnect_hold_adapter.h"
@@ -191,6 +192,7 @@ TEST_F(ProductionWiringTest, EveryRootServiceIsSet) {
       KORVEL_HOOK(s, resetApiBackoff), KORVEL_HOOK(s, refreshReminders), KORVEL_HOOK(s, expireSiteSelection),
       KORVEL_HOOK(s, refreshDomainConfig), KORVEL_HOOK(s, reportAppleAdsAttribution),
       KORVEL_HOOK(s, reportGa4AppInstance), KORVEL_HOOK(s, refreshInbox), KORVEL_HOOK(s, home),
+      KORVEL_HOOK(s, signIn), KORVEL_HOOK(s, signedIn), Hook{"accountRevision", s.accountRevision != nullptr},
       KORVEL_HOOK(s, extraNavigatorObservers), KORVEL_HOOK(s, updateAppLocale), KORVEL_HOOK(s, nativeMenusLocale),
       KORVEL_HOOK(s, diagnosticInteractions), KORVEL_HOOK(s, blockedSiteNotice)};
   for (const auto& [name, link] : {std::pair{"gift", &s.gift}, std::pair{"businessInvite", &s.businessInvite},
@@ -201,6 +203,10 @@ TEST_F(ProductionWiringTest, EveryRootServiceIsSet) {
     hooks.push_back({std::string(name) + ".pending", static_cast<bool>(link->pending)});
   }
   expectAllSet("MyAppServices", hooks);
+  EXPECT_EQ(s.accountRevision, &MyAPI::accountRevision());
+  // The approval pages reach the sign-in and password-reset screens.
+  expectAllSet("ApprovalScreenLinks", {KORVEL_HOOK(ApprovalScreenLinks::instance(), signInPage),
+                                       KORVEL_HOOK(ApprovalScreenLinks::instance(), passwordResetPage)});
 }
 
 TEST_F(ProductionWiringTest, TheApiClientTheTokenRefreshAndTheDiagnosticsHaveTheirHooks) {
@@ -214,7 +220,7 @@ TEST_F(ProductionWiringTest, TheApiClientTheTokenRefreshAndTheDiagnosticsHaveThe
                 KORVEL_HOOK(api, languageCode), KORVEL_HOOK(api, deviceIdForLoginApproval),
                 KORVEL_HOOK(api, session), KORVEL_HOOK(api, moveRefreshInFlight), KORVEL_HOOK(api, afterSignOut),
                 KORVEL_HOOK(api, afterSignIn), KORVEL_HOOK(api, testDriveHeaders),
-                KORVEL_HOOK(api, forgetDraxoIdentity)});
+                KORVEL_HOOK(api, forgetDraxoIdentity), KORVEL_HOOK(api, handOverDiagnostics)});
   EXPECT_NE(dynamic_cast<NopayAuthHeadersInterceptor*>(api.testDriveHeaders.get()), nullptr);
   const MyApiAccountClient& account = MyApiAccountClient::instance();
   expectAllSet("MyApiAccountClient", {KORVEL_HOOK(account, refreshHook), KORVEL_HOOK(account, alreadyRotatedHook)});

@@ -19,6 +19,8 @@ struct DeviceLinkStart {
   std::string verifyUrl;
   time::Duration expiresIn = kDefaultExpiresIn;
   time::Duration interval = kDefaultInterval;
+  // The number to pick on the approving device; empty when no number matching is asked.
+  std::string matchCode;
 
   friend bool operator==(const DeviceLinkStart&, const DeviceLinkStart&) = default;
 };

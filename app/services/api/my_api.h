@@ -19,10 +19,12 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/services/api/account_session.h"
@@ -43,6 +45,8 @@ namespace korvel::app {
 class SessionStore;
 class SpeedServerClock;
 struct ServiceCall;
+struct AccountDeletionConfirmation;
+struct AccountDeletionSession;
 
 // The text a share request shows for a refused status, given the unwrapped body (null when
 // there is none); none: the body's "message" or the status's text.
@@ -91,6 +95,9 @@ struct MyApiHooks {
   // Forgets the signed-in account's Draxo identity and caches before sign-out clears the
   // session. Unset: nothing.
   std::function<toolkit::async::Future<void>()> forgetDraxoIdentity;
+  // Hands the outgoing account's diagnostics over before the signed-in account changes (a
+  // sign-in to another account, a sign-out, an additional account). Unset: nothing.
+  std::function<toolkit::async::Future<void>()> handOverDiagnostics;
   // After the in-memory sign-out: forgets the desired VPN state with the reason ("logout",
   // "add_account", "account_deleted"), drops the auto-restore, clears the service
   // configuration cache. Unset: nothing.
@@ -117,7 +124,16 @@ class AuthenticationAttempt {
   void complete();
   bool completed() const { return _state->completed; }
   bool cancelled() const { return _state->cancelled; }
+  // The attempt's own tokens were committed (a committed attempt is completed).
+  bool committed() const { return _state->committed; }
   int generation() const { return _state->generation; }
+  // The account revision the attempt belongs to: the one at its begin, the new one after
+  // its commit.
+  int revision() const { return _state->accountRevision; }
+  // The access token at begin; the committed one after the commit.
+  const std::optional<std::string>& accessToken() const { return _state->accessToken; }
+  // None until the commit; then the committed refresh token (none when there was none).
+  const std::optional<std::string>& refreshToken() const { return _state->refreshToken; }
 
   friend bool operator==(const AuthenticationAttempt& a, const AuthenticationAttempt& b) {
     return a._state == b._state;
@@ -131,6 +147,8 @@ class AuthenticationAttempt {
     std::optional<std::string> accessToken;
     bool completed = false;
     bool cancelled = false;
+    bool committed = false;
+    std::optional<std::string> refreshToken{};
   };
   std::shared_ptr<State> _state;
 };
@@ -252,6 +270,8 @@ class MyAPI {
   // Cancels an attempt that is not completed, forgets the in-memory tokens and raises the
   // account revision; a completed attempt keeps its session.
   static void _cancelAuthenticationAttempt(AuthenticationAttempt attempt);
+  // The diagnostics hand-over of the hooks; ready at once while unset.
+  static toolkit::async::Future<void> _handOverDiagnostics();
 
   // Device links of a signed-out device (QR sign-in).
   // POST "/device-link/start"; none when the attempt is or becomes stale, the reply is
@@ -278,15 +298,61 @@ class MyAPI {
   // (generation and revision raised, tokens dropped) and the stored one is deleted. A
   // sign-in or another change meanwhile gives the failure "auth_superseded".
   static toolkit::async::Future<DataOrFailure<>> logout();
-  // The tokens issued after an e-mail change: the same account, so the revision stays.
-  static void adoptEmailChangeTokens(std::string access, std::optional<std::string> refresh);
+  // The tokens issued after an e-mail change (app/services/email_change/): the same account,
+  // so the revision stays. Committed through the session store while the revision,
+  // generation and token are the ones at the call; true when they are now the session's. A
+  // token of another owner, a sign-out or switch meanwhile, or a failed commit: false, and
+  // the session is as it was.
+  static toolkit::async::Future<bool> adoptEmailChangeTokens(std::string access, std::optional<std::string> refresh);
+  // The one transport of the e-mail change calls (app/services/email_change/): `method`
+  // "<base>/account/email-change<path>" with the bearer, one refresh and one repeat after a
+  // 401 that names no reason. The reply's body (null when there is none) and status (none:
+  // no reply, or the request was superseded).
+  static toolkit::async::Future<std::pair<json::Json, std::optional<int>>> emailChangeCall(
+      std::string method, std::string path, std::optional<json::Json> data = std::nullopt);
   // Before another account signs in: the current one stays saved, the app is signed out.
   static toolkit::async::Future<void> prepareAdditionalAccount();
-  // POST "/account/delete" with {"password"} or {"deletion_grant"} (or no body); once the
-  // server confirmed it, the in-memory tokens go, the revision is raised and the stored
-  // session is deleted.
+  // POST "/account/delete" with {"password"} or {"deletion_grant"}; once the server
+  // confirmed it, the in-memory tokens go, the revision is raised and the stored session is
+  // deleted. Without either it sends nothing ("confirmation_required"): a deletion always
+  // carries a proof of the account.
   static toolkit::async::Future<DataOrFailure<>> deleteAccount(std::optional<std::string> password = std::nullopt,
                                                                std::optional<std::string> deletionGrant = std::nullopt);
+  // The deletion with the proof the capability's mode needs, bound to the deletion session:
+  // POST "/account/delete" with {"password"}, {"deletion_grant"} or no body; once the server
+  // confirmed it, the account is torn down on this device. Failures carry the deletion error
+  // codes (app/services/account_deletion/, where this is defined).
+  static toolkit::async::Future<DataOrFailure<>> deleteAccount(const AccountDeletionConfirmation& capability,
+                                                               const AccountDeletionSession& session,
+                                                               std::optional<std::string> password,
+                                                               std::optional<std::string> deletionGrant);
+
+  // Sign-in with the identity provider in the browser (app/services/google_sign_in/):
+  // POST "/oauth/google/desktop" {"code", "redirect_uri", "code_verifier", "language"} with
+  // the attempt's options; the answer's tokens are committed for the attempt.
+  static toolkit::async::Future<DataOrFailure<>> googleDesktopAuth(AuthenticationAttempt attempt, std::string code,
+                                                                   std::string codeVerifier, std::string redirectUri);
+
+  // Saved accounts and switching between them (app/services/saved_accounts/). A switch
+  // step's label goes to the optional recorder.
+  using SwitchStepMark = std::function<void(const std::string& label)>;
+  static constexpr time::Duration accountSwitchStatusTimeout = std::chrono::seconds(3);
+  static constexpr time::Duration accountSwitchStopTimeout = std::chrono::seconds(20);
+  static constexpr time::Duration accountSwitchTelemetryWait = std::chrono::seconds(2);
+  // {"id", "email", "current": "true"/"false"} per saved account, in stored order, after
+  // saving the current one.
+  static toolkit::async::Future<std::vector<std::map<std::string, std::string>>> savedAccounts();
+  // The saved accounts object; empty when missing or malformed.
+  static toolkit::async::Future<json::Json> _savedSessions();
+  static toolkit::async::Future<void> _rememberCurrentAccount();
+  // Switches to a saved account (the tunnel already stopped); fails with FormatException
+  // "Sign in again" when it has no usable saved tokens.
+  static toolkit::async::Future<void> selectSavedAccount(std::string clientId, SwitchStepMark mark = nullptr);
+  static toolkit::async::Future<void> afterAdditionalAccount();
+  static void _afterAccountSwitch();
+  // Stops the tunnel before a switch; fails with AccountSwitchVpnStopException.
+  static toolkit::async::Future<void> disconnectForAccountSwitch(SwitchStepMark mark = nullptr);
+  static toolkit::async::Future<void> _stopForAccountSwitch();
 
   // The bearer request of the sharing, referral, device-link and login-approval calls
   // (defined in app/services/sharing/share_request.cpp, which documents it): the unwrapped

@@ -14,6 +14,7 @@
 #include "lib/log/log.h"
 #include "platform/toolkit/async/exceptions.h"
 #include "platform/toolkit/async/task.h"
+#include "platform/toolkit/async/timeout.h"
 
 namespace korvel::app {
 
@@ -22,6 +23,9 @@ using toolkit::async::Future;
 using toolkit::async::Task;
 
 namespace {
+
+// The longest a sign-in waits for the outgoing account's diagnostics.
+constexpr time::Duration kSignInHandOverWait = std::chrono::seconds(2);
 
 // Whole seconds of a duration field: absent or null gives the default; a number is
 // truncated; a value that is not a number makes the reply malformed (none). A value below
@@ -123,6 +127,19 @@ Task<bool> adoptTask(std::string access, std::optional<std::string> refresh, Aut
   const json::Json claims = MyAPI::_tokenClaims(access);
   const std::string owner = MyAPI::_accessTokenOwner(access);
 
+  // Signing in to another account: the outgoing one's diagnostics leave under it first.
+  const std::optional<std::string> analyticsOwner = MyAPI::trialAnalyticsOwner();
+  if (MyAPI::auth() && analyticsOwner && !analyticsOwner->empty() && *analyticsOwner != owner) {
+    try {
+      Future<void> handing =
+          toolkit::async::timeout(MyAPI::_handOverDiagnostics(), kSignInHandOverWait);
+      co_await handing;
+    } catch (...) {
+      log::debug("SESSION", "diagnostics hand-over: " + toolkit::async::typeNameOf(std::current_exception()));
+    }
+    if (!attempt.isCurrent()) co_return false;
+  }
+
   SessionCommit commit;
   commit.accessToken = access;
   commit.refreshToken = refresh;
@@ -153,6 +170,11 @@ Task<bool> adoptTask(std::string access, std::optional<std::string> refresh, Aut
 
 }  // namespace
 
+Future<void> MyAPI::_handOverDiagnostics() {
+  const std::function<Future<void>()>& handOver = hooks().handOverDiagnostics;
+  return handOver ? handOver() : toolkit::async::makeReadyFuture();
+}
+
 http::Options MyAPI::_authenticationOptions(const AuthenticationAttempt& attempt) {
   http::Options options;
   options.headers = _options().headers;
@@ -173,6 +195,8 @@ void MyAPI::_commitAttemptTokens(AuthenticationAttempt& attempt, const std::stri
   // attempt stays current across its own commit.
   AuthenticationAttempt::State& s = *attempt._state;
   s.accessToken = access;
+  s.refreshToken = refresh;
+  s.committed = true;
   s.completed = true;
   s.accountRevision = accountRevision().value() + 1;
   accessToken = access;

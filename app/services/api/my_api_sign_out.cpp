@@ -28,8 +28,13 @@ namespace {
 
 
 constexpr const char* kAuthSuperseded = "auth_superseded";
+// The longest a sign-out waits for the account's diagnostics.
+constexpr time::Duration kSignOutHandOverWait = std::chrono::seconds(3);
 
-DataOrFailure<> superseded() { return DataOrFailure<>::expected(MyAPI::tr(kAuthSuperseded), kAuthSuperseded); }
+// The sign-in calls' own superseded failure (AuthFailures::superseded has the same text).
+DataOrFailure<> superseded() {
+  return DataOrFailure<>::expected(MyAPI::tr("session_expired_sign_in_again"), kAuthSuperseded);
+}
 
 // The session as it was captured: revision, generation, access and refresh token, owner.
 struct CapturedSession {
@@ -96,9 +101,17 @@ Task<> deleteStoredSession(std::shared_ptr<const CapturedSession> session) {
   co_await deleting;
 }
 
+// A failure is logged by its type name alone (its text may name the account) and the
+// tear-down goes on.
 Task<> forgetDraxoIdentity() {
   std::function<Future<void>()> hook = MyAPI::hooks().forgetDraxoIdentity;
-  co_await runQuietly(std::move(hook), "Draxo identity not forgotten");
+  if (!hook) co_return;
+  try {
+    Future<void> done = hook();
+    co_await done;
+  } catch (...) {
+    log::debug("", "DRAXO identity not forgotten: " + toolkit::async::typeNameOf(std::current_exception()));
+  }
 }
 
 // The in-memory sign-out: every attempt, scope and cache of the old session goes stale.
@@ -154,6 +167,14 @@ Task<DataOrFailure<>> logoutTask(bool retryAuth) {
     co_return local;
   }
 
+  // The account's diagnostics leave under it, then its push registration ends.
+  try {
+    Future<void> handing =
+        toolkit::async::timeout(MyAPI::_handOverDiagnostics(), kSignOutHandOverWait);
+    co_await handing;
+  } catch (...) {
+    log::debug("SESSION", "diagnostics hand-over: " + toolkit::async::typeNameOf(std::current_exception()));
+  }
   std::function<Future<void>()> beforeSignOut = MyAPI::beforeSignOutHook;
   co_await runQuietly(std::move(beforeSignOut), "sign-out hook");
   if (!session->stillCurrent()) co_return superseded();
@@ -204,6 +225,15 @@ Task<DataOrFailure<>> logoutTask(bool retryAuth) {
 
 Task<> prepareAdditionalAccountTask() {
   const AuthenticationAttempt attempt = MyAPI::beginAuthenticationAttempt();
+  // The outgoing account's diagnostics leave under it before the account changes.
+  try {
+    Future<void> handing = toolkit::async::timeout(MyAPI::_handOverDiagnostics(),
+                                                   MyAPI::accountSwitchTelemetryWait);
+    co_await handing;
+  } catch (...) {
+    log::debug("SESSION", "diagnostics hand-over: " + toolkit::async::typeNameOf(std::current_exception()));
+  }
+  if (!attempt.isCurrent()) co_return;
   const std::shared_ptr<const CapturedSession> session = CapturedSession::now();
   SessionStore* store = MyAPI::hooks().session;
   if (store && session->access && !session->owner.empty()) {
@@ -229,6 +259,8 @@ Task<> prepareAdditionalAccountTask() {
 }
 
 Task<DataOrFailure<>> deleteAccountTask(std::optional<std::string> password, std::optional<std::string> grant) {
+  // Without a password or a grant the deletion would carry no proof of the account at all.
+  if (!password && !grant) co_return DataOrFailure<>::expected(MyAPI::tr("p05_confirmation_required"), "confirmation_required");
   const std::shared_ptr<const CapturedSession> session = CapturedSession::now();
   const AccountRequestScope scope = captureAccountRequestScope(MyApiAccountClient::instance());
   AccountCallerRequest request;
@@ -284,17 +316,6 @@ Task<DataOrFailure<>> deleteAccountTask(std::optional<std::string> password, std
 }  // namespace
 
 Future<DataOrFailure<>> MyAPI::logout() { return logoutTask(true).future(); }
-
-void MyAPI::adoptEmailChangeTokens(std::string access, std::optional<std::string> refresh) {
-  if (access.empty()) return;
-  if (refresh && refresh->empty()) refresh.reset();
-  const std::optional<std::string> previous = accessToken;
-  accessToken = access;
-  currentRefreshToken = std::move(refresh);
-  if (previous && *previous != access) {
-    if (const auto& move = hooks().moveRefreshInFlight) move(*previous, access);
-  }
-}
 
 Future<void> MyAPI::prepareAdditionalAccount() { return prepareAdditionalAccountTask().future(); }
 

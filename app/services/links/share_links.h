@@ -1,15 +1,22 @@
 #pragma once
 
-// ShareLinks: the application's link router. Until the routes exist, start() completes at
-// once and so does its start-up completion (no launch link is handled). A shared-service
+// ShareLinks: the application's link router. start() takes the links the application is
+// asked to open from the app-links source (the launch link first, then every later one) and
+// hands each to _handleUri: a device link ("/link?code=" on the own site, "korvelvpn://link")
+// becomes the pending device link; the referral routes, once they exist, take the rest.
+// Without a source start() completes at once. A shared-service
 // invitation waits in the preference "share_pending_invite_token" and is announced on
 // `pendingInvite`:
 //
 //   std::optional<std::string> token = co_await ShareLinks::instance().pendingToken();
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/plugins/app_links/app_links.h"
 
 #include "platform/toolkit/async/future.h"
 #include "platform/toolkit/async/value_notifier.h"
@@ -22,7 +29,13 @@ class ShareLinks {
 
   static ShareLinks& instance();
 
+  // Where incoming links come from, asked when start() runs; unset or empty: no links.
+  void setAppLinks(std::function<std::shared_ptr<plugins::AppLinks>()> source) { _appLinks = std::move(source); }
+
   toolkit::async::Future<void> start();
+  // One link the application was asked to open: true when it was a device link, which is
+  // now pending.
+  toolkit::async::Future<bool> _handleUri(std::string link);
   // Completes once start() has handled the launch link.
   toolkit::async::Future<void> startupCompletion();
 
@@ -34,6 +47,7 @@ class ShareLinks {
 
  private:
   toolkit::async::Future<void> _started;
+  std::function<std::shared_ptr<plugins::AppLinks>()> _appLinks;
 };
 
 }  // namespace korvel::app

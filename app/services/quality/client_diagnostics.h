@@ -61,6 +61,8 @@ class ClientDiagnostics {
   static void recordEvent(const std::string& name, const json::Json& properties);
 
   static toolkit::async::Future<void> handOverBeforeExit() { return toolkit::async::makeReadyFuture(); }
+  // The same before the signed-in account changes (a switch, an additional account).
+  static toolkit::async::Future<void> handOverBeforeAccountChange() { return toolkit::async::makeReadyFuture(); }
 
   template <class Work>
   static auto background(Work&& work) {

@@ -44,6 +44,12 @@ struct BackendSettings {
   std::string outputDir;
   int workerThreads = 64;
 
+  // The test account that signs in with e-mail and password (printed by scripts/run); its
+  // client id is the one the fixture tokens name. Test values, not secrets.
+  std::string testAccountClientId = "c-1001";
+  std::string testAccountEmail = "tester@korvel.test";
+  std::string testAccountPassword = "korvel-test-password";
+
   // The clock of the times the backend issues (free leases); a test may hand in its
   // virtual clock, which the server's threads read. Null: the machine's clock.
   const time::Clock* clock = nullptr;

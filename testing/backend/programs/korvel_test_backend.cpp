@@ -2,7 +2,9 @@
 //
 //   korvel_test_backend [--port N] [--mirror-port N] [--fixtures DIR] [--bind ADDRESS] [--out DIR]
 //
-// Prints "port=N", "mirror_port=N" and "ca=PATH" (the authority's PEM to trust), one a line.
+// Prints "port=N", "mirror_port=N", "test_email=..." and "test_password=..." (the test
+// account that signs in with e-mail and password) and last "ca=PATH" (the authority's PEM to
+// trust), one a line.
 
 #include <csignal>
 #include <cstdlib>
@@ -53,6 +55,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::cout << "port=" << server.port() << "\nmirror_port=" << server.mirrorPort()
+            << "\ntest_email=" << settings.testAccountEmail << "\ntest_password=" << settings.testAccountPassword
             << "\nca=" << server.caCertificatePath() << std::endl;
   int received = 0;
   sigwait(&stopSignals, &received);

@@ -1,12 +1,12 @@
 // korvel_test_backend_seed: prepares the app's support folder for a run against the test
-// backend. It signs the app in as the backend's account by writing that account's tokens
-// into the app's session file (readable by the user alone), the place the app reads a
-// session from when its secure store holds none, and switches the local control channel on
-// in the app's preferences. An existing session file is left as it is. With
-// --control-channel-only it switches the control channel on and signs nobody in (a run
-// without the backend).
+// backend. It always switches the local control channel on in the app's preferences; a run
+// starts signed out, and the person (or test) signs in with the test account. With
+// --signed-in it also signs the app in as the backend's account by writing that account's
+// fixture tokens into the app's session file (readable by the user alone), the place the app
+// reads a session from when its secure store holds none; an existing session file is left as
+// it is. --control-channel-only is the default and kept for the scripts that name it.
 //
-//   korvel_test_backend_seed --support-folder DIR [--fixtures DIR] [--control-channel-only]
+//   korvel_test_backend_seed --support-folder DIR [--fixtures DIR] [--signed-in | --control-channel-only]
 
 #include <filesystem>
 #include <fstream>
@@ -64,7 +64,7 @@ bool enableControlChannel(const std::filesystem::path& folder) {
 int main(int argc, char** argv) {
   std::filesystem::path folder;
   std::filesystem::path fixtures = KORVEL_BACKEND_FIXTURES_DIR;
-  bool controlChannelOnly = false;
+  bool signedIn = false;
   bool usable = true;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -73,19 +73,21 @@ int main(int argc, char** argv) {
     } else if (arg == "--fixtures" && i + 1 < argc) {
       fixtures = argv[++i];
     } else if (arg == "--control-channel-only") {
-      controlChannelOnly = true;
+      signedIn = false;
+    } else if (arg == "--signed-in") {
+      signedIn = true;
     } else {
       usable = false;
     }
   }
   if (!usable || folder.empty()) {
     std::cerr << "usage: korvel_test_backend_seed --support-folder DIR [--fixtures DIR] "
-                 "[--control-channel-only]\n";
+                 "[--signed-in | --control-channel-only]\n";
     return 2;
   }
   std::filesystem::create_directories(folder);
   if (!enableControlChannel(folder)) return 1;
-  if (controlChannelOnly) return 0;
+  if (!signedIn) return 0;
   const std::filesystem::path target = folder / "session.json";
   if (std::filesystem::exists(target)) return 0;
 

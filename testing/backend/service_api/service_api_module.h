@@ -15,7 +15,7 @@
 //     }
 //   };
 //
-// Modules are listed in service_api_modules.cpp.
+// Modules are listed in testing/backend/service_api_modules.cpp.
 
 #include <memory>
 #include <optional>

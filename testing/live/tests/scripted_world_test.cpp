@@ -55,6 +55,7 @@ class ScriptedWorldTest : public ::testing::Test {
             "KORVEL_LOG_LEVEL=debug",
             "KORVEL_BUILD_DIR=" KORVEL_BUILD_DIR,
             "KORVEL_RUN_WORLD=1",
+            "KORVEL_RUN_SIGNED_IN=1",
             "KORVEL_RUN_HOME=" + (home / "run-home").string(),
             "KORVEL_WORLD_PREFIX=" + kPrefix};
   }

@@ -127,22 +127,6 @@ TEST_F(SignOutTest, ASignInDuringTheRefreshWaitSupersedesTheSignOut) {
   EXPECT_EQ(MyAPI::accessToken, access);
 }
 
-TEST_F(SignOutTest, EmailChangeTokensKeepTheRevisionAndMoveTheRefreshInFlight) {
-  std::vector<std::pair<std::string, std::string>> moved;
-  MyAPI::hooks().moveRefreshInFlight = [&](const std::string& from, const std::string& to) {
-    moved.emplace_back(from, to);
-  };
-  const int revision = MyAPI::accountRevision().value();
-  const AuthenticationAttempt attempt = MyAPI::beginAuthenticationAttempt();
-  const std::string next = token("u1", "mail");
-  MyAPI::adoptEmailChangeTokens(next, std::string(""));
-  EXPECT_EQ(MyAPI::accessToken, next);
-  EXPECT_FALSE(MyAPI::currentRefreshToken) << "an empty refresh token counts as none";
-  EXPECT_EQ(MyAPI::accountRevision().value(), revision);
-  EXPECT_FALSE(attempt.isCurrent()) << "new tokens make a running attempt stale";
-  EXPECT_EQ(moved, (std::vector<std::pair<std::string, std::string>>{{access, next}}));
-}
-
 TEST_F(SignOutTest, CancellingAnAttemptDropsTheTokensUnlessItCompleted) {
   const int revision = MyAPI::accountRevision().value();
   AuthenticationAttempt done = MyAPI::beginAuthenticationAttempt();

@@ -89,8 +89,9 @@ class SignedInRunTest : public ::testing::Test {
 };
 
 TEST_F(SignedInRunTest, TheControlSocketAnswersVersionStatusAndTheAccountsServices) {
-  SpawnedProgram seed({KORVEL_BACKEND_SEED_PATH, "--support-folder", (root / "config" / "KorvelVPN").string()},
-                      environment());
+  SpawnedProgram seed(
+      {KORVEL_BACKEND_SEED_PATH, "--support-folder", (root / "config" / "KorvelVPN").string(), "--signed-in"},
+      environment());
   ASSERT_EQ(seed.waitForExit(30s), 0) << seed.output();
 
   SpawnedProgram program({KORVEL_VPN_PATH, "--headless"}, environment());
@@ -154,6 +155,7 @@ class ScriptedRunTest : public ::testing::Test {
     std::vector<std::string> env = environment();
     env.push_back("KORVEL_BUILD_DIR=" KORVEL_BUILD_DIR);
     env.push_back("KORVEL_RUN_HOME=" + (home / "run-home").string());
+    env.push_back("KORVEL_RUN_SIGNED_IN=1");  // these runs ask for the account's services
     env.push_back("KORVEL_LOG_LEVEL=debug");  // the control pipe's and the token refresh's lines
     if (!backend) env.push_back("KORVEL_RUN_BACKEND=0");
     return std::make_unique<SpawnedProgram>(std::vector<std::string>{KORVEL_START_SCRIPT}, env,

@@ -1,0 +1,77 @@
+// The modules of the service API's computed routes, in the order they are asked. Each
+// family adds its line here and its file under service_api/ (the account families under
+// service_api/account/). The list lives above both folders, so neither includes the other.
+
+#include "testing/backend/service_api/service_api_module.h"
+#include "testing/backend/service_api/account/provider_routes.h"
+#include "testing/backend/service_api/account/auth_routes.h"
+#include "testing/backend/service_api/account/approval_routes.h"
+#include "testing/backend/service_api/account/device_link_routes.h"
+#include "testing/backend/service_api/account/email_change_routes.h"
+#include "testing/backend/service_api/account/session_routes.h"
+#include "testing/backend/service_api/account/deletion_routes.h"
+#include "testing/backend/service_api/sharing_routes.h"
+#include "testing/backend/service_api/speed_limit_routes.h"
+#include "testing/backend/service_api/gift_routes.h"
+#include "testing/backend/service_api/outside_server_routes.h"
+#include "testing/backend/service_api/client_link_routes.h"
+#include "testing/backend/service_api/services_routes.h"
+#include "testing/backend/service_api/catalogue_routes.h"
+#include "testing/backend/service_api/history_routes.h"
+#include "testing/backend/service_api/support_routes.h"
+#include "testing/backend/service_api/speed_check_routes.h"
+#include "testing/backend/service_api/notification_routes.h"
+#include "testing/backend/service_api/inbox_routes.h"
+#include "testing/backend/service_api/autofix_routes.h"
+#include "testing/backend/service_api/assistant_routes.h"
+#include "testing/backend/service_api/analytics_routes.h"
+#include "testing/backend/service_api/nopay_routes.h"
+#include "testing/backend/service_api/business_routes.h"
+#include "testing/backend/service_api/entry_city_routes.h"
+#include "testing/backend/service_api/server_ops_routes.h"
+#include "testing/backend/service_api/change_ip_routes.h"
+#include "testing/backend/service_api/protocol_catalogue_routes.h"
+#include "testing/backend/service_api/server_settings_routes.h"
+#include "testing/backend/service_api/relay_rule_routes.h"
+#include "testing/backend/service_api/split_routes.h"
+
+namespace korvel::testing::backend {
+
+std::vector<std::unique_ptr<ServiceApiModule>> makeServiceApiModules(const BackendSettings& settings) {
+  (void)settings;
+  std::vector<std::unique_ptr<ServiceApiModule>> modules;
+  modules.push_back(std::make_unique<SharingRoutes>());
+  modules.push_back(std::make_unique<SpeedLimitRoutes>());
+  modules.push_back(std::make_unique<GiftRoutes>());
+  modules.push_back(std::make_unique<SupportRoutes>());
+  modules.push_back(std::make_unique<SpeedCheckRoutes>());
+  modules.push_back(std::make_unique<NotificationRoutes>());
+  modules.push_back(std::make_unique<InboxRoutes>());
+  modules.push_back(std::make_unique<AutofixRoutes>());
+  modules.push_back(std::make_unique<AssistantRoutes>());
+  modules.push_back(std::make_unique<AnalyticsRoutes>());
+  modules.push_back(std::make_unique<NopayRoutes>());
+  modules.push_back(std::make_unique<BusinessRoutes>());
+  modules.push_back(std::make_unique<ServicesRoutes>(settings));
+  modules.push_back(std::make_unique<CatalogueRoutes>(settings));
+  modules.push_back(std::make_unique<HistoryRoutes>());
+  modules.push_back(std::make_unique<OutsideServerRoutes>());
+  modules.push_back(std::make_unique<ClientLinkRoutes>());
+  modules.push_back(std::make_unique<EntryCityRoutes>());
+  modules.push_back(std::make_unique<ServerOpsRoutes>());
+  modules.push_back(std::make_unique<ChangeIpRoutes>());
+  modules.push_back(std::make_unique<ProtocolCatalogueRoutes>(settings));
+  modules.push_back(std::make_unique<ServerSettingsRoutes>());
+  modules.push_back(std::make_unique<RelayRuleRoutes>());
+  modules.push_back(std::make_unique<SplitRoutes>());
+  modules.push_back(std::make_unique<ApprovalRoutes>(settings));
+  modules.push_back(std::make_unique<DeviceLinkRoutes>(settings));
+  modules.push_back(std::make_unique<SessionRoutes>(settings));
+  modules.push_back(std::make_unique<DeletionRoutes>(settings));
+  modules.push_back(std::make_unique<EmailChangeRoutes>(settings));
+  modules.push_back(std::make_unique<AuthRoutes>(settings));
+  modules.push_back(std::make_unique<ProviderRoutes>(settings));
+  return modules;
+}
+
+}  // namespace korvel::testing::backend
