@@ -23,6 +23,19 @@ inline const Json* presentMember(const Json& object, std::string_view key) {
   return it == object.end() || it->is_null() ? nullptr : &*it;
 }
 
+// The member as it stands, null included; none when `object` is not an object or has no such
+// member (for readers that tell an absent member from a null one).
+inline const Json* anyMember(const Json& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  const auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
+// Whether a value is there and is the text `wanted`.
+inline bool isText(const Json* value, std::string_view wanted) {
+  return value != nullptr && value->is_string() && value->get_ref<const std::string&>() == wanted;
+}
+
 // The member when it is an integer.
 inline std::optional<std::int64_t> integerMember(const Json& object, std::string_view key) {
   const Json* value = presentMember(object, key);

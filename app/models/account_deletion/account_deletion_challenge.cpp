@@ -1,20 +1,12 @@
 #include "app/models/account_deletion/account_deletion_challenge.h"
 
+#include "lib/json/members.h"
 #include "lib/text/percent_encoding.h"
 #include "lib/text/url.h"
 
 namespace korvel::app {
 
 namespace {
-
-const json::Json* member(const json::Json& object, const char* name) {
-  auto it = object.find(name);
-  return it == object.end() ? nullptr : &*it;
-}
-
-bool textIs(const json::Json* value, std::string_view wanted) {
-  return value && value->is_string() && value->get_ref<const std::string&>() == wanted;
-}
 
 bool sameOrigin(const text::Url& a, const text::Url& b) {
   return a.schemeLower() == b.schemeLower() && a.hostLower() == b.hostLower() &&
@@ -54,18 +46,18 @@ std::optional<std::string> launchUriFor(std::string_view launchUrl, std::string_
 std::optional<AccountDeletionChallenge> AccountDeletionChallenge::fromJson(const json::Json& data, bool enrollment,
                                                                           std::string_view apiBase) {
   if (!data.is_object()) return std::nullopt;
-  const json::Json* id = member(data, "challenge_id");
+  const json::Json* id = json::anyMember(data, "challenge_id");
   if (!id || !id->is_string() || !isChallengeId(id->get_ref<const std::string&>())) return std::nullopt;
-  const json::Json* expires = member(data, "expires_in");
+  const json::Json* expires = json::anyMember(data, "expires_in");
   if (!expires || !expires->is_number_integer()) return std::nullopt;
   const long long seconds = expires->get<long long>();
   if (seconds < 1 || seconds > 300) return std::nullopt;
   const std::string_view purpose = enrollment ? kEnrollPurpose : kDeletePurpose;
-  if (!textIs(member(data, "purpose"), purpose)) return std::nullopt;
-  const json::Json* codeRequired = member(data, "email_code_required");
+  if (!json::isText(json::anyMember(data, "purpose"), purpose)) return std::nullopt;
+  const json::Json* codeRequired = json::anyMember(data, "email_code_required");
   if (!codeRequired || !codeRequired->is_boolean() || codeRequired->get<bool>() != enrollment) return std::nullopt;
-  if (!textIs(member(data, "proof"), "new_provider_authorization_response")) return std::nullopt;
-  const json::Json* launch = member(data, "launch_url");
+  if (!json::isText(json::anyMember(data, "proof"), "new_provider_authorization_response")) return std::nullopt;
+  const json::Json* launch = json::anyMember(data, "launch_url");
   if (!launch || !launch->is_string()) return std::nullopt;
 
   AccountDeletionChallenge challenge;

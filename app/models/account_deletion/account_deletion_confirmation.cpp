@@ -3,18 +3,11 @@
 #include <array>
 #include <utility>
 
+#include "lib/json/members.h"
+
 namespace korvel::app {
 
 namespace {
-
-const json::Json* member(const json::Json& object, const char* name) {
-  auto it = object.find(name);
-  return it == object.end() ? nullptr : &*it;
-}
-
-bool textIs(const json::Json* value, std::string_view wanted) {
-  return value && value->is_string() && value->get_ref<const std::string&>() == wanted;
-}
 
 std::optional<AccountDeletionMode> modeOf(const json::Json* value) {
   static const std::array<std::pair<std::string_view, AccountDeletionMode>, 6> modes = {{
@@ -36,23 +29,23 @@ std::optional<AccountDeletionMode> modeOf(const json::Json* value) {
 
 std::optional<AccountDeletionConfirmation> AccountDeletionConfirmation::fromJson(const json::Json& data) {
   if (!data.is_object()) return std::nullopt;
-  const json::Json* provider = member(data, "registration_provider");
-  if (!(textIs(provider, "regular") || textIs(provider, "google") || textIs(provider, "apple"))) return std::nullopt;
+  const json::Json* provider = json::anyMember(data, "registration_provider");
+  if (!(json::isText(provider, "regular") || json::isText(provider, "google") || json::isText(provider, "apple"))) return std::nullopt;
   AccountDeletionConfirmation c;
   c.provider = provider->get<std::string>();
   const bool regular = c.provider == "regular";
 
-  const json::Json* confirmation = member(data, "deletion_confirmation");
+  const json::Json* confirmation = json::anyMember(data, "deletion_confirmation");
   if (!confirmation) {
     c.mode = regular ? AccountDeletionMode::password : AccountDeletionMode::legacyConfirmation;
     return c;
   }
   if (!confirmation->is_object()) return std::nullopt;
-  const json::Json* version = member(*confirmation, "version");
+  const json::Json* version = json::anyMember(*confirmation, "version");
   if (!version || !version->is_number_integer() || version->get<long long>() != 1) return std::nullopt;
-  const json::Json* grant = member(*confirmation, "grant_required");
+  const json::Json* grant = json::anyMember(*confirmation, "grant_required");
   if (!grant || !grant->is_boolean()) return std::nullopt;
-  const std::optional<AccountDeletionMode> mode = modeOf(member(*confirmation, "mode"));
+  const std::optional<AccountDeletionMode> mode = modeOf(json::anyMember(*confirmation, "mode"));
   if (!mode) return std::nullopt;
   c.mode = *mode;
   c.grantRequired = grant->get<bool>();
@@ -62,8 +55,8 @@ std::optional<AccountDeletionConfirmation> AccountDeletionConfirmation::fromJson
       (c.mode == AccountDeletionMode::password || c.mode == AccountDeletionMode::legacyConfirmation)) {
     return std::nullopt;
   }
-  if (isBrowserMode(c.mode) && (!textIs(member(*confirmation, "transport"), "purpose_bound_browser") ||
-                                !textIs(member(*confirmation, "proof"), "new_provider_authorization_response"))) {
+  if (isBrowserMode(c.mode) && (!json::isText(json::anyMember(*confirmation, "transport"), "purpose_bound_browser") ||
+                                !json::isText(json::anyMember(*confirmation, "proof"), "new_provider_authorization_response"))) {
     return std::nullopt;
   }
   return c;

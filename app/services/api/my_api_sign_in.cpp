@@ -11,6 +11,7 @@
 #include "app/services/call_results/account_request_guards.h"
 #include "app/services/local_stores/store_text.h"
 #include "app/services/session/session_store.h"
+#include "lib/json/members.h"
 #include "lib/log/log.h"
 #include "platform/toolkit/async/exceptions.h"
 #include "platform/toolkit/async/task.h"
@@ -27,33 +28,18 @@ namespace {
 // The longest a sign-in waits for the outgoing account's diagnostics.
 constexpr time::Duration kSignInHandOverWait = std::chrono::seconds(2);
 
-// Whole seconds of a duration field: absent or null gives the default; a number is
-// truncated; a value that is not a number makes the reply malformed (none). A value below
-// one second would make the poller spin or the link expire at once, so it counts as absent.
-std::optional<time::Duration> secondsField(const json::Json& data, const char* key, time::Duration fallback) {
-  auto it = data.find(key);
-  if (it == data.end() || it->is_null()) return fallback;
-  if (!it->is_number()) return std::nullopt;
-  const double seconds = it->get<double>();
-  if (!(seconds >= 1.0)) return fallback;
-  constexpr double kLongest = 86400.0 * 365;
-  return std::chrono::seconds(static_cast<long long>(seconds < kLongest ? seconds : kLongest));
-}
+// A device link lives a year at the most.
+constexpr time::Duration kLongestDeviceLink = std::chrono::hours(24 * 365);
 
 std::optional<DeviceLinkStart> parseDeviceLinkStart(const json::Json& body) {
   const json::Json* data = api_reply::dataObject(body);
   if (!data) return std::nullopt;
-  auto text = [data](const char* key) -> std::optional<std::string> {
-    auto it = data->find(key);
-    if (it == data->end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-  };
-  std::optional<std::string> linkId = text("link_id");
-  std::optional<std::string> userCode = text("user_code");
-  std::optional<std::string> verifyUrl = text("verify_url");
+  std::optional<std::string> linkId = json::textMember(*data, "link_id");
+  std::optional<std::string> userCode = json::textMember(*data, "user_code");
+  std::optional<std::string> verifyUrl = json::textMember(*data, "verify_url");
   if (!linkId || !userCode || !verifyUrl) return std::nullopt;
-  std::optional<time::Duration> expiresIn = secondsField(*data, "expires_in", DeviceLinkStart::kDefaultExpiresIn);
-  std::optional<time::Duration> interval = secondsField(*data, "interval", DeviceLinkStart::kDefaultInterval);
+  std::optional<time::Duration> expiresIn = startSecondsField(*data, "expires_in", DeviceLinkStart::kDefaultExpiresIn, kLongestDeviceLink);
+  std::optional<time::Duration> interval = startSecondsField(*data, "interval", DeviceLinkStart::kDefaultInterval, kLongestDeviceLink);
   if (!expiresIn || !interval) return std::nullopt;
   return DeviceLinkStart{*linkId, *userCode, *verifyUrl, *expiresIn, *interval};
 }

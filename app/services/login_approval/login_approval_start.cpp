@@ -6,6 +6,7 @@
 #include "app/services/api/api_reply.h"
 #include "app/services/api/frame/log_redaction.h"
 #include "app/services/api_base/api_endpoint.h"
+#include "lib/json/members.h"
 #include "lib/json/value_text.h"
 #include "lib/text/trim.h"
 #include "platform/toolkit/async/exceptions.h"
@@ -22,18 +23,8 @@ namespace {
 // The start's answer is a small record.
 constexpr std::size_t kStartReplyBytes = 64 * 1024;
 
-// Whole seconds of an optional number: absent or null gives the default; a fraction is
-// truncated; a value that is not a number makes the reply malformed. Below one second the
-// poll would spin or the wait end at once, so such a value counts as absent.
-std::optional<time::Duration> seconds(const json::Json& data, const char* key, time::Duration fallback) {
-  auto it = data.find(key);
-  if (it == data.end() || it->is_null()) return fallback;
-  if (!it->is_number()) return std::nullopt;
-  const double value = it->get<double>();
-  if (!(value >= 1.0)) return fallback;
-  constexpr double kLongest = 86400.0;
-  return std::chrono::seconds(static_cast<long long>(value < kLongest ? value : kLongest));
-}
+// An approval waits a day at the most.
+constexpr time::Duration kLongestApproval = std::chrono::hours(24);
 
 Task<std::optional<std::string>> pushToken() {
   const auto& hook = MyAPI::loginApprovalPushToken;
@@ -89,21 +80,16 @@ json::Json loginApprovalStartBody(const std::string& deviceName, const std::stri
 std::optional<DeviceLinkStart> parseLoginApprovalStart(const json::Json& body) {
   const json::Json* data = api_reply::dataObject(body);
   if (!data) return std::nullopt;
-  auto text = [data](const char* key) -> std::optional<std::string> {
-    auto it = data->find(key);
-    if (it == data->end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-  };
   auto textForm = [data](const char* key) -> std::string {
     auto it = data->find(key);
     if (it == data->end() || it->is_null()) return {};
     return json::valueText(*it);
   };
-  const std::optional<std::string> linkId = text("link_id");
-  const std::optional<std::string> userCode = text("user_code");
+  const std::optional<std::string> linkId = json::textMember(*data, "link_id");
+  const std::optional<std::string> userCode = json::textMember(*data, "user_code");
   if (!linkId || !userCode) return std::nullopt;
-  const std::optional<time::Duration> expiresIn = seconds(*data, "expires_in", kLoginApprovalDefaultExpiresIn);
-  const std::optional<time::Duration> interval = seconds(*data, "interval", DeviceLinkStart::kDefaultInterval);
+  const std::optional<time::Duration> expiresIn = startSecondsField(*data, "expires_in", kLoginApprovalDefaultExpiresIn, kLongestApproval);
+  const std::optional<time::Duration> interval = startSecondsField(*data, "interval", DeviceLinkStart::kDefaultInterval, kLongestApproval);
   if (!expiresIn || !interval) return std::nullopt;
   DeviceLinkStart start{*linkId, *userCode, textForm("verify_url"), *expiresIn, *interval};
   start.matchCode = std::string(text::trim(textForm("match_code")));
