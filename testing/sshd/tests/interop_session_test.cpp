@@ -99,9 +99,11 @@ TEST_F(SessionInteropTest, PipelinedAuthenticationIsAccepted) {
   auto client = dialOk(settings);
   ASSERT_TRUE(client);
   EXPECT_EQ(client->pipelinedAuth(), ssh::PipelinedAuthOutcome::accepted);
-  EXPECT_NE(peer->log(0).find("Accepted publickey for " + peer->user()), std::string::npos);
   auto outcome = run(client, ChannelKind::exec, "exit 0");
   EXPECT_EQ(outcome.exitStatus, std::optional<std::uint32_t>(0));
+  // sshd logs the acceptance before it starts the session, so once the command has ended the
+  // line is in its log; read right after the dial, sshd may not have written it yet.
+  EXPECT_NE(peer->log(0).find("Accepted publickey for " + peer->user()), std::string::npos);
 }
 
 }  // namespace
