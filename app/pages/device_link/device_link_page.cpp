@@ -156,13 +156,19 @@ class DeviceLinkPageState final : public ui::State<DeviceLinkPage> {
       });
       co_return;
     }
+    Task<> ending = endWith(weak, deny ? Outcome::denied : Outcome::approved);
+    co_await ending;
+  }
+
+  // An accepted decision: the pending code is done with, then the page shows the outcome.
+  static Task<> endWith(std::weak_ptr<DeviceLinkPageState> weak, Outcome outcome) {
     Future<void> clearing = DeviceLinks::instance().clearPendingCode();
     co_await clearing;
-    me = weak.lock();
+    std::shared_ptr<DeviceLinkPageState> me = weak.lock();
     if (!me || !me->mounted()) co_return;
     me->setState([&] {
       me->_busy = false;
-      me->_outcome = deny ? Outcome::denied : Outcome::approved;
+      me->_outcome = outcome;
     });
   }
 
@@ -190,14 +196,9 @@ class DeviceLinkPageState final : public ui::State<DeviceLinkPage> {
       });
       co_return;
     }
-    Future<void> clearing = DeviceLinks::instance().clearPendingCode();
-    co_await clearing;
-    me = weak.lock();
-    if (!me || !me->mounted()) co_return;
-    me->setState([&] {
-      me->_busy = false;
-      me->_outcome = result.outcome == LoginMatchOutcome::approved ? Outcome::approved : Outcome::mismatch;
-    });
+    Task<> ending =
+        endWith(weak, result.outcome == LoginMatchOutcome::approved ? Outcome::approved : Outcome::mismatch);
+    co_await ending;
   }
 
   void _signIn() {
