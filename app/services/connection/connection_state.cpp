@@ -23,6 +23,8 @@ ConnectionState* installConnectionState(ConnectionState* state) {
   return previous;
 }
 
+ConnectionState* installedConnectionStateOrNull() { return slot(); }
+
 ConnectionState& installedConnectionState() {
   ConnectionState* state = slot();
   if (state == nullptr) {

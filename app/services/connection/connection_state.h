@@ -35,6 +35,9 @@
 
 namespace korvel::app {
 
+class ServerFamilyWatch;
+class ServerNodeWatch;
+
 using VpnDriver = std::shared_ptr<VPNProtocol>;
 
 // A receipt of a Draxo start that reported its physical start: the account scope and the
@@ -168,6 +171,13 @@ struct ConnectionState {
   // ---- the kill switch's on-demand connect
   bool _onDemandConnecting = false;
 
+  // ---- the watches of the running service's server, made once by installServerFamilyWatch
+  struct Watches {
+    std::shared_ptr<ServerFamilyWatch> serverFamilyWatch;
+    std::shared_ptr<ServerNodeWatch> serverNodeWatch;
+  };
+  Watches watches;
+
   ConnectionState() = default;
   ConnectionState(const ConnectionState&) = delete;
   ConnectionState& operator=(const ConnectionState&) = delete;
@@ -177,5 +187,7 @@ struct ConnectionState {
 ConnectionState* installConnectionState(ConnectionState* state);
 // The installed state; none installed ends the process with a message.
 ConnectionState& installedConnectionState();
+// The installed state, or null when none is (for process-wide hooks that may outlive it).
+ConnectionState* installedConnectionStateOrNull();
 
 }  // namespace korvel::app

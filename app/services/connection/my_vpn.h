@@ -36,6 +36,7 @@
 
 #include "app/features/business/corporate_policy_watch.h"
 #include "app/models/active_service.h"
+#include "app/models/relay_routing_rule.h"
 #include "app/services/call_results/account_request_scope.h"
 #include "app/services/call_results/data_or_failure.h"
 #include "app/services/connection/connection_state.h"
@@ -141,6 +142,42 @@ struct SelectedServiceOptions {
   std::optional<std::string> lastConnectedServiceId;
   // A service just bought, to be selected.
   std::optional<std::string> purchasedServiceId;
+};
+
+// What reconnectIfActive is asked with besides the service id; every member is optional.
+struct ReconnectOptions {
+  // The account's services; unset: the backend's list under the reconnect's scope and test.
+  std::function<toolkit::async::Future<DataOrFailure<ActiveServiceList>>()> getActiveServices;
+  // Asked first when the replacement's kind is chosen; none: the service's preferred kind.
+  std::function<std::optional<VPNProtocolType>(const ActiveService&)> resolveProtocol;
+  // The caller's tunnel ran before its change: go on also without an active service and
+  // when the status is not live.
+  bool wasActiveBeforeSave = false;
+  // The revision the caller owns; unset: intentRevision at the call.
+  std::optional<int> expectedIntentRevision;
+  // Called at every currency test that finds the reconnect superseded.
+  std::function<void()> onSuperseded;
+  // The service to connect in place of the one whose tunnel runs; unset: the same one.
+  std::optional<std::string> replacementServiceId;
+  // Skip the in-place apply of a connected Draxo tunnel.
+  bool forceReconnect = false;
+  // When the in-place apply was not applied, keep the live tunnel and answer false.
+  bool preserveLiveDraxo = false;
+  bool userInitiated = false;
+  // Loads the service's configuration for a kind; unset: loadServiceConfiguration.
+  std::function<toolkit::async::Future<DataOrFailure<ActiveServicePtr>>(ActiveServicePtr, VPNProtocolType)>
+      loadConfiguration;
+  int maxAttempts = 3;
+  time::Duration retryDelay = std::chrono::seconds(2);
+  // The caller's apply attempt; unset: the reconnect makes its own and finishes it.
+  VPNConfigurationApplyAttemptPtr configurationApply;
+};
+
+// What a split-tunnel connect is asked with besides the services and the rules.
+struct SplitConnectOptions {
+  // The user agreed to connect although some of the rules cannot be honoured on this device
+  // (splitTunnelUnhonouredRules answers which); without it such a split does not connect.
+  bool acceptUnhonouredRules = false;
 };
 
 class MyVPN {
@@ -483,6 +520,48 @@ class MyVPN {
   // Whether a connect of the service with the kind must reach the backend during the gap.
   static bool connectNeedsApiInWindow(const ActiveService& service, VPNProtocolType kind, bool preEnrolled,
                                       bool userInitiated);
+
+  // ---- reconnecting an active tunnel (reconnect/)
+
+  // Replaces the running tunnel of the service by a fresh one from its current
+  // configuration (or applies the server change to a connected Draxo tunnel in place); true
+  // when replaced or applied, false in every other case. Leaves the tunnel alone when the
+  // service is not the one whose tunnel runs.
+  static toolkit::async::Future<bool> reconnectIfActive(std::string serviceId, ReconnectOptions options = {});
+  // After every try of a reconnect failed; nothing to restore on this platform: false at once.
+  static toolkit::async::Future<bool> restoreOnDemandAfterFailedReconnect(VPNProtocolType kind,
+                                                                          std::string serviceId);
+
+  // ---- node and address-family watches (watches/)
+
+  // Makes the server family and node watches once and hooks them to every services list.
+  static void installServerFamilyWatch();
+  // Follows a confirmed node change of the service's server: in place for a Draxo tunnel,
+  // else by a reconnect. draxoActive: none reads the active driver.
+  static toolkit::async::Future<bool> followNodeChange(std::string serviceId,
+                                                       std::optional<bool> draxoActive = std::nullopt);
+  // Whether the service's own tunnel is connected or connecting now.
+  static toolkit::async::Future<bool> _nodeWatchLive(std::string serviceId);
+
+  // ---- the split-tunnel connect (split/)
+
+  // Starts one proxy-engine tunnel in which the rules send traffic direct or through the
+  // exits of the given services; true when it came up.
+  static toolkit::async::Future<bool> connectSplitTunnel(ActiveServiceList services,
+                                                         std::vector<RelayRoutingRule> rules,
+                                                         SplitConnectOptions options = {});
+  // The rules of a split that this device cannot honour (they would be dropped); empty when
+  // every rule is honoured.
+  static std::vector<RelayRoutingRule> splitTunnelUnhonouredRules(const std::vector<RelayRoutingRule>& rules);
+  // activeServiceId, else the home screen's selected service, else none.
+  static std::optional<std::string> draxoExclusionServiceId();
+
+  // ---- the held connect of the assistant (held/)
+
+  // Replaces the running tunnel by the service's inside a switch hold, all under the
+  // caller's apply attempt; true when the service's tunnel is up.
+  static toolkit::async::Future<bool> connectServiceHeld(ActiveServicePtr service,
+                                                         VPNConfigurationApplyAttemptPtr configurationApply);
 };
 
 }  // namespace korvel::app

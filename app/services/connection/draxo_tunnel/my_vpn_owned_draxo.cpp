@@ -244,8 +244,9 @@ Task<MyVPN::DraxoSettingApply> applySettingTask(MyVPN::DraxoStartSettingOptions 
   if (status != ConnectionStatus::connected || MyVPN::state().splitTunnelActive || !MyVPN::state().activeServiceId) {
     co_return Apply::nextConnect;
   }
-  if (!options.reconnect) co_return Apply::nextConnect;  // no reconnect of the active service here yet
-  const Future<bool> reconnected = options.reconnect(*MyVPN::state().activeServiceId);
+  const std::string serviceId = *MyVPN::state().activeServiceId;
+  const Future<bool> reconnected =
+      options.reconnect ? options.reconnect(serviceId) : MyVPN::reconnectIfActive(serviceId);
   co_return co_await reconnected ? Apply::reconnected : Apply::nextConnect;
 }
 
