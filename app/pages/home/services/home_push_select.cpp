@@ -8,6 +8,7 @@
 
 #include "app/pages/home/state/home_page_state.h"
 #include "app/services/connection/vpn_connection_history.h"
+#include "app/services/connection/watches/new_service_watch.h"
 #include "app/services/local_stores/purchased_service_intent.h"
 
 namespace korvel::app {
@@ -59,6 +60,7 @@ toolkit::async::Task<bool> HomePageState::_selectOwnedVpnFromPushTask(std::strin
         VpnConnectionHistory::instance().sorted(_free._withSavedFreeService(fetched), _servicesList._pinnedServiceId());
     _selectedService = target;
     _selection._customerChoseService = true;
+    NewServiceWatch::instance().customerChose(scope.owner());
     PurchasedServiceIntent::instance().forget().ignore();
     _stampOperationSnapshot(fetched, _servicesList._services, scope.expectedAccountRevision(), scope.owner(), scope);
     ++_servicesList._fetchGeneration;

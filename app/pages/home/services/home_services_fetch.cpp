@@ -15,6 +15,7 @@
 #include "app/services/caches/active_services_cache.h"
 #include "app/services/checkout/past_due_flow.h"
 #include "app/services/connection/vpn_connection_history.h"
+#include "app/services/connection/watches/new_service_watch.h"
 #include "app/services/connection/vpn_desired_state.h"
 #include "app/services/local_stores/server_config_timer.h"
 #include "app/services/notifications/reminder_scheduler.h"
@@ -107,8 +108,13 @@ toolkit::async::Task<void> HomePageState::_fetchActiveServers(ErrorOwnershipChec
         }
       } else {
         _servicesList._servicesFetchedOnce = true;
-        // New paid services are not watched yet: nothing is reported for the owner.
         const ActiveServiceList fetched = answer.data().value_or(ActiveServiceList{});
+        // The paid services the owner has now: one that was not there before may be offered.
+        std::vector<std::string> paidIds;
+        for (const ActiveServicePtr& service : fetched) {
+          if (!service->isFree()) paidIds.push_back(service->id());
+        }
+        NewServiceWatch::instance().observe(account.tokenOwner, paidIds);
         // A partial summary may leave services out: those shown stay, and no remembered wish
         // is forgotten for a service it does not list.
         const bool partialSummary = lastServicesSummaryPartial();

@@ -14,6 +14,7 @@
 #include "app/services/api/my_api.h"
 #include "app/services/caches/active_services_cache.h"
 #include "app/services/connection/vpn_connection_history.h"
+#include "app/services/connection/watches/new_service_watch.h"
 #include "app/services/draxo/enroll/draxo_enrollment.h"
 #include "app/services/local_stores/home_card_dismissals.h"
 #include "app/services/local_stores/purchased_service_intent.h"
@@ -55,6 +56,7 @@ void HomePageState::_initServicePolling() {
   _polling._pollListeners.push_back(
       SuspendedNoticeDismissals::instance().addScopedListener(on(&HomePageState::_onDismissalsChanged)));
   SuspendedNoticeDismissals::instance().load().ignore();
+  NewServiceWatch::instance().load().ignore();
   _polling._pollListeners.push_back(
       DraxoEnrollment::corporateKeyRevoked().addScopedListener(on(&HomePageState::_onCorporateDeviceRevoked)));
 }

@@ -16,9 +16,8 @@
 // first gives an untouched earlier tunnel its company-policy watch and its Draxo renewal
 // back.
 //
-// Not on this road yet: the server-family and server-node watches, which come with the node and
-// service watches. The store's rating prompt is told of every settled connect; this platform
-// has no store, so it records nothing.
+// A success tells the server-family and server-node watches (watches/). The store's rating
+// prompt is told of every settled connect; this platform has no store, so it records nothing.
 
 #include <algorithm>
 #include <cstdint>
@@ -38,6 +37,7 @@
 #include "app/services/connection/my_vpn_support.h"
 #include "app/services/connection/vpn_configuration_apply_attempt.h"
 #include "app/services/connection/vpn_desired_state.h"
+#include "app/services/connection/watches/server_watches.h"
 #include "app/services/draxo/options/draxo_canary.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
 #include "app/services/protocols/vpn_protocol_factory.h"
@@ -600,6 +600,7 @@ Task<bool> runAttempt(AttemptPtr a) {
       MyVPN::state().companyPolicy._corporatePolicyTarget.reset();
     }
     MyVPN::state()._freshConnectServiceId = a->serviceId;
+    noteServerWatchesConnected(*a->service);
     MyVPN::_rememberActive(a->serviceId, a->kind).ignore();
     if (ReconnectHold::ownerToken && ReconnectHold::orphaned && !a->apply) MyVPN::_releaseOrphanedHold().ignore();
     MyVPN::_confirmSeriesEnd().ignore();

@@ -1,5 +1,6 @@
 // The raw connect of a WireGuard profile that belongs to no service, and the preferred
-// protocol read back from the preferences at start-up.
+// protocol read back from the preferences at start-up (which first installs the watches of
+// the running service's server).
 
 #include <memory>
 
@@ -63,6 +64,7 @@ Task<bool> connectRawTask(std::string base64Profile) {
 }
 
 Task<> loadPreferredTask() {
+  MyVPN::installServerFamilyWatch();
   std::optional<std::string> stored;
   try {
     std::shared_ptr<Preferences> prefs = co_await Preferences::getInstance();

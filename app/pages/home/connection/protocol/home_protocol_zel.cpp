@@ -11,7 +11,7 @@
 #include "app/pages/home/state/home_page_state.h"
 #include "app/services/api/my_api.h"
 #include "app/services/connection/my_vpn.h"
-#include "app/services/connection/new_service_watch.h"
+#include "app/services/connection/watches/new_service_watch.h"
 #include "app/services/local_stores/purchased_service_intent.h"
 #include "app/services/protocols/vpn_protocol_factory.h"
 
