@@ -6,6 +6,7 @@
 #include "app/services/api/my_api.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/vpn_connection_history.h"
+#include "app/services/connection/watches/new_service_watch.h"
 #include "app/services/local_stores/local_store_context.h"
 #include "app/services/local_stores/purchased_service_intent.h"
 #include "app/services/renewal/pair_entry_watch.h"
@@ -19,6 +20,11 @@ constexpr time::Duration kPurchaseHold = std::chrono::seconds(60);
 constexpr time::Duration kPurchaseHoldSlack = std::chrono::milliseconds(50);
 
 std::string currentOwner() { return MyAPI::_accessTokenOwner(MyAPI::accessToken); }
+
+// The connection history's times, as the pair selection migration compares them.
+std::optional<std::int64_t> connectedAtOf(const std::string& id) {
+  return VpnConnectionHistory::instance().connectedAtMs(id);
+}
 
 bool isListed(const ActiveServiceList& services, const std::string& id) {
   for (const ActiveServicePtr& service : services) {
@@ -35,7 +41,7 @@ void HomePageState::_ensureSelectedService() {
   _reconcileHomeCards();
   VpnConnectionHistory& history = VpnConnectionHistory::instance();
   std::optional<std::string> lastId = history.lastConnectedServiceId();
-  if (lastId) lastId = PairSelectionMigration::redirect(*lastId);
+  lastId = PairSelectionMigration::redirect(lastId, connectedAtOf);
   const std::optional<std::string> pinnedId = _servicesList._pinnedServiceId();
   const std::optional<std::string> preferredId = pinnedId ? pinnedId : lastId;
 
@@ -87,10 +93,21 @@ std::pair<bool, std::optional<std::string>> HomePageState::_purchasedSelection(
     if (isListed(_servicesList._services, *pending)) return {false, pending};
     return {_holdForPurchase(), std::nullopt};
   }
-  // A user sitting on the free tier is moved once to a paid service that just appeared, once
-  // new services are watched; until then no candidate is offered.
-  (void)lastId;
-  return {false, std::nullopt};
+  // A user sitting on the free tier is moved once to a paid service that just appeared.
+  if (tunnelLive || _selection._customerChoseService || !lastId) return {false, std::nullopt};
+  const ActiveService* last = nullptr;
+  std::vector<std::string> paidIds;
+  for (const ActiveServicePtr& service : _servicesList._services) {
+    if (service->id() == *lastId && !last) last = service.get();
+    if (!service->isFree()) paidIds.push_back(service->id());
+  }
+  if (!last || !last->isFree()) return {false, std::nullopt};
+  NewServiceWatch& watch = NewServiceWatch::instance();
+  const std::string owner = currentOwner();
+  const std::optional<std::string> offered = watch.candidate(owner, paidIds);
+  if (!offered) return {false, std::nullopt};
+  watch.markOffered(owner, *offered);
+  return {false, offered};
 }
 
 bool HomePageState::_holdForPurchase() {
@@ -119,7 +136,7 @@ void HomePageState::_servicesFailedForPurchase() {
 
 ActiveServicePtr HomePageState::_migratedPairSelection(ActiveServicePtr service) const {
   if (!service || !VpnConnectionHistory::instance().loaded()) return service;
-  ActiveServicePtr migrated = PairSelectionMigration::migrate(_servicesList._services, service->id());
+  ActiveServicePtr migrated = PairSelectionMigration::migrate(_servicesList._services, service->id(), connectedAtOf);
   if (!migrated || _selection._customerChoseService) return service;
   const std::optional<std::string> pinnedId = _servicesList._pinnedServiceId();
   if (pinnedId && *pinnedId == service->id()) return service;

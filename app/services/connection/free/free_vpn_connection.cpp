@@ -12,6 +12,7 @@
 #include "app/features/split_tunnel/split_tunnel_free_rules.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api/my_api_account_client.h"
+#include "app/services/connection/free/free_vpn_state.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/my_vpn_support.h"
 #include "app/services/draxo/identity/draxo_identity_store.h"
@@ -24,8 +25,23 @@
 
 namespace korvel::app {
 
+namespace free_vpn_detail {
+
+State& state() {
+  static auto* s = new State;  // process-wide, never freed
+  return *s;
+}
+
+}  // namespace free_vpn_detail
+
 namespace {
 
+using free_vpn_detail::Flight;
+using free_vpn_detail::RecentSaved;
+using free_vpn_detail::RouteOverride;
+using free_vpn_detail::State;
+using free_vpn_detail::state;
+using free_vpn_detail::TakeoverRequest;
 using toolkit::async::Future;
 using toolkit::async::Task;
 using Result = FreeAllocationResult;
@@ -38,54 +54,6 @@ const std::string kRefresh = "refresh";
 const std::string kConfig = "config";
 const std::string kCapabilities = "capabilities";
 const std::string kDelete = "DELETE";
-
-struct TakeoverRequest {
-  bool take = false;
-  std::string owner;
-};
-
-struct RouteOverride {
-  std::string owner;
-  std::vector<std::int64_t> cityIds;
-  std::int64_t exitCityId = 0;
-};
-
-struct RecentSaved {
-  FreeVpnCapabilities capabilities;
-  json::Json configuration;
-  time::WallTime readAt;
-  std::string owner;
-};
-
-// The saved-configuration allocation in flight, shared by every caller that joins it while
-// its scope is current: it goes on while any of their tests holds.
-struct Flight {
-  explicit Flight(AccountRequestScope s) : scope(std::move(s)) {}
-  AccountRequestScope scope;
-  std::vector<std::function<bool()>> tests;
-  Future<Result> result;
-
-  bool anyCurrent() const {
-    for (const auto& test : tests) {
-      if (!test || test()) return true;
-    }
-    return false;
-  }
-};
-
-struct State {
-  std::optional<FreeVpnError> lastError;
-  std::optional<TakeoverRequest> takeover;
-  std::optional<RouteOverride> route;
-  std::optional<FreeVpnConnection::LastSaved> lastSaved;
-  std::optional<RecentSaved> recentSaved;
-  std::shared_ptr<Flight> flight;
-};
-
-State& state() {
-  static auto* s = new State;  // process-wide, never freed
-  return *s;
-}
 
 std::string currentOwner() { return my_vpn::tokenOwnerNow(); }
 

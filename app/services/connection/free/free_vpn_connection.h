@@ -17,7 +17,13 @@
 // recent saved configuration) carry the owner claim of the token they were made for and are
 // inert while another owner is signed in. Definitions: free_vpn_connection.cpp (the
 // allocations), free_vpn_decisions.cpp (the pure readings of replies and profiles),
-// free_vpn_kept_allocation.cpp (the sealed kept allocation). Runs on the app's event loop.
+// free_vpn_kept_allocation.cpp (the sealed kept allocation), free_vpn_configuration.cpp
+// (saving and deleting the account's free configuration), free_vpn_connect.cpp (the free
+// page's connect), free_vpn_release.cpp (ending the running free session); the records they
+// share: free_vpn_state.h. Runs on the app's event loop.
+//
+//   FreeConnectOutcome got = co_await FreeVpnConnection::connectDetailed({3, 21}, policy, rules);
+//   bool ended = co_await FreeVpnConnection::release();
 
 #include <cstdint>
 #include <functional>
@@ -31,7 +37,9 @@
 #include "app/features/free_tier/free_vpn_capabilities.h"
 #include "app/features/free_tier/free_vpn_error.h"
 #include "app/models/active_service.h"
+#include "app/services/call_results/account_request_scope.h"
 #include "app/services/call_results/data_or_failure.h"
+#include "app/services/connection/free/free_connect_outcome.h"
 #include "app/utils/file_system.h"
 #include "app/utils/memory_only_mode.h"
 #include "lib/json/json.h"
@@ -50,6 +58,14 @@ struct FreeAllocationResult {
 struct FreePreparedIdentity {
   std::string keyId;
   std::string publicKey;
+};
+
+// What the free page's connect is asked with besides the cities, the policy and the rules.
+struct FreeConnectOptions {
+  // Save the cities, policy and rules as the account's free configuration first.
+  bool persist = true;
+  // Take the free session over from another device.
+  bool takeover = false;
 };
 
 class FreeVpnConnection {
@@ -126,7 +142,46 @@ class FreeVpnConnection {
   // last saved configuration.
   static const std::optional<LastSaved>& lastSaved();
 
+  // ---- the account's free configuration, the free page's connect and the release
+
+  using ConnectOptions = FreeConnectOptions;
+  // Saves the cities, the policy's country and the split rules as the account's free
+  // configuration (with split tunnelling per device only, the rules on this device alone);
+  // true when saved and isCurrent still holds.
+  static toolkit::async::Future<bool> saveConfiguration(std::vector<std::int64_t> cityIds, FreeDomesticPolicy policy,
+                                                        std::vector<json::Json> splitRules, AccountRequestScope scope,
+                                                        std::function<bool()> isCurrent);
+  // The free page's connect: saves (with persist), allocates, replaces a running tunnel
+  // under a switch hold, connects the free service with the Draxo protocol and confirms it.
+  // One at a time: a second call while one (or a release) runs answers not connected at
+  // once.
+  static toolkit::async::Future<FreeConnectOutcome> connectDetailed(std::vector<std::int64_t> cityIds,
+                                                                    FreeDomesticPolicy policy,
+                                                                    std::vector<json::Json> splitRules,
+                                                                    ConnectOptions options = {});
+  // Stops the running free session's tunnel and ends the session at the backend; true when
+  // both happened. False at once while a connectDetailed or release runs, or when no
+  // allocated free service ("free:" and a session id) runs.
+  static toolkit::async::Future<bool> release();
+  // Deletes the account's free configuration, releasing a running free session first; true
+  // when deleted and still current.
+  static toolkit::async::Future<bool> deleteConfiguration(AccountRequestScope scope, std::function<bool()> isCurrent);
+  // The cities and configuration revision of the last save or allocation of the signed-in
+  // owner; always clears the record.
+  static std::optional<std::pair<std::vector<std::int64_t>, std::optional<std::string>>> takeLastSaved();
+  // The revision the next save that reaches the backend names as its base (the one the free
+  // page shows), taken by that save; none clears it.
+  static void setPendingBaseRevision(std::optional<std::string> revision);
+  static const std::optional<std::string>& pendingBaseRevision();
+  // Whether a connectDetailed or a release runs.
+  static bool busy();
+
   // ---- readings (immediate, never fail)
+
+  // The domestic policy of a save reply's data ("domestic_profile" {country_code,
+  // rules_version, domains}) for the country; none when absent, for another country or not
+  // a valid policy.
+  static std::optional<FreeDomesticPolicy> serverDomesticPolicy(const json::Json& data, const std::string& countryCode);
 
   // Whether a failed backend result means the backend could not be reached: the code
   // "free_network", an HTTP failure without an answer or with status 429 or 500 and above,
@@ -161,6 +216,17 @@ class FreeVpnConnection {
                                       const FreeDomesticPolicy& policy);
 
   // ---- private steps
+
+  // What a save answers: at most an error, or the policy the backend's reply carries.
+  struct SaveResult {
+    std::optional<FreeVpnError> error;
+    std::optional<FreeDomesticPolicy> policy;
+  };
+  static toolkit::async::Future<SaveResult> _save(std::vector<std::int64_t> cityIds, FreeDomesticPolicy policy,
+                                                  std::vector<json::Json> splitRules, AccountRequestScope scope,
+                                                  std::function<bool()> isCurrent);
+  // Records a successful save: the reply's revision and cities (else the requested ones).
+  static void _noteSaved(const json::Json& data, const std::vector<std::int64_t>& cityIds);
 
   static bool _consumeTakeover();
   static std::optional<std::vector<std::int64_t>> _consumeRouteOverride(const std::vector<std::int64_t>& savedCityIds);

@@ -4,7 +4,7 @@
 
 #include "app/features/autofix/autofix_trigger.h"
 #include "app/features/free_tier/free_analytics.h"
-#include "app/features/free_tier/free_pair_fallback.h"
+#include "app/services/connection/free/free_pair_fallback.h"
 #include "app/pages/home/state/home_page_state.h"
 #include "app/services/connection/free/free_vpn_connection.h"
 #include "app/services/connection/my_vpn.h"

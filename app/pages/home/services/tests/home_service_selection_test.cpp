@@ -15,9 +15,12 @@
 #include "app/services/api_base/tests/fake_endpoint_context.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/vpn_connection_history.h"
+#include "app/services/connection/watches/new_service_watch.h"
 #include "app/services/local_stores/local_store_context.h"
 #include "app/services/local_stores/purchased_service_intent.h"
 #include "app/services/preferences/preferences.h"
+#include "app/services/startup/pair_selection_migration.h"
+#include "app/services/startup/pair_selection_settings.h"
 #include "app/utils/testing/access_token_of.h"
 #include "app/utils/testing/scoped_connection_state.h"
 #include "platform/toolkit/async/executor.h"
@@ -259,6 +262,60 @@ TEST_F(HomeSelectionTest, NoWaitOnceAFetchSucceededOrForAnOldPurchase) {
   tester.executor().advance(std::chrono::seconds(61));
   select({freeService(), svc("p")});
   EXPECT_EQ(selected(), "free:saved");
+}
+
+TEST_F(HomeSelectionTest, AUserOnTheFreeTierMovesOnceToAPaidServiceThatJustAppeared) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> history;
+    std::optional<std::string> activeServiceId;
+    bool customerChose = false;
+    std::string expected;
+    bool offered;
+  };
+  const std::vector<Case> cases = {
+      {"free_last", {"free:saved"}, std::nullopt, false, "b", true},
+      {"paid_last", {"a"}, std::nullopt, false, "a", false},
+      {"tunnel_live", {"free:saved"}, "free:saved", false, "free:saved", false},
+      {"customer_chose", {"free:saved"}, std::nullopt, true, "free:saved", false},
+  };
+  NewServiceWatch& watch = NewServiceWatch::instance();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VpnConnectionHistory::instance().reset();
+    settle(VpnConnectionHistory::instance().load());
+    connected(c.history);
+    watch.reset();
+    watch.observe(kOwner, {"a"});
+    watch.observe(kOwner, {"a", "b"});  // b appears now
+    MyVPN::state().activeServiceId = c.activeServiceId;
+    const ActiveServicePtr current = c.customerChose ? freeService() : nullptr;
+    select({svc("a"), svc("b"), freeService()}, current, c.customerChose);
+    EXPECT_EQ(selected(), c.expected);
+    EXPECT_EQ(watch.candidate(kOwner, {"b"}), c.offered ? std::nullopt : std::optional<std::string>("b"));
+    if (!c.offered) continue;
+    // Offered once: the next pass keeps to the usual rule.
+    select({svc("a"), svc("b"), freeService()});
+    EXPECT_EQ(selected(), "free:saved");
+  }
+  MyVPN::state().activeServiceId.reset();
+  watch.reset();
+}
+
+TEST_F(HomeSelectionTest, ASelectionOnAnAutomaticEntryMovesToItsExitOnce) {
+  PairSelectionSettings::configure({.foldedRowSince = time::fromUnixMillis(0)});
+  PairSelectionMigration::reset();
+  settle(PairSelectionMigration::load());
+  const ActiveServiceList services = {svc("10"), svc("2", {{"is_ru_auto_pair_entry", true}, {"paired_exit_service_id", 10}})};
+  connected({"10", "2"});
+  select(services);
+  EXPECT_EQ(selected(), "10") << "the entry, used last, stands for its exit's row";
+  // Connected on the entry again: the user wants the entry, and the pair never moves again.
+  connected({"2"});
+  select(services);
+  EXPECT_EQ(selected(), "2");
+  PairSelectionMigration::reset();
+  PairSelectionSettings::reset();
 }
 
 }  // namespace

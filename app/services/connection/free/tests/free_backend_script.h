@@ -2,7 +2,8 @@
 
 // The free-VPN side of a scripted backend for tests on the fake HTTP adapter: the saved
 // free configuration, the capabilities, the session status and fresh leases signed with the
-// build's test Draxo key, with replies a test queues per "METHOD action".
+// build's test Draxo key, the locations, saving and deleting the configuration, with
+// replies a test queues per "METHOD action" (the query left out).
 //
 //   FreeBackendScript backend;  backend.clock = &clock;
 //   fake->setHandler([&](const http::FakeRequest& r) { return backend.answer(r); });
@@ -40,6 +41,10 @@ class FreeBackendScript {
   json::Json capabilities = js(R"({"available":true,"limits":{"max_clients":1,"rate_mbps":10},
       "domestic_profiles":[{"country_code":"DE","rules_version":"de-1","domains":["bund.de"]}]})");
   json::Json status = js(R"({"session":null})");
+  // The free locations ("locations" of the locations reply).
+  json::Json locations = json::Json::array();
+  // The number of the last saved revision ("rev-" + it).
+  int revision = 1;
   // Replies to hand out instead of a lease, per "METHOD action", in order.
   std::map<std::string, std::vector<toolkit::http::FakeReply>> scripted;
   std::string nextSession = kSessionA;
@@ -50,7 +55,8 @@ class FreeBackendScript {
 
   toolkit::http::FakeReply answer(const toolkit::http::FakeRequest& request) {
     const std::string prefix = "https://api.korvelvpn.test/api/free-vpn/";
-    const std::string action = request.url.substr(prefix.size());
+    const std::string target = request.url.substr(prefix.size());
+    const std::string action = target.substr(0, target.find('?'));
     const std::string key = request.method + " " + action;
     if (auto it = scripted.find(key); it != scripted.end() && !it->second.empty()) {
       toolkit::http::FakeReply reply = std::move(it->second.front());
@@ -61,10 +67,41 @@ class FreeBackendScript {
     if (key == "GET capabilities") return success(capabilities);
     if (key == "GET status") return success(status);
     if (key == "DELETE session") return success(json::Json::object());
+    if (key == "GET locations") return success(json::Json{{"locations", locations}});
+    if (key == "DELETE config") {
+      config = json::Json::object();
+      return success(json::Json::object());
+    }
+    if (key == "PUT config") return save(target, json::parse(request.body).value());
     const json::Json body = json::parse(request.body).value();
     if (key == "POST session") return lease(nextSession, body["city_ids"], body);
     if (key == "POST refresh") return lease(body["session_id"].get<std::string>(), json::Json::array({21}), body);
     return toolkit::http::FakeReply::json(404, json::Json{{"status", "error"}, {"error_code", "free_invalid_action"}});
+  }
+
+  // Saves the configuration as the backend does: a base revision other than the saved one
+  // is refused with 409 "free_config_changed"; the reply carries the new revision and the
+  // domestic profile of the country from the capabilities.
+  toolkit::http::FakeReply save(const std::string& target, const json::Json& body) {
+    const std::string marker = "base_revision=";
+    if (const std::size_t at = target.find(marker); at != std::string::npos) {
+      const std::string base = target.substr(at + marker.size());
+      if (base != config.value("config_revision", "")) return refusal(409, "free_config_changed");
+    }
+    const std::string country = body.value("domestic_country_code", "");
+    config = json::Json{{"city_ids", body["city_ids"]},
+                        {"domestic_country_code", country},
+                        {"split_rules", body.value("split_rules", json::Json::array())},
+                        {"config_revision", "rev-" + std::to_string(++revision)}};
+    json::Json reply = config;
+    for (const json::Json& profile : capabilities.value("domestic_profiles", json::Json::array())) {
+      if (profile.value("country_code", "") == country) {
+        reply["domestic_profile"] = {{"country_code", country},
+                                     {"rules_version", profile["rules_version"]},
+                                     {"domains", profile["domains"]}};
+      }
+    }
+    return success(std::move(reply));
   }
 
   static toolkit::http::FakeReply success(json::Json data) {
