@@ -7,6 +7,7 @@
 //   ConnectionEvents::connectAttempt({.attemptId = id, .protocol = "wireguard", ...});
 //   ConnectionEvents::disconnected("wireguard", "svc-1", "user", false);
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -82,6 +83,11 @@ class ConnectionEvents {
   // network is down ("no_address", "no_internet"), and who asked.
   static void tunnelSparedOffline(const std::string& by, const std::string& deviceOffline, const std::string& protocol,
                                   const std::string& serviceId);
+  // The event "split_connect_failed" of a split-tunnel connect that did not come up: the
+  // reason, the number of routing rules, the protocol "xray" and the detail (at most 160
+  // characters); connection_events_split.cpp.
+  static toolkit::async::Future<void> splitConnectFailed(const std::optional<std::string>& detail,
+                                                         const std::string& reason, std::size_t rules);
   static void installErrorHooks();
   static bool errorHooksInstalled();
   // Never fails.

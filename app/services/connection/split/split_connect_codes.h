@@ -1,0 +1,34 @@
+#pragma once
+
+// The reasons a split-tunnel connect did not come up, as its failure event
+// "split_connect_failed" carries them, and the codes of a split connect that was refused
+// before it started (lastConnectResult's detail, reason platformRejected), which the split
+// tunnelling page turns into its question to the user:
+//
+//   if (!co_await MyVPN::connectSplitTunnel(services, rules)) {
+//     const ConnectResult& r = *MyVPN::state().lastConnectResult;
+//     if (r.detail == kSplitAppRulesUnsupported) ...      // "connect without the app rules?"
+//     if (r.detail == kSplitAppRulesOnlyUnsupported) ...  // "send everything through <first>?"
+//   }
+//   co_await MyVPN::connectSplitTunnel(services, rules, {.acceptUnhonouredRules = true});
+
+namespace korvel::app {
+
+// The split sends applications direct, which this device's proxy engine cannot do; its
+// domain and address rules would still apply without them.
+inline constexpr const char* kSplitAppRulesUnsupported = "app_rules_unsupported";
+// Only applications would be routed, which this device cannot do: connecting without them
+// makes the first service the exit of all traffic.
+inline constexpr const char* kSplitAppRulesOnlyUnsupported = "app_rules_only_unsupported";
+
+// The failure reasons of the event.
+inline constexpr const char* kSplitNoExitProtocol = "no_exit_protocol";
+inline constexpr const char* kSplitExitConfigUnavailable = "exit_config_unavailable";
+inline constexpr const char* kSplitNoUsableRule = "no_usable_rule";
+inline constexpr const char* kSplitNoFallbackExit = "no_fallback_exit";
+inline constexpr const char* kSplitFallbackConfigFailed = "fallback_config_failed";
+inline constexpr const char* kSplitNoEngine = "no_engine";
+// Followed by the member name of the failed start's reason ("bridge_timeout").
+inline constexpr const char* kSplitBridgePrefix = "bridge_";
+
+}  // namespace korvel::app
