@@ -138,7 +138,9 @@ Task<std::optional<ConnectResult>> DraxoVPNProtocol::startNativeSteps(NativeStar
         const Future<channels::EncodableMap> prepared = parts.prepareStartOptions(service, *deviceId);
         options = co_await prepared;
       }
-      options = WindowsLocalDns::startOptions(std::move(options), *scope, start.payload);
+      const Future<channels::EncodableMap> withLocalDns =
+          WindowsLocalDns::startOptions(std::move(options), *scope, start.payload);
+      options = co_await withLocalDns;
     }
   } catch (const AccountRequestSuperseded&) {
     co_return superseded(kCutBeforeBridge);

@@ -197,7 +197,9 @@ Task<bool> applyStep(RenewalPtr r, std::string envelope) {
       const Future<channels::EncodableMap> prepared = prepare(r->serviceId, *deviceId);
       options = co_await prepared;
     }
-    options = WindowsLocalDns::startOptions(std::move(options), *r->scope, payload);
+    const Future<channels::EncodableMap> withLocalDns =
+        WindowsLocalDns::startOptions(std::move(options), *r->scope, payload);
+    options = co_await withLocalDns;
   }
   if (!r->current() || !r->authorized() || !r->current()) co_return false;
 
