@@ -1,12 +1,16 @@
 #include "app/pages/announcements/announcements_page.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "app/pages/announcements/inbox_rows.h"
 #include "app/services/api/my_api.h"
+#include "app/services/notifications/change_ip_target.h"
 #include "app/services/notifications/inbox_items.h"
 #include "app/services/notifications/inbox_sync.h"
+#include "app/services/pending_actions/change_ip_link_action.h"
 #include "app/services/renewal/service_dates.h"
 #include "app/utils/navigation/my_navigator.h"
 #include "app/widgets/dialogs.h"
@@ -136,10 +140,14 @@ class AnnouncementsPageState final : public ui::State<AnnouncementsPage> {
     self->setState([&] { self->_refreshing = false; });
   }
 
-  // Shows the item's text; an unread item is marked read meanwhile (the list redraws when
-  // the backend took the mark).
+  // Shows the item's text, or follows its change-IP link into the change-of-IP flow; an
+  // unread item is marked read meanwhile (the list redraws when the backend took the mark).
   void open(const InboxRow& row) {
     if (row.unread) InboxItems::markRead(row.kind, row.id).ignore();
+    if (const std::optional<std::string> target = change_ip_target::changeIpLinkTarget(row.link)) {
+      openChangeIpFromLink(*target).ignore();
+      return;
+    }
     announcements_page::showNotificationText(context(), row.body, row.title, row.noticeKind, time::toWallTime(row.at))
         .ignore();
   }

@@ -20,7 +20,8 @@ std::vector<InboxRow> inboxRows(const std::vector<Announcement>& announcements,
                     .body = a.body(),
                     .noticeKind = a.kind(),
                     .at = a.publishedAt(),
-                    .unread = a.unread()});
+                    .unread = a.unread(),
+                    .link = a.ctaUrl()});
   }
   for (const ServerNotification& n : notifications) {
     rows.push_back({.kind = InboxItemKind::notification,
@@ -29,7 +30,8 @@ std::vector<InboxRow> inboxRows(const std::vector<Announcement>& announcements,
                     .body = n.body(),
                     .noticeKind = "push",
                     .at = n.createdAt(),
-                    .unread = n.unread()});
+                    .unread = n.unread(),
+                    .link = n.payload()});
   }
   std::stable_sort(rows.begin(), rows.end(), [](const InboxRow& a, const InboxRow& b) { return a.at > b.at; });
   return rows;

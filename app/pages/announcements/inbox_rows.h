@@ -26,6 +26,8 @@ struct InboxRow {
   std::string noticeKind;
   time::MicroTime at{};
   bool unread = false;
+  // Where the item leads: an announcement's action link, a notification's payload.
+  std::string link;
 
   // "inbox-row-announcement-7", "inbox-row-notification-501".
   std::string keyName() const;

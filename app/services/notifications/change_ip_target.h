@@ -1,7 +1,13 @@
 #pragma once
 
 // The change-of-IP target of a notification payload: "change_ip:" followed by a service id
-// of one to nineteen digits without a leading zero.
+// of one to nineteen digits without a leading zero. The change-IP target of a web link: an
+// "http" or "https" link without user information to the maker's website
+// (SiteEndpoint::isOwnedWebsiteHost) whose last two path segments are "account-page" and
+// "active-services", and whose "change_ip" query value, trimmed, is "auto" or such an id.
+//
+//   changeIpServiceId("change_ip:42") == "42"
+//   changeIpLinkTarget("https://www.site.test/en/account-page/active-services?change_ip=auto") == "auto"
 
 #include <optional>
 #include <string>
@@ -10,5 +16,6 @@
 namespace korvel::app::change_ip_target {
 
 std::optional<std::string> changeIpServiceId(std::string_view payload);
+std::optional<std::string> changeIpLinkTarget(std::string_view link);
 
 }  // namespace korvel::app::change_ip_target

@@ -1,11 +1,16 @@
 #include "app/services/server_ops/restart_result.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
 
 #include "app/services/server_ops/change_ip_cooldown.h"
-#include "lib/json/reader.h"
 #include "lib/json/value_text.h"
+#include "lib/text/number_text.h"
 #include "lib/text/trim.h"
+#include "platform/toolkit/async/exceptions.h"
 
 namespace korvel::app {
 
@@ -19,19 +24,13 @@ std::string memberText(const json::Json& body, const char* key) {
   return it->is_string() ? it->get<std::string>() : json::valueText(*it);
 }
 
-std::optional<std::int64_t> flooredNumber(const json::Json& value) {
-  double number = 0;
-  if (value.is_number()) {
-    number = value.get<double>();
-  } else if (value.is_string()) {
-    json::Result<json::Json> parsed = json::parse(text::trim(value.get_ref<const std::string&>()));
-    if (!parsed.ok() || !parsed.value().is_number()) return std::nullopt;
-    number = parsed.value().get<double>();
-  } else {
-    return std::nullopt;
-  }
+// The floor of a finite number inside the 64-bit range, else none.
+std::optional<std::int64_t> floored(double number) {
   if (!std::isfinite(number)) return std::nullopt;
-  return static_cast<std::int64_t>(std::floor(number));
+  const double down = std::floor(number);
+  // 2^63 is exactly representable; every double below it converts without overflow.
+  if (down < -9223372036854775808.0 || down >= 9223372036854775808.0) return std::nullopt;
+  return static_cast<std::int64_t>(down);
 }
 
 }  // namespace
@@ -55,12 +54,31 @@ RestartStartResult parseRestartStartResponse(int status, const json::Json& body,
   return RestartStartResult::of(RestartStartOutcome::unavailable);
 }
 
+std::optional<std::int64_t> RestartStatus::_intOrNull(const json::Json& value) {
+  if (value.is_null() || value.is_boolean()) return std::nullopt;
+  if (value.is_number_unsigned()) {
+    const std::uint64_t n = value.get<std::uint64_t>();
+    if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    return static_cast<std::int64_t>(n);
+  }
+  if (value.is_number_integer()) return value.get<std::int64_t>();
+  if (value.is_number()) return floored(value.get<double>());
+  const std::string text = value.is_string() ? value.get<std::string>() : json::valueText(value);
+  const std::string_view trimmed = text::trim(text);
+  if (trimmed == "Infinity" || trimmed == "-Infinity" || trimmed == "NaN") {
+    throw toolkit::async::StateError("not a finite number: " + std::string(trimmed));
+  }
+  const std::optional<double> number = text::realNumber(trimmed);
+  if (!number) return std::nullopt;
+  return floored(*number);
+}
+
 RestartStatus RestartStatus::fromJson(const json::Json& data) {
   RestartStatus status;
   if (!data.is_object()) return status;
   status.state = memberText(data, "state");
-  if (auto it = data.find("elapsed_seconds"); it != data.end()) status.elapsedSeconds = flooredNumber(*it);
-  if (auto it = data.find("error_code"); it != data.end() && it->is_string()) status.errorCode = it->get<std::string>();
+  if (auto it = data.find("elapsed_seconds"); it != data.end()) status.elapsedSeconds = _intOrNull(*it);
+  if (auto it = data.find("error_code"); it != data.end() && !it->is_null()) status.errorCode = memberText(data, "error_code");
   return status;
 }
 
@@ -68,7 +86,11 @@ std::optional<RestartStatus> parseRestartStatusResponse(int status, const json::
   if (status != 200 || !body.is_object() || memberText(body, "status") != "success") return std::nullopt;
   auto data = body.find("data");
   if (data == body.end() || !data->is_object()) return std::nullopt;
-  return RestartStatus::fromJson(*data);
+  try {
+    return RestartStatus::fromJson(*data);
+  } catch (const toolkit::async::StateError&) {
+    return std::nullopt;  // a status whose numbers cannot be read is no status
+  }
 }
 
 bool isRestartRunningRefusal(const json::Json& body) {

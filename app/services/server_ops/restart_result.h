@@ -49,14 +49,19 @@ struct RestartStatus {
   std::optional<std::int64_t> elapsedSeconds;
   std::optional<std::string> errorCode;
 
-  // "state", "elapsed_seconds" and "error_code"; numbers and numeric texts are floored,
-  // anything else (truth values too) gives none.
+  // "state", "elapsed_seconds" and "error_code" (each in text form); the seconds by
+  // _intOrNull, so a numeric text that is not finite raises.
   static RestartStatus fromJson(const json::Json& data);
+  // A whole number of a value: none for a missing value, null or a truth value; a finite
+  // number floored (none when not finite or past the 64-bit range); any other value in text
+  // form, trimmed and read as a decimal number and floored, none when it reads as none.
+  // "Infinity", "-Infinity" and "NaN" raise a StateError.
+  static std::optional<std::int64_t> _intOrNull(const json::Json& value);
   bool isInProgress() const { return state == "in_progress"; }
 };
 
 // The status in "data" of a 200 answer whose body is an object with "status" "success" and
-// an object "data"; none otherwise.
+// an object "data"; none otherwise, and none for a status fromJson cannot read.
 std::optional<RestartStatus> parseRestartStatusResponse(int status, const json::Json& body);
 
 // Whether an answer body refuses because a restart runs on the server: an object whose

@@ -20,6 +20,8 @@
 #include "app/services/api_base/tests/fake_endpoint_context.h"
 #include "app/services/notifications/inbox_items.h"
 #include "app/services/notifications/inbox_unread.h"
+#include "app/services/pending_actions/change_ip_action.h"
+#include "app/services/site/site_endpoint.h"
 #include "app/utils/testing/access_token_of.h"
 #include "app/utils/testing/app_screenshots.h"
 #include "lib/json/json.h"
@@ -156,6 +158,35 @@ std::vector<std::string> rowsTopDown(ui::WidgetTester& tester) {
   std::vector<std::string> out;
   for (const auto& [top, name] : found) out.push_back(name);
   return out;
+}
+
+// An item whose link is a change-IP link of the website opens the change-of-IP flow for its
+// service instead of its text.
+TEST(AnnouncementsPage, AChangeIpLinkOpensTheChangeOfIpFlow) {
+  KORVEL_REQUIRE_PROGRAM_FONTS();
+  screen_testing::AppScreen screen({"en", 1});
+  json::Json offer = announcement(74, "Fresh address", "Get a new IP for your server.", "2026-12-16T08:00:00Z");
+  offer["cta_label"] = "Change IP";
+  offer["cta_url"] = SiteEndpoint::builtInOrigins().front() + "/en/account-page/active-services?change_ip=4242";
+  InboxBackend backend(screen, json::Json::array({offer, announcement(73, "New locations", "Oslo.", "2026-12-15T08:00:00Z")}),
+                       json::Json::array());
+  ChangeIpAction::reset();
+  screen.show(AnnouncementsPage::create({}));
+  screen.tester().pump(1s);
+
+  screen.tester().tap(find::byKey(key("inbox-row-announcement-74")));
+  screen.tester().pump(1s);
+  EXPECT_EQ(ChangeIpAction::pending(), "4242");
+  EXPECT_FALSE(find::byKey(key(announcements_page::kNoticeCloseKey)).exists()) << "no text notice";
+  EXPECT_EQ(backend.marks(), std::vector<std::string>{"/api/announcements/74/read"});
+
+  // Another item still shows its text.
+  screen.tester().tap(find::byKey(key("inbox-row-announcement-73")));
+  screen.tester().pump(1s);
+  EXPECT_TRUE(find::byKey(key(announcements_page::kNoticeCloseKey)).exists());
+  screen.tester().tap(find::byKey(key(announcements_page::kNoticeCloseKey)));
+  screen.tester().pump(1s);
+  ChangeIpAction::reset();
 }
 
 TEST(AnnouncementsPage, ItListsTheRefreshedFeedsNewestFirstAndMarksATappedUnreadItemRead) {

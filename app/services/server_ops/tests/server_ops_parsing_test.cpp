@@ -11,6 +11,7 @@
 #include "app/services/server_ops/restart_result.h"
 #include "app/services/server_ops/server_operations.h"
 #include "lib/json/reader.h"
+#include "platform/toolkit/async/exceptions.h"
 
 namespace korvel::app {
 namespace {
@@ -114,6 +115,36 @@ TEST(RestartResult, TheStatusIsReadOnlyFromASuccessEnvelope) {
   EXPECT_FALSE(parseRestartStatusResponse(200, parsed(R"({"status":"error","data":{"state":"in_progress"}})")));
   EXPECT_FALSE(parseRestartStatusResponse(200, parsed(R"({"status":"success","data":[1]})")));
   EXPECT_FALSE(parseRestartStatusResponse(201, parsed(R"({"status":"success","data":{}})")));
+}
+
+TEST(RestartResult, WholeNumbersOfAnyValue) {
+  struct Case {
+    const char* value;
+    std::optional<std::int64_t> number;
+  };
+  const std::vector<Case> cases = {
+      {"12.7", 12},   {"\"30\"", 30},   {"\" 30 \"", 30}, {"-0.5", -1},      {"true", std::nullopt},
+      {"null", std::nullopt}, {"\"abc\"", std::nullopt}, {"\"\"", std::nullopt}, {"[1]", std::nullopt},
+      {"1e300", std::nullopt}, {"9223372036854775807", 9223372036854775807}, {"18446744073709551615", std::nullopt},
+      {"\"7.9\"", 7},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RestartStatus::_intOrNull(parsed(c.value)), c.number) << c.value;
+  EXPECT_THROW(RestartStatus::_intOrNull(parsed(R"("Infinity")")), toolkit::async::StateError);
+  EXPECT_THROW(RestartStatus::_intOrNull(parsed(R"(" NaN ")")), toolkit::async::StateError);
+}
+
+TEST(RestartResult, AStatusWhoseSecondsCannotBeReadIsNoStatusAndTheErrorCodeIsText) {
+  EXPECT_FALSE(parseRestartStatusResponse(
+      200, parsed(R"({"status":"success","data":{"state":"in_progress","elapsed_seconds":"Infinity"}})")));
+  std::optional<RestartStatus> coded = parseRestartStatusResponse(
+      200, parsed(R"({"status":"success","data":{"state":"failed","error_code":42,"elapsed_seconds":30}})"));
+  ASSERT_TRUE(coded);
+  EXPECT_EQ(coded->errorCode, "42");
+  EXPECT_EQ(coded->elapsedSeconds, 30);
+  std::optional<RestartStatus> bare = parseRestartStatusResponse(200, parsed(R"({"status":"success","data":{}})"));
+  ASSERT_TRUE(bare);
+  EXPECT_EQ(bare->state, "");
+  EXPECT_EQ(bare->errorCode, std::nullopt);
 }
 
 TEST(RestartResult, OnlyTheRestartCodeIsARunningRefusal) {
