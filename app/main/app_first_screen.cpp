@@ -21,7 +21,8 @@ MyAppServices appRootServices(const std::shared_ptr<AppMain>& main, MyAppService
   return services;
 }
 
-ui::WidgetPtr appFirstScreen(std::shared_ptr<AppMain> main, MyAppServices given) {
+ui::WidgetPtr appFirstScreen(std::shared_ptr<AppMain> main, MyAppServices given,
+                             std::function<std::shared_ptr<const toolkit::l10n::Localizations>()> translations) {
   std::weak_ptr<AppMain> weak = main;
   MyAppServices services = appRootServices(main, std::move(given));
   return StartupGate::create(
@@ -36,7 +37,7 @@ ui::WidgetPtr appFirstScreen(std::shared_ptr<AppMain> main, MyAppServices given)
        },
        .resetNetwork = [weak] {
          std::shared_ptr<AppMain> m = weak.lock();
-         return m ? m->resetWindowsNetwork() : makeReadyFuture();
+         return m ? m->resetWindowsNetwork() : makeReadyFuture(NetworkResetReport{});
        },
        .openSupport = [weak] {
          std::shared_ptr<AppMain> m = weak.lock();
@@ -45,7 +46,8 @@ ui::WidgetPtr appFirstScreen(std::shared_ptr<AppMain> main, MyAppServices given)
        .currentStep = [weak] {
          std::shared_ptr<AppMain> m = weak.lock();
          return m ? m->currentStep() : std::string();
-       }});
+       },
+       .translations = std::move(translations)});
 }
 
 }  // namespace korvel::app

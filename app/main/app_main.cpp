@@ -297,7 +297,11 @@ void AppMain::reportStartupGate(const std::string& kind, const std::string& step
   _steps.appError("startup_" + kind + " step=" + step + " waited_ms=" + std::to_string(waitedMs), "startup_gate");
 }
 
-Future<void> AppMain::resetWindowsNetwork() { return toolkit::async::timeout(callHook(_steps.disconnectVpn), kResetNetworkBound, _executor); }
+Future<NetworkResetReport> AppMain::resetWindowsNetwork() {
+  toolkit::async::Executor::Scope scope(_executor);
+  std::vector<RunnerStop> stops = _steps.networkStops ? _steps.networkStops() : std::vector<RunnerStop>{};
+  return resetRunnerNetwork(std::move(stops), kResetNetworkBound);
+}
 
 Future<bool> AppMain::openStartupSupport() {
   const std::string device = _steps.deviceLanguage ? _steps.deviceLanguage() : std::string("en");

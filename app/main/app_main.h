@@ -56,9 +56,9 @@ class AppMain : public std::enable_shared_from_this<AppMain> {
   toolkit::async::Future<void> refreshTokenOnce();
   // Records a start-up gate report: "startup_<kind> step=<step> waited_ms=<ms>".
   void reportStartupGate(const std::string& kind, const std::string& step, std::int64_t waitedMs);
-  // The runner's general disconnect, bounded to 6 s; its failure or time-out is the
-  // caller's.
-  toolkit::async::Future<void> resetWindowsNetwork();
+  // The recovery screen's network reset: every stop of the networkStops hook at once, each
+  // bounded to 6 s; answers which did not confirm, and never fails.
+  toolkit::async::Future<NetworkResetReport> resetWindowsNetwork();
 
   // Opens the website's support page for the device's language in the external browser.
   toolkit::async::Future<bool> openStartupSupport();

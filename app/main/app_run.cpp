@@ -12,7 +12,7 @@
 #include "app/main/app_first_screen.h"
 #include "app/main/root/localization_root.h"
 #include "app/main/root/my_app_services.h"
-#include "app/main/runner_disconnect.h"
+#include "app/main/gate/network_reset.h"
 #include "app/main/service_wiring.h"
 #include "app/services/caches/cache_sealer.h"
 #include "app/services/links/share_links.h"
@@ -143,12 +143,14 @@ StartupSteps AppRun::steps() {
                             .assetsPath = context->assetsPath().string()});
     // The gate starts the start-up steps itself once it is shown.
     context->binding().attachRootWidget(LocalizationRoot::create(
-        {.controller = _localization.get(), .child = appFirstScreen(_main, rootServices())}));
+        {.controller = _localization.get(), .child = appFirstScreen(_main, rootServices(), [this] {
+                      return _localization ? _localization->current() : nullptr;
+                    })}));
   };
   s.scheduleAfterFrame = [context](std::function<void()> once) {
     context->binding().addPostFrameCallback([once = std::move(once)](time::MonoTime) { once(); });
   };
-  s.disconnectVpn = [context] { return runnerDisconnect(context->messenger()); };
+  s.networkStops = [context] { return runnerNetworkStops(context->messenger()); };
   s.openInBrowser = [this](std::string url) { return _launcher->launch(std::move(url)); };
   return s;
 }

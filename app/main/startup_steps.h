@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main/gate/network_reset.h"
 #include "platform/toolkit/async/change_notifier.h"
 #include "platform/toolkit/async/future.h"
 
@@ -120,8 +121,8 @@ struct StartupSteps {
   std::function<void(const std::string& text, const std::string& place)> appError;
   // Opens a tapped local notification's target.
   Notification openFromNotification;
-  // The runner's VPN channel's general disconnect.
-  Step disconnectVpn;
+  // The stops of the recovery screen's network reset (network_reset.h).
+  std::function<std::vector<RunnerStop>()> networkStops;
   // The current website origin ("https://host").
   std::function<std::string()> siteOrigin;
   // Opens an address in the external browser; answers whether it opened.

@@ -53,7 +53,9 @@ class StartupGateState final : public ui::State<StartupGate> {
                                              .onRetry = act(&StartupGateState::retry),
                                              .onResetNetwork = act(&StartupGateState::resetNetwork),
                                              .onSupport = act(&StartupGateState::openSupport),
-                                             .busy = _resetting});
+                                             .busy = _resetting,
+                                             .notStopped = _notStopped,
+                                             .translations = widget().props.translations});
     } else {
       shown = widget().props.splash ? widget().props.splash(context) : splashArtwork();
     }
@@ -99,7 +101,10 @@ class StartupGateState final : public ui::State<StartupGate> {
 
   void retry() {
     report("retry");
-    setState([&] { _recoveryShown = false; });
+    setState([&] {
+      _recoveryShown = false;
+      _notStopped.clear();
+    });
     armTimer();
   }
 
@@ -133,16 +138,31 @@ class StartupGateState final : public ui::State<StartupGate> {
     if (!me->_ready) me->setState([&] { me->_ready = true; });
   }
 
-  static async::Task<> runReset(std::shared_ptr<StartupGateState> strong, async::Future<void> work) {
+  static async::Task<> runReset(std::shared_ptr<StartupGateState> strong, async::Future<NetworkResetReport> work) {
     std::weak_ptr<StartupGateState> weak = strong;
     strong.reset();
-    const std::exception_ptr failure = co_await failureOf(std::move(work));
+    NetworkResetReport outcome;
+    std::exception_ptr failure;
+    try {
+      outcome = co_await work;
+    } catch (...) {
+      failure = std::current_exception();
+    }
     if (failure) log::debug(kTag, "network reset failed: " + async::describe(failure));
     std::shared_ptr<StartupGateState> me = weak.lock();
     if (!me || !me->mounted() || me->_ready) co_return;
+    if (!failure && !outcome.allConfirmed()) {
+      // The user is told what did not stop and picks again; the screen stays.
+      me->setState([&] {
+        me->_resetting = false;
+        me->_notStopped = outcome.unconfirmed;
+      });
+      co_return;
+    }
     me->setState([&] {
       me->_resetting = false;
       me->_recoveryShown = false;
+      me->_notStopped.clear();
     });
     me->armTimer();
   }
@@ -156,6 +176,8 @@ class StartupGateState final : public ui::State<StartupGate> {
   bool _recoveryShown = false;
   bool _stuck = false;
   bool _resetting = false;
+  // The stops the last reset could not confirm; shown until the user moves on.
+  std::vector<ResetStopName> _notStopped;
   async::Timer _gateTimer;
   async::Executor* _executor = nullptr;
   time::MonoTime _createdAt{};

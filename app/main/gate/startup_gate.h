@@ -20,14 +20,18 @@
 // creation of the gate's state. The start-up routine runs once, when the gate is first
 // shown; a failing routine counts as finished (logged "[STARTUP] gate failed: <error>"). A
 // network reset or the support link is waited for at most 8 s; a failing report is logged
-// and ignored. Everything runs on the app's event loop.
+// and ignored. A reset whose every stop confirmed (or that failed as a whole) returns to the
+// splash and the timer; one that names stops that did not confirm keeps the recovery screen
+// up, saying which, so that the user chooses again. Everything runs on the app's event loop.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "app/main/gate/network_reset.h"
 #include "lib/time/clock.h"
+#include "platform/toolkit/l10n/localizations.h"
 #include "platform/toolkit/async/future.h"
 #include "platform/toolkit/ui/widgets/builders/builder.h"
 #include "platform/toolkit/ui/widgets/framework/state.h"
@@ -48,12 +52,16 @@ struct StartupGateProps {
   toolkit::ui::WidgetBuilder app;
   time::Duration timeout = std::chrono::seconds(18);
   std::function<void(const std::string& kind, const StartupGateFacts& facts)> report;
-  std::function<toolkit::async::Future<void>()> resetNetwork;
+  // The network reset; its report names the stops that did not confirm.
+  std::function<toolkit::async::Future<NetworkResetReport>()> resetNetwork;
   std::function<toolkit::async::Future<bool>()> openSupport;
   // The start-up step running now (empty before the first).
   std::function<std::string()> currentStep;
   // The screen while waiting; unset: the app's splash screen.
   toolkit::ui::WidgetBuilder splash;
+  // The translation service's current texts, for the recovery screen where no translation
+  // scope lies above the gate.
+  std::function<std::shared_ptr<const toolkit::l10n::Localizations>()> translations;
 };
 
 class StartupGate final

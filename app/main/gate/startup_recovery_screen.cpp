@@ -1,11 +1,12 @@
 #include "app/main/gate/startup_recovery_screen.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
 #include "app/main/theme/app_theme.h"
-#include "app/main/gate/splash_artwork.h"
 #include "app/utils/navigation/tv_device.h"
+#include "app/widgets/asset_image.h"
 #include "app/widgets/korvel_palette.h"
 #include "app/widgets/tv/tv_focus_ring.h"
 #include "platform/toolkit/l10n/translations.h"
@@ -14,6 +15,11 @@
 #include "platform/toolkit/ui/material/progress_indicator.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/align.h"
 #include "platform/toolkit/ui/widgets/builders/builder.h"
+#include "platform/toolkit/ui/widgets/builders/keyed_subtree.h"
+#include "platform/toolkit/ui/widgets/builders/layout_builder.h"
+#include "platform/toolkit/ui/widgets/ambient/media_query.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/constrained_box.h"
+#include "platform/toolkit/ui/widgets/scroll/single_child_scroll_view.h"
 #include "platform/toolkit/ui/widgets/effects/colored_box.h"
 #include "platform/toolkit/ui/widgets/effects/decorated_box.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/stack.h"
@@ -38,16 +44,16 @@ constexpr std::string_view kOwnEnglish = R"({
   "continue": "Continue",
   "retry": "Retry",
   "startup_stuck_reset_network": "Reset network",
-  "vpn_provisioning_contact_support": "Contact support"
+  "vpn_provisioning_contact_support": "Contact support",
+  "startup_reset_not_stopped": "Not confirmed stopped: {names}. You can try again.",
+  "startup_reset_firewall_hold": "the traffic hold"
 })";
 
-// The panel under the artwork: the splash's own colour, so the two read as one screen.
-constexpr ui::Color kPanelColour = KorvelPalette::splash;
 constexpr double kButtonHeight = 48;
 constexpr double kButtonGap = 10;
 constexpr double kBusyGap = 14;
-constexpr double kFadeHeight = 72;
 constexpr double kBusySide = 20;
+constexpr double kEdge = 24;
 
 ui::KeyRef named(const char* name) { return ui::ValueKey<std::string>::make(name); }
 
@@ -69,14 +75,29 @@ ui::WidgetPtr label(const std::string& text) {
                            .overflow = ui::TextOverflow::ellipsis});
 }
 
-ui::WidgetPtr content(ui::BuildContext& context, const StartupRecoveryScreenProps& p) {
+// "WireGuard, the traffic hold": product names as they are, keys in the user's language.
+std::string stopNames(const l10n::Localizations& texts, const std::vector<ResetStopName>& names) {
+  std::string joined;
+  for (const ResetStopName& n : names) joined += (joined.empty() ? "" : ", ") + (n.translated ? texts.tr(n.name) : n.name);
+  return joined;
+}
+
+ui::WidgetPtr column(ui::BuildContext& context, const StartupRecoveryScreenProps& p) {
   const l10n::Localizations& texts = ui::Localizations::of(context);
+  const double logo = StartupRecoveryScreen::logoSide(ui::MediaQuery::sizeOf(context));
   // The app's own call-to-action colours, as the shared buttons have them.
   const ui::ButtonStyle primary{.backgroundColor = KorvelPalette::accent, .foregroundColor = KorvelPalette::white,
                                 .minHeight = kButtonHeight};
   const ui::ButtonStyle style{.foregroundColor = KorvelPalette::white, .borderColor = KorvelPalette::muted,
                               .minHeight = kButtonHeight};
-  ui::WidgetList panel{
+  ui::WidgetList items{
+      ui::Center::create({.child = ui::SizedBox::square(
+                              logo, ui::KeyedSubtree::create(
+                                        {.key = StartupRecoveryScreen::logoKey(),
+                                         .child = assetImage(context, StartupRecoveryScreen::kLogoAsset,
+                                                             {.width = logo, .height = logo,
+                                                              .fit = ui::BoxFit::contain})}))}),
+      gap(20),
       ui::Text::create({.data = texts.tr(StartupRecoveryScreen::kTitleKey),
                         .style = ui::TextStyle{.color = ui::Colors::white, .fontSize = 20,
                                                .fontWeight = ui::FontWeight::w700},
@@ -103,34 +124,52 @@ ui::WidgetPtr content(ui::BuildContext& context, const StartupRecoveryScreenProp
       ringed(ui::OutlinedButton::create({.key = StartupRecoveryScreen::supportButtonKey(),
                                          .onPressed = unlessBusy(p.onSupport, p.busy), .style = style,
                                          .child = label(texts.tr(StartupRecoveryScreen::kSupportKey))})),
+      // The indicator's room is kept while idle, so nothing moves when a reset starts.
+      gap(kBusyGap),
+      ui::SizedBox::create(
+          {.height = kBusySide,
+           .child = p.busy ? ui::Center::create({.child = ui::CircularProgressIndicator::create(
+                                                     {.key = StartupRecoveryScreen::busyIndicatorKey(),
+                                                      .color = ui::Colors::white, .strokeWidth = 2.5,
+                                                      .size = kBusySide})})
+                           : nullptr}),
   };
-  // The indicator's room is kept while idle, so the panel keeps its height and its title
-  // stays where it is when a reset starts.
-  panel.push_back(gap(kBusyGap));
-  panel.push_back(ui::SizedBox::create(
-      {.height = kBusySide,
-       .child = p.busy ? ui::Center::create({.child = ui::CircularProgressIndicator::create(
-                                                 {.key = StartupRecoveryScreen::busyIndicatorKey(),
-                                                  .color = ui::Colors::white, .strokeWidth = 2.5, .size = kBusySide})})
-                       : nullptr}));
-  return ui::Column::create({.crossAxisAlignment = ui::CrossAxisAlignment::stretch, .children = {
-      ui::Expanded::create({.child = ui::Stack::create({.fit = ui::StackFit::expand, .children = {
-          splashArtwork(),
-          // The artwork fades into the panel rather than ending at an edge.
-          ui::Positioned::create({.left = 0, .right = 0, .bottom = 0, .height = kFadeHeight,
-                                  .child = ui::DecoratedBox::create({.decoration = ui::BoxDecoration{
-                                      .gradient = ui::LinearGradient{
-                                          .begin = ui::Alignment::topCenter, .end = ui::Alignment::bottomCenter,
-                                          .colors = {kPanelColour.withOpacity(0),
-                                                     kPanelColour}}}})}),
-      }})}),
-      ui::ColoredBox::create({.color = kPanelColour, .child = ui::SafeArea::create({
-          .top = false,
-          .child = ui::Padding::create({.padding = ui::EdgeInsets::fromLTRB(24, 8, 24, 24),
-                                        .child = ui::Column::create({.mainAxisSize = ui::MainAxisSize::min,
-                                                                     .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
-                                                                     .children = std::move(panel)})})})}),
-  }});
+  if (!p.notStopped.empty() && !p.busy) {
+    items.push_back(gap(8));
+    items.push_back(ui::Text::create(
+        {.key = StartupRecoveryScreen::notStoppedKey(),
+         .data = texts.tr(StartupRecoveryScreen::kNotStoppedKey, {{"names", stopNames(texts, p.notStopped)}}),
+         .style = ui::TextStyle{.color = KorvelPalette::warning, .fontSize = 13},
+         .textAlign = ui::TextAlign::center}));
+  }
+  return ui::Column::create({.mainAxisSize = ui::MainAxisSize::min,
+                             .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
+                             .children = std::move(items)});
+}
+
+// The column centred in the window, scrolling when the window is too small for it.
+ui::WidgetPtr content(ui::BuildContext& context, const StartupRecoveryScreenProps& p) {
+  return ui::ColoredBox::create({
+      .color = KorvelPalette::splash,
+      .child = ui::Stack::create({
+          .fit = ui::StackFit::expand,
+          .children = {
+              assetImage(context, StartupRecoveryScreen::kBackgroundAsset, {.fit = ui::BoxFit::cover}),
+              ui::SafeArea::create({.child = ui::LayoutBuilder::create({.builder = [p](ui::BuildContext& inner,
+                                                                                      const ui::BoxConstraints& room) {
+                return ui::SingleChildScrollView::create({.child = ui::ConstrainedBox::create({
+                    .constraints = ui::BoxConstraints{0, room.maxWidth, room.maxHeight, ui::BoxConstraints::kInfinity},
+                    .child = ui::Center::create({.child = ui::Padding::create(
+                        {.padding = ui::EdgeInsets::all(kEdge),
+                         .child = ui::ConstrainedBox::create(
+                             {.constraints = ui::BoxConstraints{0, StartupRecoveryScreen::kMaxContentWidth, 0,
+                                                                ui::BoxConstraints::kInfinity},
+                              .child = column(inner, p)})})}),
+                })});
+              }})}),
+          },
+      }),
+  });
 }
 
 }  // namespace
@@ -155,6 +194,18 @@ ui::KeyRef StartupRecoveryScreen::busyIndicatorKey() {
   static const ui::KeyRef key = named("startup-recovery-busy");
   return key;
 }
+ui::KeyRef StartupRecoveryScreen::logoKey() {
+  static const ui::KeyRef key = named("startup-recovery-logo");
+  return key;
+}
+ui::KeyRef StartupRecoveryScreen::notStoppedKey() {
+  static const ui::KeyRef key = named("startup-recovery-not-stopped");
+  return key;
+}
+
+double StartupRecoveryScreen::logoSide(ui::Size size) {
+  return std::min(kMaxLogoSide, std::min(size.width, size.height) / 3);
+}
 
 std::shared_ptr<const l10n::Localizations> StartupRecoveryScreen::ownTexts() {
   static const auto texts = [] {
@@ -170,7 +221,9 @@ ui::WidgetPtr StartupRecoveryScreen::build(ui::BuildContext& context) const {
   // Shown on its own (the gate brings the theme), the screen brings the app's look along.
   if (!hasAppTheme(context)) body = withAppTheme(std::move(body));
   if (ui::Localizations::maybeOf(context)) return body;
-  return ui::Localizations::create({.localizations = ownTexts(), .child = std::move(body)});
+  // Before the root installed the app's texts: the translation service's, when it has them.
+  std::shared_ptr<const l10n::Localizations> service = p.translations ? p.translations() : nullptr;
+  return ui::Localizations::create({.localizations = service ? std::move(service) : ownTexts(), .child = std::move(body)});
 }
 
 }  // namespace korvel::app

@@ -486,21 +486,6 @@ TEST_F(AppMainTest, StartupGateReportsNameKindStepAndWait) {
   EXPECT_EQ(appErrors[0].second, "startup_gate");
 }
 
-TEST_F(AppMainTest, NetworkResetIsBoundedToSixSeconds) {
-  StartupSteps steps = recordingSteps();
-  steps.disconnectVpn = hanging("disconnectVpn");
-  auto app = make(steps);
-  Future<void> reset = [&] {
-    toolkit::async::Executor::Scope scope(executor);
-    return app->resetWindowsNetwork();
-  }();
-  executor.advance(5999ms);
-  EXPECT_FALSE(reset.isReady());
-  executor.advance(1ms);
-  ASSERT_TRUE(reset.isReady());
-  EXPECT_EQ(toolkit::async::typeNameOf(reset.error()), "TimeoutException");
-}
-
 struct SupportCase {
   std::string language;
   std::string expected;

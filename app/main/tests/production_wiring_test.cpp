@@ -158,7 +158,7 @@ TEST_F(ProductionWiringTest, EveryStartupHookIsSet) {
                 KORVEL_HOOK(s, wakeWatch), KORVEL_HOOK(s, backoff), KORVEL_HOOK(s, clearHealthRaceBackoff),
                 KORVEL_HOOK(s, forgetLastAutoRefresh), KORVEL_HOOK(s, keepTokenFresh),
                 KORVEL_HOOK(s, reportTunnelNetworkCheck), KORVEL_HOOK(s, appError),
-                KORVEL_HOOK(s, openFromNotification), KORVEL_HOOK(s, disconnectVpn), KORVEL_HOOK(s, siteOrigin),
+                KORVEL_HOOK(s, openFromNotification), KORVEL_HOOK(s, networkStops), KORVEL_HOOK(s, siteOrigin),
                 KORVEL_HOOK(s, openInBrowser)});
   EXPECT_EQ(s.accountRevision, &MyAPI::accountRevision());
   EXPECT_EQ(s.backoff, &ApiBackoff::instance());

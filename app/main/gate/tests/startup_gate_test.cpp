@@ -106,7 +106,8 @@ class StartupGateTest : public ::testing::Test {
   WidgetTester tester;
   async::Executor::Scope scope{tester.executor()};
   async::Completer<void> startup;
-  std::shared_ptr<async::Completer<void>> reset = std::make_shared<async::Completer<void>>();
+  std::shared_ptr<async::Completer<NetworkResetReport>> reset =
+      std::make_shared<async::Completer<NetworkResetReport>>();
   std::shared_ptr<async::Completer<bool>> support = std::make_shared<async::Completer<bool>>();
   std::vector<Report> reports;
   std::string step = "session restore";
@@ -192,7 +193,7 @@ TEST_F(StartupGateTest, ResettingTheNetworkShowsTheBusyStateAndThenTheSplashWith
   EXPECT_EQ(resets, 1) << "a second press while a reset runs does nothing";
 
   pumpTo(21000);
-  reset->complete();
+  reset->complete(NetworkResetReport{});
   tester.idle();
   tester.pump();
   EXPECT_TRUE(showsSplash());
@@ -228,7 +229,7 @@ TEST_F(StartupGateTest, AFailedResetIsLoggedAndTheUserCanTryAgain) {
   tester.pump();
   EXPECT_TRUE(logs.contains("[STARTUP] network reset failed: StateError: no runner"));
   EXPECT_TRUE(showsSplash());
-  reset = std::make_shared<async::Completer<void>>();
+  reset = std::make_shared<async::Completer<NetworkResetReport>>();
   tester.pump(18s);
   press(StartupRecoveryScreen::resetNetworkButtonKey());
   EXPECT_EQ(resets, 2);
@@ -243,7 +244,7 @@ TEST_F(StartupGateTest, AStartFinishingDuringAResetShowsTheAppAndTheLateResetCha
   tester.idle();
   tester.pump();
   EXPECT_TRUE(showsApp());
-  reset->complete();
+  reset->complete(NetworkResetReport{});
   tester.pump(30s);
   EXPECT_TRUE(showsApp());
   EXPECT_EQ(reports.back(), (Report{"recovered", "session restore", 19000}));
@@ -358,6 +359,68 @@ TEST_F(StartupGateTest, TheSplashAndTheRecoveryScreenStandUnderTheAppsTheme) {
   ASSERT_TRUE(showsApp());
 }
 
+TEST_F(StartupGateTest, AResetThatCouldNotStopEverythingSaysWhatAndKeepsTheRecoveryScreen) {
+  show();
+  tester.pump(18s);
+  press(StartupRecoveryScreen::resetNetworkButtonKey());
+  reset->complete(NetworkResetReport{.unconfirmed = {{.name = "WireGuard"}, {.name = kResetHoldNameKey, .translated = true}}});
+  tester.idle();
+  tester.pump();
+  ASSERT_TRUE(showsRecovery());
+  EXPECT_FALSE(shows(StartupRecoveryScreen::busyIndicatorKey()));
+  EXPECT_TRUE(enabled(StartupRecoveryScreen::resetNetworkButtonKey()));
+  // The screen's own English: the product name as it is, the hold in words.
+  EXPECT_EQ(find::text("Not confirmed stopped: WireGuard, the traffic hold. You can try again.").count(), 1u);
+  tester.pump(30s);
+  EXPECT_EQ(reports.size(), 2u) << "no new timer: the user chooses what comes next";
+  press(StartupRecoveryScreen::retryButtonKey());
+  EXPECT_TRUE(showsSplash());
+  tester.pump(18s);
+  ASSERT_TRUE(showsRecovery());
+  EXPECT_FALSE(shows(StartupRecoveryScreen::notStoppedKey())) << "retry forgets the last reset";
+}
+
+TEST_F(StartupRecoveryScreenTest, BeforeTheRootItShowsTheTranslationServicesTexts) {
+  const auto texts = toolkit::l10n::Translations::parse(R"({"continue": "Weiter", "retry": "Erneut"})");
+  const auto de = std::make_shared<const toolkit::l10n::Localizations>(
+      toolkit::l10n::Locale("de"), texts, toolkit::l10n::Locale("en"), toolkit::l10n::Translations());
+  tester.pumpWidget(StartupRecoveryScreen::create({.translations = [de] { return de; }}));
+  EXPECT_EQ(find::text("Weiter").count(), 1u);
+  EXPECT_EQ(find::text("Erneut").count(), 1u);
+}
+
+struct LogoCase {
+  Size window;
+  double side;
+};
+
+class StartupRecoveryLogoTest : public ::testing::TestWithParam<LogoCase> {};
+
+TEST_P(StartupRecoveryLogoTest, TheLogoIsAThirdOfTheShorterSideAtMost128) {
+  WidgetTester tester(WidgetTesterOptions{.size = GetParam().window});
+  useAppAssets(tester);
+  tester.pumpWidget(StartupRecoveryScreen::create({}));
+  const Rect logo = tester.getRect(find::byKey(StartupRecoveryScreen::logoKey()));
+  EXPECT_DOUBLE_EQ(logo.width(), GetParam().side);
+  EXPECT_DOUBLE_EQ(logo.height(), GetParam().side);
+  // Small windows scroll rather than cut the buttons off: the last one is still there.
+  EXPECT_EQ(find::byKey(StartupRecoveryScreen::supportButtonKey()).count(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, StartupRecoveryLogoTest,
+                         ::testing::Values(LogoCase{{300, 600}, 100}, LogoCase{{600, 300}, 100},
+                                           LogoCase{{1200, 900}, 128}, LogoCase{{384, 720}, 128}));
+
+TEST(StartupRecoveryScreenLayout, OnAWideWindowTheColumnIs360WideAndCentred) {
+  WidgetTester tester(WidgetTesterOptions{.size = {1000, 800}});
+  useAppAssets(tester);
+  tester.pumpWidget(StartupRecoveryScreen::create({}));
+  const Rect button = tester.getRect(find::byKey(StartupRecoveryScreen::continueButtonKey()));
+  EXPECT_LE(button.width(), 360.0 + 0.5);
+  EXPECT_GE(button.width(), 340.0);
+  EXPECT_NEAR(button.left + button.width() / 2, 500.0, 1.0);
+}
+
 // The gate as people see it, in every look: the splash, then the recovery screen, idle
 // and busy.
 TEST(StartupGateScreenshots, SplashAndRecoveryScreen) {
@@ -367,7 +430,7 @@ TEST(StartupGateScreenshots, SplashAndRecoveryScreen) {
     screen_testing::AppScreen screen(look);
     WidgetTester& tester = screen.tester();
     async::Completer<void> startup;
-    async::Completer<void> reset;
+    async::Completer<NetworkResetReport> reset;
     screen.showBare(StartupGate::create({.startup = [&] { return startup.future(); },
                                          .app = [](BuildContext&) { return SizedBox::expand(); },
                                          .resetNetwork = [&] { return reset.future(); },
@@ -384,7 +447,11 @@ TEST(StartupGateScreenshots, SplashAndRecoveryScreen) {
     tester.tap(find::byKey(StartupRecoveryScreen::resetNetworkButtonKey()));
     tester.pump(600ms);
     std::cout << "screenshot: " << screen.screenshot("startup_gate_recovery_busy") << "\n";
-    reset.complete();
+    reset.complete(NetworkResetReport{.unconfirmed = {{.name = "WireGuard"}, {.name = kResetHoldNameKey, .translated = true}}});
+    tester.pumpAndSettle();
+    ASSERT_EQ(find::byKey(StartupRecoveryScreen::notStoppedKey()).count(), 1u);
+    screen.waitForImages();
+    std::cout << "screenshot: " << screen.screenshot("startup_gate_recovery_not_stopped") << "\n";
     startup.complete();
     tester.pumpAndSettle();
     screen.expectCleanAssets();

@@ -87,6 +87,27 @@ Task<bool> armNativeTask(int token, ReconnectHoldPlan plan) {
   co_return false;
 }
 
+// True when the runner answered the release with true.
+Task<bool> releaseNativeConfirmedTask(std::optional<int> token) {
+  channels::EncodableMap arguments;
+  if (token) arguments.set("token", *token);
+  try {
+    const channels::MethodOutcome outcome =
+        co_await async::timeout(invoke("release", std::move(arguments)), ReconnectHold::kNativeCallBound);
+    if (!outcome.isSuccess()) {
+      log::debug(kTag, "reconnect hold release: " + describeOutcome(outcome));
+      co_return false;
+    }
+    const bool* released = outcome.value().getIf<bool>();
+    co_return released != nullptr && *released;
+  } catch (const async::TimeoutException&) {
+    // The runner ends the hold at its own deadline in any case.
+  } catch (...) {
+    log::debug(kTag, "reconnect hold release: " + async::describe(std::current_exception()));
+  }
+  co_return false;
+}
+
 Task<> releaseNativeTask(std::optional<int> token) {
   channels::EncodableMap arguments;
   if (token) arguments.set("token", *token);
@@ -166,7 +187,8 @@ Task<> releaseTask(int token) {
   co_await ReconnectHold::_releaseNative(token);
 }
 
-Task<> releaseAllTask() {
+// Closes the app gate and forgets the hold.
+void forgetEveryHold() {
   using H = ReconnectHold;
   if (H::_appGateToken) {
     H::_appGateToken.reset();
@@ -174,7 +196,17 @@ Task<> releaseAllTask() {
     H::_notifyGate();
   }
   H::_forget();
-  co_await H::_releaseNative(std::nullopt);
+}
+
+Task<> releaseAllTask() {
+  forgetEveryHold();
+  co_await ReconnectHold::_releaseNative(std::nullopt);
+}
+
+Task<bool> releaseAllConfirmedTask() {
+  forgetEveryHold();
+  const Task<bool> releasing = releaseNativeConfirmedTask(std::nullopt);
+  co_return co_await releasing;
 }
 
 }  // namespace
@@ -220,6 +252,8 @@ Future<bool> ReconnectHold::rearm(int token, ReconnectHoldPlan plan) { return re
 Future<void> ReconnectHold::release(int token) { return releaseTask(token).future(); }
 
 Future<void> ReconnectHold::releaseAll() { return releaseAllTask().future(); }
+
+Future<bool> ReconnectHold::releaseAllConfirmed() { return releaseAllConfirmedTask().future(); }
 
 void ReconnectHold::orphan(int token) {
   if (ownerToken != token) return;

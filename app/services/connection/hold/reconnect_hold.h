@@ -94,6 +94,9 @@ class ReconnectHold {
   static toolkit::async::Future<void> release(int token);
   // Closes the app gate, forgets the hold and asks the runner to release whatever it holds.
   static toolkit::async::Future<void> releaseAll();
+  // releaseAll, answering whether the runner confirmed the release (true), for callers that
+  // report it.
+  static toolkit::async::Future<bool> releaseAllConfirmed();
   // The owner's operation ended: the firewall hold stays, the app's requests stop waiting.
   static void orphan(int token);
   static int openAppGate();
