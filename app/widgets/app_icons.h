@@ -20,5 +20,8 @@ inline const toolkit::ui::IconData bell{0xe7f4};
 // signed-in device).
 inline const toolkit::ui::IconData qrCode{0xef6b};
 inline const toolkit::ui::IconData phonelinkLock{0xe0dc};
+// A site a rule blocked; a broken link (split destinations without an exit).
+inline const toolkit::ui::IconData block{0xe14b};
+inline const toolkit::ui::IconData linkOff{0xe16f};
 
 }  // namespace korvel::app::AppIcons

@@ -20,7 +20,9 @@ class NoticeImpressionState final : public ui::State<NoticeImpression> {
   void initState() override { watch(); }
 
   void didUpdateWidget(const NoticeImpression& old) override {
-    if (old.props.identity != widget().props.identity) {
+    const NoticeImpressionProps& now = widget().props;
+    if (old.props.identity != now.identity || old.props.reason != now.reason ||
+        old.props.severity != now.severity || old.props.serviceId != now.serviceId) {
       _reported = false;
       watch();
     }
@@ -57,7 +59,7 @@ class NoticeImpressionState final : public ui::State<NoticeImpression> {
     if (!ui::isReallyVisible(context())) return;
     _reported = true;
     unwatch();  // the scheduler copes with a callback removing itself
-    NoticeReports::report(NoticeReport{p.reason, p.severity, p.presentation, p.screen, p.identity});
+    NoticeReports::report(NoticeReport{p.reason, p.severity, p.presentation, p.screen, p.identity, p.serviceId});
   }
 
   ui::FrameScheduler* _scheduler = nullptr;

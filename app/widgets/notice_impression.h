@@ -10,9 +10,9 @@
 //
 // NoticeImpression reports after a frame in which its child is really visible (on the top
 // route, painted, inside the view; see toolkit visibility_check.h) and its still-current
-// test passes; a new identity is a new notice and is reported again. While the test fails
-// nothing is reported. It checks after each frame until it has reported, asking for no
-// frames of its own.
+// test passes; a new identity, reason, severity or service id is a new notice and is
+// reported again. While the test fails nothing is reported. It checks after each frame until
+// it has reported, asking for no frames of its own.
 
 #include <functional>
 #include <optional>
@@ -28,6 +28,8 @@ struct NoticeReport {
   std::string presentation;
   std::optional<std::string> screen;
   std::string identity;
+  // The service the notice is about, when it is about one.
+  std::optional<std::string> serviceId;
 
   bool operator==(const NoticeReport&) const = default;
 };
@@ -48,6 +50,7 @@ struct NoticeImpressionProps {
   std::optional<std::string> screen;
   // What makes this notice the same notice across rebuilds.
   std::string identity;
+  std::optional<std::string> serviceId;
   // Reported only while this answers true; empty counts as true.
   std::function<bool()> isStillCurrent;
   toolkit::ui::WidgetPtr child;

@@ -11,7 +11,7 @@
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flexible.h"
-#include "platform/toolkit/ui/widgets/layout/single_child/padding.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/container.h"
 #include "platform/toolkit/ui/widgets/text/editable_text.h"
 #include "platform/toolkit/ui/widgets/text/text.h"
 #include "platform/toolkit/ui/widgets/text/text_editing_controller.h"
@@ -44,13 +44,18 @@ class AddressRowState final : public ui::State<AddressRow> {
   ui::WidgetPtr build(ui::BuildContext& context) override {
     const auto& texts = ui::Localizations::of(context);
     const AddressRowProps& p = widget().props;
-    return ui::Padding::create(
-        {.padding = ui::EdgeInsets::symmetric({.vertical = 4}),
+    return ui::Container::create(
+        {.padding = ui::EdgeInsetsGeometry(ui::EdgeInsets::fromLTRB(14, 4, 4, 4)),
+         .decoration = ui::BoxDecoration{
+             .border = ui::Border::all(ui::BorderSide{.color = KorvelPalette::muted.withOpacity(0.35), .width = 1}),
+             .borderRadius = ui::BorderRadiusGeometry(ui::BorderRadius::circular(12))},
+         .margin = ui::EdgeInsetsGeometry(ui::EdgeInsets::symmetric({.vertical = 4})),
          .child = ui::Row::create({.children = {
              ui::SizedBox::create({.width = 112,
                                    .child = ui::Text::create({.data = p.label,
                                                               .style = ui::TextStyle{.color = KorvelPalette::muted,
-                                                                                     .fontSize = 13}})}),
+                                                                                     .fontSize = 12,
+                                                                                     .fontWeight = ui::FontWeight::w700}})}),
              ui::SizedBox::create({.width = 8}),
              ui::Expanded::create({.child = ui::EditableText::create({
                                        .controller = _value,

@@ -1,8 +1,9 @@
 #pragma once
 
-// AddressRow: one address on the consoles page: its label, the value as selectable monospace
-// text filling the row, and a copy button (tooltip "copy") that runs the given action, with
-// the TV focus ring while it holds the focus. Without an action the button is shown disabled.
+// AddressRow: one address on the consoles page, in a bordered row carrying the given key: its
+// label (small, grey, bold), the value as selectable monospace text filling the row, and a
+// copy button (tooltip "copy") that runs the given action, with the TV focus ring while it
+// holds the focus. Without an action the button is shown disabled.
 //
 // The value is a read-only line: a click puts the caret in it, Shift with the arrows or
 // Ctrl+A selects and Ctrl+C copies. Focus traversal (Tab, the remote's arrows) passes over

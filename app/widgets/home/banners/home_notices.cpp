@@ -1,7 +1,7 @@
 #include "app/widgets/home/banners/home_notices.h"
 
+#include "app/services/platform_hints/vpn_permission_settings.h"
 #include "app/widgets/home/status/status_widgets.h"
-#include "lib/log/log.h"
 #include "platform/toolkit/ui/foundation/key.h"
 #include "platform/toolkit/ui/material/buttons.h"
 #include "platform/toolkit/ui/material/icon.h"
@@ -22,11 +22,6 @@ constexpr ui::Color kErrorRed{0xFFFF8A80};
 ui::KeyRef keyed(const char* key) { return ui::ValueKey<std::string>::make(key); }
 }  // namespace
 
-bool VpnPermissionSettings::open() {
-  log::info("home", "the system's VPN settings were asked for; this desktop has none to open");
-  return false;
-}
-
 ui::WidgetPtr VpnPermissionActions::build(ui::BuildContext& context) const {
   const toolkit::l10n::Localizations& texts = ui::Localizations::of(context);
   const ui::ButtonStyle compact{.padding = ui::EdgeInsets::symmetric({.horizontal = 14, .vertical = 6}), .minHeight = 36};
@@ -40,7 +35,7 @@ ui::WidgetPtr VpnPermissionActions::build(ui::BuildContext& context) const {
                                               .style = compact,
                                               .child = ui::Text::create({.data = texts.tr("nopay.a.perm_allow")})}),
                     ui::OutlinedButton::create({.key = keyed(kSettingsKey),
-                                                .onPressed = [] { VpnPermissionSettings::open(); },
+                                                .onPressed = [] { openVpnPermissionSettings().ignore(); },
                                                 .style = compact,
                                                 .child = ui::Text::create({.data = texts.tr("nopay.a.perm_open_settings")})})}});
 }

@@ -19,12 +19,6 @@
 
 namespace korvel::app {
 
-// Where the system's VPN settings open. This desktop asks no VPN permission of the system,
-// so there is no such page: open() answers false and logs that it was asked.
-struct VpnPermissionSettings {
-  static bool open();
-};
-
 struct VpnPermissionActionsProps {
   toolkit::ui::KeyRef key;
   std::function<void()> onRetry;
