@@ -3,7 +3,11 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <memory>
+#include <thread>
 
 #include "lib/text/number_text.h"
 #include "testing/world/half_close_server.h"
@@ -78,7 +82,18 @@ runtime::Result<std::unique_ptr<DestinationWeb>> DestinationWeb::start(const std
   if (!server.bind_to_port(address, port)) {
     return Error::make(ErrorKind::other, "cannot listen on " + address + ":" + std::to_string(port));
   }
-  web->_listener = std::thread([&server] { server.listen_after_bind(); });
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  web->_listener = std::thread([&server, ended] {
+    server.listen_after_bind();
+    *ended = true;
+  });
+  // A stop() that comes before the loop runs does nothing and leaves the loop blocked in
+  // accept forever (a world made and gone at once): the server counts as started once its
+  // loop runs.
+  while (!server.is_running()) {
+    if (*ended) return Error::make(ErrorKind::other, "the web server on " + address + " ended before it served");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   return web;
 }
 
