@@ -61,6 +61,12 @@ toolkit::async::Task<bool> HomePageState::_resumeUnexplainedOff() {
     }
     if (!mounted() || MyAPI::accountRevision().value() != accountRevision || !wished()) co_return false;
   }
+  // A connect is on its way (a move to another service stops the old tunnel first): the
+  // tunnel is off for that connect, not for the customer, and the connect settles the wish.
+  if (MyVPN::pendingConnect()) {
+    MyVPN::trace("auto resume: the VPN is off while a connect is on its way -- the wish stays");
+    co_return false;
+  }
   MyVPN::trace("auto resume: the VPN is off and the app did not stop it -- taken as the customer's, the wish is dropped");
   if (_liveTunnel._autoResume) _liveTunnel._autoResume->reset();
   const toolkit::async::Future<bool> forgetting = VpnDesiredState::forget("unexplained_off");

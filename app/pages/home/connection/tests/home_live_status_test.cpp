@@ -53,6 +53,21 @@ TEST_F(HomeLiveStatusTest, ATunnelStoppedOutsideTheAppTurnsTheButtonOffOnTheSeco
   EXPECT_FALSE(VpnDesiredState::wanted());
 }
 
+// A tunnel that went off because a connect moves to another service is not the customer's stop.
+TEST_F(HomeLiveStatusTest, ATunnelOffWhileAConnectIsOnItsWayKeepsTheWish) {
+  tunnelUp();
+  const std::uint64_t pending = MyVPN::_beginPendingConnect("svc-2", std::nullopt, MyVPN::state().intentRevision);
+  tunnelIs(ServiceState::absent);
+  sync();
+  sync();
+  ASSERT_EQ(state().connectState(), ConnectState::disconnect);
+  tester.executor().runUntilIdle();
+  EXPECT_TRUE(traced("the VPN is off while a connect is on its way -- the wish stays"));
+  EXPECT_FALSE(traced("taken as the customer's, the wish is dropped"));
+  EXPECT_TRUE(VpnDesiredState::wanted());
+  MyVPN::_endPendingConnect(pending);
+}
+
 TEST_F(HomeLiveStatusTest, ATunnelThatComesBackTurnsTheButtonOnAndBecomesTheWishAgain) {
   tunnelUp();
   VpnDesiredState::markSessionResumeEligible();
