@@ -71,6 +71,9 @@ class LocalDnsPageState final : public ui::State<LocalDnsPage> {
                                                                                         texts.tr("local_dns_invalid"))
                                                                                   : std::nullopt,
                                                             .border = ui::InputBorderKind::outline},
+                                             // One rule per line.
+                                             .minLines = 5,
+                                             .maxLines = 12,
                                              .readOnly = !enabled,
                                              .autocorrect = false,
                                              .enableSuggestions = false,

@@ -1,8 +1,9 @@
 #pragma once
 
 // LocalDnsPage: the local DNS screen of the settings' VPN section (route name "Local DNS").
-// The user writes per-domain rules ("intranet.corp = 10.1.2.3") for the Draxo tunnel, stored
-// for the signed-in account by WindowsLocalDns. The page loads the account's rules when it
+// The user writes per-domain rules ("intranet.corp = 10.1.2.3"), one per line in a field of
+// five to twelve lines (Enter starts the next rule), for the Draxo tunnel, stored for the
+// signed-in account by WindowsLocalDns. The page loads the account's rules when it
 // opens, checks the text before it saves it (a broken rule shows "local_dns_invalid" under
 // the field and saves nothing), and reports a saved or failed save below the button. The
 // field and the button stay disabled while it loads or saves, and for good once the account

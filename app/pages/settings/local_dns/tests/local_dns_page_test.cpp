@@ -21,6 +21,7 @@
 #include "platform/toolkit/ui/testing/widget_tester.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
+#include "platform/toolkit/ui/widgets/text/tests/editable_text_test_support.h"
 
 namespace korvel::app {
 namespace {
@@ -98,6 +99,25 @@ TEST_F(LocalDnsPageTest, TheStoredRulesAreLoadedAndAValidTextIsSaved) {
   EXPECT_TRUE(enabled());
 }
 
+// One rule per line: Enter in the field starts the next rule instead of saving.
+TEST_F(LocalDnsPageTest, TwoRulesTypedOnTwoLinesAreSaved) {
+  show();
+  tester.tap(find::byKey(key("local-dns-rules")));
+  tester.pump();
+  auto type = [&](const std::string& text) { ui::editing_testing::typeKeys(tester, text); };
+  type("intranet.corp = 10.1.2.3");
+  tester.sendKeyEvent(ui::LogicalKey::enter);
+  tester.pump();
+  type("lab.home.arpa = 192.168.1.53");
+  EXPECT_EQ(field(), "intranet.corp = 10.1.2.3\nlab.home.arpa = 192.168.1.53");
+  EXPECT_EQ(stored(), std::nullopt) << "Enter does not save";
+
+  tester.tap(find::byKey(key("local-dns-save")));
+  settle();
+  EXPECT_EQ(stored(), "intranet.corp = 10.1.2.3\nlab.home.arpa = 192.168.1.53");
+  EXPECT_TRUE(find::text("Saved").exists());
+}
+
 TEST_F(LocalDnsPageTest, AnInvalidTextIsShownAsSuchAndNotSaved) {
   show();
   save("intranet = 8.8.8.8");
@@ -136,7 +156,8 @@ TEST(LocalDnsPageScreens, InEveryLook) {
   for (const screen_testing::ScreenLook& look : screen_testing::screenLooks()) {
     SCOPED_TRACE(look.name());
     auto storage = std::make_shared<MemoryPreferencesStorage>();
-    storage->setValue(std::string(Preferences::kKeyPrefix) + kKey, "intranet.corp = 10.1.2.3, 10.1.2.4").ignore();
+    storage->setValue(std::string(Preferences::kKeyPrefix) + kKey,
+                      "intranet.corp = 10.1.2.3, 10.1.2.4\nlab.home.arpa = 192.168.1.53").ignore();
     Preferences::setStorage(storage);
     MyAPI::reset();
     app::testing::signInForTest("owner-1");

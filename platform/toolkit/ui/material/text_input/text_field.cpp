@@ -1,5 +1,7 @@
 #include "platform/toolkit/ui/material/text_input/text_field.h"
 
+#include <algorithm>
+
 #include "platform/toolkit/ui/material/theme/theme.h"
 #include "platform/toolkit/ui/widgets/effects/decorated_box.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/constrained_box.h"
@@ -63,6 +65,8 @@ class TextFieldState final : public State<TextField> {
         .style = style,
         .cursorColor = scheme.primary,
         .selectionColor = scheme.primary.withOpacity(0.3),
+        .minLines = p.minLines,
+        .maxLines = p.maxLines,
         .obscureText = p.obscureText,
         .readOnly = p.readOnly,
         .autofocus = p.autofocus,
@@ -81,7 +85,7 @@ class TextFieldState final : public State<TextField> {
     if (d.hintText && controller()->text().empty()) {
       TextStyle hint = style;
       hint.color = scheme.onSurfaceVariant;
-      layers.push_back(Text::create({.data = *d.hintText, .style = hint, .maxLines = 1}));
+      layers.push_back(Text::create({.data = *d.hintText, .style = hint, .maxLines = std::max(1, p.maxLines)}));
     }
     layers.push_back(editable);
     WidgetList inner;

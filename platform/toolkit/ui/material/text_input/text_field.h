@@ -10,6 +10,7 @@
 //                      .onSubmitted = [&](const std::string& t) { next(); }})
 //   TextField::create({.decoration = {.labelText = "Code"}, .maxLength = 6,   // "0 / 6" below
 //                      .inputFormatters = {FilteringTextInputFormatter::digitsOnly()}})
+//   TextField::create({.controller = notes, .minLines = 3, .maxLines = 8})   // Enter: a new line
 //
 // maxLength adds a LengthLimitingTextInputFormatter (user-perceived characters) after the
 // given formatters and shows the counter. The border takes the primary colour while focused
@@ -67,6 +68,10 @@ struct TextFieldProps {
   FocusNodePtr focusNode;
   InputDecoration decoration;
   std::optional<TextStyle> style;
+  // The text's height in lines (see EditableText): maxLines above 1 makes a field of several
+  // lines that grows from minLines and breaks the line on Enter.
+  int minLines = 1;
+  int maxLines = 1;
   bool obscureText = false;
   bool readOnly = false;
   bool autofocus = false;

@@ -101,11 +101,14 @@ class EditableTextStateImpl final : public EditableTextState {
   // ---- TextInputClient ----
   TextInputConfiguration configuration() const override {
     const auto& p = widget().props;
-    return {.inputType = p.keyboardType,
+    // A field of several lines tells the input method that its Enter breaks the line.
+    const bool severalLines = multiline();
+    return {.inputType = severalLines && p.keyboardType == TextInputType::text ? TextInputType::multiline : p.keyboardType,
             .obscureText = p.obscureText,
             .enableSuggestions = p.enableSuggestions && !p.obscureText,
             .autocorrect = p.autocorrect && !p.obscureText,
-            .inputAction = p.textInputAction,
+            .inputAction = severalLines && p.textInputAction == TextInputAction::done ? TextInputAction::newline
+                                                                                       : p.textInputAction,
             .maxLength = p.maxLength};
   }
 
@@ -264,7 +267,17 @@ class EditableTextStateImpl final : public EditableTextState {
       auto pasted = clipboardOf(WidgetsBinding::of(context())).text();
       if (!readOnly && pasted) insert(*pasted);
     } else if (isEnter(key)) {
-      submit();
+      if (!multiline()) {
+        submit();
+      } else if (!readOnly) {
+        insert("\n");
+      }
+    } else if (multiline() && (key == LogicalKey::arrowUp || key == LogicalKey::arrowDown)) {
+      const bool down = key == LogicalKey::arrowDown;
+      auto box = renderEditable();
+      const int target = box ? realOffset(box->verticalNeighbour(displayOffset(sel.extentOffset), down))
+                             : (down ? v.length() : 0);
+      moveSelection(e.isShiftPressed() ? TextSelection{sel.baseOffset, target} : TextSelection::collapsed(target));
     } else if (key == LogicalKey::backspace || key == LogicalKey::del) {
       if (readOnly) return KeyEventResult::handled;
       TextRange range = sel.range();
@@ -294,6 +307,8 @@ class EditableTextStateImpl final : public EditableTextState {
     }
     return KeyEventResult::handled;
   }
+
+  bool multiline() const { return widget().props.maxLines > 1; }
 
   // ---- caret movement on screen ----
   // Whether a step that way goes forwards through the text when nothing is laid out yet.
@@ -369,7 +384,9 @@ class EditableTextStateImpl final : public EditableTextState {
             .focused = focused,
             .readOnly = p.readOnly,
             .textDirection = _direction,
-            .textAlign = p.textAlign};
+            .textAlign = p.textAlign,
+            .minLines = std::max(1, p.minLines),
+            .maxLines = std::max({1, p.minLines, p.maxLines})};
   }
 
   std::shared_ptr<TextEditingController> _ownController;

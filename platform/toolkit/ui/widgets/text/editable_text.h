@@ -1,6 +1,6 @@
 #pragma once
 
-// EditableText: one line of editable text — the core of every text field. It draws through
+// EditableText: editable text on one line or several — the core of every text field. It draws through
 // a TextPainter (RenderEditable), edits with the hardware keyboard and an input method, and
 // sends every edit through the input formatters before it reaches the controller.
 //
@@ -19,6 +19,12 @@
 // its edge on that side; Home / End go to the text's start and end; Ctrl (or Meta)
 // with A select all, C copy, X cut, V paste (through the binding's Clipboard service; an
 // obscured field neither copies nor cuts its secret); Enter submits (onSubmitted).
+//
+// Several lines (maxLines above 1): the text wraps at the field's width, the field is minLines
+// lines tall and grows with its text up to maxLines, then scrolls so the caret stays in view.
+// Enter breaks the line instead of submitting, Up / Down (with Shift: extend) go to the line
+// above or below at the caret's place (the start above the first line, the end below the
+// last), and pasted text keeps its line breaks. A tap puts the caret on the tapped line.
 // Tab and Escape are left to the focus system.
 //
 // Focus: a tap puts the caret under it and takes the focus; a press outside drops it (a
@@ -67,6 +73,10 @@ struct EditableTextProps {
   // Unset: the ambient Directionality.
   std::optional<TextDirection> textDirection;
   TextAlign textAlign = TextAlign::start;
+  // The field's height in lines: minLines while the text is shorter, growing up to maxLines.
+  // maxLines 1 is a single line that scrolls sideways.
+  int minLines = 1;
+  int maxLines = 1;
   bool obscureText = false;
   // Shown once per user-perceived character of the secret; one character itself.
   std::string obscuringCharacter = "\u2022";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "lib/text/utf16.h"
 #include "platform/toolkit/ui/painting/canvas.h"
 #include "platform/toolkit/ui/painting/paint.h"
 #include "platform/toolkit/ui/rendering/painting_context.h"
@@ -21,7 +22,8 @@ RenderEditable::~RenderEditable() = default;
 void RenderEditable::setDisplay(EditableDisplay display) {
   if (display == _display) return;
   bool relayout = !(display.text == _display.text) || !(display.selection == _display.selection) ||
-                  display.textDirection != _display.textDirection || display.textAlign != _display.textAlign;
+                  display.textDirection != _display.textDirection || display.textAlign != _display.textAlign ||
+                  display.minLines != _display.minLines || display.maxLines != _display.maxLines;
   _display = std::move(display);
   if (relayout) {
     _painter.setText(_display.text);
@@ -32,12 +34,30 @@ void RenderEditable::setDisplay(EditableDisplay display) {
   markNeedsPaint();
 }
 
-// One unbounded line at least as wide as the box, so that alignment places it in the box.
+// One line: unbounded and at least as wide as the box, so that alignment places it in the
+// box. More lines: broken to the box's width less the caret's, so a caret at a line's end
+// stays inside the box.
 void RenderEditable::layoutText(double boxWidth) const {
-  _painter.layout(std::isfinite(boxWidth) ? std::max(0.0, boxWidth) : 0.0);
+  if (!multiline()) {
+    _painter.layout(std::isfinite(boxWidth) ? std::max(0.0, boxWidth) : 0.0);
+  } else if (std::isfinite(boxWidth)) {
+    const double width = std::max(0.0, boxWidth - _display.cursorWidth);
+    _painter.layout(width, width);
+  } else {
+    _painter.layout();
+  }
 }
 
 Size RenderEditable::computeDryLayout(const BoxConstraints& constraints) const {
+  if (multiline()) {
+    layoutText(constraints.maxWidth);
+    const double line = _painter.preferredLineHeight();
+    const double fewest = line * std::max(1, _display.minLines);
+    const double most = line * std::max(_display.minLines, _display.maxLines);
+    const double height = std::clamp(_painter.height(), fewest, most);
+    double width = std::isfinite(constraints.maxWidth) ? constraints.maxWidth : _painter.width() + _display.cursorWidth;
+    return constraints.constrain({width, height});
+  }
   layoutText(0);
   double height = std::max(_painter.height(), _painter.preferredLineHeight());
   double width = std::isfinite(constraints.maxWidth) ? constraints.maxWidth : _painter.width() + _display.cursorWidth;
@@ -57,6 +77,17 @@ void RenderEditable::performLayout() {
   setSize(computeDryLayout(constraints()));
   _boxWidth = size().width;
   layoutText();
+  if (multiline()) {
+    // Scroll up or down just enough that the caret's line is inside the box.
+    _scroll = 0;
+    const double visible = size().height;
+    Rect caret = caretInText(_display.selection.extentOffset);
+    if (caret.bottom - _scrollUp > visible) _scrollUp = caret.bottom - visible;
+    if (caret.top - _scrollUp < 0) _scrollUp = caret.top;
+    const double maxScroll = std::max(0.0, std::max(_painter.height(), caret.bottom) - visible);
+    _scrollUp = std::clamp(_scrollUp, 0.0, maxScroll);
+    return;
+  }
   // Scroll just enough that the caret is inside the box, and no further than the text.
   double visible = size().width;
   Rect caret = caretInText(_display.selection.extentOffset);
@@ -68,18 +99,36 @@ void RenderEditable::performLayout() {
 
 int RenderEditable::positionForLocal(Offset local) const {
   layoutText();
-  return _painter.getPositionForOffset({local.dx + _scroll, local.dy}).offset;
+  return _painter.getPositionForOffset({local.dx + _scroll, local.dy + _scrollUp}).offset;
 }
 
 Rect RenderEditable::caretRect() const { return caretRectAt(_display.selection.extentOffset); }
 
 Rect RenderEditable::caretRectAt(int offset) const {
   layoutText();
-  return caretInText(offset).shift({-_scroll, 0});
+  return caretInText(offset).shift({-_scroll, -_scrollUp});
 }
 
 int RenderEditable::visualNeighbour(int offset, CaretStep step) const {
   return visualCaretStep(_display.text.toPlainText(), offset, _display.textDirection, step);
+}
+
+int RenderEditable::verticalNeighbour(int offset, bool down) const {
+  layoutText();
+  const std::vector<LineMetrics> lines = _painter.computeLineMetrics();
+  const Rect caret = caretInText(offset);
+  const double middle = (caret.top + caret.bottom) / 2;
+  std::size_t index = lines.empty() ? 0 : lines.size() - 1;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (middle < lines[i].baseline + lines[i].descent) {
+      index = i;
+      break;
+    }
+  }
+  if (!down && index == 0) return 0;
+  if (down && index + 1 >= lines.size()) return int(text::utf16Length(_display.text.toPlainText()));
+  const LineMetrics& target = lines[down ? index + 1 : index - 1];
+  return _painter.getPositionForOffset({caret.left, target.baseline}).offset;
 }
 
 void RenderEditable::paint(PaintingContext& context, Offset offset) {
@@ -87,7 +136,7 @@ void RenderEditable::paint(PaintingContext& context, Offset offset) {
   Canvas& canvas = context.canvas();
   canvas.save();
   canvas.clipRect(Rect::fromOffsetSize(offset, size()));
-  Offset origin{offset.dx - _scroll, offset.dy};
+  Offset origin{offset.dx - _scroll, offset.dy - _scrollUp};
   if (!_display.selection.isCollapsed()) {
     Paint selection;
     selection.color = _display.selectionColor;

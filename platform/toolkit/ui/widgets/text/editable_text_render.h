@@ -1,8 +1,10 @@
 #pragma once
 
-// RenderEditable: the box an EditableText draws into. It shows one line of text through a
-// TextPainter, the selection behind it and the caret, scrolled sideways so the caret stays
-// in view. It knows display offsets only (for obscured text, offsets into the bullets); the
+// RenderEditable: the box an EditableText draws into. It shows its text through a
+// TextPainter, the selection behind it and the caret. One line (maxLines 1) scrolls sideways
+// so the caret stays in view; more lines wrap at the box's width, the box is minLines to
+// maxLines lines tall and the text scrolls up and down so the caret stays in view. It knows
+// display offsets only (for obscured text, offsets into the bullets); the
 // EditableText maps them to the real text.
 //
 // The line is laid out in its paragraph direction and aligned in the whole box (start: the
@@ -41,6 +43,9 @@ struct EditableDisplay {
   bool readOnly = false;
   TextDirection textDirection = TextDirection::ltr;
   TextAlign textAlign = TextAlign::start;
+  // The box's height in lines; maxLines 1 is one unwrapped line.
+  int minLines = 1;
+  int maxLines = 1;
   friend bool operator==(const EditableDisplay&, const EditableDisplay&) = default;
 };
 
@@ -62,6 +67,9 @@ class RenderEditable final : public RenderBox {
   Rect caretRectAt(int offset) const;
   // The display offset one step left or right of `offset` on screen.
   int visualNeighbour(int offset, CaretStep step) const;
+  // The display offset on the line above or below the one holding `offset`, nearest to the
+  // caret's horizontal place: the text's start above the first line, its end below the last.
+  int verticalNeighbour(int offset, bool down) const;
 
   bool hitTestSelf(Offset) override { return true; }
   void paint(PaintingContext& context, Offset offset) override;
@@ -76,11 +84,13 @@ class RenderEditable final : public RenderBox {
   void layoutText(double boxWidth) const;
   void layoutText() const { layoutText(_boxWidth); }
   Rect caretInText(int offset) const;
+  bool multiline() const { return _display.maxLines > 1; }
 
   EditableDisplay _display;
   mutable TextPainter _painter;
-  // How far the text is scrolled left to keep the caret visible.
+  // How far the text is scrolled left (one line) or up (more lines) to keep the caret visible.
   double _scroll = 0;
+  double _scrollUp = 0;
   // The width the text was last laid out for (0 before the first layout).
   double _boxWidth = 0;
 };

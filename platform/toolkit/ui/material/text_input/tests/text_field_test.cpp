@@ -137,5 +137,40 @@ TEST_F(TextFieldTest, SearchFieldClearsAndReports) {
   EXPECT_EQ(count(find::byType<Icon>()), 1u);
 }
 
+// A field of several lines: the decorated box is five lines tall while the text is short, grows
+// with it up to twelve and then keeps that height; a hint of one line stays at the top.
+TEST_F(TextFieldTest, SeveralLinesGrowTheDecoratedBoxUpToMaxLines) {
+  show(TextField::create({.controller = controller,
+                          .decoration = {.labelText = "Rules", .hintText = "one per line"},
+                          .minLines = 5,
+                          .maxLines = 12}));
+  const Finder visible = find::descendant(find::byType<TextField>(), find::byType<DecoratedBox>());
+  auto height = [&] { return tester.getRect(visible).height(); };
+  auto box = [&] { return tester.state<EditableTextState>(find::byType<EditableText>()).renderEditable(); };
+  const double line = box()->caretRectAt(0).height();
+  const double five = height();
+  EXPECT_NEAR(box()->size().height, 5 * line, 1.0);
+  EXPECT_LT(tester.getRect(find::text("one per line")).top, tester.getRect(visible).top + 2 * line);
+
+  tester.tap(find::byType<EditableText>());
+  tester.pump();
+  typeKeys(tester, "a");
+  tester.sendKeyEvent(LogicalKey::enter);
+  typeKeys(tester, "b");
+  EXPECT_EQ(controller->text(), "a\nb");
+  EXPECT_NEAR(height(), five, 0.01);
+
+  std::string text = "1";
+  for (int i = 2; i <= 12; ++i) text += "\n" + std::to_string(i);
+  controller->setText(text);
+  tester.pump();
+  const double twelve = height();
+  EXPECT_NEAR(twelve - five, 7 * line, 1.0);
+  controller->setText(text + "\n13\n14\n15");
+  tester.pump();
+  EXPECT_NEAR(height(), twelve, 0.01);
+  EXPECT_LE(box()->caretRect().bottom, box()->size().height + 0.01) << "scrolled to the caret";
+}
+
 }  // namespace
 }  // namespace korvel::toolkit::ui

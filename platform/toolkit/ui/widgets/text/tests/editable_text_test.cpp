@@ -330,5 +330,133 @@ TEST_F(EditableTextTest, ASecretShowsOneBulletPerCharacterAndTheCaretMapsBack) {
   EXPECT_EQ(controller->selection(), TextSelection::collapsed(2));
 }
 
+
+// ---- several lines ----
+
+std::string numberedLines(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += (i > 1 ? "\n" : "") + std::string("line ") + std::to_string(i);
+  return text;
+}
+
+TEST_F(EditableTextTest, EnterBreaksTheLineOnlyInAFieldOfSeveralLines) {
+  struct Case {
+    const char* name;
+    int maxLines;
+    std::string text;
+    int submits;
+  };
+  const Case cases[] = {{"one line", 1, "ab", 1}, {"several lines", 3, "a\nb", 0}};
+  for (const auto& c : cases) {
+    controller->clear();
+    int submits = 0;
+    show({.maxLines = c.maxLines, .onSubmitted = [&](const std::string&) { ++submits; }});
+    focusField();
+    typeKeys(tester, "a");
+    key(LogicalKey::enter);
+    typeKeys(tester, "b");
+    EXPECT_EQ(controller->text(), c.text) << c.name;
+    EXPECT_EQ(submits, c.submits) << c.name;
+    const auto config = tester.textInput().client()->configuration();
+    EXPECT_EQ(config.inputType, c.maxLines > 1 ? TextInputType::multiline : TextInputType::text) << c.name;
+    EXPECT_EQ(config.inputAction, c.maxLines > 1 ? TextInputAction::newline : TextInputAction::done) << c.name;
+  }
+  // Up and Down are not a single line's: the caret stays.
+  controller->setText("ab");
+  show({});
+  select(TextSelection::collapsed(1));
+  key(LogicalKey::arrowUp);
+  EXPECT_EQ(controller->selection(), TextSelection::collapsed(1));
+}
+
+TEST_F(EditableTextTest, UpAndDownMoveBetweenLinesAtTheCaretsPlace) {
+  auto clipboard = std::make_shared<InMemoryClipboard>();
+  tester.binding().setService<Clipboard>(clipboard);
+  show({.maxLines = 4});
+  focusField();
+  typeKeys(tester, "abcd");
+  key(LogicalKey::enter);
+  // The caret is on the new, empty line, and Up goes back to the first one.
+  const double lineHeight = box()->caretRectAt(0).height();
+  EXPECT_NEAR(box()->caretRect().top, lineHeight, 1.0);
+  EXPECT_NEAR(box()->size().height, 2 * lineHeight, 1.0);
+  key(LogicalKey::arrowUp);
+  EXPECT_EQ(controller->selection(), TextSelection::collapsed(0));
+  key(LogicalKey::arrowDown);
+  EXPECT_EQ(controller->selection(), TextSelection::collapsed(5));
+  key(LogicalKey::arrowLeft);  // over the line break, to the first line's end
+  EXPECT_EQ(controller->selection(), TextSelection::collapsed(4));
+  EXPECT_NEAR(box()->caretRect().top, 0, 1.0);
+  key(LogicalKey::arrowRight);
+  typeKeys(tester, "ab");
+  ASSERT_EQ(controller->text(), "abcd\nab");
+  key(LogicalKey::arrowUp);
+  EXPECT_EQ(controller->selection(), TextSelection::collapsed(2)) << "under the caret, on the first line";
+  key(LogicalKey::arrowUp);
+  EXPECT_EQ(controller->selection(), TextSelection::collapsed(0)) << "above the first line: the start";
+  key(LogicalKey::arrowDown);
+  EXPECT_EQ(controller->selection(), TextSelection::collapsed(5));
+  key(LogicalKey::arrowDown);
+  EXPECT_EQ(controller->selection(), TextSelection::collapsed(7)) << "below the last line: the end";
+  key(LogicalKey::arrowUp, kShiftModifier);
+  EXPECT_EQ(controller->selection(), (TextSelection{7, 2}));
+
+  // Pasted text keeps its line breaks, and the caret is on the pasted last line.
+  clipboard->setText("x\ny");
+  key(LogicalKey::end);
+  key(LogicalKey::character(U'v'), kControlModifier);
+  EXPECT_EQ(controller->text(), "abcd\nabx\ny");
+  EXPECT_NEAR(box()->caretRect().top, 2 * lineHeight, 1.0);
+  EXPECT_NEAR(box()->size().height, 3 * lineHeight, 1.0);
+}
+
+TEST_F(EditableTextTest, SeveralLinesGrowFromMinLinesToMaxLinesThenScrollToTheCaret) {
+  show({.minLines = 5, .maxLines = 12});
+  focusField();
+  ASSERT_TRUE(box());
+  const double five = box()->size().height;
+  const double line = five / 5;
+  ASSERT_GT(line, 0);
+  controller->setText(numberedLines(8));
+  tester.pump();
+  EXPECT_NEAR(box()->size().height, 8 * line, 1.0);
+  // A line longer than the field wraps and counts as the lines it takes.
+  controller->setText(std::string(200, 'w').insert(100, " "));
+  tester.pump();
+  EXPECT_GT(box()->size().height, five);
+
+  controller->setText(numberedLines(30));  // the caret at the end, on line 30
+  tester.pump();
+  const double twelve = box()->size().height;
+  EXPECT_NEAR(twelve, 12 * line, 1.0);
+  Rect caret = box()->caretRect();
+  EXPECT_GE(caret.top, 0);
+  EXPECT_LE(caret.bottom, twelve + 0.01) << "the text scrolled up so the last line shows";
+  EXPECT_GT(caret.top, 10 * line);
+
+  // A tap on the visible line above the caret's puts the caret there, scrolled as it is.
+  const int lineStart = int(numberedLines(29).size() - std::string("line 29").size());  // line 29's start
+  const Rect target = box()->caretRectAt(lineStart + 2);
+  tester.tapAt(box()->localToGlobal(target.center()));
+  tester.pump();
+  EXPECT_EQ(controller->selection(), TextSelection::collapsed(lineStart + 2));
+
+  // Back to the top: the text scrolls down again.
+  for (int i = 0; i < 30; ++i) key(LogicalKey::arrowUp);
+  EXPECT_EQ(controller->selection(), TextSelection::collapsed(0));
+  EXPECT_NEAR(box()->caretRect().top, 0, 0.01);
+}
+
+TEST_F(EditableTextTest, ATapPutsTheCaretOnTheTappedLineAndColumn) {
+  controller->setText("abcd\nefgh\nijkl");
+  show({.maxLines = 5});
+  ASSERT_TRUE(box());
+  const Rect second = box()->caretRectAt(7);  // between f and g
+  tester.tapAt(box()->localToGlobal(second.center()));
+  tester.pump();
+  EXPECT_EQ(controller->selection(), TextSelection::collapsed(7));
+  EXPECT_GT(second.top, box()->caretRectAt(2).top);
+}
+
 }  // namespace
 }  // namespace korvel::toolkit::ui
