@@ -11,14 +11,12 @@
 
 #include "app/services/api/my_api.h"
 #include "app/services/api_base/api_endpoint.h"
-#include "app/services/api_base/tests/tls/signed_in_tls_test.h"
 #include "app/services/draxo/cache/draxo_profile_cache.h"
 #include "app/services/draxo/enroll/draxo_enrollment.h"
-#include "app/services/draxo/identity/draxo_identity_store.h"
 #include "app/services/preferences/preferences.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
+#include "app/services/protocols/tests/tls/draxo_tls_test.h"
 #include "lib/time/system_clock.h"
-#include "platform/plugins/secure_storage/fake_secure_storage.h"
 #include "testing/backend/draxo_enrollment_backend.h"
 #include "testing/fakes/channels/fake_runner.h"
 
@@ -30,29 +28,19 @@ using namespace std::chrono_literals;
 const std::string kPersonal = "svc-1001";
 const std::string kDescriptor = R"({"protocol":"korvel-draxo","profile_schema_version":1,"enrollment_required":true})";
 
-class DraxoConnectTlsTest : public testing::SignedInTlsTest {
+class DraxoConnectTlsTest : public testing::DraxoTlsTest {
  protected:
   void SetUp() override {
-    SignedInTlsTest::SetUp();
+    DraxoTlsTest::SetUp();
     if (!active) return;
-    runner = std::make_unique<korvel::testing::fakes::FakeRunner>(executor);
-    DraxoVPNProtocol::configure({.messenger = &runner->appMessenger(), .clock = &time::SystemClock::instance()});
-    DraxoIdentityStore::configure({.storage = storage});
-    DraxoEnrollment::reset();
     DraxoEnrollment::configure({.clock = &time::SystemClock::instance()});
     DraxoProfileCache::configure({.clock = &time::SystemClock::instance()});
   }
   void TearDown() override {
     if (!active) return;
-    DraxoEnrollment::reset();
     DraxoProfileCache::configure({});
-    DraxoVPNProtocol::configure({});
-    SignedInTlsTest::TearDown();
+    DraxoTlsTest::TearDown();
   }
-
-  toolkit::async::Executor::Scope scope{executor};
-  std::shared_ptr<plugins::FakeSecureStorage> storage = std::make_shared<plugins::FakeSecureStorage>(executor);
-  std::unique_ptr<korvel::testing::fakes::FakeRunner> runner;
 };
 
 TEST_F(DraxoConnectTlsTest, ADescriptorEnrolsTheDeviceAndStartsTheSignedProfile) {

@@ -11,21 +11,17 @@
 #include <string>
 
 #include "app/services/api/my_api.h"
-#include "app/services/api/my_api_account_client.h"
 #include "app/services/api_base/api_endpoint.h"
-#include "app/services/api_base/tests/tls/signed_in_tls_test.h"
 #include "app/services/draxo/cache/draxo_cached_profile.h"
 #include "app/services/draxo/cache/draxo_lease_ticket.h"
 #include "app/services/draxo/cache/draxo_profile_cache.h"
-#include "app/services/draxo/enroll/draxo_enrollment.h"
-#include "app/services/draxo/identity/draxo_identity_store.h"
 #include "app/services/draxo/renewal/draxo_running_profile.h"
 #include "app/services/preferences/preferences.h"
 #include "app/services/protocols/draxo_trust_roots.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
+#include "app/services/protocols/tests/tls/draxo_tls_test.h"
 #include "lib/log/capture.h"
 #include "lib/time/system_clock.h"
-#include "platform/plugins/secure_storage/fake_secure_storage.h"
 #include "testing/backend/draxo_enrollment_backend.h"
 #include "testing/backend/draxo_feature_routes.h"
 #include "testing/fakes/channels/fake_runner.h"
@@ -39,60 +35,28 @@ using toolkit::async::Future;
 
 const std::string kService = "svc-1001";
 
-class DraxoRenewalTlsTest : public testing::SignedInTlsTest {
+class DraxoRenewalTlsTest : public testing::DraxoTlsTest {
  protected:
-  void SetUp() override {
-    SignedInTlsTest::SetUp();
-    if (!active) return;
-    runner = std::make_unique<korvel::testing::fakes::FakeRunner>(executor);
-    DraxoVPNProtocol::configure({.messenger = &runner->appMessenger(), .clock = &time::SystemClock::instance()});
-    DraxoIdentityStore::configure({.storage = storage});
-    DraxoEnrollment::reset();
-    DraxoProfileCache::configure({.memoryOnly = true});
-  }
-  void TearDown() override {
-    if (!active) return;
-    DraxoVPNProtocol::configure({});
-    MyAPI::_http().close(true);
-    DraxoEnrollment::reset();
-    SignedInTlsTest::TearDown();
-  }
-
-  template <class T>
-  T wait(const Future<T>& f) {
-    EXPECT_TRUE(pump(f));
-    if (f.hasError()) ADD_FAILURE() << toolkit::async::describe(f.error());
-    return f.value();
-  }
-
   // Enrolls, starts the tunnel with the enrolled profile as one owned operation and makes
   // the running session the owner's, as the connect leaves it.
   void startRunning(OwnedDraxoRestart restart = nullptr) {
-    const AccountRequestScope scope = captureAccountRequestScope(MyApiAccountClient::instance());
-    firstEnvelope = wait(DraxoEnrollment::_enrollShared(kService));
-    firstPayload = wait(DraxoVPNProtocol::verifyEnvelope(firstEnvelope));
-    DraxoIdentity identity = wait(DraxoEnrollment::_identity(kService, scope).future());
-    firstKeyId = identity.keyId;
-    driver = std::make_shared<DraxoVPNProtocol>();
-    driver->serviceId = kService;
-    DraxoVPNProtocol::NativeStart start{.scope = scope};
-    start.envelope = firstEnvelope;
-    start.generation = DraxoVPNProtocol::operationEpoch();
-    start.payload = firstPayload;
-    start.identity = std::move(identity);
-    ASSERT_EQ(wait(driver->_startNative(std::move(start))), std::nullopt);
+    StartedProfile started;
+    ASSERT_NO_FATAL_FAILURE(startEnrolled(kService, started));
+    firstEnvelope = started.envelope;
+    firstPayload = started.payload;
+    firstKeyId = started.keyId;
     firstOperation = driver->windowsOperation->operationId();
     DraxoVPNProtocol::_holdRunningSession(kService, [] { return true; }, std::move(restart), ownedSession());
     DraxoVPNProtocol::_scheduleRenewal();
     DraxoVPNProtocol::_rememberRunning(kService, firstEnvelope, firstPayload);
     pumpUntil([] { return false; }, 50ms);  // the record reaches the preferences
   }
+  // The owner's session, counting the stops it is asked for.
   DraxoVPNProtocol::OwnedSession ownedSession() {
-    OwnedDraxoStop stop = [this](std::function<bool()>) {
+    return ownedSessionOf(kService, [this](std::function<bool()>) {
       ++stopsTaken;
       return OwnedTunnelStop([] { return toolkit::async::makeReadyFuture(true); });
-    };
-    return {MyAPI::accountRevision().value(), stop, DraxoVPNProtocol::operationEpoch(), kOwner, kService};
+    });
   }
   // The started profile as the service's warm copy (the cache keeps it in memory here).
   DraxoCachedProfile keepWarm() {
@@ -107,11 +71,7 @@ class DraxoRenewalTlsTest : public testing::SignedInTlsTest {
     return prefs->getString(kRunningProfilePreference);
   }
 
-  toolkit::async::Executor::Scope scope{executor};
-  std::unique_ptr<korvel::testing::fakes::FakeRunner> runner;
-  std::shared_ptr<plugins::FakeSecureStorage> storage = std::make_shared<plugins::FakeSecureStorage>(executor);
   log::ScopedLogCapture logs;
-  std::shared_ptr<DraxoVPNProtocol> driver;
   std::string firstEnvelope;
   Json firstPayload;
   std::string firstKeyId;

@@ -12,94 +12,21 @@
 
 #include "app/services/active_services/get_active_services.h"
 #include "app/services/api/my_api.h"
-#include "app/services/api_base/api_endpoint.h"
-#include "app/services/api_base/tests/tls/backend_endpoint_context.h"
 #include "app/services/caches/service_configuration_cache.h"
-#include "app/services/connection/hold/reconnect_hold.h"
 #include "app/services/connection/my_vpn.h"
-#include "app/services/connection/tests/controller_test.h"
+#include "app/services/connection/tests/controller_tls_test.h"
 #include "app/services/control/cli_control_server.h"
-#include "app/services/preferences/preferences.h"
 #include "app/services/protocols/windows/engine_methods.h"
-#include "app/services/session/session_store.h"
-#include "app/services/token_refresh/token_refresh.h"
-#include "app/utils/memory_file_system.h"
 #include "lib/json/reader.h"
-#include "lib/time/system_clock.h"
-#include "platform/plugins/secure_storage/fake_secure_storage.h"
 #include "platform/toolkit/channels/method_channel.h"
-#include "testing/backend/real_tls_test.h"
 
 namespace korvel::app {
 namespace {
 
-namespace backend = korvel::testing::backend;
 namespace channels = toolkit::channels;
-using toolkit::async::Future;
 using T = VPNProtocolType;
 
-class ConnectServiceTlsTest : public backend::RealTlsTest {
- protected:
-  void SetUp() override {
-    RealTlsTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    Preferences::setStorage(nullptr);
-    drivers = std::make_unique<testing::RealDrivers>(runner, executor.clock());
-    ReconnectHold::configure({.messenger = &runner.appMessenger(), .executor = &executor});
-    TokenRefresh::reset();
-    ApiEndpoint::setContext(testing::backendEndpointContext(executor, *server, address));
-    TokenRefresh::setContext({.session = &store});
-    TokenRefresh::install();
-    MyAPI::hooks().session = &store;
-    // The fixture account's own pair.
-    MyAPI::_adoptTokens("h.eyJjbGllbnRfaWQiOiJjLTEwMDEifQ.s", std::string("rt-fixture-0001"));
-    storage->seed("access_token", *MyAPI::accessToken);
-    storage->seed("refresh_token", "rt-fixture-0001");
-    // Downloaded configurations are kept in memory only.
-    ServiceConfigurationCache::instance().configure({.memoryOnly = true});
-    ASSERT_TRUE(pump(ServiceConfigurationCache::instance().clear()));
-    active = true;
-  }
-  void TearDown() override {
-    if (!active) return;
-    pumpUntil([] { return false; }, std::chrono::milliseconds(50));  // lets pending writes settle
-    ReconnectHold::configure({});
-    (void)pump(ServiceConfigurationCache::instance().clear());
-    ServiceConfigurationCache::instance().configure({});
-    MyAPI::_http().close(true);
-    TokenRefresh::reset();
-    drivers.reset();
-    ApiEndpoint::setContext({});
-    Preferences::setStorage(nullptr);
-  }
-
-  template <class V>
-  V wait(const Future<V>& f) {
-    EXPECT_TRUE(pump(f, std::chrono::seconds(60)));
-    return f.value();
-  }
-
-  ActiveServicePtr serviceOf(const std::string& id) {
-    const DataOrFailure<ActiveServiceList> list = wait(getActiveServices({.includeFree = false}).future());
-    EXPECT_TRUE(list.isSuccess()) << list.message().value_or("");
-    if (!list.data()) return nullptr;
-    for (const ActiveServicePtr& service : *list.data()) {
-      if (service->id() == id) return service;
-    }
-    ADD_FAILURE() << "the backend lists no " << id;
-    return nullptr;
-  }
-
-  // Outlives the drivers' own controller and what the loop still runs after TearDown.
-  testing::ScopedConnectionState loopController{testing::ScopedConnectionState::Companions::keep};
-  toolkit::async::Executor::Scope scope{executor};
-  korvel::testing::fakes::FakeRunner runner{executor};
-  std::unique_ptr<testing::RealDrivers> drivers;
-  std::shared_ptr<plugins::FakeSecureStorage> storage = std::make_shared<plugins::FakeSecureStorage>(executor);
-  std::shared_ptr<MemoryFileSystem> files = std::make_shared<MemoryFileSystem>(time::SystemClock::instance());
-  SessionStore store{{.storage = storage, .files = files, .folder = [] { return std::string("/support"); }}};
-  bool active = false;
-};
+class ConnectServiceTlsTest : public testing::ControllerTlsTest {};
 
 TEST_F(ConnectServiceTlsTest, EveryKindTheOutsideToolsRunConnectsThroughTheWindowsEngineDriver) {
   const ActiveServicePtr everyKind = serviceOf("svc-1003");

@@ -10,82 +10,47 @@
 #include <string>
 #include <vector>
 
-#include "app/services/connection/free/free_pair_fallback.h"
 #include "app/services/api/my_api.h"
-#include "app/services/api_base/api_endpoint.h"
-#include "app/services/api_base/tests/tls/backend_endpoint_context.h"
 #include "app/services/caches/cache_sealer.h"
+#include "app/services/connection/free/free_pair_fallback.h"
 #include "app/services/connection/free/free_vpn_connection.h"
-#include "app/services/connection/hold/reconnect_hold.h"
 #include "app/services/connection/my_vpn.h"
-#include "app/services/connection/tests/controller_test.h"
+#include "app/services/connection/tests/controller_tls_test.h"
 #include "app/services/draxo/identity/draxo_identity_store.h"
-#include "app/services/preferences/preferences.h"
-#include "app/utils/memory_file_system.h"
 #include "lib/json/reader.h"
-#include "lib/time/system_clock.h"
-#include "platform/plugins/secure_storage/fake_secure_storage.h"
 #include "testing/backend/free_vpn_backend.h"
-#include "testing/backend/real_tls_test.h"
 
 namespace korvel::app {
 namespace {
 
 namespace backend = korvel::testing::backend;
-using toolkit::async::Future;
 
 const FreeDomesticPolicy kGermany{
     .version = "de-2026.3", .countryCode = "DE", .directDomains = {"bund.de", "sparkasse.de", "elster.de"}};
 
-class FreeConnectTlsTest : public backend::RealTlsTest {
+class FreeConnectTlsTest : public testing::ControllerTlsTest {
  protected:
+  FreeConnectTlsTest() : ControllerTlsTest(Account::bareClient) {}
+
   void SetUp() override {
-    RealTlsTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    Preferences::setStorage(nullptr);
-    drivers = std::make_unique<testing::RealDrivers>(runner, executor.clock());
-    ReconnectHold::configure({.messenger = &runner.appMessenger(), .executor = &executor});
+    ControllerTlsTest::SetUp();
+    if (!active) return;
     FreeVpnConnection::reset();
-    ApiEndpoint::setContext(testing::backendEndpointContext(executor, *server, address));
     CacheSealer::configure({.storage = storage, .files = files, .workers = nullptr, .memoryOnly = false});
     DraxoIdentityStore::configure({.storage = storage});
     FreeVpnConnection::configure({.files = files, .folder = [] { return std::string("/support"); }, .memoryOnly = false});
-    // The fixture account's own pair.
-    MyAPI::_adoptTokens("h.eyJjbGllbnRfaWQiOiJjLTEwMDEifQ.s", std::string("rt-fixture-0001"));
-    active = true;
   }
-  void TearDown() override {
-    if (!active) return;
-    pumpUntil([] { return false; }, std::chrono::milliseconds(50));  // lets pending writes settle
-    ReconnectHold::configure({});
-    MyAPI::_http().close(true);
+  void releaseOwn() override {
     FreeVpnConnection::reset();
     FreeVpnConnection::configure({});
     DraxoIdentityStore::configure({});
     CacheSealer::configure({});
-    drivers.reset();
-    ApiEndpoint::setContext({});
-    Preferences::setStorage(nullptr);
   }
 
-  template <class V>
-  V wait(const Future<V>& f) {
-    EXPECT_TRUE(pump(f, std::chrono::seconds(60)));
-    return f.value();
-  }
   std::string describe(const FreeConnectOutcome& got) {
     return (got.error ? got.error->reason + ": " + got.error->message : std::string("no error")) + " / " +
            got.detail.value_or("-");
   }
-
-  // Outlives the drivers' own controller and what the loop still runs after TearDown.
-  testing::ScopedConnectionState loopController{testing::ScopedConnectionState::Companions::keep};
-  toolkit::async::Executor::Scope scope{executor};
-  korvel::testing::fakes::FakeRunner runner{executor};
-  std::unique_ptr<testing::RealDrivers> drivers;
-  std::shared_ptr<plugins::FakeSecureStorage> storage = std::make_shared<plugins::FakeSecureStorage>(executor);
-  std::shared_ptr<MemoryFileSystem> files = std::make_shared<MemoryFileSystem>(time::SystemClock::instance());
-  bool active = false;
 };
 
 TEST_F(FreeConnectTlsTest, ConnectReleaseAndDeleteTheFreeConfiguration) {

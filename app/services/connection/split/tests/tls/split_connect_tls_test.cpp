@@ -11,27 +11,15 @@
 
 #include "app/services/active_services/get_active_services.h"
 #include "app/services/api/my_api.h"
-#include "app/services/api_base/api_endpoint.h"
-#include "app/services/api_base/tests/tls/backend_endpoint_context.h"
 #include "app/services/caches/service_configuration_cache.h"
-#include "app/services/connection/hold/reconnect_hold.h"
 #include "app/services/connection/my_vpn.h"
-#include "app/services/connection/tests/controller_test.h"
-#include "app/services/preferences/preferences.h"
-#include "app/services/session/session_store.h"
-#include "app/services/token_refresh/token_refresh.h"
-#include "app/utils/memory_file_system.h"
+#include "app/services/connection/tests/controller_tls_test.h"
 #include "lib/json/reader.h"
 #include "lib/log/capture.h"
-#include "lib/time/system_clock.h"
-#include "platform/plugins/secure_storage/fake_secure_storage.h"
-#include "testing/backend/real_tls_test.h"
 
 namespace korvel::app {
 namespace {
 
-namespace backend = korvel::testing::backend;
-using toolkit::async::Future;
 
 const std::string kLink =
     "vless://5b78fa2d-2612-4713-9674-ffe67faba739@203.0.113.9:443?security=tls&type=ws&path=%2Fws#a";
@@ -44,53 +32,8 @@ RelayRoutingRule domainTo(const std::string& target, const std::string& serviceI
           .destinationServiceId = serviceId};
 }
 
-class SplitConnectTlsTest : public backend::RealTlsTest {
+class SplitConnectTlsTest : public testing::ControllerTlsTest {
  protected:
-  void SetUp() override {
-    RealTlsTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    Preferences::setStorage(nullptr);
-    drivers = std::make_unique<testing::RealDrivers>(runner, executor.clock());
-    ReconnectHold::configure({.messenger = &runner.appMessenger(), .executor = &executor});
-    TokenRefresh::reset();
-    ApiEndpoint::setContext(testing::backendEndpointContext(executor, *server, address));
-    TokenRefresh::setContext({.session = &store});
-    TokenRefresh::install();
-    MyAPI::hooks().session = &store;
-    // The fixture account's own pair.
-    MyAPI::_adoptTokens("h.eyJjbGllbnRfaWQiOiJjLTEwMDEifQ.s", std::string("rt-fixture-0001"));
-    storage->seed("access_token", *MyAPI::accessToken);
-    storage->seed("refresh_token", "rt-fixture-0001");
-    ServiceConfigurationCache::instance().configure({.memoryOnly = true});
-    ASSERT_TRUE(pump(ServiceConfigurationCache::instance().clear()));
-    active = true;
-  }
-  void TearDown() override {
-    if (!active) return;
-    pumpUntil([] { return false; }, std::chrono::milliseconds(50));  // lets pending writes settle
-    ReconnectHold::configure({});
-    (void)pump(ServiceConfigurationCache::instance().clear());
-    ServiceConfigurationCache::instance().configure({});
-    MyAPI::_http().close(true);
-    TokenRefresh::reset();
-    drivers.reset();
-    ApiEndpoint::setContext({});
-    Preferences::setStorage(nullptr);
-  }
-
-  template <class V>
-  V wait(const Future<V>& f) {
-    EXPECT_TRUE(pump(f, std::chrono::seconds(60)));
-    return f.value();
-  }
-
-  // The account's services as the backend lists them: svc-1002 (VLESS) only in summary.
-  ActiveServiceList services() {
-    const DataOrFailure<ActiveServiceList> list = wait(getActiveServices({.includeFree = false}).future());
-    EXPECT_TRUE(list.isSuccess()) << list.message().value_or("");
-    return list.data().value_or(ActiveServiceList{});
-  }
-
   // A full VLESS service of this device's own, first in the list.
   static ActiveServicePtr ownVless() {
     json::Json entry{{"id", "vless"}, {"name", "vless"}, {"artefacts", {{"client_url_txt", testing::base64Of(kLink)}}}};
@@ -98,15 +41,7 @@ class SplitConnectTlsTest : public backend::RealTlsTest {
         json::Json{{"id", "own-1"}, {"protocol_id", "vless"}, {"protocols", json::Json::array({entry})}});
   }
 
-  testing::ScopedConnectionState loopController{testing::ScopedConnectionState::Companions::keep};
-  toolkit::async::Executor::Scope scope{executor};
-  korvel::testing::fakes::FakeRunner runner{executor};
-  std::unique_ptr<testing::RealDrivers> drivers;
-  std::shared_ptr<plugins::FakeSecureStorage> storage = std::make_shared<plugins::FakeSecureStorage>(executor);
-  std::shared_ptr<MemoryFileSystem> files = std::make_shared<MemoryFileSystem>(time::SystemClock::instance());
-  SessionStore store{{.storage = storage, .files = files, .folder = [] { return std::string("/support"); }}};
   log::ScopedLogCapture logs;
-  bool active = false;
 };
 
 TEST_F(SplitConnectTlsTest, ASummaryExitIsDownloadedAndOnlyItIsAskedFor) {
