@@ -4,8 +4,9 @@
 // A failed fetch never stops anything: it is retried. A successful list without the
 // replacement does not stop a working tunnel on its own either: after retryDelay a second
 // read must confirm that the service is really gone; only then is the tunnel of that service
-// stopped and the user told.
+// stopped and the user told. A partial summary of the account confirms nothing.
 
+#include "app/services/active_services/get_active_services.h"
 #include "app/services/connection/my_vpn_support.h"
 #include "app/services/connection/reconnect/reconnect_call.h"
 #include "app/services/protocols/vpn_protocol_factory.h"
@@ -52,6 +53,12 @@ Task<std::pair<Confirmation, ActiveServicePtr>> confirmMissing(CallPtr call) {
   if (!again.isSuccess() || !again.data()) co_return std::pair{Confirmation::failed, ActiveServicePtr()};
   if (ActiveServicePtr found = listed(*again.data(), call->replacementId)) {
     co_return std::pair{Confirmation::listed, found};
+  }
+  // A partial summary of the account may leave out services it still has: it confirms
+  // nothing, like a failed read.
+  if (!call->options.getActiveServices && lastServicesSummaryPartial()) {
+    MyVPN::trace("reconnect of " + call->serviceId + ": the services list is partial, nothing stopped");
+    co_return std::pair{Confirmation::failed, ActiveServicePtr()};
   }
   co_return std::pair{Confirmation::gone, ActiveServicePtr()};
 }

@@ -18,6 +18,7 @@
 #include "app/services/protocols/windows/engine_methods.h"
 #include "lib/json/reader.h"
 #include "platform/plugins/local_notifications/sim_local_notifications.h"
+#include "testing/backend/service_api/services_routes.h"
 
 namespace korvel::app {
 namespace {
@@ -96,6 +97,23 @@ TEST_F(ReconnectTlsTest, AServiceTheBackendNoLongerListsIsStoppedAfterTheSecondR
   ASSERT_EQ(notifications->shown().size(), 1u);
   EXPECT_EQ(notifications->shown().front().id, 92020);
   EXPECT_EQ(notifications->shown().front().body, "reconnect_service_gone");
+}
+
+// A partial summary may leave out services the account still has: it never confirms that the
+// service is gone, so the tunnel stays and nobody is told.
+TEST_F(ReconnectTlsTest, APartialSummaryWithoutTheServiceStopsNothing) {
+  running(ActiveService::fromJson(json::parse(R"({"id":"svc-gone","protocol_id":"wireguard","config_base64":")" +
+                                               testing::base64Of(testing::kWireGuardProfile) + "\"}")
+                                       .value()),
+          T::wireguard);
+  server->serviceApi().module<::korvel::testing::backend::ServicesRoutes>().setSummaryPartial(true);
+  const std::size_t reads = server->requestCount("GET", "/services/active");
+  EXPECT_FALSE(wait(MyVPN::reconnectIfActive("svc-gone", {.retryDelay = 100ms})));
+  EXPECT_GE(server->requestCount("GET", "/services/active"), reads + 2);
+  EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 0u);
+  EXPECT_EQ(MyVPN::state().activeServiceId, "svc-gone");
+  EXPECT_TRUE(notifications->shown().empty());
+  server->serviceApi().module<::korvel::testing::backend::ServicesRoutes>().setSummaryPartial(std::nullopt);
 }
 
 // The settings page's apply of a changed Draxo start setting, through its production
