@@ -61,6 +61,18 @@ class RealTlsTest : public ::testing::Test {
     }
     return true;
   }
+  // The same for a test that runs a loop of its own (a widget tester's frames): `step` runs
+  // before every test of done. The limit is a safety bound, not a timing.
+  bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit,
+                 const std::function<void()>& step) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (true) {
+      step();
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() >= end) return false;
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
+  }
 
   const std::string address = peerSetting("KORVEL_TEST_BACKEND_HOST", "127.0.0.1");
   // The application the executor runs on: a GUI one on the offscreen platform, so that pages

@@ -3,8 +3,6 @@
 // sign-in screen; the test account's e-mail and password typed there and "sign in" pressed
 // show the home screen; a sign-out shows the sign-in screen again.
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -59,14 +57,10 @@ class SignedOutRootTlsTest : public app::testing::SignedInTlsTest {
   }
 
   bool driveUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (true) {
+    return pumpUntil(done, limit, [&] {
       tester->idle();
       tester->pump(16ms);
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() >= end) return false;
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    }
+    });
   }
   ui::Finder field(const ui::KeyRef& k) { return find::descendant(find::byKey(k), find::byType<ui::EditableText>()); }
 

@@ -3,8 +3,6 @@
 // read there, so that the next refresh still finds it read and the unread count follows.
 // The screen is the real one, mounted in the widget tester; the backend answers in real time.
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -67,13 +65,9 @@ class AnnouncementsPageTlsTest : public testing::RefreshingTlsTest {
 
   // Runs the page's loop and the network together until done (a safety bound, not a timing).
   bool driveUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (true) {
+    return pumpUntil(done, limit, [&] {
       tester->pump();
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() >= end) return false;
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    }
+    });
   }
 
   bool shows(const std::string& rowKey) { return !tester->elements(find::byKey(key(rowKey))).empty(); }

@@ -4,8 +4,6 @@
 // and approves it with the right one. The pages' timers run on the tester's virtual clock;
 // the backend answers in real time.
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <gtest/gtest.h>
 
 #include <any>
@@ -84,14 +82,10 @@ class ApprovalScreensTlsTest : public app::testing::SignedInTlsTest {
   }
   // Runs the page's loop and the network together until done (a safety bound, not a timing).
   bool driveUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (true) {
+    return pumpUntil(done, limit, [&] {
       tester->idle();
       tester->pump();
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() >= end) return false;
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    }
+    });
   }
   bool has(const std::string& k) { return find::byKey(key(k)).exists(); }
   std::string textOf(const std::string& k) { return tester->widget<ui::Text>(find::byKey(key(k))).props.data; }

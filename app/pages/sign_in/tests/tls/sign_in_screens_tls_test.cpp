@@ -4,8 +4,6 @@
 // screen was left signs nobody in. The screens are the real ones in the widget tester (their
 // timers on its virtual clock); the backend answers in real time.
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <gtest/gtest.h>
 
 #include <any>
@@ -96,17 +94,13 @@ class SignInScreensTlsTest : public app::testing::SignedInTlsTest {
 
   // Runs the screens' loop and the network together until done (a safety bound, not a timing).
   bool driveUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (true) {
+    return pumpUntil(done, limit, [&] {
       tester->idle();
       // Sockets the screens' own work opened on their loop (the browser sign-in's listener).
       while (tester->executor().pumpIo(std::chrono::milliseconds(1))) {
       }
       tester->pump();
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() >= end) return false;
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    }
+    });
   }
   bool requested(const std::string& route, std::size_t count = 1) {
     return driveUntil([&] { return server->requestCount("POST", route) >= count; });

@@ -5,8 +5,6 @@
 // failed services read gives neither. The queue's timer runs on the tester's virtual clock,
 // the backend in real time.
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -92,15 +90,11 @@ class ChangeIpActionTlsTest : public app::testing::SignedInTlsTest {
   bool driveUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
     constexpr std::chrono::milliseconds kFrame(16);
     std::chrono::milliseconds virtualLeft(3000);
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (true) {
+    return pumpUntil(done, limit, [&] {
       const std::chrono::milliseconds step = virtualLeft.count() > 0 ? kFrame : std::chrono::milliseconds(0);
       virtualLeft -= step;
       tester->pump(step);
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() >= end) return false;
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    }
+    });
   }
 
   std::string addressOf(const std::string& id) {

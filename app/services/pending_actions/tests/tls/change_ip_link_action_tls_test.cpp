@@ -4,8 +4,6 @@
 // nothing. Requests are queued through the real change-IP queue, which holds them here (no
 // screen is wired), so the test reads what waits in it.
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -85,15 +83,11 @@ class ChangeIpLinkTlsTest : public app::testing::SignedInTlsTest {
   bool driveUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
     constexpr std::chrono::milliseconds kFrame(16);
     std::chrono::milliseconds virtualLeft(1000);
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (true) {
+    return pumpUntil(done, limit, [&] {
       const std::chrono::milliseconds step = virtualLeft.count() > 0 ? kFrame : std::chrono::milliseconds(0);
       virtualLeft -= step;
       tester->pump(step);
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() >= end) return false;
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    }
+    });
   }
 
   // The link's answer once it came.

@@ -4,8 +4,6 @@
 // real one, mounted in the widget tester; the backend answers in real time while the page's
 // own timers run on the tester's virtual clock.
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -103,13 +101,9 @@ class HomeServicesTlsTest : public app::testing::SignedInTlsTest {
 
   // Runs the page's loop and the network together until done (a safety bound, not a timing).
   bool driveUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (true) {
+    return pumpUntil(done, limit, [&] {
       tester->idle();
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() >= end) return false;
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    }
+    });
   }
   template <class T>
   bool drive(const Future<T>& f) {
