@@ -389,8 +389,36 @@ async::Task<CliStatus> AppCliControlBackend::connectTask(Self self, CliConnectRe
                                self->email());
   }
   const bool ok = co_await up;
-  if (!ok) throw CliError("tunnel_failed", _connectFailureMessage(*service, protocol));
+  if (!ok) co_return co_await _answerTakenOver(self, service, protocol);
   co_return co_await statusTask(self);
+}
+
+// A connect answers false also when a newer request took it over (the same press twice, or
+// two clients asking at once). The newer one then decides: while it connects the same
+// service this request waits for it and shares its outcome, a takeover by another service is
+// said as such, and only a connect that nobody took over failed by itself.
+async::Task<CliStatus> AppCliControlBackend::_answerTakenOver(Self self, ActiveServicePtr service,
+                                                              std::optional<VPNProtocolType> protocol) {
+  auto newerConnects = [&service] {
+    const std::optional<PendingConnect> newer = MyVPN::pendingConnect();
+    return newer && newer->serviceId == service->id();
+  };
+  if (newerConnects()) {
+    async::Completer<void> settled;
+    async::ListenerHandle listening = MyVPN::connectActivity().addScopedListener([&] {
+      if (!newerConnects()) settled.tryComplete();
+    });
+    if (!newerConnects()) settled.tryComplete();
+    co_await settled.future();
+  } else if (MyVPN::pendingConnect()) {
+    throw CliError("superseded", "another connect request took over before this one finished");
+  }
+  const async::Future<ConnectionStatus> reading = MyVPN::status();
+  const ConnectionStatus tunnel = co_await reading;
+  if (tunnel == ConnectionStatus::connected && MyVPN::state().activeServiceId == service->id()) {
+    co_return co_await statusTask(self);
+  }
+  throw CliError("tunnel_failed", _connectFailureMessage(*service, protocol));
 }
 
 async::Task<CliStatus> AppCliControlBackend::_connectRawProfile(Self self, std::string profile, bool wait) {

@@ -116,6 +116,8 @@ class AppCliControlBackend final : public CliControlBackend, public std::enable_
   static toolkit::async::Task<CliAccount> accountTask(Self self);
   static toolkit::async::Task<std::vector<CliService>> servicesTask(Self self);
   static toolkit::async::Task<CliStatus> connectTask(Self self, CliConnectRequest request);
+  static toolkit::async::Task<CliStatus> _answerTakenOver(Self self, ActiveServicePtr service,
+                                                          std::optional<VPNProtocolType> protocol);
   static toolkit::async::Task<CliStatus> _connectRawProfile(Self self, std::string profile, bool wait);
   static toolkit::async::Task<> disconnectTask(Self self);
   static toolkit::async::Task<CliStatus> reconnectTask(Self self);

@@ -315,6 +315,33 @@ TEST_F(AppCliControlBackendTest, AWaitedConnectThatFailsNamesServiceAndProtocol)
                                                      " did not come up: protocol_configuration_unavailable"}));
 }
 
+TEST_F(AppCliControlBackendTest, APressRepeatedWhileConnectingSharesTheNewerConnectsOutcome) {
+  runner.vpn.script("wireguardConnect", {Reply::hold()});
+  async::Future<CliStatus> first = backend->connect({.service = "s1", .protocol = "wireguard", .wait = true});
+  async::Future<CliStatus> second = backend->connect({.service = "s1", .protocol = "wireguard", .wait = true});
+  settle(async::delay(1s));
+  if (std::optional<korvel::testing::fakes::HeldCall> held = runner.vpn.nextHeld("wireguardConnect")) held->release();
+  EXPECT_EQ(value(std::move(second)).state, "connected");
+  const CliStatus shared = value(std::move(first));
+  EXPECT_EQ(shared.state, "connected") << "the first press is not a failure: the tunnel it asked for is up";
+  EXPECT_EQ(shared.service, "s1");
+
+  // Taken over by a connect of another service: said as such, not as a tunnel that failed.
+  settle(backend->disconnect());
+  services.push_back(service(R"({"id":"s4","location":"Hamburg","ipv4":"192.0.2.40","protocol_id":"wireguard","config_base64":")" +
+                             profileBase64() + "\"}"));
+  runner.vpn.script("wireguardConnect", {Reply::hold(), Reply::hold()});
+  async::Future<CliStatus> toBerlin = backend->connect({.service = "s1", .protocol = "wireguard", .wait = true});
+  settle(async::delay(1s));
+  async::Future<CliStatus> elsewhere = backend->connect({.service = "s4", .protocol = "wireguard", .wait = true});
+  settle(async::delay(1s));
+  if (std::optional<korvel::testing::fakes::HeldCall> held = runner.vpn.nextHeld("wireguardConnect")) held->release();
+  EXPECT_EQ(refusal(std::move(toBerlin)).first, "superseded");
+  settle(async::delay(1s));
+  if (std::optional<korvel::testing::fakes::HeldCall> held = runner.vpn.nextHeld("wireguardConnect")) held->release();
+  EXPECT_EQ(value(std::move(elsewhere)).service, "s4");
+}
+
 TEST_F(AppCliControlBackendTest, RawProfiles) {
   EXPECT_EQ(refusal(backend->connect({.configText = "client\nremote vpn.example 1194\n"})),
             (std::pair<std::string, std::string>{
