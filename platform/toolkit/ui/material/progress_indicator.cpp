@@ -6,6 +6,7 @@
 
 #include "platform/toolkit/ui/animation/animation_controller.h"
 #include "platform/toolkit/ui/material/theme/theme.h"
+#include "platform/toolkit/ui/widgets/ambient/directionality.h"
 #include "platform/toolkit/ui/widgets/effects/custom_paint.h"
 #include "platform/toolkit/ui/widgets/semantics/semantics.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
@@ -24,6 +25,8 @@ struct ProgressLook {
   Color color;
   std::optional<Color> track;
   double strokeWidth = 4;
+  // A bar fills from the side its reading direction starts at: from the right in Arabic.
+  bool rightToLeft = false;
 };
 
 class ProgressPainter : public CustomPainter {
@@ -33,7 +36,7 @@ class ProgressPainter : public CustomPainter {
   bool shouldRepaint(const CustomPainter& old) const override {
     const auto& o = static_cast<const ProgressPainter&>(old);
     return o._look.value != _look.value || o._look.color != _look.color || o._look.track != _look.track ||
-           o._look.strokeWidth != _look.strokeWidth;
+           o._look.strokeWidth != _look.strokeWidth || o._look.rightToLeft != _look.rightToLeft;
   }
 
  protected:
@@ -56,6 +59,11 @@ class LinearPainter final : public ProgressPainter {
       const double t = phase();
       start = std::clamp(t * 1.5 - 0.4, 0.0, 1.0);
       end = std::clamp(t * 1.5, 0.0, 1.0);
+    }
+    if (_look.rightToLeft) {
+      const double mirroredStart = 1 - end;
+      end = 1 - start;
+      start = mirroredStart;
     }
     if (end > start) {
       canvas.drawRect(Rect::fromLTRB(start * size.width, 0, end * size.width, size.height), Paint::fill(_look.color));
@@ -111,6 +119,7 @@ class ProgressState final : public TickerProviderState<W> {
     WidgetPtr bar;
     if constexpr (std::is_same_v<W, LinearProgressIndicator>) {
       look.track = p.backgroundColor.value_or(scheme.surfaceVariant);
+      look.rightToLeft = Directionality::of(context) == TextDirection::rtl;
       bar = SizedBox::create({.height = p.minHeight,
                               .child = CustomPaint::create({.painter = std::make_shared<Painter>(look, _phase),
                                                             .size = Size(BoxConstraints::kInfinity, p.minHeight)})});

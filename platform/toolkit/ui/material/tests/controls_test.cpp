@@ -8,6 +8,7 @@
 #include "platform/toolkit/ui/material/tests/material_test_support.h"
 #include "platform/toolkit/ui/material/toggles.h"
 #include "platform/toolkit/ui/material/tooltip.h"
+#include "platform/toolkit/ui/widgets/ambient/directionality.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
 #include "platform/toolkit/ui/widgets/framework/global_key.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
@@ -181,6 +182,22 @@ TEST(ProgressIndicatorTest, IndeterminateOnesAnimateAndDeterminateOnesStandStill
   const QImage& frame = tester->view().frame();
   EXPECT_EQ(Color(frame.pixel(20, 50)), theme.colorScheme.primary);
   EXPECT_EQ(Color(frame.pixel(80, 50)), theme.colorScheme.surfaceVariant);
+}
+
+TEST(ProgressIndicatorTest, ABarFillsFromTheSideItsReadingDirectionStartsAt) {
+  const ThemeData theme = ThemeData::fromSeed(Color(0xFF3DDC84));
+  for (TextDirection direction : {TextDirection::ltr, TextDirection::rtl}) {
+    auto tester = makeTester(Size(100, 100));
+    tester->pumpWidget(themed(Directionality::create({.textDirection = direction,
+                                                      .child = SizedBox::create({.width = 80,
+                                                          .child = LinearProgressIndicator::create({.value = 0.25})})}),
+                              theme));
+    tester->pump();
+    const QImage& frame = tester->view().frame();
+    const bool rtl = direction == TextDirection::rtl;
+    EXPECT_EQ(Color(frame.pixel(15, 50)), rtl ? theme.colorScheme.surfaceVariant : theme.colorScheme.primary);
+    EXPECT_EQ(Color(frame.pixel(85, 50)), rtl ? theme.colorScheme.primary : theme.colorScheme.surfaceVariant);
+  }
 }
 
 TEST(TooltipTest, AppearsAfterALongPressAndGoesAway) {
