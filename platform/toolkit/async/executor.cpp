@@ -24,6 +24,26 @@ void Executor::execute(const Zone& zone, const std::function<void()>& fn, const 
   }
 }
 
+Executor::Executor() : _remote(std::make_shared<Remote>()) { _remote->_target = this; }
+
+bool Executor::Remote::post(std::function<void()> fn) {
+  std::lock_guard lock(_mutex);
+  if (_target == nullptr) return false;
+  _target->post(std::move(fn));
+  return true;
+}
+
+bool Executor::Remote::postInZone(const Zone& zone, std::function<void()> fn) {
+  bool posted = false;
+  zone.run([&] { posted = post(std::move(fn)); });
+  return posted;
+}
+
+void Executor::closeRemote() {
+  std::lock_guard lock(_remote->_mutex);
+  _remote->_target = nullptr;
+}
+
 void Executor::claimThreadDefault() {
   if (tDefault == nullptr) tDefault = this;
 }

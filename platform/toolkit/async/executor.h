@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 namespace korvel::toolkit::async {
 
@@ -51,7 +53,26 @@ class Executor {
   using TimerId = std::uint64_t;
   using WatchId = std::uint64_t;
 
+  Executor();
   virtual ~Executor() = default;
+  Executor(const Executor&) = delete;
+  Executor& operator=(const Executor&) = delete;
+
+  // Posting from another thread that stays safe after the executor has gone: post answers
+  // false once the executor's destruction has begun, instead of reaching freed memory.
+  // Worker threads hand their results back through it, since a test's executor may go
+  // while a worker still runs.
+  class Remote {
+   public:
+    bool post(std::function<void()> fn);
+    bool postInZone(const Zone& zone, std::function<void()> fn);
+
+   private:
+    friend class Executor;
+    std::mutex _mutex;
+    Executor* _target = nullptr;
+  };
+  std::shared_ptr<Remote> remote() const { return _remote; }
 
   // Runs fn soon, after everything posted before it.
   virtual void post(std::function<void()> fn) = 0;
@@ -111,6 +132,12 @@ class Executor {
   // from their constructor and destructor.
   void claimThreadDefault();
   void releaseThreadDefault();
+  // Turns away what other threads post through remote() from now on (waiting for a post
+  // in progress); implementations call it first in their destructor.
+  void closeRemote();
+
+ private:
+  std::shared_ptr<Remote> _remote;
 };
 
 }  // namespace korvel::toolkit::async

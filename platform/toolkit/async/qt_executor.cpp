@@ -45,6 +45,7 @@ QtExecutor::QtExecutor(const time::Clock& clock) : _clock(clock), _impl(std::mak
 }
 
 QtExecutor::~QtExecutor() {
+  closeRemote();
   releaseThreadDefault();
   {
     std::lock_guard lock(_impl->mutex);

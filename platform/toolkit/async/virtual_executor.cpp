@@ -22,6 +22,7 @@ VirtualExecutor::VirtualExecutor(time::VirtualClock& clock)
 }
 
 VirtualExecutor::~VirtualExecutor() {
+  closeRemote();
   releaseThreadDefault();
   _clock.removeDriver(_driver);
   // Dropping pending work may destroy suspended coroutine frames, whose teardown may post,

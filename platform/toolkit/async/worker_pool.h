@@ -22,15 +22,13 @@ namespace korvel::toolkit::async {
 // A few threads for CPU work that would stall the event loop (sealing caches, split
 // summaries, hashing downloads). run(fn) calls fn on a worker, inside the caller's zone,
 // and completes the future it answered on the calling executor: the result is handed back
-// with that executor's post(), so the future turns ready only on the executor's thread.
+// through that executor's remote handle, so the future turns ready only on the executor's
+// thread, and a result whose executor has gone meanwhile is dropped.
 // fn must not touch app state; it gets its inputs by value and answers a value.
 //
-// Lifetime rule: a pool must be shut down before any executor it answers to is destroyed.
-// Owning the pool in something the executor outlives (the usual order of an app or a test)
-// does it, since the destructor shuts down. shutdown() stops taking work, fails the jobs
-// still queued with CancelledException, waits for the running ones and joins the threads;
-// once it returns no pool thread touches any executor again. Results handed over before
-// that wait in the executor's queue and share its fate.
+// shutdown() (also the destructor) stops taking work, fails the jobs still queued with
+// CancelledException, waits for the running ones and joins the threads. Results handed
+// over before that wait in the executor's queue and share its fate.
 class WorkerPool {
  public:
   explicit WorkerPool(std::size_t threads = 2);
@@ -58,6 +56,13 @@ class WorkerPool {
 
   // Queues the job, or cancels it at once when the pool is shut down.
   void submit(Job job);
+  // The executor that asked has gone, so nobody can observe the future any more, and
+  // dropping its last completer here would fail it and hand its continuations (which hold
+  // that executor's objects) to the freed executor from this thread. It is left unfinished.
+  template <class R>
+  static void abandon(const Completer<R>& result) {
+    new Completer<R>(result);  // never freed: its executor is gone
+  }
   void workerLoop();
 
   mutable std::mutex _mutex;
@@ -74,8 +79,11 @@ auto WorkerPool::run(F fn) -> Future<std::decay_t<std::invoke_result_t<F&>>> {
   if (executor == nullptr) throw StateError("WorkerPool::run needs a current executor");
   Completer<R> result(*executor);
   const Zone zone = Zone::current();
+  // The outcome goes back through the executor's remote handle: a worker may finish after
+  // the executor that asked (a test's) has gone, and then it is dropped.
+  std::shared_ptr<Executor::Remote> home = executor->remote();
   Job job;
-  job.run = [fn = std::move(fn), result, executor, zone]() mutable {
+  job.run = [fn = std::move(fn), result, home, zone]() mutable {
     // The outcome travels in a shared slot because posted work must be copyable.
     auto value = std::make_shared<std::optional<detail::Stored<R>>>();
     std::exception_ptr error;
@@ -91,7 +99,7 @@ auto WorkerPool::run(F fn) -> Future<std::decay_t<std::invoke_result_t<F&>>> {
     } catch (...) {
       error = std::current_exception();
     }
-    executor->postInZone(zone, [result, value, error] {
+    const bool handedBack = home->postInZone(zone, [result, value, error] {
       if (error) {
         result.completeError(error);
       } else if constexpr (std::is_void_v<R>) {
@@ -100,11 +108,13 @@ auto WorkerPool::run(F fn) -> Future<std::decay_t<std::invoke_result_t<F&>>> {
         result.complete(std::move(**value));
       }
     });
+    if (!handedBack) abandon(result);
   };
-  job.cancel = [result, executor, zone] {
-    executor->postInZone(zone, [result] {
+  job.cancel = [result, home, zone] {
+    const bool handedBack = home->postInZone(zone, [result] {
       result.completeError(std::make_exception_ptr(CancelledException("WorkerPool shut down")));
     });
+    if (!handedBack) abandon(result);
   };
   submit(std::move(job));
   return result.future();

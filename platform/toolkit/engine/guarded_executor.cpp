@@ -20,7 +20,10 @@ struct GuardedExecutor::Gate {
 
 GuardedExecutor::GuardedExecutor(async::Executor& inner) : _inner(inner), _gate(std::make_shared<Gate>()) {}
 
-GuardedExecutor::~GuardedExecutor() { close(); }
+GuardedExecutor::~GuardedExecutor() {
+  closeRemote();
+  close();
+}
 
 void GuardedExecutor::post(std::function<void()> fn) {
   std::lock_guard lock(_gate->mutex);

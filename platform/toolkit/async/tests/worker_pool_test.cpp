@@ -104,6 +104,28 @@ TEST_F(WorkerPoolTest, ShutdownFailsQueuedJobsWaitsForTheRunningOneAndRefusesNew
   EXPECT_THROW(late.value(), CancelledException);
 }
 
+TEST_F(WorkerPoolTest, AResultWhoseExecutorHasGoneIsDropped) {
+  // A pool outliving the executor that asked (a test's loop goes while a transfer's worker
+  // still reads trust roots): the late result must not reach the freed executor.
+  WorkerPool pool(1);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::shared_ptr<Executor::Remote> remote;
+  {
+    VirtualExecutor shortLived{clock};
+    Executor::Scope scope(shortLived);
+    remote = shortLived.remote();
+    pool.run([released] {
+          released.wait();
+          return 7;
+        })
+        .ignore();
+  }
+  EXPECT_FALSE(remote->post([] {})) << "a gone executor takes no more work";
+  release.set_value();
+  pool.shutdown();
+}
+
 TEST_F(WorkerPoolTest, RefusesToRunWithoutACurrentExecutor) {
   WorkerPool pool(1);
   std::thread outsider([&] { EXPECT_THROW(pool.run([] { return 0; }), StateError); });
