@@ -26,6 +26,12 @@ struct CurlAdapterSettings {
   time::Duration idleConnectionTimeout = std::chrono::seconds(15);
   // 0: no limit.
   long maxConnectionsPerHost = 0;
+  // Whether compressed answers are asked for ("Accept-Encoding" of every decoding libcurl
+  // has) and decoded. Off: no "Accept-Encoding" of the adapter's own, and bodies are handed
+  // on as they came over the wire.
+  bool decompress = true;
+  // Connect to IPv4 addresses only (names resolve to their IPv4 addresses).
+  bool ipv4Only = false;
   std::string userAgent;
 };
 

@@ -106,6 +106,13 @@ struct Transfer {
   int blockStatus = 0;
   // The answer passed the request's bound; the transfer was stopped for it.
   bool tooLarge = false;
+  // A streamed read: the body goes to `stream` as it arrives, the head to `head` once in.
+  std::shared_ptr<BodyStream> stream;
+  std::optional<async::Completer<StreamedResponse>> head;
+  bool headDelivered = false;
+  std::size_t streamedBytes = 0;
+  // The stream was full: libcurl holds the transfer until the reader makes room.
+  bool paused = false;
   Executor::TimerId connectTimer = 0, sendTimer = 0, receiveTimer = 0, totalTimer = 0;
   time::MonoTime lastActivity{};
   std::shared_ptr<VerifyOutcome> verify = std::make_shared<VerifyOutcome>();
@@ -161,7 +168,8 @@ class CurlPool : public std::enable_shared_from_this<CurlPool> {
   }
 
   // Ends a transfer with a failure of ours; never inside a libcurl call.
-  void abort(std::uint64_t id, HttpException failure) {
+  void abort(std::uint64_t id, HttpException failure) { abort(id, std::make_exception_ptr(std::move(failure))); }
+  void abort(std::uint64_t id, std::exception_ptr failure) {
     if (_depth > 0) {
       std::weak_ptr<CurlPool> weak = weak_from_this();
       _executor.post([weak, id, failure] {
@@ -174,8 +182,22 @@ class CurlPool : public std::enable_shared_from_this<CurlPool> {
     std::shared_ptr<Transfer> t = it->second;
     _transfers.erase(it);
     curl_multi_remove_handle(_multi, t->easy);
-    t->done.tryCompleteError(std::make_exception_ptr(std::move(failure)));
+    t->done.tryCompleteError(std::move(failure));
     noteIfEmpty();
+  }
+
+  // Lets a paused streamed transfer go on (its reader made room); never inside a libcurl call.
+  void resume(std::uint64_t id) {
+    std::shared_ptr<Transfer> t = find(id);
+    if (!t || !t->paused) return;
+    std::shared_ptr<CurlPool> keep = shared_from_this();
+    t->paused = false;
+    t->lastActivity = _executor.now();
+    {
+      InCurl guard(*this);
+      curl_easy_pause(t->easy, CURLPAUSE_CONT);
+    }
+    collect();
   }
 
   void failAll(const std::string& reason) {
@@ -344,6 +366,8 @@ Executor::TimerId armTimer(Transfer& t, Duration d, void (*fn)(Transfer&)) {
 void onReceiveTimer(Transfer& t) {
   t.receiveTimer = 0;
   const Duration limit = t.options->receiveTimeout;
+  // A paused transfer waits for its reader, not for the peer.
+  if (t.paused) t.lastActivity = t.executor->now();
   const Duration idle = t.executor->now() - t.lastActivity;
   if (idle < limit) {
     t.receiveTimer = armTimer(t, limit - idle, onReceiveTimer);
@@ -445,6 +469,23 @@ bool announcesTooMuch(const Transfer& t, std::string value) {
   return value > bound;
 }
 
+// The head just read is the answer's own: not an interim 1xx, not a redirect followed.
+bool isFinalBlock(const Transfer& t) {
+  if (t.blockStatus < 200) return false;
+  const bool redirect = t.blockStatus >= 300 && t.blockStatus < 400 && t.response.headers.contains("location");
+  return !(redirect && t.options->followRedirects);
+}
+
+// Hands a streamed answer's head to the caller, once.
+void deliverHead(Transfer& t) {
+  if (!t.stream || t.headDelivered || !t.head) return;
+  t.headDelivered = true;
+  char* url = nullptr;
+  curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &url);
+  t.head->tryComplete(StreamedResponse{t.blockStatus, t.response.statusMessage, t.response.headers,
+                                       url != nullptr ? url : "", t.options, t.stream});
+}
+
 size_t onHeader(char* data, size_t size, size_t count, void* userp) {
   auto& t = *static_cast<Transfer*>(userp);
   const size_t n = size * count;
@@ -462,7 +503,10 @@ size_t onHeader(char* data, size_t size, size_t count, void* userp) {
     return n;
   }
   const std::string_view field = text::trimSpacesAndTabs(line);
-  if (field.empty()) return n;
+  if (field.empty()) {
+    if (t.stream && isFinalBlock(t)) deliverHead(t);
+    return n;
+  }
   // Folded continuation lines are obsolete HTTP; they are dropped.
   if (line.front() == ' ' || line.front() == '\t') return n;
   const auto colon = field.find(':');
@@ -481,6 +525,20 @@ size_t onBody(char* data, size_t size, size_t count, void* userp) {
   auto& t = *static_cast<Transfer*>(userp);
   const size_t n = size * count;
   noteActivity(t);
+  if (t.stream) {
+    if (n > t.options->maxResponseBytes - t.streamedBytes) {
+      t.tooLarge = true;
+      return 0;
+    }
+    if (t.stream->full()) {
+      t.paused = true;
+      return CURL_WRITEFUNC_PAUSE;  // libcurl hands the same bytes again after the pause
+    }
+    deliverHead(t);
+    t.streamedBytes += n;
+    t.stream->push(std::string(data, n));
+    return n;
+  }
   if (n > t.options->maxResponseBytes - t.response.body.size()) {
     t.tooLarge = true;
     return 0;  // fewer bytes than given: libcurl ends the transfer
@@ -524,7 +582,8 @@ bool configure(Transfer& t) {
   set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   set(CURLOPT_FOLLOWLOCATION, o.followRedirects ? 1L : 0L);
   set(CURLOPT_MAXREDIRS, static_cast<long>(o.maxRedirects));
-  set(CURLOPT_ACCEPT_ENCODING, "");
+  if (s.decompress) set(CURLOPT_ACCEPT_ENCODING, "");
+  if (s.ipv4Only) set(CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4));
   // A request without a proxy of its own takes the one the process-wide overrides choose.
   const std::string proxy = o.proxy ? *o.proxy : processProxyFor(url).value_or(std::string());
   set(CURLOPT_PROXY, proxy.c_str());
@@ -674,7 +733,47 @@ CurlHttpAdapter::~CurlHttpAdapter() {
 
 async::Future<ResponseBody> CurlHttpAdapter::fetch(RequestOptionsPtr request, std::string body,
                                                    async::CancelToken cancel) {
+  return begin(std::make_shared<detail::Transfer>(_impl->executor), std::move(request), std::move(body),
+               std::move(cancel));
+}
+
+async::Future<StreamedResponse> CurlHttpAdapter::stream(RequestOptionsPtr request, std::string body,
+                                                        async::CancelToken cancel) {
   auto t = std::make_shared<detail::Transfer>(_impl->executor);
+  async::Completer<StreamedResponse> head(_impl->executor);
+  async::Future<StreamedResponse> result = head.future();
+  auto stream = std::make_shared<BodyStream>(_impl->executor, request);
+  const RequestOptionsPtr options = request;
+  t->stream = stream;
+  t->head = head;
+  std::weak_ptr<detail::Transfer> weak = t;
+  stream->setOnRoom([weak] {
+    auto transfer = weak.lock();
+    if (!transfer) return;
+    if (auto pool = transfer->pool.lock()) pool->resume(transfer->id);
+  });
+  stream->setOnStop([weak](std::exception_ptr error) {
+    auto transfer = weak.lock();
+    if (!transfer) return;
+    if (auto pool = transfer->pool.lock()) pool->abort(transfer->id, error);
+  });
+  // The transfer's end: the body's end for the reader, or its failure (before the head is
+  // in: the failure of the request).
+  begin(t, std::move(request), std::move(body), std::move(cancel))
+      .onComplete([head, stream, options](const async::Future<ResponseBody>& done) {
+        if (std::exception_ptr error = done.error()) {
+          if (!head.tryCompleteError(error)) stream->fail(error);
+          return;
+        }
+        const ResponseBody& raw = done.value();
+        head.tryComplete(StreamedResponse{raw.statusCode, raw.statusMessage, raw.headers, raw.url, options, stream});
+        stream->finish();
+      });
+  return result;
+}
+
+async::Future<ResponseBody> CurlHttpAdapter::begin(std::shared_ptr<detail::Transfer> t, RequestOptionsPtr request,
+                                                   std::string body, async::CancelToken cancel) {
   async::Future<ResponseBody> result = t->done.future();
   if (_impl->closed) {
     t->done.completeError(HttpException(FailureKind::other, request, "the HTTP adapter is closed"));

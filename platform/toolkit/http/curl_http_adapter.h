@@ -35,6 +35,10 @@
 
 namespace korvel::toolkit::http {
 
+namespace detail {
+struct Transfer;
+}
+
 class CurlHttpAdapter final : public HttpClientAdapter {
  public:
   explicit CurlHttpAdapter(async::Executor& executor, CurlAdapterSettings settings = {});
@@ -44,6 +48,10 @@ class CurlHttpAdapter final : public HttpClientAdapter {
   CurlHttpAdapter& operator=(const CurlHttpAdapter&) = delete;
 
   async::Future<ResponseBody> fetch(RequestOptionsPtr request, std::string body, async::CancelToken cancel) override;
+  // The body goes to the reader as libcurl receives it; past the stream's buffer the
+  // transfer pauses (without counting as a receive pause) until the reader takes more.
+  async::Future<StreamedResponse> stream(RequestOptionsPtr request, std::string body,
+                                         async::CancelToken cancel) override;
   void close(bool force = false) override;
 
   void dropPooledConnections();
@@ -53,6 +61,8 @@ class CurlHttpAdapter final : public HttpClientAdapter {
 
  private:
   struct Impl;
+  async::Future<ResponseBody> begin(std::shared_ptr<detail::Transfer> transfer, RequestOptionsPtr request,
+                                    std::string body, async::CancelToken cancel);
   std::shared_ptr<Impl> _impl;
 };
 

@@ -80,6 +80,23 @@ async::Future<Response> HttpClient::request(std::string path, RequestBody data, 
 
 async::Future<Response> HttpClient::fetch(RequestOptionsPtr options) const { return run(_state, std::move(options)); }
 
+async::Future<StreamedResponse> HttpClient::stream(std::string path, Options options,
+                                                   std::optional<async::CancelToken> cancel) const {
+  if (!options.method) options.method = "GET";
+  RequestOptionsPtr request = composeRequest(_state->options, std::move(path), {}, options, std::move(cancel));
+  try {
+    const std::shared_ptr<HttpClientAdapter> adapter = _state->adapter;
+    if (_state->closed) throw HttpException(FailureKind::other, request, "the HTTP client is closed");
+    if (!adapter) throw HttpException(FailureKind::other, request, "the HTTP client has no adapter");
+    const async::CancelToken token = request->cancelToken.value_or(async::CancelToken());
+    if (token.isCancelled()) throw HttpException::cancelled(request, token.reason());
+    std::string body = encodeBody(*request);
+    return adapter->stream(request, std::move(body), token);
+  } catch (...) {
+    return async::makeFailedFuture<StreamedResponse>(std::current_exception());
+  }
+}
+
 void HttpClient::close(bool force) const {
   _state->closed = true;
   if (_state->adapter) _state->adapter->close(force);

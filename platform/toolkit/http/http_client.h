@@ -25,6 +25,7 @@
 #include "platform/toolkit/async/future.h"
 #include "platform/toolkit/async/task.h"
 #include "platform/toolkit/http/base_options.h"
+#include "platform/toolkit/http/body_stream.h"
 #include "platform/toolkit/http/http_client_adapter.h"
 #include "platform/toolkit/http/interceptor.h"
 #include "platform/toolkit/http/response.h"
@@ -55,6 +56,13 @@ class HttpClient {
                                   std::optional<async::CancelToken> cancel = std::nullopt) const;
   // Runs the whole chain for these options (a new request, or a replay of one).
   async::Future<Response> fetch(RequestOptionsPtr options) const;
+
+  // One request whose answer's body is read as it arrives (body_stream.h): answers with the
+  // head once it is in. Interceptors, decoding and the status check are not run for it;
+  // the caller reads the status. maxResponseBytes bounds the whole body as for fetch.
+  //   StreamedResponse r = co_await client.stream(url, Options{.receiveTimeout = 5s});
+  async::Future<StreamedResponse> stream(std::string path, Options options = {},
+                                         std::optional<async::CancelToken> cancel = std::nullopt) const;
 
   // Closes the adapter (see HttpClientAdapter::close); later requests fail.
   void close(bool force = false) const;

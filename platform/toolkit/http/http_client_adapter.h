@@ -10,12 +10,16 @@
 // connection error, other). A cancel token that fires ends the request as cancelled.
 // close(force): no new requests; pooled connections are closed; force also ends requests
 // in flight (they fail with an "other" failure caused by a socket error).
+// stream sends one request as fetch does but answers as soon as the answer's head is in,
+// with the body to be read piece by piece (body_stream.h); a transport without a streaming
+// read of its own answers once the whole body is in, as one piece.
 
 #include <memory>
 #include <string>
 
 #include "platform/toolkit/async/cancel_token.h"
 #include "platform/toolkit/async/future.h"
+#include "platform/toolkit/http/body_stream.h"
 #include "platform/toolkit/http/request_options.h"
 #include "platform/toolkit/http/response_body.h"
 
@@ -28,6 +32,8 @@ class HttpClientAdapter {
   virtual async::Future<ResponseBody> fetch(RequestOptionsPtr request, std::string body,
                                             async::CancelToken cancel) = 0;
   virtual void close(bool force = false) = 0;
+  virtual async::Future<StreamedResponse> stream(RequestOptionsPtr request, std::string body,
+                                                 async::CancelToken cancel);
 };
 
 // A transport that puts a step around another: closing closes the one it wraps.

@@ -166,5 +166,20 @@ TEST_F(ReconnectHoldTransportTest, TheGatedTransportStopsWaitingWhenCancelled) {
   Hold::closeAppGate(gate);
 }
 
+TEST_F(ReconnectHoldTransportTest, AStreamedReadWaitsAtTheGateAsAFetchDoes) {
+  fake->on("GET", kUrl, http::FakeReply::json(200, {{"status", "success"}}));
+  ReconnectHoldHttpClient transport(fake);
+  const int gate = Hold::openAppGate();
+  auto answer = transport.stream(request(), "", {});
+  executor.advance(2s);
+  EXPECT_FALSE(answer.isReady());
+  EXPECT_TRUE(fake->requests().empty());
+  Hold::closeAppGate(gate);
+  runLoop();
+  ASSERT_TRUE(answer.isReady());
+  EXPECT_EQ(answer.value().statusCode, 200);
+  ASSERT_NE(answer.value().body, nullptr);
+}
+
 }  // namespace
 }  // namespace korvel::app
