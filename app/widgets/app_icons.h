@@ -23,5 +23,8 @@ inline const toolkit::ui::IconData phonelinkLock{0xe0dc};
 // A site a rule blocked; a broken link (split destinations without an exit).
 inline const toolkit::ui::IconData block{0xe14b};
 inline const toolkit::ui::IconData linkOff{0xe16f};
+// A server (a place known by its address); a route that splits (split tunnelling).
+inline const toolkit::ui::IconData server{0xe875};
+inline const toolkit::ui::IconData alternateRoute{0xe0b6};
 
 }  // namespace korvel::app::AppIcons

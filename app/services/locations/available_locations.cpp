@@ -3,9 +3,11 @@
 #include <optional>
 #include <utility>
 
+#include "app/services/active_services/get_active_services.h"
 #include "app/services/api/frame/caller_account_call.h"
 #include "app/services/api/frame/id_path_segment.h"
 #include "app/services/api/frame/log_redaction.h"
+#include "app/services/api/my_api.h"
 
 namespace korvel::app {
 
@@ -24,11 +26,12 @@ toolkit::async::Task<DataOrFailure<std::vector<VpnCountry>>> getAvailableLocatio
   });
   DataOrFailure<json::Json> data = co_await calling;
   if (!data.isSuccess()) co_return data.failureAs<std::vector<VpnCountry>>();
-  std::vector<VpnCountry> countries;
-  for (const json::Json& entry : *data.data()) {
-    if (entry.is_object()) countries.push_back(VpnCountry::fromJson(entry));
+  runtime::Result<std::vector<VpnCountry>> countries = vpnCountriesFromJson(*data.data());
+  if (!countries) {
+    logCallFailure("available locations", countries.error().message());
+    co_return Result::failure(MyAPI::tr(kServicesInvalidResponse), nullptr, kServicesInvalidResponse);
   }
-  co_return Result::data(std::move(countries));
+  co_return Result::data(std::move(*countries));
 }
 
 }  // namespace korvel::app

@@ -15,7 +15,7 @@
 
 #include "app/services/call_results/account_request_scope.h"
 #include "app/services/call_results/data_or_failure.h"
-#include "app/models/vpn_location_list.h"
+#include "app/models/vpn_package_model.h"
 #include "platform/toolkit/async/task.h"
 
 namespace korvel::app {

@@ -8,8 +8,10 @@
 #include "app/services/api/api_client_steps.h"
 #include "app/services/api/api_reply.h"
 #include "app/services/api/frame/log_redaction.h"
+#include "app/services/api/frame/service_envelope.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api/my_api_account_client.h"
+#include "app/services/active_services/get_active_services.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/call_results/account_request.h"
 #include "app/services/call_results/account_request_guards.h"
@@ -73,8 +75,11 @@ http::RequestOptionsPtr attemptOptions(const AccountRequestScope& scope, bool si
 
 Result answered(const http::Response& response) {
   const json::Json& body = response.data;
-  if (response.statusCode == 200) {
-    if (std::optional<Countries> countries = vpnCountriesFromBody(body)) return Result::data(std::move(*countries));
+  if (const json::Json* list = successData(response, EnvelopeData::list)) {
+    runtime::Result<Countries> countries = vpnCountriesFromJson(*list);
+    if (countries) return Result::data(std::move(*countries));
+    logCallFailure(kCall, countries.error().message());
+    return Result::failure(MyAPI::tr(kServicesInvalidResponse), nullptr, kServicesInvalidResponse);
   }
   std::string message = api_reply::message(body).value_or(MyAPI::tr("unexpected_error"));
   logCallFailure(kCall, message);

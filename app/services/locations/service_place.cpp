@@ -72,9 +72,9 @@ void ServicePlaceCatalog::adopt(const std::vector<VpnCountry>& countries) {
   for (const VpnCountry& country : countries) {
     for (const VpnPackage& package : country.packages) {
       auto pairs = std::make_shared<std::vector<LanguageName>>();
-      for (const auto& [lang, name] : package.displayCityNames()) {
-        std::string trimmed(text::trimUnicodeSpace(name));
-        if (!trimmed.empty()) pairs->emplace_back(lang, std::move(trimmed));
+      for (const VpnNameModel& city : package.displayCityNames()) {
+        std::string trimmed(text::trimUnicodeSpace(city.name));
+        if (!trimmed.empty()) pairs->emplace_back(city.lang, std::move(trimmed));
       }
       if (pairs->empty()) continue;
       const Names shared = pairs;

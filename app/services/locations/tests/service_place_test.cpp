@@ -32,7 +32,7 @@ const Json kList = parse(R"({"status":"success","data":[
     {"location":" FRA-1 ","city_names":[{"lang":"en","name":" Frankfurt "},{"lang":"de","name":"Frankfurt am Main"}]},
     {"location":"ghost","city_names":[{"lang":"en","name":"  "}]},
     {"location":"ber","names":[{"lang":"en","name":"Berlin-2"},{"lang":"ru","name":"Берлин 2"}]}]},
-  {"packages":[{"city_names":[{"lang":"en_GB","name":"Oslo"},{"lang":"ru","name":"Осло"}]}, 7]}]})");
+  {"packages":[{"city_names":[{"lang":"en_GB","name":"Oslo"},{"lang":"ru","name":"Осло"}]}]}]})");
 
 class ServicePlaceTest : public testing::AppLoopTest {
  protected:
@@ -148,7 +148,7 @@ TEST_F(ServicePlaceTest, PlacesFromLooseFacts) {
   EXPECT_EQ(ServicePlace::resolve("en", "", {}).title(), "VPN");
 
   // With the catalogue filled, the city comes in the user's language.
-  catalogue().adopt(*vpnCountriesFromBody(kList));
+  catalogue().adopt(vpnCountriesFromJson(kList["data"]).value());
   EXPECT_EQ(ServicePlace::resolve("de", "frankfurt-2", {.flag = "DE", .location = "fra-1"}),
             (ServicePlace{"Deutschland", "Frankfurt am Main", "de"}));
   EXPECT_EQ(ServicePlace::resolve("ru", "Oslo", {.flag = "no"}), (ServicePlace{"Норвегия", "Осло", "no"}));

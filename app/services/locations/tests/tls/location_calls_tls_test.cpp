@@ -16,6 +16,7 @@
 #include "app/services/locations/available_locations.h"
 #include "app/services/locations/change_location.h"
 #include "app/services/locations/full_package_list.h"
+#include "lib/json/reader.h"
 #include "testing/backend/service_api/catalogue_routes.h"
 #include "testing/backend/service_api/service_api.h"
 
@@ -200,6 +201,26 @@ TEST_F(LocationCallsTlsTest, AChangeOfLocationChecksItsArgumentsAndReadsRefusalC
       wait(changeLocation({.accountScope = scope(), .cityId = "nowhere", .groupId = "de", .serviceId = "svc-1001"}));
   EXPECT_EQ(unknownCity.code(), std::optional<std::string>("location_not_found"));
   EXPECT_EQ(unknownCity.message(), std::optional<std::string>("No such city"));
+}
+
+TEST_F(LocationCallsTlsTest, AMistypedCatalogueFailsBothReadsAndKeepsTheLastGoodList) {
+  DataOrFailure<std::vector<VpnCountry>> good = wait(getFullPackageList());
+  ASSERT_TRUE(good.isSuccess()) << good.message().value_or("");
+
+  // One price sent as a number instead of a text spoils the whole catalogue.
+  catalogue().setCatalogue(
+      json::parse(R"([{"id":"de","flag":"DE","packages":[{"id":"1","pricing":[{"price":4.99}]}]}])").value());
+  DataOrFailure<std::vector<VpnCountry>> list = wait(getFullPackageList());
+  EXPECT_FALSE(list.isSuccess());
+  EXPECT_EQ(list.code(), std::optional<std::string>(kServicesInvalidResponse));
+  EXPECT_EQ(list.message(), std::optional<std::string>(MyAPI::tr(kServicesInvalidResponse)));
+  ASSERT_TRUE(peekCachedFullPackageList().has_value()) << "the last good list stays for the peeks";
+  EXPECT_EQ(peekCachedFullPackageList()->size(), good.data()->size());
+
+  DataOrFailure<std::vector<VpnCountry>> places =
+      wait(getAvailableLocations({.serviceId = "svc-1001", .accountScope = scope()}));
+  EXPECT_FALSE(places.isSuccess());
+  EXPECT_EQ(places.code(), std::optional<std::string>(kServicesInvalidResponse));
 }
 
 }  // namespace
