@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
+#include <map>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -17,8 +19,14 @@
 #include "native/draxo/e2e/relay_servers.h"
 #include "native/draxo/e2e/udp_echo_server.h"
 #include "testing/backend/backend_server.h"
+#include "testing/backend/core/json_input.h"
 #include "testing/backend/draxo_enrollment_backend.h"
+#include "testing/backend/service_api/catalogue_routes.h"
+#include "testing/backend/service_api/service_api.h"
+#include "testing/backend/service_api/speed_check_routes.h"
 #include "testing/draxo_node/draxo_node_peer.h"
+#include "testing/speed_point/probe_target.h"
+#include "testing/speed_point/speed_point_server.h"
 #include "testing/world/destination_web.h"
 
 namespace korvel::testing::world {
@@ -123,6 +131,7 @@ Error World::build() {
   if (!backendFailure.empty()) return failure("the backend cannot start: " + backendFailure);
   _backend->draxoEnrollment().setNode(
       {.host = s.nodeAddress, .port = s.nodePort, .hostKey = _node->sshd().hostKey("ssh-ed25519").authorizedKeyText()});
+  if (Error e = startProbePeers()) return e;
 
   // The destination's servers; HTTPS with a certificate of the backend's authority.
   const backend::KeyPair certificate =
@@ -155,11 +164,55 @@ Error World::build() {
   return {};
 }
 
+Error World::startProbePeers() {
+  const WorldSettings& s = _settings;
+  std::string whyNot;
+  if (Error entered = _network->provider().runInside([&] {
+        try {
+          _probeTarget = std::make_unique<speed_point::ProbeTarget>(speed_point::ProbeTarget::Settings{
+              .bindAddress = s.backendAddress,
+              .port = s.probePort,
+              .certificate = _backend->issueCertificate({.ipAddresses = {s.backendAddress}})});
+          _speedPoint = std::make_unique<speed_point::SpeedPointServer>(
+              speed_point::SpeedPointServer::Settings{.bindAddress = s.backendAddress, .port = s.speedPointPort});
+        } catch (const std::exception& e) {
+          whyNot = e.what();
+        }
+      })) {
+    return entered;
+  }
+  if (!whyNot.empty()) return failure("the probe target or the speed point cannot start: " + whyNot);
+  backend::SpeedCheckRoutes::setSpeedPoint(_backend->serviceApi().state(), _speedPoint->url(),
+                                           _speedPoint->certificatePem());
+
+  // Every package's "probe_url" on the probe target, one path each, the n-th package n
+  // steps further away than the first.
+  json::Json catalogue = backend::readJsonFile(fs::path(_backend->settings().fixturesDir) / "packages_full_list.json");
+  json::Json countries = catalogue.is_object() && catalogue.contains("data") ? catalogue["data"] : json::Json::array();
+  std::map<std::string, std::chrono::milliseconds> delays;
+  int n = 0;
+  for (json::Json& country : countries) {
+    if (!country.is_object() || !country.contains("packages") || !country["packages"].is_array()) continue;
+    for (json::Json& package : country["packages"]) {
+      if (!package.is_object() || !package.contains("id")) continue;
+      const std::string id = package["id"].is_string() ? package["id"].get<std::string>() : package["id"].dump();
+      const std::string path = "/probe/" + id;
+      package["probe_url"] = "https://" + s.backendAddress + ":" + std::to_string(_probeTarget->port()) + path;
+      delays[path] = std::chrono::milliseconds(n++ * s.probeDelayStepMs);
+    }
+  }
+  _probeTarget->setPathDelays(std::move(delays));
+  _backend->serviceApi().module<backend::CatalogueRoutes>().setCatalogue(std::move(countries));
+  return {};
+}
+
 World::~World() {
   _udpEcho.reset();
   _dns.reset();
   _https.reset();
   _http.reset();
+  _speedPoint.reset();
+  _probeTarget.reset();
   if (_backend) _backend->stop();
   _backend.reset();
   _relay.reset();
@@ -231,7 +284,10 @@ std::string World::describe() const {
       << "udp_echo_port=" << udpEchoPort() << "\n"
       << "dns_port=" << s.dnsPort << "\n"
       << "tunnel_dns=" << s.tunnelDns << "\n"
-      << "resolver_file=" << _network->resolverFile() << "\n";
+      << "resolver_file=" << _network->resolverFile() << "\n"
+      << "probe_target=" << s.backendAddress << ":" << _probeTarget->port() << "\n"
+      << "speed_point=" << _speedPoint->url() << "\n"
+      << "speed_point_port=" << _speedPoint->port() << "\n";
   return out.str();
 }
 

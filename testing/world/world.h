@@ -10,6 +10,7 @@
 //   auto world = World::create(worldSettingsFromEnvironment());
 //   if (!world) ... world.error().message();
 //   std::cout << (*world)->describe();                 // what a client needs to know
+//   (*world)->probeTarget(); (*world)->speedPoint();   // the best-location test's peers
 //   (*world)->stopNode(); (*world)->startNode();       // the node dies and comes back
 //
 // Destroying it stops every server, ends every process still in its namespaces and removes
@@ -38,6 +39,11 @@ namespace korvel::testing::draxo_node {
 class DraxoNodePeer;
 }
 
+namespace korvel::testing::speed_point {
+class ProbeTarget;
+class SpeedPointServer;
+}  // namespace korvel::testing::speed_point
+
 namespace korvel::testing::world {
 
 class DestinationWeb;
@@ -57,6 +63,9 @@ class World {
   // The test authority's PEM: the backend's and the destination's HTTPS chain to it.
   std::string caFile() const;
   std::uint16_t udpEchoPort() const;
+  // The catalogue's latency probe target and the speed-test point, on the backend's address.
+  speed_point::ProbeTarget& probeTarget() { return *_probeTarget; }
+  speed_point::SpeedPointServer& speedPoint() { return *_speedPoint; }
 
   // The node's sshd dies (every connection killed) and its address refuses connections,
   // until startNode(); the node's keys and authorised devices stay.
@@ -81,6 +90,8 @@ class World {
  private:
   World() = default;
   runtime::Error build();
+  // The probe target and the speed point, and the catalogue and leases that name them.
+  runtime::Error startProbePeers();
 
   WorldSettings _settings;
   std::string _workFolder;
@@ -90,6 +101,8 @@ class World {
   std::unique_ptr<draxo_node::DraxoNodePeer> _node;
   std::unique_ptr<core::e2e::TcpServer> _relay;
   std::unique_ptr<backend::BackendServer> _backend;
+  std::unique_ptr<speed_point::ProbeTarget> _probeTarget;
+  std::unique_ptr<speed_point::SpeedPointServer> _speedPoint;
   std::unique_ptr<DestinationWeb> _http;
   std::unique_ptr<DestinationWeb> _https;
   std::unique_ptr<core::e2e::DnsTestServer> _dns;

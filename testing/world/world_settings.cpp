@@ -54,6 +54,8 @@ WorldSettings worldSettingsFromEnvironment(const std::string& prefix) {
   s.providerDestinationAddress = address("KORVEL_WORLD_PROVIDER_DESTINATION_ADDRESS", s.providerDestinationAddress);
   s.destinationAddress = address("KORVEL_WORLD_DESTINATION_ADDRESS", s.destinationAddress);
   s.httpPort = port("KORVEL_WORLD_HTTP_PORT", s.httpPort);
+  s.probePort = port("KORVEL_WORLD_PROBE_PORT", s.probePort);
+  s.speedPointPort = port("KORVEL_SPEED_POINT_PORT", s.speedPointPort);
   s.httpsPort = port("KORVEL_WORLD_HTTPS_PORT", s.httpsPort);
   s.dnsPort = port("KORVEL_WORLD_DNS_PORT", s.dnsPort);
   s.destinationName = text("KORVEL_WORLD_DESTINATION_NAME", s.destinationName);

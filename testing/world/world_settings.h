@@ -40,6 +40,14 @@ struct WorldSettings {
   std::string providerDestinationAddress = "198.51.100.1";
   std::string destinationAddress = "198.51.100.2";
 
+  // On the backend's address: the latency probe target every catalogue package's
+  // "probe_url" names (one path per package, each answering after its own delay, so the
+  // first package is the clear best), and the speed-test point its leases name.
+  std::uint16_t probePort = 8444;
+  std::uint16_t speedPointPort = 19443;
+  // The probe target's delay of the n-th catalogue package (from 0) is n times this.
+  int probeDelayStepMs = 40;
+
   std::uint16_t httpPort = 80;
   std::uint16_t httpsPort = 443;
   std::uint16_t dnsPort = 53;
@@ -71,7 +79,8 @@ struct WorldSettings {
 // KORVEL_WORLD_BACKEND_PORT, KORVEL_WORLD_PROVIDER_DESTINATION_ADDRESS,
 // KORVEL_WORLD_DESTINATION_ADDRESS, KORVEL_WORLD_HTTP_PORT, KORVEL_WORLD_HTTPS_PORT,
 // KORVEL_WORLD_DNS_PORT, KORVEL_WORLD_DESTINATION_NAME, KORVEL_WORLD_TUNNEL_DNS,
-// KORVEL_WORLD_DIR. `prefix` is the default of KORVEL_WORLD_PREFIX.
+// KORVEL_WORLD_DIR, KORVEL_WORLD_PROBE_PORT, KORVEL_SPEED_POINT_PORT (the app reads the same
+// one). `prefix` is the default of KORVEL_WORLD_PREFIX.
 WorldSettings worldSettingsFromEnvironment(const std::string& prefix = "korvel");
 
 }  // namespace korvel::testing::world

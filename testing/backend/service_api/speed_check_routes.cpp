@@ -1,5 +1,7 @@
 #include "testing/backend/service_api/speed_check_routes.h"
 
+#include <cstdlib>
+
 #include "lib/crypto/hex.h"
 #include "lib/crypto/random_source.h"
 #include "lib/crypto/sha256.h"
@@ -16,6 +18,9 @@ json::Json& record(ServiceApiState& state, const ServiceApiState::Lock& lock) {
   json::Json& mine = state.module(lock, kModule);
   if (!mine.contains("leases")) mine["leases"] = json::Json::array();
   if (!mine.contains("recoveries")) mine["recoveries"] = 0;
+  // Made here, with the others: a key added later could move "leases" while it is in use.
+  if (!mine.contains("released")) mine["released"] = json::Json::array();
+  if (!mine.contains("lease_changes")) mine["lease_changes"] = json::Json::array();
   return mine;
 }
 
@@ -54,6 +59,12 @@ bool validRecord(const json::Json& body) {
 
 std::string randomHex(std::size_t bytes) { return crypto::hexEncode(crypto::defaultRandomSource().bytes(bytes)); }
 
+// The speed point a lease names unless a test or the world set one.
+std::string defaultPointUrl() {
+  const char* port = std::getenv("KORVEL_SPEED_POINT_PORT");
+  return std::string("https://127.0.0.1:") + (port != nullptr && *port != '\0' ? port : "19443");
+}
+
 }  // namespace
 
 std::string speedRecoveryProof(const std::string& deviceId, const std::string& region, long long notAfter,
@@ -87,6 +98,8 @@ std::optional<BackendAnswer> SpeedCheckRoutes::answer(const ReceivedRequest& req
     if (request.method != "DELETE") return bare(state, lock, 405, {{"error", "method_not_allowed"}});
     for (auto it = leases.begin(); it != leases.end(); ++it) {
       if ((*it)["id"] == body->value("id", json::Json()) && (*it)["token"] == body->value("token", json::Json())) {
+        // Remembered: an alternative point may name it as the lease it replaces.
+        mine["released"].push_back({{"id", (*it)["id"]}, {"token", (*it)["token"]}, {"device_id", (*it)["device_id"]}});
         leases.erase(it);
         return bare(state, lock, 200, {{"released", true}});
       }
@@ -118,18 +131,35 @@ std::optional<BackendAnswer> SpeedCheckRoutes::answer(const ReceivedRequest& req
         break;
       }
     }
+    if (!replaced) {
+      for (const json::Json& gone : mine["released"]) {
+        replaced = replaced || (gone["id"] == (*body)["id"] && gone["token"] == (*body)["token"] && gone["device_id"] == device);
+      }
+    }
     if (!replaced) return bare(state, lock, 403, {{"error", "lease_not_held"}});
   }
   for (const json::Json& held : leases) {
     if (held["device_id"] == device) return bare(state, lock, 409, {{"error", "busy"}});
   }
+  const json::Json point = mine.value("point", json::Json::object());
   json::Json made{{"recovery_supported", true},
                   {"id", randomHex(16)},
                   {"token", randomHex(32)},
-                  {"url", "https://127.0.0.1:19443"},
+                  {"url", point.value("url", defaultPointUrl())},
                   {"max_bytes", 67108864},
                   {"expires", nowSeconds(state) + kLeaseSeconds},
-                  {"certificate_pem", "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n"}};
+                  {"certificate_pem", point.value("certificate_pem", std::string("-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n"))}};
+  if (!mine["lease_changes"].empty()) {
+    const json::Json change = mine["lease_changes"][0];
+    mine["lease_changes"].erase(mine["lease_changes"].begin());
+    for (const auto& [key, value] : change.items()) {
+      if (key == "expires_in") {
+        made["expires"] = nowSeconds(state) + value.get<long long>();
+      } else {
+        made[key] = value;
+      }
+    }
+  }
   json::Json held = made;
   held["device_id"] = device;
   held["recovery_id"] = recoveryId;
@@ -156,6 +186,17 @@ void SpeedCheckRoutes::setAge(ServiceApiState& state, std::optional<std::string>
   } else {
     mine.erase("age");
   }
+}
+
+void SpeedCheckRoutes::setSpeedPoint(ServiceApiState& state, std::string url, std::string certificatePem) {
+  auto lock = lockState(state);
+  record(state, lock)["point"] = {{"url", std::move(url)}, {"certificate_pem", std::move(certificatePem)}};
+}
+
+void SpeedCheckRoutes::queueLeaseChanges(ServiceApiState& state, std::vector<json::Json> changes) {
+  auto lock = lockState(state);
+  json::Json& mine = record(state, lock);
+  for (json::Json& change : changes) mine["lease_changes"].push_back(std::move(change));
 }
 
 void SpeedCheckRoutes::setMeasurementRequests(ServiceApiState& state, json::Json requests) {
