@@ -125,7 +125,8 @@ endfunction()
 function(korvel_area_tests prefix)
   cmake_parse_arguments(ARG "RUN_SERIAL" "LABEL" "DEPS" ${ARGN})
   file(GLOB test_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/tests
-       ${CMAKE_CURRENT_SOURCE_DIR}/*/*/tests ${CMAKE_CURRENT_SOURCE_DIR}/*/*/*/tests)
+       ${CMAKE_CURRENT_SOURCE_DIR}/*/*/tests ${CMAKE_CURRENT_SOURCE_DIR}/*/*/*/tests
+       ${CMAKE_CURRENT_SOURCE_DIR}/*/*/*/*/tests)
   foreach(dir IN LISTS test_dirs)
     file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
     if(NOT tests)
