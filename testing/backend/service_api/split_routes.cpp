@@ -96,7 +96,8 @@ std::optional<BackendAnswer> SplitRoutes::answer(const ReceivedRequest& request,
   if (request.route == "/split-tunneling/presets") {
     if (request.method != "GET") return std::nullopt;
     if (auto refused = refuseWithoutBearer(request)) return refused;
-    return success(presets());
+    std::lock_guard lock(_mutex);
+    return success(_presets ? *_presets : presets());
   }
   if (request.route == "/split-tunneling/intent") return intent(request, state);
   return std::nullopt;
@@ -156,6 +157,11 @@ std::optional<BackendAnswer> SplitRoutes::intent(const ReceivedRequest& request,
 void SplitRoutes::setCarryoverAccepted(bool accepted) {
   std::lock_guard lock(_mutex);
   _carryoverAccepted = accepted;
+}
+
+void SplitRoutes::setPresets(json::Json list) {
+  std::lock_guard lock(_mutex);
+  _presets = std::move(list);
 }
 
 void SplitRoutes::setHomeCountry(std::string code) {

@@ -36,6 +36,9 @@ class SplitRoutes final : public ServiceApiModule {
   void setCarryoverAccepted(bool accepted);
   // The account's home country (at start "NL").
   void setHomeCountry(std::string code);
+  // Replaces the presets list that "/split-tunneling/presets" answers (at start the two
+  // built-in traffic presets).
+  void setPresets(json::Json presets);
   // The intent saved last; null before any.
   json::Json savedIntent(ServiceApiState& state);
 
@@ -45,6 +48,7 @@ class SplitRoutes final : public ServiceApiModule {
   std::mutex _mutex;
   bool _carryoverAccepted = true;
   std::string _homeCountry = "NL";
+  std::optional<json::Json> _presets;
 };
 
 }  // namespace korvel::testing::backend
