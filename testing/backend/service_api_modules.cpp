@@ -34,6 +34,7 @@
 #include "testing/backend/service_api/server_settings_routes.h"
 #include "testing/backend/service_api/relay_rule_routes.h"
 #include "testing/backend/service_api/split_routes.h"
+#include "testing/backend/service_api/order_routes.h"
 
 namespace korvel::testing::backend {
 
@@ -64,6 +65,7 @@ std::vector<std::unique_ptr<ServiceApiModule>> makeServiceApiModules(const Backe
   modules.push_back(std::make_unique<ServerSettingsRoutes>());
   modules.push_back(std::make_unique<RelayRuleRoutes>());
   modules.push_back(std::make_unique<SplitRoutes>());
+  modules.push_back(std::make_unique<OrderRoutes>());
   modules.push_back(std::make_unique<ApprovalRoutes>(settings));
   modules.push_back(std::make_unique<DeviceLinkRoutes>(settings));
   modules.push_back(std::make_unique<SessionRoutes>(settings));

@@ -1,0 +1,79 @@
+#include "app/services/checkout/pending_order.h"
+
+#include <charconv>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+
+#include "lib/json/members.h"
+#include "lib/text/trim.h"
+
+namespace korvel::app {
+
+namespace {
+
+std::string textOf(const json::Json& object, const char* key) {
+  const json::Json* value = json::presentMember(object, key);
+  if (value == nullptr) return {};
+  if (value->is_string()) return value->get<std::string>();
+  if (value->is_number_integer()) return std::to_string(value->get<std::int64_t>());
+  return {};
+}
+
+int integerOf(const json::Json& object, const char* key) {
+  const json::Json* value = json::presentMember(object, key);
+  if (value == nullptr) return 0;
+  if (value->is_number_integer()) return static_cast<int>(value->get<std::int64_t>());
+  if (!value->is_string()) return 0;
+  const std::string_view text = text::trim(value->get_ref<const std::string&>());
+  int parsed = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  return error == std::errc() && end == text.data() + text.size() ? parsed : 0;
+}
+
+bool flagOf(const json::Json& object, const char* key) { return json::booleanMember(object, key).value_or(false); }
+
+const json::Json& listOf(const json::Json& object, const char* key) {
+  static const json::Json kEmpty = json::Json::array();
+  const json::Json* value = json::presentMember(object, key);
+  return value != nullptr && value->is_array() ? *value : kEmpty;
+}
+
+}  // namespace
+
+std::optional<PendingOrder> PendingOrder::fromJson(const json::Json& value) {
+  if (!value.is_object()) return std::nullopt;
+  PendingOrder order;
+  order.invoiceId = textOf(value, "invoice_id");
+  order.packageId = textOf(value, "package_id");
+  order.groupId = textOf(value, "group_id");
+  order.termMonths = integerOf(value, "term_months");
+  order.subscription = flagOf(value, "subscription");
+  order.quantity = integerOf(value, "quantity");
+  for (const json::Json& entry : listOf(value, "locations")) {
+    if (!entry.is_object()) continue;
+    PendingOrderLocation place{.groupId = textOf(entry, "group_id")};
+    if (place.groupId.empty()) continue;
+    if (std::string city = textOf(entry, "city_id"); !city.empty()) place.cityId = std::move(city);
+    order.locations.push_back(std::move(place));
+  }
+  if (const json::Json* split = json::objectMember(value, "split")) {
+    PendingOrderSplit routed{.homeDirect = flagOf(*split, "home_direct"),
+                             .homeCountryName = textOf(*split, "home_country_name"),
+                             .entryPackageId = textOf(*split, "entry_package_id"),
+                             .entryServiceId = textOf(*split, "entry_service_id")};
+    for (const json::Json& entry : listOf(*split, "rules")) {
+      if (!entry.is_object()) continue;
+      PendingOrderSplitRule rule{.country = textOf(entry, "country"),
+                                 .countryName = textOf(entry, "country_name"),
+                                 .exitPackageId = textOf(entry, "exit_package_id"),
+                                 .exitServiceId = textOf(entry, "exit_service_id")};
+      if (rule.country.empty()) continue;
+      routed.rules.push_back(std::move(rule));
+    }
+    order.split = std::move(routed);
+  }
+  return order;
+}
+
+}  // namespace korvel::app

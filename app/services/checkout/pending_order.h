@@ -1,0 +1,68 @@
+#pragma once
+
+// PendingOrder: an unpaid order of the account whose checkout may be reopened: the invoice,
+// the package and group it was made for, its term, whether it is a subscription, how many
+// services it buys, the locations it was made for and, for a route, its split settings.
+//
+//   std::optional<PendingOrder> order = PendingOrder::fromJson(invoiceObject);
+//   for (const PendingOrderLocation& place : order->locations) ... place.groupId, place.cityId
+//
+// Read leniently: absent texts are empty, absent integers 0, flags true only for true;
+// locations without a group id and split rules without a country are left out.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/json/json.h"
+
+namespace korvel::app {
+
+struct PendingOrderLocation {
+  std::string groupId;
+  // None when the order names no city (an empty "city_id").
+  std::optional<std::string> cityId;
+
+  friend bool operator==(const PendingOrderLocation&, const PendingOrderLocation&) = default;
+};
+
+struct PendingOrderSplitRule {
+  std::string country;
+  std::string countryName;
+  std::string exitPackageId;
+  std::string exitServiceId;
+
+  friend bool operator==(const PendingOrderSplitRule&, const PendingOrderSplitRule&) = default;
+};
+
+struct PendingOrderSplit {
+  bool homeDirect = false;
+  std::string homeCountryName;
+  std::string entryPackageId;
+  std::string entryServiceId;
+  std::vector<PendingOrderSplitRule> rules;
+
+  friend bool operator==(const PendingOrderSplit&, const PendingOrderSplit&) = default;
+};
+
+struct PendingOrder {
+  std::string invoiceId;
+  std::string packageId;
+  std::string groupId;
+  int termMonths = 0;
+  bool subscription = false;
+  int quantity = 0;
+  std::vector<PendingOrderLocation> locations;
+  std::optional<PendingOrderSplit> split;
+
+  // "invoice_id", "package_id", "group_id" (texts or numbers), "term_months", "quantity"
+  // (integers, also as text), "subscription" (true only for true), "locations" (objects with
+  // "group_id" and "city_id") and "split" (an object: "home_direct", "home_country_name",
+  // "entry_package_id", "entry_service_id", "rules" of {"country", "country_name",
+  // "exit_package_id", "exit_service_id"}). None unless the value is an object.
+  static std::optional<PendingOrder> fromJson(const json::Json& value);
+
+  friend bool operator==(const PendingOrder&, const PendingOrder&) = default;
+};
+
+}  // namespace korvel::app
