@@ -119,6 +119,9 @@ BackendAnswer CatalogueRoutes::changeLocation(const ReceivedRequest& request, Se
   if (city.empty()) city = englishName(package->value("names", json::Json::array()));
   (*service)["location"] = city + ", " + upper(textOf(*country, "flag"));
   (*service)["flag"] = textOf(*country, "flag");
+  // The names the client shows the service's place by follow the move.
+  (*service)["country_names"] = country->value("names", json::Json::array());
+  (*service)["city_names"] = cityNames.empty() ? package->value("names", json::Json::array()) : cityNames;
   (*service)["group_id"] = groupId;
   (*service)["city_id"] = textOf(*package, "city_id");
   (*service)["location_key"] = textOf(*package, "location");

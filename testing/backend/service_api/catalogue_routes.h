@@ -7,10 +7,11 @@
 //                                              answered with or without a token
 //   GET  /services/{id}/available-locations    the catalogue's countries the service may move to
 //   POST /services/{id}/change-location        {"group_id", "city_id"?, "ru_open_check", "accept_closed"?}:
-//        moves the service to the country "group_id" (its city "city_id", else its first) and
-//        gives it a new configuration version, so the next services and configuration answers
-//        show it there. 400 "group_id_required" without a group, 404 "location_not_found" for a
-//        group or city the catalogue lacks, 409 "location_not_open_from_russia" with
+//        moves the service to the country "group_id" (its city "city_id", else its first):
+//        its location, flag, country and city names, group and city follow, and it gets a new
+//        configuration version, so the next services and configuration answers show it there.
+//        400 "group_id_required" without a group, 404 "location_not_found" for a group or city
+//        the catalogue lacks, 409 "location_not_open_from_russia" with
 //        "alternatives" for a group a test closed, unless "accept_closed" is true.
 
 #include <map>

@@ -3,9 +3,11 @@
 
 #include "app/features/business/business_state.h"
 #include "app/pages/home/state/home_page_state.h"
+#include "app/pages/settings/change_location/change_location_page.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/connection/my_vpn.h"
+#include "app/utils/navigation/my_navigator.h"
 
 namespace korvel::app {
 
@@ -70,8 +72,16 @@ toolkit::async::Task<void> HomePageState::_resetRuntimeServicesAndReload(bool fo
 toolkit::async::Task<void> HomePageState::_addNewServer() {
   std::shared_ptr<toolkit::ui::StateBase> keep = weak_from_this().lock();
   const AccountRequestScope scope = captureAccountRequestScope(MyApiAccountClient::instance());
-  // The location picker and the purchase entry open here once they exist; whatever the user
-  // did there, the list is reloaded on return.
+  // The location picker of a new order; whatever the user did there, the list is reloaded on
+  // return.
+  if (mounted() && toolkit::ui::Navigator::maybeOf(context()) != nullptr) {
+    const bool sharedFirst = _free._addServerFirstTab == PurchaseTab::shared;
+    toolkit::ui::WidgetPtr picker = ChangeLocationPage::create({.accountScope = scope, .initialSharedTab = sharedFirst});
+    toolkit::async::Future<std::optional<bool>> picked =
+        MyNavigator::pushToRight<bool>(context(), ChangeLocationPage::kRouteName, std::move(picker));
+    co_await picked;
+    if (!mounted()) co_return;
+  }
   toolkit::async::Task<void> reload = _resetRuntimeServicesAndReload();
   co_await reload;
   if (mounted() && scope.isCurrent()) update([this] { ++_servicesList._listRevision; });

@@ -5,7 +5,7 @@
 
 #include "app/widgets/home/sheet/vpn_source_filter.h"
 #include "app/pages/home/state/home_page_state.h"
-#include "app/pages/locations/change_location_page.h"
+#include "app/pages/settings/change_location/change_location_page.h"
 #include "app/services/api/my_api.h"
 #include "app/utils/navigation/my_navigator.h"
 #include "app/widgets/home/sheet/vpn_sheet_data.h"

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "app/pages/home/connection/tests/home_connection_world.h"
+#include "app/pages/settings/change_location/change_location_page.h"
 #include "app/services/connection/my_vpn.h"
+#include "app/utils/navigation/my_navigator.h"
 #include "platform/toolkit/ui/testing/finder.h"
 
 namespace korvel::app::testing {
@@ -26,6 +28,12 @@ class HomePowerButtonTest : public HomeConnectionWorld {
     state()._buttonPressed = true;
     auto pressed = press();
     tester.pump(5s);
+    // Adding a server opens the location picker over the home; the user leaves it.
+    pickerOpened = find::byType<ChangeLocationPage>().count() > 0;
+    if (pickerOpened) {
+      MyNavigator::pop(tester.element(find::byType<ChangeLocationPage>()));
+      tester.pump(5s);
+    }
     ASSERT_TRUE(pressed.isReady()) << "the press settles";
     if (pressed.hasError()) std::rethrow_exception(pressed.error());
   }
@@ -43,6 +51,8 @@ class HomePowerButtonTest : public HomeConnectionWorld {
     ASSERT_EQ(state().connectState(), ConnectState::connect);
     ASSERT_EQ(MyVPN::state().activeServiceId, "wg-1");
   }
+  // The last press opened the location picker.
+  bool pickerOpened = false;
   ui::Finder notice() const { return find::byKey(ui::ValueKey<std::string>::make(HomePageState::kAcknowledgeStaysConnectedKey)); }
 };
 
@@ -92,7 +102,7 @@ TEST_F(HomePowerButtonTest, WhatAPressDoesInEachState) {
          p._servicesList._services.clear();
          p._selectedService.reset();
        },
-       "button: tap, state=disconnect", "", false, nullptr},
+       "button: tap, state=disconnect", "", false, [this](HomePageState&) { EXPECT_TRUE(pickerOpened); }},
       {"no selection: the sheet opens and the reason is reported",
        [](HomePowerButtonTest&, HomePageState& p) { p._selectedService.reset(); },
        "button: cannot connect (please_select_location)",

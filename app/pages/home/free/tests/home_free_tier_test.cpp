@@ -287,6 +287,7 @@ TEST_F(HomeFreeTierTest, TheProblemSheetRunsTheChosenAction) {
     tester.tap(find::byKey(ui::ValueKey<std::string>::make(c.tap)));
     tester.pumpAndSettle();
     settle();
+    EXPECT_TRUE(leaveLocationPicker()) << "adding a server opens the location picker: " << c.tap;
     EXPECT_TRUE(shown.future().isReady()) << c.tap;
     EXPECT_EQ(page._free._addServerFirstTab, c.tab) << c.tap;
     EXPECT_TRUE(logged("free_upsell_click placement=home_error")) << c.tap;
@@ -470,6 +471,7 @@ TEST_F(HomeFreeTierTest, TheOneTimePurchasePutsTheTrialAwayAndReloads) {
   const int reads = servicesReads;
   auto opening = page._openOneTimePurchase();
   settle();
+  EXPECT_TRUE(leaveLocationPicker()) << "the new order's location picker";
   EXPECT_TRUE(opening.future().isReady());
   EXPECT_TRUE(page._free._trialDismissed);
   EXPECT_TRUE(logged("trial_offer_closed") && logged("reason=one_time_purchase"));

@@ -17,7 +17,9 @@
 
 #include "app/pages/home/state/tests/home_page_harness.h"
 #include "app/services/api_base/api_endpoint.h"
+#include "app/pages/settings/change_location/change_location_page.h"
 #include "app/services/api_base/tests/fake_endpoint_context.h"
+#include "app/utils/navigation/my_navigator.h"
 #include "app/services/connection/vpn_desired_state.h"
 #include "app/services/draxo/backend/split_exit_notice.h"
 #include "app/services/split_exits/split_exit_dismissals.h"
@@ -80,6 +82,15 @@ class HomeFreeWorld : public HomePageHarness {
   }
   void settle() {
     for (int i = 0; i < 40; ++i) tester.pump(std::chrono::milliseconds(100));
+  }
+  // Leaves the location picker that adding a server opened over the home, as the user's
+  // back button does; false when none was open.
+  bool leaveLocationPicker() {
+    const toolkit::ui::Finder picker = toolkit::ui::find::byType<ChangeLocationPage>();
+    if (picker.count() == 0) return false;
+    MyNavigator::pop(tester.element(picker));
+    settle();
+    return true;
   }
 
   std::shared_ptr<Preferences> prefs() {

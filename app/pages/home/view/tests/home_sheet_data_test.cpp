@@ -10,7 +10,7 @@
 #include "app/pages/home/home_page.h"
 #include "app/pages/home/home_tray_actions.h"
 #include "app/pages/home/state/home_page_state.h"
-#include "app/pages/locations/change_location_page.h"
+#include "app/pages/settings/change_location/change_location_page.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/api_base/tests/fake_endpoint_context.h"
