@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,13 @@ class OrderPlanScreensTlsTest : public testing::SignedInTlsTest {
   }
   void TearDown() override {
     if (active) {
+      // Work a screen started (the slots prefetch, the catalogue) may still wait on the network
+      // and resume on that screen's loop: the network ends it and every loop runs what that
+      // delivered while its screen stands; then the screens go, newest first.
+      MyAPI::_http().close(true);
+      pumpUntil([] { return false; }, std::chrono::milliseconds(50));
+      for (const std::unique_ptr<AppScreen>& screen : screens) screen->tester().idle();
+      while (!screens.empty()) screens.pop_back();
       RttVantage::setSources({});
       LocationRttCache::reset();
       forgetCachedFullPackageListForTesting();
@@ -65,6 +73,8 @@ class OrderPlanScreensTlsTest : public testing::SignedInTlsTest {
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     }
   }
+
+  std::vector<std::unique_ptr<AppScreen>> screens;
 };
 
 TEST_F(OrderPlanScreensTlsTest, RouteBesideAndAboveThePickerInEnglishAndArabic) {
@@ -76,7 +86,8 @@ TEST_F(OrderPlanScreensTlsTest, RouteBesideAndAboveThePickerInEnglishAndArabic) 
   for (const ScreenLook& look : screen_testing::screenLooks()) {
     for (const Window& window : {Window{"order_plan_wide", {900, 650}}, Window{"order_plan_stacked", {400, 720}}}) {
       forgetCachedFullPackageListForTesting();
-      AppScreen screen(look, window.size);
+      screens.push_back(std::make_unique<AppScreen>(look, window.size));
+      AppScreen& screen = *screens.back();
       screen.show(ChangeLocationPage::create({}));
       auto page = [&]() -> ChangeLocationState& {
         return screen.tester().state<ChangeLocationState>(ui::find::byType<ChangeLocationPage>());
