@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/pages/settings/change_location/tests/tls/change_location_screens.h"
 #include "app/pages/settings/change_location/tests/tls/change_location_world.h"
 #include "app/pages/settings/change_location/view/change_location_keys.h"
 #include "app/services/api_base/tests/tls/signed_in_tls_test.h"
@@ -54,33 +55,12 @@ class ChangeLocationScreensTlsTest : public testing::SignedInTlsTest {
   }
   void TearDown() override {
     if (active) {
-      // Work a screen started may still wait on the network and resume on that screen's loop:
-      // the network ends it (cancelled) and every loop runs what that delivered while its
-      // screen stands; then the screens go, newest first (each holds an executor scope over
-      // the one before it).
-      MyAPI::_http().close(true);
-      pumpUntil([] { return false; }, std::chrono::milliseconds(50));
-      for (const std::unique_ptr<AppScreen>& screen : screens) screen->tester().idle();
-      while (!screens.empty()) screens.pop_back();
+      closeScreens(screens, [&] { pumpUntil([] { return false; }, std::chrono::milliseconds(50)); });
       RttVantage::setSources({});
       LocationRttCache::reset();
       forgetCachedFullPackageListForTesting();
     }
     SignedInTlsTest::TearDown();
-  }
-
-  bool settle(AppScreen& screen, const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (true) {
-      screen.tester().pump();
-      screen.tester().idle();
-      if (done()) {
-        for (int i = 0; i < 6; ++i) screen.tester().pump(std::chrono::milliseconds(100));
-        return true;
-      }
-      if (std::chrono::steady_clock::now() >= end) return false;
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    }
   }
 
   std::vector<std::unique_ptr<AppScreen>> screens;
@@ -105,7 +85,7 @@ TEST_F(ChangeLocationScreensTlsTest, EachModeInEnglishAndArabic) {
       screens.push_back(std::make_unique<AppScreen>(look));
       AppScreen& screen = *screens.back();
       screen.show(mode.page());
-      ASSERT_TRUE(settle(screen, [&] {
+      ASSERT_TRUE(settleScreen(screen, [&] {
         if (ui::find::byType<ChangeLocationPage>().count() == 0) return false;
         ChangeLocationState& page = screen.tester().state<ChangeLocationState>(ui::find::byType<ChangeLocationPage>());
         return !page.loading && !page.countries.empty();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/pages/settings/change_location/tests/tls/change_location_screens.h"
 #include "app/pages/settings/change_location/tests/tls/change_location_world.h"
 #include "app/services/api_base/tests/tls/signed_in_tls_test.h"
 #include "app/services/locations/full_package_list.h"
@@ -46,32 +47,12 @@ class OrderPlanScreensTlsTest : public testing::SignedInTlsTest {
   }
   void TearDown() override {
     if (active) {
-      // Work a screen started (the slots prefetch, the catalogue) may still wait on the network
-      // and resume on that screen's loop: the network ends it and every loop runs what that
-      // delivered while its screen stands; then the screens go, newest first.
-      MyAPI::_http().close(true);
-      pumpUntil([] { return false; }, std::chrono::milliseconds(50));
-      for (const std::unique_ptr<AppScreen>& screen : screens) screen->tester().idle();
-      while (!screens.empty()) screens.pop_back();
+      closeScreens(screens, [&] { pumpUntil([] { return false; }, std::chrono::milliseconds(50)); });
       RttVantage::setSources({});
       LocationRttCache::reset();
       forgetCachedFullPackageListForTesting();
     }
     SignedInTlsTest::TearDown();
-  }
-
-  bool settle(AppScreen& screen, const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (true) {
-      screen.tester().pump();
-      screen.tester().idle();
-      if (done()) {
-        for (int i = 0; i < 6; ++i) screen.tester().pump(std::chrono::milliseconds(100));
-        return true;
-      }
-      if (std::chrono::steady_clock::now() >= end) return false;
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    }
   }
 
   std::vector<std::unique_ptr<AppScreen>> screens;
@@ -92,7 +73,7 @@ TEST_F(OrderPlanScreensTlsTest, RouteBesideAndAboveThePickerInEnglishAndArabic) 
       auto page = [&]() -> ChangeLocationState& {
         return screen.tester().state<ChangeLocationState>(ui::find::byType<ChangeLocationPage>());
       };
-      ASSERT_TRUE(settle(screen, [&] {
+      ASSERT_TRUE(settleScreen(screen, [&] {
         return ui::find::byType<ChangeLocationPage>().count() > 0 && !page().loading && !page().countries.empty();
       })) << window.name << " " << look.name();
       page().rebuild([&] {
@@ -102,7 +83,7 @@ TEST_F(OrderPlanScreensTlsTest, RouteBesideAndAboveThePickerInEnglishAndArabic) 
         page().plan = RoutePlan{};
         page().select(page().picks[1]);
       });
-      ASSERT_TRUE(settle(screen, [&] { return ui::find::byKey(key("order-plan-card")).count() > 0; }));
+      ASSERT_TRUE(settleScreen(screen, [&] { return ui::find::byKey(key("order-plan-card")).count() > 0; }));
       screen.waitForImages();
       screen.screenshot(window.name);
       screen.expectCleanAssets();
