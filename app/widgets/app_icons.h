@@ -26,5 +26,50 @@ inline const toolkit::ui::IconData linkOff{0xe16f};
 // A server (a place known by its address); a route that splits (split tunnelling).
 inline const toolkit::ui::IconData server{0xe875};
 inline const toolkit::ui::IconData alternateRoute{0xe0b6};
+// A network (a server's address families); a globe (traffic that leaves directly).
+inline const toolkit::ui::IconData router{0xe328};
+inline const toolkit::ui::IconData globe{0xe80b};
+
+// The settings page's account card and update entries.
+inline const toolkit::ui::IconData person{0xe7fd};
+inline const toolkit::ui::IconData logout{0xe9ba};
+inline const toolkit::ui::IconData alternateEmail{0xe0e6};
+inline const toolkit::ui::IconData switchAccount{0xe9ed};
+inline const toolkit::ui::IconData systemUpdate{0xe62a};
+inline const toolkit::ui::IconData restart{0xf053};
+inline const toolkit::ui::IconData arrowDownward{0xe5db};
+inline const toolkit::ui::IconData checkCircle{0xe86c};
+inline const toolkit::ui::IconData errorOutline{0xe001};
+inline const toolkit::ui::IconData cardGiftcard{0xe8f6};
+inline const toolkit::ui::IconData contentCopy{0xe14d};
+inline const toolkit::ui::IconData helpOutline{0xe8fd};
+
+// The battery saver (its entry, sheet and explanation rows) and the Draxo diagnostics sheet.
+inline const toolkit::ui::IconData batterySaver{0xefde};
+inline const toolkit::ui::IconData eco{0xea35};
+inline const toolkit::ui::IconData bedtime{0xef44};
+inline const toolkit::ui::IconData speed{0xe9e4};
+inline const toolkit::ui::IconData bugReport{0xe868};
+inline const toolkit::ui::IconData send{0xe163};
+inline const toolkit::ui::IconData deleteOutline{0xe92e};
+inline const toolkit::ui::IconData radioChecked{0xe837};
+inline const toolkit::ui::IconData radioUnchecked{0xe836};
+// The guest banner of a shared service and the upgrade to a personal one.
+inline const toolkit::ui::IconData people{0xe7fb};
+inline const toolkit::ui::IconData workspacePremium{0xe7af};
+
+// The settings page's shortcuts and entries.
+inline const toolkit::ui::IconData login{0xea77};
+inline const toolkit::ui::IconData autorenew{0xe863};
+inline const toolkit::ui::IconData history{0xe889};
+inline const toolkit::ui::IconData share{0xe80d};
+inline const toolkit::ui::IconData devices{0xe1b1};
+inline const toolkit::ui::IconData groupAdd{0xe7f0};
+inline const toolkit::ui::IconData language{0xe894};
+inline const toolkit::ui::IconData desktopWindows{0xe30c};
+inline const toolkit::ui::IconData link{0xe157};
+inline const toolkit::ui::IconData tv{0xe333};
+inline const toolkit::ui::IconData terminal{0xeb8e};
+inline const toolkit::ui::IconData supportAgent{0xf0e2};
 
 }  // namespace korvel::app::AppIcons

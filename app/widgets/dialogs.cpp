@@ -109,7 +109,7 @@ ui::WidgetPtr AppConfirmDialog::build(ui::BuildContext& context) const {
   ui::WidgetList actions{std::move(confirm)};
   if (r.showCancel) {
     actions.push_back(ui::SizedBox::create({.height = 8}));
-    actions.push_back(textAction(nullptr, r.cancelText.value_or(ui::Localizations::of(context).tr("cancel")),
+    actions.push_back(textAction(r.cancelKey, r.cancelText.value_or(ui::Localizations::of(context).tr("cancel")),
                                  closeWith(context, false)));
   }
   return ui::AlertDialog::create({

@@ -31,6 +31,8 @@ struct AppConfirmDialogRequest {
   toolkit::ui::KeyRef confirmKey;
   // Unset: the text of "cancel".
   std::optional<std::string> cancelText;
+  // Borne by the cancel control.
+  toolkit::ui::KeyRef cancelKey;
   // A filled red confirm button instead of the primary button.
   bool danger = false;
   bool showCancel = true;

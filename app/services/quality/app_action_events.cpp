@@ -15,11 +15,32 @@ void AppActionEvents::send(const std::string& name, const json::Json& properties
   ClientDiagnostics::recordEvent(name, kept);
 }
 
+toolkit::async::Future<void> AppActionEvents::record(const std::string& name, const json::Json& properties,
+                                                     bool anywhere) {
+  try {
+    send(name, properties, anywhere);
+  } catch (...) {
+    // An event that cannot be recorded holds nothing up.
+  }
+  return toolkit::async::makeReadyFuture();
+}
+
 void AppActionEvents::setting(const std::string& name, const json::Json& value) {
   try {
     send("setting_changed", {{"setting", name}, {"value", value}});
   } catch (...) {
     // A settings action that cannot be recorded changes nothing else.
+  }
+}
+
+void AppActionEvents::setting(const std::string& name, const json::Json& value, const SettingDetails& details) {
+  try {
+    json::Json properties{{"setting", name}, {"value", value}};
+    if (details.option) properties["option"] = *details.option;
+    if (details.serviceId) properties["service_id"] = *details.serviceId;
+    send("setting_changed", properties);
+  } catch (...) {
+    // As above: nothing else depends on the record.
   }
 }
 

@@ -7,9 +7,11 @@
 //
 //   AppActionEvents::send("push_opened", {{"kind", "renewal"}, {"source", "local"}});
 
+#include <optional>
 #include <string>
 
 #include "lib/json/json.h"
+#include "platform/toolkit/async/future.h"
 
 namespace korvel::app {
 
@@ -17,9 +19,20 @@ class AppActionEvents {
  public:
   // `anywhere`: sent also while signed out (anonymously).
   static void send(const std::string& name, const json::Json& properties = json::Json::object(), bool anywhere = false);
+  // As send, for a caller that waits until the event is recorded (the sign-out waits a
+  // bounded time); it never fails.
+  static toolkit::async::Future<void> record(const std::string& name, const json::Json& properties = json::Json::object(),
+                                             bool anywhere = false);
   // One change of a setting ("kill_switch", true): the event "setting_changed" with
   // "setting" and "value". Nothing to wait for; failures are ignored.
   static void setting(const std::string& name, const json::Json& value);
+  // The same with what the change was about: "option" and "service_id", each left out when
+  // none or empty.
+  struct SettingDetails {
+    std::optional<std::string> option;
+    std::optional<std::string> serviceId;
+  };
+  static void setting(const std::string& name, const json::Json& value, const SettingDetails& details);
 };
 
 }  // namespace korvel::app
