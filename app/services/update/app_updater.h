@@ -13,8 +13,8 @@
 
 namespace korvel::app {
 
-// What started an update check.
-enum class UpdateTrigger { schedule, menu };
+// What started an update check (manual: the settings page's update entry).
+enum class UpdateTrigger { schedule, menu, manual };
 
 class AppUpdater {
  public:

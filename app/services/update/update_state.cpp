@@ -1,5 +1,6 @@
 #include "app/services/update/update_state.h"
 
+#include <algorithm>
 #include <regex>
 
 #include "app/services/preferences/preferences.h"
@@ -29,6 +30,89 @@ std::string_view updateOfferTargetName(UpdateOfferTarget target) {
     case UpdateOfferTarget::download: return "download";
   }
   return "download";
+}
+
+std::string_view updateCheckOriginName(UpdateCheckOrigin origin) {
+  switch (origin) {
+    case UpdateCheckOrigin::automatic: return "auto";
+    case UpdateCheckOrigin::manual: return "manual";
+    case UpdateCheckOrigin::menu: return "menu";
+  }
+  return "auto";
+}
+
+std::string_view updateFailureKindName(UpdateFailureKind kind) {
+  switch (kind) {
+    case UpdateFailureKind::network: return "network";
+    case UpdateFailureKind::integrity: return "integrity";
+    case UpdateFailureKind::disk: return "disk";
+    case UpdateFailureKind::install: return "install";
+  }
+  return "network";
+}
+
+std::string_view updateInstallMethodName(UpdateInstallMethod method) {
+  switch (method) {
+    case UpdateInstallMethod::innoSilent: return "innoSilent";
+    case UpdateInstallMethod::macOpenDmg: return "macOpenDmg";
+    case UpdateInstallMethod::linuxPackage: return "linuxPackage";
+    case UpdateInstallMethod::linuxRepoCommand: return "linuxRepoCommand";
+  }
+  return "innoSilent";
+}
+
+std::string UpdateOffer::label(std::string_view clientVersion) const {
+  const std::optional<AppVersion> offered = AppVersion::tryParse(version);
+  if (!offered) return version;
+  std::string dotted =
+      std::to_string(offered->major) + "." + std::to_string(offered->minor) + "." + std::to_string(offered->patch);
+  const std::optional<AppVersion> client = AppVersion::tryParse(clientVersion);
+  if (offered->build && client && AppVersion::compareMarketing(*offered, *client) == 0) {
+    dotted += " (" + std::to_string(*offered->build) + ")";
+  }
+  return dotted;
+}
+
+std::optional<double> UpdateState::progress() const {
+  if (total < 1) return std::nullopt;
+  const double ratio = static_cast<double>(received) / static_cast<double>(total);
+  return std::clamp(ratio, 0.0, 1.0);
+}
+
+UpdateState UpdateState::copyWith(const UpdateStateChange& change) const {
+  UpdateState next = *this;
+  if (change.phase) next.phase = *change.phase;
+  if (change.offer) next.offer = *change.offer;
+  if (change.trigger) next.trigger = *change.trigger;
+  if (change.received) next.received = *change.received;
+  if (change.total) next.total = *change.total;
+  if (change.method) next.method = *change.method;
+  if (change.vpnConnected) next.vpnConnected = *change.vpnConnected;
+  if (change.dismissed) next.dismissed = *change.dismissed;
+  next.failure = change.failure;
+  if (!change.failure) {
+    next.failedStep.reset();
+  } else if (change.failedStep) {
+    next.failedStep = change.failedStep;
+  }
+  return next;
+}
+
+std::string UpdateState::toString() const {
+  std::string out = "UpdateState(";
+  out += updatePhaseName(phase);
+  out += ", ";
+  out += offer ? offer->version : std::string("null");
+  out += ", ";
+  out += updateCheckOriginName(trigger);
+  out += ", " + std::to_string(received) + "/" + std::to_string(total) + ", ";
+  out += failedStep ? *failedStep : std::string("null");
+  out += " ";
+  out += failure ? std::string(updateFailureKindName(failure->kind)) : std::string("null");
+  out += ", ";
+  out += method ? std::string(updateInstallMethodName(*method)) : std::string("null");
+  out += ")";
+  return out;
 }
 
 std::string UpdateState::stepKey() const {

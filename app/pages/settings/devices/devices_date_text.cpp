@@ -1,4 +1,4 @@
-// The version label and the date text of the devices page.
+// The date text of the devices page.
 
 #include <unicode/udat.h>
 #include <unicode/udatpg.h>
@@ -42,12 +42,6 @@ std::string formatSkeleton(time::MicroTime at, const std::string& locale, const 
 }
 
 }  // namespace
-
-std::string devicesVersionLabel(std::string_view version) {
-  const std::size_t plus = version.find('+', 1);
-  if (plus == std::string_view::npos || plus + 1 >= version.size()) return std::string(version);
-  return std::string(version.substr(0, plus)) + " (" + std::string(version.substr(plus + 1)) + ")";
-}
 
 std::string devicesDateTimeText(time::MicroTime at, std::string_view language) {
   const std::string locale(language.empty() ? "en" : language);

@@ -10,6 +10,7 @@
 #include "app/services/api/my_api.h"
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/call_results/account_request_scope.h"
+#include "app/services/update/version_label.h"
 #include "app/widgets/auth/auth_events.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/dialogs.h"
@@ -65,7 +66,7 @@ std::string buildLine(const Localizations& texts, const AccountSession& s) {
   std::vector<std::string> parts;
   const std::string platform = platformLabel(s.platform.value_or(""));
   if (!platform.empty()) parts.push_back(platform);
-  if (s.appVersion) parts.push_back(texts.tr("devices_app_version", {{"version", devicesVersionLabel(*s.appVersion)}}));
+  if (s.appVersion) parts.push_back(texts.tr("devices_app_version", {{"version", versionLabel(*s.appVersion)}}));
   if (s.install) {
     const std::string install = installLabel(*s.install);
     if (!install.empty()) parts.push_back(install);

@@ -32,10 +32,6 @@ class DevicesPage final : public toolkit::ui::PropsWidget<DevicesPage, toolkit::
   std::shared_ptr<toolkit::ui::StateBase> createState() const override;
 };
 
-// "1.2.3+45" -> "1.2.3 (45)"; a text without a "+" inside it (after its first character and
-// before its last) stays as it is.
-std::string devicesVersionLabel(std::string_view version);
-
 // The moment as the page shows it: the language's abbreviated month, day and year, ", ",
 // then 24-hour hours and minutes, in the local zone.
 std::string devicesDateTimeText(time::MicroTime at, std::string_view language);

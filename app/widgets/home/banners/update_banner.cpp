@@ -8,6 +8,7 @@
 #include "app/services/site/korvel_outbound_links.h"
 #include "app/services/update/update_available_banner.h"
 #include "app/utils/navigation/tv_device.h"
+#include "app/widgets/update/update_status_card.h"
 #include "app/widgets/home/status/status_widgets.h"
 #include "platform/toolkit/ui/material/buttons.h"
 #include "platform/toolkit/ui/material/icon.h"
@@ -179,81 +180,53 @@ class HomeUpdateBannerState final : public ui::State<HomeUpdateBanner> {
   static std::string versionText() { return ClientIdentity::version(); }
 
   ui::WidgetPtr _card(ui::BuildContext& context, const UpdateState& state) {
-    const toolkit::l10n::Localizations& texts = ui::Localizations::of(context);
     const std::weak_ptr<ui::StateBase> weak = weak_from_this();
     auto self = [weak] { return std::static_pointer_cast<HomeUpdateBannerState>(weak.lock()); };
-    const std::string version = state.offer ? state.offer->version : std::string();
-    std::string title;
-    std::string line;
-    ui::WidgetList actions;
-    auto action = [&](const std::string& key, std::function<void()> run, bool primary) {
-      ui::WidgetPtr label = ui::Text::create({.data = texts.tr(key)});
-      actions.push_back(primary ? ui::WidgetPtr(ui::FilledButton::create({.onPressed = std::move(run), .child = label}))
-                                : ui::WidgetPtr(ui::TextButton::create({.onPressed = std::move(run), .child = label})));
-    };
-    std::function<void()> tap;
-    // The link card's own dismiss text is its close control.
-    bool linkCard = false;
-    switch (state.phase) {
-      case UpdatePhase::available:
-        title = texts.tr("update_available_title", {{"version", version}});
-        if (state.offer && !state.installableInApp) {
-          switch (state.offer->target) {
-            case UpdateOfferTarget::appStore: line = texts.tr("update_available_app_store"); break;
-            case UpdateOfferTarget::testFlight: line = texts.tr("update_available_testflight"); break;
-            case UpdateOfferTarget::googlePlay: line = texts.tr("update_available_google_play"); break;
-            case UpdateOfferTarget::download: line = texts.tr("update_available_download"); break;
-          }
-          linkCard = true;
-          const UpdateOffer offer = *state.offer;
-          tap = [offer] {
-            updatePromptEvent("update_prompt_accepted", offer);
-            launchUrl(offer.link, LaunchMode::externalApplication).ignore();
-          };
-          action("update_available_dismiss", [self] { if (auto s = self()) s->_close(); }, false);
-        } else {
-          action("update_action_update",
-                 [state] {
-                   if (state.offer) updatePromptEvent("update_prompt_accepted", *state.offer);
-                   AppUpdateFlow::instance().download();
-                 },
-                 true);
-          action("update_available_dismiss", [self] { if (auto s = self()) s->_close(); }, false);
-        }
-        break;
-      case UpdatePhase::checking: title = texts.tr("update_status_checking"); break;
-      case UpdatePhase::upToDate: title = texts.tr("update_status_up_to_date"); break;
-      case UpdatePhase::downloading:
-        title = texts.tr("update_status_downloading", {{"version", version}});
-        action("update_action_cancel", [self] { if (auto s = self()) s->_cancel(); }, false);
-        break;
-      case UpdatePhase::ready:
-        title = texts.tr("update_status_ready", {{"version", version}});
-        action("update_action_restart", [] { AppUpdateFlow::instance().restartToUpdate(); }, true);
-        break;
-      case UpdatePhase::installing: title = texts.tr("update_status_installing"); break;
-      case UpdatePhase::failed:
-        title = texts.tr("update_status_failed");
-        action("update_action_retry", [] { AppUpdateFlow::instance().retry(); }, true);
-        break;
-      case UpdatePhase::idle: break;
+    if (state.phase == UpdatePhase::available && state.offer && !state.installableInApp) {
+      return _linkCard(context, *state.offer, [self] {
+        if (auto s = self()) s->_close();
+      });
     }
+    return UpdateStatusCard::create({.state = state,
+                                     .clientVersion = versionText(),
+                                     .onUpdate =
+                                         [state] {
+                                           if (state.offer) updatePromptEvent("update_prompt_accepted", *state.offer);
+                                           AppUpdateFlow::instance().download();
+                                         },
+                                     .onCancel = [self] { if (auto s = self()) s->_cancel(); },
+                                     .onRestart = [] { AppUpdateFlow::instance().restartToUpdate(); },
+                                     .onRetry = [] { AppUpdateFlow::instance().retry(); },
+                                     .onDismiss = [self] { if (auto s = self()) s->_close(); },
+                                     .onOpenPackage = [] { AppUpdateFlow::instance().restartToUpdate(); },
+                                     .onCommandCopied = [] { AppUpdateFlow::instance().linuxCommandCopied(); }});
+  }
+
+  // The link card of an offer that installs outside the app: its tap records the acceptance
+  // and opens the offer's link; its dismiss text closes it.
+  static ui::WidgetPtr _linkCard(ui::BuildContext& context, const UpdateOffer& offer, std::function<void()> close) {
+    const toolkit::l10n::Localizations& texts = ui::Localizations::of(context);
+    const std::string title = texts.tr("update_available_title", {{"version", offer.version}});
+    std::string line;
+    switch (offer.target) {
+      case UpdateOfferTarget::appStore: line = texts.tr("update_available_app_store"); break;
+      case UpdateOfferTarget::testFlight: line = texts.tr("update_available_testflight"); break;
+      case UpdateOfferTarget::googlePlay: line = texts.tr("update_available_google_play"); break;
+      case UpdateOfferTarget::download: line = texts.tr("update_available_download"); break;
+    }
+    std::function<void()> tap = [offer] {
+      updatePromptEvent("update_prompt_accepted", offer);
+      launchUrl(offer.link, LaunchMode::externalApplication).ignore();
+    };
+    ui::WidgetList actions{ui::TextButton::create(
+        {.onPressed = std::move(close), .child = ui::Text::create({.data = texts.tr("update_available_dismiss")})})};
     const std::string current = versionText();
     ui::WidgetList column;
     ui::WidgetList head = {ui::Icon::create({.icon = status_icons::sync, .size = 22, .color = ui::Color(0xFF9DB8F2)}),
                            ui::SizedBox::create({.width = 10}),
                            ui::Expanded::create({.child = ui::Text::create(
                                                      {.data = title, .style = statusTextStyle(ui::Color(0xFFFFFFFF), 15, ui::FontWeight::bold)})})};
-    if (!linkCard) {
-      head.push_back(ui::IconButton::create({.icon = ui::Icons::close,
-                                             .onPressed = [self] { if (auto s = self()) s->_close(); },
-                                             .iconSize = 18,
-                                             .size = 36,
-                                             .color = ui::Color(0xFFB4C4E4),
-                                             .tooltip = texts.tr("close")}));
-    } else {
-      head.push_back(ui::SizedBox::create({.height = 36}));
-    }
+    head.push_back(ui::SizedBox::create({.height = 36}));
     column.push_back(ui::Row::create({.children = std::move(head)}));
     if (!line.empty()) {
       column.push_back(ui::Text::create({.data = line, .style = statusTextStyle(kStatusMutedBlue, 13, ui::FontWeight::w500)}));

@@ -15,6 +15,7 @@
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/api_base/tests/fake_endpoint_context.h"
+#include "app/services/update/version_label.h"
 #include "app/utils/testing/access_token_of.h"
 #include "app/utils/testing/app_screenshots.h"
 #include "lib/json/json.h"
@@ -212,7 +213,7 @@ TEST(DevicesPageLabels, VersionsAndDates) {
   for (const auto& [in, out] : std::vector<std::pair<std::string, std::string>>{
            {"1.2.3+45", "1.2.3 (45)"}, {"2.0.1+310", "2.0.1 (310)"}, {"1.2.3+", "1.2.3+"}, {"+45", "+45"}, {"1.2", "1.2"},
            {"1+2+3", "1 (2+3)"}}) {
-    EXPECT_EQ(devicesVersionLabel(in), out) << in;
+    EXPECT_EQ(versionLabel(in), out) << in;
   }
   const time::MicroTime at = *time::parseIso8601("2026-03-04T05:06:07Z");
   const std::string en = devicesDateTimeText(at, "en");

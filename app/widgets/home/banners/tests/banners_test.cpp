@@ -130,7 +130,7 @@ class BannersViewTest : public ::testing::Test {
     tester.pumpWidget(ui::Localizations::create(
         {.localizations = widget_testing::texts({{"update_available_title", "Version {version} is available"},
                                                  {"business_invitation_strip_text", "Invitation to {company}"},
-                                                 {"update_status_up_to_date", "You have the latest version"},
+                                                 {"update_up_to_date", "You have the latest version"},
                                                  {"update_available_dismiss", "Not now"},
                                                  {"update_action_update", "Update"},
                                                  {"close", "Close"},
@@ -167,8 +167,9 @@ TEST_F(BannersViewTest, AnOfferIsShownAndItsPromptRecordedOncePerVersion) {
     return n;
   };
   EXPECT_EQ(prompts(), 1u);
-  // The user closes it: hidden from then on, and the version is stored as dismissed.
-  tester.tap(find::text("Not now"));
+  // The user closes the status card: hidden from then on, and the version is stored as
+  // dismissed.
+  tester.tap(find::byKey(ui::ValueKey<std::string>::make("update-card-dismiss")));
   tester.idle();
   tester.pump();
   EXPECT_FALSE(shows("Version 2.0.0"));
@@ -184,13 +185,31 @@ TEST_F(BannersViewTest, ClosingTheUpToDateCardOfAMenuCheckReturnsTheUpdaterToIdl
   AppUpdateFlow::instance().state().setValue(UpdateState{.phase = UpdatePhase::upToDate, .trigger = UpdateCheckOrigin::menu});
   tester.pump();
   EXPECT_TRUE(shows("You have the latest version"));
-  tester.tap(find::byWidgetPredicate([](const ui::Widget& w) {
-    auto* button = dynamic_cast<const ui::IconButton*>(&w);
-    return button && button->props.tooltip == "Close";
-  }));
+  tester.tap(find::byKey(ui::ValueKey<std::string>::make("update-card-dismiss")));
   tester.pump();
   EXPECT_EQ(AppUpdateFlow::instance().state().value().phase, UpdatePhase::idle);
   EXPECT_FALSE(shows("latest version"));
+}
+
+TEST_F(BannersViewTest, AnInAppOfferShowsTheStatusCardWhoseUpdateRecordsTheAcceptance) {
+  log::ScopedLogCapture logs;
+  show(banner());
+  UpdateState offer = offerState(UpdatePhase::available, "2.0.0");
+  offer.installableInApp = true;
+  AppUpdateFlow::instance().state().setValue(offer);
+  tester.pump();
+  EXPECT_FALSE(tester.elements(find::byKey(ui::ValueKey<std::string>::make("update-card-available"))).empty());
+  tester.tap(find::byKey(ui::ValueKey<std::string>::make("update-card-update")));
+  EXPECT_TRUE(logs.containsFragment("update_prompt_accepted version=2.0.0 target=download"))
+      << ::testing::PrintToString(logs.formatted());
+  // The download's card offers the cancel, which brings the offer back.
+  UpdateState downloading = offer;
+  downloading.phase = UpdatePhase::downloading;
+  AppUpdateFlow::instance().state().setValue(downloading);
+  tester.pump();
+  tester.tap(find::byKey(ui::ValueKey<std::string>::make("update-card-cancel")));
+  tester.pump();
+  EXPECT_EQ(AppUpdateFlow::instance().state().value().phase, UpdatePhase::available);
 }
 
 TEST_F(BannersViewTest, InTvModeTheBannerAsksNoCheckAndShowsNothing) {
