@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "lib/json/reader.h"
+#include "native/draxo/saver/saver_config.h"
 #include "testing/live/live_support.h"
 
 namespace korvel::testing::live {
@@ -51,7 +52,7 @@ LiveClient::~LiveClient() {
 }
 
 std::vector<std::string> LiveClient::environment() const {
-  return {"XDG_RUNTIME_DIR=" + (_root / "runtime").string(),
+  std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + (_root / "runtime").string(),
           "XDG_CONFIG_HOME=" + (_root / "config").string(),
           "XDG_DATA_HOME=" + (_root / "share").string(),
           "HOME=" + _root.string(),
@@ -63,6 +64,11 @@ std::vector<std::string> LiveClient::environment() const {
           "KORVEL_LOG_LEVEL=debug",
           "QT_QPA_PLATFORM=offscreen",
           "PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
+  // The world's idle time before the core's battery saver parks, as the core's own setting.
+  if (_world.settings().saverParkAfterMs > 0) {
+    env.push_back(std::string(core::saver::kParkAfterSetting) + "=" + std::to_string(_world.settings().saverParkAfterMs));
+  }
+  return env;
 }
 
 bool LiveClient::start(std::string& failure) {

@@ -1,10 +1,12 @@
 #include "testing/world/world_settings.h"
 
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 
 #include "lib/runtime/conn_address.h"
 #include "lib/text/dns_name.h"
+#include "lib/text/number_text.h"
 
 namespace korvel::testing::world {
 
@@ -65,6 +67,13 @@ WorldSettings worldSettingsFromEnvironment(const std::string& prefix) {
   }
   s.tunnelDns = address("KORVEL_WORLD_TUNNEL_DNS", s.tunnelDns);
   s.workDir = text("KORVEL_WORLD_DIR", s.workDir);
+  const std::string parkAfter = text("KORVEL_WORLD_SAVER_PARK_AFTER_MS", std::to_string(s.saverParkAfterMs));
+  const std::optional<std::uint64_t> parkAfterMs = text::wholeNumber(parkAfter);
+  if (!parkAfterMs || *parkAfterMs > 3600000) {
+    throw std::invalid_argument("KORVEL_WORLD_SAVER_PARK_AFTER_MS is no whole number of milliseconds up to an hour: " +
+                                parkAfter);
+  }
+  s.saverParkAfterMs = static_cast<std::uint32_t>(*parkAfterMs);
   if (s.backendAddress == s.nodeAddress) {
     throw std::invalid_argument("the backend must listen on an address other than the node's");
   }

@@ -63,6 +63,10 @@ struct WorldSettings {
   bool nodeAllowsForwarding = false;
   std::string nodeLogLevel;
 
+  // How long the tunnel of a client started in the world is idle before the tunnel core's
+  // battery saver parks its spare carriers, in milliseconds; 0: the core's own delay.
+  std::uint32_t saverParkAfterMs = 0;
+
   // The folder the world's own folder "<prefix>-world" is made in (it keeps the
   // authority's PEM, the destination's certificate and the node's folders); empty: /tmp.
   // That folder alone is removed with the world, and by the next world of the prefix.
@@ -80,7 +84,7 @@ struct WorldSettings {
 // KORVEL_WORLD_DESTINATION_ADDRESS, KORVEL_WORLD_HTTP_PORT, KORVEL_WORLD_HTTPS_PORT,
 // KORVEL_WORLD_DNS_PORT, KORVEL_WORLD_DESTINATION_NAME, KORVEL_WORLD_TUNNEL_DNS,
 // KORVEL_WORLD_DIR, KORVEL_WORLD_PROBE_PORT, KORVEL_SPEED_POINT_PORT (the app reads the same
-// one). `prefix` is the default of KORVEL_WORLD_PREFIX.
+// one), KORVEL_WORLD_SAVER_PARK_AFTER_MS. `prefix` is the default of KORVEL_WORLD_PREFIX.
 WorldSettings worldSettingsFromEnvironment(const std::string& prefix = "korvel");
 
 }  // namespace korvel::testing::world

@@ -1,12 +1,15 @@
 #pragma once
 
-// The battery saver's fixed settings.
+// The battery saver's settings: fixed, but for the idle time before a park, which the
+// environment may set.
 
 #include "lib/time/clock.h"
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace korvel::core::saver {
 
@@ -24,8 +27,16 @@ struct SaverConfig {
   time::Duration check = std::chrono::seconds(15);
 };
 
-// The configuration above; `check` is a quarter of `parkAfter`, at most 15 s and at least 1 ms.
+// The environment variable that sets `parkAfter` in whole milliseconds (1 to kMaxParkAfterMs);
+// unset or anything else keeps the default. Test worlds use it for a short idle time.
+inline constexpr const char* kParkAfterSetting = "KORVEL_DRAXO_SAVER_PARK_AFTER_MS";
+inline constexpr std::uint64_t kMaxParkAfterMs = 3600000;
+
+// The configuration above with the park delay of the environment; `check` is a quarter of
+// `parkAfter`, at most 15 s and at least 1 ms.
 SaverConfig currentSaverConfig();
+// The same for a given setting text (none: unset).
+SaverConfig saverConfigFor(std::optional<std::string_view> parkAfterMs);
 // `check` for a given `parkAfter`.
 time::Duration checkPeriod(time::Duration parkAfter);
 

@@ -98,6 +98,7 @@ class LiveTunnelTest : public ::testing::Test {
     if (::geteuid() != 0) KORVEL_PEER_UNAVAILABLE("the world's namespaces need root");
     if (::access("/dev/net/tun", R_OK | W_OK) != 0) KORVEL_PEER_UNAVAILABLE("no /dev/net/tun");
     settings = liveWorldSettings();
+    adjustSettings(settings);
     auto made = world::World::create(settings);
     if (!made) KORVEL_PEER_UNAVAILABLE("the world cannot be made: " + made.error().message());
     w = std::move(*made);
@@ -107,6 +108,9 @@ class LiveTunnelTest : public ::testing::Test {
     ASSERT_TRUE(client->start(failure)) << "korvel_vpn does not come up in the world: " << failure;
     baseline = networkStateOf(w->network().client());
   }
+
+  // A test's own world settings, before the world is made.
+  virtual void adjustSettings(world::WorldSettings& worldSettings) { (void)worldSettings; }
 
   void TearDown() override {
     if (HasFailure() && client) std::cerr << "korvel_vpn's log:\n" << client->output() << "\n";

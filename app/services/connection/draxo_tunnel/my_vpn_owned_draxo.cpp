@@ -245,8 +245,11 @@ Task<MyVPN::DraxoSettingApply> applySettingTask(MyVPN::DraxoStartSettingOptions 
     co_return Apply::nextConnect;
   }
   const std::string serviceId = *MyVPN::state().activeServiceId;
-  const Future<bool> reconnected =
-      options.reconnect ? options.reconnect(serviceId) : MyVPN::reconnectIfActive(serviceId);
+  // A start setting reaches the core only when the tunnel starts again: the in-place apply a
+  // reconnect tries first for a connected Draxo tunnel carries server changes, not start
+  // options, so the default reconnect restarts the tunnel.
+  const Future<bool> reconnected = options.reconnect ? options.reconnect(serviceId)
+                                                     : MyVPN::reconnectIfActive(serviceId, {.forceReconnect = true});
   co_return co_await reconnected ? Apply::reconnected : Apply::nextConnect;
 }
 

@@ -71,6 +71,32 @@ TEST_F(BatterySaverTest, TheConfigurationIsFixed) {
   EXPECT_EQ(checkPeriod(10min), 15s);
 }
 
+TEST(SaverConfigTest, TheParkDelaySettingTakesWholeMillisecondsInRange) {
+  struct Case {
+    std::optional<std::string_view> setting;
+    time::Duration parkAfter;
+    time::Duration check;
+  };
+  const Case cases[] = {
+      {std::nullopt, 60s, 15s},
+      {"2000", 2s, 500ms},
+      {"1", 1ms, 1ms},
+      {"3600000", 3600s, 15s},
+      {"3600001", 60s, 15s},
+      {"0", 60s, 15s},
+      {"", 60s, 15s},
+      {"-5", 60s, 15s},
+      {"2s", 60s, 15s},
+      {" 2000", 60s, 15s},
+  };
+  for (const Case& c : cases) {
+    const SaverConfig cfg = saverConfigFor(c.setting);
+    EXPECT_EQ(cfg.parkAfter, c.parkAfter) << c.setting.value_or("(unset)");
+    EXPECT_EQ(cfg.check, c.check) << c.setting.value_or("(unset)");
+    EXPECT_EQ(cfg.idleBytes, 16384u);
+  }
+}
+
 TEST_F(BatterySaverTest, AnIdleTunnelParksAtTheFourthCheck) {
   EXPECT_EQ(pool->attached.lock(), saver);
   clock.advance(45s);
