@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/models/speed_limit.h"
 #include "lib/json/json.h"
 #include "platform/toolkit/async/change_notifier.h"
 #include "platform/toolkit/async/future.h"
@@ -46,6 +47,9 @@ class BusinessState : public toolkit::async::ChangeNotifier {
   // grant is loaded.
   std::optional<std::string> organizationForService(const std::string& /*serviceId*/) const { return std::nullopt; }
   std::optional<std::string> companyForService(const std::string& /*serviceId*/) const { return std::nullopt; }
+  // The speed limit of the first company grant for that service id; none while no grant is
+  // loaded.
+  std::optional<SpeedLimitValue> speedLimitForService(const std::string& /*serviceId*/) const { return std::nullopt; }
   // The bundles by entry service id, replaced as a whole after each policy load; none loaded yet.
   const std::map<std::string, CorporateBundle>& corporateBundles() const { return _bundles; }
   // Takes the bundles of a policy load, as a whole, and announces the change.
@@ -56,6 +60,9 @@ class BusinessState : public toolkit::async::ChangeNotifier {
   // The pending company invitations (the "items" of "/me/invitations", each with "data" and
   // its "company_name"); none until the company API loads them. Setting them notifies.
   const std::vector<json::Json>& pendingInvitations() const { return _invitations; }
+  // Whether the accounts entry shows (the settings page's account card): organisations,
+  // invitations, grants or a pending flag are known; only invitations are loaded so far.
+  bool entryVisible() const { return !_invitations.empty(); }
   void setPendingInvitations(std::vector<json::Json> items) {
     _invitations = std::move(items);
     notifyListeners();

@@ -601,11 +601,12 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   // The user's protocol pick and its rules (connection/protocol/home_protocol_choice.cpp).
   toolkit::async::Task<void> _customerPicksProtocol(VPNProtocolType protocol);
   toolkit::async::Task<void> _showSplitNeedsDraxoNotice(VPNProtocolType picked);
-  // Opens the split routes of the selected service (the split settings' own page once it exists).
+  // Opens the split routes editor (openLocationSplitRoutes) and handles the settings results
+  // it reports.
   toolkit::async::Task<void> _openSplitRoutesForPick();
-  // Whether this build has the split routes page. Until it has, the notice that a split
-  // service stays on Draxo offers no button to open it.
-  static constexpr bool kSplitRoutesPageBuilt = false;
+  // Whether this build has the split routes page: the notice that a split service stays on
+  // Draxo then offers a button that opens it.
+  static constexpr bool kSplitRoutesPageBuilt = true;
   std::optional<std::string> _connectBlockedReasonKey() const;
   std::optional<std::string> _unavailableProtocolMessageKey() const;
   // The pill's pieces (connection/protocol/home_protocol_pill.cpp).
@@ -652,6 +653,10 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   toolkit::async::Task<void> _openOneTimePurchase();
   // The reload a settings screen's result asks for (free/home_settings_openers.cpp).
   toolkit::async::Task<void> _handleServerSettingsResult(ServiceSettingsResult result);
+  // The settings page from the top bar's settings button, and its sign-out callback: the
+  // list goes and a live tunnel is stopped (services/home_settings_page.cpp).
+  toolkit::async::Task<void> _openSettings();
+  void _onSettingsLogout();
   // The listed split exits that are down, without those the user dismissed; dismissing them
   // (free/home_split_exit_cards.cpp).
   ActiveServiceList _homeSplitExits() const;

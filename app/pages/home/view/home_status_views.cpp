@@ -18,7 +18,9 @@ namespace ui = toolkit::ui;
 ui::WidgetPtr HomePageState::_topBar(ui::BuildContext&) {
   const std::weak_ptr<ui::StateBase> weak = weak_from_this();
   return PrimaryAppBar::create({.leading = homeAssistantTrigger(),
-                                .actions = homeTopBarActions(),
+                                .actions = homeTopBarActions([weak] {
+                                  if (auto page = _mountedPage(weak)) page->_openSettings().ignore();
+                                }),
                                 .onTap = [weak] {
                                   if (auto page = _mountedPage(weak)) page->_animateSheet(false).ignore();
                                 }});

@@ -42,8 +42,7 @@ bool notYetOpened(const char* name) {
 using Opener = bool (*)();
 
 // A 48 by 48 button with the TV focus ring.
-ui::WidgetPtr barButton(std::string label, Opener open, ui::WidgetPtr face) {
-  std::function<void()> tap = [open] { open(); };
+ui::WidgetPtr barButton(std::string label, std::function<void()> tap, ui::WidgetPtr face) {
   return ui::Semantics::create(
       {.container = true,
        .label = std::move(label),
@@ -59,6 +58,10 @@ ui::WidgetPtr barButton(std::string label, Opener open, ui::WidgetPtr face) {
                                                             {.width = 48,
                                                              .height = 48,
                                                              .child = ui::Center::create({.child = std::move(face)})})})})})});
+}
+
+ui::WidgetPtr barButton(std::string label, Opener open, ui::WidgetPtr face) {
+  return barButton(std::move(label), std::function<void()>([open] { open(); }), std::move(face));
 }
 
 ui::WidgetPtr iconFace(const ui::IconData& icon) {
@@ -111,11 +114,14 @@ ui::WidgetPtr homeAssistantTrigger() {
   }});
 }
 
-ui::WidgetList homeTopBarActions() {
+ui::WidgetList homeTopBarActions() { return homeTopBarActions({}); }
+
+ui::WidgetList homeTopBarActions(std::function<void()> openSettings) {
+  if (!openSettings) openSettings = [] { HomeTopBarOpeners::openSettings(); };
   return {barButton("gifts", &HomeTopBarOpeners::openGifts, iconFace(status_icons::gift)),
           barButton("referral", &HomeTopBarOpeners::openReferral, iconFace(status_icons::groupAdd)),
           AnnouncementBell::create({}),
-          barButton("settings", &HomeTopBarOpeners::openSettings,
+          barButton("settings", std::move(openSettings),
                     ui::Builder::create({.builder = [](ui::BuildContext& context) {
                       return assetImage(context, "assets/images/buttons/home/settings.png",
                                         {.width = 28, .height = 28});

@@ -7,9 +7,10 @@
 //
 // The home screen's controls of the bar (HomeTopBarButtons) are the assistant's trigger, a
 // gift button, a referral button, the announcements bell and the settings button. The bell
-// (AnnouncementBell) opens the inbox screen itself; the other controls' pages are not part
-// of the app yet: each tap goes to its opener in HomeTopBarOpeners, which only records that
-// it was asked.
+// (AnnouncementBell) opens the inbox screen itself and the settings button the settings page
+// through the opener the home screen hands in; the other controls' pages are not part of the
+// app yet: each tap goes to its opener in HomeTopBarOpeners, which only records that it was
+// asked.
 //
 //   PrimaryAppBar::create({.leading = homeAssistantTrigger(), .actions = homeTopBarActions(),
 //                          .onTap = collapse})
@@ -36,9 +37,10 @@ class PrimaryAppBar final
   toolkit::ui::WidgetPtr build(toolkit::ui::BuildContext& context) const override;
 };
 
-// Where the top bar's other controls lead. The assistant, gifts, referral and settings pages
-// do not exist yet: every opener answers false (nothing opened) and counts
-// the request, so a tap is never lost silently.
+// Where the top bar's other controls lead. The assistant, gifts and referral pages are not
+// reached from the bar yet, nor the settings page from a bar without the home screen's
+// opener: every opener answers false (nothing opened) and counts the request, so a tap is
+// never lost silently.
 struct HomeTopBarOpeners {
   static bool openAssistant();
   static bool openGifts();
@@ -54,5 +56,8 @@ toolkit::ui::WidgetPtr homeAssistantTrigger();
 // in), settings (the image
 // "assets/images/buttons/home/settings.png", 28 by 28 in a 48 by 48 button).
 toolkit::ui::WidgetList homeTopBarActions();
+// The same with the settings button opening the settings page through `openSettings` (the
+// home screen's opener); HomeTopBarOpeners::openSettings without one.
+toolkit::ui::WidgetList homeTopBarActions(std::function<void()> openSettings);
 
 }  // namespace korvel::app
