@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "app/pages/settings/server_settings/operations/action_button.h"
 #include "app/widgets/auth/auth_controls.h"
 #include "app/widgets/home/power_ring.h"
 #include "app/widgets/home/sheet/vpn_route_views.h"
@@ -46,6 +47,12 @@ const std::vector<std::string>& appImageNames() {
       VpnSheet::kGripAsset,
       // The Google button's logo on the sign-in and sign-up screens.
       ContinueWithGoogleButton::kLogoAsset,
+      // The server settings page's action buttons.
+      kLocationAsset,
+      kConnectivityAsset,
+      kOffAsset,
+      kRestartAsset,
+      kDownloadAsset,
   };
   return names;
 }

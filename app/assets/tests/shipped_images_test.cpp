@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/main/app_images.h"
+#include "app/pages/settings/server_settings/operations/action_button.h"
 #include "app/widgets/auth/auth_controls.h"
 #include "app/widgets/home/power_ring.h"
 #include "app/widgets/home/sheet/vpn_route_views.h"
@@ -77,6 +78,12 @@ const std::vector<ShippedImage>& shippedImages() {
       {VpnSheet::kGripAsset, 1024, 96, true},
       // The Google button's logo, 20 by 20.
       {ContinueWithGoogleButton::kLogoAsset, 40, 40, false},
+      // The server settings page's action icons (a TextByIconButton's 22 by 22 icon).
+      {kLocationAsset, 22, 22, false},
+      {kConnectivityAsset, 22, 22, false},
+      {kOffAsset, 22, 22, false},
+      {kRestartAsset, 22, 22, false},
+      {kDownloadAsset, 22, 22, false},
   };
   return images;
 }

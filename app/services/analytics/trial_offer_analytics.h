@@ -24,6 +24,8 @@ class TrialOfferAnalytics {
     return toolkit::async::makeReadyFuture();
   }
   static toolkit::async::Future<void> flush() { return toolkit::async::makeReadyFuture(); }
+  // A screen was shown ("server_settings", ...); journalled with the app-open records.
+  static void screenView(const std::string& screen) { (void)screen; }
 
   static toolkit::async::Future<std::string> deviceId();
   // Forgets the loaded id (tests, a new world).

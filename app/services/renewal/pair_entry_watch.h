@@ -1,26 +1,66 @@
 #pragma once
 
 // PairEntryWatch: which of the account's services may have a paired entry city, and the entry
-// options loaded for them. No service offers a paired entry yet, so a check finds nothing to
-// load and the watch never changes.
+// options loaded for them. A check of the services list loads the options of the exit of
+// every automatic pair entry (at most every kFreshFor each); a screen may ask for a reload
+// (refresh). The options are held, by exit service id, for the screens that read them
+// (optionsFor).
 //
 //   PairEntryWatch::instance().check(services);   // after each change of the services list
+//   PairEntryWatch::instance().refresh(exitId, /*force=*/true);
+//   std::optional<EntryOptions> options = PairEntryWatch::instance().optionsFor(exitId);
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
 
 #include "app/models/active_service.h"
+#include "app/models/entry_options.h"
+#include "lib/time/clock.h"
 #include "platform/toolkit/async/change_notifier.h"
+#include "platform/toolkit/async/future.h"
 
 namespace korvel::app {
 
 class PairEntryWatch : public toolkit::async::ChangeNotifier {
  public:
+  // Options loaded less than this long ago are reloaded only with force.
+  static constexpr time::Duration kFreshFor = std::chrono::seconds(300);
+
   static PairEntryWatch& instance() {
     static PairEntryWatch* watch = new PairEntryWatch();
     return *watch;
   }
-  void check(const ActiveServiceList& /*services*/) {}
+  // Refreshes (without force) the exit of every automatic pair entry in the list.
+  void check(const ActiveServiceList& services);
+
+  // The entry options held for the exit service, or none.
+  std::optional<EntryOptions> optionsFor(std::int64_t exitServiceId) const;
+  // Reloads the exit's options (unless loaded less than kFreshFor ago without force, or a
+  // load of it runs); an exit the backend calls "exit_not_eligible" is marked ineligible and
+  // its options dropped. Listeners are told after every finished load. Completes when done.
+  toolkit::async::Future<void> refresh(std::int64_t exitServiceId, bool force = false);
+  // The backend said the exit has no paired entry.
+  bool isIneligible(std::int64_t exitServiceId) const { return _ineligible.count(exitServiceId) > 0; }
+
+  // Puts options in place as a load would (a screen that loaded them itself).
+  void take(std::int64_t exitServiceId, EntryOptions options);
+  // The wall clock of the freshness stamps; null: the system clock.
+  void setClock(const time::Clock* clock) { _clock = clock; }
+  // Forgets everything (a new world in tests).
+  void reset();
 
  private:
   PairEntryWatch() = default;
+  time::WallTime wallNow() const;
+
+  std::map<std::int64_t, EntryOptions> _options;
+  std::map<std::int64_t, time::WallTime> _loadedAt;
+  std::map<std::int64_t, toolkit::async::Future<void>> _loading;
+  std::set<std::int64_t> _ineligible;
+  const time::Clock* _clock = nullptr;
+  int _generation = 0;
 };
 
 }  // namespace korvel::app

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "testing/backend/service_api/server_ops_routes.h"
+
 namespace korvel::testing::backend {
 
 namespace {
@@ -42,7 +44,7 @@ std::optional<BackendAnswer> ChangeIpRoutes::answer(const ReceivedRequest& reque
   auto lock = lockState(state);
   json::Json* service = state.service(lock, serviceId);
   if (service == nullptr) return serviceNotFound(serviceId);
-  if (state.module(lock, "server_ops").value("restart_running", json::Json::object()).contains(serviceId)) {
+  if (ServerOpsRoutes::restartRunning(lock, state, serviceId)) {
     return refusal(409, "vpn_restart_in_progress", "A restart is running on this server");
   }
   json::Json& mine = state.module(lock, kModule);

@@ -18,6 +18,19 @@ namespace korvel::app {
 namespace ui = toolkit::ui;
 using toolkit::async::Task;
 
+namespace {
+
+// The server settings page's currency test for a service fetched under `fetched`: that scope
+// still holds; no answer (counts as current) for a service without one.
+std::function<std::optional<bool>()> fetchedScopeTest(std::optional<AccountRequestScope> fetched) {
+  return [fetched]() -> std::optional<bool> {
+    if (!fetched) return std::nullopt;
+    return fetched->isCurrent();
+  };
+}
+
+}  // namespace
+
 Task<void> HomePageState::_openServerSettings(ActiveServicePtr service) {
   if (!service || !mounted()) co_return;
   std::shared_ptr<ui::StateBase> keep = weak_from_this().lock();
@@ -36,13 +49,12 @@ Task<void> HomePageState::_openServerSettings(ActiveServicePtr service) {
   const std::optional<AccountRequestScope> fetched = _servicesList._serviceScopes.get(service);
   const AccountRequestScope scope = fetched.value_or(captureAccountRequestScope(MyApiAccountClient::instance()));
   if (!mounted() || !scope.isCurrentNativeSession()) co_return;
-  std::function<bool()> fetchedCurrent = [fetched] { return fetched && fetched->isCurrent(); };
   toolkit::async::Future<std::any> page = MyNavigator::pushToRight(
       context(), ServerSettingsPage::kRouteName,
-      ServerSettingsPage::create({.service = service, .fetchedScope = fetched, .scopeCurrent = fetchedCurrent}));
+      ServerSettingsPage::create(ServerSettingsPage::propsFor(service, scope, fetchedScopeTest(fetched))));
   const std::any result = co_await page;
   if (!mounted() || !scope.isCurrentNativeSession()) co_return;
-  Task<void> handling = _handleServerSettingsResult(serviceSettingsResultOf(result));
+  Task<void> handling = _handleServerSettingsResult(mergeServiceSettingsResult(std::nullopt, serviceSettingsResultOf(result)));
   co_await handling;
 }
 
@@ -52,14 +64,13 @@ Task<void> HomePageState::_openShareLoadSettings(ActiveServicePtr service) {
   const std::optional<AccountRequestScope> fetched = _servicesList._serviceScopes.get(service);
   const AccountRequestScope scope = fetched.value_or(captureAccountRequestScope(MyApiAccountClient::instance()));
   if (!scope.isCurrentNativeSession()) co_return;
-  std::function<bool()> fetchedCurrent = [fetched] { return fetched && fetched->isCurrent(); };
   toolkit::async::Future<std::any> page = MyNavigator::pushToRight(
       context(), ServerSettingsPage::kRouteName,
-      ServerSettingsPage::create({.service = service, .fetchedScope = fetched, .scopeCurrent = fetchedCurrent}));
-  co_await page;
+      ServerSettingsPage::create(ServerSettingsPage::propsFor(service, scope, fetchedScopeTest(fetched))));
+  const std::any result = co_await page;
   if (!mounted() || !scope.isCurrentNativeSession()) co_return;
-  Task<void> reload = _resetRuntimeServicesAndReload();
-  co_await reload;
+  Task<void> handling = _handleServerSettingsResult(mergeServiceSettingsResult(std::nullopt, serviceSettingsResultOf(result)));
+  co_await handling;
 }
 
 Task<void> HomePageState::_handleServerSettingsResult(ServiceSettingsResult result) {

@@ -1,31 +1,34 @@
 #include "app/pages/settings/server_settings/server_settings_page.h"
 
-#include "app/pages/link_landing/link_landing_body.h"
-#include "app/pages/settings/server_settings/change_ip_prompt.h"
-#include "app/pages/settings/server_settings/change_location_row.h"
+#include <utility>
+
 #include "app/utils/navigation/my_navigator.h"
-#include "platform/toolkit/ui/widgets/layout/multi_child/stack.h"
 
 namespace korvel::app {
 
-toolkit::ui::WidgetPtr ServerSettingsPage::build(toolkit::ui::BuildContext& context) const {
-  toolkit::ui::WidgetPtr body =
-      linkLandingBody(context, "server_settings_title", props.service ? props.service->id() : std::string());
-  if (props.service && !props.service->isGuest()) {
-    body = toolkit::ui::Stack::create(
-        {.children = {std::move(body),
-                      toolkit::ui::Positioned::create(
-                          {.left = 24, .right = 24, .bottom = 32,
-                           .child = ChangeLocationRow::create({.service = props.service, .fetchedScope = props.fetchedScope})})}});
-  }
-  if (!props.changeIpMode || !props.service || props.service->isShared()) return body;
-  return ChangeIpPrompt::create({.serviceId = props.service->id(), .child = std::move(body)});
+ServerSettingsPageProps ServerSettingsPage::propsFor(ActiveServicePtr service, std::optional<AccountRequestScope> scope,
+                                                     std::function<std::optional<bool>()> isCurrent) {
+  ServerSettingsPageProps props;
+  props.service = std::move(service);
+  props.accountScope = std::move(scope);
+  props.isCurrent = std::move(isCurrent);
+  props.redeployPollAttempts = 120;
+  props.redeployPollInterval = std::chrono::seconds(3);
+  props.restartPollInterval = std::chrono::seconds(3);
+  props.restartTimeout = std::chrono::seconds(420);
+  return props;
+}
+
+toolkit::async::Future<std::any> ServerSettingsPage::open(toolkit::ui::NavigatorState& navigator,
+                                                          ServerSettingsPageProps props) {
+  return navigator.push(MyNavigator::rightRoute(kRouteName, create(std::move(props))));
 }
 
 toolkit::async::Future<void> ServerSettingsPage::openInChangeIpMode(toolkit::ui::NavigatorState& navigator,
                                                                   ActiveServicePtr service) {
-  toolkit::async::Future<std::any> closed = navigator.push(
-      MyNavigator::rightRoute(kRouteName, create({.service = std::move(service), .changeIpMode = true})));
+  ServerSettingsPageProps props = propsFor(std::move(service));
+  props.changeIpBlocked = true;
+  toolkit::async::Future<std::any> closed = open(navigator, std::move(props));
   return closed.then([](const std::any&) {});
 }
 

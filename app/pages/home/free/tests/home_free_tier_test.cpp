@@ -342,6 +342,26 @@ TEST_F(HomeFreeTierTest, ServerSettingsResultsReloadTheServices) {
   }
 }
 
+TEST_F(HomeFreeTierTest, TheServiceSheetsSettingsOpenTheServerSettingsPage) {
+  open();
+  HomePageState& page = state();
+  const ActiveServicePtr service = paidService();
+  const int reads = servicesReads;
+  page._vpnSheetData(page.context(), 0).onSettings(service);
+  tester.pumpAndSettle();
+  ASSERT_TRUE(find::byType<ServerSettingsPage>().exists());
+  const ServerSettingsPageProps& props = tester.widget<ServerSettingsPage>(find::byType<ServerSettingsPage>()).props;
+  EXPECT_EQ(props.service, service);
+  EXPECT_EQ(props.redeployPollAttempts, 120);
+  EXPECT_EQ(props.redeployPollInterval, std::chrono::seconds(3));
+  EXPECT_EQ(props.restartPollInterval, std::chrono::seconds(3));
+  EXPECT_EQ(props.restartTimeout, std::chrono::seconds(420));
+  ui::Navigator::of(*tester.elements(find::byType<ServerSettingsPage>()).front()).pop(std::any(std::string("location_changed")));
+  tester.pumpAndSettle();
+  settle();
+  EXPECT_GT(servicesReads, reads) << "the services were reloaded";
+}
+
 TEST_F(HomeFreeTierTest, SettingsOpenedUnderAnotherAccountDoNotReload) {
   open();
   HomePageState& page = state();

@@ -13,7 +13,6 @@
 #include <string>
 
 #include "app/features/assistant/zel_workspace.h"
-#include "app/pages/settings/server_settings/change_ip_prompt.h"
 #include "app/pages/settings/server_settings/server_settings_page.h"
 #include "app/services/api_base/tests/tls/signed_in_tls_test.h"
 #include "app/services/pending_actions/change_ip_action.h"
@@ -128,15 +127,15 @@ TEST_F(ChangeIpActionTlsTest, TheRequestWaitsForTheRootNavigatorThenTheConfirmed
   ASSERT_TRUE(driveUntil([] { return find::byType<ServerSettingsPage>().exists(); })) << seen();
   EXPECT_EQ(ChangeIpAction::showing(), kService);
   EXPECT_EQ(ChangeIpAction::pending(), std::nullopt);
-  EXPECT_TRUE(tester->widget<ServerSettingsPage>(find::byType<ServerSettingsPage>()).props.changeIpMode);
+  EXPECT_TRUE(tester->widget<ServerSettingsPage>(find::byType<ServerSettingsPage>()).props.changeIpBlocked);
 
-  ASSERT_TRUE(driveUntil([] { return find::byKey(ChangeIpPrompt::confirmKey()).exists(); })) << "asked after the first frame";
-  tester->tap(find::byKey(ChangeIpPrompt::confirmKey()));
+  const ui::KeyRef confirm = ui::ValueKey<std::string>::make("change-ip-confirm");
+  ASSERT_TRUE(driveUntil([&] { return find::byKey(confirm).exists(); })) << "asked after the first frame";
+  tester->tap(find::byKey(confirm));
   ASSERT_TRUE(driveUntil([&] { return server->serviceApi().module<ChangeIpRoutes>().changes() == 1; }));
   EXPECT_NE(addressOf(kService), "203.0.113.42") << "the server has its new address";
-  ASSERT_TRUE(driveUntil([] { return find::text(MyAPI::tr("change_ip_requested")).exists(); }));
-
-  zelNavigatorKey()->currentState<ui::NavigatorState>()->pop();
+  // The service was replaced: the screen closes by itself.
+  ASSERT_TRUE(driveUntil([] { return !find::byType<ServerSettingsPage>().exists(); })) << seen();
   ASSERT_TRUE(driveUntil([] { return !ChangeIpAction::showing().has_value(); })) << "idle once the screen is closed";
 }
 

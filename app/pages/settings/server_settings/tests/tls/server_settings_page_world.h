@@ -1,0 +1,161 @@
+#pragma once
+
+// What the server settings page's tests over real TLS share: services of every kind, given to
+// the test backend as its services list, the page pushed onto a navigator in a widget tester
+// the way its openers push it, and a loop that runs the page's frames and the network
+// together.
+//
+//   ServerSettingsPageWorld world(*server, executor);
+//   world.open(ownService());
+//   ASSERT_TRUE(world.settle([&] { return world.shows("ip-family-section"); }));
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <any>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/models/active_service.h"
+#include "app/pages/settings/server_settings/server_settings_page.h"
+#include "app/services/api/my_api.h"
+#include "app/pages/settings/server_settings/state/server_settings_state.h"
+#include "app/utils/navigation/my_navigator.h"
+#include "app/widgets/tests/widget_test_support.h"
+#include "lib/json/json.h"
+#include "platform/toolkit/async/executor.h"
+#include "platform/toolkit/ui/testing/finder.h"
+#include "platform/toolkit/ui/testing/widget_tester.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
+#include "platform/toolkit/ui/widgets/navigation/navigator.h"
+#include "platform/toolkit/ui/widgets/overlay/snack_bar.h"
+#include "testing/backend/service_api/service_api.h"
+#include "testing/backend/backend_server.h"
+
+namespace korvel::app::server_settings_page_testing {
+
+namespace ui = toolkit::ui;
+
+inline ui::KeyRef key(const std::string& name) { return ui::ValueKey<std::string>::make(name); }
+
+// A service the account owns, ready (one configured protocol), in Oslo, with both addresses.
+inline json::Json ownService(const std::string& id = "501") {
+  return json::Json{{"id", id},
+                    {"vpn_tier", "personal"},
+                    {"location", "Oslo, NO"},
+                    {"flag", "NO"},
+                    {"country_names", json::Json::array({json::Json{{"lang", "en"}, {"name", "Norway"}}})},
+                    {"city_names", json::Json::array({json::Json{{"lang", "en"}, {"name", "Oslo"}}})},
+                    {"ipv4", "198.51.100.7"},
+                    {"ipv6", "2001:db8::7"},
+                    {"ipv6_enabled", true},
+                    {"date_renews", "2031-05-01"},
+                    {"configuration_summary", true},
+                    {"protocols", json::Json::array({json::Json{{"id", "korvel"}, {"artefact_kinds", {"peer0_conf"}}}})}};
+}
+
+inline json::Json with(json::Json service, const json::Json& changes) {
+  for (const auto& [name, value] : changes.items()) service[name] = value;
+  return service;
+}
+
+// The kinds of the page's table, each from the own service.
+inline json::Json sharedSeat() { return with(ownService("502"), {{"vpn_tier", "shared"}, {"ipv6", nullptr}}); }
+inline json::Json guestSeat() { return with(ownService("503"), {{"access", "guest"}, {"shared_by", "anna@example.com"}, {"share_id", 77}}); }
+inline json::Json guestOfShared() {
+  return with(ownService("504"), {{"access", "guest"}, {"vpn_tier", "shared"}, {"shared_by", "anna@example.com"}});
+}
+inline json::Json companyService() {
+  return with(ownService("505"), {{"access", "corporate"}, {"corporate_organization_id", "org-1"}});
+}
+inline json::Json outsideServer() {
+  return json::Json{{"id", "ext-9"}, {"access", "external"}, {"location", "Home box"}, {"ipv4", "192.0.2.55"}};
+}
+inline json::Json freeService() {
+  return json::Json{{"id", "free:saved"}, {"vpn_tier", "free"}, {"location", "Free, NL"}};
+}
+inline json::Json testDrive() { return with(ownService("nopay:1"), {{"billing_mode", "nopay"}}); }
+
+inline ActiveServicePtr serviceOf(const json::Json& record) { return ActiveService::fromJson(record); }
+
+// The backend's own services list; its routes (IP family, ports, entry city, share load)
+// answer for these.
+inline void giveBackend(korvel::testing::backend::BackendServer& server, const std::vector<json::Json>& services) {
+  auto& state = server.serviceApi().state();
+  auto lock = korvel::testing::backend::lockState(state);
+  for (const json::Json& s : services) state.services(lock).push_back(s);
+}
+
+// Runs the tester's frames and the network together until done (a safety bound, not a
+// timing); virtual time moves a frame at a time; then a few frames so that a route settles.
+inline bool settleTester(ui::WidgetTester& tester, const std::function<bool()>& done,
+                         std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (true) {
+    tester.pump(std::chrono::milliseconds(16));
+    tester.idle();
+    if (done()) {
+      for (int i = 0; i < 6; ++i) tester.pump(std::chrono::milliseconds(50));
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= end) return false;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+  }
+}
+
+class ServerSettingsPageWorld {
+ public:
+  explicit ServerSettingsPageWorld(std::shared_ptr<const toolkit::l10n::Localizations> texts = widget_testing::texts({}))
+      : _scope(tester.executor()) {
+    tester.pumpWidget(ui::Localizations::create(
+        {.localizations = std::move(texts),
+         .child = ui::SnackBarMessenger::create(
+             {.child = ui::Navigator::create(
+                  {.key = navigatorKey, .routes = {{"/", [](ui::BuildContext&) { return ui::SizedBox::expand(); }}}})})}));
+  }
+  // The pages' requests still in flight would complete onto this tester's loop after it went:
+  // the network ends them (the API client takes no new requests after that, so a world is
+  // the last thing of its test), they are handed over here, and then the loop goes.
+  ~ServerSettingsPageWorld() {
+    tester.pumpWidget(ui::SizedBox::create({}));
+    MyAPI::_http().close(true);
+    settle([] { return false; }, std::chrono::milliseconds(300));
+    tester.idle();
+  }
+  ServerSettingsPageWorld(const ServerSettingsPageWorld&) = delete;
+  ServerSettingsPageWorld& operator=(const ServerSettingsPageWorld&) = delete;
+
+  // Closes the page on top without a result and waits until it is gone.
+  bool closeTop() {
+    navigator().pop();
+    return settle([&] { return !isOpen(); });
+  }
+  // Pushes the page as its openers do and draws its first frame.
+  void open(ServerSettingsPageProps props) {
+    closed = ServerSettingsPage::open(navigator(), std::move(props));
+    tester.pump();
+    tester.pump(std::chrono::milliseconds(16));
+  }
+  void open(const json::Json& service) { open(ServerSettingsPage::propsFor(serviceOf(service))); }
+
+  ui::NavigatorState& navigator() { return *navigatorKey->currentState<ui::NavigatorState>(); }
+  bool isOpen() { return ui::find::byType<ServerSettingsPage>().count() > 0; }
+  bool isFullPage() { return isOpen() && ui::find::byKey(key("server-settings-back")).count() > 0; }
+  ServerSettingsState& page() { return tester.state<ServerSettingsState>(ui::find::byType<ServerSettingsPage>()); }
+  bool shows(const std::string& k) { return ui::find::byKey(key(k)).count() > 0; }
+
+  bool settle(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    return settleTester(tester, done, limit);
+  }
+
+  ui::WidgetTester tester{ui::WidgetTesterOptions{.size = {400, 1600}}};
+  ui::GlobalKeyRef navigatorKey = ui::GlobalKey::make("navigator");
+  toolkit::async::Future<std::any> closed;
+
+ private:
+  toolkit::async::Executor::Scope _scope;
+};
+
+}  // namespace korvel::app::server_settings_page_testing

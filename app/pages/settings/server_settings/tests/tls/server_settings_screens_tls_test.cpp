@@ -1,0 +1,88 @@
+// The server settings page in the program's look (its fonts, theme and shipped texts) in
+// English and Arabic at ratio 1 and 2, for an own service, a shared seat, a guest seat and an
+// outside server, with its sections answered by the local HTTPS backend over real TLS.
+// Screenshots go to test_output/screens.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/pages/settings/server_settings/server_settings_page.h"
+#include "app/pages/settings/server_settings/state/server_settings_state.h"
+#include "app/pages/settings/server_settings/tests/tls/server_settings_page_world.h"
+#include "app/services/api_base/tests/tls/signed_in_tls_test.h"
+#include "app/services/renewal/pair_entry_watch.h"
+#include "app/services/speed_limits/incoming_speed_limits.h"
+#include "app/utils/testing/app_screenshots.h"
+
+namespace korvel::app {
+namespace {
+
+using namespace server_settings_page_testing;
+using screen_testing::AppScreen;
+using screen_testing::ScreenLook;
+
+struct Kind {
+  const char* name;
+  json::Json service;
+  // Shown once the page has loaded what it shows.
+  std::string loadedKey;
+};
+
+class ServerSettingsScreensTlsTest : public testing::SignedInTlsTest {
+ protected:
+  void SetUp() override {
+    SignedInTlsTest::SetUp();
+    if (!active) return;
+    PairEntryWatch::instance().reset();
+    IncomingSpeedLimits::reset();
+    giveBackend(*server, {ownService(), sharedSeat(), guestSeat(), outsideServer()});
+  }
+  void TearDown() override {
+    if (active) {
+      MyAPI::_http().close(true);
+      pumpUntil([] { return false; }, std::chrono::milliseconds(50));
+      for (const std::unique_ptr<AppScreen>& screen : screens) screen->tester().idle();
+      while (!screens.empty()) screens.pop_back();
+      PairEntryWatch::instance().reset();
+      IncomingSpeedLimits::reset();
+    }
+    SignedInTlsTest::TearDown();
+  }
+
+  std::vector<std::unique_ptr<AppScreen>> screens;
+};
+
+TEST_F(ServerSettingsScreensTlsTest, EachKindInEnglishAndArabic) {
+  KORVEL_REQUIRE_PROGRAM_FONTS();
+  const std::vector<Kind> kinds = {
+      {"server_settings_own", ownService(), "ip-family-ipv6-tile"},
+      {"server_settings_shared_seat", sharedSeat(), "ip-family-ipv6-tile"},
+      {"server_settings_guest_seat", guestSeat(), "server-settings-guest-banner"},
+      {"server_settings_outside_server", outsideServer(), "delete-external-server-button"},
+  };
+  for (const ScreenLook& look : screen_testing::screenLooks()) {
+    for (const Kind& kind : kinds) {
+      screens.push_back(std::make_unique<AppScreen>(look, toolkit::ui::Size{420, 1500}));
+      AppScreen& screen = *screens.back();
+      screen.show(ServerSettingsPage::create(ServerSettingsPage::propsFor(serviceOf(kind.service))));
+      ASSERT_TRUE(settleTester(screen.tester(), [&] {
+        if (ui::find::byKey(key(kind.loadedKey)).count() == 0) return false;
+        // A page with the IP family section shows its addresses once the section reported.
+        ServerSettingsState& page =
+            screen.tester().state<ServerSettingsState>(ui::find::byType<ServerSettingsPage>());
+        return kind.loadedKey != "ip-family-ipv6-tile" || page.ipv6Enabled.has_value();
+      })) << kind.name << " " << look.name();
+      screen.waitForImages();
+      screen.screenshot(kind.name);
+      screen.expectCleanAssets();
+      screen.tester().pumpWidget(ui::SizedBox::create({}));
+      screen.tester().idle();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korvel::app

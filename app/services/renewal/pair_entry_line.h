@@ -1,0 +1,47 @@
+#pragma once
+
+// What the settings of an automatic pair entry say about the entry the exit has now, read
+// from the entry options that the pair-entry watch holds.
+//
+//   std::optional<PairEntryLineKind> kind = pairEntrySettingsLineFor(options);
+//   PairEntryCurrent current = PairEntryCurrent::of(*options);
+//   std::optional<json::Json> free = entryOption(*options, "free");
+//
+// The current entry ("current_entry") is read as: "kind" ("trial", "free", "legacy_free",
+// "personal", "shared"), "paid_until" and "trial_ends_at" (date texts), "speed_limit_mbps"
+// (a whole number); an offered option's speed limit is its "speed_limit_mbps".
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/models/entry_options.h"
+#include "lib/json/json.h"
+
+namespace korvel::app {
+
+enum class PairEntryLineKind { switching, trial, paid, free, legacyFree };
+
+struct PairEntryCurrent {
+  std::string kind;
+  std::optional<std::string> paidUntil;
+  std::optional<std::string> trialEndsAt;
+  std::optional<std::int64_t> speedLimitMbps;
+  // The entry is a seat in a shared entry server.
+  bool shared() const { return kind == "shared"; }
+
+  static PairEntryCurrent of(const EntryOptions& options);
+};
+
+// None without options; switching while an entry switch is under way; otherwise by the
+// current entry's kind: trial, free, legacy free, and paid for a personal or shared entry;
+// none for an entry of another or no kind.
+std::optional<PairEntryLineKind> pairEntrySettingsLineFor(const std::optional<EntryOptions>& options);
+
+// The first offered option of the kind, or none.
+std::optional<json::Json> entryOption(const EntryOptions& options, std::string_view kind);
+// The speed limit (Mbit/s) of an offered option, when it names one.
+std::optional<std::int64_t> entryOptionSpeedLimitMbps(const json::Json& option);
+
+}  // namespace korvel::app
