@@ -112,8 +112,12 @@ std::optional<std::string> validateKorvelAWGParams(const KorvelAWGParams& p) {
     }
   }
   const std::array<std::int64_t, 4> magics{p.h1, p.h2, p.h3, p.h4};
+  // Every value is checked for its range before any two are compared: a value out of range
+  // is reported as such even when an earlier pair also collides.
+  for (std::int64_t h : magics) {
+    if (h < 0 || h > 4294967295LL) return "header_magic_out_of_range";
+  }
   for (std::size_t i = 0; i < 4; ++i) {
-    if (magics[i] < 0 || magics[i] > 4294967295LL) return "header_magic_out_of_range";
     for (std::size_t j = 0; j < i; ++j) {
       if (magics[j] == magics[i]) return "header_magic_collision";
     }

@@ -78,7 +78,7 @@ TEST(KorvelAWGParams, Validation) {
       {"s4 11 goes before s1 1052", {.s1 = 1052, .s4 = 11}, "header_prefix_too_small"},
       {"s1 12 and s2 68 give one size", {.s1 = 12, .s2 = 68}, "header_prefix_ambiguous"},
       {"h1 equal to h3", {.h3 = 100}, "header_magic_collision"},
-      {"a collision found before a later negative h", {.h2 = 100, .h3 = -1}, "header_magic_collision"},
+      {"every range is checked before any collision", {.h2 = 100, .h3 = -1}, "header_magic_out_of_range"},
       {"a negative h", {.h2 = -1}, "header_magic_out_of_range"},
       {"a negative h is out of range before it collides", {.h1 = -1, .h2 = -1}, "header_magic_out_of_range"},
       {"h past 32 bits", {.h4 = 4294967296LL}, "header_magic_out_of_range"},

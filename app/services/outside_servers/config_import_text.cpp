@@ -6,6 +6,7 @@
 #include "lib/text/trim.h"
 #include "lib/text/utf16.h"
 #include "lib/text/utf8.h"
+#include "platform/plugins/url_launcher/url_launcher.h"
 
 namespace korvel::app {
 
@@ -13,7 +14,6 @@ namespace {
 
 constexpr std::array<std::string_view, 7> kTextKinds = {"client_url_txt", "client_key_txt", "peer1_conf", "client_conf",
                                                         "client_ovpn",    "openvpn_log",    "return_txt"};
-constexpr std::array<std::string_view, 6> kLinkSchemes = {"ss", "vless", "vmess", "trojan", "hy2", "hysteria2"};
 
 bool isTextKind(std::string_view kind) {
   return std::find(kTextKinds.begin(), kTextKinds.end(), kind) != kTextKinds.end();
@@ -47,8 +47,8 @@ std::optional<text::Url> configImportUri(std::string_view link) {
   if (!isOneWord(link)) return std::nullopt;
   std::optional<text::Url> url = text::Url::parse(link);
   if (!url) return std::nullopt;
-  if (std::find(kLinkSchemes.begin(), kLinkSchemes.end(), url->schemeLower()) == kLinkSchemes.end()) return std::nullopt;
-  if (link.find("://") == std::string_view::npos) return std::nullopt;
+  // The schemes the system's link launcher hands to an outside client: one list for both.
+  if (!plugins::isClientImportUrl(std::string(link))) return std::nullopt;
   return url;
 }
 

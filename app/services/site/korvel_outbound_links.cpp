@@ -73,14 +73,16 @@ std::string firstPathSegment(const std::string& path) {
   return text::asciiLower(p.substr(0, p.find('/')));
 }
 
-Task<bool> launchTask(std::string url, LaunchMode) {
-  // Both modes open the system browser: the launcher of this platform has only that one.
+Task<bool> launchTask(std::string url, LaunchMode mode) {
+  // An outside application: the one the desktop registered for the link's scheme (a proxy
+  // link goes to its VPN client); otherwise the system browser.
   try {
     const AccountSeen asked = accountNow();
     const std::string resolved = co_await KorvelOutboundLinks::resolve(std::move(url));
     if (!(accountNow() == asked)) co_return false;
     plugins::UrlLauncher* launcher = state().context.launcher;
     if (!launcher) co_return false;
+    if (mode == LaunchMode::externalApplication) co_return co_await launcher->launchExternal(resolved);
     co_return co_await launcher->launch(resolved);
   } catch (...) {
     co_return false;

@@ -19,6 +19,15 @@ bool isLaunchableUrl(const std::string& url) {
   return false;
 }
 
+bool isClientImportUrl(const std::string& url) {
+  const std::optional<text::Url> link = text::Url::parse(url);
+  if (!link) return false;
+  const std::string& scheme = link->schemeLower();
+  if (url.compare(scheme.size(), 3, "://") != 0) return false;
+  return scheme == "ss" || scheme == "vless" || scheme == "vmess" || scheme == "trojan" || scheme == "hy2" ||
+         scheme == "hysteria2";
+}
+
 LinuxUrlLauncher::LinuxUrlLauncher(toolkit::async::Executor& executor, std::shared_ptr<ProcessSpawner> spawner,
                                    LinuxUrlLauncherSettings settings)
     : _executor(executor), _spawner(std::move(spawner)), _settings(std::move(settings)) {}
@@ -32,6 +41,13 @@ toolkit::async::Future<bool> LinuxUrlLauncher::launch(std::string url) {
     log::warning("url_launcher", "refused to open a link that is not http, https or mailto");
     return answerWith(_executor, false);
   }
+  const bool started = _spawner->spawn({_settings.opener, url});
+  if (!started) log::warning("url_launcher", "could not start " + _settings.opener);
+  return answerWith(_executor, started);
+}
+
+toolkit::async::Future<bool> LinuxUrlLauncher::launchExternal(std::string url) {
+  if (!isClientImportUrl(url)) return launch(std::move(url));
   const bool started = _spawner->spawn({_settings.opener, url});
   if (!started) log::warning("url_launcher", "could not start " + _settings.opener);
   return answerWith(_executor, started);

@@ -1,7 +1,8 @@
 #pragma once
 
 // LinuxUrlLauncher: opens links with the desktop's opener (xdg-open), started with the
-// argument vector {opener, url} through a ProcessSpawner, never a shell.
+// argument vector {opener, url} through a ProcessSpawner, never a shell. The opener hands a
+// proxy link (launchExternal) to the application registered for its scheme.
 
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@ class LinuxUrlLauncher final : public UrlLauncher {
 
   toolkit::async::Future<bool> canLaunch(std::string url) override;
   toolkit::async::Future<bool> launch(std::string url) override;
+  toolkit::async::Future<bool> launchExternal(std::string url) override;
 
  private:
   toolkit::async::Executor& _executor;

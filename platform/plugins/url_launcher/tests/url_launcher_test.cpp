@@ -64,6 +64,48 @@ INSTANTIATE_TEST_SUITE_P(
                       UrlCase{"example.com", false},
                       UrlCase{"", false}));
 
+// An outside application may open what launch opens and the proxy links of outside clients;
+// launch itself still opens no proxy link.
+TEST(UrlLauncherExternalTest, OpensProxyLinksOfOutsideClientsWithTheOpener) {
+  const UrlCase cases[] = {
+      {"vless://id@host.example:443?type=tcp#Home", true},
+      {"VLESS://id@host.example:443", true},
+      {"ss://YWVzLTI1Ni1nY206cGFzcw@198.51.100.4:8388#Office", true},
+      {"vmess://eyJhZGQiOiJob3N0In0=", true},
+      {"trojan://secret@host.example:443", true},
+      {"hy2://secret@host.example:443", true},
+      {"hysteria2://secret@host.example:443/?sni=a", true},
+      {"https://korvelvpn.example/help", true},
+      {"vless:id@host.example", false},
+      {"vless://id@host.example/a b", false},
+      {"vless://id@host.example\n", false},
+      {"wireguard://peer", false},
+      {"file:///etc/passwd", false},
+      {"--help", false},
+  };
+  for (const UrlCase& c : cases) {
+    SCOPED_TRACE(c.url);
+    time::VirtualClock clock;
+    toolkit::async::VirtualExecutor ui{clock};
+    auto spawner = std::make_shared<RecordingSpawner>();
+    LinuxUrlLauncher launcher(ui, spawner);
+    auto launched = launcher.launchExternal(c.url);
+    ui.runUntilIdle();
+    EXPECT_EQ(launched.value(), c.opened);
+    if (c.opened) {
+      ASSERT_EQ(spawner->spawned.size(), 1u);
+      EXPECT_EQ(spawner->spawned[0], (std::vector<std::string>{"xdg-open", c.url}));
+    } else {
+      EXPECT_TRUE(spawner->spawned.empty());
+    }
+    if (c.opened && !isLaunchableUrl(c.url)) {
+      auto plain = launcher.launch(c.url);
+      ui.runUntilIdle();
+      EXPECT_FALSE(plain.value()) << "launch opens no proxy link";
+    }
+  }
+}
+
 TEST(UrlLauncherSpawnTest, ASpawnThatFailsAnswersFalse) {
   time::VirtualClock clock;
   toolkit::async::VirtualExecutor ui{clock};

@@ -1,6 +1,7 @@
 #include "platform/toolkit/ui/backend/window_view.h"
 
 #include "platform/toolkit/ui/services/text_input_service.h"
+#include "platform/toolkit/ui/backend/system_clipboard.h"
 #include "platform/toolkit/ui/backend/view_input.h"
 #include "platform/toolkit/ui/rendering/box/render_view.h"
 #include "platform/toolkit/ui/widgets/binding/exit_request.h"
@@ -14,6 +15,7 @@ WindowView::WindowView(async::Executor& executor, ViewWindowOptions options)
   // The bridge belongs to the window, which outlives the binding: a non-owning pointer.
   _binding->setService<TextInputService>(
       std::shared_ptr<TextInputService>(std::shared_ptr<void>(), &_window->textInput()));
+  _binding->setService<Clipboard>(std::make_shared<SystemClipboard>());
   _binding->setFrameSink([this](RenderView& view) { present(view); });
 
   ViewWindow& w = *_window;

@@ -8,9 +8,11 @@
 //   Clipboard& clip = clipboardOf(binding);   // widgets/text/editable_text.h; the in-memory one
 //                                             // is installed when missing
 //   clip.setText("secret");  clip.text();     // std::optional<std::string>
+//   if (!clip.trySetText(config)) showRefusal();  // where a refusal must be reported
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace korvel::toolkit::ui {
 
@@ -18,6 +20,13 @@ class Clipboard {
  public:
   virtual ~Clipboard() = default;
   virtual void setText(std::string text) = 0;
+  // Puts the text on the clipboard and answers whether the clipboard took it; a system
+  // clipboard answers false when it refused the text (no owner, held by another program).
+  // A clipboard that cannot refuse answers true.
+  virtual bool trySetText(std::string text) {
+    setText(std::move(text));
+    return true;
+  }
   // None when the clipboard holds no text.
   virtual std::optional<std::string> text() const = 0;
 };
