@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "testing/backend/service_api/server_ops_routes.h"
+
 namespace korvel::testing::backend {
 
 namespace {
@@ -100,11 +102,36 @@ json::Json& awgOf(json::Json& record) {
   return params;
 }
 
-json::Json awgAnswer(const json::Json& params) {
+// The progress of the last change of a service's obfuscation parameters: how many reads a
+// change stays applying ("apply_reads"; -1: for ever), the reads left, and whether the server
+// uses the values once applied ("ends_active").
+json::Json& awgApplyOf(json::Json& record) {
+  json::Json& apply = record["awg_apply"];
+  if (!apply.is_object()) {
+    apply = json::Json{{"apply_reads", 2}, {"reads_left", 0}, {"applying", false}, {"active", true}, {"ends_active", true}};
+  }
+  return apply;
+}
+
+json::Json awgAnswer(const json::Json& params, const json::Json& apply) {
   json::Json data = params;
-  data["korvel_awg_active"] = true;
-  data["korvel_awg_applying"] = false;
+  data["korvel_awg_active"] = apply["active"];
+  data["korvel_awg_applying"] = apply["applying"];
   return data;
+}
+
+// One read while a change is applied: it moves one read on, and the read after the last
+// applying one finds the change done.
+void advanceAwgApply(json::Json& apply) {
+  if (!apply["applying"].get<bool>()) return;
+  const int left = apply["reads_left"].get<int>();
+  if (left < 0) return;
+  if (left > 0) {
+    apply["reads_left"] = left - 1;
+    return;
+  }
+  apply["applying"] = false;
+  apply["active"] = apply["ends_active"];
 }
 
 }  // namespace
@@ -134,8 +161,21 @@ std::optional<BackendAnswer> ServerSettingsRoutes::ipFamily(const ReceivedReques
   }
   auto lock = lockState(state);
   if (state.service(lock, id) == nullptr) return serviceNotFound(id);
-  json::Json& family = ipFamilyOf(serviceRecord(lock, state, id));
-  if (!body) return success(family);
+  json::Json& record = serviceRecord(lock, state, id);
+  // Both parts first: adding a member to the record moves the others.
+  ipFamilyOf(record);
+  ipFamilyApplyOf(record);
+  json::Json& family = record["ip_family"];
+  // A redeploy the server is still applying reads as a change being applied.
+  if (!body && ServerOpsRoutes::takeRedeployApplyingRead(lock, state, id)) {
+    json::Json applying = family;
+    applying["ip_family_applying"] = true;
+    return success(applying);
+  }
+  if (!body) {
+    advanceIpFamilyApply(record);
+    return success(family);
+  }
   const bool ipv4 = (*body)["ipv4_enabled"].get<bool>();
   const bool ipv6 = (*body)["ipv6_enabled"].get<bool>();
   if (!ipv4 && !ipv6) return refusal(422, "at_least_one_family_required", "Keep at least one address family on");
@@ -147,8 +187,44 @@ std::optional<BackendAnswer> ServerSettingsRoutes::ipFamily(const ReceivedReques
   }
   family["ipv4_enabled"] = ipv4;
   family["ipv6_enabled"] = ipv6;
-  family["ipv6_active"] = ipv6;
+  // As a real server: the change is taken at once and applied over the next reads, while
+  // the live IPv6 state stays what it was.
+  family["ip_family_applying"] = true;
+  json::Json& apply = record["ip_family_apply"];
+  apply["reads_left"] = apply["apply_reads"];
   return success(family);
+}
+
+json::Json& ServerSettingsRoutes::ipFamilyApplyOf(json::Json& record) {
+  json::Json& apply = record["ip_family_apply"];
+  if (!apply.is_object()) apply = json::Json{{"apply_reads", 2}, {"reads_left", 0}, {"ipv6_reachable", true}};
+  return apply;
+}
+
+void ServerSettingsRoutes::advanceIpFamilyApply(json::Json& record) {
+  ipFamilyOf(record);
+  ipFamilyApplyOf(record);
+  json::Json& family = record["ip_family"];
+  json::Json& apply = record["ip_family_apply"];
+  if (!family.value("ip_family_applying", false)) return;
+  const int left = apply["reads_left"].get<int>();
+  if (left < 0) return;
+  if (left > 0) {
+    apply["reads_left"] = left - 1;
+    return;
+  }
+  family.erase("ip_family_applying");
+  family["ipv6_active"] = family["ipv6_enabled"].get<bool>() && apply["ipv6_reachable"].get<bool>();
+}
+
+void ServerSettingsRoutes::setIpFamilyApplyReads(ServiceApiState& state, const std::string& serviceId, int reads) {
+  auto lock = lockState(state);
+  ipFamilyApplyOf(serviceRecord(lock, state, serviceId))["apply_reads"] = reads;
+}
+
+void ServerSettingsRoutes::setIpv6Reachable(ServiceApiState& state, const std::string& serviceId, bool reachable) {
+  auto lock = lockState(state);
+  ipFamilyApplyOf(serviceRecord(lock, state, serviceId))["ipv6_reachable"] = reachable;
 }
 
 std::optional<BackendAnswer> ServerSettingsRoutes::ports(const ReceivedRequest& request, ServiceApiState& state,
@@ -214,8 +290,16 @@ std::optional<BackendAnswer> ServerSettingsRoutes::awgParams(const ReceivedReque
   }
   auto lock = lockState(state);
   if (state.service(lock, id) == nullptr) return serviceNotFound(id);
-  json::Json& params = awgOf(serviceRecord(lock, state, id));
-  if (!body) return success(awgAnswer(params));
+  json::Json& record = serviceRecord(lock, state, id);
+  // Both parts first: adding a member to the record moves the others.
+  awgOf(record);
+  awgApplyOf(record);
+  json::Json& params = record["awg"];
+  json::Json& apply = record["awg_apply"];
+  if (!body) {
+    advanceAwgApply(apply);
+    return success(awgAnswer(params, apply));
+  }
   const auto number = [&body](const char* key) { return (*body)[key].get<std::int64_t>(); };
   if (number("jc") < 1 || number("jc") > 12) return refusal(422, "jc_out_of_range", "jc goes from 1 to 12");
   if (number("jmin") < 1 || number("jmax") < number("jmin") || number("jmax") > 1199) {
@@ -229,7 +313,22 @@ std::optional<BackendAnswer> ServerSettingsRoutes::awgParams(const ReceivedReque
   }
   for (const char* key : kNumbers) params[key] = number(key);
   params["is_custom"] = true;
-  return success(awgAnswer(params));
+  // As a real server: the values are taken at once and applied in the background over the
+  // next reads, while the set in use stays active.
+  apply["reads_left"] = apply["apply_reads"];
+  apply["applying"] = apply["apply_reads"].get<int>() != 0;
+  if (!apply["applying"].get<bool>()) apply["active"] = apply["ends_active"];
+  return success(awgAnswer(params, apply));
+}
+
+void ServerSettingsRoutes::setAwgApply(ServiceApiState& state, const std::string& serviceId, int applyingReads,
+                                       bool endsActive) {
+  auto lock = lockState(state);
+  json::Json& apply = awgApplyOf(serviceRecord(lock, state, serviceId));
+  apply["apply_reads"] = applyingReads;
+  apply["ends_active"] = endsActive;
+  // A change being applied now takes the new course too.
+  if (apply["applying"].get<bool>()) apply["reads_left"] = applyingReads;
 }
 
 BackendAnswer ServerSettingsRoutes::bindSmartDns(ServiceApiState& state) {

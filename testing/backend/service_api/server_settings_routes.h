@@ -5,13 +5,18 @@
 //
 //   GET|PUT /services/{id}/ip-family           {"ipv4_enabled", "ipv6_enabled"}; refuses with
 //                                              422 "at_least_one_family_required",
-//                                              "ipv6_not_available", "ipv4_disable_unsupported"
+//                                              "ipv6_not_available", "ipv4_disable_unsupported";
+//                                              a change answers "ip_family_applying" true and
+//                                              is applied over the next reads (the live
+//                                              "ipv6_active" follows once applied)
 //   GET|PUT /services/{id}/protocol-ports      {"ports": {"<protocol>:<slot>": port}} over the
 //                                              service's protocols (0 removes a slot); 422
 //                                              "port_out_of_range", "port_in_use" (details
 //                                              "key", "other"), 400 "unknown_protocol"
 //   GET|PUT /services/{id}/korvel-awg-params   the eleven numbers; 422 "jc_out_of_range",
-//                                              "junk_size_invalid", "header_magic_collision"
+//                                              "junk_size_invalid", "header_magic_collision";
+//                                              a change answers "korvel_awg_applying" true
+//                                              and is applied over the next reads
 //   POST    /smartdns/bind                     binds the address the backend sees the client
 //                                              at; 403 "smartdns_not_public",
 //                                              "smartdns_no_subscription", 400
@@ -36,6 +41,17 @@ class ServerSettingsRoutes final : public ServiceApiModule {
   // may not be switched off).
   void setIpFamilyOffer(ServiceApiState& state, const std::string& serviceId, bool ipv6Available,
                         bool ipv4DisableAvailable);
+  // How many reads after a change still answer "ip_family_applying" (at start 2: the third
+  // read answers the change applied); -1: the change is never applied.
+  void setIpFamilyApplyReads(ServiceApiState& state, const std::string& serviceId, int reads);
+  // Whether IPv6 comes up when a change that switches it on is applied (at start: yes); no:
+  // the server finishes applying with "ipv6_active" false.
+  void setIpv6Reachable(ServiceApiState& state, const std::string& serviceId, bool reachable);
+  // How a change of a service's obfuscation parameters is applied: the number of reads after
+  // it that still answer "korvel_awg_applying" true (at start 2; -1: never applied), and
+  // whether the server reports the values active once applied (at start: yes); a change
+  // being applied takes the new count from the next read on.
+  void setAwgApply(ServiceApiState& state, const std::string& serviceId, int applyingReads, bool endsActive = true);
   // The address the smart DNS sees the client at (at start "198.51.100.77", which counts as
   // public here); none: it cannot tell. `isPublic` false refuses it as not public.
   void setSmartDnsClient(std::optional<std::string> address, bool isPublic = true);
@@ -46,6 +62,10 @@ class ServerSettingsRoutes final : public ServiceApiModule {
 
  private:
   std::optional<BackendAnswer> ipFamily(const ReceivedRequest& request, ServiceApiState& state, const std::string& id);
+  // The apply progress of a service's last IP family change, kept beside its preference.
+  static json::Json& ipFamilyApplyOf(json::Json& record);
+  // One read of the preference: a change being applied moves one read on.
+  static void advanceIpFamilyApply(json::Json& record);
   std::optional<BackendAnswer> ports(const ReceivedRequest& request, ServiceApiState& state, const std::string& id);
   std::optional<BackendAnswer> awgParams(const ReceivedRequest& request, ServiceApiState& state, const std::string& id);
   BackendAnswer bindSmartDns(ServiceApiState& state);

@@ -1,6 +1,7 @@
 #include "testing/backend/service_api/split_routes.h"
 
 #include <map>
+#include <string>
 #include <utility>
 
 namespace korvel::testing::backend {
@@ -74,6 +75,23 @@ std::optional<BackendAnswer> refusedConfig(const json::Json& body, const Service
   return std::nullopt;
 }
 
+// As the real service does: the services list flags the split's entry service.
+void markSplitEntry(const ServiceApiState::Lock& lock, ServiceApiState& state, const json::Json& config) {
+  auto entry = config.find("entry_service_id");
+  const std::string id = entry != config.end() && entry->is_string() ? entry->get<std::string>() : std::string();
+  json::Json& services = state.services(lock);
+  if (!services.is_array()) return;
+  for (json::Json& service : services) {
+    if (!service.is_object()) continue;
+    auto sid = service.find("id");
+    std::string serviceId;
+    if (sid != service.end() && sid->is_string()) serviceId = sid->get<std::string>();
+    if (sid != service.end() && sid->is_number_integer()) serviceId = std::to_string(sid->get<long long>());
+    const bool isEntry = !id.empty() && serviceId == id;
+    service["split_tunneling"] = isEntry;
+  }
+}
+
 }  // namespace
 
 std::optional<BackendAnswer> SplitRoutes::answer(const ReceivedRequest& request, ServiceApiState& state) {
@@ -90,6 +108,7 @@ std::optional<BackendAnswer> SplitRoutes::answer(const ReceivedRequest& request,
     if (body) {
       if (auto refused = refusedConfig(*body, lock, state)) return refused;
       config = std::move(*body);
+      markSplitEntry(lock, state, config);
     }
     return success(config);
   }

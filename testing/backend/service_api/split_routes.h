@@ -7,7 +7,9 @@
 //                                        "rules"); at start none is set
 //   PUT  /split-tunneling                replaces it (an object with a "rules" list; rules
 //                                        name a "country" or "preset_id" and a destination
-//                                        "direct", "vpn" or a service of the account)
+//                                        "direct", "vpn" or a service of the account); the
+//                                        services list then flags the entry service alone
+//                                        with "split_tunneling"
 //   GET  /split-tunneling/presets        the traffic presets
 //   POST /split-tunneling/intent         saves an intent (201): "home_direct" (truth value),
 //                                        "rules" [{"country", "exit_service_id",

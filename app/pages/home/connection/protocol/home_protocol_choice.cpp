@@ -8,13 +8,16 @@
 
 #include "app/pages/home/state/home_page_state.h"
 #include "app/services/api/my_api.h"
+#include "app/services/api/my_api_account_client.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/local_stores/russia_protocol_policy.h"
 #include "app/services/protocols/get_protocol_catalog.h"
 #include "app/services/protocols/vpn_protocol_factory.h"
 #include "app/services/quality/app_action_events.h"
 #include "app/widgets/dialogs.h"
+#include "app/widgets/settings/location_split/location_split_section.h"
 #include "lib/json/json.h"
+#include "platform/toolkit/async/exceptions.h"
 #include "platform/toolkit/ui/foundation/key.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
 
@@ -114,6 +117,7 @@ async::Task<void> HomePageState::_showSplitNeedsDraxoNotice(VPNProtocolType pick
       .confirmText = tr("location_split_routes"),
       .confirmKey = ui::ValueKey<std::string>::make(kSplitRoutesKey),
       .cancelText = tr("ok"),
+      .cancelKey = ui::ValueKey<std::string>::make(kSplitNoticeOkKey),
   };
   if (!kSplitRoutesPageBuilt) {
     // Without the split routes page the notice only explains: its one button closes it.
@@ -132,9 +136,35 @@ async::Task<void> HomePageState::_showSplitNeedsDraxoNotice(VPNProtocolType pick
 }
 
 async::Task<void> HomePageState::_openSplitRoutesForPick() {
-  // The split routes page belongs to the split settings, which this app does not have yet.
+  const std::shared_ptr<ui::StateBase> keepAlive = shared_from_this();
+  if (!mounted()) co_return;
   MyVPN::trace("protocol pick: split routes asked for " + _selectedServiceIdForZel().value_or(""));
-  co_return;
+  const AccountRequestScope scope = captureAccountRequestScope(MyApiAccountClient::instance());
+  const std::weak_ptr<ui::StateBase> weak = weak_from_this();
+  const CurrencyTest current = [weak, scope] {
+    const std::shared_ptr<ui::StateBase> page = weak.lock();
+    return page && page->mounted() && scope.isCurrent();
+  };
+  // The settings pages the editor opens for its exits answer here; the strongest result counts.
+  auto merged = std::make_shared<ServiceSettingsResult>();
+  std::optional<std::string> failure;
+  try {
+    async::Task<std::optional<LocationSplitConfig>> opening = openLocationSplitRoutes(
+        context(), current, [merged](ServiceSettingsResult r) { *merged = mergeServiceSettingsResult(*merged, r); },
+        scope);
+    co_await opening;
+  } catch (...) {
+    failure = async::messageOf(std::current_exception());
+  }
+  if (!current()) co_return;
+  if (failure) {
+    _showTunnelHealthNotice(failure->empty() ? _text("unexpected_error") : *failure);
+    co_return;
+  }
+  if (*merged) {
+    const async::Task<void> handling = _handleServerSettingsResult(*merged);
+    co_await handling;
+  }
 }
 
 async::Task<void> HomePageState::_loadProtocolCatalog() {

@@ -358,16 +358,27 @@ TEST_F(HomeProtocolRulesTest, ASplitServiceKeepsDraxoAndExplainsWhy) {
   ASSERT_TRUE(find::byType<AppConfirmDialog>().exists()) << "the notice is shown";
   EXPECT_TRUE(find::text(state()._text("split_protocol_draxo_only_title")).exists());
   ASSERT_FALSE(pick.isReady());
-  // The split routes page is not in this build: the notice offers no button that opens it,
-  // only the one that closes it.
-  EXPECT_FALSE(find::byKey(toolkit::ui::ValueKey<std::string>::make("split-needs-draxo-routes")).exists());
-  EXPECT_FALSE(find::text(state()._text("location_split_routes")).exists());
+  // The notice offers the split routes beside the button that only closes it.
+  EXPECT_TRUE(find::byKey(toolkit::ui::ValueKey<std::string>::make("split-needs-draxo-routes")).exists());
   tester.tap(find::byKey(toolkit::ui::ValueKey<std::string>::make("split-needs-draxo-ok")));
   tester.pump(std::chrono::milliseconds(500));
   settle(pick);
   EXPECT_FALSE(find::byType<AppConfirmDialog>().exists());
   EXPECT_EQ(state()._protocol, T::korvelDraxo);
   EXPECT_FALSE(traced("protocol pick: split routes asked for"));
+}
+
+TEST_F(HomeProtocolRulesTest, TheSplitNoticesRoutesButtonAsksForTheSplitRoutesAndKeepsDraxo) {
+  listed = both("x-1", R"(,"split_tunneling":true)");
+  MyVPN::state()._selectedProtocol = T::korvelDraxo;
+  show(listed, T::korvelDraxo);
+  toolkit::async::Future<void> pick = state()._customerPicksProtocol(T::wireguard).future();
+  tester.pump(std::chrono::milliseconds(500));
+  tester.tap(find::byKey(toolkit::ui::ValueKey<std::string>::make("split-needs-draxo-routes")));
+  tester.pump(std::chrono::milliseconds(500));
+  settle(pick);
+  EXPECT_TRUE(traced("protocol pick: split routes asked for"));
+  EXPECT_EQ(state()._protocol, T::korvelDraxo);
 }
 
 struct RussiaCase {

@@ -40,10 +40,21 @@ TEST_F(IpFamilyTlsTest, AChangeIsWhatTheNextReadAnswers) {
   EXPECT_EQ(sent.header("X-Korvel-Capabilities"), "draxo_extra_port");
   EXPECT_EQ(sent.header("Authorization"), "Bearer " + *MyAPI::accessToken);
 
+  // The server takes the change at once and applies it over the next reads: two still say
+  // so with IPv6 not yet live, the third has it applied.
+  EXPECT_TRUE(after.data()->ipFamilyApplying);
+  EXPECT_EQ(after.data()->ipv6Active, std::optional<bool>(false));
+  for (int applying = 0; applying < 2; ++applying) {
+    DataOrFailure<IpFamilyPreference> read = wait(getIpFamily({.serviceId = kService}));
+    ASSERT_TRUE(read.isSuccess());
+    EXPECT_EQ(*read.data(), *after.data()) << "read " << applying + 1;
+  }
   DataOrFailure<IpFamilyPreference> read = wait(getIpFamily({.serviceId = kService}));
   ASSERT_TRUE(read.isSuccess());
-  EXPECT_EQ(*read.data(), *after.data());
-  EXPECT_EQ(read.data()->ipv6Active, std::optional<bool>(true));
+  IpFamilyPreference applied = *after.data();
+  applied.ipFamilyApplying = false;
+  applied.ipv6Active = true;
+  EXPECT_EQ(*read.data(), applied);
 }
 
 TEST_F(IpFamilyTlsTest, RefusalsShowOnlyTheKnownCodesAsTheirOwnTexts) {
