@@ -1,5 +1,6 @@
 #include "testing/backend/service_api/entry_city_routes.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace korvel::testing::backend {
@@ -10,14 +11,6 @@ constexpr const char* kModule = "entry_cities";
 
 long long nowSeconds(const ServiceApiState& state) {
   return std::chrono::duration_cast<std::chrono::seconds>(state.clock().wallNow().time_since_epoch()).count();
-}
-
-// The cities every paired service may enter through; "kaz" is full.
-json::Json cityList() {
-  return json::Json::array({json::Json{{"code", "mow"}, {"available", true}, {"ready_count", 4}},
-                            json::Json{{"code", "led"}, {"available", true}, {"ready_count", 2}},
-                            json::Json{{"code", "ovb"}, {"available", true}, {"ready_count", 1}},
-                            json::Json{{"code", "kaz"}, {"available", false}, {"ready_count", 0}}});
 }
 
 json::Json& recordOf(ServiceApiState& state, const ServiceApiState::Lock& lock, const std::string& id) {
@@ -31,6 +24,39 @@ json::Json& recordOf(ServiceApiState& state, const ServiceApiState::Lock& lock, 
 BackendAnswer bare(int status, json::Json body) { return {status, std::move(body)}; }
 
 }  // namespace
+
+// The cities every paired service may enter through, with those made unavailable as full.
+json::Json EntryCityRoutes::cityList() {
+  std::lock_guard lock(_mutex);
+  json::Json list = json::Json::array();
+  const std::pair<const char*, int> cities[] = {{"mow", 4}, {"led", 2}, {"ovb", 1}, {"kaz", 0}};
+  for (const auto& [code, ready] : cities) {
+    const bool available = !_unavailable.contains(code);
+    list.push_back(json::Json{{"code", code}, {"available", available}, {"ready_count", available ? ready : 0}});
+  }
+  return list;
+}
+
+EntryCityRoutes::Pair EntryCityRoutes::pairOf(const std::string& id) {
+  std::lock_guard lock(_mutex);
+  auto found = _pairs.find(id);
+  if (found != _pairs.end()) return found->second;
+  return Pair{.entryServiceId = "entry-" + id, .exitServiceId = id};
+}
+
+void EntryCityRoutes::setPair(const std::string& serviceId, Pair pair) {
+  std::lock_guard lock(_mutex);
+  _pairs[serviceId] = std::move(pair);
+}
+
+void EntryCityRoutes::setCityAvailable(const std::string& code, bool available) {
+  std::lock_guard lock(_mutex);
+  if (available) {
+    _unavailable.erase(code);
+  } else {
+    _unavailable.insert(code);
+  }
+}
 
 void EntryCityRoutes::setCooldown(std::chrono::seconds cooldown) {
   std::lock_guard lock(_mutex);
@@ -80,6 +106,8 @@ std::optional<BackendAnswer> EntryCityRoutes::entryCities(ServiceApiState& state
     std::lock_guard lock(_mutex);
     cooldown = _cooldown.count();
   }
+  const Pair pair = pairOf(id);
+  json::Json cities = cityList();
   auto lock = lockState(state);
   if (state.service(lock, id) == nullptr) return serviceNotFound(id);
   const json::Json& record = recordOf(state, lock, id);
@@ -87,13 +115,13 @@ std::optional<BackendAnswer> EntryCityRoutes::entryCities(ServiceApiState& state
   if (record["changed_at"].is_number()) {
     remaining = std::max(0LL, record["changed_at"].get<long long>() + cooldown - nowSeconds(state));
   }
-  return success(json::Json{{"paired", true},
-                            {"entry_service_id", "entry-" + id},
-                            {"exit_service_id", id},
+  return success(json::Json{{"paired", pair.paired},
+                            {"entry_service_id", pair.entryServiceId},
+                            {"exit_service_id", pair.exitServiceId},
                             {"current_city", record["current_city"]},
                             {"selected_mode", record["selected_mode"]},
                             {"cooldown_remaining_seconds", remaining},
-                            {"cities", cityList()}});
+                            {"cities", std::move(cities)}});
 }
 
 std::optional<BackendAnswer> EntryCityRoutes::changeCity(const ReceivedRequest& request, ServiceApiState& state,
@@ -108,6 +136,8 @@ std::optional<BackendAnswer> EntryCityRoutes::changeCity(const ReceivedRequest& 
     std::lock_guard lock(_mutex);
     cooldown = _cooldown.count();
   }
+  const Pair pair = pairOf(id);
+  const json::Json cities = cityList();
   auto lock = lockState(state);
   if (state.service(lock, id) == nullptr) return serviceNotFound(id);
   json::Json& record = recordOf(state, lock, id);
@@ -121,17 +151,17 @@ std::optional<BackendAnswer> EntryCityRoutes::changeCity(const ReceivedRequest& 
       return refused;
     }
   }
-  bool offered = city == "auto";
-  for (const json::Json& entry : cityList()) {
+  bool offered = city == "auto" || record["current_city"] == city;
+  for (const json::Json& entry : cities) {
     if (entry["code"] == city && entry["available"] == true) offered = true;
   }
   if (!offered) return refusal(422, "city_unavailable", "This city cannot be chosen now");
   record["selected_mode"] = city;
   if (city != "auto") record["current_city"] = city;
   record["changed_at"] = now;
-  return success(json::Json{{"paired", true},
-                            {"entry_service_id", "entry-" + id},
-                            {"exit_service_id", id},
+  return success(json::Json{{"paired", pair.paired},
+                            {"entry_service_id", pair.entryServiceId},
+                            {"exit_service_id", pair.exitServiceId},
                             {"current_city", record["current_city"]},
                             {"selected_mode", record["selected_mode"]}});
 }

@@ -12,6 +12,7 @@
 //                                              cooldown 429 "entry_city_cooldown" with
 //                                              "retry_after_seconds" and "Retry-After"; an
 //                                              unknown or unavailable city 422 "city_unavailable"
+//                                              (the city in use stays choosable)
 //   GET  /services/{id}/entry-options         {"status": "success", "data": {"exit_service_id",
 //                                              "enabled", "default_kind", "options",
 //                                              "entry_switch"?}}; 422 "exit_not_eligible"
@@ -26,6 +27,7 @@
 // Every route wants a bearer token (401 otherwise); an unknown service is 404.
 
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -45,10 +47,22 @@ class EntryCityRoutes final : public ServiceApiModule {
   void setCooldown(std::chrono::seconds cooldown);
   // Exits that may have no paired entry.
   void setIneligible(const std::string& serviceId);
+  // How a service's pair is told; by default it is paired, its entry "entry-<id>" and its
+  // exit the service itself.
+  struct Pair {
+    bool paired = true;
+    std::string entryServiceId;
+    std::string exitServiceId;
+  };
+  void setPair(const std::string& serviceId, Pair pair);
+  // Whether a city may be chosen: "mow", "led" and "ovb" may at start, "kaz" never.
+  void setCityAvailable(const std::string& code, bool available);
   // An entry switch offered to the exit, to be confirmed with this id (takes the lock).
   static void offerSwitch(ServiceApiState& state, const std::string& serviceId, long long switchId);
 
  private:
+  json::Json cityList();
+  Pair pairOf(const std::string& id);
   std::optional<BackendAnswer> entryCities(ServiceApiState& state, const std::string& id);
   std::optional<BackendAnswer> changeCity(const ReceivedRequest& request, ServiceApiState& state, const std::string& id);
   std::optional<BackendAnswer> entryOptions(ServiceApiState& state, const std::string& id);
@@ -58,6 +72,8 @@ class EntryCityRoutes final : public ServiceApiModule {
   std::mutex _mutex;
   std::chrono::seconds _cooldown = kDefaultCooldown;
   std::set<std::string> _ineligible;
+  std::map<std::string, Pair> _pairs;
+  std::set<std::string> _unavailable{"kaz"};
 };
 
 }  // namespace korvel::testing::backend
