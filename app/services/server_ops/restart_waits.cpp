@@ -34,17 +34,6 @@ std::optional<RestartOutcome> finalOutcomeOf(const RestartStatus& status) {
   return std::nullopt;
 }
 
-// A read that throws counts as no status: the poll is skipped.
-async::Task<std::optional<RestartStatus>> readStatus(std::string serviceId) {
-  try {
-    async::Task<std::optional<RestartStatus>> reading = getRestartStatus(std::move(serviceId));
-    std::optional<RestartStatus> status = co_await reading;
-    co_return status;
-  } catch (const std::exception& e) {
-    log::debug(kLogTag, std::string("restart status read failed: ") + e.what());
-  }
-  co_return std::nullopt;
-}
 
 }  // namespace
 
@@ -63,7 +52,7 @@ struct RestartPoller {
       for (std::int64_t poll = 0; poll < budget; ++poll) {
         co_await async::delay(pollInterval);
         elapsed += pollInterval;
-        async::Task<std::optional<RestartStatus>> reading = readStatus(wait->serviceId());
+        async::Task<std::optional<RestartStatus>> reading = readRestartStatus(wait->serviceId());
         const std::optional<RestartStatus> status = co_await reading;
         if (status) {
           if (std::optional<RestartOutcome> ended = finalOutcomeOf(*status)) {
@@ -124,6 +113,17 @@ RestartWaitPtr RestartWaits::find(const std::string& serviceId) const {
 void RestartWaits::remove(const RestartWait& wait) {
   auto it = _waits.find(wait.serviceId());
   if (it != _waits.end() && it->second.get() == &wait) _waits.erase(it);
+}
+
+async::Task<std::optional<RestartStatus>> readRestartStatus(std::string serviceId) {
+  try {
+    async::Task<std::optional<RestartStatus>> reading = getRestartStatus(std::move(serviceId));
+    std::optional<RestartStatus> status = co_await reading;
+    co_return status;
+  } catch (const std::exception& e) {
+    log::debug(kLogTag, std::string("restart status read failed: ") + e.what());
+  }
+  co_return std::nullopt;
 }
 
 }  // namespace korvel::app

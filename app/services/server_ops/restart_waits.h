@@ -22,10 +22,13 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "app/services/server_ops/restart_result.h"
 #include "lib/time/clock.h"
 #include "platform/toolkit/async/future.h"
+#include "platform/toolkit/async/task.h"
 #include "platform/toolkit/async/value_notifier.h"
 
 namespace korvel::app {
@@ -53,6 +56,10 @@ class RestartWait {
 };
 
 using RestartWaitPtr = std::shared_ptr<RestartWait>;
+
+// The restart status of the service; none on a failed read or a throw (a wait skips such a
+// poll, a page treats it as no answer).
+toolkit::async::Task<std::optional<RestartStatus>> readRestartStatus(std::string serviceId);
 
 class RestartWaits {
  public:

@@ -68,18 +68,6 @@ async::Task<RestartStartResult> startRestart(std::string serviceId) {
   co_return RestartStartResult::of(RestartStartOutcome::unavailable);
 }
 
-// The restart status; none on a failed read or a throw.
-async::Task<std::optional<RestartStatus>> readRestartStatus(std::string serviceId) {
-  try {
-    async::Task<std::optional<RestartStatus>> reading = getRestartStatus(std::move(serviceId));
-    std::optional<RestartStatus> status = co_await reading;
-    co_return status;
-  } catch (const std::exception& e) {
-    log::debug(kLogTag, std::string("restart status read failed: ") + e.what());
-  }
-  co_return std::nullopt;
-}
-
 async::Task<void> resumeFromBackend(std::shared_ptr<ServerSettingsState> page) {
   async::Task<std::optional<RestartStatus>> reading = readRestartStatus(page->serviceId());
   const std::optional<RestartStatus> status = co_await reading;
