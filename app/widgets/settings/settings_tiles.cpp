@@ -135,6 +135,16 @@ ui::WidgetList SettingsGroupCard::entriesOf(const ui::WidgetList& children) {
   return entries;
 }
 
+ui::WidgetPtr SettingsSectionCard::build(ui::BuildContext&) const {
+  return ui::Container::create(
+      {.key = props.key,
+       .padding = ui::EdgeInsets::all(16),
+       .decoration = ui::BoxDecoration{.color = SettingsColors::card,
+                                       .border = ui::Border::all({.color = SettingsColors::outline}),
+                                       .borderRadius = ui::BorderRadius::circular(16)},
+       .child = ui::Column::create({.crossAxisAlignment = ui::CrossAxisAlignment::stretch, .children = props.children})});
+}
+
 ui::WidgetPtr SettingsGroupCard::build(ui::BuildContext&) const {
   ui::WidgetList column;
   for (const ui::WidgetPtr& entry : entriesOf(props.children)) {

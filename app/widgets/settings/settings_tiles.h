@@ -129,6 +129,20 @@ class SettingsGroupCard final
   static toolkit::ui::WidgetList entriesOf(const toolkit::ui::WidgetList& children);
 };
 
+// A section of a settings page in its own bordered card with curved corners: the children
+// stacked, each as wide as the card (the IP family and location split sections).
+struct SettingsSectionCardProps {
+  toolkit::ui::KeyRef key;
+  toolkit::ui::WidgetList children;
+};
+
+class SettingsSectionCard final
+    : public toolkit::ui::PropsWidget<SettingsSectionCard, toolkit::ui::StatelessWidget, SettingsSectionCardProps> {
+ public:
+  using PropsWidget::PropsWidget;
+  toolkit::ui::WidgetPtr build(toolkit::ui::BuildContext& context) const override;
+};
+
 // A shared icon-title entry (TextByIconTile) with a blue icon badge, the title, the subtitle
 // and a trailing switch that bears switchKey (no value shows off; green when on). Changing
 // the switch calls onChanged with the new value; a tap elsewhere on the entry calls it with

@@ -155,14 +155,7 @@ class IpFamilySectionState final : public ui::State<IpFamilySection> {
                                                    .textAlign = ui::TextAlign::start}));
       }
     }
-    return ui::Container::create(
-        {.key = key(IpFamilySection::kSectionKey),
-         .padding = ui::EdgeInsets::all(16),
-         .decoration = ui::BoxDecoration{.color = SettingsColors::card,
-                                         .border = ui::Border::all({.color = SettingsColors::outline}),
-                                         .borderRadius = ui::BorderRadius::circular(16)},
-         .child = ui::Column::create(
-             {.crossAxisAlignment = ui::CrossAxisAlignment::stretch, .children = std::move(children)})});
+    return SettingsSectionCard::create({.key = key(IpFamilySection::kSectionKey), .children = std::move(children)});
   }
 
  private:

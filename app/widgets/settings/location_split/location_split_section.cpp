@@ -186,14 +186,7 @@ class LocationSplitSectionState final : public ui::State<LocationSplitSection> {
              return check();
            }}));
     }
-    return ui::Container::create(
-        {.key = key(LocationSplitSection::kCardKey),
-         .padding = ui::EdgeInsets::all(16),
-         .decoration = ui::BoxDecoration{.color = SettingsColors::card,
-                                         .border = ui::Border::all({.color = SettingsColors::outline}),
-                                         .borderRadius = ui::BorderRadius::circular(16)},
-         .child = ui::Column::create(
-             {.crossAxisAlignment = ui::CrossAxisAlignment::stretch, .children = std::move(children)})});
+    return SettingsSectionCard::create({.key = key(LocationSplitSection::kCardKey), .children = std::move(children)});
   }
 
  private:
