@@ -69,7 +69,10 @@ class Executor {
 
    private:
     friend class Executor;
-    std::mutex _mutex;
+    // Held while the target takes the work, so that the target cannot finish its
+    // destruction meanwhile. Recursive: a target that is closing drops the work at once,
+    // and dropping it may end a coroutine whose own futures post to this same remote.
+    std::recursive_mutex _mutex;
     Executor* _target = nullptr;
   };
   std::shared_ptr<Remote> remote() const { return _remote; }

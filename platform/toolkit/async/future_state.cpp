@@ -51,9 +51,9 @@ void FutureStateBase::addContinuation(std::function<void()> fn) {
     std::lock_guard lock(_mutex);
     _observed = true;
     if (_ready) {
-      ready.push_back({executor, Zone::current(), std::move(fn)});
+      ready.push_back({executor->remote(), Zone::current(), std::move(fn)});
     } else {
-      _continuations.push_back({executor, Zone::current(), std::move(fn)});
+      _continuations.push_back({executor->remote(), Zone::current(), std::move(fn)});
     }
   }
   dispatch(std::move(ready));

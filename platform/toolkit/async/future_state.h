@@ -75,8 +75,11 @@ class FutureStateBase : public std::enable_shared_from_this<FutureStateBase> {
   }
 
  private:
+  // The waiter's executor is held through its remote: a continuation that completes after
+  // that executor has gone (a test's executor, with a reply still in flight on the program's
+  // own loop) is dropped instead of posted to freed memory.
   struct Continuation {
-    Executor* executor;
+    std::shared_ptr<Executor::Remote> executor;
     Zone zone;
     std::function<void()> fn;
   };
