@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include <algorithm>
 #include <any>
 #include <chrono>
 #include <functional>
@@ -89,12 +90,20 @@ inline void giveBackend(korvel::testing::backend::BackendServer& server, const s
 }
 
 // Runs the tester's frames and the network together until done (a safety bound, not a
-// timing); virtual time moves a frame at a time; then a few frames so that a route settles.
+// timing); then a few frames so that a route settles. Virtual time moves with real time, at
+// most a frame per turn: the backend's replies come in real time, and virtual time running
+// ahead of them would fire the app's own deadlines (the 90 s of a services read) before a
+// reply that a loaded machine is slow to deliver.
 inline bool settleTester(ui::WidgetTester& tester, const std::function<bool()>& done,
                          std::chrono::milliseconds limit = std::chrono::seconds(20)) {
   const auto end = std::chrono::steady_clock::now() + limit;
+  auto moved = std::chrono::steady_clock::now();
   while (true) {
-    tester.pump(std::chrono::milliseconds(16));
+    const auto step = std::min<std::chrono::milliseconds>(
+        std::chrono::milliseconds(16),
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - moved));
+    moved += step;
+    tester.pump(step);
     tester.idle();
     if (done()) {
       for (int i = 0; i < 6; ++i) tester.pump(std::chrono::milliseconds(50));
