@@ -22,6 +22,8 @@ inline const toolkit::ui::IconData qrCode{0xef6b};
 inline const toolkit::ui::IconData phonelinkLock{0xe0dc};
 // A site a rule blocked; a broken link (split destinations without an exit).
 inline const toolkit::ui::IconData block{0xe14b};
+// A padlock (a note about secure connections).
+inline const toolkit::ui::IconData lock{0xe897};
 inline const toolkit::ui::IconData linkOff{0xe16f};
 // A server (a place known by its address); a route that splits (split tunnelling).
 inline const toolkit::ui::IconData server{0xe875};
@@ -71,5 +73,21 @@ inline const toolkit::ui::IconData link{0xe157};
 inline const toolkit::ui::IconData tv{0xe333};
 inline const toolkit::ui::IconData terminal{0xeb8e};
 inline const toolkit::ui::IconData supportAgent{0xf0e2};
+// Split destinations and presets: traffic that leaves directly (up, out of the tunnel), a
+// warning (a missing or down exit), a choice still to make, a custom preset.
+inline const toolkit::ui::IconData arrowUpward{0xe5d8};
+inline const toolkit::ui::IconData warning{0xe002};
+inline const toolkit::ui::IconData touchApp{0xe913};
+inline const toolkit::ui::IconData bookmark{0xe866};
+// The location split page's rule cards and preset library: edit, move up or down, fold.
+inline const toolkit::ui::IconData edit{0xe3c9};
+inline const toolkit::ui::IconData keyboardArrowUp{0xe316};
+inline const toolkit::ui::IconData keyboardArrowDown{0xe313};
+inline const toolkit::ui::IconData expandMore{0xe5cf};
+inline const toolkit::ui::IconData expandLess{0xe5ce};
+inline const toolkit::ui::IconData cloudOff{0xe2c1};
+
+// A grid of applications: the application route presets and a program without an icon.
+inline const toolkit::ui::IconData apps{0xe5c3};
 
 }  // namespace korvel::app::AppIcons
