@@ -292,7 +292,12 @@ std::shared_ptr<const ActiveService> ActiveService::fromJson(const json::Json& v
   f.splitTunneling = flagMember(v, "split_tunneling");
   if (const json::Json* presets = member(v, "shared_app_presets"); presets != nullptr && presets->is_array()) {
     for (const json::Json& p : *presets) {
-      if (p.is_object()) f.sharedAppPresets.push_back(AppRoutePreset::fromJson(p));
+      if (!p.is_object()) continue;
+      try {
+        f.sharedAppPresets.push_back(AppRoutePreset::fromJson(p));
+      } catch (const AppRoutePresetFormatException&) {
+        // A shared preset this client cannot read routes nothing; the service stays readable.
+      }
     }
   }
   const json::Json* id = member(v, "id");

@@ -56,16 +56,37 @@ RelayRoutingRule RelayRoutingRule::fromJson(const json::Json& object) {
                     : target == "app" ? RelayRuleTargetType::app
                                       : RelayRuleTargetType::domain;
   rule.action = relayRuleActionFromWire(textOf(object, "action"));
-  if (const std::optional<std::string> destination = textOf(object, "destination_type")) {
-    rule.destinationType = *destination == "direct"    ? RelayRuleDestinationType::direct
-                           : *destination == "service" ? RelayRuleDestinationType::service
-                                                       : RelayRuleDestinationType::relay;
+  // A destination type sent as null is a sent value (relay), unlike an absent one.
+  if (const auto destination = object.find("destination_type"); destination != object.end()) {
+    const std::string wire = destination->is_null() ? std::string() : json::valueText(*destination);
+    rule.destinationType = wire == "direct"    ? RelayRuleDestinationType::direct
+                           : wire == "service" ? RelayRuleDestinationType::service
+                                               : RelayRuleDestinationType::relay;
   } else {
     rule.destinationType =
         rule.action == RelayRuleAction::direct ? RelayRuleDestinationType::direct : RelayRuleDestinationType::relay;
   }
   rule.destinationServiceId = textOf(object, "destination_service_id");
   return rule;
+}
+
+json::Json RelayRoutingRule::toJson() const {
+  json::Json out = json::Json::object();
+  out["id"] = id;
+  out["target"] = target;
+  out["target_type"] = std::string(wireName(targetType));
+  out["action"] = std::string(wireName(action));
+  out["destination_type"] = std::string(wireName(destinationType));
+  if (destinationServiceId && !destinationServiceId->empty()) out["destination_service_id"] = *destinationServiceId;
+  return out;
+}
+
+RelayRoutingRule RelayRoutingRule::copyWith(RelayRuleDestinationType destination,
+                                            std::optional<std::string> destinationService) const {
+  RelayRoutingRule copy = *this;
+  copy.destinationType = destination;
+  if (destinationService) copy.destinationServiceId = std::move(destinationService);
+  return copy;
 }
 
 }  // namespace korvel::app

@@ -46,6 +46,14 @@ struct RelayRoutingRule {
   // "service", else relay, and when absent direct for a direct rule and relay otherwise;
   // "destination_service_id" as text when present. Never throws for an object.
   static RelayRoutingRule fromJson(const json::Json& object);
+  // "id", "target", "target_type", "action", "destination_type", then
+  // "destination_service_id" only when it is set and not empty. "service_id" is not written
+  // (the copy kept on the device adds it).
+  json::Json toJson() const;
+  // The same rule with another destination; the destination service id stays when none is
+  // given.
+  RelayRoutingRule copyWith(RelayRuleDestinationType destination,
+                            std::optional<std::string> destinationService = std::nullopt) const;
 
   friend bool operator==(const RelayRoutingRule&, const RelayRoutingRule&) = default;
 };

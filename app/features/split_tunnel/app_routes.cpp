@@ -1,30 +1,69 @@
 #include "app/features/split_tunnel/app_routes.h"
 
+#include <algorithm>
+
+#include "app/services/local_stores/route_presets/app_route_keys.h"
+
 namespace korvel::app {
 
 namespace {
 
 constexpr const char* kDirect = "direct";
-constexpr std::size_t kMaxProgramKeyBytes = 1024;
 
-bool fitsWindows(const std::string& key) {
-  if (key.empty() || key.size() > kMaxProgramKeyBytes) return false;
-  if (key.find_first_of(std::string(",\n\0", 3)) != std::string::npos) return false;
-  return key.find('\\') != std::string::npos && key.front() != '/';
+template <typename Fits>
+std::optional<AppRoutePreset> cutDown(const AppRoutePreset& preset, const Fits& fits) {
+  std::vector<std::string> keys;
+  for (const std::string& key : preset.packages()) {
+    if (fits(key)) keys.push_back(key);
+  }
+  if (keys.empty()) return std::nullopt;
+  std::map<std::string, std::string> labels;
+  for (const auto& [key, label] : preset.labels()) {
+    if (fits(key)) labels.emplace(key, label);
+  }
+  return AppRoutePreset(preset.id(), preset.name(), std::move(keys), preset.destination(), std::move(labels),
+                        preset.selectedMode());
+}
+
+template <typename Fits>
+std::vector<AppRoutePreset> cutAll(const std::vector<AppRoutePreset>& presets, const Fits& fits) {
+  std::vector<AppRoutePreset> out;
+  for (const AppRoutePreset& preset : presets) {
+    if (std::optional<AppRoutePreset> part = cutDown(preset, fits)) out.push_back(std::move(*part));
+  }
+  return out;
 }
 
 }  // namespace
 
-AppRouteMap appRouteCoreRoutes(const std::vector<AppRoutePreset>& presets) {
-  AppRouteMap routes;
+std::vector<std::string> appRouteExcludedPackages(const std::vector<AppRoutePreset>& presets) {
+  std::vector<std::string> keys;
   for (const AppRoutePreset& preset : presets) {
     if (preset.destination() != kDirect) continue;
-    for (const std::string& program : preset.packages()) routes[program] = kDirect;
+    for (const std::string& key : preset.packages()) {
+      if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+    }
   }
+  return keys;
+}
+
+AppRouteMap appRouteExits(const std::vector<AppRoutePreset>& presets) {
+  const std::vector<std::string> excluded = appRouteExcludedPackages(presets);
+  AppRouteMap exits;
   for (const AppRoutePreset& preset : presets) {
-    if (!AppRoutePreset::isServiceIdDestination(preset.destination())) continue;
-    for (const std::string& program : preset.packages()) routes.emplace(program, preset.destination());
+    const std::optional<std::string> exit = preset.exitServiceId();
+    if (!exit) continue;
+    for (const std::string& key : preset.packages()) {
+      if (std::find(excluded.begin(), excluded.end(), key) == excluded.end()) exits.emplace(key, *exit);
+    }
   }
+  return exits;
+}
+
+AppRouteMap appRouteCoreRoutes(const std::vector<AppRoutePreset>& presets) {
+  AppRouteMap routes;
+  for (const std::string& key : appRouteExcludedPackages(presets)) routes.emplace(key, kDirect);
+  for (const auto& [key, exit] : appRouteExits(presets)) routes.emplace(key, exit);
   return routes;
 }
 
@@ -32,7 +71,7 @@ AppRouteMap appRoutesToKnownExits(const AppRouteMap& routes, const std::optional
   if (!knownExits) return routes;
   AppRouteMap kept;
   for (const auto& [program, exit] : routes) {
-    if (AppRoutePreset::isServiceIdDestination(exit) && !knownExits->contains(exit)) continue;
+    if (AppRoutePreset::isServiceId(exit) && !knownExits->contains(exit)) continue;
     kept.emplace(program, exit);
   }
   return kept;
@@ -41,7 +80,7 @@ AppRouteMap appRoutesToKnownExits(const AppRouteMap& routes, const std::optional
 AppRouteMap appRoutesForPlatform(const AppRouteMap& routes, const std::function<void(std::size_t)>& dropped) {
   AppRouteMap kept;
   for (const auto& [program, exit] : routes) {
-    if (fitsWindows(program)) kept.emplace(program, exit);
+    if (appRouteKeyFitsThisDevice(program)) kept.emplace(program, exit);
   }
   const std::size_t skipped = routes.size() - kept.size();
   if (skipped == 0) return routes;
@@ -49,15 +88,41 @@ AppRouteMap appRoutesForPlatform(const AppRouteMap& routes, const std::function<
   return kept;
 }
 
-std::vector<AppRoutePreset> sharedAppPresetsOf(const ActiveService& service) {
-  std::vector<AppRoutePreset> presets;
-  const json::Json& raw = service.toJson();
-  const auto it = raw.find("shared_app_presets");
-  if (it == raw.end() || !it->is_array()) return presets;
-  for (const json::Json& entry : *it) {
-    if (entry.is_object()) presets.push_back(AppRoutePreset::fromJson(entry));
+std::vector<std::string> appRouteDestinations(const std::vector<AppRoutePreset>& presets,
+                                              const std::string& entryServiceId) {
+  std::vector<std::string> ids;
+  for (const AppRoutePreset& preset : presets) {
+    const std::optional<std::string> exit = preset.exitServiceId();
+    if (!exit || *exit == entryServiceId || std::find(ids.begin(), ids.end(), *exit) != ids.end()) continue;
+    ids.push_back(*exit);
   }
-  return presets;
+  return ids;
 }
+
+std::vector<AppRoutePreset> appRoutePresetsForPlatform(const std::vector<AppRoutePreset>& presets,
+                                                       AppRoutePlatform platform) {
+  if (platform == AppRoutePlatform::unsupported) return {};
+  return cutAll(presets, [platform](const std::string& key) { return appRouteKeyFits(key, platform); });
+}
+
+std::vector<AppRoutePreset> appRoutePresetsForOtherPlatforms(const std::vector<AppRoutePreset>& presets,
+                                                             AppRoutePlatform platform) {
+  if (platform == AppRoutePlatform::unsupported) {
+    std::vector<AppRoutePreset> copies;
+    for (const AppRoutePreset& preset : presets) copies.push_back(AppRoutePreset::fromJson(preset.toJson()));
+    return copies;
+  }
+  return cutAll(presets, [platform](const std::string& key) { return !appRouteKeyFits(key, platform); });
+}
+
+std::vector<AppRoutePreset> appRoutePresetsForThisDevice(const std::vector<AppRoutePreset>& presets) {
+  return cutAll(presets, [](const std::string& key) { return appRouteKeyFitsThisDevice(key); });
+}
+
+std::vector<AppRoutePreset> appRoutePresetsForOtherDevices(const std::vector<AppRoutePreset>& presets) {
+  return cutAll(presets, [](const std::string& key) { return !appRouteKeyFitsThisDevice(key); });
+}
+
+std::vector<AppRoutePreset> sharedAppPresetsOf(const ActiveService& service) { return service.sharedAppPresets(); }
 
 }  // namespace korvel::app

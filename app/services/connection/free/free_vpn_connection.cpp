@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "app/features/free_tier/free_vpn_request.h"
-#include "app/features/split_tunnel/split_tunnel_free_rules.h"
+#include "app/services/split_exits/local_split_storage.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/connection/free/free_vpn_state.h"

@@ -55,8 +55,14 @@ toolkit::async::Task<std::vector<AppRoutePreset>> AppRoutePresetStore::loadTask(
       logUnreadable("expected a JSON object in the array");
       co_return std::vector<AppRoutePreset>{};
     }
-    AppRoutePreset preset = AppRoutePreset::fromJson(element);
-    if (!preset.id().empty() && !preset.packages().empty()) presets.push_back(std::move(preset));
+    std::optional<AppRoutePreset> preset;
+    try {
+      preset = AppRoutePreset::fromJson(element);
+    } catch (const AppRoutePresetFormatException& e) {
+      logUnreadable(e.what());
+      co_return std::vector<AppRoutePreset>{};
+    }
+    if (!preset->id().empty() && !preset->packages().empty()) presets.push_back(std::move(*preset));
   }
   co_return presets;
 }

@@ -4,7 +4,7 @@
 #include <memory>
 #include <utility>
 
-#include "app/features/split_tunnel/split_tunnel_free_rules.h"
+#include "app/services/split_exits/local_split_storage.h"
 #include "app/pages/settings/location_split/location_split_page.h"
 #include "app/services/active_services/get_active_services.h"
 #include "app/services/api/my_api.h"

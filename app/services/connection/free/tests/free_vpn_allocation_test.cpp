@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/features/split_tunnel/split_tunnel_free_rules.h"
+#include "app/services/split_exits/local_split_storage.h"
 #include "app/services/api/tests/account_test_world.h"
 #include "app/services/caches/cache_sealer.h"
 #include "app/services/connection/free/free_vpn_connection.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/features/split_tunnel/split_tunnel_free_rules.h"
+#include "app/services/split_exits/local_split_storage.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/api_base/tests/fake_endpoint_context.h"
 #include "app/services/caches/cache_sealer.h"
@@ -200,7 +200,7 @@ TEST_F(FreeConnectTest, ASaveNamesItsBaseRevisionAndForgetsWhatChangedElsewhere)
 
 TEST_F(FreeConnectTest, WithSplitTunnellingPerDeviceOnlyTheRulesStayOnTheDevice) {
   const std::shared_ptr<Preferences> prefs = await(Preferences::getInstance());
-  ASSERT_TRUE(await(prefs->setBool(std::string(kSplitTunnelPerDeviceOnlyKey) + ":owner-1", true)));
+  ASSERT_TRUE(await(prefs->setBool(std::string(LocalSplitKeys::perDeviceOnly) + ":owner-1", true)));
   const std::vector<json::Json> rules = {js(R"({"type":"domain","value":"bank.de","action":"direct"})")};
   EXPECT_TRUE(save({21}, rules));
   EXPECT_TRUE(freeCalls().empty()) << "no PUT";

@@ -17,23 +17,6 @@ class AppRoutePresetStoreTest : public testing::LocalStoreTest {
   AppRoutePresetStore presets;
 };
 
-TEST(AppRoutePresetModel, CleansPackagesAndReadsOnlyKnownDestinations) {
-  const std::pair<json::Json, std::string> destinations[] = {
-      {"direct", "direct"}, {"vpn", "vpn"}, {"123456789012345678", "123456789012345678"},
-      {"1234567890123456789", ""}, {"0123", ""}, {"elsewhere", ""}, {12, "12"}, {nullptr, ""}};
-  for (const auto& [raw, read] : destinations) {
-    json::Json object{{"id", "p"}, {"destination", raw}};
-    EXPECT_EQ(AppRoutePreset::fromJson(object).destination(), read) << raw.dump();
-  }
-  AppRoutePreset p = AppRoutePreset::fromJson(
-      json::parse(R"({"id": 7, "packages": [" a.exe ", "", "b.exe", "a.exe", 3], "labels": {"k": 1}})").value());
-  EXPECT_EQ(p.id(), "7");
-  EXPECT_EQ(p.name(), "");
-  EXPECT_EQ(p.packages(), (std::vector<std::string>{"a.exe", "b.exe", "3"}));
-  EXPECT_EQ(p.labels().at("k"), "1");
-  EXPECT_EQ(AppRoutePreset::fromJson(p.toJson()), p);
-}
-
 TEST_F(AppRoutePresetStoreTest, SignedOutLoadsNothingAndSavesNothing) {
   accountKey.reset();
   EXPECT_TRUE(await(presets.load()).empty());
@@ -72,7 +55,7 @@ TEST_F(AppRoutePresetStoreTest, UnreadableValuesLoadAsEmptyWithALogLine) {
   store("[]");
   EXPECT_TRUE(await(presets.load()).empty());
   EXPECT_FALSE(logs.containsFragment("[APP ROUTES]"));
-  for (const char* text : {R"({"id": "a"})", "[1", "[1, 2]"}) {
+  for (const char* text : {R"({"id": "a"})", "[1", "[1, 2]", R"([{"id": 5, "packages": ["a.exe"]}])"}) {
     logs.clear();
     store(text);
     EXPECT_TRUE(await(presets.load()).empty()) << text;

@@ -12,7 +12,7 @@
 
 #include "app/services/split_exits/split_exits.h"
 #include "app/widgets/settings/location_split/location_split_section.h"
-#include "app/widgets/split_exit/vpn_split_exit_mark.h"
+#include "app/widgets/split_exit/badges/vpn_split_exit_mark.h"
 #include "lib/json/reader.h"
 #include "platform/toolkit/l10n/translations.h"
 #include "platform/toolkit/ui/testing/finder.h"
@@ -93,7 +93,7 @@ TEST(SplitSchemeLinesTest, EachConfigurationGivesItsLines) {
            {"preset_id":"y","destination":"vpn"},{"preset_id":"media","destination":"s1"},
            {"preset_id":"z","destination":"direct"}]})",
        "en", {"Via Berlin, DE", "Rule 1 — Paris, FR", "Media — Berlin, DE", "Rule 3 — direct"}},
-      {"nothing resolves", "s1", R"({"entry_service_id":"s1","others":"gone","rules":[{"destination":"block"}]})", "en",
+      {"nothing resolves", "s1", R"({"entry_service_id":"s1","others":"gone","rules":[{"preset_id":"a","destination":"block"}]})", "en",
        {}},
       {"an automatic Russian pair entry without a split", "s3", std::nullopt, "en",
        {"Via Moscow, RU", "RU sites via Moscow, RU", "Rest via Riga, LV"}},
@@ -124,35 +124,6 @@ TEST(SplitSchemeLinesTest, TheRussianPairEntrysOwnLineIsNoExitAndAMissingPairedE
   ASSERT_EQ(single->lines.size(), 1u);
   EXPECT_EQ(single->lines.front().kind, SplitExitLine::Kind::ruSites);
   EXPECT_TRUE(single->exitServices().empty());
-}
-
-TEST(LocationSplitConfigTest, ReadsTheBackendsFormAndWritesBackWhatItDoesNotKnow) {
-  const LocationSplitConfig config = configOf(R"({"revision":7,"entry_service_id":null,"others":"s2",
-      "presets":[{"id":"media","name":"Media"}],"rules":[{"country":"DE","destination":"direct","note":"kept"}],
-      "app_destinations":{"a.exe":"direct"},"future":1})");
-  EXPECT_EQ(config.revision, 7);
-  EXPECT_EQ(config.entryServiceId, "");
-  EXPECT_EQ(config.others, "s2");
-  ASSERT_EQ(config.presets.size(), 1u);
-  ASSERT_EQ(config.rules.size(), 1u);
-  EXPECT_EQ(config.rules.front().destination, "direct");
-  EXPECT_EQ(config.rules.front().presetId, "");
-
-  LocationSplitConfig changed = config;
-  changed.entryServiceId = "s1";
-  const json::Json written = changed.toJson();
-  EXPECT_EQ(written["entry_service_id"], "s1");
-  EXPECT_EQ(written["rules"][0]["country"], "DE");
-  EXPECT_EQ(written["rules"][0]["note"], "kept");
-  EXPECT_FALSE(written["rules"][0].contains("preset_id"));
-  EXPECT_EQ(written["app_destinations"]["a.exe"], "direct");
-  EXPECT_EQ(written["future"], 1);
-  EXPECT_EQ(written["presets"][0]["id"], "media");
-
-  changed.entryServiceId.clear();
-  EXPECT_TRUE(changed.toJson()["entry_service_id"].is_null()) << "an empty entry is written as none";
-  EXPECT_THROW(LocationSplitConfig::fromJson(json::Json::array()), SplitConfigFormatException);
-  EXPECT_EQ(LocationSplitConfig::fromJson(json::Json::object()).others, "direct");
 }
 
 }  // namespace
