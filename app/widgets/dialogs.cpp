@@ -159,6 +159,8 @@ ui::WidgetPtr RuProtocolWarningDialog::build(ui::BuildContext& context) const {
   });
 }
 
+std::function<void()> closeAppDialogWith(ui::BuildContext& context, bool result) { return closeWith(context, result); }
+
 toolkit::async::Future<std::optional<bool>> showRuProtocolWarningDialog(ui::BuildContext& context,
                                                                         bool currentIsDraxo) {
   return boolChoice(ui::showDialog(context, {.builder = [currentIsDraxo](ui::BuildContext&) {

@@ -14,6 +14,7 @@
 //   auto pick = co_await showRuProtocolWarningDialog(context, currentIsDraxo);
 //   // false: switch to Draxo; true: keep the protocol just picked; none: leave things as they are
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -79,6 +80,10 @@ class RuProtocolWarningDialog final
   using PropsWidget::PropsWidget;
   toolkit::ui::WidgetPtr build(toolkit::ui::BuildContext& context) const override;
 };
+
+// The action of a dialog button: closes the dialog route that `context` is in with `result`,
+// once (a second press while the dialog fades out does not pop the page under it).
+std::function<void()> closeAppDialogWith(toolkit::ui::BuildContext& context, bool result);
 
 // false when the user chose Draxo, true when the user chose to continue, none when dismissed.
 toolkit::async::Future<std::optional<bool>> showRuProtocolWarningDialog(toolkit::ui::BuildContext& context,

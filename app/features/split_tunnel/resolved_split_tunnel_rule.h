@@ -1,8 +1,8 @@
 #pragma once
 
 // ResolvedSplitTunnelRule: one domain or address rule of a split tunnel as the engine
-// configuration takes it: the target and the proxy link of the exit its traffic leaves
-// through (none: it goes out directly).
+// document takes it: the target (already validated and in canonical form), its kind, and
+// the client link of the exit its traffic leaves through (none: it goes out directly).
 
 #include <optional>
 #include <string>
@@ -15,7 +15,7 @@ struct ResolvedSplitTunnelRule {
   std::string target;
   // domain or ip; application rules are never resolved.
   RelayRuleTargetType targetType = RelayRuleTargetType::domain;
-  std::optional<std::string> exitLink;
+  std::optional<std::string> exitUrl;
 
   friend bool operator==(const ResolvedSplitTunnelRule&, const ResolvedSplitTunnelRule&) = default;
 };

@@ -26,7 +26,12 @@ const std::vector<VPNProtocolType>& splitTunnelExitKinds() {
   return kinds;
 }
 
-std::optional<VPNProtocolType> splitTunnelExitKind(const ActiveService& service) {
+bool isSplitTunnelExitKind(VPNProtocolType kind) {
+  const std::vector<VPNProtocolType>& kinds = splitTunnelExitKinds();
+  return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+}
+
+std::optional<VPNProtocolType> splitTunnelExitProtocol(const ActiveService& service) {
   const std::vector<VPNProtocolType> configured = VPNProtocolFactory::configuredProtocolsForService(service);
   for (VPNProtocolType kind : splitTunnelExitKinds()) {
     if (std::find(configured.begin(), configured.end(), kind) != configured.end()) return kind;
@@ -53,7 +58,9 @@ std::vector<std::string> splitTunnelExitServiceIds(const ActiveServiceList& serv
 }
 
 std::optional<std::string> xrayFamilyExitUrlForService(const ActiveService& service) {
+  const std::vector<VPNProtocolType> configured = VPNProtocolFactory::configuredProtocolsForService(service);
   for (VPNProtocolType kind : splitTunnelExitKinds()) {
+    if (std::find(configured.begin(), configured.end(), kind) == configured.end()) continue;
     std::optional<std::string> config = VPNProtocolFactory::getConfigForService(service, kind);
     if (config && !text::trimUnicodeSpace(*config).empty()) return config;
   }

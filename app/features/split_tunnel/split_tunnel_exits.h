@@ -5,7 +5,7 @@
 // the rules send around the tunnel.
 //
 //   std::vector<std::string> exits = splitTunnelExitServiceIds(services, rules);  // {"s2", "s1"}
-//   std::optional<VPNProtocolType> kind = splitTunnelExitKind(*service);          // vless
+//   std::optional<VPNProtocolType> kind = splitTunnelExitProtocol(*service);      // vless
 //   std::optional<std::string> link = xrayFamilyExitUrlForService(*service);      // "vless://..."
 //   std::vector<std::string> apps = androidExcludedPackages(rules);               // {"C:\\a.exe"}
 
@@ -23,9 +23,12 @@ namespace korvel::app {
 // shadowsocks, outlineVpn.
 const std::vector<VPNProtocolType>& splitTunnelExitKinds();
 
+// Whether the kind is one of the exit kinds.
+bool isSplitTunnelExitKind(VPNProtocolType kind);
+
 // The first exit kind among the kinds the service is configured for; none when it offers
 // none of them.
-std::optional<VPNProtocolType> splitTunnelExitKind(const ActiveService& service);
+std::optional<VPNProtocolType> splitTunnelExitProtocol(const ActiveService& service);
 
 // The rule sends an application around the tunnel: target type app, destination direct and
 // a target that is not blank.
@@ -37,8 +40,8 @@ bool sendsApplicationDirect(const RelayRoutingRule& rule);
 std::vector<std::string> splitTunnelExitServiceIds(const ActiveServiceList& services,
                                                    const std::vector<RelayRoutingRule>& rules);
 
-// The configuration of the first exit kind the service offers whose checked configuration is
-// not blank: a proxy link; none otherwise.
+// For each exit kind in order that the service is configured for, its configuration of that
+// kind; the first one that is not blank, untrimmed (normally a client link); none otherwise.
 std::optional<std::string> xrayFamilyExitUrlForService(const ActiveService& service);
 
 // The trimmed targets of the rules that send an application direct, without repeats, in order.

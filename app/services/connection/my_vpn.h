@@ -441,6 +441,9 @@ class MyVPN {
   static toolkit::async::Future<std::map<std::string, std::string>> appRouteExitsFor(ActiveServicePtr service);
   // The same before the platform's filter.
   static toolkit::async::Future<std::map<std::string, std::string>> _appRouteExitsFor(ActiveServicePtr service);
+  // After a Draxo start that carried `handed` routes: asks the runner for the tunnel core's
+  // account of the routes it holds ("appRoutesStatus") and logs it. Never fails.
+  static toolkit::async::Future<void> _traceCoreAppRoutes(std::size_t handed);
 
   // ---- switch and check holds (my_vpn_holds.cpp) ----
   //

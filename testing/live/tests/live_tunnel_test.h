@@ -103,6 +103,8 @@ class LiveTunnelTest : public ::testing::Test {
     if (!made) KORVEL_PEER_UNAVAILABLE("the world cannot be made: " + made.error().message());
     w = std::move(*made);
     client = std::make_unique<LiveClient>(*w);
+    beforeStart();
+    if (HasFatalFailure()) return;
     std::string failure;
     // The program is what these tests try, not a peer: one that does not come up fails.
     ASSERT_TRUE(client->start(failure)) << "korvel_vpn does not come up in the world: " << failure;
@@ -111,6 +113,8 @@ class LiveTunnelTest : public ::testing::Test {
 
   // A test's own world settings, before the world is made.
   virtual void adjustSettings(world::WorldSettings& worldSettings) { (void)worldSettings; }
+  // What a test stores in the client's folders before the program first starts.
+  virtual void beforeStart() {}
 
   void TearDown() override {
     if (HasFailure() && client) std::cerr << "korvel_vpn's log:\n" << client->output() << "\n";

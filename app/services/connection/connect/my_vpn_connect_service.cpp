@@ -605,6 +605,9 @@ Task<bool> runAttempt(AttemptPtr a) {
     if (ReconnectHold::ownerToken && ReconnectHold::orphaned && !a->apply) MyVPN::_releaseOrphanedHold().ignore();
     MyVPN::_confirmSeriesEnd().ignore();
     VpnDesiredState::remember(a->serviceId, a->kind, [a] { return a->isCurrent(); }).ignore();
+    if (auto draxo = std::dynamic_pointer_cast<DraxoVPNProtocol>(a->driver); draxo && !draxo->appRouteExits.empty()) {
+      MyVPN::_traceCoreAppRoutes(draxo->appRouteExits.size()).ignore();
+    }
   }
   MyVPN::connectionRevision().raise();
   co_return result.succeeded();

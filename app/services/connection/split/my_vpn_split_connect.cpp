@@ -2,8 +2,10 @@
 // services send each domain or address direct or through the exit of one of the services.
 //
 // The connect takes the next intent revision, downloads the full configuration of every exit
-// that the services list carries only in summary, resolves the domain and address rules to
-// the exits' proxy links, has the split configuration builder make the engine document
+// that the services list carries only in summary, resolves the domain and address rules
+// (each target through the relay rule validator, in its canonical form) to the exits' client
+// links, refuses the split when an exit's link cannot be read (the page says why), has the
+// split configuration builder make the engine document
 // (falling back to the first service as the exit of everything when only applications are
 // routed), and runs the start through the native start gate; a tunnel of another engine that
 // still runs when the start's turn comes is stopped first. A split tunnel belongs to no
@@ -21,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +31,7 @@
 #include "app/features/split_tunnel/resolved_split_tunnel_rule.h"
 #include "app/features/split_tunnel/split_tunnel_exits.h"
 #include "app/features/split_tunnel/split_tunnel_xray_config_builder.h"
+#include "app/features/split_tunnel/validation/relay_rule_validation.h"
 #include "app/services/active_services/get_service_configuration.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/my_vpn_support.h"
@@ -77,10 +81,41 @@ struct SplitConnect {
 };
 using SplitConnectPtr = std::shared_ptr<SplitConnect>;
 
-// Refuses a split whose application rules would be dropped, before anything starts.
-void refuse(const SplitConnect& split, const char* code, std::size_t unhonoured) {
+// Refuses a split before anything starts, leaving the code for the page.
+void refuse(const SplitConnect& split, const char* code, std::string detail) {
   MyVPN::state().lastConnectResult = ConnectResult{ConnectResultReason::platformRejected, std::string(code)};
-  split.fail(code, "unhonoured_rules=" + std::to_string(unhonoured));
+  split.fail(code, std::move(detail));
+}
+void refuse(const SplitConnect& split, const char* code, std::size_t unhonoured) {
+  refuse(split, code, "unhonoured_rules=" + std::to_string(unhonoured));
+}
+
+// Whether the service has an entry of an exit kind at all: when it has one but gives no link,
+// the link it carries is what cannot be read.
+bool hasExitKindEntry(const ActiveService& service) {
+  for (const ServiceProtocol& entry : service.serviceProtocols()) {
+    const std::optional<VPNProtocolType> kind = VPNProtocolFactory::typeFromServiceProtocol(entry);
+    if (kind && isSplitTunnelExitKind(*kind)) return true;
+  }
+  return false;
+}
+
+// Whether the client-link parser reads an outbound from the exit's link.
+bool readableExitLink(const std::string& link) {
+  return SplitTunnelXrayConfigBuilder::_outboundFromUrl(link, SplitTunnelXrayConfigBuilder::kExitTagPrefix).has_value();
+}
+
+// The backend's hosts and addresses go direct in every split document, so that the app can
+// still reach its backend whatever the rules send through the exits; said once per connect.
+void traceControlPlane() {
+  std::size_t hosts = 0;
+  std::size_t addresses = 0;
+  for (const json::Json& rule : SplitTunnelXrayConfigBuilder::controlPlaneRules()) {
+    if (rule.contains("domain")) hosts += rule["domain"].size();
+    if (rule.contains("ip")) addresses += rule["ip"].size();
+  }
+  MyVPN::trace("connectSplitTunnel: the backend stays direct (" + std::to_string(hosts) + " host(s), " +
+               std::to_string(addresses) + " address(es))");
 }
 
 // The key the backend knows the exit kind's configuration by: the identifier of the
@@ -171,7 +206,7 @@ Task<bool> splitConnectTask(ActiveServiceList services, std::vector<RelayRouting
     const auto found = index.find(id);
     if (found == index.end() || !found->second->configurationSummary()) continue;
     const ActiveServicePtr exit = found->second;
-    const std::optional<VPNProtocolType> kind = splitTunnelExitKind(*exit);
+    const std::optional<VPNProtocolType> kind = splitTunnelExitProtocol(*exit);
     if (!kind) {
       split->fail(kSplitNoExitProtocol, id);
       co_return false;
@@ -188,20 +223,40 @@ Task<bool> splitConnectTask(ActiveServiceList services, std::vector<RelayRouting
     index[id] = *full.data();
   }
 
-  // The domain and address rules with their exits' links, in order.
+  // The domain and address rules with their exits' links, in order. A target the relay rule
+  // validator refuses never reaches the document (whatever stored it); the others go in their
+  // canonical form, with the kind the validator read. An exit whose link cannot be read fails
+  // the connect: leaving its rules out would send their traffic elsewhere without a word.
   std::vector<ResolvedSplitTunnelRule> resolved;
+  std::set<std::string> checkedLinks;
+  std::size_t refusedTargets = 0;
   for (const RelayRoutingRule& rule : rules) {
     if (rule.targetType != RelayRuleTargetType::domain && rule.targetType != RelayRuleTargetType::ip) continue;
-    ResolvedSplitTunnelRule entry{.target = rule.target, .targetType = rule.targetType};
+    const RelayRuleValidation target = RelayRoutingRuleValidator::validate(rule.target);
+    if (!target.isValid || !target.normalized || !target.targetType) {
+      ++refusedTargets;
+      continue;
+    }
+    ResolvedSplitTunnelRule entry{.target = *target.normalized, .targetType = *target.targetType};
     if (rule.destinationType == RelayRuleDestinationType::service && rule.destinationServiceId &&
         !rule.destinationServiceId->empty()) {
+      // An exit that left the account is left out (the missing-exit notices tell the user);
+      // one that is still there but gives no readable link stops the split.
       const auto exit = index.find(*rule.destinationServiceId);
       if (exit == index.end()) continue;
-      entry.exitLink = xrayFamilyExitUrlForService(*exit->second);
-      if (!entry.exitLink) continue;
+      entry.exitUrl = xrayFamilyExitUrlForService(*exit->second);
+      if (!entry.exitUrl || (checkedLinks.insert(*entry.exitUrl).second && !readableExitLink(*entry.exitUrl))) {
+        refuse(*split, hasExitKindEntry(*exit->second) ? kSplitExitLinkInvalid : kSplitNoExitProtocol,
+               "service=" + exit->first);
+        co_return false;
+      }
     }
     resolved.push_back(std::move(entry));
   }
+  if (refusedTargets > 0) {
+    MyVPN::trace("connectSplitTunnel: left out " + std::to_string(refusedTargets) + " rule(s) whose target is not valid");
+  }
+  traceControlPlane();
   const std::vector<std::string> directApps = androidExcludedPackages(rules);
   const std::size_t unhonoured = MyVPN::splitTunnelUnhonouredRules(rules).size();
   const bool mayDropRules = unhonoured == 0 || options.acceptUnhonouredRules;
@@ -220,7 +275,12 @@ Task<bool> splitConnectTask(ActiveServiceList services, std::vector<RelayRouting
     const ActiveServicePtr first = services.empty() || !services.front() ? nullptr : index[services.front()->id()];
     const std::optional<std::string> fallback = first ? xrayFamilyExitUrlForService(*first) : std::nullopt;
     if (!fallback) {
-      split->fail(kSplitNoFallbackExit);
+      // A first service that offers an exit kind has a link that cannot be read.
+      if (first && hasExitKindEntry(*first)) {
+        MyVPN::state().lastConnectResult =
+            ConnectResult{ConnectResultReason::platformRejected, std::string(kSplitExitLinkInvalid)};
+      }
+      split->fail(kSplitNoFallbackExit, first ? std::optional<std::string>("service=" + first->id()) : std::nullopt);
       co_return false;
     }
     if (!mayDropRules) {
@@ -229,7 +289,10 @@ Task<bool> splitConnectTask(ActiveServiceList services, std::vector<RelayRouting
     }
     config = SplitTunnelXrayConfigBuilder::build({}, fallback);
     if (!config) {
-      split->fail(kSplitFallbackConfigFailed);
+      // The first service's link is what cannot be read; the page says so.
+      MyVPN::state().lastConnectResult =
+          ConnectResult{ConnectResultReason::platformRejected, std::string(kSplitExitLinkInvalid)};
+      split->fail(kSplitFallbackConfigFailed, "service=" + services.front()->id());
       co_return false;
     }
   }

@@ -9,6 +9,7 @@
 //     const ConnectResult& r = *MyVPN::state().lastConnectResult;
 //     if (r.detail == kSplitAppRulesUnsupported) ...      // "connect without the app rules?"
 //     if (r.detail == kSplitAppRulesOnlyUnsupported) ...  // "send everything through <first>?"
+//     if (r.detail == kSplitExitLinkInvalid) ...          // splitConnectFailureText says why
 //   }
 //   co_await MyVPN::connectSplitTunnel(services, rules, {.acceptUnhonouredRules = true});
 
@@ -20,6 +21,12 @@ inline constexpr const char* kSplitAppRulesUnsupported = "app_rules_unsupported"
 // Only applications would be routed, which this device cannot do: connecting without them
 // makes the first service the exit of all traffic.
 inline constexpr const char* kSplitAppRulesOnlyUnsupported = "app_rules_only_unsupported";
+// An exit service still on the account (or the first service, when it carries everything)
+// gives no client link the parser can read: nothing starts rather than the exit's rules being
+// left out unseen. Also a failure reason of the event, with the service id as detail.
+inline constexpr const char* kSplitExitLinkInvalid = "exit_link_invalid";
+// kSplitNoExitProtocol below is a refusal code as well: a rule's exit service offers none of
+// the exit kinds.
 
 // The failure reasons of the event.
 inline constexpr const char* kSplitNoExitProtocol = "no_exit_protocol";

@@ -1,7 +1,7 @@
 // The split-tunnel connect against the fake runner on virtual time: the engine document that
 // reaches the runner, the failure reasons and their event, the controller's state after a
-// split, the refusal of application rules this device cannot honour, and the split page's
-// protocol plan.
+// split, and the refusals of application rules this device cannot honour and of exit links
+// the parser cannot read.
 
 #include "app/services/connection/my_vpn.h"
 
@@ -12,12 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "app/features/split_tunnel/split_tunnel_protocol_plan.h"
 #include "app/features/split_tunnel/split_tunnel_xray_config_builder.h"
 #include "app/services/connection/split/split_connect_codes.h"
+#include "app/services/connection/split/split_connect_texts.h"
 #include "app/services/connection/tests/controller_test.h"
 #include "app/services/connection/vpn_desired_state.h"
 #include "lib/json/reader.h"
+#include "lib/json/writer.h"
 
 namespace korvel::app {
 namespace {
@@ -75,7 +76,7 @@ class SplitConnectTest : public testing::ControllerTest {
 
 // The routing rules after those that keep the backend direct.
 Json ownRules(const Json& document) {
-  const std::size_t backend = SplitTunnelXrayConfigBuilder::backendDirectRules().size();
+  const std::size_t backend = SplitTunnelXrayConfigBuilder::controlPlaneRules().size();
   Json rules = Json::array();
   const Json& all = document["routing"]["rules"];
   for (std::size_t i = backend; i < all.size(); ++i) rules.push_back(all[i]);
@@ -92,7 +93,8 @@ TEST_F(SplitConnectTest, TheRunnerGetsOneOutboundPerExitAndARouteForEveryUsableR
       direct("10.1.0.0/16", RelayRuleTargetType::ip),
       domainTo("news.test", "s1"),
       domainTo("lost.test", "s9"),  // not among the services: left out
-      domainTo("full:cdn.video.test", "s2"),
+      domainTo("full:cdn.video.test", "s2"),  // no valid target: left out
+      domainTo("https://Shop.Test:8443/", "s1"),
   };
 
   ASSERT_TRUE(await(MyVPN::connectSplitTunnel(services, rules)))
@@ -114,7 +116,7 @@ TEST_F(SplitConnectTest, TheRunnerGetsOneOutboundPerExitAndARouteForEveryUsableR
       {"type":"field","domain":["domain:video.test"],"outboundTag":"exit_0"},
       {"type":"field","ip":["10.1.0.0/16"],"outboundTag":"direct"},
       {"type":"field","domain":["domain:news.test"],"outboundTag":"exit_1"},
-      {"type":"field","domain":["full:cdn.video.test"],"outboundTag":"exit_0"}])")
+      {"type":"field","domain":["domain:shop.test"],"outboundTag":"exit_1"}])")
                                         .value());
   // The backend's API hosts stay direct.
   const Json& backend = document["routing"]["rules"][0];
@@ -135,6 +137,7 @@ TEST_F(SplitConnectTest, TheRunnerGetsOneOutboundPerExitAndARouteForEveryUsableR
   EXPECT_FALSE(prefs->containsKey(MyVPN::kActiveServiceIdKey));
   EXPECT_TRUE(failureEvents().empty());
   EXPECT_TRUE(traced("connectSplitTunnel: xray result=started"));
+  EXPECT_TRUE(traced("connectSplitTunnel: left out 1 rule(s) whose target is not valid"));
 
   // No service's tunnel runs, so a reconnect of any of them leaves the split alone.
   EXPECT_FALSE(await(MyVPN::reconnectIfActive("s1")));
@@ -144,6 +147,82 @@ TEST_F(SplitConnectTest, TheRunnerGetsOneOutboundPerExitAndARouteForEveryUsableR
   EXPECT_EQ(runner.vpn.callCount("disconnect"), 0u);
   EXPECT_EQ(runner.vpn.callCount("connect"), 1u);
   EXPECT_EQ(await(MyVPN::status()), ConnectionStatus::connected);
+}
+
+// A full service offering one kind with the client link as the artefact.
+ActiveServicePtr linkService(const std::string& id, const std::string& kind, const std::string& artefact,
+                             const std::string& link) {
+  Json entry{{"id", kind}, {"name", kind}, {"artefacts", Json{{artefact, testing::base64Of(link)}}}};
+  return ActiveService::fromJson(Json{{"id", id}, {"protocol_id", kind}, {"protocols", Json::array({entry})}});
+}
+
+TEST_F(SplitConnectTest, TheRunnerGetsTheDocumentOfEveryLinkKind) {
+  const std::string vmess =
+      "vmess://" + testing::base64Of(R"({"add":"198.51.100.3","port":"443","id":"b61242da-cd70-40b1-ae9c-bd8919c92198",)"
+                                     R"("net":"grpc","path":"svc",)"
+                                     R"("tls":"tls","sni":"g.test","alpn":"h2"})");
+  const std::string trojan = "trojan://p%40ss%3Aword@trojan.example.test:443?sni=t.example.test#name";
+  const std::string shadowsocks =
+      "ss://Y2hhY2hhMjAtaWV0Zi1wb2x5MTMwNTpmaXh0dXJlLXNzLXBhc3MtMDE@203.0.113.30:8388#Helsinki%20Shadowsocks";
+  const ActiveServiceList services{
+      linkService("1", "vless", "client_url_txt", kLinkB), linkService("2", "v2ray", "client_url_txt", vmess),
+      linkService("3", "xray", "client_url_txt", trojan), linkService("4", "shadowsocks", "client_key_txt", shadowsocks)};
+  RelayRoutingRule throughRelay = domainTo("relay.test", "");
+  throughRelay.destinationType = RelayRuleDestinationType::relay;
+  const std::vector<RelayRoutingRule> rules{
+      domainTo("*.Video.Test.", "2"),
+      direct("10.1.0.0/16", RelayRuleTargetType::ip),
+      domainTo("news.test", "1"),
+      domainTo("cdn.video.test", "2"),
+      throughRelay,
+      {.target = "203.0.113.77/24", .targetType = RelayRuleTargetType::ip,
+       .destinationType = RelayRuleDestinationType::service, .destinationServiceId = "4"},
+      domainTo("mail.test", "3"),
+      domainTo("gone.test", "9"),
+  };
+  ASSERT_TRUE(await(MyVPN::connectSplitTunnel(services, rules)))
+      << (MyVPN::state().lastConnectResult ? toString(*MyVPN::state().lastConnectResult) : "no result");
+
+  Json routing = Json::array();
+  for (Json& rule : SplitTunnelXrayConfigBuilder::controlPlaneRules()) routing.push_back(std::move(rule));
+  const Json ownRouting = json::parse(R"([
+      {"type":"field","domain":["domain:video.test"],"outboundTag":"exit_0"},
+      {"type":"field","ip":["10.1.0.0/16"],"outboundTag":"direct"},
+      {"type":"field","domain":["domain:news.test"],"outboundTag":"exit_1"},
+      {"type":"field","domain":["domain:cdn.video.test"],"outboundTag":"exit_0"},
+      {"type":"field","domain":["domain:relay.test"],"outboundTag":"direct"},
+      {"type":"field","ip":["203.0.113.0/24"],"outboundTag":"exit_2"},
+      {"type":"field","domain":["domain:mail.test"],"outboundTag":"exit_3"}])")
+                              .value();
+  for (const Json& rule : ownRouting) routing.push_back(rule);
+  Json golden = json::parse(R"({
+    "log":{"loglevel":"warning"},
+    "outbounds":[
+      {"tag":"exit_0","protocol":"vmess","settings":{"vnext":[{"address":"198.51.100.3","port":443,"users":[
+        {"id":"b61242da-cd70-40b1-ae9c-bd8919c92198","alterId":0,"security":"auto"}]}]},
+        "streamSettings":{"network":"grpc","security":"tls",
+        "tlsSettings":{"serverName":"g.test","alpn":["h2"]},"grpcSettings":{"serviceName":"svc","multiMode":false}}},
+      {"tag":"exit_1","protocol":"vless","settings":{"vnext":[{"address":"203.0.113.8","port":8443,"users":[
+        {"id":"64772bc5-1976-4ddb-b424-533e57af5138","encryption":"none"}]}]},
+        "streamSettings":{"network":"tcp","security":"tls","tlsSettings":{}}},
+      {"tag":"exit_2","protocol":"shadowsocks","settings":{"servers":[{"address":"203.0.113.30","port":8388,
+        "method":"chacha20-ietf-poly1305","password":"fixture-ss-pass-01"}]}},
+      {"tag":"exit_3","protocol":"trojan","settings":{"servers":[{"address":"trojan.example.test","port":443,
+        "password":"p@ss:word"}]},"streamSettings":{"network":"tcp","security":"tls",
+        "tlsSettings":{"serverName":"t.example.test"}}},
+      {"tag":"direct","protocol":"freedom","settings":{}},
+      {"tag":"blackhole","protocol":"blackhole","settings":{}}],
+    "routing":{"domainStrategy":"AsIs","rules":[]},
+    "inbounds":[{"tag":"socks","port":10808,"listen":"127.0.0.1","protocol":"socks",
+      "settings":{"auth":"noauth","udp":true},"sniffing":{"enabled":true,"destOverride":["http","tls"]}}],
+    "dns":{"servers":[]}})")
+                    .value();
+  golden["routing"]["rules"] = std::move(routing);
+  const Json sent = sentDocument();
+  golden["dns"] = sent["dns"];  // the fallback DNS servers are the engine driver's own setting
+  EXPECT_EQ(json::writeCompact(sent, json::Utf8Policy::RefuseInvalid).value(),
+            json::writeCompact(golden, json::Utf8Policy::RefuseInvalid).value());
+  EXPECT_FALSE(sent["dns"]["servers"].empty());
 }
 
 TEST_F(SplitConnectTest, ATunnelOfAnotherEngineIsStoppedBeforeTheSplitStarts) {
@@ -312,6 +391,67 @@ TEST_F(SplitConnectTest, OnlyApplicationRulesNeverSilentlySendEverythingThroughT
   EXPECT_TRUE(MyVPN::state().splitTunnelActive);
 }
 
+TEST_F(SplitConnectTest, AnExitLinkThatCannotBeReadStopsTheSplitWithAClearText) {
+  const std::string malformed = "vless://64772bc5-1976-4ddb-b424-533e57af5138@203.0.113.8?security=tls";  // no port
+  const ActiveServiceList services{vlessService("s1", kLinkA), vlessService("s2", malformed)};
+  const toolkit::l10n::Localizations texts(
+      toolkit::l10n::Locale("en"), toolkit::l10n::Translations(), toolkit::l10n::Locale("en"),
+      toolkit::l10n::Translations::parse(R"({"split_tunnel_exit_link_invalid": "An exit cannot be read."})"));
+
+  // Its rules are not quietly left out: nothing starts.
+  EXPECT_FALSE(await(MyVPN::connectSplitTunnel(services, {domainTo("a.test", "s1"), domainTo("b.test", "s2")})));
+  EXPECT_EQ(MyVPN::state().lastConnectResult,
+            (ConnectResult{ConnectResultReason::platformRejected, std::string(kSplitExitLinkInvalid)}));
+  EXPECT_EQ(splitConnectFailureText(MyVPN::state().lastConnectResult, texts), "An exit cannot be read.");
+  EXPECT_EQ(failureEvents(), (std::vector<std::string>{"[connection_events] split_connect_failed "
+                                                       "reason=exit_link_invalid rules=2 protocol=xray detail=service=s2"}));
+  EXPECT_EQ(runner.vpn.callCount("connect"), 0u);
+  EXPECT_FALSE(MyVPN::state().splitTunnelActive);
+
+  // The first service carrying everything has a link that cannot be read.
+  logs.clear();
+  EXPECT_FALSE(await(MyVPN::connectSplitTunnel({vlessService("s2", malformed), vlessService("s1", kLinkA)},
+                                               {direct("C:\\Apps\\a.exe", RelayRuleTargetType::app)},
+                                               {.acceptUnhonouredRules = true})));
+  EXPECT_EQ(splitConnectFailureText(MyVPN::state().lastConnectResult, texts), "An exit cannot be read.");
+  EXPECT_EQ(failureEvents(), (std::vector<std::string>{"[connection_events] split_connect_failed "
+                                                       "reason=no_fallback_exit rules=1 protocol=xray "
+                                                       "detail=service=s2"}));
+  EXPECT_EQ(runner.vpn.callCount("connect"), 0u);
+
+  // An exit that offers no exit kind at all stops the split too, with the text of the plan.
+  logs.clear();
+  EXPECT_FALSE(await(MyVPN::connectSplitTunnel({vlessService("s1", kLinkA), wireGuardService("w1")},
+                                               {domainTo("a.test", "s1"), domainTo("b.test", "w1")})));
+  EXPECT_EQ(MyVPN::state().lastConnectResult,
+            (ConnectResult{ConnectResultReason::platformRejected, std::string(kSplitNoExitProtocol)}));
+  EXPECT_EQ(failureEvents(), (std::vector<std::string>{"[connection_events] split_connect_failed "
+                                                       "reason=no_exit_protocol rules=2 protocol=xray detail=service=w1"}));
+  EXPECT_EQ(runner.vpn.callCount("connect"), 0u);
+
+  // Other results have no such text.
+  EXPECT_FALSE(splitConnectFailureText(ConnectResult{ConnectResultReason::platformRejected,
+                                                     std::string(kSplitAppRulesUnsupported)},
+                                       texts));
+  EXPECT_FALSE(splitConnectFailureText(std::nullopt, texts));
+}
+
+TEST_F(SplitConnectTest, TheBackendStaysDirectAndIsSaidSoOncePerConnect) {
+  const ActiveServiceList services{vlessService("s1", kLinkA)};
+  ASSERT_TRUE(await(MyVPN::connectSplitTunnel(services, {domainTo("a.test", "s1"), domainTo("b.test", "s1")})));
+  ASSERT_TRUE(await(MyVPN::connectSplitTunnel(services, {direct("C:\\Apps\\a.exe", RelayRuleTargetType::app)},
+                                              {.acceptUnhonouredRules = true})));
+  std::size_t said = 0;
+  for (const std::string& line : logs.formatted()) {
+    if (line.find("connectSplitTunnel: the backend stays direct (") != std::string::npos) ++said;
+  }
+  EXPECT_EQ(said, 2u) << "once for each of the two connects, the fallback build included";
+  const Json document = sentDocument();
+  const std::vector<Json> controlPlane = SplitTunnelXrayConfigBuilder::controlPlaneRules();
+  ASSERT_FALSE(controlPlane.empty());
+  for (std::size_t i = 0; i < controlPlane.size(); ++i) EXPECT_EQ(document["routing"]["rules"][i], controlPlane[i]);
+}
+
 TEST_F(SplitConnectTest, TheExclusionServiceIsTheActiveOneElseTheSelectedOne) {
   EXPECT_FALSE(MyVPN::draxoExclusionServiceId());
   MyVPN::state().selectedServiceIdReader = [] { return std::optional<std::string>("sel"); };
@@ -320,48 +460,6 @@ TEST_F(SplitConnectTest, TheExclusionServiceIsTheActiveOneElseTheSelectedOne) {
   EXPECT_EQ(MyVPN::draxoExclusionServiceId(), "act");
   MyVPN::state().activeServiceId.reset();
   MyVPN::state().selectedServiceIdReader = nullptr;
-}
-
-struct PlanCase {
-  const char* name;
-  std::optional<VPNProtocolType> selected;
-  std::vector<RelayRoutingRule> rules;
-  SplitTunnelProtocolOutcome outcome;
-  std::optional<VPNProtocolType> exitKind;
-};
-
-TEST_F(SplitConnectTest, ThePlanKeepsSwitchesOrCannotStart) {
-  using O = SplitTunnelProtocolOutcome;
-  using K = VPNProtocolType;
-  const std::string xrayDocument =
-      R"({"outbounds":[{"protocol":"vless","settings":{"vnext":[{"address":"203.0.113.7","port":443,)"
-      R"("users":[{"id":"5b78fa2d-2612-4713-9674-ffe67faba739","encryption":"none"}]}]}}]})";
-  Json xrayEntry{{"id", "xray"}, {"name", "xray"}, {"artefacts", Json{{"config_json", testing::base64Of(xrayDocument)}}}};
-  const ActiveServiceList services{
-      vlessService("v1", kLinkA),
-      ActiveService::fromJson(Json{{"id", "x1"}, {"protocol_id", "xray"}, {"protocols", Json::array({xrayEntry})}}),
-      wireGuardService("w1")};
-  const std::vector<PlanCase> cases = {
-      {"no rules: the first service alone, as selected", K::vless, {}, O::keepsProtocol, K::vless},
-      {"no rules, nothing selected (a split runs)", std::nullopt, {}, O::keepsProtocol, K::vless},
-      {"an exit of another kind", K::vless, {domainTo("a.test", "x1")}, O::switchesProtocol, K::xray},
-      {"the first service leads when it is an exit", K::xray,
-       {domainTo("a.test", "x1"), direct("C:\\a.exe", RelayRuleTargetType::app)}, O::switchesProtocol, K::vless},
-      {"running split: every exit has a kind, the first service leads", std::nullopt,
-       {domainTo("a.test", "x1"), domainTo("b.test", "v1")}, O::keepsProtocol, K::vless},
-      {"an exit without a proxy kind", K::vless, {domainTo("a.test", "w1")}, O::unavailable, std::nullopt},
-      {"an exit not among the services is skipped", K::xray, {domainTo("a.test", "gone"), domainTo("b.test", "x1")},
-       O::keepsProtocol, K::xray},
-  };
-  for (const PlanCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const SplitTunnelProtocolPlan plan = planSplitTunnelProtocol(c.selected, c.rules, std::nullopt, services);
-    EXPECT_EQ(plan.outcome, c.outcome);
-    EXPECT_EQ(plan.exitKind, c.exitKind);
-    EXPECT_EQ(plan.protocol, c.selected);
-  }
-  const SplitTunnelProtocolPlan none = planSplitTunnelProtocol(K::vless, {}, std::nullopt, {});
-  EXPECT_EQ(none.outcome, O::unavailable);
 }
 
 }  // namespace
