@@ -27,6 +27,7 @@
 #include "app/services/api/speed_recovery_failure.h"
 #include "app/services/account/login_approval_pending.h"
 #include "app/services/artifact_export/protocol_artifact_exporter.h"
+#include "app/services/installed_apps/installed_apps.h"
 #include "app/services/api/client_identity.h"
 #include "app/services/api/my_api.h"
 #include "app/services/connection/free/free_vpn_connection.h"
@@ -38,6 +39,7 @@
 #include "app/services/quality/client_diagnostics.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
 #include "app/services/protocols/windows/windows_vpn_protocol.h"
+#include "app/services/split_blocked_sites/split_blocked_sites.h"
 #include "app/services/local_stores/local_store_context.h"
 #include "app/services/token_refresh/token_refresh.h"
 #include "app/services/tray/desktop_tray_services.h"
@@ -64,8 +66,10 @@
 #include "platform/toolkit/http/request_options.h"
 #include "platform/toolkit/ui/services/license_registry.h"
 #include "testing/fakes/channels/fake_artifact_export_channel.h"
+#include "testing/fakes/channels/fake_draxo_channel.h"
 #include "testing/fakes/channels/fake_reconnect_hold_channel.h"
 #include "testing/fakes/channels/fake_vpn_channel.h"
+#include "testing/fakes/channels/scripted_channel.h"
 
 namespace korvel::app {
 namespace {
@@ -440,6 +444,16 @@ TEST_F(ProductionWiringTest, TheReconnectHoldTalksToTheRunnerAndEveryTransportOf
 
 // The process's artefact exporter saves through the runner's export channel on the engine's
 // messenger.
+TEST_F(ProductionWiringTest, TheBlockedSitesHistoryTalksToTheRunnersDraxoChannel) {
+  testing::fakes::FakeDraxoChannel draxo(host->messenger());
+  auto fetched = SplitBlockedSites::fetch();
+  ui.advanceUntil([&] { return fetched.isReady(); }, 10s);
+  ASSERT_TRUE(fetched.isReady());
+  EXPECT_TRUE(fetched.value().empty());
+  EXPECT_EQ(draxo.methods(), std::vector<std::string>{"blockedEvents"});
+  EXPECT_EQ(SplitBlockedSites::lastAvailability(), "available");
+}
+
 TEST_F(ProductionWiringTest, TheArtefactExporterTalksToTheRunnersExportChannel) {
   korvel::testing::fakes::FakeArtifactExportChannel exports(host->messenger());
   std::optional<ProtocolArtifact> profile =
@@ -451,6 +465,20 @@ TEST_F(ProductionWiringTest, TheArtefactExporterTalksToTheRunnersExportChannel) 
   EXPECT_EQ(exported.value(), (ArtifactExportResult{ArtifactExportStatus::completed, 1}));
   ASSERT_EQ(exports.savedFiles().size(), 1u);
   EXPECT_EQ(exports.savedFiles()[0].bytes, crypto::toBytes("[Interface]\n"));
+}
+
+// The process's installed-programs list asks the runner's programs channel on the engine's
+// messenger.
+TEST_F(ProductionWiringTest, TheInstalledProgramsListTalksToTheRunnersProgramsChannel) {
+  korvel::testing::fakes::ScriptedChannel programs(AndroidInstalledApps::kChannel, host->messenger());
+  programs.script("getLaunchableApps",
+                  {korvel::testing::fakes::Reply::value(toolkit::channels::EncodableList{toolkit::channels::EncodableMap{
+                      {toolkit::channels::EncodableValue("packageName"), toolkit::channels::EncodableValue("C:\\Tools\\Tool.exe")},
+                      {toolkit::channels::EncodableValue("label"), toolkit::channels::EncodableValue("Tool")}}})});
+  auto listed = AndroidInstalledApps::getLaunchableApps();
+  ui.advanceUntil([&] { return listed.isReady(); }, 10s);
+  ASSERT_TRUE(listed.isReady() && !listed.hasError());
+  EXPECT_EQ(listed.value(), std::vector<InstalledAppInfo>{InstalledAppInfo("c:\\tools\\tool.exe", "Tool")});
 }
 
 TEST_F(ProductionWiringTest, TheFontLicenceStepRegistersTheArabicFontsLicenceFromTheAssets) {

@@ -4,9 +4,11 @@
 // tree, shortcut targets, environment expansion, the running processes' image paths, file
 // version resources, file existence and icons (extracted as pixels, encoded as PNG).
 //
-// Shell, shortcuts and version resources are Windows'; only the sim exists (a virtual file
-// system of programs and shortcuts with processes, version resources and icons). The
-// Linux program uses an empty one (makeInMemoryShellPort), so its list is empty.
+// Shell, shortcuts and version resources are Windows'; the sim stands in for them (a virtual
+// file system of programs and shortcuts with processes, version resources and icons). A Linux
+// desktop keeps its own list of applications instead: the Linux shell
+// (desktop/linux_shell_port.h) has no Start menu and answers desktopApplications and
+// desktopIconPng from the session's application entries and icon themes.
 //
 // Every member is safe from any thread (the list is built on a worker thread).
 
@@ -54,6 +56,12 @@ struct IconImage {
   std::vector<std::uint32_t> pixels;
 };
 
+// One application of a desktop's own list.
+struct LaunchableApplication {
+  std::string program;  // the absolute path of the program it starts
+  std::string label;    // the name shown to the user
+};
+
 class ShellPort {
  public:
   virtual ~ShellPort() = default;
@@ -81,11 +89,22 @@ class ShellPort {
   virtual std::optional<IconImage> fileIcon(const std::string& path) = 0;
   // The icon as one complete PNG file; nullopt when encoding fails.
   virtual std::optional<std::vector<std::uint8_t>> encodePng(const IconImage& icon) = 0;
+
+  // A desktop that keeps its own list of applications: that list, in the desktop's order;
+  // nullopt where programs are found through the Start menu and the running processes.
+  virtual std::optional<std::vector<LaunchableApplication>> desktopApplications() { return std::nullopt; }
+  // The icon of a program of that list at `size` pixels as one complete PNG file; nullopt
+  // when it has none (or the shell keeps no such list).
+  virtual std::optional<std::vector<std::uint8_t>> desktopIconPng(const std::string& program, int size) {
+    (void)program;
+    (void)size;
+    return std::nullopt;
+  }
 };
 
 // Over the host's SimShell facet (sim_shell.h).
 std::unique_ptr<ShellPort> makeSimShellPort(sim::SimHost& host);
-// An empty shell of its own (no folders, no processes): the Linux program's.
+// An empty shell of its own (no folders, no processes, no desktop list).
 std::unique_ptr<ShellPort> makeInMemoryShellPort();
 
 }  // namespace korvel::platform::win

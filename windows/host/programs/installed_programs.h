@@ -1,10 +1,11 @@
 #pragma once
 
 // "app.korvelvpn/installed_apps": the launchable programs of this machine (Start-menu
-// shortcuts of all users and of the current user, and the running processes) and a
-// program's icon as PNG. The slow shell work runs on one worker thread, started on the
-// first job and ended by the shutdown; its results come back to the UI thread through the
-// hidden window "KorvelVPNInstalledPrograms", because replies are sent only there.
+// shortcuts of all users and of the current user, and the running processes; on a Linux
+// desktop its application entries) and a program's icon as PNG. The slow shell work runs on
+// one worker thread, started on the first job and ended by the shutdown; its results come
+// back to the UI thread through the hidden window "KorvelVPNInstalledPrograms", because
+// replies are sent only there.
 //
 //   InstalledPrograms programs(shell, uiThread);
 //   programs.RegisterInstalledProgramsChannel(messenger);    // when the main window is made

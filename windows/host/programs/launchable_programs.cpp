@@ -128,11 +128,25 @@ void AddRunningPrograms(win::ShellPort& shell, ProgramMap& programs) {
   }
 }
 
+void AddDesktopApplications(const std::vector<win::LaunchableApplication>& applications, ProgramMap& programs) {
+  for (const win::LaunchableApplication& application : applications) {
+    if (application.program.empty() || !fitsPathBuffer(application.program)) {
+      continue;
+    }
+    storeFirst(programs, application.program, application.label.empty() ? win::fileStem(application.program)
+                                                                        : application.label);
+  }
+}
+
 channels::EncodableList CollectLaunchablePrograms(win::ShellPort& shell) {
   ProgramMap programs;
-  ScanStartMenuFolder(shell, shell.knownFolderPath(win::KnownFolder::commonPrograms), programs);
-  ScanStartMenuFolder(shell, shell.knownFolderPath(win::KnownFolder::programs), programs);
-  AddRunningPrograms(shell, programs);
+  if (auto desktop = shell.desktopApplications()) {
+    AddDesktopApplications(*desktop, programs);
+  } else {
+    ScanStartMenuFolder(shell, shell.knownFolderPath(win::KnownFolder::commonPrograms), programs);
+    ScanStartMenuFolder(shell, shell.knownFolderPath(win::KnownFolder::programs), programs);
+    AddRunningPrograms(shell, programs);
+  }
   channels::EncodableList list;
   list.reserve(programs.size());
   for (const auto& [key, entry] : programs) {
@@ -152,6 +166,9 @@ int IconSizeArgument(const channels::EncodableValue* size) {
 std::optional<channels::Bytes> EncodeIconPng(win::ShellPort& shell, const std::string& path, int size) {
   if (win::strictUtf16FromUtf8(path).empty()) {
     return std::nullopt;
+  }
+  if (auto png = shell.desktopIconPng(path, size)) {
+    return png->empty() ? std::nullopt : std::optional<channels::Bytes>(std::move(*png));
   }
   auto icon = shell.extractIcon(path, 0, size);
   if (!icon) {

@@ -38,12 +38,17 @@ std::string ResolveShortcutTarget(platform::win::ShellPort& shell, const std::st
 std::string ReadFileDescription(platform::win::ShellPort& shell, const std::string& path);
 void ScanStartMenuFolder(platform::win::ShellPort& shell, const std::string& folder, ProgramMap& programs);
 void AddRunningPrograms(platform::win::ShellPort& shell, ProgramMap& programs);
-// The reply of "getLaunchableApps": maps of "packageName" and "label" in key order.
+// A desktop's own list (the first application of a program wins; no label: the file name).
+void AddDesktopApplications(const std::vector<platform::win::LaunchableApplication>& applications,
+                            ProgramMap& programs);
+// The reply of "getLaunchableApps": maps of "packageName" and "label" in key order. Where the
+// shell keeps a desktop list, that list; else the Start-menu shortcuts and running programs.
 toolkit::channels::EncodableList CollectLaunchablePrograms(platform::win::ShellPort& shell);
 
 // "size" as the call gave it: a 32-bit integer clamped to 16..256; anything else 48.
 int IconSizeArgument(const toolkit::channels::EncodableValue* size);
-// One complete PNG file of the program's icon; nullopt when none could be made.
+// One complete PNG file of the program's icon (the desktop's, where the shell keeps a desktop
+// list); nullopt when none could be made.
 std::optional<toolkit::channels::Bytes> EncodeIconPng(platform::win::ShellPort& shell, const std::string& path,
                                                       int size);
 

@@ -8,6 +8,7 @@
 #include "platform/win/dns/sim_dns.h"
 #include "platform/win/instance/runtime_dir.h"
 #include "platform/win/process/linux_process_port.h"
+#include "platform/win/shell/desktop/linux_shell_port.h"
 #include "platform/win/sim/sim_host.h"
 #include "platform/win/sim/sim_waits.h"
 #include "platform/win/window/sim_window_system.h"
@@ -84,7 +85,7 @@ std::optional<RunnerPorts> makeLinuxRunnerPorts(LinuxRunnerSettings settings) {
   ports.identity = platform::win::makeLinuxIdentityPort();
   ports.files = platform::win::makeLinuxFilePort();
   ports.saveDialogs = platform::win::makeLinuxSaveDialogPort(*settings.uiThread);
-  ports.shell = platform::win::makeInMemoryShellPort();
+  ports.shell = platform::win::makeLinuxShellPort();
   ports.elevation = platform::win::makeUnsupportedElevationPort();
   ports.wfp = platform::win::makeLinuxWfpPort();
   ports.timers = platform::win::makeLinuxTimerQueuePort();
