@@ -4,9 +4,11 @@
 
 #include "app/main/app_support_folder.h"
 #include "app/services/api/my_api_account_client.h"
+#include "app/services/draxo/backend/split_exit_notice.h"
 #include "app/services/draxo/cache/draxo_cached_profile.h"
 #include "app/services/draxo/cache/draxo_lease_ticket.h"
 #include "app/services/draxo/cache/draxo_profile_cache.h"
+#include "app/services/draxo/endpoints/draxo_endpoints.h"
 #include "app/services/draxo/enroll/draxo_enrollment.h"
 #include "app/services/draxo/failure/draxo_start_failure.h"
 #include "app/services/draxo/options/draxo_start_options.h"
@@ -95,6 +97,10 @@ void wireDraxo(const DraxoWiring& w) {
                                 const std::string& deviceId) { return prepareForDevice(serviceId, deviceId).future(); },
       .clock = w.clock,
   });
+  // The revision call's unavailable split exits raise the home screen's exit notice.
+  DraxoEndpoints::reportSplitUnavailable() = [](const std::string& serviceId, const json::Json& splitUnavailable) {
+    SplitExitNotice::report(serviceId, SplitExitNotice::parseField(splitUnavailable));
+  };
   DraxoVPNProtocol::configure({.messenger = w.messenger,
                                .clock = w.clock,
                                .workers = w.workers,

@@ -8,7 +8,9 @@
 #include "app/main/app_support_folder.h"
 #include "app/main/draxo_wiring.h"
 #include "app/services/draxo/backend/draxo_request_channel.h"
+#include "app/services/draxo/backend/split_exit_notice.h"
 #include "app/services/draxo/cache/draxo_profile_cache.h"
+#include "app/services/draxo/endpoints/draxo_endpoints.h"
 #include "app/services/draxo/enroll/draxo_enrollment.h"
 #include "app/utils/testing/app_loop_test.h"
 #include "lib/crypto/base64.h"
@@ -28,6 +30,8 @@ class DraxoWiringTest : public testing::AppLoopTest {
     DraxoEnrollment::reset();
     DraxoProfileCache::configure({});
     DraxoVPNProtocol::configure({});
+    DraxoEndpoints::reportSplitUnavailable() = nullptr;
+    SplitExitNotice::reset();
   }
   std::shared_ptr<plugins::FakeSecureStorage> storage = std::make_shared<plugins::FakeSecureStorage>(executor);
 };
@@ -45,6 +49,16 @@ TEST_F(DraxoWiringTest, EveryNativeStartPartAndEnrollmentHookIsFilled) {
   EXPECT_TRUE(ctx.prepareStartOptions);
   EXPECT_TRUE(ctx.grantPrefetch);
   EXPECT_TRUE(DraxoRequestChannel::hooks().recordEntryCandidates);
+}
+
+// A revision reply's unavailable split exits reach the exit notice, cleaned; an empty list
+// clears the service.
+TEST_F(DraxoWiringTest, TheRevisionsUnavailableSplitExitsReachTheExitNotice) {
+  ASSERT_TRUE(DraxoEndpoints::reportSplitUnavailable());
+  DraxoEndpoints::reportSplitUnavailable()("41", json::Json::array({" 12 ", 9, "x", "12"}));
+  EXPECT_EQ(SplitExitNotice::unavailable().at("41"), (std::vector<std::string>{"12", "9"}));
+  DraxoEndpoints::reportSplitUnavailable()("41", json::Json::array());
+  EXPECT_FALSE(SplitExitNotice::unavailable().contains("41"));
 }
 
 // Without a kept profile of the service the prefetch has nothing to prepare; an enrolment

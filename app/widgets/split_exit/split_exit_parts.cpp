@@ -54,13 +54,24 @@ ui::WidgetPtr PillButton::build(ui::BuildContext&) const {
       .child = ui::Center::create({.child = ui::Text::create({.data = props.label,
                                                                .style = ui::TextStyle{.color = labelColour(),
                                                                                       .fontFamily = KorvelPalette::kFontFamily,
-                                                                                      .fontSize = 15,
+                                                                                      .fontSize = kLabelSize,
                                                                                       .fontWeight = ui::FontWeight::w700},
                                                                .textAlign = ui::TextAlign::center,
                                                                .maxLines = 1,
                                                                .overflow = ui::TextOverflow::ellipsis})}),
   });
   return pressable({.onPressed = props.onPressed, .ringRadius = radius}, std::move(face));
+}
+
+ui::WidgetPtr splitExitText(std::string text, double size, ui::Color colour, ui::FontWeight weight,
+                            std::optional<int> maxLines, double height) {
+  ui::TextStyle style{.color = colour, .fontFamily = KorvelPalette::kFontFamily, .fontSize = size, .fontWeight = weight};
+  if (height > 0) style.height = height;
+  return ui::Text::create({.data = std::move(text),
+                           .style = style,
+                           .maxLines = maxLines,
+                           .overflow = maxLines ? std::optional<ui::TextOverflow>(ui::TextOverflow::ellipsis)
+                                                : std::nullopt});
 }
 
 }  // namespace korvel::app::detail

@@ -1,62 +1,78 @@
 #include "app/widgets/split_exit/split_exit_status_panel.h"
 
+#include <limits>
 #include <utility>
 
-#include "app/services/support/country_names.h"
-#include "app/widgets/buttons.h"
+#include "app/widgets/app_icons.h"
 #include "app/widgets/korvel_palette.h"
+#include "app/widgets/notice_impression.h"
+#include "app/widgets/split_exit/split_exit_parts.h"
+#include "app/widgets/split_exit/split_exit_step_row.h"
+#include "app/widgets/upper_case.h"
+#include "platform/toolkit/ui/foundation/key.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
+#include "platform/toolkit/ui/widgets/layout/multi_child/flexible.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/constrained_box.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/container.h"
-#include "platform/toolkit/ui/widgets/text/text.h"
 
 namespace korvel::app {
 
 namespace ui = toolkit::ui;
-
-namespace {
-
-ui::WidgetPtr line(std::string text, ui::Color color, double size, ui::FontWeight weight = ui::FontWeight::w400) {
-  return ui::Text::create({.data = std::move(text),
-                           .style = ui::TextStyle{.color = color,
-                                                  .fontFamily = std::string(KorvelPalette::kFontFamily),
-                                                  .fontSize = size,
-                                                  .fontWeight = weight}});
-}
-
-}  // namespace
+using detail::SplitExitPalette::amber;
 
 ui::WidgetPtr SplitExitStatusPanel::build(ui::BuildContext& context) const {
   const toolkit::l10n::Localizations& texts = ui::Localizations::of(context);
-  ui::WidgetList rows;
-  const std::string heading = props.placeName.empty()
-                                  ? texts.tr("split_exit_unavailable")
-                                  : texts.tr("split_exit_unavailable_named", {{"names", props.placeName}});
-  rows.push_back(line(heading, KorvelPalette::warning, 15, ui::FontWeight::w600));
-  for (const SplitExitStep& step : props.steps) {
-    rows.push_back(ui::SizedBox::create({.height = 12}));
-    rows.push_back(line(step.title, KorvelPalette::white, 14, ui::FontWeight::w600));
-    rows.push_back(line(step.text, KorvelPalette::muted, 13));
-    rows.push_back(ui::SizedBox::create({.height = 6}));
-    rows.push_back(SecondaryTextButton::create(
-        {.key = ui::ValueKey<std::string>::make(step.identifier), .label = step.buttonLabel, .onPressed = step.action}));
+  ui::WidgetPtr header = ui::Row::create({.children = {
+      detail::RoundIcon::create({.icon = AppIcons::cloudOff}),
+      ui::SizedBox::create({.width = 12}),
+      ui::Expanded::create({.child = ui::Column::create({
+          .mainAxisSize = ui::MainAxisSize::min,
+          .crossAxisAlignment = ui::CrossAxisAlignment::start,
+          .children = {detail::splitExitText(texts.tr("split_exit_panel_title"), 15, KorvelPalette::white,
+                                             ui::FontWeight::w700),
+                       ui::SizedBox::create({.height = 2}),
+                       detail::splitExitText(texts.tr("split_exit_panel_meta"), 12, amber, ui::FontWeight::w600)},
+      })}),
+  }});
+  ui::WidgetList rows{std::move(header), ui::SizedBox::create({.height = 12}),
+                      detail::splitExitText(texts.tr(props.othersExit ? "split_exit_panel_body_others"
+                                                                      : "split_exit_panel_body",
+                                                     {{"place", props.placeName}}),
+                                            13, KorvelPalette::muted, ui::FontWeight::w400, std::nullopt, 1.35),
+                      ui::SizedBox::create({.height = 14}),
+                      detail::splitExitText(upperCased(texts.tr("split_exit_steps_title"),
+                                                                       texts.languageCode()),
+                                            11.5, KorvelPalette::dimCaption, ui::FontWeight::w700),
+                      ui::SizedBox::create({.height = 10})};
+  for (std::size_t i = 0; i < props.steps.size(); ++i) {
+    rows.push_back(detail::StepRow::create({.number = static_cast<int>(i) + 1,
+                                            .step = props.steps[i],
+                                            .isLast = i + 1 == props.steps.size()}));
   }
-  return ui::Container::create(
-      {.key = props.key ? props.key : ui::ValueKey<std::string>::make(kKey),
-       .padding = ui::EdgeInsets::all(14),
-       .decoration = ui::BoxDecoration{.color = KorvelPalette::warning.withOpacity(0.08),
-                                       .border = ui::Border::all({.color = KorvelPalette::warning.withOpacity(0.35)}),
-                                       .borderRadius = ui::BorderRadius::circular(12)},
-       .child = ui::Column::create({.crossAxisAlignment = ui::CrossAxisAlignment::start, .children = std::move(rows)})});
-}
-
-std::string splitExitPlaceName(std::string_view language, const ActiveService* service) {
-  if (service == nullptr) return "";
-  std::vector<LanguageName> cities;
-  for (const LocalizedName& city : service->cityNames()) cities.emplace_back(city.lang, city.name);
-  if (std::optional<std::string> name = localizedCatalogName(cities, language); name && !name->empty()) return *name;
-  return service->location();
+  rows.push_back(ui::SizedBox::create({.height = 4}));
+  rows.push_back(detail::splitExitText(texts.tr("split_exit_panel_footer"), 12, KorvelPalette::dimCaption,
+                                       ui::FontWeight::w400, std::nullopt, 1.35));
+  ui::WidgetPtr panel = ui::ConstrainedBox::create({
+      .key = props.key ? props.key : ui::ValueKey<std::string>::make(kKey),
+      .constraints = ui::BoxConstraints(0, 420, 0, std::numeric_limits<double>::infinity()),
+      .child = ui::Container::create({
+          .padding = ui::EdgeInsetsGeometry(ui::EdgeInsets::fromLTRB(14, 14, 14, 10)),
+          .decoration = ui::BoxDecoration{.color = detail::SplitExitPalette::panelFill,
+                                          .border = ui::Border::all(ui::BorderSide{.color = amber.withOpacity(0.6), .width = 1}),
+                                          .borderRadius = ui::BorderRadiusGeometry(ui::BorderRadius::circular(20))},
+          .child = ui::Column::create({.mainAxisSize = ui::MainAxisSize::min,
+                                       .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
+                                       .children = std::move(rows)}),
+      }),
+  });
+  return NoticeImpression::create({.reason = kReason,
+                                   .severity = "warning",
+                                   .presentation = "banner",
+                                   .identity = props.placeName,
+                                   .serviceId = props.serviceId,
+                                   .child = std::move(panel)});
 }
 
 }  // namespace korvel::app

@@ -1,23 +1,24 @@
 #pragma once
 
-// The panel that a service's settings show while its split exit is down
-// (SplitExitStatusPanel, key "split-exit-status-panel"): which exit the split goes through,
-// whether the rest of the traffic leaves through it too, and up to three steps that may
-// bring it back, each a title, a text and a button (SplitExitStep; no action: the button is
-// disabled).
+// SplitExitStatusPanel: what the settings of a service show while it is a split exit that is
+// down (key "split-exit-panel", at most 420 wide): the round cloud-off icon with the title
+// "split_exit_panel_title" and "split_exit_panel_meta" in amber, the body
+// ("split_exit_panel_body_others" when the exit takes the split's other traffic, else
+// "split_exit_panel_body", with the place of the via service), the heading
+// "split_exit_steps_title" in capitals, one numbered row per step (SplitExitStep: the
+// settings make them; without an action a step's button is disabled), and the footer
+// "split_exit_panel_footer". Reported once seen (reason "split_exit_unavailable_panel",
+// warning, banner, the service id, the place as identity).
 //
 //   SplitExitStatusPanel::create({.placeName = splitExitPlaceName(language, via), .serviceId = id,
 //                                 .othersExit = status.othersExit(), .steps = steps})
-//
-// splitExitPlaceName: the exit's city in the app language, else its location; empty without
-// a service.
 
 #include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "app/models/active_service.h"
+#include "app/widgets/split_exit/split_exit_places.h"
 #include "platform/toolkit/ui/widgets/framework/stateless_widget.h"
 
 namespace korvel::app {
@@ -26,18 +27,18 @@ struct SplitExitStep {
   std::string title;
   std::string text;
   std::string buttonLabel;
-  // Empty: the button is disabled.
-  std::function<void()> action;
-  // The button's key.
-  std::string identifier;
+  // Empty: the button is drawn disabled.
+  std::function<void()> onPressed;
+  // The value key of the step's button.
+  std::string elementKey;
 };
 
 struct SplitExitStatusPanelProps {
   toolkit::ui::KeyRef key;
-  // The exit the split goes through; empty when it is not known.
+  // The place of the service whose split sends traffic to this exit; empty when not known.
   std::string placeName;
   std::string serviceId;
-  // The rest of the traffic leaves through that exit too.
+  // The exit takes the split's other traffic (not only its rules).
   bool othersExit = false;
   std::vector<SplitExitStep> steps;
 };
@@ -45,11 +46,10 @@ struct SplitExitStatusPanelProps {
 class SplitExitStatusPanel final
     : public toolkit::ui::PropsWidget<SplitExitStatusPanel, toolkit::ui::StatelessWidget, SplitExitStatusPanelProps> {
  public:
-  static constexpr const char* kKey = "split-exit-status-panel";
+  static constexpr const char* kKey = "split-exit-panel";
+  static constexpr const char* kReason = "split_exit_unavailable_panel";
   using PropsWidget::PropsWidget;
   toolkit::ui::WidgetPtr build(toolkit::ui::BuildContext& context) const override;
 };
-
-std::string splitExitPlaceName(std::string_view language, const ActiveService* service);
 
 }  // namespace korvel::app

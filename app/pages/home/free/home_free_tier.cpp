@@ -9,6 +9,7 @@
 #include "app/services/connection/my_vpn.h"
 #include "app/services/draxo/backend/split_exit_notice.h"
 #include "app/services/split_exits/split_exit_dismissals.h"
+#include "app/services/split_exits/split_missing_exits_watch.h"
 #include "app/widgets/home/free/free_speed_cap_banner.h"
 #include "app/widgets/home/free/free_views.h"
 #include "app/widgets/service_connection_caption.h"
@@ -61,6 +62,9 @@ void HomePageState::_initFreeTier() {
     if (auto page = _mountedPage(weak)) page->update([] {});
   }));
   SplitExitDismissals::instance().load().ignore();
+  _listeners.push_back(SplitMissingExitsWatch::instance().addScopedListener([weak] {
+    if (auto page = _mountedPage(weak)) page->update([] {});
+  }));
   _free._freeSampleTimer = toolkit::async::Timer::periodic(kFreeSamplePeriod, [weak] {
     if (auto page = _mountedPage(weak); page && page->connectState() == ConnectState::connect) {
       page->_sampleFreeSpeedAndUsage().ignore();

@@ -1,10 +1,10 @@
-// The home card about split exits that are down, and its dismissal.
+// The home card about split exits that are down, the strip of them under another card, and
+// their dismissal.
 
-#include "app/models/service_location_label.h"
 #include "app/pages/home/state/home_page_state.h"
 #include "app/services/split_exits/split_exit_dismissals.h"
-#include "app/widgets/home/split/split_exit_down_card.h"
-#include "platform/toolkit/ui/widgets/ambient/localizations.h"
+#include "app/widgets/split_exit/split_exit_down_card.h"
+#include "app/widgets/split_exit/split_exit_strip.h"
 
 namespace korvel::app {
 
@@ -21,28 +21,45 @@ ActiveServiceList HomePageState::_homeSplitExits() const {
 void HomePageState::_dismissSplitExits() {
   std::vector<std::string> ids;
   for (const ActiveServicePtr& service : _homeSplitExits()) ids.push_back(service->id());
-  SplitExitDismissals::instance().dismiss(ids);
+  SplitExitDismissals::instance().dismiss(ids).ignore();
 }
 
-ui::WidgetPtr HomePageState::_freeHomeCard(ui::BuildContext& context) {
+ui::WidgetPtr HomePageState::_freeHomeCard(ui::BuildContext&) {
   if (!_signedIn()) return nullptr;
-  const ActiveServiceList down = _homeSplitExits();
+  ActiveServiceList down = _homeSplitExits();
   if (down.empty()) return nullptr;
-  const std::string language = ui::Localizations::of(context).languageCode();
-  std::vector<std::string> places;
-  for (const ActiveServicePtr& service : down) places.push_back(serviceLocationLabel(*service, language).title);
   const std::weak_ptr<ui::StateBase> weak = weak_from_this();
   const ActiveServicePtr first = down.front();
   return SplitExitDownCard::create({
       .compact = _ringFit._compactLayout,
-      .places = std::move(places),
       .onDismiss =
           [weak] {
             if (auto page = _mountedPage(weak)) page->_dismissSplitExits();
           },
+      .exits = std::move(down),
+      .services = _servicesList._services,
       .onOpen =
           [weak, first] {
             if (auto page = _mountedPage(weak)) page->_openServerSettings(first).ignore();
+          },
+  });
+}
+
+ui::WidgetPtr HomePageState::_splitExitStrip() {
+  if (!_signedIn()) return nullptr;
+  ActiveServiceList down = _homeSplitExits();
+  if (down.empty()) return nullptr;
+  const std::weak_ptr<ui::StateBase> weak = weak_from_this();
+  const ActiveServicePtr first = down.front();
+  return SplitExitStrip::create({
+      .exits = std::move(down),
+      .onTap =
+          [weak, first] {
+            if (auto page = _mountedPage(weak)) page->_openServerSettings(first).ignore();
+          },
+      .onDismiss =
+          [weak] {
+            if (auto page = _mountedPage(weak)) page->_dismissSplitExits();
           },
   });
 }

@@ -10,6 +10,8 @@
 #include "app/services/local_stores/local_store_context.h"
 #include "app/services/local_stores/purchased_service_intent.h"
 #include "app/services/renewal/pair_entry_watch.h"
+#include "app/services/split_exits/split_exit_dismissals.h"
+#include "app/services/split_exits/split_missing_exits_watch.h"
 #include "app/services/startup/pair_selection_migration.h"
 
 namespace korvel::app {
@@ -36,7 +38,14 @@ bool isListed(const ActiveServiceList& services, const std::string& id) {
 }  // namespace
 
 void HomePageState::_ensureSelectedService() {
-  // The split-exit notices follow the list here once they exist; the home cards do.
+  // The split-exit notices follow the account's loaded list: dismissals of exits that came
+  // back are dropped, and the split's exits are checked against the services (the watch asks
+  // the backend at most every ten minutes for an unchanged list). A list seeded before the
+  // first load (the saved free service alone) would drop every dismissal: it is left alone.
+  if (_servicesList._servicesFetchedOnce) {
+    SplitExitDismissals::instance().reconcile(_servicesList._services).ignore();
+    SplitMissingExitsWatch::instance().check(_servicesList._services).ignore();
+  }
   PairEntryWatch::instance().check(_servicesList._services);
   _reconcileHomeCards();
   VpnConnectionHistory& history = VpnConnectionHistory::instance();

@@ -20,6 +20,8 @@
 #include "app/services/local_stores/server_config_timer.h"
 #include "app/services/notifications/reminder_scheduler.h"
 #include "app/services/protocols/vpn_protocol_factory.h"
+#include "app/services/split_exits/split_exit_dismissals.h"
+#include "app/services/split_exits/split_missing_exits_watch.h"
 #include "lib/log/log.h"
 #include "platform/toolkit/async/exceptions.h"
 
@@ -133,6 +135,11 @@ toolkit::async::Task<void> HomePageState::_fetchActiveServers(ErrorOwnershipChec
             if (service->isCorporate()) corporate.push_back(service->id());
           }
           BusinessState::instance().corporateServicesSeen(corporate);
+        }
+        if (!differs) {
+          // An unchanged list skipped the selection pass: the split-exit notices follow it here.
+          SplitExitDismissals::instance().reconcile(_servicesList._services).ignore();
+          SplitMissingExitsWatch::instance().check(_servicesList._services).ignore();
         }
         _recordOperationSnapshot(fetched, _servicesList._services, account.accountRevision, account.tokenOwner,
                                  origin.scope);

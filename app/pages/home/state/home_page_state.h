@@ -661,6 +661,8 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   // (free/home_split_exit_cards.cpp).
   ActiveServiceList _homeSplitExits() const;
   void _dismissSplitExits();
+  // The one-line strip of those exits under another home card; null when there are none.
+  toolkit::ui::WidgetPtr _splitExitStrip();
 
   // ---- tunnel health, connection check, autofix and the trouble-shooter (connection/health/home_tunnel_health*.cpp,
   //      connection/health/home_connection_check*.cpp, connection/autofix/home_autofix*.cpp, connection/autofix/home_troubleshooter*.cpp)

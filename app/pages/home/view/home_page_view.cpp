@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/pages/home/free/home_split_missing.h"
 #include "app/pages/home/state/home_page_state.h"
 #include "app/utils/navigation/tv_device.h"
 #include "app/widgets/badges.h"
@@ -169,13 +170,21 @@ ui::WidgetPtr HomePageState::_homeCardSlot(ui::BuildContext& context) {
   ui::WidgetPtr card;
   if (_signedIn()) card = _operationHomeCard(context);
   if (!card) card = _suspendedNoticeCard(context);
+  // The operation and suspended cards leave the down split exits a strip below them.
+  const bool withStrip = card != nullptr;
   if (!card) card = _freeHomeCard(context);
+  if (!card) card = homeSplitMissingCard(*this);
   // The sheet's stops and the ring fit, after this build, go by whether a signed-in page shows one.
   _ringFit._homeCardShownLast = _signedIn() && card != nullptr;
   ui::WidgetList column;
+  const double spacer = _ringFit._compactLayout ? 4.0 : 8.0;
   if (card) {
-    column.push_back(ui::SizedBox::create({.height = _ringFit._compactLayout ? 4.0 : 8.0}));
+    column.push_back(ui::SizedBox::create({.height = spacer}));
     column.push_back(std::move(card));
+  }
+  if (ui::WidgetPtr strip = withStrip ? _splitExitStrip() : nullptr) {
+    column.push_back(ui::SizedBox::create({.height = spacer}));
+    column.push_back(std::move(strip));
   }
   return ui::KeyedSubtree::create(
       {.key = _keys._belowRingCardsKey,

@@ -28,10 +28,8 @@ std::vector<std::string> clean(std::vector<std::string> items) {
     std::string trimmed(text::trim(item));
     if (std::regex_match(trimmed, kExitId)) kept.push_back(std::move(trimmed));
   }
-  // Up to 18 digits without a leading zero: longer is larger, equal lengths compare as text.
-  std::sort(kept.begin(), kept.end(), [](const std::string& a, const std::string& b) {
-    return a.size() != b.size() ? a.size() < b.size() : a < b;
-  });
+  // Sorted as texts ("10" before "9"): the order every reader of the list compares in.
+  std::sort(kept.begin(), kept.end());
   kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
   return kept;
 }

@@ -21,7 +21,7 @@ namespace korvel::app {
 class SplitExitNotice {
  public:
   // The comma-separated items, trimmed, kept when they match ^[1-9][0-9]{0,17}$, each once,
-  // sorted (as numbers); an empty list without a header.
+  // sorted as texts ("10" before "9"); an empty list without a header.
   static std::vector<std::string> parseHeader(const std::optional<std::string>& header);
   // The same cleaning of a list's items (numbers written as text); empty for a non-list.
   static std::vector<std::string> parseField(const json::Json& value);

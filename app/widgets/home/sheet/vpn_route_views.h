@@ -20,6 +20,8 @@
 #include "app/widgets/home/sheet/vpn_list_groups.h"
 #include "app/widgets/home/sheet/vpn_route_labels.h"
 #include "app/widgets/home/sheet/vpn_sheet_data.h"
+#include "app/widgets/split_exit/badges/vpn_split_badge_row.h"
+#include "app/widgets/split_exit/badges/vpn_split_chip.h"
 #include "platform/toolkit/l10n/localizations.h"
 #include "platform/toolkit/ui/widgets/framework/state.h"
 #include "platform/toolkit/ui/widgets/framework/stateless_widget.h"
@@ -83,29 +85,6 @@ class VpnRouteTile final
  public:
   // The settings button's image (22 by 22), also at the selected service's header.
   static constexpr const char* kSettingsAsset = "assets/images/buttons/home/settings.png";
-  using PropsWidget::PropsWidget;
-  toolkit::ui::WidgetPtr build(toolkit::ui::BuildContext& context) const override;
-};
-
-struct VpnSplitChipProps {
-  toolkit::ui::KeyRef key;
-};
-class VpnSplitChip final
-    : public toolkit::ui::PropsWidget<VpnSplitChip, toolkit::ui::StatelessWidget, VpnSplitChipProps> {
- public:
-  using PropsWidget::PropsWidget;
-  toolkit::ui::WidgetPtr build(toolkit::ui::BuildContext& context) const override;
-};
-
-// The split chip, then the flags of the exits (up to four, "+" and the rest).
-struct VpnSplitBadgeRowProps {
-  toolkit::ui::KeyRef key;
-  std::optional<SplitExits> exits;
-  bool centered = false;
-};
-class VpnSplitBadgeRow final
-    : public toolkit::ui::PropsWidget<VpnSplitBadgeRow, toolkit::ui::StatelessWidget, VpnSplitBadgeRowProps> {
- public:
   using PropsWidget::PropsWidget;
   toolkit::ui::WidgetPtr build(toolkit::ui::BuildContext& context) const override;
 };

@@ -14,7 +14,7 @@
 #include "lib/time/iso8601.h"
 #include "app/widgets/home/free/free_speed_cap_banner.h"
 #include "app/widgets/home/free/free_views.h"
-#include "app/widgets/home/split/split_exit_down_card.h"
+#include "app/widgets/split_exit/split_exit_down_card.h"
 #include "app/widgets/home/split/split_exit_row_notice.h"
 #include "app/services/split_exits/split_exit_dismissals.h"
 #include "app/widgets/service_connection_caption.h"

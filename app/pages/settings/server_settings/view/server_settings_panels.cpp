@@ -103,25 +103,25 @@ ui::WidgetPtr splitExitPanelSection(ServerSettingsState& page) {
         {.title = page.text("split_exit_step_restart_title"),
          .text = page.text("split_exit_step_restart_text"),
          .buttonLabel = page.text(page.restartRunning() ? "restart_vpn_button_running" : "split_exit_step_restart_button"),
-         .action = page.restartBusy() ? std::function<void()>()
+         .onPressed = page.restartBusy() ? std::function<void()>()
                                       : onShownPage(page, [](ServerSettingsState& p) { confirmAndRestart(p).ignore(); }),
-         .identifier = keys::kSplitExitRestart});
+         .elementKey = keys::kSplitExitRestart});
   }
   if (page.canChangeIp()) {
     steps.push_back({.title = page.text("split_exit_step_ip_title"),
                      .text = page.text("split_exit_step_ip_text"),
                      .buttonLabel = page.text("split_exit_step_ip_button"),
-                     .action = page.changeIpAllowed()
+                     .onPressed = page.changeIpAllowed()
                                    ? onShownPage(page, [](ServerSettingsState& p) { confirmAndChangeIp(p).ignore(); })
                                    : std::function<void()>(),
-                     .identifier = keys::kSplitExitChangeIp});
+                     .elementKey = keys::kSplitExitChangeIp});
   }
   if (page.canChangeLocation()) {
     steps.push_back({.title = page.text("split_exit_step_location_title"),
                      .text = page.text("split_exit_step_location_text"),
                      .buttonLabel = page.text("split_exit_step_location_button"),
-                     .action = onShownPage(page, [](ServerSettingsState& p) { openChangeLocation(p).ignore(); }),
-                     .identifier = keys::kSplitExitChangeLocation});
+                     .onPressed = onShownPage(page, [](ServerSettingsState& p) { openChangeLocation(p).ignore(); }),
+                     .elementKey = keys::kSplitExitChangeLocation});
   }
   return SplitExitStatusPanel::create({.placeName = splitExitPlaceName(page.uiLanguage(), via.get()),
                                        .serviceId = page.serviceId(),

@@ -247,7 +247,8 @@ TEST_F(DraxoRequestChannelTest, AnEnrollmentHandsItsSideFactsToTheirKeepers) {
 
   EXPECT_EQ(DraxoEnrolledPorts::port(kService), 2222);
   EXPECT_EQ(recorded, (Json{{"service", kService}, {"candidates", Json::array({"e1"})}}));
-  EXPECT_EQ(SplitExitNotice::unavailable().at(kService), (std::vector<std::string>{"7", "12"}));
+  // Cleaned and sorted as texts.
+  EXPECT_EQ(SplitExitNotice::unavailable().at(kService), (std::vector<std::string>{"12", "7"}));
 }
 
 TEST_F(DraxoRequestChannelTest, SendsTheDraxoHeadersPathAndTimeOutsOfEachAction) {

@@ -245,7 +245,7 @@ TEST_F(ServerSettingsPageTlsTest, ADownSplitExitOffersItsSteps) {
   const json::Json down = with(ownService(), {{"split_exit", {{"state", "down"}, {"entry", "501"}, {"via", "502"}}}});
   ServerSettingsPageWorld world;
   world.open(down);
-  ASSERT_TRUE(world.shows("split-exit-status-panel"));
+  ASSERT_TRUE(world.shows("split-exit-panel"));
   for (const char* step : {"split-exit-restart", "split-exit-change-ip", "split-exit-change-location"}) {
     EXPECT_TRUE(world.shows(step)) << step;
   }
@@ -260,13 +260,13 @@ TEST_F(ServerSettingsPageTlsTest, ADownSplitExitOffersItsSteps) {
   // running operation.
   ASSERT_TRUE(world.closeTop());
   world.open(with(sharedSeat(), {{"split_exit", {{"state", "down"}, {"entry", "502"}, {"via", "501"}}}}));
-  ASSERT_TRUE(world.shows("split-exit-status-panel"));
+  ASSERT_TRUE(world.shows("split-exit-panel"));
   EXPECT_FALSE(world.shows("split-exit-restart"));
   EXPECT_FALSE(world.shows("split-exit-change-ip"));
   EXPECT_TRUE(world.shows("split-exit-change-location"));
   ASSERT_TRUE(world.closeTop());
   world.open(with(down, {{"operation", {{"kind", "reinstall"}}}}));
-  EXPECT_FALSE(world.shows("split-exit-status-panel"));
+  EXPECT_FALSE(world.shows("split-exit-panel"));
 }
 
 TEST_F(ServerSettingsPageTlsTest, ABlockedAddressAsksOnlyForTheChangeOfIp) {

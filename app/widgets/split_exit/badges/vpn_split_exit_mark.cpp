@@ -1,4 +1,4 @@
-#include "app/widgets/split_exit/vpn_split_exit_mark.h"
+#include "app/widgets/split_exit/badges/vpn_split_exit_mark.h"
 
 #include "app/widgets/app_icons.h"
 #include "app/widgets/badges.h"
@@ -14,15 +14,13 @@ namespace ui = toolkit::ui;
 ui::WidgetPtr VpnSplitExitMark::build(ui::BuildContext& context) const {
   if (props.exit.direct || !props.exit.service) {
     return ui::SizedBox::create(
-        {.key = props.key,
-         .width = props.size,
+        {.width = props.size,
          .height = props.size,
          .child = ui::Icon::create({.icon = AppIcons::globe, .size = props.size, .color = KorvelPalette::caption})});
   }
   const ServiceLocationLabel label = *props.exit.label(ui::Localizations::of(context).languageCode());
   return ui::Semantics::create(
-      {.key = props.key,
-       .label = label.title,
+      {.label = label.title,
        .child = ServicePlaceFlag::create({.countryCode = label.flagCode, .placeName = label.title, .size = props.size})});
 }
 
