@@ -44,4 +44,18 @@ void AppActionEvents::setting(const std::string& name, const json::Json& value, 
   }
 }
 
+void AppActionEvents::splitRule(const std::string& action, const SplitRuleDetails& details) {
+  try {
+    json::Json properties{{"action", action}, {"editor", "split"}};
+    if (details.serviceId) properties["service_id"] = *details.serviceId;
+    if (details.targetType) properties["target_type"] = *details.targetType;
+    if (details.destination) properties["destination"] = *details.destination;
+    if (details.presetId) properties["preset_id"] = *details.presetId;
+    if (details.count) properties["count"] = *details.count;
+    send("split_rule_changed", properties);
+  } catch (...) {
+    // As above: nothing else depends on the record.
+  }
+}
+
 }  // namespace korvel::app

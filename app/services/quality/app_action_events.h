@@ -33,6 +33,17 @@ class AppActionEvents {
     std::optional<std::string> serviceId;
   };
   static void setting(const std::string& name, const json::Json& value, const SettingDetails& details);
+  // One change of a split rule in an editor: the event "split_rule_changed" with "action",
+  // "editor" ("split"), and each detail given ("service_id", "target_type", "destination",
+  // "preset_id", "count"). Failures are ignored.
+  struct SplitRuleDetails {
+    std::optional<std::string> serviceId;
+    std::optional<std::string> targetType;
+    std::optional<std::string> destination;
+    std::optional<std::string> presetId;
+    std::optional<int> count;
+  };
+  static void splitRule(const std::string& action, const SplitRuleDetails& details = {});
 };
 
 }  // namespace korvel::app

@@ -52,9 +52,11 @@ bool isOptionalText(const json::Json& object, const char* key) {
 }
 
 // A service id member that names no service of the account.
+// An empty text names none (a split without entry is sent so).
 bool unknownService(const json::Json& object, const char* key, const ServiceApiState::Lock& lock, ServiceApiState& state) {
   auto it = object.find(key);
-  return it != object.end() && it->is_string() && state.service(lock, it->get<std::string>()) == nullptr;
+  return it != object.end() && it->is_string() && !it->get_ref<const std::string&>().empty() &&
+         state.service(lock, it->get<std::string>()) == nullptr;
 }
 
 std::optional<BackendAnswer> refusedConfig(const json::Json& body, const ServiceApiState::Lock& lock,
@@ -65,7 +67,8 @@ std::optional<BackendAnswer> refusedConfig(const json::Json& body, const Service
       return refusal(400, "invalid_split", "Every rule needs a destination");
     }
     const std::string destination = rule["destination"].get<std::string>();
-    if (destination != "direct" && destination != "vpn" && state.service(lock, destination) == nullptr) {
+    if (destination != "direct" && destination != "vpn" && destination != "block" &&
+        state.service(lock, destination) == nullptr) {
       return refusal(422, "service_not_found", "No service " + destination + " on this account");
     }
   }
@@ -103,11 +106,25 @@ std::optional<BackendAnswer> SplitRoutes::answer(const ReceivedRequest& request,
       body = requestObject(request);
       if (!body) return refusal(400, "invalid_split", "The configuration must be a JSON object");
     }
+    if (body) {
+      std::optional<Refusal> refusedOnce;
+      {
+        std::lock_guard lock(_mutex);
+        refusedOnce.swap(_nextSaveRefusal);
+      }
+      if (refusedOnce) {
+        json::Json answer{{"status", "error"}, {"message", refusedOnce->message}};
+        if (refusedOnce->code) answer["error_code"] = *refusedOnce->code;
+        return BackendAnswer{.status = refusedOnce->status, .body = answer};
+      }
+    }
     auto lock = lockState(state);
     json::Json& config = configOf(lock, state);
     if (body) {
       if (auto refused = refusedConfig(*body, lock, state)) return refused;
+      const std::int64_t revision = config.value("revision", std::int64_t{0}) + 1;
       config = std::move(*body);
+      config["revision"] = revision;
       markSplitEntry(lock, state, config);
     }
     return success(config);
@@ -186,6 +203,16 @@ void SplitRoutes::setPresets(json::Json list) {
 void SplitRoutes::setHomeCountry(std::string code) {
   std::lock_guard lock(_mutex);
   _homeCountry = std::move(code);
+}
+
+json::Json SplitRoutes::storedConfig(ServiceApiState& state) {
+  auto lock = lockState(state);
+  return configOf(lock, state);
+}
+
+void SplitRoutes::refuseNextSave(int status, std::optional<std::string> code, std::string message) {
+  std::lock_guard lock(_mutex);
+  _nextSaveRefusal = Refusal{status, std::move(code), std::move(message)};
 }
 
 json::Json SplitRoutes::savedIntent(ServiceApiState& state) {

@@ -7,9 +7,10 @@
 //                                        "rules"); at start none is set
 //   PUT  /split-tunneling                replaces it (an object with a "rules" list; rules
 //                                        name a "country" or "preset_id" and a destination
-//                                        "direct", "vpn" or a service of the account); the
-//                                        services list then flags the entry service alone
-//                                        with "split_tunneling"
+//                                        "direct", "vpn", "block" or a service of the
+//                                        account) and answers it with "revision" one above
+//                                        the stored one; the services list then flags the
+//                                        entry service alone with "split_tunneling"
 //   GET  /split-tunneling/presets        the traffic presets
 //   POST /split-tunneling/intent         saves an intent (201): "home_direct" (truth value),
 //                                        "rules" [{"country", "exit_service_id",
@@ -43,6 +44,11 @@ class SplitRoutes final : public ServiceApiModule {
   void setPresets(json::Json presets);
   // The intent saved last; null before any.
   json::Json savedIntent(ServiceApiState& state);
+  // The configuration stored now (the start value before any save).
+  json::Json storedConfig(ServiceApiState& state);
+  // The next PUT of the configuration is refused with this status, error code (none: the
+  // refusal carries no "error_code") and message, once.
+  void refuseNextSave(int status, std::optional<std::string> code, std::string message);
 
  private:
   std::optional<BackendAnswer> intent(const ReceivedRequest& request, ServiceApiState& state);
@@ -51,6 +57,12 @@ class SplitRoutes final : public ServiceApiModule {
   bool _carryoverAccepted = true;
   std::string _homeCountry = "NL";
   std::optional<json::Json> _presets;
+  struct Refusal {
+    int status;
+    std::optional<std::string> code;
+    std::string message;
+  };
+  std::optional<Refusal> _nextSaveRefusal;
 };
 
 }  // namespace korvel::testing::backend

@@ -6,7 +6,7 @@
 #include "app/models/service_location_label.h"
 #include "app/widgets/korvel_palette.h"
 #include "app/widgets/settings/location_split/location_split_section.h"
-#include "app/widgets/split_exit/vpn_split_exit_mark.h"
+#include "app/widgets/split_exit/badges/vpn_split_exit_mark.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"

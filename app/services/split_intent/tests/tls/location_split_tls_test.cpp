@@ -100,7 +100,10 @@ TEST_F(LocationSplitTlsTest, TheConfigurationSavedIsWhatTheNextReadAnswers) {
 
   Outcome read = request("");
   ASSERT_TRUE(read.reply) << read.error;
-  EXPECT_EQ((*read.reply)["data"], config);
+  json::Json stored = (*read.reply)["data"];
+  EXPECT_EQ(stored["revision"], 1) << "every save raises the revision";
+  stored.erase("revision");
+  EXPECT_EQ(stored, config);
 
   Outcome presets = request("/presets");
   ASSERT_TRUE(presets.reply) << presets.error;

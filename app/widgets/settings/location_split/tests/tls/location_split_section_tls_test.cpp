@@ -14,12 +14,14 @@
 #include <vector>
 
 #include "app/pages/settings/location_split/location_split_page.h"
+#include "app/pages/settings/location_split/state/location_split_state.h"
 #include "app/services/active_services/get_active_services.h"
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/api_base/tests/tls/signed_in_tls_test.h"
 #include "app/services/split_intent/location_split_request.h"
 #include "app/utils/testing/access_token_of.h"
 #include "app/utils/testing/app_screenshots.h"
+#include "app/utils/testing/scoped_connection_state.h"
 #include "app/widgets/settings/location_split/location_split_section.h"
 #include "app/widgets/settings/location_split/shared_split_notice.h"
 #include "app/widgets/texts.h"
@@ -139,6 +141,12 @@ class LocationSplitSectionTlsTest : public testing::SignedInTlsTest {
     for (const auto& r : server->requests()) {
       if (r.route != "/health") text += r.method + " " + r.route + "\n";
     }
+    if (editorShown()) {
+      text += "key: " + screen->tester().state<LocationSplitPageState>(find::byType<LocationSplitPage>()).errorKey + "\n";
+    }
+    for (const auto& r : server->requests()) {
+      if (r.method == "PUT") text += "sent: " + r.body + "\n";
+    }
     if (shows(LocationSplitPage::kErrorKey)) {
       text += "error: " + screen->tester().widget<BodySimpleText>(find::byKey(key(LocationSplitPage::kErrorKey))).props.text;
     }
@@ -159,13 +167,18 @@ class LocationSplitSectionTlsTest : public testing::SignedInTlsTest {
   // The editor's route has finished coming in before its buttons take taps.
   void saveInEditor() {
     settleQuiet();
+    // A split switched on for the first time wants the destination of other traffic chosen.
+    LocationSplitPageState& page = screen->tester().state<LocationSplitPageState>(find::byType<LocationSplitPage>());
+    if (page.c.others.empty()) page.rebuild([&] { page.c.others = "direct"; });
+    screen->tester().pump();
     tap(LocationSplitPage::kSaveKey);
     ASSERT_TRUE(settle([&] { return !editorShown(); })) << seen();
     settleQuiet();
   }
   void leaveEditor() {
     settleQuiet();
-    screen->tester().tap(find::text(tr("close")));
+    ui::Navigator::of(screen->tester().element(find::byType<LocationSplitPage>())).pop();
+    screen->tester().pump();
     ASSERT_TRUE(settle([&] { return !editorShown(); }));
     settleQuiet();
   }
@@ -180,6 +193,8 @@ class LocationSplitSectionTlsTest : public testing::SignedInTlsTest {
     return "";
   }
 
+  // The editor saves inside the tunnel controller's apply attempt: a controller of its own.
+  testing::ScopedConnectionState controller;
   std::unique_ptr<AppScreen> screen;
   int changes = 0;
   std::vector<ServiceSettingsResult> results;
@@ -223,7 +238,7 @@ TEST_F(LocationSplitSectionTlsTest, OnAndOffAreSavedThroughTheEditorAndTheSwitch
   ASSERT_TRUE(settle([&] { return editorShown(); }));
   saveInEditor();
   ASSERT_TRUE(settle([&] { return !switchOn(); }));
-  EXPECT_TRUE(lastSaved()["entry_service_id"].is_null());
+  EXPECT_EQ(lastSaved()["entry_service_id"], "") << "a split without entry is sent with an empty entry";
   EXPECT_EQ(changes, 2);
   ASSERT_TRUE(settle([&] { return !shows(SplitSchemeLines::kLinesKey); }));
   EXPECT_TRUE(results.empty());
