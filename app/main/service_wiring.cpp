@@ -10,6 +10,9 @@
 #include "app/features/nopay/auth/nopay_auth_headers_interceptor.h"
 #include "app/features/nopay/end_tap/nopay_end_tap.h"
 #include "app/pages/settings/server_settings/server_settings_page.h"
+#include "app/pages/settings/blocked_sites/open_location_split_editor.h"
+#include "app/services/split_blocked_sites/split_blocked_sites.h"
+#include "app/widgets/settings/location_split/location_split_section.h"
 #include "app/services/api/client_identity.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api/my_api_account_client.h"
@@ -28,6 +31,7 @@
 #include "app/services/analytics/trial_offer_analytics.h"
 #include "app/services/domain_config/domain_config.h"
 #include "app/services/artifact_export/protocol_artifact_exporter.h"
+#include "app/services/installed_apps/installed_apps.h"
 #include "app/services/links/external_server_links.h"
 #include "app/services/local_stores/desktop_autostart.h"
 #include "app/services/connection/hold/reconnect_hold.h"
@@ -235,6 +239,7 @@ void wireStores(const ServiceWiring& w) {
   KorvelOutboundLinks::setContext({.launcher = w.launcher});
   DesktopAutostart::install(w.messenger);
   ProtocolArtifactExporter::install(w.messenger);
+  AndroidInstalledApps::install(w.messenger);
   NopayEndTap::setRootNavigator([] { return zelNavigatorKey()->currentState<toolkit::ui::NavigatorState>(); });
   ChangeIpAction::setScreen({.rootNavigator = [] { return zelNavigatorKey()->currentState<toolkit::ui::NavigatorState>(); },
                              .openServerSettings = &ServerSettingsPage::openInChangeIpMode});
@@ -246,6 +251,23 @@ void wireStores(const ServiceWiring& w) {
 // pauses on the app's loop.
 void wireDrivers(const ServiceWiring& w) {
   WindowsVPNProtocol::configure({.messenger = w.messenger, .executor = w.executor});
+}
+
+// The blocked sites page: the tunnel core's history over the runner's Draxo channel, and its
+// way to the split editor (whose folder opens the page, so the page cannot include it).
+// The editor's opener reads the context before its first wait.
+toolkit::async::Task<> openSplitEditorFromBlockedSites(toolkit::ui::BuildContext& context, AccountRequestScope scope,
+                                                       CurrencyTest isCurrent) {
+  toolkit::async::Task<std::optional<LocationSplitConfig>> editing =
+      openLocationSplitRoutes(context, std::move(isCurrent), {}, std::move(scope));
+  co_await editing;
+}
+
+void wireBlockedSites(const ServiceWiring& w) {
+  SplitBlockedSites::configure({.messenger = w.messenger});
+  setLocationSplitEditorLoader([](toolkit::ui::BuildContext& context, AccountRequestScope scope, CurrencyTest isCurrent) {
+    return openSplitEditorFromBlockedSites(context, std::move(scope), std::move(isCurrent)).future();
+  });
 }
 
 // The reconnect hold: the runner's hold channel, the clock of its deadlines and the name
@@ -274,6 +296,7 @@ void wireServices(const ServiceWiring& wiring) {
   wireDiagnostics();
   wireStores(wiring);
   wireDrivers(wiring);
+  wireBlockedSites(wiring);
 }
 
 SessionStore* appSessionStore() { return sessionSlot().get(); }

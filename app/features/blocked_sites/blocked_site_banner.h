@@ -12,7 +12,7 @@
 
 #include <functional>
 
-#include "app/features/blocked_sites/blocked_site.h"
+#include "app/models/blocked_site.h"
 #include "platform/toolkit/ui/widgets/framework/stateless_widget.h"
 
 namespace korvel::app {

@@ -1,7 +1,7 @@
 #include "app/main/root/my_app_services.h"
 
 #include "app/features/assistant/zel_workspace.h"
-#include "app/features/blocked_sites/blocked_site_notice.h"
+#include "app/features/blocked_sites/notice/blocked_site_notice.h"
 #include "app/features/nopay/end_tap/nopay_end_tap.h"
 #include "app/localization/app_locale.h"
 #include "app/services/notifications/inbox_sync.h"

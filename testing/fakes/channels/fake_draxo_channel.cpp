@@ -118,8 +118,13 @@ ScriptedChannel::Body FakeDraxoChannel::arrive(const RecordedCall& call, const M
       }
     };
   }
-  if (m == "clearDiagnostics" || m == "clearBlockedEvents") {
-    return [](MethodResult r) { r.success(true); };
+  if (m == "clearDiagnostics") return [](MethodResult r) { r.success(true); };
+  if (m == "clearBlockedEvents") {
+    // The core drops its blocked history; the runner answers true with or without a core.
+    return [this](MethodResult r) {
+      if (_coreLoaded) blockedEvents = "[]";
+      r.success(true);
+    };
   }
   if (m == "blockedEvents") return [this](MethodResult r) { r.success(_coreLoaded ? blockedEvents : "[]"); };
   if (m == "appRoutesStatus") return [this](MethodResult r) { r.success(_coreLoaded ? appRoutesStatus : "off"); };

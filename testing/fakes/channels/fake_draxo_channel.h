@@ -96,6 +96,7 @@ class FakeDraxoChannel final : public ScriptedChannel {
   // What the core reports once loaded.
   std::vector<std::string> diagnosticLines;
   std::optional<std::string> qualityMetrics;
+  // The core's blocked history text; "clearBlockedEvents" empties it once the core is loaded.
   std::string blockedEvents = "[]";
   std::string appRoutesStatus = "off";
 

@@ -1,13 +1,11 @@
 // The blocked-site views: the banner (one line for any host, the whole card opens, the
-// impression), the list's tile and chips, and the notice that shows the banner over the
-// screens with its open and close events.
+// impression), the list's tile and chips, and the empty list.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "app/features/blocked_sites/blocked_site_banner.h"
-#include "app/features/blocked_sites/blocked_site_notice.h"
 #include "app/features/blocked_sites/blocked_sites_empty.h"
 #include "app/features/blocked_sites/blocked_sites_palette.h"
 #include "app/features/blocked_sites/site_tile.h"
@@ -33,7 +31,6 @@ BlockedSite site(std::int64_t seq, std::string host, int count = 1, bool page = 
 class BlockedSitesViewsTest : public ::testing::Test {
  protected:
   BlockedSitesViewsTest() { MyVPN::state().activeServiceId = "s7"; }
-  ~BlockedSitesViewsTest() override { BlockedSiteNotices::instance().hide(); }
 
   void show(WidgetPtr view) {
     // Without a navigator, so that each show replaces the view.
@@ -113,42 +110,6 @@ TEST_F(BlockedSitesViewsTest, TheEmptyStateShowsItsTwoTexts) {
   show(detail::Empty::create({}));
   EXPECT_EQ(find::text("blocked_sites_empty").count(), 1u);
   EXPECT_EQ(find::text("blocked_sites_empty_hint").count(), 1u);
-}
-
-TEST_F(BlockedSitesViewsTest, TheNoticeShowsASiteOverTheScreensAndRecordsOpenAndClose) {
-  show(BlockedSiteNotice::create({.child = SizedBox::expand()}));
-  EXPECT_EQ(find::byType<BlockedSiteBanner>().count(), 0u);
-  BlockedSiteNotices::instance().show(site(4, "ads.example"));
-  tester.pump();
-  tester.pump(300ms);
-  ASSERT_EQ(find::byType<BlockedSiteBanner>().count(), 1u);
-  tester.tap(find::byKey(BlockedSiteBanner::openKey()));
-  tester.pump(300ms);
-  EXPECT_TRUE(logs.containsFragment("blocked_site_notice_action action=open service_id=s7"));
-  EXPECT_FALSE(BlockedSiteNotices::instance().value());
-  EXPECT_EQ(find::byType<BlockedSiteBanner>().count(), 0u) << "faded out";
-
-  BlockedSiteNotices::instance().show(site(5, "tracker.example"));
-  tester.pump(300ms);
-  tester.tap(find::byKey(BlockedSiteBanner::closeKey()));
-  tester.pump(300ms);
-  EXPECT_TRUE(logs.containsFragment("blocked_site_notice_action action=close service_id=s7"));
-  EXPECT_FALSE(BlockedSiteNotices::instance().value());
-}
-
-TEST_F(BlockedSitesViewsTest, ANoticeHidesAfterItsDisplayTimeAndCrossFadesToTheNextSite) {
-  show(BlockedSiteNotice::create({.displayTime = 6s, .child = SizedBox::expand()}));
-  BlockedSiteNotices::instance().show(site(4, "ads.example"));
-  tester.pump(3s);
-  BlockedSiteNotices::instance().show(site(5, "tracker.example"));
-  tester.pump(110ms);
-  EXPECT_EQ(find::byType<BlockedSiteBanner>().count(), 2u) << "the old one fades out as the new one fades in";
-  tester.pump(200ms);
-  EXPECT_EQ(find::byType<BlockedSiteBanner>().count(), 1u);
-  tester.pump(5s);
-  EXPECT_TRUE(BlockedSiteNotices::instance().value()) << "the newer site has its own 6 s";
-  tester.pump(1s);
-  EXPECT_FALSE(BlockedSiteNotices::instance().value());
 }
 
 }  // namespace

@@ -255,6 +255,10 @@ TEST_F(CoreBindingTest, TheRealCoreLoadsWithEveryExportAndAnswersWithoutATunnel)
   EXPECT_EQ(query("status"), EncodableValue("disconnected"));
   EXPECT_EQ(query("qualityMetrics"), EncodableValue(R"({"live":false})"));
   EXPECT_EQ(query("appRoutesStatus"), EncodableValue("off"));
+  // The blocked history of a core without a tunnel: its own empty list, and a clear of it.
+  EXPECT_EQ(query("blockedEvents"), EncodableValue("[]"));
+  EXPECT_EQ(query("clearBlockedEvents"), EncodableValue(true));
+  EXPECT_EQ(query("blockedEvents"), EncodableValue("[]"));
   // An owned stop of an id never reserved is the core's own refusal, released by the caller.
   const auto reply = TakeCoreText(core, core.stopOwned("0123456789abcdef0123456789abcdef"));
   ASSERT_TRUE(reply);
