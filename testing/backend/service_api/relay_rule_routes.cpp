@@ -111,4 +111,9 @@ json::Json RelayRuleRoutes::rules(ServiceApiState& state) {
   return storedRules(lock, state);
 }
 
+void RelayRuleRoutes::setRules(ServiceApiState& state, json::Json rules) {
+  auto lock = lockState(state);
+  storedRules(lock, state) = rules.is_array() ? std::move(rules) : json::Json::array();
+}
+
 }  // namespace korvel::testing::backend

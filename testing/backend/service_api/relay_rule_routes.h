@@ -27,6 +27,9 @@ class RelayRuleRoutes final : public ServiceApiModule {
 
   // Test control: the rules as stored, in order.
   json::Json rules(ServiceApiState& state);
+  // Test control: replaces the stored rules (an array of rule objects, each with its "id" and
+  // "service_id").
+  void setRules(ServiceApiState& state, json::Json rules);
 };
 
 }  // namespace korvel::testing::backend
