@@ -39,6 +39,12 @@ bool Executor::Remote::postInZone(const Zone& zone, std::function<void()> fn) {
   return posted;
 }
 
+bool Executor::Remote::cancel(TimerId id) {
+  std::lock_guard lock(_mutex);
+  if (_target == nullptr) return false;
+  return _target->cancel(id);
+}
+
 void Executor::closeRemote() {
   std::lock_guard lock(_remote->_mutex);
   _remote->_target = nullptr;

@@ -66,6 +66,9 @@ class Executor {
    public:
     bool post(std::function<void()> fn);
     bool postInZone(const Zone& zone, std::function<void()> fn);
+    // Cancels a delayed post on the executor's own thread; false once the executor is going
+    // (a timer dropped after its executor has nothing left to cancel).
+    bool cancel(TimerId id);
 
    private:
     friend class Executor;

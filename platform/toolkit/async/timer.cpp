@@ -7,6 +7,8 @@ namespace korvel::toolkit::async {
 
 struct Timer::State {
   Executor* executor;
+  // Cancels through the remote: a timer let go after its executor must not reach it.
+  std::shared_ptr<Executor::Remote> remote;
   MonoTime start;
   Duration first;   // delay of a one-shot, or the period
   Duration period;  // zero for a one-shot
@@ -55,6 +57,7 @@ std::shared_ptr<Timer::State> Timer::start(Executor& executor, Duration delay, D
                                            std::function<void()> fn) {
   auto state = std::make_shared<State>();
   state->executor = &executor;
+  state->remote = executor.remote();
   state->start = executor.now();
   state->first = delay;
   state->period = period;
@@ -94,7 +97,7 @@ void Timer::schedule(const std::shared_ptr<State>& state) {
 void Timer::cancel() {
   if (!_state || !_state->active) return;
   _state->active = false;
-  if (_state->pending != 0) _state->executor->cancel(_state->pending);
+  if (_state->pending != 0) _state->remote->cancel(_state->pending);
   _state->pending = 0;
 }
 

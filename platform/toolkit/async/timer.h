@@ -12,8 +12,8 @@
 // time); on virtual time it skips no tick. When the loop was late by whole periods (real
 // time only), tick() jumps so it always counts the periods elapsed since start.
 // The callback runs in the zone the timer was started in. A Timer is move-only; moving it
-// keeps the scheduled callback. Use it on its executor's thread, and let it go before its
-// executor does.
+// keeps the scheduled callback. Use it on its executor's thread; one cancelled or dropped
+// after its executor has gone does nothing (a process-wide owner may outlive a test's loop).
 
 #include <functional>
 #include <memory>
