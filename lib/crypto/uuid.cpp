@@ -52,4 +52,18 @@ bool isUuidV4Text(std::string_view text) {
   return variant == '8' || variant == '9' || variant == 'a' || variant == 'b' || variant == 'A' || variant == 'B';
 }
 
+bool isStandardUuidText(std::string_view text) {
+  if (!isUuidText(text)) return false;
+  bool nil = true;
+  bool max = true;
+  for (char c : text) {
+    nil = nil && (c == '0' || c == '-');
+    max = max && (c == 'f' || c == 'F' || c == '-');
+  }
+  if (nil || max) return true;
+  if (text[14] < '0' || text[14] > '8') return false;
+  const char variant = text[19];
+  return variant == '8' || variant == '9' || variant == 'a' || variant == 'b' || variant == 'A' || variant == 'B';
+}
+
 }  // namespace korvel::crypto

@@ -20,4 +20,9 @@ bool isUuidText(std::string_view text);
 // with '4', fourth group starting with one of 8, 9, a, b).
 bool isUuidV4Text(std::string_view text);
 
+// A UUID as the standard defines them: the nil UUID, the all-ones UUID, or isUuidText with
+// a version digit 0 to 8 (third group's first digit) and the variant bits 10 (fourth group
+// starting with 8, 9, a or b, either case).
+bool isStandardUuidText(std::string_view text);
+
 }  // namespace korvel::crypto

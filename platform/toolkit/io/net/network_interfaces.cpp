@@ -49,4 +49,18 @@ std::vector<IpAddress> listInterfaceAddresses() {
   return addresses;
 }
 
+std::vector<InterfaceAddresses> listInterfacesWithAddresses() {
+  std::vector<InterfaceAddresses> interfaces;
+  forEachAddress(true, [&](const char* name, const IpAddress& address) {
+    auto it = std::find_if(interfaces.begin(), interfaces.end(),
+                           [&](const InterfaceAddresses& i) { return i.name == name; });
+    if (it == interfaces.end()) {
+      interfaces.push_back({name, {}});
+      it = std::prev(interfaces.end());
+    }
+    it->addresses.push_back(address);
+  });
+  return interfaces;
+}
+
 }  // namespace korvel::toolkit::io::net

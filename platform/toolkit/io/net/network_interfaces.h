@@ -25,4 +25,14 @@ std::vector<NetworkInterface> listIpv4Interfaces();
 // them.
 std::vector<IpAddress> listInterfaceAddresses();
 
+// Every interface with its IPv4 and IPv6 addresses (loopback included), in the system's
+// order. Throws SocketException when the system cannot list them.
+struct InterfaceAddresses {
+  std::string name;
+  std::vector<IpAddress> addresses;
+
+  friend bool operator==(const InterfaceAddresses&, const InterfaceAddresses&) = default;
+};
+std::vector<InterfaceAddresses> listInterfacesWithAddresses();
+
 }  // namespace korvel::toolkit::io::net

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/toolkit/ui/widgets/input/gesture_semantics.h"
 #include "platform/toolkit/ui/widgets/input/listener.h"
 #include "platform/toolkit/ui/widgets/binding/widgets_binding.h"
 
@@ -43,9 +44,13 @@ class GestureDetectorState final : public State<GestureDetector> {
     const auto& p = widget().props;
     const HitTestBehavior behavior =
         p.behavior.value_or(p.child ? HitTestBehavior::deferToChild : HitTestBehavior::opaque);
-    return Listener::create({.onPointerDown = [this](const PointerEvent& down) { addPointer(down); },
-                             .behavior = behavior,
-                             .child = p.child});
+    // The mark tells what lies under a pointer which gestures this detector answers.
+    return GestureSemantics::create(
+        {.tap = widget().hasTap(),
+         .longPress = widget().hasLongPress(),
+         .child = Listener::create({.onPointerDown = [this](const PointerEvent& down) { addPointer(down); },
+                                    .behavior = behavior,
+                                    .child = p.child})});
   }
 
  private:
