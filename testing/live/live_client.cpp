@@ -60,6 +60,9 @@ std::vector<std::string> LiveClient::environment() const {
           "KORVEL_BACKEND_ADDRESS=" + _world.backendAddress(),
           "KORVEL_BACKEND_CA_FILE=" + _world.caFile(),
           "KORVEL_LINUX_IP_HELPER=1",
+          // The connection check's exit trace asks the world's destination.
+          "KORVEL_CHECK_TRACE_HOSTS=" + _world.settings().destinationAddress + ":" +
+              std::to_string(_world.settings().httpsPort),
           // The tests wait for lines the program writes at debug level.
           "KORVEL_LOG_LEVEL=debug",
           "QT_QPA_PLATFORM=offscreen",
