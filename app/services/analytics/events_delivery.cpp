@@ -5,8 +5,8 @@
 
 #include "app/services/api/frame/bearer_call.h"
 #include "app/services/api/my_api.h"
-#include "app/services/quality/client_diagnostics.h"
-#include "app/services/quality/telemetry_caps.h"
+#include "app/services/analytics/trial_offer_analytics.h"
+#include "app/services/analytics/telemetry_caps.h"
 
 namespace korvel::app {
 
@@ -100,10 +100,14 @@ Task<std::set<std::string>> sendDiagnosticBatch(std::optional<std::string> owner
   if (auto limits = data->find("client_limits"); limits != data->end()) TelemetryCaps::applyServerLimits(*limits);
   auto dropped = data->find("dropped_event_ids");
   if (dropped != data->end() && dropped->is_array() && !dropped->empty() && !onlyRejections(events)) {
-    ClientDiagnostics::recordEvent(kDiagnosticEventRejected,
-                                   json::Json{{"reason", "server_event_not_supported"},
-                                              {"occurrence_count", dropped->size()},
-                                              {"ok", false}});
+    // Filed with the batch's own queue. Recorded through the recorder directly: this folder
+    // stays below the request diagnostics, which record through it.
+    const json::Json props{{"reason", "server_event_not_supported"}, {"occurrence_count", dropped->size()}, {"ok", false}};
+    if (owner) {
+      TrialOfferAnalytics::recordEventForOwner(owner, kDiagnosticEventRejected, props).ignore();
+    } else {
+      TrialOfferAnalytics::recordAnywhere(kDiagnosticEventRejected, props).ignore();
+    }
   }
   addIds(dealtWith, *data, "acknowledged_event_ids");
   addIds(dealtWith, *data, "dropped_event_ids");

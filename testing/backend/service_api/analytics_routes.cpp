@@ -43,6 +43,21 @@ std::vector<json::Json> AnalyticsRoutes::diagnosticReports() const {
   return _reports;
 }
 
+void AnalyticsRoutes::setUnanswered(std::set<std::string> ids) {
+  std::lock_guard<std::mutex> lock(_mutex);
+  _unanswered = std::move(ids);
+}
+
+void AnalyticsRoutes::setFailing(int status) {
+  std::lock_guard<std::mutex> lock(_mutex);
+  _failing = status;
+}
+
+std::vector<json::Json> AnalyticsRoutes::received() const {
+  std::lock_guard<std::mutex> lock(_mutex);
+  return _received;
+}
+
 std::optional<BackendAnswer> AnalyticsRoutes::answer(const ReceivedRequest& request, ServiceApiState& state) {
   (void)state;
   if (request.route == "/vpn/diagnostics") {
@@ -57,6 +72,10 @@ std::optional<BackendAnswer> AnalyticsRoutes::answer(const ReceivedRequest& requ
   }
   if (request.route != "/events") return std::nullopt;
   if (request.method != "POST") return refusal(405, "method_not_allowed", "Method not allowed");
+  {
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_failing != 0) return refusal(_failing, "server_error", "The events service is failing");
+  }
   const bool signedIn = !request.header("Authorization").empty();
   if (signedIn) {
     if (auto refused = refuseWithoutBearer(request)) return refused;
@@ -80,6 +99,8 @@ std::optional<BackendAnswer> AnalyticsRoutes::answer(const ReceivedRequest& requ
   for (const json::Json& event : *events) {
     const std::string id = *shortText(event, "event_id");
     const std::string name = *shortText(event, "name");
+    _received.push_back(event);
+    if (_unanswered.contains(id)) continue;
     if (_unsupported.contains(name)) {
       dropped.push_back(id);
       continue;

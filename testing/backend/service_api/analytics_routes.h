@@ -43,6 +43,12 @@ class AnalyticsRoutes final : public ServiceApiModule {
   // Sent as "client_limits" from now on; null: none.
   void setClientLimits(json::Json limits);
   std::vector<json::Json> diagnosticReports() const;
+  // Events with these ids are neither acknowledged nor dropped (nor counted) from now on.
+  void setUnanswered(std::set<std::string> ids);
+  // Every POST /events answered with this status and an error body from now on; 0: served.
+  void setFailing(int status);
+  // Every event of every served batch, as sent, in order of arrival (repeats included).
+  std::vector<json::Json> received() const;
 
  private:
   mutable std::mutex _mutex;
@@ -52,6 +58,9 @@ class AnalyticsRoutes final : public ServiceApiModule {
   std::set<std::string> _unsupported;
   json::Json _clientLimits;
   std::vector<json::Json> _reports;
+  std::set<std::string> _unanswered;
+  int _failing = 0;
+  std::vector<json::Json> _received;
 };
 
 }  // namespace korvel::testing::backend

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/services/feature_flags/offline_first.h"
-#include "app/services/quality/telemetry_caps.h"
+#include "app/services/analytics/telemetry_caps.h"
 #include "app/utils/testing/app_loop_test.h"
 
 namespace korvel::app {

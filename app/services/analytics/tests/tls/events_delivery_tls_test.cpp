@@ -10,14 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "app/services/analytics/diagnostic_event_journal.h"
 #include "app/services/analytics/events_delivery.h"
+#include "app/services/analytics/journal/analytics_queue_writer.h"
+#include "app/services/analytics/journal/tests/journal_folder.h"
+#include "app/services/analytics/trial_offer_analytics.h"
 #include "app/services/analytics/vpn_diagnostics_delivery.h"
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/api_base/tests/tls/signed_in_tls_test.h"
-#include "app/services/quality/telemetry_caps.h"
+#include "app/services/analytics/telemetry_caps.h"
 #include "app/utils/testing/access_token_of.h"
 #include "lib/json/reader.h"
-#include "lib/log/capture.h"
 #include "testing/backend/service_api/service_api.h"
 #include "testing/backend/service_api/analytics_routes.h"
 
@@ -26,14 +29,44 @@ namespace {
 
 using korvel::testing::backend::AnalyticsRoutes;
 
+toolkit::async::Task<> nothing() { co_return; }
+
 json::Json event(const std::string& id, const std::string& name) { return {{"event_id", id}, {"name", name}}; }
 
 class EventsDeliveryTlsTest : public testing::SignedInTlsTest {
  protected:
+  void SetUp() override {
+    SignedInTlsTest::SetUp();
+    if (!active) return;
+    DiagnosticEventJournal::setSupportFolder([this] { return journalFiles.support; });
+    AnalyticsQueueWriter::resetForTesting();
+    TrialOfferAnalytics::reset();
+  }
   void TearDown() override {
     TelemetryCaps::restoreDefaults();
+    if (active) {
+      AnalyticsQueueWriter::resetForTesting();
+      TrialOfferAnalytics::reset();
+      DiagnosticEventJournal::setSupportFolder({});
+    }
     SignedInTlsTest::TearDown();
   }
+  // The "diagnostic_event_rejected" events recorded into a queue's journal file, by their
+  // properties.
+  std::vector<json::Json> rejections(const std::string& queue) {
+    std::vector<json::Json> found;
+    const std::string text = journalFiles.read(queue + ".jsonl");
+    std::size_t start = 0;
+    while (start < text.size()) {
+      const std::size_t lf = text.find('\n', start);
+      const std::optional<json::Json> line = json::readBounded(text.substr(start, lf - start), 1 << 16);
+      if (line && (*line)["name"] == kDiagnosticEventRejected) found.push_back((*line)["props"]);
+      if (lf == std::string::npos) break;
+      start = lf + 1;
+    }
+    return found;
+  }
+  testing::JournalFolder journalFiles;
   AnalyticsRoutes& routes() { return server->serviceApi().module<AnalyticsRoutes>(); }
   std::optional<json::Json> lastBody() {
     const auto seen = server->requests();
@@ -78,7 +111,6 @@ TEST_F(EventsDeliveryTlsTest, ATrialOfferEventGoesOnlyUnderItsOwnersToken) {
 TEST_F(EventsDeliveryTlsTest, ABatchAnswersTheIdsDealtWithAndAdoptsTheLimits) {
   routes().setUnsupported({"odd_event"});
   routes().setClientLimits({{"name_per_minute", 60}});
-  log::ScopedLogCapture capture;
   const std::vector<json::Json> batch{event("d-1", "api_request_finished"), event("d-2", "odd_event"),
                                       event("d-3", "odd_event"), json::Json{{"event_id", "d-4"}}};
   // The backend refuses a batch with an unnamed event as a whole.
@@ -87,19 +119,18 @@ TEST_F(EventsDeliveryTlsTest, ABatchAnswersTheIdsDealtWithAndAdoptsTheLimits) {
   const std::set<std::string> done = wait(sendDiagnosticBatch(kOwner, "dev-1", valid));
   EXPECT_EQ(done, (std::set<std::string>{"d-1", "d-2", "d-3"}));
   EXPECT_EQ(TelemetryCaps::namePerMinute(), 60);
-  const auto lines = capture.formatted();
-  const auto rejected = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
-    return l.find("diagnostic_event_rejected") != std::string::npos && l.find("occurrence_count=2") != std::string::npos;
-  });
-  EXPECT_EQ(rejected, 1);
+  ASSERT_TRUE(pumpUntil([&] { return !rejections("account_" + kOwner).empty(); }));
+  const std::vector<json::Json> rejected = rejections("account_" + kOwner);
+  ASSERT_EQ(rejected.size(), 1u) << "one for the batch, in the owner's queue";
+  EXPECT_EQ(rejected[0]["reason"], "server_event_not_supported");
+  EXPECT_EQ(rejected[0]["occurrence_count"], 2);
+  EXPECT_EQ(rejected[0]["ok"], false);
 
   routes().setUnsupported({kDiagnosticEventRejected});
-  capture.clear();
   wait(sendDiagnosticBatch(std::nullopt, "dev-1", {event("r-1", kDiagnosticEventRejected)}));
   EXPECT_EQ(server->requests().back().header("Authorization"), "") << "the anonymous queue";
-  for (const std::string& l : capture.formatted()) {
-    EXPECT_EQ(l.find("diagnostic_event_rejected reason"), std::string::npos) << "rejections never cause another";
-  }
+  pump(AnalyticsQueueWriter::serialize(&nothing));
+  EXPECT_TRUE(rejections("anonymous").empty()) << "rejections never cause another";
 
   server->clearRequests();
   EXPECT_TRUE(wait(sendDiagnosticBatch("someone-else", "dev-1", valid)).empty());
