@@ -59,6 +59,21 @@ std::vector<std::string> SpeedPointServer::tokens() const {
   return _tokens;
 }
 
+void SpeedPointServer::setHealthDelay(std::chrono::milliseconds delay) {
+  std::lock_guard guard(_mutex);
+  _healthDelay = delay;
+}
+
+void SpeedPointServer::setHealthStatus(int status) {
+  std::lock_guard guard(_mutex);
+  _healthStatus = status;
+}
+
+std::vector<std::string> SpeedPointServer::healthTokens() const {
+  std::lock_guard guard(_mutex);
+  return _healthTokens;
+}
+
 std::vector<std::int64_t> SpeedPointServer::requestedBytes() const {
   std::lock_guard guard(_mutex);
   return _bytes;
@@ -72,6 +87,21 @@ std::vector<std::string> SpeedPointServer::acceptEncodings() const {
 void SpeedPointServer::answer(const PeerRequest& request, PeerExchange& exchange) {
   const std::string auth = request.header("authorization");
   const std::string token = auth.rfind("Bearer ", 0) == 0 ? auth.substr(7) : "";
+  if (request.method == "GET" && request.path == "/health") {
+    std::chrono::milliseconds delay;
+    int status;
+    {
+      std::lock_guard guard(_mutex);
+      _healthTokens.push_back(token);
+      delay = _healthDelay;
+      status = token.empty() ? 401 : _healthStatus;
+    }
+    if (delay.count() > 0) pause(delay, exchange);
+    exchange.write("HTTP/1.1 " + std::to_string(status) + (status == 200 ? " OK" : " Refused") +
+                   "\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+    exchange.close(false);
+    return;
+  }
   std::int64_t n = -1;
   const std::string bytesText = request.queryValue("bytes");
   std::from_chars(bytesText.data(), bytesText.data() + bytesText.size(), n);

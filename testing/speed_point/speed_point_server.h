@@ -5,7 +5,8 @@
 // its own self-signed certificate, which a lease hands to the client. Faults, each taken by
 // one request in order (or set for all): a download cut off by a reset, a wrong length, a
 // "content-encoding", a 206, slow chunks, an answer that stalls after its head, more bytes
-// than asked (chunked framing past the announced length).
+// than asked (chunked framing past the announced length). GET /health answers 200 "ok" to a
+// bearer token (a latency probe's target), after a delay a test may set.
 //
 //   SpeedPointServer point({.port = 0});
 //   lease["url"] = point.url();  lease["certificate_pem"] = point.certificatePem();
@@ -52,6 +53,12 @@ class SpeedPointServer {
   void setPace(std::size_t bytes, std::chrono::milliseconds pause);
   // The pause between pieces of a slowChunks answer (default 2 s).
   void setSlowPause(std::chrono::milliseconds pause);
+  // How long each GET /health waits before its answer (default none); a status other than
+  // 200 for it.
+  void setHealthDelay(std::chrono::milliseconds delay);
+  void setHealthStatus(int status);
+  // The bearer tokens of the GET /health requests, in order.
+  std::vector<std::string> healthTokens() const;
   void queueFaults(std::vector<SpeedPointFault> faults);
   // A fault for every request after the queued ones.
   void setFault(SpeedPointFault fault);
@@ -75,6 +82,9 @@ class SpeedPointServer {
   std::size_t _pieceBytes = 64 * 1024;
   std::chrono::milliseconds _pause{0};
   std::chrono::milliseconds _slowPause{2000};
+  std::chrono::milliseconds _healthDelay{0};
+  int _healthStatus = 200;
+  std::vector<std::string> _healthTokens;
   std::vector<std::string> _tokens;
   std::vector<std::int64_t> _bytes;
   std::vector<std::string> _encodings;

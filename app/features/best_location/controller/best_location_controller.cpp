@@ -9,7 +9,7 @@
 #include "app/features/best_location/probes/location_probe.h"
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/locations/location_rtt_cache.h"
-#include "app/services/quality/app_action_events.h"
+#include "app/services/quality/interactions/app_action_events.h"
 #include "platform/toolkit/async/executor.h"
 #include "platform/toolkit/async/task.h"
 

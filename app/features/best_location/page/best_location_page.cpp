@@ -15,7 +15,7 @@
 #include "app/features/best_location/pair/pair_route.h"
 #include "app/features/best_location/pair/pair_view.h"
 #include "app/services/locations/location_rtt_cache.h"
-#include "app/services/quality/speed_test_gate.h"
+#include "app/services/quality/speed/speed_test_gate.h"
 #include "app/widgets/korvel_app_bar.h"
 #include "app/widgets/primary_background.h"
 #include "app/widgets/texts.h"

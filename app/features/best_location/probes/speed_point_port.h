@@ -1,14 +1,4 @@
 #pragma once
 
-// The port a speed-test point's address must name: 19443, or the environment's
-// KORVEL_SPEED_POINT_PORT (a test world's point listens elsewhere).
-
-namespace korvel::app {
-
-inline constexpr const char* kSpeedPointPortVariable = "KORVEL_SPEED_POINT_PORT";
-inline constexpr int kDefaultSpeedPointPort = 19443;
-
-// Read at each call; a value that is not a port gives the default.
-int acceptedSpeedPointPort();
-
-}  // namespace korvel::app
+// The accepted port of a speed-test point lives with the lease code.
+#include "app/services/speed_test/speed_point_port.h"

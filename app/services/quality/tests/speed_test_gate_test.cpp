@@ -1,7 +1,7 @@
 // The speed-test gate's count of open best-location checks: it holds automatic tests off
 // while above zero and never goes below zero.
 
-#include "app/services/quality/speed_test_gate.h"
+#include "app/services/quality/speed/speed_test_gate.h"
 
 #include <gtest/gtest.h>
 

@@ -21,7 +21,7 @@
 #include "app/services/api/my_api.h"
 #include "app/services/api_base/tests/tls/refreshing_tls_test.h"
 #include "app/services/locations/location_rtt_cache.h"
-#include "app/services/quality/speed_test_gate.h"
+#include "app/services/quality/speed/speed_test_gate.h"
 #include "app/services/speed_test/speed_point_leases.h"
 #include "lib/log/capture.h"
 #include "testing/backend/service_api/service_api.h"

@@ -31,7 +31,7 @@
 #include "app/services/locations/location_rtt_cache.h"
 #include "app/services/locations/rtt_vantage.h"
 #include "app/services/preferences/preferences.h"
-#include "app/services/quality/speed_test_gate.h"
+#include "app/services/quality/speed/speed_test_gate.h"
 #include "platform/toolkit/async/delay.h"
 #include "platform/toolkit/async/executor.h"
 #include "platform/toolkit/async/future.h"

@@ -19,8 +19,9 @@
 #include "app/features/best_location/probes/speed_point_port.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/api_base/tests/tls/refreshing_tls_test.h"
-#include "app/services/quality/speed_test_gate.h"
+#include "app/services/quality/speed/speed_test_gate.h"
 #include "app/services/speed_test/speed_point_leases.h"
+#include "lib/json/reader.h"
 #include "lib/log/capture.h"
 #include "testing/backend/service_api/service_api.h"
 #include "testing/backend/service_api/speed_check_routes.h"
@@ -160,7 +161,14 @@ TEST_F(HttpsDownloadProbeTest, AMeasurementLeasesDownloadsReleasesAndRecordsItsE
   EXPECT_TRUE(has(e, "bytes=" + std::to_string(m.bytes)));
   EXPECT_TRUE(has(e, "elapsed_ms=" + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(m.elapsed).count())));
   EXPECT_TRUE(has(e, "attempt=1"));
-  EXPECT_TRUE(has(e, "lease_id="));
+  // The lease id is sent; being key-like, the debug copy of the event hides it.
+  std::string leaseId;
+  for (const auto& r : server->requests()) {
+    if (r.method == "DELETE" && r.route == "/speed-check/lease") leaseId = json::parse(r.body).value()["id"].get<std::string>();
+  }
+  ASSERT_FALSE(leaseId.empty()) << "the lease was released";
+  EXPECT_FALSE(has(e, leaseId)) << e;
+  EXPECT_TRUE(has(e, "<redacted>")) << e;
   EXPECT_FALSE(has(e, "reason=")) << "absent values are not sent";
   EXPECT_FALSE(has(e, "stage="));
 }

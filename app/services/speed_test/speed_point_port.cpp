@@ -1,4 +1,4 @@
-#include "app/features/best_location/probes/speed_point_port.h"
+#include "app/services/speed_test/speed_point_port.h"
 
 #include <charconv>
 #include <cstdlib>
