@@ -52,7 +52,8 @@ void countUpload(const httplib::Request&, httplib::Response& response, const htt
 }  // namespace
 
 runtime::Result<std::unique_ptr<DestinationWeb>> DestinationWeb::start(const std::string& address,
-                                                                       std::uint16_t port, const TlsFiles& tls) {
+                                                                       std::uint16_t port, const TlsFiles& tls,
+                                                                       const std::string& traceCountry) {
   std::unique_ptr<DestinationWeb> web(new DestinationWeb());
   SslContext context;
   if (!tls.certificateFile.empty()) {
@@ -75,6 +76,9 @@ runtime::Result<std::unique_ptr<DestinationWeb>> DestinationWeb::start(const std
   });
   server.Get("/whoami", [](const httplib::Request& request, httplib::Response& response) {
     response.set_content(request.remote_addr + "\n", "text/plain");
+  });
+  server.Get("/cdn-cgi/trace", [traceCountry](const httplib::Request& request, httplib::Response& response) {
+    response.set_content("ip=" + request.remote_addr + "\nloc=" + traceCountry + "\n", "text/plain");
   });
   server.Get(R"(/bytes/(\d{1,12}))", serveBytes);
   server.Put("/upload", countUpload);

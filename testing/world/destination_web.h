@@ -4,6 +4,7 @@
 // authority signed for the destination's name and address), both answering:
 //   GET /              "korvel destination\n"
 //   GET /whoami        the address the request came from ("198.51.100.1"), and a newline
+//   GET /cdn-cgi/trace an exit trace: "ip=<the address the request came from>\nloc=<country>\n"
 //   GET /bytes/<n>     n bytes (at most kMaxDownload) of destinationByte(0..n-1)
 //   PUT /upload        reads the body (at most kMaxUpload) as it comes, keeping none of it,
 //                      and answers its length in bytes and a newline
@@ -44,9 +45,10 @@ struct TlsFiles {
 
 class DestinationWeb {
  public:
-  // Plain HTTP when `tls` names no files.
+  // Plain HTTP when `tls` names no files. `traceCountry` is the "loc" of the exit trace.
   static runtime::Result<std::unique_ptr<DestinationWeb>> start(const std::string& address, std::uint16_t port,
-                                                                const TlsFiles& tls = {});
+                                                                const TlsFiles& tls = {},
+                                                                const std::string& traceCountry = "XX");
   ~DestinationWeb();
   DestinationWeb(const DestinationWeb&) = delete;
   DestinationWeb& operator=(const DestinationWeb&) = delete;

@@ -141,17 +141,17 @@ Error World::build() {
   if (Error e = writeNewFile(tls.privateKeyFile, certificate.privateKeyPem, 0600)) return e;
   Error served;
   if (Error entered = _network->destination().runInside([&] {
-        auto http = DestinationWeb::start(s.destinationAddress, s.httpPort);
-        auto https = DestinationWeb::start(s.destinationAddress, s.httpsPort, tls);
+        auto http = DestinationWeb::start(s.destinationAddress, s.httpPort, {}, s.traceCountry);
+        auto https = DestinationWeb::start(s.destinationAddress, s.httpsPort, tls, s.traceCountry);
         if (!http || !https) {
           served = http ? https.error() : http.error();
           return;
         }
         _http = std::move(*http);
         _https = std::move(*https);
-        _dns = std::make_unique<core::e2e::DnsTestServer>(
-            s.destinationAddress, s.dnsPort,
-            std::map<std::string, std::string>{{text::asciiLower(s.destinationName), s.destinationAddress}});
+        std::map<std::string, std::string> names{{text::asciiLower(s.destinationName), s.destinationAddress}};
+        for (const std::string& name : s.publicProbeNames) names.emplace(text::asciiLower(name), s.destinationAddress);
+        _dns = std::make_unique<core::e2e::DnsTestServer>(s.destinationAddress, s.dnsPort, std::move(names));
         _udpEcho = std::make_unique<core::e2e::UdpEchoServer>(s.destinationAddress);
       })) {
     return entered;

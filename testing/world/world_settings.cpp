@@ -6,7 +6,10 @@
 
 #include "lib/runtime/conn_address.h"
 #include "lib/text/dns_name.h"
+#include "lib/text/ascii_case.h"
 #include "lib/text/number_text.h"
+#include "lib/text/split.h"
+#include "lib/text/trim.h"
 
 namespace korvel::testing::world {
 
@@ -65,6 +68,18 @@ WorldSettings worldSettingsFromEnvironment(const std::string& prefix) {
     throw std::invalid_argument("KORVEL_WORLD_DESTINATION_NAME is no lower-case DNS name of two labels or more: " +
                                 s.destinationName);
   }
+  if (const char* names = std::getenv("KORVEL_WORLD_PUBLIC_PROBE_NAMES"); names != nullptr && *names != '\0') {
+    s.publicProbeNames.clear();
+    for (std::string_view name : text::split(names, ',')) {
+      const std::string lower = text::asciiLower(text::trim(name));
+      if (lower.empty() || lower == "-") continue;
+      if (!text::isDnsName(lower, text::DnsLetters::lowerOnly, 2)) {
+        throw std::invalid_argument("KORVEL_WORLD_PUBLIC_PROBE_NAMES holds no DNS name: " + lower);
+      }
+      s.publicProbeNames.push_back(lower);
+    }
+  }
+  s.traceCountry = text("KORVEL_WORLD_TRACE_COUNTRY", s.traceCountry);
   s.tunnelDns = address("KORVEL_WORLD_TUNNEL_DNS", s.tunnelDns);
   s.workDir = text("KORVEL_WORLD_DIR", s.workDir);
   const std::string parkAfter = text("KORVEL_WORLD_SAVER_PARK_AFTER_MS", std::to_string(s.saverParkAfterMs));

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace korvel::testing::world {
 
@@ -53,6 +54,11 @@ struct WorldSettings {
   std::uint16_t dnsPort = 53;
   // The one name the destination's resolver answers (with destinationAddress).
   std::string destinationName = "destination.korvel.test";
+  // Public host names the destination's resolver also answers with destinationAddress (the
+  // connection check's public probe names); empty: it answers them "no such name".
+  std::vector<std::string> publicProbeNames = {"www.google.com", "www.microsoft.com", "www.apple.com"};
+  // The "loc" of the destination's exit trace ("/cdn-cgi/trace").
+  std::string traceCountry = "XX";
   // The resolver the tunnel serves inside the client, as the backend's profiles name it;
   // the client namespace's resolv.conf names it while the world runs.
   std::string tunnelDns = "10.203.0.1";
@@ -82,7 +88,8 @@ struct WorldSettings {
 // KORVEL_WORLD_GATEWAY_ADDRESS, KORVEL_WORLD_NODE_ADDRESS, KORVEL_WORLD_NODE_PORT, KORVEL_WORLD_BACKEND_ADDRESS,
 // KORVEL_WORLD_BACKEND_PORT, KORVEL_WORLD_PROVIDER_DESTINATION_ADDRESS,
 // KORVEL_WORLD_DESTINATION_ADDRESS, KORVEL_WORLD_HTTP_PORT, KORVEL_WORLD_HTTPS_PORT,
-// KORVEL_WORLD_DNS_PORT, KORVEL_WORLD_DESTINATION_NAME, KORVEL_WORLD_TUNNEL_DNS,
+// KORVEL_WORLD_DNS_PORT, KORVEL_WORLD_DESTINATION_NAME, KORVEL_WORLD_PUBLIC_PROBE_NAMES (comma-separated;
+// "-" for none), KORVEL_WORLD_TRACE_COUNTRY, KORVEL_WORLD_TUNNEL_DNS,
 // KORVEL_WORLD_DIR, KORVEL_WORLD_PROBE_PORT, KORVEL_SPEED_POINT_PORT (the app reads the same
 // one), KORVEL_WORLD_SAVER_PARK_AFTER_MS. `prefix` is the default of KORVEL_WORLD_PREFIX.
 WorldSettings worldSettingsFromEnvironment(const std::string& prefix = "korvel");

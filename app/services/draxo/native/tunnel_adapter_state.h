@@ -1,22 +1,6 @@
 #pragma once
 
-// TunnelAdapterState: whether the tunnel adapter has its IPv4 address and its DNS servers,
-// as the runner's "adapterState" answer tells it.
-//
-//   TunnelAdapterState s = tunnelAdapterStateFrom(outcome.value());   // unknown unless known
+// The tunnel adapter's state as the runner's "adapterState" answer tells it; the type and its
+// reading live with the connection check, which judges the adapter by it.
 
-#include <string_view>
-
-#include "platform/toolkit/channels/encodable_value.h"
-
-namespace korvel::app {
-
-enum class TunnelAdapterState { unknown, noAddress, noDns, ready };
-
-std::string_view toString(TunnelAdapterState state);
-
-// {"known", "ipv4", "dns"}: unknown unless a map whose "known" is true and whose "ipv4" and
-// "dns" are both truth values; then noAddress without IPv4, ready with DNS, noDns otherwise.
-TunnelAdapterState tunnelAdapterStateFrom(const toolkit::channels::EncodableValue& answer);
-
-}  // namespace korvel::app
+#include "app/services/quality/connection_check/tunnel_adapter_state.h"

@@ -5,7 +5,7 @@
 #include "app/features/autofix/autofix_trigger.h"
 #include "app/pages/home/state/home_page_state.h"
 #include "app/services/connection/my_vpn.h"
-#include "app/services/quality/connection_check.h"
+#include "app/services/quality/connection_check/connection_check.h"
 
 namespace korvel::app {
 

@@ -6,8 +6,10 @@
 #include <string>
 
 #include "app/pages/home/state/home_page_state.h"
+#include "app/pages/settings/change_location/change_location_page.h"
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/connection/my_vpn.h"
+#include "app/utils/navigation/my_navigator.h"
 #include "platform/toolkit/ui/widgets/overlay/snack_bar.h"
 #include "platform/toolkit/ui/widgets/text/text.h"
 
@@ -91,12 +93,31 @@ async::Task<void> HomePageState::_applyConnectionCheckAdvice(ConnectionCheckAdvi
       co_await reconnecting;
       co_return;
     }
-    case ConnectionCheckAdvice::changeLocation:
-    case ConnectionCheckAdvice::fixSplitTunneling:
-    case ConnectionCheckAdvice::chooseVpn:
-      // The location and split-routes pages do not exist yet: nothing to open.
-      MyVPN::trace("check advice: no page to open yet");
+    case ConnectionCheckAdvice::changeLocation: {
+      // Only under the scope the selected service was fetched with, and never for a shared seat.
+      if (!_selectedService || _selectedService->isShared()) co_return;
+      const std::optional<AccountRequestScope> scope = _servicesList._serviceScopes.get(_selectedService);
+      if (!scope || !scope->isCurrent()) co_return;
+      const async::Future<std::optional<bool>> changing = MyNavigator::pushToRight<bool>(
+          context(), ChangeLocationPage::kRouteName,
+          ChangeLocationPage::create({.service = _selectedService, .accountScope = *scope}));
+      co_await changing;
       co_return;
+    }
+    case ConnectionCheckAdvice::fixSplitTunneling: {
+      const async::Task<void> opening = _openSplitRoutesForPick();
+      co_await opening;
+      co_return;
+    }
+    case ConnectionCheckAdvice::chooseVpn: {
+      // Only an account without services is sent to add one.
+      if (!_servicesList._services.empty()) co_return;
+      const AccountRequestScope scope = captureAccountRequestScope(MyApiAccountClient::instance());
+      const async::Future<std::optional<bool>> adding = MyNavigator::pushToRight<bool>(
+          context(), ChangeLocationPage::kRouteName, ChangeLocationPage::create({.accountScope = scope}));
+      co_await adding;
+      co_return;
+    }
     case ConnectionCheckAdvice::none:
     case ConnectionCheckAdvice::checkDeviceNetwork:
     case ConnectionCheckAdvice::connect:

@@ -26,6 +26,7 @@
 #include "app/services/connection/hold/reconnect_hold.h"
 #include "app/services/connection/tests/controller_test.h"
 #include "app/services/preferences/preferences.h"
+#include "app/services/quality/connection_check/connection_check.h"
 #include "app/utils/testing/access_token_of.h"
 #include "app/utils/testing/scoped_connection_state.h"
 #include "app/utils/testing/test_sign_in.h"
@@ -50,6 +51,16 @@ class HomePageHarness : public ::testing::Test {
   HomePageHarness() {
     Preferences::setStorage(nullptr);
     ReconnectHold::configure({.messenger = &runner.appMessenger(), .executor = &tester.executor()});
+    // The connection check's outside probes stay in the test: a device with a link whose
+    // name lookups answer at once, and no public trace hosts or names.
+    ConnectionCheckSettings checkSettings;
+    checkSettings.publicDnsHosts = {};
+    checkSettings.traceHosts = {};
+    ConnectionCheck::configure({
+        .lookup = [](std::string) { return toolkit::async::makeReadyFuture(std::vector<std::string>{"192.0.2.1"}); },
+        .interfaceNames = [] { return std::vector<std::string>{"eth0"}; },
+        .settings = checkSettings,
+    });
   }
   ~HomePageHarness() override {
     // Unmount first, so the page's tear-down runs while the world it talks to still stands.
@@ -57,6 +68,7 @@ class HomePageHarness : public ::testing::Test {
     tester.executor().runUntilIdle();
     HomeTrayActions::clearHandler();
     ReconnectHold::configure({});
+    ConnectionCheck::configure({});
     Preferences::setStorage(nullptr);
   }
 

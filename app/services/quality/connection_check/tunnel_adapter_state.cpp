@@ -1,4 +1,4 @@
-#include "app/services/draxo/native/tunnel_adapter_state.h"
+#include "app/services/quality/connection_check/tunnel_adapter_state.h"
 
 namespace korvel::app {
 
