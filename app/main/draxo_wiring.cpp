@@ -13,6 +13,7 @@
 #include "app/services/draxo/failure/draxo_start_failure.h"
 #include "app/services/draxo/options/draxo_start_options.h"
 #include "app/services/feature_flags/offline_first.h"
+#include "app/services/quality/events/connection_events.h"
 #include "platform/toolkit/async/task.h"
 
 namespace korvel::app {
@@ -95,6 +96,8 @@ void wireDraxo(const DraxoWiring& w) {
           },
       .prepareStartOptions = [](const std::string& serviceId,
                                 const std::string& deviceId) { return prepareForDevice(serviceId, deviceId).future(); },
+      // A replaced device key is a connection telemetry event.
+      .keyRotated = [](const std::string& serviceId) { ConnectionEvents::draxoKeyRotated(serviceId); },
       .clock = w.clock,
   });
   // The revision call's unavailable split exits raise the home screen's exit notice.

@@ -15,7 +15,7 @@
 #include "app/services/draxo/renewal/draxo_revision_marks.h"
 #include "app/services/draxo/renewal/draxo_running_profile.h"
 #include "app/services/draxo/renewal/draxo_stuck_watch.h"
-#include "app/services/quality/connection_events.h"
+#include "app/services/quality/events/connection_events.h"
 #include "app/services/feature_flags/offline_first.h"
 #include "app/services/polling/client_poll_policy.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
@@ -87,6 +87,7 @@ void recordRenewFailed(const std::exception_ptr& error, const std::string& servi
                                                                    {"reason", reason},
                                                                    {"detail", detail}}
                                                              .dump());
+  ConnectionEvents::draxoRenewFailed(ConnectionEvents::scrub(detail), reason, serviceId, stage);
 }
 
 bool startTimer(Timer& timer, time::Duration period, std::function<void()> tick) {

@@ -12,7 +12,7 @@
 #include "app/services/api/my_api.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/vpn_desired_state.h"
-#include "app/services/quality/connection_events.h"
+#include "app/services/quality/events/connection_events.h"
 #include "app/services/update/app_updater.h"
 #include "lib/text/ascii_case.h"
 #include "platform/toolkit/async/executor.h"

@@ -8,7 +8,7 @@
 #include "app/pages/home/state/home_page_state.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/vpn_desired_state.h"
-#include "app/services/quality/client_diagnostics.h"
+#include "app/services/quality/diagnostics/client_diagnostics.h"
 #include "platform/toolkit/async/executor.h"
 
 namespace korvel::app {
@@ -67,6 +67,7 @@ toolkit::async::Task<void> HomePageState::_networkCheckDue(
     co_return;
   }
   // The tunnel has been up through the 20 s already: no settle wait before the probes.
+  _health._verifyingNetworkCheck = check;
   const toolkit::async::Future<void> verifying = _checkTunnelHealth(/*settle=*/false).future();
   co_await verifying;
   // The check looked at the change; a reconnect it decided on took it already.

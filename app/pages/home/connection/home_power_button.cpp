@@ -10,7 +10,7 @@
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/connection/kill_switch_settings.h"
 #include "app/services/connection/my_vpn.h"
-#include "app/services/quality/app_action_events.h"
+#include "app/services/quality/interactions/app_action_events.h"
 #include "app/widgets/dialogs.h"
 #include "lib/json/json.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/services/api/my_api_account_client.h"
-#include "app/services/quality/app_action_events.h"
+#include "app/services/quality/interactions/app_action_events.h"
 #include "app/services/settings/service_settings_result.h"
 #include "app/services/split_exits/split_missing_exits_watch.h"
 #include "app/widgets/settings/location_split/location_split_section.h"

@@ -74,11 +74,11 @@
 #include "app/services/network_events/network_wake_watch.h"
 #include "app/services/protocols/connection_status.h"
 #include "app/services/protocols/vpn_protocol_type.h"
-#include "app/services/quality/connection_check.h"
-#include "app/services/quality/draxo_quality_sample.h"
-#include "app/services/quality/offline_spare_clock.h"
-#include "app/services/quality/tunnel_health_watchdog.h"
-#include "app/services/quality/tunnel_network_check.h"
+#include "app/services/quality/connection_check/connection_check.h"
+#include "app/services/quality/events/draxo_quality_sample.h"
+#include "app/services/quality/tunnel/offline_spare_clock.h"
+#include "app/services/quality/tunnel/tunnel_health_watchdog.h"
+#include "app/services/quality/tunnel/tunnel_network_check.h"
 #include "app/services/settings/service_settings_result.h"
 #include "app/services/tray/desktop_tray.h"
 #include "app/widgets/home/sheet/vpn_sheet_data.h"
@@ -750,6 +750,17 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   toolkit::async::Task<void> _connectionCheckReconnect();
   // The last connect result the check asks for; none when the check is not current.
   std::optional<ConnectResult> _connectionCheckResult(const HomeConnectionCheckRecord& check) const;
+  // Opens the connection check's page for the page's selection; completes when the page is
+  // closed (connection/health/home_connection_check_open.cpp).
+  toolkit::async::Task<void> _openConnectionCheck();
+  // The split probe of one opened check: the account's split configuration sends all other
+  // traffic directly for the check's service; false when the check is no longer current.
+  toolkit::async::Task<bool> _connectionCheckSplitProbe(HomeConnectionCheckRecord check);
+  // The check's report handed to the assistant with the support introduction.
+  void _connectionCheckToSupport(const HomeConnectionCheckRecord& check, const std::string& report);
+  // The notice of a tunnel given up on: it offers the connection check for a service the
+  // app cannot manage.
+  void _showTunnelDeadGaveUpNotice();
 
   // ---- the state of each concern, held in a holder in its concern's folder (under state/),
   //      so that a file names the holder it touches (`_connectFlow._connectCallRunning`)

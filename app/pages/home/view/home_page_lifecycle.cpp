@@ -12,7 +12,7 @@
 #include "app/services/connection/my_vpn.h"
 #include "app/services/feature_flags/vpn_status_design_flag.h"
 #include "app/services/notifications/vpn_open_hooks.h"
-#include "app/services/quality/client_diagnostics.h"
+#include "app/services/quality/diagnostics/client_diagnostics.h"
 #include "app/services/tray/desktop_tray.h"
 #include "platform/toolkit/async/executor.h"
 

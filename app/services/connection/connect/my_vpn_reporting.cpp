@@ -6,10 +6,11 @@
 #include "app/services/api/zel_local_failure_code.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/my_vpn_support.h"
+#include "app/services/draxo/facts/draxo_attempt_facts.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
-#include "app/services/quality/connection_events.h"
-#include "app/services/quality/speed_test_scheduler.h"
-#include "app/services/quality/vpn_diagnostics.h"
+#include "app/services/quality/events/connection_events.h"
+#include "app/services/quality/speed/speed_test_scheduler.h"
+#include "app/services/quality/diagnostics/vpn_diagnostics.h"
 
 namespace korvel::app {
 
@@ -20,6 +21,13 @@ namespace {
 std::optional<std::string> failureCodeOf(const ConnectResult& result) {
   if (result.succeeded()) return std::nullopt;
   return zelLocalFailureCode(result.detail.value_or(""));
+}
+
+// The pending split summary of a started Draxo tunnel as the connection event's properties.
+std::optional<toolkit::async::Future<json::Json>> splitSummaryProps(
+    const std::optional<toolkit::async::Future<DraxoSplitSummary>>& summary) {
+  if (!summary) return std::nullopt;
+  return summary->then([](const DraxoSplitSummary& s) { return s.props(); });
 }
 
 VpnAttemptOutcome outcomeOf(const ConnectResult& result) {
@@ -68,6 +76,15 @@ void MyVPN::_reportConnectAttempt(ConnectAttempt attempt) {
                                     .reason = std::string(connectResultReasonName(attempt.result.reason)),
                                     .serviceId = attempt.serviceId,
                                     .connectedQuality = draxo && success ? draxo->connectedQuality : std::nullopt,
+                                    .splitSummary = draxo && success ? splitSummaryProps(draxo->splitSummary) : std::nullopt,
+                                    .portChoice = draxo ? std::optional(DraxoAttemptFacts::portChoice(attempt.serviceId))
+                                                        : std::nullopt,
+                                    .errorCode = draxo && !success ? std::optional(DraxoAttemptFacts::errorCode(
+                                                                         attempt.result.detail.value_or("")))
+                                                                   : std::nullopt,
+                                    .sshSilentCut = draxo && !success ? DraxoAttemptFacts::sshSilentCut(
+                                                                            attempt.result.detail.value_or(""))
+                                                                      : std::nullopt,
                                     .facts = draxo ? draxo->attemptFacts : json::Json::object(),
                                     .startedAt = attempt.startedAt,
                                     .success = success})

@@ -10,7 +10,7 @@
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/vpn_configuration_apply_attempt.h"
 #include "app/services/protocols/vpn_protocol_factory.h"
-#include "app/services/quality/vpn_route_check.h"
+#include "app/services/quality/tunnel/vpn_route_check.h"
 #include "platform/toolkit/async/task.h"
 
 namespace korvel::app {

@@ -38,7 +38,7 @@
 #include "app/services/connection/split/split_connect_codes.h"
 #include "app/services/connection/vpn_desired_state.h"
 #include "app/services/protocols/vpn_protocol_factory.h"
-#include "app/services/quality/connection_events.h"
+#include "app/services/quality/events/connection_events.h"
 #include "lib/text/trim.h"
 #include "platform/toolkit/async/exceptions.h"
 #include "platform/toolkit/async/task.h"

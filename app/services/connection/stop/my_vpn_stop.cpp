@@ -14,7 +14,7 @@
 #include "app/services/connection/vpn_desired_state.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
 #include "app/services/protocols/vpn_protocol_factory.h"
-#include "app/services/quality/connection_events.h"
+#include "app/services/quality/events/connection_events.h"
 #include "app/services/token_refresh/token_refresh.h"
 #include "platform/toolkit/async/delay.h"
 #include "platform/toolkit/async/task.h"

@@ -159,7 +159,9 @@ TEST_F(DraxoRunningSessionTest, ATunnelThatGoesDownIsReportedWithItsReasonAndAga
   executor.advance(30s);
   EXPECT_EQ(runner.draxo.callCount("qualityMetrics"), 1u) << "reported once while it stays down";
   executor.advance(30s);
-  EXPECT_TRUE(logs.contains("[connection_events] tunnel_restored service_id=1001 protocol=korvel-draxo"));
+  // Restored with the seconds since it went down (two looks, 30 s apart, after the first).
+  EXPECT_TRUE(logs.containsFragment("[connection_events] tunnel_restored service_id=1001 protocol=korvel-draxo gap_sec="))
+      << ::testing::PrintToString(logs.formatted());
   executor.advance(30s);
   EXPECT_TRUE(logs.contains("[connection_events] tunnel_down service_id=1001 protocol=korvel-draxo reason=connection_lost"));
 }

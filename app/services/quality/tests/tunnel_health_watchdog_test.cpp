@@ -1,16 +1,15 @@
 // The tunnel health watchdog on virtual time (its inspection and its decisions with the
-// quick-reconnect limit and the back-off), the offline-spare clock, and the reading of the
-// core's quality reply.
+// quick-reconnect limit and the back-off) and the offline-spare clock.
 
-#include "app/services/quality/tunnel_health_watchdog.h"
+#include "app/services/quality/tunnel/tunnel_health_watchdog.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <string>
 
-#include "app/services/quality/draxo_quality_sample.h"
-#include "app/services/quality/offline_spare_clock.h"
+#include "app/services/quality/tunnel/offline_spare_clock.h"
 #include "lib/time/virtual_clock.h"
 #include "platform/toolkit/async/executor.h"
 #include "platform/toolkit/async/virtual_executor.h"
@@ -144,6 +143,84 @@ TEST_F(TunnelHealthWatchdogTest, ANetworkChangeReconnectsPastTheLimitOncePerQuie
   EXPECT_EQ(watchdog.trigger(), "wake");
 }
 
+TEST_F(TunnelHealthWatchdogTest, ATrafficProbeErrorReachesTheCallerAndEndsTheInspection) {
+  TunnelHealthWatchdogConfig c = config();
+  int calls = 0;
+  c.trafficProbe = [&calls]() -> async::Future<bool> {
+    if (++calls == 1) return async::makeFailedFuture<bool>(std::make_exception_ptr(std::runtime_error("probe broke")));
+    return async::makeReadyFuture(true);
+  };
+  c.deviceHasNetwork = [] { return async::makeFailedFuture<bool>(std::make_exception_ptr(std::runtime_error("no"))); };
+  TunnelHealthWatchdog watchdog(std::move(c));
+  async::Future<TunnelHealth> failing = watchdog.inspect(false).future();
+  executor.runUntilIdle();
+  ASSERT_TRUE(failing.isReady());
+  EXPECT_THROW(failing.value(), std::runtime_error);
+  // The mark is gone: the next inspection of the same generation runs.
+  EXPECT_EQ(inspect(watchdog, false), TunnelHealth::alive);
+}
+
+TEST_F(TunnelHealthWatchdogTest, AFailedNetworkProbeCountsAsANetworkSoTheTunnelIsDead) {
+  TunnelHealthWatchdogConfig c = config();
+  c.deviceHasNetwork = [] { return async::makeFailedFuture<bool>(std::make_exception_ptr(std::runtime_error("no"))); };
+  TunnelHealthWatchdog watchdog(std::move(c));
+  traffic = false;
+  EXPECT_EQ(inspect(watchdog, false), TunnelHealth::dead);
+  TunnelHealthWatchdogConfig without = config();
+  without.deviceHasNetwork = nullptr;
+  TunnelHealthWatchdog bare(std::move(without));
+  EXPECT_EQ(inspect(bare, false), TunnelHealth::dead);
+}
+
+TEST_F(TunnelHealthWatchdogTest, NetworkChangesAreOnePendingAtATimeAndQuietAroundASpentOne) {
+  TunnelHealthWatchdog watchdog(config());
+  watchdog.userConnected();
+  EXPECT_TRUE(watchdog.networkChanged("wake"));
+  EXPECT_FALSE(watchdog.networkChanged("network_change")) << "one is pending";
+  EXPECT_EQ(watchdog.networkChangeReason(), "wake");
+  // The immediate reconnect takes the pending change with its reason.
+  EXPECT_EQ(watchdog.decide(TunnelHealth::dead), TunnelHealthAction::reconnect);
+  EXPECT_EQ(watchdog.recoveryReason(), "wake");
+  EXPECT_FALSE(watchdog.networkChangePending());
+  EXPECT_FALSE(watchdog.lastNetworkRecoveryAt()) << "the immediate reconnect is not a network recovery";
+
+  // An alive verdict forgets a pending change and the back-off.
+  EXPECT_EQ(watchdog.decide(TunnelHealth::dead), TunnelHealthAction::giveUp);
+  ASSERT_TRUE(watchdog.networkChanged("network_change"));
+  EXPECT_EQ(watchdog.decide(TunnelHealth::alive), TunnelHealthAction::none);
+  EXPECT_FALSE(watchdog.networkChangePending());
+  EXPECT_FALSE(watchdog.nextRetryAt());
+
+  // Past the immediate reconnect, a change spent on a reconnect closes the door for 600 s,
+  // before and after it (a clock set back counts too).
+  EXPECT_EQ(watchdog.decide(TunnelHealth::dead), TunnelHealthAction::reconnect);
+  ASSERT_TRUE(watchdog.networkChanged("network_change"));
+  EXPECT_EQ(watchdog.decide(TunnelHealth::dead), TunnelHealthAction::reconnect);
+  const time::MonoTime spent = clock.now();
+  EXPECT_FALSE(watchdog.networkChanged("wake", spent + 599s));
+  EXPECT_FALSE(watchdog.networkChanged("wake", spent - 599s));
+  EXPECT_TRUE(watchdog.networkChanged("wake", spent + 600s));
+}
+
+TEST_F(TunnelHealthWatchdogTest, TheWatchdogsOwnRecoveryKeepsTheRecordOtherSessionsClearIt) {
+  TunnelHealthWatchdog watchdog(config());
+  watchdog.userConnected();
+  EXPECT_EQ(watchdog.decide(TunnelHealth::dead), TunnelHealthAction::reconnect);
+  EXPECT_TRUE(watchdog.beginRecovery());
+  watchdog.sessionStarted();
+  EXPECT_EQ(watchdog.fastReconnects(), 1);
+  EXPECT_TRUE(watchdog.fastReconnectUsed());
+  EXPECT_FALSE(watchdog.recovering());
+  EXPECT_EQ(watchdog.decide(TunnelHealth::dead), TunnelHealthAction::giveUp);
+  // A session the watchdog did not bring starts clean.
+  const int generation = watchdog.generation();
+  watchdog.sessionStarted();
+  EXPECT_EQ(watchdog.generation(), generation + 1);
+  EXPECT_EQ(watchdog.fastReconnects(), 0);
+  EXPECT_FALSE(watchdog.nextRetryAt());
+  EXPECT_EQ(watchdog.decide(TunnelHealth::dead), TunnelHealthAction::reconnect);
+}
+
 struct SpareStep {
   DeviceNetwork kind;
   std::optional<std::string> network;
@@ -172,41 +249,6 @@ TEST(OfflineSpareClockTest, SparesWithoutAddressAlwaysAndWithoutInternetForSixMi
     const OfflineSpareJudgement judged = clock.judge(steps[i].kind, steps[i].network, now);
     EXPECT_EQ(judged.spare, steps[i].spare);
     EXPECT_EQ(judged.report, steps[i].report);
-  }
-}
-
-TEST(DraxoQualitySampleTest, ReadsTheCoreReplyAndItsMetricsDocument) {
-  const time::WallTime at{};
-  const std::string reply =
-      R"({"live":true,"carriers":3,"last_error":"E_STALL: carrier 2 stalled","tunnel_generation":"g7",)"
-      R"("metrics":"{\"sessions\":[{\"wire_received_bytes\":1000,\"wire_sent_bytes\":200,\"rtt_ms\":40},)"
-      R"({\"wire_received_bytes\":24,\"wire_sent_bytes\":0,\"rtt_ms\":55}],\"pool\":{\"stall_ms\":1200}}"})";
-  const std::optional<DraxoQualitySample> sample = DraxoQualitySample::parseText(reply, at);
-  ASSERT_TRUE(sample);
-  EXPECT_TRUE(sample->live);
-  EXPECT_EQ(sample->carriers, 3);
-  EXPECT_EQ(sample->lastErrorCode, "E_STALL");
-  EXPECT_EQ(sample->tunnelGeneration, "g7");
-  EXPECT_EQ(sample->rxBytes, 1024);
-  EXPECT_EQ(sample->txBytes, 200);
-  EXPECT_EQ(sample->rttMs, (std::vector<std::int64_t>{40, 55}));
-  EXPECT_EQ(sample->longestStallMs, 1200);
-
-  const std::optional<DraxoQualitySample> notLive = DraxoQualitySample::parseText(R"({"live":false})", at);
-  ASSERT_TRUE(notLive);
-  EXPECT_FALSE(notLive->live);
-  EXPECT_EQ(notLive->carriers, 0);
-
-  // Members of the wrong type read as absent; a bad metrics text leaves the counters at zero.
-  const std::optional<DraxoQualitySample> odd =
-      DraxoQualitySample::parseText(R"({"live":"yes","carriers":"2","metrics":"{oops"})", at);
-  ASSERT_TRUE(odd);
-  EXPECT_FALSE(odd->live);
-  EXPECT_EQ(odd->carriers, 0);
-
-  for (const std::string& bad : {std::string(), std::string("[1,2]"), std::string("{"), std::string("null"),
-                                 std::string(DraxoQualitySample::kMaxReplyChars + 1, ' ')}) {
-    EXPECT_FALSE(DraxoQualitySample::parseText(bad, at)) << bad.substr(0, 20);
   }
 }
 

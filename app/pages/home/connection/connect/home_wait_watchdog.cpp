@@ -9,7 +9,7 @@
 #include "app/features/autofix/autofix_trigger.h"
 #include "app/pages/home/state/home_page_state.h"
 #include "app/services/connection/my_vpn.h"
-#include "app/services/quality/connection_events.h"
+#include "app/services/quality/events/connection_events.h"
 #include "lib/log/log.h"
 #include "platform/toolkit/async/delay.h"
 #include "platform/toolkit/async/executor.h"

@@ -2,18 +2,21 @@
 // recorded for the trouble-shooter, and a dead tunnel is recovered silently, switched to Draxo
 // for a client in Russia, or given up on for a while with a notice offering help. A check
 // whose world moved while it waited (the page, a connect or stop, the account, the
-// controller's operations, the service or the protocol) does nothing further.
+// controller's operations, the service or the protocol) does nothing further. A check that
+// verifies a network change takes that change's snapshot after the inspection and finishes it
+// with the verdict and the action decided.
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/features/autofix/autofix_trigger.h"
 #include "app/pages/home/state/home_page_state.h"
 #include "app/services/local_stores/russia_protocol_policy.h"
 #include "app/services/connection/my_vpn.h"
-#include "app/services/quality/connection_events.h"
+#include "app/services/quality/events/connection_events.h"
 #include "platform/toolkit/async/executor.h"
 
 namespace korvel::app {
@@ -73,11 +76,25 @@ async::Task<void> HomePageState::_checkTunnelHealth(bool settle) {
   const HomeIdentity account = HomeIdentity::capture(std::nullopt, _protocol);
   const std::string target = _healthTargetServiceId();
   const VPNProtocolType protocol = _protocol;
+  // A check that verifies a network change: the change's check is finished with its verdict.
+  const std::shared_ptr<TunnelNetworkCheck> networkCheck = std::exchange(_health._verifyingNetworkCheck, nullptr);
   if (target.empty()) co_return;
 
   TunnelHealthWatchdog& watchdog = _tunnelHealthWatchdog();
   const async::Task<TunnelHealth> inspecting = watchdog.inspect(settle);
-  const TunnelHealth health = co_await inspecting;
+  TunnelHealth health = TunnelHealth::unknown;
+  try {
+    health = co_await inspecting;
+  } catch (...) {
+    // A probe that failed: the change's check still ends, without a verdict.
+    if (networkCheck) networkCheck->finish("none", std::string(backendName(protocol)), "unknown").ignore();
+    throw;
+  }
+  if (networkCheck) {
+    // The snapshot shows the tunnel as the verdict saw it.
+    const async::Future<void> snapshot = networkCheck->takeSnapshot();
+    co_await snapshot;
+  }
 
   const bool current = mounted() && _operationSeq == operation && account.accountCurrent() &&
                        MyVPN::state().intentRevision == revision;
@@ -90,7 +107,9 @@ async::Task<void> HomePageState::_checkTunnelHealth(bool settle) {
     MyVPN::trace("tunnel health: waiting for the matching service before recovery");
     co_return;
   }
-  switch (watchdog.decide(health)) {
+  const TunnelHealthAction action = watchdog.decide(health);
+  if (networkCheck) networkCheck->finish(toString(action), backend, toString(health)).ignore();
+  switch (action) {
     case TunnelHealthAction::none:
       co_return;
     case TunnelHealthAction::giveUp: {
@@ -120,10 +139,8 @@ async::Task<void> HomePageState::_tunnelHealthGiveUp(std::string serviceId, VPNP
   AutofixTrigger::recordGaveUp(backend, serviceId);
   update([] {});
   if (before == AutofixLocalReason::tunnelDead) co_return;
-  // A give-up that follows another with no traffic seen in between shows nothing new. The
-  // notice will offer the trouble-shooter (or the connection check for a service the app
-  // cannot manage) once their pages exist; until then it only tells.
-  _showTunnelHealthNotice(_text("tunnel_dead_gave_up"));
+  // A give-up that follows another with no traffic seen in between shows nothing new.
+  _showTunnelDeadGaveUpNotice();
   co_return;
 }
 

@@ -9,12 +9,11 @@
 
 #include "app/pages/home/state/home_page_state.h"
 #include "app/services/connection/my_vpn.h"
-#include "app/services/protocols/draxo_vpn_protocol.h"
-#include "app/services/quality/connection_events.h"
+#include "app/services/quality/events/connection_events.h"
+#include "app/services/quality/events/draxo_quality_sample.h"
 #include "app/widgets/notice_impression.h"
 #include "platform/toolkit/async/executor.h"
 #include "platform/toolkit/async/timeout.h"
-#include "platform/toolkit/channels/method_channel.h"
 #include "platform/toolkit/l10n/locale.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
 #include "platform/toolkit/ui/widgets/overlay/snack_bar.h"
@@ -91,30 +90,13 @@ async::Task<bool> HomePageState::_deviceHasNetwork(std::string by) {
   co_return false;
 }
 
-namespace {
-
-async::Task<std::optional<std::string>> readQualityText() {
-  toolkit::channels::BinaryMessenger* messenger = DraxoVPNProtocol::configuration().messenger;
-  if (messenger == nullptr) co_return std::nullopt;
-  const toolkit::channels::MethodChannel channel(DraxoVPNProtocol::kChannel, *messenger);
-  const async::Future<toolkit::channels::MethodOutcome> asked = channel.invokeMethod("qualityMetrics");
-  const toolkit::channels::MethodOutcome answer = co_await asked;
-  if (!answer.isSuccess()) co_return std::nullopt;
-  const auto* text = answer.value().getIf<std::string>();
-  if (text == nullptr) co_return std::nullopt;
-  co_return *text;
-}
-
-}  // namespace
-
 async::Task<std::optional<DraxoQualitySample>> HomePageState::_sampleDraxoQualitySafe() {
   try {
-    const async::Future<std::optional<std::string>> reading = readQualityText().future();
-    const async::Future<std::optional<std::string>> bounded = async::timeout(reading, draxoQualityReadBound);
-    const std::optional<std::string> text = co_await bounded;
-    if (!text) co_return std::nullopt;
+    const async::Future<json::Json> reading = readDraxoQuality();
+    const async::Future<json::Json> bounded = async::timeout(reading, draxoQualityReadBound);
+    const json::Json reply = co_await bounded;
     const time::WallTime at = async::Executor::current()->clock().wallNow();
-    co_return DraxoQualitySample::parseText(*text, at);
+    co_return DraxoQualitySample::parse(reply, at);
   } catch (...) {
     co_return std::nullopt;
   }

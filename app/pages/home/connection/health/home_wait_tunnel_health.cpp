@@ -54,9 +54,4 @@ void HomePageState::_disposeHealthHooks() {
   }
 }
 
-toolkit::ui::WidgetPtr HomePageState::_connectionCheckButton(toolkit::ui::BuildContext&) {
-  // The connection check's page does not exist yet; no button opens nothing.
-  return nullptr;
-}
-
 }  // namespace korvel::app

@@ -10,7 +10,7 @@
 #include "app/services/connection/vpn_desired_state.h"
 #include "app/services/draxo/failure/draxo_diagnostics.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
-#include "app/services/quality/connection_events.h"
+#include "app/services/quality/events/connection_events.h"
 #include "platform/toolkit/async/executor.h"
 
 namespace korvel::app {

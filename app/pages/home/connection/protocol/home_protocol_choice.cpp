@@ -13,7 +13,7 @@
 #include "app/services/local_stores/russia_protocol_policy.h"
 #include "app/services/protocols/get_protocol_catalog.h"
 #include "app/services/protocols/vpn_protocol_factory.h"
-#include "app/services/quality/app_action_events.h"
+#include "app/services/quality/interactions/app_action_events.h"
 #include "app/widgets/dialogs.h"
 #include "app/widgets/settings/location_split/location_split_section.h"
 #include "lib/json/json.h"

@@ -12,7 +12,7 @@
 #include "app/services/connection/my_vpn.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
 #include "app/services/protocols/vpn_protocol_factory.h"
-#include "app/services/quality/app_action_events.h"
+#include "app/services/quality/interactions/app_action_events.h"
 #include "app/utils/navigation/tv_device.h"
 #include "app/widgets/badges.h"
 #include "app/widgets/home/protocol/protocol_labels.h"

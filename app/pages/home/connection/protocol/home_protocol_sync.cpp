@@ -10,7 +10,7 @@
 #include "app/pages/home/state/home_page_state.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/protocols/vpn_protocol_factory.h"
-#include "app/services/quality/connection_events.h"
+#include "app/services/quality/events/connection_events.h"
 
 namespace korvel::app {
 

@@ -11,7 +11,7 @@
 #include "app/pages/home/state/home_page_state.h"
 #include "app/pages/settings/tv_protocol/tv_protocol_page.h"
 #include "app/services/connection/my_vpn.h"
-#include "app/services/quality/app_action_events.h"
+#include "app/services/quality/interactions/app_action_events.h"
 #include "app/widgets/home/protocol/protocol_labels.h"
 #include "app/widgets/korvel_palette.h"
 #include "app/widgets/tv/tv_focusable.h"

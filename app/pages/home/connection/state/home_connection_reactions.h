@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/services/quality/tunnel_network_check.h"
+#include "app/services/quality/tunnel/tunnel_network_check.h"
 #include "platform/toolkit/async/change_notifier.h"
 #include "platform/toolkit/async/timer.h"
 

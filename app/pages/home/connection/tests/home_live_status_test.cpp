@@ -81,7 +81,9 @@ TEST_F(HomeLiveStatusTest, ATunnelThatComesBackTurnsTheButtonOnAndBecomesTheWish
   EXPECT_EQ(state().connectState(), ConnectState::connect);
   EXPECT_FALSE(state()._liveTunnel._liveStoppedOutside);
   EXPECT_EQ(tracedCount("live tunnel: connection restored"), 1u);
-  EXPECT_TRUE(loggedLine("connection_events", "tunnel_restored service_id=svc-1 protocol=wireguard"));
+  // The tunnel stopped and came back without reconnecting by itself first: the telemetry
+  // has no reconnect to call restored.
+  EXPECT_FALSE(loggedLine("connection_events", "tunnel_restored service_id=svc-1 protocol=wireguard"));
   tester.executor().runUntilIdle();
   EXPECT_EQ(VpnDesiredState::sessionWish(), (VpnWish{VPNProtocolType::wireguard, "svc-1"}));
   EXPECT_TRUE(pollPending()) << "the health poll runs again";
@@ -338,7 +340,9 @@ TEST_F(HomeLiveStatusTest, AResumeThatFailsOnABusyDeviceIsRetriedAndAnExpiredSer
     EXPECT_EQ(outcome, c.outcome);
     EXPECT_EQ(VpnDesiredState::wanted(), c.wishKept);
     if (!c.wishKept) {
-      EXPECT_TRUE(loggedLine("connection_events", "disconnected source=app service_id=svc-1"));
+      // The refused resume reports the stop the status poll already reported as the
+      // system's: the telemetry drops that one repeat.
+      EXPECT_FALSE(loggedLine("connection_events", "disconnected source=app service_id=svc-1"));
     }
     resetWorld();
   }

@@ -10,7 +10,7 @@
 #include "app/services/network_events/network_wake_watch.h"
 #include "app/services/polling/api_backoff.h"
 #include "app/pages/home/model/draxo_journal_window.h"
-#include "app/services/quality/connection_events.h"
+#include "app/services/quality/events/connection_events.h"
 #include "app/services/update/app_updater.h"
 #include "lib/time/rfc3339.h"
 
@@ -30,7 +30,7 @@ class HomeNetworkReactionsTest : public HomeConnectionWorld {
   static void bump(toolkit::async::ValueNotifier<int>& counter) { counter.setValue(counter.value() + 1); }
 };
 
-TEST_F(HomeNetworkReactionsTest, AChangeWhileConnectedChecksTheTunnel20SecondsLaterOnceIn600Seconds) {
+TEST_F(HomeNetworkReactionsTest, AChangeWhileConnectedChecksTheTunnel20SecondsLaterOneChangeAtATime) {
   tunnelUp();
   publish(NetworkWakeReason::networkChanged);
   EXPECT_EQ(tracedCount("tunnel health: network_change, recovery re-armed; checking the tunnel in 20 s"), 1u);
@@ -45,11 +45,17 @@ TEST_F(HomeNetworkReactionsTest, AChangeWhileConnectedChecksTheTunnel20SecondsLa
   EXPECT_FALSE(check->skipped()) << "a connected tunnel is checked";
   EXPECT_FALSE(state()._reactions._tunnelNetworkCheck);
 
-  // A wake a minute later: the watchdog took a check less than 600 s ago.
+  // A wake a minute later is checked too: the change before it led to no reconnect. Another
+  // change while that check is pending is refused.
   logs.clear();
+  advance(60s);
   publish(NetworkWakeReason::woke);
+  EXPECT_EQ(tracedCount("tunnel health: wake, recovery re-armed"), 1u);
+  ASSERT_TRUE(state()._reactions._tunnelNetworkCheck);
+  logs.clear();
+  publish(NetworkWakeReason::networkChanged);
   EXPECT_FALSE(traced("tunnel health:"));
-  EXPECT_FALSE(state()._reactions._tunnelNetworkCheck);
+  EXPECT_EQ(state()._reactions._tunnelNetworkCheck->trigger(), "wake");
 
   // Past the quiet time the next change is checked again.
   advance(600s);

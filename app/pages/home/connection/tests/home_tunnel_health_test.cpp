@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 
 #include "app/pages/home/connection/tests/home_health_world.h"
+#include "app/services/network_events/network_wake_watch.h"
+#include "app/services/quality/tunnel/tunnel_network_check.h"
 
 namespace korvel::app::testing {
 namespace {
@@ -61,6 +64,22 @@ TEST_F(HomeTunnelHealthTest, ADeadTunnelIsRecoveredSilentlyThenGivenUpWhenTheRec
   advance(120s);
   settle(state()._checkTunnelHealth(false));
   EXPECT_EQ(AutofixTrigger::localReason("svc-1"), AutofixLocalReason::none);
+}
+
+TEST_F(HomeTunnelHealthTest, ANetworkChangesCheckIsFinishedWithTheVerdictAndActionOfItsHealthCheck) {
+  connectedTunnel();
+  trafficFlows(false);
+  NetworkWakeWatch::instance().publish(NetworkWakeReason::networkChanged, 0s);
+  tester.executor().runUntilIdle();
+  ASSERT_TRUE(state()._reactions._tunnelNetworkCheck);
+  const std::shared_ptr<TunnelNetworkCheck> check = state()._reactions._tunnelNetworkCheck;
+  for (int second = 0; second < 60 && !check->finished(); ++second) advance(1s);
+  ASSERT_TRUE(check->finished());
+  EXPECT_EQ(check->result(), "dead");
+  EXPECT_FALSE(check->skipped());
+  EXPECT_TRUE(loggedLine("tunnel_network_check", "trigger=network_change result=dead action=reconnect"));
+  // The change's own reconnect carries its reason.
+  EXPECT_TRUE(traced("tunnel health: connected but no traffic — reconnecting (network_change)"));
 }
 
 TEST_F(HomeTunnelHealthTest, TheRecoveringNoticeShowsDuringTheSilentReconnect) {

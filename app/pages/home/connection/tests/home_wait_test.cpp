@@ -92,7 +92,7 @@ TEST_F(HomeWaitTest, AStuckTunnelIsStoppedAtTheBoundAndRetriedOnce) {
     EXPECT_EQ(tracedCount("connect watchdog: one retry after a clean stop"), 1u);
     EXPECT_TRUE(logs.containsFragment("[autofix] stuck wireguard service=svc-1"));
     ASSERT_EQ(stuckEvents().size(), 1u);
-    EXPECT_NE(stuckEvents()[0].find("retry=true"), std::string::npos) << stuckEvents()[0];
+    EXPECT_NE(stuckEvents()[0].find("retried=true"), std::string::npos) << stuckEvents()[0];
     EXPECT_FALSE(state()._homeError) << "the watchdog's own stop is confirmed";
     EXPECT_TRUE(state()._connectFlow._watchdogStopWait);
 
@@ -113,7 +113,7 @@ TEST_F(HomeWaitTest, AStuckTunnelIsStoppedAtTheBoundAndRetriedOnce) {
     EXPECT_EQ(tracedCount("one retry"), 1u);
     EXPECT_EQ(state().connectState(), ConnectState::disconnect);
     ASSERT_EQ(stuckEvents().size(), 2u);
-    EXPECT_NE(stuckEvents()[1].find("retry=false"), std::string::npos) << stuckEvents()[1];
+    EXPECT_NE(stuckEvents()[1].find("retried=false"), std::string::npos) << stuckEvents()[1];
   }
 }
 

@@ -33,7 +33,10 @@ class ReportingTest : public testing::ControllerTest {
                           .result = std::move(result),
                           .serviceId = "s1"};
   }
-  std::vector<std::string> eventLines() const {
+  // The connection events written so far, once their bounded waits (network label, connect
+  // stages, split summary: at most 3.5 s each) are over.
+  std::vector<std::string> eventLines() {
+    executor.advance(std::chrono::seconds(6));
     std::vector<std::string> out;
     for (const std::string& line : logs.formatted()) {
       if (line.starts_with("[connection_events] connect")) out.push_back(line);

@@ -9,6 +9,7 @@
 #include "app/services/connection/hold/reconnect_hold.h"
 #include "app/services/connection/tests/controller_test.h"
 #include "app/services/connection/vpn_desired_state.h"
+#include "app/services/quality/events/connection_events.h"
 #include "platform/toolkit/channels/channel_exceptions.h"
 
 namespace korvel::app {
@@ -26,6 +27,9 @@ class StopTest : public testing::ControllerTest {
   void connectWireGuard(const std::string& id) {
     ASSERT_TRUE(await(MyVPN::connectService(wireGuardService(id), VPNProtocolType::wireguard)));
     executor.runUntilIdle();
+    // The telemetry session opens once the connected event has its network label (read on
+    // a worker); the disconnect then reports the session's length.
+    ASSERT_TRUE(executor.pumpUntil([] { return ConnectionEvents::sessionOpen(); }, std::chrono::milliseconds(5000)));
   }
   std::vector<std::string> disconnectedEvents() const {
     std::vector<std::string> out;
@@ -49,15 +53,15 @@ struct SourceCase {
 TEST_F(StopTest, TheSourceDecidesTheWishTheHoldAndTheEvent) {
   const std::vector<SourceCase> cases = {
       {DisconnectSource::user, false, true, true,
-       "[connection_events] disconnected source=user service_id=s1 protocol=wireguard"},
+       "[connection_events] disconnected source=user service_id=s1 protocol=wireguard session_sec=0"},
       {DisconnectSource::cli, false, true, true,
-       "[connection_events] disconnected source=cli service_id=s1 protocol=wireguard"},
+       "[connection_events] disconnected source=cli service_id=s1 protocol=wireguard session_sec=0"},
       {DisconnectSource::switching, false, false, false,
-       "[connection_events] disconnected source=switch service_id=s1 protocol=wireguard"},
+       "[connection_events] disconnected source=switch service_id=s1 protocol=wireguard session_sec=0"},
       {DisconnectSource::app, false, false, true,
-       "[connection_events] disconnected source=app service_id=s1 protocol=wireguard"},
+       "[connection_events] disconnected source=app service_id=s1 protocol=wireguard session_sec=0"},
       {DisconnectSource::user, true, true, false,
-       "[connection_events] disconnected source=user service_id=s1 protocol=wireguard"},
+       "[connection_events] disconnected source=user service_id=s1 protocol=wireguard session_sec=0"},
   };
   for (const SourceCase& c : cases) {
     SCOPED_TRACE(std::string(wireName(c.source)) + (c.keepReconnectHold ? " keeping the hold" : ""));

@@ -12,8 +12,9 @@
 #include "app/pages/home/model/home_autofix_owner.h"
 #include "app/pages/home/model/home_autofix_window.h"
 #include "app/services/network_events/draxo_network_fingerprint.h"
-#include "app/services/quality/offline_spare_clock.h"
-#include "app/services/quality/tunnel_health_watchdog.h"
+#include "app/services/quality/tunnel/offline_spare_clock.h"
+#include "app/services/quality/tunnel/tunnel_health_watchdog.h"
+#include "app/services/quality/tunnel/tunnel_network_check.h"
 #include "platform/toolkit/async/future.h"
 #include "platform/toolkit/async/timer.h"
 #include "platform/toolkit/ui/widgets/overlay/snack_bar.h"
@@ -31,6 +32,9 @@ struct HomeHealthState {
   // connect remove the tunnel-health notice).
   std::function<void()> _recoveryNotice;
   bool _tunnelHealthInRecovery = false;
+  // The network check the next health check verifies: it takes the check's snapshot right
+  // after the inspection and finishes it with its verdict and action.
+  std::shared_ptr<TunnelNetworkCheck> _verifyingNetworkCheck;
   int _connectionCheckSeq = 0;
   HomeAutofixOffWindowPtr _autofixOffWindow;
 
