@@ -24,11 +24,14 @@
 #include "app/services/account/login_approval_pending.h"
 #include "app/services/call_results/handled_failure_record.h"
 #include "app/services/pending_actions/change_ip_action.h"
-#include "app/services/quality/client_diagnostics.h"
+#include "app/services/quality/diagnostics/client_diagnostics.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
 #include "app/services/protocols/windows/windows_vpn_protocol.h"
-#include "app/services/quality/app_action_events.h"
+#include "app/services/quality/interactions/app_action_events.h"
+#include "app/services/quality/events/connection_events.h"
+#include "app/services/draxo/failure/draxo_diagnostics.h"
 #include "app/services/analytics/trial_offer_analytics.h"
+#include "app/services/analytics/diagnostic_event_journal.h"
 #include "app/services/domain_config/domain_config.h"
 #include "app/services/artifact_export/protocol_artifact_exporter.h"
 #include "app/services/installed_apps/installed_apps.h"
@@ -50,6 +53,7 @@
 #include "app/services/connection/my_vpn.h"
 #include "lib/log/log.h"
 #include "platform/toolkit/async/exceptions.h"
+#include "app/widgets/notice_shown_sink.h"
 #include "app/widgets/ui_diagnostics.h"
 #include "platform/toolkit/async/task.h"
 #include "platform/toolkit/io/net/host_resolver.h"
@@ -216,12 +220,15 @@ void wireDiagnostics() {
     DraxoVPNProtocol::observeHttpDateHeader(date, age);
   };
   setHandledFailureHooks({
-      .record = [](const std::string& event, const json::Json& parameters, const std::exception_ptr&) {
-        ClientDiagnostics::recordEvent(event, parameters);
+      .record = [](const std::string& event, const json::Json& parameters, const std::exception_ptr& cause) {
+        ClientDiagnostics::record(event, parameters, ClientDiagnostics::forFailure(cause)).ignore();
       },
       .networkFailureReported = [](const std::exception_ptr& cause) { return ClientDiagnostics::networkFailureReported(cause); },
   });
   UiDiagnostics::setRecorder([](const UiDiagnosticEvent& e) { ClientDiagnostics::record(e.name, e.properties); });
+  setNoticeShownSink([](const NoticeReport& notice) {
+    AppActionEvents::send("ui_notice_shown", noticeShownProps(notice, ClientDiagnostics::context()), /*anywhere=*/true);
+  });
 }
 
 void wireStores(const ServiceWiring& w) {
@@ -251,6 +258,13 @@ void wireStores(const ServiceWiring& w) {
 // pauses on the app's loop.
 void wireDrivers(const ServiceWiring& w) {
   WindowsVPNProtocol::configure({.messenger = w.messenger, .executor = w.executor});
+  // The connection telemetry's excerpts and stop reasons come from the tunnel core's journal,
+  // read over the runner's Draxo channel (no journal while no Draxo engine is configured).
+  ConnectionEvents::sources().readJournal = []() -> toolkit::async::Future<std::vector<std::string>> {
+    toolkit::channels::BinaryMessenger* messenger = DraxoVPNProtocol::configuration().messenger;
+    if (messenger == nullptr) return toolkit::async::makeReadyFuture(std::vector<std::string>{});
+    return DraxoDiagnostics::lines(DraxoVPNProtocol::kChannel, *messenger);
+  };
 }
 
 // The blocked sites page: the tunnel core's history over the runner's Draxo channel, and its
@@ -294,6 +308,10 @@ void wireServices(const ServiceWiring& wiring) {
   wireEndpoints(wiring);
   wireAccount(wiring);
   wireDiagnostics();
+  // The diagnostic event journal's folder.
+  if (wiring.supportFolder) {
+    DiagnosticEventJournal::setSupportFolder([folder = wiring.supportFolder] { return std::filesystem::path(folder()); });
+  }
   wireStores(wiring);
   wireDrivers(wiring);
   wireBlockedSites(wiring);

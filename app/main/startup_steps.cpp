@@ -22,12 +22,13 @@
 #include "app/services/analytics/apple_ads_attribution.h"
 #include "app/services/caches/cache_sealer.h"
 #include "app/services/pending_actions/change_ip_action.h"
-#include "app/services/quality/client_diagnostics.h"
+#include "app/services/quality/diagnostics/client_diagnostics.h"
 #include "app/services/polling/client_poll_policy.h"
-#include "app/services/quality/connection_events.h"
+#include "app/services/quality/events/connection_events.h"
 #include "app/services/control/cli_control_server.h"
 #include "app/services/draxo/cache/draxo_profile_cache.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
+#include "app/services/protocols/vpn_protocol_type.h"
 #include "app/services/analytics/ga4_app_instance.h"
 #include "app/services/analytics/install_attribution.h"
 #include "app/services/connection/kill_switch_settings.h"
@@ -39,15 +40,15 @@
 #include "app/services/notifications/push_registrar.h"
 #include "app/services/feature_flags/offline_first.h"
 #include "app/services/startup/pair_selection_migration.h"
-#include "app/services/quality/app_start_timing.h"
-#include "app/services/quality/speed_test_scheduler.h"
+#include "app/services/quality/diagnostics/app_start_timing.h"
+#include "app/services/quality/speed/speed_test_scheduler.h"
 #include "app/services/connection/hold/reconnect_hold_http_overrides.h"
 #include "app/services/links/referral_links.h"
 #include "app/services/pending_actions/service_renewal_action.h"
 #include "app/services/links/share_links.h"
 #include "app/services/startup/prefs_repair.h"
 #include "app/services/analytics/trial_offer_analytics.h"
-#include "app/services/quality/tunnel_network_check.h"
+#include "app/services/quality/tunnel/tunnel_network_check.h"
 #include "app/services/update/app_updater.h"
 #include "app/services/connection/vpn_connection_history.h"
 #include "app/services/trust/tls_trust_anchors.h"
@@ -167,7 +168,15 @@ StartupSteps defaultStartupSteps() {
   s.syncKillSwitchFromNative = [] { return KillSwitchSettings::syncFromNative(); };
   s.healthCheck = [] { return MyAPI::healthCheck().then(messageOf); };
   s.refreshToken = [] { return TokenRefresh::refreshToken().then(messageOf); };
-  s.installSpeedTests = [] { SpeedTestScheduler::install(); };
+  s.installSpeedTests = [] {
+    // The scheduler reads the live tunnel from the VPN controller.
+    SpeedTestScheduler::install({.activeServiceId = [] { return MyVPN::state().activeServiceId; },
+                                 .runningProtocol = []() -> std::optional<std::string> {
+                                   const std::optional<VPNProtocolType> kind = MyVPN::activeProtocolType();
+                                   if (!kind) return std::nullopt;
+                                   return std::string(backendName(*kind));
+                                 }});
+  };
   s.applyCliControlPreference = [] { return MacosCliControlServer::applyPreference(); };
   s.startCliControlServer = [] { return CliControlServer::instance().startIfEnabled(); };
   s.initNotifications = [](StartupSteps::Notification onTap, StartupSteps::TapReady tapReady) {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/services/quality/app_action_events.h"
+#include "app/services/quality/interactions/app_action_events.h"
 #include "lib/text/trim.h"
 
 namespace korvel::app {

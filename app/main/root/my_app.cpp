@@ -12,7 +12,7 @@
 #include "app/pages/external_server/external_server_import_page.h"
 #include "app/pages/free_tier/free_vpn_page.h"
 #include "app/pages/gifts/gift_redeem_page.h"
-#include "app/services/quality/client_diagnostics.h"
+#include "app/services/quality/diagnostics/client_diagnostics.h"
 #include "app/utils/call_hook.h"
 #include "app/utils/failure_of.h"
 #include "app/utils/navigation/fold_regions.h"

@@ -36,7 +36,7 @@
 #include "app/services/polling/api_backoff.h"
 #include "app/services/caches/cache_sealer.h"
 #include "app/services/call_results/handled_failure_record.h"
-#include "app/services/quality/client_diagnostics.h"
+#include "app/services/quality/diagnostics/client_diagnostics.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
 #include "app/services/protocols/windows/windows_vpn_protocol.h"
 #include "app/services/split_blocked_sites/split_blocked_sites.h"

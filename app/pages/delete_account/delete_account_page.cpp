@@ -13,7 +13,7 @@
 #include "app/services/account_deletion/account_deletion_calls.h"
 #include "app/services/account_deletion/account_deletion_controller.h"
 #include "app/services/api/my_api.h"
-#include "app/services/quality/app_action_events.h"
+#include "app/services/quality/interactions/app_action_events.h"
 #include "app/services/site/korvel_outbound_links.h"
 #include "app/utils/navigation/my_navigator.h"
 #include "app/widgets/buttons.h"

@@ -9,7 +9,7 @@
 #include "app/services/account/device_link_calls.h"
 #include "app/services/account/device_links.h"
 #include "app/services/api/my_api.h"
-#include "app/services/quality/app_action_events.h"
+#include "app/services/quality/interactions/app_action_events.h"
 #include "app/utils/navigation/my_navigator.h"
 #include "app/widgets/auth/approval_screen_links.h"
 #include "app/widgets/auth/approval_widgets.h"

@@ -8,7 +8,7 @@
 #include "app/pages/email_change/email_change_parts.h"
 #include "app/pages/sign_in/login_page.h"
 #include "app/services/api/my_api.h"
-#include "app/services/quality/app_action_events.h"
+#include "app/services/quality/interactions/app_action_events.h"
 #include "app/utils/navigation/my_navigator.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/korvel_app_bar.h"

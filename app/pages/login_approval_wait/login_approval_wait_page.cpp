@@ -8,7 +8,7 @@
 #include "app/services/api/device_link_start.h"
 #include "app/services/api/my_api.h"
 #include "app/services/login_approval/login_approval_start.h"
-#include "app/services/quality/app_action_events.h"
+#include "app/services/quality/interactions/app_action_events.h"
 #include "app/utils/navigation/my_navigator.h"
 #include "app/widgets/auth/approval_screen_links.h"
 #include "app/widgets/auth/approval_widgets.h"

@@ -8,7 +8,7 @@
 
 #include "app/pages/confirmation_overlay/blur_page.h"
 #include "app/services/auth/auth_calls.h"
-#include "app/services/quality/app_action_events.h"
+#include "app/services/quality/interactions/app_action_events.h"
 #include "app/utils/navigation/my_navigator.h"
 #include "app/widgets/auth/auth_controls.h"
 #include "app/widgets/auth/auth_form_rules.h"

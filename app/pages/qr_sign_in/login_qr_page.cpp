@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "app/services/api/client_identity.h"
-#include "app/services/quality/app_action_events.h"
+#include "app/services/quality/interactions/app_action_events.h"
 #include "app/utils/navigation/my_navigator.h"
 #include "app/widgets/auth/approval_widgets.h"
 #include "app/widgets/korvel_palette.h"

@@ -10,7 +10,7 @@
 #include "app/pages/sign_up/signup_page.h"
 #include "app/services/auth/apple_sign_in_flow.h"
 #include "app/services/auth/auth_calls.h"
-#include "app/services/quality/app_action_events.h"
+#include "app/services/quality/interactions/app_action_events.h"
 #include "app/utils/navigation/my_navigator.h"
 #include "app/utils/navigation/tv_device.h"
 #include "app/widgets/app_icons.h"

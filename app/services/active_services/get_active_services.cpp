@@ -13,7 +13,7 @@
 #include "app/services/call_results/account_request_guards.h"
 #include "app/services/call_results/account_request_superseded.h"
 #include "app/services/caches/service_configuration_cache.h"
-#include "app/services/quality/app_start_timing.h"
+#include "app/services/quality/diagnostics/app_start_timing.h"
 #include "lib/log/log.h"
 #include "lib/text/percent_encoding.h"
 #include "lib/text/url.h"

@@ -4,7 +4,7 @@
 
 #include "app/services/api/api_reply.h"
 #include "app/services/api/frame/log_redaction.h"
-#include "app/services/quality/network_failure_reason.h"
+#include "app/services/quality/diagnostics/network_failure_reason.h"
 #include "lib/log/log.h"
 #include "platform/toolkit/async/exceptions.h"
 #include "platform/toolkit/async/task.h"

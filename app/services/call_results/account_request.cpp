@@ -24,6 +24,16 @@ void requireCurrent(const AccountRequestScope& scope, const CurrencyTest& isCurr
   if (!current(scope, isCurrent)) throw AccountRequestSuperseded();
 }
 
+// The diagnostics' marks of a request (named "diagnostic_..."): its repeat after a refresh
+// carries them, so that it stays the same request with the same request id.
+toolkit::http::Extras diagnosticMarks(const toolkit::http::Extras& extra) {
+  toolkit::http::Extras marks;
+  for (const auto& [key, value] : extra) {
+    if (key.rfind("diagnostic_", 0) == 0) marks.emplace(key, value);
+  }
+  return marks;
+}
+
 }  // namespace
 
 toolkit::async::Task<Response> _callerAccountRequest(AccountRequestClient* client, AccountRequestScope scope,
@@ -36,10 +46,11 @@ toolkit::async::Task<Response> _callerAccountRequest(AccountRequestClient* clien
   // Scope and caller's test together: what the options' guard and the refresh test.
   const CurrencyTest isCurrent = [scope, test = request.isCurrent] { return current(scope, test); };
 
+  toolkit::http::Extras repeated;
   for (int attempt = 0;; ++attempt) {
     requireCurrent(scope, request.isCurrent);
     const bool retryable = request.retryAuth && attempt == 0;
-    toolkit::http::Extras marks;
+    toolkit::http::Extras marks = std::move(repeated);
     if (retryable) marks[kAuthRetryableMark] = true;
     RequestOptionsPtr options =
         client->accountOptions(scope, isCurrent, request.headers, std::move(marks), request.receiveTimeout);
@@ -74,7 +85,10 @@ toolkit::async::Task<Response> _callerAccountRequest(AccountRequestClient* clien
     plan.requireCurrent = [scope, test = request.isCurrent] { requireCurrent(scope, test); };
     toolkit::async::Task<ReplayRefresh> refreshing = _refreshForReplay(client, std::move(plan));
     const ReplayRefresh refreshed = co_await refreshing;
-    if (refreshed.result.isSuccess()) continue;
+    if (refreshed.result.isSuccess()) {
+      repeated = diagnosticMarks(options->extra);
+      continue;
+    }
 
     const std::optional<Response> firstAnswer =
         answer ? answer : toolkit::http::asHttpException(failure)->response();

@@ -24,7 +24,7 @@ HandledFailureHooks setHandledFailureHooks(HandledFailureHooks next) {
 
 const HandledFailureHooks& handledFailureHooks() { return hooks(); }
 
-std::string diagnosticText(const std::string& text, std::size_t limit) {
+std::string failureRecordText(const std::string& text, std::size_t limit) {
   // Cut by bytes, never inside a UTF-8 character.
   std::string safe(text::utf8PrefixWithin(text, limit));
   for (char& c : safe) {
@@ -37,10 +37,10 @@ std::string diagnosticText(const std::string& text, std::size_t limit) {
 json::Json handledFailureParameters(const std::string& message, const std::optional<std::string>& code) {
   json::Json parameters = json::Json::object();
   parameters["source"] = "handled_failure";
-  parameters["error"] = diagnosticText(message);
-  if (code) parameters["error_code"] = diagnosticText(*code, kCodeLimit);
+  parameters["error"] = failureRecordText(message);
+  if (code) parameters["error_code"] = failureRecordText(*code, kCodeLimit);
   // This toolchain has no portable stack trace; the field stays so that readers find it.
-  parameters["stack"] = diagnosticText(std::string(), kStackLimit);
+  parameters["stack"] = failureRecordText(std::string(), kStackLimit);
   parameters["occurrence_count"] = 1;
   parameters["ok"] = false;
   return parameters;

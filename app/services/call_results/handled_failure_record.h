@@ -29,8 +29,8 @@ const HandledFailureHooks& handledFailureHooks();
 
 // Text made safe for a diagnostic record: at most `limit` bytes, cut at a character
 // boundary, with control characters other than tab and newline replaced by blanks.
-inline constexpr std::size_t kDiagnosticTextLimit = 300;
-std::string diagnosticText(const std::string& text, std::size_t limit = kDiagnosticTextLimit);
+inline constexpr std::size_t kFailureRecordTextLimit = 300;
+std::string failureRecordText(const std::string& text, std::size_t limit = kFailureRecordTextLimit);
 
 // The parameters of the "app_error" event of a handled failure.
 json::Json handledFailureParameters(const std::string& message, const std::optional<std::string>& code);

@@ -1,6 +1,9 @@
 #include "app/services/links/share_links.h"
 
 #include "app/services/account/device_links.h"
+#include "app/services/checkout/purchase_entry_uri.h"
+#include "app/services/checkout/purchase_links.h"
+#include "app/services/links/letter_click_links.h"
 #include "app/services/preferences/stored_text.h"
 #include "lib/log/log.h"
 #include "platform/toolkit/async/exceptions.h"
@@ -29,6 +32,17 @@ toolkit::async::Task<> startTask(ShareLinks* links, std::shared_ptr<plugins::App
   source->setLinkListener([links](const std::string& link) { links->_handleUri(link).ignore(); });
 }
 
+// A device link comes first, then a purchase link; the referral links get what they do not
+// take.
+toolkit::async::Task<bool> handleOtherLink(std::string link, std::string source) {
+  toolkit::async::Future<bool> device = DeviceLinks::instance().consider(link);
+  if (co_await device) co_return true;
+  std::optional<PurchaseEntry> entry = purchaseEntryFromUri(link);
+  if (!entry) co_return false;
+  PurchaseLinks::pending().setValue(PendingPurchaseLink{.entry = std::move(*entry), .link = link, .source = source});
+  co_return true;
+}
+
 }  // namespace
 
 toolkit::async::Future<void> ShareLinks::start() {
@@ -38,9 +52,13 @@ toolkit::async::Future<void> ShareLinks::start() {
   return _started;
 }
 
-toolkit::async::Future<bool> ShareLinks::_handleUri(std::string link) {
-  // A device link comes first; the referral links get what it does not take.
-  return DeviceLinks::instance().consider(std::move(link));
+toolkit::async::Future<bool> ShareLinks::_handleUri(std::string link, std::string source) {
+  ShareLinks* links = this;
+  const bool letter = LetterClickLinks::consider(link, [links](std::string order) {
+    links->_handleUri(std::move(order), "letter").ignore();
+  });
+  if (letter) return toolkit::async::makeReadyFuture(true);
+  return handleOtherLink(std::move(link), std::move(source)).future();
 }
 
 toolkit::async::Future<void> ShareLinks::startupCompletion() { return _started.valid() ? _started : start(); }

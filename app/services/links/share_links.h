@@ -2,8 +2,9 @@
 
 // ShareLinks: the application's link router. start() takes the links the application is
 // asked to open from the app-links source (the launch link first, then every later one) and
-// hands each to _handleUri: a device link ("/link?code=" on the own site, "korvelvpn://link")
-// becomes the pending device link; the referral routes, once they exist, take the rest.
+// hands each to _handleUri: an e-mail's click-tracking link is resolved and opened, a device
+// link ("/link?code=" on the own site, "korvelvpn://link") becomes the pending device link, a
+// purchase link the pending purchase link; the referral routes, once they exist, take the rest.
 // Without a source start() completes at once. A shared-service
 // invitation waits in the preference "share_pending_invite_token" and is announced on
 // `pendingInvite`:
@@ -33,9 +34,11 @@ class ShareLinks {
   void setAppLinks(std::function<std::shared_ptr<plugins::AppLinks>()> source) { _appLinks = std::move(source); }
 
   toolkit::async::Future<void> start();
-  // One link the application was asked to open: true when it was a device link, which is
-  // now pending.
-  toolkit::async::Future<bool> _handleUri(std::string link);
+  // One link the application was asked to open, from `source` ("link", "letter", ...): an
+  // e-mail's click-tracking link first (LetterClickLinks, whose purchase targets come back
+  // here as "letter"), then a device link, then a purchase link, which becomes the pending
+  // purchase link. True when one of them took the link.
+  toolkit::async::Future<bool> _handleUri(std::string link, std::string source = "link");
   // Completes once start() has handled the launch link.
   toolkit::async::Future<void> startupCompletion();
 

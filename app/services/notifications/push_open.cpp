@@ -1,6 +1,6 @@
 #include "app/services/notifications/push_open.h"
 
-#include "app/services/quality/app_action_events.h"
+#include "app/services/quality/interactions/app_action_events.h"
 #include "app/services/notifications/change_ip_target.h"
 #include "app/services/notifications/renewal_target.h"
 #include "app/services/notifications/service_id_text.h"

@@ -10,7 +10,7 @@
 #include "app/services/api/my_api.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/vpn_desired_state.h"
-#include "app/services/quality/client_diagnostics.h"
+#include "app/services/quality/diagnostics/client_diagnostics.h"
 #include "app/services/saved_accounts/account_switch_errors.h"
 #include "lib/log/log.h"
 #include "platform/toolkit/async/exceptions.h"

@@ -1,6 +1,6 @@
 #include "app/widgets/auth/auth_events.h"
 
-#include "app/services/quality/app_action_events.h"
+#include "app/services/quality/interactions/app_action_events.h"
 #include "lib/text/utf8.h"
 
 namespace korvel::app {

@@ -219,10 +219,9 @@ TEST_F(SharedWidgetsTest, AnOriginThatIsNoLongerCurrentIsNotReported) {
   MyAPI::accessToken = testing::accessTokenOf("acc-2");  // another account's token
   show(BodySimpleText::create({.text = "Failed", .color = Colors::red, .noticeOrigin = origin}));
   EXPECT_TRUE(reports.notices.empty());
-  // Its account is back: the next frame reports it.
+  // Its account is back: the page built again reports it.
   MyAPI::accessToken = testing::accessTokenOf("acc-1");
-  tester.binding().scheduleFrame();
-  tester.pump();
+  show(BodySimpleText::create({.text = "Failed", .color = Colors::red, .noticeOrigin = origin}));
   EXPECT_EQ(reports.notices.size(), 1u);
 }
 

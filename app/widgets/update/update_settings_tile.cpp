@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/services/api/client_identity.h"
-#include "app/services/quality/app_action_events.h"
+#include "app/services/quality/interactions/app_action_events.h"
 #include "app/services/update/app_updater.h"
 #include "app/services/update/version_label.h"
 #include "app/widgets/settings/settings_colors.h"

@@ -14,7 +14,7 @@
 #include "app/services/api/speed_server_clock.h"
 #include "app/services/polling/api_backoff.h"
 #include "app/services/api_base/api_endpoint.h"
-#include "app/services/quality/client_diagnostics.h"
+#include "app/services/quality/diagnostics/client_diagnostics.h"
 #include "app/services/domain_config/domain_config.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
 #include "app/services/site/site_endpoint.h"

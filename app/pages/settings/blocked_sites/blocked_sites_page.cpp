@@ -18,7 +18,7 @@
 #include "app/services/notifications/blocked_os_notifications.h"
 #include "app/services/notifications/blocked_os_text.h"
 #include "app/services/notifications/reminder_account.h"
-#include "app/services/quality/app_action_events.h"
+#include "app/services/quality/interactions/app_action_events.h"
 #include "app/services/split_blocked_sites/split_blocked_sites.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/indicators.h"

@@ -4,7 +4,7 @@
 
 #include "app/services/connection/kill_switch_settings.h"
 #include "app/services/connection/my_vpn.h"
-#include "app/services/quality/app_action_events.h"
+#include "app/services/quality/interactions/app_action_events.h"
 #include "app/widgets/korvel_app_bar.h"
 #include "app/widgets/korvel_palette.h"
 #include "app/widgets/primary_background.h"

@@ -5,7 +5,7 @@
 #include "app/pages/settings_page/state/settings_page_state.h"
 #include "app/services/control/cli_control_server.h"
 #include "app/services/control/cli_control_settings.h"
-#include "app/services/quality/app_action_events.h"
+#include "app/services/quality/interactions/app_action_events.h"
 
 namespace korvel::app::detail {
 

@@ -13,7 +13,7 @@
 #include "app/services/draxo/options/draxo_canary.h"
 #include "app/services/email_change/email_change_api_gateway.h"
 #include "app/services/notifications/notification_settings_store.h"
-#include "app/services/quality/app_action_events.h"
+#include "app/services/quality/interactions/app_action_events.h"
 #include "app/services/settings/adblock_dns_settings.h"
 
 namespace korvel::app::detail {

@@ -12,7 +12,7 @@
 #include "app/pages/settings_page/state/settings_page_state.h"
 #include "app/pages/sign_in/login_page.h"
 #include "app/services/email_change/email_change_records.h"
-#include "app/services/quality/app_action_events.h"
+#include "app/services/quality/interactions/app_action_events.h"
 #include "app/utils/navigation/my_navigator.h"
 #include "app/widgets/settings/draxo_diagnostics/draxo_diagnostics_sheet.h"
 #include "platform/toolkit/ui/widgets/navigation/navigator.h"

@@ -9,7 +9,7 @@
 #include "app/pages/settings_page/state/settings_page_state.h"
 #include "app/services/api/my_api.h"
 #include "app/services/caches/active_services_cache.h"
-#include "app/services/quality/app_action_events.h"
+#include "app/services/quality/interactions/app_action_events.h"
 #include "app/widgets/dialogs.h"
 #include "platform/toolkit/async/exceptions.h"
 #include "platform/toolkit/async/timeout.h"

@@ -98,8 +98,8 @@ TEST_F(DataOrFailureTest, RecordedTextsAreBoundedAndControlFree) {
 
 TEST_F(DataOrFailureTest, TruncationKeepsWholeCharacters) {
   // "é" is two bytes; a cut inside it drops the whole character.
-  EXPECT_EQ(diagnosticText("aé", 2), "a");
-  EXPECT_EQ(diagnosticText("aé", 3), "aé");
+  EXPECT_EQ(failureRecordText("aé", 2), "a");
+  EXPECT_EQ(failureRecordText("aé", 3), "aé");
 }
 
 TEST_F(DataOrFailureTest, FailurePassedOnIsNotRecordedTwice) {

@@ -4,7 +4,7 @@
 
 #include "app/services/api/client_identity.h"
 #include "app/services/feature_flags/vpn_status_design_flag.h"
-#include "app/services/quality/app_action_events.h"
+#include "app/services/quality/interactions/app_action_events.h"
 #include "app/services/site/korvel_outbound_links.h"
 #include "app/services/update/update_available_banner.h"
 #include "app/utils/navigation/tv_device.h"

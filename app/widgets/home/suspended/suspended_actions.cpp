@@ -3,7 +3,7 @@
 #include "app/services/active_services/cancel_subscription_service.h"
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/pending_actions/service_renewal_action.h"
-#include "app/services/quality/app_action_events.h"
+#include "app/services/quality/interactions/app_action_events.h"
 #include "app/widgets/dialogs.h"
 #include "app/widgets/notice_impression.h"
 #include "lib/text/number_text.h"

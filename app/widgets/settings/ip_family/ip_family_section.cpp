@@ -6,7 +6,7 @@
 
 #include "app/services/api/my_api.h"
 #include "app/services/connection/my_vpn.h"
-#include "app/services/quality/app_action_events.h"
+#include "app/services/quality/interactions/app_action_events.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/korvel_palette.h"
 #include "app/widgets/settings/settings_colors.h"

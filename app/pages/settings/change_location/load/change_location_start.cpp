@@ -12,7 +12,7 @@
 #include "app/services/checkout/replacing_invoice.h"
 #include "app/services/locations/location_rtt_cache.h"
 #include "app/services/locations/rtt_vantage.h"
-#include "app/services/quality/app_action_events.h"
+#include "app/services/quality/interactions/app_action_events.h"
 
 namespace korvel::app {
 

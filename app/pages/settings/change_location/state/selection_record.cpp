@@ -1,5 +1,5 @@
 #include "app/pages/settings/change_location/state/change_location_state.h"
-#include "app/services/quality/app_action_events.h"
+#include "app/services/quality/interactions/app_action_events.h"
 #include "lib/text/ascii_case.h"
 
 namespace korvel::app {

@@ -7,7 +7,7 @@
 #include "app/pages/settings/app_route_preset_editor/app_route_preset_card.h"
 #include "app/pages/settings/app_route_preset_editor/app_route_preset_editor_page.h"
 #include "app/pages/settings/location_split/state/location_split_state.h"
-#include "app/services/quality/app_action_events.h"
+#include "app/services/quality/interactions/app_action_events.h"
 #include "app/utils/navigation/my_navigator.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/korvel_palette.h"

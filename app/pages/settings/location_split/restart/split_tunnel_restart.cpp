@@ -7,7 +7,7 @@
 #include "app/services/active_services/get_active_services.h"
 #include "app/services/caches/active_services_cache.h"
 #include "app/services/connection/my_vpn.h"
-#include "app/services/quality/app_action_events.h"
+#include "app/services/quality/interactions/app_action_events.h"
 #include "platform/toolkit/async/delay.h"
 #include "platform/toolkit/async/executor.h"
 #include "platform/toolkit/async/timeout.h"

@@ -16,7 +16,7 @@
 #include "app/services/draxo/cache/draxo_profile_cache.h"
 #include "app/services/local_stores/route_presets/app_route_preset_store.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
-#include "app/services/quality/app_action_events.h"
+#include "app/services/quality/interactions/app_action_events.h"
 #include "app/services/api/my_api.h"
 #include "app/services/preferences/preferences.h"
 #include "app/services/split_exits/local_split_storage.h"

@@ -10,7 +10,7 @@
 #include "app/services/domain_config/domain_config.h"
 #include "app/services/local_stores/route_presets/app_route_preset_store.h"
 #include "app/services/preferences/preferences.h"
-#include "app/services/quality/app_action_events.h"
+#include "app/services/quality/interactions/app_action_events.h"
 #include "app/features/split_tunnel/app_routes.h"
 #include "app/services/split_exits/local_split_storage.h"
 #include "app/services/split_exits/split_exits.h"

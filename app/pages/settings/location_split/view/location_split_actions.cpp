@@ -14,7 +14,7 @@
 #include "app/services/caches/service_configuration_cache.h"
 #include "app/services/draxo/cache/draxo_profile_cache.h"
 #include "app/services/preferences/preferences.h"
-#include "app/services/quality/app_action_events.h"
+#include "app/services/quality/interactions/app_action_events.h"
 #include "app/services/split_exits/local_split_storage.h"
 #include "app/services/split_exits/split_missing_exits.h"
 #include "app/services/split_exits/split_missing_exits_watch.h"

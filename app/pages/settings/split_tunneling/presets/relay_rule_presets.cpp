@@ -9,7 +9,7 @@
 #include "app/pages/settings/split_tunneling/rules/relay_rule_edits.h"
 #include "app/pages/settings/split_tunneling/rules/relay_rule_load.h"
 #include "app/pages/settings/split_tunneling/state/split_tunneling_state.h"
-#include "app/services/quality/app_action_events.h"
+#include "app/services/quality/interactions/app_action_events.h"
 #include "app/services/server_settings/relay_routing_rule_calls.h"
 #include "app/services/split_exits/split_tunnel_presets.h"
 #include "app/widgets/relay_rules/preset_dialog.h"

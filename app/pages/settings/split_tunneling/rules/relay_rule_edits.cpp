@@ -6,7 +6,7 @@
 #include "app/pages/settings/split_tunneling/rules/local_relay_rules.h"
 #include "app/pages/settings/split_tunneling/rules/relay_rule_load.h"
 #include "app/pages/settings/split_tunneling/state/split_tunneling_state.h"
-#include "app/services/quality/app_action_events.h"
+#include "app/services/quality/interactions/app_action_events.h"
 #include "app/services/server_settings/relay_routing_rule_calls.h"
 #include "app/widgets/relay_rules/relay_rule_confirm_dialogs.h"
 #include "app/widgets/relay_rules/rule_form_dialog.h"

@@ -13,7 +13,7 @@
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/api_base/tests/tls/refreshing_tls_test.h"
 #include "app/services/autofix/autofix_calls.h"
-#include "app/services/quality/client_diagnostics.h"
+#include "app/services/quality/diagnostics/client_diagnostics.h"
 #include "app/utils/testing/access_token_of.h"
 #include "testing/backend/service_api/service_api.h"
 #include "testing/backend/service_api/autofix_routes.h"

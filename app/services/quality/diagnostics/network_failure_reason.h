@@ -21,8 +21,13 @@ enum class NetworkFailureReason {
   unreachable,           // anything else without an answer
 };
 
-// The reason of an HTTP client error without a status.
+// The reason of an HTTP client error without a status: a time-out; a refused certificate;
+// a TLS failure (certificate or interrupted handshake, by its text); a failed host lookup;
+// any other socket error or connection error as refused; else unreachable.
 NetworkFailureReason describeUnreachableFailure(const toolkit::http::HttpException& error);
+// The TLS failure's text speaks of the certificate ("certificate", "cert_", "hostname
+// mismatch", "self signed", "self-signed", "issuer"; any case).
+bool tlsFailureLooksLikeCertificate(std::string_view text);
 // "hostLookupFailed", "connectionRefused", ... (the enumerator's own name).
 std::string_view networkFailureReasonName(NetworkFailureReason reason);
 // The translation key shown for the reason ("network_host_lookup_failed", ...).

@@ -1,19 +1,27 @@
 #pragma once
 
-// AppActionEvents: the user-action events of the analytics journal ("update_menu_clicked",
-// "login_approval_pending_opened", "push_opened", ...). Properties that are null or an empty
-// text are dropped. Until the analytics journal exists each event goes to the client's
-// diagnostic record.
+// AppActionEvents: the one door through which the screens report what the user did
+// ("update_menu_clicked", "push_opened", "setting_changed", "screen_view", ...) to the
+// analytics recorder. Properties that are null or an empty text are dropped, the others pass
+// unchanged in their order. An event goes to the current analytics owner's queue, or, with
+// `anywhere`, also while nobody is signed in (anonymously). Nothing is written while
+// diagnostics are switched off. Each action is also a debug line ("push_opened kind=renewal
+// source=local"), redacted. Never throws, and send never waits.
 //
 //   AppActionEvents::send("push_opened", {{"kind", "renewal"}, {"source", "local"}});
+//   co_await timeout(AppActionEvents::record("logout"), 3s);     // written before going on
+//   AppActionEvents::notificationSettings(before, after);         // one event per change
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "lib/json/json.h"
 #include "platform/toolkit/async/future.h"
 
 namespace korvel::app {
+
+class NotificationSettings;
 
 class AppActionEvents {
  public:
@@ -44,6 +52,24 @@ class AppActionEvents {
     std::optional<int> count;
   };
   static void splitRule(const std::string& action, const SplitRuleDetails& details = {});
+  // A screen was opened: "screen_view" with "screen", anywhere.
+  static void screen(const std::string& name);
+
+  // One change of the notification choices, as "setting_changed" takes it.
+  struct SettingChange {
+    std::string setting;
+    json::Json value;
+    std::optional<std::string> option;
+    friend bool operator==(const SettingChange&, const SettingChange&) = default;
+  };
+  // What changed, in this order: the switch ("notifications"), each reminder category in the
+  // order onboarding, checkout, renewal, reengagement ("notifications_category", with the
+  // category as option), the frequency ("notifications_frequency") and the quiet hours
+  // ("notifications_quiet_hours").
+  static std::vector<SettingChange> notificationChanges(const NotificationSettings& before,
+                                                        const NotificationSettings& after);
+  // One "setting_changed" per change, anywhere; nothing when nothing changed.
+  static void notificationSettings(const NotificationSettings& before, const NotificationSettings& after);
 };
 
 }  // namespace korvel::app

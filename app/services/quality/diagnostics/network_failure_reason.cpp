@@ -1,4 +1,8 @@
-#include "app/services/quality/network_failure_reason.h"
+#include "app/services/quality/diagnostics/network_failure_reason.h"
+
+#include <string>
+
+#include "lib/text/ascii_case.h"
 
 namespace korvel::app {
 
@@ -6,9 +10,23 @@ namespace http = toolkit::http;
 
 namespace {
 
-constexpr int kConnectionRefused = 111;  // ECONNREFUSED
+constexpr std::string_view kCertificateWords[] = {"certificate", "cert_", "hostname mismatch", "self signed",
+                                                  "self-signed", "issuer"};
+
+bool mentionsHostLookup(std::string_view message) {
+  return message.find("Failed host lookup") != std::string_view::npos ||
+         message.find("No address associated with hostname") != std::string_view::npos;
+}
 
 }  // namespace
+
+bool tlsFailureLooksLikeCertificate(std::string_view textIn) {
+  const std::string lower = text::asciiLower(textIn);
+  for (std::string_view word : kCertificateWords) {
+    if (lower.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
 
 NetworkFailureReason describeUnreachableFailure(const http::HttpException& error) {
   switch (error.kind()) {
@@ -23,19 +41,22 @@ NetworkFailureReason describeUnreachableFailure(const http::HttpException& error
   }
   const http::TransportError& transport = error.transportError();
   switch (transport.cause) {
+    case http::FailureCause::tlsHandshake:
+      return tlsFailureLooksLikeCertificate(transport.message) ? NetworkFailureReason::certificateRejected
+                                                               : NetworkFailureReason::handshakeInterrupted;
     case http::FailureCause::hostLookup:
       return NetworkFailureReason::hostLookupFailed;
-    case http::FailureCause::tlsHandshake:
-      return NetworkFailureReason::handshakeInterrupted;
     case http::FailureCause::socket:
-      if (transport.osError == kConnectionRefused ||
-          transport.message.find("Connection refused") != std::string::npos) {
-        return NetworkFailureReason::connectionRefused;
-      }
-      return NetworkFailureReason::unreachable;
+      return mentionsHostLookup(transport.message) ? NetworkFailureReason::hostLookupFailed
+                                                   : NetworkFailureReason::connectionRefused;
     default:
-      return NetworkFailureReason::unreachable;
+      break;
   }
+  if (mentionsHostLookup(transport.message) || mentionsHostLookup(error.what())) {
+    return NetworkFailureReason::hostLookupFailed;
+  }
+  if (error.kind() == http::FailureKind::connectionError) return NetworkFailureReason::connectionRefused;
+  return NetworkFailureReason::unreachable;
 }
 
 std::string_view networkFailureReasonName(NetworkFailureReason reason) {
