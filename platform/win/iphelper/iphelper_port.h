@@ -19,8 +19,10 @@
 // routes whose interface is up count.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -89,7 +91,10 @@ std::unique_ptr<IpHelperPort> makeSimIpHelperPort(sim::SimHost& host);
 
 // The real tables of the network namespace the connection was opened in, through
 // rtnetlink. Only for a namespace made for the program or a test: its routes and
-// addresses change for real.
-std::unique_ptr<IpHelperPort> makeLinuxIpHelperPort(std::shared_ptr<rtnl::Connection> connection);
+// addresses change for real. Linux keeps name servers outside the kernel: an adapter's DNS
+// servers in the adapter list are what `dnsServersOf` answers for its LUID (none without it).
+using AdapterDnsServers = std::function<std::vector<std::string>(InterfaceLuid)>;
+std::unique_ptr<IpHelperPort> makeLinuxIpHelperPort(std::shared_ptr<rtnl::Connection> connection,
+                                                    AdapterDnsServers dnsServersOf = {});
 
 }  // namespace korvel::platform::win

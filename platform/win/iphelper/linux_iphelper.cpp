@@ -60,7 +60,8 @@ rtnl::Route toKernel(const RouteRow& route, int index) {
 
 class LinuxIpHelperPort final : public IpHelperPort {
  public:
-  explicit LinuxIpHelperPort(std::shared_ptr<rtnl::Connection> connection) : _rt(std::move(connection)) {}
+  LinuxIpHelperPort(std::shared_ptr<rtnl::Connection> connection, AdapterDnsServers dnsServersOf)
+      : _rt(std::move(connection)), _dnsServersOf(std::move(dnsServersOf)) {}
 
   IpHelperResult<std::vector<InterfaceRow>> interfaceTable() override {
     auto links = _rt->links();
@@ -264,6 +265,13 @@ class LinuxIpHelperPort final : public IpHelperPort {
         }
       }
     }
+    if (_dnsServersOf) {
+      for (auto& entry : result.value) {
+        for (const std::string& server : _dnsServersOf(entry.luid)) {
+          if (const auto address = netstack::IpAddress::parse(server)) entry.dnsServers.push_back(*address);
+        }
+      }
+    }
     return result;
   }
 
@@ -303,6 +311,7 @@ class LinuxIpHelperPort final : public IpHelperPort {
   }
 
   std::shared_ptr<rtnl::Connection> _rt;
+  AdapterDnsServers _dnsServersOf;
   std::mutex _mutex;
   std::map<std::pair<InterfaceLuid, IpFamily>, KeptMetric> _metrics;
 };
@@ -327,8 +336,9 @@ InterfaceLuid luidOfLink(const rtnl::Link& link) {
   return makeLuid(rtnl::interfaceTypeOf(link), static_cast<std::uint32_t>(link.index));
 }
 
-std::unique_ptr<IpHelperPort> makeLinuxIpHelperPort(std::shared_ptr<rtnl::Connection> connection) {
-  return std::make_unique<LinuxIpHelperPort>(std::move(connection));
+std::unique_ptr<IpHelperPort> makeLinuxIpHelperPort(std::shared_ptr<rtnl::Connection> connection,
+                                                    AdapterDnsServers dnsServersOf) {
+  return std::make_unique<LinuxIpHelperPort>(std::move(connection), std::move(dnsServersOf));
 }
 
 }  // namespace korvel::platform::win

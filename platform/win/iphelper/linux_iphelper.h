@@ -9,8 +9,8 @@
 //   - GUID: made from the index and type, stable while the link lives.
 // The interface metric has no kernel counterpart: a written metric is kept by this port and
 // read back, while the kernel keeps choosing routes by their own metric (longest prefix,
-// then route metric). A link's MTU is the kernel's. The adapter list carries no DNS
-// servers, which Linux keeps outside the kernel.
+// then route metric). A link's MTU is the kernel's. Linux keeps DNS servers outside the
+// kernel: the adapter list carries those its owner's source names.
 
 #include <cstdint>
 #include <memory>

@@ -31,13 +31,14 @@ std::filesystem::path besideProgram(const char* name) {
   return self.parent_path() / name;
 }
 
-std::unique_ptr<platform::win::IpHelperPort> linuxIpHelper() {
+std::unique_ptr<platform::win::IpHelperPort> linuxIpHelper(platform::win::AdapterDnsServers dnsServersOf) {
   auto opened = rtnl::Connection::open();
   if (!opened.ok()) {
     log::error("runner", "the route table cannot be opened: " + opened.status.text);
     return nullptr;
   }
-  return platform::win::makeLinuxIpHelperPort(std::shared_ptr<rtnl::Connection>(std::move(opened.value)));
+  return platform::win::makeLinuxIpHelperPort(std::shared_ptr<rtnl::Connection>(std::move(opened.value)),
+                                              std::move(dnsServersOf));
 }
 
 }  // namespace
@@ -94,7 +95,11 @@ std::optional<RunnerPorts> makeLinuxRunnerPorts(LinuxRunnerSettings settings) {
   ports.headlessView = settings.headless;
   ports.secureStorage.folder = plugins::defaultSecureStorageFolder();
   if (settings.linuxIpHelper) {
-    ports.ip = linuxIpHelper();
+    // The adapters' name servers are those set through the stand-in DNS settings, as
+    // Windows lists the servers set on an adapter with its addresses.
+    ports.ip = linuxIpHelper([machine](platform::win::InterfaceLuid luid) {
+      return machine->host.facet<platform::win::sim::SimDns>().effectiveServers(luid);
+    });
     if (!ports.ip) return std::nullopt;
     // The stand-in DNS settings know the interfaces the real route table reports.
     machine->host.facet<platform::win::sim::SimDns>().followInterfaces(

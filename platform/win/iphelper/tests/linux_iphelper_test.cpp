@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <thread>
 
 #include "lib/rtnl/connection.h"
@@ -243,6 +244,23 @@ TEST_F(LinuxIpHelper, AnIpv6BlackholeOnLoopback) {
   }));
   EXPECT_EQ(port->deleteRoute(onLink(loopback, "::", 0)), 0u);
   EXPECT_EQ(port->deleteRoute(onLink(loopback, "::", 0)), code(Win32Error::notFound));
+}
+
+TEST_F(LinuxIpHelper, TheAdapterListCarriesTheNameServersItsSourceNames) {
+  std::unique_ptr<IpHelperPort> withDns = makeLinuxIpHelperPort(connection, [this](InterfaceLuid luid) {
+    return luid == tunLuid ? std::vector<std::string>{"10.203.0.1", "not-an-address"} : std::vector<std::string>{};
+  });
+  const auto adapters = withDns->adapterAddresses(IpFamily::ipv4);
+  ASSERT_EQ(adapters.error, 0u);
+  std::map<InterfaceLuid, std::vector<std::string>> servers;
+  for (const AdapterEntry& a : adapters.value) {
+    for (const auto& server : a.dnsServers) servers[a.luid].push_back(server.toString());
+  }
+  EXPECT_EQ(servers[tunLuid], (std::vector<std::string>{"10.203.0.1"})) << "a text that is no address is left out";
+  EXPECT_TRUE(servers[physLuid].empty());
+  for (const AdapterEntry& a : port->adapterAddresses(IpFamily::ipv4).value) {
+    EXPECT_TRUE(a.dnsServers.empty()) << "without a source the list carries none";
+  }
 }
 
 TEST_F(LinuxIpHelper, AddressesAndInterfaceSettings) {
