@@ -9,6 +9,7 @@
 
 #include "lib/text/ascii_case.h"
 #include "lib/time/system_clock.h"
+#include "platform/toolkit/http/unreachable_failure.h"
 
 namespace korvel::app {
 
@@ -19,18 +20,6 @@ constexpr double kJitter = 0.2;
 
 namespace http = toolkit::http;
 
-bool counts(const http::HttpException& failure) {
-  if (failure.response()) return false;
-  switch (failure.kind()) {
-    case http::FailureKind::connectTimeout:
-    case http::FailureKind::connectionError:
-      return true;
-    case http::FailureKind::other:
-      return http::isSocketCause(failure.cause());
-    default:
-      return false;
-  }
-}
 
 }  // namespace
 
@@ -55,7 +44,7 @@ void ApiBackoff::observe(const std::exception_ptr& failure) {
     _blockedUntil.reset();
     return;
   }
-  if (error == nullptr || !counts(*error)) return;
+  if (error == nullptr || !http::isUnreachableFailure(*error)) return;
   // A pause in force is not lengthened by the failures of requests made during it.
   if (!allow()) return;
   _failures = std::min(_failures + 1, kMaxFailures);

@@ -12,6 +12,7 @@
 #include "lib/crypto/uuid.h"
 #include "lib/text/url.h"
 #include "platform/toolkit/http/extras.h"
+#include "platform/toolkit/http/unreachable_failure.h"
 
 namespace korvel::app {
 
@@ -70,19 +71,6 @@ json::Json finishProps(const RequestDiagnosticContext& d, std::int64_t now) {
   return props;
 }
 
-// Failures without an answer that say the network is down or the host cannot be reached.
-bool isNetworkFailure(const http::HttpException& failure) {
-  if (failure.response()) return false;
-  switch (failure.kind()) {
-    case http::FailureKind::connectTimeout:
-    case http::FailureKind::connectionError:
-      return true;
-    case http::FailureKind::other:
-      return http::isSocketCause(failure.cause());
-    default:
-      return false;
-  }
-}
 
 bool isErrorCodeText(const std::string& code) {
   static const std::regex pattern("^[a-zA-Z0-9_.-]{1,100}$");
@@ -259,7 +247,7 @@ void ClientDiagnostics::requestFinished(const http::RequestOptionsPtr& options,
     DiagnosticsState& s = diagnosticsState();
     if (status) {
       endFailureSeries();
-    } else if (error != nullptr && isNetworkFailure(*error) && d && d->background) {
+    } else if (error != nullptr && http::isUnreachableFailure(*error) && d && d->background) {
       if (s.series && s.series->scope() == d->recorderScope) {
         s.series->add(props, diagnosticsWallNow());
         flushFailureSeries();
@@ -304,7 +292,7 @@ void ClientDiagnostics::attemptFailed(const http::RequestOptionsPtr& options, co
 
 bool ClientDiagnostics::networkFailureReported(const std::exception_ptr& error) {
   const http::HttpException* failure = http::asHttpException(error);
-  if (failure == nullptr || !isNetworkFailure(*failure)) return false;
+  if (failure == nullptr || !http::isUnreachableFailure(*failure)) return false;
   const http::RequestOptionsPtr& options = failure->requestOptions();
   const RequestDiagnosticContextPtr context = options ? contextOf(*options) : nullptr;
   return context && finished(*context);

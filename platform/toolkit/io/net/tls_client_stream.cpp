@@ -7,21 +7,13 @@
 #include <array>
 
 #include "platform/toolkit/async/exceptions.h"
+#include "platform/toolkit/io/net/openssl_error.h"
 #include "platform/toolkit/io/net/socket_exception.h"
 
 namespace korvel::toolkit::io::net {
 
 namespace {
 
-// OpenSSL's reason for the last failure of this thread, or `fallback`.
-std::string lastSslError(const char* fallback) {
-  const unsigned long code = ERR_get_error();
-  ERR_clear_error();
-  if (code == 0) return fallback;
-  std::array<char, 256> text{};
-  ERR_error_string_n(code, text.data(), text.size());
-  return text.data();
-}
 
 std::string millis(time::Duration d) {
   return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()) + " ms";
@@ -59,7 +51,7 @@ async::Future<std::shared_ptr<TlsClientStream>> TlsClientStream::start(SocketAdd
   _connected.emplace(_executor);
   async::Future<std::shared_ptr<TlsClientStream>> answer = _connected->future();
   if (_context == nullptr) {
-    failHandshake(std::make_exception_ptr(SocketException("TLS set-up failed: " + lastSslError("out of memory"))));
+    failHandshake(std::make_exception_ptr(SocketException("TLS set-up failed: " + lastOpenSslError("out of memory"))));
     return answer;
   }
   _connectHold = shared_from_this();
@@ -100,7 +92,7 @@ void TlsClientStream::attach(std::shared_ptr<TcpStream> stream) {
   if (_ssl == nullptr || in == nullptr || out == nullptr) {
     BIO_free(in);
     BIO_free(out);
-    failHandshake(std::make_exception_ptr(SocketException("TLS set-up failed: " + lastSslError("out of memory"))));
+    failHandshake(std::make_exception_ptr(SocketException("TLS set-up failed: " + lastOpenSslError("out of memory"))));
     return;
   }
   SSL_set_bio(_ssl, in, out);  // the connection owns both buffers from here
@@ -122,7 +114,7 @@ void TlsClientStream::attach(std::shared_ptr<TcpStream> stream) {
 void TlsClientStream::received(const std::uint8_t* data, std::size_t size) {
   if (!_open) return;
   if (BIO_write(_in, data, static_cast<int>(size)) != static_cast<int>(size)) {
-    const auto error = std::make_exception_ptr(SocketException("TLS: " + lastSslError("buffer write failed")));
+    const auto error = std::make_exception_ptr(SocketException("TLS: " + lastOpenSslError("buffer write failed")));
     if (!_handshaken) {
       failHandshake(error);
     } else {
@@ -168,7 +160,7 @@ void TlsClientStream::handshakeStep() {
   }
   const int error = SSL_get_error(_ssl, result);
   if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) return;
-  std::string reason = lastSslError("the handshake failed");
+  std::string reason = lastOpenSslError("the handshake failed");
   const long verify = SSL_get_verify_result(_ssl);
   if (verify != X509_V_OK) reason += " (" + std::string(X509_verify_cert_error_string(verify)) + ")";
   failHandshake(std::make_exception_ptr(SocketException("TLS handshake failed: " + reason)));
@@ -191,7 +183,7 @@ void TlsClientStream::readDecrypted() {
       _peerEnded = true;
       break;
     }
-    failRead(std::make_exception_ptr(SocketException("TLS read failed: " + lastSslError("the connection failed"))));
+    failRead(std::make_exception_ptr(SocketException("TLS read failed: " + lastOpenSslError("the connection failed"))));
     return;
   }
   completeRead();

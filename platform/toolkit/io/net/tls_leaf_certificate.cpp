@@ -8,6 +8,7 @@
 
 #include "platform/toolkit/async/exceptions.h"
 #include "platform/toolkit/io/net/ip_address.h"
+#include "platform/toolkit/io/net/openssl_error.h"
 #include "platform/toolkit/io/net/socket_exception.h"
 
 namespace korvel::toolkit::io::net {
@@ -15,15 +16,6 @@ namespace {
 
 using LeafDer = std::optional<std::vector<std::uint8_t>>;
 
-// The reason OpenSSL gives for the last failure of this thread, or `fallback`.
-std::string sslFailure(const char* fallback) {
-  const unsigned long code = ERR_get_error();
-  ERR_clear_error();
-  if (code == 0) return fallback;
-  std::array<char, 256> text{};
-  ERR_error_string_n(code, text.data(), text.size());
-  return text.data();
-}
 
 // One handshake: the TLS state in memory buffers between the stream and OpenSSL. It keeps
 // itself alive until it has answered.
@@ -47,7 +39,7 @@ class LeafProbe : public std::enable_shared_from_this<LeafProbe> {
     if (_ssl == nullptr || in == nullptr || out == nullptr) {
       BIO_free(in);
       BIO_free(out);
-      fail(std::make_exception_ptr(SocketException("TLS set-up failed: " + sslFailure("out of memory"))));
+      fail(std::make_exception_ptr(SocketException("TLS set-up failed: " + lastOpenSslError("out of memory"))));
       return answer;
     }
     SSL_set_bio(_ssl, in, out);  // the connection owns both buffers from here
@@ -85,7 +77,7 @@ class LeafProbe : public std::enable_shared_from_this<LeafProbe> {
   void received(std::span<const std::uint8_t> bytes) {
     if (_done) return;
     if (BIO_write(_in, bytes.data(), static_cast<int>(bytes.size())) != static_cast<int>(bytes.size())) {
-      fail(std::make_exception_ptr(SocketException("TLS handshake: " + sslFailure("buffer write failed"))));
+      fail(std::make_exception_ptr(SocketException("TLS handshake: " + lastOpenSslError("buffer write failed"))));
       return;
     }
     step();
@@ -102,7 +94,7 @@ class LeafProbe : public std::enable_shared_from_this<LeafProbe> {
     }
     const int error = SSL_get_error(_ssl, result);
     if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) return;
-    fail(std::make_exception_ptr(SocketException("TLS handshake failed: " + sslFailure("the handshake failed"))));
+    fail(std::make_exception_ptr(SocketException("TLS handshake failed: " + lastOpenSslError("the handshake failed"))));
   }
 
   // What OpenSSL has to send goes out on the stream.
