@@ -1,8 +1,9 @@
 #include "lib/time/local_time.h"
 
-#include "lib/time/micro_time.h"
-
 #include <ctime>
+
+#include "lib/time/iso8601.h"
+#include "lib/time/micro_time.h"
 
 namespace korvel::time {
 
@@ -17,6 +18,17 @@ std::chrono::seconds processUtcOffset(WallTime at) {
 CivilTime localCivil(WallTime at, const UtcOffsetAt& offset) {
   const std::chrono::seconds shift = offset ? offset(at) : std::chrono::seconds(0);
   return toCivil(toMicroTime(at) + shift);
+}
+
+std::optional<MicroTime> parseIso8601Local(std::string_view text, const UtcOffsetAt& offset) {
+  const std::optional<MicroTime> asUtc = parseIso8601(text);
+  if (!asUtc) return std::nullopt;
+  // The reader applies an offset only to a text without a zone: a text that reads alike at
+  // two offsets carried its own.
+  if (parseIso8601(text, std::chrono::minutes(60)) == asUtc) return asUtc;
+  const std::optional<WallTime> wall = toWallTime(*asUtc);
+  const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(wall ? offset(*wall) : std::chrono::seconds(0));
+  return parseIso8601(text, minutes);
 }
 
 }  // namespace korvel::time

@@ -5,6 +5,10 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <string_view>
+
+#include "lib/time/micro_time.h"
 
 namespace korvel::time {
 
@@ -14,6 +18,11 @@ using UtcOffsetAt = std::function<std::chrono::seconds(WallTime at)>;
 // The offset of the process's local zone (TZ, else the system's zone) at that instant, as
 // the C library reads it; zero when it cannot be read.
 std::chrono::seconds processUtcOffset(WallTime at);
+
+// An ISO 8601 date and time (the forms parseIso8601 reads) where a text without a zone is
+// local time at the zone's offset then; a text with a zone keeps its own.
+//   parseIso8601Local("2026-03-01T10:00:00")      // 10:00 on the device's clock
+std::optional<MicroTime> parseIso8601Local(std::string_view text, const UtcOffsetAt& offset = processUtcOffset);
 
 // The local calendar reading of an instant at the zone's offset then.
 CivilTime localCivil(WallTime at, const UtcOffsetAt& offset);

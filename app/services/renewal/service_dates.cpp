@@ -41,13 +41,8 @@ std::optional<time::MicroTime> parseServiceDate(std::string_view text) {
     const std::size_t blank = candidate.find(' ');
     if (blank != std::string::npos) candidate[blank] = 'T';
   }
-  // Unzoned texts are local: read them as UTC first, then shift by the local offset then.
-  const std::optional<time::MicroTime> asUtc = time::parseIso8601(candidate);
-  if (!asUtc) return std::nullopt;
-  const bool zoned = candidate.back() == 'Z' || candidate.back() == 'z' ||
-                     time::parseIso8601(candidate, std::chrono::minutes(60)) == asUtc;
-  if (zoned) return asUtc;
-  return time::parseIso8601(candidate, localOffsetAt(*asUtc));
+  // Unzoned texts are local.
+  return time::parseIso8601Local(candidate);
 }
 
 std::string formatServiceDate(time::MicroTime at, std::string_view locale, DateFields fields) {

@@ -1,6 +1,7 @@
 #include "lib/time/iso8601.h"
 
 #include "lib/time/civil_time.h"
+#include "lib/time/local_time.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,23 @@ TEST(MicroTimeConversion, WallTimeRangeIsChecked) {
   EXPECT_FALSE(toWallTime(at(1600, 1, 1)).has_value());
   const WallTime latest{nanoseconds(std::numeric_limits<std::int64_t>::max())};
   EXPECT_TRUE(toWallTime(toMicroTime(latest)).has_value());
+}
+
+}  // namespace
+}  // namespace korvel::time
+
+namespace korvel::time {
+namespace {
+
+TEST(Iso8601LocalTest, ATextWithoutAZoneIsLocalTimeAndOneWithAZoneKeepsIt) {
+  const UtcOffsetAt twoHoursEast = [](WallTime) { return std::chrono::seconds(2 * 3600); };
+  const MicroTime tenUtc = fromCivil({2026, 3, 1, 10, 0, 0, 0}).value();
+  EXPECT_EQ(parseIso8601Local("2026-03-01T12:00:00", twoHoursEast), tenUtc);
+  EXPECT_EQ(parseIso8601Local("2026-03-01T10:00:00Z", twoHoursEast), tenUtc);
+  EXPECT_EQ(parseIso8601Local("2026-03-01T11:00:00+01:00", twoHoursEast), tenUtc);
+  EXPECT_EQ(parseIso8601Local("2026-03-01T10:00:00", [](WallTime) { return std::chrono::seconds(0); }), tenUtc);
+  EXPECT_FALSE(parseIso8601Local("2026-02-30T10:00:00", twoHoursEast));
+  EXPECT_FALSE(parseIso8601Local("", twoHoursEast));
 }
 
 }  // namespace

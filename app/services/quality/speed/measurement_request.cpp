@@ -27,18 +27,10 @@ std::optional<std::int64_t> positiveInteger(const json::Json& object, const char
 }
 
 // An ISO 8601 date and time; one without a zone designator is the device's local time.
-// (The reader applies the local offset only to a text without a zone, so a text that reads
-// the same at two offsets carried its own.)
 std::optional<time::WallTime> expiry(const std::string& text) {
-  const std::optional<time::MicroTime> asUtc = time::parseIso8601(text);
-  if (!asUtc) return std::nullopt;
-  const std::optional<time::WallTime> wall = time::toWallTime(*asUtc);
-  if (!wall) return std::nullopt;
-  if (time::parseIso8601(text, std::chrono::minutes(60)) == asUtc) return wall;
-  const auto offset = std::chrono::duration_cast<std::chrono::minutes>(time::processUtcOffset(*wall));
-  const std::optional<time::MicroTime> local = time::parseIso8601(text, offset);
-  if (!local) return std::nullopt;
-  return time::toWallTime(*local);
+  const std::optional<time::MicroTime> at = time::parseIso8601Local(text);
+  if (!at) return std::nullopt;
+  return time::toWallTime(*at);
 }
 
 }  // namespace
