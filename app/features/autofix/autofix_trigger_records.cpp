@@ -1,77 +1,166 @@
-// The trigger's record per service: the gave-up mark of a dead tunnel and the recent connect
-// failures, and the local reason they make.
+// What the connection controller, the home screen and the trouble-shooter tell the trigger:
+// finished, stuck and abandoned connects, traffic checks, give-ups, disconnects, fixes that
+// worked, dismissals, an offline device and a freshly connected own service.
 
-#include <algorithm>
-#include <map>
-#include <vector>
+#include <utility>
 
 #include "app/features/autofix/autofix_trigger.h"
+#include "app/services/call_results/platform_permission_code.h"
 #include "lib/log/log.h"
+#include "lib/text/utf8.h"
 
 namespace korvel::app {
-
 namespace {
 
-struct ServiceRecord {
-  bool gaveUp = false;
-  std::vector<time::WallTime> failures;
-};
-
-std::map<std::string, ServiceRecord>& records() {
-  static auto* map = new std::map<std::string, ServiceRecord>;
-  return *map;
-}
-
-void dropOldFailures(ServiceRecord& record, time::WallTime now) {
-  std::erase_if(record.failures, [&](time::WallTime at) { return now - at >= AutofixTrigger::kRecentFailures; });
+// A refused platform permission is the user's to grant; no fix of ours helps.
+bool isPermissionRefusal(const std::string& detail) {
+  return detail.find(PlatformPermissionCode::kVpnPermissionDenied) != std::string::npos ||
+         detail.find(PlatformPermissionCode::kSystemExtensionApprovalRequired) != std::string::npos;
 }
 
 }  // namespace
 
+void AutofixTrigger::recordConnect(const std::string& protocol, const ConnectResult& result,
+                                   const std::string& serviceId) {
+  if (serviceId.empty() || protocol.empty() || result.reason == ConnectResultReason::superseded) return;
+  const std::string detail = result.detail.value_or("");
+  if (isPermissionRefusal(detail)) return;
+  log::debug("autofix", "connect " + protocol + " service=" + serviceId + " " + toString(result));
+
+  AutofixTrigger& record = of(serviceId);
+  record._recentProtocol = protocol;
+  const time::WallTime at = now();
+  if (result.succeeded()) {
+    // A tunnel that came up again keeps what its traffic checks found, until the next one.
+    const auto previous = record._outcomes.find(protocol);
+    const std::string carried =
+        previous != record._outcomes.end() && previous->second.connected ? previous->second.reason : "";
+    record.store({.protocol = protocol, .connected = true, .traffic = std::nullopt, .reason = carried, .at = at});
+    record._failureTimes.clear();
+    record._gaveUp = false;
+    record._connectedAt = at;
+  } else {
+    if (_offline(at)) {
+      log::debug("autofix", "offline: connect failure not counted service=" + serviceId);
+      return;
+    }
+    if (_isLocalDnsHandoverError(detail)) {
+      log::debug("autofix", "this device's DNS hand-over failed: not counted service=" + serviceId);
+      return;
+    }
+    record.store({.protocol = protocol,
+                  .connected = false,
+                  .traffic = std::nullopt,
+                  .reason = std::string(connectResultReasonName(result.reason)),
+                  .detail = std::string(text::firstCodePoints(detail, kDetailCodePoints)),
+                  .at = at});
+    if (!record._fresh(at)) record.countFailure(at);
+  }
+  record._prune(at);
+  revision().raise();
+}
+
+void AutofixTrigger::recordStuck(const std::string& protocol, const std::string& serviceId) {
+  if (serviceId.empty()) return;
+  const time::WallTime at = now();
+  if (_offline(at)) {
+    log::debug("autofix", "stuck " + protocol + " service=" + serviceId + " (offline: not counted)");
+    return;
+  }
+  log::debug("autofix", "stuck " + protocol + " service=" + serviceId);
+  AutofixTrigger& record = of(serviceId);
+  if (!protocol.empty()) {
+    record._recentProtocol = protocol;
+    record.store({.protocol = protocol, .connected = false, .traffic = std::nullopt, .reason = "stuck", .at = at});
+  }
+  if (!record._fresh(at)) record.countFailure(at);
+  record._prune(at);
+  revision().raise();
+}
+
 void AutofixTrigger::recordTraffic(bool traffic, const std::string& protocol, const std::string& serviceId) {
   if (serviceId.empty()) return;
-  ServiceRecord& record = records()[serviceId];
-  if (traffic) {
-    record.failures.clear();
-    record.gaveUp = false;
-  }
   log::debug("autofix", "traffic " + protocol + " service=" + serviceId + (traffic ? " seen" : " tunnel_dead"));
+  AutofixTrigger& record = of(serviceId);
+  const time::WallTime at = now();
+  if (!protocol.empty()) {
+    record._recentProtocol = protocol;
+    record.store({.protocol = protocol,
+                  .connected = true,
+                  .traffic = traffic,
+                  .reason = traffic ? "" : "tunnel_dead",
+                  .at = at});
+  }
+  if (traffic) {
+    record._failureTimes.clear();
+    record._gaveUp = false;
+    record._trafficOkAt = at;
+    record._noTrafficAt.reset();
+  } else {
+    record._noTrafficAt = at;
+  }
   revision().raise();
 }
 
 void AutofixTrigger::recordGaveUp(const std::string& protocol, const std::string& serviceId) {
   if (serviceId.empty()) return;
-  ServiceRecord& record = records()[serviceId];
-  record.gaveUp = true;
-  record.failures.push_back(now());
   log::debug("autofix", "gave up " + protocol + " service=" + serviceId);
+  AutofixTrigger& record = of(serviceId);
+  const time::WallTime at = now();
+  record._gaveUp = true;
+  record._noTrafficAt = at;
+  if (!protocol.empty()) {
+    record._recentProtocol = protocol;
+    record.store(
+        {.protocol = protocol, .connected = true, .traffic = false, .reason = "tunnel_dead", .at = at});
+  }
   revision().raise();
 }
 
-AutofixLocalReason AutofixTrigger::localReason(const std::string& serviceId) {
-  const auto it = records().find(serviceId);
-  if (it == records().end()) return AutofixLocalReason::none;
-  if (it->second.gaveUp) return AutofixLocalReason::tunnelDead;
-  dropOldFailures(it->second, now());
-  return it->second.failures.empty() ? AutofixLocalReason::none : AutofixLocalReason::connectFailed;
-}
-
-void AutofixTrigger::noteConnectOutcome(const std::string& serviceId, bool success) {
-  if (serviceId.empty()) return;
-  ServiceRecord& record = records()[serviceId];
-  if (success) {
-    record.failures.clear();
-  } else {
-    record.failures.push_back(now());
-  }
+void AutofixTrigger::recordDisconnected(const std::optional<std::string>& serviceId) {
+  if (!serviceId || serviceId->empty()) return;
+  log::debug("autofix", "disconnected service=" + *serviceId);
+  AutofixTrigger& record = of(*serviceId);
+  record._gaveUp = false;
+  record._disconnectedAt = now();
+  revision().raise();
 }
 
 void AutofixTrigger::resolved(const std::string& serviceId) {
-  records().erase(serviceId);
+  if (serviceId.empty()) return;
   log::debug("autofix", "resolved service=" + serviceId);
+  AutofixTrigger& record = of(serviceId);
+  record._failureTimes.clear();
+  record._gaveUp = false;
+  record._trafficOkAt = now();
+  record._noTrafficAt.reset();
   revision().raise();
 }
 
-void AutofixTrigger::resetRecords() { records().clear(); }
+void AutofixTrigger::dismiss(const std::string& serviceId) {
+  if (serviceId.empty()) return;
+  log::debug("autofix", "dismissed service=" + serviceId);
+  AutofixTrigger& record = of(serviceId);
+  record._failureTimes.clear();
+  record._gaveUp = false;
+  record._noTrafficAt.reset();
+  record._dismissedAt = now();
+  revision().raise();
+}
+
+void AutofixTrigger::markOffline() {
+  log::debug("autofix", "device offline");
+  _offlineUntil() = now() + kOfflineQuiet;
+}
+
+void AutofixTrigger::markFresh(const std::string& serviceId) {
+  if (serviceId.empty()) return;
+  log::debug("autofix", "fresh service=" + serviceId);
+  AutofixTrigger& record = of(serviceId);
+  record._freshUntil = now() + kFreshPeriod;
+  record._failureTimes.clear();
+  record._gaveUp = false;
+  revision().raise();
+}
 
 }  // namespace korvel::app

@@ -15,7 +15,7 @@ json::Json AutofixDeviceReport::toJson() const {
   text("current_protocol", currentProtocol);
   if (measuredAt) out["measured_at"] = time::formatIso8601(*measuredAt);
   json::Json tried = json::Json::array();
-  for (const AutofixProtocolOutcome& p : protocols) {
+  for (const AutofixReportedProtocol& p : protocols) {
     json::Json outcome{{"protocol", p.protocol}, {"ok", p.ok}};
     if (!p.error.empty()) outcome["error"] = p.error;
     tried.push_back(std::move(outcome));

@@ -16,7 +16,7 @@
 
 namespace korvel::app {
 
-struct AutofixProtocolOutcome {
+struct AutofixReportedProtocol {
   std::string protocol;
   bool ok = false;
   // Why it failed; empty: not sent.
@@ -36,7 +36,7 @@ struct AutofixDeviceReport {
   std::string deviceId;
   std::string currentProtocol;
   std::optional<time::WallTime> measuredAt;
-  std::vector<AutofixProtocolOutcome> protocols;
+  std::vector<AutofixReportedProtocol> protocols;
   std::optional<bool> directInternet;
   std::optional<bool> tunnelInternet;
   std::vector<AutofixProbe> probes;
