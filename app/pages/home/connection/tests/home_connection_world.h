@@ -25,6 +25,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "app/features/autofix/autofix_network.h"
 #include "app/pages/home/state/tests/home_page_harness.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/api_base/tests/fake_endpoint_context.h"
@@ -49,6 +50,15 @@ class HomeConnectionWorld : public HomePageHarness {
 
   HomeConnectionWorld() {
     ApiEndpoint::setContext(fakeEndpointContext(tester.executor(), backend));
+    // The tunnel traffic test asks the API hosts only: no exit trace, no connectivity race.
+    AutofixNetwork::configure({.probes =
+                                   [](bool connected) {
+                                     ConnectionProbes probes = ConnectionCheck::liveProbes(
+                                         [connected] { return toolkit::async::makeReadyFuture(std::optional<bool>(connected)); });
+                                     probes.trace = nullptr;
+                                     return probes;
+                                   },
+                               .fallbackEndpoints = std::vector<FallbackEndpoint>{}});
     VpnDesiredState::reset();
     // The services list answers the services the case shows; everything else an empty list.
     backend->setHandler([this](const toolkit::http::FakeRequest& request) {
@@ -65,6 +75,7 @@ class HomeConnectionWorld : public HomePageHarness {
   }
   ~HomeConnectionWorld() override {
     ApiEndpoint::setContext({});
+    AutofixNetwork::configure({});
     VpnDesiredState::reset();
   }
 
@@ -167,9 +178,11 @@ class HomeConnectionWorld : public HomePageHarness {
   }
   // The API health probe answers (traffic flows) or not.
   void trafficFlows(bool flowing) {
-    backend->on("GET", ApiEndpoint::current() + "/health",
-                flowing ? toolkit::http::FakeReply::json(200, json::Json{{"status", "success"}})
-                        : toolkit::http::FakeReply::json(503, json::Json{{"status", "error"}}));
+    for (const std::string& base : ApiEndpoint::currentThenCandidates()) {
+      backend->on("GET", base + "/health",
+                  flowing ? toolkit::http::FakeReply::json(200, json::Json{{"status", "success"}})
+                          : toolkit::http::FakeReply::json(503, json::Json{{"status", "error"}}));
+    }
   }
   void setKillSwitch(bool on) {
     auto stored = KillSwitchSettings::setEnabled(on);
