@@ -28,7 +28,7 @@
 #include "app/features/free_tier/free_domestic_policy.h"
 #include "app/models/service_operation.h"
 #include "app/models/service_protocol.h"
-#include "app/services/autofix/connection_health.h"
+#include "app/models/autofix/connection_health.h"
 #include "app/services/local_stores/route_presets/app_route_preset.h"
 #include "app/models/share_load.h"
 #include "app/models/split_exit_status.h"

@@ -31,7 +31,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/services/autofix/autofix_protocol_outcome.h"
+#include "app/models/autofix/autofix_protocol_outcome.h"
 #include "app/services/call_results/connect_result.h"
 #include "app/utils/revision_counter.h"
 #include "lib/time/clock.h"

@@ -177,7 +177,7 @@ Task<DataOrFailure<AutofixStarted>> startAutofix(StartAutofixArgs args) {
   std::optional<std::string> path = servicePath(args.serviceId, "/autofix");
   if (!path) co_return refusedId<AutofixStarted>("service_id");
   json::Json body{{"source", "app"}};
-  if (args.device) body["device"] = args.device->toJson();
+  if (args.device) body["device"] = *args.device;
   if (args.attemptId) body["attempt_id"] = *args.attemptId;
   AutofixRequest request{.name = "autofix start", .path = std::move(*path), .body = std::move(body),
                          .idempotentRetry = true};

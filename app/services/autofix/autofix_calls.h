@@ -4,7 +4,7 @@
 // poll its state, apply the option the user chose, and report whether traffic flows.
 //
 //   DataOrFailure<AutofixStarted> fix = co_await startAutofix({.serviceId = id, .accountScope = scope,
-//                                                              .device = report});
+//                                                              .device = report.toJson()});
 //   DataOrFailure<AutofixState> state = co_await getAutofix({.serviceId = id, .fixId = fix.data()->fixId,
 //                                                            .accountScope = scope});
 //   co_await autofixFeedback({..., .outcome = "alive"});
@@ -22,8 +22,9 @@
 #include <optional>
 #include <string>
 
-#include "app/services/autofix/autofix_device_report.h"
-#include "app/services/autofix/autofix_records.h"
+#include "app/models/autofix/autofix_apply_result.h"
+#include "app/models/autofix/autofix_started.h"
+#include "app/models/autofix/autofix_state.h"
 #include "app/services/call_results/account_request_scope.h"
 #include "app/services/call_results/data_or_failure.h"
 #include "platform/toolkit/async/task.h"
@@ -36,7 +37,8 @@ struct StartAutofixArgs {
   std::string serviceId;
   AccountRequestScope accountScope;
   std::optional<std::string> attemptId;
-  std::optional<AutofixDeviceReport> device;
+  // The device report's JSON (AutofixDeviceReport::toJson), sent as "device".
+  std::optional<json::Json> device;
   bool retryAuth = true;
 };
 

@@ -22,6 +22,7 @@ namespace korvel::app {
 namespace {
 
 using korvel::testing::backend::AutofixRoutes;
+using korvel::testing::backend::AutofixScript;
 using korvel::testing::backend::RouteFault;
 
 constexpr const char* kService = "svc-1002";
@@ -34,6 +35,22 @@ class AutofixCallsTlsTest : public testing::RefreshingTlsTest {
     if (!active) return;
     // Request ids on the wire, so that the client's own replays can be told from new sends.
     MyAPI::hooks().requestStarted = [](const toolkit::http::RequestOptionsPtr& o) { ClientDiagnostics::requestStarted(o); };
+    routes().script(kService, session());
+  }
+  // One poll of a running check, then its solutions: a protocol change, a move to another
+  // location and an existing split route; the location move's apply says to switch locally.
+  static AutofixScript session() {
+    AutofixScript s;
+    s.polls = {
+        {.state = {{"status", "running"}, {"steps", json::Json::array({{{"key", "node"}, {"state", "running"}}})}}},
+        {.state = {{"status", "ready"},
+                   {"steps", json::Json::array({{{"key", "node"}, {"state", "fail"}}})},
+                   {"solution", {{"kind", "protocol"}, {"protocol", "wireguard"}, {"reason", "protocol_blocked"}}},
+                   {"alternatives", json::Json::array({{{"kind", "change_location"}, {"target", {{"region", "de-fra"}}}},
+                                                       {{"kind", "bogus"}}})}}},
+    };
+    s.applies[1] = {.next = "local_protocol"};
+    return s;
   }
   void TearDown() override {
     ClientDiagnostics::reset();
@@ -46,44 +63,53 @@ class AutofixCallsTlsTest : public testing::RefreshingTlsTest {
     EXPECT_TRUE(fix.isSuccess()) << fix.message().value_or("");
     return fix.isSuccess() ? fix.data()->fixId : std::string();
   }
+  // A started fix polled until it offers its solutions.
+  std::string ready() {
+    const std::string id = started();
+    for (int poll = 0; poll < 2; ++poll) wait(getAutofix({.serviceId = kService, .fixId = id, .accountScope = scope()}));
+    return id;
+  }
 };
 
 TEST_F(AutofixCallsTlsTest, AFixIsFollowedToItsEnd) {
-  AutofixDeviceReport device{.appVersion = "1.4.0", .networkType = "wifi", .deviceId = "dev-1"};
-  device.protocols.push_back({.protocol = "draxo", .ok = false, .error = "timeout"});
-  device.probes.push_back({.region = "eu", .ok = true, .rttMs = 42});
-  device.directInternet = true;
+  const json::Json device{{"platform", "windows"}, {"app_version", "1.4.0"}, {"network_type", "wifi"},
+                          {"protocols", json::Json::array()}, {"probes", json::Json::array({{{"region", "eu"}, {"ok", true}, {"rtt_ms", 42}}})}};
   DataOrFailure<AutofixStarted> fix = wait(
       startAutofix({.serviceId = kService, .accountScope = scope(), .attemptId = "att-1", .device = device}));
   ASSERT_TRUE(fix.isSuccess()) << fix.message().value_or("");
   const std::string id = fix.data()->fixId;
-  EXPECT_EQ(fix.data()->status, "diagnosing");
+  EXPECT_EQ(fix.data()->status, AutofixStatus::running);
   const json::Json kept = routes().fix(server->serviceApi().state(), id);
   EXPECT_EQ(kept["source"], "app");
-  EXPECT_EQ(kept["device"], device.toJson());
-  EXPECT_EQ(kept["device"]["platform"], "windows");
-  EXPECT_EQ(kept["device"]["probes"][0]["rtt_ms"], 42);
+  EXPECT_EQ(kept["device"], device) << "the report goes as it was written";
   EXPECT_EQ(kept["attempt_ids"][0], "att-1");
 
   DataOrFailure<AutofixState> state = wait(getAutofix({.serviceId = kService, .fixId = id, .accountScope = scope()}));
-  ASSERT_TRUE(state.isSuccess());
-  EXPECT_EQ(state.data()->status, "awaiting_choice");
-  ASSERT_TRUE(state.data()->solution.has_value());
-  EXPECT_EQ(state.data()->alternatives.size(), 1u);
-
-  DataOrFailure<AutofixApplyResult> applied =
-      wait(applyAutofix({.serviceId = kService, .fixId = id, .choice = 1, .accountScope = scope()}));
-  ASSERT_TRUE(applied.isSuccess()) << applied.message().value_or("");
-  EXPECT_EQ(applied.data()->next, "verify");
+  ASSERT_TRUE(state.isSuccess()) << state.message().value_or("");
+  EXPECT_EQ(state.data()->status, AutofixStatus::running);
+  EXPECT_EQ(state.data()->serviceId, kService);
+  ASSERT_TRUE(state.data()->step(AutofixStepKey::node));
+  EXPECT_EQ(state.data()->step(AutofixStepKey::node)->state, AutofixStepState::running);
+  EXPECT_FALSE(state.data()->solution);
 
   state = wait(getAutofix({.serviceId = kService, .fixId = id, .accountScope = scope()}));
-  ASSERT_TRUE(state.isSuccess());
-  EXPECT_EQ(state.data()->status, "done");
-  EXPECT_TRUE(state.data()->finished());
+  ASSERT_TRUE(state.isSuccess()) << state.message().value_or("");
+  EXPECT_EQ(state.data()->status, AutofixStatus::ready);
+  ASSERT_TRUE(state.data()->solution.has_value());
+  EXPECT_EQ(state.data()->solution->kind, AutofixKind::protocol);
+  EXPECT_EQ(state.data()->solution->reason, AutofixReason::protocolBlocked);
+  ASSERT_EQ(state.data()->alternatives.size(), 1u) << "the unknown kind is dropped";
+  EXPECT_EQ(state.data()->alternatives[0].kind, AutofixKind::changeLocation);
+  EXPECT_EQ(state.data()->alternatives[0].position, 1);
+
+  DataOrFailure<AutofixApplyResult> applied = wait(applyAutofix(
+      {.serviceId = kService, .fixId = id, .choice = state.data()->alternatives[0].position, .accountScope = scope()}));
+  ASSERT_TRUE(applied.isSuccess()) << applied.message().value_or("");
+  EXPECT_EQ(applied.data()->next, AutofixNext::localProtocol);
+  EXPECT_EQ(routes().fix(server->serviceApi().state(), id)["choice"], 1);
 
   wait(autofixFeedback({.serviceId = kService, .fixId = id, .accountScope = scope(), .outcome = "alive"}));
   EXPECT_EQ(routes().fix(server->serviceApi().state(), id)["feedback"], json::Json::array({"alive"}));
-  EXPECT_EQ(routes().fix(server->serviceApi().state(), id)["choice"], 1);
 }
 
 TEST_F(AutofixCallsTlsTest, ASecondStartGetsTheRunningFix) {
@@ -119,7 +145,9 @@ TEST_F(AutofixCallsTlsTest, FailuresCarryTheirCodesAndDelays) {
   DataOrFailure<AutofixState> gone = wait(getAutofix({.serviceId = kService, .fixId = id, .accountScope = scope()}));
   EXPECT_EQ(gone.code(), std::optional<std::string>("autofix_unavailable")) << "404 whatever the body says";
 
-  // The poll moved the fix on before the fault replaced its answer: it waits for a choice.
+  // Once it offers its solutions, one is applied; a second apply finds it no longer ready.
+  wait(getAutofix({.serviceId = kService, .fixId = id, .accountScope = scope()}));
+  wait(getAutofix({.serviceId = kService, .fixId = id, .accountScope = scope()}));
   ASSERT_TRUE(wait(applyAutofix({.serviceId = kService, .fixId = id, .choice = 0, .accountScope = scope()})).isSuccess());
   DataOrFailure<AutofixApplyResult> again =
       wait(applyAutofix({.serviceId = kService, .fixId = id, .choice = 0, .accountScope = scope()}));
@@ -151,8 +179,7 @@ TEST_F(AutofixCallsTlsTest, A401IsRefreshedOnceAndRepeatedOnce) {
 }
 
 TEST_F(AutofixCallsTlsTest, AChangedAccountGivesAccountChangedEvenAfterAnAnswer) {
-  const std::string id = started();
-  wait(getAutofix({.serviceId = kService, .fixId = id, .accountScope = scope()}));  // awaiting_choice
+  const std::string id = ready();
   const std::string route = kStartRoute + "/" + id + "/apply";
   server->setFault("POST", route, RouteFault{.delay = std::chrono::milliseconds(300), .times = 1});
   toolkit::async::Future<DataOrFailure<AutofixApplyResult>> pending =

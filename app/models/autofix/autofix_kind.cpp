@@ -1,9 +1,9 @@
-#include "app/services/autofix/autofix_kind.h"
+#include "app/models/autofix/autofix_kind.h"
 
 #include <array>
 #include <utility>
 
-#include "app/services/autofix/autofix_json.h"
+#include "app/models/autofix/autofix_json.h"
 
 namespace korvel::app {
 namespace {

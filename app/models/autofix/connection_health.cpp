@@ -1,9 +1,9 @@
-#include "app/services/autofix/connection_health.h"
+#include "app/models/autofix/connection_health.h"
 
 #include <array>
 #include <utility>
 
-#include "app/services/autofix/autofix_json.h"
+#include "app/models/autofix/autofix_json.h"
 #include "lib/json/members.h"
 #include "lib/time/iso8601.h"
 

@@ -1,6 +1,6 @@
-#include "app/services/autofix/autofix_last_fix.h"
+#include "app/models/autofix/autofix_last_fix.h"
 
-#include "app/services/autofix/autofix_json.h"
+#include "app/models/autofix/autofix_json.h"
 #include "lib/json/members.h"
 #include "lib/time/iso8601.h"
 

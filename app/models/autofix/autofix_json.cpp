@@ -1,4 +1,4 @@
-#include "app/services/autofix/autofix_json.h"
+#include "app/models/autofix/autofix_json.h"
 
 #include <chrono>
 #include <cmath>
@@ -39,6 +39,15 @@ std::optional<std::int64_t> AutofixJson::_int(const json::Json* value) {
     return static_cast<std::int64_t>(whole);
   }
   return text::integerText(json::valueText(*value));
+}
+
+std::vector<json::Json> AutofixJson::_maps(const json::Json* value) {
+  std::vector<json::Json> maps;
+  if (value == nullptr || !value->is_array()) return maps;
+  for (const json::Json& element : *value) {
+    if (element.is_object()) maps.push_back(element);
+  }
+  return maps;
 }
 
 }  // namespace korvel::app

@@ -1,4 +1,4 @@
-#include "app/services/autofix/autofix_protocol_outcome.h"
+#include "app/models/autofix/autofix_protocol_outcome.h"
 
 #include "lib/time/iso8601.h"
 

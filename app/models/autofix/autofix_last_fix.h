@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "app/services/autofix/autofix_kind.h"
+#include "app/models/autofix/autofix_kind.h"
 #include "lib/json/json.h"
 #include "lib/time/micro_time.h"
 

@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "app/services/autofix/autofix_json.h"
-#include "app/services/autofix/autofix_kind.h"
-#include "app/services/autofix/autofix_last_fix.h"
-#include "app/services/autofix/connection_health.h"
+#include "app/models/autofix/autofix_json.h"
+#include "app/models/autofix/autofix_kind.h"
+#include "app/models/autofix/autofix_last_fix.h"
+#include "app/models/autofix/connection_health.h"
 #include "lib/time/iso8601.h"
 #include "lib/time/local_time.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/services/autofix/autofix_last_fix.h"
+#include "app/models/autofix/autofix_last_fix.h"
 #include "lib/json/json.h"
 #include "lib/time/micro_time.h"
 

@@ -6,10 +6,12 @@
 //   AutofixJson::_str(json::presentMember(o, "fix_id"))   // " 42 " -> "42", 7 -> "7", absent -> ""
 //   AutofixJson::_int(json::presentMember(o, "failures")) // 2.9 -> 2, "3" -> 3, "x" -> none
 //   AutofixJson::_time(json::presentMember(o, "at"))      // ISO 8601; no zone: local time
+//   AutofixJson::_maps(json::presentMember(o, "steps"))   // [{..}, 5, {..}] -> the two objects
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "lib/json/json.h"
 #include "lib/time/micro_time.h"
@@ -26,6 +28,9 @@ struct AutofixJson {
   // A number's integer part (none outside the 64-bit range); any other value's text form
   // read as an integer; none when that fails and for null.
   static std::optional<std::int64_t> _int(const json::Json* value);
+  // The elements of an array that are objects, in order (other elements skipped); an empty
+  // list for anything but an array.
+  static std::vector<json::Json> _maps(const json::Json* value);
 };
 
 }  // namespace korvel::app
