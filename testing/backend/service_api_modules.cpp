@@ -2,6 +2,8 @@
 // family adds its line here and its file under service_api/ (the account families under
 // service_api/account/). The list lives above both folders, so neither includes the other.
 
+#include <utility>
+
 #include "testing/backend/service_api/service_api_module.h"
 #include "testing/backend/service_api/account/provider_routes.h"
 #include "testing/backend/service_api/account/auth_routes.h"
@@ -41,6 +43,9 @@ namespace korvel::testing::backend {
 std::vector<std::unique_ptr<ServiceApiModule>> makeServiceApiModules(const BackendSettings& settings) {
   (void)settings;
   std::vector<std::unique_ptr<ServiceApiModule>> modules;
+  // The trouble-shooter moves services as a change of location does.
+  auto catalogue = std::make_unique<CatalogueRoutes>(settings);
+  CatalogueRoutes& moves = *catalogue;
   modules.push_back(std::make_unique<SharingRoutes>());
   modules.push_back(std::make_unique<SpeedLimitRoutes>());
   modules.push_back(std::make_unique<GiftRoutes>());
@@ -48,13 +53,13 @@ std::vector<std::unique_ptr<ServiceApiModule>> makeServiceApiModules(const Backe
   modules.push_back(std::make_unique<SpeedCheckRoutes>());
   modules.push_back(std::make_unique<NotificationRoutes>());
   modules.push_back(std::make_unique<InboxRoutes>());
-  modules.push_back(std::make_unique<AutofixRoutes>());
+  modules.push_back(std::make_unique<AutofixRoutes>(moves));
   modules.push_back(std::make_unique<AssistantRoutes>());
   modules.push_back(std::make_unique<AnalyticsRoutes>());
   modules.push_back(std::make_unique<NopayRoutes>());
   modules.push_back(std::make_unique<BusinessRoutes>());
   modules.push_back(std::make_unique<ServicesRoutes>(settings));
-  modules.push_back(std::make_unique<CatalogueRoutes>(settings));
+  modules.push_back(std::move(catalogue));
   modules.push_back(std::make_unique<HistoryRoutes>());
   modules.push_back(std::make_unique<OutsideServerRoutes>());
   modules.push_back(std::make_unique<ClientLinkRoutes>());

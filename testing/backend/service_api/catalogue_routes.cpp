@@ -86,9 +86,21 @@ BackendAnswer CatalogueRoutes::changeLocation(const ReceivedRequest& request, Se
   std::lock_guard lock(_mutex);
   _changes.push_back(*body);
   const std::string groupId = textOf(*body, "group_id");
-  const std::string cityId = textOf(*body, "city_id");
   if (groupId.empty()) return refusal(400, "group_id_required", "Choose a location");
+  const bool acceptClosed = body->value("accept_closed", false) == true;
+  if (auto refused = moveLocked(state, id, groupId, textOf(*body, "city_id"), acceptClosed)) return *refused;
+  return success(json::Json{{"service_id", id}});
+}
 
+std::optional<BackendAnswer> CatalogueRoutes::moveService(ServiceApiState& state, const std::string& id,
+                                                          const std::string& groupId, const std::string& cityId) {
+  std::lock_guard lock(_mutex);
+  return moveLocked(state, id, groupId, cityId, true);
+}
+
+std::optional<BackendAnswer> CatalogueRoutes::moveLocked(ServiceApiState& state, const std::string& id,
+                                                         const std::string& groupId, const std::string& cityId,
+                                                         bool acceptClosed) {
   const json::Json* country = nullptr;
   for (const json::Json& c : _catalogue) {
     if (c.is_object() && textOf(c, "id") == groupId) country = &c;
@@ -103,7 +115,6 @@ BackendAnswer CatalogueRoutes::changeLocation(const ReceivedRequest& request, Se
   }
   if (package == nullptr) return refusal(404, "location_not_found", "No such city");
 
-  const bool acceptClosed = body->value("accept_closed", false) == true;
   if (auto closed = _closed.find(groupId); closed != _closed.end() && !acceptClosed) {
     BackendAnswer refused =
         refusal(409, "location_not_open_from_russia", "This location is not open for users in Russia");
@@ -127,7 +138,7 @@ BackendAnswer CatalogueRoutes::changeLocation(const ReceivedRequest& request, Se
   (*service)["location_key"] = textOf(*package, "location");
   (*service)["configuration_version"] =
       textOf(*service, "configuration_version") + "-moved-" + std::to_string(state.nextId(stateLock));
-  return success(json::Json{{"service_id", id}});
+  return std::nullopt;
 }
 
 }  // namespace korvel::testing::backend

@@ -38,8 +38,18 @@ class CatalogueRoutes final : public ServiceApiModule {
   // The bodies of the change-location requests received, in order.
   std::vector<json::Json> changeRequests() const;
 
+  // Moves service `id` to the country `groupId` (its city `cityId`, else its first) as a
+  // change of location does, for other families whose operations move a service (the
+  // trouble-shooter's solutions); none when moved, else the refusal (404
+  // "location_not_found", "service_not_found"). A country closed for Russia is no obstacle.
+  std::optional<BackendAnswer> moveService(ServiceApiState& state, const std::string& id, const std::string& groupId,
+                                           const std::string& cityId);
+
  private:
   BackendAnswer changeLocation(const ReceivedRequest& request, ServiceApiState& state, const std::string& id);
+  // moveService with the catalogue's lock held; `acceptClosed` false refuses a closed country.
+  std::optional<BackendAnswer> moveLocked(ServiceApiState& state, const std::string& id, const std::string& groupId,
+                                          const std::string& cityId, bool acceptClosed);
 
   mutable std::mutex _mutex;
   json::Json _catalogue;

@@ -68,6 +68,20 @@ void EntryCityRoutes::setIneligible(const std::string& serviceId) {
   _ineligible.insert(serviceId);
 }
 
+void EntryCityRoutes::setEntryOptions(const std::string& serviceId, std::optional<json::Json> data) {
+  std::lock_guard lock(_mutex);
+  if (data) {
+    _entryOptions[serviceId] = std::move(*data);
+  } else {
+    _entryOptions.erase(serviceId);
+  }
+}
+
+void EntryCityRoutes::refuseEntryOptions(const std::string& serviceId, int status, const std::string& code) {
+  std::lock_guard lock(_mutex);
+  _entryOptionsRefusals[serviceId] = {status, code};
+}
+
 void EntryCityRoutes::offerSwitch(ServiceApiState& state, const std::string& serviceId, long long switchId) {
   auto lock = lockState(state);
   recordOf(state, lock, serviceId)["switch_id"] = switchId;
@@ -167,20 +181,26 @@ std::optional<BackendAnswer> EntryCityRoutes::changeCity(const ReceivedRequest& 
 }
 
 std::optional<BackendAnswer> EntryCityRoutes::entryOptions(ServiceApiState& state, const std::string& id) {
+  std::optional<json::Json> set;
   {
     std::lock_guard lock(_mutex);
     if (_ineligible.contains(id)) {
       return bare(422, json::Json{{"code", "exit_not_eligible"}, {"message", "This exit takes no paired entry"}});
     }
+    if (auto refused = _entryOptionsRefusals.find(id); refused != _entryOptionsRefusals.end()) {
+      return bare(refused->second.first, json::Json{{"code", refused->second.second}, {"message", "Refused"}});
+    }
+    if (auto options = _entryOptions.find(id); options != _entryOptions.end()) set = options->second;
   }
   auto lock = lockState(state);
   if (state.service(lock, id) == nullptr) return serviceNotFound(id);
-  json::Json data{{"exit_service_id", 0},
-                  {"enabled", true},
-                  {"default_kind", "shared"},
-                  {"order_contract", 2},
-                  {"options", json::Json::array({json::Json{{"kind", "shared"}, {"available", true}},
-                                                 json::Json{{"kind", "personal"}, {"available", true}}})}};
+  json::Json data = set ? std::move(*set)
+                        : json::Json{{"exit_service_id", 0},
+                                     {"enabled", true},
+                                     {"default_kind", "shared"},
+                                     {"order_contract", 2},
+                                     {"options", json::Json::array({json::Json{{"kind", "shared"}, {"available", true}},
+                                                                    json::Json{{"kind", "personal"}, {"available", true}}})}};
   const json::Json& record = recordOf(state, lock, id);
   if (record.contains("switch_id")) {
     data["entry_switch"] = json::Json{{"switch_id", record["switch_id"]}, {"state", "awaiting_confirm"}};

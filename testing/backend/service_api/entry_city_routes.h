@@ -15,8 +15,9 @@
 //                                              (the city in use stays choosable)
 //   GET  /services/{id}/entry-options         {"status": "success", "data": {"exit_service_id",
 //                                              "enabled", "default_kind", "options",
-//                                              "entry_switch"?}}; 422 "exit_not_eligible"
-//                                              (bare "code") for an exit marked ineligible
+//                                              "entry_switch"?}}, or the data a test set;
+//                                              422 "exit_not_eligible" (bare "code") for an
+//                                              exit marked ineligible, or a test's refusal
 //   POST /services/{id}/entry-switch/confirm  {"switch_id"}: {"status": "ok"} for the switch
 //                                              offered, 409 {"code": "switch_not_found"} else
 //   POST /v1/services/{id}/switch-queued-region  the queued service moves to its sibling
@@ -47,6 +48,12 @@ class EntryCityRoutes final : public ServiceApiModule {
   void setCooldown(std::chrono::seconds cooldown);
   // Exits that may have no paired entry.
   void setIneligible(const std::string& serviceId);
+  // The entry options a service's exit answers ("data": {"enabled", "default_kind",
+  // "current_entry", "options": [{"kind", "available", "price", "order", "promo", "term",
+  // "period", "regions"}]}); none: the standard answer again.
+  void setEntryOptions(const std::string& serviceId, std::optional<json::Json> data);
+  // The entry options of a service's exit are refused with this status and bare "code".
+  void refuseEntryOptions(const std::string& serviceId, int status, const std::string& code);
   // How a service's pair is told; by default it is paired, its entry "entry-<id>" and its
   // exit the service itself.
   struct Pair {
@@ -72,6 +79,8 @@ class EntryCityRoutes final : public ServiceApiModule {
   std::mutex _mutex;
   std::chrono::seconds _cooldown = kDefaultCooldown;
   std::set<std::string> _ineligible;
+  std::map<std::string, json::Json> _entryOptions;
+  std::map<std::string, std::pair<int, std::string>> _entryOptionsRefusals;
   std::map<std::string, Pair> _pairs;
   std::set<std::string> _unavailable{"kaz"};
 };
