@@ -3,7 +3,6 @@
 #include "lib/json/members.h"
 #include "lib/json/value_text.h"
 #include "lib/text/number_text.h"
-#include "lib/text/trim.h"
 
 namespace korvel::app {
 
@@ -13,31 +12,53 @@ std::optional<std::int64_t> wholeOf(const json::Json& object, const char* key) {
   const json::Json* v = json::presentMember(object, key);
   if (v == nullptr) return std::nullopt;
   if (v->is_number_integer()) return v->get<std::int64_t>();
-  if (v->is_string()) return text::integerText(v->get_ref<const std::string&>());
-  return std::nullopt;
+  return text::integerText(json::valueText(*v));
+}
+
+bool availableOption(const EntryOptions& options, EntryKind kind) {
+  const std::optional<EntryOption> offered = options.option(kind);
+  return offered && offered->available;
 }
 
 }  // namespace
 
+std::optional<EntryOption> EntryOptions::option(EntryKind kind) const {
+  for (const EntryOption& offered : options) {
+    if (offered.kind == kind) return offered;
+  }
+  return std::nullopt;
+}
+
+EntryKind EntryOptions::initialKind() const {
+  if (availableOption(*this, defaultKind)) return defaultKind;
+  for (EntryKind kind : {EntryKind::shared, EntryKind::free}) {
+    if (availableOption(*this, kind)) return kind;
+  }
+  return defaultKind;
+}
+
 std::optional<EntryOptions> EntryOptions::fromJson(const json::Json& body) {
   if (!body.is_object()) return std::nullopt;
   const json::Json* source = &body;
-  if (!body.contains("options")) {
-    auto data = body.find("data");
-    if (data != body.end() && data->is_object()) source = &*data;
+  if (json::presentMember(body, "options") == nullptr) {
+    if (const json::Json* data = json::objectMember(body, "data")) source = data;
   }
   const json::Json& s = *source;
   EntryOptions options;
   options.exitServiceId = wholeOf(s, "exit_service_id").value_or(0);
-  auto enabled = s.find("enabled");
-  options.enabled = enabled != s.end() && enabled->is_boolean() && enabled->get<bool>();
-  if (const json::Json* kind = json::presentMember(s, "default_kind")) {
-    const std::string text(text::trim(json::valueText(*kind)));
-    if (!text.empty()) options.defaultKind = text;
+  options.enabled = json::booleanMember(s, "enabled") == true;
+  if (const json::Json* kind = json::presentMember(s, "default_kind")) options.defaultKind = entryKindOf(kind);
+  if (const json::Json* list = json::presentMember(s, "options"); list != nullptr && list->is_array()) {
+    for (const json::Json& element : *list) {
+      std::optional<EntryOption> offered = EntryOption::fromJson(element);
+      if (offered) options.options.push_back(std::move(*offered));
+    }
   }
-  if (auto list = s.find("options"); list != s.end() && list->is_array()) options.options = *list;
-  if (auto current = s.find("current_entry"); current != s.end() && current->is_object()) options.currentEntry = *current;
-  if (auto change = s.find("entry_switch"); change != s.end() && change->is_object()) options.entrySwitch = *change;
+  if (const json::Json* current = json::objectMember(s, "current_entry")) {
+    options.currentEntry = *current;
+    options.currentState = entryStateOf(json::presentMember(*current, "state"));
+  }
+  if (const json::Json* change = json::objectMember(s, "entry_switch")) options.entrySwitch = *change;
   options.orderContract = wholeOf(s, "order_contract").value_or(1);
   return options;
 }

@@ -1,17 +1,23 @@
 #pragma once
 
 // EntryOptions: what the backend offers as the paired entry of one exit service, read from
-// the entry-options answer: the body's own "options", or its "data" object when the body
-// has none. This holds the fields that the entry-options call and its readers need; the
-// offered options and the current entry stay as the backend sent them.
+// the entry-options answer: the body itself, or its "data" object when the body has no
+// "options" of its own. The offered options are typed (EntryOption); of the current entry
+// its state is typed and the whole record kept as sent for the screens that show its dates;
+// an entry switch under way is kept as sent.
 //
 //   std::optional<EntryOptions> options = EntryOptions::fromJson(body);
-//   if (options && options->enabled) ...
+//   if (options && options->enabled) {
+//     const std::optional<EntryOption> preselected = options->option(options->initialKind());
+//   }
 
 #include <cstdint>
 #include <optional>
-#include <string>
+#include <vector>
 
+#include "app/models/entry_kind.h"
+#include "app/models/entry_option.h"
+#include "app/models/entry_state.h"
 #include "lib/json/json.h"
 
 namespace korvel::app {
@@ -21,15 +27,24 @@ struct EntryOptions {
   std::int64_t exitServiceId = 0;
   // Only the literal true.
   bool enabled = false;
-  // "personal" when absent.
-  std::string defaultKind = "personal";
-  // The offered options in the backend's order (a list; empty when absent).
-  json::Json options = json::Json::array();
-  // The entry the exit has now, and an entry switch under way (null when absent).
+  // personal when absent.
+  EntryKind defaultKind = EntryKind::personal;
+  // The offered options in the backend's order; elements that are not options are left out.
+  std::vector<EntryOption> options;
+  // The entry the exit has now, as sent (null when absent), and its state (none without a
+  // current entry).
   json::Json currentEntry;
+  std::optional<EntryState> currentState;
+  // An entry switch under way (null when absent).
   json::Json entrySwitch;
   // 1 unless the backend's value is a whole number.
   std::int64_t orderContract = 1;
+
+  // The first offered option of the kind, or none.
+  std::optional<EntryOption> option(EntryKind kind) const;
+  // The kind to preselect: the default kind when its option is available, else the first of
+  // shared and free whose option is available, else the default kind.
+  EntryKind initialKind() const;
 
   // None when the body is not an object.
   static std::optional<EntryOptions> fromJson(const json::Json& body);

@@ -35,16 +35,4 @@ std::optional<PairEntryLineKind> pairEntrySettingsLineFor(const std::optional<En
   return std::nullopt;
 }
 
-std::optional<json::Json> entryOption(const EntryOptions& options, std::string_view kind) {
-  if (!options.options.is_array()) return std::nullopt;
-  for (const json::Json& option : options.options) {
-    if (json::isText(json::presentMember(option, "kind"), kind)) return option;
-  }
-  return std::nullopt;
-}
-
-std::optional<std::int64_t> entryOptionSpeedLimitMbps(const json::Json& option) {
-  return json::integerMember(option, "speed_limit_mbps");
-}
-
 }  // namespace korvel::app

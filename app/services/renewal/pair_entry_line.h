@@ -5,11 +5,10 @@
 //
 //   std::optional<PairEntryLineKind> kind = pairEntrySettingsLineFor(options);
 //   PairEntryCurrent current = PairEntryCurrent::of(*options);
-//   std::optional<json::Json> free = entryOption(*options, "free");
 //
 // The current entry ("current_entry") is read as: "kind" ("trial", "free", "legacy_free",
 // "personal", "shared"), "paid_until" and "trial_ends_at" (date texts), "speed_limit_mbps"
-// (a whole number); an offered option's speed limit is its "speed_limit_mbps".
+// (a whole number).
 
 #include <cstdint>
 #include <optional>
@@ -38,10 +37,5 @@ struct PairEntryCurrent {
 // current entry's kind: trial, free, legacy free, and paid for a personal or shared entry;
 // none for an entry of another or no kind.
 std::optional<PairEntryLineKind> pairEntrySettingsLineFor(const std::optional<EntryOptions>& options);
-
-// The first offered option of the kind, or none.
-std::optional<json::Json> entryOption(const EntryOptions& options, std::string_view kind);
-// The speed limit (Mbit/s) of an offered option, when it names one.
-std::optional<std::int64_t> entryOptionSpeedLimitMbps(const json::Json& option);
 
 }  // namespace korvel::app

@@ -1,10 +1,14 @@
 #include "app/services/renewal/pair_entry_watch.h"
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 
 #include "app/services/entry_cities/entry_option_calls.h"
+#include "lib/text/number_text.h"
+#include "lib/text/trim.h"
 #include "lib/time/system_clock.h"
 #include "platform/toolkit/async/task.h"
 
@@ -28,7 +32,16 @@ time::WallTime PairEntryWatch::wallNow() const {
   return _clock != nullptr ? _clock->wallNow() : time::SystemClock::instance().wallNow();
 }
 
+std::optional<std::int64_t> PairEntryWatch::exitKey(std::string_view exitServiceId) {
+  const std::string_view text = text::trim(exitServiceId);
+  std::optional<std::uint64_t> digits = text::wholeNumber(text);
+  constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  if (!digits || *digits == 0 || *digits > kLargest) return std::nullopt;
+  return static_cast<std::int64_t>(*digits);
+}
+
 void PairEntryWatch::check(const ActiveServiceList& services) {
+  if (!enabled) return;
   for (const ActiveServicePtr& service : services) {
     if (!service || !service->isRuAutoPairEntry() || !service->pairedExitServiceId()) continue;
     refresh(*service->pairedExitServiceId()).ignore();
@@ -39,6 +52,24 @@ std::optional<EntryOptions> PairEntryWatch::optionsFor(std::int64_t exitServiceI
   const auto it = _options.find(exitServiceId);
   if (it == _options.end()) return std::nullopt;
   return it->second;
+}
+
+std::optional<EntryOptions> PairEntryWatch::optionsFor(std::string_view exitServiceId) const {
+  const std::optional<std::int64_t> key = exitKey(exitServiceId);
+  return key ? optionsFor(*key) : std::nullopt;
+}
+
+bool PairEntryWatch::isKnownIneligible(std::string_view exitServiceId) const {
+  const std::optional<std::int64_t> key = exitKey(exitServiceId);
+  return key && isKnownIneligible(*key);
+}
+
+void PairEntryWatch::markIneligible(std::int64_t exitServiceId) {
+  if (exitServiceId > 0) _ineligible.insert(exitServiceId);
+}
+
+void PairEntryWatch::markIneligible(std::string_view exitServiceId) {
+  if (const std::optional<std::int64_t> key = exitKey(exitServiceId)) markIneligible(*key);
 }
 
 toolkit::async::Future<void> PairEntryWatch::refresh(std::int64_t exitServiceId, bool force) {
@@ -68,11 +99,16 @@ toolkit::async::Future<void> PairEntryWatch::refresh(std::int64_t exitServiceId,
   return started;
 }
 
-void PairEntryWatch::take(std::int64_t exitServiceId, EntryOptions options) {
+void PairEntryWatch::put(std::int64_t exitServiceId, EntryOptions options) {
+  if (exitServiceId <= 0) return;
   _ineligible.erase(exitServiceId);
   _options[exitServiceId] = std::move(options);
   _loadedAt[exitServiceId] = wallNow();
   notifyListeners();
+}
+
+void PairEntryWatch::put(std::string_view exitServiceId, EntryOptions options) {
+  if (const std::optional<std::int64_t> key = exitKey(exitServiceId)) put(*key, std::move(options));
 }
 
 void PairEntryWatch::reset() {

@@ -68,7 +68,7 @@ TEST(EntryOptionsReading, OptionsComeFromTheBodyOrItsData) {
   ASSERT_TRUE(own);
   EXPECT_TRUE(own->enabled) << "the body's own options win over its data";
   EXPECT_EQ(own->options.size(), 1u);
-  EXPECT_EQ(own->defaultKind, "personal");
+  EXPECT_EQ(own->defaultKind, EntryKind::personal);
   EXPECT_EQ(own->orderContract, 1);
 
   std::optional<EntryOptions> nested = EntryOptions::fromJson(parsed(
@@ -77,7 +77,7 @@ TEST(EntryOptionsReading, OptionsComeFromTheBodyOrItsData) {
   ASSERT_TRUE(nested);
   EXPECT_EQ(nested->exitServiceId, 42);
   EXPECT_TRUE(nested->enabled);
-  EXPECT_EQ(nested->defaultKind, "shared");
+  EXPECT_EQ(nested->defaultKind, EntryKind::shared);
   EXPECT_EQ(nested->orderContract, 2);
   EXPECT_EQ(nested->options.size(), 2u);
   EXPECT_EQ(nested->entrySwitch["switch_id"], 7);

@@ -95,8 +95,8 @@ ui::WidgetPtr placeHeader(ServerSettingsState& page, const toolkit::l10n::Locali
 
 std::int64_t freeEntrySpeedLimitMbps(const EntryOptions& options) {
   if (std::optional<std::int64_t> current = PairEntryCurrent::of(options).speedLimitMbps) return *current;
-  if (std::optional<json::Json> free = entryOption(options, "free")) {
-    if (std::optional<std::int64_t> offered = entryOptionSpeedLimitMbps(*free)) return *offered;
+  if (std::optional<EntryOption> free = options.option(EntryKind::free)) {
+    if (free->speedLimitMbps) return *free->speedLimitMbps;
   }
   return kDefaultFreeEntryMbps;
 }

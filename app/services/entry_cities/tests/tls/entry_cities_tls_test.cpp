@@ -96,7 +96,7 @@ TEST_F(EntryCitiesTlsTest, EntryOptionsAndTheirIneligibleExit) {
   DataOrFailure<EntryOptions> options = wait(getEntryOptions(kService));
   ASSERT_TRUE(options.isSuccess()) << options.message().value_or("");
   EXPECT_TRUE(options.data()->enabled);
-  EXPECT_EQ(options.data()->defaultKind, "shared");
+  EXPECT_EQ(options.data()->defaultKind, EntryKind::shared);
   EXPECT_EQ(options.data()->options.size(), 2u);
 
   routes().setIneligible("svc-1002");

@@ -54,7 +54,7 @@ TEST_F(PairEntryWatchTlsTest, ACheckLoadsTheExitsOfTheAutomaticPairEntries) {
   server->serviceApi().module<korvel::testing::backend::EntryCityRoutes>().setIneligible("501");
   toolkit::async::Future<void> refused = watch.refresh(501, true);
   ASSERT_TRUE(pump(refused));
-  EXPECT_TRUE(watch.isIneligible(501));
+  EXPECT_TRUE(watch.isKnownIneligible(501));
   EXPECT_FALSE(watch.optionsFor(501).has_value());
 }
 

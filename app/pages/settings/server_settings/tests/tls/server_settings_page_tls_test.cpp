@@ -228,8 +228,8 @@ TEST_F(ServerSettingsPageTlsTest, APairEntryShowsItsEntryLine) {
     EntryOptions options;
     options.exitServiceId = 501;
     options.currentEntry = c.current;
-    options.options = c.options;
-    PairEntryWatch::instance().take(501, options);
+    options.options = EntryOptions::fromJson(json::Json{{"options", c.options}})->options;
+    PairEntryWatch::instance().put(501, options);
     world.open(entry);
     ASSERT_TRUE(world.isFullPage());
     EXPECT_TRUE(find::text(c.line).exists()) << c.line;
