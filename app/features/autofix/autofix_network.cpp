@@ -167,9 +167,15 @@ Task<AutofixNetworkFacts> measureTask(AutofixMeasureArgs args) {
   const bool traced = traceAnswer && *traceAnswer;
 
   if (apiHost) {
-    const auto& select = context().selectOwned;
     std::function<bool()> owned = ownership.test();
-    co_await bounded(select ? select(owned) : ApiEndpoint::select(owned), AutofixNetwork::kReachBound);
+    // Chosen before the wait: g++ 12 mis-evaluates a conditional inside a co_await expression.
+    Future<std::string> selecting;
+    if (context().selectOwned) {
+      selecting = context().selectOwned(owned);
+    } else {
+      selecting = ApiEndpoint::select(owned);
+    }
+    co_await bounded(selecting, AutofixNetwork::kReachBound);
     ownership.require();
   }
 
