@@ -19,6 +19,8 @@
 
 namespace korvel::app {
 
+class AutofixController;
+
 struct HomeAutofixOwner {
   DisconnectSource source = DisconnectSource::autofix;
   // The page's user-action number after this owner bumped it.
@@ -38,6 +40,8 @@ struct HomeAutofixOwner {
   // while unmeasured), and whether the backend reported everything in order ("all_ok").
   std::optional<bool> measuredTunnelTraffic;
   bool backendAllOk = false;
+  // The trouble-shooter controller of this flow (none for the connection check's reconnect).
+  std::weak_ptr<AutofixController> controller;
 
   bool checkReconnect() const { return source == DisconnectSource::checkReconnect; }
   // "check" for the connection check's reconnect, else "autofix" (the trace lines' prefix).

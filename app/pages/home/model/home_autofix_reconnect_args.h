@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "app/models/autofix/autofix_solution.h"
+
 namespace korvel::app {
 
 struct HomeAutofixReconnectArgs {
@@ -17,6 +19,9 @@ struct HomeAutofixReconnectArgs {
   std::function<void(const std::string&)> onUnknown;
   // Adopt the controller's present revision before starting.
   bool resyncFirst = false;
+  // The solution the reconnect is for (a split solution connects through its entry); none:
+  // the owner's service as it is.
+  std::optional<AutofixSolution> solution;
 };
 
 }  // namespace korvel::app

@@ -25,6 +25,8 @@
 #include <vector>
 
 #include "app/features/assistant/zel_home_hooks.h"
+#include "app/features/autofix/autofix_trigger.h"
+#include "app/features/autofix/network/autofix_network_facts.h"
 #include "app/features/free_tier/free_upsell.h"
 #include "app/features/free_tier/free_vpn_capabilities.h"
 #include "app/features/free_tier/free_vpn_error.h"
@@ -32,6 +34,7 @@
 #include "app/features/nopay/connect_label/connect_label_phase.h"
 #include "app/features/nopay/home/nopay_home_hooks.h"
 #include "app/models/active_service.h"
+#include "app/models/autofix/autofix_purchase.h"
 #include "app/models/suspended_service.h"
 #include "app/pages/home/connection/connect/state/home_connect_flow.h"
 #include "app/pages/home/connection/health/state/home_health_state.h"
@@ -101,6 +104,8 @@
 #include "platform/toolkit/ui/widgets/scroll/scroll_controller.h"
 
 namespace korvel::app {
+
+class AutofixController;
 
 class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit::ui::WidgetsBindingObserver {
  public:
@@ -731,6 +736,13 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   toolkit::async::Task<bool> _autofixAliveNow(HomeAutofixOwnerPtr owner);
   // The trouble-shooter's report that the backend found nothing to fix.
   void _autofixEverythingInOrder(const HomeAutofixOwner& owner, const std::string& controllerServiceId);
+  // The trouble-shooter controller of one visit for the selected service, built with the
+  // page's operations on the tunnel and listened to (connection/autofix/home_autofix_controller*.cpp):
+  // null without a selected service. Its network measurement (which may stop the VPN for the
+  // check) and its checkout of what a solution buys.
+  std::shared_ptr<AutofixController> _createOwnedAutofixController(ActiveServicePtr service);
+  toolkit::async::Task<AutofixNetworkFacts> _autofixNetworkCheck(HomeAutofixOwnerPtr owner);
+  toolkit::async::Task<void> _autofixCheckout(HomeAutofixOwnerPtr owner, AutofixPurchase purchase);
   // What the page hands the trouble-shooter for a service (connection/autofix/home_troubleshooter_inputs.cpp):
   // whether it may open for it (not a guest, company or outside service), the id its
   // controller works under (a free service's latest free session), whether a paid Russian
@@ -739,6 +751,18 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   static std::string _autofixControllerServiceId(const ActiveService& service);
   bool _autofixPaidRussianRouteAllowed(const ActiveService& service) const;
   std::string _autofixLocationLabel(const ActiveService& service, const std::string& languageCode) const;
+  // The trouble-shooter card under the ring (connection/autofix/home_autofix_card.cpp): the
+  // reason to offer it for the selected service (none: no card), the card itself (null
+  // without a reason), its close button's dismissal, and whether the home error is one about
+  // the platform's system extension (no card then).
+  std::optional<AutofixTriggerReason> _homeAutofixReason();
+  toolkit::ui::WidgetPtr _autofixHomeCard(toolkit::ui::BuildContext& context);
+  void _dismissAutofixCard();
+  bool _homeErrorAboutSystemExtension();
+  // Opens the trouble-shooter for the selected service from `entry` ("card", "snackbar" or
+  // "connection_check"), for a service it may open for; the tunnel-health message goes first
+  // (connection/autofix/home_autofix_open.cpp).
+  toolkit::async::Task<void> _openAutofix(std::string entry);
 
   // The connection check's side on the home page (connection/health/home_connection_check*.cpp).
   HomeConnectionCheckRecord _captureConnectionCheck();

@@ -4,11 +4,13 @@
 // the account moves away from what the owner knows, the flow stops without touching the
 // tunnel and answers none.
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
 
 #include "app/features/autofix/autofix_trigger.h"
+#include "app/features/autofix/controller/autofix_connection_target.h"
 #include "app/pages/home/connection/autofix/home_autofix_target.h"
 #include "app/pages/home/state/home_page_state.h"
 #include "app/services/connection/my_vpn.h"
@@ -16,6 +18,8 @@
 #include "app/services/draxo/ports/draxo_port_plans.h"
 #include "app/services/draxo/ports/draxo_port_probe.h"
 #include "app/services/protocols/vpn_protocol_factory.h"
+#include "app/services/split_intent/location_split_request.h"
+#include "lib/json/members.h"
 #include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"
 #include "platform/toolkit/async/delay.h"
@@ -125,9 +129,37 @@ async::Task<std::optional<bool>> HomePageState::_autofixReconnectRun(HomeAutofix
   }
   if (!_autofixCurrent(me)) co_return stopped("services refresh");
 
-  // The target: the listed service of the owner's id, else the selection when it has that id.
-  const ActiveServicePtr target =
-      autofixTargetService(_servicesList._services, _selectedService, _free._savedFreeService, me.targetServiceId);
+  // The target: the owner's service, or for a split solution the split entry in front of it.
+  const bool splitSolution = args.solution && args.solution->isSplit();
+  std::optional<LocationSplitConfig> split;
+  if (splitSolution) {
+    std::optional<json::Json> reply;
+    try {
+      const async::Task<json::Json> asking = locationSplitRequest("", me.scope, [this, owner] { return _autofixCurrent(*owner); });
+      reply = co_await asking;
+    } catch (...) {
+      reply.reset();
+    }
+    if (!_autofixCurrent(me)) co_return stopped("split superseded");
+    if (!reply) co_return stopped("split config");
+    const json::Json* data = json::presentMember(*reply, "data");
+    try {
+      if (data != nullptr && data->is_object()) split = LocationSplitConfig::fromJson(*data);
+    } catch (const SplitConfigFormatException&) {
+      split.reset();
+    }
+    if (!split) co_return stopped("split config");
+  }
+  // The connection check's reconnect brings back the owner's service as it is, whatever its kind.
+  ActiveServicePtr target =
+      me.checkReconnect() ? nullptr
+                          : autofixConnectionTarget(_servicesList._services, args.solution, me.targetServiceId, split);
+  // A service the list does not hold (the saved free service, a selection not yet listed).
+  if (!target && !splitSolution && (me.checkReconnect() ||
+      std::none_of(_servicesList._services.begin(), _servicesList._services.end(),
+                   [&me](const ActiveServicePtr& s) { return s && s->id() == me.targetServiceId; }))) {
+    target = autofixTargetService(_servicesList._services, _selectedService, _free._savedFreeService, me.targetServiceId);
+  }
   if (!target) co_return stopped("no target VPN");
 
   {

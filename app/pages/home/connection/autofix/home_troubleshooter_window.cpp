@@ -9,6 +9,7 @@
 #include <typeinfo>
 
 #include "app/features/autofix/autofix_trigger.h"
+#include "app/features/autofix/controller/autofix_controller.h"
 #include "app/pages/home/state/home_page_state.h"
 #include "app/services/connection/hold/reconnect_hold.h"
 #include "app/services/connection/my_vpn.h"
@@ -68,6 +69,11 @@ async::Task<void> HomePageState::_autofixOpenWindow(HomeAutofixOwnerPtr owner) {
 void HomePageState::_autofixExpireWindow(HomeAutofixOffWindowPtr window) {
   if (!window || window->closed || window->reconnecting) return;
   MyVPN::trace("autofix: the check ran out of time, bringing the VPN back");
+  // A check still under way fails with "timeout"; its end would close the window too, and
+  // every closer shares the one closing.
+  if (window->owner) {
+    if (std::shared_ptr<AutofixController> controller = window->owner->controller.lock()) controller->expireCheck();
+  }
   _autofixCloseWindow(window, /*restore=*/true).ignore();
 }
 
