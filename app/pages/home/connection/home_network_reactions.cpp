@@ -97,6 +97,11 @@ void HomePageState::_onUpdaterReconnect() {
 void HomePageState::_onAutofixTriggerChanged() {
   if (!mounted()) return;
   update({});
+  // A reason that is gone takes the tunnel-health message about it along; messages of a
+  // recovery that runs while there is no reason stay.
+  const bool reason = _homeAutofixReason().has_value();
+  if (!reason && _health._autofixReasonAtLastChange) _clearTunnelHealthSnackBar();
+  _health._autofixReasonAtLastChange = reason;
 }
 
 }  // namespace korvel::app

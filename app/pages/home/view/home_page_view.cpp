@@ -169,8 +169,11 @@ ui::WidgetPtr HomePageState::_tvProtocolRowSlot(ui::BuildContext& context) {
 ui::WidgetPtr HomePageState::_homeCardSlot(ui::BuildContext& context) {
   ui::WidgetPtr card;
   if (_signedIn()) card = _operationHomeCard(context);
+  // The trouble-shooter's card holds back every card below it.
+  if (!card) card = _autofixHomeCard(context);
   if (!card) card = _suspendedNoticeCard(context);
-  // The operation and suspended cards leave the down split exits a strip below them.
+  // The operation, trouble-shooter and suspended cards leave the down split exits a strip
+  // below them.
   const bool withStrip = card != nullptr;
   if (!card) card = _freeHomeCard(context);
   if (!card) card = homeSplitMissingCard(*this);

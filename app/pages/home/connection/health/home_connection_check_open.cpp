@@ -2,8 +2,10 @@
 // the live probes (the controller's status, the Draxo client's route and adapter reads for a
 // Draxo check, the split probe), the check page's inputs and the three actions it calls back
 // (advice, the trouble-shooter, the assistant), each guarded by the record's tests. Also the
-// "connection_check" button below the ring and the tunnel-health notice that offers the check.
+// "connection_check" button below the ring and the tunnel-health notice of a tunnel given up
+// on, which offers the trouble-shooter or the check.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -105,9 +107,13 @@ async::Task<void> HomePageState::_openConnectionCheck() {
             std::shared_ptr<ui::StateBase> keep;
             if (HomePageState* page = pageOf(weak, keep)) page->_onConnectionCheckAdvice(check, advice).ignore();
           },
-      // The trouble-shooter's page is not built in this app yet: the check offers no automatic
-      // fix until it is.
-      .onAutofix = nullptr,
+      // Only for a service the trouble-shooter opens for.
+      .onAutofix = _autofixOffered(selected) ? std::function<void()>([weak] {
+                     std::shared_ptr<ui::StateBase> keep;
+                     HomePageState* page = pageOf(weak, keep);
+                     if (page != nullptr && page->mounted()) page->_openAutofix("connection_check").ignore();
+                   })
+                                             : std::function<void()>(),
       .onSendToSupport =
           [weak, check](std::string report) {
             std::shared_ptr<ui::StateBase> keep;
@@ -166,13 +172,17 @@ ui::WidgetPtr HomePageState::_connectionCheckButton(ui::BuildContext&) {
 }
 
 void HomePageState::_showTunnelDeadGaveUpNotice() {
-  // A service the app can manage is the trouble-shooter's; its page is not built in this app
-  // yet, so such a notice only tells. Any other service is offered the connection check.
+  // A service the app can manage is offered the trouble-shooter; any other service the
+  // connection check.
+  const WeakPage weak = weak_from_this();
   if (_autofixOffered(_selectedService)) {
-    _showTunnelHealthNotice(_text("tunnel_dead_gave_up"));
+    _showTunnelHealthNotice(_text("tunnel_dead_gave_up"), _text("autofix_card_button"), [weak] {
+      std::shared_ptr<ui::StateBase> keep;
+      HomePageState* page = pageOf(weak, keep);
+      if (page != nullptr && page->mounted()) page->_openAutofix("snackbar").ignore();
+    });
     return;
   }
-  const WeakPage weak = weak_from_this();
   _showTunnelHealthNotice(_text("tunnel_dead_gave_up"), _text("connection_check"), [weak] {
     std::shared_ptr<ui::StateBase> keep;
     HomePageState* page = pageOf(weak, keep);

@@ -63,7 +63,7 @@ TEST_F(HomeConnectionCheckOpenTest, TheButtonOpensTheCheckForTheSelection) {
   EXPECT_EQ(props.protocol, std::string(vpnProtocolTypeName(VPNProtocolType::wireguard)));
   EXPECT_FALSE(props.usingDraxo);
   EXPECT_FALSE(props.probes.routesCaptured) << "no Draxo route check for another protocol";
-  EXPECT_FALSE(props.onAutofix) << "the trouble-shooter's page is not there";
+  EXPECT_TRUE(props.onAutofix) << "the trouble-shooter opens for the account's own service";
   // The controller said connected: the tunnel step passed.
   const std::string row = std::string(ConnectionCheckPage::kStepKeyPrefix) + "tunnel";
   EXPECT_TRUE(find::descendant(find::byKey(toolkit::ui::ValueKey<std::string>::make(row)),

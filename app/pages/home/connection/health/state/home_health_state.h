@@ -37,6 +37,9 @@ struct HomeHealthState {
   std::shared_ptr<TunnelNetworkCheck> _verifyingNetworkCheck;
   int _connectionCheckSeq = 0;
   HomeAutofixOffWindowPtr _autofixOffWindow;
+  // The trouble-shooter card had a reason at the trigger's last change: when a later change
+  // takes it away, the tunnel-health message about it goes too.
+  bool _autofixReasonAtLastChange = false;
 
   // The trouble-shooter's VPN-off window is open for that owner.
   bool _autofixWindowOpen(const HomeAutofixOwner& owner) const;
