@@ -223,11 +223,18 @@ World::~World() {
 }
 
 void World::stopNode() {
+  std::lock_guard lock(_nodeMutex);
   _relay.reset();
   if (_node) _node->sshd().killAll();
 }
 
+bool World::nodeRunning() const {
+  std::lock_guard lock(_nodeMutex);
+  return _relay != nullptr;
+}
+
 Error World::startNode() {
+  std::lock_guard lock(_nodeMutex);
   if (_relay) return {};
   const std::uint16_t sshdPort = _node->sshd().port();
   if (Error entered = _network->provider().runInside([&] {

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -68,10 +69,11 @@ class World {
   speed_point::SpeedPointServer& speedPoint() { return *_speedPoint; }
 
   // The node's sshd dies (every connection killed) and its address refuses connections,
-  // until startNode(); the node's keys and authorised devices stay.
+  // until startNode(); the node's keys and authorised devices stay. Any thread may call
+  // them (a trouble-shooter's fix starts the node on the backend's thread).
   void stopNode();
   runtime::Error startNode();
-  bool nodeRunning() const { return _relay != nullptr; }
+  bool nodeRunning() const;
 
   // What OpenSSH's client logs in to the node's sshd with: the user and the key file
   // (authorised for that user); the node's address and port are the settings'.
@@ -99,6 +101,7 @@ class World {
   std::unique_ptr<WorldNetwork> _network;
   std::unique_ptr<NodeAccounts> _accounts;
   std::unique_ptr<draxo_node::DraxoNodePeer> _node;
+  mutable std::mutex _nodeMutex;  // guards _relay and the node's stops and starts
   std::unique_ptr<core::e2e::TcpServer> _relay;
   std::unique_ptr<backend::BackendServer> _backend;
   std::unique_ptr<speed_point::ProbeTarget> _probeTarget;

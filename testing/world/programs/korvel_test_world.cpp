@@ -1,19 +1,25 @@
 // korvel_test_world: builds the embedded default world (testing/world/world.h), prints what
-// a client of it needs, one "key=value" a line and then "ready", and holds it until SIGINT or
-// SIGTERM; then it removes every namespace, file and process it made. A world of the same
-// prefix that a killed run left behind is removed first. Needs root.
+// a client of it needs, one "key=value" a line (with its own "pid") and then "ready", and
+// holds it until SIGINT or SIGTERM; then it removes every namespace, file and process it
+// made. A world of the same prefix that a killed run left behind is removed first. Needs root.
+//
+// SIGUSR1 makes the node fail for the trouble-shooter to fix (world_autofix.h): the node
+// stops, and the backend's check of svc-1001 finds it broken and offers a redeploy whose
+// apply brings it back. It prints a line when the node goes and when it is back.
 //
 //   korvel_test_world            settings from the environment (KORVEL_WORLD_*, world_settings.h)
 //   korvel_test_world --sweep    only removes what an earlier world left behind
 
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <iostream>
 #include <string>
 
 #include "testing/world/world.h"
+#include "testing/world/world_autofix.h"
 
 int main(int argc, char** argv) {
   using namespace korvel::testing::world;
@@ -33,23 +39,30 @@ int main(int argc, char** argv) {
     WorldNetwork::sweep(settings);
     return 0;
   }
-  // Before any thread: the stop signals blocked, so every thread inherits the mask and only
-  // sigwait() takes them.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  sigaddset(&stopSignals, SIGHUP);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  // Before any thread: the stop signals and SIGUSR1 blocked, so every thread inherits the
+  // mask and only sigwait() takes them.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGHUP);
+  sigaddset(&signals, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   auto world = World::create(settings);
   if (!world) {
     std::cerr << "korvel_test_world: " << world.error().message() << "\n";
     return 1;
   }
-  std::cout << (*world)->describe() << "ready" << std::endl;
+  std::cout << (*world)->describe() << "pid=" << ::getpid() << "\nready" << std::endl;
   int received = 0;
-  sigwait(&stopSignals, &received);
+  while (sigwait(&signals, &received) == 0 && received == SIGUSR1) {
+    failNodeUntilFixed(**world, [] {
+      std::cout << "node_back: the trouble-shooter's fix started the node again" << std::endl;
+    });
+    std::cout << "node_failed: the node is down until the trouble-shooter's fix of " << kWorldAutofixService
+              << " (redeploy) brings it back" << std::endl;
+  }
   std::cerr << "korvel_test_world: " << strsignal(received) << ", removing the world\n";
   world->reset();
   return 0;
