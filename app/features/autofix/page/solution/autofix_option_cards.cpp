@@ -69,7 +69,7 @@ ui::WidgetPtr RecommendedCard::build(ui::BuildContext& context) const {
       ui::Text::create({.data = texts.tr(props.fromRussia ? "autofix_split_why_ru" : "autofix_split_why"),
                         .style = t(13, {.color = kSecondaryText})}),
   };
-  if (solution.kind == AutofixKind::splitBuy && solution.purchase) {
+  if (solution.kind == AutofixKind::splitBuy && solution.purchase && !solution.purchase->price.empty()) {
     const char* line = solution.purchase->period == "year" ? "autofix_price_second_year" : "autofix_price_second_month";
     about.push_back(gap(4));
     about.push_back(ui::Text::create({.key = ui::ValueKey<std::string>::make("autofix-recommended-price"),

@@ -81,10 +81,11 @@ ui::WidgetPtr testedLines(const AutofixSolution& solution, bool fromRussia, cons
 }
 
 // The price line: what a purchase costs from the second period on, or that the price stays
-// the same; none for a device fix or when neither applies.
+// the same; none for a device fix or when neither applies. A purchase without a price names
+// no cost (the entry options may carry none), so it gives no line of its own.
 std::optional<std::string> priceText(ui::BuildContext& context, const AutofixSolution& solution,
                                      const Localizations& texts) {
-  if (solution.kind == AutofixKind::splitBuy && solution.purchase) {
+  if (solution.kind == AutofixKind::splitBuy && solution.purchase && !solution.purchase->price.empty()) {
     const char* line = solution.purchase->period == "year" ? "autofix_price_second_year" : "autofix_price_second_month";
     return texts.tr(line, {{"price", price(context, *solution.purchase)}});
   }

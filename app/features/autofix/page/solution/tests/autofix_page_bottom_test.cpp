@@ -340,6 +340,8 @@ TEST_F(AutofixBottomViewsTest, ThePriceLineFollowsThePurchaseTheSamePriceFlagAnd
   AutofixSolution monthly = splitBuy(purchase("4.99", "usd"));
   monthly.purchase->currency = "USD";
   AutofixSolution bagless = splitBuy(std::nullopt);
+  AutofixSolution unpriced = splitBuy(purchase("", "RUB"));
+  unpriced.samePrice = false;
   AutofixSolution notSame = solution(Kind::changeIp);
   notSame.samePrice = false;
   AutofixSolution deviceWithPurchase = solution(Kind::device, Reason::deviceBusy);
@@ -347,6 +349,7 @@ TEST_F(AutofixBottomViewsTest, ThePriceLineFollowsThePurchaseTheSamePriceFlagAnd
   const Case cases[] = {
       {"monthly purchase", monthly, "autofix_price_second_month($4.99)", "autofix-price-bag"},
       {"split buy without a purchase", bagless, "autofix_price_same", "autofix-price-bag"},
+      {"split buy whose purchase has no price", unpriced, std::nullopt, nullptr},
       {"another kind, same price", solution(Kind::changeIp), "autofix_price_same", "autofix-price-tag"},
       {"another kind, not the same price", notSame, std::nullopt, nullptr},
       {"a device fix", deviceWithPurchase, std::nullopt, nullptr},
