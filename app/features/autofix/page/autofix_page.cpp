@@ -17,6 +17,7 @@
 #include "app/services/account/rire_connect_policy.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/korvel_app_bar.h"
+#include "app/widgets/fade_rise_transition.h"
 #include "app/widgets/notice_impression.h"
 #include "app/widgets/primary_background.h"
 #include "platform/toolkit/ui/animation/curves/curves.h"
@@ -24,9 +25,7 @@
 #include "platform/toolkit/ui/widgets/ambient/directionality.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
 #include "platform/toolkit/ui/widgets/animation/implicit/animated_switcher.h"
-#include "platform/toolkit/ui/widgets/animation/transitions.h"
 #include "platform/toolkit/ui/widgets/builders/keyed_subtree.h"
-#include "platform/toolkit/ui/widgets/effects/opacity.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flexible.h"
@@ -156,13 +155,7 @@ ui::WidgetPtr AutofixPageState::build(ui::BuildContext& context) {
       {.duration = kBodySwitch,
        .switchInCurve = ui::Curves::easeOut,
        .switchOutCurve = ui::Curves::easeIn,
-       .transitionBuilder =
-           [](ui::WidgetPtr child, double value) {
-             return ui::Opacity::create(
-                 {.opacity = value,
-                  .child = ui::FractionalTranslation::create(
-                      {.translation = ui::Offset(0, kBodyRise * (1 - value)), .child = std::move(child)})});
-           },
+       .transitionBuilder = fadeRiseTransition(kBodyRise),
        .layoutBuilder = stackedAtTop,
        .child = ui::KeyedSubtree::create(
            {.key = elementKey("autofix-body-" + std::string(bodyKey(phase))), .child = std::move(reported)})});

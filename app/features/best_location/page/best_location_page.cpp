@@ -16,6 +16,7 @@
 #include "app/features/best_location/pair/pair_view.h"
 #include "app/services/locations/location_rtt_cache.h"
 #include "app/services/quality/speed/speed_test_gate.h"
+#include "app/widgets/fade_rise_transition.h"
 #include "app/widgets/korvel_app_bar.h"
 #include "app/widgets/primary_background.h"
 #include "app/widgets/texts.h"
@@ -25,9 +26,7 @@
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
 #include "platform/toolkit/ui/widgets/animation/implicit/animated_size.h"
 #include "platform/toolkit/ui/widgets/animation/implicit/animated_switcher.h"
-#include "platform/toolkit/ui/widgets/animation/transitions.h"
 #include "platform/toolkit/ui/widgets/builders/keyed_subtree.h"
-#include "platform/toolkit/ui/widgets/effects/opacity.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flexible.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/stack.h"
@@ -334,13 +333,7 @@ ui::WidgetPtr BestLocationPageState::build(ui::BuildContext& context) {
            {.duration = kBodySwitch,
             .switchInCurve = ui::Curves::easeOut,
             .switchOutCurve = ui::Curves::easeIn,
-            .transitionBuilder =
-                [](ui::WidgetPtr child, double value) {
-                  return ui::Opacity::create(
-                      {.opacity = value,
-                       .child = ui::FractionalTranslation::create(
-                           {.translation = ui::Offset(0, kBodyRise * (1 - value)), .child = std::move(child)})});
-                },
+            .transitionBuilder = fadeRiseTransition(kBodyRise),
             .layoutBuilder =
                 [](ui::WidgetPtr current, ui::WidgetList previous) {
                   ui::WidgetList children = std::move(previous);
