@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,13 @@ constexpr std::array<ReminderCategory, 4> kCategories = {ReminderCategory::onboa
 constexpr std::array<ReminderFrequency, 3> kFrequencies = {ReminderFrequency::rare, ReminderFrequency::normal,
                                                            ReminderFrequency::frequent};
 
+// A missing flag reads as its default; one of another type makes the record unreadable.
 bool boolAt(const json::Json& json, const char* key, bool fallback) {
   if (!json.is_object()) return fallback;
   const auto it = json.find(key);
-  return it != json.end() && it->is_boolean() ? it->get<bool>() : fallback;
+  if (it == json.end()) return fallback;
+  if (!it->is_boolean()) throw NotificationSettingsFormatError(key);
+  return it->get<bool>();
 }
 
 int hourAt(const json::Json& json, const char* key, int fallback) {
@@ -74,6 +78,29 @@ NotificationSettings NotificationSettings::copyWith(const NotificationSettingsCh
   next._permissionRequested = change.permissionRequested.value_or(_permissionRequested);
   next._emailEnabled = change.emailEnabled.value_or(_emailEnabled);
   return next;
+}
+
+bool NotificationSettings::allEnabledForFree() const {
+  return _enabled && _emailEnabled && _categories.size() == kCategories.size();
+}
+
+NotificationSettings NotificationSettings::withAllEnabledForFree() const {
+  NotificationSettings next = *this;
+  next._enabled = true;
+  next._emailEnabled = true;
+  next._categories = {kCategories.begin(), kCategories.end()};
+  return next;
+}
+
+std::size_t NotificationSettings::hash() const {
+  std::size_t h = 0;
+  const auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+  for (bool flag : {_enabled, _connectionAlerts, _quietHours, _permissionRequested, _emailEnabled}) mix(flag ? 1 : 0);
+  mix(static_cast<std::size_t>(_frequency));
+  mix(static_cast<std::size_t>(_quietStartHour));
+  mix(static_cast<std::size_t>(_quietEndHour));
+  mix(_categories.size());
+  return h;
 }
 
 NotificationSettings NotificationSettings::fromJson(const json::Json& json) {

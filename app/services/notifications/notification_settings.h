@@ -12,6 +12,8 @@
 //   json::Json wire = s.toServerJson();                    // what the backend stores
 //   NotificationSettings merged = s.mergeServerJson(prefs); // the backend's copy taken in
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -62,12 +64,20 @@ class NotificationSettings {
   bool permissionRequested() const { return _permissionRequested; }
   bool emailEnabled() const { return _emailEnabled; }
 
+  // `enabled` and the category is chosen.
+  bool allows(ReminderCategory category) const { return _enabled && _categories.contains(category); }
+  // What the free plan requires: notifications and e-mail on, all four categories.
+  bool allEnabledForFree() const;
+  // A copy with notifications and e-mail on and all four categories; the rest stays.
+  NotificationSettings withAllEnabledForFree() const;
+
   // A value not given stays; the quiet hours' start and end always stay.
   NotificationSettings copyWith(const NotificationSettingsChange& change) const;
 
-  // The local form. Flags are taken only when they are JSON booleans, "categories" only as a
-  // list (its known names; missing: all four), "frequency" only as a known name, the quiet
-  // hours only as integers from 0 to 23; anything else reads as the default.
+  // The local form. A missing flag reads as its default; a flag of another type makes the
+  // record unreadable (NotificationSettingsFormatError). "categories" is taken only as a list
+  // (its known names; missing or not a list: all four), "frequency" only as a known name,
+  // the quiet hours only as integers from 0 to 23; anything else reads as the default.
   static NotificationSettings fromJson(const json::Json& json);
   // "enabled", "connection_alerts", "categories" (names sorted), "frequency", "quiet_hours",
   // "quiet_start_hour", "quiet_end_hour", "permission_requested", "email_enabled".
@@ -82,6 +92,8 @@ class NotificationSettings {
   NotificationSettings mergeServerJson(const json::Json& server) const;
 
   friend bool operator==(const NotificationSettings&, const NotificationSettings&) = default;
+  // Combines the eight other fields and the number of categories.
+  std::size_t hash() const;
 
  private:
   bool _enabled = true;
@@ -97,3 +109,8 @@ class NotificationSettings {
 };
 
 }  // namespace korvel::app
+
+template <>
+struct std::hash<korvel::app::NotificationSettings> {
+  std::size_t operator()(const korvel::app::NotificationSettings& s) const { return s.hash(); }
+};

@@ -1,13 +1,75 @@
 #include "app/services/notifications/reminder_account.h"
 
-#include "app/services/api/my_api_account_client.h"
+#include <vector>
+
+#include "app/services/api/my_api.h"
+#include "lib/text/percent_encoding.h"
 
 namespace korvel::app {
 
-bool ReminderAccountScope::mayStore() const { return _scope.token().has_value() && _scope.isCurrent(); }
+namespace {
+
+struct Tracking {
+  bool started = false;
+  std::string owner;
+  int accountRevision = 0;
+  int generation = 0;
+  std::vector<std::function<void()>> listeners;
+};
+
+Tracking& tracking() {
+  static auto* state = new Tracking;  // never freed: the revision listener outlives static destruction
+  return *state;
+}
+
+std::string currentOwner() { return MyAPI::_accessTokenOwner(MyAPI::accessToken); }
+
+void changed() {
+  Tracking& t = tracking();
+  const std::string owner = currentOwner();
+  const int revision = MyAPI::accountRevision().value();
+  const bool accountChanged = owner != t.owner || (owner.empty() && revision != t.accountRevision);
+  t.owner = owner;
+  t.accountRevision = revision;
+  if (!accountChanged) return;
+  ++t.generation;
+  // A listener may add another; that one hears the next change.
+  const std::vector<std::function<void()>> listeners = t.listeners;
+  for (const auto& listener : listeners) listener();
+}
+
+void ensure() {
+  Tracking& t = tracking();
+  if (t.started) return;
+  t.started = true;
+  t.owner = currentOwner();
+  t.accountRevision = MyAPI::accountRevision().value();
+  MyAPI::accountRevision().addListener(changed);
+}
+
+}  // namespace
+
+bool ReminderAccountScope::isCurrent() const {
+  return _accountRevision == MyAPI::accountRevision().value() && _owner == currentOwner() &&
+         _generation == ReminderAccount::generation();
+}
+
+bool ReminderAccountScope::mayStore() const { return !_owner.empty() && isCurrent(); }
+
+std::string ReminderAccountScope::key(std::string_view base) const {
+  return std::string(base) + ".owner." + text::percentEncodeComponent(_owner);
+}
 
 ReminderAccountScope ReminderAccount::capture() {
-  return ReminderAccountScope(captureAccountRequestScope(MyApiAccountClient::instance()));
+  ensure();
+  return ReminderAccountScope(currentOwner(), MyAPI::accountRevision().value(), tracking().generation);
 }
+
+void ReminderAccount::addListener(std::function<void()> listener) {
+  ensure();
+  tracking().listeners.push_back(std::move(listener));
+}
+
+int ReminderAccount::generation() { return tracking().generation; }
 
 }  // namespace korvel::app

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "app/services/api/my_api.h"
@@ -43,12 +45,12 @@ class NotificationSettingsStoreTest : public testing::AppLoopTest {
   ~NotificationSettingsStoreTest() override { MyAPI::accessToken.reset(); }
 
   static void signIn(const std::string& owner) { MyAPI::accessToken = testing::accessTokenOf(owner); }
+  // The signed-in owner's record.
+  static std::string ownKey() { return ReminderAccount::capture().key(NotificationSettingsStore::kPreferenceKey); }
   void storeText(const std::string& text) {
-    ASSERT_TRUE(await(await(Preferences::getInstance())->setString(std::string(NotificationSettingsStore::kPreferenceKey), text)));
+    ASSERT_TRUE(await(await(Preferences::getInstance())->setString(ownKey(), text)));
   }
-  std::optional<std::string> storedText() {
-    return await(Preferences::getInstance())->getString(NotificationSettingsStore::kPreferenceKey);
-  }
+  std::optional<std::string> storedText() { return await(Preferences::getInstance())->getString(ownKey()); }
 
   std::shared_ptr<RefusingStorage> storage = std::make_shared<RefusingStorage>();
 };
@@ -66,15 +68,17 @@ TEST_F(NotificationSettingsStoreTest, LoadAnswersTheDefaultsUnlessTheCurrentOwne
       {"unreadable", R"({"owner":"acc-1","settings":)", kDefaults},
       {"not_an_object", R"(["acc-1"])", kDefaults},
       {"owner_not_a_text", R"({"owner":1,"settings":{"connection_alerts":false}})", kDefaults},
-      {"odd_values_read_as_defaults", R"({"owner":"acc-1","settings":{"enabled":"no","connection_alerts":false}})",
-       kAlertsOff},
+      {"a_switch_of_another_type_is_unreadable",
+       R"({"owner":"acc-1","settings":{"enabled":"no","connection_alerts":false}})", kDefaults},
+      {"settings_not_an_object", R"({"owner":"acc-1","settings":[false]})", kDefaults},
+      {"empty_text", "", kDefaults},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.stored) {
       storeText(*c.stored);
     } else {
-      await(await(Preferences::getInstance())->remove(std::string(NotificationSettingsStore::kPreferenceKey)));
+      await(await(Preferences::getInstance())->remove(ownKey()));
     }
     EXPECT_EQ(await(NotificationSettingsStore::load()), c.expected);
   }
@@ -99,9 +103,29 @@ TEST_F(NotificationSettingsStoreTest, SaveStoresForTheOwnerAndRaisesTheRevision)
   EXPECT_EQ(NotificationSettingsStore::revision().value(), revision + 2);
 }
 
+TEST_F(NotificationSettingsStoreTest, EachAccountHasARecordUnderItsOwnKeyAndWorkRunsInTheOrderAsked) {
+  signIn("team/7 x");
+  Future<bool> first = NotificationSettingsStore::save(kAlertsOff, false);
+  Future<bool> second = NotificationSettingsStore::save(kDefaults.copyWith({.quietHours = false}), false);
+  Future<NotificationSettings> loaded = NotificationSettingsStore::load();
+  EXPECT_TRUE(await(first));
+  EXPECT_TRUE(await(second));
+  EXPECT_EQ(await(loaded), kDefaults.copyWith({.quietHours = false})) << "the load waited for both saves";
+  const std::optional<std::string> text =
+      await(Preferences::getInstance())->getString("notifications.settings.v1.owner.team%2F7%20x");
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(json::Json::parse(*text)["owner"], "team/7 x");
+
+  signIn("acc-1");
+  EXPECT_EQ(await(NotificationSettingsStore::load()), kDefaults);
+  signIn("team/7 x");
+  EXPECT_EQ(await(NotificationSettingsStore::load()), kDefaults.copyWith({.quietHours = false}))
+      << "signing back in reads the account's record again";
+}
+
 TEST_F(NotificationSettingsStoreTest, AScopeNoLongerCurrentLoadsDefaultsAndDoesNotSave) {
   ASSERT_TRUE(await(NotificationSettingsStore::save(kAlertsOff, false)));
-  const AccountRequestScope scope = captureAccountRequestScope(MyApiAccountClient::instance());
+  const ReminderAccountScope scope = ReminderAccount::capture();
   MyAPI::accountRevision().raise();  // the session changed since the scope was taken
   const int revision = NotificationSettingsStore::revision().value();
   EXPECT_EQ(await(NotificationSettingsStore::load(scope)), kDefaults);
@@ -135,6 +159,52 @@ TEST(NotificationSettingsTest, CopyWithChangesOnlyTheGivenFieldsAndJsonRoundTrip
   EXPECT_TRUE(off.connection_alerts());
   EXPECT_EQ(NotificationSettings::fromJson(off.toJson()), off);
   EXPECT_EQ(NotificationSettings::fromJson(json::Json("x")), NotificationSettings());
+}
+
+TEST(NotificationSettingsTest, ASwitchOfAnotherTypeMakesTheRecordUnreadable) {
+  for (const char* key : {"enabled", "connection_alerts", "quiet_hours", "email_enabled", "permission_requested"}) {
+    EXPECT_THROW(NotificationSettings::fromJson({{key, 1}}), NotificationSettingsFormatError) << key;
+    EXPECT_THROW(NotificationSettings::fromJson({{key, nullptr}}), NotificationSettingsFormatError) << key;
+  }
+  EXPECT_FALSE(NotificationSettings::fromJson(json::Json::object()).permissionRequested()) << "missing: the default";
+}
+
+TEST(NotificationSettingsTest, WhatTheFreePlanRequiresAndWhatACategoryAllows) {
+  const NotificationSettings defaults;
+  const std::set<ReminderCategory> renewalOnly{ReminderCategory::renewal};
+  struct Case {
+    const char* name;
+    NotificationSettings settings;
+    bool allEnabledForFree;
+  };
+  const Case cases[] = {
+      {"defaults", defaults, true},
+      {"email_off", defaults.copyWith({.emailEnabled = false}), false},
+      {"master_off", defaults.copyWith({.enabled = false}), false},
+      {"one_category", defaults.copyWith({.categories = renewalOnly}), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.settings.allEnabledForFree(), c.allEnabledForFree);
+    const NotificationSettings free = c.settings.withAllEnabledForFree();
+    EXPECT_TRUE(free.allEnabledForFree());
+    EXPECT_EQ(free.frequency(), c.settings.frequency());
+  }
+  const NotificationSettings kept =
+      defaults.copyWith({.enabled = false, .connection_alerts = false, .categories = renewalOnly,
+                         .frequency = ReminderFrequency::rare, .permissionRequested = true, .emailEnabled = false})
+          .withAllEnabledForFree();
+  EXPECT_EQ(kept, defaults.copyWith({.connection_alerts = false, .frequency = ReminderFrequency::rare,
+                                     .permissionRequested = true}))
+      << "only the master switch, e-mail and the categories change";
+
+  const NotificationSettings renewal = defaults.copyWith({.categories = renewalOnly});
+  EXPECT_TRUE(renewal.allows(ReminderCategory::renewal));
+  EXPECT_FALSE(renewal.allows(ReminderCategory::checkout));
+  EXPECT_FALSE(renewal.copyWith({.enabled = false}).allows(ReminderCategory::renewal)) << "the master switch wins";
+
+  EXPECT_EQ(std::hash<NotificationSettings>{}(defaults), std::hash<NotificationSettings>{}(NotificationSettings()));
+  EXPECT_NE(defaults, defaults.copyWith({.quietHours = false}));
 }
 
 TEST(NotificationSettingsTest, TheServerFormAndTheMergeOfTheBackendsCopy) {

@@ -71,7 +71,7 @@ TEST_F(InboxCallsTlsTest, TheSettingsStorePushesItsSavesAndTakesInTheBackendsCop
 
   // Right after a pushed save the local choice wins: the backend is not asked.
   const std::size_t reads = server->requestCount("GET", "/account/notification-settings");
-  auto fresh = NotificationSettingsStore::syncFromServer(chosen, scopeNow());
+  auto fresh = NotificationSettingsStore::syncFromServer(chosen, ReminderAccount::capture());
   ASSERT_TRUE(pump(fresh));
   EXPECT_EQ(fresh.value(), chosen);
   EXPECT_EQ(server->requestCount("GET", "/account/notification-settings"), reads);
@@ -81,7 +81,7 @@ TEST_F(InboxCallsTlsTest, TheSettingsStorePushesItsSavesAndTakesInTheBackendsCop
   NotificationSettingsStore::reset();
   ASSERT_TRUE(wait(saveNotificationPrefs({{"checkout", false}}, revision())));
   const std::size_t writes = server->requestCount("PUT", "/account/notification-settings");
-  auto synced = NotificationSettingsStore::syncFromServer(chosen, scopeNow());
+  auto synced = NotificationSettingsStore::syncFromServer(chosen, ReminderAccount::capture());
   ASSERT_TRUE(pump(synced));
   EXPECT_FALSE(synced.value().categories().contains(ReminderCategory::checkout));
   EXPECT_EQ(synced.value().frequency(), ReminderFrequency::rare);
