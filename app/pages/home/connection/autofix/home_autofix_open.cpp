@@ -21,7 +21,7 @@ namespace async = toolkit::async;
 
 async::Task<void> HomePageState::_openAutofix(std::string entry) {
   const std::shared_ptr<toolkit::ui::StateBase> keepAlive = shared_from_this();
-  if (!mounted()) co_return;
+  if (!mounted() || _health._autofixPageShown) co_return;
   _clearTunnelHealthSnackBar();
   const ActiveServicePtr service = _selectedService;
   if (!_autofixOffered(service)) co_return;
@@ -43,8 +43,10 @@ async::Task<void> HomePageState::_openAutofix(std::string entry) {
             if (home != nullptr && home->mounted()) home->_openConnectionCheck().ignore();
           },
   });
+  _health._autofixPageShown = true;
   const async::Future<std::any> closed = MyNavigator::pushToRight(context(), AutofixPage::kRouteName, page);
   co_await closed;
+  _health._autofixPageShown = false;
 }
 
 }  // namespace korvel::app

@@ -15,6 +15,7 @@
 
 #include "app/features/autofix/autofix_events.h"
 #include "app/features/autofix/card/autofix_card.h"
+#include "app/features/autofix/page/autofix_page.h"
 #include "app/pages/connection_check/connection_check_page.h"
 #include "app/pages/home/connection/tests/home_health_world.h"
 #include "app/services/quality/tests/recorded_events.h"
@@ -271,6 +272,12 @@ TEST_F(HomeAutofixCardTest, TheCompactLayoutShowsNoSubtitle) {
 }
 
 TEST_F(HomeAutofixCardTest, EachEntryRecordsItsOpeningAndTheMessageGoesFirst) {
+  // Back out of the page an opening pushed: one trouble-shooter page opens at a time.
+  const auto closeAutofixPage = [&] {
+    ASSERT_TRUE(find::byType<AutofixPage>().exists());
+    tester.tap(find::byKey(ui::ValueKey<std::string>::make(AutofixPage::kBackKey)));
+    tester.pump(1s);
+  };
   openHealthPage();
   AutofixTrigger::recordConnect("wireguard", failed(), "svc-1");
   ASSERT_TRUE(cardShown());
@@ -279,6 +286,7 @@ TEST_F(HomeAutofixCardTest, EachEntryRecordsItsOpeningAndTheMessageGoesFirst) {
   tester.tap(find::byKey(key(AutofixCard::kFixKey)));
   tester.pump(1s);
   EXPECT_FALSE(shows("a tunnel-health message"));
+  closeAutofixPage();
 
   // The message of a tunnel given up on offers the trouble-shooter (the card waits for the
   // page to show the tunnel connected).
@@ -290,6 +298,7 @@ TEST_F(HomeAutofixCardTest, EachEntryRecordsItsOpeningAndTheMessageGoesFirst) {
   ASSERT_EQ(find::text("autofix_card_button").count(), 1u);
   tester.tap(find::text("autofix_card_button"));
   tester.pump(1s);
+  closeAutofixPage();
 
   // The connection check, for a service the trouble-shooter opens for.
   state()._openConnectionCheck().ignore();

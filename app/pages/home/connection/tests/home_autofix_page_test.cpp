@@ -50,5 +50,26 @@ TEST_F(HomeAutofixPageTest, TheCardsFixPushesTheTroubleShootersPage) {
   EXPECT_TRUE(controller->disposed());
 }
 
+TEST_F(HomeAutofixPageTest, ADoublePressOpensOnePageAndItOpensAgainOnceClosed) {
+  openHealthPage();
+  AutofixTrigger::recordConnect("wireguard", ConnectResult{ConnectResultReason::timeout, std::string("no answer")},
+                                "svc-1");
+  tester.pump();
+  const auto fix = find::byKey(ui::ValueKey<std::string>::make(AutofixCard::kFixKey));
+  ASSERT_TRUE(fix.exists());
+  tester.tap(fix);
+  tester.tap(fix);
+  tester.pump(1s);
+  EXPECT_EQ(find::byType<AutofixPage>().count(), 1u);
+
+  tester.tap(find::byKey(ui::ValueKey<std::string>::make(AutofixPage::kBackKey)));
+  tester.pump(1s);
+  ASSERT_FALSE(find::byType<AutofixPage>().exists());
+  ASSERT_TRUE(fix.exists());
+  tester.tap(fix);
+  tester.pump(1s);
+  EXPECT_EQ(find::byType<AutofixPage>().count(), 1u) << "a closed page leaves the way open";
+}
+
 }  // namespace
 }  // namespace korvel::app::testing

@@ -40,6 +40,9 @@ struct HomeHealthState {
   // The trouble-shooter card had a reason at the trigger's last change: when a later change
   // takes it away, the tunnel-health message about it goes too.
   bool _autofixReasonAtLastChange = false;
+  // The trouble-shooter's page is shown: a second opening (a double press, or the card
+  // pressed again while the page slides in) is refused.
+  bool _autofixPageShown = false;
 
   // The trouble-shooter's VPN-off window is open for that owner.
   bool _autofixWindowOpen(const HomeAutofixOwner& owner) const;
