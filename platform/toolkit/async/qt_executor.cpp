@@ -7,8 +7,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <map>
 #include <mutex>
 
@@ -77,25 +79,49 @@ void QtExecutor::post(std::function<void()> fn) {
       &_impl->context, [this, work = std::move(work)] { execute(work); }, Qt::QueuedConnection);
 }
 
+namespace {
+
+// QTimer counts in int milliseconds: a longer wait (about 24.8 days and up) is armed in
+// steps of at most this, and re-armed until its deadline.
+constexpr std::chrono::milliseconds kLongestTimerStep{std::numeric_limits<int>::max()};
+
+// The next step towards `deadline`, rounded up: a timer never fires before its deadline.
+std::chrono::milliseconds stepTowards(std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+      std::max(deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration::zero()));
+  return std::min(left, kLongestTimerStep);
+}
+
+}  // namespace
+
 Executor::TimerId QtExecutor::postAfter(Duration delay, std::function<void()> fn) {
   {
     std::lock_guard lock(_impl->mutex);
     if (_impl->closing) return 0;
   }
   const TimerId id = _impl->nextTimer++;
-  // Rounded up: a timer never fires before its deadline.
-  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(std::max(delay, Duration::zero()));
+  // A wait past any reachable time (a century, "never") keeps the clock's last instant.
+  const auto now = std::chrono::steady_clock::now();
+  const auto wait = std::max(delay, Duration::zero());
+  const auto deadline = wait < std::chrono::hours(24 * 365 * 100)
+                            ? now + std::chrono::ceil<std::chrono::steady_clock::duration>(wait)
+                            : std::chrono::steady_clock::time_point::max();
   auto* timer = new QTimer(&_impl->context);
   timer->setSingleShot(true);
   timer->setTimerType(Qt::PreciseTimer);
   QObject::connect(timer, &QTimer::timeout, &_impl->context,
-                   [this, id, timer, work = capture(std::move(fn))] {
-                     if (_impl->timers.erase(id) == 0) return;
+                   [this, id, timer, deadline, work = capture(std::move(fn))] {
+                     if (_impl->timers.find(id) == _impl->timers.end()) return;
+                     if (std::chrono::steady_clock::now() < deadline) {
+                       timer->start(stepTowards(deadline));
+                       return;
+                     }
+                     _impl->timers.erase(id);
                      timer->deleteLater();
                      execute(work.zone, work.fn, "timer");
                    });
   _impl->timers.emplace(id, timer);
-  timer->start(ms);
+  timer->start(stepTowards(deadline));
   return id;
 }
 

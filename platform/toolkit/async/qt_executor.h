@@ -5,7 +5,8 @@
 //
 //   QtExecutor executor;                 // SystemClock; becomes the thread's default executor
 //   executor.post(fn);                   // thread-safe: a queued call to the loop's thread
-//   executor.postAfter(250ms, fn);       // a precise single-shot QTimer (rounded up to ms)
+//   executor.postAfter(250ms, fn);       // a precise single-shot QTimer (rounded up to ms;
+//                                        // re-armed in steps past its int range)
 //   executor.watchFd(fd, FdEvents::readable, fn);   // QSocketNotifier, level-triggered
 //
 // Posts run in posting order; delayed posts with equal deadlines run in posting order (Qt

@@ -57,6 +57,34 @@ TEST_F(QtExecutorTest, RunsPostsAndTimersInOrderOnItsThread) {
   EXPECT_EQ(log, (std::vector<std::string>{"post 1", "post 2", "5ms a", "5ms b", "20ms"}));
 }
 
+std::vector<std::string>& qtMessages() {
+  static std::vector<std::string> messages;
+  return messages;
+}
+
+void recordQtMessage(QtMsgType, const QMessageLogContext&, const QString& text) {
+  qtMessages().push_back(text.toStdString());
+}
+
+// A wait past QTimer's int milliseconds (a reminder weeks ahead) is armed, not refused by Qt
+// as a negative interval and lost: it neither runs early nor stops being pending, and the
+// timers around it keep their order.
+TEST_F(QtExecutorTest, WaitsLongerThanQtTimersRangeStayPending) {
+  qtMessages().clear();
+  const QtMessageHandler previous = qInstallMessageHandler(recordQtMessage);
+  const auto far = executor.postAfter(std::chrono::hours(24 * 30), [&] { log.push_back("30 days"); });
+  const auto never = executor.postAfter(Duration::max(), [&] { log.push_back("never"); });
+  executor.postAfter(5ms, [&] { log.push_back("5ms"); });
+  const bool ran = runUntil([&] { return !log.empty(); });
+  QCoreApplication::processEvents();
+  qInstallMessageHandler(previous);
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(log, (std::vector<std::string>{"5ms"}));
+  EXPECT_EQ(qtMessages(), std::vector<std::string>{});
+  EXPECT_TRUE(executor.cancel(far));
+  EXPECT_TRUE(executor.cancel(never));
+}
+
 TEST_F(QtExecutorTest, PostFromAnotherThreadRunsOnTheLoopThread) {
   std::thread::id ranOn;
   bool ran = false;

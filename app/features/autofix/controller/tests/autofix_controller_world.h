@@ -35,6 +35,7 @@
 #include "app/services/renewal/pair_entry_watch.h"
 #include "app/utils/testing/app_loop_test.h"
 #include "app/utils/testing/test_sign_in.h"
+#include "app/utils/testing/in_process_backend.h"
 #include "lib/json/reader.h"
 #include "lib/text/percent_encoding.h"
 #include "platform/toolkit/http/fake_http_adapter.h"
@@ -87,16 +88,9 @@ class AutofixControllerWorld : public AppLoopTest {
   // The backend's routes answer in process; the health checks succeed.
   toolkit::http::FakeReply answer(const toolkit::http::FakeRequest& r) {
     if (r.url.ends_with("/health")) return toolkit::http::FakeReply::json(200, json::Json{{"status", "success"}});
-    if (!r.url.starts_with(kBase)) return toolkit::http::FakeReply::json(404, json::Json::object());
-    const std::string rest = r.url.substr(kBase.size());
-    const std::size_t q = rest.find('?');
-    korvel::testing::backend::ReceivedRequest in;
-    in.method = r.method;
-    in.route = rest.substr(0, q);
-    in.path = "/api" + in.route;
-    if (q != std::string::npos) in.query = text::queryFields(rest.substr(q + 1));
-    in.headers = r.headers.entries();
-    in.body = r.body;
+    std::optional<korvel::testing::backend::ReceivedRequest> received = app::testing::backendRequestOf(r, kBase);
+    if (!received) return toolkit::http::FakeReply::json(404, json::Json::object());
+    korvel::testing::backend::ReceivedRequest& in = *received;
     requests.push_back(r.method + " " + in.route);
     // Analytics stay in the journal for the test to read: their delivery is not acknowledged.
     if (in.route == "/events") return toolkit::http::FakeReply::json(503, json::Json::object());

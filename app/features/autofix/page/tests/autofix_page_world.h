@@ -33,6 +33,7 @@
 #include "app/services/quality/tests/recorded_events.h"
 #include "app/utils/navigation/my_navigator.h"
 #include "app/utils/testing/test_sign_in.h"
+#include "app/utils/testing/in_process_backend.h"
 #include "lib/text/ascii_case.h"
 #include "lib/text/percent_encoding.h"
 #include "platform/toolkit/async/executor.h"
@@ -256,16 +257,9 @@ class PageWorld {
  private:
   toolkit::http::FakeReply answer(const toolkit::http::FakeRequest& r) {
     if (r.url.ends_with("/health")) return toolkit::http::FakeReply::json(200, json::Json{{"status", "success"}});
-    if (!r.url.starts_with(kBase)) return toolkit::http::FakeReply::json(404, json::Json::object());
-    const std::string rest = r.url.substr(kBase.size());
-    const std::size_t q = rest.find('?');
-    backend::ReceivedRequest in;
-    in.method = r.method;
-    in.route = rest.substr(0, q);
-    in.path = "/api" + in.route;
-    if (q != std::string::npos) in.query = text::queryFields(rest.substr(q + 1));
-    in.headers = r.headers.entries();
-    in.body = r.body;
+    std::optional<korvel::testing::backend::ReceivedRequest> received = app::testing::backendRequestOf(r, kBase);
+    if (!received) return toolkit::http::FakeReply::json(404, json::Json::object());
+    korvel::testing::backend::ReceivedRequest& in = *received;
     if (in.method == "POST" && in.route == std::string("/services/") + kService + "/autofix") ++starts;
     std::optional<backend::BackendAnswer> a = _backend.answer(in);
     if (!a) return toolkit::http::FakeReply::json(404, json::Json::object());

@@ -24,6 +24,7 @@
 #include "app/services/quality/diagnostics/diagnostic_context.h"
 #include "app/utils/testing/access_token_of.h"
 #include "app/utils/testing/app_loop_test.h"
+#include "app/utils/testing/in_process_backend.h"
 #include "lib/json/reader.h"
 #include "platform/toolkit/http/fake_http_adapter.h"
 #include "testing/backend/service_api/analytics_routes.h"
@@ -57,13 +58,9 @@ class RecorderWorld : public AppLoopTest {
   // The test backend answers every API call in process; the health checks succeed.
   toolkit::http::FakeReply answer(const toolkit::http::FakeRequest& r) {
     if (r.url.ends_with("/health")) return toolkit::http::FakeReply::json(200, json::Json{{"status", "success"}});
-    if (!r.url.starts_with(kBase)) return toolkit::http::FakeReply::json(404, json::Json::object());
-    korvel::testing::backend::ReceivedRequest in;
-    in.method = r.method;
-    in.route = r.url.substr(kBase.size());
-    in.path = "/api" + in.route;
-    in.headers = r.headers.entries();
-    in.body = r.body;
+    std::optional<korvel::testing::backend::ReceivedRequest> received = app::testing::backendRequestOf(r, kBase);
+    if (!received) return toolkit::http::FakeReply::json(404, json::Json::object());
+    korvel::testing::backend::ReceivedRequest& in = *received;
     std::optional<korvel::testing::backend::BackendAnswer> a = backend.answer(in);
     if (!a) return toolkit::http::FakeReply::json(404, json::Json::object());
     return toolkit::http::FakeReply::json(a->status, a->body);

@@ -22,6 +22,7 @@
 #include "app/services/draxo/cache/draxo_profile_cache.h"
 #include "app/services/preferences/preferences.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
+#include "app/utils/testing/in_process_backend.h"
 #include "lib/json/reader.h"
 #include "lib/text/percent_encoding.h"
 #include "platform/toolkit/http/fake_http_adapter.h"
@@ -61,15 +62,9 @@ class NodeWatchTest : public ControllerTest {
   // own answers (services lists) go first.
   toolkit::http::FakeReply answer(const toolkit::http::FakeRequest& r) {
     if (r.url.ends_with("/health")) return toolkit::http::FakeReply::json(200, json::Json{{"status", "success"}});
-    if (!r.url.starts_with(kBase)) return toolkit::http::FakeReply::json(404, json::Json::object());
-    const std::string rest = r.url.substr(kBase.size());
-    const std::size_t q = rest.find('?');
-    korvel::testing::backend::ReceivedRequest in;
-    in.method = r.method;
-    in.route = rest.substr(0, q);
-    in.path = "/api" + in.route;
-    if (q != std::string::npos) in.query = text::queryFields(rest.substr(q + 1));
-    in.headers = r.headers.entries();
+    std::optional<korvel::testing::backend::ReceivedRequest> received = app::testing::backendRequestOf(r, kBase);
+    if (!received) return toolkit::http::FakeReply::json(404, json::Json::object());
+    korvel::testing::backend::ReceivedRequest& in = *received;
     if (in.queryValue("scope") == "node") {
       const std::size_t start = std::string("/services/").size();
       lookups.push_back({in.route.substr(start, in.route.find('/', start) - start), in.queryValue("fresh") == "1",
