@@ -6,50 +6,80 @@
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusPendingCallWatcher>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <map>
 #include <stdexcept>
 
+#include "platform/plugins/common/answer.h"
 #include "platform/plugins/common/event_listener.h"
 #include "platform/plugins/local_notifications/action_signal_relay.h"
 
 namespace korvel::plugins {
 namespace {
 
-// What the app knows of the notifications it showed: the desktop's id of the one on screen
-// under each app id, and for each such desktop id the app id and payload a tap reports.
+// What the app knows of the notifications on screen: the desktop's id of the one shown under
+// each app id, and for each such desktop id what a click reports.
 struct Ledger {
-  explicit Ledger(toolkit::async::Executor& executor) : taps(executor) {}
+  explicit Ledger(toolkit::async::Executor& executor) : responses(executor) {}
 
   struct Entry {
     int id = 0;
     std::string payload;
+    std::optional<std::string> buttonArgument;
   };
 
-  void remember(int id, uint desktopId, std::string payload) {
+  void remember(int id, uint desktopId, std::string payload, std::optional<std::string> buttonArgument) {
     if (auto old = desktopIds.find(id); old != desktopIds.end() && old->second != desktopId) entries.erase(old->second);
     desktopIds[id] = desktopId;
-    entries[desktopId] = {id, std::move(payload)};
+    entries[desktopId] = {id, std::move(payload), std::move(buttonArgument)};
   }
 
-  uint replaces(int id) const {
+  std::optional<uint> desktopIdOf(int id) const {
     const auto it = desktopIds.find(id);
-    return it == desktopIds.end() ? 0u : it->second;
+    if (it == desktopIds.end()) return std::nullopt;
+    return it->second;
   }
 
-  void invoked(uint desktopId) {
+  void forget(uint desktopId) {
+    const auto it = entries.find(desktopId);
+    if (it == entries.end()) return;
+    if (auto app = desktopIds.find(it->second.id); app != desktopIds.end() && app->second == desktopId) {
+      desktopIds.erase(app);
+    }
+    entries.erase(it);
+  }
+
+  void invoked(uint desktopId, const QString& action) {
     const auto it = entries.find(desktopId);
     if (it == entries.end()) return;  // not ours, or replaced since
-    taps.publish({it->second.payload, it->second.id});
+    const Entry& entry = it->second;
+    if (action == QLatin1String(kDefaultNotificationAction)) {
+      responses.publish({entry.id, std::nullopt, entry.payload, NotificationResponseType::selectedNotification});
+    } else if (action == QLatin1String(kButtonNotificationAction) && entry.buttonArgument) {
+      responses.publish({entry.id, entry.buttonArgument, entry.payload, NotificationResponseType::selectedAction});
+    }
   }
 
-  EventListener<LocalNotificationTap> taps;
+  std::vector<int> delivered() const {
+    std::vector<int> ids;
+    for (const auto& [id, desktopId] : desktopIds) ids.push_back(id);
+    return ids;
+  }
+
+  EventListener<NotificationResponse> responses;
   std::map<int, uint> desktopIds;
   std::map<uint, Entry> entries;
 };
 
-class FreedesktopNotifications final : public LocalNotifications {
+struct Scheduled {
+  NotificationRequest request;
+  toolkit::async::Executor::TimerId timer = 0;
+};
+
+class FreedesktopNotifications final : public LocalNotifications,
+                                       public std::enable_shared_from_this<FreedesktopNotifications> {
  public:
   FreedesktopNotifications(toolkit::async::Executor& executor, QDBusConnection bus,
                            FreedesktopNotificationSettings settings)
@@ -57,62 +87,160 @@ class FreedesktopNotifications final : public LocalNotifications {
         _bus(std::move(bus)),
         _settings(std::move(settings)),
         _ledger(std::make_shared<Ledger>(executor)),
-        _actions([weak = std::weak_ptr(_ledger)](uint desktopId, const QString& action) {
-          if (action != QLatin1String(kDefaultNotificationAction)) return;
-          if (std::shared_ptr<Ledger> ledger = weak.lock()) ledger->invoked(desktopId);
-        }) {
+        _signals(
+            [weak = std::weak_ptr(_ledger)](uint desktopId, const QString& action) {
+              if (std::shared_ptr<Ledger> ledger = weak.lock()) ledger->invoked(desktopId, action);
+            },
+            [weak = std::weak_ptr(_ledger)](uint desktopId, uint) {
+              if (std::shared_ptr<Ledger> ledger = weak.lock()) ledger->forget(desktopId);
+            }) {
     // Hooked by the service's name: Qt follows its owner and drops signals from others.
-    _listening = _bus.connect(QString::fromLatin1(kNotificationsService), QString::fromLatin1(kNotificationsPath),
-                              QString::fromLatin1(kNotificationsInterface), QStringLiteral("ActionInvoked"),
-                              QStringLiteral("us"), &_actions, SLOT(actionInvoked(uint, QString)));
+    _listeningActions = connectSignal("ActionInvoked", "us", SLOT(actionInvoked(uint, QString)));
+    _listeningClosed = connectSignal("NotificationClosed", "uu", SLOT(notificationClosed(uint, uint)));
   }
 
   ~FreedesktopNotifications() override {
-    if (_listening) {
-      _bus.disconnect(QString::fromLatin1(kNotificationsService), QString::fromLatin1(kNotificationsPath),
-                      QString::fromLatin1(kNotificationsInterface), QStringLiteral("ActionInvoked"),
-                      QStringLiteral("us"), &_actions, SLOT(actionInvoked(uint, QString)));
-    }
+    for (const auto& [id, scheduled] : _scheduled) _executor.cancel(scheduled.timer);
+    if (_listeningActions) disconnectSignal("ActionInvoked", "us", SLOT(actionInvoked(uint, QString)));
+    if (_listeningClosed) disconnectSignal("NotificationClosed", "uu", SLOT(notificationClosed(uint, uint)));
   }
 
-  toolkit::async::Future<void> show(int id, std::string title, std::string body, std::string payload) override {
+  toolkit::async::Future<bool> initialize(NotificationAppIdentity, ResponseListener onResponse) override {
+    toolkit::async::Completer<bool> done(_executor);
+    auto* pending = new QDBusPendingCallWatcher(_bus.asyncCall(call("GetCapabilities"), _settings.callTimeoutMs));
+    QObject::connect(pending, &QDBusPendingCallWatcher::finished, pending,
+                     [done, onResponse = std::move(onResponse), weak = std::weak_ptr(_ledger)](
+                         QDBusPendingCallWatcher* answered) mutable {
+                       answered->deleteLater();
+                       const bool took = answered->reply().type() == QDBusMessage::ReplyMessage;
+                       std::shared_ptr<Ledger> ledger = weak.lock();
+                       if (took && ledger) ledger->responses.set(std::move(onResponse));
+                       done.tryComplete(took && ledger != nullptr);
+                     });
+    return done.future();
+  }
+
+  toolkit::async::Future<void> show(NotificationRequest n) override {
+    dropScheduled(n.id);
     toolkit::async::Completer<void> done(_executor);
-    QDBusMessage notify = QDBusMessage::createMethodCall(QString::fromLatin1(kNotificationsService),
-                                                         QString::fromLatin1(kNotificationsPath),
-                                                         QString::fromLatin1(kNotificationsInterface), "Notify");
-    notify << QString::fromStdString(_settings.appName) << _ledger->replaces(id) << QString()
-           << QString::fromStdString(title) << QString::fromStdString(body)
-           << QStringList{QString::fromLatin1(kDefaultNotificationAction),
-                          QString::fromStdString(_settings.defaultActionLabel)}
-           << QVariantMap() << -1;
+    QStringList actions{QString::fromLatin1(kDefaultNotificationAction),
+                        QString::fromStdString(_settings.defaultActionLabel)};
+    std::optional<std::string> buttonArgument;
+    if (n.button) {
+      actions << QString::fromLatin1(kButtonNotificationAction) << QString::fromStdString(n.button->label);
+      buttonArgument = n.button->argument;
+    }
+    QDBusMessage notify = call("Notify");
+    notify << QString::fromStdString(_settings.appName) << _ledger->desktopIdOf(n.id).value_or(0u) << QString()
+           << QString::fromStdString(n.title) << QString::fromStdString(n.body) << actions << QVariantMap() << -1;
     auto* pending = new QDBusPendingCallWatcher(_bus.asyncCall(notify, _settings.callTimeoutMs));
     QObject::connect(pending, &QDBusPendingCallWatcher::finished, pending,
-                     [done, id, payload = std::move(payload), weak = std::weak_ptr(_ledger)](QDBusPendingCallWatcher* call) {
-                       call->deleteLater();
-                       const QDBusMessage reply = call->reply();
+                     [done, id = n.id, payload = std::move(n.payload), buttonArgument = std::move(buttonArgument),
+                      weak = std::weak_ptr(_ledger)](QDBusPendingCallWatcher* answered) mutable {
+                       answered->deleteLater();
+                       const QDBusMessage reply = answered->reply();
                        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
                          done.tryCompleteError(std::make_exception_ptr(std::runtime_error(
                              "the notification was not shown: " + reply.errorMessage().toStdString())));
                          return;
                        }
                        if (std::shared_ptr<Ledger> ledger = weak.lock()) {
-                         ledger->remember(id, reply.arguments().first().toUInt(), payload);
+                         ledger->remember(id, reply.arguments().first().toUInt(), std::move(payload),
+                                          std::move(buttonArgument));
                        }
                        done.tryComplete();
                      });
     return done.future();
   }
 
-  void setTapListener(TapListener listener) override { _ledger->taps.set(std::move(listener)); }
+  toolkit::async::Future<void> scheduleAt(NotificationRequest n, time::WallTime at) override {
+    dropScheduled(n.id);
+    const int id = n.id;
+    const time::Duration delay = std::max(time::Duration::zero(), at - _executor.clock().wallNow());
+    const toolkit::async::Executor::TimerId timer = _executor.postAfter(delay, [weak = weak_from_this(), id] {
+      if (std::shared_ptr<FreedesktopNotifications> self = weak.lock()) self->fire(id);
+    });
+    _scheduled[id] = Scheduled{std::move(n), timer};
+    return answerWith(_executor);
+  }
+
+  toolkit::async::Future<void> cancel(int id) override {
+    dropScheduled(id);
+    const std::optional<uint> desktopId = _ledger->desktopIdOf(id);
+    if (!desktopId) return answerWith(_executor);
+    _ledger->forget(*desktopId);
+    toolkit::async::Completer<void> done(_executor);
+    QDBusMessage close = call("CloseNotification");
+    close << *desktopId;
+    auto* pending = new QDBusPendingCallWatcher(_bus.asyncCall(close, _settings.callTimeoutMs));
+    // The desktop answers an error for one that closed meanwhile: gone either way.
+    QObject::connect(pending, &QDBusPendingCallWatcher::finished, pending,
+                     [done](QDBusPendingCallWatcher* answered) {
+                       answered->deleteLater();
+                       done.tryComplete();
+                     });
+    return done.future();
+  }
+
+  toolkit::async::Future<std::vector<int>> pendingIds() override {
+    std::vector<int> ids;
+    for (const auto& [id, scheduled] : _scheduled) ids.push_back(id);
+    return answerWith(_executor, std::move(ids));
+  }
+
+  toolkit::async::Future<std::vector<int>> deliveredIds() override {
+    return answerWith(_executor, _ledger->delivered());
+  }
+
+  toolkit::async::Future<std::optional<NotificationResponse>> launchDetails() override {
+    return answerWith(_executor, _settings.launch);
+  }
+
   bool supported() const override { return true; }
 
  private:
+  static QDBusMessage call(const char* member) {
+    return QDBusMessage::createMethodCall(QString::fromLatin1(kNotificationsService),
+                                          QString::fromLatin1(kNotificationsPath),
+                                          QString::fromLatin1(kNotificationsInterface), QString::fromLatin1(member));
+  }
+
+  bool connectSignal(const char* name, const char* signature, const char* slot) {
+    return _bus.connect(QString::fromLatin1(kNotificationsService), QString::fromLatin1(kNotificationsPath),
+                        QString::fromLatin1(kNotificationsInterface), QString::fromLatin1(name),
+                        QString::fromLatin1(signature), &_signals, slot);
+  }
+
+  void disconnectSignal(const char* name, const char* signature, const char* slot) {
+    _bus.disconnect(QString::fromLatin1(kNotificationsService), QString::fromLatin1(kNotificationsPath),
+                    QString::fromLatin1(kNotificationsInterface), QString::fromLatin1(name),
+                    QString::fromLatin1(signature), &_signals, slot);
+  }
+
+  void dropScheduled(int id) {
+    const auto it = _scheduled.find(id);
+    if (it == _scheduled.end()) return;
+    _executor.cancel(it->second.timer);
+    _scheduled.erase(it);
+  }
+
+  void fire(int id) {
+    const auto it = _scheduled.find(id);
+    if (it == _scheduled.end()) return;
+    NotificationRequest due = std::move(it->second.request);
+    _scheduled.erase(it);
+    // Nobody waits for a scheduled one: a desktop that refuses it shows nothing.
+    show(std::move(due)).ignore();
+  }
+
   toolkit::async::Executor& _executor;
   QDBusConnection _bus;
   FreedesktopNotificationSettings _settings;
   std::shared_ptr<Ledger> _ledger;
-  ActionSignalRelay _actions;
-  bool _listening = false;
+  ActionSignalRelay _signals;
+  std::map<int, Scheduled> _scheduled;
+  bool _listeningActions = false;
+  bool _listeningClosed = false;
 };
 
 QDBusConnection busFor(const FreedesktopNotificationSettings& settings) {

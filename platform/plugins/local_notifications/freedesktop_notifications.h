@@ -5,14 +5,22 @@
 //
 //   std::shared_ptr<LocalNotifications> n = connectFreedesktopNotifications(executor);  // null: no service
 //
-// Each notification goes out as Notify with the app's name, the desktop's id of the one
-// shown earlier under the same app id as replaces_id (so it is replaced, not stacked), and
-// one default action; the desktop reports a click on it as ActionInvoked, which comes back
-// as a tap with the payload and the app id. Signals from anyone but the service's owner are
-// not listened to; NotificationClosed is not needed and not listened to. Needs a Qt event
-// loop on the executor's thread (the production QtExecutor).
+// initialize() asks the service for its capabilities: the app counts as registered (and
+// permitted) only when the service answered. Each notification goes out as Notify with the
+// app's name, the desktop's id of the one shown earlier under the same app id as replaces_id
+// (so it is replaced, not stacked), the default action and, for a notification with a
+// button, a second action labelled as the button; the desktop reports a click as
+// ActionInvoked, which comes back as a response with the payload, the app id and, for the
+// button, its argument. A notification counts as delivered from Notify's answer until the
+// desktop reports it closed (NotificationClosed) or the app cancels it (CloseNotification).
+// The desktop schedules nothing: scheduleAt() keeps the notification and shows it from a
+// timer on the executor when its time comes on the executor's clock. The launch response is
+// the one given in the settings (launch_details.h). Signals from anyone but the service's
+// owner are not listened to. Needs a Qt event loop on the executor's thread (the production
+// QtExecutor).
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/plugins/local_notifications/local_notifications.h"
@@ -31,12 +39,16 @@ struct FreedesktopNotificationSettings {
   int callTimeoutMs = 5000;
   // How long the service check at connection may take.
   int checkTimeoutMs = 1000;
+  // The response that started this run (launchDetails()); none: no notification did.
+  std::optional<NotificationResponse> launch;
 };
 
 inline constexpr const char* kNotificationsService = "org.freedesktop.Notifications";
 inline constexpr const char* kNotificationsPath = "/org/freedesktop/Notifications";
 inline constexpr const char* kNotificationsInterface = "org.freedesktop.Notifications";
 inline constexpr const char* kDefaultNotificationAction = "default";
+// The action key of a notification's one button.
+inline constexpr const char* kButtonNotificationAction = "korvel-button";
 
 // Notifications over the bus's notification service; null when there is no Qt application
 // or bus, or the service neither runs nor can be started on the bus (checked within

@@ -2,8 +2,9 @@
 
 // The app's local notifications: the desktop's notification service where the bus has one
 // (checked within a second), else an unsupported stand-in (SimLocalNotifications that says
-// supported() false and shows nothing to the user). The app makes this itself; it is not a
-// registered plugin of the runner.
+// supported() false and shows nothing to the user). The launch response comes from the
+// environment (launch_details.h) unless the settings give one. The app makes this itself; it
+// is not a registered plugin of the runner.
 //
 //   LocalNotifier::configure(plugins::makeLocalNotifications(context.executor()));
 

@@ -1,25 +1,34 @@
 #pragma once
 
-// LocalNotifier: the app's local notifications, over the LocalNotifications the app's
-// entry configures (the desktop's service, or a stand-in that shows nothing).
+// LocalNotifier: the app's one gate to the desktop's notifications, over the
+// LocalNotifications the app's entry configures (the desktop's service, or a stand-in that
+// shows nothing).
 //
 //   LocalNotifier::configure(plugins::makeLocalNotifications(executor));   // once, at start
 //   co_await LocalNotifier::init(openTapped, navigatorReady);
 //   co_await LocalNotifier::showNow({.text = "Connected", .title = "KorvelVPN", .id = 92010});
+//   co_await LocalNotifier::apply(plan, ReminderAccount::capture());
 //
-// init() initialises once; later calls answer the first call's operation. A tapped
-// notification's payload and id go to init()'s tap handler once its tap-ready check has
-// answered true (a tap before init() waits for it; one whose check answers false or fails is
-// dropped). showNow() shows one notification after those asked for before it have finished;
-// one whose account scope is no longer current by its turn is not shown, and nothing is
-// shown while no notifications are configured or the desktop has none.
+// All work (initialisation, showing, scheduling, cancelling, the clears after an account
+// change) runs one item at a time in a serial queue. Reminder ids (41000-41999) belong to
+// the signed-in account: their payload carries the owner ("reminder-owner:<owner>|<payload>"),
+// their ids are remembered in "notifications.reminder_owned_ids.v2", and an account change
+// cancels them, scheduled or on screen. Block-rule notice ids (43000-43063) are shown only
+// through showBlockedOwned. A tap reaches init()'s tap handler (a reminder's only for its
+// account, while its reminder log entry is shown) or the block-notice tap handler; the tap
+// that started the app waits for init()'s tap-ready check. Permission is granted only once
+// the desktop's service took the initialisation; nothing here ever prompts.
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/services/call_results/account_request_scope.h"
+#include "app/services/notifications/blocked/custody/blocked_os_notice.h"
+#include "app/services/notifications/reminders/planned_notification.h"
+#include "app/services/notifications/scope/reminder_account.h"
 #include "platform/plugins/local_notifications/local_notifications.h"
 #include "platform/toolkit/async/future.h"
 
@@ -30,12 +39,15 @@ struct LocalNotification {
   std::string title;
   int id = 42000;
   std::string payload = "home";
-  // The language the texts are in; the desktop's service takes no language, so it is
-  // kept for the record only.
+  // The language the texts are in (the "Pay" button's label follows it); none: the app's.
   std::optional<std::string> language;
   // Shown only while this scope is current; none: whatever account is signed in.
   std::optional<AccountRequestScope> scope;
 };
+
+// What the notifier answers of the desktop's notification service: granted only while the
+// service is reachable and takes notifications.
+enum class NotificationPermission { unknown, granted, denied };
 
 class LocalNotifier {
  public:
@@ -54,6 +66,22 @@ class LocalNotifier {
                                               std::string payload = "home",
                                               std::optional<std::string> language = std::nullopt,
                                               std::optional<AccountRequestScope> scope = std::nullopt);
+  // Replaces the account's scheduled reminders by a plan, for a reminder account scope.
+  static toolkit::async::Future<void> apply(std::vector<PlannedNotification> plan, ReminderAccountScope scope);
+  // Shows a block-rule notice; true only when it was shown and its owner is still current.
+  static toolkit::async::Future<bool> showBlockedOwned(BlockedOsNotice notice);
+  // Retires the owner and, when its notices are on screen, clears them.
+  static toolkit::async::Future<void> withdrawBlockedOwner(BlockedOsOwnerPtr owner);
+  // Where a tap on a block-rule notice goes (the blocked-site notices fill it at start):
+  // payload, notification id, action id.
+  using BlockedTapHandler = std::function<toolkit::async::Future<void>(std::string payload, std::optional<int> id,
+                                                                       std::optional<std::string> actionId)>;
+  static void setBlockedTapHandler(BlockedTapHandler handler);
+  static toolkit::async::Future<NotificationPermission> checkPermission();
+  static toolkit::async::Future<NotificationPermission> requestPermission();
+  // The web address a blocked-site fallback payload opens; none for any other payload.
+  static std::optional<std::string> blockedFallbackTarget(const std::string& payload);
+
   // Forgets the notifications, the handler and the queue (tests).
   static void reset();
 };

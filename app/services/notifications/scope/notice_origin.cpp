@@ -1,4 +1,4 @@
-#include "app/services/notifications/notice_origin.h"
+#include "app/services/notifications/scope/notice_origin.h"
 
 #include "app/services/api/my_api.h"
 #include "app/services/api/my_api_account_client.h"

@@ -1,4 +1,4 @@
-#include "app/services/notifications/reminder_account.h"
+#include "app/services/notifications/scope/reminder_account.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "app/services/notifications/reminder_owned_preferences.h"
+#include "app/services/notifications/scope/reminder_owned_preferences.h"
 
 namespace korvel::app {
 

@@ -18,7 +18,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/services/notifications/reminder_account.h"
+#include "app/services/notifications/scope/reminder_account.h"
 #include "app/services/preferences/preferences.h"
 #include "platform/toolkit/async/future.h"
 #include "platform/toolkit/async/serial_queue.h"

@@ -1,7 +1,7 @@
 // The notification choices' part of AppActionEvents: it lives beside the settings it
 // compares, since the action events' own folder does not read the notification models.
 
-#include "app/services/notifications/notification_settings.h"
+#include "app/services/notifications/settings/notification_settings.h"
 #include "app/services/quality/interactions/app_action_events.h"
 
 namespace korvel::app {

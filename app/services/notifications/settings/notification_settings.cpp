@@ -1,4 +1,4 @@
-#include "app/services/notifications/notification_settings.h"
+#include "app/services/notifications/settings/notification_settings.h"
 
 #include <algorithm>
 #include <array>

@@ -1,10 +1,10 @@
-#include "app/services/notifications/notification_settings_store.h"
+#include "app/services/notifications/settings/notification_settings_store.h"
 
 #include <memory>
 #include <string>
 
 #include "app/services/api/my_api.h"
-#include "app/services/notifications/reminder_owned_preferences.h"
+#include "app/services/notifications/scope/reminder_owned_preferences.h"
 #include "app/services/notifications/server_calls/notification_prefs_calls.h"
 #include "app/services/preferences/preferences.h"
 #include "lib/json/reader.h"

@@ -32,8 +32,8 @@
 #include <optional>
 #include <string_view>
 
-#include "app/services/notifications/reminder_account.h"
-#include "app/services/notifications/notification_settings.h"
+#include "app/services/notifications/scope/reminder_account.h"
+#include "app/services/notifications/settings/notification_settings.h"
 #include "app/utils/revision_counter.h"
 #include "lib/time/clock.h"
 #include "platform/toolkit/async/future.h"

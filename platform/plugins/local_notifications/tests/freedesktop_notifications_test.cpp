@@ -4,17 +4,17 @@
 
 #include <QtCore/QTemporaryDir>
 #include <QtDBus/QDBusConnection>
-#include <QtDBus/QDBusMessage>
-#include <QtDBus/QDBusVirtualObject>
 
+#include <algorithm>
 #include <atomic>
-#include <functional>
+#include <chrono>
 #include <memory>
 #include <vector>
 
+#include "platform/plugins/common/testing/private_bus.h"
 #include "platform/plugins/local_notifications/make_local_notifications.h"
 #include "platform/plugins/local_notifications/sim_local_notifications.h"
-#include "platform/plugins/common/testing/private_bus.h"
+#include "platform/plugins/local_notifications/testing/fake_notification_server.h"
 #include "platform/toolkit/async/qt_executor.h"
 #include "testing/support/peer.h"
 
@@ -22,43 +22,10 @@ namespace korvel::plugins {
 namespace {
 
 using testing::application;
+using testing::FakeNotificationServer;
 using testing::PrivateBus;
 using testing::pumpFor;
 using testing::pumpUntil;
-
-// The desktop's side: a notification server that records Notify calls and answers ids.
-class FakeNotificationServer final : public QDBusVirtualObject {
- public:
-  struct Call {
-    QString appName;
-    uint replacesId = 0;
-    QString summary;
-    QString body;
-    QStringList actions;
-  };
-
-  QString introspect(const QString&) const override { return {}; }
-  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-    if (message.member() != "Notify") return false;
-    const QList<QVariant> a = message.arguments();
-    if (refuse) {
-      connection.send(message.createErrorReply("org.freedesktop.Notifications.Error.Refused", "refused"));
-      return true;
-    }
-    Call call{a.value(0).toString(), a.value(1).toUInt(), a.value(3).toString(), a.value(4).toString(),
-              a.value(5).toStringList()};
-    const uint id = call.replacesId != 0 ? call.replacesId : ++_next;
-    calls.push_back(call);
-    connection.send(message.createReply(QVariant::fromValue(id)));
-    return true;
-  }
-
-  std::vector<Call> calls;
-  bool refuse = false;
-
- private:
-  uint _next = 100;
-};
 
 class FreedesktopNotificationsTest : public ::testing::Test {
  protected:
@@ -71,11 +38,9 @@ class FreedesktopNotificationsTest : public ::testing::Test {
   }
   void TearDown() override {
     notifications.reset();
+    server.stop();
     for (auto* c : {host.get(), stranger.get()}) {
-      if (c == nullptr) continue;
-      c->unregisterService(kNotificationsService);
-      c->unregisterObject(kNotificationsPath);
-      QDBusConnection::disconnectFromBus(c->name());
+      if (c != nullptr) QDBusConnection::disconnectFromBus(c->name());
     }
     pumpFor(20);
   }
@@ -86,28 +51,28 @@ class FreedesktopNotificationsTest : public ::testing::Test {
         QDBusConnection::connectToBus(bus.address, QStringLiteral("%1-%2").arg(name).arg(++counter)));
   }
 
-  void startServer() {
-    ASSERT_TRUE(host->registerVirtualObject(kNotificationsPath, &server, QDBusConnection::SingleNode));
-    ASSERT_TRUE(host->registerService(kNotificationsService));
+  void startServer() { ASSERT_TRUE(server.start(*host)); }
+
+  template <class T>
+  T settle(toolkit::async::Future<T> f) {
+    EXPECT_TRUE(pumpUntil([&] { return f.isReady(); }));
+    return f.value();
   }
 
-  void connectNotifications() {
-    notifications = connectFreedesktopNotifications(*executor, {.busAddress = bus.address.toStdString()});
+  void connectNotifications(FreedesktopNotificationSettings settings = {}) {
+    settings.busAddress = bus.address.toStdString();
+    notifications = connectFreedesktopNotifications(*executor, std::move(settings));
     ASSERT_TRUE(notifications);
-    notifications->setTapListener([this](const LocalNotificationTap& tap) { taps.push_back(tap); });
+    ASSERT_TRUE(settle(notifications->initialize({}, [this](const NotificationResponse& r) { responses.push_back(r); })));
   }
 
-  bool show(int id, const char* title, const char* body, const char* payload) {
-    auto shown = notifications->show(id, title, body, payload);
+  bool show(NotificationRequest request) {
+    auto shown = notifications->show(std::move(request));
     EXPECT_TRUE(pumpUntil([&] { return shown.isReady(); }));
     return shown.isReady() && shown.error() == nullptr;
   }
-
-  static void emitAction(QDBusConnection& from, uint desktopId, const char* action = kDefaultNotificationAction) {
-    QDBusMessage signal =
-        QDBusMessage::createSignal(kNotificationsPath, kNotificationsInterface, QStringLiteral("ActionInvoked"));
-    signal << desktopId << QString::fromLatin1(action);
-    from.send(signal);
+  bool show(int id, const char* title, const char* body, const char* payload) {
+    return show({.id = id, .title = title, .body = body, .payload = payload});
   }
 
   std::unique_ptr<toolkit::async::QtExecutor> executor;
@@ -116,7 +81,7 @@ class FreedesktopNotificationsTest : public ::testing::Test {
   std::unique_ptr<QDBusConnection> stranger;
   FakeNotificationServer server;
   std::shared_ptr<LocalNotifications> notifications;
-  std::vector<LocalNotificationTap> taps;
+  std::vector<NotificationResponse> responses;
 };
 
 TEST_F(FreedesktopNotificationsTest, WithoutTheServiceOrABusTheFactoryFallsBackToTheStandIn) {
@@ -125,6 +90,7 @@ TEST_F(FreedesktopNotificationsTest, WithoutTheServiceOrABusTheFactoryFallsBackT
   ASSERT_TRUE(made);
   EXPECT_NE(dynamic_cast<SimLocalNotifications*>(made.get()), nullptr);
   EXPECT_FALSE(made->supported());
+  EXPECT_FALSE(settle(made->initialize({}, nullptr))) << "no permission without a service";
   QTemporaryDir nowhere;
   const std::string missing = "unix:path=" + nowhere.filePath("no-bus").toStdString();
   EXPECT_FALSE(connectFreedesktopNotifications(*executor, {.busAddress = missing}));
@@ -134,6 +100,18 @@ TEST_F(FreedesktopNotificationsTest, WithoutTheServiceOrABusTheFactoryFallsBackT
   ASSERT_TRUE(made);
   EXPECT_EQ(dynamic_cast<SimLocalNotifications*>(made.get()), nullptr);
   EXPECT_TRUE(made->supported());
+}
+
+TEST_F(FreedesktopNotificationsTest, InitializationTakesOnlyWhenTheServiceAnswersItsCapabilities) {
+  startServer();
+  server.refuseCapabilities = true;
+  std::shared_ptr<LocalNotifications> n =
+      connectFreedesktopNotifications(*executor, {.busAddress = bus.address.toStdString()});
+  ASSERT_TRUE(n);
+  EXPECT_FALSE(settle(n->initialize({}, nullptr)));
+  server.refuseCapabilities = false;
+  EXPECT_TRUE(settle(n->initialize({}, nullptr)));
+  EXPECT_EQ(server.capabilityCalls, 2);
 }
 
 TEST_F(FreedesktopNotificationsTest, NotifiesUnderTheAppsNameAndReplacesTheOneWithTheSameId) {
@@ -147,33 +125,87 @@ TEST_F(FreedesktopNotificationsTest, NotifiesUnderTheAppsNameAndReplacesTheOneWi
   EXPECT_EQ(server.calls[0].summary.toStdString(), "KorvelVPN");
   EXPECT_EQ(server.calls[0].body.toStdString(), "Connected");
   EXPECT_EQ(server.calls[0].replacesId, 0u);
-  EXPECT_TRUE(server.calls[0].actions.contains("default"));
+  EXPECT_EQ(server.calls[0].actions, (QStringList{"default", "Open"})) << "no button: the default action alone";
   EXPECT_EQ(server.calls[1].replacesId, 0u) << "another id is another notification";
   EXPECT_EQ(server.calls[2].replacesId, 101u) << "the desktop's id of the first one";
 }
 
-TEST_F(FreedesktopNotificationsTest, AClickComesBackAsATapWithPayloadAndId) {
+TEST_F(FreedesktopNotificationsTest, AClickOrTheButtonComesBackAsAResponseOnlyFromTheService) {
   startServer();
   connectNotifications();
   ASSERT_TRUE(show(92010, "KorvelVPN", "Connected", "vpn_status"));
-  ASSERT_TRUE(show(42000, "Inbox", "A new message", "inbox"));
-  emitAction(*host, 102);
-  ASSERT_TRUE(pumpUntil([&] { return !taps.empty(); }));
-  EXPECT_EQ(taps, (std::vector<LocalNotificationTap>{{"inbox", 42000}}));
+  ASSERT_TRUE(show({.id = 41001,
+                    .title = "Renew",
+                    .body = "Your service ends soon",
+                    .payload = "reminder-owner:7|service_renewal:9",
+                    .button = NotificationButton{"Pay", "reminder-owner:7|service_renewal:9"}}));
+  EXPECT_EQ(server.calls[1].actions, (QStringList{"default", "Open", "korvel-button", "Pay"}));
 
-  // Another action, an unknown id, and the same signal from someone who is not the
-  // service: none is a tap.
-  emitAction(*host, 101, "dismiss");
-  emitAction(*host, 999);
+  server.invoke(102, "korvel-button");
+  ASSERT_TRUE(pumpUntil([&] { return !responses.empty(); }));
+  EXPECT_EQ(responses[0], (NotificationResponse{41001, "reminder-owner:7|service_renewal:9",
+                                                "reminder-owner:7|service_renewal:9",
+                                                NotificationResponseType::selectedAction}));
+
+  // A button the first one has not, an unknown action or id, and the same signal from
+  // someone who is not the service: none is a response.
+  server.invoke(101, "korvel-button");
+  server.invoke(101, "dismiss");
+  server.invoke(999);
   stranger = connect("stranger");
   ASSERT_TRUE(stranger->isConnected());
-  emitAction(*stranger, 101);
+  QDBusMessage forged =
+      QDBusMessage::createSignal(kNotificationsPath, kNotificationsInterface, QStringLiteral("ActionInvoked"));
+  forged << 101u << QStringLiteral("default");
+  stranger->send(forged);
   pumpFor(200);
-  EXPECT_EQ(taps.size(), 1u);
+  EXPECT_EQ(responses.size(), 1u);
 
-  emitAction(*host, 101);
-  ASSERT_TRUE(pumpUntil([&] { return taps.size() == 2; }));
-  EXPECT_EQ(taps[1], (LocalNotificationTap{"vpn_status", 92010}));
+  server.invoke(101);
+  ASSERT_TRUE(pumpUntil([&] { return responses.size() == 2; }));
+  EXPECT_EQ(responses[1], (NotificationResponse{92010, std::nullopt, "vpn_status",
+                                                NotificationResponseType::selectedNotification}));
+}
+
+TEST_F(FreedesktopNotificationsTest, DeliveredIsShownAndNotClosedAndCancelClosesIt) {
+  startServer();
+  connectNotifications();
+  ASSERT_TRUE(show(41001, "a", "b", "p1"));
+  ASSERT_TRUE(show(41002, "a", "b", "p2"));
+  ASSERT_TRUE(show(41003, "a", "b", "p3"));
+  EXPECT_EQ(settle(notifications->deliveredIds()), (std::vector<int>{41001, 41002, 41003}));
+
+  server.close(102);  // the user dismissed it
+  ASSERT_TRUE(pumpUntil([&] { return settle(notifications->deliveredIds()).size() == 2; }));
+  settle(notifications->cancel(41003));
+  EXPECT_EQ(server.closeCalls, (std::vector<uint>{103}));
+  EXPECT_EQ(settle(notifications->deliveredIds()), (std::vector<int>{41001}));
+  settle(notifications->cancel(41002));
+  EXPECT_EQ(server.closeCalls.size(), 1u) << "nothing on screen to close";
+
+  // A click on a closed one is not reported.
+  server.invoke(103);
+  pumpFor(100);
+  EXPECT_TRUE(responses.empty());
+}
+
+TEST_F(FreedesktopNotificationsTest, AScheduledNotificationWaitsForItsTimeAndCancellingDropsIt) {
+  startServer();
+  connectNotifications();
+  const time::WallTime now = executor->clock().wallNow();
+  settle(notifications->scheduleAt({.id = 41005, .title = "later", .body = "b", .payload = "p"},
+                                   now + std::chrono::hours(1)));
+  settle(notifications->scheduleAt({.id = 41006, .title = "due", .body = "b", .payload = "p"},
+                                   now - std::chrono::seconds(1)));
+  // Delivered once the desktop answered the Notify.
+  ASSERT_TRUE(pumpUntil([&] { return settle(notifications->deliveredIds()) == std::vector<int>{41006}; }));
+  ASSERT_EQ(server.calls.size(), 1u);
+  EXPECT_EQ(server.calls[0].summary.toStdString(), "due") << "a time that passed shows at once";
+  EXPECT_EQ(settle(notifications->pendingIds()), (std::vector<int>{41005}));
+  settle(notifications->cancel(41005));
+  EXPECT_TRUE(settle(notifications->pendingIds()).empty());
+  pumpFor(100);
+  EXPECT_EQ(server.calls.size(), 1u);
 }
 
 TEST_F(FreedesktopNotificationsTest, ARefusedNotificationFailsTheShow) {
@@ -184,6 +216,16 @@ TEST_F(FreedesktopNotificationsTest, ARefusedNotificationFailsTheShow) {
   server.refuse = false;
   EXPECT_TRUE(show(92010, "KorvelVPN", "Connected", "home"));
   EXPECT_EQ(server.calls.back().replacesId, 0u) << "nothing was on screen";
+}
+
+TEST_F(FreedesktopNotificationsTest, TheLaunchResponseIsTheOneTheSettingsCarry) {
+  startServer();
+  connectNotifications();
+  EXPECT_EQ(settle(notifications->launchDetails()), std::nullopt);
+  const NotificationResponse launch{41001, std::nullopt, "reminder-owner:7|home",
+                                    NotificationResponseType::selectedNotification};
+  connectNotifications({.launch = launch});
+  EXPECT_EQ(settle(notifications->launchDetails()), launch);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/services/notifications/notice_origin.h"
+#include "app/services/notifications/scope/notice_origin.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/services/notifications/reminder_account.h"
+#include "app/services/notifications/scope/reminder_account.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/services/api/my_api.h"
-#include "app/services/notifications/reminder_owned_preferences.h"
+#include "app/services/notifications/scope/reminder_owned_preferences.h"
 #include "app/utils/testing/access_token_of.h"
 #include "app/utils/testing/app_loop_test.h"
 #include "platform/toolkit/async/future.h"

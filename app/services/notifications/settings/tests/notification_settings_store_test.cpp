@@ -1,4 +1,4 @@
-#include "app/services/notifications/notification_settings_store.h"
+#include "app/services/notifications/settings/notification_settings_store.h"
 
 #include <gtest/gtest.h>
 
