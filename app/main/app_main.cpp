@@ -183,6 +183,7 @@ Task<> AppMain::runStartup(Self self) {
   if (!self->_tvMode) co_await notifications;
   detach("push open", callHook(s.startPushOpen));
   run(s.createBlockedPushFallback);
+  run(s.startReminderScheduler);
   detach("push registration", callHook(s.registerPush));
   detach("ads attribution", callHook(s.reportAppleAdsAttribution));
   detach("install attribution", callHook(s.startInstallAttribution));

@@ -91,6 +91,8 @@ struct StartupSteps {
   TapReady waitForRootNavigator;
   Step startPushOpen;
   Call createBlockedPushFallback;
+  // Creates the reminder scheduler (its listeners) and asks for its first run.
+  Call startReminderScheduler;
   Step registerPush;
   Step reportAppleAdsAttribution;
   Step startInstallAttribution;

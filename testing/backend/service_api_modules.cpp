@@ -70,7 +70,7 @@ std::vector<std::unique_ptr<ServiceApiModule>> makeServiceApiModules(const Backe
   modules.push_back(std::make_unique<ServerSettingsRoutes>());
   modules.push_back(std::make_unique<RelayRuleRoutes>());
   modules.push_back(std::make_unique<SplitRoutes>());
-  modules.push_back(std::make_unique<OrderRoutes>());
+  modules.push_back(std::make_unique<OrderRoutes>(settings));
   modules.push_back(std::make_unique<ApprovalRoutes>(settings));
   modules.push_back(std::make_unique<DeviceLinkRoutes>(settings));
   modules.push_back(std::make_unique<SessionRoutes>(settings));

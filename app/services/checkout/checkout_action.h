@@ -29,6 +29,10 @@ struct CheckoutNotification {
   std::string kind;
   std::string title;
   bool local = false;
+  // The notice's service, invoice and server template key, when it names them.
+  std::optional<std::string> serviceId;
+  std::optional<std::string> invoiceId;
+  std::optional<std::string> key;
 };
 
 using CheckoutNotificationPresenter =

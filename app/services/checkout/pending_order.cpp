@@ -7,6 +7,7 @@
 
 #include "lib/json/members.h"
 #include "lib/text/trim.h"
+#include "lib/time/local_time.h"
 
 namespace korvel::app {
 
@@ -29,6 +30,13 @@ int integerOf(const json::Json& object, const char* key) {
   int parsed = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
   return error == std::errc() && end == text.data() + text.size() ? parsed : 0;
+}
+
+// A text, an integer or a decimal number as its text.
+std::string amountOf(const json::Json& object, const char* key) {
+  const json::Json* value = json::presentMember(object, key);
+  if (value != nullptr && value->is_number_float()) return value->dump();
+  return textOf(object, key);
 }
 
 bool flagOf(const json::Json& object, const char* key) { return json::booleanMember(object, key).value_or(false); }
@@ -73,7 +81,25 @@ std::optional<PendingOrder> PendingOrder::fromJson(const json::Json& value) {
     }
     order.split = std::move(routed);
   }
+  order.serviceId = textOf(value, "service_id");
+  order.amount = amountOf(value, "amount");
+  order.currency = textOf(value, "currency");
+  order.location = textOf(value, "location");
+  if (const json::Json* billed = json::presentMember(value, "date_billed"); billed != nullptr && billed->is_string()) {
+    order.billedAt = parseClockDate(billed->get_ref<const std::string&>());
+  }
   return order;
+}
+
+std::optional<time::WallTime> PendingOrder::parseClockDate(std::optional<std::string_view> text) {
+  if (!text) return std::nullopt;
+  std::string trimmed(text::trim(*text));
+  if (trimmed.size() < 10) return std::nullopt;
+  if (const std::size_t blank = trimmed.find(' '); blank != std::string::npos) trimmed[blank] = 'T';
+  std::optional<time::MicroTime> parsed = time::parseIso8601Local(trimmed);
+  if (!parsed) parsed = time::parseIso8601Local(std::string_view(trimmed).substr(0, 10));
+  if (!parsed) return std::nullopt;
+  return time::toWallTime(*parsed);
 }
 
 }  // namespace korvel::app

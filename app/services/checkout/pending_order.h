@@ -12,9 +12,11 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lib/json/json.h"
+#include "lib/time/clock.h"
 
 namespace korvel::app {
 
@@ -54,13 +56,27 @@ struct PendingOrder {
   int quantity = 0;
   std::vector<PendingOrderLocation> locations;
   std::optional<PendingOrderSplit> split;
+  // The service the order creates or pays for ("service_id"); empty when not named.
+  std::string serviceId;
+  // The amount and currency to pay as the backend writes them, and the order's location.
+  std::string amount;
+  std::string currency;
+  std::string location;
+  // "date_billed" read by parseClockDate.
+  std::optional<time::WallTime> billedAt;
 
   // "invoice_id", "package_id", "group_id" (texts or numbers), "term_months", "quantity"
   // (integers, also as text), "subscription" (true only for true), "locations" (objects with
   // "group_id" and "city_id") and "split" (an object: "home_direct", "home_country_name",
   // "entry_package_id", "entry_service_id", "rules" of {"country", "country_name",
   // "exit_package_id", "exit_service_id"}). None unless the value is an object.
+  // Also "service_id", "amount" (a text or a number), "currency", "location" and
+  // "date_billed".
   static std::optional<PendingOrder> fromJson(const json::Json& value);
+  // A local date-time from a trimmed text of at least 10 characters whose first blank
+  // separates date and time ("2026-03-05 10:20:00"), else from its first 10 characters as a
+  // date ("2026-03-05 junk"); none when absent, shorter or unreadable.
+  static std::optional<time::WallTime> parseClockDate(std::optional<std::string_view> text);
 
   friend bool operator==(const PendingOrder&, const PendingOrder&) = default;
 };

@@ -15,6 +15,7 @@
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/call_results/account_request.h"
 #include "app/services/call_results/account_request_guards.h"
+#include "app/services/notifications/checkout/shared_price_hint.h"
 #include "platform/toolkit/async/executor.h"
 #include "platform/toolkit/http/http_exception.h"
 
@@ -124,6 +125,7 @@ async::Task<Result> getFullPackageList(GetFullPackageListArgs args) {
         m.storedAt = now();
         m.owner = scope.owner();
         m.revision = scope.expectedAccountRevision();
+        SharedPriceHint::remember(*result.data());
       }
       co_return result;
     }

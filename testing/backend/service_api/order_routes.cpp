@@ -1,7 +1,10 @@
 #include "testing/backend/service_api/order_routes.h"
 
+#include <filesystem>
 #include <string>
 #include <utility>
+
+#include "testing/backend/core/json_input.h"
 
 namespace korvel::testing::backend {
 
@@ -19,9 +22,22 @@ bool sharedTier(const json::Json& source) {
 
 }  // namespace
 
+OrderRoutes::OrderRoutes(const BackendSettings& settings) {
+  const std::filesystem::path path = std::filesystem::path(settings.fixturesDir) / "orders_pending.json";
+  if (!std::filesystem::exists(path)) return;
+  json::Json body = readJsonFile(path);
+  if (body.is_object() && body.contains("data") && body["data"].is_array()) _pending = body["data"];
+}
+
 std::optional<BackendAnswer> OrderRoutes::answer(const ReceivedRequest& request, ServiceApiState& state) {
   if (request.route == "/subscriptions/slots" && request.method == "GET") return seats(request);
   if (request.route == "/orders/create" && request.method == "POST") return create(request, state);
+  if (request.route == "/orders/pending" && request.method == "GET") {
+    if (auto refused = refuseWithoutBearer(request)) return refused;
+    std::lock_guard lock(_mutex);
+    ++_pendingReads;
+    return success(_pending);
+  }
   return std::nullopt;
 }
 
@@ -84,6 +100,16 @@ json::Json OrderRoutes::orders() {
 int OrderRoutes::slotReads() {
   std::lock_guard lock(_mutex);
   return _slotReads;
+}
+
+void OrderRoutes::setPendingOrders(json::Json orders) {
+  std::lock_guard lock(_mutex);
+  _pending = std::move(orders);
+}
+
+int OrderRoutes::pendingReads() {
+  std::lock_guard lock(_mutex);
+  return _pendingReads;
 }
 
 }  // namespace korvel::testing::backend

@@ -11,6 +11,8 @@
 //        "city_id", "vpn_tier", "protocol_id", "replaces_invoice_id": takes one free seat of
 //        the tier's first source with one and answers {"invoice_id", "service_id"}; 409
 //        "no_subscription_slots_available" when the tier has none free
+//   GET  /orders/pending  the account's unpaid orders ("data": [{"invoice_id", "service_id",
+//        "amount", "currency", "location", "date_billed"}]): orders_pending.json at start
 //
 // Refusals: 400 "invalid_order" for a body without "pricing_id" or "use_subscription_slot";
 // a queued refusal (test control) answers the next orders before anything else. Every route
@@ -27,6 +29,8 @@ namespace korvel::testing::backend {
 
 class OrderRoutes final : public ServiceApiModule {
  public:
+  explicit OrderRoutes(const BackendSettings& settings);
+
   std::optional<BackendAnswer> answer(const ReceivedRequest& request, ServiceApiState& state) override;
 
   // Test controls. The slot sources the account has (each {"managed_by", "recurring_id",
@@ -38,6 +42,10 @@ class OrderRoutes final : public ServiceApiModule {
   json::Json orders();
   // The number of slot reads received.
   int slotReads();
+  // Replaces the pending orders (the "data" list).
+  void setPendingOrders(json::Json orders);
+  // The number of pending-order reads received.
+  int pendingReads();
 
  private:
   std::optional<BackendAnswer> seats(const ReceivedRequest& request);
@@ -48,6 +56,8 @@ class OrderRoutes final : public ServiceApiModule {
   json::Json _orders = json::Json::array();
   std::deque<BackendAnswer> _queued;
   int _slotReads = 0;
+  json::Json _pending = json::Json::array();
+  int _pendingReads = 0;
 };
 
 }  // namespace korvel::testing::backend

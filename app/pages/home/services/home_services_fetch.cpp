@@ -18,7 +18,7 @@
 #include "app/services/connection/watches/new_service_watch.h"
 #include "app/services/connection/vpn_desired_state.h"
 #include "app/services/local_stores/server_config_timer.h"
-#include "app/services/notifications/reminder_scheduler.h"
+#include "app/services/notifications/scheduler/reminder_scheduler.h"
 #include "app/services/protocols/vpn_protocol_factory.h"
 #include "app/services/split_exits/split_exit_dismissals.h"
 #include "app/services/split_exits/split_missing_exits_watch.h"
@@ -45,6 +45,7 @@ toolkit::async::Task<void> HomePageState::_fetchActiveServers(ErrorOwnershipChec
   const HomeErrorOrigin origin = HomeErrorOrigin::capture();
   const HomeErrorSnapshot errorAtStart = HomeErrorSnapshot::of(_homeError, _homeErrorOrigin, _homeErrorSeq);
   const HomeIdentity account = HomeIdentity::capture(std::nullopt, _protocol);
+  const ReminderAccountScope reminderScope = ReminderAccount::capture();
   const int generation = _servicesList._fetchGeneration;
   auto live = std::make_shared<bool>(true);
 
@@ -164,7 +165,7 @@ toolkit::async::Task<void> HomePageState::_fetchActiveServers(ErrorOwnershipChec
           toolkit::async::Future<void> pruning =
               ServerConfigTimer::instance().retainOnlyProvisioning(std::move(unconfigured));
           co_await pruning;
-          if (differs) ReminderScheduler::refresh().ignore();
+          if (differs) ReminderScheduler::refresh(reminderScope, _servicesList._services).ignore();
           if (mounted()) {
             const int offeredAt = _servicesList._fetchGeneration;
             CurrencyTest stillThisList = [this, weak, offeredAt] {

@@ -5,6 +5,8 @@
 #include "app/pages/home/state/home_page_state.h"
 #include "app/pages/settings_page/settings_page.h"
 #include "app/services/api/my_api.h"
+#include "app/services/notifications/inbox/announcements.h"
+#include "app/services/notifications/scheduler/reminder_scheduler.h"
 #include "app/utils/navigation/my_navigator.h"
 
 namespace korvel::app {
@@ -20,6 +22,9 @@ void HomePageState::_onSettingsLogout() {
     ++_servicesList._listRevision;
   });
   if (_connectState == ConnectState::connect) _disconnect({.source = DisconnectSource::app}).ignore();
+  // The signed-out account's reminders go; its stored facts stay for its next sign-in.
+  ReminderScheduler::clearAccountState().ignore();
+  Announcements::clear().ignore();
 }
 
 Task<void> HomePageState::_openSettings() {

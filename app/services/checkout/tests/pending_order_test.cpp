@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/json/reader.h"
+#include "lib/time/local_time.h"
 
 namespace korvel::app {
 namespace {
@@ -35,6 +36,34 @@ TEST(PendingOrderTest, ReadsTheOrderItsLocationsAndItsSplit) {
   ASSERT_TRUE(bare);
   EXPECT_FALSE(bare->subscription) << "true only for true";
   EXPECT_FALSE(bare->split);
+}
+
+}  // namespace
+}  // namespace korvel::app
+
+namespace korvel::app {
+namespace {
+
+TEST(PendingOrderPaymentTest, AmountLocationAndBillingDate) {
+  const std::optional<PendingOrder> order = PendingOrder::fromJson(json::Json::parse(
+      R"({"service_id":77,"amount":5.5,"currency":"EUR","location":"Paris","date_billed":"2026-03-03 08:30:00"})"));
+  ASSERT_TRUE(order);
+  EXPECT_EQ(order->serviceId, "77");
+  EXPECT_EQ(order->amount, "5.5");
+  EXPECT_EQ(order->currency, "EUR");
+  EXPECT_EQ(order->location, "Paris");
+  EXPECT_EQ(order->billedAt, PendingOrder::parseClockDate("2026-03-03T08:30:00"));
+  EXPECT_FALSE(PendingOrder::fromJson(json::Json::parse(R"({"amount":"5"})"))->billedAt);
+}
+
+TEST(PendingOrderPaymentTest, ClockDates) {
+  const auto local = [](const char* text) { return time::toWallTime(*time::parseIso8601Local(text)); };
+  EXPECT_EQ(PendingOrder::parseClockDate(" 2026-03-03 08:30:00 "), local("2026-03-03T08:30:00"));
+  EXPECT_EQ(PendingOrder::parseClockDate("2026-03-03 junk"), local("2026-03-03"));
+  EXPECT_EQ(PendingOrder::parseClockDate("2026-03-03"), local("2026-03-03"));
+  EXPECT_FALSE(PendingOrder::parseClockDate("2026-03-3"));
+  EXPECT_FALSE(PendingOrder::parseClockDate("not a date at all"));
+  EXPECT_FALSE(PendingOrder::parseClockDate(std::nullopt));
 }
 
 }  // namespace
