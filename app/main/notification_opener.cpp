@@ -2,16 +2,14 @@
 
 #include "app/features/nopay/state/nopay_end_notices.h"
 #include "app/services/account/login_approval_push.h"
-#include "app/services/notifications/change_ip_target.h"
-#include "app/services/notifications/push_open.h"
-#include "app/services/notifications/reminder_plan.h"
-#include "app/services/notifications/renewal_target.h"
+#include "app/services/notifications/targets/change_ip_target.h"
+#include "app/services/notifications/reminders/reminder_plan.h"
+#include "app/services/notifications/targets/push_target.h"
+#include "app/services/notifications/targets/renewal_target.h"
 
 namespace korvel::app {
 
 namespace {
-
-constexpr std::string_view kPushTarget = "push_target_v1:";
 
 template <class F, class... Args>
 void maybe(const F& fn, Args&&... args) {
@@ -20,11 +18,11 @@ void maybe(const F& fn, Args&&... args) {
 
 void openReminder(const NotificationOpenHooks& hooks, const std::string& payload, std::optional<int> id) {
   if (!hooks.hasRootNavigator || !hooks.hasRootNavigator()) return;
-  std::optional<Reminder> reminder;
+  std::optional<LoggedReminder> reminder;
   if (id && hooks.findReminder) reminder = hooks.findReminder(*id);
   if (reminder) maybe(hooks.markRead, *reminder);
   if (!hooks.rootNavigatorLive || !hooks.rootNavigatorLive()) return;
-  switch (reminder_plan::reminderTapAction(reminder.has_value(), payload)) {
+  switch (reminderTapAction(reminder.has_value(), payload)) {
     case ReminderTapAction::showTextWithCheckout:
       maybe(hooks.showTextWithCheckout, *reminder, payload);
       break;
@@ -48,11 +46,8 @@ void openFromNotification(const NotificationOpenHooks& hooks, const std::string&
     maybe(hooks.nopayEndTapped, *kind);
     return;
   }
-  if (payload.rfind(kPushTarget, 0) == 0) {
+  if (payload.starts_with(kPushTargetPrefix)) {
     maybe(hooks.openLocalTarget, payload);
-    if (std::optional<std::string> serviceId = PushOpen::changeIpServiceIdOf(payload)) {
-      maybe(hooks.enqueueChangeIp, *serviceId);
-    }
     return;
   }
   const json::Json opened = {{"payload", payload}};

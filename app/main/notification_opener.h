@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "app/services/notifications/reminder_log.h"
+#include "app/services/notifications/reminders/reminder_log.h"
 #include "lib/json/json.h"
 
 namespace korvel::app {
@@ -32,10 +32,10 @@ struct NotificationOpenHooks {
   std::function<void(const std::string& serviceId, bool wantsAutorenew)> enqueueRenewal;
   std::function<bool()> hasRootNavigator;
   std::function<bool()> rootNavigatorLive;
-  std::function<std::optional<Reminder>(int id)> findReminder;
-  std::function<void(const Reminder& reminder)> markRead;
-  std::function<void(const Reminder& reminder, const std::string& payload)> showTextWithCheckout;
-  std::function<void(const Reminder& reminder)> showText;
+  std::function<std::optional<LoggedReminder>(int id)> findReminder;
+  std::function<void(const LoggedReminder& reminder)> markRead;
+  std::function<void(const LoggedReminder& reminder, const std::string& payload)> showTextWithCheckout;
+  std::function<void(const LoggedReminder& reminder)> showText;
 };
 
 void openFromNotification(const NotificationOpenHooks& hooks, const std::string& payload, std::optional<int> id);

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/features/nopay/state/nopay_end_notices.h"
-#include "app/services/notifications/change_ip_target.h"
-#include "app/services/notifications/renewal_target.h"
+#include "app/services/notifications/targets/change_ip_target.h"
+#include "app/services/notifications/targets/renewal_target.h"
 
 namespace korvel::app {
 namespace {
@@ -17,7 +17,7 @@ struct Recorder {
   bool tray = false;
   bool navigator = true;
   bool live = true;
-  std::optional<Reminder> logged;
+  std::optional<LoggedReminder> logged;
   std::vector<std::string> calls;
 
   NotificationOpenHooks hooks() {
@@ -37,9 +37,9 @@ struct Recorder {
     h.hasRootNavigator = [this] { return navigator; };
     h.rootNavigatorLive = [this] { return live; };
     h.findReminder = [this](int id) { return logged && logged->id == id ? logged : std::nullopt; };
-    h.markRead = [this](const Reminder& r) { calls.push_back("read " + std::to_string(r.id)); };
-    h.showTextWithCheckout = [this](const Reminder& r, const std::string&) { calls.push_back("checkout " + r.body); };
-    h.showText = [this](const Reminder& r) { calls.push_back("text " + r.body); };
+    h.markRead = [this](const LoggedReminder& r) { calls.push_back("read " + std::to_string(r.id)); };
+    h.showTextWithCheckout = [this](const LoggedReminder& r, const std::string&) { calls.push_back("checkout " + r.body); };
+    h.showText = [this](const LoggedReminder& r) { calls.push_back("text " + r.body); };
     return h;
   }
 };
@@ -60,7 +60,7 @@ TEST_P(NotificationOpenerTest, FollowsTheFirstRuleThatApplies) {
   const OpenCase& c = GetParam();
   Recorder r;
   r.tray = c.tray;
-  if (c.reminderLogged) r.logged = Reminder{.id = 5, .body = "time to renew", .payload = c.payload};
+  if (c.reminderLogged) r.logged = LoggedReminder{.id = 5, .body = "time to renew", .payload = c.payload};
   openFromNotification(r.hooks(), c.payload, c.id);
   EXPECT_EQ(r.calls, c.expected);
 }
@@ -74,9 +74,10 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"NopayEndWindowFirst", "nopay_end:warn", std::nullopt, true, false,
                  {"show window", "nopay end warn"}},
         OpenCase{"PushTarget", "push_target_v1:abc", std::nullopt, false, false, {"push target push_target_v1:abc"}},
-        // {"data":{"payload":"change_ip:9"},"title":"T","body":"B"}
+        // {"data":{"payload":"change_ip:9"},"title":"T","body":"B"}: the push opening queues
+        // the change of IP itself, once.
         OpenCase{"PushTargetChangeIp", "push_target_v1:eyJkYXRhIjp7InBheWxvYWQiOiJjaGFuZ2VfaXA6OSJ9LCJ0aXRsZSI6IlQiLCJib2R5IjoiQiJ9", std::nullopt, false, false,
-                 {"push target push_target_v1:eyJkYXRhIjp7InBheWxvYWQiOiJjaGFuZ2VfaXA6OSJ9LCJ0aXRsZSI6IlQiLCJib2R5IjoiQiJ9", "change ip 9"}},
+                 {"push target push_target_v1:eyJkYXRhIjp7InBheWxvYWQiOiJjaGFuZ2VfaXA6OSJ9LCJ0aXRsZSI6IlQiLCJib2R5IjoiQiJ9"}},
         OpenCase{"ChangeIp", "change_ip:42", std::nullopt, false, false,
                  {kOpened + R"(change_ip:42"} local)", "change ip 42"}},
         OpenCase{"RenewAuto", "service_renewal:7:autorenew", std::nullopt, false, false,
@@ -93,13 +94,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(NotificationOpenerRulesTest, AReminderIsMarkedReadButNotShownOnceTheNavigatorIsGone) {
   Recorder r;
-  r.logged = Reminder{.id = 3, .body = "b"};
+  r.logged = LoggedReminder{.id = 3, .body = "b"};
   r.live = false;
   openFromNotification(r.hooks(), "home", 3);
   EXPECT_EQ(r.calls, (std::vector<std::string>{kOpened + R"(home"} local)", "read 3"}));
 
   Recorder without;
-  without.logged = Reminder{.id = 3, .body = "b"};
+  without.logged = LoggedReminder{.id = 3, .body = "b"};
   without.navigator = false;
   openFromNotification(without.hooks(), "home", 3);
   EXPECT_EQ(without.calls, (std::vector<std::string>{kOpened + R"(home"} local)"}));

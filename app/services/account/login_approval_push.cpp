@@ -2,7 +2,7 @@
 
 #include "app/services/account/device_links.h"
 #include "app/services/account/login_approval_pending.h"
-#include "app/services/notifications/push_open.h"
+#include "app/services/notifications/targets/push_target.h"
 #include "lib/json/members.h"
 #include "lib/text/trim.h"
 
@@ -23,7 +23,7 @@ std::optional<std::string> codeAfterPrefix(std::string_view text) {
 
 std::optional<std::string> loginApprovalCodeOf(std::string_view payload) {
   if (std::optional<std::string> code = codeAfterPrefix(payload)) return code;
-  const std::optional<PushTarget> target = PushOpen::parseTarget(payload);
+  const std::optional<PushTarget> target = parsePushTarget(payload);
   if (!target) return std::nullopt;
   const std::optional<std::string> inner = json::textMember(target->data, "payload");
   if (!inner) return std::nullopt;

@@ -7,7 +7,7 @@
 
 #include "app/services/active_services/get_active_services.h"
 #include "app/services/api/my_api.h"
-#include "app/services/notifications/change_ip_target.h"
+#include "app/services/notifications/targets/change_ip_target.h"
 #include "app/services/preferences/preferences.h"
 #include "lib/log/log.h"
 #include "platform/toolkit/async/task.h"

@@ -1,8 +1,9 @@
 #pragma once
 
-// What the opening of a push notification that names a VPN reaches of the mounted home page:
-// the page selects the named service (any of the account's, or only an owned one) and answers
-// whether it did. With no home page mounted the hooks are empty: the VPN is not opened.
+// The home page's two handler slots that the VPN open action (vpn_open_action.h) selects a
+// service through: the page selects the named service (any of the account's, or only an owned
+// one) and answers whether it did. With no home page mounted the slots are empty and the
+// action's timer keeps waiting.
 //
 //   bool opened = pushSelectVpnHook && co_await pushSelectVpnHook(id, scope, isCurrent);
 

@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "app/services/notifications/change_ip_target.h"
-#include "app/services/notifications/service_id_text.h"
+#include "app/services/notifications/targets/change_ip_target.h"
+#include "app/services/notifications/targets/service_id_text.h"
 #include "app/services/site/site_endpoint.h"
 #include "lib/text/percent_encoding.h"
 #include "lib/text/split.h"
@@ -12,6 +12,7 @@
 namespace korvel::app {
 
 std::optional<std::string> change_ip_target::changeIpLinkTarget(std::string_view link) {
+  if (link.size() > kMaxChangeIpLinkLength) return std::nullopt;
   const std::optional<text::Url> url = text::Url::parse(text::trim(link));
   if (!url || (url->schemeLower() != "https" && url->schemeLower() != "http")) return std::nullopt;
   if (!url->hasAuthority() || url->userInfo() || !SiteEndpoint::isOwnedWebsiteHost(url->hostLower())) {

@@ -1,22 +1,19 @@
-#include "app/services/notifications/change_ip_target.h"
-#include "app/services/notifications/renewal_target.h"
-#include "app/services/notifications/service_id_text.h"
+// The prefix targets: "service_renewal:", "renew:", "change_ip:" and "vpn:", each followed
+// by exactly one service id and nothing else.
+
+#include "app/services/notifications/targets/change_ip_target.h"
+#include "app/services/notifications/targets/push_data.h"
+#include "app/services/notifications/targets/renewal_target.h"
+#include "app/services/notifications/targets/service_id_text.h"
+#include "app/services/notifications/targets/vpn_target.h"
 
 namespace korvel::app {
 
 namespace {
 
-constexpr std::string_view kChangeIp = "change_ip:";
-constexpr std::string_view kServiceRenewal = "service_renewal:";
-constexpr std::string_view kRenew = "renew:";
-constexpr std::string_view kAutorenew = ":autorenew";
-
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-bool endsWith(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
-std::optional<std::string> idIfValid(std::string_view id) {
+std::optional<std::string> idAfter(std::string_view payload, std::string_view prefix) {
+  if (!payload.starts_with(prefix)) return std::nullopt;
+  const std::string_view id = payload.substr(prefix.size());
   if (!isPayloadServiceId(id)) return std::nullopt;
   return std::string(id);
 }
@@ -24,26 +21,37 @@ std::optional<std::string> idIfValid(std::string_view id) {
 }  // namespace
 
 std::optional<std::string> change_ip_target::changeIpServiceId(std::string_view payload) {
-  if (!startsWith(payload, kChangeIp)) return std::nullopt;
-  return idIfValid(payload.substr(kChangeIp.size()));
+  return idAfter(payload, kChangeIpPrefix);
+}
+
+std::string change_ip_target::changeIpPayload(std::string_view serviceId) {
+  return std::string(kChangeIpPrefix) + std::string(serviceId);
+}
+
+std::optional<std::string> change_ip_target::changeIpTargetFromData(const json::Json& data) {
+  if (std::optional<std::string> id = changeIpServiceId(pushDataTextOrEmpty(data, "payload"))) return id;
+  if (pushDataText(data, "action") != "change_ip") return std::nullopt;
+  return changeIpServiceId(changeIpPayload(pushDataTextOrEmpty(data, "service_id")));
 }
 
 std::optional<std::string> renewal_target::renewalServiceId(std::string_view payload) {
-  if (startsWith(payload, kServiceRenewal)) {
-    std::string_view id = payload.substr(kServiceRenewal.size());
-    if (endsWith(id, kAutorenew)) id.remove_suffix(kAutorenew.size());
-    return idIfValid(id);
+  if (payload.starts_with(kServiceRenewalPrefix)) {
+    std::string_view id = payload.substr(kServiceRenewalPrefix.size());
+    if (id.ends_with(kAutorenewSuffix)) id.remove_suffix(kAutorenewSuffix.size());
+    if (!isPayloadServiceId(id)) return std::nullopt;
+    return std::string(id);
   }
-  if (startsWith(payload, kRenew)) return idIfValid(payload.substr(kRenew.size()));
-  return std::nullopt;
+  return idAfter(payload, kRenewPrefix);
 }
 
-bool renewal_target::renewalWantsAutorenew(const json::Json& payload) {
-  if (!payload.is_object()) return false;
-  const auto it = payload.find("payload");
-  if (it == payload.end() || !it->is_string()) return false;
-  const std::string& text = it->get_ref<const std::string&>();
-  return startsWith(text, kServiceRenewal) && endsWith(text, kAutorenew);
+std::string renewal_target::renewalPayload(std::string_view serviceId) {
+  return std::string(kServiceRenewalPrefix) + std::string(serviceId);
 }
+
+std::string renewal_target::renewalAutorenewPayload(std::string_view serviceId) {
+  return renewalPayload(serviceId) + std::string(kAutorenewSuffix);
+}
+
+std::optional<std::string> vpn_target::vpnOpenServiceId(std::string_view payload) { return idAfter(payload, kVpnPrefix); }
 
 }  // namespace korvel::app

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/services/notifications/change_ip_target.h"
+#include "app/services/notifications/targets/change_ip_target.h"
 #include "app/services/site/tests/site_fixture.h"
 
 namespace korvel::app {
@@ -36,6 +36,12 @@ TEST_F(ChangeIpLinkTargetTest, WhatEachLinkGives) {
       {"", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(change_ip_target::changeIpLinkTarget(c.link), c.target) << c.link;
+
+  // A link past the bound is not read, whatever it holds.
+  const std::string head = "https://www.korvelvpn.test/account-page/active-services?change_ip=42&pad=";
+  const std::string fits = head + std::string(change_ip_target::kMaxChangeIpLinkLength - head.size(), 'x');
+  EXPECT_EQ(change_ip_target::changeIpLinkTarget(fits), "42");
+  EXPECT_EQ(change_ip_target::changeIpLinkTarget(fits + "x"), std::nullopt);
 }
 
 }  // namespace
