@@ -49,6 +49,8 @@ class Announcement {
   const std::optional<time::MicroTime>& readAt() const { return _readAt; }
   bool dismissed() const { return _dismissed; }
   bool unread() const { return !_readAt; }
+
+  friend bool operator==(const Announcement&, const Announcement&) = default;
   // Both the action's label and link are not blank.
   bool hasAction() const;
 

@@ -40,6 +40,8 @@ class ServerNotification {
   const std::optional<time::MicroTime>& readAt() const { return _readAt; }
   bool unread() const { return !_readAt; }
 
+  friend bool operator==(const ServerNotification&, const ServerNotification&) = default;
+
  private:
   std::int64_t _id = 0;
   std::optional<std::string> _serviceId;

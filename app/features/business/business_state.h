@@ -67,6 +67,24 @@ class BusinessState : public toolkit::async::ChangeNotifier {
     _invitations = std::move(items);
     notifyListeners();
   }
+  // The company notifications (replies to the account's company requests, each with its
+  // "data"); none until the company API loads them. Setting them notifies.
+  const std::vector<json::Json>& companyNotifications() const { return _notifications; }
+  void setCompanyNotifications(std::vector<json::Json> items) {
+    _notifications = std::move(items);
+    notifyListeners();
+  }
+  // The company notifications whose "data" "read" is not true (the inbox counts them).
+  int unreadReplies() const {
+    int unread = 0;
+    for (const json::Json& n : _notifications) {
+      const json::Json* data = n.is_object() && n.contains("data") ? &n["data"] : nullptr;
+      const bool read = data != nullptr && data->is_object() && data->contains("read") && (*data)["read"].is_boolean() &&
+                        (*data)["read"].get<bool>();
+      if (!read) ++unread;
+    }
+    return unread;
+  }
   // The app came back to the foreground: a state read long ago is refreshed in the
   // background; there is nothing loaded to refresh yet.
   void resumed() {}
@@ -76,6 +94,7 @@ class BusinessState : public toolkit::async::ChangeNotifier {
     _seen.clear();
     _bundles.clear();
     _invitations.clear();
+    _notifications.clear();
   }
 
  private:
@@ -83,6 +102,7 @@ class BusinessState : public toolkit::async::ChangeNotifier {
   std::set<std::string> _seen;
   std::map<std::string, CorporateBundle> _bundles;
   std::vector<json::Json> _invitations;
+  std::vector<json::Json> _notifications;
 };
 
 }  // namespace korvel::app

@@ -1,160 +1,583 @@
 #include "app/pages/announcements/announcements_page.h"
 
+#include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "app/pages/announcements/inbox_rows.h"
+#include "app/pages/announcements/filters/inbox_filter.h"
+#include "app/pages/announcements/icons/inbox_glyphs.h"
+#include "app/pages/announcements/mark_all/inbox_mark_all_button.h"
+#include "app/pages/announcements/notices/notice_text.h"
+#include "app/pages/announcements/open/inbox_open.h"
+#include "app/pages/announcements/rows/inbox_card.h"
+#include "app/pages/announcements/rows/inbox_entry.h"
 #include "app/services/api/my_api.h"
-#include "app/services/notifications/change_ip_target.h"
-#include "app/services/notifications/inbox_items.h"
-#include "app/services/notifications/inbox_sync.h"
-#include "app/services/pending_actions/change_ip_link_action.h"
+#include "app/services/api/my_api_account_client.h"
+#include "app/services/notifications/inbox/announcements.h"
+#include "app/services/notifications/inbox/inbox_mark_all.h"
+#include "app/services/notifications/inbox/inbox_sync.h"
+#include "app/services/notifications/inbox/server_notifications.h"
+#include "app/services/notifications/reminders/reminder_log.h"
+#include "app/services/notifications/server_calls/inbox_calls.h"
+#include "app/services/quality/interactions/app_action_events.h"
 #include "app/services/renewal/service_dates.h"
 #include "app/utils/navigation/my_navigator.h"
-#include "app/widgets/dialogs.h"
 #include "app/widgets/indicators.h"
 #include "app/widgets/korvel_app_bar.h"
 #include "app/widgets/korvel_palette.h"
+#include "app/widgets/notice_impression.h"
 #include "app/widgets/pressable.h"
 #include "app/widgets/primary_background.h"
 #include "app/widgets/texts.h"
+#include "lib/time/system_clock.h"
+#include "platform/toolkit/async/executor.h"
 #include "platform/toolkit/async/task.h"
 #include "platform/toolkit/ui/foundation/key.h"
+#include "platform/toolkit/ui/material/buttons.h"
+#include "platform/toolkit/ui/material/icon.h"
+#include "platform/toolkit/ui/widgets/ambient/directionality.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
 #include "platform/toolkit/ui/widgets/builders/keyed_subtree.h"
+#include "platform/toolkit/ui/widgets/framework/global_key.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flexible.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/align.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/container.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/padding.h"
+#include "platform/toolkit/ui/widgets/navigation/modal_route.h"
+#include "platform/toolkit/ui/widgets/overlay/snack_bar.h"
 #include "platform/toolkit/ui/widgets/scroll/lists/list_view.h"
+#include "platform/toolkit/ui/widgets/scroll/single_child_scroll_view.h"
 #include "platform/toolkit/ui/widgets/text/text.h"
 
 namespace korvel::app {
 
 namespace ui = toolkit::ui;
+using toolkit::async::Future;
 using toolkit::async::Task;
 
 namespace {
 
-constexpr double kUnreadDot = 8;
+constexpr const char* kOpenedEvent = "inbox_opened";
+constexpr const char* kHideEvent = "inbox_item_hide_submitted";
+// The "hidden" snack bar stays until it is used or dismissed.
+constexpr std::chrono::hours kPersistent{24 * 365};
 
-ui::WidgetPtr line(std::string data, ui::Color color, double size, ui::FontWeight weight, std::optional<int> maxLines) {
-  return ui::Text::create({.data = std::move(data),
-                           .style = ui::TextStyle{.color = color, .fontSize = size, .fontWeight = weight},
-                           .maxLines = maxLines,
-                           .overflow = maxLines ? std::optional(ui::TextOverflow::ellipsis) : std::nullopt});
+ui::KeyRef key(std::string name) { return ui::ValueKey<std::string>::make(std::move(name)); }
+
+time::WallTime wallNow() {
+  const toolkit::async::Executor* executor = toolkit::async::Executor::current();
+  return executor ? executor->clock().wallNow() : time::SystemClock::instance().wallNow();
 }
 
-ui::WidgetPtr rowView(const InboxRow& row, const std::string& date, std::function<void()> onPressed) {
-  ui::WidgetList lines{line(row.title, KorvelPalette::white, 15, row.unread ? ui::FontWeight::w700 : ui::FontWeight::w500, 2)};
-  if (!row.body.empty()) {
-    lines.push_back(ui::SizedBox::create({.height = 4}));
-    lines.push_back(line(row.body, KorvelPalette::muted, 13, ui::FontWeight::w400, 2));
+AccountRequestScope captureScope() { return captureAccountRequestScope(MyApiAccountClient::instance()); }
+
+template <class T>
+Task<T> settled(Future<T> step, T otherwise) {
+  try {
+    co_return co_await step;
+  } catch (...) {
+    co_return otherwise;
   }
-  lines.push_back(ui::SizedBox::create({.height = 6}));
-  lines.push_back(line(date, KorvelPalette::dimCaption, 12, ui::FontWeight::w400, 1));
-  // Unread: an accent dot before the texts; read: the same space left empty, so the texts
-  // of both line up.
-  ui::WidgetPtr marker = ui::Container::create(
-      {.decoration = row.unread ? std::optional(ui::BoxDecoration{.color = KorvelPalette::accent, .shape = ui::BoxShape::circle})
-                                : std::nullopt,
-       .width = kUnreadDot,
-       .height = kUnreadDot});
-  ui::WidgetPtr card = ui::Container::create(
-      {.padding = ui::EdgeInsets::all(16),
-       .decoration = ui::BoxDecoration{.color = KorvelPalette::darkSurface, .borderRadius = ui::BorderRadius::circular(12)},
-       .child = ui::Row::create(
-           {.crossAxisAlignment = ui::CrossAxisAlignment::start,
-            .children = {ui::Padding::create({.padding = ui::EdgeInsets::only({.top = 6}), .child = std::move(marker)}),
-                         ui::SizedBox::create({.width = 12}),
-                         ui::Expanded::create({.child = ui::Column::create(
-                                                   {.crossAxisAlignment = ui::CrossAxisAlignment::start,
-                                                    .children = std::move(lines)})})}})});
-  return ui::KeyedSubtree::create(
-      {.key = ui::ValueKey<std::string>::make(row.keyName()),
-       .child = ui::Padding::create({.padding = ui::EdgeInsets::only({.bottom = 10}),
-                                     .child = pressable({.onPressed = std::move(onPressed), .ringRadius = 12}, std::move(card))})});
 }
 
 class AnnouncementsPageState final : public ui::State<AnnouncementsPage> {
  public:
+  using Self = std::shared_ptr<AnnouncementsPageState>;
+
   void initState() override {
+    AppActionEvents::send(kOpenedEvent, {{"via", "app_inbox"}});
     const std::weak_ptr<ui::StateBase> weak = weak_from_this();
     auto redraw = [weak] {
       if (auto self = weak.lock(); self && self->mounted()) self->setState();
     };
-    _itemsListener = InboxItems::changes().addScopedListener(redraw);
-    _accountListener = MyAPI::accountRevision().addScopedListener(redraw);
-    refresh(std::static_pointer_cast<AnnouncementsPageState>(shared_from_this())).ignore();
+    _listeners.push_back(Announcements::items().addScopedListener(redraw));
+    _listeners.push_back(Announcements::unread().addScopedListener(redraw));
+    _listeners.push_back(ServerNotifications::items().addScopedListener(redraw));
+    _listeners.push_back(ServerNotifications::unread().addScopedListener(redraw));
+    _listeners.push_back(ReminderLog::items().addScopedListener(redraw));
+    _listeners.push_back(MyAPI::accountRevision().addScopedListener([weak] {
+      if (auto self = std::static_pointer_cast<AnnouncementsPageState>(weak.lock())) self->accountChanged();
+    }));
+    load(self()).ignore();
   }
 
-  void dispose() override {
-    _itemsListener.reset();
-    _accountListener.reset();
-  }
+  void dispose() override { _listeners.clear(); }
 
   ui::WidgetPtr build(ui::BuildContext& context) override {
+    if (ui::ModalRoute* route = ui::ModalRoute::of(context)) _route = route->weak_from_this();
     const toolkit::l10n::Localizations& texts = ui::Localizations::of(context);
-    const std::vector<InboxRow> rows = inboxRows(InboxItems::announcements(), InboxItems::notifications());
-    ui::WidgetPtr content;
-    if (!rows.empty()) {
-      const std::string locale = serviceDateLocale(texts);
-      ui::WidgetList views;
-      views.reserve(rows.size());
-      const std::weak_ptr<ui::StateBase> weak = weak_from_this();
-      for (const InboxRow& row : rows) {
-        views.push_back(rowView(row, formatServiceDate(row.at, locale), [weak, row] {
-          if (auto self = std::static_pointer_cast<AnnouncementsPageState>(weak.lock())) self->open(row);
-        }));
-      }
-      content = ui::ListView::create({.key = ui::ValueKey<std::string>::make(AnnouncementsPage::kListKey),
-                                      .padding = ui::EdgeInsets::fromLTRB(20, 8, 20, 24),
-                                      .children = std::move(views)});
-    } else if (_refreshing) {
-      content = ui::Center::create({.child = PrimaryLoading::create({})});
+    const std::vector<InboxEntry> rows = entries();
+    ui::WidgetPtr body;
+    if (_loading && rows.empty()) {
+      body = ui::Center::create({.child = PrimaryLoading::create({})});
     } else {
-      content = ui::Center::create(
-          {.child = ui::Padding::create({.padding = ui::EdgeInsets::symmetric({.horizontal = 32}),
-                                         .child = BodySimpleText::create({.key = ui::ValueKey<std::string>::make(AnnouncementsPage::kEmptyKey),
-                                                                          .text = texts.tr("announcements_empty"),
-                                                                          .color = KorvelPalette::dimCaption})})});
+      body = content(context, texts, rows);
     }
-    return PrimaryBackground::create(
-        {.type = BgType::simple,
-         .child = ui::Column::create(
-             {.crossAxisAlignment = ui::CrossAxisAlignment::stretch,
-              .children = {KorvelAppBar::create({.title = AppBarTitleText::create({.text = texts.tr("announcements_title")})}),
-                           ui::Expanded::create({.child = std::move(content)})}})});
+    return ui::SnackBarMessenger::create(
+        {.key = _messengerKey,
+         .child = PrimaryBackground::create(
+             {.type = BgType::simple,
+              .child = ui::Column::create(
+                  {.crossAxisAlignment = ui::CrossAxisAlignment::stretch,
+                   .children = {KorvelAppBar::create({.title = AppBarTitleText::create({.text = texts.tr("announcements_title")})}),
+                                ui::Expanded::create({.child = std::move(body)})}})})});
   }
 
  private:
-  static Task<> refresh(std::shared_ptr<AnnouncementsPageState> self) {
-    self->_refreshing = true;
-    toolkit::async::Future<void> refreshing = InboxSync::refresh();
-    co_await refreshing;
-    if (!self->mounted()) co_return;
-    self->setState([&] { self->_refreshing = false; });
+  Self self() { return std::static_pointer_cast<AnnouncementsPageState>(shared_from_this()); }
+
+  // ---- rows ----
+
+  std::vector<InboxEntry> entries() const {
+    return inboxEntries({.announcements = Announcements::items().value(),
+                         .reminders = ReminderLog::items().value(),
+                         .notifications = ServerNotifications::items().value(),
+                         .hiddenView = _hiddenView,
+                         .hiddenRows = _hiddenRows,
+                         .now = wallNow()});
   }
 
-  // Shows the item's text, or follows its change-IP link into the change-of-IP flow; an
-  // unread item is marked read meanwhile (the list redraws when the backend took the mark).
-  void open(const InboxRow& row) {
-    if (row.unread) InboxItems::markRead(row.kind, row.id).ignore();
-    if (const std::optional<std::string> target = change_ip_target::changeIpLinkTarget(row.link)) {
-      openChangeIpFromLink(*target).ignore();
-      return;
+  int countFor(const std::vector<InboxEntry>& rows, InboxFilter filter) const {
+    return _hiddenView ? 0 : unreadCountFor(rows, filter);
+  }
+
+  bool somethingUnread() const {
+    if (Announcements::unread().value() > 0 || ServerNotifications::unread().value() >= 1) return true;
+    const time::WallTime now = wallNow();
+    for (const LoggedReminder& r : ReminderLog::items().value()) {
+      if (r.delivered(now) && !r.hidden && !r.readAt) return true;
     }
-    announcements_page::showNotificationText(context(), row.body, row.title, row.noticeKind, time::toWallTime(row.at))
+    return false;
+  }
+
+  // ---- screen ----
+
+  ui::WidgetPtr content(ui::BuildContext& context, const toolkit::l10n::Localizations& texts,
+                        const std::vector<InboxEntry>& rows) {
+    const std::weak_ptr<ui::StateBase> weak = weak_from_this();
+    auto later = [weak](void (AnnouncementsPageState::*member)()) {
+      return [weak, member] {
+        if (auto s = std::static_pointer_cast<AnnouncementsPageState>(weak.lock()); s && s->mounted()) (s.get()->*member)();
+      };
+    };
+    ui::WidgetList top;
+    if (!_hiddenView) {
+      const bool canMarkAll = MyAPI::hasAccessToken() && somethingUnread() && !_markAllRunning;
+      top.push_back(ui::Align::create(
+          {.alignment = ui::AlignmentDirectional::centerEnd,
+           .child = InboxMarkAllButton::create(
+               {.running = _markAllRunning,
+                .onPressed = canMarkAll ? later(&AnnouncementsPageState::markAllTapped) : std::function<void()>{}})}));
+    }
+    top.push_back(ui::Align::create(
+        {.alignment = ui::AlignmentDirectional::centerStart,
+         .child = ui::TextButton::create(
+             {.key = key(AnnouncementsPage::kHiddenToggleKey),
+              .onPressed = later(&AnnouncementsPageState::toggleView),
+              .child = ui::Row::create(
+                  {.mainAxisSize = ui::MainAxisSize::min,
+                   .children = {ui::Icon::create({.icon = _hiddenView ? inbox_glyphs::notifications : inbox_glyphs::visibilityOff,
+                                                  .size = 18,
+                                                  .color = KorvelPalette::caption}),
+                                ui::SizedBox::create({.width = 8}),
+                                ui::Text::create({.data = texts.tr(_hiddenView ? "inbox_visible_list" : "inbox_hidden_list"),
+                                                  .style = ui::TextStyle{.color = KorvelPalette::caption, .fontSize = 14}})}})})}));
+    top.push_back(chips(context, texts, rows));
+    if (_hiddenView && _hiddenHasMore) {
+      top.push_back(ui::Align::create(
+          {.alignment = ui::AlignmentDirectional::centerStart,
+           .child = ui::TextButton::create(
+               {.key = key(AnnouncementsPage::kLoadMoreKey),
+                .onPressed = _loading ? std::function<void()>{} : later(&AnnouncementsPageState::loadNextHidden),
+                .child = ui::Text::create({.data = texts.tr("inbox_load_more"),
+                                           .style = ui::TextStyle{.color = KorvelPalette::caption, .fontSize = 14}})})}));
+    }
+
+    const std::vector<InboxEntry> visible = filteredEntries(rows, _filter);
+    ui::WidgetPtr list;
+    if (!visible.empty()) {
+      const std::string locale = serviceDateLocale(texts);
+      ui::WidgetList cards;
+      for (const InboxEntry& row : visible) {
+        const bool busy = _busy.contains(row.identity());
+        cards.push_back(inboxCard(context, {.entry = row,
+                                            .hiddenView = _hiddenView,
+                                            .busy = busy,
+                                            .locale = locale,
+                                            .onTap = [weak, row] {
+                                              if (auto s = std::static_pointer_cast<AnnouncementsPageState>(weak.lock()))
+                                                s->cardTapped(row);
+                                            },
+                                            .onToggle = [weak, row] {
+                                              if (auto s = std::static_pointer_cast<AnnouncementsPageState>(weak.lock()))
+                                                s->toggleTapped(row);
+                                            }}));
+      }
+      list = ui::ListView::create({.key = key(AnnouncementsPage::kListKey),
+                                   .padding = ui::EdgeInsets::fromLTRB(20, 4, 20, 24),
+                                   .children = std::move(cards)});
+    } else {
+      list = ui::Center::create(
+          {.child = ui::Padding::create(
+               {.padding = ui::EdgeInsets::symmetric({.horizontal = 32}),
+                .child = ui::Column::create(
+                    {.mainAxisSize = ui::MainAxisSize::min,
+                     .children = {ui::Icon::create({.icon = inboxFilterIcon(_filter), .size = 40, .color = KorvelPalette::dimCaption}),
+                                  ui::SizedBox::create({.height = 12}),
+                                  BodySimpleText::create({.key = key(AnnouncementsPage::kEmptyKey),
+                                                          .text = texts.tr(_hiddenView ? "inbox_hidden_empty" : "announcements_empty"),
+                                                          .color = KorvelPalette::dimCaption})}})})});
+    }
+    top.push_back(ui::Expanded::create({.child = std::move(list)}));
+    return ui::Column::create({.crossAxisAlignment = ui::CrossAxisAlignment::stretch, .children = std::move(top)});
+  }
+
+  ui::WidgetPtr chips(ui::BuildContext& context, const toolkit::l10n::Localizations& texts, const std::vector<InboxEntry>& rows) {
+    const std::weak_ptr<ui::StateBase> weak = weak_from_this();
+    ui::WidgetList children;
+    for (const InboxFilter filter : kInboxFilters) {
+      const int count = countFor(rows, filter);
+      const bool selected = filter == _filter;
+      const ui::Color color = selected ? KorvelPalette::white : KorvelPalette::muted;
+      ui::WidgetList label{ui::Icon::create({.icon = inboxFilterIcon(filter), .size = 16, .color = color}),
+                           ui::SizedBox::create({.width = 6}),
+                           ui::Text::create({.data = texts.tr(InboxFilterCopy::label(filter)),
+                                             .style = ui::TextStyle{.color = color, .fontSize = 13}})};
+      if (count > 0) {
+        label.push_back(ui::SizedBox::create({.width = 6}));
+        label.push_back(ui::Container::create(
+            {.padding = ui::EdgeInsets::symmetric({.horizontal = 6, .vertical = 1}),
+             .decoration = ui::BoxDecoration{.color = KorvelPalette::accent, .borderRadius = ui::BorderRadius::circular(8)},
+             .child = ui::Text::create({.data = std::to_string(count),
+                                        .style = ui::TextStyle{.color = KorvelPalette::white, .fontSize = 11}})}));
+      }
+      // A chip of its own rather than the toolkit's: it takes the remote control's focus
+      // and the shared focus ring like the cards.
+      ui::WidgetPtr chip = ui::Container::create(
+          {.padding = ui::EdgeInsets::symmetric({.horizontal = 12, .vertical = 7}),
+           .decoration = ui::BoxDecoration{.color = selected ? std::optional(KorvelPalette::mutedBlue.withAlpha(0x55)) : std::nullopt,
+                                           .border = ui::Border::all({.color = selected ? KorvelPalette::mutedBlue : KorvelPalette::dimCaption,
+                                                                      .width = 1}),
+                                           .borderRadius = ui::BorderRadius::circular(16)},
+           .child = ui::Row::create({.mainAxisSize = ui::MainAxisSize::min, .children = std::move(label)})});
+      children.push_back(ui::Padding::create(
+          {.padding = ui::EdgeInsetsDirectional::only({.end = 8}),
+           .child = ui::KeyedSubtree::create(
+               {.key = key(std::string(AnnouncementsPage::kFilterKeyPrefix) + std::string(inboxFilterName(filter))),
+                .child = pressable({.onPressed =
+                                        [weak, filter] {
+                                          if (auto s = std::static_pointer_cast<AnnouncementsPageState>(weak.lock()); s && s->mounted())
+                                            s->setState([&] { s->_filter = filter; });
+                                        },
+                                    .ringRadius = 16},
+                                   std::move(chip))})}));
+    }
+    // Right to left, the row starts at the right edge and scrolls towards the left.
+    const bool rtl = ui::Directionality::maybeOf(context).value_or(ui::TextDirection::ltr) == ui::TextDirection::rtl;
+    return ui::SingleChildScrollView::create(
+        {.scrollDirection = ui::Axis::horizontal,
+         .reverse = rtl,
+         .padding = ui::EdgeInsets::symmetric({.horizontal = 20, .vertical = 6}),
+         .child = ui::Row::create({.children = std::move(children)})});
+  }
+
+  // ---- snack bars ----
+
+  ui::SnackBarMessengerState* messenger() const { return _messengerKey->currentState<ui::SnackBarMessengerState>(); }
+
+  std::string tr(const std::string& k) { return ui::Localizations::of(context()).tr(k); }
+
+  void snack(const std::string& textKey) {
+    if (ui::SnackBarMessengerState* m = messenger()) {
+      m->showSnackBar({.key = key(AnnouncementsPage::kSnackBarKey), .content = ui::Text::create({.data = tr(textKey)})}).ignore();
+    }
+  }
+
+  void errorSnack(const std::string& textKey, const std::string& occurrence, std::function<bool()> current) {
+    ui::SnackBarMessengerState* m = messenger();
+    if (m == nullptr) return;
+    m->showSnackBar({.key = key(AnnouncementsPage::kSnackBarKey),
+                     .content = NoticeImpression::create({.reason = textKey,
+                                                          .severity = "error",
+                                                          .presentation = "snackbar",
+                                                          .screen = std::string(AnnouncementsPage::kScreenName),
+                                                          .identity = occurrence,
+                                                          .isStillCurrent = std::move(current),
+                                                          .child = ui::Text::create({.data = tr(textKey)})})})
         .ignore();
   }
 
-  bool _refreshing = false;
-  toolkit::async::ListenerHandle _itemsListener;
-  toolkit::async::ListenerHandle _accountListener;
+  bool routeCurrent() const {
+    const std::shared_ptr<ui::Route> route = _route.lock();
+    return route && route->isCurrent();
+  }
+
+  // ---- load ----
+
+  static Task<void> load(Self self) {
+    Future<void> reminders = ReminderLog::restore();
+    Future<void> notifications = ServerNotifications::restore();
+    Future<void> announcements = Announcements::restore();
+    co_await quietly(std::move(reminders));
+    co_await quietly(std::move(notifications));
+    co_await quietly(std::move(announcements));
+    co_await quietly(InboxSync::refresh());
+    if (self->_hiddenView && self->mounted()) co_await loadHidden(self, false);
+    if (self->mounted()) self->setState([&] { self->_loading = false; });
+  }
+
+  static Task<void> quietly(Future<void> step) {
+    try {
+      co_await step;
+    } catch (...) {
+      // A source that could not be read keeps what it shows.
+    }
+  }
+
+  // ---- hidden pages ----
+
+  void toggleView() {
+    setState([&] { _hiddenView = !_hiddenView; });
+    if (_hiddenView) loadHidden(self(), false).ignore();
+  }
+
+  void loadNextHidden() { loadHidden(self(), true).ignore(); }
+
+  static Task<void> loadHidden(Self self, bool next) {
+    const AccountRequestScope scope = captureScope();
+    const int h = ++self->_hiddenCounter;
+    self->setState([&] { self->_loading = true; });
+    const int page = next ? self->_hiddenPage + 1 : 0;
+    const std::string language = ui::Localizations::of(self->context()).locale().language();
+    std::optional<HiddenInboxPage> got;
+    try {
+      got = co_await fetchHiddenInbox(scope.expectedAccountRevision(), language, page);
+    } catch (...) {
+      got.reset();
+    }
+    if (!self->mounted() || !scope.isCurrent() || self->_hiddenCounter != h) co_return;
+    const int revision = scope.expectedAccountRevision();
+    self->setState([&] {
+      self->_loading = false;
+      if (!got) return;
+      std::vector<InboxEntry> rows = next ? self->_hiddenRows : std::vector<InboxEntry>{};
+      for (const Announcement& a : got->announcements) rows.push_back(InboxEntry::announcement(a));
+      for (const ServerNotification& n : got->notifications) rows.push_back(InboxEntry::notification(n));
+      self->_hiddenRows = std::move(rows);
+      self->_hiddenPage = page;
+      self->_hiddenHasMore = got->hasMore;
+    });
+    if (!got) {
+      const std::weak_ptr<ui::StateBase> weak = self;
+      self->errorSnack("inbox_hidden_load_failed", std::to_string(revision) + ":" + std::to_string(h), [weak, scope, h] {
+        auto s = std::static_pointer_cast<AnnouncementsPageState>(weak.lock());
+        return s && s->mounted() && s->routeCurrent() && scope.isCurrent() && s->_hiddenCounter == h;
+      });
+    }
+  }
+
+  // ---- hide, undo, restore ----
+
+  int beginIntent(const std::string& identity) { return ++_intents[identity]; }
+
+  bool intentCurrent(const AccountRequestScope& scope, const std::string& identity, int intent) const {
+    const auto found = _intents.find(identity);
+    return mounted() && scope.isCurrent() && found != _intents.end() && found->second == intent;
+  }
+
+  std::function<bool()> actionTest(const AccountRequestScope& scope, const std::string& identity, int intent) {
+    const std::weak_ptr<ui::StateBase> weak = weak_from_this();
+    return [weak, scope, identity, intent] {
+      auto s = std::static_pointer_cast<AnnouncementsPageState>(weak.lock());
+      return s && s->routeCurrent() && s->intentCurrent(scope, identity, intent);
+    };
+  }
+
+  void toggleTapped(const InboxEntry& row) {
+    if (_hiddenView) {
+      setHidden(self(), row, false, /*undo=*/false).ignore();
+    } else {
+      setHidden(self(), row, true, /*undo=*/false).ignore();
+    }
+  }
+
+  void replaceHiddenRow(const InboxEntry& row) {
+    const std::string identity = row.identity();
+    std::erase_if(_hiddenRows, [&](const InboxEntry& r) { return r.identity() == identity; });
+    _hiddenRows.push_back(row);
+  }
+
+  void dropHiddenRow(const std::string& identity) {
+    std::erase_if(_hiddenRows, [&](const InboxEntry& r) { return r.identity() == identity; });
+  }
+
+  // Hide (hidden true), the restore of the hidden view (hidden false) and the undo of a
+  // hide (hidden false, undo true).
+  static Task<void> setHidden(Self self, InboxEntry row, bool hidden, bool undo,
+                              std::optional<AccountRequestScope> hideScope = std::nullopt) {
+    const std::string identity = row.identity();
+    if (undo) {
+      if (!self->mounted() || !hideScope || !hideScope->isCurrent()) co_return;
+    } else if (self->_busy.contains(identity)) {
+      co_return;
+    }
+    const AccountRequestScope scope = undo ? *hideScope : captureScope();
+    const int intent = self->beginIntent(identity);
+    ++self->_hiddenCounter;
+    self->setState([&] { self->_busy.insert(identity); });
+
+    const bool ok = co_await settled(row.setHidden(hidden), false);
+    if (!undo) AppActionEvents::send(kHideEvent, {{"hidden", hidden}, {"ok", ok}});
+    if (!self->intentCurrent(scope, identity, intent)) co_return;
+
+    if (ok) ++self->_hiddenCounter;
+    const bool hadMore = self->_hiddenHasMore;
+    self->setState([&] {
+      self->_busy.erase(identity);
+      if (!ok) return;
+      self->_loading = false;
+      if (hidden) {
+        self->replaceHiddenRow(row);
+      } else {
+        self->dropHiddenRow(identity);
+      }
+    });
+
+    const std::string occurrence = identity + ":" + std::to_string(intent);
+    if (hidden) {
+      if (ok) {
+        self->showHiddenSnack(row, scope);
+        co_return;
+      }
+      if (self->_hiddenView) co_await loadHidden(self, false);
+      if (self->intentCurrent(scope, identity, intent)) {
+        self->errorSnack("inbox_hide_failed", occurrence, self->actionTest(scope, identity, intent));
+      }
+      co_return;
+    }
+    const bool reload = undo ? (!ok && self->_hiddenView) : ((ok && hadMore) || (!ok && self->_hiddenView));
+    if (reload) co_await loadHidden(self, false);
+    if (!ok && self->intentCurrent(scope, identity, intent)) {
+      self->errorSnack("inbox_restore_failed", occurrence, self->actionTest(scope, identity, intent));
+    }
+  }
+
+  void showHiddenSnack(const InboxEntry& row, const AccountRequestScope& scope) {
+    ui::SnackBarMessengerState* m = messenger();
+    if (m == nullptr) return;
+    const std::weak_ptr<ui::StateBase> weak = weak_from_this();
+    m->showSnackBar({.key = key(AnnouncementsPage::kSnackBarKey),
+                     .content = ui::Text::create({.data = tr("inbox_hidden")}),
+                     .duration = kPersistent,
+                     .actionLabel = tr("inbox_undo"),
+                     .onAction = [weak, row, scope] {
+                       if (auto s = std::static_pointer_cast<AnnouncementsPageState>(weak.lock()))
+                         setHidden(s, row, false, /*undo=*/true, scope).ignore();
+                     }})
+        .ignore();
+  }
+
+  // ---- mark all ----
+
+  void markAllTapped() { markAllRead(self()).ignore(); }
+
+  static Task<void> markAllRead(Self self) {
+    if (self->_markAllRunning || self->_hiddenView) co_return;
+    const AccountRequestScope scope = captureScope();
+    if (!scope.isCurrent() || !MyAPI::hasAccessToken()) co_return;
+    const std::weak_ptr<ui::Route> route = self->_route;
+    const int r = ++self->_markAllCounter;
+    self->setState([&] { self->_markAllRunning = true; });
+    const InboxMarkAllResult result = co_await settled(InboxMarkAll::run(scope), InboxMarkAllResult::failed);
+    if (!self->mounted() || !scope.isCurrent() || self->_markAllCounter != r) co_return;
+    self->setState([&] { self->_markAllRunning = false; });
+    const std::shared_ptr<ui::Route> shown = route.lock();
+    if (!shown || !shown->isCurrent()) co_return;
+    const char* textKey = result == InboxMarkAllResult::failed                 ? "notification_mark_all_failed"
+                          : result == InboxMarkAllResult::reconciliationFailed ? "notification_mark_all_refresh_failed"
+                                                                               : nullptr;
+    if (textKey == nullptr) co_return;
+    const std::weak_ptr<ui::StateBase> weak = self;
+    self->errorSnack(textKey, "mark-all:" + std::to_string(r), [weak, scope, r] {
+      auto s = std::static_pointer_cast<AnnouncementsPageState>(weak.lock());
+      return s && s->mounted() && scope.isCurrent() && s->_markAllCounter == r && s->routeCurrent();
+    });
+  }
+
+  // ---- opening ----
+
+  void cardTapped(const InboxEntry& row) {
+    if (_busy.contains(row.identity())) return;
+    if (_hiddenView) {
+      showNotificationText(context(), row.body(), row.title(), {.at = row.time(), .kind = "reminder"}).ignore();
+      return;
+    }
+    open(self(), row).ignore();
+  }
+
+  static Task<void> open(Self self, InboxEntry row) {
+    if (self->_opening) co_return;
+    self->_opening = true;
+    const std::weak_ptr<ui::StateBase> weak = self;
+    InboxOpenPage page{
+        .shown = [weak] {
+          auto s = weak.lock();
+          return s && s->mounted();
+        },
+        .redraw = [weak] {
+          if (auto s = weak.lock(); s && s->mounted()) s->setState();
+        },
+        .snack = [weak](const std::string& textKey) {
+          if (auto s = std::static_pointer_cast<AnnouncementsPageState>(weak.lock()); s && s->mounted()) s->snack(textKey);
+        }};
+    try {
+      Future<void> opened = openInboxEntry(self->context(), std::move(row), std::move(page));
+      co_await opened;
+    } catch (...) {
+      // The opened flow reports its own errors; the page only takes the next tap again.
+    }
+    self->_opening = false;
+  }
+
+  // ---- account ----
+
+  void accountChanged() {
+    ++_hiddenCounter;
+    ++_markAllCounter;
+    if (!mounted()) return;
+    setState([&] {
+      _hiddenRows.clear();
+      _busy.clear();
+      _intents.clear();
+      _markAllRunning = false;
+      _hiddenView = false;
+      _hiddenHasMore = false;
+      _loading = false;
+    });
+  }
+
+  bool _loading = true;
+  bool _markAllRunning = false;
+  int _markAllCounter = 0;
+  InboxFilter _filter = InboxFilter::all;
+  std::set<std::string> _busy;
+  std::map<std::string, int> _intents;
+  bool _hiddenView = false;
+  std::vector<InboxEntry> _hiddenRows;
+  int _hiddenCounter = 0;
+  int _hiddenPage = 0;
+  bool _hiddenHasMore = false;
+  bool _opening = false;
+  std::weak_ptr<ui::Route> _route;
+  ui::GlobalKeyRef _messengerKey = ui::GlobalKey::make("inbox-messenger");
+  std::vector<toolkit::async::ListenerHandle> _listeners;
 };
 
 }  // namespace
@@ -163,7 +586,7 @@ std::shared_ptr<ui::StateBase> AnnouncementsPage::createState() const {
   return std::make_shared<AnnouncementsPageState>();
 }
 
-toolkit::async::Future<std::any> AnnouncementsPage::open(ui::NavigatorState& navigator) {
+Future<std::any> AnnouncementsPage::open(ui::NavigatorState& navigator) {
   return navigator.push(MyNavigator::rightRoute(kRouteName, AnnouncementsPage::create({})));
 }
 
@@ -171,16 +594,10 @@ toolkit::async::Future<std::any> AnnouncementsPage::open(ui::NavigatorState& nav
 
 namespace korvel::app::announcements_page {
 
-namespace ui = toolkit::ui;
-
-toolkit::async::Future<void> showNotificationText(ui::BuildContext& context, std::string body, std::string title,
-                                                  std::string /*kind*/, std::optional<time::WallTime> /*time*/) {
-  return showAppConfirmDialog(context, {.title = std::move(title),
-                                        .message = std::move(body),
-                                        .confirmText = ui::Localizations::of(context).tr("close"),
-                                        .confirmKey = ui::ValueKey<std::string>::make(kNoticeCloseKey),
-                                        .showCancel = false})
-      .then([](const std::optional<bool>&) {});
+Future<void> showNotificationText(toolkit::ui::BuildContext& context, std::string body, std::string title, std::string kind,
+                                  std::optional<time::WallTime> time) {
+  return app::showNotificationText(context, std::move(body), std::move(title),
+                                   {.at = time ? std::optional(time::toMicroTime(*time)) : std::nullopt, .kind = std::move(kind)});
 }
 
 }  // namespace korvel::app::announcements_page

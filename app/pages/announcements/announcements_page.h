@@ -1,17 +1,16 @@
 #pragma once
 
 // AnnouncementsPage: the inbox screen (route name "Announcements Page"), opened without
-// arguments on top of the current screen. It lists the announcements and the server
-// notifications the inbox holds (InboxItems), newest first, each with its title, body and
-// date, unread ones marked; it refreshes the feeds when it opens (InboxSync) and shows an
-// empty state while there are none. Tapping an item shows its text (showNotificationText)
-// and marks it read on the backend.
+// arguments from the home screen's bell and the tray menu's inbox entry. It lists the
+// announcements, the server notifications and the delivered reminders in one list, newest
+// first, under five filter chips with unread counts; an item opens (and is marked read) on a
+// tap, can be hidden (with undo) and restored from the hidden list, which comes from the
+// backend page by page; the whole inbox can be marked read at once.
 //
 //   AnnouncementsPage::open(Navigator::of(context));    // the bell, the tray's "inbox"
 //
-// The announcements page's notice of a notification's text (a tapped reminder, a push
-// message). Until the inbox screens come it is the app's plain dialog: the title, the body
-// and one "close" button.
+// announcements_page::showNotificationText: a notification's text in the notice sheet (a
+// tapped reminder, a push message), for the app's push opening.
 //
 //   co_await announcements_page::showNotificationText(context, body, title, "reminder", firedAt);
 
@@ -35,9 +34,16 @@ class AnnouncementsPage final
     : public toolkit::ui::PropsWidget<AnnouncementsPage, toolkit::ui::StatefulWidget, AnnouncementsPageProps> {
  public:
   static constexpr const char* kRouteName = "Announcements Page";
-  // The list's key and its rows' keys ("inbox-row-announcement-7", "inbox-row-notification-501").
+  static constexpr const char* kScreenName = "AnnouncementsPage";
+  // The list, its empty state, the view toggle, the next hidden page's button; the rows are
+  // "inbox-row-" and their identity ("inbox-row-push:501"), the chips "inbox-filter-" and the
+  // filter ("inbox-filter-news").
   static constexpr const char* kListKey = "inbox-list";
   static constexpr const char* kEmptyKey = "inbox-empty";
+  static constexpr const char* kHiddenToggleKey = "inbox-hidden-toggle";
+  static constexpr const char* kLoadMoreKey = "inbox-load-more";
+  static constexpr const char* kFilterKeyPrefix = "inbox-filter-";
+  static constexpr const char* kSnackBarKey = "inbox-snackbar";
 
   using PropsWidget::PropsWidget;
   std::shared_ptr<toolkit::ui::StateBase> createState() const override;
@@ -50,10 +56,8 @@ class AnnouncementsPage final
 
 namespace korvel::app::announcements_page {
 
-inline constexpr const char* kNoticeCloseKey = "notification-text-close";
-
 // Completes when the notice is closed. `kind` ("reminder", "news") and `time` (when the
-// notification fired or was sent) are for the inbox's own notice.
+// notification fired or was sent) show in the sheet.
 toolkit::async::Future<void> showNotificationText(toolkit::ui::BuildContext& context, std::string body, std::string title,
                                                   std::string kind, std::optional<time::WallTime> time);
 

@@ -4,7 +4,7 @@
 
 #include "app/pages/announcements/announcements_page.h"
 #include "app/services/api/my_api.h"
-#include "app/services/notifications/inbox_unread.h"
+#include "app/services/notifications/inbox/inbox_unread.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/pressable.h"
 #include "platform/toolkit/ui/material/icon.h"

@@ -17,7 +17,7 @@ json::Json hiddenPage(const json::Json& list, std::size_t page, const std::strin
     if (item["hidden"].get<bool>()) hidden.push_back(feedItem(item, language));
   }
   json::Json shown = json::Json::array();
-  const std::size_t from = (page - 1) * InboxRoutes::kPageSize;
+  const std::size_t from = page * InboxRoutes::kPageSize;
   for (std::size_t i = from; i < hidden.size() && i < from + InboxRoutes::kPageSize; ++i) shown.push_back(hidden[i]);
   more = more || hidden.size() > from + InboxRoutes::kPageSize;
   return shown;
@@ -43,9 +43,10 @@ std::optional<BackendAnswer> InboxRoutes::answer(const ReceivedRequest& request,
   if (hidden && request.method == "GET") {
     std::string language = request.queryValue("lang");
     if (language.empty()) language = "en";
-    std::size_t page = 1;
+    // Pages count from 0, as the app asks for them.
+    std::size_t page = 0;
     try {
-      page = std::max<long long>(1, std::stoll(request.queryValue("page")));
+      page = static_cast<std::size_t>(std::clamp<long long>(std::stoll(request.queryValue("page")), 0, 100000));
     } catch (...) {
     }
     bool more = false;

@@ -20,10 +20,19 @@ json::Json notification(long long id, const char* title, const char* body, const
           {"created_at", createdAt}, {"read_at", nullptr}, {"hidden", false}};
 }
 
-json::Json announcement(long long id, json::Json titles, const char* createdAt) {
-  return {{"id", id},           {"titles", std::move(titles)}, {"body", "Read more in the app"},
-          {"created_at", createdAt}, {"read_at", nullptr},     {"hidden", false},
+json::Json announcement(long long id, json::Json titles, const char* publishedAt, const char* kind, bool popup) {
+  return {{"id", id},           {"kind", kind},          {"popup", popup},     {"titles", std::move(titles)},
+          {"body", "Read more in the app"}, {"published_at", publishedAt}, {"read_at", nullptr}, {"hidden", false},
           {"clicked", false},    {"dismissed", false}};
+}
+
+// An item as a test gives it, with the keys the routes keep filled in.
+json::Json kept(json::Json item) {
+  for (const char* flag : {"hidden", "clicked", "dismissed"}) {
+    if (!item.contains(flag) || !item[flag].is_boolean()) item[flag] = false;
+  }
+  if (!item.contains("read_at")) item["read_at"] = nullptr;
+  return item;
 }
 
 int unreadOf(const json::Json& list) {
@@ -76,9 +85,10 @@ json::Json& notificationRecord(ServiceApiState& state, const ServiceApiState::Lo
     });
     mine["announcements"] = json::Json::array({
         announcement(71, {{"en", "Faster servers"}, {"ru", "Быстрые серверы"}, {"zh", "更快的服务器"}},
-                     "2026-10-01T08:00:00Z"),
-        announcement(72, {{"en", "Winter offer"}, {"ru", "Зимнее предложение"}}, "2026-12-01T08:00:00Z"),
-        announcement(73, {{"en", "New locations"}}, "2026-12-15T08:00:00Z"),
+                     "2026-10-01T08:00:00Z", "news", false),
+        announcement(72, {{"en", "Winter offer"}, {"ru", "Зимнее предложение"}}, "2026-12-01T08:00:00Z", "offer",
+                     false),
+        announcement(73, {{"en", "New locations"}}, "2026-12-15T08:00:00Z", "news", false),
     });
   }
   return mine;
@@ -151,6 +161,13 @@ json::Json NotificationRoutes::preferences(ServiceApiState& state) {
 json::Json NotificationRoutes::items(ServiceApiState& state, const char* kind) {
   auto lock = lockState(state);
   return notificationRecord(state, lock)[kind];
+}
+
+void NotificationRoutes::setItems(ServiceApiState& state, const char* kind, const json::Json& items) {
+  auto lock = lockState(state);
+  json::Json list = json::Json::array();
+  for (const json::Json& item : items) list.push_back(kept(item));
+  notificationRecord(state, lock)[kind] = std::move(list);
 }
 
 }  // namespace korvel::testing::backend

@@ -12,6 +12,7 @@
 //   GET  /notifications                   {"notifications": [...], "unread"}
 //   POST /notifications/{id}/read         {"unread"}; 404 for an unknown id
 //   GET  /announcements?lang=en|ru|zh     {"announcements": [...], "unread"} in that language
+//                                         (each with "kind", "popup" and "published_at")
 //   POST /announcements/{id}/{read|clicked|dismissed}   {"unread"}
 //
 // Items hidden through the inbox routes are left out of the feeds.
@@ -30,6 +31,10 @@ class NotificationRoutes final : public ServiceApiModule {
   // (with "hidden", "read_at", "clicked", "dismissed").
   static json::Json preferences(ServiceApiState& state);
   static json::Json items(ServiceApiState& state, const char* kind);
+  // Replaces the kept "notifications" or "announcements" (items in their feed form; an
+  // announcement's "title" may be "titles" by language); "hidden", "read_at", "clicked" and
+  // "dismissed" default to not set.
+  static void setItems(ServiceApiState& state, const char* kind, const json::Json& items);
 };
 
 // The record shared by the notification and inbox routes: "prefs", "notifications" and

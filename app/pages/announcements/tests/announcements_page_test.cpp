@@ -14,12 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "app/pages/announcements/inbox_rows.h"
+#include "app/pages/announcements/sheet/notification_sheet.h"
+#include "platform/toolkit/ui/widgets/navigation/navigator.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/api_base/tests/fake_endpoint_context.h"
-#include "app/services/notifications/inbox_items.h"
-#include "app/services/notifications/inbox_unread.h"
+#include "app/services/notifications/inbox/announcements.h"
+#include "app/services/notifications/inbox/server_notifications.h"
+#include "app/services/notifications/inbox/inbox_unread.h"
 #include "app/services/pending_actions/change_ip_action.h"
 #include "app/services/site/site_endpoint.h"
 #include "app/utils/testing/access_token_of.h"
@@ -59,15 +61,15 @@ class InboxBackend {
     _fake->setHandler([this](const http::FakeRequest& request) { return answer(request); });
     ApiEndpoint::setContext(testing::fakeEndpointContext(screen.tester().executor(), _fake));
     MyAPI::reset();
-    clearServerInboxUnread();
-    InboxItems::clear();
+    Announcements::reset();
+    ServerNotifications::reset();
     MyAPI::_adoptTokens(testing::accessTokenOf("1001", std::chrono::hours(1)), std::string("rt-1"));
   }
   ~InboxBackend() {
     MyAPI::_http().close(true);
     MyAPI::reset();
-    clearServerInboxUnread();
-    InboxItems::clear();
+    Announcements::reset();
+    ServerNotifications::reset();
     ApiEndpoint::setContext({});
   }
   InboxBackend(const InboxBackend&) = delete;
@@ -148,10 +150,16 @@ json::Json someNotifications() {
                                          "2026-11-21T07:00:00Z")});
 }
 
+// Closes the notice sheet the tap opened.
+void closeSheet(ui::WidgetTester& tester) {
+  ui::Navigator::of(tester.element(find::byKey(key(NotificationSheet::kKey)))).pop();
+  tester.pump(std::chrono::seconds(1));
+}
+
 // The rows' keys from top to bottom.
 std::vector<std::string> rowsTopDown(ui::WidgetTester& tester) {
   std::vector<std::pair<double, std::string>> found;
-  for (const std::string name : {"inbox-row-announcement-73", "inbox-row-notification-501", "inbox-row-notification-502"}) {
+  for (const std::string name : {"inbox-row-announcement:73", "inbox-row-push:501", "inbox-row-push:502"}) {
     if (!tester.elements(find::byKey(key(name))).empty()) found.emplace_back(tester.getRect(find::byKey(key(name))).top, name);
   }
   std::sort(found.begin(), found.end());
@@ -160,8 +168,8 @@ std::vector<std::string> rowsTopDown(ui::WidgetTester& tester) {
   return out;
 }
 
-// An item whose link is a change-IP link of the website opens the change-of-IP flow for its
-// service instead of its text.
+// An announcement opens in its sheet; its button, a change-IP link of the website, opens
+// the change-of-IP flow for its service and closes the sheet.
 TEST(AnnouncementsPage, AChangeIpLinkOpensTheChangeOfIpFlow) {
   KORVEL_REQUIRE_PROGRAM_FONTS();
   screen_testing::AppScreen screen({"en", 1});
@@ -174,18 +182,21 @@ TEST(AnnouncementsPage, AChangeIpLinkOpensTheChangeOfIpFlow) {
   screen.show(AnnouncementsPage::create({}));
   screen.tester().pump(1s);
 
-  screen.tester().tap(find::byKey(key("inbox-row-announcement-74")));
+  screen.tester().tap(find::byKey(key("inbox-row-announcement:74")));
+  screen.tester().pump(1s);
+  ASSERT_TRUE(find::byKey(key(kNoticeSheetItemActionKey)).exists()) << "the announcement's own button";
+  screen.tester().tap(find::byKey(key(kNoticeSheetItemActionKey)));
   screen.tester().pump(1s);
   EXPECT_EQ(ChangeIpAction::pending(), "4242");
-  EXPECT_FALSE(find::byKey(key(announcements_page::kNoticeCloseKey)).exists()) << "no text notice";
-  EXPECT_EQ(backend.marks(), std::vector<std::string>{"/api/announcements/74/read"});
+  EXPECT_FALSE(find::byKey(key(NotificationSheet::kKey)).exists()) << "the sheet closed";
+  EXPECT_EQ(backend.marks(), (std::vector<std::string>{"/api/announcements/74/read", "/api/announcements/74/clicked"}))
+      << "read when opened, clicked when its button was used";
 
   // Another item still shows its text.
-  screen.tester().tap(find::byKey(key("inbox-row-announcement-73")));
+  screen.tester().tap(find::byKey(key("inbox-row-announcement:73")));
   screen.tester().pump(1s);
-  EXPECT_TRUE(find::byKey(key(announcements_page::kNoticeCloseKey)).exists());
-  screen.tester().tap(find::byKey(key(announcements_page::kNoticeCloseKey)));
-  screen.tester().pump(1s);
+  EXPECT_TRUE(find::byKey(key(NotificationSheet::kKey)).exists());
+  closeSheet(screen.tester());
   ChangeIpAction::reset();
 }
 
@@ -196,38 +207,35 @@ TEST(AnnouncementsPage, ItListsTheRefreshedFeedsNewestFirstAndMarksATappedUnread
   screen.show(AnnouncementsPage::create({}));
   screen.tester().pump(1s);
   EXPECT_EQ(backend.feedReads(), 2u) << "opening refreshes both feeds";
-  EXPECT_EQ(rowsTopDown(screen.tester()), (std::vector<std::string>{"inbox-row-announcement-73", "inbox-row-notification-502",
-                                                                    "inbox-row-notification-501"}));
+  EXPECT_EQ(rowsTopDown(screen.tester()), (std::vector<std::string>{"inbox-row-announcement:73", "inbox-row-push:502",
+                                                                    "inbox-row-push:501"}));
   EXPECT_EQ(screen.tester().elements(find::text("Announcements")).size(), 1u) << "the title";
   EXPECT_EQ(currentInboxUnread(), 2);
 
   // A read item shows its text and sends nothing.
-  screen.tester().tap(find::byKey(key("inbox-row-notification-502")));
+  screen.tester().tap(find::byKey(key("inbox-row-push:502")));
   screen.tester().pump(1s);
   EXPECT_EQ(screen.tester().elements(find::text("Service 1001 has a new address")).size(), 2u) << "the row and the notice";
   EXPECT_TRUE(backend.marks().empty());
-  screen.tester().tap(find::byKey(key(announcements_page::kNoticeCloseKey)));
-  screen.tester().pump(1s);
+  closeSheet(screen.tester());
 
   // An unread one is marked read; the count and the row follow the backend's answer.
-  screen.tester().tap(find::byKey(key("inbox-row-notification-501")));
+  screen.tester().tap(find::byKey(key("inbox-row-push:501")));
   screen.tester().pump(1s);
   EXPECT_EQ(backend.marks(), std::vector<std::string>{"/api/notifications/501/read"});
   EXPECT_EQ(currentInboxUnread(), 1);
-  ASSERT_EQ(InboxItems::notifications().size(), 2u);
-  EXPECT_FALSE(InboxItems::notifications()[0].unread()) << "kept as read";
-  screen.tester().tap(find::byKey(key(announcements_page::kNoticeCloseKey)));
-  screen.tester().pump(1s);
+  ASSERT_EQ(ServerNotifications::items().value().size(), 2u);
+  EXPECT_FALSE(ServerNotifications::items().value()[0].unread()) << "kept as read";
+  closeSheet(screen.tester());
 
-  screen.tester().tap(find::byKey(key("inbox-row-announcement-73")));
+  screen.tester().tap(find::byKey(key("inbox-row-announcement:73")));
   screen.tester().pump(1s);
   EXPECT_EQ(backend.marks().back(), "/api/announcements/73/read");
   EXPECT_EQ(currentInboxUnread(), 0);
-  screen.tester().tap(find::byKey(key(announcements_page::kNoticeCloseKey)));
-  screen.tester().pump(1s);
+  closeSheet(screen.tester());
 
   // Tapped again, it is read already: nothing more is sent.
-  screen.tester().tap(find::byKey(key("inbox-row-notification-501")));
+  screen.tester().tap(find::byKey(key("inbox-row-push:501")));
   screen.tester().pump(1s);
   EXPECT_EQ(backend.marks().size(), 2u);
   screen.expectCleanAssets();
@@ -244,19 +252,6 @@ TEST(AnnouncementsPage, WithNothingToListItSaysSo) {
   EXPECT_EQ(screen.tester().elements(find::text("No announcements yet.")).size(), 1u);
   EXPECT_TRUE(screen.tester().elements(find::byKey(key(AnnouncementsPage::kListKey))).empty());
   screen.expectCleanAssets();
-}
-
-TEST(InboxRows, NewestFirstAcrossBothFeeds) {
-  const std::vector<Announcement> announcements = {
-      *Announcement::fromJson(announcement(1, "old news", "", "2026-01-01T00:00:00Z")),
-      *Announcement::fromJson(announcement(2, "fresh news", "", "2026-06-01T00:00:00Z"))};
-  const std::vector<ServerNotification> notifications = {
-      *ServerNotification::fromJson(notification(9, "middle", "", "2026-03-01T00:00:00Z")),
-      *ServerNotification::fromJson(notification(8, "same time as the fresh news", "", "2026-06-01T00:00:00Z"))};
-  std::vector<std::string> order;
-  for (const InboxRow& row : inboxRows(announcements, notifications)) order.push_back(row.keyName());
-  EXPECT_EQ(order, (std::vector<std::string>{"inbox-row-announcement-2", "inbox-row-notification-8",
-                                             "inbox-row-notification-9", "inbox-row-announcement-1"}));
 }
 
 // The screen with items and empty, in every look.

@@ -2,6 +2,7 @@
 // side of the home page: a stale notice goes, the free tier's and trial's page state starts
 // over, and the list is emptied (signed out) or reloaded for the new account.
 
+#include "app/pages/announcements/popup/home_popup_offer.h"
 #include "app/pages/home/state/home_page_state.h"
 #include "app/services/api/my_api.h"
 #include "app/services/local_stores/purchased_service_intent.h"
@@ -39,6 +40,7 @@ void HomePageState::_onAccountChanged() {
     return;
   }
 
+  offerAnnouncementPopupWhenLoaded(context()).ignore();
   if (_servicesList._services.empty()) _seedFromPrimedCache();
   if (!_servicesList._services.empty()) {
     update([] {});

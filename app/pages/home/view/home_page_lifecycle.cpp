@@ -5,13 +5,14 @@
 #include <string>
 
 #include "app/features/assistant/zel_home_hooks.h"
+#include "app/pages/announcements/popup/home_popup_offer.h"
 #include "app/pages/home/home_tray_actions.h"
 #include "app/pages/home/model/page_bound_hook.h"
 #include "app/pages/home/state/home_page_state.h"
 #include "app/services/api/my_api.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/feature_flags/vpn_status_design_flag.h"
-#include "app/services/notifications/vpn_open_hooks.h"
+#include "app/services/notifications/opening/vpn_open_hooks.h"
 #include "app/services/quality/diagnostics/client_diagnostics.h"
 #include "app/services/tray/desktop_tray.h"
 #include "platform/toolkit/async/executor.h"
@@ -74,6 +75,7 @@ void HomePageState::initState() {
   _initHealthHooks();
   _publishHooks();
   _restoreThenLoad().ignore();
+  offerAnnouncementPopupWhenLoaded(context()).ignore();
 }
 
 void HomePageState::dispose() {

@@ -1,48 +1,82 @@
-#include "app/services/notifications/inbox_sync.h"
+#include "app/services/notifications/inbox/inbox_sync.h"
 
 #include <optional>
+#include <vector>
 
-#include "app/services/api/my_api.h"
-#include "app/services/api/my_api_account_client.h"
-#include "app/services/notifications/inbox_items.h"
-#include "app/services/notifications/inbox_unread.h"
-#include "app/services/notifications/server_calls/server_feed_calls.h"
-#include "platform/toolkit/async/task.h"
+#include "app/services/notifications/inbox/announcements.h"
+#include "app/services/notifications/inbox/server_notifications.h"
+#include "platform/toolkit/async/timer.h"
+#include "platform/toolkit/async/when.h"
 
 namespace korvel::app {
 
+using toolkit::async::Future;
 using toolkit::async::Task;
 
 namespace {
 
-Task<void> refreshTask() {
-  if (!MyAPI::accessToken) {
-    clearServerInboxUnread();
-    InboxItems::clear();
-    co_return;
-  }
-  const AccountRequestScope scope = captureAccountRequestScope(MyApiAccountClient::instance());
-  Task<std::optional<AnnouncementsFeed>> announcementsCall = fetchAnnouncements(
-      {.language = InboxSync::announcementLanguage(MyAPI::languageCode()), .accountScope = scope});
-  const std::optional<AnnouncementsFeed> announcements = co_await announcementsCall;
-  Task<std::optional<ServerNotificationsFeed>> notificationsCall = fetchServerNotifications({.accountScope = scope});
-  const std::optional<ServerNotificationsFeed> notifications = co_await notificationsCall;
-  if (!scope.isCurrent()) co_return;
-  InboxItems::remember(scope.expectedAccountRevision(),
-                       announcements ? std::optional(announcements->announcements) : std::nullopt,
-                       notifications ? std::optional(notifications->notifications) : std::nullopt);
-  setServerInboxUnread(scope.expectedAccountRevision(),
-                       {.announcements = announcements ? std::optional<int>(announcements->unread) : std::nullopt,
-                        .notifications = notifications ? std::optional<int>(notifications->unread) : std::nullopt});
+struct PushState {
+  int generation = 0;
+  toolkit::async::Timer retry;
+};
+
+PushState& pushState() {
+  static auto* s = new PushState;  // never freed: a retry may fire after any owner is gone
+  return *s;
 }
 
 }  // namespace
 
-toolkit::async::Future<void> InboxSync::refresh() { return refreshTask(); }
+std::function<Future<void>()>& InboxSync::badgeWriter() {
+  static auto* writer = new std::function<Future<void>()>;
+  return *writer;
+}
 
-std::string InboxSync::announcementLanguage(const std::string& appLanguage) {
-  if (appLanguage == "ru" || appLanguage == "zh") return appLanguage;
-  return "en";
+Future<void> InboxSync::writeBadge() {
+  const std::function<Future<void>()>& writer = badgeWriter();
+  return writer ? writer() : toolkit::async::makeReadyFuture();
+}
+
+Future<void> InboxSync::refresh() { return refreshTask(); }
+
+Task<void> InboxSync::refreshTask() {
+  std::vector<Future<void>> both{Announcements::refresh(true), ServerNotifications::refresh(true)};
+  Future<void> all = toolkit::async::whenAll(std::move(both));
+  co_await all;
+  Future<void> badge = writeBadge();
+  co_await badge;
+}
+
+Future<void> InboxSync::receivedPush() { return pushTask(); }
+
+Task<void> InboxSync::pushTask() {
+  PushState& s = pushState();
+  const int generation = ++s.generation;
+  s.retry.cancel();
+  Future<void> first = refresh();
+  co_await first;
+  if (s.generation == generation) _scheduleRetry(0, generation);
+}
+
+void InboxSync::_scheduleRetry(std::size_t step, int pushGeneration) {
+  if (step >= kRetryDelays.size()) return;
+  pushState().retry = toolkit::async::Timer(kRetryDelays[step], [step, pushGeneration] {
+    retryTask(step, pushGeneration).future().ignore();
+  });
+}
+
+Task<void> InboxSync::retryTask(std::size_t step, int pushGeneration) {
+  Future<void> again = refresh();
+  co_await again;
+  if (pushState().generation == pushGeneration && step + 1 < kRetryDelays.size()) _scheduleRetry(step + 1, pushGeneration);
+}
+
+bool InboxSync::retryPending() { return pushState().retry.isActive(); }
+
+void InboxSync::reset() {
+  PushState& s = pushState();
+  s.retry.cancel();
+  s.generation = 0;
 }
 
 }  // namespace korvel::app

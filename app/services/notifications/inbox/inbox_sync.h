@@ -1,25 +1,47 @@
 #pragma once
 
-// InboxSync: refreshes the inbox's server feeds — the announcements and the server
-// notifications of the signed-in account — and hands their unread counts to the inbox's
-// unread count (inbox_unread.h), whose listeners (the tray's menu, the badge) then update,
-// and their items to InboxItems (the inbox screen's list). A feed that answers nothing keeps
-// the count and the items it had; while signed out nothing is fetched and both are cleared.
+// InboxSync: refreshes both inbox stores at once (announcements and server notifications,
+// forced) and then writes the app badge; after an inbox push it refreshes them again 1 s
+// after the first refresh ends and 3 s after the second ends. A newer push cancels the
+// pending retry and starts over; a refresh already running is never cancelled.
 //
-//   co_await InboxSync::refresh();
+//   co_await InboxSync::refresh();        // the app came back to the foreground, the inbox opened
+//   co_await InboxSync::receivedPush();   // completes after the first refresh
+//
+// The badge writer is the app badge's "write the current count now", installed at start.
 
-#include <string>
+#include <array>
+#include <functional>
 
+#include "lib/time/clock.h"
 #include "platform/toolkit/async/future.h"
+#include "platform/toolkit/async/task.h"
 
 namespace korvel::app {
 
 class InboxSync {
  public:
+  static constexpr std::array<time::Duration, 2> kRetryDelays{std::chrono::seconds(1), std::chrono::seconds(3)};
+
   static toolkit::async::Future<void> refresh();
-  // The announcements' language for the app's language: "ru" and "zh" as they are, "en" for
-  // every other.
-  static std::string announcementLanguage(const std::string& appLanguage);
+  static toolkit::async::Future<void> receivedPush();
+
+  // Writes the current unread count to the app badge; unset: nothing to write to.
+  static std::function<toolkit::async::Future<void>()>& badgeWriter();
+  // Runs the badge writer; its errors are the caller's.
+  static toolkit::async::Future<void> writeBadge();
+
+  // The retries still to come for the newest push (tests).
+  static bool retryPending();
+  // A fresh process's push generation and no retry (tests).
+  static void reset();
+
+  static void _scheduleRetry(std::size_t step, int pushGeneration);
+
+ private:
+  static toolkit::async::Task<void> refreshTask();
+  static toolkit::async::Task<void> pushTask();
+  static toolkit::async::Task<void> retryTask(std::size_t step, int pushGeneration);
 };
 
 }  // namespace korvel::app

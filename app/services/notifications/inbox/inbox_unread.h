@@ -1,31 +1,28 @@
 #pragma once
 
-// The inbox's unread count for the tray's menu, and the one change source that fires when
-// any inbox source may have changed it. Counted so far: the unread announcements and server
-// notifications of the signed-in account as the last inbox refresh found them (InboxSync).
-// The inbox's other sources (business items, the reminder log's shown reminders) come with
-// their own screens.
+// The inbox's one unread count for the bell, the tray's menu and the app badge: everything
+// unread that the user can see in the inbox. That is the pending company invitations and
+// unread company replies, the announcements' and the server notifications' unread counts
+// (the server's, for the signed-in account only) and the reminder log's delivered entries
+// (their time has come) that are neither hidden nor read.
 //
 //   auto handle = inboxUnreadListenable().addScopedListener(rebuildMenu);
 //   int unread = currentInboxUnread();
 
-#include <optional>
+#include <vector>
 
+#include "app/services/notifications/reminders/reminder_log.h"
+#include "lib/time/clock.h"
 #include "platform/toolkit/async/change_notifier.h"
 
 namespace korvel::app {
 
+// Fires on every change of the business state, the two stores' lists and counts and the
+// reminder log's entries. One process-wide signal; a holder keeps its listener handle.
 toolkit::async::ChangeNotifier& inboxUnreadListenable();
 int currentInboxUnread();
-
-// The server feeds' unread counts for an account revision; a count that is none stays as
-// it was. Counts of another revision than the current one are not counted. Fires the change
-// source when the total changed.
-struct ServerInboxUnread {
-  std::optional<int> announcements;
-  std::optional<int> notifications;
-};
-void setServerInboxUnread(int accountRevision, ServerInboxUnread counts);
-void clearServerInboxUnread();
+// The count of the inbox's own sources at `now`.
+int inboxUnreadCount(int announcementsUnread, int serverNotificationsUnread,
+                     const std::vector<LoggedReminder>& reminders, time::WallTime now);
 
 }  // namespace korvel::app

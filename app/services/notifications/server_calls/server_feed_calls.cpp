@@ -13,6 +13,7 @@
 #include "app/services/call_results/account_request_guards.h"
 #include "app/services/call_results/account_request_superseded.h"
 #include "platform/toolkit/async/exceptions.h"
+#include "platform/toolkit/async/executor.h"
 
 namespace korvel::app {
 
@@ -75,8 +76,18 @@ Task<std::optional<Feed>> fetchFeed(std::optional<AccountRequestScope> given, st
     Feed feed;
     std::vector<Item> items;
     if (isList) {
+      // An announcement without a publication time is dated when it was read, on the app's clock.
+      const toolkit::async::Executor* executor = toolkit::async::Executor::current();
+      const std::optional<time::MicroTime> readTime =
+          executor ? std::optional(time::toMicroTime(executor->clock().wallNow())) : std::nullopt;
       for (const json::Json& entry : *list) {
-        if (std::optional<Item> item = Item::fromJson(entry)) items.push_back(std::move(*item));
+        std::optional<Item> item;
+        if constexpr (std::is_same_v<Item, Announcement>) {
+          item = Item::fromJson(entry, readTime);
+        } else {
+          item = Item::fromJson(entry);
+        }
+        if (item) items.push_back(std::move(*item));
       }
     }
     int unreadItems = 0;

@@ -17,8 +17,9 @@
 #include "app/services/api/my_api.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/api_base/tests/fake_endpoint_context.h"
-#include "app/services/notifications/inbox_items.h"
-#include "app/services/notifications/inbox_unread.h"
+#include "app/services/notifications/inbox/announcements.h"
+#include "app/services/notifications/inbox/inbox_unread.h"
+#include "app/services/notifications/inbox/server_notifications.h"
 #include "app/utils/testing/access_token_of.h"
 #include "app/utils/testing/app_screenshots.h"
 #include "app/widgets/home/status/primary_app_bar.h"
@@ -55,14 +56,15 @@ class SignedOutInbox {
 
   static void signIn() { MyAPI::_adoptTokens(testing::accessTokenOf("1001", std::chrono::hours(1)), std::string("rt-1")); }
   static void unread(int count) {
-    setServerInboxUnread(MyAPI::accountRevision().value(), {.announcements = count, .notifications = 0});
+    ServerNotifications::unread().setValue(0);
+    Announcements::unread().setValue(count);
   }
 
  private:
   static void reset() {
     MyAPI::reset();
-    clearServerInboxUnread();
-    InboxItems::clear();
+    Announcements::reset();
+    ServerNotifications::reset();
   }
 };
 

@@ -5,22 +5,28 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/pages/announcements/announcements_page.h"
+#include "app/pages/announcements/sheet/notification_sheet.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api_base/tests/tls/refreshing_tls_test.h"
-#include "app/services/notifications/inbox_items.h"
-#include "app/services/notifications/inbox_sync.h"
-#include "app/services/notifications/inbox_unread.h"
+#include "app/services/notifications/inbox/announcements.h"
+#include "app/services/notifications/inbox/server_notifications.h"
+#include "app/services/notifications/inbox/inbox_sync.h"
+#include "app/services/notifications/inbox/inbox_unread.h"
 #include "app/widgets/tests/widget_test_support.h"
 #include "platform/toolkit/async/executor.h"
 #include "platform/toolkit/ui/testing/finder.h"
 #include "platform/toolkit/ui/testing/widget_tester.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
+#include "platform/toolkit/ui/widgets/navigation/navigator.h"
 #include "testing/backend/service_api/notification_routes.h"
 #include "testing/backend/service_api/service_api.h"
 
@@ -38,8 +44,8 @@ class AnnouncementsPageTlsTest : public testing::RefreshingTlsTest {
   void SetUp() override {
     RefreshingTlsTest::SetUp();
     if (!active) return;
-    clearServerInboxUnread();
-    InboxItems::clear();
+    Announcements::reset();
+    ServerNotifications::reset();
     tester = std::make_unique<ui::WidgetTester>();
     pageScope = std::make_unique<toolkit::async::Executor::Scope>(tester->executor());
   }
@@ -50,8 +56,8 @@ class AnnouncementsPageTlsTest : public testing::RefreshingTlsTest {
       tester->idle();
       pageScope.reset();
       tester.reset();
-      clearServerInboxUnread();
-      InboxItems::clear();
+      Announcements::reset();
+      ServerNotifications::reset();
     }
     RefreshingTlsTest::TearDown();
   }
@@ -79,9 +85,9 @@ class AnnouncementsPageTlsTest : public testing::RefreshingTlsTest {
   }
   void tapAndClose(const std::string& rowKey) {
     tester->tap(find::byKey(key(rowKey)));
-    tester->pump(std::chrono::seconds(1));
-    ASSERT_EQ(tester->elements(find::byKey(key(announcements_page::kNoticeCloseKey))).size(), 1u) << "the item's text shows";
-    tester->tap(find::byKey(key(announcements_page::kNoticeCloseKey)));
+    // A notification opens once its read mark was answered.
+    ASSERT_TRUE(driveUntil([&] { return shows(NotificationSheet::kKey); })) << "the item's sheet shows";
+    ui::Navigator::of(tester->element(find::byKey(key(NotificationSheet::kKey)))).pop();
     tester->pump(std::chrono::seconds(1));
   }
 
@@ -91,35 +97,43 @@ class AnnouncementsPageTlsTest : public testing::RefreshingTlsTest {
 
 TEST_F(AnnouncementsPageTlsTest, ItListsTheBackendsItemsAndATappedOneStaysRead) {
   showPage();
-  ASSERT_TRUE(driveUntil([&] { return shows("inbox-row-notification-502"); }));
-  for (const char* row : {"inbox-row-announcement-71", "inbox-row-announcement-72", "inbox-row-announcement-73",
-                          "inbox-row-notification-501"}) {
-    EXPECT_TRUE(shows(row)) << row;
-  }
+  // Both feeds are fetched at once: every row, whichever feed answers first.
+  const std::vector<std::string> rows{"inbox-row-announcement:71", "inbox-row-announcement:72",
+                                      "inbox-row-announcement:73", "inbox-row-push:501",
+                                      "inbox-row-push:502"};
+  ASSERT_TRUE(driveUntil([&] { return std::all_of(rows.begin(), rows.end(), [&](const std::string& r) { return shows(r); }); }));
   EXPECT_EQ(currentInboxUnread(), 5) << "three announcements and two notifications";
   EXPECT_EQ(server->requestCount("GET", "/notifications"), 1u);
   EXPECT_EQ(server->requestCount("GET", "/announcements"), 1u);
 
-  tapAndClose("inbox-row-notification-501");
-  ASSERT_TRUE(driveUntil([&] { return currentInboxUnread() == 4; }));
-  EXPECT_TRUE(readOnBackend("notifications", 501));
+  tapAndClose("inbox-row-push:501");
+  EXPECT_EQ(currentInboxUnread(), 4) << "marked here at once";
+  ASSERT_TRUE(driveUntil([&] { return readOnBackend("notifications", 501); }));
+  EXPECT_EQ(currentInboxUnread(), 4);
   EXPECT_FALSE(readOnBackend("notifications", 502));
 
-  tapAndClose("inbox-row-announcement-72");
-  ASSERT_TRUE(driveUntil([&] { return currentInboxUnread() == 3; }));
-  EXPECT_TRUE(readOnBackend("announcements", 72));
+  tapAndClose("inbox-row-announcement:72");
+  EXPECT_EQ(currentInboxUnread(), 3);
+  ASSERT_TRUE(driveUntil([&] { return readOnBackend("announcements", 72); }));
 
   // Opened again, the screen refreshes: both stay read, and a read item sends no mark.
   tester->pumpWidget(ui::SizedBox::create({}));
   int refreshed = 0;
-  toolkit::async::ListenerHandle listening = InboxItems::changes().addScopedListener([&] { ++refreshed; });
+  int notificationsRefreshed = 0;
+  toolkit::async::ListenerHandle listening = Announcements::items().addScopedListener([&] { ++refreshed; });
+  toolkit::async::ListenerHandle listeningToo =
+      ServerNotifications::items().addScopedListener([&] { ++notificationsRefreshed; });
   showPage();
-  ASSERT_TRUE(driveUntil([&] { return refreshed > 0; }));
+  // The stores publish their kept lists first, then the refreshed ones.
+  ASSERT_TRUE(driveUntil([&] {
+    return refreshed > 0 && notificationsRefreshed > 0 && server->requestCount("GET", "/notifications") == 2 &&
+           server->requestCount("GET", "/announcements") == 2;
+  })) << "both stores refreshed";
   EXPECT_EQ(server->requestCount("GET", "/notifications"), 2u);
   EXPECT_EQ(server->requestCount("GET", "/announcements"), 2u);
   EXPECT_EQ(currentInboxUnread(), 3);
-  for (const Announcement& a : InboxItems::announcements()) EXPECT_EQ(a.unread(), a.id() != 72) << a.id();
-  tapAndClose("inbox-row-notification-501");
+  for (const Announcement& a : Announcements::items().value()) EXPECT_EQ(a.unread(), a.id() != 72) << a.id();
+  tapAndClose("inbox-row-push:501");
   tester->idle();
   EXPECT_EQ(server->requestCount("POST", "/notifications/501/read"), 1u);
 }

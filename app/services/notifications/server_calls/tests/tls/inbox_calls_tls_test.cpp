@@ -11,9 +11,12 @@
 #include "app/services/api_base/tests/tls/refreshing_tls_test.h"
 #include "app/services/call_results/account_request_scope.h"
 #include "app/services/api/my_api_account_client.h"
-#include "app/services/notifications/inbox_sync.h"
-#include "app/services/notifications/inbox_unread.h"
-#include "app/services/notifications/notification_settings_store.h"
+#include "app/services/notifications/inbox/announcements.h"
+#include "app/services/notifications/inbox/inbox_mark_all.h"
+#include "app/services/notifications/inbox/inbox_sync.h"
+#include "app/services/notifications/inbox/server_notifications.h"
+#include "app/services/notifications/inbox/inbox_unread.h"
+#include "app/services/notifications/settings/notification_settings_store.h"
 #include "app/services/notifications/server_calls/inbox_calls.h"
 #include "app/services/notifications/server_calls/notification_prefs_calls.h"
 #include "app/services/notifications/server_calls/server_feed_calls.h"
@@ -29,6 +32,13 @@ class InboxCallsTlsTest : public testing::RefreshingTlsTest {
  protected:
   int revision() const { return MyAPI::accountRevision().value(); }
   AccountRequestScope scopeNow() const { return captureAccountRequestScope(MyApiAccountClient::instance()); }
+  std::optional<json::Json> slotOf(const std::string& key) {
+    auto prefs = Preferences::getInstance();
+    if (!pump(prefs)) return std::nullopt;
+    const std::optional<std::string> text = prefs.value()->getString(key);
+    if (!text) return std::nullopt;
+    return json::Json::parse(*text);
+  }
 };
 
 TEST_F(InboxCallsTlsTest, SavedPreferencesAreWhatTheNextReadAnswers) {
@@ -168,17 +178,17 @@ TEST_F(InboxCallsTlsTest, AHiddenItemStaysHiddenUntilRestored) {
   const std::optional<AnnouncementsFeed> feed = wait(fetchAnnouncements());
   ASSERT_TRUE(feed.has_value());
   EXPECT_EQ(feed->announcements.size(), 2u) << "the feeds leave hidden items out";
-  const std::optional<HiddenInboxPage> hidden = wait(fetchHiddenInbox(revision(), "zh", 1));
+  const std::optional<HiddenInboxPage> hidden = wait(fetchHiddenInbox(revision(), "zh", 0));
   ASSERT_TRUE(hidden.has_value());
   ASSERT_EQ(hidden->announcements.size(), 1u);
   EXPECT_EQ(hidden->announcements[0].title(), "更快的服务器");
   ASSERT_EQ(hidden->notifications.size(), 1u);
   EXPECT_EQ(hidden->notifications[0].id(), 502);
   EXPECT_FALSE(hidden->hasMore);
-  EXPECT_EQ(server->requests().back().queryValue("page"), "1");
+  EXPECT_EQ(server->requests().back().queryValue("page"), "0") << "the first page";
 
   ASSERT_TRUE(wait(setInboxHidden("announcement", 71, false, revision())));
-  const std::optional<HiddenInboxPage> restored = wait(fetchHiddenInbox(revision(), "en", 1));
+  const std::optional<HiddenInboxPage> restored = wait(fetchHiddenInbox(revision(), "en", 0));
   ASSERT_TRUE(restored.has_value());
   EXPECT_TRUE(restored->announcements.empty());
   EXPECT_EQ(restored->notifications.size(), 1u) << "still hidden";
@@ -211,30 +221,52 @@ TEST_F(InboxCallsTlsTest, ReadAllAnswersTheBackendsReceiptAndEverythingIsRead) {
 }
 
 TEST_F(InboxCallsTlsTest, TheInboxRefreshCountsTheFeedsUnreadItems) {
-  clearServerInboxUnread();
+  Announcements::reset();
+  ServerNotifications::reset();
   int changes = 0;
   auto handle = inboxUnreadListenable().addScopedListener([&] { ++changes; });
   auto refreshed = InboxSync::refresh();
   ASSERT_TRUE(pump(refreshed));
   EXPECT_EQ(currentInboxUnread(), 5) << "three announcements and two notifications";
-  EXPECT_EQ(changes, 1);
+  EXPECT_GT(changes, 0);
+  ASSERT_TRUE(slotOf("server_notifications_v1").has_value()) << "kept for the next start";
+  EXPECT_EQ((*slotOf("server_notifications_v1"))["owner"], kRefreshOwner);
 
   EXPECT_EQ(wait(markServerNotificationRead(501)), std::optional<int>(1));
+  changes = 0;
   auto again = InboxSync::refresh();
   ASSERT_TRUE(pump(again));
   EXPECT_EQ(currentInboxUnread(), 4);
-  EXPECT_EQ(changes, 2);
+  EXPECT_GT(changes, 0);
+
+  // The stores' own marks reach the backend: read, then hidden.
+  const ServerNotification second = ServerNotifications::items().value()[1];
+  auto read = ServerNotifications::markRead(second);
+  ASSERT_TRUE(pump(read));
+  EXPECT_EQ(currentInboxUnread(), 3);
+  auto hidden = Announcements::setHidden(Announcements::items().value()[0], true);
+  ASSERT_TRUE(pump(hidden));
+  EXPECT_TRUE(hidden.value());
+  EXPECT_EQ(currentInboxUnread(), 2);
+  EXPECT_EQ(Routes::items(server->serviceApi().state(), "announcements")[0]["hidden"], true);
+
+  // Mark-all with the backend's receipt leaves nothing unread.
+  auto all = InboxMarkAll::run(scopeNow());
+  ASSERT_TRUE(pump(all));
+  EXPECT_EQ(all.value(), InboxMarkAllResult::success);
+  EXPECT_EQ(currentInboxUnread(), 0);
 
   // A feed that answers nothing keeps its count; another account counts nothing.
   server->setFault("GET", "/notifications", {.status = 500, .times = 1});
   auto failed = InboxSync::refresh();
   ASSERT_TRUE(pump(failed));
-  EXPECT_EQ(currentInboxUnread(), 4);
+  EXPECT_EQ(ServerNotifications::items().value().size(), 2u);
   MyAPI::_clearTokensForAccountChange();
   EXPECT_EQ(currentInboxUnread(), 0);
   auto signedOut = InboxSync::refresh();
   ASSERT_TRUE(pump(signedOut));
   EXPECT_EQ(currentInboxUnread(), 0);
+  EXPECT_FALSE(slotOf("server_notifications_v1").has_value()) << "removed while signed out";
 }
 
 }  // namespace

@@ -1,0 +1,204 @@
+#pragma once
+
+// The inbox page's world: the program's screen (fonts, shipped texts, virtual time) with a
+// home screen underneath, preferences in memory, and the API client whose requests the test
+// backend's notification and inbox routes answer in process. A route's answers can be held
+// back by a span of virtual time, made to fail a number of times, or replaced.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/pages/announcements/announcements_page.h"
+#include "app/pages/announcements/sheet/notification_sheet.h"
+#include "app/services/api/my_api.h"
+#include "app/services/api_base/api_endpoint.h"
+#include "app/services/api_base/tests/fake_endpoint_context.h"
+#include "app/services/notifications/inbox/announcements.h"
+#include "app/services/notifications/inbox/inbox_sync.h"
+#include "app/services/notifications/inbox/server_notifications.h"
+#include "app/services/notifications/reminders/reminder_log.h"
+#include "app/services/preferences/preferences.h"
+#include "app/features/business/business_state.h"
+#include "app/utils/testing/access_token_of.h"
+#include "app/utils/testing/app_screenshots.h"
+#include "app/utils/testing/in_process_backend.h"
+#include "lib/json/json.h"
+#include "lib/text/percent_encoding.h"
+#include "lib/time/iso8601.h"
+#include "platform/toolkit/http/fake_http_adapter.h"
+#include "platform/toolkit/ui/testing/finder.h"
+#include "platform/toolkit/ui/widgets/builders/builder.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
+#include "platform/toolkit/ui/widgets/navigation/navigator.h"
+#include "testing/backend/service_api/notification_routes.h"
+#include "testing/backend/service_api/service_api.h"
+
+namespace korvel::app::inbox_testing {
+
+namespace ui = toolkit::ui;
+namespace find = ui::find;
+namespace http = toolkit::http;
+using namespace std::chrono_literals;
+using Routes = korvel::testing::backend::NotificationRoutes;
+
+inline ui::KeyRef key(const std::string& name) { return ui::ValueKey<std::string>::make(name); }
+inline time::WallTime wallAt(const char* iso) { return *time::toWallTime(*time::parseIso8601(iso)); }
+
+// A server notification in its feed form.
+inline json::Json notificationItem(int id, const std::string& title, const std::string& createdAt,
+                                   const std::string& category = "", const std::string& payload = "",
+                                   const std::string& itemKey = "", const json::Json& serviceId = nullptr) {
+  return {{"id", id},         {"title", title},       {"body", title + " body"}, {"created_at", createdAt},
+          {"category", category}, {"payload", payload}, {"key", itemKey},          {"service_id", serviceId}};
+}
+
+inline json::Json announcementItem(int id, const std::string& title, const std::string& publishedAt,
+                                   const std::string& slug = "", const std::string& kind = "news") {
+  return {{"id", id},
+          {"slug", slug.empty() ? "a-" + std::to_string(id) : slug},
+          {"kind", kind},
+          {"title", title},
+          {"body", title + " body"},
+          {"published_at", publishedAt}};
+}
+
+inline LoggedReminder reminderItem(std::int64_t id, const std::string& title, const char* firesAt,
+                                   ReminderCategory category = ReminderCategory::renewal, const std::string& payload = "home") {
+  return {.id = id, .category = category, .title = title, .body = title + " body", .payload = payload, .firesAt = wallAt(firesAt)};
+}
+
+class InboxPageWorld : public ::testing::Test {
+ protected:
+  static inline const std::string kBase = "https://api.korvelvpn.test/api";
+
+  explicit InboxPageWorld(screen_testing::ScreenLook look = {"en", 1}) : screen(look) {}
+
+  void SetUp() override {
+    KORVEL_REQUIRE_PROGRAM_FONTS();
+    Preferences::setStorage(nullptr);
+    MyAPI::reset();
+    resetInbox();
+    fake->setHandler([this](const http::FakeRequest& r) { return answer(r); });
+    ApiEndpoint::setContext(testing::fakeEndpointContext(screen.tester().executor(), fake));
+    signIn("1001");
+    setItems("announcements", json::Json::array());
+    setItems("notifications", json::Json::array());
+  }
+
+  void TearDown() override {
+    screen.tester().pumpWidget(ui::SizedBox::create({}));
+    MyAPI::_http().close(true);
+    screen.tester().idle();
+    MyAPI::reset();
+    resetInbox();
+    ApiEndpoint::setContext({});
+    Preferences::setStorage(nullptr);
+  }
+
+  static void resetInbox() {
+    Announcements::reset();
+    ServerNotifications::reset();
+    InboxSync::reset();
+    InboxSync::badgeWriter() = nullptr;
+    ReminderLog::items().setValue({});
+    BusinessState::instance().reset();
+    BusinessState::instance().setPendingInvitations({});
+  }
+
+  // A fresh home screen, then the inbox pushed over it, loaded. The virtual wall clock
+  // starts at 2026-01-01: reminders of 2025 are delivered.
+  void openInbox() {
+    screen.tester().pumpWidget(ui::SizedBox::create({}));
+    screen.show(ui::Builder::create({.builder = [this](ui::BuildContext& c) -> ui::WidgetPtr {
+      home = &c;
+      return ui::SizedBox::create({});
+    }}));
+    screen.tester().pump();
+    AnnouncementsPage::open(ui::Navigator::of(*home)).ignore();
+    screen.tester().pump(1s);
+    screen.tester().pump(1s);
+  }
+
+  void pump(time::Duration d = 1s) { screen.tester().pump(d); }
+  void tap(const std::string& k) {
+    screen.tester().tap(find::byKey(key(k)));
+    pump();
+  }
+  bool shows(const std::string& k) { return !screen.tester().elements(find::byKey(key(k))).empty(); }
+  std::size_t textCount(const std::string& text) { return screen.tester().elements(find::text(text)).size(); }
+  bool sheetOpen() { return shows(NotificationSheet::kKey); }
+  void closeSheet() {
+    ui::Navigator::of(screen.tester().element(find::byKey(key(NotificationSheet::kKey)))).pop();
+    pump();
+  }
+
+  // The rows' identities from top to bottom.
+  std::vector<std::string> rowsTopDown(const std::vector<std::string>& identities) {
+    std::vector<std::pair<double, std::string>> found;
+    for (const std::string& id : identities) {
+      const std::string k = "inbox-row-" + id;
+      if (shows(k)) found.emplace_back(screen.tester().getRect(find::byKey(key(k))).top, id);
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> out;
+    for (const auto& [top, id] : found) out.push_back(id);
+    return out;
+  }
+
+  http::FakeReply answer(const http::FakeRequest& r) {
+    if (r.url.ends_with("/health")) return http::FakeReply::json(200, json::Json{{"status", "success"}});
+    std::optional<korvel::testing::backend::ReceivedRequest> received = app::testing::backendRequestOf(r, kBase);
+    if (!received) return http::FakeReply::json(404, json::Json::object());
+    korvel::testing::backend::ReceivedRequest& in = *received;
+    const std::string route = r.method + " " + in.route;
+    if (auto f = failing.find(route); f != failing.end() && f->second > 0) {
+      --f->second;
+      return http::FakeReply::json(500, json::Json{{"status", "error"}});
+    }
+    std::optional<http::FakeReply> reply;
+    if (auto o = overrides.find(route); o != overrides.end()) {
+      reply = http::FakeReply::json(200, o->second(in));
+    } else if (std::optional<korvel::testing::backend::BackendAnswer> a = backend.answer(in)) {
+      reply = http::FakeReply::json(a->status, a->body);
+    } else {
+      reply = http::FakeReply::json(404, json::Json::object());
+    }
+    if (auto d = delays.find(route); d != delays.end()) return std::move(*reply).after(d->second);
+    return std::move(*reply);
+  }
+
+  void signIn(const std::string& owner) { MyAPI::_adoptTokens(testing::accessTokenOf(owner, std::chrono::hours(1)), "rt-" + owner); }
+
+  std::size_t sent(const std::string& method, const std::string& route) const {
+    std::size_t n = 0;
+    for (const http::FakeRequest& r : fake->requests()) {
+      if (r.method != method) continue;
+      if (r.url.substr(0, r.url.find('?')) == kBase + route) ++n;
+    }
+    return n;
+  }
+  json::Json kept(const char* kind) { return Routes::items(backend.state(), kind); }
+  bool hiddenOnBackend(const char* kind, int id) {
+    for (const json::Json& item : kept(kind)) {
+      if (item["id"].get<int>() == id) return item.value("hidden", false);
+    }
+    return false;
+  }
+  void setItems(const char* kind, const json::Json& items) { Routes::setItems(backend.state(), kind, items); }
+
+  screen_testing::AppScreen screen;
+  ui::BuildContext* home = nullptr;
+  std::map<std::string, time::Duration> delays;
+  std::map<std::string, int> failing;
+  std::map<std::string, std::function<json::Json(const korvel::testing::backend::ReceivedRequest&)>> overrides;
+  korvel::testing::backend::ServiceApi backend{korvel::testing::backend::BackendSettings{}};
+  std::shared_ptr<http::FakeHttpAdapter> fake = http::FakeHttpAdapter::create(screen.tester().executor());
+};
+
+}  // namespace korvel::app::inbox_testing
