@@ -18,7 +18,7 @@
 #include "app/services/draxo/enroll/draxo_enrollment.h"
 #include "app/services/local_stores/home_card_dismissals.h"
 #include "app/services/local_stores/purchased_service_intent.h"
-#include "app/services/suspended_services/suspended_notice_dismissals.h"
+#include "app/services/notifications/suspended/suspended_notice_dismissals.h"
 #include "app/services/polling/api_backoff.h"
 #include "app/services/protocols/vpn_protocol_factory.h"
 #include "app/services/token_refresh/token_refresh.h"
@@ -54,7 +54,7 @@ void HomePageState::_initServicePolling() {
       HomeCardDismissals::instance().changes().addScopedListener(on(&HomePageState::_onDismissalsChanged)));
   HomeCardDismissals::instance().load().ignore();
   _polling._pollListeners.push_back(
-      SuspendedNoticeDismissals::instance().addScopedListener(on(&HomePageState::_onDismissalsChanged)));
+      SuspendedNoticeDismissals::instance().revision().addScopedListener(on(&HomePageState::_onDismissalsChanged)));
   SuspendedNoticeDismissals::instance().load().ignore();
   NewServiceWatch::instance().load().ignore();
   _polling._pollListeners.push_back(

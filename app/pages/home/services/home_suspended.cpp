@@ -7,7 +7,7 @@
 #include "app/services/active_services/get_suspended_services.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api/my_api_account_client.h"
-#include "app/services/suspended_services/suspended_notice_dismissals.h"
+#include "app/services/notifications/suspended/suspended_notice_dismissals.h"
 #include "app/widgets/home/suspended/suspended_actions.h"
 #include "app/widgets/home/suspended/suspended_views.h"
 #include "platform/toolkit/async/executor.h"

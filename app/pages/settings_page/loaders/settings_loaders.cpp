@@ -12,7 +12,7 @@
 #include "app/services/control/cli_control_settings.h"
 #include "app/services/draxo/options/draxo_canary.h"
 #include "app/services/email_change/email_change_api_gateway.h"
-#include "app/services/notifications/notification_settings_store.h"
+#include "app/services/notifications/settings/notification_settings_store.h"
 #include "app/services/quality/interactions/app_action_events.h"
 #include "app/services/settings/adblock_dns_settings.h"
 

@@ -3,11 +3,11 @@
 
 #include <any>
 
+#include "app/features/notifications_settings/notifications_page.h"
 #include "app/pages/business/business_page.h"
 #include "app/pages/delete_account/delete_account_page.h"
 #include "app/pages/email_change/email_change_page.h"
 #include "app/pages/gifts/gifts_page.h"
-#include "app/pages/settings/notifications/notifications_page.h"
 #include "app/pages/settings_page/state/account_info_cache.h"
 #include "app/pages/settings_page/state/settings_page_state.h"
 #include "app/pages/sign_in/login_page.h"

@@ -5,7 +5,7 @@
 #include "app/services/account/rire_connect_policy.h"
 #include "app/services/analytics/trial_offer_analytics.h"
 #include "app/services/api/my_api.h"
-#include "app/services/notifications/notification_settings_store.h"
+#include "app/services/notifications/settings/notification_settings_store.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
 
 namespace korvel::app {

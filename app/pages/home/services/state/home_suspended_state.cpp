@@ -1,7 +1,7 @@
 #include "app/pages/home/services/state/home_suspended_state.h"
 
 #include "app/services/api/my_api.h"
-#include "app/services/suspended_services/suspended_notice_dismissals.h"
+#include "app/services/notifications/suspended/suspended_notice_dismissals.h"
 #include "platform/toolkit/async/executor.h"
 
 namespace korvel::app {

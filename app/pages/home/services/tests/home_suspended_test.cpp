@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/pages/home/connection/tests/home_connection_world.h"
-#include "app/services/suspended_services/suspended_notice_dismissals.h"
+#include "app/services/notifications/suspended/suspended_notice_dismissals.h"
 
 namespace korvel::app {
 namespace {

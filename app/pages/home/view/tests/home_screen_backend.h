@@ -25,7 +25,7 @@
 #include "app/services/api_base/tests/fake_endpoint_context.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/feature_flags/vpn_status_design_flag.h"
-#include "app/services/notifications/vpn_open_hooks.h"
+#include "app/services/notifications/opening/vpn_open_hooks.h"
 #include "app/utils/testing/app_screenshots.h"
 #include "app/utils/testing/scoped_connection_state.h"
 #include "lib/json/json.h"

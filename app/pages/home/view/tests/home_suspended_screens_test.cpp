@@ -15,7 +15,7 @@
 #include "app/pages/home/view/tests/home_screen_backend.h"
 #include "app/services/caches/active_services_cache.h"
 #include "app/services/pending_actions/service_renewal_action.h"
-#include "app/services/suspended_services/suspended_notice_dismissals.h"
+#include "app/services/notifications/suspended/suspended_notice_dismissals.h"
 #include "app/utils/testing/access_token_of.h"
 #include "app/utils/testing/app_screenshots.h"
 #include "app/widgets/dialogs.h"
