@@ -163,7 +163,9 @@ BackendAnswer DraxoEnrollmentBackend::enroll(const std::string& serviceId, const
     if (!_authorizer(device)) return refusal(503, "node_unavailable", "The node cannot take the device now");
   }
   _enrolled[serviceId].push_back(taken.keyId);
-  return success(_signer.envelope(profileFor(serviceId, taken)));
+  json::Json envelope = _signer.envelope(profileFor(serviceId, taken));
+  if (const auto routing = _routing.find(serviceId); routing != _routing.end()) envelope["routing"] = routing->second;
+  return success(std::move(envelope));
 }
 
 json::Json DraxoEnrollmentBackend::profileFor(const std::string& serviceId, const Challenge& challenge) const {
@@ -176,7 +178,7 @@ json::Json DraxoEnrollmentBackend::profileFor(const std::string& serviceId, cons
                                {"port", _node.port},
                                {"username", nodeUserFor(deviceId)},
                                {"host_key", _node.hostKey}};
-  return {
+  json::Json payload = {
       {"protocol", "korvel-draxo"},
       {"profile_schema_version", 1},
       {"wire_major", 1},
@@ -193,6 +195,10 @@ json::Json DraxoEnrollmentBackend::profileFor(const std::string& serviceId, cons
       {"dns", json::Json::array({"10.203.0.1"})},
       {"required_features", json::Json::array({"tcp", "udp"})},
   };
+  if (const auto routing = _routing.find(serviceId); routing != _routing.end()) {
+    payload["routing_sha256"] = crypto::sha256Hex(crypto::asBytes(routing->second));
+  }
+  return payload;
 }
 
 std::string DraxoEnrollmentBackend::nodeUserFor(const std::string& deviceId) { return "kd_" + deviceId.substr(0, 24); }
@@ -204,6 +210,21 @@ std::string DraxoEnrollmentBackend::deviceIdFor(const std::string& serviceId, co
 void DraxoEnrollmentBackend::setNode(DraxoNodeEndpoint node) {
   std::lock_guard lock(_mutex);
   _node = std::move(node);
+}
+
+void DraxoEnrollmentBackend::setRouting(const std::string& serviceId, json::Json plan) {
+  std::lock_guard lock(_mutex);
+  if (plan.is_null()) {
+    _routing.erase(serviceId);
+  } else {
+    _routing[serviceId] = compactJson(plan);
+  }
+}
+
+std::string DraxoEnrollmentBackend::routingSha256(const std::string& serviceId) const {
+  std::lock_guard lock(_mutex);
+  const auto routing = _routing.find(serviceId);
+  return routing == _routing.end() ? std::string() : crypto::sha256Hex(crypto::asBytes(routing->second));
 }
 
 void DraxoEnrollmentBackend::revokeKey(const std::string& keyId) {

@@ -5,7 +5,9 @@
 //   POST /services/{id}/draxo/challenge  {"key_id", "public_key"}
 //        -> {"challenge", "challenge_id", "expires_at", "device_id"}
 //   POST /services/{id}/draxo/enroll     {"challenge_id", "signature"}
-//        -> the signed profile envelope for the test node, bound to the enrolled key
+//        -> the signed profile envelope for the test node, bound to the enrolled key; for a
+//           service given a split plan (setRouting), the envelope carries the plan as its
+//           "routing" text beside the payload and the payload its "routing_sha256"
 //
 // The enroll step takes a challenge once, for the service and key it was issued to, before
 // it expires, and only with a valid Ed25519 signature by that key over the challenge's UTF-8
@@ -67,6 +69,12 @@ class DraxoEnrollmentBackend {
   void revokeKey(const std::string& keyId);
   void setChallengeLifetime(std::chrono::seconds lifetime);
   void setProfileLifetime(std::chrono::seconds lifetime);
+  // The split plan the profiles of a service carry from now on ({"revision", "entry_service_id",
+  // "rules", "others"}, as the tunnel core reads it); null: none. The routing text is the
+  // plan in compact JSON; its SHA-256 answers routingSha256.
+  void setRouting(const std::string& serviceId, json::Json plan);
+  // The "routing_sha256" the service's profiles carry; empty without a plan.
+  std::string routingSha256(const std::string& serviceId) const;
   // The key ids enrolled for a service, in order.
   std::vector<std::string> enrolledKeys(const std::string& serviceId) const;
   const DraxoProfileSigner& signer() const { return _signer; }
@@ -97,6 +105,7 @@ class DraxoEnrollmentBackend {
   std::map<std::string, Challenge> _challenges;  // by challenge id
   std::set<std::string> _revoked;
   std::map<std::string, std::vector<std::string>> _enrolled;
+  std::map<std::string, std::string> _routing;  // routing text by service id
 };
 
 }  // namespace korvel::testing::backend

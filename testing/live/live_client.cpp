@@ -11,6 +11,7 @@
 
 #include "lib/json/reader.h"
 #include "native/draxo/saver/saver_config.h"
+#include "testing/backend/backend_server.h"
 #include "testing/live/live_support.h"
 
 namespace korvel::testing::live {
@@ -71,7 +72,16 @@ std::vector<std::string> LiveClient::environment() const {
   if (_world.settings().saverParkAfterMs > 0) {
     env.push_back(std::string(core::saver::kParkAfterSetting) + "=" + std::to_string(_world.settings().saverParkAfterMs));
   }
+  for (const auto& [name, value] : _extraEnvironment) {
+    std::erase_if(env, [&name](const std::string& entry) { return entry.starts_with(name + "="); });
+    env.push_back(name + "=" + value);
+  }
   return env;
+}
+
+void LiveClient::setEnvironment(const std::string& name, const std::string& value) {
+  std::erase_if(_extraEnvironment, [&name](const auto& entry) { return entry.first == name; });
+  _extraEnvironment.emplace_back(name, value);
 }
 
 bool LiveClient::start(std::string& failure) {
@@ -95,7 +105,9 @@ bool LiveClient::start(std::string& failure) {
   }
   {
     SpawnedProgram seed(
-        {KORVEL_BACKEND_SEED_PATH, "--support-folder", (_root / "config" / "KorvelVPN").string(), "--signed-in"},
+        // The tokens of the world's own fixtures: those its backend refreshes.
+        {KORVEL_BACKEND_SEED_PATH, "--support-folder", (_root / "config" / "KorvelVPN").string(), "--fixtures",
+         _world.backend().settings().fixturesDir, "--signed-in"},
         environment());
     if (seed.waitForExit(30s) != 0) {
       failure = "the seed failed: " + seed.output();

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/json/json.h"
@@ -76,6 +77,10 @@ class LiveClient {
   netns::CommandResult curl(const std::vector<std::string>& args,
                             std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
 
+  // An environment variable of the program's later runs and of korvel_control, over the
+  // one the client sets itself (such as PATH), e.g. the session bus a test made.
+  void setEnvironment(const std::string& name, const std::string& value);
+
   const std::filesystem::path& folder() const { return _root; }
   std::filesystem::path controlSocket() const { return _root / "runtime" / "KorvelVPN.sock"; }
 
@@ -87,6 +92,7 @@ class LiveClient {
   std::filesystem::path _root;
   std::unique_ptr<SpawnedProgram> _program;
   std::string _earlierRuns;  // the logs of the runs before this one
+  std::vector<std::pair<std::string, std::string>> _extraEnvironment;
 };
 
 // The service the tests connect to: the backend's test account's Draxo service.

@@ -21,6 +21,7 @@
 #include "testing/backend/backend_server.h"
 #include "testing/backend/core/json_input.h"
 #include "testing/backend/draxo_enrollment_backend.h"
+#include "testing/backend/draxo_feature_routes.h"
 #include "testing/backend/service_api/catalogue_routes.h"
 #include "testing/backend/service_api/service_api.h"
 #include "testing/backend/service_api/speed_check_routes.h"
@@ -28,6 +29,7 @@
 #include "testing/speed_point/probe_target.h"
 #include "testing/speed_point/speed_point_server.h"
 #include "testing/world/destination_web.h"
+#include "testing/world/world_blocking.h"
 
 namespace korvel::testing::world {
 
@@ -117,6 +119,14 @@ Error World::build() {
   backendSettings.draxoNodeAuthorizer = [accounts](const backend::DraxoEnrolledDevice& device) {
     return accounts->add(device);
   };
+  if (!s.blockedHosts.empty()) {
+    // The block service needs fixtures of the world's own: the account's list and the
+    // configurations gain it.
+    const std::string fixtures = _workFolder + "/fixtures";
+    if (Error e = writeBlockFixtures(backendSettings.fixturesDir, fixtures)) return e;
+    backendSettings.fixturesDir = fixtures;
+    backendSettings.testAccountClientId = kWorldBlockAccount;
+  }
   _backend = std::make_unique<backend::BackendServer>(backendSettings);
   std::string backendFailure;
   if (Error entered = _network->provider().runInside([&] {
@@ -131,6 +141,11 @@ Error World::build() {
   if (!backendFailure.empty()) return failure("the backend cannot start: " + backendFailure);
   _backend->draxoEnrollment().setNode(
       {.host = s.nodeAddress, .port = s.nodePort, .hostKey = _node->sshd().hostKey("ssh-ed25519").authorizedKeyText()});
+  if (!s.blockedHosts.empty()) {
+    _backend->draxoEnrollment().setRouting(kWorldBlockService, worldBlockPlan(s.blockedHosts));
+    _backend->draxoFeatures().setProfileRevision(
+        kWorldBlockService, json::Json{{"routing_sha256", _backend->draxoEnrollment().routingSha256(kWorldBlockService)}});
+  }
   if (Error e = startProbePeers()) return e;
 
   // The destination's servers; HTTPS with a certificate of the backend's authority.
@@ -151,6 +166,7 @@ Error World::build() {
         _https = std::move(*https);
         std::map<std::string, std::string> names{{text::asciiLower(s.destinationName), s.destinationAddress}};
         for (const std::string& name : s.publicProbeNames) names.emplace(text::asciiLower(name), s.destinationAddress);
+        for (const std::string& name : s.blockedHosts) names.emplace(text::asciiLower(name), s.destinationAddress);
         _dns = std::make_unique<core::e2e::DnsTestServer>(s.destinationAddress, s.dnsPort, std::move(names));
         _udpEcho = std::make_unique<core::e2e::UdpEchoServer>(s.destinationAddress);
       })) {
@@ -295,6 +311,11 @@ std::string World::describe() const {
       << "probe_target=" << s.backendAddress << ":" << _probeTarget->port() << "\n"
       << "speed_point=" << _speedPoint->url() << "\n"
       << "speed_point_port=" << _speedPoint->port() << "\n";
+  if (!s.blockedHosts.empty()) {
+    out << "block_service=" << kWorldBlockService << "\n" << "blocked_hosts=";
+    for (std::size_t i = 0; i < s.blockedHosts.size(); ++i) out << (i == 0 ? "" : ",") << s.blockedHosts[i];
+    out << "\n";
+  }
   return out.str();
 }
 

@@ -86,7 +86,8 @@ class World {
   std::vector<std::string> dnsAsked() const;
 
   // "key=value" lines, one a line: backend, ca, the namespaces, the node, the destination's
-  // address, name and ports, the tunnel's DNS.
+  // address, name and ports, the tunnel's DNS; with blocked hosts, the block service and
+  // those hosts (world_blocking.h).
   std::string describe() const;
 
  private:

@@ -37,6 +37,22 @@ std::uint16_t port(const char* name, std::uint16_t fallback) {
 
 // Namespace names become file names under /run/netns and /etc/netns: lower-case letters,
 // digits and inner dashes only, short enough for every name made from them.
+// Comma-separated lower-case DNS names of two labels or more; "-" and empty items stand for none.
+std::vector<std::string> names(const char* name, std::vector<std::string> fallback) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return fallback;
+  std::vector<std::string> out;
+  for (std::string_view item : text::split(value, ',')) {
+    const std::string lower = text::asciiLower(text::trim(item));
+    if (lower.empty() || lower == "-") continue;
+    if (!text::isDnsName(lower, text::DnsLetters::lowerOnly, 2)) {
+      throw std::invalid_argument(std::string(name) + " holds no DNS name: " + lower);
+    }
+    out.push_back(lower);
+  }
+  return out;
+}
+
 std::string prefixOf(const char* name, const std::string& fallback) {
   std::string value = text(name, fallback);
   bool fine = !value.empty() && value.size() <= 24 && value.front() != '-' && value.back() != '-';
@@ -68,17 +84,8 @@ WorldSettings worldSettingsFromEnvironment(const std::string& prefix) {
     throw std::invalid_argument("KORVEL_WORLD_DESTINATION_NAME is no lower-case DNS name of two labels or more: " +
                                 s.destinationName);
   }
-  if (const char* names = std::getenv("KORVEL_WORLD_PUBLIC_PROBE_NAMES"); names != nullptr && *names != '\0') {
-    s.publicProbeNames.clear();
-    for (std::string_view name : text::split(names, ',')) {
-      const std::string lower = text::asciiLower(text::trim(name));
-      if (lower.empty() || lower == "-") continue;
-      if (!text::isDnsName(lower, text::DnsLetters::lowerOnly, 2)) {
-        throw std::invalid_argument("KORVEL_WORLD_PUBLIC_PROBE_NAMES holds no DNS name: " + lower);
-      }
-      s.publicProbeNames.push_back(lower);
-    }
-  }
+  s.publicProbeNames = names("KORVEL_WORLD_PUBLIC_PROBE_NAMES", s.publicProbeNames);
+  s.blockedHosts = names("KORVEL_WORLD_BLOCKED_HOSTS", s.blockedHosts);
   s.traceCountry = text("KORVEL_WORLD_TRACE_COUNTRY", s.traceCountry);
   s.tunnelDns = address("KORVEL_WORLD_TUNNEL_DNS", s.tunnelDns);
   s.workDir = text("KORVEL_WORLD_DIR", s.workDir);

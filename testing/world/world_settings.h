@@ -57,6 +57,10 @@ struct WorldSettings {
   // Public host names the destination's resolver also answers with destinationAddress (the
   // connection check's public probe names); empty: it answers them "no such name".
   std::vector<std::string> publicProbeNames = {"www.google.com", "www.microsoft.com", "www.apple.com"};
+  // Host names a block rule of the world's block service (world_blocking.h) sends to
+  // "block"; the destination's resolver answers them with destinationAddress. Empty: the
+  // world has no such service.
+  std::vector<std::string> blockedHosts;
   // The "loc" of the destination's exit trace ("/cdn-cgi/trace").
   std::string traceCountry = "XX";
   // The resolver the tunnel serves inside the client, as the backend's profiles name it;
@@ -89,7 +93,7 @@ struct WorldSettings {
 // KORVEL_WORLD_BACKEND_PORT, KORVEL_WORLD_PROVIDER_DESTINATION_ADDRESS,
 // KORVEL_WORLD_DESTINATION_ADDRESS, KORVEL_WORLD_HTTP_PORT, KORVEL_WORLD_HTTPS_PORT,
 // KORVEL_WORLD_DNS_PORT, KORVEL_WORLD_DESTINATION_NAME, KORVEL_WORLD_PUBLIC_PROBE_NAMES (comma-separated;
-// "-" for none), KORVEL_WORLD_TRACE_COUNTRY, KORVEL_WORLD_TUNNEL_DNS,
+// "-" for none), KORVEL_WORLD_BLOCKED_HOSTS (comma-separated), KORVEL_WORLD_TRACE_COUNTRY, KORVEL_WORLD_TUNNEL_DNS,
 // KORVEL_WORLD_DIR, KORVEL_WORLD_PROBE_PORT, KORVEL_SPEED_POINT_PORT (the app reads the same
 // one), KORVEL_WORLD_SAVER_PARK_AFTER_MS. `prefix` is the default of KORVEL_WORLD_PREFIX.
 WorldSettings worldSettingsFromEnvironment(const std::string& prefix = "korvel");

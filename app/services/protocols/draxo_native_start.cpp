@@ -156,9 +156,10 @@ Task<std::optional<ConnectResult>> DraxoVPNProtocol::startNativeSteps(NativeStar
   }
 
   // 9. The notice start of this start.
-  const std::function<bool()> noticeTest = [scope, generation, owner = start.ownerTest, op, service, enrollment] {
-    return scope->isCurrent() && operationEpoch() == generation && holds(owner) && !op->stopRequested() &&
-           _enrollmentKey(service) == enrollment;
+  // The enrollment key is not part of it: the tunnel's own profile is cached once it is up,
+  // which moves the key while this very start runs on.
+  const std::function<bool()> noticeTest = [scope, generation, owner = start.ownerTest, op] {
+    return scope->isCurrent() && operationEpoch() == generation && holds(owner) && !op->stopRequested();
   };
   const BlockedOsStartPtr notice = BlockedOsNotifications::prepare(*scope, noticeTest, start.envelope, service);
   blockedStart = notice;

@@ -4,7 +4,7 @@
 #include "app/services/draxo/backend/draxo_request_channel.h"
 #include "app/services/draxo/envelope/draxo_profile_match.h"
 #include "app/services/draxo/envelope/draxo_profile_verifier.h"
-#include "app/services/notifications/blocked_os_notifications.h"
+#include "app/services/notifications/blocked/blocked_os_notifications.h"
 #include "app/services/protocols/draxo_runner_capabilities.h"
 #include "lib/json/reader.h"
 #include "lib/text/number_text.h"

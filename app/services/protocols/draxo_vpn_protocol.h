@@ -53,7 +53,7 @@
 #include "app/services/call_results/account_request_scope.h"
 #include "app/services/draxo/envelope/draxo_envelope_check.h"
 #include "app/services/draxo/identity/draxo_identity.h"
-#include "app/services/notifications/blocked_os_notifications.h"
+#include "app/services/notifications/blocked/blocked_os_notifications.h"
 #include "app/services/draxo/native/draxo_native_operation.h"
 #include "app/services/draxo/native/draxo_split_summary.h"
 #include "app/services/draxo/native/tunnel_adapter_state.h"

@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-#include "app/services/notifications/blocked_os_notifications.h"
+#include "app/services/notifications/blocked/blocked_os_notifications.h"
 #include "platform/toolkit/async/exceptions.h"
 #include "platform/toolkit/channels/method_channel.h"
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lib/crypto/base64.h"
+#include "lib/crypto/sha256.h"
 #include "lib/crypto/ed25519.h"
 #include "lib/crypto/signature_contexts.h"
 #include "lib/json/reader.h"
@@ -126,6 +127,40 @@ TEST_F(DraxoEnrollmentBackendTest, ASignedChallengeIsAnsweredWithAProfileForTheT
   EXPECT_EQ(payload["endpoint"]["port"], 2222);
   EXPECT_EQ(payload["endpoint"]["host_key"], "ssh-ed25519 AAAAnode");
   EXPECT_EQ(server->draxoEnrollment().enrolledKeys(kService), std::vector<std::string>{device.keyId});
+}
+
+// A service given a split plan: the envelope carries it as its routing text beside the
+// payload, bound to it by the signed payload's digest; other services' profiles carry none.
+TEST_F(DraxoEnrollmentBackendTest, AServiceWithASplitPlanGetsItsRoutingBoundToTheSignedPayload) {
+  const json::Json plan{{"revision", 1},
+                        {"entry_service_id", kService},
+                        {"rules", json::Json::array({json::Json{{"domains", {"blocked.example"}}, {"destination", "block"}}})},
+                        {"others", kService}};
+  server->draxoEnrollment().setRouting(kService, plan);
+  for (const bool routed : {true, false}) {
+    if (!routed) server->draxoEnrollment().setRouting(kService, json::Json());
+    const Device device(routed ? "0123456789abcdef0123456789abcdef" : "fedcba9876543210fedcba9876543210");
+    const json::Json challenge = challengeFor(device);
+    const http::Response r = post(kService, "enroll",
+                                  {{"challenge_id", challenge["challenge_id"]},
+                                   {"signature", device.sign(challenge["challenge"].get<std::string>())}});
+    ASSERT_EQ(r.statusCode, 200) << r.body;
+    const json::Json envelope = r.data["data"];
+    const auto payloadBytes = crypto::base64Decode(envelope["payload"].get<std::string>());
+    ASSERT_TRUE(payloadBytes);
+    const json::Json payload = json::parse(crypto::toString(*payloadBytes)).value();
+    if (!routed) {
+      EXPECT_FALSE(envelope.contains("routing")) << envelope.dump();
+      EXPECT_FALSE(payload.contains("routing_sha256"));
+      EXPECT_EQ(server->draxoEnrollment().routingSha256(kService), "");
+      continue;
+    }
+    ASSERT_TRUE(envelope.contains("routing") && envelope["routing"].is_string()) << envelope.dump();
+    const std::string routing = envelope["routing"].get<std::string>();
+    EXPECT_EQ(json::parse(routing).value(), plan);
+    EXPECT_EQ(payload.value("routing_sha256", ""), crypto::sha256Hex(crypto::asBytes(routing)));
+    EXPECT_EQ(server->draxoEnrollment().routingSha256(kService), payload.value("routing_sha256", ""));
+  }
 }
 
 TEST_F(DraxoEnrollmentBackendTest, RefusesWhatTheClientMustNotBeGiven) {

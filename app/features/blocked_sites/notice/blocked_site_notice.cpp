@@ -11,7 +11,7 @@
 #include "app/pages/settings/blocked_sites/blocked_sites_page.h"
 #include "app/services/api/my_api.h"
 #include "app/services/connection/my_vpn.h"
-#include "app/services/notifications/blocked_os_notifications.h"
+#include "app/services/notifications/blocked/blocked_os_notifications.h"
 #include "app/services/quality/interactions/app_action_events.h"
 #include "app/services/split_blocked_sites/blocked_site_notice_gate.h"
 #include "app/services/split_blocked_sites/split_blocked_sites.h"

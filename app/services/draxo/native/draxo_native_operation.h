@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services/notifications/blocked_os_notifications.h"
+#include "app/services/notifications/blocked/blocked_os_notifications.h"
 #include "lib/crypto/random_source.h"
 #include "platform/toolkit/async/future.h"
 #include "platform/toolkit/channels/binary_messenger.h"

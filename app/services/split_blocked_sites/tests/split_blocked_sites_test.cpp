@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/services/api/my_api.h"
-#include "app/services/notifications/blocked_os_notifications.h"
+#include "app/services/notifications/blocked/blocked_os_notifications.h"
 #include "app/services/preferences/preferences.h"
 #include "app/services/split_blocked_sites/split_blocked_sites.h"
 #include "app/utils/testing/app_loop_test.h"
@@ -113,8 +113,8 @@ TEST_F(SplitBlockedSitesTest, TheNotificationsChoiceIsKeptPerAccount) {
   await(SplitBlockedSites::setNotifications(false));
   EXPECT_FALSE(await(SplitBlockedSites::notificationsOn()));
   const std::shared_ptr<Preferences> prefs = await(Preferences::getInstance());
-  EXPECT_EQ(prefs->getBool("split_block_notify.owner.v1:owner-1"), false);
-  EXPECT_EQ(prefs->getBool("split_block_notify"), false);
+  EXPECT_EQ(prefs->getBool("split_block_notify.owner.v1.owner.owner-1"), false);
+  EXPECT_FALSE(prefs->containsKey("split_block_notify")) << "the older whole-app key is only read";
 
   testing::signInForTest("owner-2");
   await(prefs->setBool("split_block_notify", true));

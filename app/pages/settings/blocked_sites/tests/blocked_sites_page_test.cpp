@@ -17,7 +17,7 @@
 #include "app/pages/settings/blocked_sites/blocked_site_age.h"
 #include "app/pages/settings/blocked_sites/open_location_split_editor.h"
 #include "app/pages/settings/blocked_sites/tests/blocked_sites_test_world.h"
-#include "app/services/notifications/blocked_os_text.h"
+#include "app/services/notifications/blocked/notices/blocked_os_text.h"
 #include "app/utils/testing/scoped_connection_state.h"
 #include "app/widgets/tests/widget_test_support.h"
 #include "lib/log/capture.h"
@@ -171,7 +171,7 @@ TEST_F(BlockedSitesPageTest, TheSwitchShowsAndStoresTheNotificationsChoice) {
   tester.tap(find::byKey(key(BlockedSitesPage::kNotifyKey)));
   tester.pump();
   tester.pump();
-  EXPECT_EQ(world.prefs()->getBool("split_block_notify.owner.v1:owner-1"), true);
+  EXPECT_EQ(world.prefs()->getBool("split_block_notify.owner.v1.owner.owner-1"), true);
   EXPECT_TRUE(tester.widget<ui::Switch>(find::byKey(key(BlockedSitesPage::kNotifyKey))).props.value);
 }
 

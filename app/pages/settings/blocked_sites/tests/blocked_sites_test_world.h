@@ -85,7 +85,7 @@ class BlockedSitesWorld {
   }
   // The stored choice of blocked-site notifications of "owner-1".
   void notify(bool on) {
-    prefs()->setBool("split_block_notify.owner.v1:owner-1", on).ignore();
+    prefs()->setBool("split_block_notify.owner.v1.owner.owner-1", on).ignore();
     _executor.runUntilIdle();
   }
 
