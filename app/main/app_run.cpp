@@ -18,7 +18,7 @@
 #include "app/services/links/share_links.h"
 #include "app/services/quality/diagnostics/client_diagnostics.h"
 #include "app/services/control/cli_control_server.h"
-#include "app/services/notifications/local_notifier.h"
+#include "app/services/notifications/notifier/local_notifier.h"
 #include "app/services/tray/desktop_tray.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
 #include "app/services/quality/diagnostics/app_start_timing.h"

@@ -12,6 +12,10 @@
 #include "app/pages/settings/server_settings/server_settings_page.h"
 #include "app/pages/settings/blocked_sites/open_location_split_editor.h"
 #include "app/services/split_blocked_sites/split_blocked_sites.h"
+#include "app/services/notifications/blocked/blocked_os_notifications.h"
+#include "app/services/notifications/notifier/local_notifier.h"
+#include "app/services/notifications/inbox/inbox_sync.h"
+#include "app/services/notifications/push/app_badge.h"
 #include "app/widgets/settings/location_split/location_split_section.h"
 #include "app/services/api/client_identity.h"
 #include "app/services/api/my_api.h"
@@ -277,8 +281,16 @@ toolkit::async::Task<> openSplitEditorFromBlockedSites(toolkit::ui::BuildContext
   co_await editing;
 }
 
+// The inbox's refreshes and mark-all write the unread count to the app badge.
+void wireInbox() {
+  InboxSync::badgeWriter() = [] { return AppBadge::assertNow(); };
+}
+
 void wireBlockedSites(const ServiceWiring& w) {
   SplitBlockedSites::configure({.messenger = w.messenger});
+  // Block-rule notices: their native exchange, and the taps on them the notifier hands over.
+  BlockedOsNotifications::configure({.messenger = w.messenger});
+  LocalNotifier::setBlockedTapHandler(&BlockedOsNotifications::handleTap);
   setLocationSplitEditorLoader([](toolkit::ui::BuildContext& context, AccountRequestScope scope, CurrencyTest isCurrent) {
     return openSplitEditorFromBlockedSites(context, std::move(scope), std::move(isCurrent)).future();
   });
@@ -315,6 +327,7 @@ void wireServices(const ServiceWiring& wiring) {
   wireStores(wiring);
   wireDrivers(wiring);
   wireBlockedSites(wiring);
+  wireInbox();
 }
 
 SessionStore* appSessionStore() { return sessionSlot().get(); }

@@ -4,10 +4,11 @@
 #include "app/features/nopay/boot/nopay_boot.h"
 #include "app/features/nopay/end_tap/nopay_end_tap.h"
 #include "app/main/notification_opener.h"
-#include "app/pages/announcements/announcements_page.h"
+#include "app/main/push_open_wiring.h"
+#include "app/pages/announcements/notices/notice_text.h"
 #include "app/services/account/login_approval_push.h"
 #include "app/services/checkout/checkout_action.h"
-#include "app/services/notifications/renewal_target.h"
+#include "app/services/notifications/targets/renewal_target.h"
 #include "app/services/tray/desktop_tray.h"
 #include "app/services/polling/api_backoff.h"
 #include "app/services/api/client_identity.h"
@@ -34,10 +35,11 @@
 #include "app/services/connection/kill_switch_settings.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/network_events/network_wake_watch.h"
-#include "app/services/notifications/blocked_push_fallback.h"
-#include "app/services/notifications/local_notifier.h"
-#include "app/services/notifications/push_open.h"
-#include "app/services/notifications/push_registrar.h"
+#include "app/services/notifications/blocked/blocked_push_fallback.h"
+#include "app/services/notifications/notifier/local_notifier.h"
+#include "app/services/notifications/opening/push_open.h"
+#include "app/services/notifications/push/push_registrar.h"
+#include "app/services/notifications/scheduler/reminder_scheduler.h"
 #include "app/services/feature_flags/offline_first.h"
 #include "app/services/startup/pair_selection_migration.h"
 #include "app/services/quality/diagnostics/app_start_timing.h"
@@ -52,7 +54,7 @@
 #include "app/services/update/app_updater.h"
 #include "app/services/connection/vpn_connection_history.h"
 #include "app/services/trust/tls_trust_anchors.h"
-#include "app/services/pending_actions/vpn_open_action.h"
+#include "app/services/notifications/opening/vpn_open_action.h"
 #include "app/utils/navigation/app_menu_bridge.h"
 #include "app/utils/navigation/fold_regions.h"
 #include "app/utils/navigation/macos_cli_control_server.h"
@@ -72,7 +74,7 @@ std::optional<std::string> messageOf(const DataOrFailure<>& result) { return res
 
 toolkit::ui::NavigatorState* rootNavigator() { return zelNavigatorKey()->currentState<toolkit::ui::NavigatorState>(); }
 
-std::optional<time::WallTime> firedAt(const Reminder& reminder) { return time::fromUnixMillis(reminder.fireTimeMs); }
+std::optional<time::WallTime> firedAt(const LoggedReminder& reminder) { return reminder.firesAt; }
 
 }  // namespace
 
@@ -82,7 +84,7 @@ NotificationOpenHooks defaultNotificationOpenHooks() {
   h.showWindow = [] { DesktopTray::instance().show().ignore(); };
   h.openLoginApproval = [](const std::string& code) { openLoginApprovalPush(code).ignore(); };
   h.nopayEndTapped = [](const std::string& kind) { NopayEndTap::tapped(kind); };
-  h.openLocalTarget = [](const std::string& payload) { PushOpen::openLocalTarget(payload); };
+  h.openLocalTarget = [](const std::string& payload) { PushOpen::openLocalTarget(payload).ignore(); };
   h.reportOpened = [](const json::Json& payload, const std::string& source) { PushOpen::reportOpened(payload, source); };
   h.enqueueChangeIp = [](const std::string& id) { ChangeIpAction::enqueue(id).ignore(); };
   h.reportGiftRenewTap = [](const json::Json& payload, const std::string& id) {
@@ -94,29 +96,30 @@ NotificationOpenHooks defaultNotificationOpenHooks() {
     toolkit::ui::NavigatorState* navigator = rootNavigator();
     return navigator != nullptr && navigator->mounted();
   };
-  h.findReminder = [](int id) { return ReminderLog::instance().find(id); };
-  h.markRead = [](const Reminder& reminder) {
-    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::system_clock::now().time_since_epoch());
-    ReminderLog::instance().markRead(reminder, now.count());
+  h.findReminder = [](int id) -> std::optional<LoggedReminder> {
+    for (const LoggedReminder& entry : ReminderLog::items().value()) {
+      if (entry.id == id) return entry;
+    }
+    return std::nullopt;
   };
-  h.showTextWithCheckout = [](const Reminder& reminder, const std::string& payload) {
+  h.markRead = [](const LoggedReminder& reminder) { ReminderLog::markRead(reminder).ignore(); };
+  h.showTextWithCheckout = [](const LoggedReminder& reminder, const std::string& payload) {
     toolkit::ui::NavigatorState* navigator = rootNavigator();
     if (navigator == nullptr || !navigator->mounted()) return;
     showNotificationWithCheckout(navigator->context(), {.time = firedAt(reminder),
                                                         .body = reminder.body,
-                                                        .categoryName = reminder.category,
+                                                        .categoryName = std::string(reminderCategoryName(reminder.category)),
                                                         .payload = payload,
                                                         .kind = "reminder",
                                                         .title = reminder.title,
                                                         .local = true})
         .ignore();
   };
-  h.showText = [](const Reminder& reminder) {
+  h.showText = [](const LoggedReminder& reminder) {
     toolkit::ui::NavigatorState* navigator = rootNavigator();
     if (navigator == nullptr || !navigator->mounted()) return;
-    announcements_page::showNotificationText(navigator->context(), reminder.body, reminder.title, "reminder",
-                                             firedAt(reminder))
+    showNotificationText(navigator->context(), reminder.body, reminder.title,
+                         {.at = time::toMicroTime(reminder.firesAt), .kind = "reminder"})
         .ignore();
   };
   return h;
@@ -185,8 +188,12 @@ StartupSteps defaultStartupSteps() {
   s.waitForRootNavigator = [] {
     return navigatorWhenReady(zelNavigatorKey()).future().then([](toolkit::ui::NavigatorState* n) { return n != nullptr; });
   };
-  s.startPushOpen = [] { return PushOpen::start(); };
+  s.startPushOpen = [] {
+    PushOpen::setPages(defaultPushOpenPages());
+    return PushOpen::start();
+  };
   s.createBlockedPushFallback = [] { (void)BlockedPushFallback::instance(); };
+  s.startReminderScheduler = [] { ReminderScheduler::refresh().ignore(); };
   s.registerPush = [] { return PushRegistrar::registerIfSignedIn(); };
   s.reportAppleAdsAttribution = [] { return AppleAdsAttribution::reportIfSignedIn(); };
   s.startInstallAttribution = [] { return InstallAttribution::start(); };

@@ -26,7 +26,7 @@
 #include <optional>
 #include <string>
 
-#include "app/services/notifications/notice_origin.h"
+#include "app/services/notifications/scope/notice_origin.h"
 #include "platform/toolkit/ui/widgets/framework/state.h"
 #include "platform/toolkit/ui/widgets/framework/stateless_widget.h"
 #include "platform/toolkit/ui/widgets/text/text.h"

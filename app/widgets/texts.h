@@ -19,7 +19,7 @@
 #include <optional>
 #include <string>
 
-#include "app/services/notifications/notice_origin.h"
+#include "app/services/notifications/scope/notice_origin.h"
 #include "app/widgets/korvel_palette.h"
 #include "app/widgets/notice_impression.h"
 #include "platform/toolkit/ui/painting/text/text_align.h"

@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <map>
 
+#include "app/services/notifications/notifier/local_notifier.h"
 #include "app/services/polling/api_backoff.h"
 #include "app/services/network_events/network_wake_watch.h"
 #include "app/utils/testing/app_loop_test.h"
+#include "platform/plugins/local_notifications/sim_local_notifications.h"
 #include "platform/toolkit/async/random_source.h"
 
 namespace korvel::app {
@@ -108,6 +110,7 @@ class AppMainTest : public testing::AppLoopTest {
     };
     s.startPushOpen = step("startPushOpen");
     s.createBlockedPushFallback = call("createBlockedPushFallback");
+    s.startReminderScheduler = call("startReminderScheduler");
     s.registerPush = step("registerPush");
     s.reportAppleAdsAttribution = step("reportAppleAdsAttribution");
     s.startInstallAttribution = step("startInstallAttribution");
@@ -271,8 +274,9 @@ TEST_F(AppMainTest, StartupStepsRunInOrderAndEndDone) {
       "restoreSession", "settleDraxoAlwaysOnForgetDebt", "recordAppOpen(cold)", "reportTunnelNetworkCheck",
       "loadVpnConnectionHistory", "loadPairSelectionMigration", "primeActiveServicesCache", "loadPreferredProtocol",
       "syncKillSwitchFromNative", "healthCheck", "refreshToken", "installSpeedTests", "applyCliControlPreference",
-      "startCliControlServer", "initNotifications", "startPushOpen", "createBlockedPushFallback", "registerPush",
-      "reportAppleAdsAttribution", "startInstallAttribution", "reportGa4AppInstance", "startUpdater",
+      "startCliControlServer", "initNotifications", "startPushOpen", "createBlockedPushFallback",
+      "startReminderScheduler", "registerPush", "reportAppleAdsAttribution", "startInstallAttribution",
+      "reportGa4AppInstance", "startUpdater",
       "installAppMenuBridge", "restoreServiceRenewal", "restoreChangeIp", "restoreVpnOpen", "startShareLinks",
       "matchDeferredReferrals"};
   EXPECT_EQ(order, expected);
@@ -524,8 +528,11 @@ class DefaultStartupStepsTest : public testing::AppLoopTest {
                               .fetch = [](std::string) { return toolkit::async::makeReadyFuture(std::optional<std::string>()); }});
     SiteEndpoint::setContext({.executor = &executor,
                               .makeProbeTransport = [this](toolkit::async::Executor&) -> SiteTransportPtr { return fake->transport(); }});
+    // A desktop whose notification service takes the app's notifications.
+    LocalNotifier::configure(std::make_shared<plugins::SimLocalNotifications>(executor));
   }
   ~DefaultStartupStepsTest() override {
+    LocalNotifier::reset();
     ApiEndpoint::setContext({});
     DomainConfig::setContext({});
     SiteEndpoint::setContext({});

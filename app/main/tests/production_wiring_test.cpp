@@ -20,6 +20,7 @@
 #include "app/main/backend_address.h"
 #include "app/main/font_licence.h"
 #include "app/main/notification_opener.h"
+#include "app/main/push_open_wiring.h"
 #include "app/main/package_info.h"
 #include "app/main/service_wiring.h"
 #include "app/main/app_first_screen.h"
@@ -152,7 +153,8 @@ TEST_F(ProductionWiringTest, EveryStartupHookIsSet) {
                 KORVEL_HOOK(s, installSpeedTests), KORVEL_HOOK(s, applyCliControlPreference),
                 KORVEL_HOOK(s, startCliControlServer), KORVEL_HOOK(s, initNotifications),
                 KORVEL_HOOK(s, waitForRootNavigator), KORVEL_HOOK(s, startPushOpen),
-                KORVEL_HOOK(s, createBlockedPushFallback), KORVEL_HOOK(s, registerPush),
+                KORVEL_HOOK(s, createBlockedPushFallback), KORVEL_HOOK(s, startReminderScheduler),
+                KORVEL_HOOK(s, registerPush),
                 KORVEL_HOOK(s, reportAppleAdsAttribution), KORVEL_HOOK(s, startInstallAttribution),
                 KORVEL_HOOK(s, reportGa4AppInstance), KORVEL_HOOK(s, startUpdater),
                 KORVEL_HOOK(s, installAppMenuBridge), KORVEL_HOOK(s, attachInstallAttribution),
@@ -268,6 +270,16 @@ TEST_F(ProductionWiringTest, EveryNotificationTapHookIsSet) {
                 KORVEL_HOOK(h, reportGiftRenewTap), KORVEL_HOOK(h, enqueueRenewal), KORVEL_HOOK(h, hasRootNavigator),
                 KORVEL_HOOK(h, rootNavigatorLive), KORVEL_HOOK(h, findReminder), KORVEL_HOOK(h, markRead),
                 KORVEL_HOOK(h, showTextWithCheckout), KORVEL_HOOK(h, showText)});
+}
+
+TEST_F(ProductionWiringTest, ThePushOpeningReachesThePagesThatExist) {
+  const PushOpenPages p = defaultPushOpenPages();
+  expectAllSet("PushOpenPages",
+               {KORVEL_HOOK(p, trayReady), KORVEL_HOOK(p, showWindow), KORVEL_HOOK(p, currentScreen),
+                KORVEL_HOOK(p, refreshServerNotifications), KORVEL_HOOK(p, markServerNotificationRead),
+                KORVEL_HOOK(p, markServerNotificationReadByText), KORVEL_HOOK(p, assertAppBadge),
+                KORVEL_HOOK(p, openAnnouncementBySlug), KORVEL_HOOK(p, openSupport), KORVEL_HOOK(p, isAgentConfirm),
+                KORVEL_HOOK(p, showAgentConfirm), KORVEL_HOOK(p, showNoticeOffer), KORVEL_HOOK(p, showText)});
 }
 
 // What only a subsystem still to come fills (hook: subsystem). Each must still be empty:

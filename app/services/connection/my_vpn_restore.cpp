@@ -5,7 +5,7 @@
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/my_vpn_support.h"
 #include "app/services/connection/vpn_connection_history.h"
-#include "app/services/notifications/push_permission_gate.h"
+#include "app/services/notifications/push/push_permission_gate.h"
 #include "app/services/preferences/preferences.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
 #include "app/services/protocols/vpn_protocol_factory.h"

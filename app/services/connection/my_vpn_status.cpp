@@ -10,7 +10,7 @@
 #include "app/services/connection/my_vpn_support.h"
 #include "app/services/connection/vpn_connection_history.h"
 #include "app/services/connection/vpn_desired_state.h"
-#include "app/services/notifications/push_permission_gate.h"
+#include "app/services/notifications/push/push_permission_gate.h"
 #include "app/services/protocols/vpn_protocol_factory.h"
 #include "platform/toolkit/async/task.h"
 

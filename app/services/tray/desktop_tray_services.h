@@ -14,7 +14,7 @@
 
 #include "app/features/nopay/tray/nopay_tray_lines.h"
 #include "app/services/protocols/connection_status.h"
-#include "app/services/notifications/notification_settings.h"
+#include "app/services/notifications/settings/notification_settings.h"
 #include "platform/toolkit/async/change_notifier.h"
 #include "platform/toolkit/async/future.h"
 

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "app/services/call_results/account_request_scope.h"
-#include "app/services/notifications/notice_origin.h"
+#include "app/services/notifications/scope/notice_origin.h"
 
 namespace korvel::app {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "app/services/notifications/notification_settings_store.h"
+#include "app/services/notifications/settings/notification_settings_store.h"
 #include "app/services/tray/desktop_tray.h"
 #include "app/widgets/korvel_app_bar.h"
 #include "app/widgets/korvel_palette.h"

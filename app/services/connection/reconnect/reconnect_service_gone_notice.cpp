@@ -4,7 +4,7 @@
 
 #include "app/services/api/my_api.h"
 #include "app/services/connection/reconnect/reconnect_call.h"
-#include "app/services/notifications/local_notifier.h"
+#include "app/services/notifications/notifier/local_notifier.h"
 
 namespace korvel::app::reconnect {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services/notifications/notification_settings.h"
+#include "app/services/notifications/settings/notification_settings.h"
 #include "app/services/quality/tests/recorded_events.h"
 #include "app/utils/testing/app_loop_test.h"
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "app/services/api/my_api.h"
-#include "app/services/notifications/local_notifier.h"
-#include "app/services/notifications/notification_settings_store.h"
+#include "app/services/notifications/notifier/local_notifier.h"
+#include "app/services/notifications/settings/notification_settings_store.h"
 #include "app/utils/testing/access_token_of.h"
 #include "app/services/tray/tests/tray_test_world.h"
 #include "platform/plugins/local_notifications/sim_local_notifications.h"

@@ -9,7 +9,7 @@
 #include "app/services/active_services/get_active_services.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api/my_api_account_client.h"
-#include "app/services/notifications/notice_origin.h"
+#include "app/services/notifications/scope/notice_origin.h"
 #include "app/services/preferences/preferences.h"
 #include "app/services/split_exits/local_location_split_config.h"
 #include "app/services/split_intent/location_split_request.h"

@@ -7,7 +7,7 @@
 #include "app/services/preferences/memory_preferences_storage.h"
 #include "app/services/preferences/preferences.h"
 #include "app/services/api/my_api.h"
-#include "app/services/notifications/notification_settings_store.h"
+#include "app/services/notifications/settings/notification_settings_store.h"
 #include "app/utils/testing/access_token_of.h"
 #include "app/services/preferences/preferences_storage.h"
 #include "app/services/tray/desktop_tray.h"

@@ -14,7 +14,7 @@
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/tests/controller_test.h"
 #include "app/services/connection/vpn_configuration_apply_attempt.h"
-#include "app/services/notifications/local_notifier.h"
+#include "app/services/notifications/notifier/local_notifier.h"
 #include "platform/plugins/local_notifications/sim_local_notifications.h"
 #include "testing/fakes/channels/call_arguments.h"
 

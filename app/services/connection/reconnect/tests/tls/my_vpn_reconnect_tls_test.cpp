@@ -14,7 +14,7 @@
 #include "app/services/caches/service_configuration_cache.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/tests/controller_tls_test.h"
-#include "app/services/notifications/local_notifier.h"
+#include "app/services/notifications/notifier/local_notifier.h"
 #include "app/services/protocols/windows/engine_methods.h"
 #include "lib/json/reader.h"
 #include "platform/plugins/local_notifications/sim_local_notifications.h"
