@@ -24,6 +24,7 @@
 
 #include "platform/plugins/common/testing/private_bus.h"
 #include "platform/plugins/local_notifications/testing/fake_notification_server.h"
+#include "platform/plugins/local_notifications/testing/notification_service_thread.h"
 #include "testing/live/tests/live_tunnel_test.h"
 #include "testing/backend/backend_server.h"
 #include "testing/backend/service_api/analytics_routes.h"
@@ -36,59 +37,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using plugins::testing::FakeNotificationServer;
+using plugins::testing::NotificationServiceThread;
 
-// The fake notification service on a thread of its own with its own Qt event loop, so that it
-// answers the program while the test waits on programs of its own. Its state is touched only
-// on that thread; the test reads copies.
-class NotificationServiceThread {
- public:
-  ~NotificationServiceThread() {
-    if (_thread.isRunning()) {
-      run([this] {
-        _server.reset();
-        _bus.reset();
-        QDBusConnection::disconnectFromBus(kConnectionName);
-      });
-      _thread.quit();
-      _thread.wait();
-    }
-  }
-
-  bool start(const QString& address) {
-    _context.moveToThread(&_thread);
-    _thread.start();
-    bool started = false;
-    run([&] {
-      _bus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, kConnectionName));
-      _server = std::make_unique<FakeNotificationServer>();
-      started = _bus->isConnected() && _server->start(*_bus);
-    });
-    return started;
-  }
-
-  std::vector<FakeNotificationServer::Call> calls() {
-    std::vector<FakeNotificationServer::Call> copy;
-    run([&] { copy = _server->calls; });
-    return copy;
-  }
-
-  void invoke(uint desktopId, const QString& action) {
-    run([&] { _server->invoke(desktopId, action); });
-  }
-
- private:
-  static constexpr const char* kConnectionName = "korvel-block-notice-live";
-
-  template <typename F>
-  void run(F work) {
-    QMetaObject::invokeMethod(&_context, work, Qt::BlockingQueuedConnection);
-  }
-
-  QThread _thread;
-  QObject _context;
-  std::unique_ptr<QDBusConnection> _bus;
-  std::unique_ptr<FakeNotificationServer> _server;
-};
 
 std::string readText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -167,7 +117,7 @@ class BlockNoticeLiveTest : public LiveTunnelTest {
   }
 
   plugins::testing::PrivateBus bus;
-  NotificationServiceThread service;
+  NotificationServiceThread service{"korvel-block-notice-live"};
   fs::path opened;
 };
 

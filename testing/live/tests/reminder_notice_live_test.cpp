@@ -23,6 +23,7 @@
 #include "platform/plugins/local_notifications/freedesktop_notifications.h"
 #include "platform/plugins/local_notifications/launch_details.h"
 #include "platform/plugins/local_notifications/testing/fake_notification_server.h"
+#include "platform/plugins/local_notifications/testing/notification_service_thread.h"
 #include "testing/backend/backend_server.h"
 #include "testing/backend/service_api/service_api.h"
 #include "testing/backend/service_api/services_routes.h"
@@ -33,58 +34,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using plugins::testing::FakeNotificationServer;
+using plugins::testing::NotificationServiceThread;
 
-// The fake notification service on a thread of its own with its own Qt event loop, so that it
-// answers the program while the test waits. Its state is touched only on that thread; the
-// test reads copies.
-class NotificationService {
- public:
-  ~NotificationService() {
-    if (!_thread.isRunning()) return;
-    run([this] {
-      _server.reset();
-      _bus.reset();
-      QDBusConnection::disconnectFromBus(kConnectionName);
-    });
-    _thread.quit();
-    _thread.wait();
-  }
-
-  bool start(const QString& address) {
-    _context.moveToThread(&_thread);
-    _thread.start();
-    bool started = false;
-    run([&] {
-      _bus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, kConnectionName));
-      _server = std::make_unique<FakeNotificationServer>();
-      started = _bus->isConnected() && _server->start(*_bus);
-    });
-    return started;
-  }
-
-  std::vector<FakeNotificationServer::Call> calls() {
-    std::vector<FakeNotificationServer::Call> copy;
-    run([&] { copy = _server->calls; });
-    return copy;
-  }
-
-  void invoke(uint desktopId, const QString& action) {
-    run([&] { _server->invoke(desktopId, action); });
-  }
-
- private:
-  static constexpr const char* kConnectionName = "korvel-reminder-notice-live";
-
-  template <typename F>
-  void run(F work) {
-    QMetaObject::invokeMethod(&_context, work, Qt::BlockingQueuedConnection);
-  }
-
-  QThread _thread;
-  QObject _context;
-  std::unique_ptr<QDBusConnection> _bus;
-  std::unique_ptr<FakeNotificationServer> _server;
-};
 
 // One suspended service as the backend lists it.
 json::Json suspendedService(int id, const std::string& location, const std::string& price) {
@@ -160,7 +111,7 @@ class ReminderNoticeLiveTest : public LiveTunnelTest {
   static constexpr int kSecondId = 1102;
 
   plugins::testing::PrivateBus bus;
-  NotificationService service;
+  NotificationServiceThread service{"korvel-reminder-notice-live"};
 };
 
 TEST_F(ReminderNoticeLiveTest, AFreshSuspensionIsShownOnceAndItsClickOpensTheRenewal) {
