@@ -44,6 +44,7 @@ inline const toolkit::ui::IconData checkCircle{0xe86c};
 inline const toolkit::ui::IconData errorOutline{0xe001};
 inline const toolkit::ui::IconData cardGiftcard{0xe8f6};
 inline const toolkit::ui::IconData contentCopy{0xe14d};
+inline const toolkit::ui::IconData contentPaste{0xe14f};
 inline const toolkit::ui::IconData helpOutline{0xe8fd};
 
 // The battery saver (its entry, sheet and explanation rows) and the Draxo diagnostics sheet.
@@ -89,5 +90,12 @@ inline const toolkit::ui::IconData cloudOff{0xe2c1};
 
 // A grid of applications: the application route presets and a program without an icon.
 inline const toolkit::ui::IconData apps{0xe5c3};
+
+// The configuration files page: a protocol's files, and saving one of them.
+inline const toolkit::ui::IconData folder{0xe2c7};
+inline const toolkit::ui::IconData fileDownload{0xe2c4};
+
+// A company building: the company invitation strip.
+inline const toolkit::ui::IconData business{0xe0af};
 
 }  // namespace korvel::app::AppIcons

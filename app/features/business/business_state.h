@@ -68,9 +68,11 @@ class BusinessState : public toolkit::async::ChangeNotifier {
     notifyListeners();
   }
   // The company notifications (replies to the account's company requests, each with its
-  // "data"); none until the company API loads them. Setting them notifies.
+  // "id" and its "data" object); none until the company API loads them. Setting them keeps
+  // only the items whose "data" is an object, and notifies.
   const std::vector<json::Json>& companyNotifications() const { return _notifications; }
   void setCompanyNotifications(std::vector<json::Json> items) {
+    std::erase_if(items, [](const json::Json& n) { return !n.is_object() || !n.contains("data") || !n["data"].is_object(); });
     _notifications = std::move(items);
     notifyListeners();
   }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/features/business/business_reply_notices.h"
 #include "app/pages/announcements/filters/inbox_filter.h"
 #include "app/pages/announcements/icons/inbox_glyphs.h"
 #include "app/pages/announcements/mark_all/inbox_mark_all_button.h"
@@ -27,6 +28,7 @@
 #include "app/services/quality/interactions/app_action_events.h"
 #include "app/services/renewal/service_dates.h"
 #include "app/utils/navigation/my_navigator.h"
+#include "app/widgets/business/business_invitation_strip_view.h"
 #include "app/widgets/indicators.h"
 #include "app/widgets/korvel_app_bar.h"
 #include "app/widgets/korvel_palette.h"
@@ -40,14 +42,17 @@
 #include "platform/toolkit/ui/foundation/key.h"
 #include "platform/toolkit/ui/material/buttons.h"
 #include "platform/toolkit/ui/material/icon.h"
+#include "platform/toolkit/ui/material/refresh_indicator/refresh_indicator.h"
 #include "platform/toolkit/ui/widgets/ambient/directionality.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
 #include "platform/toolkit/ui/widgets/builders/keyed_subtree.h"
+#include "platform/toolkit/ui/widgets/builders/layout_builder.h"
 #include "platform/toolkit/ui/widgets/framework/global_key.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flexible.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/align.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/constrained_box.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/container.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/padding.h"
 #include "platform/toolkit/ui/widgets/navigation/modal_route.h"
@@ -169,6 +174,9 @@ class AnnouncementsPageState final : public ui::State<AnnouncementsPage> {
     };
     ui::WidgetList top;
     if (!_hiddenView) {
+      // The company strips follow the business state themselves; neither counts for mark-all.
+      top.push_back(BusinessInvitationStripView::create({.padding = ui::EdgeInsets::fromLTRB(20, 8, 20, 0)}));
+      top.push_back(BusinessReplyNotices::create({.padding = ui::EdgeInsets::fromLTRB(20, 8, 20, 0)}));
       const bool canMarkAll = MyAPI::hasAccessToken() && somethingUnread() && !_markAllRunning;
       top.push_back(ui::Align::create(
           {.alignment = ui::AlignmentDirectional::centerEnd,
@@ -224,7 +232,7 @@ class AnnouncementsPageState final : public ui::State<AnnouncementsPage> {
                                    .padding = ui::EdgeInsets::fromLTRB(20, 4, 20, 24),
                                    .children = std::move(cards)});
     } else {
-      list = ui::Center::create(
+      ui::WidgetPtr empty = ui::Center::create(
           {.child = ui::Padding::create(
                {.padding = ui::EdgeInsets::symmetric({.horizontal = 32}),
                 .child = ui::Column::create(
@@ -234,8 +242,22 @@ class AnnouncementsPageState final : public ui::State<AnnouncementsPage> {
                                   BodySimpleText::create({.key = key(AnnouncementsPage::kEmptyKey),
                                                           .text = texts.tr(_hiddenView ? "inbox_hidden_empty" : "announcements_empty"),
                                                           .color = KorvelPalette::dimCaption})}})})});
+      // In a scroll view of the list's height, so the empty state can be pulled too.
+      list = ui::LayoutBuilder::create({.builder = [empty](ui::BuildContext&, const ui::BoxConstraints& c) -> ui::WidgetPtr {
+        return ui::SingleChildScrollView::create(
+            {.child = ui::ConstrainedBox::create({.constraints = {.minHeight = c.maxHeight}, .child = empty})});
+      }});
     }
-    top.push_back(ui::Expanded::create({.child = std::move(list)}));
+    // Pulling the list (or the empty state) down runs the page's load again.
+    top.push_back(ui::Expanded::create({.child = ui::RefreshIndicator::create(
+                                            {.onRefresh = [weak]() -> Future<void> {
+                                               auto s = std::static_pointer_cast<AnnouncementsPageState>(weak.lock());
+                                               if (!s || !s->mounted()) return toolkit::async::makeReadyFuture();
+                                               return load(s).future();
+                                             },
+                                             .color = KorvelPalette::accent,
+                                             .backgroundColor = KorvelPalette::darkSurface,
+                                             .child = std::move(list)})}));
     return ui::Column::create({.crossAxisAlignment = ui::CrossAxisAlignment::stretch, .children = std::move(top)});
   }
 

@@ -5,7 +5,9 @@
 // announcements, the server notifications and the delivered reminders in one list, newest
 // first, under five filter chips with unread counts; an item opens (and is marked read) on a
 // tap, can be hidden (with undo) and restored from the hidden list, which comes from the
-// backend page by page; the whole inbox can be marked read at once.
+// backend page by page; the whole inbox can be marked read at once. Above the normal view sit
+// the company invitation strip and the company administrators' replies; pulling the list down
+// loads everything again.
 //
 //   AnnouncementsPage::open(Navigator::of(context));    // the bell, the tray's "inbox"
 //

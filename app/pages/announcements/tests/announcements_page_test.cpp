@@ -2,7 +2,8 @@
 // server notifications newest first, unread ones marked; a tapped item shows its text and,
 // when unread, is marked read on the backend, which the inbox's unread count then follows;
 // with nothing to list it says so. On virtual time against a scripted backend, drawn through
-// the program's fonts and shipped texts, and taken as screenshots in English and Arabic.
+// the program's fonts and shipped texts, and taken as screenshots in English and Arabic (with
+// a company invitation's strip over the items).
 
 #include "app/pages/announcements/announcements_page.h"
 
@@ -14,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "app/features/business/business_state.h"
 #include "app/pages/announcements/sheet/notification_sheet.h"
+#include "app/services/account/business_invitation_strip.h"
 #include "platform/toolkit/ui/widgets/navigation/navigator.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api_base/api_endpoint.h"
@@ -263,11 +266,16 @@ TEST(AnnouncementsPageScreens, InEveryLook) {
       screen_testing::AppScreen screen(look);
       InboxBackend backend(screen, empty ? json::Json::array() : someAnnouncements(),
                            empty ? json::Json::array() : someNotifications());
+      // With items, a company invitation waits too: its strip heads the list.
+      BusinessInvitationStrip::serverEnabled().setValue(true);
+      BusinessState::instance().setPendingInvitations(
+          empty ? std::vector<json::Json>{} : std::vector<json::Json>{json::Json{{"data", {{"company_name", "Northwind"}}}}});
       screen.show(AnnouncementsPage::create({}));
       screen.tester().pump(1s);
       screen.waitForImages();
       screen.screenshot(empty ? "announcements_page_empty" : "announcements_page");
       screen.expectCleanAssets();
+      BusinessState::instance().reset();
     }
   }
 }

@@ -1,6 +1,6 @@
 // The inbox page against the test backend on virtual time: the chips and their counts,
-// hiding with undo, the hidden list page by page with restore, and marking everything read,
-// with the failures each of them reports.
+// hiding with undo, the hidden list page by page with restore, marking everything read with
+// the failures each of them reports, the company strips on top and pulling down to reload.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include "app/pages/announcements/tests/inbox_page_world.h"
 #include "app/services/notifications/inbox/inbox_unread.h"
 #include "platform/toolkit/ui/material/buttons.h"
+#include "platform/toolkit/ui/material/refresh_indicator/refresh_indicator.h"
 
 namespace korvel::app {
 namespace {
@@ -187,6 +188,66 @@ TEST_F(InboxPageTest, MarkAllReadsEverythingAndAFailedRunSaysSo) {
   EXPECT_EQ(ServerNotifications::unread().value(), 0);
 }
 
+TEST_F(InboxPageTest, CompanyInvitationsAndRepliesShowAboveMarkAllWithoutEnablingIt) {
+  BusinessState::instance().setPendingInvitations({json::Json{{"data", {{"company_name", "Acme"}}}}});
+  BusinessState::instance().setCompanyNotifications(
+      {json::Json{{"id", 7}, {"data", {{"read", false}, {"body", "Your access request was approved."}}}}});
+  openInbox();
+  ASSERT_EQ(textCount("Invitation to Acme"), 1u);
+  ASSERT_TRUE(shows("business-reply-7"));
+  const double markAllTop = screen.tester().getRect(find::byKey(key(InboxMarkAllButton::kKey))).top;
+  const ui::Rect strip = screen.tester().getRect(find::text("Invitation to Acme"));
+  const ui::Rect reply = screen.tester().getRect(find::byKey(key("business-reply-7")));
+  EXPECT_LT(strip.bottom, reply.top) << "the strip, then the replies";
+  EXPECT_LE(reply.bottom, markAllTop) << "both above mark-all";
+  EXPECT_FALSE(markAllEnabled()) << "company invitations and replies do not enable mark-all";
+
+  tap(AnnouncementsPage::kHiddenToggleKey);
+  pump(2s);
+  EXPECT_EQ(textCount("Invitation to Acme"), 0u) << "the hidden view has no company strips";
+  EXPECT_FALSE(shows("business-reply-7"));
+}
+
+struct PullCase {
+  const char* name;
+  // Whether the list has a row before the pull (else the empty state is pulled).
+  bool listed;
+  const char* pulled;
+};
+
+class InboxPullTest : public InboxPageTest, public ::testing::WithParamInterface<PullCase> {};
+
+TEST_P(InboxPullTest, PullingDownLoadsTheInboxAgain) {
+  const PullCase& c = GetParam();
+  if (c.listed) setItems("notifications", json::Json::array({notificationItem(501, "Renewed", "2026-12-10T09:00:00Z", "renewal")}));
+  openInbox();
+  ASSERT_EQ(shows("inbox-row-push:501"), c.listed);
+  const std::size_t feeds = sent("GET", "/notifications");
+  json::Json items = kept("notifications");
+  items.push_back(notificationItem(504, "Fresh news", "2026-12-20T09:00:00Z", "announcement"));
+  setItems("notifications", items);
+  pump(2s);
+  ASSERT_FALSE(shows("inbox-row-push:504")) << "nothing asks before the pull";
+
+  delays["GET /notifications"] = 1s;
+  screen.tester().drag(find::byKey(key(c.pulled)), {0, 300});
+  pump(500ms);
+  EXPECT_TRUE(shows(ui::RefreshIndicator::kIndicatorKey)) << "the spinner shows while it loads";
+  EXPECT_FALSE(shows("inbox-row-push:504"));
+  pump(2s);
+  EXPECT_EQ(sent("GET", "/notifications"), feeds + 1);
+  EXPECT_TRUE(shows("inbox-row-push:504"));
+  EXPECT_EQ(rowsTopDown({"push:501", "push:504"}), c.listed ? (std::vector<std::string>{"push:504", "push:501"})
+                                                            : (std::vector<std::string>{"push:504"}));
+  screen.tester().pumpAndSettle();
+  EXPECT_FALSE(shows(ui::RefreshIndicator::kIndicatorKey)) << "gone once loaded";
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, InboxPullTest,
+                         ::testing::Values(PullCase{"the_list", true, AnnouncementsPage::kListKey},
+                                           PullCase{"the_empty_state", false, AnnouncementsPage::kEmptyKey}),
+                         [](const ::testing::TestParamInfo<PullCase>& info) { return std::string(info.param.name); });
+
 // The page with items, in English and Arabic, at both pixel ratios.
 class InboxPageScreens : public InboxPageWorld, public ::testing::WithParamInterface<screen_testing::ScreenLook> {
  protected:
@@ -198,6 +259,9 @@ TEST_P(InboxPageScreens, WithItems) {
   setItems("notifications",
            json::Json::array({notificationItem(501, "Your service was renewed", "2026-12-10T09:00:00Z", "renewal"),
                               notificationItem(503, "Finish your order", "2026-12-01T09:00:00Z", "checkout")}));
+  BusinessState::instance().setPendingInvitations({json::Json{{"data", {{"company_name", "Northwind"}}}}});
+  BusinessState::instance().setCompanyNotifications(
+      {json::Json{{"id", 7}, {"data", {{"read", false}, {"body", "Your access to the company VPN was approved."}}}}});
   openInbox();
   ReminderLog::items().setValue({reminderItem(41001, "Connect in one tap", "2025-12-05T09:00:00Z", ReminderCategory::onboarding)});
   pump();

@@ -25,6 +25,7 @@
 #include "app/services/notifications/reminders/reminder_log.h"
 #include "app/services/preferences/preferences.h"
 #include "app/features/business/business_state.h"
+#include "app/services/account/business_invitation_strip.h"
 #include "app/utils/testing/access_token_of.h"
 #include "app/utils/testing/app_screenshots.h"
 #include "app/utils/testing/in_process_backend.h"
@@ -109,6 +110,7 @@ class InboxPageWorld : public ::testing::Test {
     ReminderLog::items().setValue({});
     BusinessState::instance().reset();
     BusinessState::instance().setPendingInvitations({});
+    BusinessInvitationStrip::serverEnabled().setValue(true);
   }
 
   // A fresh home screen, then the inbox pushed over it, loaded. The virtual wall clock

@@ -4,7 +4,7 @@
 #include "app/pages/home/state/home_page_state.h"
 #include "app/services/quality/interactions/app_action_events.h"
 #include "app/utils/navigation/tv_device.h"
-#include "app/widgets/home/banners/business_invitation_strip_view.h"
+#include "app/widgets/business/business_invitation_strip_view.h"
 #include "app/widgets/home/banners/home_notices.h"
 #include "app/widgets/home/banners/update_banner.h"
 #include "app/widgets/notice_impression.h"

@@ -22,7 +22,6 @@ inline const toolkit::ui::IconData sync{0xe627};
 inline const toolkit::ui::IconData shieldTick{0xe8e8};
 inline const toolkit::ui::IconData shieldOutline{0xe9e0};
 inline const toolkit::ui::IconData star{0xe838};
-inline const toolkit::ui::IconData business{0xe0af};
 inline const toolkit::ui::IconData expandLess{0xe5ce};
 inline const toolkit::ui::IconData expandMore{0xe5cf};
 inline const toolkit::ui::IconData globe{0xe80b};

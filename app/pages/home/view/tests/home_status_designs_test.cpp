@@ -14,7 +14,7 @@
 #include "app/services/preferences/preferences.h"
 #include "app/services/update/update_available_banner.h"
 #include "app/services/update/update_state.h"
-#include "app/widgets/home/banners/business_invitation_strip_view.h"
+#include "app/widgets/business/business_invitation_strip_view.h"
 #include "app/widgets/home/banners/home_notices.h"
 #include "app/widgets/home/banners/update_banner.h"
 #include "app/pages/home/state/home_page_state.h"

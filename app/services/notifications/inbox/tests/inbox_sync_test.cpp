@@ -171,7 +171,7 @@ TEST_F(InboxSyncTest, TheUnreadCountAddsUpEverySourceTheUserCanSee) {
   EXPECT_GT(changes, 0);
 
   BusinessState::instance().setCompanyNotifications(
-      {json::Json{{"data", {{"read", true}}}}, json::Json{{"data", {{"read", "yes"}}}}, json::Json{{"data", {}}}});
+      {json::Json{{"data", {{"read", true}}}}, json::Json{{"data", {{"read", "yes"}}}}, json::Json{{"data", json::Json::object()}}});
   ReminderLog::items().setValue({reminder(1, -1h), reminder(2, 0s), reminder(3, 1min), reminder(4, -2h, true),
                                  reminder(5, -2h, false, true)});
   changes = 0;

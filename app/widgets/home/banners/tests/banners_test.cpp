@@ -2,14 +2,11 @@
 
 #include <string>
 
-#include "app/features/business/business_state.h"
-#include "app/services/account/business_invitation_strip.h"
 #include "app/services/preferences/preferences.h"
 #include "app/services/update/update_available_banner.h"
 #include "app/services/update/update_state.h"
 #include "app/utils/navigation/tv_device.h"
 #include "app/utils/testing/app_screenshots.h"
-#include "app/widgets/home/banners/business_invitation_strip_view.h"
 #include "app/widgets/home/banners/home_notices.h"
 #include "app/widgets/home/banners/location_views.h"
 #include "app/widgets/home/banners/update_banner.h"
@@ -116,20 +113,16 @@ class BannersViewTest : public ::testing::Test {
     Preferences::setStorage(nullptr);
     AppUpdateFlow::instance().reset();
     UpdateAvailableBanner::serverEnabled().setValue(true);
-    BusinessInvitationStrip::serverEnabled().setValue(true);
-    BusinessState::instance().reset();
   }
   ~BannersViewTest() override {
     tester.pumpWidget(ui::SizedBox::create({}));
     AppUpdateFlow::instance().reset();
-    BusinessState::instance().reset();
     TvDeviceTesting::reset();
     Preferences::setStorage(nullptr);
   }
   void show(ui::WidgetPtr view, const std::string& language = "en") {
     tester.pumpWidget(ui::Localizations::create(
         {.localizations = widget_testing::texts({{"update_available_title", "Version {version} is available"},
-                                                 {"business_invitation_strip_text", "Invitation to {company}"},
                                                  {"update_up_to_date", "You have the latest version"},
                                                  {"update_available_dismiss", "Not now"},
                                                  {"update_action_update", "Update"},
@@ -219,32 +212,6 @@ TEST_F(BannersViewTest, InTvModeTheBannerAsksNoCheckAndShowsNothing) {
   tester.pump();
   EXPECT_FALSE(AppUpdateFlow::instance().checkedOnce());
   EXPECT_FALSE(shows("Version"));
-}
-
-TEST_F(BannersViewTest, TheInvitationStripNamesTheFirstCompanyAndFollowsTheSwitch) {
-  show(BusinessInvitationStripView::create({}));
-  EXPECT_FALSE(shows("Invitation"));
-  BusinessState::instance().setPendingInvitations({json::Json{{"data", {{"company_name", "Acme"}}}},
-                                                   json::Json{{"data", {{"company_name", "Other"}}}}});
-  tester.pump();
-  EXPECT_TRUE(shows("Invitation to Acme"));
-  BusinessInvitationStrip::serverEnabled().setValue(false);
-  tester.pump();
-  EXPECT_FALSE(shows("Invitation"));
-}
-
-// The strip's text in the shipped texts of each language.
-TEST(InvitationStripTextTest, TheTextIsTheLanguagesWithTheCompanyOfTheInvitation) {
-  KORVEL_REQUIRE_PROGRAM_FONTS();
-  EXPECT_EQ(BusinessInvitationStripView::textFor(json::Json{{"data", json::Json::object()}},
-                                                 *screen_testing::shippedTexts("en")),
-            "Invitation to ");
-  EXPECT_EQ(BusinessInvitationStripView::textFor(json::Json{{"data", {{"company_name", "Акме"}}}},
-                                                 *screen_testing::shippedTexts("ru")),
-            "Приглашение в Акме");
-  EXPECT_EQ(BusinessInvitationStripView::textFor(json::Json{{"data", {{"company_name", "Acme"}}}},
-                                                 *screen_testing::shippedTexts("de")),
-            "Einladung zu Acme");
 }
 
 TEST_F(BannersViewTest, TheErrorNoticeOffersThePermissionActionsOnlyForARefusedPermission) {

@@ -1,9 +1,10 @@
 #pragma once
 
-// BusinessInvitationStripView: the home screen's strip of a pending company invitation: a
-// business icon, "Invitation to " and the company of the first pending invitation ("Приглашение
-// в " in Russian), and a chevron. It shows while the server switch (BusinessInvitationStrip::
-// serverEnabled) is on and the business state holds an invitation, and follows both.
+// BusinessInvitationStripView: the strip of a pending company invitation on the home screen
+// and at the top of the inbox: a business icon, "Invitation to " and the company of the first
+// pending invitation ("Приглашение в " in Russian), and a chevron. It shows while the server
+// switch (BusinessInvitationStrip::serverEnabled) is on and the business state holds an
+// invitation, and follows both.
 //
 //   BusinessInvitationStripView::create({.key = _inviteStripKey, .compact = _compactLayout})
 

@@ -1,8 +1,9 @@
-#include "app/widgets/home/banners/business_invitation_strip_view.h"
+#include "app/widgets/business/business_invitation_strip_view.h"
 
 #include "app/features/business/business_state.h"
 #include "app/services/account/business_invitation_strip.h"
-#include "app/widgets/home/status/status_widgets.h"
+#include "app/widgets/app_icons.h"
+#include "app/widgets/korvel_palette.h"
 #include "lib/log/log.h"
 #include "platform/toolkit/ui/material/icon.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
@@ -60,31 +61,35 @@ class BusinessInvitationStripViewState final : public ui::State<BusinessInvitati
     const std::string text = BusinessInvitationStripView::textFor(BusinessState::instance().pendingInvitations().front(),
                                                                   ui::Localizations::of(context));
     const ui::Color ink{0xFFFFFFFF};
-    return ui::Padding::create({.padding = widget().props.padding, .child = ui::Semantics::create(
-        {.container = true,
-         .label = text,
-         .button = true,
-         .enabled = true,
-         .onTap = [] { BusinessInvitationStripView::openCompanyPage(); },
-         .child = ui::ExcludeSemantics::create({.child = ui::GestureDetector::create(
-                                                    {.onTap = [] { BusinessInvitationStripView::openCompanyPage(); },
-                                                     .behavior = ui::HitTestBehavior::opaque,
-                                                     .child = ui::Container::create(
-                                                         {.padding = ui::EdgeInsets::symmetric(
-                                                              {.horizontal = 14, .vertical = widget().props.compact ? 7.0 : 12.0}),
-                                                          .decoration = ui::BoxDecoration{
-                                                              .color = ui::Color(0xCC13233F),
-                                                              .border = ui::Border::all({.color = ui::Color(0x664265E8)}),
-                                                              .borderRadius = ui::BorderRadius::circular(14)},
-                                                          .child = ui::Row::create(
-                                                              {.children = {ui::Icon::create({.icon = status_icons::business, .size = 20, .color = ink}),
-                                                                            ui::SizedBox::create({.width = 10}),
-                                                                            ui::Expanded::create({.child = ui::Text::create(
-                                                                                                      {.data = text,
-                                                                                                       .style = statusTextStyle(ink, 14),
-                                                                                                       .maxLines = 2,
-                                                                                                       .overflow = ui::TextOverflow::ellipsis})}),
-                                                                            ui::Icon::create({.icon = ui::Icons::chevronRight, .size = 20, .color = ink})}})})})})})});
+    const ui::TextStyle style{.color = ink,
+                              .fontFamily = std::string(KorvelPalette::kFontFamily),
+                              .fontSize = 14,
+                              .fontWeight = ui::FontWeight::w600,
+                              .height = 1.25};
+    ui::WidgetPtr row = ui::Row::create(
+        {.children = {ui::Icon::create({.icon = AppIcons::business, .size = 20, .color = ink}),
+                      ui::SizedBox::create({.width = 10}),
+                      ui::Expanded::create({.child = ui::Text::create(
+                                                {.data = text, .style = style, .maxLines = 2, .overflow = ui::TextOverflow::ellipsis})}),
+                      ui::Icon::create({.icon = ui::Icons::chevronRight, .size = 20, .color = ink})}});
+    ui::WidgetPtr strip = ui::Container::create(
+        {.padding = ui::EdgeInsets::symmetric({.horizontal = 14, .vertical = widget().props.compact ? 7.0 : 12.0}),
+         .decoration = ui::BoxDecoration{.color = ui::Color(0xCC13233F),
+                                         .border = ui::Border::all({.color = ui::Color(0x664265E8)}),
+                                         .borderRadius = ui::BorderRadius::circular(14)},
+         .child = std::move(row)});
+    return ui::Padding::create(
+        {.padding = widget().props.padding,
+         .child = ui::Semantics::create(
+             {.container = true,
+              .label = text,
+              .button = true,
+              .enabled = true,
+              .onTap = [] { BusinessInvitationStripView::openCompanyPage(); },
+              .child = ui::ExcludeSemantics::create({.child = ui::GestureDetector::create(
+                                                         {.onTap = [] { BusinessInvitationStripView::openCompanyPage(); },
+                                                          .behavior = ui::HitTestBehavior::opaque,
+                                                          .child = std::move(strip)})})})});
   }
 
  private:
