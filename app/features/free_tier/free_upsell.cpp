@@ -26,6 +26,12 @@ bool FreeUpsell::hasSums() const {
   return !sharedMonth.empty() || !sharedYear.empty() || !sharedYearPerMonth.empty() || !personalMonth.empty();
 }
 
+std::optional<std::string> FreeUpsell::_sum(const std::string& price) const {
+  if (price.empty()) return std::nullopt;
+  if (currency == "RUB" && price.find('$') != std::string::npos) return std::nullopt;
+  return price;
+}
+
 FreeUpsell FreeUpsell::withoutSums() const {
   FreeUpsell copy = *this;
   copy.sharedMonth.clear();
@@ -39,6 +45,8 @@ FreeUpsell FreeUpsell::withoutSums() const {
 std::optional<FreeUpsell> FreeUpsell::fromJson(const json::Json& value) {
   if (!value.is_object()) return std::nullopt;
   FreeUpsell upsell;
+  upsell.trialAvailable = boolOf(value, "trial_available").value_or(false);
+  upsell.currency = text::asciiUpper(text::trim(textOf(value, "currency")));
   upsell.suppressUpsell = boolOf(value, "suppress_upsell").value_or(false);
   upsell.sharedMonth = textOf(value, "shared_month");
   upsell.sharedYear = textOf(value, "shared_year");

@@ -5,6 +5,7 @@
 //
 //   std::optional<FreeUpsell> upsell = FreeUpsell::fromJson(caps["upsell"]);
 //   if (upsell && upsell->hasSums()) show(upsell->sharedMonth);
+//   if (std::optional<std::string> price = upsell->personalMonthSum()) show(*price);
 //   FreeUIPolicy policy = FreeUIPolicy::fromJson(caps["ui_policy"]);
 //
 // Reading never fails: a member of the wrong type counts as absent.
@@ -18,6 +19,10 @@
 namespace korvel::app {
 
 struct FreeUpsell {
+  // "trial_available" exactly true: a trial of the personal plan may be offered.
+  bool trialAvailable = false;
+  // "currency" trimmed and upper case; empty when missing.
+  std::string currency;
   bool suppressUpsell = false;
   // The price texts; empty when missing.
   std::string sharedMonth;
@@ -39,11 +44,19 @@ struct FreeUpsell {
   std::optional<std::int64_t> activeDays;
 
   bool hasSums() const;
+  // The price texts as they may be shown: none when empty, or when the currency is "RUB"
+  // and the text holds a "$" (a dollar price the backend sent to a ruble account).
+  std::optional<std::string> sharedMonthSum() const { return _sum(sharedMonth); }
+  std::optional<std::string> sharedYearSum() const { return _sum(sharedYear); }
+  std::optional<std::string> personalMonthSum() const { return _sum(personalMonth); }
   // A copy with the price texts emptied and the exchange rate 0.
   FreeUpsell withoutSums() const;
 
   static std::optional<FreeUpsell> fromJson(const json::Json& value);
   bool operator==(const FreeUpsell&) const = default;
+
+ private:
+  std::optional<std::string> _sum(const std::string& price) const;
 };
 
 struct FreeUIPolicy {

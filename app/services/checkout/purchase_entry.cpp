@@ -1,5 +1,7 @@
 #include "app/services/checkout/purchase_entry.h"
 
+#include "lib/log/log.h"
+
 namespace korvel::app {
 
 namespace {
@@ -42,7 +44,10 @@ std::string toString(const PurchaseEntry& e) {
 
 toolkit::async::Future<void> openPurchaseEntry(toolkit::ui::BuildContext& context, const PurchaseEntry& entry,
                                                const std::string& source, std::optional<std::string> promoLink) {
-  if (const PurchaseEntryOpener& open = opener()) return open(context, entry, source, promoLink);
+  const PurchaseEntryOpener& open = opener();
+  // Every entry into a purchase is logged with its caller, also when no flow is there to open it.
+  log::debug(kPurchaseEntryLogTag, "open from " + source + ": " + toString(entry) + (open ? "" : " (no purchase flow)"));
+  if (open) return open(context, entry, source, promoLink);
   return toolkit::async::makeReadyFuture();
 }
 

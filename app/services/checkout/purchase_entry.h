@@ -46,6 +46,10 @@ struct PurchaseEntry {
 // "PurchaseEntry(tab: free, trial: false, ...)".
 std::string toString(const PurchaseEntry& entry);
 
+// The log tag of openPurchaseEntry's line: "open from <source>: PurchaseEntry(...)", with
+// " (no purchase flow)" after it while no opener is installed.
+inline constexpr const char* kPurchaseEntryLogTag = "CHECKOUT";
+
 using PurchaseEntryOpener = std::function<toolkit::async::Future<void>(
     toolkit::ui::BuildContext& context, const PurchaseEntry& entry, const std::string& source,
     const std::optional<std::string>& promoLink)>;

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/services/checkout/upsell_alt.h"
 #include "app/services/site/site_endpoint.h"
 #include "lib/text/ascii_case.h"
 #include "lib/text/number_text.h"
@@ -64,7 +65,7 @@ PurchaseEntry renewal(const Fields& fields) {
   return entry;
 }
 
-PurchaseEntry order(const Fields& fields) {
+PurchaseEntry order(const Fields& fields, const std::optional<text::Url>& link) {
   const std::string tier = text::asciiLower(firstOf(fields, "vpn_tier", "plan"));
   const std::string trial = text::asciiLower(firstOf(fields, "trial"));
   const std::string freeActivate = firstOf(fields, "free_activate");
@@ -81,8 +82,7 @@ PurchaseEntry order(const Fields& fields) {
     }
   }
   entry.checkUnpaid = true;
-  const std::string alt = text::asciiLower(firstOf(fields, "alt"));
-  entry.freeRoute = entry.tab == PurchaseTab::shared && (alt == "trial" || alt == "personal");
+  entry.freeRoute = entry.tab == PurchaseTab::shared && upsellAltOf(link).has_value();
   return entry;
 }
 
@@ -95,7 +95,7 @@ std::optional<PurchaseEntry> purchaseEntryFromUri(std::optional<std::string_view
   const Fields fields = url->query() ? text::queryFields(*url->query()) : Fields{};
   if (url->schemeLower() == "korvelvpn") {
     if (url->hostLower() != "buy" && url->hostLower() != "order") return std::nullopt;
-    return order(fields);
+    return order(fields, url);
   }
   if (url->schemeLower() != "https" || url->userInfo() || !SiteEndpoint::isOwnedWebsiteHost(url->hostLower())) {
     return std::nullopt;
@@ -123,7 +123,7 @@ std::optional<PurchaseEntry> purchaseEntryFromUri(std::optional<std::string_view
     if (!isPositiveId(firstOf(fields, "renew_service"))) return std::nullopt;
     return renewal(fields);
   }
-  if (last == "order") return order(fields);
+  if (last == "order") return order(fields, url);
   return std::nullopt;
 }
 

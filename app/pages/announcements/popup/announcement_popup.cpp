@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/pages/announcements/popup/upsell_alt_button.h"
 #include "app/pages/announcements/sheet/notice_kind_icon.h"
 #include "app/pages/announcements/sheet/notice_sheet_content.h"
 #include "app/services/notifications/inbox/announcements.h"
@@ -109,6 +110,10 @@ ui::WidgetPtr AnnouncementPopup::build(ui::BuildContext& context) const {
                                                  .label = hasAction ? a.ctaLabel() : texts.tr("announcements_got_it"),
                                                  .primary = true,
                                                  .onPressed = std::move(primary)}));
+  if (hasAction && announcementUpsellAlt(a)) {
+    children.push_back(ui::SizedBox::create({.height = 10}));
+    children.push_back(UpsellAltButton::create({.announcement = a}));
+  }
   return ui::AlertDialog::create({.content = ui::Column::create({.mainAxisSize = ui::MainAxisSize::min,
                                                                  .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
                                                                  .children = std::move(children)}),

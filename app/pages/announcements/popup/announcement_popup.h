@@ -8,7 +8,9 @@
 //
 // The pop-up: the kind's icon in a tinted square and a close button; the title; the body,
 // cut after 8 lines; a full-width button labelled with the announcement's own button label
-// when it has an action, else "announcements_got_it".
+// when it has an action, else "announcements_got_it"; below it, for an announcement with an
+// action whose link asks for a paid alternative ("alt"), the upsell alternative button
+// (upsell_alt_button.h).
 //   - close: the announcement is marked dismissed, the pop-up closes;
 //   - the button: the announcement is marked read; with an action, `action` runs (it closes
 //     the pop-up as it goes), else the pop-up closes.

@@ -1,0 +1,12 @@
+#include "app/features/free_tier/free_upsell_route.h"
+
+#include <utility>
+
+namespace korvel::app {
+
+toolkit::async::Future<std::optional<FreeUpsell>> upsellForRoute(std::optional<FreeUpsell> upsell) {
+  // Nothing to strip without sums; with sums the gateway checkout is allowed here, so they stay.
+  return toolkit::async::makeReadyFuture(std::move(upsell));
+}
+
+}  // namespace korvel::app
