@@ -6,8 +6,8 @@
 
 #include "app/services/api/my_api.h"
 #include "app/services/notifications/checkout/resolved_checkout.h"
-#include "app/utils/testing/access_token_of.h"
 #include "app/utils/testing/app_loop_test.h"
+#include "app/utils/testing/test_sign_in.h"
 #include "lib/time/iso8601.h"
 
 namespace korvel::app {
@@ -15,14 +15,8 @@ namespace {
 
 time::WallTime utc(std::string_view text) { return *time::toWallTime(*time::parseIso8601(text)); }
 
-void signIn(const std::string& owner) {
-  MyAPI::accessToken = testing::accessTokenOf(owner);
-  MyAPI::accountRevision().raise();
-}
-void signOut() {
-  MyAPI::accessToken.reset();
-  MyAPI::accountRevision().raise();
-}
+constexpr auto signIn = testing::signInForTest;
+constexpr auto signOut = testing::signOutForTest;
 
 TEST(CheckoutBreadcrumbTest, JsonFormAndReading) {
   const CheckoutBreadcrumb full{.startedAt = utc("2026-03-01T10:00:00Z"),

@@ -12,22 +12,16 @@
 #include "app/services/notifications/push/push_token_source.h"
 #include "app/services/notifications/settings/notification_settings_store.h"
 #include "app/services/preferences/memory_preferences_storage.h"
-#include "app/utils/testing/access_token_of.h"
 #include "app/utils/testing/app_loop_test.h"
+#include "app/utils/testing/test_sign_in.h"
 
 namespace korvel::app {
 namespace {
 
 using toolkit::async::Future;
 
-void signIn(const std::string& owner) {
-  MyAPI::accessToken = testing::accessTokenOf(owner);
-  MyAPI::accountRevision().raise();
-}
-void signOut() {
-  MyAPI::accessToken.reset();
-  MyAPI::accountRevision().raise();
-}
+constexpr auto signIn = testing::signInForTest;
+constexpr auto signOut = testing::signOutForTest;
 
 class PushTest : public testing::AppLoopTest {
  protected:

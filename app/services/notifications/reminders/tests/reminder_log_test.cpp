@@ -10,8 +10,8 @@
 
 #include "app/services/api/my_api.h"
 #include "app/services/preferences/memory_preferences_storage.h"
-#include "app/utils/testing/access_token_of.h"
 #include "app/utils/testing/app_loop_test.h"
+#include "app/utils/testing/test_sign_in.h"
 #include "lib/time/iso8601.h"
 
 namespace korvel::app {
@@ -41,14 +41,8 @@ class FlakyStorage final : public PreferencesStorage {
   bool failing = false;
 };
 
-void signIn(const std::string& owner) {
-  MyAPI::accessToken = testing::accessTokenOf(owner);
-  MyAPI::accountRevision().raise();
-}
-void signOut() {
-  MyAPI::accessToken.reset();
-  MyAPI::accountRevision().raise();
-}
+constexpr auto signIn = testing::signInForTest;
+constexpr auto signOut = testing::signOutForTest;
 
 class ReminderLogTest : public testing::AppLoopTest {
  protected:

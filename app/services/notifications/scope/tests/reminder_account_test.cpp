@@ -12,6 +12,7 @@
 #include "app/services/notifications/scope/reminder_owned_preferences.h"
 #include "app/utils/testing/access_token_of.h"
 #include "app/utils/testing/app_loop_test.h"
+#include "app/utils/testing/test_sign_in.h"
 #include "platform/toolkit/async/future.h"
 
 namespace korvel::app {
@@ -22,14 +23,8 @@ using toolkit::async::Future;
 
 // A sign-in, a sign-out or a token refresh as the API client does it: the token changes,
 // then the account revision moves.
-void signIn(const std::string& owner) {
-  MyAPI::accessToken = testing::accessTokenOf(owner);
-  MyAPI::accountRevision().raise();
-}
-void signOut() {
-  MyAPI::accessToken.reset();
-  MyAPI::accountRevision().raise();
-}
+constexpr auto signIn = testing::signInForTest;
+constexpr auto signOut = testing::signOutForTest;
 
 class ReminderAccountTest : public ::testing::Test {
  protected:

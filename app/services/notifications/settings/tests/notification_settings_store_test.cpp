@@ -11,8 +11,8 @@
 #include "app/services/api/my_api.h"
 #include "app/services/api/my_api_account_client.h"
 #include "app/utils/testing/access_token_of.h"
-#include "app/services/preferences/memory_preferences_storage.h"
 #include "app/utils/testing/app_loop_test.h"
+#include "app/utils/testing/scripted_preferences_storage.h"
 
 namespace korvel::app {
 namespace {
@@ -21,20 +21,6 @@ using toolkit::async::Future;
 
 const NotificationSettings kDefaults;
 const NotificationSettings kAlertsOff = kDefaults.copyWith({.connection_alerts = false});
-
-// Memory storage that can refuse to keep writes.
-class RefusingStorage final : public PreferencesStorage {
- public:
-  Future<json::Json> getAll() override { return memory.getAll(); }
-  Future<bool> setValue(std::string key, json::Json value) override {
-    if (refuse) return toolkit::async::makeReadyFuture(false);
-    return memory.setValue(std::move(key), std::move(value));
-  }
-  Future<bool> remove(std::string key) override { return memory.remove(std::move(key)); }
-  Future<bool> clear() override { return memory.clear(); }
-  MemoryPreferencesStorage memory;
-  bool refuse = false;
-};
 
 class NotificationSettingsStoreTest : public testing::AppLoopTest {
  protected:
@@ -52,7 +38,7 @@ class NotificationSettingsStoreTest : public testing::AppLoopTest {
   }
   std::optional<std::string> storedText() { return await(Preferences::getInstance())->getString(ownKey()); }
 
-  std::shared_ptr<RefusingStorage> storage = std::make_shared<RefusingStorage>();
+  std::shared_ptr<testing::ScriptedPreferencesStorage> storage = std::make_shared<testing::ScriptedPreferencesStorage>();
 };
 
 TEST_F(NotificationSettingsStoreTest, LoadAnswersTheDefaultsUnlessTheCurrentOwnersSettingsAreStored) {
@@ -145,7 +131,7 @@ TEST_F(NotificationSettingsStoreTest, AFailedSaveAnswersFalseAndLeavesTheStoredV
   ASSERT_TRUE(await(NotificationSettingsStore::save(kAlertsOff, false)));
   const std::optional<std::string> before = storedText();
   const int revision = NotificationSettingsStore::revision().value();
-  storage->refuse = true;
+  storage->writes = testing::ScriptedPreferencesStorage::Writes::refuse;
   EXPECT_FALSE(await(NotificationSettingsStore::save(kDefaults, false)));
   executor.runUntilIdle();
   EXPECT_EQ(NotificationSettingsStore::revision().value(), revision);

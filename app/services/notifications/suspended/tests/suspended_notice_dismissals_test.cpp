@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/services/preferences/memory_preferences_storage.h"
 #include "app/utils/testing/app_loop_test.h"
+#include "app/utils/testing/scripted_preferences_storage.h"
 #include "lib/json/reader.h"
 
 namespace korvel::app {
@@ -27,20 +27,6 @@ SuspendedService service(const std::string& id, std::optional<std::string> resto
   return SuspendedService::fromJson(value);
 }
 
-// Memory storage that can refuse writes.
-class RefusingStorage final : public PreferencesStorage {
- public:
-  Future<json::Json> getAll() override { return memory.getAll(); }
-  Future<bool> setValue(std::string key, json::Json value) override {
-    if (refuse) return toolkit::async::makeReadyFuture(false);
-    return memory.setValue(std::move(key), std::move(value));
-  }
-  Future<bool> remove(std::string key) override { return memory.remove(std::move(key)); }
-  Future<bool> clear() override { return memory.clear(); }
-  MemoryPreferencesStorage memory;
-  bool refuse = false;
-};
-
 class SuspendedNoticeDismissalsTest : public testing::AppLoopTest {
  protected:
   SuspendedNoticeDismissalsTest() {
@@ -56,13 +42,13 @@ class SuspendedNoticeDismissalsTest : public testing::AppLoopTest {
   }
   // What reached the storage.
   std::optional<json::Json> stored() {
-    const json::Json all = await(storage->memory.getAll());
+    const json::Json all = await(storage->getAll());
     const auto it = all.find(std::string(Preferences::kKeyPrefix) + SuspendedNoticeDismissals::kPreferenceKey);
     if (it == all.end() || !it->is_string()) return std::nullopt;
     return json::parse(it->get<std::string>()).value();
   }
 
-  std::shared_ptr<RefusingStorage> storage = std::make_shared<RefusingStorage>();
+  std::shared_ptr<testing::ScriptedPreferencesStorage> storage = std::make_shared<testing::ScriptedPreferencesStorage>();
 };
 
 TEST_F(SuspendedNoticeDismissalsTest, ADismissalHidesForADayUnlessTheDeadlinesLastDayBeginsMeanwhile) {
@@ -133,7 +119,7 @@ TEST_F(SuspendedNoticeDismissalsTest, ADismissalIsStoredAndOldEntriesArePrunedTh
   EXPECT_EQ(dismissals().dismissed().size(), 1u);
 
   // A refused write keeps the dismissal in memory.
-  storage->refuse = true;
+  storage->writes = testing::ScriptedPreferencesStorage::Writes::refuse;
   settle(dismissals().dismiss({service("4")}, kT0 + 25h));
   EXPECT_TRUE(dismissals().isHidden(service("4"), kT0 + 26h));
   EXPECT_EQ(stored(), json::parse(R"({"3":1798848000000})").value());
