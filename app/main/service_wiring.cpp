@@ -39,7 +39,7 @@
 #include "app/services/domain_config/domain_config.h"
 #include "app/services/artifact_export/protocol_artifact_exporter.h"
 #include "app/services/installed_apps/installed_apps.h"
-#include "app/services/links/external_server_links.h"
+#include "app/services/outside_servers/external_server_links.h"
 #include "app/services/local_stores/desktop_autostart.h"
 #include "app/services/connection/hold/reconnect_hold.h"
 #include "app/services/connection/hold/reconnect_hold_adapter.h"

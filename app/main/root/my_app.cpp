@@ -9,7 +9,7 @@
 #include "app/main/theme/app_theme.h"
 #include "app/pages/business/business_accept_page.h"
 #include "app/pages/device_link/device_link_page.h"
-#include "app/pages/external_server/external_server_import_page.h"
+#include "app/pages/outside_server_import/external_server_import_page.h"
 #include "app/pages/free_tier/free_vpn_page.h"
 #include "app/pages/gifts/gift_redeem_page.h"
 #include "app/services/quality/diagnostics/client_diagnostics.h"
@@ -298,7 +298,7 @@ Task<> MyAppState::openPendingTask(Weak weak, Link link) {
       route = MyApp::kDeviceLinkRoute;
       break;
     case Link::externalServer:
-      page = ExternalServerImportPage::create({.link = *value});
+      page = ExternalServerImportPage::create({.payload = *value});
       route = MyApp::kExternalServerRoute;
       break;
   }

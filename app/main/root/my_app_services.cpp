@@ -26,7 +26,7 @@
 #include "app/services/quality/diagnostics/client_diagnostics.h"
 #include "app/services/checkout/free_vpn_links.h"
 #include "app/services/domain_config/domain_config.h"
-#include "app/services/links/external_server_links.h"
+#include "app/services/outside_servers/external_server_links.h"
 #include "app/services/analytics/ga4_app_instance.h"
 #include "app/services/notifications/push/push_registrar.h"
 #include "app/services/site/site_endpoint.h"

@@ -4,6 +4,7 @@
 #include "app/services/checkout/purchase_entry_uri.h"
 #include "app/services/checkout/purchase_links.h"
 #include "app/services/links/letter_click_links.h"
+#include "app/services/outside_servers/external_server_links.h"
 #include "app/services/preferences/stored_text.h"
 #include "lib/log/log.h"
 #include "platform/toolkit/async/exceptions.h"
@@ -32,15 +33,22 @@ toolkit::async::Task<> startTask(ShareLinks* links, std::shared_ptr<plugins::App
   source->setLinkListener([links](const std::string& link) { links->_handleUri(link).ignore(); });
 }
 
-// A device link comes first, then a purchase link; the referral links get what they do not
-// take.
+// A device link comes first, then a purchase link, then an outside server's connect link
+// (kept until the import page has shown it; nothing is claimed here); the referral links get
+// what they do not take.
 toolkit::async::Task<bool> handleOtherLink(std::string link, std::string source) {
   toolkit::async::Future<bool> device = DeviceLinks::instance().consider(link);
   if (co_await device) co_return true;
   std::optional<PurchaseEntry> entry = purchaseEntryFromUri(link);
-  if (!entry) co_return false;
-  PurchaseLinks::pending().setValue(PendingPurchaseLink{.entry = std::move(*entry), .link = link, .source = source});
-  co_return true;
+  if (entry) {
+    PurchaseLinks::pending().setValue(PendingPurchaseLink{.entry = std::move(*entry), .link = link, .source = source});
+    co_return true;
+  }
+  if (ExternalServerLinks::payloadFromText(link)) {
+    ExternalServerLinks::instance().consider(std::move(link)).ignore();
+    co_return true;
+  }
+  co_return false;
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // asked to open from the app-links source (the launch link first, then every later one) and
 // hands each to _handleUri: an e-mail's click-tracking link is resolved and opened, a device
 // link ("/link?code=" on the own site, "korvelvpn://link") becomes the pending device link, a
-// purchase link the pending purchase link; the referral routes, once they exist, take the rest.
+// purchase link the pending purchase link, an outside server's connect link the pending import
+// link (ExternalServerLinks); the referral routes, once they exist, take the rest.
 // Without a source start() completes at once. A shared-service
 // invitation waits in the preference "share_pending_invite_token" and is announced on
 // `pendingInvite`:
@@ -37,7 +38,7 @@ class ShareLinks {
   // One link the application was asked to open, from `source` ("link", "letter", ...): an
   // e-mail's click-tracking link first (LetterClickLinks, whose purchase targets come back
   // here as "letter"), then a device link, then a purchase link, which becomes the pending
-  // purchase link. True when one of them took the link.
+  // purchase link, then an outside server's connect link. True when one of them took the link.
   toolkit::async::Future<bool> _handleUri(std::string link, std::string source = "link");
   // Completes once start() has handled the launch link.
   toolkit::async::Future<void> startupCompletion();

@@ -14,7 +14,7 @@
 #include "platform/toolkit/ui/widgets/text/default_text_style.h"
 #include "app/utils/navigation/navigator_when_ready.h"
 #include "app/pages/device_link/device_link_page.h"
-#include "app/pages/external_server/external_server_import_page.h"
+#include "app/pages/outside_server_import/external_server_import_page.h"
 #include "app/pages/gifts/gift_redeem_page.h"
 #include "lib/log/capture.h"
 #include "platform/toolkit/async/exceptions.h"
@@ -371,7 +371,7 @@ TEST_F(MyAppTest, AnImportPageClosedAfterANewerLinkKeepsTheNewerLinkPending) {
   imports.arrive("korvelvpn://import/one");
   tester.pumpAndSettle();
   EXPECT_EQ(topRoute(), MyApp::kExternalServerRoute);
-  EXPECT_EQ(tester.widget<ExternalServerImportPage>(find::byType<ExternalServerImportPage>()).props.link,
+  EXPECT_EQ(tester.widget<ExternalServerImportPage>(find::byType<ExternalServerImportPage>()).props.payload,
             "korvelvpn://import/one");
   imports.arrive("korvelvpn://import/two");
   calls.clear();

@@ -2,7 +2,7 @@
 // pills; signed out, one group card with the outside-server and gifts entries.
 
 #include "app/models/active_service.h"
-#include "app/pages/external_server/external_server_import_page.h"
+#include "app/pages/outside_server_import/external_server_import_page.h"
 #include "app/pages/recurring_subscription/recurring_subscription_page.h"
 #include "app/pages/service_history/service_history_page.h"
 #include "app/pages/settings/devices/devices_page.h"
@@ -58,7 +58,7 @@ ui::WidgetPtr SettingsPageState::_shortcuts(ui::BuildContext& context) {
     std::shared_ptr<ui::StateBase> page = weak.lock();
     if (page && page->mounted()) _openGifts(static_cast<SettingsPageState*>(page.get())->self(), "settings").ignore();
   };
-  auto externalServer = opener("External Server Page", [] { return ExternalServerImportPage::create({}); });
+  auto externalServer = opener(ExternalServerImportPage::kRouteName, [] { return ExternalServerImportPage::create({}); });
 
   if (!MyAPI::hasAccessToken()) {
     return SettingsGroupCard::create(
