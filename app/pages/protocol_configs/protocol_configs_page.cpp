@@ -1,21 +1,11 @@
 #include "app/pages/protocol_configs/protocol_configs_page.h"
 
-#include "app/widgets/korvel_app_bar.h"
-#include "app/widgets/primary_background.h"
-#include "app/widgets/texts.h"
-#include "platform/toolkit/ui/widgets/ambient/localizations.h"
-#include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
+#include "app/pages/protocol_configs/protocol_configs_page_state.h"
 
 namespace korvel::app {
 
-namespace ui = toolkit::ui;
-
-ui::WidgetPtr ProtocolConfigsPage::build(ui::BuildContext& context) const {
-  const std::string title = ui::Localizations::of(context).tr("protocol_config_files");
-  return PrimaryBackground::create(
-      {.child = ui::Column::create({.crossAxisAlignment = ui::CrossAxisAlignment::stretch,
-                                    .children = {KorvelAppBar::create(
-                                        {.title = AppBarTitleText::create({.text = title})})}})});
+std::shared_ptr<toolkit::ui::StateBase> ProtocolConfigsPage::createState() const {
+  return std::make_shared<detail::ProtocolConfigsPageState>();
 }
 
 }  // namespace korvel::app

@@ -2,6 +2,16 @@
 
 namespace korvel::app {
 
+std::string_view artifactExportStatusName(ArtifactExportStatus status) {
+  switch (status) {
+    case ArtifactExportStatus::completed: return "completed";
+    case ArtifactExportStatus::cancelled: return "cancelled";
+    case ArtifactExportStatus::unavailable: return "unavailable";
+    case ArtifactExportStatus::invalid: break;
+  }
+  return "invalid";
+}
+
 std::string_view artifactExportMessageKey(ArtifactExportStatus status) {
   switch (status) {
     case ArtifactExportStatus::completed: return "artifact_export_completed";

@@ -24,6 +24,10 @@ struct ArtifactExportResult {
   friend bool operator==(const ArtifactExportResult&, const ArtifactExportResult&) = default;
 };
 
+// The status's name as the analytics carry it: "completed", "cancelled", "unavailable" or
+// "invalid".
+std::string_view artifactExportStatusName(ArtifactExportStatus status);
+
 // The translation key of the message a page shows for the status: "artifact_export_completed",
 // "artifact_export_cancelled", "artifact_export_unavailable" or "artifact_export_invalid".
 std::string_view artifactExportMessageKey(ArtifactExportStatus status);

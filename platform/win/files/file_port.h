@@ -66,6 +66,7 @@ class FilePort {
   virtual ~FilePort() = default;
 
   // Creates `path` for writing only if no file has that name; no sharing, normal attributes.
+  // Linux: readable and writable by its owner alone (0600) from the moment it exists.
   virtual CreateResult createNew(const std::string& path) = 0;
   // Opens `path` for appending, creating it when missing: every write goes to the end.
   // `share` says what others may do meanwhile; an open that others' share modes refuse

@@ -90,10 +90,9 @@ class LinuxAppendFile final : public WritableFile {
   int _fd;
 };
 
-// A document the user saves: readable by others as the user's umask allows, like any file
-// the user makes.
-constexpr toolkit::io::FileMode kDocumentMode =
-    toolkit::io::kOwnerOnly | toolkit::io::FileMode::group_read | toolkit::io::FileMode::others_read;
+// A document the user saves through the program is a service's configuration: private keys,
+// passwords, links with credentials. It is made for its owner alone, from its first byte.
+constexpr toolkit::io::FileMode kDocumentMode = toolkit::io::kOwnerOnly;
 
 }  // namespace
 

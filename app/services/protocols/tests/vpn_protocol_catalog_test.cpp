@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "lib/json/json.h"
 #include "lib/json/reader.h"
@@ -31,6 +33,62 @@ TEST(VpnProtocolCatalog, ADefinitionIsReadLeniently) {
   EXPECT_FALSE(d.orderable) << "only the boolean true counts";
   EXPECT_FALSE(d.ipv6Unsupported);
   EXPECT_EQ(d.securityStatus, "supported");
+}
+
+// Each member as the catalogue gives it, and what the definition reads of it.
+TEST(VpnProtocolCatalog, EachMemberIsReadAsTheCatalogueGivesIt) {
+  struct Case {
+    const char* name;
+    const char* json;
+    std::function<std::string(const VpnProtocolDefinition&)> read;
+    std::string expected;
+  };
+  const auto flags = [](const VpnProtocolDefinition& d) {
+    return std::string(d.available ? "A" : "-") + (d.orderable ? "O" : "-") + (d.nativeConnect ? "N" : "-") +
+           (d.ipv6Unsupported ? "6" : "-");
+  };
+  const auto joined = [](const std::vector<std::string>& list) {
+    std::string out;
+    for (const std::string& item : list) out += "[" + item + "]";
+    return out;
+  };
+  const std::vector<Case> cases = {
+      {"id trimmed and lower-cased", R"({"id":"  WireGuard "})", [](auto& d) { return d.id; }, "wireguard"},
+      {"a numeric id as text", R"({"id":42})", [](auto& d) { return d.id; }, "42"},
+      {"no id", R"({})", [](auto& d) { return d.id; }, ""},
+      {"display name trimmed, case kept", R"({"id":"x","display_name":"  Hysteria 2 "})",
+       [](auto& d) { return d.displayName; }, "Hysteria 2"},
+      {"no display name: the raw id trimmed, case kept", R"({"id":" WireGuard "})",
+       [](auto& d) { return d.displayName; }, "WireGuard"},
+      {"artifact protocol trimmed, case kept", R"({"artifact_protocol":" WG "})",
+       [](auto& d) { return d.artifactProtocol; }, "WG"},
+      {"client protocol lower-cased", R"({"id":"x","client_protocol":" OpenVPN "})",
+       [](auto& d) { return d.clientProtocol; }, "openvpn"},
+      {"no client protocol: the id's own", R"({"id":"VLESS"})", [](auto& d) { return d.clientProtocol; }, "vless"},
+      {"soft-ether stands for OpenVPN on SoftEther",
+       R"({"id":"soft-ether"})",
+       [](auto& d) { return d.clientProtocol + "/" + d.serverImplementation; }, "openvpn/softether"},
+      {"strong-swan stands for IKEv2 on strongSwan",
+       R"({"id":"Strong-Swan"})",
+       [](auto& d) { return d.clientProtocol + "/" + d.serverImplementation; }, "ikev2-ipsec/strongswan"},
+      {"another id has no server implementation", R"({"id":"vless"})",
+       [](auto& d) { return d.serverImplementation; }, ""},
+      {"server implementation lower-cased", R"({"id":"openvpn","server_implementation":" SoftEther "})",
+       [](auto& d) { return d.serverImplementation; }, "softether"},
+      {"contract version trimmed", R"({"artifact_contract_version":" 1.2 "})",
+       [](auto& d) { return d.artifactContractVersion; }, "1.2"},
+      {"aliases without nulls, each as text", R"({"aliases":["wg",null,3,true]})",
+       [joined](auto& d) { return joined(d.aliases); }, "[wg][3][true]"},
+      {"aliases that are no list", R"({"aliases":"wg"})", [joined](auto& d) { return joined(d.aliases); }, ""},
+      {"artefact kinds as aliases", R"({"artifact_kinds":["peer1_conf",null]})",
+       [joined](auto& d) { return joined(d.artifactKinds); }, "[peer1_conf]"},
+      {"flags only for the boolean true",
+       R"({"available":true,"orderable":"true","native_connect":1,"ipv6_unsupported":true})", flags, "A--6"},
+      {"no flags", R"({})", flags, "----"},
+      {"security status and reason trimmed", R"({"security_status":" supported ","unavailable_reason_code":" no_node "})",
+       [](auto& d) { return d.securityStatus + "|" + d.unavailableReasonCode; }, "supported|no_node"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.read(definition(c.json)), c.expected) << c.name;
 }
 
 TEST(VpnProtocolCatalog, IdsStandForTheirClientAndServerWhenTheEntryNamesNone) {

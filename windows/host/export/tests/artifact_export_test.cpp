@@ -274,6 +274,39 @@ TEST_F(ArtifactExportLinuxTest, WritesAndReplacesAtomically) {
   EXPECT_EQ(contents(leftover), "x");
 }
 
+// An exported configuration holds keys: the saved file is its owner's alone, whatever the
+// process's umask lets through and whatever mode a file it replaces had.
+TEST_F(ArtifactExportLinuxTest, TheSavedFileIsReadableByItsOwnerAlone) {
+  struct Case {
+    const char* name;
+    std::optional<std::filesystem::perms> existing;
+  };
+  const Case cases[] = {{"a new file", std::nullopt}, {"over a file others could read", std::filesystem::perms(0644)}};
+  // Nothing of the mode is taken away by the umask: the mode is the file's own.
+  struct OpenUmask {
+    ::mode_t previous = ::umask(0);
+    ~OpenUmask() { ::umask(previous); }
+  } openUmask;
+  for (const Case& c : cases) {
+    const auto target = folder / (std::string(c.name) + ".conf");
+    if (c.existing) {
+      std::ofstream(target) << "old content";
+      std::filesystem::permissions(target, *c.existing);
+    }
+    EXPECT_EQ(saveTo(target), MethodOutcome::success("completed")) << c.name;
+    EXPECT_EQ(contents(target), "new") << c.name;
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0) << c.name;
+    EXPECT_EQ(info.st_mode & 07777, 0600u) << c.name;
+  }
+}
+
+TEST_F(ArtifactExportLinuxTest, ACancelledDialogWritesNothing) {
+  host.facet<sim::SimSaveDialogs>().script(win::SaveDialogAnswer::cancelled());
+  EXPECT_EQ(call("saveArtifact", validRequest()), MethodOutcome::success("cancelled"));
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
 TEST_F(ArtifactExportLinuxTest, AFailedMoveKeepsTheTargetAndRemovesTheTemporaryFile) {
   // A target that is a folder with content cannot be replaced by a file.
   const auto target = folder / "report.txt";

@@ -208,12 +208,9 @@ ui::WidgetPtr protocolFilesSection(ServerSettingsState& page) {
        .title = page.text("protocol_config_files"),
        .onPressed = onShownPage(page,
                                 [](ServerSettingsState& p) {
-                                  ServiceConfigurationFetch fetch = [](ActiveServicePtr service, std::string protocol) {
-                                    return getServiceConfiguration(std::move(service), std::move(protocol));
-                                  };
                                   pushPage(p, ProtocolConfigsPage::kRouteName,
                                            ProtocolConfigsPage::create({.service = p.servicePtr(),
-                                                                        .fetchConfiguration = std::move(fetch),
+                                                                        .fetchConfiguration = getServiceConfiguration,
                                                                         .exporter = p.props().artifactExporter}));
                                 }),
        .leadingBadge = ui::Icon::create({.icon = AppIcons::arrowDownward, .size = 22, .color = KorvelPalette::caption}),
