@@ -4,7 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "app/features/assistant/zel_workspace.h"
 #include "app/pages/announcements/actions/buy_more_link.h"
 #include "app/services/checkout/purchase_entry.h"
 #include "app/services/checkout/purchase_entry_uri.h"
@@ -16,7 +15,6 @@
 #include "lib/text/url.h"
 #include "platform/toolkit/async/task.h"
 #include "platform/toolkit/ui/widgets/framework/build_context.h"
-#include "platform/toolkit/ui/widgets/framework/global_key.h"
 #include "platform/toolkit/ui/widgets/navigation/navigator.h"
 
 namespace korvel::app {
@@ -29,11 +27,6 @@ namespace {
 
 void closeSheet(const NoticeScreen& sheet) {
   if (ui::BuildContext* shown = shownScreen(sheet)) ui::Navigator::of(*shown).pop();
-}
-
-ui::BuildContext* rootScreen() {
-  ui::BuildContext* context = zelNavigatorKey()->currentContext();
-  return context != nullptr && context->mounted() ? context : nullptr;
 }
 
 void reportClick(std::int64_t id) {
@@ -52,7 +45,7 @@ Task<void> run(NoticeScreen sheet, NoticeSheetItem item) {
   std::optional<PurchaseEntry> entry = purchaseEntryFromUri(std::string_view(link));
   if (isBuyMoreLink(link) || entry) {
     closeSheet(sheet);
-    if (ui::BuildContext* root = rootScreen()) {
+    if (ui::BuildContext* root = noticeRootScreen()) {
       Future<void> opening = openPurchaseEntry(*root, entry.value_or(PurchaseEntry{.checkUnpaid = true}),
                                                kAnnouncementPurchaseSource, link);
       co_await opening;

@@ -4,8 +4,8 @@
 #include <optional>
 #include <utility>
 
-#include "app/features/assistant/zel_workspace.h"
 #include "app/pages/announcements/notices/notice_text.h"
+#include "app/pages/announcements/sheet/notice_sheet_action.h"
 #include "app/pages/support/support_page.h"
 #include "app/services/assistant/agent_proposal.h"
 #include "app/services/notifications/bell_action/bell_payloads.h"
@@ -18,7 +18,6 @@
 #include "platform/toolkit/async/task.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
 #include "platform/toolkit/ui/widgets/framework/build_context.h"
-#include "platform/toolkit/ui/widgets/framework/global_key.h"
 
 namespace korvel::app {
 
@@ -28,17 +27,12 @@ using toolkit::async::Task;
 
 namespace {
 
-ui::BuildContext* rootScreen() {
-  ui::BuildContext* context = zelNavigatorKey()->currentContext();
-  return context != nullptr && context->mounted() ? context : nullptr;
-}
-
 void reportTap(const std::string& what, const std::string& source) {
   AppActionEvents::send(kNoticeActionTappedEvent, {{"kind", what}, {"goal", what}, {"source", source}, {"target", what}});
 }
 
 Future<void> openSupport() {
-  ui::BuildContext* root = rootScreen();
+  ui::BuildContext* root = noticeRootScreen();
   if (root == nullptr) return toolkit::async::makeReadyFuture();
   return MyNavigator::pushToRight(*root, "support",
                                   SupportPage::create({.source = SupportSource::appSupport,
@@ -69,7 +63,7 @@ Task<void> confirm(NoticeScreen sheetScreen, std::string body, std::string paylo
     Task<bool> opening = launched(*answer.redirectUrl);
     if (co_await opening) co_return;
   }
-  ui::BuildContext* at = rootScreen();
+  ui::BuildContext* at = noticeRootScreen();
   if (at == nullptr) at = shownScreen(sheetScreen);
   if (at == nullptr) co_return;
   Future<void> shown = showNotificationText(*at, answer.message.empty() ? body : answer.message, answer.title,

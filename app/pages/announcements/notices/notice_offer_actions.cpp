@@ -2,13 +2,11 @@
 
 #include <utility>
 
-#include "app/features/assistant/zel_workspace.h"
 #include "app/pages/announcements/notices/notice_text.h"
 #include "app/services/checkout/purchase_entry.h"
 #include "app/services/notifications/checkout/shared_price_hint.h"
 #include "app/services/quality/interactions/app_action_events.h"
 #include "platform/toolkit/ui/widgets/framework/build_context.h"
-#include "platform/toolkit/ui/widgets/framework/global_key.h"
 
 namespace korvel::app {
 
@@ -18,8 +16,7 @@ using toolkit::async::Future;
 namespace {
 
 ui::BuildContext* rootOr(const NoticeScreen& screen) {
-  ui::BuildContext* root = zelNavigatorKey()->currentContext();
-  if (root != nullptr && root->mounted()) return root;
+  if (ui::BuildContext* root = noticeRootScreen()) return root;
   return shownScreen(screen);
 }
 

@@ -3,7 +3,6 @@
 #include <memory>
 #include <utility>
 
-#include "app/features/assistant/zel_workspace.h"
 #include "app/features/free_tier/offers/free_personal_offer.h"
 #include "app/pages/announcements/sheet/notice_sheet_action.h"
 #include "app/pages/announcements/sheet/notice_sheet_content.h"
@@ -15,7 +14,6 @@
 #include "platform/toolkit/async/task.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
 #include "platform/toolkit/ui/widgets/framework/build_context.h"
-#include "platform/toolkit/ui/widgets/framework/global_key.h"
 #include "platform/toolkit/ui/widgets/navigation/navigator.h"
 
 namespace korvel::app {
@@ -25,11 +23,6 @@ using toolkit::async::Future;
 using toolkit::async::Task;
 
 namespace {
-
-ui::BuildContext* rootScreen() {
-  ui::BuildContext* context = zelNavigatorKey()->currentContext();
-  return context != nullptr && context->mounted() ? context : nullptr;
-}
 
 class UpsellAltButtonState final : public ui::State<UpsellAltButton> {
  public:
@@ -70,7 +63,7 @@ class UpsellAltButtonState final : public ui::State<UpsellAltButton> {
     const Announcement a = widget().props.announcement;
     if (a.id() != 0) Announcements::markClicked(a);
     Announcements::markRead(a).ignore();
-    ui::BuildContext* root = rootScreen();
+    ui::BuildContext* root = noticeRootScreen();
     const NoticeScreen target = noticeScreenOf(root != nullptr ? *root : own);
     ui::Navigator::of(own).maybePop();
     if (ui::BuildContext* shown = shownScreen(target)) {

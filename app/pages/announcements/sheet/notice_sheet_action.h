@@ -29,6 +29,9 @@ using NoticeScreen = std::weak_ptr<toolkit::ui::Element>;
 NoticeScreen noticeScreenOf(toolkit::ui::BuildContext& context);
 // The screen while it is still shown, else null.
 toolkit::ui::BuildContext* shownScreen(const NoticeScreen& screen);
+// The app's root screen (the first of its root navigator) while it is mounted, else null:
+// where a notice's action opens a page once the sheet has closed.
+toolkit::ui::BuildContext* noticeRootScreen();
 
 struct NoticeSheetAction {
   std::string label;

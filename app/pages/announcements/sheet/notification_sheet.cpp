@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "app/features/assistant/zel_workspace.h"
 #include "app/pages/announcements/sheet/notice_date_text.h"
 #include "app/pages/announcements/sheet/notice_kind_icon.h"
 #include "app/pages/announcements/sheet/notice_sheet_content.h"
@@ -16,6 +17,7 @@
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
 #include "platform/toolkit/ui/widgets/ambient/media_query.h"
 #include "platform/toolkit/ui/widgets/framework/element.h"
+#include "platform/toolkit/ui/widgets/framework/global_key.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flexible.h"
@@ -42,6 +44,11 @@ NoticeScreen noticeScreenOf(ui::BuildContext& context) {
 ui::BuildContext* shownScreen(const NoticeScreen& screen) {
   const std::shared_ptr<ui::Element> element = screen.lock();
   return element != nullptr && element->mounted() ? element.get() : nullptr;
+}
+
+ui::BuildContext* noticeRootScreen() {
+  ui::BuildContext* context = zelNavigatorKey()->currentContext();
+  return context != nullptr && context->mounted() ? context : nullptr;
 }
 
 namespace {

@@ -12,22 +12,22 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/features/business/business_state.h"
 #include "app/pages/announcements/sheet/notification_sheet.h"
+#include "app/pages/announcements/testing/announcement_test_basics.h"
+#include "app/pages/announcements/testing/announcement_test_feed.h"
+#include "app/pages/announcements/testing/signed_in_api.h"
 #include "app/services/account/business_invitation_strip.h"
 #include "platform/toolkit/ui/widgets/navigation/navigator.h"
-#include "app/services/api/my_api.h"
-#include "app/services/api_base/api_endpoint.h"
-#include "app/services/api_base/tests/fake_endpoint_context.h"
 #include "app/services/notifications/inbox/announcements.h"
 #include "app/services/notifications/inbox/server_notifications.h"
 #include "app/services/notifications/inbox/inbox_unread.h"
 #include "app/services/pending_actions/change_ip_action.h"
 #include "app/services/site/site_endpoint.h"
-#include "app/utils/testing/access_token_of.h"
 #include "app/utils/testing/app_screenshots.h"
 #include "lib/json/json.h"
 #include "platform/toolkit/http/fake_http_adapter.h"
@@ -37,12 +37,7 @@
 namespace korvel::app {
 namespace {
 
-namespace ui = toolkit::ui;
-namespace find = ui::find;
-namespace http = toolkit::http;
-using namespace std::chrono_literals;
-
-ui::KeyRef key(const std::string& name) { return ui::ValueKey<std::string>::make(name); }
+using namespace announcement_testing;
 
 json::Json notification(int id, const std::string& title, const std::string& body, const std::string& createdAt,
                         const json::Json& readAt = nullptr) {
@@ -50,7 +45,7 @@ json::Json notification(int id, const std::string& title, const std::string& bod
 }
 
 json::Json announcement(int id, const std::string& title, const std::string& body, const std::string& publishedAt) {
-  return {{"id", id}, {"title", title}, {"body", body}, {"published_at", publishedAt}, {"read_at", nullptr}};
+  return announcementJson({.id = id, .title = title, .body = body, .publishedAt = publishedAt});
 }
 
 // The account's two feeds as the backend answers them, and its answers to the marks: each
@@ -62,30 +57,13 @@ class InboxBackend {
         _announcements(std::move(announcements)),
         _notifications(std::move(notifications)) {
     _fake->setHandler([this](const http::FakeRequest& request) { return answer(request); });
-    ApiEndpoint::setContext(testing::fakeEndpointContext(screen.tester().executor(), _fake));
-    MyAPI::reset();
-    Announcements::reset();
-    ServerNotifications::reset();
-    MyAPI::_adoptTokens(testing::accessTokenOf("1001", std::chrono::hours(1)), std::string("rt-1"));
-  }
-  ~InboxBackend() {
-    MyAPI::_http().close(true);
-    MyAPI::reset();
-    Announcements::reset();
-    ServerNotifications::reset();
-    ApiEndpoint::setContext({});
+    _api.emplace(screen.tester().executor(), _fake);
   }
   InboxBackend(const InboxBackend&) = delete;
   InboxBackend& operator=(const InboxBackend&) = delete;
 
   // The paths of the marks sent, in order.
-  std::vector<std::string> marks() const {
-    std::vector<std::string> out;
-    for (const http::FakeRequest& r : _fake->requests()) {
-      if (r.method == "POST") out.push_back(pathOf(r.url));
-    }
-    return out;
-  }
+  std::vector<std::string> marks() const { return postedPaths(*_fake); }
   std::size_t feedReads() const {
     std::size_t reads = 0;
     for (const http::FakeRequest& r : _fake->requests()) {
@@ -95,36 +73,28 @@ class InboxBackend {
   }
 
  private:
-  static std::string pathOf(const std::string& url) {
-    const std::size_t scheme = url.find("://");
-    const std::size_t start = url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
-    std::string path = start == std::string::npos ? "/" : url.substr(start);
-    if (const std::size_t query = path.find('?'); query != std::string::npos) path.resize(query);
-    return path;
-  }
   static int unreadOf(const json::Json& list) {
     int unread = 0;
     for (const json::Json& item : list) unread += item["read_at"].is_null() ? 1 : 0;
     return unread;
   }
-  static http::FakeReply success(const json::Json& data) { return http::FakeReply::json(200, {{"status", "success"}, {"data", data}}); }
 
   http::FakeReply markIn(json::Json& list, const std::string& path, const std::string& prefix) {
     const std::string idText = path.substr(prefix.size(), path.find('/', prefix.size()) - prefix.size());
     for (json::Json& item : list) {
       if (std::to_string(item["id"].get<int>()) == idText) item["read_at"] = "2026-12-28T12:00:00Z";
     }
-    return success({{"unread", unreadOf(list)}});
+    return apiSuccess({{"unread", unreadOf(list)}});
   }
 
   http::FakeReply answer(const http::FakeRequest& request) {
     const std::string path = pathOf(request.url);
-    if (path.ends_with("/health")) return http::FakeReply::json(200, {{"status", "success"}});
+    if (path.ends_with("/health")) return apiHealthy();
     if (request.method == "GET" && path.ends_with("/notifications")) {
-      return success({{"notifications", _notifications}, {"unread", unreadOf(_notifications)}});
+      return apiSuccess({{"notifications", _notifications}, {"unread", unreadOf(_notifications)}});
     }
     if (request.method == "GET" && path.ends_with("/announcements")) {
-      return success({{"announcements", _announcements}, {"unread", unreadOf(_announcements)}});
+      return apiSuccess({{"announcements", _announcements}, {"unread", unreadOf(_announcements)}});
     }
     if (request.method == "POST") {
       if (const std::size_t at = path.find("/notifications/"); at != std::string::npos) {
@@ -140,6 +110,7 @@ class InboxBackend {
   std::shared_ptr<http::FakeHttpAdapter> _fake;
   json::Json _announcements;
   json::Json _notifications;
+  std::optional<SignedInApi> _api;
 };
 
 json::Json someAnnouncements() {

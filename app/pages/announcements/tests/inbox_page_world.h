@@ -7,49 +7,36 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
-#include <map>
 #include <memory>
-#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/pages/announcements/announcements_page.h"
 #include "app/pages/announcements/sheet/notification_sheet.h"
+#include "app/pages/announcements/testing/announcement_test_basics.h"
+#include "app/pages/announcements/testing/announcement_test_feed.h"
+#include "app/services/account/business_invitation_strip.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/api_base/tests/fake_endpoint_context.h"
-#include "app/services/notifications/inbox/announcements.h"
-#include "app/services/notifications/inbox/inbox_sync.h"
-#include "app/services/notifications/inbox/server_notifications.h"
+#include "app/services/notifications/inbox/tests/inbox_test_backend.h"
 #include "app/services/notifications/reminders/reminder_log.h"
 #include "app/services/preferences/preferences.h"
-#include "app/features/business/business_state.h"
-#include "app/services/account/business_invitation_strip.h"
 #include "app/utils/testing/access_token_of.h"
 #include "app/utils/testing/app_screenshots.h"
-#include "app/utils/testing/in_process_backend.h"
 #include "lib/json/json.h"
-#include "lib/text/percent_encoding.h"
-#include "lib/time/iso8601.h"
 #include "platform/toolkit/http/fake_http_adapter.h"
 #include "platform/toolkit/ui/testing/finder.h"
 #include "platform/toolkit/ui/widgets/builders/builder.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
 #include "platform/toolkit/ui/widgets/navigation/navigator.h"
-#include "testing/backend/service_api/notification_routes.h"
-#include "testing/backend/service_api/service_api.h"
 
 namespace korvel::app::inbox_testing {
 
-namespace ui = toolkit::ui;
-namespace find = ui::find;
-namespace http = toolkit::http;
-using namespace std::chrono_literals;
-using Routes = korvel::testing::backend::NotificationRoutes;
-
-inline ui::KeyRef key(const std::string& name) { return ui::ValueKey<std::string>::make(name); }
-inline time::WallTime wallAt(const char* iso) { return *time::toWallTime(*time::parseIso8601(iso)); }
+using namespace announcement_testing;
 
 // A server notification in its feed form.
 inline json::Json notificationItem(int id, const std::string& title, const std::string& createdAt,
@@ -61,12 +48,12 @@ inline json::Json notificationItem(int id, const std::string& title, const std::
 
 inline json::Json announcementItem(int id, const std::string& title, const std::string& publishedAt,
                                    const std::string& slug = "", const std::string& kind = "news") {
-  return {{"id", id},
-          {"slug", slug.empty() ? "a-" + std::to_string(id) : slug},
-          {"kind", kind},
-          {"title", title},
-          {"body", title + " body"},
-          {"published_at", publishedAt}};
+  return announcement_testing::announcementJson({.id = id,
+                                                 .title = title,
+                                                 .body = title + " body",
+                                                 .publishedAt = publishedAt,
+                                                 .slug = slug.empty() ? "a-" + std::to_string(id) : slug,
+                                                 .kind = kind});
 }
 
 inline LoggedReminder reminderItem(std::int64_t id, const std::string& title, const char* firesAt,
@@ -74,10 +61,8 @@ inline LoggedReminder reminderItem(std::int64_t id, const std::string& title, co
   return {.id = id, .category = category, .title = title, .body = title + " body", .payload = payload, .firesAt = wallAt(firesAt)};
 }
 
-class InboxPageWorld : public ::testing::Test {
+class InboxPageWorld : public ::testing::Test, protected app::testing::InboxBackendRoutes {
  protected:
-  static inline const std::string kBase = "https://api.korvelvpn.test/api";
-
   explicit InboxPageWorld(screen_testing::ScreenLook look = {"en", 1}) : screen(look) {}
 
   void SetUp() override {
@@ -103,13 +88,7 @@ class InboxPageWorld : public ::testing::Test {
   }
 
   static void resetInbox() {
-    Announcements::reset();
-    ServerNotifications::reset();
-    InboxSync::reset();
-    InboxSync::badgeWriter() = nullptr;
-    ReminderLog::items().setValue({});
-    BusinessState::instance().reset();
-    BusinessState::instance().setPendingInvitations({});
+    app::testing::resetInboxState();
     BusinessInvitationStrip::serverEnabled().setValue(true);
   }
 
@@ -153,53 +132,18 @@ class InboxPageWorld : public ::testing::Test {
     return out;
   }
 
-  http::FakeReply answer(const http::FakeRequest& r) {
-    if (r.url.ends_with("/health")) return http::FakeReply::json(200, json::Json{{"status", "success"}});
-    std::optional<korvel::testing::backend::ReceivedRequest> received = app::testing::backendRequestOf(r, kBase);
-    if (!received) return http::FakeReply::json(404, json::Json::object());
-    korvel::testing::backend::ReceivedRequest& in = *received;
-    const std::string route = r.method + " " + in.route;
-    if (auto f = failing.find(route); f != failing.end() && f->second > 0) {
-      --f->second;
-      return http::FakeReply::json(500, json::Json{{"status", "error"}});
-    }
-    std::optional<http::FakeReply> reply;
-    if (auto o = overrides.find(route); o != overrides.end()) {
-      reply = http::FakeReply::json(200, o->second(in));
-    } else if (std::optional<korvel::testing::backend::BackendAnswer> a = backend.answer(in)) {
-      reply = http::FakeReply::json(a->status, a->body);
-    } else {
-      reply = http::FakeReply::json(404, json::Json::object());
-    }
-    if (auto d = delays.find(route); d != delays.end()) return std::move(*reply).after(d->second);
-    return std::move(*reply);
-  }
-
   void signIn(const std::string& owner) { MyAPI::_adoptTokens(testing::accessTokenOf(owner, std::chrono::hours(1)), "rt-" + owner); }
 
-  std::size_t sent(const std::string& method, const std::string& route) const {
-    std::size_t n = 0;
-    for (const http::FakeRequest& r : fake->requests()) {
-      if (r.method != method) continue;
-      if (r.url.substr(0, r.url.find('?')) == kBase + route) ++n;
-    }
-    return n;
-  }
-  json::Json kept(const char* kind) { return Routes::items(backend.state(), kind); }
+  std::size_t sent(const std::string& method, const std::string& route) const { return sentTo(*fake, method, route); }
   bool hiddenOnBackend(const char* kind, int id) {
     for (const json::Json& item : kept(kind)) {
       if (item["id"].get<int>() == id) return item.value("hidden", false);
     }
     return false;
   }
-  void setItems(const char* kind, const json::Json& items) { Routes::setItems(backend.state(), kind, items); }
 
   screen_testing::AppScreen screen;
   ui::BuildContext* home = nullptr;
-  std::map<std::string, time::Duration> delays;
-  std::map<std::string, int> failing;
-  std::map<std::string, std::function<json::Json(const korvel::testing::backend::ReceivedRequest&)>> overrides;
-  korvel::testing::backend::ServiceApi backend{korvel::testing::backend::BackendSettings{}};
   std::shared_ptr<http::FakeHttpAdapter> fake = http::FakeHttpAdapter::create(screen.tester().executor());
 };
 

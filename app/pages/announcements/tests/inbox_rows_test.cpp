@@ -14,20 +14,23 @@
 #include "app/pages/announcements/icons/inbox_glyphs.h"
 #include "app/pages/announcements/rows/inbox_entry.h"
 #include "app/pages/announcements/sheet/notice_kind_icon.h"
+#include "app/pages/announcements/testing/announcement_test_basics.h"
+#include "app/pages/announcements/testing/announcement_test_feed.h"
 #include "lib/json/json.h"
 #include "lib/time/iso8601.h"
 
 namespace korvel::app {
 namespace {
 
-time::WallTime wallAt(const char* iso) { return *time::toWallTime(*time::parseIso8601(iso)); }
+using namespace announcement_testing;
 
 Announcement announcement(int id, const char* publishedAt, const char* kind = "news", bool read = false) {
-  return *Announcement::fromJson({{"id", id},
-                                  {"title", "a" + std::to_string(id)},
-                                  {"kind", kind},
-                                  {"published_at", publishedAt},
-                                  {"read_at", read ? json::Json("2026-01-01T00:00:00Z") : json::Json(nullptr)}});
+  return announcementOf(announcementJson({.id = id,
+                                          .title = "a" + std::to_string(id),
+                                          .publishedAt = publishedAt,
+                                          .kind = kind,
+                                          .readAt = read ? std::optional<std::string>("2026-01-01T00:00:00Z")
+                                                         : std::nullopt}));
 }
 
 ServerNotification notification(int id, const char* createdAt, const char* category = "", bool read = false) {

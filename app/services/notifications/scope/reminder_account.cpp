@@ -4,13 +4,15 @@
 
 #include "app/services/api/my_api.h"
 #include "lib/text/percent_encoding.h"
+#include "platform/toolkit/async/change_notifier.h"
 
 namespace korvel::app {
 
 namespace {
 
 struct Tracking {
-  bool started = false;
+  // The listener on the API client's account revision, once tracking started.
+  toolkit::async::ListenerHandle listening;
   std::string owner;
   int accountRevision = 0;
   int generation = 0;
@@ -40,11 +42,10 @@ void changed() {
 
 void ensure() {
   Tracking& t = tracking();
-  if (t.started) return;
-  t.started = true;
+  if (t.listening) return;
   t.owner = currentOwner();
   t.accountRevision = MyAPI::accountRevision().value();
-  MyAPI::accountRevision().addListener(changed);
+  t.listening = MyAPI::accountRevision().addScopedListener(changed);
 }
 
 }  // namespace
@@ -71,5 +72,10 @@ void ReminderAccount::addListener(std::function<void()> listener) {
 }
 
 int ReminderAccount::generation() { return tracking().generation; }
+
+void ReminderAccount::reset() {
+  tracking().listening.reset();
+  ensure();
+}
 
 }  // namespace korvel::app

@@ -51,6 +51,9 @@ class ReminderAccount {
   static void addListener(std::function<void()> listener);
   // The count of reminder account changes seen since tracking started.
   static int generation();
+  // Tests: tracks the API client's account revision as it is now (MyAPI::reset makes a new
+  // one) with its owner, without a change; the listeners and the generation stay.
+  static void reset();
 };
 
 }  // namespace korvel::app

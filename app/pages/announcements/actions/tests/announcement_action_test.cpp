@@ -13,84 +13,32 @@
 
 #include "app/pages/announcements/actions/buy_more_link.h"
 #include "app/pages/announcements/sheet/notification_sheet.h"
-#include "app/services/api/my_api.h"
-#include "app/services/api_base/api_endpoint.h"
-#include "app/services/api_base/tests/fake_endpoint_context.h"
-#include "app/services/notifications/inbox/announcements.h"
+#include "app/pages/announcements/testing/announcement_feed_test.h"
 #include "app/services/pending_actions/change_ip_action.h"
-#include "app/services/preferences/preferences.h"
 #include "app/services/site/korvel_outbound_links.h"
 #include "app/services/site/site_endpoint.h"
 #include "app/services/site/tests/fake_account.h"
-#include "app/utils/testing/access_token_of.h"
-#include "app/utils/testing/app_screenshots.h"
-#include "platform/toolkit/http/fake_http_adapter.h"
 #include "platform/toolkit/ui/testing/finder.h"
-#include "platform/toolkit/ui/widgets/builders/builder.h"
-#include "platform/toolkit/ui/widgets/framework/sized_box.h"
 #include "platform/toolkit/ui/widgets/navigation/navigator.h"
 
 namespace korvel::app {
 namespace {
 
-namespace ui = toolkit::ui;
-namespace find = ui::find;
-namespace http = toolkit::http;
-using namespace std::chrono_literals;
+using namespace announcement_testing;
 
-ui::KeyRef key(const std::string& name) { return ui::ValueKey<std::string>::make(name); }
-
-std::string pathOf(const std::string& url) {
-  const std::size_t scheme = url.find("://");
-  const std::size_t start = url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
-  std::string path = start == std::string::npos ? "/" : url.substr(start);
-  if (const std::size_t query = path.find('?'); query != std::string::npos) path.resize(query);
-  return path;
-}
-
-class AnnouncementActionTest : public ::testing::Test {
+// One announcement in the feed, loaded; the links the button opens go to a recorder.
+class AnnouncementActionTest : public AnnouncementFeedTest {
  protected:
-  AnnouncementActionTest() : screen({"en", 1}), launcher(screen.tester().executor()) {}
   void SetUp() override {
-    KORVEL_REQUIRE_PROGRAM_FONTS();
-    Preferences::setStorage(nullptr);
-    fake = http::FakeHttpAdapter::create(screen.tester().executor());
-    fake->setHandler([this](const http::FakeRequest& request) { return answer(request); });
-    ApiEndpoint::setContext(testing::fakeEndpointContext(screen.tester().executor(), fake));
-    MyAPI::reset();
-    Announcements::reset();
-    ChangeIpAction::reset();
+    AnnouncementFeedTest::SetUp();
+    if (IsSkipped()) return;
     KorvelOutboundLinks::setContext({.launcher = &launcher});
-    MyAPI::_adoptTokens(testing::accessTokenOf("1001", std::chrono::hours(1)), std::string("rt-1"));
-    screen.show(ui::Builder::create({.builder = [this](ui::BuildContext& c) -> ui::WidgetPtr {
-      home = &c;
-      return ui::SizedBox::create({});
-    }}));
-    screen.tester().pump();
-    Announcements::refresh(true).ignore();
-    screen.tester().pump(1s);
-    fake->clearRequests();
+    load(json::Json::array(
+        {announcementJson({.id = 7, .title = "News", .publishedAt = "2026-03-01T08:00:00Z"})}));
   }
   void TearDown() override {
     KorvelOutboundLinks::setContext({});
-    ChangeIpAction::reset();
-    MyAPI::_http().close(true);
-    MyAPI::reset();
-    Announcements::reset();
-    ApiEndpoint::setContext({});
-    Preferences::setStorage(nullptr);
-  }
-
-  http::FakeReply answer(const http::FakeRequest& request) {
-    const std::string path = pathOf(request.url);
-    auto success = [](const json::Json& data) { return http::FakeReply::json(200, {{"status", "success"}, {"data", data}}); };
-    if (path.ends_with("/health")) return http::FakeReply::json(200, {{"status", "success"}});
-    if (request.method == "GET" && path.ends_with("/announcements")) {
-      json::Json a = {{"id", 7}, {"title", "News"}, {"published_at", "2026-03-01T08:00:00Z"}, {"read_at", nullptr}};
-      return success({{"announcements", json::Json::array({a})}, {"unread", 1}});
-    }
-    if (request.method == "POST") return success({{"unread", 0}});
-    return http::FakeReply::text(404, "none");
+    AnnouncementFeedTest::TearDown();
   }
 
   // Opens a sheet whose own button has the link, presses it and lets the action finish.
@@ -104,19 +52,9 @@ class AnnouncementActionTest : public ::testing::Test {
     screen.tester().pumpAndSettle();
   }
 
-  std::vector<std::string> posts() const {
-    std::vector<std::string> out;
-    for (const http::FakeRequest& r : fake->requests()) {
-      if (r.method == "POST") out.push_back(pathOf(r.url));
-    }
-    return out;
-  }
   bool sheetOpen() { return ui::Navigator::of(*home).canPop(); }
 
-  screen_testing::AppScreen screen;
-  testing::RecordingLauncher launcher;
-  std::shared_ptr<http::FakeHttpAdapter> fake;
-  ui::BuildContext* home = nullptr;
+  testing::RecordingLauncher launcher{screen.tester().executor()};
 };
 
 TEST_F(AnnouncementActionTest, AWebLinkOpensOutsideTheAppAndTheSheetCloses) {

@@ -16,122 +16,38 @@
 #include "app/pages/announcements/notices/bell_notices.h"
 #include "app/pages/announcements/notices/notice_text.h"
 #include "app/pages/announcements/sheet/notification_sheet.h"
-#include "app/services/api/my_api.h"
-#include "app/services/api_base/api_endpoint.h"
-#include "app/services/api_base/tests/fake_endpoint_context.h"
+#include "app/pages/announcements/testing/announcement_feed_test.h"
 #include "app/services/notifications/checkout/shared_price_hint.h"
 #include "app/services/notifications/inbox/announcements.h"
 #include "app/services/pending_actions/change_ip_action.h"
-#include "app/services/preferences/preferences.h"
 #include "app/services/site/site_endpoint.h"
-#include "app/utils/testing/access_token_of.h"
 #include "app/utils/testing/app_screenshots.h"
 #include "lib/json/json.h"
-#include "lib/time/iso8601.h"
-#include "platform/toolkit/http/fake_http_adapter.h"
 #include "platform/toolkit/ui/material/buttons.h"
 #include "platform/toolkit/ui/widgets/navigation/navigator.h"
 #include "platform/toolkit/ui/testing/finder.h"
-#include "platform/toolkit/ui/widgets/builders/builder.h"
-#include "platform/toolkit/ui/widgets/framework/sized_box.h"
 
 namespace korvel::app {
 namespace {
 
-namespace ui = toolkit::ui;
-namespace find = ui::find;
-namespace http = toolkit::http;
-using namespace std::chrono_literals;
+using namespace announcement_testing;
 
-ui::KeyRef key(const std::string& name) { return ui::ValueKey<std::string>::make(name); }
-time::MicroTime at(const char* iso) { return *time::parseIso8601(iso); }
-
-json::Json announcementJson(int id, const std::string& slug, const std::string& ctaLabel = "",
-                            const std::string& ctaUrl = "") {
-  return {{"id", id},
-          {"slug", slug},
-          {"kind", "promo"},
-          {"title", "Spring sale"},
-          {"body", "Half off this week."},
-          {"published_at", "2026-03-01T08:00:00Z"},
-          {"cta_label", ctaLabel},
-          {"cta_url", ctaUrl},
-          {"read_at", nullptr}};
-}
-
-Announcement announcementOf(const json::Json& value) { return *Announcement::fromJson(value); }
-
-std::string pathOf(const std::string& url) {
-  const std::size_t scheme = url.find("://");
-  const std::size_t start = url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
-  std::string path = start == std::string::npos ? "/" : url.substr(start);
-  if (const std::size_t query = path.find('?'); query != std::string::npos) path.resize(query);
-  return path;
+json::Json springSale(int id, const std::string& slug, const std::string& ctaLabel = "", const std::string& ctaUrl = "") {
+  return announcement_testing::announcementJson({.id = id,
+                                                 .title = "Spring sale",
+                                                 .body = "Half off this week.",
+                                                 .publishedAt = "2026-03-01T08:00:00Z",
+                                                 .slug = slug,
+                                                 .kind = "promo",
+                                                 .ctaLabel = ctaLabel,
+                                                 .ctaUrl = ctaUrl});
 }
 
 // A signed-in account, its announcements feed on a fake backend (answered after `delay`),
 // and a screen the notices open on.
-class NoticesTest : public ::testing::Test {
+class NoticesTest : public AnnouncementFeedTest {
  protected:
-  NoticesTest() : screen({"en", 1}) {}
-  void SetUp() override {
-    KORVEL_REQUIRE_PROGRAM_FONTS();
-    Preferences::setStorage(nullptr);
-    fake = http::FakeHttpAdapter::create(screen.tester().executor());
-    fake->setHandler([this](const http::FakeRequest& request) { return answer(request); });
-    ApiEndpoint::setContext(testing::fakeEndpointContext(screen.tester().executor(), fake));
-    MyAPI::reset();
-    Announcements::reset();
-    ChangeIpAction::reset();
-    MyAPI::_adoptTokens(testing::accessTokenOf("1001", std::chrono::hours(1)), std::string("rt-1"));
-    screen.show(ui::Builder::create({.builder = [this](ui::BuildContext& c) -> ui::WidgetPtr {
-      home = &c;
-      return ui::SizedBox::create({});
-    }}));
-    screen.tester().pump();
-  }
-  void TearDown() override {
-    ChangeIpAction::reset();
-    MyAPI::_http().close(true);
-    MyAPI::reset();
-    Announcements::reset();
-    ApiEndpoint::setContext({});
-    Preferences::setStorage(nullptr);
-  }
-
-  void load(json::Json list) {
-    feed = std::move(list);
-    Announcements::refresh(true).ignore();
-    screen.tester().pump(1s);
-    fake->clearRequests();
-  }
-
-  std::vector<std::string> posts() const {
-    std::vector<std::string> out;
-    for (const http::FakeRequest& r : fake->requests()) {
-      if (r.method == "POST") out.push_back(pathOf(r.url));
-    }
-    return out;
-  }
-
-  http::FakeReply answer(const http::FakeRequest& request) {
-    const std::string path = pathOf(request.url);
-    auto success = [](const json::Json& data) { return http::FakeReply::json(200, {{"status", "success"}, {"data", data}}); };
-    if (path.ends_with("/health")) return http::FakeReply::json(200, {{"status", "success"}});
-    if (request.method == "GET" && path.ends_with("/announcements")) {
-      return success({{"announcements", feed}, {"unread", static_cast<int>(feed.size())}}).after(delay);
-    }
-    if (request.method == "POST") return success({{"unread", 0}});
-    return http::FakeReply::text(404, "none");
-  }
-
   bool shown(const std::string& k) { return find::byKey(key(k)).exists(); }
-
-  screen_testing::AppScreen screen;
-  std::shared_ptr<http::FakeHttpAdapter> fake;
-  json::Json feed = json::Json::array();
-  time::Duration delay{};
-  ui::BuildContext* home = nullptr;
 };
 
 TEST_F(NoticesTest, TheBellsButtonLabelOfAnAnnouncement) {
@@ -154,16 +70,16 @@ TEST_F(NoticesTest, TheBellsButtonLabelOfAnAnnouncement) {
   };
   const toolkit::l10n::Localizations& texts = *screen.texts();
   for (const Case& c : cases) {
-    EXPECT_EQ(bellButtonLabel(announcementOf(announcementJson(1, "x", c.label, c.link)), texts), c.shown)
+    EXPECT_EQ(bellButtonLabel(announcementOf(springSale(1, "x", c.label, c.link)), texts), c.shown)
         << c.label << " " << c.link;
   }
 }
 
 TEST_F(NoticesTest, AnAnnouncementShowsAButtonForItsOwnActionOrAnOfferOfItsSlug) {
-  EXPECT_TRUE(announcementHasButton(announcementOf(announcementJson(1, "spring", "Open", "https://example.test/"))));
-  EXPECT_FALSE(announcementHasButton(announcementOf(announcementJson(1, "spring", "Open", ""))));
-  EXPECT_TRUE(announcementHasButton(announcementOf(announcementJson(1, "first-hour-trial-web-2026"))));
-  EXPECT_FALSE(announcementHasButton(announcementOf(announcementJson(1, "first-hour-trial-webinar"))));
+  EXPECT_TRUE(announcementHasButton(announcementOf(springSale(1, "spring", "Open", "https://example.test/"))));
+  EXPECT_FALSE(announcementHasButton(announcementOf(springSale(1, "spring", "Open", ""))));
+  EXPECT_TRUE(announcementHasButton(announcementOf(springSale(1, "first-hour-trial-web-2026"))));
+  EXPECT_FALSE(announcementHasButton(announcementOf(springSale(1, "first-hour-trial-webinar"))));
 }
 
 TEST_F(NoticesTest, EachBellNoticeShowsItsOneButton) {
@@ -226,8 +142,8 @@ TEST_F(NoticesTest, APlainNoticeHasNoButtonUnlessGivenOne) {
 }
 
 TEST_F(NoticesTest, ABellItemsAnnouncementTakesTheItemsTextsAndTheOffersButtons) {
-  load(json::Json::array({announcementJson(31, "first-hour-trial-web", "Open", "https://example.test/"),
-                          announcementJson(32, "spring", "Get 3 months (save 20%)", "https://example.test/")}));
+  load(json::Json::array({springSale(31, "first-hour-trial-web", "Open", "https://example.test/"),
+                          springSale(32, "spring", "Get 3 months (save 20%)", "https://example.test/")}));
   const std::vector<Announcement> list = Announcements::items().value();
   ASSERT_EQ(list.size(), 2u);
 
@@ -252,7 +168,7 @@ TEST_F(NoticesTest, ABellItemsAnnouncementTakesTheItemsTextsAndTheOffersButtons)
 }
 
 TEST_F(NoticesTest, OpeningAnAnnouncementMarksItReadAndShowsItsOwnButton) {
-  load(json::Json::array({announcementJson(40, "spring", "Open", "https://example.test/")}));
+  load(json::Json::array({springSale(40, "spring", "Open", "https://example.test/")}));
   openAnnouncement(*home, Announcements::items().value()[0]).ignore();
   screen.tester().pumpAndSettle();
   EXPECT_TRUE(shown(kNoticeSheetItemActionKey));
@@ -262,7 +178,7 @@ TEST_F(NoticesTest, OpeningAnAnnouncementMarksItReadAndShowsItsOwnButton) {
 }
 
 TEST_F(NoticesTest, TheBellLookupSearchesTheListThenRefreshesOnce) {
-  load(json::Json::array({announcementJson(50, "spring")}));
+  load(json::Json::array({springSale(50, "spring")}));
   std::optional<BellLookup> found;
   findAnnouncementForBell("spring").then([&found](const BellLookup& l) { found = l; }).ignore();
   screen.tester().pump();
@@ -272,7 +188,7 @@ TEST_F(NoticesTest, TheBellLookupSearchesTheListThenRefreshesOnce) {
   EXPECT_TRUE(fake->requests().empty()) << "found without a refresh";
 
   // Published meanwhile: the refresh brings it.
-  feed.push_back(announcementJson(51, "summer"));
+  feed.push_back(springSale(51, "summer"));
   found.reset();
   findAnnouncementForBell("summer").then([&found](const BellLookup& l) { found = l; }).ignore();
   screen.tester().pump(1s);
@@ -290,7 +206,7 @@ TEST_F(NoticesTest, TheBellLookupSearchesTheListThenRefreshesOnce) {
 }
 
 TEST_F(NoticesTest, ASlowRefreshEndsTheLookupAfterFourSecondsAsFailed) {
-  load(json::Json::array({announcementJson(50, "spring")}));
+  load(json::Json::array({springSale(50, "spring")}));
   delay = 10s;
   std::optional<BellLookup> found;
   findAnnouncementForBell("summer").then([&found](const BellLookup& l) { found = l; }).ignore();

@@ -21,13 +21,9 @@
 #include "app/features/assistant/zel_workspace.h"
 #include "app/pages/announcements/popup/upsell_alt_button.h"
 #include "app/pages/announcements/sheet/notice_sheet_item.h"
-#include "app/services/api/my_api.h"
+#include "app/pages/announcements/testing/announcement_feed_test.h"
 #include "app/services/checkout/purchase_entry.h"
-#include "app/services/api_base/api_endpoint.h"
-#include "app/services/api_base/tests/fake_endpoint_context.h"
 #include "app/services/notifications/inbox/announcements.h"
-#include "app/services/preferences/preferences.h"
-#include "app/utils/testing/access_token_of.h"
 #include "app/utils/testing/app_screenshots.h"
 #include "app/utils/testing/in_process_backend.h"
 #include "lib/json/json.h"
@@ -35,7 +31,6 @@
 #include "platform/toolkit/async/unhandled_error.h"
 #include "platform/toolkit/http/fake_http_adapter.h"
 #include "platform/toolkit/ui/testing/finder.h"
-#include "platform/toolkit/ui/widgets/builders/builder.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
 #include "platform/toolkit/ui/widgets/navigation/navigator.h"
 #include "testing/backend/free_vpn_backend.h"
@@ -43,70 +38,27 @@
 namespace korvel::app {
 namespace {
 
-namespace ui = toolkit::ui;
-namespace find = ui::find;
-namespace http = toolkit::http;
-using namespace std::chrono_literals;
-
-ui::KeyRef key(const std::string& name) { return ui::ValueKey<std::string>::make(name); }
+using namespace announcement_testing;
 
 json::Json announcement(int id, bool popup, const std::string& ctaLabel = "", const std::string& ctaUrl = "") {
-  return {{"id", id},
-          {"slug", "news-" + std::to_string(id)},
-          {"kind", "release"},
-          {"popup", popup},
-          {"title", "Version 2 is here"},
-          {"body", "Faster connections and a new location picker."},
-          {"published_at", "2026-12-15T08:00:00Z"},
-          {"cta_label", ctaLabel},
-          {"cta_url", ctaUrl},
-          {"read_at", nullptr}};
+  return announcementJson({.id = id,
+                           .title = "Version 2 is here",
+                           .body = "Faster connections and a new location picker.",
+                           .publishedAt = "2026-12-15T08:00:00Z",
+                           .slug = "news-" + std::to_string(id),
+                           .kind = "release",
+                           .popup = popup,
+                           .ctaLabel = ctaLabel,
+                           .ctaUrl = ctaUrl});
 }
 
-std::string pathOf(const std::string& url) {
-  const std::size_t scheme = url.find("://");
-  const std::size_t start = url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
-  std::string path = start == std::string::npos ? "/" : url.substr(start);
-  if (const std::size_t query = path.find('?'); query != std::string::npos) path.resize(query);
-  return path;
-}
-
-// A signed-in account whose announcements feed the fake backend answers; the home screen
-// the pop-up is offered on; the touches the backend received.
-class AnnouncementPopupTest : public ::testing::Test {
+// A signed-in account whose announcements feed the fake backend answers, with the test
+// backend's free tier answering its capabilities in process; the home screen the pop-up is
+// offered on; the marks the backend received.
+class AnnouncementPopupTest : public AnnouncementFeedTest {
  protected:
-  explicit AnnouncementPopupTest(screen_testing::ScreenLook look = {"en", 1}) : screen(look) {}
+  explicit AnnouncementPopupTest(screen_testing::ScreenLook look = {"en", 1}) : AnnouncementFeedTest(look) {}
 
-  void SetUp() override {
-    KORVEL_REQUIRE_PROGRAM_FONTS();
-    Preferences::setStorage(nullptr);
-    fake = http::FakeHttpAdapter::create(screen.tester().executor());
-    fake->setHandler([this](const http::FakeRequest& request) { return answer(request); });
-    ApiEndpoint::setContext(testing::fakeEndpointContext(screen.tester().executor(), fake));
-    MyAPI::reset();
-    Announcements::reset();
-    MyAPI::_adoptTokens(testing::accessTokenOf("1001", std::chrono::hours(1)), std::string("rt-1"));
-    showHome();
-  }
-  void TearDown() override {
-    MyAPI::_http().close(true);
-    MyAPI::reset();
-    Announcements::reset();
-    ApiEndpoint::setContext({});
-    Preferences::setStorage(nullptr);
-  }
-
-  ui::WidgetPtr homeScreen() {
-    return ui::Builder::create({.builder = [this](ui::BuildContext& c) -> ui::WidgetPtr {
-      home = &c;
-      return ui::SizedBox::create({});
-    }});
-  }
-  void showHome() {
-    home = nullptr;
-    screen.show(homeScreen());
-    screen.tester().pump();
-  }
   // The home as the app shows it: the first screen of the app's root navigator.
   void showHomeUnderRootNavigator() {
     home = nullptr;
@@ -114,12 +66,6 @@ class AnnouncementPopupTest : public ::testing::Test {
     screen.showBare(ui::Navigator::create(
         {.key = zelNavigatorKey(), .routes = {{"/", [page](ui::BuildContext&) { return page; }}}}));
     screen.tester().pump();
-  }
-
-  void load(json::Json list) {
-    feed = std::move(list);
-    Announcements::refresh(true).ignore();
-    screen.tester().pump(1s);
   }
 
   // Offers the pop-up; answers whether its future completed after the pumps.
@@ -136,29 +82,14 @@ class AnnouncementPopupTest : public ::testing::Test {
 
   bool popupShown() { return find::byKey(key(detail::AnnouncementPopup::kKey)).exists(); }
 
-  std::vector<std::string> touches() const {
-    std::vector<std::string> out;
-    for (const http::FakeRequest& r : fake->requests()) {
-      if (r.method == "POST") out.push_back(pathOf(r.url));
-    }
-    return out;
-  }
-
-  http::FakeReply answer(const http::FakeRequest& request) {
+  http::FakeReply answer(const http::FakeRequest& request) override {
     const std::string path = pathOf(request.url);
-    if (path.find("/free-vpn/") != std::string::npos) {
-      std::optional<korvel::testing::backend::ReceivedRequest> in = testing::backendRequestOf(request, kBase);
-      std::optional<korvel::testing::backend::BackendAnswer> a = in ? freeTier.answer(*in) : std::nullopt;
-      if (!a) return http::FakeReply::json(404, json::Json::object());
-      return http::FakeReply::json(a->status, a->body).after(freeTierDelay);
-    }
-    auto success = [](const json::Json& data) { return http::FakeReply::json(200, {{"status", "success"}, {"data", data}}); };
-    if (path.ends_with("/health")) return http::FakeReply::json(200, {{"status", "success"}});
-    if (request.method == "GET" && path.ends_with("/announcements")) {
-      return success({{"announcements", feed}, {"unread", static_cast<int>(feed.size())}});
-    }
-    if (request.method == "POST" && path.find("/announcements/") != std::string::npos) return success({{"unread", 0}});
-    return http::FakeReply::text(404, "none");
+    if (path.find("/free-vpn/") == std::string::npos) return AnnouncementFeedTest::answer(request);
+    if (path.ends_with("/free-vpn/capabilities")) ++capabilitiesRequests;
+    std::optional<korvel::testing::backend::ReceivedRequest> in = testing::backendRequestOf(request, kBase);
+    std::optional<korvel::testing::backend::BackendAnswer> a = in ? freeTier.answer(*in) : std::nullopt;
+    if (!a) return http::FakeReply::json(404, json::Json::object());
+    return http::FakeReply::json(a->status, a->body).after(freeTierDelay);
   }
 
   // The free tier's capabilities with this upsell.
@@ -167,20 +98,14 @@ class AnnouncementPopupTest : public ::testing::Test {
     caps["upsell"] = offer;
     freeTier.setCapabilities(caps);
   }
-  std::size_t capabilitiesAsked() const {
-    std::size_t n = 0;
-    for (const http::FakeRequest& r : fake->requests()) n += pathOf(r.url).ends_with("/free-vpn/capabilities") ? 1 : 0;
-    return n;
-  }
+  // Counted over the whole test: a load forgets the requests, not this.
+  std::size_t capabilitiesAsked() const { return capabilitiesRequests; }
   bool altShown() { return find::byKey(key(UpsellAltButton::kKey)).exists(); }
 
   static inline const std::string kBase = "https://api.korvelvpn.test/api";
-  screen_testing::AppScreen screen;
   korvel::testing::backend::FreeVpnBackend freeTier{korvel::testing::backend::BackendSettings{}};
   time::Duration freeTierDelay{0};
-  std::shared_ptr<http::FakeHttpAdapter> fake;
-  json::Json feed = json::Json::array();
-  ui::BuildContext* home = nullptr;
+  std::size_t capabilitiesRequests = 0;
   std::vector<NoticeSheetItem> acted;
   bool done = false;
 };
@@ -196,7 +121,7 @@ TEST_F(AnnouncementPopupTest, ADueAnnouncementShowsOnceAndItsCloseButtonDismisse
   screen.tester().pumpAndSettle();
   EXPECT_FALSE(popupShown());
   EXPECT_TRUE(done);
-  EXPECT_EQ(touches(), std::vector<std::string>{"/api/announcements/9/dismissed"});
+  EXPECT_EQ(posts(), std::vector<std::string>{"/api/announcements/9/dismissed"});
   ASSERT_EQ(Announcements::items().value().size(), 1u);
   EXPECT_TRUE(Announcements::items().value()[0].dismissed());
   EXPECT_TRUE(Announcements::items().value()[0].unread()) << "closing is no reading";
@@ -215,7 +140,7 @@ TEST_F(AnnouncementPopupTest, ThePrimaryButtonMarksItReadAndCloses) {
   screen.tester().pumpAndSettle();
   EXPECT_FALSE(popupShown());
   EXPECT_TRUE(done);
-  EXPECT_EQ(touches(), std::vector<std::string>{"/api/announcements/9/read"});
+  EXPECT_EQ(posts(), std::vector<std::string>{"/api/announcements/9/read"});
   EXPECT_FALSE(Announcements::items().value()[0].unread());
   EXPECT_TRUE(acted.empty()) << "no action to run";
 }
@@ -229,7 +154,7 @@ TEST_F(AnnouncementPopupTest, AnAnnouncementWithItsOwnButtonHandsThePressToTheAc
   ASSERT_EQ(acted.size(), 1u);
   EXPECT_EQ(acted[0].id, 12);
   EXPECT_EQ(acted[0].buttonLink, "https://www.korvelvpn.test/news");
-  EXPECT_EQ(touches(), std::vector<std::string>{"/api/announcements/12/read"});
+  EXPECT_EQ(posts(), std::vector<std::string>{"/api/announcements/12/read"});
   EXPECT_FALSE(popupShown()) << "the action closed it";
 }
 
@@ -239,7 +164,7 @@ TEST_F(AnnouncementPopupTest, NothingIsDueWithoutAPopupFlagOrForAReadOne) {
   load(json::Json::array({announcement(4, false), read}));
   EXPECT_TRUE(offer());
   EXPECT_FALSE(popupShown());
-  EXPECT_TRUE(touches().empty());
+  EXPECT_TRUE(posts().empty());
 }
 
 TEST_F(AnnouncementPopupTest, AScreenThatWentWhileTheStoreWasAskedShowsNothing) {
@@ -373,7 +298,7 @@ TEST_F(AnnouncementPopupTest, ATapOnTheAlternativeMarksItClosesThePopupAndOpensT
   EXPECT_FALSE(popupShown());
   EXPECT_TRUE(done);
   EXPECT_TRUE(acted.empty()) << "the main button's action does not run";
-  std::vector<std::string> sent = touches();
+  std::vector<std::string> sent = posts();
   std::sort(sent.begin(), sent.end());
   EXPECT_EQ(sent, (std::vector<std::string>{"/api/announcements/12/clicked", "/api/announcements/12/read"}));
   EXPECT_FALSE(Announcements::items().value()[0].unread());

@@ -15,8 +15,8 @@
 #include "app/pages/announcements/sheet/notice_date_text.h"
 #include "app/pages/announcements/sheet/notice_kind_icon.h"
 #include "app/pages/announcements/sheet/notice_sheet_content.h"
+#include "app/pages/announcements/testing/announcement_test_basics.h"
 #include "app/utils/testing/app_screenshots.h"
-#include "lib/time/iso8601.h"
 #include "platform/toolkit/ui/material/buttons.h"
 #include "platform/toolkit/ui/testing/finder.h"
 #include "platform/toolkit/ui/widgets/builders/builder.h"
@@ -27,13 +27,7 @@
 namespace korvel::app {
 namespace {
 
-namespace ui = toolkit::ui;
-namespace find = ui::find;
-using namespace std::chrono_literals;
-
-ui::KeyRef key(const std::string& name) { return ui::ValueKey<std::string>::make(name); }
-
-time::MicroTime at(const char* iso) { return *time::parseIso8601(iso); }
+using namespace announcement_testing;
 
 // A screen whose context the test opens sheets on, and the presses the sheet's actions saw.
 class NoticeSheetTest : public ::testing::Test {

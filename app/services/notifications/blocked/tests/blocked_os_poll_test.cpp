@@ -9,7 +9,7 @@
 
 #include "app/services/notifications/blocked/tests/blocked_os_world.h"
 #include "app/services/site/korvel_outbound_links.h"
-#include "platform/plugins/url_launcher/url_launcher.h"
+#include "app/services/site/tests/fake_account.h"
 
 namespace korvel::app {
 namespace {
@@ -18,30 +18,44 @@ using namespace std::chrono_literals;
 using testing::blockedEvent;
 using testing::BlockedOsTest;
 
-class RecordingBrowser final : public plugins::UrlLauncher {
- public:
-  toolkit::async::Future<bool> canLaunch(std::string) override { return toolkit::async::makeReadyFuture(true); }
-  toolkit::async::Future<bool> launch(std::string url) override {
-    opened.push_back(std::move(url));
-    return toolkit::async::makeReadyFuture(true);
-  }
-  std::vector<std::string> opened;
-};
-
 class BlockedOsPollTest : public BlockedOsTest {
  protected:
   BlockedOsPollTest() { KorvelOutboundLinks::setContext({.launcher = &browser}); }
   ~BlockedOsPollTest() override { KorvelOutboundLinks::setContext({}); }
 
-  void history(const BlockedOsStart& start, json::Json events) { answerSnapshots(snapshotFor(start, std::move(events))); }
+  // A ready start on a history of `events`.
+  BlockedOsStartPtr startOn(const json::Json& events) {
+    return readyStart([&events](const BlockedOsStart& s) { return snapshotFor(s, events); });
+  }
+  // The history becomes `events`; the next pass, 3 s on, reads it.
+  void nextPass(const BlockedOsStart& start, const json::Json& events) {
+    answerSnapshots(snapshotFor(start, events));
+    executor.advance(3s);
+  }
+  // A start whose first pass took one old event as its watermark; the history it ran on.
+  BlockedOsStartPtr startPastTheFirstPass(json::Json& events) {
+    events = json::Json::array({blockedEvent(1, "old.example", "old")});
+    BlockedOsStartPtr start = startOn(events);
+    if (start) executor.advance(3s);
+    return start;
+  }
+  // A start whose second pass turned one new event into a notice.
+  BlockedOsStartPtr startWithOneNotice() {
+    json::Json events;
+    BlockedOsStartPtr start = startPastTheFirstPass(events);
+    if (!start) return start;
+    events.push_back(blockedEvent(2, "ads.example", "example"));
+    nextPass(*start, events);
+    return start;
+  }
 
-  RecordingBrowser browser;
+  testing::RecordingLauncher browser{executor};
 };
 
 TEST_F(BlockedOsPollTest, ANewEventAfterTheFirstPassBecomesOnePacedNotice) {
   json::Json events = json::Json::array();
   for (int seq = 1; seq <= 5; ++seq) events.push_back(blockedEvent(seq, "old" + std::to_string(seq) + ".example", "old"));
-  const BlockedOsStartPtr start = readyStart([&](const BlockedOsStart& s) { return snapshotFor(s, events); });
+  const BlockedOsStartPtr start = startOn(events);
   ASSERT_TRUE(start);
   ASSERT_TRUE(start->enabled);
 
@@ -51,8 +65,7 @@ TEST_F(BlockedOsPollTest, ANewEventAfterTheFirstPassBecomesOnePacedNotice) {
 
   events.push_back(blockedEvent(6, "ads.example", "example"));
   events.push_back(blockedEvent(7, "more.example", "more"));
-  history(*start, events);
-  executor.advance(3s);
+  nextPass(*start, events);
   ASSERT_EQ(centre->shown().size(), 1u);
   const plugins::ShownNotification& shown = centre->shown()[0];
   EXPECT_EQ(shown.id, 43006);
@@ -63,14 +76,12 @@ TEST_F(BlockedOsPollTest, ANewEventAfterTheFirstPassBecomesOnePacedNotice) {
   EXPECT_EQ((*payload)["owner_epoch"], start->owner->ownerEpoch());
 
   events.push_back(blockedEvent(70, "later.example", "later"));
-  history(*start, events);
-  executor.advance(3s);
+  nextPass(*start, events);
   EXPECT_EQ(centre->shown().size(), 1u) << "one notice per 30 s; seq 7 is never offered";
   executor.advance(30s);
   EXPECT_EQ(centre->shown().size(), 1u) << "events passed over are dropped";
   events.push_back(blockedEvent(134, "again.example", "again", "company"));
-  history(*start, events);
-  executor.advance(3s);
+  nextPass(*start, events);
   ASSERT_EQ(centre->shown().size(), 2u);
   EXPECT_EQ(centre->shown()[1].id, 43006) << "134 mod 64 reuses slot 6";
   EXPECT_EQ(centre->shown()[1].body, "again.example\nThe site is blocked by your company's rules");
@@ -78,10 +89,9 @@ TEST_F(BlockedOsPollTest, ANewEventAfterTheFirstPassBecomesOnePacedNotice) {
 }
 
 TEST_F(BlockedOsPollTest, ATamperedSnapshotShowsNothing) {
-  json::Json events = json::Json::array({blockedEvent(1, "old.example", "old")});
-  const BlockedOsStartPtr start = readyStart([&](const BlockedOsStart& s) { return snapshotFor(s, events); });
+  json::Json events;
+  const BlockedOsStartPtr start = startPastTheFirstPass(events);
   ASSERT_TRUE(start);
-  executor.advance(3s);
   events.push_back(blockedEvent(2, "ads.example", "example"));
   json::Json tampered = snapshotFor(*start, events);
   tampered["command_nonce"] = std::string(32, '0');
@@ -92,13 +102,8 @@ TEST_F(BlockedOsPollTest, ATamperedSnapshotShowsNothing) {
 }
 
 TEST_F(BlockedOsPollTest, ATapOnTheNoticeOpensTheExplanationAndForeignTapsOpenNothing) {
-  json::Json events = json::Json::array({blockedEvent(1, "old.example", "old")});
-  const BlockedOsStartPtr start = readyStart([&](const BlockedOsStart& s) { return snapshotFor(s, events); });
+  const BlockedOsStartPtr start = startWithOneNotice();
   ASSERT_TRUE(start);
-  executor.advance(3s);
-  events.push_back(blockedEvent(2, "ads.example", "example"));
-  history(*start, events);
-  executor.advance(3s);
   ASSERT_EQ(centre->shown().size(), 1u);
   const std::string payload = centre->shown()[0].payload;
 
@@ -121,32 +126,27 @@ TEST_F(BlockedOsPollTest, ATapOnTheNoticeOpensTheExplanationAndForeignTapsOpenNo
   for (const Case& c : ignored) {
     SCOPED_TRACE(c.name);
     await(BlockedOsNotifications::handleTap(c.payload, c.id, c.action));
-    EXPECT_TRUE(browser.opened.empty());
+    EXPECT_TRUE(browser.launched.empty());
   }
 
   await(BlockedOsNotifications::handleTap(payload, 43002, "korvel_blocked_explain"));
-  ASSERT_EQ(browser.opened.size(), 1u);
-  EXPECT_NE(browser.opened[0].find("/blocked"), std::string::npos) << browser.opened[0];
-  EXPECT_EQ(browser.opened[0].find("source=company"), std::string::npos);
+  ASSERT_EQ(browser.launched.size(), 1u);
+  EXPECT_NE(browser.launched[0].find("/blocked"), std::string::npos) << browser.launched[0];
+  EXPECT_EQ(browser.launched[0].find("source=company"), std::string::npos);
 
   start->company = true;
   await(BlockedOsNotifications::handleTap(payload, std::nullopt, payload));
-  ASSERT_EQ(browser.opened.size(), 2u);
-  EXPECT_NE(browser.opened[1].find("/blocked?source=company"), std::string::npos) << browser.opened[1];
+  ASSERT_EQ(browser.launched.size(), 2u);
+  EXPECT_NE(browser.launched[1].find("/blocked?source=company"), std::string::npos) << browser.launched[1];
 }
 
 TEST_F(BlockedOsPollTest, TheNotifiersTapDispatchReachesTheHandlerTheAppRegisters) {
   LocalNotifier::setBlockedTapHandler(&BlockedOsNotifications::handleTap);  // as the app's wiring does
-  json::Json events = json::Json::array({blockedEvent(1, "old.example", "old")});
-  const BlockedOsStartPtr start = readyStart([&](const BlockedOsStart& s) { return snapshotFor(s, events); });
+  const BlockedOsStartPtr start = startWithOneNotice();
   ASSERT_TRUE(start);
-  executor.advance(3s);
-  events.push_back(blockedEvent(2, "ads.example", "example"));
-  history(*start, events);
-  executor.advance(3s);
   ASSERT_TRUE(centre->press(43002));
-  executor.advanceUntil([&] { return !browser.opened.empty(); }, 1min);
-  EXPECT_EQ(browser.opened.size(), 1u) << "the button of the notice opens the explanation";
+  executor.advanceUntil([&] { return !browser.launched.empty(); }, 1min);
+  EXPECT_EQ(browser.launched.size(), 1u) << "the button of the notice opens the explanation";
 }
 
 }  // namespace

@@ -83,6 +83,9 @@ class InboxFeedStore {
   static time::MicroTime wallNow();
   static time::MonoTime monoNow();
   static const Record* find(const std::vector<Record>& list, std::int64_t id);
+  // An empty list and no unread for a new owner or a fresh process: the generation moves on
+  // (late answers change nothing), no refresh is remembered, a new refresh runner.
+  static void startOver(State& s);
 
  private:
   static toolkit::async::Task<void> restoreTask();

@@ -40,6 +40,16 @@ time::MonoTime InboxFeedStore<Traits>::monoNow() {
 }
 
 template <class Traits>
+void InboxFeedStore<Traits>::startOver(State& s) {
+  ++s.generation;
+  s.lastRefresh.reset();
+  // A pass still running for the old state gathers no new callers.
+  s.refresh = std::make_shared<InboxRefresh>();
+  s.items.setValue({});
+  s.unread.setValue(0);
+}
+
+template <class Traits>
 const typename Traits::Record* InboxFeedStore<Traits>::find(const std::vector<Record>& list, std::int64_t id) {
   auto it = std::find_if(list.begin(), list.end(), [id](const Record& r) { return r.id() == id; });
   return it == list.end() ? nullptr : &*it;
@@ -76,12 +86,7 @@ void InboxFeedStore<Traits>::_onAccountChanged() {
   if (s.owner == owner && (!owner.empty() || revision == s.ownerRevision)) return;
   s.owner = owner;
   s.ownerRevision = revision;
-  ++s.generation;
-  s.lastRefresh.reset();
-  // A pass still running for the old account gathers no new callers.
-  s.refresh = std::make_shared<InboxRefresh>();
-  s.items.setValue({});
-  s.unread.setValue(0);
+  startOver(s);
 }
 
 template <class Traits>
@@ -97,11 +102,7 @@ void InboxFeedStore<Traits>::reset() {
   s.listenedRevision = nullptr;
   s.owner.reset();
   s.ownerRevision = 0;
-  ++s.generation;
-  s.lastRefresh.reset();
-  s.refresh = std::make_shared<InboxRefresh>();
-  s.items.setValue({});
-  s.unread.setValue(0);
+  startOver(s);
 }
 
 template <class Traits>

@@ -166,7 +166,7 @@ TEST_F(InboxSourcesTest, ReadMarksLowerTheCountAtOnceAndTakeTheServersCount) {
   settle(ServerNotifications::markRead(ServerNotifications::items().value()[0]));
   EXPECT_EQ(ServerNotifications::unread().value(), 1);
   EXPECT_FALSE(ServerNotifications::items().value()[0].unread());
-  overrides["POST /notifications/502/read"] = {{"status", "success"}, {"data", {{"unread", -5}}}};
+  overrides["POST /notifications/502/read"] = answering({{"status", "success"}, {"data", {{"unread", -5}}}});
   ServerNotifications::unread().setValue(0);
   settle(ServerNotifications::markReadByText("  New IP address ", "Service 1001 has a new address\n"));
   EXPECT_EQ(sent("POST", "/notifications/502/read"), 1u) << "found by its trimmed title and body";
@@ -246,7 +246,8 @@ TEST_F(InboxSourcesTest, AStrictReReadNeedsACompleteFeed) {
   const AccountRequestScope scope = captureAccountRequestScope(MyApiAccountClient::instance());
   EXPECT_TRUE(await(ServerNotifications::refreshReadState(scope)));
   EXPECT_EQ(ServerNotifications::items().value().size(), 2u);
-  overrides["GET /notifications"] = {{"status", "success"}, {"data", {{"notifications", json::Json::array()}}}};
+  overrides["GET /notifications"] =
+      answering({{"status", "success"}, {"data", {{"notifications", json::Json::array()}}}});
   EXPECT_FALSE(await(ServerNotifications::refreshReadState(scope)));
   EXPECT_EQ(ServerNotifications::items().value().size(), 2u) << "kept";
   signIn("1002");

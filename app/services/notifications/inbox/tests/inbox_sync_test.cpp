@@ -103,7 +103,8 @@ TEST_F(InboxSyncTest, MarkAllReadsEverythingOnlyWithTheServersReceipt) {
   EXPECT_EQ(InboxMarkAll::pending(), 0u);
 
   // The server marked everything but a store's strict re-read got no count.
-  overrides["GET /notifications"] = {{"status", "success"}, {"data", {{"notifications", json::Json::array()}}}};
+  overrides["GET /notifications"] =
+      answering({{"status", "success"}, {"data", {{"notifications", json::Json::array()}}}});
   EXPECT_EQ(await(InboxMarkAll::run(scopeNow())), InboxMarkAllResult::reconciliationFailed);
   overrides.clear();
 
