@@ -16,11 +16,8 @@
 
 #include "app/pages/protocol_configs/protocol_config_cards.h"
 #include "app/pages/protocol_configs/tests/tls/protocol_configs_page_world.h"
-#include "app/services/api_base/tests/tls/signed_in_tls_test.h"
 #include "app/services/quality/interactions/app_action_events.h"
 #include "app/services/quality/tests/recorded_events.h"
-#include "app/services/renewal/pair_entry_watch.h"
-#include "app/services/speed_limits/incoming_speed_limits.h"
 #include "app/utils/testing/access_token_of.h"
 #include "app/widgets/notice_impression.h"
 #include "lib/crypto/sha256.h"
@@ -53,30 +50,19 @@ const std::string kSafeOpenVpnProfile =
 std::string downloadOf(const std::string& fileKey) { return "download-artifact-" + fileKey.substr(14); }
 std::string savingOf(const std::string& fileKey) { return "saving-artifact-" + fileKey.substr(14); }
 
-class ProtocolConfigsPageTlsTest : public testing::SignedInTlsTest {
+class ProtocolConfigsPageTlsTest : public server_settings_page_testing::ServicePagesTlsTest {
  protected:
   void SetUp() override {
-    SignedInTlsTest::SetUp();
+    ServicePagesTlsTest::SetUp();
     if (!active) return;
-    PairEntryWatch::instance().reset();
-    IncomingSpeedLimits::reset();
     server_settings_page_testing::giveBackend(*server, {fullService()});
     previousReporter = NoticeReports::setReporter([this](const NoticeReport& r) { notices.push_back(r); });
   }
   void TearDown() override {
-    if (active) {
-      NoticeReports::setReporter(previousReporter);
-      PairEntryWatch::instance().reset();
-      IncomingSpeedLimits::reset();
-    }
-    SignedInTlsTest::TearDown();
+    if (active) NoticeReports::setReporter(previousReporter);
+    ServicePagesTlsTest::TearDown();
   }
 
-  json::Json backendService(const std::string& id) {
-    auto& state = server->serviceApi().state();
-    auto lock = backend::lockState(state);
-    return *state.service(lock, id);
-  }
   backend::ProtocolCatalogueRoutes& catalogue() { return server->serviceApi().module<backend::ProtocolCatalogueRoutes>(); }
 
   // The account's events of that name, once everything sent before is written.

@@ -11,9 +11,8 @@
 //   world.tester.tap(find::byKey(key("load-files-wireguard")));
 //   ASSERT_TRUE(world.settle([&] { return world.shows("protocol-file-wireguard/korvel-peer1_conf.conf"); }));
 
-#include <any>
 #include <chrono>
-#include <functional>
+#include <memory>
 #include <string>
 
 #include "app/models/active_service.h"
@@ -21,7 +20,6 @@
 #include "app/pages/protocol_configs/protocol_configs_page_state.h"
 #include "app/pages/settings/server_settings/server_settings_page.h"
 #include "app/pages/settings/server_settings/tests/tls/server_settings_page_world.h"
-#include "app/services/api/my_api.h"
 #include "app/services/artifact_export/protocol_artifact_exporter.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
 #include "app/utils/navigation/my_navigator.h"
@@ -29,12 +27,8 @@
 #include "lib/crypto/base64.h"
 #include "lib/json/json.h"
 #include "lib/time/system_clock.h"
-#include "platform/toolkit/async/executor.h"
 #include "platform/toolkit/ui/testing/finder.h"
-#include "platform/toolkit/ui/testing/widget_tester.h"
-#include "platform/toolkit/ui/widgets/framework/sized_box.h"
 #include "platform/toolkit/ui/widgets/navigation/navigator.h"
-#include "platform/toolkit/ui/widgets/overlay/snack_bar.h"
 #include "testing/fakes/channels/fake_runner.h"
 
 namespace korvel::app::protocol_configs_testing {
@@ -80,29 +74,20 @@ inline json::Json fullService() {
             json::Json{{"id", "hysteria"}, {"name", "hysteria"}, {"artefact_kinds", json::Json::array({"client_yaml"})}}})}};
 }
 
-class ProtocolConfigsWorld {
+class ProtocolConfigsWorld : public server_settings_page_testing::NavigatorWorld {
  public:
   explicit ProtocolConfigsWorld(std::shared_ptr<const toolkit::l10n::Localizations> texts = widget_testing::texts({}))
-      : _scope(tester.executor()) {
-    tester.pumpWidget(ui::Localizations::create(
-        {.localizations = std::move(texts),
-         .child = ui::SnackBarMessenger::create(
-             {.child = ui::Navigator::create(
-                  {.key = navigatorKey, .routes = {{"/", [](ui::BuildContext&) { return ui::SizedBox::expand(); }}}})})}));
+      : NavigatorWorld({420, 3600}, std::move(texts)) {
     // As the app's entry does: the exporter and the Draxo client speak to the runner's
     // messenger (the catalogue read asks the runner whether its Draxo engine is there).
     ProtocolArtifactExporter::install(&runner.appMessenger());
     DraxoVPNProtocol::configure({.messenger = &runner.appMessenger(), .clock = &time::SystemClock::instance()});
   }
-  // Requests still in flight end on this tester's loop before it goes (see the server
-  // settings world); no save may still wait on the runner.
+  // The pages go while the runner stands: no save may still wait on it.
   ~ProtocolConfigsWorld() {
     ProtocolArtifactExporter::install(nullptr);
     DraxoVPNProtocol::configure({});
-    tester.pumpWidget(ui::SizedBox::create({}));
-    MyAPI::_http().close(true);
-    settle([] { return false; }, std::chrono::milliseconds(300));
-    tester.idle();
+    end();
   }
   ProtocolConfigsWorld(const ProtocolConfigsWorld&) = delete;
   ProtocolConfigsWorld& operator=(const ProtocolConfigsWorld&) = delete;
@@ -132,23 +117,11 @@ class ProtocolConfigsWorld {
     return settle([&] { return navigator().history().size() == 1 && !isOpen(); });
   }
 
-  ui::NavigatorState& navigator() { return *navigatorKey->currentState<ui::NavigatorState>(); }
   bool isOpen() { return ui::find::byType<ProtocolConfigsPage>().count() > 0; }
   detail::ProtocolConfigsPageState& page() {
     return tester.state<detail::ProtocolConfigsPageState>(ui::find::byType<ProtocolConfigsPage>());
   }
-  bool shows(const std::string& k) { return ui::find::byKey(key(k)).count() > 0; }
-  bool showsText(const std::string& text) { return ui::find::text(text).count() > 0; }
-  ui::SnackBarMessengerState& snackBars() {
-    return tester.state<ui::SnackBarMessengerState>(ui::find::byType<ui::SnackBarMessenger>());
-  }
 
-  bool settle(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    return settleTester(tester, done, limit);
-  }
-
-  ui::WidgetTester tester{ui::WidgetTesterOptions{.size = {420, 3600}}};
-  ui::GlobalKeyRef navigatorKey = ui::GlobalKey::make("navigator");
   korvel::testing::fakes::FakeRunner runner{tester.executor()};
 
  private:
@@ -159,8 +132,6 @@ class ProtocolConfigsWorld {
     tester.pump(std::chrono::milliseconds(16));
     return true;
   }
-
-  toolkit::async::Executor::Scope _scope;
 };
 
 }  // namespace korvel::app::protocol_configs_testing

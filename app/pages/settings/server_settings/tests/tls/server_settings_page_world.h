@@ -1,11 +1,13 @@
 #pragma once
 
 // What the server settings page's tests over real TLS share: services of every kind, given to
-// the test backend as its services list, the page pushed onto a navigator in a widget tester
-// the way its openers push it, and a loop that runs the page's frames and the network
-// together.
+// the test backend as its services list, a fixture that clears the process-wide reads of a
+// service's pages around each test, a navigator world that the pages of a service are pushed
+// onto in a widget tester the way their openers push them, and a loop that runs the pages'
+// frames and the network together.
 //
-//   ServerSettingsPageWorld world(*server, executor);
+//   class MyTlsTest : public server_settings_page_testing::ServicePagesTlsTest {};
+//   ServerSettingsPageWorld world;
 //   world.open(ownService());
 //   ASSERT_TRUE(world.settle([&] { return world.shows("ip-family-section"); }));
 
@@ -18,11 +20,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/models/active_service.h"
 #include "app/pages/settings/server_settings/server_settings_page.h"
-#include "app/services/api/my_api.h"
 #include "app/pages/settings/server_settings/state/server_settings_state.h"
+#include "app/services/api/my_api.h"
+#include "app/services/api_base/tests/tls/signed_in_tls_test.h"
+#include "app/services/renewal/pair_entry_watch.h"
+#include "app/services/speed_limits/incoming_speed_limits.h"
 #include "app/utils/navigation/my_navigator.h"
 #include "app/widgets/tests/widget_test_support.h"
 #include "lib/json/json.h"
@@ -114,25 +120,86 @@ inline bool settleTester(ui::WidgetTester& tester, const std::function<bool()>& 
   }
 }
 
-class ServerSettingsPageWorld {
+// Signed in over real TLS, with the pair entry line and the incoming speed limits (both
+// process-wide, both read by a service's pages) cleared before and after each test.
+class ServicePagesTlsTest : public testing::SignedInTlsTest {
+ protected:
+  void SetUp() override {
+    SignedInTlsTest::SetUp();
+    if (!active) return;
+    PairEntryWatch::instance().reset();
+    IncomingSpeedLimits::reset();
+  }
+  void TearDown() override {
+    if (active) {
+      PairEntryWatch::instance().reset();
+      IncomingSpeedLimits::reset();
+    }
+    SignedInTlsTest::TearDown();
+  }
+
+  // The backend's record of a service, as its services list holds it now.
+  json::Json backendService(const std::string& id) {
+    auto& state = server->serviceApi().state();
+    auto lock = korvel::testing::backend::lockState(state);
+    return *state.service(lock, id);
+  }
+};
+
+// A navigator under a snack bar messenger and the texts, in a widget tester whose executor is
+// the current one while the world stands. The worlds of a service's pages build on it.
+class NavigatorWorld {
  public:
-  explicit ServerSettingsPageWorld(std::shared_ptr<const toolkit::l10n::Localizations> texts = widget_testing::texts({}))
-      : _scope(tester.executor()) {
+  NavigatorWorld(ui::Size size, std::shared_ptr<const toolkit::l10n::Localizations> texts)
+      : tester(ui::WidgetTesterOptions{.size = size}), _scope(tester.executor()) {
     tester.pumpWidget(ui::Localizations::create(
         {.localizations = std::move(texts),
          .child = ui::SnackBarMessenger::create(
              {.child = ui::Navigator::create(
                   {.key = navigatorKey, .routes = {{"/", [](ui::BuildContext&) { return ui::SizedBox::expand(); }}}})})}));
   }
+  ~NavigatorWorld() { end(); }
+  NavigatorWorld(const NavigatorWorld&) = delete;
+  NavigatorWorld& operator=(const NavigatorWorld&) = delete;
+
   // The pages' requests still in flight would complete onto this tester's loop after it went:
   // the network ends them (the API client takes no new requests after that, so a world is
-  // the last thing of its test), they are handed over here, and then the loop goes.
-  ~ServerSettingsPageWorld() {
+  // the last thing of its test), they are handed over here, and the pages go. A world whose
+  // own parts must outlive the pages ends itself before they go; later calls do nothing.
+  void end() {
+    if (_ended) return;
+    _ended = true;
     tester.pumpWidget(ui::SizedBox::create({}));
     MyAPI::_http().close(true);
     settle([] { return false; }, std::chrono::milliseconds(300));
     tester.idle();
   }
+
+  ui::NavigatorState& navigator() { return *navigatorKey->currentState<ui::NavigatorState>(); }
+  bool shows(const std::string& k) { return ui::find::byKey(key(k)).count() > 0; }
+  bool showsText(const std::string& text) { return ui::find::text(text).count() > 0; }
+  ui::SnackBarMessengerState& snackBars() {
+    return tester.state<ui::SnackBarMessengerState>(ui::find::byType<ui::SnackBarMessenger>());
+  }
+
+  bool settle(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    return settleTester(tester, done, limit);
+  }
+
+  ui::WidgetTester tester;
+  ui::GlobalKeyRef navigatorKey = ui::GlobalKey::make("navigator");
+
+ private:
+  toolkit::async::Executor::Scope _scope;
+  bool _ended = false;
+};
+
+class ServerSettingsPageWorld : public NavigatorWorld {
+ public:
+  explicit ServerSettingsPageWorld(std::shared_ptr<const toolkit::l10n::Localizations> texts = widget_testing::texts({}))
+      : NavigatorWorld({400, 1600}, std::move(texts)) {}
+  // The pages go before the result they left with.
+  ~ServerSettingsPageWorld() { end(); }
   ServerSettingsPageWorld(const ServerSettingsPageWorld&) = delete;
   ServerSettingsPageWorld& operator=(const ServerSettingsPageWorld&) = delete;
 
@@ -149,22 +216,11 @@ class ServerSettingsPageWorld {
   }
   void open(const json::Json& service) { open(ServerSettingsPage::propsFor(serviceOf(service))); }
 
-  ui::NavigatorState& navigator() { return *navigatorKey->currentState<ui::NavigatorState>(); }
   bool isOpen() { return ui::find::byType<ServerSettingsPage>().count() > 0; }
   bool isFullPage() { return isOpen() && ui::find::byKey(key("server-settings-back")).count() > 0; }
   ServerSettingsState& page() { return tester.state<ServerSettingsState>(ui::find::byType<ServerSettingsPage>()); }
-  bool shows(const std::string& k) { return ui::find::byKey(key(k)).count() > 0; }
 
-  bool settle(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    return settleTester(tester, done, limit);
-  }
-
-  ui::WidgetTester tester{ui::WidgetTesterOptions{.size = {400, 1600}}};
-  ui::GlobalKeyRef navigatorKey = ui::GlobalKey::make("navigator");
   toolkit::async::Future<std::any> closed;
-
- private:
-  toolkit::async::Executor::Scope _scope;
 };
 
 }  // namespace korvel::app::server_settings_page_testing

@@ -12,9 +12,7 @@
 #include "app/pages/settings/server_settings/server_settings_page.h"
 #include "app/pages/settings/server_settings/state/server_settings_state.h"
 #include "app/pages/settings/server_settings/tests/tls/server_settings_page_world.h"
-#include "app/services/api_base/tests/tls/signed_in_tls_test.h"
-#include "app/services/renewal/pair_entry_watch.h"
-#include "app/services/speed_limits/incoming_speed_limits.h"
+#include "app/pages/settings/server_settings/tests/tls/service_pages_screens_world.h"
 #include "app/utils/testing/app_screenshots.h"
 
 namespace korvel::app {
@@ -31,28 +29,13 @@ struct Kind {
   std::string loadedKey;
 };
 
-class ServerSettingsScreensTlsTest : public testing::SignedInTlsTest {
+class ServerSettingsScreensTlsTest : public ServicePagesScreensTlsTest {
  protected:
   void SetUp() override {
-    SignedInTlsTest::SetUp();
+    ServicePagesScreensTlsTest::SetUp();
     if (!active) return;
-    PairEntryWatch::instance().reset();
-    IncomingSpeedLimits::reset();
     giveBackend(*server, {ownService(), sharedSeat(), guestSeat(), outsideServer()});
   }
-  void TearDown() override {
-    if (active) {
-      MyAPI::_http().close(true);
-      pumpUntil([] { return false; }, std::chrono::milliseconds(50));
-      for (const std::unique_ptr<AppScreen>& screen : screens) screen->tester().idle();
-      while (!screens.empty()) screens.pop_back();
-      PairEntryWatch::instance().reset();
-      IncomingSpeedLimits::reset();
-    }
-    SignedInTlsTest::TearDown();
-  }
-
-  std::vector<std::unique_ptr<AppScreen>> screens;
 };
 
 TEST_F(ServerSettingsScreensTlsTest, EachKindInEnglishAndArabic) {
@@ -65,8 +48,7 @@ TEST_F(ServerSettingsScreensTlsTest, EachKindInEnglishAndArabic) {
   };
   for (const ScreenLook& look : screen_testing::screenLooks()) {
     for (const Kind& kind : kinds) {
-      screens.push_back(std::make_unique<AppScreen>(look, toolkit::ui::Size{420, 1500}));
-      AppScreen& screen = *screens.back();
+      AppScreen& screen = addScreen(look, {420, 1500});
       screen.show(ServerSettingsPage::create(ServerSettingsPage::propsFor(serviceOf(kind.service))));
       ASSERT_TRUE(settleTester(screen.tester(), [&] {
         if (ui::find::byKey(key(kind.loadedKey)).count() == 0) return false;
@@ -75,11 +57,7 @@ TEST_F(ServerSettingsScreensTlsTest, EachKindInEnglishAndArabic) {
             screen.tester().state<ServerSettingsState>(ui::find::byType<ServerSettingsPage>());
         return kind.loadedKey != "ip-family-ipv6-tile" || page.ipv6Enabled.has_value();
       })) << kind.name << " " << look.name();
-      screen.waitForImages();
-      screen.screenshot(kind.name);
-      screen.expectCleanAssets();
-      screen.tester().pumpWidget(ui::SizedBox::create({}));
-      screen.tester().idle();
+      shootAndEmpty(screen, kind.name);
     }
   }
 }

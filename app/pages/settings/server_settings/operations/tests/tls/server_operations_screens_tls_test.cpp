@@ -11,18 +11,15 @@
 
 #include <chrono>
 #include <functional>
-#include <memory>
-#include <vector>
 
 #include "app/pages/settings/server_settings/operations/change_ip.h"
 #include "app/pages/settings/server_settings/server_settings_page.h"
 #include "app/pages/settings/server_settings/state/server_settings_state.h"
+#include "app/pages/settings/server_settings/tests/tls/service_pages_screens_world.h"
 #include "app/services/active_services/get_active_services.h"
-#include "app/services/api_base/tests/tls/signed_in_tls_test.h"
 #include "app/utils/testing/app_screenshots.h"
 #include "app/utils/testing/scoped_connection_state.h"
 #include "platform/toolkit/ui/testing/finder.h"
-#include "platform/toolkit/ui/widgets/framework/sized_box.h"
 
 namespace korvel::app {
 namespace {
@@ -30,19 +27,10 @@ namespace {
 namespace ui = toolkit::ui;
 using screen_testing::AppScreen;
 using screen_testing::ScreenLook;
+using server_settings_page_testing::shootAndEmpty;
 
-class ServerOperationsScreensTlsTest : public testing::SignedInTlsTest {
+class ServerOperationsScreensTlsTest : public server_settings_page_testing::ServicePagesScreensTlsTest {
  protected:
-  void TearDown() override {
-    if (active) {
-      MyAPI::_http().close(true);
-      pumpUntil([] { return false; }, std::chrono::milliseconds(50));
-      for (const std::unique_ptr<AppScreen>& screen : screens) screen->tester().idle();
-      while (!screens.empty()) screens.pop_back();
-    }
-    SignedInTlsTest::TearDown();
-  }
-
   // Runs the screen's frames and the network together for a while, so that the sections'
   // loads have answered (a safety bound, not a timing).
   static void settle(AppScreen& screen) {
@@ -55,7 +43,6 @@ class ServerOperationsScreensTlsTest : public testing::SignedInTlsTest {
   }
 
   testing::ScopedConnectionState controller;
-  std::vector<std::unique_ptr<AppScreen>> screens;
 };
 
 TEST_F(ServerOperationsScreensTlsTest, TheChangeIpWaitAndARunningRestartInEnglishAndArabic) {
@@ -69,8 +56,7 @@ TEST_F(ServerOperationsScreensTlsTest, TheChangeIpWaitAndARunningRestartInEnglis
   }
   ASSERT_TRUE(service);
   for (const ScreenLook& look : screen_testing::screenLooks()) {
-    screens.push_back(std::make_unique<AppScreen>(look, ui::Size{400, 1800}));
-    AppScreen& screen = *screens.back();
+    AppScreen& screen = addScreen(look, {400, 1800});
     screen.show(ServerSettingsPage::create(ServerSettingsPage::propsFor(service)));
     settle(screen);
     ASSERT_EQ(ui::find::byType<ServerSettingsPage>().count(), 1u) << look.name();
@@ -87,11 +73,7 @@ TEST_F(ServerOperationsScreensTlsTest, TheChangeIpWaitAndARunningRestartInEnglis
       page.restartUi = RestartUi::running;
     });
     screen.tester().pump(std::chrono::milliseconds(100));
-    screen.waitForImages();
-    screen.screenshot("server_settings_restart_running");
-    screen.expectCleanAssets();
-    screen.tester().pumpWidget(ui::SizedBox::create({}));
-    screen.tester().idle();
+    shootAndEmpty(screen, "server_settings_restart_running");
   }
 }
 
