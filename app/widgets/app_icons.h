@@ -98,4 +98,15 @@ inline const toolkit::ui::IconData fileDownload{0xe2c4};
 // A company building: the company invitation strip.
 inline const toolkit::ui::IconData business{0xe0af};
 
+// The port screens: a hub of protocols, custom settings, waiting and syncing, a busy
+// backend, added and removed slots, files to download again.
+inline const toolkit::ui::IconData hub{0xe9f4};
+inline const toolkit::ui::IconData tune{0xe429};
+inline const toolkit::ui::IconData schedule{0xe8b5};
+inline const toolkit::ui::IconData sync{0xe627};
+inline const toolkit::ui::IconData hourglassTop{0xea5b};
+inline const toolkit::ui::IconData addCircleOutline{0xe148};
+inline const toolkit::ui::IconData remove{0xe15b};
+inline const toolkit::ui::IconData download{0xf090};
+
 }  // namespace korvel::app::AppIcons

@@ -29,7 +29,7 @@ CallFailure refusalOf(std::optional<int> status, const json::Json& body) {
   failure.message = message.value_or(MyAPI::tr("unexpected_error"));
   if (status != 200) {
     if (std::optional<ProtocolPortsRejection> rejection = ProtocolPortsRejection::fromBody(body, status)) {
-      failure.code = rejection->code;
+      failure.code = rejection->errorCode;
       failure.details = std::move(*rejection);
     }
   }

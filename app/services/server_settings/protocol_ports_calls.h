@@ -5,27 +5,24 @@
 // requests that announce "X-Korvel-Capabilities: draxo_extra_port".
 //
 //   DataOrFailure<ProtocolPortsState> state = co_await getProtocolPorts(serviceId);
-//   DataOrFailure<ProtocolPortsState> after = co_await updateProtocolPorts(serviceId, protocolPortsBody(...));
+//   DataOrFailure<ProtocolPortsState> after = co_await updateProtocolPorts(serviceId, protocolPortsBody(edited, saved));
 //   if (auto* r = std::any_cast<ProtocolPortsRejection>(&after.details())) point at r->key ...
 //
 // A refusal carries the backend's machine-readable rejection besides its text: the code as
 // the failure's code and the ProtocolPortsRejection as its details, so the port plan page can
 // name the slots, the service and the fallback. Neither call throws or touches the tunnel.
 
-#include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 
-#include "app/services/server_settings/protocol_ports_state.h"
 #include "app/services/call_results/data_or_failure.h"
+#include "app/services/port_plans/model/protocol_ports_body.h"
+#include "app/services/port_plans/model/protocol_ports_rejection.h"
+#include "app/services/port_plans/model/protocol_ports_state.h"
 #include "lib/json/json.h"
 #include "platform/toolkit/async/task.h"
 
 namespace korvel::app {
-
-// "<protocol kind name>:<slot index>" to a port number; 0 removes the slot.
-using ProtocolPortsMap = std::map<std::string, std::int64_t>;
 
 toolkit::async::Task<DataOrFailure<ProtocolPortsState>> getProtocolPorts(std::string serviceId);
 toolkit::async::Task<DataOrFailure<ProtocolPortsState>> updateProtocolPorts(std::string serviceId, ProtocolPortsMap ports);

@@ -1,11 +1,9 @@
 #include "testing/backend/service_api/server_settings_routes.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <map>
 #include <utility>
-#include <vector>
 
+#include "testing/backend/service_api/protocol_ports/backend_port_plan.h"
 #include "testing/backend/service_api/server_ops_routes.h"
 
 namespace korvel::testing::backend {
@@ -13,7 +11,6 @@ namespace korvel::testing::backend {
 namespace {
 
 constexpr const char* kModule = "server_settings";
-constexpr int kMaxSlots = 8;
 
 json::Json& serviceRecord(const ServiceApiState::Lock& lock, ServiceApiState& state, const std::string& id) {
   json::Json& mine = state.module(lock, kModule);
@@ -37,54 +34,6 @@ json::Json& ipFamilyOf(json::Json& record) {
 bool isBoolean(const json::Json& object, const char* key) {
   auto it = object.find(key);
   return it != object.end() && it->is_boolean();
-}
-
-// The protocol names of a service, as its "protocols" entries name them.
-std::vector<std::string> protocolNames(const json::Json& service) {
-  std::vector<std::string> names;
-  auto list = service.find("protocols");
-  if (list == service.end() || !list->is_array()) return names;
-  for (const json::Json& entry : *list) {
-    if (!entry.is_object()) continue;
-    for (const char* key : {"id", "name", "protocol"}) {
-      auto it = entry.find(key);
-      if (it != entry.end() && it->is_string() && !it->get<std::string>().empty()) {
-        names.push_back(it->get<std::string>());
-        break;
-      }
-    }
-  }
-  return names;
-}
-
-int defaultPort(const std::string& protocol) {
-  static const std::map<std::string, int> ports = {
-      {"korvel-draxo", 22}, {"wireguard", 51820}, {"korvel", 51821}, {"vless", 443}, {"openvpn", 1194}};
-  auto it = ports.find(protocol);
-  return it == ports.end() ? 8443 : it->second;
-}
-
-// "<protocol>:<slot>" to port, made from the service's protocols at first use.
-json::Json& portsOf(json::Json& record, const json::Json& service) {
-  json::Json& ports = record["ports"];
-  if (!ports.is_object()) {
-    ports = json::Json::object();
-    for (const std::string& name : protocolNames(service)) ports[name + ":0"] = defaultPort(name);
-  }
-  return ports;
-}
-
-json::Json portsState(const json::Json& ports, const json::Json& service) {
-  json::Json protocols = json::Json::array();
-  for (const std::string& name : protocolNames(service)) {
-    json::Json slots = json::Json::array();
-    for (int slot = 0; slot < kMaxSlots; ++slot) {
-      auto it = ports.find(name + ":" + std::to_string(slot));
-      if (it != ports.end()) slots.push_back(json::Json{{"slot", slot}, {"port", *it}});
-    }
-    protocols.push_back(json::Json{{"protocol", name}, {"ports", std::move(slots)}});
-  }
-  return json::Json{{"protocols", std::move(protocols)}, {"draxo_extra_supported", true}, {"applying", false}, {"active", true}};
 }
 
 BackendAnswer portRefusal(int status, const std::string& code, const std::string& message, json::Json details) {
@@ -113,6 +62,23 @@ json::Json& awgApplyOf(json::Json& record) {
   return apply;
 }
 
+// The progress of the last change of a service's port plan, as awgApplyOf; at start a change
+// is applied at once ("apply_reads" 0).
+json::Json& portsApplyOf(json::Json& record) {
+  json::Json& apply = record["ports_apply"];
+  if (!apply.is_object()) {
+    apply = json::Json{{"apply_reads", 0}, {"reads_left", 0}, {"applying", false}, {"active", true}, {"ends_active", true}};
+  }
+  return apply;
+}
+
+json::Json portsAnswer(const json::Json& plan, const json::Json& apply) {
+  json::Json data = portPlanData(plan);
+  data["applying"] = apply["applying"];
+  data["active"] = apply["active"];
+  return data;
+}
+
 json::Json awgAnswer(const json::Json& params, const json::Json& apply) {
   json::Json data = params;
   data["korvel_awg_active"] = apply["active"];
@@ -120,9 +86,9 @@ json::Json awgAnswer(const json::Json& params, const json::Json& apply) {
   return data;
 }
 
-// One read while a change is applied: it moves one read on, and the read after the last
-// applying one finds the change done.
-void advanceAwgApply(json::Json& apply) {
+// One read while a change (of the obfuscation parameters or of the ports) is applied: it
+// moves one read on, and the read after the last applying one finds the change done.
+void advanceApply(json::Json& apply) {
   if (!apply["applying"].get<bool>()) return;
   const int left = apply["reads_left"].get<int>();
   if (left < 0) return;
@@ -241,39 +207,26 @@ std::optional<BackendAnswer> ServerSettingsRoutes::ports(const ReceivedRequest& 
   auto lock = lockState(state);
   const json::Json* service = state.service(lock, id);
   if (service == nullptr) return serviceNotFound(id);
-  json::Json& stored = portsOf(serviceRecord(lock, state, id), *service);
-  if (!body) return success(portsState(stored, *service));
-
-  const std::vector<std::string> names = protocolNames(*service);
-  json::Json changed = stored;
-  for (const auto& [key, port] : (*body)["ports"].items()) {
-    const std::size_t colon = key.rfind(':');
-    const std::string name = colon == std::string::npos ? key : key.substr(0, colon);
-    const std::string slot = colon == std::string::npos ? "" : key.substr(colon + 1);
-    const bool knownName = std::find(names.begin(), names.end(), name) != names.end();
-    const bool knownSlot = slot.size() == 1 && slot[0] >= '0' && slot[0] < '0' + kMaxSlots;
-    if (!knownName || !knownSlot) {
-      return portRefusal(400, "unknown_protocol", "No such protocol slot", json::Json{{"key", key}});
-    }
-    if (!port.is_number_integer() || port.get<std::int64_t>() < 0 || port.get<std::int64_t>() > 65535) {
-      return portRefusal(422, "port_out_of_range", "Ports go from 1 to 65535", json::Json{{"key", key}});
-    }
-    if (port.get<std::int64_t>() == 0) {
-      changed.erase(key);
-    } else {
-      changed[key] = port;
-    }
+  json::Json& record = serviceRecord(lock, state, id);
+  // Both parts first: adding a member to the record moves the others.
+  portsApplyOf(record);
+  if (!record["port_plan"].is_object()) record["port_plan"] = defaultPortPlan(*service);
+  json::Json& stored = record["port_plan"];
+  json::Json& apply = record["ports_apply"];
+  if (!body) {
+    advanceApply(apply);
+    return success(portsAnswer(stored, apply));
   }
-  std::map<std::int64_t, std::string> taken;
-  for (const auto& [key, port] : changed.items()) {
-    auto [it, fresh] = taken.emplace(port.get<std::int64_t>(), key);
-    if (!fresh) {
-      return portRefusal(422, "port_in_use", "Two slots cannot share a port",
-                         json::Json{{"key", key}, {"other", it->second}, {"service", id}});
-    }
+  PortPlanSave saved = savePortPlan(stored, (*body)["ports"]);
+  if (saved.refusal) {
+    return portRefusal(saved.refusal->status, saved.refusal->code, saved.refusal->message, saved.refusal->details);
   }
-  stored = std::move(changed);
-  return success(portsState(stored, *service));
+  stored = std::move(saved.plan);
+  // As a real server: the plan is taken at once and applied over the next reads.
+  apply["reads_left"] = apply["apply_reads"];
+  apply["applying"] = apply["apply_reads"].get<int>() != 0;
+  if (!apply["applying"].get<bool>()) apply["active"] = apply["ends_active"];
+  return success(portsAnswer(stored, apply));
 }
 
 std::optional<BackendAnswer> ServerSettingsRoutes::awgParams(const ReceivedRequest& request, ServiceApiState& state,
@@ -297,7 +250,7 @@ std::optional<BackendAnswer> ServerSettingsRoutes::awgParams(const ReceivedReque
   json::Json& params = record["awg"];
   json::Json& apply = record["awg_apply"];
   if (!body) {
-    advanceAwgApply(apply);
+    advanceApply(apply);
     return success(awgAnswer(params, apply));
   }
   const auto number = [&body](const char* key) { return (*body)[key].get<std::int64_t>(); };
@@ -329,6 +282,22 @@ void ServerSettingsRoutes::setAwgApply(ServiceApiState& state, const std::string
   apply["ends_active"] = endsActive;
   // A change being applied now takes the new course too.
   if (apply["applying"].get<bool>()) apply["reads_left"] = applyingReads;
+}
+
+void ServerSettingsRoutes::setPortsApply(ServiceApiState& state, const std::string& serviceId, int applyingReads,
+                                         bool endsActive) {
+  auto lock = lockState(state);
+  json::Json& apply = portsApplyOf(serviceRecord(lock, state, serviceId));
+  apply["apply_reads"] = applyingReads;
+  apply["ends_active"] = endsActive;
+  if (apply["applying"].get<bool>()) apply["reads_left"] = applyingReads;
+}
+
+void ServerSettingsRoutes::setPortsApplying(ServiceApiState& state, const std::string& serviceId) {
+  auto lock = lockState(state);
+  json::Json& apply = portsApplyOf(serviceRecord(lock, state, serviceId));
+  apply["applying"] = true;
+  apply["reads_left"] = apply["apply_reads"];
 }
 
 BackendAnswer ServerSettingsRoutes::bindSmartDns(ServiceApiState& state) {

@@ -9,10 +9,10 @@
 //                                              a change answers "ip_family_applying" true and
 //                                              is applied over the next reads (the live
 //                                              "ipv6_active" follows once applied)
-//   GET|PUT /services/{id}/protocol-ports      {"ports": {"<protocol>:<slot>": port}} over the
-//                                              service's protocols (0 removes a slot); 422
-//                                              "port_out_of_range", "port_in_use" (details
-//                                              "key", "other"), 400 "unknown_protocol"
+//   GET|PUT /services/{id}/protocol-ports      the port plan of the service's protocols; a
+//                                              change {"ports": {"<kind>:<slot>": port}}
+//                                              carries every non-default port (0 removes a
+//                                              slot); refusals as backend_port_plan.h lists
 //   GET|PUT /services/{id}/korvel-awg-params   the eleven numbers; 422 "jc_out_of_range",
 //                                              "junk_size_invalid", "header_magic_collision";
 //                                              a change answers "korvel_awg_applying" true
@@ -52,6 +52,13 @@ class ServerSettingsRoutes final : public ServiceApiModule {
   // whether the server reports the values active once applied (at start: yes); a change
   // being applied takes the new count from the next read on.
   void setAwgApply(ServiceApiState& state, const std::string& serviceId, int applyingReads, bool endsActive = true);
+  // How a saved port plan is applied: the number of reads after the save that still answer
+  // "applying" true (at start 0: the save's answer is already applied; -1: never applied),
+  // and whether the service runs on it once applied ("active"; at start: yes).
+  void setPortsApply(ServiceApiState& state, const std::string& serviceId, int applyingReads, bool endsActive = true);
+  // The server is in the middle of applying an earlier plan: the next reads answer
+  // "applying" as setPortsApply's count says.
+  void setPortsApplying(ServiceApiState& state, const std::string& serviceId);
   // The address the smart DNS sees the client at (at start "198.51.100.77", which counts as
   // public here); none: it cannot tell. `isPublic` false refuses it as not public.
   void setSmartDnsClient(std::optional<std::string> address, bool isPublic = true);

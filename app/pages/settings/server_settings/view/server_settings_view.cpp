@@ -157,9 +157,7 @@ ui::WidgetPtr ServerSettingsState::build(ui::BuildContext& context) {
                                  .loadRetryBaseDelay = std::chrono::seconds(6),
                                  .confirmLimit = 60,
                                  .confirmInterval = std::chrono::seconds(3)}));
-    add(ProtocolPortsEntryTile::create({.service = servicePtr(), .read = [](std::string id) {
-                                          return getProtocolPorts(std::move(id));
-                                        }}));
+    add(ProtocolPortsEntryTile::create({.service = servicePtr(), .fetchPorts = getProtocolPorts}));
   }
   add(shareTileSection(*this));
   add(guestBannerSection(*this));

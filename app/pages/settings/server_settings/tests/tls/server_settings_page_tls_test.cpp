@@ -65,7 +65,7 @@ TEST_F(ServerSettingsPageTlsTest, EachKindOfServiceGetsItsSectionsAndOperations)
        ownService(),
        {"server-settings-place", "server-settings-service-id", "change-location-button", "change-ip-button",
         "restart-vpn-button", "quick-redeploy-button", "delete-vpn-button", "open-share-vpn",
-        "open-protocol-config-files", "location-split-card", "ip-family-section", "protocol-ports-entry",
+        "open-protocol-config-files", "location-split-card", "ip-family-section", "open-protocol-ports",
         "server-settings-entry-city-picker"},
        {"server-settings-guest-banner", "shared-protocol-configs-upgrade", "server-settings-shared-badge",
         "delete-external-server-button", "corporate-policy-notice"}},
