@@ -15,19 +15,11 @@ namespace {
 
 using namespace port_plans_testing;
 
-// Draxo on fixed 22 with a fallback port 3478; Korvel, VLESS, WireGuard (two slots and its
-// own fallback 51900), OpenVPN on both transports, Hysteria fixed on 8443, Shadowsocks on a
-// range, and two kinds the service does not offer.
+// The clashing kinds, then Shadowsocks on a range and two kinds the service does not offer.
 PortPlan checkPlan() {
-  return plan({entry(ProtocolKind::draxo, {fixedSlot(tcp(22))}, {}, {3478}),
-               entry(ProtocolKind::korvel, {udp(51821)}),
-               entry(ProtocolKind::vless, {tcp(443)}),
-               entry(ProtocolKind::hysteria, {fixedSlot(udp(8443))}),
-               entry(ProtocolKind::wireguard, {udp(51820), udp(51830)}, {}, {51900}),
-               entry(ProtocolKind::openvpn, {both(1194)}),
-               entry(ProtocolKind::shadowsocks, {tcp(30000, 30010)}),
-               entry(ProtocolKind::lightway, {udp(4433)}, {}, {}, false),
-               entry(ProtocolKind::ikev2, {udp(4500)}, {}, {}, false)});
+  return plan(clashingEntries(), {entry(ProtocolKind::shadowsocks, {tcp(30000, 30010)}),
+                                  entry(ProtocolKind::lightway, {udp(4433)}, {}, {}, false),
+                                  entry(ProtocolKind::ikev2, {udp(4500)}, {}, {}, false)});
 }
 
 std::string describe(const PortCheck& result) {

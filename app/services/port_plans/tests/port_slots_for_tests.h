@@ -38,5 +38,23 @@ inline ProtocolPorts entry(ProtocolKind kind, std::vector<PortSlot> defaults, st
 }
 
 inline PortPlan plan(std::initializer_list<ProtocolPorts> entries) { return PortPlan{std::vector<ProtocolPorts>(entries)}; }
+// The entries, then `more`.
+inline PortPlan plan(std::vector<ProtocolPorts> entries, std::initializer_list<ProtocolPorts> more) {
+  entries.insert(entries.end(), more.begin(), more.end());
+  return PortPlan{std::move(entries)};
+}
+
+// A service's kinds whose slots clash in useful ways: Draxo on a fixed 22 with the UDP
+// fallback port 3478; Korvel on UDP 51821; VLESS on TCP 443; Hysteria fixed on UDP 8443;
+// WireGuard on UDP 51820 and 51830 with its own fallback 51900; OpenVPN on both transports
+// at 1194.
+inline std::vector<ProtocolPorts> clashingEntries() {
+  return {entry(ProtocolKind::draxo, {fixedSlot(tcp(22))}, {}, {3478}),
+          entry(ProtocolKind::korvel, {udp(51821)}),
+          entry(ProtocolKind::vless, {tcp(443)}),
+          entry(ProtocolKind::hysteria, {fixedSlot(udp(8443))}),
+          entry(ProtocolKind::wireguard, {udp(51820), udp(51830)}, {}, {51900}),
+          entry(ProtocolKind::openvpn, {both(1194)})};
+}
 
 }  // namespace korvel::app::port_plans_testing

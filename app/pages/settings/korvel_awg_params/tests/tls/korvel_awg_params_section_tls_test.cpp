@@ -9,82 +9,40 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QEventLoop>
-
 #include <chrono>
-#include <functional>
-#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/pages/settings/testing/settings_page_tls_test.h"
 #include "app/services/connection/my_vpn.h"
-#include "app/services/connection/tests/controller_tls_test.h"
-#include "app/utils/testing/app_screenshots.h"
-#include "lib/json/reader.h"
 #include "platform/toolkit/ui/material/selectors.h"
 #include "platform/toolkit/ui/material/text_input/text_field.h"
 #include "platform/toolkit/ui/testing/finder.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
 #include "platform/toolkit/ui/widgets/text/text.h"
-#include "testing/backend/service_api/server_settings_routes.h"
 
 namespace korvel::app {
 namespace {
 
-namespace backend = korvel::testing::backend;
 namespace ui = toolkit::ui;
 namespace find = ui::find;
 using namespace std::chrono_literals;
-using screen_testing::AppScreen;
 using screen_testing::ScreenLook;
-
-ui::KeyRef key(const std::string& name) { return ui::ValueKey<std::string>::make(name); }
+using settings_testing::key;
 
 const std::string kService = "svc-1003";
 const std::string kRoute = "/services/" + kService + "/korvel-awg-params";
 
-class AWGParamsPageTlsTest : public testing::ControllerTlsTest {
+class AWGParamsPageTlsTest : public settings_testing::AppScreenTlsTest {
  protected:
-  // The screen goes first: its executor scope stands over the fixture's loop.
-  void TearDown() override {
-    closeScreen();
-    ControllerTlsTest::TearDown();
-  }
-  // The page leaves; answers already on their way reach the screen's loop before it goes.
-  void closeScreen() {
-    if (!screen) return;
-    screen->tester().pumpWidget(ui::SizedBox::create({}));
-    pumpUntil([] { return false; }, 200ms, [&] { screen->tester().idle(); });
-    screen.reset();
-  }
+  AWGParamsPageTlsTest() : SettingsPageTlsTest(kRoute) {}
 
   void open(const ScreenLook& look = {"en", 1}) {
-    closeScreen();
-    screen = std::make_unique<AppScreen>(look, ui::Size{400, 1100});
-    // The calls' texts in the screen's language, as the program gives them.
-    MyAPI::hooks().translate = [texts = screen->texts()](std::string_view k) { return texts->tr(std::string(k)); };
-    screen->show(KorvelAWGParamsPage::create({.serviceId = kService}));
+    newScreen(look, ui::Size{400, 1100}).show(KorvelAWGParamsPage::create({.serviceId = kService}));
     ASSERT_TRUE(settle([&] { return shows("korvel-awg-field-jc") || shows("korvel-awg-retry"); }));
   }
-
-  // Runs the page's frames and the network together until done (a safety bound, not a
-  // timing). Virtual time moves only by `step` per round: 0 keeps the page's pauses waiting.
-  bool settle(const std::function<bool()>& done, std::chrono::milliseconds step = 0ms) {
-    const auto end = std::chrono::steady_clock::now() + 30s;
-    while (true) {
-      screen->tester().pump(step);
-      screen->tester().idle();
-      if (done()) {
-        screen->tester().pump();
-        return true;
-      }
-      if (std::chrono::steady_clock::now() >= end) return false;
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    }
-  }
-  // The same while the page polls: a second of virtual time per round.
-  bool poll(const std::function<bool()>& done) { return settle(done, 1s); }
 
   // A minute and a half of virtual time, with the network answering in between.
   void passMinute() {
@@ -93,18 +51,11 @@ class AWGParamsPageTlsTest : public testing::ControllerTlsTest {
       pumpUntil([] { return false; }, 100ms, [&] { screen->tester().idle(); });
     }
   }
-  bool shows(const std::string& k) { return find::byKey(key(k)).count() > 0; }
-  std::string tr(const std::string& k) { return screen->texts()->tr(k); }
   std::string field(const std::string& name) {
     return screen->tester().widget<ui::TextField>(find::byKey(key("korvel-awg-field-" + name))).props.controller->text();
   }
   void type(const std::string& name, const std::string& text) {
     screen->tester().enterText(find::byKey(key("korvel-awg-field-" + name)), text);
-    screen->tester().pump();
-  }
-  void tapKey(const std::string& k) {
-    ASSERT_EQ(find::byKey(key(k)).count(), 1u) << k;
-    screen->tester().tap(find::byKey(key(k)));
     screen->tester().pump();
   }
   bool chipSelected(const std::string& preset) {
@@ -126,33 +77,6 @@ class AWGParamsPageTlsTest : public testing::ControllerTlsTest {
     if (inner.empty()) return {};
     return ui::readElementText(*inner.front()).value_or("");
   }
-  // The body of the last change the backend received.
-  json::Json lastWrite() {
-    json::Json body;
-    for (const backend::ReceivedRequest& r : server->requests()) {
-      if (r.method != "PUT" || r.route != kRoute) continue;
-      auto parsed = json::parse(r.body);
-      body = parsed ? parsed.value() : json::Json();
-    }
-    return body;
-  }
-  std::size_t reads() { return server->requestCount("GET", kRoute); }
-  std::size_t writes() { return server->requestCount("PUT", kRoute); }
-  backend::ServerSettingsRoutes& routes() { return server->serviceApi().module<backend::ServerSettingsRoutes>(); }
-
-  // The service's WireGuard tunnel runs; the runner's records start afresh.
-  void running() {
-    const ActiveServicePtr service = serviceOf(kService);
-    ASSERT_TRUE(service);
-    ASSERT_TRUE(wait(MyVPN::connectService(service, VPNProtocolType::wireguard, std::nullopt, true)));
-    runner.vpn.clearCalls();
-  }
-  void shot(const std::string& name) {
-    screen->waitForImages();
-    screen->screenshot(name);
-  }
-
-  std::unique_ptr<AppScreen> screen;
 };
 
 TEST_F(AWGParamsPageTlsTest, TheServersValuesAreShownAndThePresetChipsFollowTheTyping) {
@@ -219,7 +143,7 @@ TEST_F(AWGParamsPageTlsTest, ValuesThatBreakARuleAreRefusedWithTheirTextBeforeAn
 }
 
 TEST_F(AWGParamsPageTlsTest, ASaveIsPolledUntilAppliedAndThenTheServicesTunnelReconnects) {
-  running();
+  running(kService);
   open();
   type("jc", "7");
   type("h1", "100");
@@ -259,7 +183,7 @@ TEST_F(AWGParamsPageTlsTest, ASaveIsPolledUntilAppliedAndThenTheServicesTunnelRe
 }
 
 TEST_F(AWGParamsPageTlsTest, ARefusedSaveShowsTheRulesTextAndReconnectsNothing) {
-  running();
+  running(kService);
   open();
   server->setFault("PUT", kRoute, {.status = 422, .refusalCode = "header_magic_collision", .refusalMessage = "H"});
   type("jc", "9");
@@ -282,7 +206,7 @@ TEST_F(AWGParamsPageTlsTest, ARefusedSaveShowsTheRulesTextAndReconnectsNothing) 
 }
 
 TEST_F(AWGParamsPageTlsTest, ValuesTheServerEndsInactiveShowTheTimeoutAndKeepWhatWasTyped) {
-  running();
+  running(kService);
   routes().setAwgApply(server->serviceApi().state(), kService, 1, /*endsActive=*/false);
   open();
   type("jc", "6");
@@ -297,7 +221,7 @@ TEST_F(AWGParamsPageTlsTest, ValuesTheServerEndsInactiveShowTheTimeoutAndKeepWha
 }
 
 TEST_F(AWGParamsPageTlsTest, LeavingThePageWhileItPollsDropsEverythingThatFollows) {
-  running();
+  running(kService);
   routes().setAwgApply(server->serviceApi().state(), kService, -1);
   open();
   type("jc", "4");

@@ -29,17 +29,9 @@ namespace korvel::app::detail_testing {
 
 using namespace port_plans_testing;
 
-// Draxo on a fixed 22 with the UDP fallback port 3478; Korvel on UDP 51821; VLESS on TCP 443;
-// Hysteria fixed on UDP 8443; WireGuard on UDP 51820 and 51830 with its own fallback 51900;
-// OpenVPN on both transports at 1194; IKEv2 fixed on UDP 500 and 4500.
+// The kinds whose slots clash in useful ways, then IKEv2 fixed on UDP 500 and 4500.
 inline PortPlan servicePlan() {
-  return plan({entry(ProtocolKind::draxo, {fixedSlot(tcp(22))}, {}, {3478}),
-               entry(ProtocolKind::korvel, {udp(51821)}),
-               entry(ProtocolKind::vless, {tcp(443)}),
-               entry(ProtocolKind::hysteria, {fixedSlot(udp(8443))}),
-               entry(ProtocolKind::wireguard, {udp(51820), udp(51830)}, {}, {51900}),
-               entry(ProtocolKind::openvpn, {both(1194)}),
-               entry(ProtocolKind::ikev2, {fixedSlot(udp(500)), fixedSlot(udp(4500))})});
+  return plan(clashingEntries(), {entry(ProtocolKind::ikev2, {fixedSlot(udp(500)), fixedSlot(udp(4500))})});
 }
 
 inline toolkit::ui::KeyRef key(const std::string& name) { return toolkit::ui::ValueKey<std::string>::make(name); }
@@ -55,6 +47,7 @@ class DetailScreen {
   }
 
   toolkit::ui::WidgetTester& tester() { return screen.tester(); }
+  const std::shared_ptr<const toolkit::l10n::Localizations>& texts() const { return screen.texts(); }
   toolkit::ui::BuildContext& home() { return tester().element(toolkit::ui::find::byKey(key("home"))); }
   std::string tr(const std::string& k, const toolkit::l10n::Args& args = {}) {
     return screen.texts()->tr(k, args);

@@ -13,9 +13,7 @@
 #include "app/pages/settings/server_settings/state/server_settings_state.h"
 #include "app/pages/settings/server_settings/tests/tls/server_settings_page_world.h"
 #include "app/pages/settings/server_settings/view/server_settings_sections.h"
-#include "app/services/api_base/tests/tls/signed_in_tls_test.h"
 #include "app/services/renewal/pair_entry_watch.h"
-#include "app/services/speed_limits/incoming_speed_limits.h"
 #include "app/utils/testing/scoped_connection_state.h"
 #include "platform/toolkit/ui/testing/finder.h"
 
@@ -26,22 +24,13 @@ namespace ui = toolkit::ui;
 namespace find = ui::find;
 using namespace server_settings_page_testing;
 
-class ServerSettingsPageTlsTest : public app::testing::SignedInTlsTest {
+class ServerSettingsPageTlsTest : public ServicePagesTlsTest {
  protected:
   void SetUp() override {
-    SignedInTlsTest::SetUp();
+    ServicePagesTlsTest::SetUp();
     if (!active) return;
-    PairEntryWatch::instance().reset();
-    IncomingSpeedLimits::reset();
     giveBackend(*server, {ownService(), sharedSeat(), guestSeat(), guestOfShared(), companyService(), outsideServer(),
                           testDrive()});
-  }
-  void TearDown() override {
-    if (active) {
-      PairEntryWatch::instance().reset();
-      IncomingSpeedLimits::reset();
-    }
-    SignedInTlsTest::TearDown();
   }
 
   // Every request the backend received, for a failure's message.

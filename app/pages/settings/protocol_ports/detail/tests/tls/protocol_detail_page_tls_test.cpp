@@ -8,11 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QEventLoop>
-
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,8 +17,8 @@
 #include "app/pages/settings/protocol_ports/detail/sections/two_segments.h"
 #include "app/pages/settings/protocol_ports/detail/tests/detail_test_screen.h"
 #include "app/pages/settings/protocol_ports/views/port_chip.h"
+#include "app/pages/settings/testing/settings_page_tls_test.h"
 #include "app/services/connection/my_vpn.h"
-#include "app/services/connection/tests/controller_tls_test.h"
 #include "app/services/draxo/ports/draxo_port_plans.h"
 #include "app/services/preferences/memory_preferences_storage.h"
 #include "app/services/preferences/preferences.h"
@@ -32,7 +28,6 @@
 namespace korvel::app {
 namespace {
 
-namespace backend = korvel::testing::backend;
 namespace ui = toolkit::ui;
 namespace find = ui::find;
 using namespace std::chrono_literals;
@@ -43,50 +38,25 @@ const std::string kService = "svc-1003";
 const std::string kAwgRoute = "/services/" + kService + "/korvel-awg-params";
 const std::vector<int> kSeven = {2083, 2087, 2096, 8443, 8880, 24443, 44443};
 
-class ProtocolDetailPageTlsTest : public testing::ControllerTlsTest {
+class ProtocolDetailPageTlsTest : public settings_testing::SettingsPageTlsTest<DetailScreen> {
  protected:
   void SetUp() override {
-    ControllerTlsTest::SetUp();
+    SettingsPageTlsTest::SetUp();
     if (!active) return;
     KORVEL_REQUIRE_PROGRAM_FONTS();
     Preferences::setStorage(preferences);
     DraxoPortPlans::reset();
   }
-  // The screen goes first: its executor scope stands over the fixture's loop.
   void TearDown() override {
     closeScreen();
     DraxoPortPlans::reset();
-    ControllerTlsTest::TearDown();
-  }
-  void closeScreen() {
-    if (!screen) return;
-    screen->tester().pumpWidget(ui::SizedBox::create({}));
-    pumpUntil([] { return false; }, 200ms, [&] { screen->tester().idle(); });
-    screen.reset();
+    SettingsPageTlsTest::TearDown();
   }
 
   void open(ProtocolDetailPageProps props, const screen_testing::ScreenLook& look = {"en", 1}) {
-    closeScreen();
-    screen = std::make_unique<DetailScreen>(look, ui::Size{400, 1400});
-    MyAPI::hooks().translate = [texts = screen->screen.texts()](std::string_view k) { return texts->tr(std::string(k)); };
-    screen->openPage(std::move(props));
+    newScreen(look, ui::Size{400, 1400}).openPage(std::move(props));
   }
 
-  // Runs the page's frames and the network together until done (a safety bound, not a
-  // timing); virtual time moves by `step` per round.
-  bool settle(const std::function<bool()>& done, std::chrono::milliseconds step = 0ms) {
-    const auto end = std::chrono::steady_clock::now() + 30s;
-    while (true) {
-      screen->tester().pump(step);
-      screen->tester().idle();
-      if (done()) {
-        screen->tester().pump();
-        return true;
-      }
-      if (std::chrono::steady_clock::now() >= end) return false;
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    }
-  }
   // Taps without running frames on: what the tap starts meets the network in real time.
   void tapOnly(const std::string& k) {
     ASSERT_TRUE(screen->shows(k)) << k;
@@ -110,19 +80,9 @@ class ProtocolDetailPageTlsTest : public testing::ControllerTlsTest {
     }
     return on;
   }
-  backend::ServerSettingsRoutes& routes() { return server->serviceApi().module<backend::ServerSettingsRoutes>(); }
   std::size_t awgReads() { return server->requestCount("GET", kAwgRoute); }
 
-  // The service's WireGuard tunnel runs; the runner's records start afresh.
-  void running() {
-    const ActiveServicePtr service = serviceOf(kService);
-    ASSERT_TRUE(service);
-    ASSERT_TRUE(wait(MyVPN::connectService(service, VPNProtocolType::wireguard, std::nullopt, true)));
-    runner.vpn.clearCalls();
-  }
-
   std::shared_ptr<MemoryPreferencesStorage> preferences = std::make_shared<MemoryPreferencesStorage>();
-  std::unique_ptr<DetailScreen> screen;
 };
 
 TEST_F(ProtocolDetailPageTlsTest, PoolChoicesTakeEffectInDraxoPortPlansAtOnce) {
@@ -162,7 +122,7 @@ TEST_F(ProtocolDetailPageTlsTest, PoolChoicesTakeEffectInDraxoPortPlansAtOnce) {
 }
 
 TEST_F(ProtocolDetailPageTlsTest, APoolChangeReconnectsTheServicesRunningTunnel) {
-  running();
+  running(kService);
   open({.kind = draxo, .plan = servicePlan(), .serviceId = kService});
   tapOnly("draxo-mode-only22");
   EXPECT_TRUE(DraxoPortPlans::isDraxoOnlyPort22(kService)) << "stored before anything else";

@@ -8,11 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <chrono>
-#include <functional>
-#include <memory>
+#include <algorithm>
+#include <any>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,13 +19,9 @@
 #include "app/pages/settings/protocol_ports/page/protocol_ports_page.h"
 #include "app/pages/settings/protocol_ports/page/protocol_ports_page_state.h"
 #include "app/pages/settings/protocol_ports/page/review_sheet.h"
-#include "app/services/connection/my_vpn.h"
-#include "app/services/connection/tests/controller_tls_test.h"
+#include "app/pages/settings/testing/settings_page_tls_test.h"
 #include "app/services/server_settings/protocol_ports_calls.h"
-#include "app/utils/testing/app_screenshots.h"
-#include "lib/json/reader.h"
 #include "platform/toolkit/ui/testing/finder.h"
-#include "platform/toolkit/ui/widgets/framework/sized_box.h"
 #include "platform/toolkit/ui/widgets/navigation/navigator.h"
 #include "platform/toolkit/ui/widgets/text/text.h"
 #include "testing/backend/service_api/server_settings_routes.h"
@@ -38,64 +33,35 @@ namespace backend = korvel::testing::backend;
 namespace ui = toolkit::ui;
 namespace find = ui::find;
 using namespace std::chrono_literals;
-using screen_testing::AppScreen;
 using screen_testing::ScreenLook;
-
-ui::KeyRef key(const std::string& name) { return ui::ValueKey<std::string>::make(name); }
+using settings_testing::key;
 
 // Helsinki: korvel and vless recommended; hysteria, wireguard, openvpn and shadowsocks not.
 const std::string kService = "svc-1003";
 const std::string kRoute = "/services/" + kService + "/protocol-ports";
 
-class ProtocolPortsPageTlsTest : public testing::ControllerTlsTest {
+class ProtocolPortsPageTlsTest : public settings_testing::AppScreenTlsTest {
  protected:
+  ProtocolPortsPageTlsTest() : SettingsPageTlsTest(kRoute) {}
+
   void TearDown() override {
     closeScreen();
     ProtocolPortsPageState::_confirming().clear();
-    ControllerTlsTest::TearDown();
-  }
-  void closeScreen() {
-    if (!screen) return;
-    screen->tester().pumpWidget(ui::SizedBox::create({}));
-    pumpUntil([] { return false; }, 200ms, [&] { screen->tester().idle(); });
-    screen.reset();
+    SettingsPageTlsTest::TearDown();
   }
 
   void open(const ScreenLook& look = {"en", 1}, const std::string& serviceId = kService) {
-    closeScreen();
-    screen = std::make_unique<AppScreen>(look, ui::Size{400, 1100});
-    MyAPI::hooks().translate = [texts = screen->texts()](std::string_view k) { return texts->tr(std::string(k)); };
-    screen->show(ProtocolPortsPage::create({.serviceId = serviceId, .locationLabel = "Helsinki, FI · 203.0.113.30"}));
+    newScreen(look, ui::Size{400, 1100})
+        .show(ProtocolPortsPage::create({.serviceId = serviceId, .locationLabel = "Helsinki, FI · 203.0.113.30"}));
     ASSERT_TRUE(settle([&] { return !state().loading(); }));
   }
-
-  // Runs the page's frames and the network together until done (a safety bound, not a
-  // timing). Virtual time moves only by `step` per round: 0 keeps the page's pauses waiting.
-  bool settle(const std::function<bool()>& done, std::chrono::milliseconds step = 0ms,
-              std::chrono::seconds limit = 30s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (true) {
-      screen->tester().pump(step);
-      screen->tester().idle();
-      if (done()) {
-        screen->tester().pump();
-        return true;
-      }
-      if (std::chrono::steady_clock::now() >= end) return false;
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    }
-  }
-  // The same while the page polls: a second of virtual time per round.
-  bool poll(const std::function<bool()>& done) { return settle(done, 1s, 120s); }
 
   ProtocolPortsPageState& state() {
     return screen->tester().state<ProtocolPortsPageState>(find::byType<ProtocolPortsPage>());
   }
-  bool shows(const std::string& k) { return find::byKey(key(k)).count() > 0; }
   bool showsIn(const std::string& outer, const std::string& inner) {
     return find::descendant(find::byKey(key(outer)), find::byKey(key(inner))).count() > 0;
   }
-  std::string tr(const std::string& k, const toolkit::l10n::Args& args = {}) { return screen->texts()->tr(k, args); }
   // Every text under the keyed widget.
   std::vector<std::string> textsIn(const std::string& k) {
     std::vector<std::string> all;
@@ -108,25 +74,6 @@ class ProtocolPortsPageTlsTest : public testing::ControllerTlsTest {
     const std::vector<std::string> all = textsIn(k);
     return std::find(all.begin(), all.end(), text) != all.end();
   }
-  void tapKey(const std::string& k) {
-    ASSERT_EQ(find::byKey(key(k)).count(), 1u) << k;
-    screen->tester().tap(find::byKey(key(k)));
-    screen->tester().pump();
-  }
-
-  // The body of the last change the backend received.
-  json::Json lastWrite() {
-    json::Json body;
-    for (const backend::ReceivedRequest& r : server->requests()) {
-      if (r.method != "PUT" || r.route != kRoute) continue;
-      auto parsed = json::parse(r.body);
-      body = parsed ? parsed.value() : json::Json();
-    }
-    return body;
-  }
-  std::size_t reads() { return server->requestCount("GET", kRoute); }
-  std::size_t writes() { return server->requestCount("PUT", kRoute); }
-  backend::ServerSettingsRoutes& routes() { return server->serviceApi().module<backend::ServerSettingsRoutes>(); }
 
   // The server's plan saved before the page opens.
   void seed(ProtocolPortsMap ports, const std::string& serviceId = kService) {
@@ -153,20 +100,6 @@ class ProtocolPortsPageTlsTest : public testing::ControllerTlsTest {
     // The sheet has risen all the way.
     for (int i = 0; i < 20; ++i) screen->tester().pump(20ms);
   }
-
-  // The service's WireGuard tunnel runs; the runner's records start afresh.
-  void running() {
-    const ActiveServicePtr service = serviceOf(kService);
-    ASSERT_TRUE(service);
-    ASSERT_TRUE(wait(MyVPN::connectService(service, VPNProtocolType::wireguard, std::nullopt, true)));
-    runner.vpn.clearCalls();
-  }
-  void shot(const std::string& name) {
-    screen->waitForImages();
-    screen->screenshot(name);
-  }
-
-  std::unique_ptr<AppScreen> screen;
 };
 
 TEST_F(ProtocolPortsPageTlsTest, ThePlanIsLoadedIntoItsSectionsWithTheIntroCard) {
@@ -221,7 +154,7 @@ TEST_F(ProtocolPortsPageTlsTest, AnEditShowsInTheReviewAndItsApplySendsEveryNonD
 }
 
 TEST_F(ProtocolPortsPageTlsTest, AnApplyIsFollowedUntilConfirmedAndThenTheServicesTunnelReconnects) {
-  running();
+  running(kService);
   routes().setPortsApply(server->serviceApi().state(), kService, 2);
   open();
   editThroughDetail(ProtocolKind::openvpn, 1195);
