@@ -10,6 +10,7 @@
 #include "lib/json/reader.h"
 #include "lib/log/log.h"
 #include "lib/text/ascii_case.h"
+#include "lib/text/ascii_class.h"
 #include "lib/text/trim.h"
 #include "lib/text/url.h"
 #include "lib/text/utf16.h"
@@ -29,20 +30,16 @@ constexpr std::size_t kTokenChars = 43;
 constexpr std::size_t kSha256Digits = 64;
 constexpr std::array<std::string_view, 6> kMembers = {"version", "provider", "host", "port", "token", "sha256"};
 
-bool isBase64UrlChar(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-}
+bool isBase64UrlChar(char c) { return text::isAsciiAlphanumeric(c) || c == '-' || c == '_'; }
 
 bool isBase64UrlText(std::string_view text) { return std::all_of(text.begin(), text.end(), isBase64UrlChar); }
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Four dot-separated groups of one to three ASCII digits (999.999.999.999 included).
 bool isDottedQuad(std::string_view host) {
   int groups = 0;
   std::size_t digits = 0;
   for (char c : host) {
-    if (isDigit(c)) {
+    if (text::isAsciiDigit(c)) {
       if (++digits > 3) return false;
     } else if (c == '.') {
       if (digits == 0) return false;
