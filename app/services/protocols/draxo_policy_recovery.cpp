@@ -61,7 +61,9 @@ CaptureBinding* bindingOf(const DraxoPolicyRecoveryCapture* capture) {
   return nullptr;
 }
 
-void bind(const DraxoPolicyRecoveryCapturePtr& capture, DraxoVPNProtocol::OwnedSessionPtr owned) {
+// Not named `bind`: with a shared_ptr argument, argument-dependent lookup finds std::bind too,
+// and its forwarding overload wins over a const reference, leaving every capture unbound.
+void bindCapture(const DraxoPolicyRecoveryCapturePtr& capture, DraxoVPNProtocol::OwnedSessionPtr owned) {
   auto& bindings = recovery().bindings;
   std::erase_if(bindings, [](const CaptureBinding& b) { return b.capture.expired(); });
   bindings.push_back(CaptureBinding{capture, std::move(owned), capture->enrollmentKey});
@@ -237,7 +239,7 @@ DraxoPolicyRecoveryCapturePtr DraxoVPNProtocol::capturePolicyRecovery(const std:
   auto capture = std::make_shared<DraxoPolicyRecoveryCapture>(serviceId, std::move(scope), operationEpoch(),
                                                               _enrollmentKey(serviceId), std::move(ownershipTest),
                                                               latestPolicyState(serviceId));
-  bind(capture, std::move(owned));
+  bindCapture(capture, std::move(owned));
   return capture;
 }
 
@@ -246,7 +248,7 @@ void DraxoVPNProtocol::_bindOwnedSession(const DraxoPolicyRecoveryCapturePtr& ca
   if (CaptureBinding* binding = bindingOf(capture.get())) {
     binding->owned = std::move(owned);
   } else {
-    bind(capture, std::move(owned));
+    bindCapture(capture, std::move(owned));
   }
 }
 

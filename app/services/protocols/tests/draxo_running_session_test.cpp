@@ -8,6 +8,7 @@
 #include "app/services/api/my_api.h"
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/draxo/cache/draxo_profile_cache.h"
+#include "app/services/draxo/enroll/draxo_enrollment.h"
 #include "app/services/draxo/renewal/draxo_renewal_gate.h"
 #include "app/services/draxo/renewal/draxo_running_profile.h"
 #include "app/utils/testing/access_token_of.h"
@@ -333,6 +334,25 @@ TEST_F(DraxoRunningSessionTest, ACaptureOfTheOwnedSessionGoesStaleWithIt) {
     c.change(*this);
     EXPECT_FALSE(capture->isCurrent()) << c.name;
   }
+}
+
+TEST_F(DraxoRunningSessionTest, ACaptureSurvivesItsOwnCacheInvalidationButNoOther) {
+  // The enrolment key follows the profile cache's revision, as the program wires the two.
+  DraxoEnrollment::configure({.revisionFor = [](const std::string& serviceId, const std::string&) {
+    const DraxoProfileCache::Revision revision = DraxoProfileCache::revisionFor(serviceId);
+    return std::make_pair(static_cast<std::int64_t>(revision.generation), static_cast<std::int64_t>(revision.service));
+  }});
+  hold("1001");
+  const DraxoPolicyRecoveryCapturePtr capture =
+      DraxoVPNProtocol::capturePolicyRecovery("1001", [this] { return owns; });
+  ASSERT_TRUE(capture->isCurrent());
+  await(DraxoVPNProtocol::_invalidateOwnedPolicyCache(capture, [] { return true; }));
+  EXPECT_TRUE(capture->isCurrent()) << "its own invalidation moved the key it expects";
+  EXPECT_EQ(capture->expectedEnrollmentKey(), DraxoVPNProtocol::_enrollmentKey("1001"));
+
+  await(DraxoProfileCache::invalidate("1001"));
+  EXPECT_FALSE(capture->isCurrent()) << "someone else's invalidation";
+  DraxoEnrollment::reset();
 }
 
 TEST_F(DraxoRunningSessionTest, AClearMakesEveryEarlierReadingStaleButNotTheCapture) {
