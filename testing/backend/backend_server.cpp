@@ -28,6 +28,7 @@
 #include "testing/backend/free_vpn_backend.h"
 #include "testing/backend/core/json_input.h"
 #include "testing/backend/service_api/service_api.h"
+#include "testing/backend/service_api/server_settings_routes.h"
 #include "testing/backend/service_api/service_configurations.h"
 #include "testing/backend/test_ca.h"
 
@@ -356,6 +357,10 @@ void BackendServer::start() {
   s.draxoFeatures = std::make_unique<DraxoFeatureRoutes>(s.settings);
   s.serviceApi = std::make_unique<ServiceApi>(s.settings);
   s.draxoEnrollment = std::make_unique<DraxoEnrollmentBackend>(s.settings, *s.configurations);
+  // A profile may name a port the service's saved port plan added for Draxo.
+  s.draxoEnrollment->setServedPorts([api = s.serviceApi.get()](const std::string& serviceId) {
+    return ServerSettingsRoutes::draxoExtraPorts(api->state(), serviceId);
+  });
   TestCa ca("Korvel test authority");
   CertificateRequest leafRequest;
   leafRequest.dnsNames = s.settings.hostNames;

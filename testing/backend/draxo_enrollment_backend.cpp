@@ -1,5 +1,6 @@
 #include "testing/backend/draxo_enrollment_backend.h"
 
+#include <algorithm>
 #include <regex>
 
 #include "lib/crypto/base64.h"
@@ -7,6 +8,7 @@
 #include "lib/crypto/random_source.h"
 #include "lib/crypto/sha256.h"
 #include "lib/crypto/uuid.h"
+#include "lib/text/number_text.h"
 #include "lib/time/iso8601.h"
 #include "lib/time/system_clock.h"
 #include "testing/backend/core/json_input.h"
@@ -101,8 +103,37 @@ std::optional<BackendAnswer> DraxoEnrollmentBackend::answer(const ReceivedReques
   if (std::optional<BackendAnswer> refused = serviceRefusal(serviceId)) return refused;
   const std::optional<json::Json> body = readJsonBody(request.body);
   if (!body) return refusal(400, "invalid_body", "The body is not a JSON object");
+  if (action == "challenge") {
+    std::lock_guard lock(_mutex);
+    return challenge(serviceId, *body);
+  }
+  // The served ports come from the service API's state: asked before this lock is taken.
+  const int port = portFor(serviceId, request.header("X-Korvel-Draxo-Port"));
   std::lock_guard lock(_mutex);
-  return action == "challenge" ? challenge(serviceId, *body) : enroll(serviceId, *body);
+  return enroll(serviceId, *body, port);
+}
+
+int DraxoEnrollmentBackend::portFor(const std::string& serviceId, const std::string& requested) const {
+  std::function<std::vector<int>(const std::string&)> served;
+  int own = 0;
+  {
+    std::lock_guard lock(_mutex);
+    served = _servedPorts;
+    own = _node.port;
+  }
+  if (!served || requested.empty()) return own;
+  const std::vector<int> ports = served(serviceId);
+  // "auto" leaves the choice to the backend: the service's first extra port, where it has one.
+  if (requested == "auto") return ports.empty() ? own : ports.front();
+  const std::optional<std::uint64_t> asked = text::wholeNumber(requested);
+  if (!asked || *asked > 65535) return own;
+  const int port = static_cast<int>(*asked);
+  return std::find(ports.begin(), ports.end(), port) != ports.end() ? port : own;
+}
+
+void DraxoEnrollmentBackend::setServedPorts(std::function<std::vector<int>(const std::string& serviceId)> servedPorts) {
+  std::lock_guard lock(_mutex);
+  _servedPorts = std::move(servedPorts);
 }
 
 std::optional<BackendAnswer> DraxoEnrollmentBackend::serviceRefusal(const std::string& serviceId) const {
@@ -136,7 +167,7 @@ BackendAnswer DraxoEnrollmentBackend::challenge(const std::string& serviceId, co
   return success(std::move(data));
 }
 
-BackendAnswer DraxoEnrollmentBackend::enroll(const std::string& serviceId, const json::Json& body) {
+BackendAnswer DraxoEnrollmentBackend::enroll(const std::string& serviceId, const json::Json& body, int port) {
   const auto it = _challenges.find(textOf(body, "challenge_id"));
   if (it == _challenges.end() || it->second.serviceId != serviceId) {
     return refusal(400, "challenge_invalid", "Enrollment challenge is unknown or used");
@@ -163,19 +194,20 @@ BackendAnswer DraxoEnrollmentBackend::enroll(const std::string& serviceId, const
     if (!_authorizer(device)) return refusal(503, "node_unavailable", "The node cannot take the device now");
   }
   _enrolled[serviceId].push_back(taken.keyId);
-  json::Json envelope = _signer.envelope(profileFor(serviceId, taken));
+  json::Json envelope = _signer.envelope(profileFor(serviceId, taken, port));
   if (const auto routing = _routing.find(serviceId); routing != _routing.end()) envelope["routing"] = routing->second;
   return success(std::move(envelope));
 }
 
-json::Json DraxoEnrollmentBackend::profileFor(const std::string& serviceId, const Challenge& challenge) const {
+json::Json DraxoEnrollmentBackend::profileFor(const std::string& serviceId, const Challenge& challenge,
+                                              int port) const {
   const time::WallTime issued = now();
   const std::string deviceId = deviceIdFor(serviceId, challenge.keyId);
   // The node logs the device in under its node user ("kd_" and the device id's first 24
   // characters), which the tunnel core checks against the device id.
   const json::Json endpoint = {{"host", _node.host},
                                {"ipv6", _node.ipv6},
-                               {"port", _node.port},
+                               {"port", port},
                                {"username", nodeUserFor(deviceId)},
                                {"host_key", _node.hostKey}};
   json::Json payload = {

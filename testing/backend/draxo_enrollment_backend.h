@@ -5,7 +5,10 @@
 //   POST /services/{id}/draxo/challenge  {"key_id", "public_key"}
 //        -> {"challenge", "challenge_id", "expires_at", "device_id"}
 //   POST /services/{id}/draxo/enroll     {"challenge_id", "signature"}
-//        -> the signed profile envelope for the test node, bound to the enrolled key; for a
+//        -> the signed profile envelope for the test node, bound to the enrolled key, its
+//           endpoint on the port "X-Korvel-Draxo-Port" names when the service's node listens
+//           there (setServedPorts; "auto": the first such port), else on the node's own
+//           port; for a
 //           service given a split plan (setRouting), the envelope carries the plan as its
 //           "routing" text beside the payload and the payload its "routing_sha256"
 //
@@ -65,6 +68,9 @@ class DraxoEnrollmentBackend {
   static std::string nodeUserFor(const std::string& deviceId);
 
   void setNode(DraxoNodeEndpoint node);
+  // The ports a service's node listens on beside the node's own (its port plan's extra
+  // Draxo ports); at start none.
+  void setServedPorts(std::function<std::vector<int>(const std::string& serviceId)> servedPorts);
   // Challenges and enrollments of this key are refused from now on.
   void revokeKey(const std::string& keyId);
   void setChallengeLifetime(std::chrono::seconds lifetime);
@@ -89,9 +95,11 @@ class DraxoEnrollmentBackend {
   };
 
   BackendAnswer challenge(const std::string& serviceId, const json::Json& body);
-  BackendAnswer enroll(const std::string& serviceId, const json::Json& body);
+  BackendAnswer enroll(const std::string& serviceId, const json::Json& body, int port);
+  // The endpoint port of a service's profile for the port a request asks for ("" for none).
+  int portFor(const std::string& serviceId, const std::string& requested) const;
   std::optional<BackendAnswer> serviceRefusal(const std::string& serviceId) const;
-  json::Json profileFor(const std::string& serviceId, const Challenge& challenge) const;
+  json::Json profileFor(const std::string& serviceId, const Challenge& challenge, int port) const;
   time::WallTime now() const;
 
   mutable std::mutex _mutex;
@@ -100,6 +108,7 @@ class DraxoEnrollmentBackend {
   DraxoProfileSigner _signer;
   std::function<bool(const DraxoEnrolledDevice&)> _authorizer;
   DraxoNodeEndpoint _node;
+  std::function<std::vector<int>(const std::string&)> _servedPorts;
   std::chrono::seconds _challengeLifetime{300};
   std::chrono::seconds _profileLifetime{86400};
   std::map<std::string, Challenge> _challenges;  // by challenge id

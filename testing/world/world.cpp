@@ -12,6 +12,7 @@
 #include <map>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "lib/text/ascii_case.h"
@@ -23,6 +24,7 @@
 #include "testing/backend/draxo_enrollment_backend.h"
 #include "testing/backend/draxo_feature_routes.h"
 #include "testing/backend/service_api/catalogue_routes.h"
+#include "testing/backend/service_api/server_settings_routes.h"
 #include "testing/backend/service_api/service_api.h"
 #include "testing/backend/service_api/speed_check_routes.h"
 #include "testing/draxo_node/draxo_node_peer.h"
@@ -146,6 +148,8 @@ Error World::build() {
     _backend->draxoFeatures().setProfileRevision(
         kWorldBlockService, json::Json{{"routing_sha256", _backend->draxoEnrollment().routingSha256(kWorldBlockService)}});
   }
+  _backend->serviceApi().module<backend::ServerSettingsRoutes>().onPortPlanSaved(
+      [this](const std::string& serviceId, const std::vector<int>& ports) { takePortPlan(serviceId, ports); });
   if (Error e = startProbePeers()) return e;
 
   // The destination's servers; HTTPS with a certificate of the backend's authority.
@@ -232,6 +236,7 @@ World::~World() {
   if (_backend) _backend->stop();
   _backend.reset();
   _relay.reset();
+  _extraRelays.clear();
   _node.reset();
   _network.reset();
   std::error_code ignored;
@@ -240,18 +245,29 @@ World::~World() {
 
 void World::stopNode() {
   std::lock_guard lock(_nodeMutex);
+  _running = false;
   _relay.reset();
+  _extraRelays.clear();
   if (_node) _node->sshd().killAll();
 }
 
 bool World::nodeRunning() const {
   std::lock_guard lock(_nodeMutex);
-  return _relay != nullptr;
+  return _running;
 }
 
 Error World::startNode() {
   std::lock_guard lock(_nodeMutex);
-  if (_relay) return {};
+  if (_running) return {};
+  if (!_ownPortClosed) {
+    if (Error failed = listenOnOwnPort()) return failed;
+  }
+  listenOnExtraPorts();
+  _running = true;
+  return {};
+}
+
+Error World::listenOnOwnPort() {
   const std::uint16_t sshdPort = _node->sshd().port();
   if (Error entered = _network->provider().runInside([&] {
         _relay = std::make_unique<core::e2e::TcpServer>(_settings.nodeAddress, sshdPort, _settings.nodePort);
@@ -263,6 +279,58 @@ Error World::startNode() {
     return failure("the node cannot listen on " + _settings.nodeAddress + ":" + std::to_string(_settings.nodePort));
   }
   return {};
+}
+
+void World::closeNodePort() {
+  std::lock_guard lock(_nodeMutex);
+  _ownPortClosed = true;
+  _relay.reset();
+}
+
+Error World::openNodePort() {
+  std::lock_guard lock(_nodeMutex);
+  _ownPortClosed = false;
+  if (!_running || _relay) return {};
+  return listenOnOwnPort();
+}
+
+void World::takePortPlan(const std::string& serviceId, const std::vector<int>& ports) {
+  std::lock_guard lock(_nodeMutex);
+  _planPorts[serviceId] = ports;
+  if (_running) listenOnExtraPorts();
+}
+
+void World::listenOnExtraPorts() {
+  std::set<std::uint16_t> wanted;
+  for (const auto& [service, ports] : _planPorts) {
+    for (int port : ports) {
+      if (port > 0 && port <= 65535 && port != _settings.nodePort) wanted.insert(static_cast<std::uint16_t>(port));
+    }
+  }
+  std::erase_if(_extraRelays, [&wanted](const auto& relay) { return !wanted.contains(relay.first); });
+  const std::uint16_t sshdPort = _node->sshd().port();
+  for (std::uint16_t port : wanted) {
+    if (_extraRelays.contains(port)) continue;
+    std::unique_ptr<core::e2e::TcpServer> relay;
+    const Error entered = _network->provider().runInside(
+        [&] { relay = std::make_unique<core::e2e::TcpServer>(_settings.nodeAddress, sshdPort, port); });
+    // A port the node cannot take stays closed: the client's connect there fails as it would.
+    if (!entered && relay && relay->port() != 0) _extraRelays.emplace(port, std::move(relay));
+  }
+}
+
+std::vector<std::uint16_t> World::nodeExtraPorts() const {
+  std::lock_guard lock(_nodeMutex);
+  std::vector<std::uint16_t> ports;
+  for (const auto& [port, relay] : _extraRelays) ports.push_back(port);
+  return ports;
+}
+
+std::size_t World::liveNodeConnectionsOn(std::uint16_t port) const {
+  std::lock_guard lock(_nodeMutex);
+  if (port == _settings.nodePort) return _relay ? _relay->liveRelays() : 0;
+  const auto relay = _extraRelays.find(port);
+  return relay == _extraRelays.end() ? 0 : relay->second->liveRelays();
 }
 
 std::string World::backendAddress() const { return _settings.backendAddress + ":" + std::to_string(_backend->port()); }

@@ -17,6 +17,7 @@
 // the namespaces, the client's resolver file and the work folder.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -74,6 +75,17 @@ class World {
   void stopNode();
   runtime::Error startNode();
   bool nodeRunning() const;
+  // The node also listens on every extra Draxo port a service's saved port plan names (the
+  // backend's profiles then name such a port when the client asks for it), and stops
+  // listening on one the plans no longer name. The ports it listens on beside its own, and
+  // the tunnels open through one of them.
+  std::vector<std::uint16_t> nodeExtraPorts() const;
+  std::size_t liveNodeConnectionsOn(std::uint16_t port) const;
+  // The node's own port refuses connections and every tunnel through it ends, as when the
+  // client's network blocks that port; its extra ports stay open. openNodePort undoes it
+  // (while the node runs, it listens there again at once).
+  void closeNodePort();
+  runtime::Error openNodePort();
 
   // What OpenSSH's client logs in to the node's sshd with: the user and the key file
   // (authorised for that user); the node's address and port are the settings'.
@@ -95,6 +107,13 @@ class World {
   runtime::Error build();
   // The probe target and the speed point, and the catalogue and leases that name them.
   runtime::Error startProbePeers();
+  // A service's saved plan named these extra Draxo ports (on the backend's thread).
+  void takePortPlan(const std::string& serviceId, const std::vector<int>& ports);
+  // Relays on the extra ports of every service's plan, none on ports no plan names; with
+  // _nodeMutex held and the node running.
+  void listenOnExtraPorts();
+  // The relay on the node's own port; with _nodeMutex held.
+  runtime::Error listenOnOwnPort();
 
   WorldSettings _settings;
   std::string _workFolder;
@@ -102,8 +121,12 @@ class World {
   std::unique_ptr<WorldNetwork> _network;
   std::unique_ptr<NodeAccounts> _accounts;
   std::unique_ptr<draxo_node::DraxoNodePeer> _node;
-  mutable std::mutex _nodeMutex;  // guards _relay and the node's stops and starts
-  std::unique_ptr<core::e2e::TcpServer> _relay;
+  mutable std::mutex _nodeMutex;  // guards the relays and the node's stops and starts
+  std::unique_ptr<core::e2e::TcpServer> _relay;  // on the node's own port
+  bool _running = false;
+  bool _ownPortClosed = false;
+  std::map<std::string, std::vector<int>> _planPorts;                    // by service
+  std::map<std::uint16_t, std::unique_ptr<core::e2e::TcpServer>> _extraRelays;  // by port
   std::unique_ptr<backend::BackendServer> _backend;
   std::unique_ptr<speed_point::ProbeTarget> _probeTarget;
   std::unique_ptr<speed_point::SpeedPointServer> _speedPoint;

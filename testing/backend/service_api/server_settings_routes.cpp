@@ -226,7 +226,28 @@ std::optional<BackendAnswer> ServerSettingsRoutes::ports(const ReceivedRequest& 
   apply["reads_left"] = apply["apply_reads"];
   apply["applying"] = apply["apply_reads"].get<int>() != 0;
   if (!apply["applying"].get<bool>()) apply["active"] = apply["ends_active"];
-  return success(portsAnswer(stored, apply));
+  BackendAnswer answer = success(portsAnswer(stored, apply));
+  const std::vector<int> extra = backend::draxoExtraPorts(stored);
+  lock.unlock();
+  PortPlanListener listener;
+  {
+    std::lock_guard listening(_mutex);
+    listener = _portPlanListener;
+  }
+  if (listener) listener(id, extra);
+  return answer;
+}
+
+std::vector<int> ServerSettingsRoutes::draxoExtraPorts(ServiceApiState& state, const std::string& serviceId) {
+  auto lock = lockState(state);
+  if (state.service(lock, serviceId) == nullptr) return {};
+  const json::Json& record = serviceRecord(lock, state, serviceId);
+  return record.contains("port_plan") ? backend::draxoExtraPorts(record["port_plan"]) : std::vector<int>{};
+}
+
+void ServerSettingsRoutes::onPortPlanSaved(PortPlanListener listener) {
+  std::lock_guard lock(_mutex);
+  _portPlanListener = std::move(listener);
 }
 
 std::optional<BackendAnswer> ServerSettingsRoutes::awgParams(const ReceivedRequest& request, ServiceApiState& state,

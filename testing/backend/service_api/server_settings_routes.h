@@ -24,9 +24,11 @@
 //
 // Every route wants a bearer token (401 otherwise); an unknown service is 404.
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "lib/json/json.h"
 #include "testing/backend/service_api/service_api_module.h"
@@ -59,6 +61,13 @@ class ServerSettingsRoutes final : public ServiceApiModule {
   // The server is in the middle of applying an earlier plan: the next reads answer
   // "applying" as setPortsApply's count says.
   void setPortsApplying(ServiceApiState& state, const std::string& serviceId);
+  // The Draxo ports the service's saved plan adds beside its SSH port (draxoExtraPorts);
+  // empty before any save.
+  static std::vector<int> draxoExtraPorts(ServiceApiState& state, const std::string& serviceId);
+  // Called after every saved plan, off the state's lock, with the service and the Draxo
+  // ports the plan adds: a world's node listens on them. One listener; empty: none.
+  using PortPlanListener = std::function<void(const std::string& serviceId, const std::vector<int>& draxoExtraPorts)>;
+  void onPortPlanSaved(PortPlanListener listener);
   // The address the smart DNS sees the client at (at start "198.51.100.77", which counts as
   // public here); none: it cannot tell. `isPublic` false refuses it as not public.
   void setSmartDnsClient(std::optional<std::string> address, bool isPublic = true);
@@ -81,6 +90,7 @@ class ServerSettingsRoutes final : public ServiceApiModule {
   std::optional<std::string> _clientAddress = "198.51.100.77";
   bool _clientPublic = true;
   bool _subscription = true;
+  PortPlanListener _portPlanListener;
 };
 
 }  // namespace korvel::testing::backend

@@ -7,6 +7,10 @@
 // stops, and the backend's check of svc-1001 finds it broken and offers a redeploy whose
 // apply brings it back. It prints a line when the node goes and when it is back.
 //
+// SIGUSR2 closes the node's own port as a network that blocks it would (every tunnel
+// through it ends; the extra Draxo ports a saved port plan opened stay open), and the next
+// SIGUSR2 opens it again. It prints a line each time.
+//
 //   korvel_test_world            settings from the environment (KORVEL_WORLD_*, world_settings.h)
 //   korvel_test_world --sweep    only removes what an earlier world left behind
 
@@ -47,6 +51,7 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGTERM);
   sigaddset(&signals, SIGHUP);
   sigaddset(&signals, SIGUSR1);
+  sigaddset(&signals, SIGUSR2);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   auto world = World::create(settings);
@@ -56,7 +61,20 @@ int main(int argc, char** argv) {
   }
   std::cout << (*world)->describe() << "pid=" << ::getpid() << "\nready" << std::endl;
   int received = 0;
-  while (sigwait(&signals, &received) == 0 && received == SIGUSR1) {
+  bool ownPortClosed = false;
+  while (sigwait(&signals, &received) == 0 && (received == SIGUSR1 || received == SIGUSR2)) {
+    if (received == SIGUSR2) {
+      ownPortClosed = !ownPortClosed;
+      if (ownPortClosed) {
+        (*world)->closeNodePort();
+        std::cout << "node_port_closed: the node's port " << settings.nodePort << " refuses connections" << std::endl;
+      } else if (korvel::runtime::Error failed = (*world)->openNodePort()) {
+        std::cout << "node_port_failed: " << failed.message() << std::endl;
+      } else {
+        std::cout << "node_port_open: the node listens on port " << settings.nodePort << " again" << std::endl;
+      }
+      continue;
+    }
     failNodeUntilFixed(**world, [] {
       std::cout << "node_back: the trouble-shooter's fix started the node again" << std::endl;
     });

@@ -230,4 +230,12 @@ PortPlanSave savePortPlan(const json::Json& plan, const json::Json& ports) {
   return {std::move(next), std::nullopt};
 }
 
+std::vector<int> draxoExtraPorts(const json::Json& plan) {
+  std::vector<int> ports;
+  if (!plan.is_object() || !plan.contains("draxo") || !plan["draxo"].contains("slots")) return ports;
+  const json::Json& slots = plan["draxo"]["slots"];
+  for (std::size_t i = 1; i < slots.size(); ++i) ports.push_back(portOf(slots[i]));
+  return ports;
+}
+
 }  // namespace korvel::testing::backend

@@ -20,6 +20,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "lib/json/json.h"
 
@@ -45,5 +46,9 @@ json::Json defaultPortPlan(const json::Json& service);
 json::Json portPlanData(const json::Json& plan);
 
 PortPlanSave savePortPlan(const json::Json& plan, const json::Json& ports);
+
+// The ports of the plan's Draxo slots after the first (the fixed SSH port): the extra ports
+// the service's node listens on beside it. Empty without a Draxo entry.
+std::vector<int> draxoExtraPorts(const json::Json& plan);
 
 }  // namespace korvel::testing::backend

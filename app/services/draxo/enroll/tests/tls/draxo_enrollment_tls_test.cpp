@@ -17,6 +17,7 @@
 #include "app/services/draxo/enroll/draxo_enrollment_errors.h"
 #include "app/services/draxo/identity/draxo_identity_store.h"
 #include "app/services/preferences/preferences.h"
+#include "app/services/server_settings/protocol_ports_calls.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
 #include "lib/json/reader.h"
 #include "lib/log/capture.h"
@@ -248,6 +249,27 @@ TEST_F(DraxoEnrollmentTlsTest, AServiceWithoutDraxoFailsAndThePreEnrollmentDefer
   EXPECT_FALSE(kept.value());
   EXPECT_TRUE(logs.containsFragment("DRAXO pre-enroll deferred to the connect: server refused it (HTTP 404)"));
   EXPECT_FALSE(DraxoEnrollment::_takePreEnrolled("svc-1002").has_value());
+}
+
+TEST_F(DraxoEnrollmentTlsTest, AProfileNamesTheMovedDraxoPortOnlyOnceThePlanHoldsIt) {
+  const auto profilePort = [this] {
+    Future<std::string> envelope = enroll(kPersonal);
+    EXPECT_FALSE(envelope.hasError());
+    return envelope.hasError() ? 0 : payloadOf(envelope.value())["endpoint"].value("port", 0);
+  };
+  // The port the ports page asks for after an apply, before the backend's plan holds it.
+  MyAPI::setDraxoPortOverride(kPersonal, std::string("8443"));
+  EXPECT_EQ(profilePort(), 22);
+  EXPECT_EQ(server->requests().back().header("X-Korvel-Draxo-Port"), "8443");
+
+  // The plan's second Draxo port, saved with the ports call the page sends.
+  DataOrFailure<ProtocolPortsState> saved = wait(updateProtocolPorts(kPersonal, {{"draxo:1", 8443}}));
+  ASSERT_TRUE(saved.isSuccess()) << saved.message().value_or("");
+  EXPECT_EQ(profilePort(), 8443);
+  // Without the override the device keeps the node's own port.
+  MyAPI::setDraxoPortOverride(kPersonal, std::nullopt);
+  EXPECT_EQ(profilePort(), 22);
+  EXPECT_EQ(server->requests().back().header("X-Korvel-Draxo-Port"), "");
 }
 
 }  // namespace
