@@ -43,8 +43,8 @@ using ProtocolPortsSave = std::function<toolkit::async::Task<DataOrFailure<Proto
 using ServiceReconnect = std::function<toolkit::async::Future<bool>(std::string serviceId)>;
 using ServiceCacheDrop = std::function<toolkit::async::Future<void>(std::string serviceId)>;
 
-// Drops the service's kept Draxo profile (not its offline copy) and its cached configuration,
-// and asks for a fresh services list (the active-services cache); completes when that is done.
+// Drops the service's cached configuration and asks for a fresh services list (the
+// active-services cache); completes when that is done.
 toolkit::async::Future<void> dropProtocolPortsServiceCache(std::string serviceId);
 // The connection controller's reconnect of the service's running tunnel, with its defaults.
 toolkit::async::Future<bool> reconnectProtocolPortsService(std::string serviceId);

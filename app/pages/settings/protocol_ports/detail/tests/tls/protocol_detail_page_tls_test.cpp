@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,10 +19,12 @@
 #include "app/pages/settings/protocol_ports/detail/tests/detail_test_screen.h"
 #include "app/pages/settings/protocol_ports/views/port_chip.h"
 #include "app/pages/settings/testing/settings_page_tls_test.h"
+#include "app/services/api/my_api.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/draxo/ports/draxo_port_plans.h"
 #include "app/services/preferences/memory_preferences_storage.h"
 #include "app/services/preferences/preferences.h"
+#include "platform/toolkit/http/curl_http_adapter.h"
 #include "platform/toolkit/ui/widgets/navigation/navigator.h"
 #include "testing/backend/service_api/server_settings_routes.h"
 
@@ -68,6 +71,21 @@ class ProtocolDetailPageTlsTest : public settings_testing::SettingsPageTlsTest<D
     screen->tap(k);
     pumpUntil([] { return false; }, 50ms, [&] { screen->tester().idle(); });
     screen->tester().pumpAndSettle();
+  }
+
+  // Until done, a second of virtual time at a time, each only once the app's requests have
+  // answered: a reply slow in real time must not meet its time-out on the virtual clock.
+  bool pollUntil(const std::function<bool()>& done, int seconds = 200) {
+    for (int i = 0; i < seconds; ++i) {
+      if (!settle([] { return inFlight() == 0; })) return false;
+      if (done()) return true;
+      screen->tester().pump(std::chrono::seconds(1));
+    }
+    return done();
+  }
+  static std::size_t inFlight() {
+    auto* curl = dynamic_cast<toolkit::http::CurlHttpAdapter*>(MyAPI::_http().adapter().get());
+    return curl ? curl->inFlight() : 0;
   }
 
   std::optional<int> maskSelected() { return screen->tester().widget<TwoSegments>(keyed("mask-state")).props.selected; }
@@ -174,9 +192,13 @@ TEST_F(ProtocolDetailPageTlsTest, TheMaskingCardFollowsTheServersParameters) {
   routes().setAwgApply(server->serviceApi().state(), kService, 0);
   tapOnly("mask-advanced");
   ASSERT_TRUE(settle([&] { return screen->shows("korvel-awg-field-jc"); }, 16ms));
+  // The page's own read answers before the user picks a preset and saves.
+  ASSERT_TRUE(settle([&] { return inFlight() == 0 && awgReads() == 2u; }));
+  screen->tester().pump();
   tapOnly("korvel-awg-preset-hard");
   tapOnly("korvel-awg-save-button");
-  ASSERT_TRUE(settle([&] { return screen->shows("korvel-awg-applied"); }, 1s));
+  ASSERT_TRUE(pollUntil([&] { return screen->shows("korvel-awg-applied"); }))
+      << "reads " << awgReads() << ", saves " << server->requestCount("PUT", kAwgRoute);
   ui::Navigator::of(screen->tester().element(keyed("korvel-awg-params-section"))).maybePop();
   ASSERT_TRUE(settle([&] { return maskSelected() == 1 && !screen->shows("korvel-awg-params-section"); }, 16ms));
   EXPECT_EQ(awgReads(), 1u + 1u + 1u + 1u) << "the card's load, the page's load, one poll, the card's reload";

@@ -20,7 +20,6 @@
 #include "app/pages/settings/protocol_ports/page/protocol_ports_page_state.h"
 #include "app/pages/settings/protocol_ports/page/review_sheet.h"
 #include "app/pages/settings/testing/settings_page_tls_test.h"
-#include "app/services/draxo/cache/draxo_profile_cache.h"
 #include "app/services/server_settings/protocol_ports_calls.h"
 #include "platform/toolkit/ui/testing/finder.h"
 #include "platform/toolkit/ui/widgets/navigation/navigator.h"
@@ -185,30 +184,6 @@ TEST_F(ProtocolPortsPageTlsTest, AnApplyIsFollowedUntilConfirmedAndThenTheServic
   EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 1u);
   EXPECT_TRUE(hasText("ports-status-done", tr("ports_done_body")));
   EXPECT_TRUE(ProtocolPortsPageState::_confirming().empty()) << "the owner let the service go";
-}
-
-TEST_F(ProtocolPortsPageTlsTest, AnApplyDropsTheKeptDraxoProfileSoTheReconnectEnrolsForTheNewPort) {
-  // Amsterdam: Draxo and WireGuard. The profile a Draxo start kept names the port of its
-  // enrollment; the offline copy is for starts without the backend.
-  const std::string amsterdam = "svc-1001";
-  open({"en", 1}, amsterdam);
-  DraxoCachedProfile kept{.serviceId = amsterdam, .owner = "owner", .keyId = "key", .envelope = "{}"};
-  const auto done = [this](auto future) {
-    EXPECT_TRUE(settle([&] { return future.isReady(); }));
-    return future;
-  };
-  done(DraxoProfileCache::store(kept, nullptr));
-  done(DraxoProfileCache::storeOffline(kept, nullptr));
-  ASSERT_TRUE(done(DraxoProfileCache::load(amsterdam)).value().has_value());
-
-  editThroughDetail(ProtocolKind::wireguard, 51900);
-  openReview();
-  tapKey(ReviewSheet::kApplyKey);
-  ASSERT_TRUE(settle([&] { return state().status() == ApplyStatus::done; }, 50ms));
-  ASSERT_TRUE(settle([&] { return ProtocolPortsPageState::_confirming().empty(); }, 50ms));
-
-  EXPECT_FALSE(done(DraxoProfileCache::load(amsterdam)).value().has_value()) << "the kept profile stayed";
-  EXPECT_TRUE(done(DraxoProfileCache::loadOffline(amsterdam)).value().has_value()) << "the offline copy went too";
 }
 
 TEST_F(ProtocolPortsPageTlsTest, ARefusedSaveShowsTheRulesTextOnTheSheetAndKeepsTheEdits) {
