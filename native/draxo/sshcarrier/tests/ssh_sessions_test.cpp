@@ -303,7 +303,7 @@ TEST_F(SshSessionsTest, SeveralSessionsShareOneSSHConnection) {
     EXPECT_EQ(ids.size(), 3u);
     // Ending one session ends only its channel.
     EXPECT_FALSE(sessions[0]->Close());
-    EXPECT_TRUE(echo(sessions[2], "still here") == "still here");
+    EXPECT_EQ(echo(sessions[2], "still here"), "still here");
     EXPECT_FALSE(sessions[2]->Done().isDone());
     // A session that fails aborts its carrier, and with it the whole connection.
     sessions[1]->failWithClose(ProtocolError.err(), false);

@@ -64,13 +64,14 @@ class AnalyticsQueueWriterTlsTest : public testing::SignedInTlsTest {
   std::vector<std::string> enqueue(int count, const std::string& queue = AnalyticsQueueWriter::kAnonymousQueue,
                                    const std::string& name = "app_action") {
     std::vector<std::string> ids;
-    for (int i = 0; i < count; ++i) {
-      Json event = TrialOfferAnalytics::_event(name, Json{{"i", i}});
-      ids.push_back(event["event_id"].get<std::string>());
-      Future<void> written = AnalyticsQueueWriter::enqueue(queue, event);
-      EXPECT_TRUE(virt.pumpUntil([&] { return written.isReady(); }, 10s));
-    }
+    for (int i = 0; i < count; ++i) ids.push_back(append(TrialOfferAnalytics::_event(name, Json{{"i", i}}), queue));
     return ids;
+  }
+  // One event handed to the writer; answers its id.
+  std::string append(const Json& event, const std::string& queue = AnalyticsQueueWriter::kAnonymousQueue) {
+    Future<void> written = AnalyticsQueueWriter::enqueue(queue, event);
+    EXPECT_TRUE(virt.pumpUntil([&] { return written.isReady(); }, 10s));
+    return event["event_id"].get<std::string>();
   }
   // The ids the backend received, without the rejection reports the batch sender recorded.
   std::vector<std::string> receivedIds() {
@@ -147,9 +148,15 @@ TEST_F(AnalyticsQueueWriterTlsTest, TheCursorStopsAtTheFirstEventTheBackendDidNo
   ClientPollPolicy::applyServerValue(Json{{"events_batch_max", 50}});
   routes().setUnsupported({"odd_event"});
   std::vector<std::string> ids = enqueue(5, AnalyticsQueueWriter::kAnonymousQueue, "odd_event");
-  const std::vector<std::string> more = enqueue(45);
+  const std::vector<std::string> first = enqueue(5);
+  ids.insert(ids.end(), first.begin(), first.end());
+  // The backend leaves the eleventh event unnamed: set before the twentieth append starts a
+  // delivery.
+  const Json eleventh = TrialOfferAnalytics::_event("app_action", Json{{"i", 5}});
+  routes().setUnanswered({eleventh["event_id"].get<std::string>()});
+  ids.push_back(append(eleventh));
+  const std::vector<std::string> more = enqueue(39);
   ids.insert(ids.end(), more.begin(), more.end());
-  routes().setUnanswered({ids[10]});
   ASSERT_TRUE(until([&] { return receivedIds().size() == 50; }));
   settleLoop();
   EXPECT_TRUE(files.exists("anonymous.jsonl"));
