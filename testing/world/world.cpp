@@ -326,13 +326,6 @@ std::vector<std::uint16_t> World::nodeExtraPorts() const {
   return ports;
 }
 
-std::size_t World::liveNodeConnectionsOn(std::uint16_t port) const {
-  std::lock_guard lock(_nodeMutex);
-  if (port == _settings.nodePort) return _relay ? _relay->liveRelays() : 0;
-  const auto relay = _extraRelays.find(port);
-  return relay == _extraRelays.end() ? 0 : relay->second->liveRelays();
-}
-
 std::string World::backendAddress() const { return _settings.backendAddress + ":" + std::to_string(_backend->port()); }
 
 std::string World::caFile() const { return _backend->caCertificatePath(); }

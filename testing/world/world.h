@@ -77,10 +77,8 @@ class World {
   bool nodeRunning() const;
   // The node also listens on every extra Draxo port a service's saved port plan names (the
   // backend's profiles then name such a port when the client asks for it), and stops
-  // listening on one the plans no longer name. The ports it listens on beside its own, and
-  // the tunnels open through one of them.
+  // listening on one the plans no longer name. The ports it listens on beside its own.
   std::vector<std::uint16_t> nodeExtraPorts() const;
-  std::size_t liveNodeConnectionsOn(std::uint16_t port) const;
   // The node's own port refuses connections and every tunnel through it ends, as when the
   // client's network blocks that port; its extra ports stay open. openNodePort undoes it
   // (while the node runs, it listens there again at once).

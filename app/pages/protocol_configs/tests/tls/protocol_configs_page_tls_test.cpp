@@ -16,13 +16,13 @@
 
 #include "app/pages/protocol_configs/protocol_config_cards.h"
 #include "app/pages/protocol_configs/tests/tls/protocol_configs_page_world.h"
+#include "app/services/api_base/tests/tls/api_requests_in_flight.h"
 #include "app/services/quality/interactions/app_action_events.h"
 #include "app/services/quality/tests/recorded_events.h"
 #include "app/utils/testing/access_token_of.h"
 #include "app/widgets/notice_impression.h"
 #include "lib/crypto/sha256.h"
 #include "lib/time/system_clock.h"
-#include "platform/toolkit/http/curl_http_adapter.h"
 #include "platform/toolkit/ui/material/buttons.h"
 #include "platform/toolkit/ui/material/progress_indicator.h"
 #include "platform/toolkit/ui/widgets/effects/opacity.h"
@@ -376,8 +376,7 @@ TEST_F(ProtocolConfigsPageTlsTest, ReinstallCardsFollowTheCatalogue) {
   const std::size_t reads = server->requestCount("GET", "/protocols");
   ASSERT_TRUE(world.openFromServerSettings(fullService()));
   ASSERT_TRUE(world.settle([&] {
-    auto* curl = dynamic_cast<toolkit::http::CurlHttpAdapter*>(MyAPI::_http().adapter().get());
-    return server->requestCount("GET", "/protocols") > reads && curl != nullptr && curl->inFlight() == 0;
+    return server->requestCount("GET", "/protocols") > reads && testing::apiRequestsInFlight() == 0;
   }));
   world.tester.pump();
   EXPECT_TRUE(world.page().catalogIds().empty());

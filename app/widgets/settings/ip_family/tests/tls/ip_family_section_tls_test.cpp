@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "app/services/api_base/tests/tls/api_requests_in_flight.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/tests/controller_tls_test.h"
 #include "app/services/protocols/windows/engine_methods.h"
 #include "app/utils/testing/app_screenshots.h"
 #include "app/widgets/settings/ip_family/ip_family_section.h"
 #include "app/widgets/texts.h"
-#include "platform/toolkit/http/curl_http_adapter.h"
 #include "platform/toolkit/ui/material/toggles.h"
 #include "platform/toolkit/ui/testing/finder.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
@@ -109,10 +109,7 @@ class IpFamilySectionTlsTest : public testing::ControllerTlsTest {
     });
   }
   // No request of the API client is out.
-  static bool networkIdle() {
-    auto adapter = std::dynamic_pointer_cast<toolkit::http::CurlHttpAdapter>(MyAPI::_http().adapter());
-    return !adapter || adapter->inFlight() == 0;
-  }
+  static bool networkIdle() { return testing::apiRequestsInFlight() == 0; }
   // Moves virtual time by `step` whenever no request is out (the section waits on a timer),
   // frames only while the network answers, until done.
   bool advanceUntil(const std::function<bool()>& done, std::chrono::milliseconds step = 500ms,

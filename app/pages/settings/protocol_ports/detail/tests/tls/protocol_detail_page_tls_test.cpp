@@ -19,12 +19,11 @@
 #include "app/pages/settings/protocol_ports/detail/tests/detail_test_screen.h"
 #include "app/pages/settings/protocol_ports/views/port_chip.h"
 #include "app/pages/settings/testing/settings_page_tls_test.h"
-#include "app/services/api/my_api.h"
+#include "app/services/api_base/tests/tls/api_requests_in_flight.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/draxo/ports/draxo_port_plans.h"
 #include "app/services/preferences/memory_preferences_storage.h"
 #include "app/services/preferences/preferences.h"
-#include "platform/toolkit/http/curl_http_adapter.h"
 #include "platform/toolkit/ui/widgets/navigation/navigator.h"
 #include "testing/backend/service_api/server_settings_routes.h"
 
@@ -77,15 +76,11 @@ class ProtocolDetailPageTlsTest : public settings_testing::SettingsPageTlsTest<D
   // answered: a reply slow in real time must not meet its time-out on the virtual clock.
   bool pollUntil(const std::function<bool()>& done, int seconds = 200) {
     for (int i = 0; i < seconds; ++i) {
-      if (!settle([] { return inFlight() == 0; })) return false;
+      if (!settle([] { return testing::apiRequestsInFlight() == 0; })) return false;
       if (done()) return true;
       screen->tester().pump(std::chrono::seconds(1));
     }
     return done();
-  }
-  static std::size_t inFlight() {
-    auto* curl = dynamic_cast<toolkit::http::CurlHttpAdapter*>(MyAPI::_http().adapter().get());
-    return curl ? curl->inFlight() : 0;
   }
 
   std::optional<int> maskSelected() { return screen->tester().widget<TwoSegments>(keyed("mask-state")).props.selected; }
@@ -193,7 +188,7 @@ TEST_F(ProtocolDetailPageTlsTest, TheMaskingCardFollowsTheServersParameters) {
   tapOnly("mask-advanced");
   ASSERT_TRUE(settle([&] { return screen->shows("korvel-awg-field-jc"); }, 16ms));
   // The page's own read answers before the user picks a preset and saves.
-  ASSERT_TRUE(settle([&] { return inFlight() == 0 && awgReads() == 2u; }));
+  ASSERT_TRUE(settle([&] { return testing::apiRequestsInFlight() == 0 && awgReads() == 2u; }));
   screen->tester().pump();
   tapOnly("korvel-awg-preset-hard");
   tapOnly("korvel-awg-save-button");

@@ -26,12 +26,12 @@
 #include "app/pages/settings/server_settings/server_settings_page.h"
 #include "app/pages/settings/server_settings/state/server_settings_state.h"
 #include "app/services/api/my_api.h"
+#include "app/services/api_base/tests/tls/api_requests_in_flight.h"
 #include "app/services/connection/tests/controller_tls_test.h"
 #include "app/services/server_ops/restart_waits.h"
 #include "app/utils/navigation/my_navigator.h"
 #include "app/widgets/tests/widget_test_support.h"
 #include "lib/time/virtual_clock.h"
-#include "platform/toolkit/http/curl_http_adapter.h"
 #include "platform/toolkit/ui/testing/finder.h"
 #include "platform/toolkit/ui/testing/widget_tester.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
@@ -126,10 +126,7 @@ class ServerSettingsWorld {
     tester.idle();
   }
   // Requests of the app's API client that have not answered yet.
-  static std::size_t inFlight() {
-    auto* curl = dynamic_cast<toolkit::http::CurlHttpAdapter*>(MyAPI::_http().adapter().get());
-    return curl ? curl->inFlight() : 0;
-  }
+  static std::size_t inFlight() { return testing::apiRequestsInFlight(); }
 
   ui::WidgetTester tester;
   ui::GlobalKeyRef navigatorKey = ui::GlobalKey::make("navigator");
