@@ -42,6 +42,22 @@ std::string_view ChannelErrorCodeText(ChannelErrorCode code) {
       return "CONFIG_WRITE_FAILED";
     case ChannelErrorCode::connectFailed:
       return "CONNECT_FAILED";
+    case ChannelErrorCode::vpnActive:
+      return "VPN_ACTIVE";
+    case ChannelErrorCode::staleService:
+      return "STALE_SERVICE";
+    case ChannelErrorCode::configCleanupFailed:
+      return "CONFIG_CLEANUP_FAILED";
+    case ChannelErrorCode::disconnectFailed:
+      return "DISCONNECT_FAILED";
+    case ChannelErrorCode::serviceQueryFailed:
+      return "SERVICE_QUERY_FAILED";
+    case ChannelErrorCode::launchFailed:
+      return "LAUNCH_FAILED";
+    case ChannelErrorCode::timeout:
+      return "TIMEOUT";
+    case ChannelErrorCode::internalError:
+      return "INTERNAL_ERROR";
     case ChannelErrorCode::operationOwnerRequired:
       return "OPERATION_OWNER_REQUIRED";
     case ChannelErrorCode::operationBusy:

@@ -37,6 +37,14 @@ enum class ChannelErrorCode {
   missingBinary,             // "MISSING_BINARY": the tunnel's outside tool is not installed
   configWriteFailed,         // "CONFIG_WRITE_FAILED": the protected configuration cannot be written
   connectFailed,             // "CONNECT_FAILED": the tunnel did not come up (what it did is undone)
+  vpnActive,                 // "VPN_ACTIVE": another engine's tunnel is recorded in the bridge
+  staleService,              // "STALE_SERVICE": an earlier tunnel service could not be removed
+  configCleanupFailed,       // "CONFIG_CLEANUP_FAILED": a protected configuration could not be removed
+  disconnectFailed,          // "DISCONNECT_FAILED": the tunnel service could not be removed
+  serviceQueryFailed,        // "SERVICE_QUERY_FAILED": the tunnel service's state cannot be read
+  launchFailed,              // "LAUNCH_FAILED": the tunnel's outside tool could not be started
+  timeout,                   // "TIMEOUT": the tunnel's engine did not become ready in time
+  internalError,             // "INTERNAL_ERROR": the engine answered what the bridge cannot use
   // "app.korvelvpn/draxo": owned Draxo operations.
   operationOwnerRequired,       // "OPERATION_OWNER_REQUIRED": the call names no usable operation id
   operationBusy,                // "OPERATION_BUSY": another operation or protocol still holds the adapter
@@ -101,17 +109,10 @@ inline constexpr ChannelError kWireGuardDiagnosticsUnavailable{
 inline constexpr ChannelError kUnsupportedXrayProtocol{ChannelErrorCode::unsupportedProtocol,
                                                        "Protocol is not supported by the Xray bridge"};
 inline constexpr ChannelError kEmptyXrayConfig{ChannelErrorCode::invalidConfig, "Xray config must not be empty"};
-// "com.korvelvpn.vpn": connects of tunnels whose engine this build does not carry yet.
-inline constexpr ChannelError kXrayEngineUnavailable{ChannelErrorCode::engineUnavailable,
-                                                     "The Xray engine is not available in this build"};
-inline constexpr ChannelError kOpenVpnEngineUnavailable{ChannelErrorCode::engineUnavailable,
-                                                        "The OpenVPN engine is not available in this build"};
-inline constexpr ChannelError kKorvelEngineUnavailable{
-    ChannelErrorCode::engineUnavailable, "The obfuscated WireGuard engine is not available in this build"};
-inline constexpr ChannelError kHysteriaEngineUnavailable{ChannelErrorCode::engineUnavailable,
-                                                         "The Hysteria engine is not available in this build"};
-inline constexpr ChannelError kWstunnelEngineUnavailable{ChannelErrorCode::engineUnavailable,
-                                                         "The wstunnel engine is not available in this build"};
+inline constexpr ChannelError kXrayLaunchFailed{ChannelErrorCode::launchFailed, "Failed to start xray.exe"};
+inline constexpr ChannelError kXrayTimeout{ChannelErrorCode::timeout, "xray did not start within 15 seconds"};
+inline constexpr ChannelError kEmptyHysteriaConfig{ChannelErrorCode::invalidConfig,
+                                                   "Hysteria client.yaml must not be empty"};
 
 // "com.korvelvpn.vpn": the WireGuard tunnel.
 inline constexpr ChannelError kWireGuardMissing{ChannelErrorCode::missingBinary,

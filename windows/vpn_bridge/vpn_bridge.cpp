@@ -37,6 +37,7 @@ VpnBridge::VpnBridge(const BridgeContext& context)
       modules(context.modules),
       ticks(context.ticks),
       systemFolder(context.systemFolder),
+      loopback(context.loopback),
       clock(context.ticks != nullptr ? *context.ticks : time::SystemClock::instance()),
       sleep(context.workerSleep ? context.workerSleep
                                 : [](time::Duration d) { std::this_thread::sleep_for(d); }),

@@ -22,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/toolkit/channels/method_channel.h"
 #include "platform/win/debug/debug_output_port.h"
@@ -31,6 +32,7 @@
 #include "platform/win/identity/identity_port.h"
 #include "platform/win/iphelper/iphelper_port.h"
 #include "platform/win/modules/module_port.h"
+#include "platform/win/net/loopback_probe_port.h"
 #include "platform/win/names/host_names_port.h"
 #include "platform/win/process/process_port.h"
 #include "platform/win/registry/registry_port.h"
@@ -45,8 +47,10 @@
 #include "windows/vpn_bridge/draxo/owned_operation/draxo_tunnel_record.h"
 #include "windows/vpn_bridge/draxo/owned_operation/operation_registry.h"
 #include "windows/vpn_bridge/dns_policy/dns_policy_state.h"
+#include "windows/vpn_bridge/hysteria/hysteria_tunnel.h"
 #include "windows/vpn_bridge/protected/child_processes.h"
 #include "windows/vpn_bridge/routes/recovery/default_gateway_recovery.h"
+#include "windows/vpn_bridge/routes/route_record.h"
 #include "windows/vpn_bridge/system_dns/dns_hardening.h"
 #include "windows/vpn_bridge/system_dns/network_policy_state.h"
 
@@ -87,6 +91,9 @@ struct BridgeContext {
   const time::Clock* ticks = nullptr;
   // The system folder (where svchost.exe lies).
   std::string systemFolder;
+  // Whether a local SOCKS listener of a proxy engine accepts connections yet; without it a
+  // proxy engine's connect never sees its listener and times out.
+  platform::win::LoopbackProbePort* loopback = nullptr;
   // Worker threads at most. Every tunnel operation runs under `engineLock`, so more threads
   // only let calls that need no tunnel (and refusals) through while one runs.
   std::size_t workerThreads = 4;
@@ -122,6 +129,7 @@ class VpnBridge {
   platform::win::ModulePort* modules;
   const time::Clock* ticks;
   std::string systemFolder;
+  platform::win::LoopbackProbePort* loopback;
   // The clock and the pause of worker waits (polls, pauses after a tool).
   const time::Clock& clock;
   std::function<void(time::Duration)> sleep;
@@ -146,6 +154,18 @@ class VpnBridge {
   dns_policy::DnsPolicyState dnsPolicy;
   // The outside tools the tunnels run, and the runner's kill-on-close job.
   ChildProcesses children;
+  // The running outside tool of the tunnel recorded (xray.exe or openvpn.exe; one tunnel is
+  // recorded at a time), and for a proxy engine's tunnel (proxy_adapter/) the packet
+  // adapter's (tun2socks.exe), the further servers' host routes and the routes that keep
+  // other VPNs' private ranges on their adapters.
+  std::unique_ptr<platform::win::ProcessHandle> engineProcess;
+  std::unique_ptr<platform::win::ProcessHandle> adapterProcess;
+  std::vector<std::string> extraRouteAddresses;
+  std::vector<routes::RouteRecord> otherVpnRangeRoutes;
+  // The Hysteria client library and its handshake in flight (hysteria/hysteria_tunnel.h).
+  hysteria::HysteriaRuntime hysteria;
+  // The wstunnel client, which runs beside any tunnel; none when not running.
+  std::unique_ptr<platform::win::ProcessHandle> wstunnelProcess;
 
   // The tunnel core, loaded at the first Draxo connect and never unloaded
   // (draxo/core/core_binding.h).

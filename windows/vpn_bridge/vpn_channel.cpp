@@ -7,8 +7,12 @@
 #include "platform/win/errors/win32_error.h"
 #include "platform/win/text/utf_conversion.h"
 #include "windows/errors/channel_error.h"
-#include "windows/vpn_bridge/absent_engines.h"
+#include "windows/vpn_bridge/general_methods.h"
 #include "windows/vpn_bridge/bridge_worker.h"
+#include "windows/vpn_bridge/korvel_methods.h"
+#include "windows/vpn_bridge/proxy_engine_methods.h"
+#include "windows/vpn_bridge/openvpn_methods.h"
+#include "windows/vpn_bridge/wstunnel_methods.h"
 #include "windows/vpn_bridge/wireguard_methods.h"
 
 namespace korvel::runner {
@@ -35,17 +39,6 @@ struct TunnelMethod {
   TunnelBody body;
 };
 
-template <const ChannelError& unavailable>
-void connectAbsent(VpnBridge& bridge, BridgeResult result, const TunnelArguments&) {
-  ConnectAbsentEngine(bridge, std::move(result), unavailable);
-}
-void disconnectAbsent(VpnBridge& bridge, BridgeResult result, const TunnelArguments&) {
-  DisconnectAbsentEngine(bridge, std::move(result));
-}
-void statusAbsent(VpnBridge& bridge, BridgeResult result, const TunnelArguments&) {
-  StatusOfAbsentEngine(bridge, std::move(result));
-}
-
 // Every method that runs on a worker.
 const std::array<TunnelMethod, 18> kTunnelMethods{{
     {"connect", Shape::configAndProtocol,
@@ -62,16 +55,26 @@ const std::array<TunnelMethod, 18> kTunnelMethods{{
      [](VpnBridge& b, BridgeResult r, const TunnelArguments& a) { WireGuardSetupRoutes(b, std::move(r), a.config); }},
     {"wireguardCleanupRoutes", Shape::none,
      [](VpnBridge& b, BridgeResult r, const TunnelArguments&) { WireGuardCleanupRoutes(b, std::move(r)); }},
-    {"openvpnConnect", Shape::config, connectAbsent<channel_error::kOpenVpnEngineUnavailable>},
-    {"openvpnDisconnect", Shape::none, disconnectAbsent},
-    {"korvelConnect", Shape::config, connectAbsent<channel_error::kKorvelEngineUnavailable>},
-    {"korvelDisconnect", Shape::none, disconnectAbsent},
-    {"korvelStatus", Shape::none, statusAbsent},
-    {"hysteriaConnect", Shape::config, connectAbsent<channel_error::kHysteriaEngineUnavailable>},
-    {"hysteriaDisconnect", Shape::none, disconnectAbsent},
-    {"hysteriaStatus", Shape::none, statusAbsent},
-    {"wstunnelConnect", Shape::config, connectAbsent<channel_error::kWstunnelEngineUnavailable>},
-    {"wstunnelDisconnect", Shape::none, disconnectAbsent},
+    {"openvpnConnect", Shape::config,
+     [](VpnBridge& b, BridgeResult r, const TunnelArguments& a) { OpenVPNConnect(b, std::move(r), a.config); }},
+    {"openvpnDisconnect", Shape::none,
+     [](VpnBridge& b, BridgeResult r, const TunnelArguments&) { OpenVPNDisconnect(b, std::move(r)); }},
+    {"korvelConnect", Shape::config,
+     [](VpnBridge& b, BridgeResult r, const TunnelArguments& a) { KorvelConnect(b, std::move(r), a.config); }},
+    {"korvelDisconnect", Shape::none,
+     [](VpnBridge& b, BridgeResult r, const TunnelArguments&) { KorvelDisconnect(b, std::move(r)); }},
+    {"korvelStatus", Shape::none,
+     [](VpnBridge& b, BridgeResult r, const TunnelArguments&) { KorvelGetStatus(b, std::move(r)); }},
+    {"hysteriaConnect", Shape::config,
+     [](VpnBridge& b, BridgeResult r, const TunnelArguments& a) { HysteriaConnect(b, std::move(r), a.config); }},
+    {"hysteriaDisconnect", Shape::none,
+     [](VpnBridge& b, BridgeResult r, const TunnelArguments&) { HysteriaDisconnect(b, std::move(r)); }},
+    {"hysteriaStatus", Shape::none,
+     [](VpnBridge& b, BridgeResult r, const TunnelArguments&) { HysteriaGetStatus(b, std::move(r)); }},
+    {"wstunnelConnect", Shape::config,
+     [](VpnBridge& b, BridgeResult r, const TunnelArguments& a) { WstunnelConnect(b, std::move(r), a.config); }},
+    {"wstunnelDisconnect", Shape::none,
+     [](VpnBridge& b, BridgeResult r, const TunnelArguments&) { WstunnelDisconnect(b, std::move(r)); }},
 }};
 
 const TunnelMethod* findTunnelMethod(std::string_view name) {

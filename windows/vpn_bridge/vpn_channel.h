@@ -9,13 +9,16 @@
 //   "wireguardConnect" {config}, "wireguardDisconnect", "wireguardStatus",
 //   "wireguardSetupRoutes" {config}, "wireguardCleanupRoutes"
 //                                  worker: the WireGuard tunnel (wireguard_methods.h)
-//   "connect" {config, protocol}   worker: the Xray family (absent_engines.h)
+//   "connect" {config, protocol}   worker: the Xray family (general_methods.h)
 //   "disconnect", "status"         worker: the Xray family and OpenVPN only
-//   "openvpnConnect" {config}, "openvpnDisconnect"
 //   "korvelConnect" {config}, "korvelDisconnect", "korvelStatus"
+//                                  worker: the obfuscated WireGuard tunnel (korvel_methods.h)
+//   "openvpnConnect" {config}, "openvpnDisconnect"
+//                                  worker: the OpenVPN tunnel (openvpn_methods.h)
 //   "hysteriaConnect" {config}, "hysteriaDisconnect", "hysteriaStatus"
+//                                  worker: the Hysteria tunnel (proxy_engine_methods.h)
 //   "wstunnelConnect" {config}, "wstunnelDisconnect"
-//                                  worker: engines not carried yet (absent_engines.h)
+//                                  worker: the wstunnel client (wstunnel_methods.h)
 //   "wireguardDiag"                WIREGUARD_DIAGNOSTICS_UNAVAILABLE, at once
 //   "launchInstaller" {path, args?} the installer started elevated; its Win32 result, at once
 //   anything else                  not implemented

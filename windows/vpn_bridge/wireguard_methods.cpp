@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "windows/vpn_bridge/korvel_methods.h"
+
 namespace korvel::runner {
 
 namespace {
@@ -17,19 +19,13 @@ void answer(const BridgeResult& result, const std::optional<ChannelFailure>& fai
 }  // namespace
 
 wireguard::WireGuardContext WireGuardContextOf(VpnBridge& bridge) {
-  ServiceProbePorts probes{.services = bridge.services, .clock = bridge.clock, .sleep = bridge.sleep};
   return wireguard::WireGuardContext{
       .ip = bridge.ip,
       .registry = bridge.registry,
       .names = bridge.names,
       .wfp = bridge.wfp,
       .identity = bridge.identity,
-      .tools = AwgServicePorts{.probes = probes,
-                               .children = bridge.children,
-                               .files = bridge.securedFiles,
-                               .vpnFolder = VpnFolderPath(bridge),
-                               .commonAppData = bridge.commonAppData,
-                               .log = bridge.log.sink()},
+      .tools = AwgServicePortsOf(bridge),
       .policy = bridge.policy,
       .dnsHardening = bridge.dnsHardeningTask,
       .dnsPolicy = bridge.dnsPolicy,

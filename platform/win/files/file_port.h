@@ -17,6 +17,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace korvel::platform::win {
 
@@ -56,6 +57,14 @@ class WritableFile {
   virtual FileError close() = 0;
 };
 
+// The first bytes of a file, at most as many as asked for.
+struct ReadResult {
+  FileError error = FileError::none;
+  std::vector<std::uint8_t> bytes;
+  // The file holds more than was read.
+  bool truncated = false;
+};
+
 struct CreateResult {
   FileError error = FileError::none;
   std::unique_ptr<WritableFile> file;  // set when error is none
@@ -73,6 +82,9 @@ class FilePort {
   // fails with sharingViolation. Linux has no share modes: there `share` is not enforced.
   virtual CreateResult openForAppend(const std::string& path, FileShare share) = 0;
   virtual FileError remove(const std::string& path) = 0;
+  // Reads at most `maxBytes` from the start of `path`, letting others read, write and
+  // delete it meanwhile (a log another program is writing).
+  virtual ReadResult readUpTo(const std::string& path, std::size_t maxBytes) = 0;
   // Moves `from` to `to` in one step, replacing an existing `to`; returns once the move is
   // on disk (Linux: rename, then fsync of the folder).
   virtual FileError moveReplace(const std::string& from, const std::string& to) = 0;

@@ -115,6 +115,36 @@ FileError LinuxFilePort::remove(const std::string& path) {
   return ::unlink(path.c_str()) == 0 ? FileError::none : fromErrno(errno);
 }
 
+ReadResult LinuxFilePort::readUpTo(const std::string& path, std::size_t maxBytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {fromErrno(errno), {}, false};
+  ReadResult result;
+  result.bytes.resize(maxBytes);
+  std::size_t filled = 0;
+  while (filled < maxBytes) {
+    const ssize_t got = ::read(fd, result.bytes.data() + filled, maxBytes - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const FileError error = fromErrno(errno);
+      ::close(fd);
+      return {error, {}, false};
+    }
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  result.bytes.resize(filled);
+  if (filled == maxBytes) {
+    char extra = 0;
+    ssize_t more = 0;
+    do {
+      more = ::read(fd, &extra, 1);
+    } while (more < 0 && errno == EINTR);
+    result.truncated = more > 0;
+  }
+  ::close(fd);
+  return result;
+}
+
 FileError LinuxFilePort::moveReplace(const std::string& from, const std::string& to) {
   return fromErrorCode(toolkit::io::renameDurably(from, to));
 }

@@ -13,6 +13,7 @@ class LinuxFilePort final : public FilePort {
   CreateResult createNew(const std::string& path) override;
   CreateResult openForAppend(const std::string& path, FileShare share) override;
   FileError remove(const std::string& path) override;
+  ReadResult readUpTo(const std::string& path, std::size_t maxBytes) override;
   FileError moveReplace(const std::string& from, const std::string& to) override;
   bool isWritableByNonAdministrators(const std::string& folder) override;
 };

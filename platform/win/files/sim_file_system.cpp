@@ -306,6 +306,15 @@ class SimFilePort final : public FilePort {
     return {FileError::none, std::make_unique<SimWritableFile>(_fs, path, true)};
   }
   FileError remove(const std::string& path) override { return _fs.remove(path); }
+  ReadResult readUpTo(const std::string& path, std::size_t maxBytes) override {
+    auto bytes = _fs.read(path);
+    if (!bytes) return {FileError::notFound, {}, false};
+    ReadResult result;
+    result.truncated = bytes->size() > maxBytes;
+    if (result.truncated) bytes->resize(maxBytes);
+    result.bytes = std::move(*bytes);
+    return result;
+  }
   FileError moveReplace(const std::string& from, const std::string& to) override { return _fs.moveReplace(from, to); }
   bool isWritableByNonAdministrators(const std::string& folder) override {
     return _fs.isWritableByNonAdministrators(folder);

@@ -200,8 +200,18 @@ std::vector<std::uint32_t> SimProcesses::running() const {
   return out;
 }
 
-bool SimProcesses::endLocked(Process& process, std::uint32_t exitCode, bool terminated) {
+void SimProcesses::runEnded(std::vector<std::function<void()>>& ended) {
+  for (auto& callback : ended) {
+    if (callback) callback();
+  }
+  ended.clear();
+}
+
+bool SimProcesses::endLocked(Process& process, std::uint32_t exitCode, bool terminated,
+                             std::vector<std::function<void()>>& ended) {
   if (process.record.ended) return false;
+  if (process.onEnded) ended.push_back(std::move(process.onEnded));
+  process.onEnded = nullptr;
   process.record.ended = true;
   process.record.terminated = terminated;
   process.record.exitCode = exitCode;
@@ -233,21 +243,24 @@ ProcessStartResult SimProcesses::start(const ProcessStartRequest&, SimLaunch lau
     Process& process = _processes[id];
     process.record.launch = std::move(launch);
     process.record.printed = std::move(run.printed);
+    process.onEnded = std::move(run.onEnded);
     _order.push_back(id);
     if (run.runsFor) {
       const auto exit = run.exitCode;
       auto atExit = std::move(run.atExit);
       process.end = _clock.scheduleAfter(*run.runsFor, [this, id, exit, atExit] {
         bool ended = false;
+        std::vector<std::function<void()>> onEnded;
         {
           std::lock_guard wakeLock(_mutex);
           auto found = _processes.find(id);
           if (found != _processes.end()) {
             found->second.end.reset();
-            ended = endLocked(found->second, exit, false);
+            ended = endLocked(found->second, exit, false, onEnded);
           }
         }
         if (ended && atExit) atExit();
+        runEnded(onEnded);
         _waits.notifyAll();
       });
     }
@@ -279,13 +292,15 @@ ExitCodeResult SimProcesses::exitCode(std::uint32_t processId) const {
 }
 
 std::uint32_t SimProcesses::terminate(std::uint32_t processId, std::uint32_t exitCode) {
+  std::vector<std::function<void()>> ended;
   {
     std::lock_guard lock(_mutex);
     const auto it = _processes.find(processId);
     if (it == _processes.end()) return code(Win32Error::invalidHandle);
     // The system refuses to terminate a process that has already exited.
-    if (!endLocked(it->second, exitCode, true)) return code(Win32Error::accessDenied);
+    if (!endLocked(it->second, exitCode, true, ended)) return code(Win32Error::accessDenied);
   }
+  runEnded(ended);
   _waits.notifyAll();
   return 0;
 }
@@ -298,15 +313,17 @@ std::uint64_t SimProcesses::createJob() {
 }
 
 void SimProcesses::closeJob(std::uint64_t job) {
+  std::vector<std::function<void()>> ended;
   {
     std::lock_guard lock(_mutex);
     const auto it = _jobs.find(job);
     if (it == _jobs.end()) return;
     if (it->second.killOnClose) {
-      for (const auto id : it->second.processes) endLocked(_processes.at(id), 0, true);
+      for (const auto id : it->second.processes) endLocked(_processes.at(id), 0, true, ended);
     }
     _jobs.erase(it);
   }
+  runEnded(ended);
   _waits.notifyAll();
 }
 
@@ -330,12 +347,14 @@ std::uint32_t SimProcesses::assign(std::uint64_t job, std::uint32_t processId) {
 }
 
 std::uint32_t SimProcesses::terminateJob(std::uint64_t job, std::uint32_t exitCode) {
+  std::vector<std::function<void()>> ended;
   {
     std::lock_guard lock(_mutex);
     const auto it = _jobs.find(job);
     if (it == _jobs.end()) return code(Win32Error::invalidHandle);
-    for (const auto id : it->second.processes) endLocked(_processes.at(id), exitCode, true);
+    for (const auto id : it->second.processes) endLocked(_processes.at(id), exitCode, true, ended);
   }
+  runEnded(ended);
   _waits.notifyAll();
   return 0;
 }

@@ -55,6 +55,9 @@ struct SimRun {
   std::string printed;  // what it writes to its standard output
   // Runs on the clock when the program ends by itself (not when it is terminated).
   std::function<void()> atExit;
+  // Runs whenever the process ends, by itself, by a terminate call or with its job (after
+  // `atExit`, outside the process area's lock): what goes away with the process.
+  std::function<void()> onEnded;
 };
 
 using SimProgram = std::function<SimRun(const SimLaunch&)>;
@@ -100,13 +103,17 @@ class SimProcesses {
   struct Process {
     SimProcessRecord record;
     std::optional<time::VirtualClock::WakeId> end;
+    std::function<void()> onEnded;
   };
   struct Job {
     bool killOnClose = false;
     std::set<std::uint32_t> processes;
   };
-  // Ends a process (lock held); answers whether it was still running.
-  bool endLocked(Process& process, std::uint32_t exitCode, bool terminated);
+  // Ends a process (lock held); answers whether it was still running. Its `onEnded` goes to
+  // `ended`, to be run once the lock is released.
+  bool endLocked(Process& process, std::uint32_t exitCode, bool terminated,
+                 std::vector<std::function<void()>>& ended);
+  static void runEnded(std::vector<std::function<void()>>& ended);
 
   time::VirtualClock& _clock;
   SimWaits& _waits;

@@ -11,6 +11,7 @@
 #include "platform/win/shell/desktop/linux_shell_port.h"
 #include "platform/win/sim/sim_host.h"
 #include "platform/win/sim/sim_waits.h"
+#include "platform/win/sim/tools/sim_hysteria_library.h"
 #include "platform/win/window/sim_window_system.h"
 
 namespace korvel::runner {
@@ -62,7 +63,8 @@ BridgeContext BridgeContextOf(RunnerPorts& ports) {
                        .debugOutput = ports.debugOutput.get(),
                        .modules = ports.modules.get(),
                        .ticks = ports.ticks,
-                       .systemFolder = ports.systemFolder};
+                       .systemFolder = ports.systemFolder,
+                       .loopback = ports.loopback.get()};
 }
 
 std::optional<RunnerPorts> makeLinuxRunnerPorts(LinuxRunnerSettings settings) {
@@ -92,6 +94,7 @@ std::optional<RunnerPorts> makeLinuxRunnerPorts(LinuxRunnerSettings settings) {
   ports.timers = platform::win::makeLinuxTimerQueuePort();
   ports.debugOutput = platform::win::makeLinuxDebugOutputPort();
   ports.modules = platform::win::makeLinuxModulePort();
+  ports.loopback = platform::win::makeLinuxLoopbackProbePort();
   ports.headlessView = settings.headless;
   ports.secureStorage.folder = plugins::defaultSecureStorageFolder();
   if (settings.linuxIpHelper) {
@@ -149,7 +152,9 @@ RunnerPorts makeSimRunnerPorts(platform::win::sim::SimHost& host, toolkit::async
   ports.wfp = platform::win::makeSimWfpPort(host);
   ports.timers = platform::win::makeSimTimerQueuePort(host);
   ports.debugOutput = platform::win::makeSimDebugOutputPort(host);
-  ports.modules = platform::win::makeLinuxModulePort();
+  // The Hysteria library is the simulated host's; the tunnel core is loaded for real.
+  ports.modules = platform::win::sim::makeSimModulePort(host, platform::win::makeLinuxModulePort());
+  ports.loopback = platform::win::makeSimLoopbackProbePort(host);
   ports.ip = platform::win::makeSimIpHelperPort(host);
   ports.dns = platform::win::makeSimDnsPort(host);
   ports.names = platform::win::makeSimHostNamesPort(host);

@@ -49,6 +49,7 @@
 #include "platform/win/shell/shell_port.h"
 #include "platform/win/timers/timer_queue_port.h"
 #include "platform/win/modules/module_port.h"
+#include "platform/win/net/loopback_probe_port.h"
 #include "platform/win/wfp/wfp_port.h"
 #include "platform/win/window/linux_window_system.h"
 #include "platform/win/window/window_system.h"
@@ -91,6 +92,8 @@ struct RunnerPorts {
   std::unique_ptr<platform::win::DebugOutputPort> debugOutput;
   // Loads the tunnel core from the vpn folder (the real loader in every bundle).
   std::unique_ptr<platform::win::ModulePort> modules;
+  // Whether a proxy engine's local SOCKS listener accepts connections yet.
+  std::unique_ptr<platform::win::LoopbackProbePort> loopback;
   std::string systemFolder = "C:\\Windows\\System32";
   // The tunnels' network and outside tools: routes and interfaces, adapter DNS settings,
   // name lookups, the service manager, child processes, protected configuration files

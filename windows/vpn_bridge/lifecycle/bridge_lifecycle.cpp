@@ -8,6 +8,8 @@
 #include "platform/win/files/path_text.h"
 #include "windows/vpn_bridge/draxo/owned_operation/carrier_route_journal.h"
 #include "windows/vpn_bridge/draxo/owned_lifecycle/operation_lifecycle.h"
+#include "windows/vpn_bridge/korvel_methods.h"
+#include "windows/vpn_bridge/openvpn_methods.h"
 #include "windows/vpn_bridge/protected/protected_storage.h"
 #include "windows/vpn_bridge/protected/tool_folder_trust.h"
 #include "windows/vpn_bridge/routes/interface_lookup.h"
@@ -15,6 +17,7 @@
 #include "windows/vpn_bridge/routes/recovery/default_gateway_recovery.h"
 #include "windows/vpn_bridge/system_dns/startup_dns_restore.h"
 #include "windows/vpn_bridge/tunnel_services/service_probes.h"
+#include "windows/vpn_bridge/proxy_engine_methods.h"
 #include "windows/vpn_bridge/wireguard_methods.h"
 
 namespace korvel::runner {
@@ -95,13 +98,27 @@ void cleanUpEarlierRun(VpnBridge& bridge) {
     log("startup: WireGuard config cleanup failed: " + error);
   }
   RemoveLegacyTempConfig(bridge.securedFiles, log);
-  const auto context = WireGuardContextOf(bridge);
-  if (RemoveAwgService(context.tools, nullptr)) RemoveAwgConfig(bridge.securedFiles, bridge.commonAppData, nullptr);
+  // The proxy engine's configuration and the OpenVPN profile hold their servers' credentials.
+  auto proxy = ProxyEngineContextOf(bridge);
+  xray::RemoveXrayConfig(proxy);
+  auto openvpnContext = OpenVpnContextOf(bridge);
+  openvpn::RemoveOpenVpnProfile(openvpnContext);
+  if (RemoveAwgService(AwgServicePortsOf(bridge), nullptr)) {
+    RemoveAwgConfig(bridge.securedFiles, bridge.commonAppData, nullptr);
+  }
 }
 
 // A tunnel of an outside tool that was up or going up when the runner shut down.
 void takeDownTunnel(VpnBridge& bridge) {
-  deletePacketAdapterDefaultRoute(bridge);
+  // OpenVPN's program goes first, its own way; the proxy engine's take-down would stop it too.
+  if (bridge.activeProtocol == openvpn::kProtocol) {
+    auto openvpnContext = OpenVpnContextOf(bridge);
+    openvpn::StopOpenVpnAtShutdown(openvpnContext);
+  }
+  // A proxy engine's tunnel: its routes, its processes (up to 3 s each) and its client.
+  auto proxy = ProxyEngineContextOf(bridge);
+  proxy_adapter::TearDownProxyTunnel(proxy);
+  hysteria::StopQuillonClient(bridge.hysteria.library);
   // Its DNS filters go too: they would otherwise hold name resolution to a gone adapter
   // until the process ends.
   auto context = WireGuardContextOf(bridge);
@@ -125,9 +142,12 @@ void removeLeftovers(VpnBridge& bridge) {
   if (!RemoveWireGuardConfig(bridge.securedFiles, bridge.commonAppData, &error)) {
     log("WARNING: WireGuard config cleanup during shutdown failed: " + error);
   }
+  auto openvpnContext = OpenVpnContextOf(bridge);
+  openvpn::RemoveOpenVpnProfile(openvpnContext);
   bridge.dnsHardeningTask.RestoreDNSSync(bridge.policy, log);
-  const auto context = WireGuardContextOf(bridge);
-  if (std::string message; !RemoveAwgService(context.tools, &message)) {
+  auto proxy = ProxyEngineContextOf(bridge);
+  xray::RemoveXrayConfig(proxy);
+  if (std::string message; !RemoveAwgService(AwgServicePortsOf(bridge), &message)) {
     log("WARNING: AWG service cleanup during shutdown failed: " + message);
   } else if (!RemoveAwgConfig(bridge.securedFiles, bridge.commonAppData, &error)) {
     log("WARNING: AWG config cleanup during shutdown failed: " + error);
@@ -147,6 +167,8 @@ void ShutdownVpnBridge(VpnBridge& bridge) {
   const owned_draxo::OperationPtr operation = owned_draxo::Lifecycle::cancelForShutdown(bridge);
   const bool first = !bridge.workers.shuttingDown();
   bridge.workers.refuseNewWork();
+  // A Hysteria handshake in flight holds its worker; stopping the client ends it.
+  hysteria::StopHysteriaHandshake(bridge.hysteria, bridge.clock, bridge.sleep);
   std::unique_lock<std::mutex> engine;
   if (waitForWorkers(bridge, first ? time::Duration(kWorkerWaitLimit) : time::Duration::zero())) {
     // The pool's lock is released before engineLock is taken.
@@ -162,6 +184,7 @@ void ShutdownVpnBridge(VpnBridge& bridge) {
     }
   }
   if (operation) owned_draxo::Lifecycle(bridge, operation).finishAtShutdown();
+  bridge.children.StopEngineProcess(bridge.wstunnelProcess);
   // A Draxo tunnel is undone by its operation's own clean-up.
   if (!operation && bridge.engineState != 0) takeDownTunnel(bridge);
   removeLeftovers(bridge);

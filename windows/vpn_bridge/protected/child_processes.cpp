@@ -175,6 +175,10 @@ ToolRunReport ChildProcesses::RunToolReporting(const std::string& program, const
   return {Failure::none, 0, static_cast<int>(exit.exitCode)};
 }
 
+win::ExitCodeResult ChildProcesses::ExitCodeOf(win::ProcessHandle& process) {
+  return _ports.processes.exitCode(process);
+}
+
 void ChildProcesses::AssignToRunnerJob(win::ProcessHandle* process) { _runnerJob.assign(process); }
 
 void ChildProcesses::StopEngineProcess(std::unique_ptr<win::ProcessHandle>& process) {

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,8 @@ class ChildProcesses {
   // job of its own: one that outlives its wait is ended alone, by `limits`.
   ToolRunReport RunToolReporting(const std::string& program, const std::vector<std::string>& arguments,
                                  ToolRunLimits limits);
+  // The process's exit code; kStillActive while it runs.
+  platform::win::ExitCodeResult ExitCodeOf(platform::win::ProcessHandle& process);
   // Puts a process the caller started into the runner's job.
   void AssignToRunnerJob(platform::win::ProcessHandle* process);
   RunnerJob& runnerJob() { return _runnerJob; }

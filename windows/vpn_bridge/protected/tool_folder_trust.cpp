@@ -25,4 +25,13 @@ std::string FindWireGuardExe(win::SecuredFilePort& files, const std::string& vpn
   return {};
 }
 
+std::string BundledToolPath(win::SecuredFilePort& files, const std::optional<std::string>& vpnFolder,
+                            std::string_view name) {
+  if (!vpnFolder || vpnFolder->empty()) return {};
+  std::string path = win::joinPath(*vpnFolder, name);
+  const auto entry = files.attributes(path);
+  if (entry.error != 0 || entry.attributes.directory || entry.attributes.reparsePoint) return {};
+  return path;
+}
+
 }  // namespace korvel::runner

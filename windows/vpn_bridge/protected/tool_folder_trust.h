@@ -7,7 +7,9 @@
 //
 //   if (!ToolLocationIsTrusted(files, vpnFolder + "\\xray.exe")) ...   // refused
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/win/files/file_port.h"
 #include "platform/win/files/secured_file_port.h"
@@ -25,5 +27,11 @@ inline constexpr char kStandardWireGuardExe[] = "C:\\Program Files\\WireGuard\\w
 // empty text when neither exists (an empty `vpnFolder`: only the standard path). Any kind of entry counts; a candidate whose entry cannot
 // be read (for example access denied) is passed over like a missing one.
 std::string FindWireGuardExe(platform::win::SecuredFilePort& files, const std::string& vpnFolder);
+
+// The path of a tool shipped in the vpn folder ("xray.exe", "tun2socks.exe"); empty when
+// there is no vpn folder or the entry is missing, unreadable, a folder or a reparse point
+// (a link could point the runner at any program).
+std::string BundledToolPath(platform::win::SecuredFilePort& files, const std::optional<std::string>& vpnFolder,
+                            std::string_view name);
 
 }  // namespace korvel::runner

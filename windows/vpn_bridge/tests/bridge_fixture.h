@@ -59,6 +59,7 @@ class BridgeFixture : public ::testing::Test {
                          .log = &log,
                          .wfp = wfpPort.get(),
                          .ticks = &clock,
+                         .loopback = loopbackPort.get(),
                          .workerThreads = _workerThreads};
   }
 
@@ -147,6 +148,7 @@ class BridgeFixture : public ::testing::Test {
   std::unique_ptr<platform::win::ProcessPort> processPort = platform::win::makeSimProcessPort(host);
   std::unique_ptr<platform::win::SecuredFilePort> securedFilePort = platform::win::makeSimSecuredFilePort(host);
   std::unique_ptr<platform::win::WfpPort> wfpPort = platform::win::makeSimWfpPort(host);
+  std::unique_ptr<platform::win::LoopbackProbePort> loopbackPort = platform::win::makeSimLoopbackProbePort(host);
   BridgeLog log{clock};
   toolkit::async::VirtualExecutor executor{clock};
   toolkit::channels::BinaryMessenger messenger{executor};

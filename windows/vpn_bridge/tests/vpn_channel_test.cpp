@@ -81,20 +81,27 @@ TEST_F(VpnChannelTest, EnginesNotCarriedYetAnswerOnAWorkerAndLeaveAnotherTunnelA
   };
   const EncodableMap config{{"config", "[Interface]"}};
   const Case cases[] = {
-      {"korvelConnect", config,
-       error("ENGINE_UNAVAILABLE", "The obfuscated WireGuard engine is not available in this build")},
+      // The obfuscated WireGuard tunnel refuses to start beside another engine's tunnel and,
+      // with no service of its own, neither reports nor resets that tunnel.
+      {"korvelConnect", config, error("VPN_ACTIVE", "Another VPN protocol is already active")},
       {"korvelDisconnect", {}, MethodOutcome::success(true)},
       {"korvelStatus", {}, MethodOutcome::success("disconnected")},
-      {"hysteriaConnect", config, error("ENGINE_UNAVAILABLE", "The Hysteria engine is not available in this build")},
+      {"hysteriaConnect", config,
+       error("CONNECT_FAILED", "Another tunnel (wireguard) is running; disconnect it before starting Hysteria")},
       {"hysteriaDisconnect", {}, MethodOutcome::success(true)},
       {"hysteriaStatus", {}, MethodOutcome::success("disconnected")},
+      // OpenVPN refuses to start beside another engine's tunnel and its stop leaves it alone.
       {"openvpnConnect", EncodableMap{{"config", ""}},
-       error("ENGINE_UNAVAILABLE", "The OpenVPN engine is not available in this build")},
+       error("CONNECT_FAILED", "Another tunnel (wireguard) is running; disconnect it before starting OpenVPN")},
       {"openvpnDisconnect", {}, MethodOutcome::success(true)},
-      {"wstunnelConnect", config, error("ENGINE_UNAVAILABLE", "The wstunnel engine is not available in this build")},
+      // The wstunnel path is inert without its program and runs beside any tunnel.
+      {"wstunnelConnect", config,
+       error("MISSING_BINARY",
+             "wstunnel.exe is not bundled with this build. This connection path is intentionally inert; see "
+             "windows/vpn_binaries/README.md.")},
       {"wstunnelDisconnect", {}, MethodOutcome::success(true)},
       {"connect", EncodableMap{{"config", "{\"inbounds\":[]}"}, {"protocol", "vless"}},
-       error("ENGINE_UNAVAILABLE", "The Xray engine is not available in this build")},
+       error("CONNECT_FAILED", "Another tunnel (wireguard) is running; disconnect it before starting Xray")},
       {"connect", EncodableMap{{"config", "{}"}, {"protocol", "vmess"}},
        error("UNSUPPORTED_PROTOCOL", "Protocol is not supported by the Xray bridge")},
       {"connect", EncodableMap{{"config", "{}"}, {"protocol", "XRAY"}},
@@ -126,7 +133,9 @@ TEST_F(VpnChannelTest, TheGeneralStatusAndDisconnectOwnTheXrayFamilyAndOpenVpn) 
       {"vless", 1, "connecting", true},       {"xray", 2, "connected", true},
       {"v2ray", 3, "disconnecting", true},    {"shadowsocks", 2, "connected", true},
       {"outline-vpn", 2, "connected", true},  {"socks5", 0, "disconnected", true},
-      {"openvpn", 2, "connected", true},      {"korvel", 2, "disconnected", false},
+      // An OpenVPN tunnel reads connected only while its program runs (openvpn/ tests it).
+      {"openvpn", 1, "connecting", true},     {"openvpn", 2, "disconnected", true},
+      {"korvel", 2, "disconnected", false},
       {"korvel-draxo", 2, "disconnected", false}, {"hysteria2", 2, "disconnected", false},
       {"", 2, "disconnected", false},
   };
@@ -143,7 +152,7 @@ TEST_F(VpnChannelTest, TheGeneralStatusAndDisconnectOwnTheXrayFamilyAndOpenVpn) 
 TEST_F(VpnChannelTest, AStatusMadeWhileATunnelOperationRunsWaitsForIt) {
   std::unique_lock engine(bridge->engineLock);
   bridge->engineState = 1;
-  bridge->activeProtocol = "openvpn";
+  bridge->activeProtocol = "vless";
   auto status = send(kVpnChannelName, "status");
   ASSERT_TRUE(settleUntil([&] { return bridge->workers.workersInFlight() == 1; }));
   // The handler returned at once; the UI thread answers other calls meanwhile.

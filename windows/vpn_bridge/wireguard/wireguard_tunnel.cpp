@@ -3,12 +3,11 @@
 #include <vector>
 
 #include "platform/win/errors/win32_error.h"
-#include "windows/vpn_bridge/dns_policy/tunnel_dns_limit.h"
+#include "windows/vpn_bridge/dns_policy/tunnel_adapter_dns.h"
 #include "windows/vpn_bridge/protected/protected_paths.h"
 #include "windows/vpn_bridge/protected/protected_storage.h"
 #include "windows/vpn_bridge/protected/tool_folder_trust.h"
 #include "windows/vpn_bridge/routes/default_gateway.h"
-#include "windows/vpn_bridge/routes/interface_lookup.h"
 #include "windows/vpn_bridge/routes/interface_routes.h"
 #include "windows/vpn_bridge/routes/recovery/default_gateway_recovery.h"
 #include "windows/vpn_bridge/routes/server_address.h"
@@ -72,42 +71,22 @@ void deleteServerRoute(WireGuardContext& c) {
   c.serverRouteAddress.clear();
 }
 
-void closeDnsFilterSession(WireGuardContext& c) {
-  if (c.wfp != nullptr && c.dnsPolicy.dnsFilterSession) dns_policy::CloseDnsFilterSession(*c.wfp, c.dnsPolicy);
-}
+void closeDnsFilterSession(WireGuardContext& c) { dns_policy::CloseTunnelDnsLimit(c.wfp, c.dnsPolicy); }
 
 void forgetTunnel(WireGuardContext& c) {
   c.engineState = 0;
   c.activeProtocol.clear();
 }
 
-// The tunnel's adapter, looked for until `wait` has passed; 0 when it did not appear.
-win::InterfaceLuid findAdapter(WireGuardContext& c, std::chrono::milliseconds wait) {
-  const auto deadline = c.tools.probes.clock.now() + wait;
-  for (;;) {
-    if (const auto luid = routes::ResolveInterfaceLuid(c.ip, kTunnelName)) return luid;
-    if (c.tools.probes.clock.now() >= deadline) return 0;
-    c.tools.probes.sleep(kAdapterPoll);
-  }
-}
-
-enum class DnsLimit { inForce, noAdapter, refused };
-
-// DNS limited to the adapter by a filter session of its own (replacing an earlier one).
-DnsLimit limitWireGuardDns(WireGuardContext& c, std::chrono::milliseconds adapterWait) {
-  const win::InterfaceLuid adapter = findAdapter(c, adapterWait);
-  if (adapter == 0) {
-    log(c, "WARNING: WireGuard adapter not found, DNS not limited to the tunnel");
-    return DnsLimit::noAdapter;
-  }
-  bool limited = false;
-  if (c.wfp != nullptr) {
-    dns_policy::DnsPolicyPorts ports{*c.wfp, c.ip, c.identity, c.tools.log};
-    limited = dns_policy::ApplyDraxoDnsPolicy(ports, c.dnsPolicy, adapter);
-  }
-  log(c, limited ? "WireGuard: DNS limited to the tunnel (WFP)"
-                 : "WARNING: could not limit DNS to the WireGuard tunnel (WFP)");
-  return limited ? DnsLimit::inForce : DnsLimit::refused;
+// DNS limited to the tunnel's adapter (replacing an earlier limit).
+dns_policy::TunnelDnsLimit limitWireGuardDns(WireGuardContext& c, std::chrono::milliseconds adapterWait) {
+  dns_policy::TunnelAdapterDnsPorts ports{.wfp = c.wfp,
+                                          .ip = c.ip,
+                                          .identity = c.identity,
+                                          .clock = c.tools.probes.clock,
+                                          .sleep = c.tools.probes.sleep,
+                                          .log = c.tools.log};
+  return dns_policy::LimitDnsToTunnelAdapter(ports, c.dnsPolicy, {kTunnelName, "WireGuard"}, adapterWait);
 }
 
 void applyIpv6Rule(WireGuardContext& c, const std::string& config, const char* operation) {
@@ -193,11 +172,11 @@ std::optional<ChannelFailure> WireGuardConnect(WireGuardContext& c, const std::s
 
   // A tunnel whose DNS could leave beside it is not reported up.
   switch (limitWireGuardDns(c, kAdapterWait)) {
-    case DnsLimit::noAdapter:
+    case dns_policy::TunnelDnsLimit::noAdapter:
       return rollBack(c, exe, "WireGuard adapter " + std::string(kTunnelName) + " did not appear within 5 s");
-    case DnsLimit::refused:
+    case dns_policy::TunnelDnsLimit::refused:
       return rollBack(c, exe, "Could not limit DNS to the WireGuard tunnel");
-    case DnsLimit::inForce:
+    case dns_policy::TunnelDnsLimit::inForce:
       break;
   }
   applyIpv6Rule(c, config, "WireGuardConnect");

@@ -48,9 +48,8 @@ inline constexpr char kTunnelName[] = "KorvelVPN";
 inline constexpr std::string_view kProtocol = "wireguard";
 // The pause after an uninstall, before going on.
 inline constexpr std::chrono::milliseconds kUninstallPause{2000};
-// How long a connect looks for the tunnel's adapter once the service runs, and how often.
+// How long a connect looks for the tunnel's adapter once the service runs.
 inline constexpr std::chrono::milliseconds kAdapterWait{5000};
-inline constexpr std::chrono::milliseconds kAdapterPoll{250};
 
 // What the operations work with: the bridge's ports and its records of what the tunnel
 // changed. Everything is the bridge's and outlives the call.

@@ -48,8 +48,8 @@ constexpr std::string_view kBuiltInRootSeed = "korvel-draxo-profile-test-seed01"
 const std::string kDraxoService = "svc-1001";
 const std::string kEnrollingService = "svc-2002";
 const std::string kVlessLink = "vless://5b78fa2d-2612-4713-9674-ffe67faba739@203.0.113.9:443?security=tls&type=ws&path=%2Fws#n";
-// What the runner of this build answers a start of the proxy engine.
-const std::pair<std::string, std::string> kNoXrayEngine{"ENGINE_UNAVAILABLE", "The Xray engine is not available in this build"};
+// What the runner answers a start of the proxy engine where its tool is not installed.
+const std::pair<std::string, std::string> kNoXrayEngine{"MISSING_BINARY", "xray.exe not found in vpn folder"};
 
 std::string base64Of(const std::string& text) { return crypto::base64Encode(crypto::asBytes(text)); }
 

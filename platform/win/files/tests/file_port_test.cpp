@@ -68,6 +68,29 @@ TEST_F(LinuxFilePortTest, CreatesExclusivelyWritesAndReplacesInOneStep) {
   EXPECT_EQ(port->createNew((folder / "missing" / "x").string()).error, FileError::notFound);
 }
 
+TEST_F(LinuxFilePortTest, ReadsAtMostTheBoundFromTheStartAndSaysWhetherMoreIsThere) {
+  const auto path = (folder / "tool.log").string();
+  std::ofstream(path) << "0123456789";
+  struct Case {
+    std::size_t bound;
+    const char* read;
+    bool truncated;
+  };
+  for (const Case c : {Case{4, "0123", true}, Case{10, "0123456789", false}, Case{64, "0123456789", false},
+                       Case{0, "", true}}) {
+    const ReadResult result = port->readUpTo(path, c.bound);
+    EXPECT_EQ(result.error, FileError::none) << c.bound;
+    EXPECT_EQ(result.bytes, bytes(c.read)) << c.bound;
+    EXPECT_EQ(result.truncated, c.truncated) << c.bound;
+  }
+  // Read while another open appends to it, as a tool writing its log does.
+  auto appending = port->openForAppend(path, FileShare::read);
+  ASSERT_EQ(appending.error, FileError::none);
+  appending.file->write(bytes("ab"));
+  EXPECT_EQ(port->readUpTo(path, 64).bytes, bytes("0123456789ab"));
+  EXPECT_EQ(port->readUpTo((folder / "missing.log").string(), 64).error, FileError::notFound);
+}
+
 TEST_F(LinuxFilePortTest, DoesNotCreateThroughALink) {
   const auto link = folder / "link";
   fs::create_symlink(folder / "elsewhere", link);
@@ -190,6 +213,11 @@ TEST(SimFileSystemTest, ExclusiveCreationWritesAndInjectedFailures) {
             FileError::none);
   EXPECT_EQ(files.read("C:\\Users\\alice\\Documents\\a.txt"), (Bytes{1, 2, 3}));
   EXPECT_EQ(port->createNew("C:\\Nowhere\\a").error, FileError::notFound);
+  EXPECT_EQ(port->readUpTo("C:\\Users\\alice\\Documents\\a.txt", 2).bytes, (Bytes{1, 2}));
+  EXPECT_TRUE(port->readUpTo("C:\\Users\\alice\\Documents\\a.txt", 2).truncated);
+  EXPECT_EQ(port->readUpTo("C:\\Users\\alice\\Documents\\a.txt", 3).bytes, (Bytes{1, 2, 3}));
+  EXPECT_FALSE(port->readUpTo("C:\\Users\\alice\\Documents\\a.txt", 3).truncated);
+  EXPECT_EQ(port->readUpTo("C:\\Nowhere\\a", 3).error, FileError::notFound);
 
   EXPECT_FALSE(port->isWritableByNonAdministrators("C:\\Users\\alice\\Documents"));
   files.setWritableByNonAdministrators("C:\\Users", true);

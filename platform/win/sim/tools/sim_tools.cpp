@@ -120,6 +120,11 @@ void SimTools::onCall(ToolCallKind kind, std::function<void(const ToolCall&)> ef
   _effects[kind] = std::move(effect);
 }
 
+void SimTools::onEnded(ToolCallKind kind, std::function<void(const ToolCall&)> effect) {
+  std::lock_guard lock(_mutex);
+  _endEffects[kind] = std::move(effect);
+}
+
 std::vector<ToolCall> SimTools::calls() const {
   std::lock_guard lock(_mutex);
   return _calls;
@@ -142,7 +147,19 @@ SimRun SimTools::run(const SimLaunch& launch) {
     _calls.push_back(call);
   }
   if (effect) effect(call);
-  return SimRun{.exitCode = behaviour.exitCode, .runsFor = behaviour.runsFor, .printed = behaviour.printed, .atExit = {}};
+  auto ended = [this, call] {
+    std::function<void(const ToolCall&)> endEffect;
+    {
+      std::lock_guard lock(_mutex);
+      if (auto it = _endEffects.find(call.kind); it != _endEffects.end()) endEffect = it->second;
+    }
+    if (endEffect) endEffect(call);
+  };
+  return SimRun{.exitCode = behaviour.exitCode,
+                .runsFor = behaviour.runsFor,
+                .printed = behaviour.printed,
+                .atExit = {},
+                .onEnded = std::move(ended)};
 }
 
 }  // namespace korvel::platform::win::sim

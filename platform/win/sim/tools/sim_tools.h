@@ -73,6 +73,9 @@ class SimTools {
   void script(ToolCallKind kind, ToolBehaviour behaviour);
   // Runs at the call's start, outside the process area's lock.
   void onCall(ToolCallKind kind, std::function<void(const ToolCall&)> effect);
+  // Runs when the call's process ends, however it ends (by itself, terminated, with its
+  // job); the effect registered at that moment is the one that runs.
+  void onEnded(ToolCallKind kind, std::function<void(const ToolCall&)> effect);
   std::vector<ToolCall> calls() const;
 
   // The shipped tools' file names.
@@ -86,6 +89,7 @@ class SimTools {
   mutable std::mutex _mutex;
   std::map<ToolCallKind, ToolBehaviour> _behaviours;
   std::map<ToolCallKind, std::function<void(const ToolCall&)>> _effects;
+  std::map<ToolCallKind, std::function<void(const ToolCall&)>> _endEffects;
   std::vector<ToolCall> _calls;
 };
 

@@ -10,21 +10,37 @@ namespace korvel::platform::win::sim {
 
 namespace {
 
-constexpr char16_t kService[] = u"WireGuardTunnel$KorvelVPN";
 using S = SimServiceManager;
+
+// What each tool names and is called for.
+struct ToolFacts {
+  const char16_t* service;
+  const char* adapter;
+  const char* description;
+  ToolCallKind install;
+  ToolCallKind uninstall;
+};
+
+const ToolFacts& factsOf(SimTunnelTool tool) {
+  static const ToolFacts kWireGuard{u"WireGuardTunnel$KorvelVPN", "KorvelVPN", "WireGuard Tunnel",
+                                    ToolCallKind::wireguardInstall, ToolCallKind::wireguardUninstall};
+  static const ToolFacts kAmneziaWG{u"AmneziaWGTunnel$KorvelVPN-AWG", "KorvelVPN-AWG", "AmneziaWG Tunnel",
+                                    ToolCallKind::awgInstall, ToolCallKind::awgUninstall};
+  return tool == SimTunnelTool::amneziawg ? kAmneziaWG : kWireGuard;
+}
 
 }  // namespace
 
-SimWireGuardTool::SimWireGuardTool(SimHost& host) : _host(host) {
+SimWireGuardTool::SimWireGuardTool(SimHost& host, SimTunnelTool tool) : _host(host), _tool(tool) {
   auto& tools = host.facet<SimTools>();
-  tools.onCall(ToolCallKind::wireguardInstall, [this](const ToolCall&) { installed(); });
-  tools.onCall(ToolCallKind::wireguardUninstall, [this](const ToolCall&) { uninstalled(); });
+  tools.onCall(factsOf(_tool).install, [this](const ToolCall&) { installed(); });
+  tools.onCall(factsOf(_tool).uninstall, [this](const ToolCall&) { uninstalled(); });
 }
 
 SimWireGuardTool::~SimWireGuardTool() {
   auto& tools = _host.facet<SimTools>();
-  tools.onCall(ToolCallKind::wireguardInstall, {});
-  tools.onCall(ToolCallKind::wireguardUninstall, {});
+  tools.onCall(factsOf(_tool).install, {});
+  tools.onCall(factsOf(_tool).uninstall, {});
   std::lock_guard lock(_mutex);
   if (_adapterWake) _host.clock().cancel(*_adapterWake);
 }
@@ -45,16 +61,17 @@ void SimWireGuardTool::installed() {
     std::lock_guard lock(_mutex);
     times = _times;
   }
-  _host.facet<S>().play(kService, {S::becomes(time::Duration::zero(), ServiceState::startPending),
-                                   S::becomes(times.runningAfter, ServiceState::running)});
+  const ToolFacts& facts = factsOf(_tool);
+  _host.facet<S>().play(facts.service, {S::becomes(time::Duration::zero(), ServiceState::startPending),
+                                        S::becomes(times.runningAfter, ServiceState::running)});
   if (!times.adapterAfter) return;
   std::lock_guard lock(_mutex);
-  _adapterWake = _host.clock().scheduleAfter(*times.adapterAfter, [this] {
+  _adapterWake = _host.clock().scheduleAfter(*times.adapterAfter, [this, &facts] {
     std::lock_guard inner(_mutex);
     _adapterWake.reset();
     if (_adapter != 0) return;
     _adapter = _host.facet<SimIpHelper>().addInterface(
-        {.alias = "KorvelVPN", .description = "WireGuard Tunnel", .type = InterfaceType::propVirtual});
+        {.alias = facts.adapter, .description = facts.description, .type = InterfaceType::propVirtual});
     _host.facet<SimDns>().addInterface(_adapter);
   });
 }
@@ -64,11 +81,13 @@ void SimWireGuardTool::uninstalled() {
   {
     std::lock_guard lock(_mutex);
     times = _times;
+    if (!times.uninstallRemoves) return;
     removeAdapterLocked();
   }
-  if (_host.facet<S>().find(kService)) {
-    _host.facet<S>().play(kService, {S::becomes(time::Duration::zero(), ServiceState::stopPending),
-                                     S::removed(times.removedAfter)});
+  const char16_t* service = factsOf(_tool).service;
+  if (_host.facet<S>().find(service)) {
+    _host.facet<S>().play(service, {S::becomes(time::Duration::zero(), ServiceState::stopPending),
+                                    S::removed(times.removedAfter)});
   }
 }
 

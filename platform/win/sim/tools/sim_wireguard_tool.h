@@ -3,10 +3,14 @@
 // What the simulated wireguard.exe does to the host, for tests that want its tunnel to come
 // and go: an install plays the tunnel service "WireGuardTunnel$KorvelVPN" from start
 // pending to running and makes the adapter "KorvelVPN"; an uninstall stops and removes the
-// service and takes the adapter away. The times are scripted:
+// service and takes the adapter away. The obfuscated variant's amneziawg.exe does the same
+// with "AmneziaWGTunnel$KorvelVPN-AWG" and the adapter "KorvelVPN-AWG". The times are
+// scripted:
 //
 //   SimWireGuardTool wireguard(host);                       // tools.install() first
+//   SimWireGuardTool awg(host, SimTunnelTool::amneziawg);
 //   wireguard.script({.adapterAfter = std::nullopt});       // no adapter appears
+//   wireguard.script({.uninstallRemoves = false});          // the tunnel outlives an uninstall
 //   wireguard.adapter();                                    // its LUID while it exists, else 0
 //
 // The effects stay registered while the object lives; it must outlive the tool calls.
@@ -29,11 +33,15 @@ struct SimWireGuardTimes {
   std::optional<time::Duration> adapterAfter = std::chrono::milliseconds(300);
   // From the uninstall call: the service is stop pending, then removed after this.
   time::Duration removedAfter = std::chrono::milliseconds(300);
+  // false: an uninstall leaves the service and the adapter as they are (a tool that fails).
+  bool uninstallRemoves = true;
 };
+
+enum class SimTunnelTool { wireguard, amneziawg };
 
 class SimWireGuardTool {
  public:
-  explicit SimWireGuardTool(SimHost& host);
+  explicit SimWireGuardTool(SimHost& host, SimTunnelTool tool = SimTunnelTool::wireguard);
   ~SimWireGuardTool();
   SimWireGuardTool(const SimWireGuardTool&) = delete;
   SimWireGuardTool& operator=(const SimWireGuardTool&) = delete;
@@ -47,6 +55,7 @@ class SimWireGuardTool {
   void removeAdapterLocked();
 
   SimHost& _host;
+  const SimTunnelTool _tool;
   mutable std::mutex _mutex;
   SimWireGuardTimes _times;
   InterfaceLuid _adapter = 0;

@@ -57,7 +57,8 @@ TEST_F(DraxoBesideOtherCallsTest, ARefusedStartAndForeignCallsLeaveTheLiveOperat
             MethodOutcome::error("OPERATION_UNKNOWN", "Stop cannot borrow the current Windows owner"));
   // An outside tool's connect that its engine refuses, and that engine's own status and stop.
   EXPECT_EQ(vpn("connect", EncodableMap{{"config", "{}"}, {"protocol", "vless"}}),
-            MethodOutcome::error("ENGINE_UNAVAILABLE", "The Xray engine is not available in this build"));
+            MethodOutcome::error("CONNECT_FAILED",
+                                 "Another tunnel (korvel-draxo) is running; disconnect it before starting Xray"));
   EXPECT_EQ(vpn("status"), MethodOutcome::success("disconnected"));
   EXPECT_EQ(vpn("disconnect"), MethodOutcome::success(true));
 
