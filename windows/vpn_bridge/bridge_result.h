@@ -11,6 +11,7 @@
 //
 // Copies share one answer, so it may be moved to a worker thread and answered there.
 
+#include <optional>
 #include <string>
 
 #include "platform/toolkit/channels/encodable_value.h"
@@ -29,6 +30,10 @@ class BridgeResult {
   bool error(const ChannelError& error) const;
   bool error(ChannelErrorCode code, const std::string& message) const;
   bool error(const ChannelFailure& failure) const { return error(failure.code, failure.message); }
+  // A tunnel step's outcome: true when it did not fail, else its failure.
+  bool answer(const std::optional<ChannelFailure>& failure) const {
+    return failure ? error(*failure) : success(true);
+  }
   bool notImplemented() const;
 
   bool answered() const { return _result.answered(); }

@@ -20,11 +20,7 @@ void Disconnect(VpnBridge& bridge, BridgeResult result) {
     return;
   }
   auto context = OpenVpnContextOf(bridge);
-  if (const auto failure = openvpn::OpenVPNDisconnect(context)) {
-    result.error(failure->code, failure->message);
-  } else {
-    result.success(true);
-  }
+  result.answer(openvpn::OpenVPNDisconnect(context));
 }
 
 void GetStatus(VpnBridge& bridge, BridgeResult result) {

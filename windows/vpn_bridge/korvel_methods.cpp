@@ -38,21 +38,13 @@ korvel_awg::KorvelAwgContext KorvelAwgContextOf(VpnBridge& bridge) {
 void KorvelConnect(VpnBridge& bridge, BridgeResult result, const std::string& config) {
   std::lock_guard engine(bridge.engineLock);
   auto context = KorvelAwgContextOf(bridge);
-  if (const auto failure = korvel_awg::KorvelConnect(context, config)) {
-    result.error(failure->code, failure->message);
-  } else {
-    result.success(true);
-  }
+  result.answer(korvel_awg::KorvelConnect(context, config));
 }
 
 void KorvelDisconnect(VpnBridge& bridge, BridgeResult result) {
   std::lock_guard engine(bridge.engineLock);
   auto context = KorvelAwgContextOf(bridge);
-  if (const auto failure = korvel_awg::KorvelDisconnect(context)) {
-    result.error(failure->code, failure->message);
-  } else {
-    result.success(true);
-  }
+  result.answer(korvel_awg::KorvelDisconnect(context));
 }
 
 void KorvelGetStatus(VpnBridge& bridge, BridgeResult result) {
@@ -60,7 +52,7 @@ void KorvelGetStatus(VpnBridge& bridge, BridgeResult result) {
   auto context = KorvelAwgContextOf(bridge);
   auto status = korvel_awg::KorvelGetStatus(context);
   if (const auto* failure = std::get_if<ChannelFailure>(&status)) {
-    result.error(failure->code, failure->message);
+    result.error(*failure);
   } else {
     result.success(std::get<std::string>(status));
   }

@@ -4,18 +4,6 @@
 
 namespace korvel::runner {
 
-namespace {
-
-void answer(const BridgeResult& result, const std::optional<ChannelFailure>& failure) {
-  if (failure) {
-    result.error(failure->code, failure->message);
-  } else {
-    result.success(true);
-  }
-}
-
-}  // namespace
-
 openvpn::OpenVpnContext OpenVpnContextOf(VpnBridge& bridge) {
   ServiceProbePorts probes{.services = bridge.services, .clock = bridge.clock, .sleep = bridge.sleep};
   return openvpn::OpenVpnContext{
@@ -49,13 +37,13 @@ openvpn::OpenVpnContext OpenVpnContextOf(VpnBridge& bridge) {
 void OpenVPNConnect(VpnBridge& bridge, BridgeResult result, const std::string& config) {
   std::lock_guard engine(bridge.engineLock);
   auto context = OpenVpnContextOf(bridge);
-  answer(result, openvpn::OpenVPNConnect(context, config));
+  result.answer(openvpn::OpenVPNConnect(context, config));
 }
 
 void OpenVPNDisconnect(VpnBridge& bridge, BridgeResult result) {
   std::lock_guard engine(bridge.engineLock);
   auto context = OpenVpnContextOf(bridge);
-  answer(result, openvpn::OpenVPNDisconnect(context));
+  result.answer(openvpn::OpenVPNDisconnect(context));
 }
 
 }  // namespace korvel::runner

@@ -8,18 +8,6 @@
 
 namespace korvel::runner {
 
-namespace {
-
-void answer(const BridgeResult& result, const std::optional<ChannelFailure>& failure) {
-  if (failure) {
-    result.error(failure->code, failure->message);
-  } else {
-    result.success(true);
-  }
-}
-
-}  // namespace
-
 proxy_adapter::ProxyEngineContext ProxyEngineContextOf(VpnBridge& bridge) {
   ServiceProbePorts probes{.services = bridge.services, .clock = bridge.clock, .sleep = bridge.sleep};
   const auto folder = VpnFolderPath(bridge);
@@ -81,12 +69,12 @@ void XrayConnect(VpnBridge& bridge, BridgeResult result, const std::string& conf
   }
   std::lock_guard engine(bridge.engineLock);
   auto context = XrayContextOf(bridge);
-  answer(result, xray::XrayConnect(context, config, protocol));
+  result.answer(xray::XrayConnect(context, config, protocol));
 }
 
 void XrayDisconnect(VpnBridge& bridge, BridgeResult result) {
   auto context = XrayContextOf(bridge);
-  answer(result, xray::XrayDisconnect(context));
+  result.answer(xray::XrayDisconnect(context));
 }
 
 void XrayGetStatus(VpnBridge& bridge, BridgeResult result) {
@@ -103,7 +91,7 @@ void HysteriaConnect(VpnBridge& bridge, BridgeResult result, const std::string& 
   }
   std::unique_lock engine(bridge.engineLock);
   auto context = HysteriaContextOf(bridge);
-  answer(result, hysteria::HysteriaConnect(context, engine, config));
+  result.answer(hysteria::HysteriaConnect(context, engine, config));
 }
 
 void HysteriaDisconnect(VpnBridge& bridge, BridgeResult result) {

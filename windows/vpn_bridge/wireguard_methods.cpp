@@ -6,18 +6,6 @@
 
 namespace korvel::runner {
 
-namespace {
-
-void answer(const BridgeResult& result, const std::optional<ChannelFailure>& failure) {
-  if (failure) {
-    result.error(failure->code, failure->message);
-  } else {
-    result.success(true);
-  }
-}
-
-}  // namespace
-
 wireguard::WireGuardContext WireGuardContextOf(VpnBridge& bridge) {
   return wireguard::WireGuardContext{
       .ip = bridge.ip,
@@ -40,13 +28,13 @@ wireguard::WireGuardContext WireGuardContextOf(VpnBridge& bridge) {
 void WireGuardConnect(VpnBridge& bridge, BridgeResult result, const std::string& config) {
   std::lock_guard engine(bridge.engineLock);
   auto context = WireGuardContextOf(bridge);
-  answer(result, wireguard::WireGuardConnect(context, config));
+  result.answer(wireguard::WireGuardConnect(context, config));
 }
 
 void WireGuardDisconnect(VpnBridge& bridge, BridgeResult result) {
   std::lock_guard engine(bridge.engineLock);
   auto context = WireGuardContextOf(bridge);
-  answer(result, wireguard::WireGuardDisconnect(context));
+  result.answer(wireguard::WireGuardDisconnect(context));
 }
 
 void WireGuardGetStatus(VpnBridge& bridge, BridgeResult result) {
@@ -58,7 +46,7 @@ void WireGuardGetStatus(VpnBridge& bridge, BridgeResult result) {
 void WireGuardSetupRoutes(VpnBridge& bridge, BridgeResult result, const std::string& config) {
   std::lock_guard engine(bridge.engineLock);
   auto context = WireGuardContextOf(bridge);
-  answer(result, wireguard::WireGuardSetupRoutes(context, config));
+  result.answer(wireguard::WireGuardSetupRoutes(context, config));
 }
 
 void WireGuardCleanupRoutes(VpnBridge& bridge, BridgeResult result) {

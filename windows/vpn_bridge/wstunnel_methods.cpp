@@ -26,11 +26,7 @@ wstunnel::WstunnelContext WstunnelContextOf(VpnBridge& bridge) {
 void WstunnelConnect(VpnBridge& bridge, BridgeResult result, const std::string& config) {
   std::lock_guard engine(bridge.engineLock);
   auto context = WstunnelContextOf(bridge);
-  if (const auto failure = wstunnel::WstunnelConnect(context, config)) {
-    result.error(failure->code, failure->message);
-  } else {
-    result.success(true);
-  }
+  result.answer(wstunnel::WstunnelConnect(context, config));
 }
 
 void WstunnelDisconnect(VpnBridge& bridge, BridgeResult result) {

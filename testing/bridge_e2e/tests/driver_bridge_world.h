@@ -19,6 +19,7 @@
 #include "platform/win/dns/sim_dns.h"
 #include "platform/win/files/sim_file_system.h"
 #include "platform/win/iphelper/sim_iphelper.h"
+#include "platform/win/process/sim_processes.h"
 #include "platform/win/services/sim_service_manager.h"
 #include "platform/win/sim/sim_host.h"
 #include "platform/win/sim/sim_waits.h"
@@ -29,6 +30,7 @@
 #include "windows/host/window/register_bridge_channels.h"
 #include "windows/host/window/runner_ports.h"
 #include "windows/vpn_bridge/lifecycle/bridge_lifecycle.h"
+#include "windows/vpn_bridge/routes/tests/sim_network.h"
 #include "windows/vpn_bridge/vpn_bridge.h"
 
 namespace korvel::testing {
@@ -38,20 +40,11 @@ inline constexpr char kDriverVpnFolder[] = "C:\\Program Files\\KorvelVPN\\vpn";
 class DriverBridgeWorld : public app::testing::AppLoopTest {
  protected:
   DriverBridgeWorld() {
-    namespace pw = platform::win;
     fs.addFolder(kDriverVpnFolder);
     fs.putFile("C:\\Program Files\\KorvelVPN\\korvel_vpn.exe", {'M', 'Z'});
     fs.addFolder("C:\\ProgramData");
     tools.install();
-    const auto ethernet = ip.addInterface({.alias = "Ethernet", .description = "Intel(R) Ethernet Connection"});
-    host.facet<platform::win::sim::SimDns>().addInterface(ethernet);
-    ports.ip->createUnicastAddress(
-        {.luid = ethernet, .address = *netstack::IpAddress::parse("192.168.1.20"), .onLinkPrefixLength = 24});
-    ports.ip->createRoute({.luid = ethernet,
-                           .destination = {*netstack::IpAddress::parse("0.0.0.0"), 0},
-                           .nextHop = *netstack::IpAddress::parse("192.168.1.1"),
-                           .metric = 0});
-    ip.addInterface({.alias = "Loopback Pseudo-Interface 1", .type = pw::InterfaceType::softwareLoopback});
+    runner::testing::addHomeNetwork(host, *ports.ip);
 
     bridge = runner::InitVpnBridge(runner::BridgeContextOf(ports));
     runner::RegisterBridgeChannels(*bridge, messenger, artifactExport, launchAtLogin);
@@ -87,6 +80,16 @@ class DriverBridgeWorld : public app::testing::AppLoopTest {
     }
     return lines;
   }
+  // The same routes as "adapter destination/length".
+  std::vector<std::string> ipv4RoutesByAdapter() {
+    std::vector<std::string> lines;
+    for (const auto& row : ports.ip->routeTable(platform::win::IpFamily::ipv4).value) {
+      if (row.protocol == platform::win::RouteProtocol::local) continue;
+      lines.push_back(ports.ip->luidToAlias(row.luid).value + " " + row.destination.address.toString() + "/" +
+                      std::to_string(row.destination.length));
+    }
+    return lines;
+  }
   std::size_t ipv6Routes() {
     std::size_t count = 0;
     for (const auto& row : ports.ip->routeTable(platform::win::IpFamily::ipv6).value) {
@@ -99,6 +102,7 @@ class DriverBridgeWorld : public app::testing::AppLoopTest {
   platform::win::sim::SimFileSystem& fs = host.facet<platform::win::sim::SimFileSystem>();
   platform::win::sim::SimIpHelper& ip = host.facet<platform::win::sim::SimIpHelper>();
   platform::win::sim::SimServiceManager& scm = host.facet<platform::win::sim::SimServiceManager>();
+  platform::win::sim::SimProcesses& processes = host.facet<platform::win::sim::SimProcesses>();
   platform::win::sim::SimTools& tools = host.facet<platform::win::sim::SimTools>();
   platform::win::sim::SimWfp& wfp = host.facet<platform::win::sim::SimWfp>();
   platform::win::sim::SimWaits& waits = host.facet<platform::win::sim::SimWaits>();

@@ -177,16 +177,7 @@ std::string HysteriaGetStatus(HysteriaContext& c) {
       forget(c);
     }
   }
-  switch (a.engineState) {
-    case 1:
-      return "connecting";
-    case 2:
-      return "connected";
-    case 3:
-      return "disconnecting";
-    default:
-      return "disconnected";
-  }
+  return proxy_adapter::ProxyEngineStateText(a.engineState);
 }
 
 void StopHysteriaHandshake(HysteriaRuntime& runtime, const time::Clock& clock,

@@ -17,8 +17,6 @@ namespace {
 
 namespace win = platform::win;
 
-constexpr std::uint32_t kServerRouteMetric = 1;
-
 void log(const OpenVpnContext& c, const std::string& line) { c.tools.log(line); }
 
 // The vpn folder's file `name`; empty without a vpn folder.
@@ -44,20 +42,10 @@ void closeDnsFilterSession(OpenVpnContext& c) {
 }
 
 void addServerRoute(OpenVpnContext& c, const std::string& profile) {
-  const std::string host = ReadOpenVpnRemoteHost(profile);
-  const std::string gateway = routes::DetectDefaultGatewayText(c.ip, c.registry);
-  if (host.empty() || gateway.empty()) return;
-  const std::string address = routes::ResolveServerIpv4(c.names, host);
-  if (address.empty()) return;
-  c.serverRouteAddress = address;
-  routes::AddRouteViaGateway(c.ip, address + "/32", gateway, kServerRouteMetric);
+  routes::PinServerHostRoute(c.ip, c.registry, c.names, ReadOpenVpnRemoteHost(profile), c.serverRouteAddress);
 }
 
-void deleteServerRoute(OpenVpnContext& c) {
-  if (c.serverRouteAddress.empty()) return;
-  routes::DeleteRoutesByPrefix(c.ip, c.serverRouteAddress + "/32");
-  c.serverRouteAddress.clear();
-}
+void deleteServerRoute(OpenVpnContext& c) { routes::UnpinServerHostRoute(c.ip, c.serverRouteAddress); }
 
 void deleteAdapter(OpenVpnContext& c) {
   const std::string tapctl = toolPath(c, kAdapterToolName);

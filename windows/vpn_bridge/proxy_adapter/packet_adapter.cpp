@@ -148,10 +148,7 @@ void RemoveOtherVpnRangeRoutes(PacketAdapterContext& c) {
 void RemoveServerHostRoutes(PacketAdapterContext& c) {
   for (const auto& address : c.extraRouteAddresses) routes::DeleteRoutesByPrefix(c.ip, address + "/32");
   c.extraRouteAddresses.clear();
-  if (!c.serverRouteAddress.empty()) {
-    routes::DeleteRoutesByPrefix(c.ip, c.serverRouteAddress + "/32");
-    c.serverRouteAddress.clear();
-  }
+  routes::UnpinServerHostRoute(c.ip, c.serverRouteAddress);
 }
 
 void StopProxyProcesses(PacketAdapterContext& c) { c.children.StopEngineProcesses(c.adapterProcess, c.engineProcess); }

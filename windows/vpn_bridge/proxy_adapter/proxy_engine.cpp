@@ -42,4 +42,17 @@ void TearDownProxyTunnel(ProxyEngineContext& c) {
   if (adapter != 0) a.policy.interfaceDns.ClearInterfaceNameServers(adapter);
 }
 
+std::string ProxyEngineStateText(int engineState) {
+  switch (engineState) {
+    case 1:
+      return "connecting";
+    case 2:
+      return "connected";
+    case 3:
+      return "disconnecting";
+    default:
+      return "disconnected";
+  }
+}
+
 }  // namespace korvel::runner::proxy_adapter

@@ -64,4 +64,8 @@ std::optional<ChannelFailure> BeginProxyConnect(ProxyEngineContext& context, con
 // The engine's own client or files are the caller's. Repeatable.
 void TearDownProxyTunnel(ProxyEngineContext& context);
 
+// The status text of the recorded engine state (1 connecting, 2 connected, 3 disconnecting,
+// anything else disconnected).
+std::string ProxyEngineStateText(int engineState);
+
 }  // namespace korvel::runner::proxy_adapter

@@ -21,8 +21,6 @@ namespace {
 
 namespace win = platform::win;
 
-constexpr std::uint32_t kServerRouteMetric = 1;
-
 void log(const WireGuardContext& c, const std::string& line) { c.tools.log(line); }
 
 std::string vpnFolderText(const WireGuardContext& c) { return c.tools.vpnFolder.value_or(std::string()); }
@@ -56,20 +54,10 @@ void recoverDefaultGateway(WireGuardContext& c) {
 // The server's host route through the physical gateway, when the configuration names a
 // server that resolves to IPv4 and there is a gateway. Its result is not looked at.
 void addServerRoute(WireGuardContext& c, const std::string& config) {
-  const std::string host = EndpointHostFromConfig(config);
-  const std::string gateway = routes::DetectDefaultGatewayText(c.ip, c.registry);
-  if (host.empty() || gateway.empty()) return;
-  const std::string address = routes::ResolveServerIpv4(c.names, host);
-  if (address.empty()) return;
-  c.serverRouteAddress = address;
-  routes::AddRouteViaGateway(c.ip, address + "/32", gateway, kServerRouteMetric);
+  routes::PinServerHostRoute(c.ip, c.registry, c.names, EndpointHostFromConfig(config), c.serverRouteAddress);
 }
 
-void deleteServerRoute(WireGuardContext& c) {
-  if (c.serverRouteAddress.empty()) return;
-  routes::DeleteRoutesByPrefix(c.ip, c.serverRouteAddress + "/32");
-  c.serverRouteAddress.clear();
-}
+void deleteServerRoute(WireGuardContext& c) { routes::UnpinServerHostRoute(c.ip, c.serverRouteAddress); }
 
 void closeDnsFilterSession(WireGuardContext& c) { dns_policy::CloseTunnelDnsLimit(c.wfp, c.dnsPolicy); }
 

@@ -171,16 +171,7 @@ std::string XrayGetStatus(XrayContext& c) {
     a.engineState = 0;
     c.engine.activeProtocol.clear();
   }
-  switch (a.engineState) {
-    case 1:
-      return "connecting";
-    case 2:
-      return "connected";
-    case 3:
-      return "disconnecting";
-    default:
-      return "disconnected";
-  }
+  return proxy_adapter::ProxyEngineStateText(a.engineState);
 }
 
 }  // namespace korvel::runner::xray

@@ -47,15 +47,7 @@ class OpenVpnWorld : public bridge_testing::BridgeFixture {
     files.putFile(kTapctlExe, {'M', 'Z'});
     files.putFile("C:\\Program Files\\KorvelVPN\\korvel_vpn.exe", {'M', 'Z'});
     files.addFolder("C:\\ProgramData");
-    ethernet = ip.addInterface({.alias = "Ethernet", .description = "Intel(R) Ethernet Connection"});
-    host.facet<sim::SimDns>().addInterface(ethernet);
-    ipPort->createUnicastAddress(
-        {.luid = ethernet, .address = *netstack::IpAddress::parse("192.168.1.20"), .onLinkPrefixLength = 24});
-    ipPort->createRoute({.luid = ethernet,
-                         .destination = {*netstack::IpAddress::parse("0.0.0.0"), 0},
-                         .nextHop = *netstack::IpAddress::parse("192.168.1.1"),
-                         .metric = 0});
-    ip.addInterface({.alias = "Loopback Pseudo-Interface 1", .type = pw::InterfaceType::softwareLoopback});
+    ethernet = runner::testing::addHomeNetwork(host, *ipPort);
     // tapctl.exe makes and deletes the adapter; openvpn.exe writes its log.
     tools.onCall(sim::ToolCallKind::tapctlCreate, [this](const sim::ToolCall&) {
       if (adapter == 0) adapter = ip.addInterface({.alias = "KorvelVPN-OVPN", .description = "Wintun Userspace Tunnel"});

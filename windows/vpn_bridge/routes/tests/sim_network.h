@@ -38,6 +38,18 @@ inline std::vector<std::string> routeLines(pw::IpHelperPort& ip, pw::IpFamily fa
   return lines;
 }
 
+// The home network of the tunnel tests: an up Ethernet adapter at 192.168.1.20/24 with its
+// default route via 192.168.1.1, and the loopback pseudo-interface. Answers the Ethernet's luid.
+inline pw::InterfaceLuid addHomeNetwork(pw::sim::SimHost& host, pw::IpHelperPort& ip) {
+  auto& sim = host.facet<pw::sim::SimIpHelper>();
+  const auto ethernet = sim.addInterface({.alias = "Ethernet", .description = "Intel(R) Ethernet Connection"});
+  host.facet<pw::sim::SimDns>().addInterface(ethernet);
+  ip.createUnicastAddress({.luid = ethernet, .address = ipOf("192.168.1.20"), .onLinkPrefixLength = 24});
+  ip.createRoute({.luid = ethernet, .destination = {ipOf("0.0.0.0"), 0}, .nextHop = ipOf("192.168.1.1"), .metric = 0});
+  sim.addInterface({.alias = "Loopback Pseudo-Interface 1", .type = pw::InterfaceType::softwareLoopback});
+  return ethernet;
+}
+
 struct SimNetwork {
   time::VirtualClock clock;
   pw::sim::SimHost host{clock};

@@ -46,15 +46,7 @@ class WireGuardWorld : public bridge_testing::BridgeFixture {
     files.putFile("C:\\Program Files\\KorvelVPN\\korvel_vpn.exe", {'M', 'Z'});
     files.putFile("C:\\Windows\\System32\\svchost.exe", {'M', 'Z'});
     files.addFolder("C:\\ProgramData");
-    ethernet = ip.addInterface({.alias = "Ethernet", .description = "Intel(R) Ethernet Connection"});
-    host.facet<sim::SimDns>().addInterface(ethernet);
-    ipPort->createUnicastAddress(
-        {.luid = ethernet, .address = *netstack::IpAddress::parse("192.168.1.20"), .onLinkPrefixLength = 24});
-    ipPort->createRoute({.luid = ethernet,
-                         .destination = {*netstack::IpAddress::parse("0.0.0.0"), 0},
-                         .nextHop = *netstack::IpAddress::parse("192.168.1.1"),
-                         .metric = 0});
-    ip.addInterface({.alias = "Loopback Pseudo-Interface 1", .type = pw::InterfaceType::softwareLoopback});
+    ethernet = runner::testing::addHomeNetwork(host, *ipPort);
   }
   // The shutdown runs tools (a leftover service's uninstall) while time moves.
   ~WireGuardWorld() override {
