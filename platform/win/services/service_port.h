@@ -13,9 +13,11 @@
 //   auto status = scm->queryStatus(*service.handle);                // status.status.currentState
 //
 // Services are installed and removed by outside tools, never by the runner, so the port has
-// no install, control or delete calls. Linux has no Service Control Manager: only the sim
-// exists (services with scripted timelines on the shared virtual clock), and the Linux
-// program uses it too, so a tunnel service only ever appears when a simulated tool made it. Every member is safe from any thread.
+// no install, control or delete calls. Linux has no Service Control Manager: the sim
+// (services with scripted timelines on the shared virtual clock) stands in for it, and the
+// Linux program uses it too; with the Linux IP helper the WireGuard tool's tunnel services
+// are read from the namespace's links instead (linux_tunnel_services.h). Every member is
+// safe from any thread.
 
 #include <cstdint>
 #include <memory>

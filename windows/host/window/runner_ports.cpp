@@ -8,6 +8,7 @@
 #include "platform/win/dns/sim_dns.h"
 #include "platform/win/instance/runtime_dir.h"
 #include "platform/win/process/linux_process_port.h"
+#include "platform/win/services/linux_tunnel_services.h"
 #include "platform/win/shell/desktop/linux_shell_port.h"
 #include "platform/win/sim/sim_host.h"
 #include "platform/win/sim/sim_waits.h"
@@ -32,14 +33,13 @@ std::filesystem::path besideProgram(const char* name) {
   return self.parent_path() / name;
 }
 
-std::unique_ptr<platform::win::IpHelperPort> linuxIpHelper(platform::win::AdapterDnsServers dnsServersOf) {
+std::shared_ptr<rtnl::Connection> openRouteTable() {
   auto opened = rtnl::Connection::open();
   if (!opened.ok()) {
     log::error("runner", "the route table cannot be opened: " + opened.status.text);
     return nullptr;
   }
-  return platform::win::makeLinuxIpHelperPort(std::shared_ptr<rtnl::Connection>(std::move(opened.value)),
-                                              std::move(dnsServersOf));
+  return std::shared_ptr<rtnl::Connection>(std::move(opened.value));
 }
 
 }  // namespace
@@ -98,20 +98,25 @@ std::optional<RunnerPorts> makeLinuxRunnerPorts(LinuxRunnerSettings settings) {
   ports.headlessView = settings.headless;
   ports.secureStorage.folder = plugins::defaultSecureStorageFolder();
   if (settings.linuxIpHelper) {
+    const auto routeTable = openRouteTable();
+    if (!routeTable) return std::nullopt;
     // The adapters' name servers are those set through the stand-in DNS settings, as
     // Windows lists the servers set on an adapter with its addresses.
-    ports.ip = linuxIpHelper([machine](platform::win::InterfaceLuid luid) {
+    ports.ip = platform::win::makeLinuxIpHelperPort(routeTable, [machine](platform::win::InterfaceLuid luid) {
       return machine->host.facet<platform::win::sim::SimDns>().effectiveServers(luid);
     });
-    if (!ports.ip) return std::nullopt;
+    // The WireGuard tool's tunnel services are the namespace's WireGuard links, made by the
+    // Linux wireguard.exe in the vpn folder; the other services are the stand-in machine's.
+    ports.services =
+        platform::win::makeLinuxTunnelServicePort(routeTable, platform::win::makeSimServicePort(machine->host));
     // The stand-in DNS settings know the interfaces the real route table reports.
     machine->host.facet<platform::win::sim::SimDns>().followInterfaces(
         [ip = ports.ip.get()](platform::win::InterfaceLuid luid) { return ip->luidToAlias(luid).ok(); });
   } else {
     ports.ip = platform::win::makeSimIpHelperPort(machine->host);
+    ports.services = platform::win::makeSimServicePort(machine->host);
   }
   ports.dns = platform::win::makeSimDnsPort(machine->host);
-  ports.services = platform::win::makeSimServicePort(machine->host);
   ports.names = platform::win::makeLinuxHostNamesPort();
   ports.processes = platform::win::makeLinuxProcessPort(
       {.launcher = settings.childLauncher.empty() ? besideProgram("korvel_child_launcher") : settings.childLauncher});
@@ -120,6 +125,12 @@ std::optional<RunnerPorts> makeLinuxRunnerPorts(LinuxRunnerSettings settings) {
                            : ports.secureStorage.folder.empty() ? std::filesystem::path()
                                                                 : ports.secureStorage.folder / "programdata";
   ports.commonAppData = programData.string();
+  // ProgramData is there on every Windows machine: the bridge makes its own folders in it
+  // (the tools' protected configurations), never the folder itself.
+  if (!programData.empty()) {
+    std::error_code ignored;
+    std::filesystem::create_directories(programData, ignored);
+  }
   // The records the bridge keeps in the registry (the tunnel's routes, a DNS override) are
   // about the machine's real network only with the Linux IP helper; they are kept on disk
   // then, so that the start after a crash finds what the crashed run left. The simulated

@@ -48,6 +48,7 @@
 #include "platform/win/shell/elevation_port.h"
 #include "platform/win/shell/shell_port.h"
 #include "platform/win/timers/timer_queue_port.h"
+#include "platform/win/tools/linux/namespace_guard.h"
 #include "platform/win/modules/module_port.h"
 #include "platform/win/net/loopback_probe_port.h"
 #include "platform/win/wfp/wfp_port.h"
@@ -116,8 +117,9 @@ struct RunnerPorts {
   plugins::LinuxSecureStorageSettings secureStorage;
 };
 
-// "1" in this environment variable turns `linuxIpHelper` on for the program.
-inline constexpr const char* kLinuxIpHelperVariable = "KORVEL_LINUX_IP_HELPER";
+// "1" in this environment variable turns `linuxIpHelper` on for the program (and lets the
+// Linux stand-ins of the VPN tools, its children, change the namespace's network).
+inline constexpr const char* kLinuxIpHelperVariable = platform::win::tools::kIpHelperVariable;
 
 struct LinuxRunnerSettings {
   toolkit::async::Executor* uiThread = nullptr;
