@@ -95,7 +95,7 @@ Cert makeCertificate(const std::string& commonName, EVP_PKEY* subjectKey, X509* 
   } else {
     addExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:FALSE");
     addExtension(cert.get(), signer, NID_key_usage, "critical,digitalSignature");
-    addExtension(cert.get(), signer, NID_ext_key_usage, "serverAuth");
+    addExtension(cert.get(), signer, NID_ext_key_usage, request.client ? "clientAuth" : "serverAuth");
     std::string san;
     for (const auto& dns : request.dnsNames) san += (san.empty() ? "DNS:" : ",DNS:") + dns;
     for (const auto& ip : request.ipAddresses) san += (san.empty() ? "IP:" : ",IP:") + ip;
@@ -106,6 +106,7 @@ Cert makeCertificate(const std::string& commonName, EVP_PKEY* subjectKey, X509* 
 }
 
 std::string leafName(const CertificateRequest& request) {
+  if (!request.commonName.empty()) return request.commonName;
   if (!request.dnsNames.empty()) return request.dnsNames.front();
   if (!request.ipAddresses.empty()) return request.ipAddresses.front();
   return "korvel test server";

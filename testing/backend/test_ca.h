@@ -21,6 +21,11 @@ struct CertificateRequest {
   std::vector<std::string> ipAddresses;  // "127.0.0.1"
   std::chrono::seconds validFor = std::chrono::hours(24 * 30);
   std::chrono::seconds validFromAgo = std::chrono::hours(1);
+  // The subject's common name; empty: the first DNS name, else the first address.
+  std::string commonName;
+  // A client certificate (extended key usage clientAuth, as a TLS server that checks its
+  // clients asks for) in place of a server certificate.
+  bool client = false;
 };
 
 // The DER bytes of the (first) certificate of a PEM text; throws std::runtime_error when it
@@ -33,7 +38,7 @@ class TestCa {
   explicit TestCa(const std::string& commonName);
 
   const KeyPair& authority() const { return _authority; }
-  // A server certificate signed by this authority.
+  // A server (or, with `request.client`, a client) certificate signed by this authority.
   KeyPair issue(const CertificateRequest& request) const;
   // A server certificate that signs itself (chains to nothing a client trusts).
   static KeyPair selfSigned(const CertificateRequest& request);

@@ -26,6 +26,7 @@
 #include "testing/backend/service_api/catalogue_routes.h"
 #include "testing/backend/service_api/server_settings_routes.h"
 #include "testing/backend/service_api/service_api.h"
+#include "testing/backend/service_api/services_routes.h"
 #include "testing/backend/service_api/speed_check_routes.h"
 #include "testing/draxo_node/draxo_node_peer.h"
 #include "testing/speed_point/probe_target.h"
@@ -151,6 +152,7 @@ Error World::build() {
   _backend->serviceApi().module<backend::ServerSettingsRoutes>().onPortPlanSaved(
       [this](const std::string& serviceId, const std::vector<int>& ports) { takePortPlan(serviceId, ports); });
   if (Error e = startProbePeers()) return e;
+  if (Error e = startOutsideTunnels()) return e;
 
   // The destination's servers; HTTPS with a certificate of the backend's authority.
   const backend::KeyPair certificate =
@@ -181,6 +183,38 @@ Error World::build() {
     return failure("the destination's resolver cannot listen on port " + std::to_string(s.dnsPort));
   }
   if (_udpEcho->port() == 0) return failure("the destination's UDP echo cannot listen");
+  return {};
+}
+
+Error World::startOutsideTunnels() {
+  const WorldSettings& s = _settings;
+  if (!s.outsideTunnels) {
+    _outsideTunnelsMissing = "the world was made without them";
+    return {};
+  }
+  const std::string missing = !wireGuardUnavailable().empty() ? wireGuardUnavailable() : ProviderOpenVpn::unavailable();
+  if (!missing.empty()) {
+    _outsideTunnelsMissing = missing;
+    return {};
+  }
+  auto peer = ProviderWireGuard::start(*_network, s);
+  if (!peer) return failure("the provider's WireGuard peer cannot start: " + peer.error().message());
+  _wireGuard = std::move(*peer);
+  backend::BackendServer* server = _backend.get();
+  const ProviderOpenVpn::Authority authority{
+      .issue = [server](const backend::CertificateRequest& request) { return server->issueCertificate(request); },
+      .certificatePem = _backend->caCertificatePem()};
+  auto openVpn = ProviderOpenVpn::start(*_network, s, _workFolder + "/openvpn", authority);
+  if (!openVpn) return failure("the provider's OpenVPN server cannot start: " + openVpn.error().message());
+  _openVpn = std::move(*openVpn);
+
+  auto& services = _backend->serviceApi().module<backend::ServicesRoutes>();
+  if (!services.setArtefacts(s.wireGuardService, "wireguard", json::Json{{"peer1_conf", _wireGuard->clientConfig()}})) {
+    return failure(s.wireGuardService + " has no WireGuard entry to serve the world's configuration in");
+  }
+  if (!services.setArtefacts(s.openVpnService, "openvpn", json::Json{{"client_ovpn", _openVpn->clientProfile()}})) {
+    return failure(s.openVpnService + " has no OpenVPN entry to serve the world's profile in");
+  }
   return {};
 }
 
@@ -227,6 +261,8 @@ Error World::startProbePeers() {
 }
 
 World::~World() {
+  _openVpn.reset();
+  _wireGuard.reset();
   _udpEcho.reset();
   _dns.reset();
   _https.reset();
@@ -372,6 +408,15 @@ std::string World::describe() const {
       << "probe_target=" << s.backendAddress << ":" << _probeTarget->port() << "\n"
       << "speed_point=" << _speedPoint->url() << "\n"
       << "speed_point_port=" << _speedPoint->port() << "\n";
+  if (_wireGuard) {
+    out << "wireguard_service=" << s.wireGuardService << "\n"
+        << "wireguard_endpoint=" << s.nodeAddress << ":" << s.wireGuardPort << "\n";
+  }
+  if (_openVpn) {
+    out << "openvpn_service=" << s.openVpnService << "\n"
+        << "openvpn_server=" << s.openVpnAddress << ":" << s.openVpnPort << "\n";
+  }
+  if (!_outsideTunnelsMissing.empty()) out << "outside_tunnels_missing=" << _outsideTunnelsMissing << "\n";
   if (!s.blockedHosts.empty()) {
     out << "block_service=" << kWorldBlockService << "\n" << "blocked_hosts=";
     for (std::size_t i = 0; i < s.blockedHosts.size(); ++i) out << (i == 0 ? "" : ",") << s.blockedHosts[i];

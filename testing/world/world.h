@@ -1,9 +1,9 @@
 #pragma once
 
 // The embedded default world: a client namespace for korvel_vpn, a provider namespace with
-// the test backend and sshd with the test Draxo node, and a destination namespace that only
-// the node reaches, with a web server (HTTP and HTTPS), a UDP echo and a DNS resolver
-// answering the destination's name. The backend serves the test account's Draxo service for
+// the test backend and sshd with the test Draxo node (and a WireGuard peer and an OpenVPN
+// server for the outside tools), and a destination namespace that only those reach, with a
+// web server (HTTP and HTTPS), a UDP echo and a DNS resolver answering the destination's name. The backend serves the test account's Draxo service for
 // this node (its host key pinned), and every enrolment authorises the enrolled device key
 // with the node and makes its node user. Everything but sshd runs in this process.
 //
@@ -25,6 +25,8 @@
 
 #include "lib/runtime/result.h"
 #include "testing/world/node_accounts.h"
+#include "testing/world/provider_openvpn.h"
+#include "testing/world/provider_wireguard.h"
 #include "testing/world/world_network.h"
 #include "testing/world/world_settings.h"
 
@@ -90,6 +92,14 @@ class World {
   std::string nodeLoginUser() const;
   std::string nodeLoginKeyFile() const;
 
+  // The provider's WireGuard peer and OpenVPN server (settings().outsideTunnels), whose
+  // configurations the backend serves for the WireGuard and the OpenVPN service
+  // (settings().wireGuardService, openVpnService) in place of the fixture's text. Null when
+  // they were not made; outsideTunnelsUnavailable() then says why (empty when they run).
+  const ProviderWireGuard* wireGuardPeer() const { return _wireGuard.get(); }
+  const ProviderOpenVpn* openVpnServer() const { return _openVpn.get(); }
+  const std::string& outsideTunnelsUnavailable() const { return _outsideTunnelsMissing; }
+
   // Where the destination's requests, UDP datagrams and DNS queries came from.
   std::vector<std::string> webPeers() const;
   std::size_t udpSenders() const;
@@ -105,6 +115,9 @@ class World {
   runtime::Error build();
   // The probe target and the speed point, and the catalogue and leases that name them.
   runtime::Error startProbePeers();
+  // The WireGuard peer and the OpenVPN server, their configurations served; a missing tool
+  // leaves them out (with the reason kept), any other failure fails the world.
+  runtime::Error startOutsideTunnels();
   // A service's saved plan named these extra Draxo ports (on the backend's thread).
   void takePortPlan(const std::string& serviceId, const std::vector<int>& ports);
   // Relays on the extra ports of every service's plan, none on ports no plan names; with
@@ -128,6 +141,9 @@ class World {
   std::unique_ptr<backend::BackendServer> _backend;
   std::unique_ptr<speed_point::ProbeTarget> _probeTarget;
   std::unique_ptr<speed_point::SpeedPointServer> _speedPoint;
+  std::unique_ptr<ProviderWireGuard> _wireGuard;
+  std::unique_ptr<ProviderOpenVpn> _openVpn;
+  std::string _outsideTunnelsMissing;
   std::unique_ptr<DestinationWeb> _http;
   std::unique_ptr<DestinationWeb> _https;
   std::unique_ptr<core::e2e::DnsTestServer> _dns;

@@ -127,6 +127,7 @@ Error WorldNetwork::build(const WorldSettings& s) {
   }
   if (Error e = _provider->ipBatch(
           {"link set lo up", "addr add " + s.backendAddress + "/32 dev lo", "addr add " + s.nodeAddress + "/32 dev lo",
+           "addr add " + s.openVpnAddress + "/32 dev lo",
            "addr add " + s.gatewayAddress + length + " dev " + s.providerClientLink,
            "link set " + s.providerClientLink + " up",
            "addr add " + s.providerDestinationAddress + length + " dev " + s.providerDestinationLink,

@@ -96,6 +96,17 @@ WorldSettings worldSettingsFromEnvironment(const std::string& prefix) {
                                 parkAfter);
   }
   s.saverParkAfterMs = static_cast<std::uint32_t>(*parkAfterMs);
+  const std::string outside = text("KORVEL_WORLD_OUTSIDE_TUNNELS", s.outsideTunnels ? "1" : "0");
+  if (outside != "0" && outside != "1") {
+    throw std::invalid_argument("KORVEL_WORLD_OUTSIDE_TUNNELS is 0 or 1: " + outside);
+  }
+  s.outsideTunnels = outside == "1";
+  s.wireGuardPort = port("KORVEL_WORLD_WIREGUARD_PORT", s.wireGuardPort);
+  s.openVpnAddress = address("KORVEL_WORLD_OPENVPN_ADDRESS", s.openVpnAddress);
+  s.openVpnPort = port("KORVEL_WORLD_OPENVPN_PORT", s.openVpnPort);
+  if (s.openVpnAddress == s.nodeAddress || s.openVpnAddress == s.backendAddress) {
+    throw std::invalid_argument("the OpenVPN server must listen on an address of its own");
+  }
   if (s.backendAddress == s.nodeAddress) {
     throw std::invalid_argument("the backend must listen on an address other than the node's");
   }

@@ -4,13 +4,18 @@
 //
 //   client namespace  <prefix>-client       kv-uplink   10.77.0.2/24, default via 10.77.0.1
 //   provider          <prefix>-provider     kv-client   10.77.0.1/24     (the client's gateway)
-//                                           lo          203.0.113.10/32  (the node's SSH address)
+//                                           lo          203.0.113.10/32  (the node's SSH address,
+//                                                                         WireGuard on UDP 51820)
+//                                           lo          203.0.113.30/32  (the OpenVPN server)
 //                                           lo          203.0.113.80/32  (the backend)
 //                                           kv-dest     198.51.100.1/24  (where the node dials from)
+//                                           kvwg<hash>  10.98.0.1/24     (the WireGuard peer)
+//                                           kvovpn0     10.97.0.1/24     (the OpenVPN server)
 //   destination       <prefix>-destination  kv-provider 198.51.100.2/24  (web, UDP echo, DNS)
 //
-// The provider forwards nothing between its links, so the destination is reachable only
-// through the node; the root namespace gets no address, link or route. The client's own
+// The provider forwards nothing between the client's link and the others, so the
+// destination is reachable only through the node or the provider's WireGuard and OpenVPN
+// tunnels; the root namespace gets no address, link or route. The client's own
 // network is private, as a home network is; the backend and the destination have addresses
 // outside the private ranges (documentation ranges, which lead nowhere), since the tunnel
 // sends private destinations to the local network directly, never through the node.
@@ -49,6 +54,25 @@ struct WorldSettings {
   // The probe target's delay of the n-th catalogue package (from 0) is n times this.
   int probeDelayStepMs = 40;
 
+  // The outside tools' servers of the provider (provider_wireguard.h, provider_openvpn.h),
+  // made when `outsideTunnels` is on and the tools are installed: a WireGuard peer listening
+  // on the node's address, its tunnel addresses in wireGuardNetwork/wireGuardPrefixLength (the
+  // peer the first, the device the second), and an OpenVPN server on an address of its own
+  // (the OpenVPN service's summary address), its clients in openVpnNetwork. The backend
+  // serves their configurations for these two services of the test account.
+  bool outsideTunnels = true;
+  std::uint16_t wireGuardPort = 51820;
+  std::string wireGuardNetwork = "10.98.0.0";
+  std::string wireGuardPeerAddress = "10.98.0.1";
+  std::string wireGuardClientAddress = "10.98.0.2";
+  int wireGuardPrefixLength = 24;
+  std::string wireGuardService = "svc-1001";
+  std::string openVpnAddress = "203.0.113.30";
+  std::uint16_t openVpnPort = 1194;
+  std::string openVpnNetwork = "10.97.0.0";
+  int openVpnPrefixLength = 24;
+  std::string openVpnService = "svc-1003";
+
   std::uint16_t httpPort = 80;
   std::uint16_t httpsPort = 443;
   std::uint16_t dnsPort = 53;
@@ -82,6 +106,8 @@ struct WorldSettings {
   // That folder alone is removed with the world, and by the next world of the prefix.
   std::string workDir;
 
+  std::string wireGuardSubnet() const { return wireGuardNetwork + "/" + std::to_string(wireGuardPrefixLength); }
+  std::string openVpnSubnet() const { return openVpnNetwork + "/" + std::to_string(openVpnPrefixLength); }
   std::string clientNamespace() const { return prefix + "-client"; }
   std::string providerNamespace() const { return prefix + "-provider"; }
   std::string destinationNamespace() const { return prefix + "-destination"; }
@@ -95,7 +121,9 @@ struct WorldSettings {
 // KORVEL_WORLD_DNS_PORT, KORVEL_WORLD_DESTINATION_NAME, KORVEL_WORLD_PUBLIC_PROBE_NAMES (comma-separated;
 // "-" for none), KORVEL_WORLD_BLOCKED_HOSTS (comma-separated), KORVEL_WORLD_TRACE_COUNTRY, KORVEL_WORLD_TUNNEL_DNS,
 // KORVEL_WORLD_DIR, KORVEL_WORLD_PROBE_PORT, KORVEL_SPEED_POINT_PORT (the app reads the same
-// one), KORVEL_WORLD_SAVER_PARK_AFTER_MS. `prefix` is the default of KORVEL_WORLD_PREFIX.
+// one), KORVEL_WORLD_SAVER_PARK_AFTER_MS, KORVEL_WORLD_OUTSIDE_TUNNELS ("0": none),
+// KORVEL_WORLD_WIREGUARD_PORT, KORVEL_WORLD_OPENVPN_ADDRESS, KORVEL_WORLD_OPENVPN_PORT.
+// `prefix` is the default of KORVEL_WORLD_PREFIX.
 WorldSettings worldSettingsFromEnvironment(const std::string& prefix = "korvel");
 
 }  // namespace korvel::testing::world

@@ -99,6 +99,36 @@ ServiceConfigurations::ServiceConfigurations(const std::string& fixturesDir) {
   }
 }
 
+bool ServiceConfigurations::setArtefacts(const std::string& serviceId, const std::string& protocolId,
+                                         const json::Json& texts) {
+  auto service = _services.find(serviceId);
+  if (service == _services.end() || !texts.is_object()) return false;
+  for (json::Json& entry : service->second["protocols"]) {
+    if (lowered(identifierOf(entry)) != lowered(protocolId)) continue;
+    if (!entry.contains("client_artifact_bundle")) {
+      entry["artefacts"] = encodeArtefacts(texts);
+      return true;
+    }
+    // The bundle's files again, each with its new content where `texts` names its kind.
+    json::Json files = json::Json::array();
+    for (const auto& artifact : entry["client_artifact_bundle"]["artifacts"]) {
+      const std::string kind = artifact.value("kind", "");
+      if (!texts.contains(kind)) return false;
+      files.push_back({{"kind", kind},
+                       {"file_name", artifact.value("file_name", "")},
+                       {"media_type", artifact.value("media_type", "")},
+                       {"content", texts[kind]}});
+    }
+    json::Json bundle = encodeBundle(files);
+    json::Json flat = json::Json::object();
+    for (const auto& a : bundle["artifacts"]) flat[a["kind"].get<std::string>()] = a["content_base64"];
+    entry["client_artifact_bundle"] = std::move(bundle);
+    entry["artefacts"] = std::move(flat);
+    return true;
+  }
+  return false;
+}
+
 std::optional<json::Json> ServiceConfigurations::fullService(const std::string& serviceId) const {
   auto it = _services.find(serviceId);
   if (it == _services.end()) return std::nullopt;

@@ -8,6 +8,9 @@
 //
 //   unknown service: 404 "not_found"; no "protocol": 400 "protocol_required"; a protocol
 //   the service has no entry for: 404 "protocol_not_found".
+//
+// The embedded world serves its own servers' configurations in place of a fixture's text
+// (setArtefacts).
 
 #include <map>
 #include <optional>
@@ -30,6 +33,11 @@ class ServiceConfigurations {
   // state's entry) is `present`: the full form with the summary's fields over it (place,
   // addresses, configuration version), the protocol entries with their artefacts.
   BackendAnswer answerFor(const ReceivedRequest& request, const std::string& id, const json::Json& present) const;
+  // Replaces the artefacts of service `serviceId`'s protocol entry `protocolId` (its id or
+  // name) with `texts` (artefact kind -> content, as in the fixture); an entry served in
+  // the artifact contract keeps its files' names and media types. False when the service or
+  // the entry is not there.
+  bool setArtefacts(const std::string& serviceId, const std::string& protocolId, const json::Json& texts);
   // The full form of a service, or none.
   std::optional<json::Json> fullService(const std::string& serviceId) const;
 

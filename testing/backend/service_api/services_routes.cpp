@@ -32,6 +32,12 @@ void ServicesRoutes::setSuspended(json::Json list) {
   _suspended = std::move(list);
 }
 
+bool ServicesRoutes::setArtefacts(const std::string& serviceId, const std::string& protocolId,
+                                  const json::Json& texts) {
+  std::lock_guard lock(_mutex);
+  return _configurations.setArtefacts(serviceId, protocolId, texts);
+}
+
 std::optional<BackendAnswer> ServicesRoutes::answer(const ReceivedRequest& request, ServiceApiState& state) {
   if (request.method != "GET") return std::nullopt;
   if (request.route == "/services/active") {
@@ -63,6 +69,7 @@ std::optional<BackendAnswer> ServicesRoutes::configuration(const ReceivedRequest
     if (const json::Json* service = state.service(lock, id)) present = *service;
   }
   if (present.is_null()) return refusal(404, "not_found", "No such service");
+  std::lock_guard lock(_mutex);
   return _configurations.answerFor(request, id, present);
 }
 

@@ -5,9 +5,10 @@
 //   GET /services/active                 the state's services ("view" is accepted and ignored),
 //                                        with "summary_partial" when a test asks for it
 //   GET /services/suspended              the suspended services (services_suspended.json at start)
-//   GET /services/{id}/configuration     the service in full form (service_configurations.json)
-//                                        with the state's present fields over it, so a moved
-//                                        service's configuration shows where it is now
+//   GET /services/{id}/configuration     the service in full form (service_configurations.json,
+//                                        with the artefacts a test or the world set), with the
+//                                        state's present fields over it, so a moved service's
+//                                        configuration shows where it is now
 //
 // Like the device services of a signed-out client, these reads are answered with or without a
 // token; faults (route_fault.h) give their 401s.
@@ -32,13 +33,16 @@ class ServicesRoutes final : public ServiceApiModule {
   void setSummaryPartial(std::optional<bool> partial);
   // Replaces the suspended services (the "data" list).
   void setSuspended(json::Json list);
+  // The configuration answers of `serviceId` carry these artefacts for its protocol entry
+  // `protocolId` (ServiceConfigurations::setArtefacts); false when there is no such entry.
+  bool setArtefacts(const std::string& serviceId, const std::string& protocolId, const json::Json& texts);
 
  private:
   std::optional<BackendAnswer> configuration(const ReceivedRequest& request, ServiceApiState& state,
                                              const std::string& id);
 
+  std::mutex _mutex;  // guards what follows
   ServiceConfigurations _configurations;
-  std::mutex _mutex;
   std::optional<bool> _summaryPartial;
   json::Json _suspended;
 };

@@ -19,6 +19,8 @@
 #include "platform/toolkit/http/http_client.h"
 #include "testing/backend/free_vpn_backend.h"
 #include "testing/backend/real_tls_test.h"
+#include "testing/backend/service_api/service_api.h"
+#include "testing/backend/service_api/services_routes.h"
 
 namespace korvel::testing::backend {
 namespace {
@@ -166,6 +168,43 @@ TEST_F(BackendEndpointsTest, TheArtefactsOfEachKindHaveTheirShape) {
       EXPECT_NE(text.find(shape.contains), std::string::npos) << text;
     }
   }
+}
+
+// The embedded world serves its own servers' configurations for two entries: the next
+// answers carry them, in the artifact contract (new digest, same file name) where the entry
+// has one, and nothing changes when the entry or one of its kinds is not there.
+TEST_F(BackendEndpointsTest, ArtefactsSetForAnEntryReplaceTheFixturesText) {
+  auto& services = server->serviceApi().module<ServicesRoutes>();
+  const std::string conf = "[Interface]\nPrivateKey = world\n\n[Peer]\nEndpoint = 203.0.113.10:51820\n";
+  ASSERT_TRUE(services.setArtefacts("svc-1001", "wireguard", json::Json{{"peer1_conf", conf}}));
+  ASSERT_TRUE(services.setArtefacts("svc-1003", "OpenVPN",
+                                    json::Json{{"client_ovpn", {"client", "remote 203.0.113.30 1194 udp"}}}));
+  EXPECT_FALSE(services.setArtefacts("svc-1002", "wireguard", json::Json{{"peer1_conf", conf}})) << "no such entry";
+  EXPECT_FALSE(services.setArtefacts("svc-9999", "wireguard", json::Json{{"peer1_conf", conf}})) << "no such service";
+  EXPECT_FALSE(services.setArtefacts("svc-1001", "wireguard", json::Json{{"other_kind", "x"}}))
+      << "a bundle keeps its kinds";
+
+  auto entryOf = [](const json::Json& full, const std::string& id) {
+    for (const json::Json& entry : full["protocols"]) {
+      if (entry.value("id", "") == id) return entry;
+    }
+    return json::Json();
+  };
+  const json::Json wireguard =
+      entryOf(dataOf(send("GET", "/services/svc-1001/configuration?protocol=wireguard")), "wireguard");
+  EXPECT_EQ(decoded(wireguard["artefacts"].value("peer1_conf", "")), conf);
+  const json::Json file = wireguard["client_artifact_bundle"]["artifacts"][0];
+  EXPECT_EQ(decoded(file.value("content_base64", "")), conf);
+  EXPECT_EQ(file.value("sha256", ""), crypto::sha256Hex(crypto::asBytes(conf)));
+  EXPECT_EQ(file.value("file_name", ""), "korvel-amsterdam.conf");
+  EXPECT_EQ(file.value("media_type", ""), "text/plain");
+
+  const json::Json full = dataOf(send("GET", "/services/svc-1003/configuration?protocol=openvpn"));
+  EXPECT_EQ(decoded(entryOf(full, "openvpn")["artefacts"].value("client_ovpn", "")),
+            "client\nremote 203.0.113.30 1194 udp\n");
+  EXPECT_NE(decoded(entryOf(full, "wireguard")["artefacts"].value("peer1_conf", "")).find("PresharedKey"),
+            std::string::npos)
+      << "the service's other entries keep the fixture's text";
 }
 
 TEST_F(BackendEndpointsTest, ConfigurationRefusals) {

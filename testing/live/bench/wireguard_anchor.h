@@ -1,8 +1,8 @@
 #pragma once
 
 // A user-space VPN beside the tunnel, as an anchor for its figures: Debian's wireguard-go
-// at both ends of the client's link (one interface in the client namespace, one in the
-// provider), the provider forwarding what comes out of it to the destination and back, and
+// (the world's WireGuard links, testing/world/wireguard_link.h) at both ends of the client's
+// link (one interface in the client namespace, one in the provider), the provider forwarding what comes out of it to the destination and back, and
 // nothing else (forwarding is switched on for the WireGuard interface and the destination
 // link alone, so the client's own link still reaches nothing beyond the provider). Only
 // sockets bound to the client's interface take it (a rule for that interface picks a table
@@ -14,7 +14,7 @@
 #include <string>
 
 #include "lib/runtime/result.h"
-#include "testing/support/spawned_program.h"
+#include "testing/world/wireguard_link.h"
 #include "testing/world/world.h"
 
 namespace korvel::testing::live {
@@ -29,20 +29,17 @@ class WireGuardAnchor {
   WireGuardAnchor& operator=(const WireGuardAnchor&) = delete;
 
   // The client's interface, for SO_BINDTODEVICE.
-  const std::string& clientDevice() const { return _clientDevice; }
-  pid_t clientPid() const { return _client ? _client->pid() : -1; }
-  pid_t serverPid() const { return _server ? _server->pid() : -1; }
+  const std::string& clientDevice() const { return _client->name(); }
+  pid_t clientPid() const { return _client ? _client->daemonPid() : -1; }
+  pid_t serverPid() const { return _server ? _server->daemonPid() : -1; }
 
  private:
   WireGuardAnchor() = default;
   runtime::Error build(const world::World& world);
 
   const world::World* _world = nullptr;
-  std::string _clientDevice = "kvbwg0";
-  std::string _serverDevice = "kvbwg1";
-  std::string _keyFolder;
-  std::unique_ptr<SpawnedProgram> _client;
-  std::unique_ptr<SpawnedProgram> _server;
+  std::unique_ptr<world::WireGuardLink> _client;
+  std::unique_ptr<world::WireGuardLink> _server;
 };
 
 }  // namespace korvel::testing::live

@@ -104,7 +104,7 @@ class LiveTunnelTest : public ::testing::Test {
     w = std::move(*made);
     client = std::make_unique<LiveClient>(*w);
     beforeStart();
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure() || IsSkipped()) return;
     std::string failure;
     // The program is what these tests try, not a peer: one that does not come up fails.
     ASSERT_TRUE(client->start(failure)) << "korvel_vpn does not come up in the world: " << failure;
