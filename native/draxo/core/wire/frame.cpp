@@ -3,6 +3,7 @@
 #include <span>
 #include <utility>
 
+#include "lib/crypto/big_endian.h"
 #include "native/draxo/core/wire/endpoint.h"
 #include "native/draxo/core/wire/protocol_error.h"
 
@@ -18,23 +19,8 @@ using FrameType = Type;
 constexpr std::uint32_t kMinOpenPayload = 3;
 constexpr std::uint32_t kMaxOpenPayload = 257;
 
-std::uint32_t readU32(ByteView p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
-
-std::uint64_t readU64(ByteView p) {
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < 8; ++i) value = (value << 8) | p[i];
-  return value;
-}
-
-void putU32(std::uint8_t* out, std::uint32_t value) {
-  for (int i = 3; i >= 0; --i, value >>= 8) out[i] = static_cast<std::uint8_t>(value);
-}
-
-void putU64(std::uint8_t* out, std::uint64_t value) {
-  for (int i = 7; i >= 0; --i, value >>= 8) out[i] = static_cast<std::uint8_t>(value);
-}
+std::uint32_t readU32(ByteView p) { return crypto::loadBe32(p.data()); }
+std::uint64_t readU64(ByteView p) { return crypto::loadBe64(p.data()); }
 
 bool isSessionFrame(Type type) { return type >= Type::Hello && type <= Type::ConnectionCredit; }
 
@@ -202,12 +188,12 @@ asio::awaitable<runtime::Error> writeAll(runtime::Conn& writer, ByteView bytes) 
 runtime::Error EncodeFrameHeader(const Frame& frame, std::array<std::uint8_t, HeaderSize>& out) {
   if (auto err = frame.validate(HardMaxPayload, true)) return err;
   std::uint8_t* header = out.data();
-  putU32(header, static_cast<std::uint32_t>(frame.Payload.size()));
+  crypto::storeBe32(header, static_cast<std::uint32_t>(frame.Payload.size()));
   header[4] = static_cast<std::uint8_t>(frame.Type);
   header[5] = frame.Flags;
   header[6] = 0;
   header[7] = 0;
-  putU64(header + 8, frame.FlowID);
+  crypto::storeBe64(header + 8, frame.FlowID);
   return {};
 }
 
@@ -240,7 +226,7 @@ std::array<std::uint8_t, 2> codePayload(Code code) {
 
 std::array<std::uint8_t, 8> counterPayload(std::uint64_t value) {
   std::array<std::uint8_t, 8> out{};
-  putU64(out.data(), value);
+  crypto::storeBe64(out.data(), value);
   return out;
 }
 
