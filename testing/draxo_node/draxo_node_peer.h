@@ -1,7 +1,8 @@
 #pragma once
 
 // The test sshd serving the test node as its "korvel-draxo" subsystem, for tests that
-// talk protocol 1 to a real node over a real SSH connection.
+// talk protocol 1 to a real node over a real SSH connection, and as the "korvel-draxo2"
+// exec command, which serves or refuses protocol 2 carriers (node_main.cpp).
 
 #include "testing/draxo_node/node/node_settings.h"
 #include "testing/sshd/sshd_peer.h"

@@ -31,7 +31,8 @@ struct SshdOptions {
   // sshd's LogLevel; the tests read what DEBUG3 logs.
   std::string logLevel = "DEBUG3";
   // The program that serves the "korvel-draxo" subsystem and the arguments it is started
-  // with (words without white space); empty: the echo program.
+  // with (words without white space); empty: the echo program. The "korvel-draxo2" exec
+  // command runs it too, with "--draxo2" in front of the arguments.
   std::string subsystemProgram;
   std::vector<std::string> subsystemArguments;
 };

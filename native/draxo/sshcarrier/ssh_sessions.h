@@ -12,8 +12,8 @@
 //
 // The SSH carrier, all of it below this folder, each part using only the parts above it
 // (and core/, pools/ and lib/):
-//   settings/     a node's SSH settings (from the profile: ssh_profile_config) and the
-//                 port-fallback seam of its dialler
+//   settings/     a node's SSH settings (from the profile: ssh_profile_config), the
+//                 port-fallback seam of its dialler and the ports a carrier may dial
 //   conn/         the carrier conn itself: one "korvel-draxo" channel of a shared SSH
 //                 connection, its close and abort, opening one session on it, the dial and
 //                 handshake budgets and the carrier's failure texts
@@ -28,7 +28,8 @@
 //                 choice, re-homing datagram flows, parking and dormancy
 //   carriers/     what a tunnel start builds: the plan's port check, the pool of its kind
 // What a session asks of any carrier is core/carrier; the health pass, the carrier plan and
-// the address-family health shared with protocol 2 are in pools/.
+// the address-family health shared with protocol 2 are in pools/. Protocol 2's carrier
+// (core/draxo2/carrier) dials with settings/ and dial/ too.
 
 #include <functional>
 #include <memory>

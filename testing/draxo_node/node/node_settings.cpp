@@ -83,6 +83,7 @@ json::Json NodeSettings::toJson() const {
   if (sessionError) out["session_error"] = faultJson(*sessionError);
   if (stallReads) out["stall_reads"] = faultJson(*stallReads);
   if (kill) out["kill"] = faultJson(*kill);
+  out["draxo2_exit_status"] = draxo2ExitStatus;
   return out;
 }
 
@@ -139,6 +140,8 @@ runtime::Result<NodeSettings> parseNodeSettings(std::string_view text) {
       err = readFault(value, key, settings.stallReads);
     } else if (key == "kill") {
       err = readFault(value, key, settings.kill);
+    } else if (key == "draxo2_exit_status") {
+      err = readInto(value, key, settings.draxo2ExitStatus);
     } else {
       err = badMember(key, "is not a node setting");
     }

@@ -57,6 +57,10 @@ struct NodeSettings {
   std::optional<TimedFault> sessionError;  // SessionError(code), then end
   std::optional<TimedFault> stallReads;    // stop reading the carrier for durationMs (0: 30 s, then end)
   std::optional<TimedFault> kill;          // the channel dies without a word (the process, without a broker)
+  // Protocol 2 ("korvel-draxo2" exec requests): a status from 1 up refuses the
+  // carrier, the command exiting with it at once (75: no free session slot, 126: protocol
+  // 2 not offered); 0 serves the carrier.
+  std::uint8_t draxo2ExitStatus = 0;
 
   json::Json toJson() const;
   bool operator==(const NodeSettings&) const = default;

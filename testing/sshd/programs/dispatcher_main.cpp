@@ -9,8 +9,9 @@
 //   hold               reads and drops input until it ends, exits 0
 // A subsystem reaches it as the subsystem's command line; when that is the line given as
 // its own arguments (the subsystem program and the program's arguments), that program is
-// run in its place with those arguments. Anything else writes a complaint to standard
-// error and exits 127.
+// run in its place with those arguments. The exec command "korvel-draxo2" (the Draxo
+// protocol 2 carrier) runs that program too, with "--draxo2" in front of its arguments.
+// Anything else writes a complaint to standard error and exits 127.
 
 #include "testing/sshd/programs/stream_copy.h"
 
@@ -43,6 +44,13 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) subsystem += (i > 1 ? " " : "") + std::string(argv[i]);
   if (argc > 1 && command == subsystem) {
     ::execv(argv[1], argv + 1);
+    writeText(2, "dispatcher: cannot run the subsystem program\n");
+    return 126;
+  }
+  if (argc > 1 && command == "korvel-draxo2") {
+    std::vector<char*> arguments{argv[1], const_cast<char*>("--draxo2")};
+    for (int i = 2; i <= argc; ++i) arguments.push_back(argv[i]);
+    ::execv(argv[1], arguments.data());
     writeText(2, "dispatcher: cannot run the subsystem program\n");
     return 126;
   }

@@ -14,6 +14,11 @@ const runtime::Error& ErrSSHAnsweredThenSilent() {
   return err;
 }
 
+const runtime::Error& ErrSSHEndpointUnavailable() {
+  static const runtime::Error err = runtime::Error::make(runtime::ErrorKind::other, kSSHEndpointUnavailableText);
+  return err;
+}
+
 bool isSSHAuthRefusal(const runtime::Error& err) {
   using ssh::SshErrorKind;
   return ssh::isSsh(err, SshErrorKind::authFailed) || ssh::isSsh(err, SshErrorKind::authRefused) ||

@@ -14,6 +14,10 @@ inline constexpr const char* kSSHTrustRequiredText = "SSH requires explicit devi
 inline constexpr const char* kSSHEndpointUnavailableText = "SSH endpoint unavailable";
 inline constexpr const char* kSSHSubsystemUnavailableText = "SSH DRAXO subsystem unavailable";
 
+// Both addresses of a node failed and the last attempt gave no error of its own:
+// "SSH endpoint unavailable".
+const runtime::Error& ErrSSHEndpointUnavailable();
+
 // The node refused the device key after its host key matched the pinned one: the path and
 // the port work, only the credential was turned down.
 bool isSSHAuthRefusal(const runtime::Error& err);

@@ -152,7 +152,7 @@ asio::awaitable<SSHAddressDial> dialSSHAddresses(runtime::Runtime& rt, CancelTok
       headStart.stop();
       startPrimary();
       if (++failures == 2) {
-        out.err = lastErr ? lastErr : Error::make(runtime::ErrorKind::other, kSSHEndpointUnavailableText);
+        out.err = lastErr ? lastErr : ErrSSHEndpointUnavailable();
         finished = true;
       }
     }

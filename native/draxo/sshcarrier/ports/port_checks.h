@@ -1,19 +1,15 @@
 #pragma once
 
-// The port checks of a carrier plan, made before anything is dialled.
+// The port checks of a carrier plan, made before anything is dialled (the checks of one
+// address pair are in settings/ssh_carrier_ports).
 
 #include "lib/runtime/error.h"
+#include "native/draxo/sshcarrier/settings/ssh_carrier_ports.h"
 #include "native/draxo/sshcarrier/settings/ssh_config.h"
 
 #include <functional>
-#include <string_view>
 
 namespace korvel::core::ports {
-
-// The address splits into host and port, and the port is a canonical decimal 1..65535.
-bool carrierPortAllowed(std::string_view address);
-// The alternate address's port is allowed and equals the primary address's.
-bool sameCarrierPortPair(std::string_view primary, std::string_view alternate);
 
 // The SSH settings of one endpoint for one carrier slot.
 using EndpointConfigFunc = std::function<draxo::SSHConfig(int endpoint, int slot)>;
