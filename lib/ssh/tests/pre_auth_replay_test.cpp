@@ -4,6 +4,7 @@
 #include "lib/ssh/fuzz/pre_auth_target.h"
 
 #include "lib/crypto/insecure_seeded_random.h"
+#include "testing/support/fuzz_inputs.h"
 #include "lib/ssh/host_key.h"
 
 #include <gtest/gtest.h>
@@ -52,13 +53,7 @@ TEST(PreAuthReplayTest, SurvivesRandomAndMutatedInputs) {
   for (const Bytes& seed : seeds()) {
     fuzz::runPreAuthInput(seed);
     for (int i = 0; i < 400; ++i) {
-      Bytes input = seed;
-      const std::uint32_t flips = 1 + random.uniform(4);
-      for (std::uint32_t f = 0; f < flips; ++f) {
-        const std::size_t at = 1 + random.uniform(static_cast<std::uint32_t>(input.size() - 1));
-        input[at] ^= static_cast<std::uint8_t>(1 + random.uniform(255));
-      }
-      if (random.uniform(4) == 0) input.resize(1 + random.uniform(static_cast<std::uint32_t>(input.size())));
+      const Bytes input = korvel::testing::mutated(random, seed, 1);
       fuzz::runPreAuthInput(input);
     }
   }

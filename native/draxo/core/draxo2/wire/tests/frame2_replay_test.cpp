@@ -4,12 +4,10 @@
 // libFuzzer target in fuzz/ explores further when built with clang).
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "lib/crypto/insecure_seeded_random.h"
+#include "testing/support/fuzz_inputs.h"
 #include "native/draxo/core/draxo2/wire/fuzz/frame2_target.h"
 #include "testing/support/source_root.h"
 
@@ -18,15 +16,7 @@ namespace {
 
 using crypto::Bytes;
 
-std::vector<Bytes> corpus() {
-  std::vector<Bytes> inputs;
-  const auto folder = korvel::testing::sourceRoot() / "native/draxo/core/draxo2/wire/fuzz/corpus";
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    std::ifstream file(entry.path(), std::ios::binary);
-    inputs.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  }
-  return inputs;
-}
+std::vector<Bytes> corpus() { return korvel::testing::readCorpus(korvel::testing::sourceRoot() / "native/draxo/core/draxo2/wire/fuzz/corpus"); }
 
 TEST(Frame2ReplayTest, SeedsAreAcceptedWhole) {
   const std::vector<Bytes> seeds = corpus();
@@ -56,13 +46,7 @@ TEST(Frame2ReplayTest, SurvivesRandomAndMutatedInputs) {
   }
   for (const Bytes& seed : corpus()) {
     for (int i = 0; i < 1500; ++i) {
-      Bytes input = seed;
-      const std::uint32_t flips = 1 + random.uniform(4);
-      for (std::uint32_t f = 0; f < flips; ++f) {
-        const std::size_t at = random.uniform(static_cast<std::uint32_t>(input.size()));
-        input[at] ^= static_cast<std::uint8_t>(1 + random.uniform(255));
-      }
-      if (random.uniform(4) == 0) input.resize(1 + random.uniform(static_cast<std::uint32_t>(input.size())));
+      const Bytes input = korvel::testing::mutated(random, seed);
       ASSERT_EQ(fuzz::runFrame2Input(input), "");
     }
   }
