@@ -107,6 +107,13 @@ TEST_F(HysteriaTunnelTest, AMissingLibraryIsLookedForAgainAtTheNextConnect) {
 TEST_F(HysteriaTunnelTest, TheHandshakeDoesNotHoldTheEngineLockAndADisconnectEndsIt) {
   hysteria.script({.handshake = std::nullopt});
   auto connecting = send(kVpnChannelName, "hysteriaConnect", EncodableMap{{"config", kYaml}});
+  // The handshake is under way (its worker waits in the library) before the other calls go.
+  const auto started = std::chrono::steady_clock::now() + 10s;
+  while (!(hysteria.calls().size() == 1 && waits.awaitParked(1, std::chrono::milliseconds(2))) &&
+         std::chrono::steady_clock::now() < started) {
+    executor.pumpIo(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(hysteria.calls().size(), 1u) << "the handshake started";
   // Other calls answer while the handshake runs.
   EXPECT_EQ(run("hysteriaStatus"), MethodOutcome::success("connecting"));
   EXPECT_EQ(run("hysteriaConnect", EncodableMap{{"config", kYaml}}),
