@@ -205,6 +205,15 @@ Answer<std::vector<Link>> Connection::links() {
   return answer;
 }
 
+Answer<std::optional<Link>> Connection::linkNamed(std::string_view name) {
+  auto all = links();
+  if (!all.ok()) return {all.status, std::nullopt};
+  for (auto& link : all.value) {
+    if (link.name == name) return {{}, std::move(link)};
+  }
+  return {{}, std::nullopt};
+}
+
 Answer<Link> Connection::link(int index) {
   std::lock_guard lock(_mutex);
   rtnl_link* raw = nullptr;

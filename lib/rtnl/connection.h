@@ -14,6 +14,8 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "lib/rtnl/rtnl_types.h"
@@ -31,6 +33,9 @@ class Connection {
 
   Answer<std::vector<Link>> links();
   Answer<Link> link(int index);
+  // The link of that name; nullopt when there is none (the answer fails only when the links
+  // cannot be listed).
+  Answer<std::optional<Link>> linkNamed(std::string_view name);
   // Sets what is given; the rest of the link stays.
   Status setLinkMtu(int index, unsigned mtu);
   Status setLinkUp(int index, bool up);

@@ -8,9 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <thread>
 
 #include "lib/crypto/base64.h"
 #include "lib/json/reader.h"
@@ -20,6 +18,7 @@
 #include "lib/wgconf/config_text.h"
 #include "lib/wgconf/endpoint.h"
 #include "testing/netns/command.h"
+#include "testing/world/openvpn_daemon.h"
 
 namespace korvel::testing::live {
 
@@ -29,12 +28,9 @@ using runtime::ErrorKind;
 
 namespace {
 
-constexpr const char* kOpenVpn = "/usr/sbin/openvpn";
-constexpr const char* kReady = "Initialization Sequence Completed";
 constexpr auto kOpenVpnStart = std::chrono::seconds(30);
-// A configuration answer is a few kilobytes; openvpn's log while it starts, as much.
+// A configuration answer is a few kilobytes.
 constexpr std::size_t kAnswerLimit = 1024 * 1024;
-constexpr std::size_t kLogLimit = 1024 * 1024;
 
 Error failure(const std::string& text) { return Error::make(ErrorKind::other, text); }
 
@@ -61,14 +57,6 @@ std::optional<std::string> routeNow(const netns::NetworkNamespace& ns, const std
   }
   if (dev.empty()) return std::nullopt;
   return address + "/32" + (via.empty() ? "" : " via " + via) + " dev " + dev;
-}
-
-std::string readBounded(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string text(kLogLimit, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  return text;
 }
 
 }  // namespace
@@ -202,21 +190,16 @@ Error HandOpenVpn::build(const world::World& world, const std::string& profile) 
   const bool written = ::write(fd, profile.data(), profile.size()) == static_cast<ssize_t>(profile.size());
   ::close(fd);
   if (!written) return failure("cannot write " + file);
-  auto program = world::NamespaceDaemon::start(world.network().client(),
-                                               {kOpenVpn, "--config", file, "--dev", kDevice, "--dev-type", "tun",
-                                                "--log", folder + "/openvpn.log", "--verb", "3"});
+  auto program = world::startOpenVpn(world.network().client(),
+                                     {"--config", file, "--dev", kDevice, "--dev-type", "tun", "--log",
+                                      folder + "/openvpn.log", "--verb", "3"},
+                                     folder + "/openvpn.log", kOpenVpnStart, "openvpn");
   if (!program) return program.error();
   _program = std::move(*program);
-  const auto end = std::chrono::steady_clock::now() + kOpenVpnStart;
-  while (log().find(kReady) == std::string::npos) {
-    if (!_program->running()) return failure("openvpn ended before the tunnel was up: " + log());
-    if (std::chrono::steady_clock::now() > end) return failure("openvpn's tunnel did not come up: " + log());
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
   return {};
 }
 
-std::string HandOpenVpn::log() const { return _folder.empty() ? std::string() : readBounded(_folder + "/openvpn.log"); }
+std::string HandOpenVpn::log() const { return _folder.empty() ? std::string() : world::readOpenVpnFile(_folder + "/openvpn.log"); }
 
 HandOpenVpn::~HandOpenVpn() {
   // SIGTERM: openvpn takes its routes and its interface away as it ends.

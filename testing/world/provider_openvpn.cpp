@@ -6,11 +6,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "testing/netns/command.h"
+#include "testing/world/openvpn_daemon.h"
 
 namespace korvel::testing::world {
 
@@ -20,11 +19,7 @@ using runtime::ErrorKind;
 
 namespace {
 
-constexpr const char* kOpenVpn = "/usr/sbin/openvpn";
-constexpr const char* kReady = "Initialization Sequence Completed";
 constexpr auto kStartLimit = std::chrono::seconds(20);
-// The server's log is read to see it ready; it never grows past this while starting.
-constexpr std::size_t kLogLimit = 1024 * 1024;
 
 Error failure(const std::string& text) { return Error::make(ErrorKind::other, text); }
 
@@ -34,14 +29,6 @@ Error writePrivateFile(const std::string& path, const std::string& text) {
   const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   ::close(fd);
   return written ? Error() : failure("cannot write " + path);
-}
-
-std::string readBounded(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string text(kLogLimit, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  return text;
 }
 
 // "255.255.255.0" of 24.
@@ -54,7 +41,7 @@ std::string netmaskOf(int prefixLength) {
 }  // namespace
 
 std::string ProviderOpenVpn::unavailable() {
-  if (::access(kOpenVpn, X_OK) != 0) return "openvpn is not installed (Debian package openvpn)";
+  if (::access(kOpenVpnProgram, X_OK) != 0) return "openvpn is not installed (Debian package openvpn)";
   if (::access("/dev/net/tun", R_OK | W_OK) != 0) return "no /dev/net/tun";
   return {};
 }
@@ -85,9 +72,9 @@ Error ProviderOpenVpn::build(const Authority& authority) {
     return failure(std::string("the OpenVPN certificates cannot be made: ") + e.what());
   }
   const std::string keyFile = _folder + "/tls-crypt.key";
-  const netns::CommandResult made = netns::runCommand({kOpenVpn, "--genkey", "secret", keyFile});
-  if (!made.ok()) return failure(netns::describe({kOpenVpn, "--genkey", "secret", keyFile}, made));
-  _tlsCryptKey = readBounded(keyFile);
+  const netns::CommandResult made = netns::runCommand({kOpenVpnProgram, "--genkey", "secret", keyFile});
+  if (!made.ok()) return failure(netns::describe({kOpenVpnProgram, "--genkey", "secret", keyFile}, made));
+  _tlsCryptKey = readOpenVpnFile(keyFile);
 
   const std::string config = _folder + "/server.conf";
   const std::string log = _folder + "/server.log";
@@ -117,15 +104,10 @@ Error ProviderOpenVpn::build(const Authority& authority) {
        << "verb 3\n";
   if (Error e = writePrivateFile(config, conf.str())) return e;
 
-  auto daemon = NamespaceDaemon::start(_network.provider(), {kOpenVpn, "--config", config, "--log", log});
+  auto daemon = startOpenVpn(_network.provider(), {"--config", config, "--log", log}, log, kStartLimit,
+                             "the OpenVPN server");
   if (!daemon) return daemon.error();
   _server = std::move(*daemon);
-  const auto end = std::chrono::steady_clock::now() + kStartLimit;
-  while (readBounded(log).find(kReady) == std::string::npos) {
-    if (!_server->running()) return failure("the OpenVPN server ended while starting: " + readBounded(log));
-    if (std::chrono::steady_clock::now() > end) return failure("the OpenVPN server did not start: " + readBounded(log));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
 
   const netns::NetworkNamespace& provider = _network.provider();
   if (Error e = provider.sysctl(std::string("net.ipv4.conf.") + kDevice + ".forwarding", "1")) return e;

@@ -69,16 +69,13 @@ class LinuxTunnelServicePort final : public ServicePort {
  private:
   // `error` is set when the links cannot be listed.
   bool linkExists(const std::string& name, std::uint32_t& error) {
-    auto links = _rtnetlink->links();
-    if (!links.ok()) {
-      error = win32CodeOf(links.status);
+    const auto link = _rtnetlink->linkNamed(name);
+    if (!link.ok()) {
+      error = win32CodeOf(link.status);
       if (error == 0) error = code(Win32Error::genFailure);
       return false;
     }
-    for (const auto& link : links.value) {
-      if (link.name == name) return true;
-    }
-    return false;
+    return link.value.has_value();
   }
 
   std::shared_ptr<rtnl::Connection> _rtnetlink;

@@ -52,13 +52,10 @@ std::optional<IpAddress> resolve(const std::string& host) {
   return address;
 }
 
+// The link of that name; nullopt also when the links cannot be listed.
 std::optional<rtnl::Link> linkNamed(rtnl::Connection& rt, const std::string& name) {
-  auto links = rt.links();
-  if (!links.ok()) return std::nullopt;
-  for (const auto& link : links.value) {
-    if (link.name == name) return link;
-  }
-  return std::nullopt;
+  auto link = rt.linkNamed(name);
+  return link.ok() ? std::move(link.value) : std::nullopt;
 }
 
 // What an install made so far, undone in reverse on failure.
