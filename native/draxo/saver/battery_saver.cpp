@@ -3,6 +3,7 @@
 #include "lib/log/log.h"
 #include "lib/runtime/select.h"
 #include "lib/runtime/timer.h"
+#include "lib/time/duration_text.h"
 
 #include <chrono>
 
@@ -14,21 +15,6 @@ constexpr std::string_view kLogTag = "draxo";
 std::int64_t nanosOf(time::MonoTime t) { return t.time_since_epoch().count(); }
 
 }  // namespace
-
-std::string durationText(time::Duration d) {
-  using namespace std::chrono;
-  if (d < seconds(1)) return std::to_string(duration_cast<milliseconds>(d).count()) + "ms";
-  const auto totalMs = duration_cast<milliseconds>(d).count();
-  const auto minutes = totalMs / 60000;
-  const auto ms = totalMs % 60000;
-  std::string secs = std::to_string(ms / 1000);
-  if (ms % 1000 != 0) {
-    std::string frac = std::to_string(1000 + ms % 1000).substr(1);
-    while (!frac.empty() && frac.back() == '0') frac.pop_back();
-    secs += "." + frac;
-  }
-  return (minutes > 0 ? std::to_string(minutes) + "m" : std::string()) + secs + "s";
-}
 
 BatterySaver::BatterySaver(PrivateTag, runtime::Runtime& rt, std::shared_ptr<pools::Parkable> target, SaverConfig cfg)
     : _rt(rt), _target(std::move(target)), _cfg(cfg) {}
@@ -108,7 +94,7 @@ void BatterySaver::park(time::MonoTime now) {
   bool expected = false;
   if (!_parked.compare_exchange_strong(expected, true, std::memory_order_acq_rel)) return;
   _parks.fetch_add(1);
-  log::info(kLogTag, "battery saver: idle for " + durationText(_cfg.parkAfter) + ": parking all but one carrier");
+  log::info(kLogTag, "battery saver: idle for " + time::durationText(std::chrono::duration_cast<std::chrono::milliseconds>(_cfg.parkAfter)) + ": parking all but one carrier");
   sync();
 }
 

@@ -119,7 +119,4 @@ std::shared_ptr<BatterySaver> startBatterySaver(runtime::Runtime& rt, runtime::C
                                                 std::shared_ptr<pools::Parkable> target,
                                                 SaverConfig cfg = currentSaverConfig());
 
-// A duration as "1m0s", "15s", "1.5s", "250ms" (for the log).
-std::string durationText(time::Duration d);
-
 }  // namespace korvel::core::saver

@@ -241,13 +241,5 @@ TEST_F(BatterySaverTest, NoTargetGivesNoSaver) {
   EXPECT_EQ(startBatterySaver(rt, tunnel.token, nullptr), nullptr);
 }
 
-TEST(DurationTextTest, WritesMinutesAndSeconds) {
-  const struct {
-    time::Duration d;
-    const char* text;
-  } cases[] = {{60s, "1m0s"}, {15s, "15s"}, {1500ms, "1.5s"}, {250ms, "250ms"}, {125s, "2m5s"}};
-  for (const auto& c : cases) EXPECT_EQ(durationText(c.d), c.text);
-}
-
 }  // namespace
 }  // namespace korvel::core::saver
