@@ -1,0 +1,33 @@
+#include "lib/runtime/read_buffer.h"
+#include "native/draxo/core/draxo2/session/carrier2.h"
+#include "native/draxo/core/draxo2/session/session2.h"
+
+namespace korvel::core::draxo2 {
+
+// Reads frames with the bounds of an established carrier and hands each to the session;
+// the first read or handling error costs the carrier. The stream is read through a read
+// buffer (unless it has one already), so the header and the body of a frame do not each
+// cost a read of the stream.
+asio::awaitable<void> carrier::reader(std::shared_ptr<carrier> c) {
+  // The session outlives the task: a read that fails after the session has ended still
+  // reports to it.
+  const std::shared_ptr<Session> keep = c->s->shared_from_this();
+  std::array<std::uint8_t, headerSize> hdr{};
+  std::shared_ptr<runtime::Conn> conn = runtime::withReadBuffer(c->rwc, readBufferSize);
+  for (;;) {
+    runtime::Result<readFrameResult> r = co_await readFrame(*conn, hdr, true);
+    if (!r) {
+      c->s->carrierLost(c, r.error());
+      co_return;
+    }
+    readFrameResult& fr = r.value();
+    c->markRecv();
+    c->recvBytes.fetch_add(fr.body.size() + headerSize, std::memory_order_relaxed);
+    if (runtime::Error e = c->s->handleFrame(c, fr.type, fr.body, c->s->now())) {
+      c->s->carrierLost(c, e);
+      co_return;
+    }
+  }
+}
+
+}  // namespace korvel::core::draxo2
