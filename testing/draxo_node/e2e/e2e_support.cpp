@@ -3,9 +3,8 @@
 #include "lib/runtime/conn_errors.h"
 #include "lib/runtime/tcp_dialer.h"
 #include "native/draxo/sshcarrier/settings/ssh_profile_config.h"
-#include "testing/draxo_signing/profile_signer.h"
+#include "testing/draxo_node/peer_ssh/peer_ssh_config.h"
 #include "testing/draxo_node/tests/node_test_support.h"
-#include "testing/draxo_signing/sample_profile.h"
 #include "testing/support/peer.h"
 
 #include <arpa/inet.h>
@@ -178,15 +177,7 @@ void DraxoEndToEndTest::TearDown() {
 }
 
 std::shared_ptr<const draxo::Profile> DraxoEndToEndTest::signedProfile() {
-  const time::WallTime now = clock.wallNow();
-  draxo::Profile profile = draxo_signing::sampleProfile(now);
-  // Node hosts are public addresses, so the profile keeps its documentation address and
-  // the carrier dial (as the product's host supplies one) takes it to the loopback sshd.
-  profile.Endpoint.Port = peer->sshd().port();
-  profile.Endpoint.HostKey = peer->sshd().hostKey("ssh-ed25519").authorizedKeyText();
-  profile.Credential.PublicKey = peer->sshd().clientSigner()->publicKey().authorizedKeyText();
-  const std::string envelope = draxo_signing::signProfile(root, profile).marshalJSON();
-  auto verified = draxo::VerifyProfile(crypto::asBytes(envelope), root.trust(), now);
+  auto verified = signedPeerProfile(*peer, root, clock.wallNow());
   EXPECT_TRUE(verified) << verified.error();
   return verified ? *verified : nullptr;
 }

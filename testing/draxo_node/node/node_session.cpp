@@ -1,4 +1,5 @@
 #include "testing/draxo_node/node/node_session.h"
+#include "testing/draxo_node/node/dial_codes.h"
 
 #include "lib/crypto/hex.h"
 #include "lib/crypto/random_source.h"
@@ -108,14 +109,6 @@ Frame counterFrame(Type type, std::uint64_t flowId, std::uint64_t value) {
 // not yet acknowledged would wait for a destination that delays its acknowledgements.
 Error sendSmallWritesAtOnce(runtime::SocketControl& socket) {
   return socket.setIntOption(IPPROTO_TCP, TCP_NODELAY, 1);
-}
-
-// The code an open is refused with when its destination cannot be reached.
-Code dialFailureCode(const Error& err) {
-  if (runtime::is(err, ErrorKind::refused)) return draxo::ConnectionRefused;
-  if (err.isTimeout()) return draxo::ConnectTimeout;
-  if (runtime::is(err, ErrorKind::noSuchHost)) return draxo::DNSFailure;
-  return draxo::Unreachable;
 }
 
 std::span<const std::byte> asStdBytes(crypto::ByteView view) { return std::as_bytes(view); }

@@ -56,6 +56,46 @@ Error readFault(const json::Json& value, std::string_view key, std::optional<Tim
   return {};
 }
 
+Error readBool(const json::Json& value, std::string_view key, bool& out) {
+  if (!value.is_boolean()) return badMember(key, "must be true or false");
+  out = value.get<bool>();
+  return {};
+}
+
+Error readNames(const json::Json& value, std::string_view key, std::vector<std::string>& out) {
+  if (!value.is_array()) return badMember(key, "must be a list");
+  out.clear();
+  for (const auto& name : value) {
+    if (!name.is_string()) return badMember(key, "must list names");
+    out.push_back(name.get<std::string>());
+  }
+  return {};
+}
+
+Error readCarrierFault(const json::Json& value, std::string_view key, std::optional<CarrierFault>& out) {
+  if (!value.is_object()) return badMember(key, "must be an object");
+  CarrierFault fault;
+  for (const auto& [member, field] : value.items()) {
+    Error err;
+    if (member == "carrier") {
+      err = readInto(field, member, fault.carrier);
+    } else if (member == "after_bytes") {
+      err = readInto(field, member, fault.afterBytes);
+    } else if (member == "delay_ms") {
+      err = readInto(field, member, fault.delayMs);
+    } else {
+      err = badMember(member, "is not a carrier fault member");
+    }
+    if (err) return err;
+  }
+  out = fault;
+  return {};
+}
+
+json::Json carrierFaultJson(const CarrierFault& fault) {
+  return json::Json{{"carrier", fault.carrier}, {"after_bytes", fault.afterBytes}, {"delay_ms", fault.delayMs}};
+}
+
 json::Json faultJson(const TimedFault& fault) {
   return json::Json{{"after_ms", fault.afterMs}, {"code", fault.code}, {"duration_ms", fault.durationMs}};
 }
@@ -84,6 +124,13 @@ json::Json NodeSettings::toJson() const {
   if (stallReads) out["stall_reads"] = faultJson(*stallReads);
   if (kill) out["kill"] = faultJson(*kill);
   out["draxo2_exit_status"] = draxo2ExitStatus;
+  out["draxo2_echo"] = draxo2Echo;
+  out["draxo2_features"] = draxo2Features;
+  if (draxo2DropCarrier) out["draxo2_drop_carrier"] = carrierFaultJson(*draxo2DropCarrier);
+  if (draxo2DelayCarrier) out["draxo2_delay_carrier"] = carrierFaultJson(*draxo2DelayCarrier);
+  out["draxo2_stall_stream"] = draxo2StallStream;
+  out["draxo2_reorder_chunks"] = draxo2ReorderChunks;
+  out["draxo2_duplicate_datagrams"] = draxo2DuplicateDatagrams;
   return out;
 }
 
@@ -142,6 +189,20 @@ runtime::Result<NodeSettings> parseNodeSettings(std::string_view text) {
       err = readFault(value, key, settings.kill);
     } else if (key == "draxo2_exit_status") {
       err = readInto(value, key, settings.draxo2ExitStatus);
+    } else if (key == "draxo2_echo") {
+      err = readBool(value, key, settings.draxo2Echo);
+    } else if (key == "draxo2_features") {
+      err = readNames(value, key, settings.draxo2Features);
+    } else if (key == "draxo2_drop_carrier") {
+      err = readCarrierFault(value, key, settings.draxo2DropCarrier);
+    } else if (key == "draxo2_delay_carrier") {
+      err = readCarrierFault(value, key, settings.draxo2DelayCarrier);
+    } else if (key == "draxo2_stall_stream") {
+      err = readInto(value, key, settings.draxo2StallStream);
+    } else if (key == "draxo2_reorder_chunks") {
+      err = readBool(value, key, settings.draxo2ReorderChunks);
+    } else if (key == "draxo2_duplicate_datagrams") {
+      err = readBool(value, key, settings.draxo2DuplicateDatagrams);
     } else {
       err = badMember(key, "is not a node setting");
     }

@@ -24,6 +24,15 @@ struct TimedFault {
   bool operator==(const TimedFault&) const = default;
 };
 
+// A fault of one protocol 2 carrier, named by the node's number for it (1 for the first
+// carrier of a session, then in the order they joined).
+struct CarrierFault {
+  std::uint32_t carrier = 0;
+  std::uint32_t afterBytes = 0;  // drop: close it once this many bytes of frames were read on it
+  std::uint32_t delayMs = 0;     // delay: every frame the node writes on it leaves this much later
+  bool operator==(const CarrierFault&) const = default;
+};
+
 struct NodeSettings {
   // Features the node is willing to select, in no particular order; it selects those the
   // client offers. "carrier-resume-v1" only with a broker.
@@ -61,6 +70,16 @@ struct NodeSettings {
   // carrier, the command exiting with it at once (75: no free session slot, 126: protocol
   // 2 not offered); 0 serves the carrier.
   std::uint8_t draxo2ExitStatus = 0;
+  // The "korvel-draxo2" command writes back what it reads instead of serving protocol 2.
+  bool draxo2Echo = false;
+  // Protocol 2 features the node is willing to select; it selects those the client offers.
+  std::vector<std::string> draxo2Features{"m4", "dgram-dup", "resume", "credit", "standby"};
+  // Protocol 2 faults.
+  std::optional<CarrierFault> draxo2DropCarrier;   // close that carrier after afterBytes
+  std::optional<CarrierFault> draxo2DelayCarrier;  // hold that carrier's frames for delayMs
+  std::uint32_t draxo2StallStream = 0;  // neither acknowledge nor read this stream's chunks (0: none)
+  bool draxo2ReorderChunks = false;     // send each pair of chunks of a stream in swapped order
+  bool draxo2DuplicateDatagrams = false;  // send every datagram twice (on a second carrier when there is one)
 
   json::Json toJson() const;
   bool operator==(const NodeSettings&) const = default;

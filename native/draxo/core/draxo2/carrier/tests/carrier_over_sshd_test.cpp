@@ -12,8 +12,7 @@
 #include "native/draxo/core/profile/profile.h"
 #include "native/draxo/sshcarrier/settings/ssh_profile_config.h"
 #include "testing/draxo_node/draxo_node_peer.h"
-#include "testing/draxo_signing/profile_signer.h"
-#include "testing/draxo_signing/sample_profile.h"
+#include "testing/draxo_node/peer_ssh/peer_ssh_config.h"
 #include "testing/draxo_signing/test_trust_root.h"
 #include "testing/support/peer.h"
 
@@ -77,23 +76,7 @@ class CarrierOverSshdTest : public ::testing::Test {
   }
 
   runtime::Result<draxo::SSHConfig> profileConfig() {
-    const time::WallTime now = time::SystemClock::instance().wallNow();
-    draxo::Profile profile = signing::sampleProfile(now);
-    profile.Endpoint.Port = peer->sshd().port();
-    profile.Endpoint.HostKey = peer->sshd().hostKey("ssh-ed25519").authorizedKeyText();
-    profile.Credential.PublicKey = peer->sshd().clientSigner()->publicKey().authorizedKeyText();
-    const std::string envelope = signing::signProfile(root, profile).marshalJSON();
-    auto verified = draxo::VerifyProfile(crypto::asBytes(envelope), root.trust(), now);
-    if (!verified) return verified.error();
-    auto cfg = draxo::SSHConfigOf(*verified, peer->sshd().clientSigner(), now);
-    if (!cfg) return cfg.error();
-    // The profile names the node's own account; the test sshd knows only the tests' one.
-    cfg->User = peer->sshd().user();
-    auto dialer = std::make_shared<runtime::TcpDialer>(rt);
-    cfg->DialContext = [dialer, target = peer->sshd().address()](CancelToken token, std::string, std::string) {
-      return dialer->dial(std::move(token), target);
-    };
-    return cfg;
+    return peerSSHConfig(rt, *peer, root, time::SystemClock::instance().wallNow());
   }
 
   runtime::Result<CarrierPtr> dial(const NodeSettings& settings) {
@@ -112,7 +95,9 @@ class CarrierOverSshdTest : public ::testing::Test {
 };
 
 TEST_F(CarrierOverSshdTest, TheNodeRunsTheCarrierAndItsBytesComeBack) {
-  auto carrier = dial(NodeSettings{});
+  NodeSettings echo;
+  echo.draxo2Echo = true;
+  auto carrier = dial(echo);
   ASSERT_TRUE(carrier) << carrier.error();
   EXPECT_EQ((*carrier)->Conn()->remoteAddress().toString(), peer->sshd().address());
   const std::string data(100000, 'x');

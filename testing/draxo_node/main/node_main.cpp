@@ -1,10 +1,11 @@
 // The test node: run by sshd as the "korvel-draxo" subsystem, it serves one protocol 1
 // session over its standard input and output, or relays them to the broker when its
-// settings name one. Run for the "korvel-draxo2" exec request, it stands in for protocol 2:
-// it refuses the carrier by exiting at once with the settings' "draxo2_exit_status", or
-// else writes back what it reads until its input ends.
+// settings name one. Run for the "korvel-draxo2" exec request, it serves one protocol 2
+// carrier: it refuses the carrier by exiting at once with the settings' "draxo2_exit_status",
+// relays it to the broker (whose protocol 2 side joins the carriers of a session), serves
+// it in this process without a broker, or, with "draxo2_echo", writes back what it reads.
 //   korvel_draxo_node <settings file>
-//   korvel_draxo_node --broker <settings file>    (the broker itself)
+//   korvel_draxo_node --broker <settings file>    (the broker itself, for both protocols)
 //   korvel_draxo_node --draxo2 <settings file>    (a protocol 2 carrier)
 
 #include "lib/runtime/conn_errors.h"
@@ -14,6 +15,7 @@
 #include "testing/draxo_node/node/node_session.h"
 #include "testing/draxo_node/node/node_settings.h"
 #include "testing/draxo_node/node/stdio_conn.h"
+#include "testing/draxo_node/node2/broker2.h"
 #include "testing/sshd/programs/stream_copy.h"
 
 #include <signal.h>
@@ -25,6 +27,10 @@ int main(int argc, char** argv) {
   using namespace korvel;
   ::signal(SIGPIPE, SIG_IGN);
   if (argc == 3 && std::string(argv[1]) == "--broker") {
+    // Protocol 2's side listens before protocol 1's socket appears, which the test waits for.
+    if (const runtime::Error err = testing::draxo_node::startDraxo2Broker(argv[2])) {
+      std::cerr << "draxo node broker: protocol 2: " << err << "\n";
+    }
     const runtime::Error err = testing::draxo_node::runBroker(argv[2]);
     if (err) std::cerr << "draxo node broker: " << err << "\n";
     return err ? 1 : 0;
@@ -36,7 +42,10 @@ int main(int argc, char** argv) {
       return 2;
     }
     if (settings->draxo2ExitStatus != 0) return settings->draxo2ExitStatus;
-    return testing::sshd::programs::copyInputToOutput() ? 0 : 1;
+    if (settings->draxo2Echo) return testing::sshd::programs::copyInputToOutput() ? 0 : 1;
+    const std::string broker = testing::draxo_node::draxo2BrokerSocket(*settings);
+    if (!broker.empty()) return testing::draxo_node::relayToBroker(broker);
+    return testing::draxo_node::serveDraxo2Carrier(std::move(*settings));
   }
   if (argc != 2) {
     std::cerr << "usage: korvel_draxo_node [--broker | --draxo2] <settings file>\n";

@@ -1,0 +1,263 @@
+// The protocol 2 node's flows, in process with a scripted client over in-memory carriers,
+// to loopback destinations: TCP flows to an echo listener with their bytes checked both
+// ways over two carriers, datagram echo (UDP and ICMP), refused opens, and the stream and
+// datagram faults (stall, reorder, duplicate). The destinations are real sockets, so these
+// run on real time; every wait is bounded.
+
+#include "lib/crypto/big_endian.h"
+#include "lib/netstack/checksum/checksum.h"
+#include "lib/time/system_clock.h"
+#include "testing/draxo_node/tests/node2_client.h"
+#include "testing/draxo_node/tests/node_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace korvel::testing::draxo_node {
+namespace {
+
+using draxo2::ctrlType;
+using draxo2::frameType;
+using runtime::Error;
+
+core::draxo::Endpoint loopback(std::uint16_t port) {
+  core::draxo::Endpoint ep;
+  ep.Host = "127.0.0.1";
+  ep.Port = port;
+  return ep;
+}
+
+std::uint16_t codeIn(const draxo2::ctrlMsg& m) {
+  return m.payload.size() < 2 ? 0 : crypto::loadBe16(m.payload.data());
+}
+
+crypto::Bytes datagram(std::uint32_t assoc, std::uint32_t seq, crypto::ByteView payload) {
+  crypto::Bytes frame;
+  draxo2::append3(frame, frameType::fDgram, assoc, seq, 1, payload);
+  // The body alone: the client's send() adds the header.
+  return crypto::Bytes(frame.begin() + draxo2::headerSize, frame.end());
+}
+
+// An ICMPv4 echo message (8: request, 0: reply) with its checksum.
+crypto::Bytes icmpEcho(std::uint8_t type) {
+  crypto::Bytes m{type, 0, 0, 0, 0x12, 0x34, 0, 1, 'p', 'i', 'n', 'g'};
+  crypto::storeBe16(m.data() + 2, netstack::internetChecksum(std::as_bytes(std::span(m))));
+  return m;
+}
+
+class Node2FlowsTest : public ::testing::Test {
+ protected:
+  void start(NodeSettings settings = {}) {
+    client = std::make_unique<Node2Client>(rt, std::move(settings));
+    ASSERT_FALSE(client->establish(2));
+  }
+  void TearDown() override { client.reset(); }
+
+  runtime::Runtime rt{time::SystemClock::instance(), runtime::Runtime::Options{.threads = 1}};
+  std::unique_ptr<Node2Client> client;
+};
+
+TEST_F(Node2FlowsTest, TcpFlowBytesGoBothWaysOverTwoCarriers) {
+  TcpEchoServer echo;
+  ASSERT_TRUE(echo.ok());
+  start();
+  std::uint32_t flow = 0;
+  auto opened = client->open(ctrlType::cOpenTCP, loopback(echo.port()), &flow);
+  ASSERT_TRUE(opened) << opened.error();
+  ASSERT_EQ(opened->t, ctrlType::cOpenOK);
+  EXPECT_EQ(flow, 1u);
+  auto bound = core::draxo::DecodeEndpoint(opened->payload);
+  ASSERT_TRUE(bound) << bound.error();
+  EXPECT_EQ(bound->Host, "127.0.0.1");
+
+  // More than the initial credit of 64 KiB: the node's grants let the rest through.
+  const crypto::Bytes data = pattern(300000, 7);
+  ASSERT_FALSE(client->sendStream(flow, data, {0, 1}));
+  auto back = client->receiveStream(flow, data.size());
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_TRUE(*back == data);
+  EXPECT_EQ(client->in(flow).carriers, (std::set<std::size_t>{0, 1}));
+
+  // The client's end mark reaches the echo listener, whose end comes back as the node's.
+  ASSERT_FALSE(client->sendFin(1, flow));
+  auto rest = client->receiveStream(flow, 0);
+  ASSERT_TRUE(rest) << rest.error();
+  EXPECT_TRUE(rest->empty());
+  ASSERT_TRUE(client->in(flow).fin);
+  EXPECT_EQ(*client->in(flow).fin, client->in(flow).next - 1);
+}
+
+// Every chunk is acknowledged on the carrier it came on, the last of a gap with the range
+// held above it.
+TEST_F(Node2FlowsTest, DataIsAcknowledgedOnItsCarrierWithTheRangesHeld) {
+  TcpEchoServer echo;
+  ASSERT_TRUE(echo.ok());
+  start();
+  std::uint32_t flow = 0;
+  auto opened = client->open(ctrlType::cOpenTCP, loopback(echo.port()), &flow);
+  ASSERT_TRUE(opened && opened->t == ctrlType::cOpenOK);
+  const crypto::Bytes piece = pattern(1000, 3);
+  struct Step {
+    std::size_t carrier;
+    std::uint32_t seq;
+    std::uint32_t cum;
+    std::vector<draxo2::sackRange> sack;
+  };
+  for (const Step& s : {Step{1, 1, 0, {{1, 2}}}, Step{0, 3, 0, {{1, 2}, {3, 4}}}, Step{1, 0, 2, {{3, 4}}},
+                        Step{0, 2, 4, {}}}) {
+    SCOPED_TRACE(s.seq);
+    ASSERT_FALSE(client->sendChunk(s.carrier, flow, s.seq, piece));
+    auto ack = client->next([flow](const Frame2& f) { return f.type == frameType::fAck2 && field(f, 0) == flow; });
+    ASSERT_TRUE(ack) << ack.error();
+    EXPECT_EQ(ack->carrier, s.carrier);
+    auto a = draxo2::parseAckFrame(ack->type, ack->body);
+    ASSERT_TRUE(a) << a.error();
+    EXPECT_EQ(a->cum, s.cum);
+    EXPECT_EQ(a->sack, s.sack);
+  }
+  auto back = client->receiveStream(flow, 4 * piece.size());
+  ASSERT_TRUE(back) << back.error();
+}
+
+TEST_F(Node2FlowsTest, DatagramsAreEchoed) {
+  UdpEchoServer echo;
+  ASSERT_TRUE(echo.ok());
+  core::draxo::Endpoint icmp;
+  icmp.ICMPEcho = true;
+  icmp.Host = "127.0.0.1";
+  icmp.Port = 1;  // the port every ICMP echo endpoint has
+  struct Case {
+    const char* name;
+    core::draxo::Endpoint to;
+    crypto::Bytes payload;
+    crypto::Bytes want;
+  };
+  for (const Case& c : {Case{"udp", loopback(echo.port()), pattern(1200, 5), pattern(1200, 5)},
+                        Case{"icmp echo", icmp, icmpEcho(8), icmpEcho(0)}}) {
+    SCOPED_TRACE(c.name);
+    start();
+    std::uint32_t assoc = 0;
+    auto opened = client->open(ctrlType::cOpenUDP, c.to, &assoc);
+    ASSERT_TRUE(opened) << opened.error();
+    ASSERT_EQ(opened->t, ctrlType::cOpenOK);
+    ASSERT_FALSE(client->send(1, frameType::fDgram, datagram(assoc, 0, c.payload)));
+    auto back = client->next([](const Frame2& f) { return f.type == frameType::fDgram; });
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(field(*back, 0), assoc);
+    EXPECT_EQ(field(*back, 1), 0u);
+    EXPECT_EQ(field(*back, 2), 1u);  // the session's generation
+    const crypto::ByteView payload = crypto::ByteView(back->body).subspan(draxo2::dgramFields);
+    EXPECT_TRUE(std::equal(payload.begin(), payload.end(), c.want.begin(), c.want.end()));
+  }
+}
+
+TEST_F(Node2FlowsTest, OpensTheNodeRefuses) {
+  TcpEchoServer echo;
+  ASSERT_TRUE(echo.ok());
+  core::draxo::Endpoint routed = loopback(echo.port());
+  routed.ExitHint = "12";
+  core::draxo::Endpoint dns;
+  dns.DNSService = true;
+  dns.Port = 53;
+  struct Case {
+    const char* name;
+    std::uint16_t refuseOpens;
+    std::vector<std::string> features;
+    ctrlType t;
+    core::draxo::Endpoint to;
+    std::uint16_t want;
+  };
+  const std::vector<std::string> all{"m4", "dgram-dup", "resume", "credit"};
+  const Case cases[] = {
+      {"the settings refuse opens", 9, all, ctrlType::cOpenTCP, loopback(echo.port()), 9},
+      {"nothing listens", 0, all, ctrlType::cOpenTCP, loopback(closedTcpPort()), 9},
+      {"an exit hint", 0, all, ctrlType::cOpenTCP, routed, 3},
+      {"no resolver for the DNS service", 0, all, ctrlType::cOpenUDP, dns, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NodeSettings settings;
+    settings.refuseOpensCode = c.refuseOpens;
+    settings.draxo2Features = c.features;
+    start(settings);
+    auto answer = client->open(c.t, c.to);
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(answer->t, ctrlType::cOpenErr);
+    EXPECT_EQ(codeIn(*answer), c.want);
+  }
+}
+
+// A stalled stream's chunks are neither acknowledged nor read; the other streams go on.
+// (Frames of one carrier keep their order: an acknowledgement of the stalled stream would
+// come before that of the stream sent to after it.)
+TEST_F(Node2FlowsTest, AStalledStreamIsNeitherAcknowledgedNorRead) {
+  TcpEchoServer echo;
+  ASSERT_TRUE(echo.ok());
+  NodeSettings settings;
+  settings.draxo2StallStream = 3;
+  start(settings);
+  std::uint32_t first = 0;
+  std::uint32_t stalled = 0;
+  ASSERT_TRUE(client->open(ctrlType::cOpenTCP, loopback(echo.port()), &first));
+  ASSERT_TRUE(client->open(ctrlType::cOpenTCP, loopback(echo.port()), &stalled));
+  ASSERT_EQ(stalled, 3u);
+  ASSERT_FALSE(client->sendChunk(0, stalled, 0, pattern(500, 1)));
+  ASSERT_FALSE(client->sendChunk(0, first, 0, pattern(500, 2)));
+  auto ack = client->next([](const Frame2& f) {
+    return (f.type == frameType::fAck2 || f.type == frameType::fAck) && field(f, 0) != 0;
+  });
+  ASSERT_TRUE(ack) << ack.error();
+  EXPECT_EQ(field(*ack, 0), first);
+  auto echoed = client->receiveStream(first, 500);
+  ASSERT_TRUE(echoed) << echoed.error();
+  EXPECT_TRUE(client->in(stalled).order.empty());
+}
+
+TEST_F(Node2FlowsTest, ReorderedChunksStillMakeTheStream) {
+  TcpEchoServer echo;
+  ASSERT_TRUE(echo.ok());
+  NodeSettings settings;
+  settings.draxo2ReorderChunks = true;
+  start(settings);
+  std::uint32_t flow = 0;
+  ASSERT_TRUE(client->open(ctrlType::cOpenTCP, loopback(echo.port()), &flow));
+  const crypto::Bytes data = pattern(200000, 9);
+  ASSERT_FALSE(client->sendStream(flow, data, {0, 1}));
+  auto back = client->receiveStream(flow, data.size());
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_TRUE(*back == data);
+  const auto& order = client->in(flow).order;
+  EXPECT_FALSE(std::is_sorted(order.begin(), order.end()));
+}
+
+TEST_F(Node2FlowsTest, DuplicatedDatagramsComeOnBothCarriers) {
+  UdpEchoServer echo;
+  ASSERT_TRUE(echo.ok());
+  NodeSettings settings;
+  settings.draxo2DuplicateDatagrams = true;
+  start(settings);
+  std::uint32_t assoc = 0;
+  auto opened = client->open(ctrlType::cOpenUDP, loopback(echo.port()), &assoc);
+  ASSERT_TRUE(opened && opened->t == ctrlType::cOpenOK);
+  const crypto::Bytes payload = pattern(100, 4);
+  ASSERT_FALSE(client->send(0, frameType::fDgram, datagram(assoc, 0, payload)));
+  std::set<std::size_t> carriers;
+  for (int copy = 0; copy < 2; ++copy) {
+    auto back = client->next([](const Frame2& f) { return f.type == frameType::fDgram; });
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(field(*back, 1), 0u);
+    carriers.insert(back->carrier);
+  }
+  EXPECT_EQ(carriers, (std::set<std::size_t>{0, 1}));
+  // The client's own copies reach the destination once: a second copy of datagram 0 on
+  // the other carrier is dropped, so only datagram 1 comes back (twice).
+  ASSERT_FALSE(client->send(1, frameType::fDgram, datagram(assoc, 0, payload)));
+  ASSERT_FALSE(client->send(1, frameType::fDgram, datagram(assoc, 1, payload)));
+  auto next = client->next([](const Frame2& f) { return f.type == frameType::fDgram; });
+  ASSERT_TRUE(next) << next.error();
+  EXPECT_EQ(field(*next, 1), 1u);
+}
+
+}  // namespace
+}  // namespace korvel::testing::draxo_node
