@@ -1,5 +1,6 @@
 #include "native/draxo/sshcarrier/ports/carrier_errors.h"
 
+#include "native/draxo/core/draxo2/carrier/carrier_errors2.h"
 #include "native/draxo/sshcarrier/conn/ssh_errors.h"
 #include "native/draxo/core/wire/code.h"
 #include "native/draxo/stages/dials/carrier_retry_error.h"
@@ -40,10 +41,7 @@ std::string sshCutSuffix(const Error& err) {
   return {};
 }
 
-const Error& ErrDraxo2Unsupported() {
-  static const Error err = Error::make(ErrorKind::other, "draxo2: node does not offer DRAXO/2");
-  return err;
-}
+const Error& ErrDraxo2Unsupported() { return draxo2::ErrUnsupported(); }
 
 std::string draxo2Reason(const Error& err) {
   if (runtime::is(err, ErrDraxo2Unsupported())) return "node has no DRAXO/2";
