@@ -11,22 +11,17 @@
 // Each round runs the three clients in an order that turns with the round; the table gives
 // the medians over the rounds.
 
+#include "testing/draxo_node/bench/bench_peers.h"
 #include "testing/draxo_node/draxo_node_peer.h"
 #include "testing/sshd/bench/bench_run.h"
 #include "testing/sshd/bench/openssh_forward.h"
 #include "testing/support/bench_stats.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #ifndef KORVEL_DRAXO_P1_BENCH_CLIENT
@@ -41,61 +36,6 @@ namespace {
 
 constexpr std::size_t kChunk = 256 * 1024;
 
-// Accepts on 127.0.0.1; each connection is read to its end and answered with the count
-// of bytes it carried, as decimal text.
-class CountingSink {
- public:
-  CountingSink() {
-    _fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (_fd < 0 || ::bind(_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::getsockname(_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0 || ::listen(_fd, SOMAXCONN) != 0) {
-      return;
-    }
-    _port = ntohs(addr.sin_port);
-    _acceptor = std::thread([this] {
-      for (;;) {
-        const int conn = ::accept4(_fd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (conn < 0) {
-          if (_stopping) return;
-          continue;
-        }
-        std::thread([conn] {
-          std::vector<char> buffer(1 << 20);
-          unsigned long long count = 0;
-          for (;;) {
-            const ssize_t n = ::read(conn, buffer.data(), buffer.size());
-            if (n <= 0) break;
-            count += static_cast<unsigned long long>(n);
-          }
-          const std::string answer = std::to_string(count) + "\n";
-          (void)::write(conn, answer.data(), answer.size());
-          ::close(conn);
-        }).detach();
-      }
-    });
-  }
-  ~CountingSink() {
-    _stopping = true;
-    if (_fd >= 0) {
-      ::shutdown(_fd, SHUT_RDWR);
-      if (_acceptor.joinable()) _acceptor.join();
-      ::close(_fd);
-    }
-  }
-  std::string address() const { return "127.0.0.1:" + std::to_string(_port); }
-  bool ok() const { return _port != 0; }
-
- private:
-  int _fd = -1;
-  std::uint16_t _port = 0;
-  std::atomic<bool> _stopping{false};
-  std::thread _acceptor;
-};
-
 std::vector<std::string> draxoArgv(const sshd::SshdPeer& peer, const std::string& destination, int flows) {
   return {KORVEL_DRAXO_P1_BENCH_CLIENT, peer.address(), peer.user(), peer.clientSeedFile(),
           peer.hostKeyFile("ed25519"), destination, std::to_string(flows)};
@@ -109,7 +49,7 @@ int main(int argc, char** argv) {
   const std::string sshPath = argc > 3 ? argv[3] : "/usr/bin/ssh";
   const std::uint64_t total = mib << 20;
   signal(SIGPIPE, SIG_IGN);
-  CountingSink sink;
+  node::bench::LoopbackServer sink(node::bench::LoopbackServer::Kind::counting);
   if (!sink.ok()) {
     std::fprintf(stderr, "cannot listen on loopback\n");
     return 2;
