@@ -1,8 +1,8 @@
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "lib/time/clock.h"
@@ -25,8 +25,29 @@ struct ranking {
   bool empty() const { return cars.empty(); }
 };
 
-// How the session holds its ranking: an atomic reference to an immutable snapshot.
+// How the session holds its ranking: a reference to an immutable snapshot, read and
+// replaced whole from any thread. A mutex of its own guards the reference while it is
+// copied or swapped, never the session lock. (GCC 12's std::atomic<std::shared_ptr>
+// releases its internal lock after a load with relaxed ordering, so a load and a later
+// store race on the stored pointer.)
 using rankingRef = std::shared_ptr<const ranking>;
-using atomicRanking = std::atomic<rankingRef>;
+class atomicRanking {
+ public:
+  rankingRef load() const {
+    std::lock_guard lock(_mu);
+    return _ref;
+  }
+  // The snapshot replaced is let go outside the mutex.
+  void store(rankingRef r) {
+    {
+      std::lock_guard lock(_mu);
+      _ref.swap(r);
+    }
+  }
+
+ private:
+  mutable std::mutex _mu;
+  rankingRef _ref;
+};
 
 }  // namespace korvel::core::draxo2
