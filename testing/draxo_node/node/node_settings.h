@@ -77,7 +77,7 @@ struct NodeSettings {
   // Protocol 2 faults.
   std::optional<CarrierFault> draxo2DropCarrier;   // close that carrier after afterBytes
   std::optional<CarrierFault> draxo2DelayCarrier;  // hold that carrier's frames for delayMs
-  std::uint32_t draxo2StallStream = 0;  // neither acknowledge nor read this stream's chunks (0: none)
+  std::uint32_t draxo2StallStream = 0;  // acknowledge this stream's chunks but never read them (0: none)
   bool draxo2ReorderChunks = false;     // send each pair of chunks of a stream in swapped order
   bool draxo2DuplicateDatagrams = false;  // send every datagram twice (on a second carrier when there is one)
 

@@ -90,8 +90,6 @@ Error Session2::onChunk(const std::shared_ptr<Carrier2>& carrier, crypto::ByteVi
   auto found = _streams.find(id);
   if (found == _streams.end()) return lateChunk(carrier, id, seq, data.size());
   auto st = found->second;
-  // The stall fault: the stream's chunks are neither read nor acknowledged.
-  if (!st->ctrl && _node.draxo2StallStream == id) return {};
   if (gen < st->recvGen) return {};
   st->ackCarrier = carrier->id;
   const std::uint64_t n = data.size();
@@ -176,7 +174,6 @@ Error Session2::onFin(const std::shared_ptr<Carrier2>& carrier, std::uint32_t id
     return {};
   }
   auto st = found->second;
-  if (!st->ctrl && _node.draxo2StallStream == id) return {};
   st->ackCarrier = carrier->id;
   if (st->finRecv) {
     if (final != st->finalSeq) return draxo2::protocolErrorWith("a second end mark at another sequence");
@@ -287,9 +284,12 @@ crypto::Bytes Session2::ackBody(Stream2& st, bool& credit) {
 
 asio::awaitable<void> Session2::deliverer(std::shared_ptr<Session2> self, std::shared_ptr<Stream2> st) {
   const std::uint64_t quarter = (st->ctrl ? _ctrlReserve : std::uint64_t{_chosen.StreamWindow}) / 4;
+  // The stall fault: the stream's data is received and acknowledged but never read, so
+  // what it holds stays held and the room it is granted stops growing.
+  const bool stalled = !st->ctrl && _node.draxo2StallStream == st->id;
   while (!_ended && !st->token.isDone()) {
-    if (st->deliver.empty()) {
-      if (st->eof && !st->eofDone) {
+    if (st->deliver.empty() || stalled) {
+      if (!stalled && st->eof && !st->eofDone) {
         if (auto* half = st->dest->as<runtime::HalfCloser>()) half->closeWrite();
         st->eofDone = true;
         maybeFinished(st);

@@ -188,10 +188,9 @@ TEST_F(Node2FlowsTest, OpensTheNodeRefuses) {
   }
 }
 
-// A stalled stream's chunks are neither acknowledged nor read; the other streams go on.
-// (Frames of one carrier keep their order: an acknowledgement of the stalled stream would
-// come before that of the stream sent to after it.)
-TEST_F(Node2FlowsTest, AStalledStreamIsNeitherAcknowledgedNorRead) {
+// A stalled stream's chunks are acknowledged but never read: nothing reaches its
+// destination and the room it is offered shrinks by what it holds; the other streams go on.
+TEST_F(Node2FlowsTest, AStalledStreamIsAcknowledgedButNeverRead) {
   TcpEchoServer echo;
   ASSERT_TRUE(echo.ok());
   NodeSettings settings;
@@ -203,12 +202,12 @@ TEST_F(Node2FlowsTest, AStalledStreamIsNeitherAcknowledgedNorRead) {
   ASSERT_TRUE(client->open(ctrlType::cOpenTCP, loopback(echo.port()), &stalled));
   ASSERT_EQ(stalled, 3u);
   ASSERT_FALSE(client->sendChunk(0, stalled, 0, pattern(500, 1)));
-  ASSERT_FALSE(client->sendChunk(0, first, 0, pattern(500, 2)));
-  auto ack = client->next([](const Frame2& f) {
-    return (f.type == frameType::fAck2 || f.type == frameType::fAck) && field(f, 0) != 0;
+  auto ack = client->next([stalled](const Frame2& f) {
+    return (f.type == frameType::fAck2 || f.type == frameType::fAck) && field(f, 0) == stalled;
   });
   ASSERT_TRUE(ack) << ack.error();
-  EXPECT_EQ(field(*ack, 0), first);
+  EXPECT_EQ(field(*ack, 1), 1u);  // received: the next one expected is 1
+  ASSERT_FALSE(client->sendChunk(0, first, 0, pattern(500, 2)));
   auto echoed = client->receiveStream(first, 500);
   ASSERT_TRUE(echoed) << echoed.error();
   EXPECT_TRUE(client->in(stalled).order.empty());
