@@ -21,4 +21,13 @@ void markConnStalled(runtime::Conn& conn) {
   if (auto* marker = conn.as<runtime::StallMarker>()) marker->markStalled();
 }
 
+void markRWCStalled(const std::shared_ptr<runtime::Conn>& rwc) {
+  if (!rwc) return;
+  if (auto* ssh = dynamic_cast<SSHCarrier*>(rwc.get())) {
+    ssh->MarkStalled();
+    return;
+  }
+  markConnStalled(*rwc);
+}
+
 }  // namespace korvel::core::draxo2

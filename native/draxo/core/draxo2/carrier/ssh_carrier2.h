@@ -57,4 +57,9 @@ void MarkStalled(const std::shared_ptr<SSHCarrier>& carrier);
 // Marks `conn` stalled when it takes stall reports.
 void markConnStalled(runtime::Conn& conn);
 
+// Tells the transport beneath a carrier's byte stream that its path stalled: the SSH
+// carrier's own report, else the connection's stall marker; nothing for a stream without
+// either, or none at all.
+void markRWCStalled(const std::shared_ptr<runtime::Conn>& rwc);
+
 }  // namespace korvel::core::draxo2

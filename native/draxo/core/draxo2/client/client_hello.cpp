@@ -4,7 +4,6 @@
 #include <string>
 
 #include "lib/crypto/hex.h"
-#include "native/draxo/core/draxo2/carrier/ssh_carrier2.h"
 #include "native/draxo/core/draxo2/client/client_errors.h"
 #include "native/draxo/core/draxo2/handshake/session_error.h"
 
@@ -45,15 +44,6 @@ runtime::Error handshakeError(const runtime::Error& err) {
   if (se->Code == CodeSessionUnknown || se->Code == CodeSessionMismatch) return ErrSessionLost();
   if (code < CodeSessionUnknown.value()) return draxo::Code(code).err();
   return err;
-}
-
-void markRWCStalled(const std::shared_ptr<runtime::Conn>& rwc) {
-  if (!rwc) return;
-  if (auto* ssh = dynamic_cast<SSHCarrier*>(rwc.get())) {
-    ssh->MarkStalled();
-    return;
-  }
-  markConnStalled(*rwc);
 }
 
 }  // namespace korvel::core::draxo2

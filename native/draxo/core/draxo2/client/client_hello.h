@@ -30,8 +30,4 @@ hello helloRole(const ClientConfig& cfg, const std::array<std::uint8_t, 16>& sid
 // ErrSessionLost, one below 64 the protocol-wide code of that value; anything else as it is.
 runtime::Error handshakeError(const runtime::Error& err);
 
-// Tells the transport beneath `rwc` that its path stalled: the SSH carrier's own report,
-// else the connection's stall marker; nothing for a stream without either, or none at all.
-void markRWCStalled(const std::shared_ptr<runtime::Conn>& rwc);
-
 }  // namespace korvel::core::draxo2

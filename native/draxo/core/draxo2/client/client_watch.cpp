@@ -13,6 +13,7 @@
 #include "native/draxo/core/draxo2/client/client2.h"
 #include "native/draxo/core/draxo2/client/client_errors.h"
 #include "native/draxo/core/draxo2/client/client_hello.h"
+#include "native/draxo/core/draxo2/carrier/ssh_carrier2.h"
 #include "native/draxo/core/draxo2/handshake/client_handshake.h"
 #include "native/draxo/core/draxo2/session/carrier2.h"
 

@@ -361,7 +361,6 @@ class Session : public std::enable_shared_from_this<Session> {
   runtime::Error err;
   std::once_flag endOnce;
   time::Clock* clock = nullptr;  // the runtime's clock unless set
-  bool server = false;           // this side is the node (tests); the client otherwise
 
   // Carriers, under mu.
   mutable std::mutex mu;

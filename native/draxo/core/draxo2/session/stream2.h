@@ -186,6 +186,9 @@ class stream final : public runtime::Conn, public runtime::HalfCloser, public st
   // After an application read (stream lock held by the caller, no session lock): does the
   // read warrant an acknowledgement.
   bool readNeedsAck() const;
+  // The bookkeeping of `taken` bytes handed to the application (stream lock held): the
+  // ready count, the bytes held, and whether the read warrants an acknowledgement.
+  bool readTakenLocked(std::int64_t taken);
   // Send credit left: edgeU − sentU, for data streams at most cEdge − cSent, never below 0.
   std::int64_t creditRoom() const;
   // What popPending may take of a buffer of n bytes: n when covered, 0 below 4,096 bytes

@@ -1,4 +1,5 @@
 #include "native/draxo/core/draxo2/client/client_hello.h"
+#include "native/draxo/core/draxo2/carrier/ssh_carrier2.h"
 
 #include <gtest/gtest.h>
 

@@ -19,16 +19,6 @@ constexpr time::Duration firstWake = 1h;
 
 time::Duration toMs(time::Duration d) { return std::chrono::round<std::chrono::milliseconds>(d); }
 
-// Tells the transport under a carrier's byte stream that the carrier stalled: an SSH
-// carrier passes it to its TCP connection; a bare connection takes it when it can.
-void markTransportStalled(const std::shared_ptr<runtime::Conn>& rwc) {
-  if (!rwc) return;
-  if (auto ssh = std::dynamic_pointer_cast<SSHCarrier>(rwc)) {
-    ssh->MarkStalled();
-    return;
-  }
-  markConnStalled(*rwc);
-}
 
 }  // namespace
 
@@ -76,7 +66,7 @@ void Session::watch(time::MonoTime now) {
     c->wasStalled = true;
     ++c->stalls;
     c->stallSince = now;
-    markTransportStalled(c->rwc);
+    markRWCStalled(c->rwc);
     logf("draxo2: carrier " + std::to_string(c->id) + " stalled (gap " +
          time::durationText(toMs(now - c->lastRecvAt())) + ", inflight " + std::to_string(c->inflight) +
          ", probe out " + (c->probeOutstanding ? "true" : "false") + " sent " +

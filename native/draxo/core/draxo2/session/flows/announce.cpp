@@ -1,7 +1,6 @@
 #include <memory>
 #include <utility>
 
-#include "lib/runtime/select.h"
 #include "native/draxo/core/draxo2/control/capabilities.h"
 #include "native/draxo/core/draxo2/control/session_info.h"
 #include "native/draxo/core/draxo2/session/session2.h"
@@ -25,14 +24,8 @@ asio::awaitable<runtime::Error> announce(std::shared_ptr<Session> s, runtime::Ca
   ctrlMsg sessionMsg = jsonCtrl(ctrlType::cSession, s->cfg.Session.marshalJSON());
   if (runtime::Error err = co_await s->sendCtrl(std::move(sessionMsg))) co_return err;
 
-  runtime::Select sel;
-  auto& gaveUp = sel.done(ctx);
-  auto& ended = sel.done(s->Done());
-  sel.done(s->authorized.token);
-  co_await sel.wait();
-  if (gaveUp.fired()) co_return ctx.err();
-  if (ended.fired()) co_return sessionEnd(*s);
-  co_return runtime::Error{};
+  auto waiting = awaitAuthorized(s, std::move(ctx));
+  co_return co_await std::move(waiting);
 }
 
 }  // namespace

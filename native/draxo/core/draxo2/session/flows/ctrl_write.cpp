@@ -28,6 +28,18 @@ runtime::Error sessionEnd(const Session& s) {
   return err ? err : runtime::closedError();
 }
 
+asio::awaitable<runtime::Error> awaitAuthorized(std::shared_ptr<Session> s, runtime::CancelToken ctx) {
+  if (s->authorized.token.isDone()) co_return runtime::Error{};
+  runtime::Select sel;
+  auto& gaveUp = sel.done(ctx);
+  auto& ended = sel.done(s->Done());
+  sel.done(s->authorized.token);
+  co_await sel.wait();
+  if (gaveUp.fired()) co_return ctx.err();
+  if (ended.fired()) co_return sessionEnd(*s);
+  co_return runtime::Error{};
+}
+
 asio::awaitable<runtime::Error> takeCtrlTurn(std::shared_ptr<Session> s, runtime::CancelToken ctx) {
   for (;;) {
     bool taken = false;

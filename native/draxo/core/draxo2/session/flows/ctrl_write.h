@@ -45,5 +45,7 @@ ctrlMsg jsonCtrl(ctrlType t, std::string_view json);
 
 // The session's terminal error, or the closed-connection error while it has none yet.
 runtime::Error sessionEnd(const Session& s);
+// Waits until the session is authorised: no error, or the session's or ctx's error.
+asio::awaitable<runtime::Error> awaitAuthorized(std::shared_ptr<Session> s, runtime::CancelToken ctx);
 
 }  // namespace korvel::core::draxo2

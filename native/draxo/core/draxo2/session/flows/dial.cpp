@@ -28,19 +28,6 @@ runtime::Error openable(const Session& s, const std::string& network, const drax
   return {};
 }
 
-// Waits until the session is authorised: no error, or the session's or ctx's error.
-asio::awaitable<runtime::Error> awaitAuthorized(std::shared_ptr<Session> s, runtime::CancelToken ctx) {
-  if (s->authorized.token.isDone()) co_return runtime::Error{};
-  runtime::Select sel;
-  auto& gaveUp = sel.done(ctx);
-  auto& ended = sel.done(s->Done());
-  sel.done(s->authorized.token);
-  co_await sel.wait();
-  if (gaveUp.fired()) co_return ctx.err();
-  if (ended.fired()) co_return sessionEnd(*s);
-  co_return runtime::Error{};
-}
-
 // Takes the control turn with a backlog no larger than ctrlQueueMax, looking again every
 // drainPoll while it is larger.
 asio::awaitable<runtime::Error> takeTurnWithRoom(std::shared_ptr<Session> s, runtime::CancelToken ctx) {

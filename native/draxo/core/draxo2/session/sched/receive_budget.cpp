@@ -20,7 +20,7 @@ bool fresh(const carrier& c, time::MonoTime now) {
 }  // namespace
 
 std::int64_t Session::receiveCreditBudget(time::MonoTime now) {
-  if (!cfg.ReceiveBDP || !credit || server) return dataBudget;
+  if (!cfg.ReceiveBDP || !credit) return dataBudget;
   receivePaths paths;
   for (const auto& c : carriers) {
     if (c->dead || c->held()) continue;

@@ -9,12 +9,6 @@ namespace korvel::core::draxo2 {
 
 namespace {
 
-// What a read that found nothing ready does next.
-struct emptyRead {
-  runtime::Error end;  // end of stream or the stored error; none: wait
-  time::MonoTime deadline{};
-};
-
 // The error of a read whose wait ended with `e`: the session's end gives the session's
 // error, a deadline the time-out error.
 runtime::Error waitEnd(const Session& s, const runtime::Error& e) {
@@ -27,6 +21,16 @@ runtime::Error waitEnd(const Session& s, const runtime::Error& e) {
 
 }  // namespace
 
+bool stream::readTakenLocked(std::int64_t taken) {
+  readyB -= taken;
+  if (readyB == 0) readyFrom = {};
+  readSince += taken;
+  hold(-taken);
+  const bool ack = readNeedsAck();
+  if (ack) readSince = 0;
+  return ack;
+}
+
 asio::awaitable<runtime::IoResult> stream::Read(std::span<std::byte> p) { return readCopy(shared_from_this(), p); }
 
 asio::awaitable<runtime::Result<draxo::PayloadBuffer>> stream::ReadChunk() { return readWhole(shared_from_this()); }
@@ -36,7 +40,7 @@ asio::awaitable<runtime::IoResult> stream::readCopy(std::shared_ptr<stream> st, 
   for (;;) {
     std::size_t n = 0;
     bool ack = false;
-    emptyRead none;
+    time::MonoTime deadline{};
     {
       std::lock_guard lock(st->mu);
       if (st->readyB > 0) {
@@ -53,13 +57,7 @@ asio::awaitable<runtime::IoResult> stream::readCopy(std::shared_ptr<stream> st, 
             st->readyOff = 0;
           }
         }
-        const auto taken = static_cast<std::int64_t>(n);
-        st->readyB -= taken;
-        if (st->readyB == 0) st->readyFrom = {};
-        st->readSince += taken;
-        st->hold(-taken);
-        ack = st->readNeedsAck();
-        if (ack) st->readSince = 0;
+        ack = st->readTakenLocked(static_cast<std::int64_t>(n));
       } else if (st->eof) {
         st->eofRead = true;
         co_return runtime::IoResult{0, runtime::endOfStreamError()};
@@ -68,7 +66,7 @@ asio::awaitable<runtime::IoResult> stream::readCopy(std::shared_ptr<stream> st, 
       } else if (p.empty()) {
         co_return runtime::IoResult{};
       } else {
-        none.deadline = st->rdl;
+        deadline = st->rdl;
       }
     }
     if (n > 0) {
@@ -76,7 +74,7 @@ asio::awaitable<runtime::IoResult> stream::readCopy(std::shared_ptr<stream> st, 
       if (ack) s.queueAck(st);
       co_return runtime::IoResult{n, {}};
     }
-    if (auto e = co_await waitSignal(s.rt, st->rwake, std::nullopt, s.Done(), none.deadline)) {
+    if (auto e = co_await waitSignal(s.rt, st->rwake, std::nullopt, s.Done(), deadline)) {
       co_return runtime::IoResult{0, waitEnd(s, e)};
     }
   }
@@ -98,13 +96,7 @@ asio::awaitable<runtime::Result<draxo::PayloadBuffer>> stream::readWhole(std::sh
           got = draxo::PayloadBuffer::copyOf(got.view().subspan(st->readyOff));
           st->readyOff = 0;
         }
-        const auto taken = static_cast<std::int64_t>(got.size());
-        st->readyB -= taken;
-        if (st->readyB == 0) st->readyFrom = {};
-        st->readSince += taken;
-        st->hold(-taken);
-        ack = st->readNeedsAck();
-        if (ack) st->readSince = 0;
+        ack = st->readTakenLocked(static_cast<std::int64_t>(got.size()));
       } else if (st->eof) {
         st->eofRead = true;
         co_return runtime::endOfStreamError();

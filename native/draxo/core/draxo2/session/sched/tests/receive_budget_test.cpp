@@ -17,18 +17,15 @@ Config bdp(bool on) {
   return cfg;
 }
 
-TEST(ReceiveCreditBudget, WholeDataBudgetUnlessAClientInCreditModeAsksForIt) {
+TEST(ReceiveCreditBudget, WholeDataBudgetUnlessCreditModeAsksForIt) {
   struct tc {
     std::string name;
-    bool creditMode, receiveBDP, server;
+    bool creditMode, receiveBDP;
   };
-  for (const auto& c : std::vector<tc>{{"window mode", false, true, false},
-                                      {"ReceiveBDP off", true, false, false},
-                                      {"the node's side", true, true, true}}) {
+  for (const auto& c : std::vector<tc>{{"window mode", false, true}, {"ReceiveBDP off", true, false}}) {
     SCOPED_TRACE(c.name);
     SchedBench b(testing::benchLimits(c.creditMode ? std::vector<std::string>{"credit"} : std::vector<std::string>{}),
                  bdp(c.receiveBDP));
-    b.s->server = c.server;
     b.join(50ms);
     for (int sec = 0; sec <= 3; ++sec) {
       sessionStats::add(b.s->stats.bytesIn, 1000000);
