@@ -28,7 +28,7 @@
 #include "lib/log/log.h"
 #include "lib/time/system_clock.h"
 #include "platform/toolkit/async/exceptions.h"
-#include "platform/toolkit/io/durable_files.h"
+#include "lib/files/durable_files.h"
 #include "platform/plugins/local_notifications/make_local_notifications.h"
 #include "platform/plugins/secure_storage/secure_storage.h"
 #include "platform/plugins/time_zone/local_time_zone.h"
@@ -121,7 +121,7 @@ StartupSteps AppRun::steps() {
   s.installPreferencesStore = [] {
     AtomicPrefsStore::install({.files = std::make_shared<LocalFileSystem>(),
                                .folder = [] { return appSupportFolder(); },
-                               .processId = toolkit::io::currentProcessId()});
+                               .processId = files::currentProcessId()});
   };
   s.installExitHook = [this, context] {
     _lifecycle = std::make_unique<ui::AppLifecycleListener>(

@@ -24,12 +24,12 @@
 #include "lib/time/clock.h"
 #include "platform/toolkit/async/exceptions.h"
 #include "platform/toolkit/async/future.h"
-#include "platform/toolkit/io/durable_replace.h"
+#include "lib/files/durable_replace.h"
 
 namespace korvel::app {
 
-using toolkit::io::FileMode;
-using toolkit::io::kOwnerOnly;
+using files::FileMode;
+using files::kOwnerOnly;
 
 class FileSystemException : public toolkit::async::AppException {
  public:
@@ -79,7 +79,7 @@ class FileSystem {
   virtual toolkit::async::Future<void> replace(std::string target, std::string bytes, std::string temporary,
                                                FileMode mode) = 0;
   virtual toolkit::async::Future<void> remove(std::string path) = 0;
-  // Takes from the file every permission that mode does not grant (toolkit::io::narrowMode).
+  // Takes from the file every permission that mode does not grant (files::narrowMode).
   virtual toolkit::async::Future<void> narrowMode(std::string path, FileMode mode) = 0;
   // Creates the folder and its missing parents; an existing folder is fine.
   virtual toolkit::async::Future<void> createDirectories(std::string path) = 0;

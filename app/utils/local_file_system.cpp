@@ -1,6 +1,6 @@
 #include "app/utils/local_file_system.h"
 
-#include "platform/toolkit/io/durable_replace.h"
+#include "lib/files/durable_replace.h"
 
 #include <chrono>
 #include <cerrno>
@@ -102,19 +102,19 @@ Future<std::string> LocalFileSystem::readAll(std::string path) {
 
 Future<void> LocalFileSystem::writeAndFlush(std::string path, std::string bytes, FileMode mode) {
   return completed([&] {
-    if (std::error_code ec = toolkit::io::writeNewFile(path, bytes, mode)) fail("write", path, ec);
+    if (std::error_code ec = files::writeNewFile(path, bytes, mode)) fail("write", path, ec);
   });
 }
 
 Future<void> LocalFileSystem::rename(std::string from, std::string to) {
   return completed([&] {
-    if (std::error_code ec = toolkit::io::renameDurably(from, to)) fail("rename", from + " -> " + to, ec);
+    if (std::error_code ec = files::renameDurably(from, to)) fail("rename", from + " -> " + to, ec);
   });
 }
 
 Future<void> LocalFileSystem::replace(std::string target, std::string bytes, std::string temporary, FileMode mode) {
   return completed([&] {
-    if (std::error_code ec = toolkit::io::replaceFile(target, bytes, {.mode = mode, .temporary = temporary})) {
+    if (std::error_code ec = files::replaceFile(target, bytes, {.mode = mode, .temporary = temporary})) {
       fail("replace", target, ec);
     }
   });
@@ -122,7 +122,7 @@ Future<void> LocalFileSystem::replace(std::string target, std::string bytes, std
 
 Future<void> LocalFileSystem::narrowMode(std::string path, FileMode mode) {
   return completed([&] {
-    if (std::error_code ec = toolkit::io::narrowMode(path, mode)) fail("chmod", path, ec);
+    if (std::error_code ec = files::narrowMode(path, mode)) fail("chmod", path, ec);
   });
 }
 

@@ -6,7 +6,7 @@ namespace korvel::app {
 
 // The machine's file system. Each operation runs at once on the calling thread (the files
 // of the app are small) and answers a completed future. Writes go through the toolkit's
-// durable replace and its steps (platform/toolkit/io/durable_replace.h).
+// durable replace and its steps (lib/files/durable_replace.h).
 class LocalFileSystem final : public FileSystem {
  public:
   toolkit::async::Future<FileStatus> status(std::string path) override;

@@ -34,7 +34,7 @@
 #include "platform/toolkit/engine/engine_view.h"
 #include "platform/toolkit/engine/host_application.h"
 #include "platform/toolkit/engine/view_controller.h"
-#include "platform/toolkit/io/durable_replace.h"
+#include "lib/files/durable_replace.h"
 #include "platform/toolkit/ui/widgets/binding/widgets_binding.h"
 #include "platform/toolkit/ui/widgets/framework/element.h"
 #include "testing/backend/backend_server.h"
@@ -192,7 +192,7 @@ Sample spawnSample(bool withBackend, const char* self) {
   fs::create_directories(folder);
   if (withBackend) {
     // Signed in: the start refreshes the session and checks the backend's health.
-    korvel::toolkit::io::replaceFile(folder / "session.json", w.session);
+    korvel::files::replaceFile(folder / "session.json", w.session);
     setenv(korvel::app::kBackendAddressVariable, ("127.0.0.1:" + std::to_string(w.backend->port())).c_str(), 1);
     setenv(korvel::app::kBackendCaFileVariable, w.caFile.c_str(), 1);
   } else {

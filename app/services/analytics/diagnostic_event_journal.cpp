@@ -14,7 +14,7 @@
 #include "lib/text/utf8.h"
 #include "lib/time/system_clock.h"
 #include "platform/toolkit/async/executor.h"
-#include "platform/toolkit/io/durable_replace.h"
+#include "lib/files/durable_replace.h"
 #include "platform/toolkit/io/random_access_file.h"
 
 namespace korvel::app {
@@ -219,8 +219,8 @@ std::optional<std::string> lineName(std::string_view line) {
 void writeCursor(const fs::path& cursor, std::uint64_t offset) {
   fs::path temporary = cursor;
   temporary += ".tmp";
-  if (std::error_code ec = toolkit::io::replaceFile(cursor, std::to_string(offset),
-                                                    {.mode = toolkit::io::kOwnerOnly, .temporary = temporary})) {
+  if (std::error_code ec = files::replaceFile(cursor, std::to_string(offset),
+                                                    {.mode = files::kOwnerOnly, .temporary = temporary})) {
     fail("write cursor", cursor, ec);
   }
 }
@@ -269,7 +269,7 @@ Task<> DiagnosticEventJournal::append(std::string queue, std::string line) const
   makeFolder(_folder);
   const fs::path path = eventFile(queue);
   RandomAccessFile file;
-  if (std::error_code ec = toolkit::io::openReadWrite(path, toolkit::io::kOwnerOnly, file)) fail("open", path, ec);
+  if (std::error_code ec = toolkit::io::openReadWrite(path, files::kOwnerOnly, file)) fail("open", path, ec);
   std::uint64_t length = 0;
   if (std::error_code ec = file.length(length)) fail("length", path, ec);
   const std::uint64_t at = repairTail(file, path, length);
@@ -364,8 +364,8 @@ Task<JournalTrim> DiagnosticEventJournal::trimOldest(std::string queue,
   trimPath += ".trim";
   std::error_code removed;
   fs::remove(trimPath, removed);
-  toolkit::io::NewFile trim;
-  if (std::error_code ec = toolkit::io::createNewFile(trimPath, toolkit::io::kOwnerOnly, trim)) fail("create", trimPath, ec);
+  files::NewFile trim;
+  if (std::error_code ec = files::createNewFile(trimPath, files::kOwnerOnly, trim)) fail("create", trimPath, ec);
   std::size_t nextDrop = 0;
   std::uint64_t oversizeBytes = 0;
   std::uint64_t oversizeLines = 0;
@@ -400,7 +400,7 @@ Task<JournalTrim> DiagnosticEventJournal::trimOldest(std::string queue,
   if (closeError) fail("close", trimPath, closeError);
 
   writeCursor(cursorFile(queue), 0);
-  if (std::error_code ec = toolkit::io::renameDurably(trimPath, path)) fail("rename", trimPath, ec);
+  if (std::error_code ec = files::renameDurably(trimPath, path)) fail("rename", trimPath, ec);
   co_return JournalTrim{.bytes = dropBytes + oversizeBytes, .count = dropCount + oversizeLines};
 }
 

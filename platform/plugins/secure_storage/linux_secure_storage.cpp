@@ -13,7 +13,7 @@
 
 #include "lib/json/reader.h"
 #include "platform/plugins/common/answer.h"
-#include "platform/toolkit/io/durable_replace.h"
+#include "lib/files/durable_replace.h"
 
 namespace korvel::plugins {
 
@@ -165,7 +165,7 @@ void LinuxSecureStorage::store(const std::map<std::string, std::string>& items) 
   std::random_device random;
   const std::filesystem::path temp =
       target.string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(random());
-  if (std::error_code error = toolkit::io::replaceFile(target, text, {.mode = toolkit::io::kOwnerOnly, .temporary = temp})) {
+  if (std::error_code error = files::replaceFile(target, text, {.mode = files::kOwnerOnly, .temporary = temp})) {
     throw SecureStorageException("cannot replace " + target.string() + ": " + error.message());
   }
 }

@@ -83,9 +83,9 @@ std::error_code RandomAccessFile::close() {
   return ::close(fd) == 0 ? std::error_code() : lastError();
 }
 
-std::error_code openReadWrite(const std::filesystem::path& path, FileMode mode, RandomAccessFile& file) {
+std::error_code openReadWrite(const std::filesystem::path& path, files::FileMode mode, RandomAccessFile& file) {
   (void)file.close();
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, static_cast<mode_t>(mode & FileMode::mask));
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, static_cast<mode_t>(mode & files::FileMode::mask));
   if (fd < 0) return lastError();
   file._fd = fd;
   return {};

@@ -18,7 +18,7 @@
 #include <span>
 #include <system_error>
 
-#include "platform/toolkit/io/durable_replace.h"
+#include "lib/files/durable_replace.h"
 
 namespace korvel::toolkit::io {
 
@@ -44,13 +44,13 @@ class RandomAccessFile {
   std::error_code close();
 
  private:
-  friend std::error_code openReadWrite(const std::filesystem::path& path, FileMode mode, RandomAccessFile& file);
+  friend std::error_code openReadWrite(const std::filesystem::path& path, files::FileMode mode, RandomAccessFile& file);
   friend std::error_code openReadOnly(const std::filesystem::path& path, RandomAccessFile& file);
   int _fd = -1;
 };
 
 // Opens path for reading and writing, creating it with mode when absent.
-std::error_code openReadWrite(const std::filesystem::path& path, FileMode mode, RandomAccessFile& file);
+std::error_code openReadWrite(const std::filesystem::path& path, files::FileMode mode, RandomAccessFile& file);
 // Opens an existing path for reading only; std::errc::no_such_file_or_directory when absent.
 std::error_code openReadOnly(const std::filesystem::path& path, RandomAccessFile& file);
 

@@ -11,7 +11,7 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/toolkit/io/durable_replace.h"
+#include "lib/files/durable_replace.h"
 
 namespace korvel::platform::win {
 
@@ -38,7 +38,7 @@ FileError fromErrorCode(const std::error_code& error) { return error ? fromErrno
 // The toolkit's new file (durable_replace.h) behind the port's interface.
 class LinuxWritableFile final : public WritableFile {
  public:
-  explicit LinuxWritableFile(toolkit::io::NewFile file) : _file(std::move(file)) {}
+  explicit LinuxWritableFile(files::NewFile file) : _file(std::move(file)) {}
 
   WriteResult write(std::span<const std::uint8_t> bytes) override {
     if (!_file.isOpen()) return {FileError::notFound, 0};
@@ -57,7 +57,7 @@ class LinuxWritableFile final : public WritableFile {
   FileError close() override { return fromErrorCode(_file.close()); }
 
  private:
-  toolkit::io::NewFile _file;
+  files::NewFile _file;
 };
 
 // A file opened for appending: each write goes to the end, whoever else appends.
@@ -92,13 +92,13 @@ class LinuxAppendFile final : public WritableFile {
 
 // A document the user saves through the program is a service's configuration: private keys,
 // passwords, links with credentials. It is made for its owner alone, from its first byte.
-constexpr toolkit::io::FileMode kDocumentMode = toolkit::io::kOwnerOnly;
+constexpr files::FileMode kDocumentMode = files::kOwnerOnly;
 
 }  // namespace
 
 CreateResult LinuxFilePort::createNew(const std::string& path) {
-  toolkit::io::NewFile file;
-  if (const std::error_code error = toolkit::io::createNewFile(path, kDocumentMode, file)) {
+  files::NewFile file;
+  if (const std::error_code error = files::createNewFile(path, kDocumentMode, file)) {
     return {fromErrorCode(error), nullptr};
   }
   return {FileError::none, std::make_unique<LinuxWritableFile>(std::move(file))};
@@ -146,7 +146,7 @@ ReadResult LinuxFilePort::readUpTo(const std::string& path, std::size_t maxBytes
 }
 
 FileError LinuxFilePort::moveReplace(const std::string& from, const std::string& to) {
-  return fromErrorCode(toolkit::io::renameDurably(from, to));
+  return fromErrorCode(files::renameDurably(from, to));
 }
 
 bool LinuxFilePort::isWritableByNonAdministrators(const std::string& folder) {

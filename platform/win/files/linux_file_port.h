@@ -1,7 +1,7 @@
 #pragma once
 
 // LinuxFilePort: the file operations on the real file system, through the toolkit's durable
-// replace steps (platform/toolkit/io/durable_replace.h), so that "create only if new",
+// replace steps (lib/files/durable_replace.h), so that "create only if new",
 // "flushed to disk" and "moved in one step" mean exactly that.
 
 #include "platform/win/files/file_port.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/toolkit/io/durable_replace.h"
+#include "lib/files/durable_replace.h"
 #include "platform/win/errors/win32_error.h"
 #include "platform/win/files/secured_file_port.h"
 
@@ -66,7 +66,7 @@ mode_t modeFor(const std::optional<Dacl>& dacl, bool folder) {
 
 class LinuxSecuredFile final : public SecuredFile {
  public:
-  explicit LinuxSecuredFile(toolkit::io::NewFile file) : _file(std::move(file)) {}
+  explicit LinuxSecuredFile(files::NewFile file) : _file(std::move(file)) {}
   SecuredWriteResult write(std::span<const std::uint8_t> bytes) override {
     if (!_file.isOpen()) return {code(Win32Error::invalidHandle), 0};
     std::size_t written = 0;
@@ -79,7 +79,7 @@ class LinuxSecuredFile final : public SecuredFile {
   std::uint32_t close() override { return fromErrorCode(_file.close()); }
 
  private:
-  toolkit::io::NewFile _file;
+  files::NewFile _file;
 };
 
 // Opened with O_NOFOLLOW: a symbolic link is refused by the open itself, so the object
@@ -145,9 +145,9 @@ class LinuxSecuredFilePort final : public SecuredFilePort {
   SecuredCreateResult createNew(const std::string& path, const SecurityDescriptor& security,
                                 SecuredCreateOptions) override {
     if (!onThisSystem(path)) return {kNoSuchPath, nullptr};
-    toolkit::io::NewFile file;
-    const auto mode = static_cast<toolkit::io::FileMode>(modeFor(security.dacl, false));
-    if (auto error = toolkit::io::createNewFile(path, mode, file)) {
+    files::NewFile file;
+    const auto mode = static_cast<files::FileMode>(modeFor(security.dacl, false));
+    if (auto error = files::createNewFile(path, mode, file)) {
       if (error == std::errc::file_exists) return {code(Win32Error::fileExists), nullptr};
       return {error.value() == ENOENT ? code(Win32Error::pathNotFound) : fromErrorCode(error), nullptr};
     }
@@ -161,7 +161,7 @@ class LinuxSecuredFilePort final : public SecuredFilePort {
 
   std::uint32_t moveReplace(const std::string& from, const std::string& to) override {
     if (!onThisSystem(from) || !onThisSystem(to)) return kNoSuchPath;
-    return fromErrorCode(toolkit::io::renameDurably(from, to));
+    return fromErrorCode(files::renameDurably(from, to));
   }
 
   SecuredObjectResult openObject(const std::string& path) override {

@@ -7,7 +7,7 @@
 #include "lib/json/writer.h"
 #include "lib/log/log.h"
 #include "platform/toolkit/io/bounded_read.h"
-#include "platform/toolkit/io/durable_replace.h"
+#include "lib/files/durable_replace.h"
 #include "platform/win/registry/registry_port.h"
 #include "platform/win/registry/sim_registry.h"
 
@@ -153,7 +153,7 @@ class LinuxRegistryPort final : public RegistryPort {
     }
     std::error_code ec;
     std::filesystem::create_directories(_storeFile.parent_path(), ec);
-    if (const auto error = toolkit::io::replaceFile(_storeFile, *text)) {
+    if (const auto error = files::replaceFile(_storeFile, *text)) {
       log::warning(kTag, "cannot write the registry store " + _storeFile.string() + ": " + error.message());
     }
   }

@@ -16,7 +16,7 @@
 
 #include "lib/json/json.h"
 #include "lib/json/writer.h"
-#include "platform/toolkit/io/durable_replace.h"
+#include "lib/files/durable_replace.h"
 #include "testing/backend/backend_server.h"
 #include "testing/backend/core/json_input.h"
 
@@ -34,8 +34,8 @@ std::optional<korvel::json::Json> readJson(const std::filesystem::path& path) {
 // Writes `text` to `target` through the toolkit's durable replace, readable by the user
 // alone from the temporary's first byte (the app's own files are made the same way).
 bool replaceFile(const std::filesystem::path& target, const std::string& text) {
-  if (const std::error_code error = korvel::toolkit::io::replaceFile(
-          target, text, {.mode = korvel::toolkit::io::kOwnerOnly, .temporary = target.string() + ".seed"})) {
+  if (const std::error_code error = korvel::files::replaceFile(
+          target, text, {.mode = korvel::files::kOwnerOnly, .temporary = target.string() + ".seed"})) {
     std::cerr << "korvel_test_backend_seed: cannot write " << target << ": " << error.message() << "\n";
     return false;
   }

@@ -14,7 +14,7 @@
 
 #include "lib/json/reader.h"
 #include "lib/json/writer.h"
-#include "platform/toolkit/io/durable_replace.h"
+#include "lib/files/durable_replace.h"
 #include "testing/live/tests/live_tunnel_test.h"
 
 namespace korvel::testing::live {
@@ -52,7 +52,7 @@ class AppRoutesLiveTest : public LiveTunnelTest {
     prefs[std::string("setting.app_route_presets.v1.") + kAccountKey] =
         json::writeCompact(presets, json::Utf8Policy::RefuseInvalid).value();
     fs::create_directories(file.parent_path());
-    ASSERT_FALSE(toolkit::io::replaceFile(file, prefs.dump(), {.mode = toolkit::io::kOwnerOnly}));
+    ASSERT_FALSE(files::replaceFile(file, prefs.dump(), {.mode = files::kOwnerOnly}));
   }
 
   // The line the program writes once the core answered for the routes, within `limit`.

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "lib/json/reader.h"
-#include "platform/toolkit/io/durable_replace.h"
+#include "lib/files/durable_replace.h"
 #include "testing/live/tests/live_tunnel_test.h"
 
 namespace korvel::testing::live {
@@ -43,7 +43,7 @@ class BatterySaverLiveTest : public LiveTunnelTest {
     }
     items[key] = value;
     fs::create_directories(file.parent_path());
-    ASSERT_FALSE(toolkit::io::replaceFile(file, items.dump(), {.mode = toolkit::io::kOwnerOnly}));
+    ASSERT_FALSE(files::replaceFile(file, items.dump(), {.mode = files::kOwnerOnly}));
   }
 
   // Whether the program's log shows the core parking its pool within `limit`.

@@ -46,8 +46,8 @@ class RandomAccessFileTest : public ::testing::Test {
 
 TEST_F(RandomAccessFileTest, WritesReadsAndTruncatesAtOffsets) {
   RandomAccessFile file;
-  ASSERT_FALSE(openReadWrite(folder / "f", kOwnerOnly, file));
-  EXPECT_EQ(fs::status(folder / "f").permissions() & fs::perms::mask, kOwnerOnly) << "made with its mode";
+  ASSERT_FALSE(openReadWrite(folder / "f", files::kOwnerOnly, file));
+  EXPECT_EQ(fs::status(folder / "f").permissions() & fs::perms::mask, files::kOwnerOnly) << "made with its mode";
   ASSERT_FALSE(file.writeAt(0, "hello world"));
   ASSERT_FALSE(file.writeAt(6, "there"));
   std::uint64_t length = 0;
@@ -69,16 +69,16 @@ TEST_F(RandomAccessFileTest, WritesReadsAndTruncatesAtOffsets) {
 TEST_F(RandomAccessFileTest, AnExistingFileKeepsItsModeAndALinkIsNotFollowed) {
   {
     RandomAccessFile first;
-    ASSERT_FALSE(openReadWrite(folder / "f", FileMode::owner_read | FileMode::owner_write | FileMode::group_read, first));
+    ASSERT_FALSE(openReadWrite(folder / "f", files::FileMode::owner_read | files::FileMode::owner_write | files::FileMode::group_read, first));
   }
   RandomAccessFile again;
-  ASSERT_FALSE(openReadWrite(folder / "f", kOwnerOnly, again));
+  ASSERT_FALSE(openReadWrite(folder / "f", files::kOwnerOnly, again));
   EXPECT_EQ(fs::status(folder / "f").permissions() & fs::perms::mask,
-            FileMode::owner_read | FileMode::owner_write | FileMode::group_read);
+            files::FileMode::owner_read | files::FileMode::owner_write | files::FileMode::group_read);
 
   fs::create_symlink(folder / "f", folder / "link");
   RandomAccessFile viaLink;
-  EXPECT_TRUE(openReadWrite(folder / "link", kOwnerOnly, viaLink));
+  EXPECT_TRUE(openReadWrite(folder / "link", files::kOwnerOnly, viaLink));
   EXPECT_TRUE(openReadOnly(folder / "link", viaLink));
   EXPECT_EQ(openReadOnly(folder / "absent", viaLink), std::errc::no_such_file_or_directory);
   EXPECT_FALSE(fs::exists(folder / "absent")) << "reading never makes a file";

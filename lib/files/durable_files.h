@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace korvel::toolkit::io {
+namespace korvel::files {
 
 // Flushes the stream's buffer and then the file's data to the disk. An empty error code on
 // success.
@@ -25,4 +25,4 @@ std::error_code syncFolder(const std::filesystem::path& folder);
 
 std::uint64_t currentProcessId();
 
-}  // namespace korvel::toolkit::io
+}  // namespace korvel::files

@@ -1,4 +1,4 @@
-#include "platform/toolkit/io/durable_replace.h"
+#include "lib/files/durable_replace.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/toolkit/io/durable_files.h"
+#include "lib/files/durable_files.h"
 
-namespace korvel::toolkit::io {
+namespace korvel::files {
 
 namespace {
 
@@ -128,4 +128,4 @@ std::error_code replaceFile(const std::filesystem::path& target, std::string_vie
   return {};
 }
 
-}  // namespace korvel::toolkit::io
+}  // namespace korvel::files

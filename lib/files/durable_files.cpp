@@ -1,11 +1,11 @@
-#include "platform/toolkit/io/durable_files.h"
+#include "lib/files/durable_files.h"
 
 #include <cerrno>
 
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace korvel::toolkit::io {
+namespace korvel::files {
 
 namespace {
 
@@ -31,4 +31,4 @@ std::error_code syncFolder(const std::filesystem::path& folder) {
 
 std::uint64_t currentProcessId() { return static_cast<std::uint64_t>(::getpid()); }
 
-}  // namespace korvel::toolkit::io
+}  // namespace korvel::files

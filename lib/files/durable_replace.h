@@ -20,7 +20,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace korvel::toolkit::io {
+namespace korvel::files {
 
 using FileMode = std::filesystem::perms;
 
@@ -80,4 +80,4 @@ struct ReplaceOptions {
 std::error_code replaceFile(const std::filesystem::path& target, std::string_view bytes,
                             const ReplaceOptions& options = {});
 
-}  // namespace korvel::toolkit::io
+}  // namespace korvel::files

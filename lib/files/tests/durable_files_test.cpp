@@ -1,4 +1,4 @@
-#include "platform/toolkit/io/durable_files.h"
+#include "lib/files/durable_files.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-namespace korvel::toolkit::io {
+namespace korvel::files {
 namespace {
 
 TEST(DurableFilesTest, FlushesWrittenBytesAndSyncsTheFolder) {
@@ -32,4 +32,4 @@ TEST(DurableFilesTest, FlushesWrittenBytesAndSyncsTheFolder) {
 }
 
 }  // namespace
-}  // namespace korvel::toolkit::io
+}  // namespace korvel::files

@@ -1,4 +1,4 @@
-#include "platform/toolkit/io/durable_replace.h"
+#include "lib/files/durable_replace.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-namespace korvel::toolkit::io {
+namespace korvel::files {
 namespace {
 
 namespace fs = std::filesystem;
@@ -157,4 +157,4 @@ TEST_F(DurableReplaceTest, RenamingDurablyReplacesALinkInsteadOfFollowingIt) {
 }
 
 }  // namespace
-}  // namespace korvel::toolkit::io
+}  // namespace korvel::files
