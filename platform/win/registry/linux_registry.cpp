@@ -6,7 +6,7 @@
 #include "lib/json/reader.h"
 #include "lib/json/writer.h"
 #include "lib/log/log.h"
-#include "platform/toolkit/io/bounded_read.h"
+#include "lib/files/bounded_read.h"
 #include "lib/files/durable_replace.h"
 #include "platform/win/registry/registry_port.h"
 #include "platform/win/registry/sim_registry.h"
@@ -63,11 +63,11 @@ std::optional<RegistryValue> valueFrom(const json::Json& entry) {
 // Restores what an earlier run wrote; a store that is missing starts empty, one that cannot
 // be read is logged and starts empty too (the next write replaces it).
 void load(const std::filesystem::path& storeFile, sim::SimRegistry& registry) {
-  const toolkit::io::BoundedRead read = toolkit::io::readFileBounded(storeFile, kMaxStoreBytes);
-  if (read.status == toolkit::io::BoundedReadStatus::missing) return;
-  if (read.status != toolkit::io::BoundedReadStatus::ok) {
+  const files::BoundedRead read = files::readFileBounded(storeFile, kMaxStoreBytes);
+  if (read.status == files::BoundedReadStatus::missing) return;
+  if (read.status != files::BoundedReadStatus::ok) {
     log::warning(kTag, "cannot read the registry store " + storeFile.string() +
-                           (read.status == toolkit::io::BoundedReadStatus::tooLarge ? ": too large"
+                           (read.status == files::BoundedReadStatus::tooLarge ? ": too large"
                                                                                      : ": " + read.error.message()));
     return;
   }

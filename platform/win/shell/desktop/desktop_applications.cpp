@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "lib/text/trim.h"
-#include "platform/toolkit/io/bounded_read.h"
+#include "lib/files/bounded_read.h"
 #include "platform/win/shell/desktop/desktop_entry.h"
 
 namespace korvel::platform::win {
@@ -133,8 +133,8 @@ std::vector<DesktopApplication> listDesktopApplications(const DesktopSession& se
       std::error_code error;
       const fs::path target = fs::canonical(path, error);
       if (error) continue;
-      const toolkit::io::BoundedRead read = toolkit::io::readFileBounded(target, kDesktopEntryMaxBytes);
-      if (read.status != toolkit::io::BoundedReadStatus::ok) continue;
+      const files::BoundedRead read = files::readFileBounded(target, kDesktopEntryMaxBytes);
+      if (read.status != files::BoundedReadStatus::ok) continue;
       if (std::optional<DesktopApplication> app = readDesktopApplication(read.bytes, id, session)) {
         out.push_back(std::move(*app));
       }

@@ -5,7 +5,7 @@
 
 #include "lib/text/split.h"
 #include "lib/text/trim.h"
-#include "platform/toolkit/io/bounded_read.h"
+#include "lib/files/bounded_read.h"
 
 namespace korvel::platform::win {
 
@@ -108,8 +108,8 @@ KeyFile readKeyFile(const std::string& path, std::size_t maxBytes) {
   std::error_code error;
   const std::filesystem::path target = std::filesystem::canonical(path, error);
   if (error) return {};
-  const toolkit::io::BoundedRead read = toolkit::io::readFileBounded(target, maxBytes);
-  if (read.status != toolkit::io::BoundedReadStatus::ok) return {};
+  const files::BoundedRead read = files::readFileBounded(target, maxBytes);
+  if (read.status != files::BoundedReadStatus::ok) return {};
   return parseKeyFile(read.bytes);
 }
 

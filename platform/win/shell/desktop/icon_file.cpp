@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/toolkit/io/bounded_read.h"
+#include "lib/files/bounded_read.h"
 #include "platform/win/shell/desktop/desktop_session.h"
 #include "platform/win/shell/icon_png.h"
 
@@ -84,8 +84,8 @@ std::optional<std::vector<std::uint8_t>> renderIconFileAsPng(const std::string& 
   std::error_code error;
   const std::filesystem::path target = std::filesystem::canonical(path, error);
   if (error) return std::nullopt;
-  const toolkit::io::BoundedRead read = toolkit::io::readFileBounded(target, kIconFileMaxBytes);
-  if (read.status != toolkit::io::BoundedReadStatus::ok || read.bytes.empty()) return std::nullopt;
+  const files::BoundedRead read = files::readFileBounded(target, kIconFileMaxBytes);
+  if (read.status != files::BoundedReadStatus::ok || read.bytes.empty()) return std::nullopt;
   const QByteArray bytes(read.bytes.data(), static_cast<qsizetype>(read.bytes.size()));
   const bool svg = target.extension() == ".svg" || target.extension() == ".svgz";
   std::optional<QImage> image = svg ? vectorImage(bytes, size) : rasterImage(bytes);

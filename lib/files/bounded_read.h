@@ -14,7 +14,7 @@
 #include <string>
 #include <system_error>
 
-namespace korvel::toolkit::io {
+namespace korvel::files {
 
 enum class BoundedReadStatus {
   ok,
@@ -31,4 +31,4 @@ struct BoundedRead {
 
 BoundedRead readFileBounded(const std::filesystem::path& path, std::size_t maxBytes);
 
-}  // namespace korvel::toolkit::io
+}  // namespace korvel::files

@@ -1,4 +1,4 @@
-#include "platform/toolkit/io/bounded_read.h"
+#include "lib/files/bounded_read.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace korvel::toolkit::io {
+namespace korvel::files {
 
 namespace {
 
@@ -53,4 +53,4 @@ BoundedRead readFileBounded(const std::filesystem::path& path, std::size_t maxBy
   return result;
 }
 
-}  // namespace korvel::toolkit::io
+}  // namespace korvel::files

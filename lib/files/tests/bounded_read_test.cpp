@@ -6,9 +6,9 @@
 
 #include <stdlib.h>
 
-#include "platform/toolkit/io/bounded_read.h"
+#include "lib/files/bounded_read.h"
 
-namespace korvel::toolkit::io {
+namespace korvel::files {
 namespace {
 
 namespace fs = std::filesystem;
@@ -55,4 +55,4 @@ TEST_F(BoundedReadTest, MissingFilesLinksAndFoldersAreTold) {
 }
 
 }  // namespace
-}  // namespace korvel::toolkit::io
+}  // namespace korvel::files
