@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace korvel::runtime {
@@ -33,6 +34,10 @@ class ReadBufferConn final : public ConnWrapper, public ReadBuffered, public Chu
   std::size_t readBufferSize() const override { return _buffer.size(); }
   // Bytes read from the wrapped connection and not yet handed out.
   std::size_t buffered() const { return _end - _start; }
+  // Those bytes themselves, for a reader that looks ahead (valid until the next read).
+  std::span<const std::byte> bufferedBytes() const {
+    return std::span<const std::byte>(_buffer).subspan(_start, _end - _start);
+  }
 
  protected:
   void* ownCapability(const std::type_info& type) override;

@@ -7,29 +7,35 @@
 
 namespace korvel::core::draxo {
 
-PayloadBuffer::PayloadBuffer(detail::PayloadStorage* storage, std::size_t length)
-    : _storage(storage), _length(length) {
+PayloadBuffer::PayloadBuffer(detail::PayloadStorage* storage, std::size_t length, std::size_t offset)
+    : _storage(storage), _length(length), _offset(offset) {
   _storage->refs.fetch_add(1, std::memory_order_relaxed);
 }
 
-PayloadBuffer PayloadBuffer::unpooled(Bytes bytes) {
+PayloadBuffer PayloadBuffer::unpooled(Bytes bytes, std::size_t offset) {
+  offset = std::min(offset, bytes.size());
   auto* storage = new detail::PayloadStorage;
   storage->bytes = std::move(bytes);
-  return PayloadBuffer(storage, storage->bytes.size());
+  return PayloadBuffer(storage, storage->bytes.size() - offset, offset);
 }
 
 PayloadBuffer PayloadBuffer::copyOf(ByteView bytes) { return unpooled(Bytes(bytes.begin(), bytes.end())); }
 
 PayloadBuffer PayloadBuffer::adopt(Bytes bytes) { return unpooled(std::move(bytes)); }
 
+PayloadBuffer PayloadBuffer::adoptFrom(Bytes bytes, std::size_t offset) { return unpooled(std::move(bytes), offset); }
+
 PayloadBuffer PayloadBuffer::allocate(std::size_t length) { return unpooled(Bytes(length)); }
 
-PayloadBuffer::PayloadBuffer(const PayloadBuffer& other) : _storage(other._storage), _length(other._length) {
+PayloadBuffer::PayloadBuffer(const PayloadBuffer& other)
+    : _storage(other._storage), _length(other._length), _offset(other._offset) {
   if (_storage) _storage->refs.fetch_add(1, std::memory_order_relaxed);
 }
 
 PayloadBuffer::PayloadBuffer(PayloadBuffer&& other) noexcept
-    : _storage(std::exchange(other._storage, nullptr)), _length(std::exchange(other._length, 0)) {}
+    : _storage(std::exchange(other._storage, nullptr)),
+      _length(std::exchange(other._length, 0)),
+      _offset(std::exchange(other._offset, 0)) {}
 
 PayloadBuffer& PayloadBuffer::operator=(const PayloadBuffer& other) {
   if (this != &other) {
@@ -44,6 +50,7 @@ PayloadBuffer& PayloadBuffer::operator=(PayloadBuffer&& other) noexcept {
     release();
     _storage = std::exchange(other._storage, nullptr);
     _length = std::exchange(other._length, 0);
+    _offset = std::exchange(other._offset, 0);
   }
   return *this;
 }
@@ -51,6 +58,7 @@ PayloadBuffer& PayloadBuffer::operator=(PayloadBuffer&& other) noexcept {
 void PayloadBuffer::release() {
   detail::PayloadStorage* storage = std::exchange(_storage, nullptr);
   _length = 0;
+  _offset = 0;
   if (!storage) return;
   // acq_rel: every read through another handle happens before the storage is reused.
   if (storage->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
@@ -61,10 +69,10 @@ void PayloadBuffer::release() {
   }
 }
 
-std::size_t PayloadBuffer::capacity() const { return _storage ? _storage->bytes.size() : 0; }
+std::size_t PayloadBuffer::capacity() const { return _storage ? _storage->bytes.size() - _offset : 0; }
 
 ByteView PayloadBuffer::view() const {
-  return _storage ? ByteView(_storage->bytes.data(), _length) : ByteView();
+  return _storage ? ByteView(_storage->bytes.data() + _offset, _length) : ByteView();
 }
 
 MutableByteView PayloadBuffer::writable() {
@@ -72,7 +80,7 @@ MutableByteView PayloadBuffer::writable() {
   if (_storage->refs.load(std::memory_order_acquire) != 1) {
     throw std::logic_error("payload buffer written while shared");
   }
-  return MutableByteView(_storage->bytes);
+  return MutableByteView(_storage->bytes).subspan(_offset);
 }
 
 void PayloadBuffer::resize(std::size_t length) {

@@ -35,7 +35,8 @@ struct PayloadStorage {
 
 // A handle on frame payload bytes: a prefix of a shared, reference-counted allocation that
 // is either freshly allocated (payloads read from the wire, oversize payloads) or taken
-// from one of the payload classes. Copies share the bytes; destroying or release()-ing the
+// from one of the payload classes. The prefix starts at the front of the allocation, or
+// further in for a payload that took over a whole frame body (adoptFrom). Copies share the bytes; destroying or release()-ing the
 // last handle returns pooled storage to its class.
 class PayloadBuffer {
  public:
@@ -43,6 +44,10 @@ class PayloadBuffer {
   // Unpooled storage holding exactly these bytes.
   static PayloadBuffer copyOf(ByteView bytes);
   static PayloadBuffer adopt(Bytes bytes);
+  // Unpooled storage taking over `bytes`, shown from `offset` on (at most bytes.size()):
+  // a frame body read whole becomes its payload without a copy, the fields in front of the
+  // payload kept in the storage but never shown.
+  static PayloadBuffer adoptFrom(Bytes bytes, std::size_t offset);
   // Unpooled, zero-filled storage of exactly `length` bytes.
   static PayloadBuffer allocate(std::size_t length);
 
@@ -57,7 +62,8 @@ class PayloadBuffer {
 
   std::size_t size() const { return _length; }
   bool empty() const { return _length == 0; }
-  // Bytes of the storage behind the handle (0 for an empty handle).
+  // Bytes of the storage behind the handle from where its prefix starts (0 for an empty
+  // handle).
   std::size_t capacity() const;
   ByteView view() const;
   // The whole storage, for filling. Only the sole holder may write: writing bytes that
@@ -76,11 +82,12 @@ class PayloadBuffer {
 
  private:
   friend class PayloadBufferClass;
-  explicit PayloadBuffer(detail::PayloadStorage* storage, std::size_t length);
-  static PayloadBuffer unpooled(Bytes bytes);
+  explicit PayloadBuffer(detail::PayloadStorage* storage, std::size_t length, std::size_t offset = 0);
+  static PayloadBuffer unpooled(Bytes bytes, std::size_t offset = 0);
 
   detail::PayloadStorage* _storage = nullptr;
   std::size_t _length = 0;
+  std::size_t _offset = 0;  // where the prefix starts in the storage
 };
 
 // One size class of outgoing payload buffers: storage of exactly `capacity` bytes, made

@@ -3,6 +3,7 @@
 #include "lib/runtime/conn.h"
 #include "lib/runtime/conn_capabilities.h"
 #include "lib/ssh/client.h"
+#include "native/draxo/core/carrier/carrier_abilities.h"
 #include "native/draxo/core/draxo2/carrier/status_channel.h"
 
 #include <memory>
@@ -12,8 +13,9 @@ namespace korvel::core::draxo2 {
 
 // One protocol 2 carrier: the "korvel-draxo2" channel (through its statusChannel, so that
 // the node's refusals come out of reads and writes as errNoSlot and ErrUnsupported), the
-// SSH connection it is the only channel of, and the TCP connection under that.
-class SSHCarrier final : public runtime::Conn, public runtime::HalfCloser {
+// SSH connection it is the only channel of, and the TCP connection under that. Writes in
+// parts go to the channel as they lie (GatherWriter), one write as if they were joined.
+class SSHCarrier final : public runtime::Conn, public runtime::HalfCloser, public draxo::GatherWriter {
  public:
   SSHCarrier(std::shared_ptr<statusChannel> channel, std::shared_ptr<ssh::Client> client,
              std::shared_ptr<runtime::Conn> raw)
@@ -22,6 +24,9 @@ class SSHCarrier final : public runtime::Conn, public runtime::HalfCloser {
   asio::awaitable<runtime::IoResult> read(std::span<std::byte> buffer) override { return _channel->read(buffer); }
   asio::awaitable<runtime::IoResult> write(std::span<const std::byte> data) override {
     return _channel->write(data);
+  }
+  asio::awaitable<runtime::IoResult> writeGather(std::span<const std::span<const std::byte>> parts) override {
+    return _channel->writeGather(parts);
   }
   runtime::Error closeWrite() override { return _channel->channel()->closeWrite(); }
   // Once: closes the TCP connection, then the SSH connection, and answers the TCP close's
@@ -32,7 +37,7 @@ class SSHCarrier final : public runtime::Conn, public runtime::HalfCloser {
   runtime::Error setReadDeadline(time::MonoTime at) override { return _channel->setReadDeadline(at); }
   runtime::Error setWriteDeadline(time::MonoTime at) override { return _channel->setWriteDeadline(at); }
   void* findCapability(const std::type_info& type) override {
-    return runtime::detail::offerCapability<runtime::HalfCloser>(this, type);
+    return runtime::detail::offerCapability<runtime::HalfCloser, draxo::GatherWriter>(this, type);
   }
 
   // The TCP connection, for its addresses and health.

@@ -23,6 +23,14 @@ asio::awaitable<runtime::IoResult> statusChannel::write(std::span<const std::byt
   co_return wrote;
 }
 
+asio::awaitable<runtime::IoResult> statusChannel::writeGather(std::span<const std::span<const std::byte>> parts) {
+  runtime::IoResult wrote = co_await _channel->writeGather(parts);
+  if (!wrote.ok()) {
+    if (runtime::Error refused = co_await exitError()) wrote.error = std::move(refused);
+  }
+  co_return wrote;
+}
+
 asio::awaitable<runtime::Error> statusChannel::exitError() {
   {
     std::lock_guard lock(mu);

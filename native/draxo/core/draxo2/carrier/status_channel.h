@@ -28,6 +28,9 @@ class statusChannel final : public runtime::ConnWrapper {
 
   asio::awaitable<runtime::IoResult> read(std::span<std::byte> buffer) override;
   asio::awaitable<runtime::IoResult> write(std::span<const std::byte> data) override;
+  // One write of the parts one after another (the channel's gathered write), its failure
+  // told apart as write() tells it.
+  asio::awaitable<runtime::IoResult> writeGather(std::span<const std::span<const std::byte>> parts);
 
   // The error of the command's exit status, or none. The first call waits up to
   // kExitStatusWait for the status (not when the channel ends without one); later calls

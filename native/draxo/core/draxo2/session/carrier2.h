@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "lib/runtime/conn.h"
 #include "lib/runtime/wake_signal.h"
 #include "lib/time/clock.h"
+#include "native/draxo/core/carrier/carrier_abilities.h"
 #include "native/draxo/core/draxo2/session/carrier_stats.h"
 #include "native/draxo/core/draxo2/session/frame_fifo.h"
 #include "native/draxo/core/draxo2/session/health.h"
@@ -113,6 +115,11 @@ struct carrier : std::enable_shared_from_this<carrier> {
   std::atomic<std::uint64_t> drops{0};      // frames enqueue refused at the writer cap
   std::atomic<std::int64_t> dgramAt{0};
 
+  // Kept by the reader alone: set while the next frame already lies read in its buffer, so
+  // the frames of one read wake the pump once, after the last of them (wakeOwed).
+  bool readAhead = false;
+  bool wakeOwed = false;
+
   // The send queue.
   std::mutex qmu;
   std::array<frameFIFO, nClass> cq;
@@ -153,11 +160,18 @@ struct carrier : std::enable_shared_from_this<carrier> {
   // A standby carrier that is not active.
   bool held() const { return standby && !active; }
   static crypto::Bytes& encodeOut(crypto::Bytes& out, const outFrame& f);
+  // Writes the header of `f` (and, for a chunk or datagram, its three fields) at `at`,
+  // which has room for headerSize + 12 bytes; answers the bytes written.
+  static std::size_t encodeHead(std::uint8_t* at, const outFrame& f);
   // The carrier's tasks; each keeps the carrier alive until it ends.
   static asio::awaitable<void> reader(std::shared_ptr<carrier> c);
   static asio::awaitable<void> writer(std::shared_ptr<carrier> c);
   // One write of the whole buffer; on failure the session loses the carrier.
   asio::awaitable<bool> write(crypto::ByteView buf);
+  // One gathered write of `parts` (`total` bytes); on failure, or when fewer bytes went,
+  // the session loses the carrier.
+  asio::awaitable<bool> writeParts(draxo::GatherWriter& gather, std::span<const std::span<const std::byte>> parts,
+                                   std::size_t total);
 
   // --- Path estimates (called with the session mutex held) ---
 

@@ -147,7 +147,11 @@ class Session : public std::enable_shared_from_this<Session> {
   // The number of regular (non-standby) carriers.
   int CarrierCount();
   // Applies one incoming frame; an error costs the carrier it came on, never the session.
-  runtime::Error handleFrame(const carrierRef& c, frameType t, crypto::ByteView body, time::MonoTime now);
+  // `owner`, when given, holds the bytes `body` views: a chunk's data then stays where it
+  // was read (the chunk takes the storage over, leaving `*owner` empty) instead of being
+  // copied.
+  runtime::Error handleFrame(const carrierRef& c, frameType t, crypto::ByteView body, time::MonoTime now,
+                             crypto::Bytes* owner = nullptr);
   // Answers traffic for a removed stream with its tomb's acknowledgement. Called with mu held.
   void unknownStream(const carrierRef& c, std::uint32_t id, std::uint32_t seq);
   // Removes a stream, leaving a tomb when asked. Called with mu held.
@@ -188,7 +192,10 @@ class Session : public std::enable_shared_from_this<Session> {
   // Queues a small frame on a carrier (probe answers, tomb acknowledgements, fBye).
   bool queueSmall(const carrierRef& c, frameType t, crypto::ByteView body, std::uint32_t a = 0);
   // Applies an acknowledgement of a known stream and cleans unackSet. Called with mu held.
-  runtime::Error applyAck(const streamRef& st, const ackFrame& a, time::MonoTime now);
+  runtime::Error applyAck(const streamRef& st, const ackFrame& a, time::MonoTime now, carrier* from = nullptr);
+  // Wakes the pump for what a frame read on `from` changed, or, while that carrier's reader
+  // has the next frame at hand already, once that reader has no frame left at hand.
+  void wakeFor(carrier* from);
 
   // ---- Carriers and carrier queues ----
 

@@ -89,6 +89,10 @@ asio::awaitable<runtime::Result<readFrameResult>> readFrame(runtime::Conn& r, st
   co_return frame;
 }
 
+bool frameBuffered(crypto::ByteView bytes) {
+  return bytes.size() >= headerSize && bytes.size() - headerSize >= u32(bytes, 0);
+}
+
 void putHeader(std::span<std::uint8_t> b, frameType t, std::uint32_t n) {
   crypto::storeBe32(b.data(), n);
   b[4] = static_cast<std::uint8_t>(t);

@@ -70,6 +70,10 @@ struct readFrameResult {
 asio::awaitable<runtime::Result<readFrameResult>> readFrame(runtime::Conn& r, std::array<std::uint8_t, headerSize>& hdr,
                                                             bool established);
 
+// Whether `bytes` begin with a whole frame: a header and as many bytes as it announces (the
+// header is not checked otherwise), so that reading it takes no wait.
+bool frameBuffered(crypto::ByteView bytes);
+
 // Writes the header of a frame of type `t` with a body of `n` bytes into the first 16
 // bytes of `b` (which holds at least that many).
 void putHeader(std::span<std::uint8_t> b, frameType t, std::uint32_t n);

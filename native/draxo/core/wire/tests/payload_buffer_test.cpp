@@ -87,6 +87,39 @@ TEST(PayloadBufferTest, MovesAndAssignmentsKeepTheCountRight) {
   EXPECT_THROW(PayloadBuffer::allocate(4).resize(5), std::logic_error);
 }
 
+// A frame body taken over whole: the payload shows only what follows the fields, keeps
+// showing it after the frame's own buffer is gone, and copies, moves, growth and writes
+// all keep to the part behind the offset.
+TEST(PayloadBufferTest, AdoptedBodyShowsOnlyThePartBehindTheFields) {
+  crypto::Bytes body{1, 2, 3, 4, 10, 11, 12};
+  const std::uint8_t* bytes = body.data();
+  PayloadBuffer payload = PayloadBuffer::adoptFrom(std::move(body), 4);
+  body = crypto::Bytes(7, 0xEE);  // the frame buffer is used for the next frame
+  EXPECT_EQ(payload.view().data(), bytes + 4);  // taken over, not copied
+  EXPECT_EQ(crypto::Bytes(payload.view().begin(), payload.view().end()), (crypto::Bytes{10, 11, 12}));
+  EXPECT_EQ(payload.size(), 3u);
+  EXPECT_EQ(payload.capacity(), 3u);
+  EXPECT_EQ(payload.pool(), nullptr);
+
+  PayloadBuffer copy = payload;
+  PayloadBuffer moved = std::move(copy);
+  EXPECT_EQ(moved.view().data(), bytes + 4);
+  EXPECT_EQ(moved.useCount(), 2u);
+  EXPECT_THROW(payload.writable(), std::logic_error);
+  moved.release();
+
+  payload.resize(1);
+  EXPECT_EQ(payload.append(crypto::Bytes{20, 21, 22}), 2u);  // room up to the end only
+  EXPECT_EQ(crypto::Bytes(payload.view().begin(), payload.view().end()), (crypto::Bytes{10, 20, 21}));
+  EXPECT_EQ(payload.writable().size(), 3u);
+  EXPECT_THROW(payload.resize(4), std::logic_error);
+
+  // An offset at or past the end shows nothing.
+  EXPECT_TRUE(PayloadBuffer::adoptFrom(crypto::Bytes(4, 1), 4).empty());
+  EXPECT_TRUE(PayloadBuffer::adoptFrom(crypto::Bytes(4, 1), 9).empty());
+  EXPECT_EQ(PayloadBuffer::adoptFrom(crypto::Bytes(4, 1), 9).capacity(), 0u);
+}
+
 TEST(PayloadBufferTest, SharedAcrossThreadsEachStorageComesBackOnce) {
   PayloadBufferClass& sizeClass = payloadBufferClasses()[3];
   ASSERT_EQ(sizeClass.capacity(), 1024u);

@@ -7,23 +7,35 @@ namespace korvel::core::draxo2 {
 // Reads frames with the bounds of an established carrier and hands each to the session;
 // the first read or handling error costs the carrier. The stream is read through a read
 // buffer (unless it has one already), so the header and the body of a frame do not each
-// cost a read of the stream.
+// cost a read of the stream. A chunk's data is handed on in the body it was read into.
+// While the next frame lies whole in the read buffer, the pump's wake-up waits for the
+// last of the frames at hand: one wake-up for everything one read brought, never held
+// over a read that may wait.
 asio::awaitable<void> carrier::reader(std::shared_ptr<carrier> c) {
   // The session outlives the task: a read that fails after the session has ended still
   // reports to it.
   const std::shared_ptr<Session> keep = c->s->shared_from_this();
   std::array<std::uint8_t, headerSize> hdr{};
   std::shared_ptr<runtime::Conn> conn = runtime::withReadBuffer(c->rwc, readBufferSize);
+  const auto* buffer = dynamic_cast<const runtime::ReadBufferConn*>(conn.get());
   for (;;) {
     runtime::Result<readFrameResult> r = co_await readFrame(*conn, hdr, true);
     if (!r) {
+      if (std::exchange(c->wakeOwed, false)) c->s->wake();
       c->s->carrierLost(c, r.error());
       co_return;
     }
     readFrameResult& fr = r.value();
     c->markRecv();
     c->recvBytes.fetch_add(fr.body.size() + headerSize, std::memory_order_relaxed);
-    if (runtime::Error e = c->s->handleFrame(c, fr.type, fr.body, c->s->now())) {
+    const auto ahead = buffer ? buffer->bufferedBytes() : std::span<const std::byte>();
+    c->readAhead = frameBuffered(crypto::ByteView(reinterpret_cast<const std::uint8_t*>(ahead.data()), ahead.size()));
+    runtime::Error e = c->s->handleFrame(c, fr.type, fr.body, c->s->now(), &fr.body);
+    if (!c->readAhead || e) {
+      c->readAhead = false;
+      if (std::exchange(c->wakeOwed, false)) c->s->wake();
+    }
+    if (e) {
       c->s->carrierLost(c, e);
       co_return;
     }

@@ -33,7 +33,8 @@ bool cumWithin(std::uint32_t cum, std::uint32_t nextSeq) {
 
 }  // namespace
 
-runtime::Error Session::handleFrame(const carrierRef& c, frameType t, crypto::ByteView body, time::MonoTime now) {
+runtime::Error Session::handleFrame(const carrierRef& c, frameType t, crypto::ByteView body, time::MonoTime now,
+                                    crypto::Bytes* owner) {
   sessionStats::add(stats.bytesIn, body.size() + headerSize);
   // The body must fit its type once more: the dispatch reads fields at fixed offsets and
   // takes nothing longer than the wire allows, whoever hands the frame in.
@@ -87,9 +88,12 @@ runtime::Error Session::handleFrame(const carrierRef& c, frameType t, crypto::By
       } else if (st->recvNext > bulkChunks) {
         bulkAt.store(nanosAt(now), std::memory_order_relaxed);
       }
-      const bool due = st->onChunk(seq, g, draxo::PayloadBuffer::copyOf(data), now);
+      const bool owned = owner != nullptr && owner->data() == body.data() && owner->size() == body.size();
+      draxo::PayloadBuffer payload =
+          owned ? draxo::PayloadBuffer::adoptFrom(std::move(*owner), chunkFields) : draxo::PayloadBuffer::copyOf(data);
+      const bool due = st->onChunk(seq, g, std::move(payload), now);
       if (due || st->ackPending) ackSet.add(st);
-      wake();
+      wakeFor(c.get());
       return {};
     }
     case frameType::fAck:
@@ -101,7 +105,7 @@ runtime::Error Session::handleFrame(const carrierRef& c, frameType t, crypto::By
       if (it == streams.end()) return {};
       const streamRef st = it->second;
       if (!cumWithin(a->cum, st->nextSeq)) return protocolErrorWith("acknowledgement beyond what was sent");
-      return applyAck(st, *a, now);
+      return applyAck(st, *a, now, c.get());
     }
     case frameType::fProbeAck: {
       const std::uint32_t seq = u32(body, 0);
@@ -127,7 +131,7 @@ runtime::Error Session::handleFrame(const carrierRef& c, frameType t, crypto::By
       const streamRef st = it->second;
       if (auto e = st->onFin(u32(body, 4))) return e;
       ackSet.add(st);
-      wake();
+      wakeFor(c.get());
       return {};
     }
     case frameType::fResume: {
@@ -143,11 +147,11 @@ runtime::Error Session::handleFrame(const carrierRef& c, frameType t, crypto::By
         a.cum = expected;
         a.window = static_cast<std::uint32_t>(
             std::clamp<std::int64_t>(st->peerWin, 0, std::numeric_limits<std::uint32_t>::max()));
-        if (auto e = applyAck(st, a, now)) return e;
+        if (auto e = applyAck(st, a, now, c.get())) return e;
       }
       st->needAck();
       ackSet.add(st);
-      wake();
+      wakeFor(c.get());
       return {};
     }
     case frameType::fBye:
@@ -155,7 +159,7 @@ runtime::Error Session::handleFrame(const carrierRef& c, frameType t, crypto::By
         c->draining = true;
         evacuate(c, now);
         publishRanking(now);
-        wake();
+        wakeFor(c.get());
       }
       return {};
     case frameType::fCreditProbe: {
@@ -165,7 +169,7 @@ runtime::Error Session::handleFrame(const carrierRef& c, frameType t, crypto::By
       const streamRef st = it->second;
       st->needAck();
       ackSet.add(st);
-      wake();
+      wakeFor(c.get());
       return {};
     }
     default:
@@ -174,12 +178,20 @@ runtime::Error Session::handleFrame(const carrierRef& c, frameType t, crypto::By
   }
 }
 
-runtime::Error Session::applyAck(const streamRef& st, const ackFrame& a, time::MonoTime now) {
+runtime::Error Session::applyAck(const streamRef& st, const ackFrame& a, time::MonoTime now, carrier* from) {
   st->onAck(now, a);
   if (st->unacked.empty() && (!st->finQueued || st->finAcked)) unackSet.remove(st);
   sendSet.add(st);
-  wake();
+  wakeFor(from);
   return {};
+}
+
+void Session::wakeFor(carrier* from) {
+  if (from != nullptr && from->readAhead) {
+    from->wakeOwed = true;
+    return;
+  }
+  wake();
 }
 
 void Session::unknownStream(const carrierRef& c, std::uint32_t sid, std::uint32_t) {

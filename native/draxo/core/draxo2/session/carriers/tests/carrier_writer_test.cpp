@@ -5,6 +5,7 @@
 
 #include "lib/runtime/conn_io.h"
 #include "lib/runtime/conn_wrapper.h"
+#include "native/draxo/core/carrier/carrier_abilities.h"
 #include "native/draxo/core/draxo2/session/carriers/tests/carrier_bench.h"
 #include "native/draxo/core/draxo2/session/chunk.h"
 
@@ -44,6 +45,30 @@ class WriteCounter final : public runtime::ConnWrapper {
     co_return co_await inner()->write(data);
   }
   int writes = 0;
+};
+
+// A stream that takes writes in parts, as the SSH carrier does: each gathered write reaches
+// the pipe as one write of the parts joined; what it was handed is kept.
+class GatherCounter final : public runtime::ConnWrapper, public draxo::GatherWriter {
+ public:
+  using ConnWrapper::ConnWrapper;
+  asio::awaitable<runtime::IoResult> write(std::span<const std::byte> data) override {
+    ++writes;
+    co_return co_await inner()->write(data);
+  }
+  asio::awaitable<runtime::IoResult> writeGather(std::span<const std::span<const std::byte>> parts) override {
+    ++gathers;
+    std::vector<std::byte> joined;
+    for (const auto& part : parts) joined.insert(joined.end(), part.begin(), part.end());
+    wire.insert(wire.end(), joined.begin(), joined.end());
+    co_return co_await inner()->write(joined);
+  }
+  void* ownCapability(const std::type_info& type) override {
+    return runtime::detail::offerCapability<draxo::GatherWriter>(this, type);
+  }
+  int writes = 0;
+  int gathers = 0;
+  std::vector<std::byte> wire;
 };
 
 asio::awaitable<void> runWriter(std::shared_ptr<carrier> c, std::shared_ptr<bool> ended) {
@@ -177,6 +202,41 @@ TEST_F(CarrierWriter, DrainsEverythingQueuedInBatches) {
   settle();
   EXPECT_EQ(got->size(), 41u);
   EXPECT_EQ(c->qSmall, 0);
+}
+
+// Over a stream that takes parts, the same frames go out byte for byte as the laid-out
+// batch would carry them, one gathered write per batch, payloads of every kind (chunk and
+// datagram fields, plain bodies, an empty body) in their places.
+TEST_F(CarrierWriter, GatheredWritesCarryTheSameBytesOnePerBatch) {
+  auto gathering = std::make_shared<GatherCounter>(pipe.first);
+  std::shared_ptr<carrier> g = bench.make(gathering);
+  auto mine = chunkOn(g.get(), 7);
+  // Queued in the order the writer takes them: the control queue (a control stream chunk,
+  // then frames without fields), then the datagrams.
+  std::vector<outFrame> frames{chunkFrame(mine, false), frameOf(frameType::fFin, 36), frameOf(frameType::fResume, 44)};
+  frames[0].a = 0;
+  frames.back().data = draxo::PayloadBuffer();  // a frame without a body
+  for (std::uint32_t i = 0; i < 21; ++i) frames.push_back(frameOf(frameType::fDgram, 2028, 10 + i));
+  crypto::Bytes expected;
+  for (const outFrame& f : frames) {
+    carrier::encodeOut(expected, f);
+    ASSERT_TRUE(g->enqueue(f));
+  }
+  startPeer();
+  bench.rt.spawn(runWriter(g, writerEnded));
+  settle();
+
+  ASSERT_EQ(got->size(), frames.size());
+  EXPECT_EQ(std::vector<std::byte>(std::as_bytes(std::span(expected)).begin(), std::as_bytes(std::span(expected)).end()),
+            gathering->wire);
+  EXPECT_EQ(gathering->writes, 0);
+  EXPECT_EQ(gathering->gathers, 2);  // 3 + 17 frames reach 32,768 bytes, then 4
+  EXPECT_EQ(g->sentBytes.load(), expected.size());
+  EXPECT_EQ(mine->wrote.load(), bench.s->nowNanos());
+  EXPECT_EQ(g->qSmall, 0);
+  EXPECT_EQ(g->inWrite.load(), 0);
+  g->close();
+  settle();
 }
 
 TEST_F(CarrierWriter, CloseEndsTheWriterAndTheStream) {

@@ -60,6 +60,30 @@ TEST_F(SessionFramesTest, AnInOrderChunkIsAcknowledgedOnItsCarrier) {
   EXPECT_EQ(got->cum, 1u);
 }
 
+// Frames that arrive in one read wake the pump once, after the last of them; a frame cut
+// by the read must not hold that wake-up back while the reader waits for its rest.
+TEST_F(SessionFramesTest, FramesOfOneReadAreAcknowledgedWithoutWaitingForTheNextRead) {
+  start(1);
+  addStream(1);
+  idle();
+  crypto::Bytes wire;
+  for (std::uint32_t seq = 0; seq < 4; ++seq) append3(wire, frameType::fChunk, 1, seq, 1, payload(1000));
+  const std::size_t cut = wire.size() - 500;  // the fourth chunk's end comes later
+  peer(0).sendRaw(crypto::Bytes(wire.begin(), wire.begin() + static_cast<std::ptrdiff_t>(cut)));
+  idle();  // no time passes: only the wake-up can bring the acknowledgement out
+  std::optional<ackFrame> got;
+  for (const auto& f : peer(0).takeAll(frameType::fAck)) got = *parseAckFrame(frameType::fAck, f.body);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->cum, 3u);
+
+  peer(0).sendRaw(crypto::Bytes(wire.begin() + static_cast<std::ptrdiff_t>(cut), wire.end()));
+  idle();
+  got.reset();
+  for (const auto& f : peer(0).takeAll(frameType::fAck)) got = *parseAckFrame(frameType::fAck, f.body);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->cum, 4u);
+}
+
 TEST_F(SessionFramesTest, AResumeRaisesTheGenerationTakesItsAckAndOwesOne) {
   start(1);
   auto st = addStream(1);
