@@ -18,7 +18,8 @@ namespace korvel::testing::draxo_node {
 // whose subsystem is the node, started with that file. Every channel starts a node of its
 // own, which reads the file as it is at that moment, so a test may change the settings
 // between channels. With a broker, one node process (started here, ended with the peer)
-// serves every channel and keeps sessions for resume; the channels' processes relay to it.
+// serves every channel and keeps sessions for resume; the channels' processes relay to it
+// (protocol 1) or hand it their standard input and output (protocol 2).
 class DraxoNodePeer {
  public:
   // nullptr and the reason in `whyNot` when sshd cannot be made to run here.

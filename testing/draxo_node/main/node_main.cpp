@@ -2,8 +2,10 @@
 // session over its standard input and output, or relays them to the broker when its
 // settings name one. Run for the "korvel-draxo2" exec request, it serves one protocol 2
 // carrier: it refuses the carrier by exiting at once with the settings' "draxo2_exit_status",
-// relays it to the broker (whose protocol 2 side joins the carriers of a session), serves
-// it in this process without a broker, or, with "draxo2_echo", writes back what it reads.
+// hands its standard input and output to the broker (whose protocol 2 side joins the
+// carriers of a session and serves them) and waits for the broker's word that the carrier
+// ended, serves it in this process without a broker, or, with "draxo2_echo", writes back
+// what it reads.
 //   korvel_draxo_node <settings file>
 //   korvel_draxo_node --broker <settings file>    (the broker itself, for both protocols)
 //   korvel_draxo_node --draxo2 <settings file>    (a protocol 2 carrier)
@@ -44,7 +46,7 @@ int main(int argc, char** argv) {
     if (settings->draxo2ExitStatus != 0) return settings->draxo2ExitStatus;
     if (settings->draxo2Echo) return testing::sshd::programs::copyInputToOutput() ? 0 : 1;
     const std::string broker = testing::draxo_node::draxo2BrokerSocket(*settings);
-    if (!broker.empty()) return testing::draxo_node::relayToBroker(broker);
+    if (!broker.empty()) return testing::draxo_node::handDraxo2CarrierToBroker(broker);
     return testing::draxo_node::serveDraxo2Carrier(std::move(*settings));
   }
   if (argc != 2) {

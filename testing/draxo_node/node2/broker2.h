@@ -1,9 +1,11 @@
 #pragma once
 
 // Where the "korvel-draxo2" command's carriers meet. sshd starts one process per carrier;
-// with a broker each of them only relays its bytes (protocol 1's relay) to the one process
-// that keeps the sessions, so the carriers of a session find each other there. Without a
-// broker a carrier is served in its own process, and its session can have no other.
+// with a broker each of them hands its standard input and output to the one process that
+// keeps the sessions, so the carriers of a session find each other there and the broker
+// reads and writes sshd's pipes itself. The carrier's process stays until the broker says
+// the carrier ended, and exits with the status the broker gives. Without a broker a carrier
+// is served in its own process, and its session can have no other.
 
 #include "lib/runtime/error.h"
 #include "testing/draxo_node/node/node_settings.h"
@@ -16,12 +18,16 @@ namespace korvel::testing::draxo_node {
 // without a broker.
 std::string draxo2BrokerSocket(const NodeSettings& settings);
 
-// Listens on the protocol 2 broker socket before it returns, then serves every connection
-// to it as a carrier, on a thread of its own, reading the settings file afresh for each
-// (so a test may change them between carriers). Answers why it could not listen.
+// Listens on the protocol 2 broker socket before it returns, then serves the carrier every
+// connection to it hands over, on a thread of its own, reading the settings file afresh
+// for each (so a test may change them between carriers). Answers why it could not listen.
 runtime::Error startDraxo2Broker(const std::string& settingsPath);
 
 // Serves the carrier on standard input and output in this process; answers the exit status.
 int serveDraxo2Carrier(NodeSettings settings);
+
+// Hands standard input and output to the broker at `socketPath` and waits until the broker
+// has served the carrier on them (or ended); answers the exit status the broker gives.
+int handDraxo2CarrierToBroker(const std::string& socketPath);
 
 }  // namespace korvel::testing::draxo_node

@@ -3,9 +3,9 @@
 // One protocol 2 session on the node: its carriers, its streams (the control stream and
 // one per TCP flow), its datagram associations and the destinations behind them. The
 // carriers of one session may arrive one by one (each its own "korvel-draxo2" process,
-// relayed to one broker); every carrier runs a reader and a writer here, one pump task
-// makes and places the chunks, and each stream's received data goes to its destination
-// through a task of its own.
+// which hands its pipes to one broker); every carrier runs a reader and a writer here,
+// one pump task makes and places the chunks, and each stream's received data goes to its
+// destination through a task of its own.
 //
 // Everything runs on one runtime thread: state is touched only between suspension
 // points, so it needs no lock.
@@ -52,6 +52,15 @@ struct SentChunk2 {
   time::MonoTime sentAt{};
   int rtx = 0;
   bool acked = false;
+};
+
+// Data received on a stream: the frame body it came in and where the data begins there,
+// so that it reaches its destination without being copied out of the frame.
+struct Received2 {
+  crypto::Bytes body;
+  std::size_t at = 0;
+  std::size_t size() const { return body.size() - at; }
+  std::span<const std::byte> bytes() const { return std::as_bytes(std::span(body)).subspan(at); }
 };
 
 enum class OutKind { frame, chunk, ack };
@@ -120,13 +129,13 @@ struct Stream2 {
   // Receive side.
   std::uint32_t recvNext = 0;
   std::uint32_t recvGen = 1;
-  std::map<std::uint32_t, crypto::Bytes> ooo;
+  std::map<std::uint32_t, Received2> ooo;
   std::uint64_t oooB = 0;
   bool finRecv = false;
   std::uint32_t finalSeq = 0;
   bool eof = false;      // the end of stream follows the delivered data
   bool eofDone = false;  // ... and reached the destination
-  std::deque<crypto::Bytes> deliver;
+  std::deque<Received2> deliver;
   std::uint64_t heldB = 0;  // received in order and not yet written to the destination, plus ooo
   runtime::WakeSignal delivered;
   runtime::WakeSignal room;  // acknowledged bytes freed room for the destination's reader
@@ -205,7 +214,8 @@ class Session2 : public std::enable_shared_from_this<Session2> {
 
   // Streams (node2_streams.cpp).
   std::shared_ptr<Stream2> newStream(std::uint32_t id, bool ctrl);
-  runtime::Error onChunk(const std::shared_ptr<Carrier2>& carrier, crypto::ByteView body);
+  // Takes the frame's body when the stream keeps its data.
+  runtime::Error onChunk(const std::shared_ptr<Carrier2>& carrier, crypto::Bytes& body);
   runtime::Error onAck(core::draxo2::frameType type, crypto::ByteView body);
   runtime::Error applyAck(std::shared_ptr<Stream2> st, const core::draxo2::ackFrame& a);
   runtime::Error onFin(const std::shared_ptr<Carrier2>& carrier, std::uint32_t id, std::uint32_t final);
@@ -213,7 +223,7 @@ class Session2 : public std::enable_shared_from_this<Session2> {
   runtime::Error lateChunk(const std::shared_ptr<Carrier2>& carrier, std::uint32_t id, std::uint32_t seq,
                            std::uint64_t n);
   crypto::Bytes ackBody(Stream2& st, bool& credit);
-  void deliverInOrder(Stream2& st, crypto::Bytes data);
+  void deliverInOrder(Stream2& st, Received2 data);
   void checkEOF(Stream2& st);
   asio::awaitable<void> deliverer(std::shared_ptr<Session2> self, std::shared_ptr<Stream2> st);
   asio::awaitable<void> pump(std::shared_ptr<Session2> self);

@@ -50,7 +50,7 @@ void advance(std::uint64_t& edge, std::uint32_t wire) {
   if (d > 0) edge += static_cast<std::uint64_t>(d);
 }
 
-std::vector<draxo2::sackRange> sackRanges(const std::map<std::uint32_t, crypto::Bytes>& ooo) {
+std::vector<draxo2::sackRange> sackRanges(const std::map<std::uint32_t, Received2>& ooo) {
   std::vector<draxo2::sackRange> out;
   for (const auto& [seq, data] : ooo) {
     if (!out.empty() && out.back().end == seq) {
@@ -82,11 +82,11 @@ std::shared_ptr<Stream2> Session2::newStream(std::uint32_t id, bool ctrl) {
   return st;
 }
 
-Error Session2::onChunk(const std::shared_ptr<Carrier2>& carrier, crypto::ByteView body) {
+Error Session2::onChunk(const std::shared_ptr<Carrier2>& carrier, crypto::Bytes& body) {
   const std::uint32_t id = draxo2::u32(body, 0);
   const std::uint32_t seq = draxo2::u32(body, 4);
   const std::uint32_t gen = draxo2::u32(body, 8);
-  const crypto::ByteView data = body.subspan(draxo2::chunkFields);
+  const crypto::ByteView data = crypto::ByteView(body).subspan(draxo2::chunkFields);
   auto found = _streams.find(id);
   if (found == _streams.end()) return lateChunk(carrier, id, seq, data.size());
   auto st = found->second;
@@ -114,9 +114,9 @@ Error Session2::onChunk(const std::shared_ptr<Carrier2>& carrier, crypto::ByteVi
     if (!st->ctrl) _sRcvd += n;
   }
   st->heldB += n;
-  crypto::Bytes copy(data.begin(), data.end());
+  Received2 kept{std::move(body), draxo2::chunkFields};
   if (seq == st->recvNext) {
-    deliverInOrder(*st, std::move(copy));
+    deliverInOrder(*st, std::move(kept));
     ++st->recvNext;
     for (auto next = st->ooo.find(st->recvNext); next != st->ooo.end(); next = st->ooo.find(st->recvNext)) {
       st->oooB -= next->second.size();
@@ -127,7 +127,7 @@ Error Session2::onChunk(const std::shared_ptr<Carrier2>& carrier, crypto::ByteVi
     checkEOF(*st);
   } else {
     st->oooB += n;
-    st->ooo.emplace(seq, std::move(copy));
+    st->ooo.emplace(seq, std::move(kept));
   }
   queueAck(carrier->id, id);
   return {};
@@ -155,7 +155,7 @@ Error Session2::lateChunk(const std::shared_ptr<Carrier2>& carrier, std::uint32_
   return {};
 }
 
-void Session2::deliverInOrder(Stream2& st, crypto::Bytes data) {
+void Session2::deliverInOrder(Stream2& st, Received2 data) {
   st.deliver.push_back(std::move(data));
   st.delivered.post();
 }
@@ -298,10 +298,10 @@ asio::awaitable<void> Session2::deliverer(std::shared_ptr<Session2> self, std::s
       if (Error stopped = co_await st->delivered.wait(st->token)) break;
       continue;
     }
-    crypto::Bytes next = std::move(st->deliver.front());
+    Received2 next = std::move(st->deliver.front());
     st->deliver.pop_front();
     auto dest = st->dest;
-    const Error wrote = co_await runtime::writeFull(*dest, std::as_bytes(std::span(next)));
+    const Error wrote = co_await runtime::writeFull(*dest, next.bytes());
     if (_ended || st->token.isDone()) break;
     if (wrote) {
       if (!st->ctrl) resetFlow(st->id, core::draxo::Unreachable, true);

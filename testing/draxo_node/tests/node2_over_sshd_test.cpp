@@ -1,6 +1,7 @@
 // The protocol 2 node behind OpenSSH's sshd: two carriers dialled with DialSSH, each its
-// own "korvel-draxo2" process relayed to the broker, which joins them into one session;
-// the session is then authorised and answers probes on both. Settings as the product makes
+// own "korvel-draxo2" process, which hands its standard input and output to the broker;
+// the broker joins them into one session, which is then authorised and answers probes on
+// both, carries a flow, and cuts a carrier as its settings say. Settings as the product makes
 // them: a profile signed by the test trust root naming the test sshd, its host key pinned
 // and sshd's client key as the device key.
 
@@ -23,6 +24,18 @@
 #include "testing/support/peer.h"
 
 #include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <cerrno>
+#include <chrono>
+#include <iterator>
+#include <set>
+#include <string>
 
 namespace korvel::testing::draxo_node {
 namespace {
@@ -60,6 +73,32 @@ crypto::Bytes ctrlChunk(std::uint32_t seq, draxo2::ctrlType t, const std::string
   crypto::Bytes frame;
   draxo2::append3(frame, frameType::fChunk, 0, seq, 1, message);
   return frame;
+}
+
+// The processes sshd started for the "korvel-draxo2" command of the node with this
+// settings file.
+std::set<pid_t> carrierProcesses(const std::string& settingsPath) {
+  std::set<pid_t> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+    const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (line.find(std::string("--draxo2") + '\0' + settingsPath + '\0') != std::string::npos) {
+      found.insert(static_cast<pid_t>(std::stoi(name)));
+    }
+  }
+  return found;
+}
+
+// Whether the process ends within `wait` (a process that is gone already has).
+bool endsWithin(pid_t pid, std::chrono::milliseconds wait) {
+  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (fd < 0) return errno == ESRCH;
+  pollfd ready{.fd = fd, .events = POLLIN, .revents = 0};
+  const int n = ::poll(&ready, 1, static_cast<int>(wait.count()));
+  ::close(fd);
+  return n == 1;
 }
 
 class Node2OverSshdTest : public ::testing::Test {
@@ -139,8 +178,8 @@ TEST_F(Node2OverSshdTest, TwoCarriersJoinOneSessionOnTheNode) {
   }
 }
 
-// A TCP flow to a loopback echo listener, its chunks spread over both SSH carriers and
-// relayed by the carriers' processes to the one that joined them.
+// A TCP flow to a loopback echo listener, its chunks spread over both SSH carriers, whose
+// descriptors the carriers' processes handed to the one that joined them.
 TEST_F(Node2OverSshdTest, ATcpFlowRunsOverBothCarriers) {
   TcpEchoServer echo;
   ASSERT_TRUE(echo.ok());
@@ -165,6 +204,49 @@ TEST_F(Node2OverSshdTest, ATcpFlowRunsOverBothCarriers) {
   ASSERT_TRUE(back) << back.error();
   EXPECT_TRUE(*back == data);
   EXPECT_EQ(client.in(flow).carriers, (std::set<std::size_t>{0, 1}));
+}
+
+// The node cuts the second carrier once it has read one probe on it. The broker holds the
+// carrier's only descriptors, so the channel ends as it closes them, and the carrier's
+// process ends on the broker's word; the flow then runs over the first carrier.
+TEST_F(Node2OverSshdTest, ACutCarriersChannelAndProcessEndAndTheFlowGoesOnOverTheOther) {
+  NodeSettings settings;
+  settings.draxo2DropCarrier = CarrierFault{.carrier = 2, .afterBytes = draxo2::headerSize + 12};
+  ASSERT_TRUE(peer->writeSettings(settings));
+  TcpEchoServer echo;
+  ASSERT_TRUE(echo.ok());
+  auto first = dial();
+  ASSERT_TRUE(first) << first.error();
+  Node2Client client(rt);
+  ASSERT_TRUE(client.attach(*first, helloFor(0)));
+  const std::set<pid_t> before = carrierProcesses(peer->settingsPath());
+  auto second = dial();
+  ASSERT_TRUE(second) << second.error();
+  ASSERT_TRUE(client.attach(*second, helloFor(1)));
+  std::set<pid_t> cut = carrierProcesses(peer->settingsPath());
+  for (const pid_t pid : before) cut.erase(pid);
+  ASSERT_EQ(cut.size(), 1U);
+  ASSERT_FALSE(client.announce());
+
+  // (The node may close the carrier before the write is seen to complete.)
+  (void)client.send(1, frameType::fProbe, crypto::Bytes(12, 0x42));
+  EXPECT_FALSE(client.carrierEnd(1));
+  EXPECT_TRUE(endsWithin(*cut.begin(), kWait));
+
+  core::draxo::Endpoint to;
+  to.Host = "127.0.0.1";
+  to.Port = echo.port();
+  std::uint32_t flow = 0;
+  auto opened = client.open(draxo2::ctrlType::cOpenTCP, to, &flow);
+  ASSERT_TRUE(opened) << opened.error();
+  ASSERT_EQ(opened->t, draxo2::ctrlType::cOpenOK);
+  const crypto::Bytes data = pattern(300000, 5);
+  ASSERT_FALSE(client.sendStream(flow, data, {0}));
+  auto back = client.receiveStream(flow, data.size());
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_TRUE(*back == data);
+  EXPECT_EQ(client.in(flow).carriers, (std::set<std::size_t>{0}));
+  EXPECT_EQ(carrierProcesses(peer->settingsPath()), before);
 }
 
 class Node2WithoutBrokerTest : public Node2OverSshdTest {
