@@ -11,6 +11,7 @@
 #include "native/draxo/engine/profile_checks.h"
 #include "native/draxo/journal/process_journal.h"
 #include "native/draxo/netplatform/physical_protect.h"
+#include "native/draxo/pools/policy/hybrid_policy.h"
 #include "native/draxo/start/start_values.h"
 #include "native/draxo/wintunlog/adapter_logger.h"
 #include "native/draxo/wintunlog/install.h"
@@ -65,9 +66,9 @@ runtime::Result<std::shared_ptr<Engine>> StartWithFeatures(EngineHost& host, sta
                                                            std::string features, bool forceV1) {
   op.SetFeatures(features);
   start::setForceDraxo1(forceV1);
-  // Only the hybrid pool reads the folder, and this core has no hybrid pool that learns
-  // per network: the folder is made for it and nothing more.
-  (void)preparePolicyFolder(host.policyFolder);
+  // The hybrid pool's per-network mode policy keeps its files there; without the folder the
+  // policy stays in memory.
+  if (std::optional<std::string> folder = preparePolicyFolder(host.policyFolder)) pools::SetHybridPolicyDir(*folder);
   if (adapterName.empty()) adapterName = kDefaultAdapterName;
 
   std::optional<crypto::Bytes> decoded = crypto::base64Decode(seedB64);

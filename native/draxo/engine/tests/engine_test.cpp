@@ -15,6 +15,9 @@
 #include "native/draxo/engine/policy_folder.h"
 #include "native/draxo/engine/profile_checks.h"
 #include "native/draxo/journal/process_journal.h"
+#include "native/draxo/pools/policy/hybrid_mode.h"
+#include "native/draxo/pools/policy/hybrid_policy.h"
+#include "native/draxo/pools/policy/policy_file.h"
 #include "platform/wintun/memory_adapter_library.h"
 #include "testing/draxo_signing/profile_signer.h"
 #include "testing/draxo_signing/sample_profile.h"
@@ -174,6 +177,11 @@ TEST_F(EngineTest, AStartMakesThePolicyFolderOfItsSystemWithoutComplaint) {
   EXPECT_TRUE(std::filesystem::is_directory(host.policyFolder));
   EXPECT_EQ(std::filesystem::status(host.policyFolder).permissions(), std::filesystem::perms::owner_all);
   EXPECT_FALSE(logs.containsFragment("LOCALAPPDATA")) << ::testing::PrintToString(logs.formatted());
+  // The start handed the folder to the hybrid pool's mode policy, which now keeps its files there.
+  const std::string key = pools::policyKey("v6:engine", "192.0.2.1");
+  pools::hybridLearned().record(key, pools::policySmall, pools::modeHybrid, "", 1);
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(host.policyFolder) / pools::policyFileName(key)));
+  pools::SetHybridPolicyDir("");
   std::filesystem::remove_all(home);
 }
 
