@@ -9,6 +9,7 @@
 
 #include <asio/awaitable.hpp>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,22 @@ class HintedDialer {
                                                                                       std::string address,
                                                                                       std::string domain,
                                                                                       std::string hint) = 0;
+};
+
+// A pool that can be told a flow meant for it got through on the other engine of a hybrid
+// tunnel: proof that the path works while this pool's own dials fail.
+class PeerFallbackNote {
+ public:
+  virtual ~PeerFallbackNote() = default;
+  virtual void notePeerFallbackSuccess() = 0;
+};
+
+// A pool that can tell how many of its carriers are ready to carry a flow now (attached),
+// beside the carriers it counts up.
+class ReadyCounter {
+ public:
+  virtual ~ReadyCounter() = default;
+  virtual std::size_t Ready() const = 0;
 };
 
 }  // namespace korvel::core::pools

@@ -20,7 +20,7 @@ const runtime::Error& ErrNoCarrier();
 const runtime::Error& ErrNoExitHint();
 
 // Protocol 2's answer for a node that does not offer it ("draxo2: node does not offer
-// DRAXO/2"). This build carries no protocol 2: every protocol-2 dial answers it.
+// DRAXO/2").
 const runtime::Error& ErrUnsupported();
 
 }  // namespace korvel::core::pools

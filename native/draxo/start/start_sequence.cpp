@@ -155,7 +155,9 @@ runtime::Result<std::shared_ptr<Tunnel>> startWithOwnedHistory(const SequenceInp
                                       .configs = std::move(*configs),
                                       .features = granted.names(),
                                       .kind = kind,
-                                      .clock = in.clock};
+                                      .clock = in.clock,
+                                      .stages = stages,
+                                      .bulkLearn = learn};
   auto built = runtime::runBlocking(rt, carriers::buildCarriers(std::move(carrierStart)));
   if (!built) {
     runtime::Error err = in.parent.isDone() ? in.parent.err() : built.error();

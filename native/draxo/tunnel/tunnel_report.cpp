@@ -2,6 +2,7 @@
 // and features texts, and the metrics document. Every member reads atomic counters and
 // copies of snapshots; none waits for a carrier.
 
+#include "native/draxo/pools/draxo2/draxo2_pipelined.h"
 #include "native/draxo/sshcarrier/dial/ssh_pipelined_auth.h"
 #include "native/draxo/stages/metrics/metrics_document.h"
 #include "native/draxo/stages/metrics/runtime_memory.h"
@@ -38,13 +39,41 @@ bool hasDraxo1Pool(stages::CarrierKind kind) {
   return kind == stages::CarrierKind::Draxo1Pool || kind == stages::CarrierKind::Hybrid;
 }
 
-// The pool's own status: the protocol-1 pool's slot summary with its stalls, else the
-// carriers up.
+// The pool's own status: the protocol-1 pool's slot summary with its stalls, the protocol-2
+// pool's session summary, the hybrid pool's engine counts; else the carriers up.
 std::string poolStatus(const CarrierSources& sources, stages::CarrierKind kind) {
-  if (kind == stages::CarrierKind::Draxo1Pool) {
-    if (auto pool = sources.draxo1Pool()) return pool->StatusWithStalls();
+  switch (kind) {
+    case stages::CarrierKind::Draxo1Pool:
+      if (auto pool = sources.draxo1Pool()) return pool->StatusWithStalls();
+      break;
+    case stages::CarrierKind::Draxo2Pool:
+      if (auto pool = sources.draxo2Pool()) return pool->Status();
+      break;
+    case stages::CarrierKind::Hybrid:
+      if (auto pool = sources.hybrid()) return pool->Status();
+      break;
+    case stages::CarrierKind::None:
+      break;
   }
   return "carriers=" + std::to_string(sources.pool->Count());
+}
+
+// What the hybrid status adds to the pool's: the bytes each engine received, and the flow
+// classifier's journal fields.
+void readHybrid(const CarrierSources& sources, stages::HybridStatusInputs& in) {
+  if (auto pool = sources.draxo1Pool()) {
+    for (const draxo::SessionPtr& session : pool->snapshot()) {
+      if (session) in.draxo1ReceivedBytes += session->Stats().WireReceived;
+    }
+  }
+  if (auto pool = sources.draxo2Pool()) {
+    if (auto stats = pool->Stats()) {
+      for (const draxo2::CarrierStats& carrier : stats->Carriers) in.draxo2ReceivedBytes += carrier.received;
+    }
+  }
+  if (auto pool = sources.hybrid()) {
+    if (const auto& classify = pool->classifier()) in.classifierFields = classify->JournalFields();
+  }
 }
 
 std::string featuresOf(const CarrierSources* sources) {
@@ -55,7 +84,7 @@ std::string featuresOf(const CarrierSources* sources) {
   in.dnsHedge = kDNSHedge;
   if (sources) {
     in.pipelinedAuthRequested = sources->pipelinedAuthRequested;
-    in.pipelinedAuthRefused = draxo::PipelinedAuthRefused();
+    in.pipelinedAuthRefused = draxo::PipelinedAuthRefused() || pools::draxo2PipelinedRefused();
     in.featureError = sources->featureError;
   }
   return stages::featuresText(in);
@@ -118,11 +147,10 @@ std::string Tunnel::CarrierStatus() const {
       in.egressRefused = _egress->refusedFlows();
     }
     if (kind == stages::CarrierKind::Hybrid) {
-      // No session or protocol-2 figures are readable from the pools of this build: the
-      // received sums read 0 and the classifier has no journal fields.
       in.hybrid.poolStatus = in.poolStatus;
       in.hybrid.currentMode = sources->currentMode;
       in.hybrid.bulkLearned = sources->hybridBulkLearn;
+      readHybrid(*sources, in.hybrid);
     }
   }
   // When the start asked for a battery saver, its status follows the carrier status.

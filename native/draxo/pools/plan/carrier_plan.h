@@ -23,7 +23,12 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+namespace korvel::core::stages {
+class ConnectStages;
+}  // namespace korvel::core::stages
 
 namespace korvel::core::pools {
 
@@ -47,6 +52,11 @@ class carrierPlan {
   bool standby() const { return _standby.load(); }
   void setStandby(bool on) { _standby.store(on); }
 
+  // The connect stages of the start that made the plan, for protocol 2 dialling and the race
+  // to stamp; none when the start records none. Set once by the start before any dial.
+  const std::shared_ptr<stages::ConnectStages>& connectStages() const { return _stages; }
+  void setConnectStages(std::shared_ptr<stages::ConnectStages> stages) { _stages = std::move(stages); }
+
   // The base endpoint has two different addresses and the path has global IPv6.
   bool dualStack() const { return _dualStack; }
   // Present exactly when dual-stack.
@@ -63,6 +73,7 @@ class carrierPlan {
   std::shared_ptr<familyHealth> _health;
   std::atomic<int> _preferred{-1};
   std::atomic<bool> _standby{false};
+  std::shared_ptr<stages::ConnectStages> _stages;
 };
 
 // What a plan's family health takes: its clock and the cache of remembered verdicts.

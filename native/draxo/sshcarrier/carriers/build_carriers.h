@@ -1,8 +1,10 @@
 #pragma once
 
 // Builds the carriers of a tunnel start: the carrier plan of the profile's endpoints and its
-// port check, then the pool of the start's kind. Protocol 2 is not in this build: the race
-// and the hybrid kind fall back to protocol 1 with the reason recorded.
+// port check, then the pool of the start's kind: the protocol 1 pool alone, the race of
+// protocol 2 against protocol 1 (the tunnel runs on the winner, with the reason recorded
+// when that is protocol 1), or the hybrid pool over both, with its queue guard, flow
+// classifier and, when bulk learning is on, the mode and session of the per-network policy.
 //
 //   CarrierStart start{.rt = &rt, .tunnelCtx = tunnelCtx, .profile = profile, .configs = configs,
 //                      .features = granted, .kind = chooseCarrierKind(granted, mode, force)};
@@ -19,6 +21,7 @@
 #include "native/draxo/sshcarrier/p1pool/p1_pool.h"
 #include "native/draxo/pools/plan/path_facts.h"
 #include "native/draxo/pools/health/tcp_sample.h"
+#include "native/draxo/stages/connect/connect_stages.h"
 
 #include <asio/awaitable.hpp>
 
@@ -51,6 +54,11 @@ struct CarrierStart {
   pools::PoolTiming timing;
   // Reads the kernel's TCP statistics of a carrier socket for the pool's health pass.
   pools::TCPSampler tcpSampler = pools::kernelTCPSample;
+  // The start's connect stages, which the plan carries for protocol 2 and the race to stamp;
+  // may be none.
+  std::shared_ptr<stages::ConnectStages> stages;
+  // A hybrid start learns its mode per network (bulkLearning of the grant and options).
+  bool bulkLearn = false;
 };
 
 // The carriers, or the port check's terminal error, or the pool's failure unchanged.

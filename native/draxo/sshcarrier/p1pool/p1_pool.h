@@ -99,6 +99,7 @@ struct PoolHooks {
 class p1Pool final : public CarrierPool,
                      public RoutedDialer,
                      public HintedDialer,
+                     public ReadyCounter,
                      public Parkable,
                      public DormantParker,
                      public rehomeHost,
@@ -134,7 +135,7 @@ class p1Pool final : public CarrierPool,
   // Live sessions (a carrier of two channels counts two).
   std::size_t Count() const override;
   // Live sessions whose carrier is attached.
-  std::size_t Ready() const;
+  std::size_t Ready() const override;
   runtime::CancelToken Done() const override { return _done.token; }
   runtime::Error Err() const override;
   bool CanReconnect() const override;

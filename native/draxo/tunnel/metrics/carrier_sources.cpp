@@ -12,11 +12,23 @@ CarrierSources carrierSources(const std::shared_ptr<carriers::tunnelCarriers>& c
   return sources;
 }
 
+std::shared_ptr<pools::CarrierPool> CarrierSources::running() const {
+  if (auto carriers = std::dynamic_pointer_cast<carriers::tunnelCarriers>(pool)) return carriers->pool();
+  return pool;
+}
+
+std::shared_ptr<pools::hybridPool> CarrierSources::hybrid() const {
+  return std::dynamic_pointer_cast<pools::hybridPool>(running());
+}
+
 std::shared_ptr<pools::p1Pool> CarrierSources::draxo1Pool() const {
-  if (auto carriers = std::dynamic_pointer_cast<carriers::tunnelCarriers>(pool)) {
-    return std::dynamic_pointer_cast<pools::p1Pool>(carriers->pool());
-  }
-  return std::dynamic_pointer_cast<pools::p1Pool>(pool);
+  if (auto both = hybrid()) return std::dynamic_pointer_cast<pools::p1Pool>(both->snapshot()[pools::hybridD1]);
+  return std::dynamic_pointer_cast<pools::p1Pool>(running());
+}
+
+std::shared_ptr<pools::draxo2Pool> CarrierSources::draxo2Pool() const {
+  if (auto both = hybrid()) return std::dynamic_pointer_cast<pools::draxo2Pool>(both->snapshot()[pools::hybridD2]);
+  return std::dynamic_pointer_cast<pools::draxo2Pool>(running());
 }
 
 }  // namespace korvel::core::tunnel

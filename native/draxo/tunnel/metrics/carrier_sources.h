@@ -15,6 +15,8 @@
 #include "native/draxo/sshcarrier/carriers/tunnel_carriers.h"
 #include "native/draxo/pools/plan/carrier_plan.h"
 #include "native/draxo/pools/carrier_pool.h"
+#include "native/draxo/pools/draxo2/draxo2_pool.h"
+#include "native/draxo/pools/hybrid/hybrid_pool.h"
 #include "native/draxo/sshcarrier/p1pool/p1_pool.h"
 #include "native/draxo/pools/protocol_name.h"
 
@@ -41,8 +43,16 @@ struct CarrierSources {
   // A hybrid start learns its mode per network.
   bool hybridBulkLearn = false;
 
-  // The protocol-1 pool inside the carriers, or none.
+  // The pool that runs, seen through the start's carriers.
+  std::shared_ptr<pools::CarrierPool> running() const;
+  // The protocol-1 pool: the running one, or the hybrid pool's protocol 1 engine while it
+  // has one; none otherwise.
   std::shared_ptr<pools::p1Pool> draxo1Pool() const;
+  // The protocol-2 pool: the running one, or the hybrid pool's protocol 2 engine while it
+  // has one; none otherwise.
+  std::shared_ptr<pools::draxo2Pool> draxo2Pool() const;
+  // The running hybrid pool, or none.
+  std::shared_ptr<pools::hybridPool> hybrid() const;
 };
 
 // The pool, kind, fallback reason and plan of the carriers a start built; the start's own

@@ -10,6 +10,7 @@
 #include "native/draxo/sshcarrier/settings/ssh_carrier_ports.h"
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -62,8 +63,11 @@ asio::awaitable<CarrierResult> setUpCarrier(runtime::Runtime& rt, CancelToken ct
   settings.signer = cfg.Signer;
   settings.pinnedHostKey = cfg.HostKey;
   settings.algorithms = carrierAlgorithms(cfg.HostKeyAlgorithms);
+  const SSHConfigureHook configure = ConfigureSSH();
+  const SSHHandshakeOutcome told = configure ? configure(settings, cfg) : SSHHandshakeOutcome{};
   auto handshaking = ssh::Client::dial(rt, raw, std::move(settings));
   ssh::DialResult dialed = co_await std::move(handshaking);
+  if (told) told(dialed.error);
   if (dialed.error) co_return fail(dialed.error);
   client = dialed.client;
 
@@ -87,7 +91,23 @@ asio::awaitable<CarrierResult> setUpCarrier(runtime::Runtime& rt, CancelToken ct
   co_return std::make_shared<SSHCarrier>(std::move(status), std::move(client), std::move(raw));
 }
 
+std::mutex configureMu;
+SSHConfigureHook& configureHook() {
+  static SSHConfigureHook hook;
+  return hook;
+}
+
 }  // namespace
+
+void SetConfigureSSH(SSHConfigureHook hook) {
+  std::lock_guard lock(configureMu);
+  configureHook() = std::move(hook);
+}
+
+SSHConfigureHook ConfigureSSH() {
+  std::lock_guard lock(configureMu);
+  return configureHook();
+}
 
 asio::awaitable<CarrierResult> DialSSH(runtime::Runtime& rt, CancelToken ctx, draxo::SSHConfig cfg) {
   if (!cfg.Signer || cfg.HostKey.empty() || cfg.User.empty()) {

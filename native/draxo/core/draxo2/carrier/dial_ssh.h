@@ -11,12 +11,14 @@
 #include "lib/runtime/cancel_token.h"
 #include "lib/runtime/result.h"
 #include "lib/runtime/runtime.h"
+#include "lib/ssh/client.h"
 #include "native/draxo/core/draxo2/carrier/ssh_carrier2.h"
 #include "native/draxo/sshcarrier/settings/ssh_config.h"
 
 #include <asio/awaitable.hpp>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace korvel::core::draxo2 {
@@ -28,6 +30,19 @@ inline constexpr auto kCarrierConnectWindow = std::chrono::seconds(10);
 // is ready.
 inline constexpr auto kCarrierSetupWindow = std::chrono::seconds(5);
 inline constexpr auto kCarrierSetupDeadline = std::chrono::seconds(20);
+
+// Told the outcome of one carrier's SSH handshake: none on success, else its error.
+using SSHHandshakeOutcome = std::function<void(const runtime::Error& err)>;
+// Called before each carrier's SSH handshake with the client settings DialSSH built (which it
+// may change) and the carrier's SSH configuration; the function it returns, when there is
+// one, is told the handshake's outcome.
+using SSHConfigureHook = std::function<SSHHandshakeOutcome(ssh::ClientSettings& settings, const draxo::SSHConfig& cfg)>;
+
+// The process-wide hook of every protocol 2 carrier (none: the settings stay as built). Set
+// it once when the process loads, before any carrier is dialled; setting and reading it are
+// safe from any thread.
+void SetConfigureSSH(SSHConfigureHook hook);
+SSHConfigureHook ConfigureSSH();
 
 // A carrier to the node of `cfg`, within `ctx`. The address race is protocol 1's: the
 // alternate address first, the primary after 250 ms or as soon as the alternate fails, the

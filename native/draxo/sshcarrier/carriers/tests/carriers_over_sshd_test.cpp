@@ -14,6 +14,13 @@
 #include "native/draxo/sshcarrier/settings/ssh_profile_config.h"
 #include "native/draxo/core/wire/code.h"
 #include "native/draxo/sshcarrier/p1pool/p1_pool.h"
+#include "native/draxo/pools/draxo2/draxo2_failures.h"
+#include "native/draxo/pools/draxo2/draxo2_pool.h"
+#include "native/draxo/pools/draxo2/draxo2_probe.h"
+#include "native/draxo/pools/hybrid/hybrid_pool.h"
+#include "native/draxo/pools/policy/hybrid_mode.h"
+#include "native/draxo/pools/policy/hybrid_policy.h"
+#include "native/draxo/pools/policy/journaled_classifier.h"
 #include "native/draxo/pools/pool_errors.h"
 #include "native/draxo/pools/tunnel_signer.h"
 #include "native/draxo/sshcarrier/ports/carrier_dial.h"
@@ -252,6 +259,14 @@ class CarriersOverSshdTest : public ::testing::Test {
     peer = DraxoNodePeer::start(NodeSettings{}, whyNot);
     if (!peer) KORVEL_PEER_UNAVAILABLE(whyNot);
     ports::SetCarrierFallbackPorts("");
+    pools::resetDraxo2FailuresForTest();
+  }
+  // A node whose one broker keeps protocol 2 sessions across carriers, as a real node does.
+  void restartWithBroker() {
+    peer.reset();
+    std::string whyNot;
+    peer = DraxoNodePeer::start(NodeSettings{}, whyNot, {}, true);
+    if (!peer) KORVEL_PEER_UNAVAILABLE(whyNot);
   }
   void TearDown() override {
     if (carriers) carriers->Close();
@@ -408,14 +423,18 @@ TEST_F(CarriersOverSshdTest, AnICMPEchoIsAnsweredThroughThePool) {
 }
 
 TEST_F(CarriersOverSshdTest, ProtocolTwoFallsBackToProtocolOneWithItsReason) {
+  NodeSettings refusing;
+  refusing.draxo2ExitStatus = 126;
+  ASSERT_TRUE(peer->writeSettings(refusing));
   struct Case {
     StartKind kind;
     FeatureSet features;
     std::string name;
   };
+  // The second race finds the node remembered and does not try protocol 2 again.
   const std::vector<Case> cases{
       {StartKind::draxo2Raced, {"v2"}, "DRAXO/1 (node has no DRAXO/2)"},
-      {StartKind::hybrid, {"v2", "d2_hybrid"}, "DRAXO/1 (node has no DRAXO/2)"},
+      {StartKind::draxo2Raced, {"v2"}, "DRAXO/1 (DRAXO/2 failed on this node recently)"},
       {StartKind::draxo1, {"v2"}, "DRAXO/1 (DRAXO/2 switched off in diagnostics)"},
   };
   for (const auto& c : cases) {
@@ -426,8 +445,131 @@ TEST_F(CarriersOverSshdTest, ProtocolTwoFallsBackToProtocolOneWithItsReason) {
     auto built = build(std::move(start));
     ASSERT_TRUE(built) << built.error();
     EXPECT_EQ((*built)->ProtocolName(), c.name);
+    EXPECT_EQ((*built)->running(), pools::CarrierKind::draxo1);
     EXPECT_EQ(runtime::runBlocking(rt, echoOnce(*built, "127.0.0.1:" + std::to_string(echo.port()))), "");
     (*built)->Close();
+  }
+}
+
+TEST_F(CarriersOverSshdTest, ARaceOnANodeOfferingProtocolTwoRunsOnIt) {
+  restartWithBroker();
+  if (!peer) return;
+  CarrierStart start = startFor(peer->sshd().port());
+  ASSERT_FALSE(start.configs.empty());
+  start.kind = StartKind::draxo2Raced;
+  start.features = {"v2"};
+  start.stages = stages::newConnectStages(clock, 0);
+  auto recorded = start.stages;
+  auto built = build(std::move(start));
+  ASSERT_TRUE(built) << built.error();
+  carriers = *built;
+  EXPECT_EQ(carriers->ProtocolName(), "DRAXO/2");
+  auto pool = std::dynamic_pointer_cast<pools::draxo2Pool>(carriers->pool());
+  ASSERT_NE(pool, nullptr);
+  EXPECT_EQ(pool->Status().rfind("DRAXO/2 ", 0), 0u) << pool->Status();
+  EXPECT_EQ(runtime::runBlocking(rt, echoOnce(carriers, "127.0.0.1:" + std::to_string(echo.port()))), "");
+  const auto snap = recorded->snapshot();
+  EXPECT_EQ(snap.protocol, "DRAXO/2");
+  EXPECT_GE(snap.v2ReadyMs, 0);
+  EXPECT_FALSE(snap.v2TCPMs.empty()) << "the plan's stages were not stamped by the protocol 2 dials";
+}
+
+TEST_F(CarriersOverSshdTest, AHybridStartCarriesFlowsOverBothEngines) {
+  restartWithBroker();
+  if (!peer) return;
+  CarrierStart start = startFor(peer->sshd().port());
+  ASSERT_FALSE(start.configs.empty());
+  start.kind = StartKind::hybrid;
+  start.features = {"v2", "d2_hybrid"};
+  start.stages = stages::newConnectStages(clock, 0);
+  auto recorded = start.stages;
+  auto built = build(std::move(start));
+  ASSERT_TRUE(built) << built.error();
+  carriers = *built;
+  EXPECT_EQ(carriers->ProtocolName(), "DRAXO/1+2");
+  EXPECT_EQ(recorded->snapshot().protocol, "DRAXO/1+2");
+  auto pool = std::dynamic_pointer_cast<pools::hybridPool>(carriers->pool());
+  ASSERT_NE(pool, nullptr);
+  EXPECT_EQ(pool->mode(), pools::modeHybrid);
+  ASSERT_TRUE(eventually(
+      [&] {
+        auto engines = pool->snapshot();
+        return pools::hybridAvailable(engines[pools::hybridD1]) && pools::hybridAvailable(engines[pools::hybridD2]);
+      },
+      15s))
+      << pool->Status();
+  auto engines = pool->snapshot();
+  EXPECT_NE(std::dynamic_pointer_cast<pools::p1Pool>(engines[pools::hybridD1]), nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<pools::draxo2Pool>(engines[pools::hybridD2]), nullptr);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(runtime::runBlocking(rt, echoOnce(carriers, "127.0.0.1:" + std::to_string(echo.port()))), "");
+  }
+  EXPECT_GE(pool->opens(pools::hybridD1) + pool->opens(pools::hybridD2), 4u) << pool->Status();
+}
+
+TEST_F(CarriersOverSshdTest, AHybridStartThatLearnsRunsInThePolicysModeAndBindsItsSession) {
+  restartWithBroker();
+  if (!peer) return;
+  CarrierStart start = startFor(peer->sshd().port());
+  ASSERT_FALSE(start.configs.empty());
+  start.kind = StartKind::hybrid;
+  start.features = {"v2", "d2_hybrid", "d2_bulk_learn"};
+  start.bulkLearn = true;
+  start.path = pools::pathFacts{.hasIPv6 = false, .hasIPv4 = true, .identity = "v6:2001:db8:7::/64"};
+  const std::string node = start.configs.front().Address;
+  auto built = build(std::move(start));
+  ASSERT_TRUE(built) << built.error();
+  carriers = *built;
+  auto pool = std::dynamic_pointer_cast<pools::hybridPool>(carriers->pool());
+  ASSERT_NE(pool, nullptr);
+  auto session = pool->session();
+  ASSERT_NE(session, nullptr) << "the policy session was not bound with learn";
+  EXPECT_EQ(session->key(), pools::policyKey("v6:2001:db8:7::/64", node));
+  EXPECT_EQ(pool->mode(), session->mode());
+  ASSERT_NE(std::dynamic_pointer_cast<pools::journaledClassifier>(pool->classifier()), nullptr);
+  EXPECT_NE(pool->classifier()->JournalFields().find("net="), std::string::npos) << pool->classifier()->JournalFields();
+  EXPECT_EQ(runtime::runBlocking(rt, echoOnce(carriers, "127.0.0.1:" + std::to_string(echo.port()))), "");
+}
+
+// The background probe's own dial: one protocol 2 carrier to the plan's node, closed at once.
+TEST_F(CarriersOverSshdTest, TheProbeDialTellsWhetherTheNodeOffersProtocolTwo) {
+  restartWithBroker();
+  if (!peer) return;
+  CarrierStart start = startFor(peer->sshd().port());
+  ASSERT_FALSE(start.configs.empty());
+  auto plan = pools::newCarrierPlan({}, start.configs.front(), false);
+  pools::draxo2ProbeDial probe = pools::draxo2ProbeDialFor(rt, plan, start.profile);
+  ASSERT_TRUE(probe);
+  auto dial = [&] {
+    auto limit = tunnel.token.withTimeout(rt, pools::draxo2ProbeDialLimit);
+    runtime::Error got = runtime::runBlocking(rt, probe(limit.token));
+    limit.cancel();
+    return got;
+  };
+  const runtime::Error offered = dial();
+  EXPECT_FALSE(offered) << offered;
+  NodeSettings refusing;
+  refusing.draxo2ExitStatus = 126;
+  ASSERT_TRUE(peer->writeSettings(refusing));
+  runtime::Error refused = dial();
+  ASSERT_TRUE(refused);
+  EXPECT_TRUE(runtime::is(refused, pools::ErrUnsupported())) << refused;
+}
+
+TEST_F(CarriersOverSshdTest, AHybridStartOnANodeWithoutProtocolTwoRunsOnProtocolOne) {
+  NodeSettings refusing;
+  refusing.draxo2ExitStatus = 126;
+  ASSERT_TRUE(peer->writeSettings(refusing));
+  CarrierStart start = startFor(peer->sshd().port());
+  ASSERT_FALSE(start.configs.empty());
+  start.kind = StartKind::hybrid;
+  start.features = {"v2", "d2_hybrid"};
+  auto built = build(std::move(start));
+  ASSERT_TRUE(built) << built.error();
+  carriers = *built;
+  EXPECT_EQ(carriers->ProtocolName(), "DRAXO/1+2");
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(runtime::runBlocking(rt, echoOnce(carriers, "127.0.0.1:" + std::to_string(echo.port()))), "");
   }
 }
 

@@ -5,7 +5,6 @@
 #include "lib/time/virtual_clock.h"
 #include "native/draxo/sshcarrier/conn/ssh_errors.h"
 #include "native/draxo/core/wire/code.h"
-#include "native/draxo/pools/draxo2_race.h"
 #include "native/draxo/pools/late_sink.h"
 #include "native/draxo/pools/pool_errors.h"
 #include "native/draxo/sshcarrier/ports/carrier_errors.h"
@@ -116,22 +115,6 @@ TEST_F(PoolStartupTest, TheContextEndingEndsTheStart) {
   auto got = outcome.value();
   ASSERT_TRUE(got && !*got);
   EXPECT_TRUE(runtime::is(got->error(), runtime::ErrorKind::cancelled));
-}
-
-TEST_F(PoolStartupTest, ProtocolTwoAnswersUnsupportedAndTheRaceFallsBack) {
-  auto plan = newCarrierPlan({}, draxo::SSHConfig{}, false);
-  auto second = runtime::testing::start(rt, newDraxo2Pool(rt, runtime::CancelToken::background(), plan));
-  clock.runUntilIdle();
-  ASSERT_TRUE(second.value() && !*second.value());
-  EXPECT_EQ(second.value()->error().message(), "draxo2: node does not offer DRAXO/2");
-
-  PoolStartFunc failing = []() -> asio::awaitable<runtime::Result<std::shared_ptr<CarrierPool>>> {
-    co_return Error::make(runtime::ErrorKind::refused, "protocol 1 down");
-  };
-  auto race = runtime::testing::start(rt, raceDraxo2(rt, runtime::CancelToken::background(), plan, failing));
-  clock.runUntilIdle();
-  ASSERT_TRUE(race.value() && !*race.value());
-  EXPECT_EQ(race.value()->error().message(), "protocol 1 down");
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include "lib/json/reader.h"
 #include "lib/netstack/stack/tests/test_packets.h"
 #include "lib/runtime/dialer.h"
+#include "lib/runtime/tests/runtime_test_support.h"
 #include "lib/time/system_clock.h"
 #include "native/draxo/sshcarrier/carriers/tunnel_carriers.h"
 #include "native/draxo/sshcarrier/dial/ssh_pipelined_auth.h"
 #include "native/draxo/pools/plan/carrier_plan.h"
 #include "native/draxo/sshcarrier/p1pool/p1_pool.h"
+#include "native/draxo/pools/hybrid/hybrid_pool.h"
+#include "native/draxo/pools/policy/hybrid_mode.h"
 #include "native/draxo/quality/reply.h"
 #include "native/draxo/stages/connect/connect_stages.h"
 #include "native/draxo/tunnel/packet/tests/tunnel_fixture.h"
@@ -18,6 +21,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -334,6 +338,77 @@ TEST(TunnelMetrics, ProtocolTwoKindsShowTheirOwnFeaturesAndStatus) {
     EXPECT_FALSE(m.contains("draxo2"));
     carriers->Close();
   }
+}
+
+// An engine that is up with a fixed number of carriers.
+class upEngine final : public pools::CarrierPool {
+ public:
+  asio::awaitable<runtime::Result<std::shared_ptr<runtime::Conn>>> dial(runtime::CancelToken, std::string,
+                                                                        std::string) override {
+    co_return runtime::Error::make(runtime::ErrorKind::refused);
+  }
+  asio::awaitable<runtime::Result<std::shared_ptr<runtime::Conn>>> DialICMP(runtime::CancelToken,
+                                                                            std::string) override {
+    co_return runtime::Error::make(runtime::ErrorKind::refused);
+  }
+  std::size_t Count() const override { return 8; }
+  runtime::CancelToken Done() const override { return _done.token; }
+  runtime::Error Err() const override { return {}; }
+  bool CanReconnect() const override { return true; }
+  void Close() override { _done.cancel(); }
+
+ private:
+  runtime::WithCancel _done = runtime::CancelToken::background().withCancel();
+};
+
+class journalOnly final : public pools::hybridClassifierOps {
+ public:
+  std::pair<std::uint64_t, bool> Open(std::string, std::string, time::MonoTime) override { return {0, false}; }
+  void Bytes(std::uint64_t, std::uint64_t, std::uint64_t, time::MonoTime) override {}
+  void Close(std::uint64_t, time::MonoTime) override {}
+  std::string JournalFields() override { return "net=ab12 policy=hybrid learn_n=0"; }
+};
+
+asio::awaitable<runtime::Result<std::shared_ptr<pools::CarrierPool>>> startEngine(
+    std::shared_ptr<pools::CarrierPool> engine, runtime::CancelToken) {
+  co_return engine;
+}
+
+TEST(TunnelMetrics, AHybridTunnelReadsTheHybridPoolAndItsProtocolOneEngine) {
+  TunnelFixture f;
+  ASSERT_TRUE(f.tunnel);
+  auto d1 = draxo1Carriers(f.rt, "")->pool();
+  std::shared_ptr<pools::CarrierPool> d2 = std::make_shared<upEngine>();
+  std::array<pools::hybridStart, 2> starts;
+  starts[pools::hybridD1] = [d1](runtime::CancelToken ctx) { return startEngine(d1, std::move(ctx)); };
+  starts[pools::hybridD2] = [d2](runtime::CancelToken ctx) { return startEngine(d2, std::move(ctx)); };
+  auto made = runtime::testing::start(f.rt, pools::newHybridPoolMode(f.rt, runtime::CancelToken(), std::move(starts),
+                                                                      std::make_shared<journalOnly>(),
+                                                                      pools::modeHybrid));
+  f.clock.advance(10ms);
+  ASSERT_TRUE(made.ready() && *made.value()) << (made.value() ? made.value()->error() : runtime::Error());
+  std::shared_ptr<pools::hybridPool> hybrid = **made.value();
+
+  draxo::SSHConfig base;
+  base.Address = "192.0.2.1:22";
+  auto carriers = std::make_shared<carriers::tunnelCarriers>(
+      hybrid, pools::newCarrierPlan({}, base, false), pools::CarrierKind::hybrid, "",
+      std::make_shared<draxo::ReceiveBudget>(draxo::kTunnelReceiveBudget));
+  CarrierSources sources = carrierSources(carriers);
+  sources.currentMode = "auto";
+  ASSERT_EQ(sources.hybrid(), hybrid);
+  EXPECT_EQ(sources.draxo1Pool(), d1);
+  EXPECT_EQ(sources.draxo2Pool(), nullptr) << "the protocol 2 engine here is no protocol 2 pool";
+  f.tunnel->attachCarriers(sources);
+  EXPECT_EQ(f.tunnel->CarrierStatus(), hybrid->Status() +
+                                           " protocol=hybrid mode=auto bulk=fixed d1_rx_mib=0.0 d2_rx_mib=0.0"
+                                           " net=ab12 policy=hybrid learn_n=0");
+  EXPECT_EQ(carriers->ProtocolName(), "DRAXO/1+2");
+  const json::Json m = parsed(f.tunnel->Metrics());
+  EXPECT_TRUE(m["sessions"].is_array());
+  EXPECT_TRUE(m.contains("pool"));
+  hybrid->Close();
+  f.clock.runUntilIdle();
 }
 
 TEST(TunnelMetrics, TheQualityReplyReadsTheTunnelAsItsSource) {
