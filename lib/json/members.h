@@ -8,6 +8,7 @@
 //   std::optional<std::string> device = json::textMember(payload, "device_id");
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,11 +37,23 @@ inline bool isText(const Json* value, std::string_view wanted) {
   return value != nullptr && value->is_string() && value->get_ref<const std::string&>() == wanted;
 }
 
-// The member when it is an integer.
+// The value when it is an integer that fits 64 bits signed; real numbers, texts and larger
+// integers are none.
+inline std::optional<std::int64_t> integerValue(const Json& value) {
+  if (value.is_number_unsigned()) {
+    const auto u = value.get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    return static_cast<std::int64_t>(u);
+  }
+  if (value.is_number_integer()) return value.get<std::int64_t>();
+  return std::nullopt;
+}
+
+// The member when it is an integer that fits 64 bits signed.
 inline std::optional<std::int64_t> integerMember(const Json& object, std::string_view key) {
   const Json* value = presentMember(object, key);
-  if (value == nullptr || !value->is_number_integer()) return std::nullopt;
-  return value->get<std::int64_t>();
+  if (value == nullptr) return std::nullopt;
+  return integerValue(*value);
 }
 
 // The member when it is a text.

@@ -3,6 +3,7 @@
 #include <limits>
 #include <string>
 
+#include "lib/json/members.h"
 #include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"
 
@@ -38,17 +39,6 @@ std::optional<DomainEntry::Status> statusFrom(const json::Json& value) {
   return std::nullopt;
 }
 
-// An integer that fits 64 bits signed; real numbers, texts and big integers are not.
-std::optional<std::int64_t> integerFrom(const json::Json& value) {
-  if (value.is_number_unsigned()) {
-    const auto u = value.get<std::uint64_t>();
-    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-    return static_cast<std::int64_t>(u);
-  }
-  if (value.is_number_integer()) return value.get<std::int64_t>();
-  return std::nullopt;
-}
-
 const json::Json* member(const json::Json& object, std::string_view key) {
   auto it = object.find(key);
   return it == object.end() ? nullptr : &*it;
@@ -69,7 +59,7 @@ std::optional<DomainEntry> entryFrom(const json::Json& object) {
   entry.role = *r;
   entry.status = *s;
   if (const json::Json* priority = member(object, "priority")) {
-    entry.priority = integerFrom(*priority).value_or(DomainEntry::kDefaultPriority);
+    entry.priority = json::integerValue(*priority).value_or(DomainEntry::kDefaultPriority);
   }
   if (const json::Json* path = member(object, "api_path"); path && path->is_string()) {
     const std::string& text = path->get_ref<const std::string&>();
@@ -105,7 +95,7 @@ std::optional<DomainConfigDocument> DomainConfigDocument::tryParse(const json::J
   if (!schema || !schema->is_number() || *schema != kSchemaVersion) return std::nullopt;
   if (!kind || !kind->is_string() || kind->get_ref<const std::string&>() != kKind) return std::nullopt;
   if (!domains || !domains->is_array() || !version) return std::nullopt;
-  const std::optional<std::int64_t> v = integerFrom(*version);
+  const std::optional<std::int64_t> v = json::integerValue(*version);
   if (!v) return std::nullopt;
 
   DomainConfigDocument document;

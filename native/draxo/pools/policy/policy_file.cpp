@@ -22,16 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using json::Json;
 
-std::optional<std::int64_t> signed64(const Json& value) {
-  if (value.is_number_unsigned()) {
-    const auto u = value.get<std::uint64_t>();
-    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-    return static_cast<std::int64_t>(u);
-  }
-  if (value.is_number_integer()) return value.get<std::int64_t>();
-  return std::nullopt;
-}
-
 // An optional signed member: absent or null reads as 0, another type as invalid.
 bool optionalSigned(const Json& object, std::string_view key, std::int64_t& out) {
   const Json* value = json::presentMember(object, key);
@@ -39,7 +29,7 @@ bool optionalSigned(const Json& object, std::string_view key, std::int64_t& out)
     out = 0;
     return true;
   }
-  const auto read = signed64(*value);
+  const auto read = json::integerValue(*value);
   if (!read) return false;
   out = *read;
   return true;
@@ -116,7 +106,7 @@ std::optional<policyNet> decodePolicyNet(std::string_view text, std::string_view
   if (!optionalSigned(*document, "u", net.Updated) || !optionalSigned(*document, "f", net.FastAt)) return std::nullopt;
   const Json* choice = json::presentMember(*document, "c");
   if (choice == nullptr) return std::nullopt;
-  const auto chosen = signed64(*choice);
+  const auto chosen = json::integerValue(*choice);
   if (!chosen || *chosen < -1 || *chosen > 1) return std::nullopt;
   net.Choice = static_cast<int>(*chosen);
   if (const Json* classes = json::presentMember(*document, "g")) {
