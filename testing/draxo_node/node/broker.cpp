@@ -87,16 +87,30 @@ Error runBroker(const std::string& settingsPath) {
   return {};
 }
 
-int relayToBroker(const std::string& socketPath) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+int connectToBroker(const std::string& socketPath) {
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
-  if (fd < 0 || socketPath.size() >= sizeof addr.sun_path) return 1;
+  if (socketPath.size() >= sizeof addr.sun_path) {
+    std::cerr << "draxo node: the broker socket path is too long: " << socketPath << "\n";
+    return -1;
+  }
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    std::cerr << "draxo node: no socket for the broker: " << std::strerror(errno) << "\n";
+    return -1;
+  }
   std::memcpy(addr.sun_path, socketPath.c_str(), socketPath.size() + 1);
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     std::cerr << "draxo node: cannot reach the broker at " << socketPath << ": " << std::strerror(errno) << "\n";
-    return 1;
+    ::close(fd);
+    return -1;
   }
+  return fd;
+}
+
+int relayToBroker(const std::string& socketPath) {
+  const int fd = connectToBroker(socketPath);
+  if (fd < 0) return 1;
   // Channel to broker on a thread of its own; broker to channel here. The process ends
   // when the broker ends this connection (it has seen the channel's end, or ends the session).
   std::thread upstream([fd] {

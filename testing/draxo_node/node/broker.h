@@ -16,6 +16,10 @@ namespace korvel::testing::draxo_node {
 // the process is ended; answers why it could not listen.
 runtime::Error runBroker(const std::string& settingsPath);
 
+// A connected stream socket to the broker at `socketPath`; -1, with the reason written to
+// standard error, when it cannot be reached.
+int connectToBroker(const std::string& socketPath);
+
 // Copies standard input to the broker socket and the socket's bytes to standard output
 // until either side ends; answers the process's exit status.
 int relayToBroker(const std::string& socketPath);

@@ -4,6 +4,7 @@
 #include "lib/runtime/descriptor_passing.h"
 #include "lib/runtime/runtime.h"
 #include "lib/time/system_clock.h"
+#include "testing/draxo_node/node/broker.h"
 #include "testing/draxo_node/node/stdio_conn.h"
 #include "testing/draxo_node/node2/node2.h"
 
@@ -145,15 +146,8 @@ int serveDraxo2Carrier(NodeSettings settings) {
 }
 
 int handDraxo2CarrierToBroker(const std::string& socketPath) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (fd < 0 || socketPath.size() >= sizeof addr.sun_path) return 1;
-  std::memcpy(addr.sun_path, socketPath.c_str(), socketPath.size() + 1);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    std::cerr << "draxo node: cannot reach the broker at " << socketPath << ": " << std::strerror(errno) << "\n";
-    return 1;
-  }
+  const int fd = connectToBroker(socketPath);
+  if (fd < 0) return 1;
   const std::array<int, 2> stdio{0, 1};
   if (const Error err = runtime::sendDescriptors(fd, kStdioTag, stdio)) {
     std::cerr << "draxo node: cannot hand the carrier to the broker at " << socketPath << ": " << err << "\n";
