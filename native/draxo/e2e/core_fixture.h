@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -73,7 +74,8 @@ inline runtime::Error run(const std::vector<std::string>& argv) {
   return runtime::Error::make(runtime::ErrorKind::other, korvel::testing::netns::describe(argv, result));
 }
 
-// Sends `payload` on a connected socket while reading the same number of bytes back.
+// Sends `payload` on a connected socket while reading the same number of bytes back. A send
+// or receive a signal interrupts is retried.
 inline std::string echoedThrough(int fd, const std::string& payload) {
   timeval wait{30, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
@@ -82,6 +84,7 @@ inline std::string echoedThrough(int fd, const std::string& payload) {
     std::size_t sent = 0;
     while (sent < payload.size()) {
       const ssize_t n = ::send(fd, payload.data() + sent, payload.size() - sent, MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       sent += static_cast<std::size_t>(n);
     }
@@ -91,6 +94,7 @@ inline std::string echoedThrough(int fd, const std::string& payload) {
   char buffer[65536];
   while (back.size() < payload.size()) {
     const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     back.append(buffer, static_cast<std::size_t>(n));
   }
