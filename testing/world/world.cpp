@@ -53,8 +53,9 @@ Error writeNewFile(const std::string& path, const std::string& text, mode_t mode
   return written ? Error() : failure("cannot write " + path);
 }
 
-// The test node as the world runs it: DNS-service flows go to the destination's resolver;
-// without a broker it keeps no sessions for resume, so it offers none.
+// The test node as the world runs it: DNS-service flows go to the destination's resolver.
+// It runs with its broker, where the carriers of a protocol 2 session meet (a grant with "v2"
+// races protocol 2); protocol 1's carrier resume stays off, as the world has always run it.
 draxo_node::NodeSettings nodeSettings(const WorldSettings& s) {
   draxo_node::NodeSettings node;
   node.resolver = s.destinationAddress + ":" + std::to_string(s.dnsPort);
@@ -101,7 +102,7 @@ Error World::build() {
     sshd::SshdOptions options;
     options.allowTcpForwarding = s.nodeAllowsForwarding;
     if (!s.nodeLogLevel.empty()) options.logLevel = s.nodeLogLevel;
-    if (_accounts) _node = draxo_node::DraxoNodePeer::start(node, whyNot, options);
+    if (_accounts) _node = draxo_node::DraxoNodePeer::start(node, whyNot, options, true);
   });
   if (savedTmp) {
     ::setenv("TMPDIR", savedTmp->c_str(), 1);
@@ -144,6 +145,15 @@ Error World::build() {
   if (!backendFailure.empty()) return failure("the backend cannot start: " + backendFailure);
   _backend->draxoEnrollment().setNode(
       {.host = s.nodeAddress, .port = s.nodePort, .hostKey = _node->sshd().hostKey("ssh-ed25519").authorizedKeyText()});
+  if (!s.draxoFeatures.empty()) {
+    // The grant routes take decimal ids: the fixtures' "svc-1001" is answered as 1001.
+    const std::string number = s.draxoService.substr(s.draxoService.find_last_not_of("0123456789") + 1);
+    if (number.empty() || number.front() == '0') {
+      return failure("the Draxo service " + s.draxoService + " ends in no decimal id");
+    }
+    _backend->draxoFeatures().setServiceAlias(s.draxoService, number);
+    _backend->draxoFeatures().setGrant(number, {.features = s.draxoFeatures});
+  }
   if (!s.blockedHosts.empty()) {
     _backend->draxoEnrollment().setRouting(kWorldBlockService, worldBlockPlan(s.blockedHosts));
     _backend->draxoFeatures().setProfileRevision(

@@ -53,6 +53,22 @@ std::vector<std::string> names(const char* name, std::vector<std::string> fallba
   return out;
 }
 
+// Comma-separated feature names of a grant: lower-case letters, digits and '_', at most 32 each.
+std::vector<std::string> featureNames(const char* name, std::vector<std::string> fallback) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return fallback;
+  std::vector<std::string> out;
+  for (std::string_view item : text::split(value, ',')) {
+    const std::string feature(text::trim(item));
+    if (feature.empty()) continue;
+    bool fine = feature.size() <= 32;
+    for (char c : feature) fine = fine && ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_');
+    if (!fine) throw std::invalid_argument(std::string(name) + " holds no feature name: " + feature);
+    out.push_back(feature);
+  }
+  return out;
+}
+
 std::string prefixOf(const char* name, const std::string& fallback) {
   std::string value = text(name, fallback);
   bool fine = !value.empty() && value.size() <= 24 && value.front() != '-' && value.back() != '-';
@@ -86,6 +102,7 @@ WorldSettings worldSettingsFromEnvironment(const std::string& prefix) {
   }
   s.publicProbeNames = names("KORVEL_WORLD_PUBLIC_PROBE_NAMES", s.publicProbeNames);
   s.blockedHosts = names("KORVEL_WORLD_BLOCKED_HOSTS", s.blockedHosts);
+  s.draxoFeatures = featureNames("KORVEL_WORLD_DRAXO_FEATURES", s.draxoFeatures);
   s.traceCountry = text("KORVEL_WORLD_TRACE_COUNTRY", s.traceCountry);
   s.tunnelDns = address("KORVEL_WORLD_TUNNEL_DNS", s.tunnelDns);
   s.workDir = text("KORVEL_WORLD_DIR", s.workDir);

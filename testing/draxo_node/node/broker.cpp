@@ -10,13 +10,12 @@
 #include <asio/local/stream_protocol.hpp>
 #include <asio/use_awaitable.hpp>
 
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <iostream>
 #include <thread>
@@ -70,8 +69,15 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 }  // namespace
 
 Error runBroker(const std::string& settingsPath) {
-  // The broker belongs to the test that started it, even when that test is killed.
-  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // The broker belongs to the test process that started it, even when that test is killed.
+  // Not a parent-death signal: that follows the thread that forked the broker, and a test
+  // may start its node from a thread that ends at once. An orphan is handed to another
+  // process, which its parent's id shows.
+  const pid_t parent = ::getppid();
+  std::thread([parent] {
+    while (::getppid() == parent) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ::_exit(0);
+  }).detach();
   auto settings = readNodeSettings(settingsPath);
   if (!settings) return settings.error();
   if (settings->brokerSocket.empty()) return Error::make(runtime::ErrorKind::invalidArgument, "no broker socket set");
