@@ -153,26 +153,79 @@ runtime::Result<double> timeParallelDownloads(const BenchOpener& open, int strea
   return seconds;
 }
 
-runtime::Result<std::vector<double>> timeRoundTrips(const BenchOpener& open, int count) {
+namespace {
+
+// `count` one-byte requests answered by the echo on `fd`, after a few unmeasured ones.
+runtime::Result<std::vector<double>> roundTripsOn(int fd, int count) {
   constexpr int kWarmUp = 20;
-  auto fd = open(BenchService::echo);
-  if (!fd) return fd.error();
-  OwnedSocket owned{*fd};
   const int one = 1;
-  ::setsockopt(*fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   std::vector<double> micros;
   micros.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < kWarmUp + count; ++i) {
     const char out = static_cast<char>('a' + i % 26);
     char in = 0;
     const Clock::time_point start = Clock::now();
-    if (Error e = sendAll(*fd, &out, 1)) return e;
-    if (Error e = receiveAll(*fd, &in, 1)) return e;
+    if (Error e = sendAll(fd, &out, 1)) return e;
+    if (Error e = receiveAll(fd, &in, 1)) return e;
     const double taken = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
     if (in != out) return failure("the echo answered another byte");
     if (i >= kWarmUp) micros.push_back(taken);
   }
   return micros;
+}
+
+}  // namespace
+
+runtime::Result<std::vector<double>> timeRoundTrips(const BenchOpener& open, int count) {
+  auto fd = open(BenchService::echo);
+  if (!fd) return fd.error();
+  OwnedSocket owned{*fd};
+  return roundTripsOn(*fd, count);
+}
+
+runtime::Result<RoundTripsBesideBulk> timeRoundTripsBesideDownload(const BenchOpener& open, int count,
+                                                                   std::uint64_t warmBytes) {
+  auto echo = open(BenchService::echo);
+  if (!echo) return echo.error();
+  OwnedSocket echoOwned{*echo};
+  auto source = open(BenchService::source);
+  if (!source) return source.error();
+  OwnedSocket sourceOwned{*source};
+  // More than any run fetches: the source sends until this side ends the connection.
+  char request[8];
+  writeCount(request, std::uint64_t{1} << 50);
+  if (Error e = sendAll(*source, request, sizeof request)) return e;
+
+  std::atomic<std::uint64_t> received{0};
+  std::atomic<bool> ended{false};
+  std::thread bulk([fd = *source, &received, &ended] {
+    std::vector<char> buffer(1 << 18);
+    for (;;) {
+      const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
+      if (n <= 0) break;
+      received.fetch_add(static_cast<std::uint64_t>(n));
+    }
+    ended = true;
+  });
+  // The bulk flow in full stride before the first request; a bulk that stalls for 30 s fails.
+  const Clock::time_point warmLimit = Clock::now() + std::chrono::seconds(30);
+  while (received.load() < warmBytes && !ended.load() && Clock::now() < warmLimit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const bool warm = received.load() >= warmBytes && !ended.load();
+  runtime::Result<std::vector<double>> micros = failure("the download beside the round trips did not start");
+  std::uint64_t before = received.load();
+  const Clock::time_point start = Clock::now();
+  if (warm) micros = roundTripsOn(*echo, count);
+  const double seconds = secondsSince(start);
+  const std::uint64_t during = received.load() - before;
+  const bool stillRunning = !ended.load();
+  ::shutdown(*source, SHUT_RDWR);
+  bulk.join();
+  if (!micros) return micros.error();
+  if (!stillRunning) return failure("the download beside the round trips ended before them");
+  return RoundTripsBesideBulk{std::move(*micros), static_cast<double>(during) / 1e6 / seconds};
 }
 
 runtime::Result<std::vector<double>> timeOpens(const BenchOpener& open, int count) {

@@ -31,6 +31,18 @@ runtime::Result<double> timeParallelDownloads(const BenchOpener& open, int strea
 // Microseconds of each of `count` one-byte requests answered by the echo over one open
 // connection (after a few unmeasured ones).
 runtime::Result<std::vector<double>> timeRoundTrips(const BenchOpener& open, int count);
+// What timeRoundTripsBesideDownload measured: the round trips in microseconds and the MB/s
+// of the download beside them while they ran.
+struct RoundTripsBesideBulk {
+  std::vector<double> micros;
+  double bulkRate = 0;
+};
+// `count` one-byte requests to the echo over one open connection, as timeRoundTrips, while
+// a second connection of the same opener downloads from a source without pause: the
+// download runs at full pace (its first `warmBytes` received) before the first request and
+// ends after the last.
+runtime::Result<RoundTripsBesideBulk> timeRoundTripsBesideDownload(const BenchOpener& open, int count,
+                                                                   std::uint64_t warmBytes = 8 << 20);
 // Milliseconds of each of `count` connections opened one after another: from the socket's
 // creation to the answer of the first byte sent (the hello service).
 runtime::Result<std::vector<double>> timeOpens(const BenchOpener& open, int count);

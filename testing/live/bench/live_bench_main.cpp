@@ -29,8 +29,16 @@
 //                     [--rate-connections=1000] [--memory-streams=100] [--memory-mib=4]
 //                     [--after-seconds=120] [--link-seconds=3] [--ssh=/usr/bin/ssh]
 //
+// With --pools it measures instead the tunnel's three carrier pools (protocol 1, protocol 2
+// won in the race, the hybrid pool) beside `ssh -W`, on a clean path and with
+// --loss-permille of the packets to and from the node dropped (pools_bench.h):
+//
+//   korvel_live_bench --pools [--mib=256] [--rounds=3] [--round-trips=2000]
+//                     [--loss-permille=20] [--ssh=/usr/bin/ssh]
+//
 // Needs root and /dev/net/tun; the world's names are the environment's (KORVEL_WORLD_*)
-// with the prefix "kvbench". A Release build gives the figures that matter.
+// with the prefix "kvbench" ("kvpools" with --pools). A Release build gives the figures
+// that matter.
 
 #include <signal.h>
 #include <stdlib.h>
@@ -54,6 +62,7 @@
 #include "testing/live/bench/bench_traffic.h"
 #include "testing/live/bench/iperf_link.h"
 #include "testing/live/bench/persistent_ssh.h"
+#include "testing/live/bench/pools_bench.h"
 #include "testing/live/bench/process_cpu.h"
 #include "testing/live/bench/process_memory.h"
 #include "testing/live/bench/wireguard_anchor.h"
@@ -94,12 +103,16 @@ struct Options {
   int afterSeconds = 120;
   int linkSeconds = 3;
   std::string ssh = "/usr/bin/ssh";
+  bool pools = false;
+  int lossPermille = 20;
 };
 
 const char* kUsage =
     "korvel_live_bench [--mib=256] [--rounds=3] [--round-trips=2000] [--opens=300]\n"
     "                  [--rate-connections=1000] [--memory-streams=100] [--memory-mib=4]\n"
-    "                  [--after-seconds=120] [--link-seconds=3] [--ssh=/usr/bin/ssh]\n";
+    "                  [--after-seconds=120] [--link-seconds=3] [--ssh=/usr/bin/ssh]\n"
+    "korvel_live_bench --pools [--mib=256] [--rounds=3] [--round-trips=2000]\n"
+    "                  [--loss-permille=20] [--ssh=/usr/bin/ssh]\n";
 
 // "--name=value" or "--name value"; false with a message for anything else.
 bool parseOptions(int argc, char** argv, Options& o) {
@@ -108,6 +121,10 @@ bool parseOptions(int argc, char** argv, Options& o) {
     if (word == "--help") {
       std::fputs(kUsage, stdout);
       std::exit(0);
+    }
+    if (word == "--pools") {
+      o.pools = true;
+      continue;
     }
     std::string value;
     const std::size_t equals = word.find('=');
@@ -140,6 +157,7 @@ bool parseOptions(int argc, char** argv, Options& o) {
     else if (word == "--memory-mib") ok = number(o.memoryMib, 1);
     else if (word == "--after-seconds") ok = number(o.afterSeconds, 0);
     else if (word == "--link-seconds") ok = number(o.linkSeconds, 1);
+    else if (word == "--loss-permille") ok = number(o.lossPermille, 0) && o.lossPermille <= 1000;
     else if (word == "--ssh") o.ssh = value;
     else {
       std::fprintf(stderr, "unknown option %s\n%s", word.c_str(), kUsage);
@@ -225,20 +243,9 @@ class Bench {
 
   // CPU seconds of every process in the provider so far, by process.
   std::map<int, double> farEndCpu() const {
-    std::map<int, double> cpu;
-    for (int pid : world::WorldNetwork::processesIn(_w.settings().providerNamespace())) {
-      cpu[pid] = live::processCpuSeconds(pid).value_or(0);
-    }
-    return cpu;
+    return live::cpuByProcess(world::WorldNetwork::processesIn(_w.settings().providerNamespace()));
   }
-  double farEndSince(const std::map<int, double>& before) const {
-    double used = 0;
-    for (const auto& [pid, now] : farEndCpu()) {
-      const auto was = before.find(pid);
-      used += now - (was != before.end() ? was->second : 0);
-    }
-    return used;
-  }
+  double farEndSince(const std::map<int, double>& before) const { return live::cpuSince(before, farEndCpu()); }
 
   void fail(Leg& leg, const char* what, const std::string& why) {
     leg.failed = true;
@@ -396,9 +403,14 @@ int main(int argc, char** argv) {
   }
   ::signal(SIGPIPE, SIG_IGN);
 
-  world::WorldSettings settings = world::worldSettingsFromEnvironment("kvbench");
+  world::WorldSettings settings = world::worldSettingsFromEnvironment(o.pools ? "kvpools" : "kvbench");
   settings.nodeAllowsForwarding = true;
   settings.nodeLogLevel = "ERROR";
+  if (o.pools) {
+    // The start modes choose the pool only where the grant has both features.
+    settings.draxoFeatures = {"v2", "d2_hybrid"};
+    settings.outsideTunnels = false;
+  }
   auto made = world::World::create(settings);
   if (!made) {
     std::fprintf(stderr, "the world cannot be made: %s\n", made.error().message().c_str());
@@ -421,6 +433,11 @@ int main(int argc, char** argv) {
   if (!client.start(failure)) {
     std::fprintf(stderr, "korvel_vpn cannot start: %s\n%s\n", failure.c_str(), client.output().c_str());
     return 2;
+  }
+  if (o.pools) {
+    return live::runPoolsBench(w, client, services,
+                               {.mib = o.mib, .rounds = o.rounds, .roundTrips = o.roundTrips,
+                                .lossPermille = o.lossPermille, .ssh = o.ssh, .cipher = kCipher});
   }
   const live::ControlAnswer connected = client.connect();
   if (!connected.ok() || client.state() != "connected") {

@@ -39,10 +39,14 @@ runtime::Result<std::unique_ptr<PersistentSsh>> PersistentSsh::start(const world
                                                                      const std::string& cipher,
                                                                      const std::vector<SshForward>& forwards,
                                                                      std::uint16_t socksPort,
-                                                                     std::chrono::milliseconds limit) {
+                                                                     std::chrono::milliseconds limit,
+                                                                     const std::string& controlPath) {
   // The forwards listen only once the login succeeded (ExitOnForwardFailure ends ssh when
   // one cannot), so a port that accepts is a connection that is up.
   std::vector<std::string> forwarding{"-N", "-o", "ExitOnForwardFailure=yes"};
+  if (!controlPath.empty()) {
+    forwarding.insert(forwarding.end(), {"-o", "ControlMaster=yes", "-o", "ControlPath=" + controlPath});
+  }
   std::vector<std::uint16_t> ports;
   for (const SshForward& f : forwards) {
     forwarding.insert(forwarding.end(),

@@ -2,7 +2,9 @@
 
 // One OpenSSH client connection to the world's node kept up for the whole benchmark, run in
 // the client namespace: local forwards (`-L 127.0.0.1:port:host:port`, one channel per
-// accepted connection) and a SOCKS proxy (`-D 127.0.0.1:port`). It has logged in and its
+// accepted connection) and a SOCKS proxy (`-D 127.0.0.1:port`); with a control path, it is
+// also the master of that control socket, so `ssh -S <path> -W host:port` opens a channel
+// of this connection with no login of its own (sshStdioOpener). It has logged in and its
 // ports accept before start() returns, so no measurement includes the login.
 
 #include <sys/types.h>
@@ -31,7 +33,8 @@ class PersistentSsh {
                                                                const std::string& cipher,
                                                                const std::vector<SshForward>& forwards,
                                                                std::uint16_t socksPort,
-                                                               std::chrono::milliseconds limit);
+                                                               std::chrono::milliseconds limit,
+                                                               const std::string& controlPath = {});
   ~PersistentSsh() = default;
 
   pid_t pid() const { return _program->pid(); }

@@ -18,4 +18,19 @@ double processesCpuSeconds(const std::vector<int>& pids) {
   return total;
 }
 
+std::map<int, double> cpuByProcess(const std::vector<int>& pids) {
+  std::map<int, double> cpu;
+  for (int pid : pids) cpu[pid] = processCpuSeconds(pid).value_or(0);
+  return cpu;
+}
+
+double cpuSince(const std::map<int, double>& before, const std::map<int, double>& now) {
+  double used = 0;
+  for (const auto& [pid, seconds] : now) {
+    const auto was = before.find(pid);
+    used += seconds - (was != before.end() ? was->second : 0);
+  }
+  return used;
+}
+
 }  // namespace korvel::testing::live
