@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #ifndef KORVEL_DRAXO_NODE
 #error "KORVEL_DRAXO_NODE must name the node program"
@@ -84,6 +85,19 @@ bool DraxoNodePeer::writeSettings(const NodeSettings& settings) {
     if (!out.good()) return false;
   }
   return std::rename(partial.c_str(), _settingsPath.c_str()) == 0;
+}
+
+std::set<pid_t> DraxoNodePeer::draxo2CarrierProcesses() const {
+  std::set<pid_t> found;
+  const std::string mark = std::string("--draxo2") + '\0' + _settingsPath + '\0';
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+    const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (line.find(mark) != std::string::npos) found.insert(static_cast<pid_t>(std::stoi(name)));
+  }
+  return found;
 }
 
 }  // namespace korvel::testing::draxo_node

@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <memory>
+#include <set>
 #include <string>
 
 namespace korvel::testing::draxo_node {
@@ -32,6 +33,8 @@ class DraxoNodePeer {
 
   sshd::SshdPeer& sshd() { return *_sshd; }
   const std::string& settingsPath() const { return _settingsPath; }
+  // The processes sshd started for this node's "korvel-draxo2" command (one per carrier).
+  std::set<pid_t> draxo2CarrierProcesses() const;
   // Replaces the settings file (atomically) for the channels opened from now on (the
   // broker socket stays the peer's own).
   bool writeSettings(const NodeSettings& settings);

@@ -7,6 +7,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -198,7 +199,9 @@ class CoreThroughTunTest : public ::testing::Test {
     return korvel::testing::draxo_signing::signProfile(root, profile).marshalJSON();
   }
 
-  // A TCP connection of the applications' namespace, or -1.
+  // A TCP connection of the applications' namespace, or -1. A socket with a send time-out
+  // does not restart an interrupted connect (signal(7)); the connection then goes on in the
+  // kernel, and its outcome is waited for here.
   int connectFromApplications(const std::string& address, std::uint16_t port) const {
     auto fd = applications->socket(AF_INET, SOCK_STREAM);
     if (!fd) return -1;
@@ -209,11 +212,19 @@ class CoreThroughTunTest : public ::testing::Test {
     timeval wait{20, 0};
     ::setsockopt(*fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
     ::setsockopt(*fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    if (::connect(*fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-      ::close(*fd);
-      return -1;
+    if (::connect(*fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) return *fd;
+    if (errno == EINTR) {
+      pollfd ready{.fd = *fd, .events = POLLOUT, .revents = 0};
+      int n = 0;
+      do {
+        n = ::poll(&ready, 1, 20000);
+      } while (n < 0 && errno == EINTR);
+      int error = 0;
+      socklen_t length = sizeof error;
+      if (n == 1 && ::getsockopt(*fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0) return *fd;
     }
-    return *fd;
+    ::close(*fd);
+    return -1;
   }
 
   // Waits up to `limit` for `done`.

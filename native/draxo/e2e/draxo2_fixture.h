@@ -7,7 +7,6 @@
 // reports through its interface (the journal, the quality reply's connect stages and
 // metrics).
 
-#include <poll.h>
 #include <signal.h>
 #include <sys/types.h>
 
@@ -196,52 +195,10 @@ class Draxo2ThroughTunTest : public CoreThroughTunTest {
     return sum;
   }
 
-  // The node's protocol 2 carrier processes (sshd's "korvel-draxo2" commands of this node).
-  std::vector<pid_t> draxo2CarrierProcesses() const {
-    std::vector<pid_t> found;
-    const std::string mark = std::string("--draxo2") + '\0' + peer->settingsPath() + '\0';
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-      const std::string name = entry.path().filename().string();
-      if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-      const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      if (line.find(mark) != std::string::npos) found.push_back(static_cast<pid_t>(std::stoi(name)));
-    }
-    return found;
-  }
-
-  // A TCP connection of the applications' namespace to the destination, or -1. A socket
-  // with a send time-out does not restart an interrupted connect (signal(7)); the
-  // connection then goes on in the kernel, and its outcome is waited for here.
-  int connectToDestination() const {
-    auto fd = applications->socket(AF_INET, SOCK_STREAM);
-    if (!fd) return -1;
-    timeval wait{20, 0};
-    ::setsockopt(*fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
-    ::setsockopt(*fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(destination->port());
-    ::inet_pton(AF_INET, addresses.destination.c_str(), &to.sin_addr);
-    if (::connect(*fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) return *fd;
-    if (errno == EINTR) {
-      pollfd ready{.fd = *fd, .events = POLLOUT, .revents = 0};
-      int n = 0;
-      do {
-        n = ::poll(&ready, 1, 20000);
-      } while (n < 0 && errno == EINTR);
-      int error = 0;
-      socklen_t length = sizeof error;
-      if (n == 1 && ::getsockopt(*fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0) return *fd;
-    }
-    ::close(*fd);
-    return -1;
-  }
-
   // Connects from the applications' namespace to the destination, sends `bytes` of a test
   // pattern and reads its echo; true when all of it came back unchanged.
   bool echoFlow(std::size_t bytes, unsigned seed) const {
-    const int fd = connectToDestination();
+    const int fd = connectFromApplications(addresses.destination, destination->port());
     if (fd < 0) return false;
     std::string payload(bytes, '\0');
     std::mt19937 random(seed);

@@ -82,15 +82,15 @@ TEST_F(Draxo2ThroughTun, AProtocol2TunnelWhoseCarriersAllDieComesBackAndCarriesN
 
   const std::int64_t carriers = tunnelCarriers();
   ASSERT_GT(carriers, 0);
-  const std::vector<pid_t> before = draxo2CarrierProcesses();
+  const std::set<pid_t> before = peer->draxo2CarrierProcesses();
   ASSERT_FALSE(before.empty()) << "no protocol 2 carrier runs at the node";
   for (const pid_t carrier : before) ::kill(carrier, SIGKILL);
   // The pool dials carriers again (a new session, when the node let the old one go): the
   // node serves as many new ones as it lost, and the tunnel counts them all again.
   const auto renewed = [&] {
     std::size_t fresh = 0;
-    for (const pid_t carrier : draxo2CarrierProcesses()) {
-      if (std::find(before.begin(), before.end(), carrier) == before.end()) ++fresh;
+    for (const pid_t carrier : peer->draxo2CarrierProcesses()) {
+      if (!before.contains(carrier)) ++fresh;
     }
     return fresh;
   };
@@ -189,14 +189,14 @@ TEST_F(Draxo2ThroughTun, WithProtocol2CutAtTheNodeTheHybridPoolOpensNewFlowsOnPr
   ASSERT_TRUE(draxo1Carriers && *draxo1Carriers > 0) << first;
   ASSERT_FALSE(configureAdapter(link)) << configureAdapter(link).message();
   EXPECT_TRUE(echoFlow(64 * 1024, 30));
-  ASSERT_FALSE(draxo2CarrierProcesses().empty()) << "no protocol 2 carrier runs at the node";
+  ASSERT_FALSE(peer->draxo2CarrierProcesses().empty()) << "no protocol 2 carrier runs at the node";
 
   // The node refuses protocol 2 carriers from now on, and every carrier it serves dies.
   NodeSettings refusing;
   refusing.draxo2ExitStatus = 126;
   ASSERT_TRUE(peer->writeSettings(refusing));
-  for (const pid_t carrier : draxo2CarrierProcesses()) ::kill(carrier, SIGKILL);
-  ASSERT_TRUE(waitFor([&] { return draxo2CarrierProcesses().empty(); }, 10s));
+  for (const pid_t carrier : peer->draxo2CarrierProcesses()) ::kill(carrier, SIGKILL);
+  ASSERT_TRUE(waitFor([&] { return peer->draxo2CarrierProcesses().empty(); }, 10s));
   // Until the client sees its carriers gone, a flow may still open on protocol 2 and then
   // die with them: the test's flows begin once the tunnel counts protocol 1's carriers alone.
   ASSERT_TRUE(waitFor([&] { return tunnelCarriers() == static_cast<std::int64_t>(*draxo1Carriers); }, 30s))

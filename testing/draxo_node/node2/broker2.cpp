@@ -1,7 +1,7 @@
 #include "testing/draxo_node/node2/broker2.h"
 
 #include "lib/runtime/conn_errors.h"
-#include "lib/runtime/descriptor_passing.h"
+#include "testing/draxo_node/node/descriptor_passing.h"
 #include "lib/runtime/runtime.h"
 #include "lib/time/system_clock.h"
 #include "testing/draxo_node/node/broker.h"
@@ -66,11 +66,11 @@ asio::awaitable<void> serveHanded(runtime::Runtime* rt, Node2* node, std::shared
                                   std::string settingsPath) {
   std::error_code ignored;
   control->non_blocking(true, ignored);
-  runtime::Result<runtime::PassedDescriptors> got = runtime::Error();
+  runtime::Result<PassedDescriptors> got = runtime::Error();
   for (;;) {
     auto [ec] = co_await control->async_wait(ControlSocket::wait_read, kAsTuple);
     if (ec) co_return;
-    got = runtime::receiveDescriptors(control->native_handle(), 2);
+    got = receiveDescriptors(control->native_handle(), 2);
     if (got || got.error().osCode() != std::errc::resource_unavailable_try_again) break;
   }
   if (!got) co_return;
@@ -149,7 +149,7 @@ int handDraxo2CarrierToBroker(const std::string& socketPath) {
   const int fd = connectToBroker(socketPath);
   if (fd < 0) return 1;
   const std::array<int, 2> stdio{0, 1};
-  if (const Error err = runtime::sendDescriptors(fd, kStdioTag, stdio)) {
+  if (const Error err = sendDescriptors(fd, kStdioTag, stdio)) {
     std::cerr << "draxo node: cannot hand the carrier to the broker at " << socketPath << ": " << err << "\n";
     return 1;
   }

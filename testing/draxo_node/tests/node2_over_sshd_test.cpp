@@ -75,22 +75,6 @@ crypto::Bytes ctrlChunk(std::uint32_t seq, draxo2::ctrlType t, const std::string
   return frame;
 }
 
-// The processes sshd started for the "korvel-draxo2" command of the node with this
-// settings file.
-std::set<pid_t> carrierProcesses(const std::string& settingsPath) {
-  std::set<pid_t> found;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-    const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (line.find(std::string("--draxo2") + '\0' + settingsPath + '\0') != std::string::npos) {
-      found.insert(static_cast<pid_t>(std::stoi(name)));
-    }
-  }
-  return found;
-}
-
 // Whether the process ends within `wait` (a process that is gone already has).
 bool endsWithin(pid_t pid, std::chrono::milliseconds wait) {
   const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
@@ -219,11 +203,11 @@ TEST_F(Node2OverSshdTest, ACutCarriersChannelAndProcessEndAndTheFlowGoesOnOverTh
   ASSERT_TRUE(first) << first.error();
   Node2Client client(rt);
   ASSERT_TRUE(client.attach(*first, helloFor(0)));
-  const std::set<pid_t> before = carrierProcesses(peer->settingsPath());
+  const std::set<pid_t> before = peer->draxo2CarrierProcesses();
   auto second = dial();
   ASSERT_TRUE(second) << second.error();
   ASSERT_TRUE(client.attach(*second, helloFor(1)));
-  std::set<pid_t> cut = carrierProcesses(peer->settingsPath());
+  std::set<pid_t> cut = peer->draxo2CarrierProcesses();
   for (const pid_t pid : before) cut.erase(pid);
   ASSERT_EQ(cut.size(), 1U);
   ASSERT_FALSE(client.announce());
@@ -246,7 +230,7 @@ TEST_F(Node2OverSshdTest, ACutCarriersChannelAndProcessEndAndTheFlowGoesOnOverTh
   ASSERT_TRUE(back) << back.error();
   EXPECT_TRUE(*back == data);
   EXPECT_EQ(client.in(flow).carriers, (std::set<std::size_t>{0}));
-  EXPECT_EQ(carrierProcesses(peer->settingsPath()), before);
+  EXPECT_EQ(peer->draxo2CarrierProcesses(), before);
 }
 
 class Node2WithoutBrokerTest : public Node2OverSshdTest {

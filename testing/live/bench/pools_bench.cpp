@@ -147,11 +147,8 @@ class PoolsBench {
       std::fflush(stdout);
     }
 
-    runtime::Result<RoundTripsBesideBulk> beside = runtime::Error::make(runtime::ErrorKind::other, "not run");
-    if (runtime::Error entered = _w.network().client().runInside(
-            [&] { beside = timeRoundTripsBesideDownload(open, _o.roundTrips); })) {
-      beside = entered;
-    }
+    runtime::Result<RoundTripsBesideBulk> beside =
+        inClient([&] { return timeRoundTripsBesideDownload(open, _o.roundTrips); });
     if (!beside) {
       fail(into, label, "round trips beside a download", beside.error().message());
     } else {

@@ -239,7 +239,6 @@ void draxo2Pool::maybeRecoverClient(const draxo2::clientRef& client, std::uint32
   if (wanted == recoveryStep::rebuild && !peerSucceeded) {
     // Read outside the lock: the statistics take the session's own.
     live = liveCarriers(client->Stats());
-    if (*live == 0) return;
   }
   recoveryStep step = recoveryStep::none;
   {

@@ -78,8 +78,7 @@ runtime::Error hybridConn::closeWrite() {
 
 runtime::Error hybridConn::close() {
   runtime::Error err = inner()->close();
-  _closed.store(true);
-  if (!_once.exchange(true) && _classify) _classify->Close(_id, _clock.now());
+  if (!_closed.exchange(true) && _classify) _classify->Close(_id, _clock.now());
   return err;
 }
 

@@ -65,7 +65,6 @@ class hybridConn final : public runtime::ConnWrapper,
   const time::Clock& _clock;
   const std::shared_ptr<hybridClassifierOps> _classify;
   const std::uint64_t _id;
-  std::atomic<bool> _once{false};
   const std::shared_ptr<hybridSlowPath> _path;
   const time::MonoTime _opened;
   const std::shared_ptr<std::atomic<std::uint64_t>> _total;

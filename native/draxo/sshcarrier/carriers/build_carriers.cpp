@@ -120,7 +120,6 @@ asio::awaitable<Result<std::shared_ptr<pools::CarrierPool>>> draxo1Start(std::sh
       pools::newPoolWithStartupTimeout(*shared->rt, ctx, slots, std::move(dial), limit, timing, std::move(hooks));
   Result<std::shared_ptr<pools::p1Pool>> pool = co_await std::move(starting);
   if (!pool) co_return pool.error();
-  (*pool)->setNoRehome(false);
   co_return std::shared_ptr<pools::CarrierPool>(std::move(*pool));
 }
 

@@ -1,4 +1,4 @@
-#include "lib/runtime/descriptor_passing.h"
+#include "testing/draxo_node/node/descriptor_passing.h"
 
 #include "lib/runtime/conn_errors.h"
 
@@ -9,11 +9,11 @@
 #include <cstring>
 #include <string>
 
-namespace korvel::runtime {
+namespace korvel::testing::draxo_node {
 
 namespace {
 
-Error osError(int code) { return Error::fromOs(std::error_code(code, std::generic_category())); }
+runtime::Error osError(int code) { return runtime::Error::fromOs(std::error_code(code, std::generic_category())); }
 
 // Room for the control message of kMaxPassedDescriptors descriptors, aligned for cmsghdr.
 union ControlBuffer {
@@ -23,9 +23,9 @@ union ControlBuffer {
 
 }  // namespace
 
-Error sendDescriptors(int socketFd, std::byte tag, std::span<const int> fds) {
+runtime::Error sendDescriptors(int socketFd, std::byte tag, std::span<const int> fds) {
   if (fds.empty() || fds.size() > kMaxPassedDescriptors) {
-    return Error::make(ErrorKind::invalidArgument, "descriptors to pass: from 1 to " +
+    return runtime::Error::make(runtime::ErrorKind::invalidArgument, "descriptors to pass: from 1 to " +
                                                        std::to_string(kMaxPassedDescriptors));
   }
   ControlBuffer control{};
@@ -44,11 +44,11 @@ Error sendDescriptors(int socketFd, std::byte tag, std::span<const int> fds) {
     const ssize_t n = ::sendmsg(socketFd, &message, MSG_NOSIGNAL);
     if (n == 1) return {};
     if (n < 0 && errno == EINTR) continue;
-    return n < 0 ? osError(errno) : Error::make(ErrorKind::shortWrite);
+    return n < 0 ? osError(errno) : runtime::Error::make(runtime::ErrorKind::shortWrite);
   }
 }
 
-Result<PassedDescriptors> receiveDescriptors(int socketFd, std::size_t maxFds) {
+runtime::Result<PassedDescriptors> receiveDescriptors(int socketFd, std::size_t maxFds) {
   ControlBuffer control{};
   std::byte tag{};
   iovec part{&tag, 1};
@@ -75,12 +75,12 @@ Result<PassedDescriptors> receiveDescriptors(int socketFd, std::size_t maxFds) {
   const bool cut = (message.msg_flags & MSG_CTRUNC) != 0;
   if (n == 0 || cut || got.fds.empty() || got.fds.size() > maxFds) {
     for (const int fd : got.fds) ::close(fd);
-    if (n == 0 && got.fds.empty()) return endOfStreamError();
-    return Error::make(ErrorKind::invalidArgument,
+    if (n == 0 && got.fds.empty()) return runtime::endOfStreamError();
+    return runtime::Error::make(runtime::ErrorKind::invalidArgument,
                        "passed descriptors: expected 1 to " + std::to_string(maxFds) + ", got " +
                            (cut ? std::string("more than fit") : std::to_string(got.fds.size())));
   }
   return got;
 }
 
-}  // namespace korvel::runtime
+}  // namespace korvel::testing::draxo_node

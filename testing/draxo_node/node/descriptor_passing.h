@@ -10,14 +10,14 @@
 #include <span>
 #include <vector>
 
-namespace korvel::runtime {
+namespace korvel::testing::draxo_node {
 
 // The most descriptors one message carries.
 inline constexpr std::size_t kMaxPassedDescriptors = 8;
 
 // Sends the byte `tag` with copies of `fds` (1 to kMaxPassedDescriptors) over the unix
 // stream socket `socketFd`, waiting while the socket is full when it blocks.
-Error sendDescriptors(int socketFd, std::byte tag, std::span<const int> fds);
+runtime::Error sendDescriptors(int socketFd, std::byte tag, std::span<const int> fds);
 
 struct PassedDescriptors {
   std::byte tag{};
@@ -28,6 +28,6 @@ struct PassedDescriptors {
 // most `maxFds` descriptors; a message with more (or cut short) is refused and whatever
 // came with it closed. End of stream when the peer closed first. On a non-blocking socket
 // with nothing to read yet the error's osCode() is EAGAIN (std::errc::resource_unavailable_try_again).
-Result<PassedDescriptors> receiveDescriptors(int socketFd, std::size_t maxFds);
+runtime::Result<PassedDescriptors> receiveDescriptors(int socketFd, std::size_t maxFds);
 
-}  // namespace korvel::runtime
+}  // namespace korvel::testing::draxo_node

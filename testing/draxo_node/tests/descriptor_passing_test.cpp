@@ -1,4 +1,4 @@
-#include "lib/runtime/descriptor_passing.h"
+#include "testing/draxo_node/node/descriptor_passing.h"
 
 #include "lib/runtime/conn_errors.h"
 
@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <vector>
 
-namespace korvel::runtime {
+namespace korvel::testing::draxo_node {
 namespace {
 
 // A connected pair of unix stream sockets, closed at the end.
@@ -61,14 +61,14 @@ TEST_F(DescriptorPassingTest, AMessageWithMoreDescriptorsThanAskedForIsRefused) 
   ASSERT_FALSE(sendDescriptors(ends[0], std::byte{1}, std::span<const int>(p)));
   auto got = receiveDescriptors(ends[1], 1);
   ASSERT_FALSE(got);
-  EXPECT_TRUE(is(got.error(), ErrorKind::invalidArgument)) << got.error();
+  EXPECT_TRUE(runtime::is(got.error(), runtime::ErrorKind::invalidArgument)) << got.error();
 }
 
 TEST_F(DescriptorPassingTest, AByteWithoutDescriptorsIsRefused) {
   ASSERT_EQ(::write(ends[0], "x", 1), 1);
   auto got = receiveDescriptors(ends[1], 2);
   ASSERT_FALSE(got);
-  EXPECT_TRUE(is(got.error(), ErrorKind::invalidArgument)) << got.error();
+  EXPECT_TRUE(runtime::is(got.error(), runtime::ErrorKind::invalidArgument)) << got.error();
 }
 
 TEST_F(DescriptorPassingTest, APeerThatClosedFirstIsTheEndOfTheStream) {
@@ -76,7 +76,7 @@ TEST_F(DescriptorPassingTest, APeerThatClosedFirstIsTheEndOfTheStream) {
   ends[0] = -1;
   auto got = receiveDescriptors(ends[1], 2);
   ASSERT_FALSE(got);
-  EXPECT_TRUE(is(got.error(), endOfStreamError())) << got.error();
+  EXPECT_TRUE(runtime::is(got.error(), runtime::endOfStreamError())) << got.error();
 }
 
 TEST_F(DescriptorPassingTest, ANonBlockingSocketWithNothingYetSaysTryAgain) {
@@ -90,9 +90,9 @@ TEST_F(DescriptorPassingTest, SendingNoDescriptorsOrTooManyIsRefused) {
   const std::vector<int> none;
   const std::vector<int> tooMany(kMaxPassedDescriptors + 1, ends[0]);
   for (const auto& fds : {none, tooMany}) {
-    EXPECT_TRUE(is(sendDescriptors(ends[0], std::byte{0}, fds), ErrorKind::invalidArgument)) << fds.size();
+    EXPECT_TRUE(runtime::is(sendDescriptors(ends[0], std::byte{0}, fds), runtime::ErrorKind::invalidArgument)) << fds.size();
   }
 }
 
 }  // namespace
-}  // namespace korvel::runtime
+}  // namespace korvel::testing::draxo_node
