@@ -37,6 +37,14 @@
 #include "testing/backend/service_api/relay_rule_routes.h"
 #include "testing/backend/service_api/split_routes.h"
 #include "testing/backend/service_api/order_routes.h"
+#include "testing/backend/service_api/billing/payment_page.h"
+#include "testing/backend/service_api/billing/renewal_routes.h"
+#include "testing/backend/service_api/billing/referral_routes.h"
+#include "testing/backend/service_api/billing/transaction_routes.h"
+#include "testing/backend/service_api/billing/trial_routes.h"
+#include "testing/backend/service_api/billing/recurring_routes.h"
+#include "testing/backend/service_api/billing/service_cancel_routes.h"
+#include "testing/backend/service_api/billing/promo_routes.h"
 
 namespace korvel::testing::backend {
 
@@ -71,6 +79,14 @@ std::vector<std::unique_ptr<ServiceApiModule>> makeServiceApiModules(const Backe
   modules.push_back(std::make_unique<RelayRuleRoutes>());
   modules.push_back(std::make_unique<SplitRoutes>());
   modules.push_back(std::make_unique<OrderRoutes>(settings));
+  modules.push_back(std::make_unique<PaymentPage>());
+  modules.push_back(std::make_unique<RenewalRoutes>());
+  modules.push_back(std::make_unique<ReferralRoutes>());
+  modules.push_back(std::make_unique<TransactionRoutes>());
+  modules.push_back(std::make_unique<TrialRoutes>());
+  modules.push_back(std::make_unique<RecurringRoutes>());
+  modules.push_back(std::make_unique<ServiceCancelRoutes>());
+  modules.push_back(std::make_unique<PromoRoutes>());
   modules.push_back(std::make_unique<ApprovalRoutes>(settings));
   modules.push_back(std::make_unique<DeviceLinkRoutes>(settings));
   modules.push_back(std::make_unique<SessionRoutes>(settings));

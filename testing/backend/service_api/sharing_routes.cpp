@@ -1,5 +1,6 @@
 #include "testing/backend/service_api/sharing_routes.h"
 
+#include <string>
 #include <utility>
 
 #include "lib/json/value_text.h"
@@ -17,6 +18,9 @@ json::Json& sharing(ServiceApiState& state, const ServiceApiState::Lock& lock) {
   if (!record.contains("max")) record["max"] = SharingRoutes::kDefaultMaxShares;
   if (!record.contains("capacity")) record["capacity"] = json::Json::object();
   if (!record.contains("capacity_requests")) record["capacity_requests"] = json::Json::array();
+  // Per request id: {"polls", "polls_until_done", "done" (the finished record, when it
+  // progresses), "cancelled"}.
+  if (!record.contains("capacity_progress")) record["capacity_progress"] = json::Json::object();
   return record;
 }
 
@@ -187,19 +191,29 @@ std::optional<BackendAnswer> capacity(const ReceivedRequest& request, ServiceApi
     auto lock = lockState(state);
     json::Json& record = sharing(state, lock);
     if (record["capacity"].contains(pricing)) return success(record["capacity"][pricing]);
-    return success({{"available_now", 3}, {"max_available", 10}, {"can_grow", true}, {"estimated_wait_minutes", 15}});
+    return success({{"available_now", 3}, {"max_available", 10}, {"can_grow", true}, {"eta_minutes", 15}});
   }
   auto id = matchRoute("/shared-vpn/capacity-requests/{}", request.route);
   if (!id) return std::nullopt;
   auto lock = lockState(state);
-  json::Json& requests = sharing(state, lock)["capacity_requests"];
+  json::Json& record = sharing(state, lock);
+  json::Json& requests = record["capacity_requests"];
   if (request.method == "GET") {
     const json::Json* found = findById(requests, (*id)[0]);
     if (found == nullptr) return refusal(404, "capacity_request_not_found", "No such capacity request");
-    return success(*found);
+    json::Json& progress = record["capacity_progress"][(*id)[0]];
+    if (!progress.is_object()) progress = json::Json::object();
+    // A preparation answers its starting record for its first polls, then the finished one.
+    const int polls = progress.value("polls", 0) + 1;
+    progress["polls"] = polls;
+    if (!progress.contains("done") || polls <= progress.value("polls_until_done", 0)) return success(*found);
+    json::Json done = progress["done"];
+    done["id"] = (*found)["id"];
+    return success(std::move(done));
   }
   if (request.method == "DELETE") {
     if (!removeById(requests, (*id)[0])) return refusal(404, "capacity_request_not_found", "No such capacity request");
+    record["capacity_progress"][(*id)[0]]["cancelled"] = true;
     return success(json::Json::object());
   }
   return std::nullopt;
@@ -280,6 +294,35 @@ std::int64_t SharingRoutes::addCapacityRequest(ServiceApiState& state, json::Jso
   request["id"] = id;
   sharing(state, lock)["capacity_requests"].push_back(std::move(request));
   return id;
+}
+
+std::int64_t SharingRoutes::prepareCapacity(ServiceApiState& state, CapacityPreparation preparation) {
+  const std::int64_t id = addCapacityRequest(state, std::move(preparation.waiting));
+  auto lock = lockState(state);
+  sharing(state, lock)["capacity_progress"][std::to_string(id)] =
+      json::Json{{"polls", 0}, {"polls_until_done", preparation.pollsUntilDone}, {"done", std::move(preparation.done)}};
+  return id;
+}
+
+int SharingRoutes::capacityPolls(ServiceApiState& state, std::int64_t id) {
+  auto lock = lockState(state);
+  const json::Json& progress = sharing(state, lock)["capacity_progress"];
+  auto found = progress.find(std::to_string(id));
+  return found == progress.end() ? 0 : found->value("polls", 0);
+}
+
+bool SharingRoutes::capacityCancelled(ServiceApiState& state, std::int64_t id) {
+  auto lock = lockState(state);
+  const json::Json& progress = sharing(state, lock)["capacity_progress"];
+  auto found = progress.find(std::to_string(id));
+  return found != progress.end() && found->value("cancelled", false);
+}
+
+BackendAnswer SharingRoutes::preparingRefusal(std::int64_t id) {
+  BackendAnswer answer = refusal(409, "shared_capacity_preparing", "Shared seats are being prepared");
+  answer.body["capacity"] = json::Json{{"available_now", 0}, {"max_available", 0}, {"can_grow", true}, {"eta_minutes", 5}};
+  answer.body["capacity_request"] = json::Json{{"id", id}, {"state", "waiting"}, {"ready", false}, {"eta_minutes", 5}};
+  return answer;
 }
 
 json::Json SharingRoutes::snapshot(ServiceApiState& state) {

@@ -21,8 +21,10 @@
 //   GET    /services/{id}/load          {"status":"success","data":{"service_id","guests","seats_used",
 //                                       "seats_total"}} from the shares of the service; 404 unknown
 //   GET    /shared-vpn/capacity?pricing_id=   the capacity of the price (setCapacity); 400 without id
-//   GET    /shared-vpn/capacity-requests/{id} a capacity request (addCapacityRequest); 404 unknown
-//   DELETE /shared-vpn/capacity-requests/{id} cancels it for good; 404 unknown
+//   GET    /shared-vpn/capacity-requests/{id} a capacity request (addCapacityRequest); one made by
+//                                       prepareCapacity answers its starting record for the first
+//                                       polls, then the finished one; 404 unknown
+//   DELETE /shared-vpn/capacity-requests/{id} cancels it for good; 404 unknown (and for later polls)
 //
 // Every route wants a bearer token (401 otherwise).
 
@@ -54,6 +56,19 @@ class SharingRoutes final : public ServiceApiModule {
   static void setCapacity(ServiceApiState& state, const std::string& pricingId, json::Json capacity);
   // A capacity request ({"state", "ready", ...}); answers its id.
   static std::int64_t addCapacityRequest(ServiceApiState& state, json::Json request);
+  // A seat preparation that progresses while it is polled.
+  struct CapacityPreparation {
+    // Polls answered with `waiting` before `done` is answered.
+    int pollsUntilDone = 1;
+    json::Json waiting = json::Json{{"state", "waiting"}, {"ready", false}, {"eta_minutes", 5}};
+    json::Json done = json::Json{{"state", "waiting"}, {"ready", true}, {"available_now", 1}, {"max_available", 1}};
+  };
+  static std::int64_t prepareCapacity(ServiceApiState& state, CapacityPreparation preparation);
+  // The polls a capacity request received, and whether it was cancelled.
+  static int capacityPolls(ServiceApiState& state, std::int64_t id);
+  static bool capacityCancelled(ServiceApiState& state, std::int64_t id);
+  // The 409 "shared_capacity_preparing" refusal of an order that names the request.
+  static BackendAnswer preparingRefusal(std::int64_t id);
   // The record of the module: {"invites", "shares", "incoming", ...}.
   static json::Json snapshot(ServiceApiState& state);
 };
