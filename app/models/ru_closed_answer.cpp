@@ -1,6 +1,9 @@
 #include "app/models/ru_closed_answer.h"
 
+#include "app/services/support/country_names.h"
+#include "lib/json/members.h"
 #include "lib/json/value_text.h"
+#include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"
 
 namespace korvel::app {
@@ -9,21 +12,43 @@ namespace {
 
 std::string textOf(const json::Json& object, const char* key) {
   auto it = object.find(key);
-  if (it == object.end() || !(it->is_string() || it->is_number_integer())) return {};
-  return std::string(text::trim(json::valueText(*it)));
+  if (it == object.end() || !it->is_string()) return {};
+  return std::string(text::trim(it->get_ref<const std::string&>()));
+}
+
+std::vector<std::pair<std::string, std::string>> namesOf(const json::Json& object, const char* key) {
+  std::vector<std::pair<std::string, std::string>> names;
+  auto list = object.find(key);
+  if (list == object.end() || !list->is_array()) return names;
+  for (const json::Json& item : *list) {
+    std::optional<std::string> lang = json::textMember(item, "lang");
+    std::optional<std::string> name = json::textMember(item, "name");
+    if (lang && name) names.emplace_back(std::move(*lang), std::move(*name));
+  }
+  return names;
 }
 
 }  // namespace
 
-std::optional<RuClosedAlternative> RuClosedAlternative::fromJson(const json::Json& value) {
-  if (!value.is_object()) return std::nullopt;
+std::optional<RuClosedAlternative> RuClosedAlternative::tryParse(const json::Json& value) {
+  if (!value.is_object() || !json::textMember(value, "package_id")) return std::nullopt;
   RuClosedAlternative a;
   a.groupId = textOf(value, "group_id");
   if (a.groupId.empty()) return std::nullopt;
   a.packageId = textOf(value, "package_id");
   if (std::string city = textOf(value, "city_id"); !city.empty()) a.cityId = std::move(city);
   a.flag = textOf(value, "flag");
+  a.names = namesOf(value, "names");
+  a.cityNames = namesOf(value, "city_names");
   return a;
+}
+
+std::string RuClosedAlternative::label(std::string_view languageCode) const {
+  const std::string country =
+      localizedCatalogName(names, languageCode, flag.empty() ? std::nullopt : std::optional<std::string_view>(flag)).value_or(text::asciiUpper(flag));
+  const std::string city = localizedCatalogName(cityNames, languageCode).value_or(std::string());
+  if (!city.empty() && city != country) return country + " · " + city;
+  return country;
 }
 
 json::Json RuClosedAnswer::requestFlags(bool acceptClosed) {
@@ -40,7 +65,7 @@ std::optional<RuClosedAnswer> RuClosedAnswer::fromResponse(int status, const jso
   auto list = body.find("alternatives");
   if (list != body.end() && list->is_array()) {
     for (const json::Json& entry : *list) {
-      if (std::optional<RuClosedAlternative> a = RuClosedAlternative::fromJson(entry)) answer.alternatives.push_back(*a);
+      if (std::optional<RuClosedAlternative> a = RuClosedAlternative::tryParse(entry)) answer.alternatives.push_back(*a);
     }
   }
   return answer;

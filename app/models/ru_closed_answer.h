@@ -8,6 +8,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lib/json/json.h"
@@ -18,10 +20,20 @@ struct RuClosedAlternative {
   std::string groupId;
   std::string packageId;
   std::optional<std::string> cityId;
+  // The country code, as the backend sends it.
   std::string flag;
+  // The country's and the city's names as (language code, name) pairs.
+  std::vector<std::pair<std::string, std::string>> names;
+  std::vector<std::pair<std::string, std::string>> cityNames;
 
-  // "group_id", "package_id", "city_id" (none when empty), "flag": texts or numbers.
-  static std::optional<RuClosedAlternative> fromJson(const json::Json& value);
+  // Only an object whose "group_id" and "package_id" are both texts (the group not empty);
+  // "city_id" when a non-empty text, "flag" when text, "names" / "city_names" the list items
+  // that are objects with text "lang" and "name".
+  static std::optional<RuClosedAlternative> tryParse(const json::Json& value);
+  // What the dialog calls the alternative in a language: the country's catalogue name (its
+  // flag in capitals when it has none), then " · " and the city's name when that is not
+  // empty and differs from the country's.
+  std::string label(std::string_view languageCode) const;
   bool operator==(const RuClosedAlternative&) const = default;
 };
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services/account_deletion/tests/tls/fake_browser.h"
+#include "app/services/api_base/tests/tls/fake_browser.h"
 #include "app/services/api_base/tests/tls/signed_in_tls_test.h"
 #include "app/services/site/korvel_outbound_links.h"
 #include "app/utils/navigation/my_navigator.h"

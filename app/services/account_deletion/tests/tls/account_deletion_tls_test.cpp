@@ -8,7 +8,7 @@
 #include "app/services/account_deletion/account_deletion_api_gateway.h"
 #include "app/services/account_deletion/account_deletion_calls.h"
 #include "app/services/account_deletion/account_deletion_controller.h"
-#include "app/services/account_deletion/tests/tls/fake_browser.h"
+#include "app/services/api_base/tests/tls/fake_browser.h"
 #include "app/services/api_base/tests/tls/signed_in_tls_test.h"
 #include "app/services/site/korvel_outbound_links.h"
 #include "lib/log/capture.h"

@@ -14,12 +14,12 @@
 #include "app/pages/settings/change_location/tests/tls/change_location_world.h"
 #include "app/pages/settings/change_location/view/change_location_keys.h"
 #include "app/services/caches/active_services_cache.h"
-#include "app/services/checkout/ru_closed_request.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/tests/controller_tls_test.h"
 #include "app/services/draxo/cache/draxo_profile_cache.h"
 #include "app/services/local_stores/server_config_timer.h"
 #include "app/services/locations/full_package_list.h"
+#include "app/widgets/checkout/gateway/ru_closed_dialog.h"
 #include "testing/backend/service_api/catalogue_routes.h"
 #include "testing/backend/service_api/service_api.h"
 
@@ -133,13 +133,13 @@ TEST_F(ChangeLocationMoveTlsTest, ALocationClosedFromRussiaIsTakenOrSwappedForAn
     const char* button;
     const char* movedTo;
     bool acceptedClosed;
-  } cases[] = {{RuClosedDialog::kAcceptKey, "DE", true}, {"ru-closed-alternative-0", "FR", false}};
+  } cases[] = {{RuClosedDialog::kAnywayKey, "DE", true}, {"ru-closed-alt-304", "FR", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button);
     const std::size_t before = routes.changeRequests().size();
     openAndPickFrankfurt(serviceOf("svc-1002"));
     world->tester.tap(ui::find::byKey(key(ChangeLocationKeys::kMainButton)));
-    ASSERT_TRUE(world->settle([&] { return world->shows(RuClosedDialog::kDialogKey); }));
+    ASSERT_TRUE(world->settle([&] { return world->shows(RuClosedDialog::kKey); }));
     world->tester.tap(ui::find::byKey(key(c.button)));
     ASSERT_TRUE(world->settle([&] { return world->closed.isReady(); }, std::chrono::seconds(60)));
     EXPECT_EQ(world->closed.value(), true);

@@ -1,9 +1,10 @@
 #pragma once
 
-// FakeBrowser: the system browser of the deletion tests. The outbound-link launcher hands it
-// every URL it opens; it records the URL and loads it from the local backend (so opening the
-// backend's browser action page confirms the challenge), answering true once the page
-// answered. `outcome` is added to the page's query when set ("failed": the provider refused).
+// FakeBrowser: the system browser of the TLS tests. The outbound-link launcher hands it every
+// URL it opens; it records the URL and loads it from the local backend (so opening the
+// backend's browser action page confirms a challenge, and opening its payment page settles an
+// order), answering true once the page answered with 200. `outcome` is added to the page's
+// query when set ("failed": the provider or gateway refused).
 
 #include <string>
 #include <vector>
@@ -20,7 +21,7 @@ class FakeBrowser final : public plugins::UrlLauncher {
   toolkit::async::Future<bool> canLaunch(std::string) override { return toolkit::async::makeReadyFuture(true); }
   toolkit::async::Future<bool> launch(std::string url) override {
     opened.push_back(url);
-    if (!outcome.empty()) url += "&outcome=" + outcome;
+    if (!outcome.empty()) url += (url.find('?') == std::string::npos ? "?outcome=" : "&outcome=") + outcome;
     return load(std::move(url), &pageStatus).future();
   }
 
