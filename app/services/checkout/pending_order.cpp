@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -24,7 +25,10 @@ std::string textOf(const json::Json& object, const char* key) {
 int integerOf(const json::Json& object, const char* key) {
   const json::Json* value = json::presentMember(object, key);
   if (value == nullptr) return 0;
-  if (value->is_number_integer()) return static_cast<int>(value->get<std::int64_t>());
+  if (value->is_number_integer()) {
+    const std::int64_t number = value->get<std::int64_t>();
+    return number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max() ? static_cast<int>(number) : 0;
+  }
   if (!value->is_string()) return 0;
   const std::string_view text = text::trim(value->get_ref<const std::string&>());
   int parsed = 0;
@@ -53,6 +57,7 @@ std::optional<PendingOrder> PendingOrder::fromJson(const json::Json& value) {
   if (!value.is_object()) return std::nullopt;
   PendingOrder order;
   order.invoiceId = textOf(value, "invoice_id");
+  order.pricingId = textOf(value, "pricing_id");
   order.packageId = textOf(value, "package_id");
   order.groupId = textOf(value, "group_id");
   order.termMonths = integerOf(value, "term_months");
@@ -84,11 +89,30 @@ std::optional<PendingOrder> PendingOrder::fromJson(const json::Json& value) {
   order.serviceId = textOf(value, "service_id");
   order.amount = amountOf(value, "amount");
   order.currency = textOf(value, "currency");
+  order.billingMode = textOf(value, "billing_mode");
   order.location = textOf(value, "location");
-  if (const json::Json* billed = json::presentMember(value, "date_billed"); billed != nullptr && billed->is_string()) {
-    order.billedAt = parseClockDate(billed->get_ref<const std::string&>());
+  if (const std::string billed = textOf(value, "date_billed"); !billed.empty()) order.dateBilled = parseClockDate(billed);
+  if (const std::string due = textOf(value, "date_due"); !due.empty()) order.dateDue = parseClockDate(due);
+  if (std::string tier(text::trim(textOf(value, "vpn_tier"))); !tier.empty()) order.vpnTier = std::move(tier);
+  if (const int entry = integerOf(value, "entry_for_exit"); entry >= 1) order.entryForExit = entry;
+  if (const json::Json* failure = json::objectMember(value, "last_failure")) {
+    order.lastFailure = PendingPaymentFailure{
+        .reason = std::string(text::trim(json::textMember(*failure, "reason").value_or(""))),
+        .detailReason = std::string(text::trim(json::textMember(*failure, "detail_reason").value_or("")))};
   }
   return order;
+}
+
+PendingOrder PendingOrder::withEntryForExit(int serviceId) const {
+  PendingOrder copy = *this;
+  copy.entryForExit = serviceId;
+  return copy;
+}
+
+std::optional<std::string> PendingPaymentFailure::recoveryMessageKey() const {
+  if (detailReason == "method_unavailable" || reason == "method_unavailable") return "pending_payment_method_unavailable";
+  if (detailReason == "confirmation_expired") return "pending_payment_confirmation_expired";
+  return std::nullopt;
 }
 
 std::optional<time::WallTime> PendingOrder::parseClockDate(std::optional<std::string_view> text) {

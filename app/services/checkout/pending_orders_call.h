@@ -7,8 +7,8 @@
 //   DataOrFailure<std::vector<PendingOrder>> orders =
 //       co_await getPendingOrders({.expectedAccountRevision = scope.accountRevision()});
 //
-// The list (each object element of "data") on a success with a list under "data"; the
-// call's failure otherwise. A call for a revision that is no longer current answers the
+// The list (each object element of "data") on a success, empty when "data" is no list or
+// is missing; the call's failure otherwise. A call for a revision that is no longer current answers the
 // failure "account_superseded".
 
 #include <optional>

@@ -77,7 +77,7 @@ Task<std::optional<ResolvedCheckout>> resolveTask(ActiveServiceList services, Re
   }
   if (orders && !orders->empty()) {
     const PendingOrder& first = orders->front();
-    co_return ResolvedCheckout{.startedAt = first.billedAt.value_or(wallNow()),
+    co_return ResolvedCheckout{.startedAt = first.dateBilled.value_or(wallNow()),
                                .price = orderPrice(first),
                                .freeTrial = false,
                                .location = first.location};

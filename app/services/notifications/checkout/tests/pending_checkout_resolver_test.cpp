@@ -133,7 +133,7 @@ TEST_F(PendingCheckoutResolverTest, AFailedOrSlowOrderListNeverClearsABreadcrumb
   };
   const Case cases[] = {
       {"server_error", http::FakeReply::json(500, json::Json{{"message", "down"}})},
-      {"not_a_list", http::FakeReply::json(200, json::Json{{"status", "success"}, {"data", json::Json::object()}})},
+      {"refused", http::FakeReply::json(200, json::Json{{"status", "error"}, {"message", "not now"}})},
       {"no_connection", http::FakeReply::failure(http::FailureKind::connectionError)},
       {"slower_than_the_bound",
        http::FakeReply::json(200, json::Json{{"status", "success"}, {"data", json::Json::array()}}).after(seconds(7))},
