@@ -108,5 +108,7 @@ inline const toolkit::ui::IconData hourglassTop{0xea5b};
 inline const toolkit::ui::IconData addCircleOutline{0xe148};
 inline const toolkit::ui::IconData remove{0xe15b};
 inline const toolkit::ui::IconData download{0xf090};
+// A price tag (an applied promo code).
+inline const toolkit::ui::IconData localOffer{0xe54e};
 
 }  // namespace korvel::app::AppIcons

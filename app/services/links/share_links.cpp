@@ -1,7 +1,8 @@
 #include "app/services/links/share_links.h"
 
 #include "app/services/account/device_links.h"
-#include "app/services/checkout/purchase_entry_uri.h"
+#include "app/services/checkout/free_vpn_links.h"
+#include "app/services/checkout/promo/pending_promo.h"
 #include "app/services/checkout/purchase_links.h"
 #include "app/services/links/letter_click_links.h"
 #include "app/services/outside_servers/external_server_links.h"
@@ -33,17 +34,16 @@ toolkit::async::Task<> startTask(ShareLinks* links, std::shared_ptr<plugins::App
   source->setLinkListener([links](const std::string& link) { links->_handleUri(link).ignore(); });
 }
 
-// A device link comes first, then a purchase link, then an outside server's connect link
+// A device link comes first, then the free-tier link, then a purchase link, then an outside server's connect link
 // (kept until the import page has shown it; nothing is claimed here); the referral links get
 // what they do not take.
 toolkit::async::Task<bool> handleOtherLink(std::string link, std::string source) {
+  // A promo code the link carries waits for the next purchase screen, whoever takes the link.
+  toolkit::async::Task<void> promo = PromoLinks::consider(link);
+  co_await promo;
   toolkit::async::Future<bool> device = DeviceLinks::instance().consider(link);
   if (co_await device) co_return true;
-  std::optional<PurchaseEntry> entry = purchaseEntryFromUri(link);
-  if (entry) {
-    PurchaseLinks::pending().setValue(PendingPurchaseLink{.entry = std::move(*entry), .link = link, .source = source});
-    co_return true;
-  }
+  if (FreeVpnLinks::consider(link) || PurchaseLinks::consider(link, source)) co_return true;
   if (ExternalServerLinks::payloadFromText(link)) {
     ExternalServerLinks::instance().consider(std::move(link)).ignore();
     co_return true;
