@@ -1,79 +1,124 @@
 #include "app/services/checkout/subscription_slots.h"
 
-#include <charconv>
-#include <cstdint>
-#include <string_view>
 #include <utility>
 
 #include "app/services/api/frame/caller_account_call.h"
+#include "app/services/api/frame/log_redaction.h"
 #include "lib/json/members.h"
+#include "lib/json/value_text.h"
 #include "lib/log/log.h"
-#include "lib/text/trim.h"
+#include "lib/text/number_text.h"
 
 namespace korvel::app {
 
 namespace {
 
-// A whole number sent as a number or as its decimal text; 0 otherwise.
-int countOf(const json::Json& object, const char* key) {
+// An integer as it stands; any other value from its text; 0 when that is no integer.
+std::int64_t countOf(const json::Json& object, const char* key) {
   const json::Json* value = json::presentMember(object, key);
   if (value == nullptr) return 0;
-  if (value->is_number_integer()) return static_cast<int>(value->get<std::int64_t>());
-  if (value->is_number_float()) return static_cast<int>(value->get<double>());
-  if (!value->is_string()) return 0;
-  const std::string_view text = text::trim(value->get_ref<const std::string&>());
-  int parsed = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-  return error == std::errc() && end == text.data() + text.size() ? parsed : 0;
+  if (std::optional<std::int64_t> whole = json::integerValue(*value)) return *whole;
+  return text::integerText(json::valueText(*value)).value_or(0);
 }
 
-std::string textOf(const json::Json& object, const char* key) {
-  const json::Json* value = json::presentMember(object, key);
-  if (value == nullptr) return {};
-  if (value->is_string()) return value->get<std::string>();
-  if (value->is_number_integer()) return std::to_string(value->get<std::int64_t>());
-  return {};
+bool storeBilled(const SubscriptionSlotSource& source) {
+  return source.managedBy == "apple" || source.managedBy == "google";
+}
+
+SubscriptionSlots summed(std::vector<SubscriptionSlotSource> sources) {
+  SubscriptionSlots slots;
+  for (const SubscriptionSlotSource& source : sources) {
+    slots.quantity += source.quantity;
+    slots.available += source.free;
+  }
+  slots.sources = std::move(sources);
+  return slots;
 }
 
 }  // namespace
 
+SubscriptionSlotSource SubscriptionSlotSource::fromJson(const json::Json& value) {
+  SubscriptionSlotSource source;
+  if (const json::Json* tier = json::presentMember(value, "vpn_tier")) source.vpnTier = json::valueText(*tier);
+  if (const json::Json* manager = json::presentMember(value, "managed_by")) source.managedBy = json::valueText(*manager);
+  source.recurringId = countOf(value, "recurring_id");
+  source.quantity = countOf(value, "quantity");
+  source.free = countOf(value, "free");
+  return source;
+}
+
+std::string SubscriptionSlotSource::label(const toolkit::l10n::Localizations& texts) const {
+  if (managedBy == "apple") return texts.tr("slot_source_apple");
+  if (managedBy == "google") return texts.tr("slot_source_google");
+  return texts.tr("slot_source_gateway", {{"id", std::to_string(recurringId)}});
+}
+
 SubscriptionSlots SubscriptionSlots::fromJson(const json::Json& value) {
   SubscriptionSlots slots;
-  if (!value.is_object()) return slots;
   slots.quantity = countOf(value, "quantity");
   slots.available = countOf(value, "available");
   if (const json::Json* sources = json::presentMember(value, "sources"); sources != nullptr && sources->is_array()) {
     for (const json::Json& entry : *sources) {
-      if (!entry.is_object()) continue;
-      SubscriptionSlotSource source;
-      if (std::string managedBy = textOf(entry, "managed_by"); !managedBy.empty()) source.managedBy = std::move(managedBy);
-      source.recurringId = textOf(entry, "recurring_id");
-      source.quantity = countOf(entry, "quantity");
-      source.available = countOf(entry, "available");
-      source.vpnTier = textOf(entry, "vpn_tier");
-      slots.sources.push_back(std::move(source));
+      if (entry.is_object()) slots.sources.push_back(SubscriptionSlotSource::fromJson(entry));
     }
   }
   return slots;
 }
 
-SubscriptionSlots SubscriptionSlots::narrowedTo(const std::string& tier) const {
+SubscriptionSlots SubscriptionSlots::forTier(const std::string& tier) const {
   if (sources.empty()) return *this;
-  SubscriptionSlots kept;
+  const bool shared = tier == "shared";
+  std::vector<SubscriptionSlotSource> kept;
   for (const SubscriptionSlotSource& source : sources) {
-    const bool shared = source.vpnTier == "shared";
-    if (shared == (tier == "shared")) kept.sources.push_back(source);
+    if ((source.vpnTier == "shared") == shared) kept.push_back(source);
   }
-  if (kept.sources.size() == sources.size()) return *this;
-  for (const SubscriptionSlotSource& source : kept.sources) {
-    kept.quantity += source.quantity;
-    kept.available += source.available;
+  if (kept.size() == sources.size()) return *this;
+  return summed(std::move(kept));
+}
+
+SubscriptionSlots SubscriptionSlots::withoutStore() const {
+  if (sources.empty()) return *this;
+  std::vector<SubscriptionSlotSource> kept;
+  for (const SubscriptionSlotSource& source : sources) {
+    if (!storeBilled(source)) kept.push_back(source);
   }
-  return kept;
+  if (kept.size() == sources.size()) return *this;
+  return summed(std::move(kept));
+}
+
+std::optional<SubscriptionSlotSource> SubscriptionSlots::storeSource(const std::string& store) const {
+  for (const SubscriptionSlotSource& source : sources) {
+    if (source.managedBy == store && source.quantity > 0) return source;
+  }
+  return std::nullopt;
+}
+
+std::vector<SubscriptionSlotSource> SubscriptionSlots::withFreeSlots() const {
+  std::vector<SubscriptionSlotSource> free;
+  for (const SubscriptionSlotSource& source : sources) {
+    if (source.free > 0) free.push_back(source);
+  }
+  return free;
+}
+
+std::string SubscriptionSlots::describeFreeSlots(const toolkit::l10n::Localizations& texts) const {
+  std::string lines;
+  for (const SubscriptionSlotSource& source : withFreeSlots()) {
+    if (!lines.empty()) lines += '\n';
+    lines += texts.tr("slot_source_free", {{"name", source.label(texts)}, {"count", std::to_string(source.free)}});
+  }
+  return lines;
+}
+
+const SubscriptionSlots& noSubscriptionSlots() {
+  static const SubscriptionSlots* none = new SubscriptionSlots();
+  return *none;
 }
 
 toolkit::async::Task<SubscriptionSlots> getSubscriptionSlots(GetSubscriptionSlotsArgs args) {
   const std::string tier = args.tier;
+  const AccountRequestScope scope = args.accountScope;
+  const CurrencyTest wanted = args.isCurrent;
   toolkit::async::Task<DataOrFailure<json::Json>> calling = callerAccountCall({
       .name = "subscription slots",
       .path = "/subscriptions/slots",
@@ -83,11 +128,13 @@ toolkit::async::Task<SubscriptionSlots> getSubscriptionSlots(GetSubscriptionSlot
       .isCurrent = std::move(args.isCurrent),
   });
   DataOrFailure<json::Json> data = co_await calling;
+  const bool current = scope.isCurrent() && (!wanted || wanted());
+  if (!current) co_return noSubscriptionSlots();
   if (!data.isSuccess()) {
-    log::debug("CHECKOUT", "subscription slots unavailable: " + data.message().value_or(""));
-    co_return SubscriptionSlots{};
+    log::debug("API", "⚠️ [API] getSubscriptionSlots failed: " + redactedForLog(data.message().value_or("")));
+    co_return noSubscriptionSlots();
   }
-  co_return SubscriptionSlots::fromJson(*data.data()).narrowedTo(tier);
+  co_return SubscriptionSlots::fromJson(*data.data()).forTier(tier);
 }
 
 }  // namespace korvel::app

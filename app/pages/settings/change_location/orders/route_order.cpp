@@ -232,7 +232,7 @@ Task<int> issueSlots(Page page) {
                                                                   .pricingId = price->id});
     const SlotOrderResult result = co_await ordering;
     if (!sameAction(*page, token)) co_return count;
-    if (result.noSlot) break;
+    if (result.noSlots) break;
     if (!result.ordered()) continue;
     Future<void> recording = ServerConfigTimer::instance().saveConfigStartTime(*result.serviceId);
     co_await recording;

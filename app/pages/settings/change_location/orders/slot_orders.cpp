@@ -9,11 +9,11 @@
 #include "app/pages/settings/change_location/orders/order_texts.h"
 #include "app/pages/settings/change_location/orders/shared_locations.h"
 #include "app/services/caches/active_services_cache.h"
-#include "app/services/checkout/free_slot_lines.h"
 #include "app/services/checkout/pricing_duration.h"
-#include "app/services/checkout/shared_capacity_sheet.h"
 #include "app/services/checkout/subscription_slot_order.h"
+#include "app/services/checkout/subscription_slots.h"
 #include "app/services/local_stores/server_config_timer.h"
+#include "app/widgets/checkout/capacity/shared_capacity_sheet.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
 
 namespace korvel::app {
@@ -34,7 +34,7 @@ std::string freeSlotBody(const ChangeLocationState& page, const std::string& key
   std::string body =
       orderText(page, key, {{"available", std::to_string(seats.available)}, {"quantity", std::to_string(seats.quantity)}});
   if (page.mounted()) {
-    if (std::string lines = describeFreeSlots(seats, toolkit::ui::Localizations::of(page.context())); !lines.empty()) {
+    if (std::string lines = seats.describeFreeSlots(toolkit::ui::Localizations::of(page.context())); !lines.empty()) {
       body += "\n\n" + lines;
     }
   }
@@ -83,7 +83,7 @@ Task<bool> freeSlotOrder(Page page, VpnPackage package, SubscriptionSlots seats)
   }
   page->rebuild([&] {
     page->busy = false;
-    if (!result.noSlot) page->error = result.message.value_or(orderText(*page, "unexpected_error"));
+    if (!result.noSlots) page->error = result.message.value_or(orderText(*page, "unexpected_error"));
   });
   co_return false;
 }
@@ -153,13 +153,13 @@ Task<void> sharedSlotOrder(Page page, VpnPackage package, CurrencyTest isCurrent
         if (current() && page->mounted()) page->closePage(true);
         co_return;
       }
-      if (result.noSlot) break;
-      if (!result.sharedCapacity) {
+      if (result.noSlots) break;
+      if (!result.capacity) {
         page->rebuild([&] { page->error = result.message.value_or(orderText(*page, "unexpected_error")); });
         co_return;
       }
       if (!page->mounted()) co_return;
-      Future<SharedCapacityResult> choosing = showSharedCapacitySheet(page->context(), *result.sharedCapacity, false);
+      Future<SharedCapacityResult> choosing = showSharedCapacitySheet(page->context(), *result.capacity, false);
       const SharedCapacityResult choice = co_await choosing;
       if (!current()) co_return;
       if (choice.choice == SharedCapacityChoice::retry) continue;

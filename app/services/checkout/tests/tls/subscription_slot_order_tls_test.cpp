@@ -29,8 +29,8 @@ class SubscriptionSlotOrderTlsTest : public testing::SignedInTlsTest {
     if (!active) return;
     setReplacingInvoiceId(std::nullopt);
     orders().setSources(json::Json::array(
-        {json::Json{{"managed_by", "gateway"}, {"recurring_id", "r-1"}, {"quantity", 2}, {"available", 1}, {"vpn_tier", "personal"}},
-         json::Json{{"managed_by", "apple"}, {"recurring_id", "r-2"}, {"quantity", 3}, {"available", 2}, {"vpn_tier", "shared"}}}));
+        {json::Json{{"managed_by", "gateway"}, {"recurring_id", "r-1"}, {"quantity", 2}, {"free", 1}, {"vpn_tier", "personal"}},
+         json::Json{{"managed_by", "apple"}, {"recurring_id", "r-2"}, {"quantity", 3}, {"free", 2}, {"vpn_tier", "shared"}}}));
   }
   void TearDown() override {
     if (active) setReplacingInvoiceId(std::nullopt);
@@ -65,7 +65,7 @@ TEST_F(SubscriptionSlotOrderTlsTest, FreeSeatBecomesAServiceAndTheReplacedInvoic
   // The one personal seat is taken now: the next order finds none, and says nothing.
   const SlotOrderResult second = order();
   EXPECT_FALSE(second.ordered());
-  EXPECT_TRUE(second.noSlot);
+  EXPECT_TRUE(second.noSlots);
   EXPECT_FALSE(second.message);
   EXPECT_FALSE(orders().orders()[1].contains("replaces_invoice_id"));
 }
@@ -74,32 +74,64 @@ TEST_F(SubscriptionSlotOrderTlsTest, RefusalsReadAsTheirTexts) {
   struct Case {
     BackendAnswer answer;
     std::string message;
-    std::optional<std::string> code;
     bool capacity;
   };
   BackendAnswer capacity = refusal(409, "shared_capacity_limited", "full");
-  capacity.body["data"] = json::Json{{"available_now", 0}, {"max_available", 10}, {"can_grow", true},
-                                     {"estimated_wait_minutes", 5000000}};
+  capacity.body["capacity"] = json::Json{{"available_now", 0}, {"max_available", 10}, {"can_grow", true},
+                                         {"eta_minutes", 5000000}};
+  BackendAnswer preparing = refusal(409, "shared_capacity_preparing", "wait");
+  preparing.body["capacity_request"] = json::Json{{"id", 7}, {"state", "waiting"}, {"max_available", 10},
+                                                  {"eta_minutes", 5000000}};
   const Case cases[] = {
-      {capacity, MyAPI::tr("shared_error_capacity"), "shared_capacity_limited", true},
-      {refusal(409, "shared_location_mismatch", "wrong place"), MyAPI::tr("shared_error_location"), "shared_location_mismatch",
-       false},
-      {refusal(409, "shared_quantity_locked", "locked"), MyAPI::tr("shared_error_option"), "shared_quantity_locked", false},
-      {refusal(422, "other_reason", "The backend's own words"), "The backend's own words", "other_reason", false},
-      {BackendAnswer{500, json::Json::object()}, MyAPI::_getErrorMessage(500), std::nullopt, false},
-      {BackendAnswer{200, json::Json{{"status", "error"}}}, MyAPI::tr("unexpected_error"), std::nullopt, false},
+      {capacity, MyAPI::tr("shared_error_capacity"), true},
+      {preparing, MyAPI::tr("shared_error_capacity"), true},
+      {refusal(409, "shared_location_mismatch", "wrong place"), MyAPI::tr("shared_error_location"), false},
+      {refusal(409, "shared_quantity_locked", "locked"), MyAPI::tr("shared_error_option"), false},
+      // An error status shows the status's text, not the body's words.
+      {refusal(422, "other_reason", "The backend's own words"), MyAPI::_getErrorMessage(422), false},
+      {BackendAnswer{500, json::Json::object()}, MyAPI::_getErrorMessage(500), false},
+      {BackendAnswer{200, json::Json{{"status", "error"}, {"message", "Not now"}}}, "Not now", false},
+      {BackendAnswer{200, json::Json{{"status", "error"}}}, MyAPI::tr("unexpected_error"), false},
   };
   for (const Case& c : cases) {
     orders().queueOrderAnswer(c.answer);
     const SlotOrderResult result = order("shared");
     EXPECT_FALSE(result.ordered()) << c.message;
     EXPECT_EQ(result.message, c.message);
-    EXPECT_EQ(result.errorCode, c.code) << c.message;
-    EXPECT_EQ(result.sharedCapacity.has_value(), c.capacity) << c.message;
-    if (result.sharedCapacity) {
-      EXPECT_EQ(result.sharedCapacity->capacity.maxAvailable, 10);
-      EXPECT_EQ(result.sharedCapacity->capacity.estimatedWaitMinutes, 100000) << "bounded";
+    EXPECT_EQ(result.capacity.has_value(), c.capacity) << c.message;
+    if (result.capacity) {
+      EXPECT_EQ(result.capacity->capacity.maxAvailable, 10);
+      EXPECT_EQ(result.capacity->capacity.etaMinutes, 100000) << "bounded";
     }
+  }
+}
+
+TEST_F(SubscriptionSlotOrderTlsTest, IdsAreNonEmptyTextsOrIntegers) {
+  struct Case {
+    json::Json data;
+    std::optional<std::string> invoiceId;
+    std::optional<std::string> serviceId;
+  };
+  const Case cases[] = {
+      {json::Json{{"invoice_id", 901}, {"service_id", 77}}, "901", "77"},
+      {json::Json{{"invoice_id", "inv-9"}, {"service_id", "svc-3"}}, "inv-9", "svc-3"},
+      {json::Json{{"invoice_id", "inv-9"}, {"service_id", ""}}, "inv-9", std::nullopt},
+      {json::Json{{"invoice_id", "inv-9"}, {"service_id", nullptr}}, "inv-9", std::nullopt},
+      {json::Json{{"invoice_id", "inv-9"}, {"service_id", 1.5}}, "inv-9", std::nullopt},
+      {json::Json{{"invoice_id", "inv-9"}, {"service_id", true}}, "inv-9", std::nullopt},
+      {json::Json{{"invoice_id", ""}, {"service_id", "svc-3"}}, std::nullopt, std::nullopt},
+      {json::Json{{"invoice_id", "  "}, {"service_id", "svc-3"}}, std::nullopt, std::nullopt},
+      {json::Json{{"service_id", "svc-3"}}, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    orders().queueOrderAnswer(BackendAnswer{200, json::Json{{"status", "success"}, {"data", c.data}}});
+    const SlotOrderResult result = order();
+    EXPECT_EQ(result.invoiceId, c.invoiceId) << c.data.dump();
+    EXPECT_EQ(result.serviceId, c.serviceId) << c.data.dump();
+    EXPECT_EQ(result.ordered(), c.invoiceId && c.serviceId) << c.data.dump();
+    // Without an invoice nothing was ordered: the user is told so.
+    EXPECT_EQ(result.message.has_value(), !c.invoiceId) << c.data.dump();
+    EXPECT_NE(PurchasedServiceIntent::instance().serviceId(), std::optional<std::string>("")) << "no empty service kept";
   }
 }
 

@@ -65,14 +65,14 @@ TEST_F(ShareCapacityTlsTest, AShareLoadAnswered401TwiceSendsTwoRequests) {
 
 TEST_F(ShareCapacityTlsTest, TheCapacityOfAPrice) {
   SharingRoutes::setCapacity(world(), "p-12", {{"available_now", 5000}, {"max_available", 2}, {"can_grow", true},
-                                               {"estimated_wait_minutes", "30"}});
+                                               {"eta_minutes", "30"}});
   std::optional<SharedCapacity> capacity = wait(sharedCapacity({.pricingId = "p-12"}));
   ASSERT_TRUE(capacity.has_value());
   EXPECT_EQ(server->requests().back().queryValue("pricing_id"), "p-12");
   EXPECT_EQ(capacity->availableNow, 1000) << "clamped to the pool's size";
   EXPECT_EQ(capacity->maxAvailable, 1000) << "never below what is available now";
   EXPECT_TRUE(capacity->canGrow);
-  EXPECT_EQ(capacity->estimatedWaitMinutes, 30);
+  EXPECT_EQ(capacity->etaMinutes, 30);
 
   server->setRoute("GET", "/shared-vpn/capacity", R"({"available_now":3})");
   EXPECT_EQ(wait(sharedCapacity({.pricingId = "p-12"})), std::nullopt) << "a bare record is no answer";

@@ -41,7 +41,7 @@ json::Json personalSeats(int quantity, int available) {
   return json::Json::array({json::Json{{"managed_by", "gateway"},
                                        {"recurring_id", "r-1"},
                                        {"quantity", quantity},
-                                       {"available", available},
+                                       {"free", available},
                                        {"vpn_tier", "personal"}}});
 }
 
@@ -62,14 +62,22 @@ json::Json sharedSeats(int quantity, int available) {
   return json::Json::array({json::Json{{"managed_by", "gateway"},
                                        {"recurring_id", "r-9"},
                                        {"quantity", quantity},
-                                       {"available", available},
+                                       {"free", available},
                                        {"vpn_tier", "shared"}}});
 }
 
 korvel::testing::backend::BackendAnswer capacityShort() {
   korvel::testing::backend::BackendAnswer answer =
       korvel::testing::backend::refusal(409, "shared_capacity_limited", "The shared pool is full");
-  answer.body["data"] = json::Json{{"available_now", 0}, {"max_available", 4}, {"can_grow", true}};
+  answer.body["capacity"] = json::Json{{"available_now", 0}, {"max_available", 4}, {"can_grow", true}};
+  return answer;
+}
+
+// Seats prepared already: the sheet shows them ready and retries by itself.
+korvel::testing::backend::BackendAnswer capacityPrepared() {
+  korvel::testing::backend::BackendAnswer answer =
+      korvel::testing::backend::refusal(409, "shared_capacity_preparing", "The shared pool is growing");
+  answer.body["capacity_request"] = json::Json{{"id", 5}, {"state", "waiting"}, {"ready", true}};
   return answer;
 }
 
@@ -391,7 +399,7 @@ TEST_F(OrderFlowsTlsTest, PlanCardSelectsAddsAndRemovesPicksOnThePage) {
 TEST_F(OrderFlowsTlsTest, SharedSeatRetriedFourTimesThenOffersANewSubscription) {
   server->serviceApi().module<CatalogueRoutes>().setCatalogue(sharedCatalogue());
   orders().setSources(sharedSeats(3, 1));
-  for (int i = 0; i < 4; ++i) orders().queueOrderAnswer(capacityShort());
+  for (int i = 0; i < 4; ++i) orders().queueOrderAnswer(capacityPrepared());
   open({.sharedSlotOnly = true});
   ASSERT_EQ(page().countries.size(), 1u) << "only Germany has a seat on shared sale";
   toolkit::async::Future<void> flow = order();
@@ -399,18 +407,17 @@ TEST_F(OrderFlowsTlsTest, SharedSeatRetriedFourTimesThenOffersANewSubscription) 
   for (int attempt = 1; attempt <= 4; ++attempt) {
     // Frames without virtual time until the next sheet is up; after the tap, enough virtual
     // time for the sheet to leave before the next one can come.
-    ASSERT_TRUE(pumpUntil([&] { return world->shows("shared-capacity-retry"); }, std::chrono::seconds(20), [&] {
+    ASSERT_TRUE(pumpUntil([&] { return world->shows("shared-capacity-ready"); }, std::chrono::seconds(20), [&] {
       world->tester.pump();
       world->tester.idle();
     })) << attempt;
-    // The sheet takes taps once it has risen.
-    world->tester.pump(std::chrono::milliseconds(300));
-    world->tester.tap(find::byKey(key("shared-capacity-retry")));
+    // The ready sheet retries by itself after its delay, then leaves.
+    world->tester.pump(std::chrono::milliseconds(1700));
     world->tester.pump(std::chrono::milliseconds(400));
   }
   ASSERT_TRUE(world->settle([&] { return world->shows("confirm-dialog-yes") && find::text("shared_no_free_slots_title").exists(); }))
       << "orders " << orders().orders().size() << " flow done " << flow.isReady() << " sheet "
-      << world->shows("shared-capacity-retry") << " dialog " << world->shows("confirm-dialog-yes");
+      << world->shows("shared-capacity-ready") << " dialog " << world->shows("confirm-dialog-yes");
   world->tester.tap(find::text("cancel"));
   ASSERT_TRUE(world->settle([&] { return flow.isReady(); }));
   const json::Json sent = orders().orders();
@@ -431,8 +438,8 @@ TEST_F(OrderFlowsTlsTest, AnotherCityOnTheCapacitySheetKeepsThePageOpenWithoutEr
   open({.sharedSlotOnly = true});
   toolkit::async::Future<void> flow = order();
   confirm();
-  ASSERT_TRUE(world->settle([&] { return world->shows("shared-capacity-another-city"); }));
-  world->tester.tap(find::byKey(key("shared-capacity-another-city")));
+  ASSERT_TRUE(world->settle([&] { return world->shows("shared-capacity-other-city"); }));
+  world->tester.tap(find::byKey(key("shared-capacity-other-city")));
   ASSERT_TRUE(world->settle([&] { return flow.isReady(); }));
   EXPECT_FALSE(page().error);
   EXPECT_FALSE(page().busy);
