@@ -139,6 +139,7 @@ FreeVpnCapabilities FreeVpnCapabilities::fromJson(const json::Json& value) {
     caps.hasUiPolicy = true;
   }
   caps.available = exactlyTrue(value, "available") && caps.limits.has_value() && draxoOnly(value);
+  caps.hasFreeConfig = exactlyTrue(value, "has_free_config");
   if (const json::Json* reason = json::presentMember(value, "blocked_reason")) {
     if (reason->is_string()) {
       caps.blockedReason = reason->get<std::string>();

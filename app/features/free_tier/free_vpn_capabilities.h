@@ -80,6 +80,8 @@ struct FreeVpnCapabilities {
   std::optional<FreeUpsell> upsell;
   FreeUIPolicy uiPolicy;
   bool hasUiPolicy = false;
+  // "has_free_config" exactly true: the account already holds a free configuration.
+  bool hasFreeConfig = false;
 
   // The upsell says "suppress_upsell".
   bool isUpsellSuppressed() const { return upsell && upsell->suppressUpsell; }

@@ -24,6 +24,8 @@
 #include "app/main/package_info.h"
 #include "app/main/service_wiring.h"
 #include "app/main/app_first_screen.h"
+#include "app/pages/checkout_actions/notification_with_checkout.h"
+#include "app/pages/purchase_entry/purchase_entry_flow.h"
 #include "app/services/speed_test/speed_point_leases.h"
 #include "app/services/api/speed_recovery_failure.h"
 #include "app/services/account/login_approval_pending.h"
@@ -213,6 +215,14 @@ TEST_F(ProductionWiringTest, EveryRootServiceIsSet) {
   // The approval pages reach the sign-in and password-reset screens.
   expectAllSet("ApprovalScreenLinks", {KORVEL_HOOK(ApprovalScreenLinks::instance(), signInPage),
                                        KORVEL_HOOK(ApprovalScreenLinks::instance(), passwordResetPage)});
+  // Every purchase entry lands through the purchase entry's flow, and notices show their
+  // checkout button through the notice sheet's presenter.
+  using EntryOpener = decltype(&openPurchaseEntryFlow);
+  using NoticePresenter = decltype(&presentNotificationWithCheckout);
+  ASSERT_TRUE(purchaseEntryOpener().target<EntryOpener>());
+  EXPECT_EQ(*purchaseEntryOpener().target<EntryOpener>(), &openPurchaseEntryFlow);
+  ASSERT_TRUE(checkoutNotificationPresenter().target<NoticePresenter>());
+  EXPECT_EQ(*checkoutNotificationPresenter().target<NoticePresenter>(), &presentNotificationWithCheckout);
 }
 
 TEST_F(ProductionWiringTest, TheApiClientTheTokenRefreshAndTheDiagnosticsHaveTheirHooks) {

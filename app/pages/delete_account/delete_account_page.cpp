@@ -13,6 +13,7 @@
 #include "app/services/account_deletion/account_deletion_calls.h"
 #include "app/services/account_deletion/account_deletion_controller.h"
 #include "app/services/api/my_api.h"
+#include "app/services/checkout/entry/store_page_link.h"
 #include "app/services/quality/interactions/app_action_events.h"
 #include "app/services/site/korvel_outbound_links.h"
 #include "app/utils/navigation/my_navigator.h"
@@ -164,9 +165,9 @@ class DeleteAccountPageState final : public ui::State<DeleteAccountPage>, public
       if (s.renewal == "off") continue;
       std::optional<DeletionLink> link;
       if (s.provider == "apple") {
-        link = DeletionLink{"delete_account_manage_apple", DeleteAccountPage::kAppleSubscriptionsUrl};
+        link = DeletionLink{"delete_account_manage_apple", kAppleSubscriptionsUrl};
       } else if (s.provider == "googleplay" && s.renewal == "unknown") {
-        link = DeletionLink{"delete_account_manage_google", DeleteAccountPage::kGoogleSubscriptionsUrl};
+        link = DeletionLink{"delete_account_manage_google", kGoogleSubscriptionsUrl};
       }
       std::function<void()> open;
       if (link) {

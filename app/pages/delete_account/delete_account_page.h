@@ -26,9 +26,6 @@ class DeleteAccountPage final
     : public toolkit::ui::PropsWidget<DeleteAccountPage, toolkit::ui::StatefulWidget, DeleteAccountPageProps> {
  public:
   static constexpr const char* kRouteName = "Delete Account";
-  // The stores' own subscription pages that the billing cards open.
-  static constexpr const char* kAppleSubscriptionsUrl = "https://apps.apple.com/account/subscriptions";
-  static constexpr const char* kGoogleSubscriptionsUrl = "https://play.google.com/store/account/subscriptions";
   static constexpr std::chrono::seconds kBillingWait{12};
 
   using PropsWidget::PropsWidget;

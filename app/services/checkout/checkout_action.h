@@ -1,8 +1,9 @@
 #pragma once
 
 // showNotificationWithCheckout: shows a notification's text (a tapped reminder, a notice)
-// together with its checkout action. The notifications subsystem installs the presenter;
-// until then nothing is shown and the call completes at once.
+// together with its checkout action. The root state installs the presenter (the notice
+// sheet with the checkout button, app/pages/checkout_actions); without one nothing is shown
+// and the call completes at once.
 //
 //   co_await showNotificationWithCheckout(context, {.time = firedAt, .body = body,
 //       .categoryName = "renewal", .payload = payload, .kind = "reminder", .title = title,
@@ -41,5 +42,7 @@ using CheckoutNotificationPresenter =
 toolkit::async::Future<void> showNotificationWithCheckout(toolkit::ui::BuildContext& context,
                                                           CheckoutNotification notification);
 void setCheckoutNotificationPresenter(CheckoutNotificationPresenter presenter);
+// The presenter installed now (empty while none is).
+const CheckoutNotificationPresenter& checkoutNotificationPresenter();
 
 }  // namespace korvel::app

@@ -35,4 +35,6 @@ toolkit::async::Future<void> showNotificationWithCheckout(toolkit::ui::BuildCont
 
 void setCheckoutNotificationPresenter(CheckoutNotificationPresenter value) { presenter() = std::move(value); }
 
+const CheckoutNotificationPresenter& checkoutNotificationPresenter() { return presenter(); }
+
 }  // namespace korvel::app

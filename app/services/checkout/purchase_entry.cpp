@@ -1,5 +1,9 @@
 #include "app/services/checkout/purchase_entry.h"
 
+#include <functional>
+#include <tuple>
+#include <utility>
+
 #include "lib/log/log.h"
 
 namespace korvel::app {
@@ -35,6 +39,35 @@ PurchaseEntry PurchaseEntry::freeLink() {
   return entry;
 }
 
+PurchaseEntry PurchaseEntry::withExit(std::optional<std::string> exitCountry, std::optional<std::string> city) const {
+  PurchaseEntry copy = *this;
+  copy.exit = std::move(exitCountry);
+  copy.exitCity = std::move(city);
+  return copy;
+}
+
+namespace {
+
+auto fieldsOf(const PurchaseEntry& e) {
+  return std::tie(e.tab, e.trial, e.term, e.promo, e.invoice, e.checkUnpaid, e.renew, e.service, e.exit, e.exitCity,
+                  e.freeRoute);
+}
+
+template <class T>
+void combine(std::size_t& seed, const T& value) {
+  seed ^= std::hash<T>{}(value) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
+
+}  // namespace
+
+bool operator==(const PurchaseEntry& a, const PurchaseEntry& b) { return fieldsOf(a) == fieldsOf(b); }
+
+std::size_t hashOf(const PurchaseEntry& e) {
+  std::size_t seed = 0;
+  std::apply([&seed](const auto&... field) { (combine(seed, field), ...); }, fieldsOf(e));
+  return seed;
+}
+
 std::string toString(const PurchaseEntry& e) {
   return "PurchaseEntry(tab: " + std::string(toString(e.tab)) + ", trial: " + textOf(e.trial) +
          ", term: " + (e.term ? std::to_string(*e.term) : "null") + ", promo: " + textOf(e.promo) +
@@ -52,5 +85,7 @@ toolkit::async::Future<void> openPurchaseEntry(toolkit::ui::BuildContext& contex
 }
 
 void setPurchaseEntryOpener(PurchaseEntryOpener opener_) { opener() = std::move(opener_); }
+
+const PurchaseEntryOpener& purchaseEntryOpener() { return opener(); }
 
 }  // namespace korvel::app

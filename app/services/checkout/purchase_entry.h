@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "app/features/free_tier/free_upsell.h"
 #include "platform/toolkit/async/future.h"
 
 namespace korvel::toolkit::ui {
@@ -36,12 +37,21 @@ struct PurchaseEntry {
   std::optional<std::string> exit;
   std::optional<std::string> exitCity;
   bool freeRoute = false;
+  // The free tier's upsell offer; not part of the entry's equality.
+  std::optional<FreeUpsell> upsell;
 
   // The entry the free-tier link opens: the free tab, looking for an unpaid order first.
   static PurchaseEntry freeLink();
 
-  friend bool operator==(const PurchaseEntry&, const PurchaseEntry&) = default;
+  // A copy with only the exit and its city replaced.
+  PurchaseEntry withExit(std::optional<std::string> exitCountry, std::optional<std::string> city) const;
+
+  // Every field but the upsell.
+  friend bool operator==(const PurchaseEntry& a, const PurchaseEntry& b);
 };
+
+// Combines the same fields as the equality, in order.
+std::size_t hashOf(const PurchaseEntry& entry);
 
 // "PurchaseEntry(tab: free, trial: false, ...)".
 std::string toString(const PurchaseEntry& entry);
@@ -55,11 +65,13 @@ using PurchaseEntryOpener = std::function<toolkit::async::Future<void>(
     const std::optional<std::string>& promoLink)>;
 
 // Opens the purchase flow for the entry (asking for sign-in first when needed); completes
-// when the landing screen was opened or the flow gave up. Until the purchase flow installs
-// its opener, it completes at once.
+// when the landing screen was opened or the flow gave up. The root state installs the flow
+// (app/pages/purchase_entry); without an opener it completes at once.
 toolkit::async::Future<void> openPurchaseEntry(toolkit::ui::BuildContext& context, const PurchaseEntry& entry,
                                                const std::string& source,
                                                std::optional<std::string> promoLink = std::nullopt);
 void setPurchaseEntryOpener(PurchaseEntryOpener opener);
+// The opener installed now (empty while none is).
+const PurchaseEntryOpener& purchaseEntryOpener();
 
 }  // namespace korvel::app

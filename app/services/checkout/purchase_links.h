@@ -1,10 +1,14 @@
 #pragma once
 
 // PurchaseLinks: the purchase link that waits to be opened, set by the link router; the
-// root state takes it (sets none) and opens its purchase entry.
+// root state takes it (sets none) and opens its purchase entry. A newer link replaces one
+// not yet opened; nothing is stored beyond the process.
+//
+//   if (PurchaseLinks::consider(link, "push")) return;   // pending() holds it now
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/services/checkout/purchase_entry.h"
 #include "platform/toolkit/async/value_notifier.h"
@@ -27,6 +31,9 @@ class PurchaseLinks {
   static toolkit::async::ValueNotifier<std::optional<PendingPurchaseLink>>& pending();
   // Takes the pending link: answers it and leaves none.
   static std::optional<PendingPurchaseLink> take();
+  // Keeps the link's purchase entry (with the link's text and the source) as the pending
+  // link and answers true; false, with nothing changed, when the link is no purchase link.
+  static bool consider(std::optional<std::string_view> link, std::string source = "link");
 };
 
 }  // namespace korvel::app

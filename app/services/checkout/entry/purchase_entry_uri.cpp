@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/services/checkout/promo/pending_promo.h"
 #include "app/services/checkout/upsell_alt.h"
 #include "app/services/site/site_endpoint.h"
 #include "lib/text/ascii_case.h"
@@ -13,6 +14,7 @@
 #include "lib/text/split.h"
 #include "lib/text/trim.h"
 #include "lib/text/url.h"
+#include "lib/text/utf8.h"
 
 namespace korvel::app {
 
@@ -52,7 +54,9 @@ std::optional<int> termOf(const Fields& fields) {
   return static_cast<int>(*term);
 }
 
-PurchaseEntry renewal(const Fields& fields) {
+std::optional<std::string> promoOf(const text::Url& link) { return PromoLinks::fromLink(link, true); }
+
+PurchaseEntry renewal(const Fields& fields, const text::Url& link) {
   PurchaseEntry entry;
   for (std::string_view key : {"service_id", "service", "renew_service"}) {
     if (std::optional<std::string> v = value(fields, key)) {
@@ -61,6 +65,7 @@ PurchaseEntry renewal(const Fields& fields) {
     }
   }
   entry.term = termOf(fields);
+  entry.promo = promoOf(link);
   entry.renew = true;
   return entry;
 }
@@ -75,6 +80,7 @@ PurchaseEntry order(const Fields& fields, const std::optional<text::Url>& link) 
   entry.tab = freeWish ? PurchaseTab::free : tier == "shared" ? PurchaseTab::shared : PurchaseTab::personal;
   entry.trial = trialWish && entry.tab != PurchaseTab::free;
   entry.term = termOf(fields);
+  entry.promo = link ? promoOf(*link) : std::nullopt;
   for (std::string_view key : {"invoice_id", "order_id", "pending_order_id", "resume_invoice"}) {
     if (std::optional<std::string> v = value(fields, key)) {
       if (isInvoiceId(*v)) entry.invoice = *v;
@@ -89,7 +95,7 @@ PurchaseEntry order(const Fields& fields, const std::optional<text::Url>& link) 
 }  // namespace
 
 std::optional<PurchaseEntry> purchaseEntryFromUri(std::optional<std::string_view> link) {
-  if (!link) return std::nullopt;
+  if (!link || link->size() > kMaxPurchaseLinkBytes || !text::isValidUtf8(*link)) return std::nullopt;
   const std::optional<text::Url> url = text::Url::parse(*link);
   if (!url) return std::nullopt;
   const Fields fields = url->query() ? text::queryFields(*url->query()) : Fields{};
@@ -117,11 +123,11 @@ std::optional<PurchaseEntry> purchaseEntryFromUri(std::optional<std::string_view
   const std::string_view last = parts.back();
   if (last == "active-services") {
     if (value(fields, "change_ip")) return std::nullopt;
-    return renewal(fields);
+    return renewal(fields, *url);
   }
   if (last == "subscriptions") {
     if (!isPositiveId(firstOf(fields, "renew_service"))) return std::nullopt;
-    return renewal(fields);
+    return renewal(fields, *url);
   }
   if (last == "order") return order(fields, url);
   return std::nullopt;
