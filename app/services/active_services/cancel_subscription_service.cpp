@@ -8,6 +8,8 @@
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/call_results/account_request.h"
+#include "app/services/checkout/cancel/cancel_reason_body.h"
+#include "app/services/checkout/cancel/cancel_service_error_text.h"
 #include "platform/toolkit/async/timeout.h"
 
 namespace korvel::app {
@@ -35,11 +37,10 @@ toolkit::async::Task<DataOrFailure<std::string>> cancelSubscriptionService(Cance
 
   AccountCallerRequest request;
   request.method = "POST";
-  request.path = ApiEndpoint::current() + "/services/" + std::to_string(args.serviceId) + "/cancel";
+  request.path = ApiEndpoint::current() + "/services/" + std::to_string(args.serviceId) +
+                 (args.pendingOrder ? "/delete-pending" : "/cancel");
   request.acceptHttpStatus = true;
-  json::Json body = json::Json::object();
-  if (args.reason) body["reason"] = *args.reason;
-  request.data = std::move(body);
+  if (std::optional<json::Json> body = cancelReasonBody(args.reason, args.comment)) request.data = std::move(*body);
   request.isCurrent = callerTest;
 
   std::optional<toolkit::http::Response> response;
@@ -55,8 +56,9 @@ toolkit::async::Task<DataOrFailure<std::string>> cancelSubscriptionService(Cance
 
   const json::Json& answer = response->data;
   if (response->statusCode == 200) co_return Result::data(textMember(answer, "message").value_or(""));
-  co_return Result::failure(textMember(answer, "message").value_or("Unexpected response"), nullptr,
-                            textMember(answer, "error_code"));
+  const std::optional<std::string> code = textMember(answer, "error_code");
+  if (std::optional<std::string> known = cancelServiceErrorText(code)) co_return Result::failure(*known, nullptr, code);
+  co_return Result::failure(textMember(answer, "message").value_or("Unexpected response"), nullptr, code);
 }
 
 }  // namespace korvel::app
