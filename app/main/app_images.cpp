@@ -4,6 +4,7 @@
 
 #include "app/pages/settings/server_settings/operations/action_button.h"
 #include "app/widgets/auth/auth_controls.h"
+#include "app/widgets/checkout/pieces/premium_benefit.h"
 #include "app/widgets/home/power_ring.h"
 #include "app/widgets/home/sheet/vpn_route_views.h"
 #include "app/widgets/home/sheet/vpn_routes_list.h"
@@ -33,6 +34,10 @@ const std::vector<std::string>& appImageNames() {
       ServerListReloadButton::kRefreshAsset,
       // The share buttons' leading icon.
       "assets/images/buttons/share.png",
+      // The purchase page's benefit icons.
+      kPremiumBenefits[0].second,
+      kPremiumBenefits[1].second,
+      kPremiumBenefits[2].second,
       // The home screen's power ring.
       PowerRing::kFaceAsset,
       PowerRing::kIdleBorderAsset,

@@ -19,6 +19,7 @@
 #include "app/main/app_images.h"
 #include "app/pages/settings/server_settings/operations/action_button.h"
 #include "app/widgets/auth/auth_controls.h"
+#include "app/widgets/checkout/pieces/premium_benefit.h"
 #include "app/widgets/home/power_ring.h"
 #include "app/widgets/home/sheet/vpn_route_views.h"
 #include "app/widgets/home/sheet/vpn_routes_list.h"
@@ -63,6 +64,10 @@ const std::vector<ShippedImage>& shippedImages() {
       {ServerListReloadButton::kRefreshAsset, 22, 22, true},
       // The share buttons' leading icon (a TextByIconButton's 22 by 22 icon).
       {"assets/images/buttons/share.png", 22, 22, true},
+      // The purchase page's benefit icons, drawn 18 by 18.
+      {kPremiumBenefits[0].second, 36, 36, false},
+      {kPremiumBenefits[1].second, 36, 36, false},
+      {kPremiumBenefits[2].second, 36, 36, false},
       // The power ring's layers, at most 260 across; its centre mark fills the middle 0.34 of
       // the ring, about 88.
       {PowerRing::kFaceAsset, 520, 520, false},

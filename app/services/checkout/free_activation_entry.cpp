@@ -30,7 +30,9 @@ ui::WidgetPtr FreeActivationEntry::build(ui::BuildContext& context) const {
                                               .borderColor = KorvelPalette::accent,
                                               .fit = true}),
                     ui::SizedBox::create({.height = 6}),
-                    BodySimpleText::create({.text = texts.tr("free_entry_subtitle"),
+                    BodySimpleText::create({.text = props.limits ? texts.tr("free_offer_subtitle",
+                                                                              {{"clients", std::to_string(props.limits->maxClients)}})
+                                                          : texts.tr("free_offer_subtitle_plain"),
                                             .color = KorvelPalette::muted,
                                             .fontSize = 12})}});
 }

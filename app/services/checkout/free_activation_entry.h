@@ -3,7 +3,8 @@
 // FreeActivationEntry: the free tier's activation entry of the purchase screens: a button
 // (key "checkout-free-activation") labelled with the free offer ("free_entry_button" with the
 // speed cap of the given limits as {rate}, or "free_entry_button_plain" without limits) and
-// the subtitle "free_entry_subtitle" under it. Without an action the button is disabled.
+// the subtitle under it ("free_offer_subtitle" with the limits' allowed clients as {clients},
+// or "free_offer_subtitle_plain" without limits). Without an action the button is disabled.
 //
 //   FreeActivationEntry::create({.onPressed = openFree, .limits = props.freeLimits});
 

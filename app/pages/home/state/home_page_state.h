@@ -656,6 +656,13 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   void _dismissTrial(const std::string& reason);
   toolkit::async::Task<void> _openTrial(std::string source = "trial_banner");
   toolkit::async::Task<void> _openOneTimePurchase();
+  // The location picker of a one-time purchase, under the captured scope; completes when it
+  // has closed.
+  toolkit::async::Task<void> _pushOneTimePurchase(AccountRequestScope scope);
+  // The full-screen trial welcome that replaces the page for a signed-in account without a
+  // service (free/home_trial_welcome.cpp): whether it shows now, and the view (null when not).
+  bool _trialWelcomeShown() const;
+  toolkit::ui::WidgetPtr _trialWelcomeView();
   // The reload a settings screen's result asks for (free/home_settings_openers.cpp).
   toolkit::async::Task<void> _handleServerSettingsResult(ServiceSettingsResult result);
   // The settings page from the top bar's settings button, and its sign-out callback: the

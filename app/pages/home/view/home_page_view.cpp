@@ -1,6 +1,7 @@
 // The home screen's layout: the top bar over a stack of the main column (the air above the
 // ring, the ring slot, the column below the ring with its one home card), the update banner,
-// the sheet along the bottom and the status look's layer on top.
+// the sheet along the bottom and the status look's layer on top; or, for a new account, only
+// the trial welcome (free/home_trial_welcome.cpp).
 
 #include <algorithm>
 
@@ -54,6 +55,8 @@ ui::WidgetPtr collapsingTaps(const std::weak_ptr<ui::StateBase>& weak, ui::Widge
 
 ui::WidgetPtr HomePageState::build(ui::BuildContext& context) {
   _syncDesktopTray(context);
+  // A new account's trial welcome takes the whole page.
+  if (ui::WidgetPtr welcome = _trialWelcomeView()) return welcome;
   const std::weak_ptr<ui::StateBase> weak = weak_from_this();
   // The air above the ring depends on whether the design shows a connect label.
   _ringFit._designHidesConnectLabel = !_connectLabelShown(ConnectLabelFlag::variant().value());

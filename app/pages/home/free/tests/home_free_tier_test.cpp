@@ -8,7 +8,7 @@
 #include "app/pages/home/free/tests/home_free_world.h"
 #include "app/pages/home/model/free_saved_service.h"
 #include "app/pages/settings/server_settings/server_settings_page.h"
-#include "app/services/checkout/trial_offer_events.h"
+#include "app/services/quality/tests/recorded_events.h"
 #include "app/services/checkout/trial_welcome.h"
 #include "app/services/connection/my_vpn.h"
 #include "lib/time/iso8601.h"
@@ -54,11 +54,6 @@ class HomeFreeTierTest : public HomeFreeWorld {
     state()._free._freeCapabilities = FreeVpnCapabilities::fromJson(json::Json::parse(json));
   }
   bool logged(const std::string& fragment) { return logs.containsFragment(fragment); }
-  int loggedCount(const std::string& fragment) {
-    int n = 0;
-    for (const std::string& line : logs.formatted()) n += line.find(fragment) != std::string::npos;
-    return n;
-  }
 };
 
 TEST_F(HomeFreeTierTest, TheLoadAddsTheSavedFreeServiceToAnEmptyListAndSelectsIt) {
@@ -253,17 +248,19 @@ TEST_F(HomeFreeTierTest, TheHomeUpsellKeepsPricesOnlyOnceRouted) {
 }
 
 TEST_F(HomeFreeTierTest, DismissingTheTrialRecordsOncePerForegroundPeriod) {
+  RecordedEvents recorded;
   open();
   HomePageState& page = state();
   page._free._trialOffer = TrialOffer{};
   page._dismissTrial("close_button");
   page._dismissTrial("close_button");
-  EXPECT_EQ(loggedCount("trial_offer_closed"), 1);
   page._free._trialDismissed = false;
   page._free._trialOffer.reset();
   page._dismissTrial("think_later");
-  EXPECT_TRUE(TrialOfferEvents::deferred());
-  EXPECT_FALSE(logged("trial_offer_deferred")) << "no offer, no event";
+  EXPECT_TRUE(TrialWelcome::deferred());
+  settle();
+  EXPECT_EQ(recorded.named("account_owner-1", "trial_offer_closed").size(), 1u);
+  EXPECT_TRUE(recorded.named("account_owner-1", "trial_offer_deferred").empty()) << "no offer, no event";
 }
 
 TEST_F(HomeFreeTierTest, TheProblemSheetRunsTheChosenAction) {
@@ -485,17 +482,22 @@ TEST_F(HomeFreeTierTest, TheSplitExitsDownCardUntilDismissedAndOnlySignedIn) {
 }
 
 TEST_F(HomeFreeTierTest, TheOneTimePurchasePutsTheTrialAwayAndReloads) {
+  RecordedEvents recorded;
   open();
   HomePageState& page = state();
   page._free._trialOffer = TrialOffer{};
   const int reads = servicesReads;
   auto opening = page._openOneTimePurchase();
   settle();
-  EXPECT_TRUE(leaveLocationPicker()) << "the new order's location picker";
+  const ui::Finder picker = find::byType<ChangeLocationPage>();
+  ASSERT_EQ(picker.count(), 1u);
+  EXPECT_TRUE(dynamic_cast<const ChangeLocationPage&>(*tester.element(picker).widget()).props.oneTimePurchase);
+  EXPECT_TRUE(leaveLocationPicker()) << "the one-time purchase's location picker";
   EXPECT_TRUE(opening.future().isReady());
   EXPECT_TRUE(page._free._trialDismissed);
-  EXPECT_TRUE(logged("trial_offer_closed") && logged("reason=one_time_purchase"));
-  EXPECT_EQ(page._free._addServerFirstTab, PurchaseTab::personal);
+  const std::vector<json::Json> closed = recorded.named("account_owner-1", "trial_offer_closed");
+  ASSERT_EQ(closed.size(), 1u);
+  EXPECT_EQ(closed[0]["props"]["reason"], "one_time_purchase");
   EXPECT_GT(servicesReads, reads);
 }
 

@@ -2,8 +2,8 @@
 
 // The world of the free tier's page tests: the home page mounted over the real controller on
 // the fake runner (home_page_harness.h), signed in, with the API endpoint on a scripted HTTP
-// fake that answers the free tier's capabilities, configuration and locations as the case
-// sets them, and the account's services list.
+// fake that answers the free tier's capabilities, configuration and locations, the gateway
+// trial offer and the account info as the case sets them, and the account's services list.
 //
 //   class MyTest : public HomeFreeWorld {};
 //   TEST_F(MyTest, ...) {
@@ -47,6 +47,10 @@ class HomeFreeWorld : public HomePageHarness {
         return answer(config);
       }
       if (request.url.find("/free-vpn/locations") != std::string::npos) return answer(locations);
+      if (!trial.empty() && request.url.find("/subscriptions/recurring/trial") != std::string::npos) {
+        return answer(trial);
+      }
+      if (!accountInfo.empty() && request.url.find("/account/info") != std::string::npos) return answer(accountInfo);
       json::Json data = json::Json::array();
       if (request.url.find("/services/active") != std::string::npos) {
         ++servicesReads;
@@ -110,6 +114,10 @@ class HomeFreeWorld : public HomePageHarness {
   std::string capabilities = R"({"available": true, "limits": {"max_clients": 1, "rate_mbps": 10}})";
   std::string config;
   std::string locations = R"({"locations": []})";
+  // The data of the gateway trial offer and of the account info; empty: neither is answered
+  // with data (no offer, the account info unknown).
+  std::string trial;
+  std::string accountInfo;
   ActiveServiceList served;
   int servicesReads = 0;
   std::shared_ptr<toolkit::http::FakeHttpAdapter> backend = toolkit::http::FakeHttpAdapter::create(tester.executor());
