@@ -1,0 +1,34 @@
+#pragma once
+
+// ReferralDeferredMatch: whether the backend matched this fresh install to an invitation
+// opened before the app was installed, with what the invitation carries.
+//
+//   ReferralDeferredMatch match = ReferralDeferredMatch::fromJson(body);
+//   if (match.status == ReferralDeferredStatus::matched) keepPending(match.code);
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "lib/json/json.h"
+
+namespace korvel::app {
+
+enum class ReferralDeferredStatus { matched, unmatched, unsupported };
+
+struct ReferralDeferredMatch {
+  ReferralDeferredStatus status = ReferralDeferredStatus::unmatched;
+  std::string code;
+  std::optional<std::string> promoCode;
+  std::optional<std::int64_t> promoPercent;
+  std::optional<std::string> invitePlan;
+  std::optional<std::string> reason;
+
+  // A matched match only when "matched" is true and "code" is not empty (with "promo_code",
+  // "promo_percent", "invite_plan"); otherwise unmatched with the body's "reason" (none when
+  // empty).
+  static ReferralDeferredMatch fromJson(const json::Json& body);
+  bool operator==(const ReferralDeferredMatch&) const = default;
+};
+
+}  // namespace korvel::app
