@@ -25,6 +25,9 @@
 #include "app/services/analytics/apple_ads_attribution.h"
 #include "app/services/quality/diagnostics/client_diagnostics.h"
 #include "app/services/checkout/free_vpn_links.h"
+#include "app/pages/checkout_actions/notification_with_checkout.h"
+#include "app/pages/purchase_entry/purchase_entry_flow.h"
+#include "app/services/checkout/trial_welcome.h"
 #include "app/services/domain_config/domain_config.h"
 #include "app/services/outside_servers/external_server_links.h"
 #include "app/services/analytics/ga4_app_instance.h"
@@ -70,9 +73,12 @@ MyAppServices defaultMyAppServices() {
   s.shareInvite = linkSource(ShareLinks::instance().pendingInvite, [] { return ShareLinks::instance().pendingToken(); });
   s.acceptSharePage = [](const std::string& token) { return AcceptSharePage::create({.token = token}); };
   // The link router keeps no shared-service invitations yet: none is ever pending.
+  TrialWelcome::setWindowOfferLoader(&TrialWelcome::loadWindowOfferNow);
   s.freeTier = &FreeVpnLinks::pending();
   s.purchaseLink = &PurchaseLinks::pending();
   s.takePurchaseLink = [] { return PurchaseLinks::take(); };
+  setPurchaseEntryOpener(&openPurchaseEntryFlow);
+  setCheckoutNotificationPresenter(&presentNotificationWithCheckout);
   s.openPurchaseEntry = [](toolkit::ui::BuildContext& context, const PurchaseEntry& entry, const std::string& source,
                            const std::optional<std::string>& promoLink) {
     return openPurchaseEntry(context, entry, source, promoLink);
