@@ -1,6 +1,8 @@
 #include "app/pages/link_landing/link_landing_body.h"
 
+#include "app/widgets/korvel_app_bar.h"
 #include "platform/toolkit/ui/material/theme/colors.h"
+#include "platform/toolkit/ui/widgets/layout/multi_child/flexible.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/align.h"
 #include "platform/toolkit/ui/widgets/effects/colored_box.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
@@ -25,9 +27,15 @@ ui::WidgetPtr linkLandingBody(ui::BuildContext& context, const char* titleKey, c
     lines.push_back(ui::SizedBox::create({.height = 12}));
     lines.push_back(ui::Text::create({.data = detail, .style = ui::TextStyle{.color = ui::Colors::white70}}));
   }
-  return ui::ColoredBox::create({.color = ui::Color(kPageBaseColour),
-                                 .child = ui::Center::create({.child = ui::Column::create(
-                                     {.mainAxisSize = ui::MainAxisSize::min, .children = std::move(lines)})})});
+  // The bar gives the way back (its back button shows while the navigator can pop).
+  return ui::ColoredBox::create(
+      {.color = ui::Color(kPageBaseColour),
+       .child = ui::Column::create(
+           {.crossAxisAlignment = ui::CrossAxisAlignment::stretch,
+            .children = {KorvelAppBar::create({.backdropColor = ui::Color(kPageBaseColour)}),
+                         ui::Expanded::create({.child = ui::Center::create({.child = ui::Column::create(
+                                                   {.mainAxisSize = ui::MainAxisSize::min,
+                                                    .children = std::move(lines)})})})}})});
 }
 
 }  // namespace korvel::app

@@ -1,7 +1,8 @@
 #pragma once
 
 // The plain body of a screen a link opens while its feature's flow is not there yet: the
-// screen's title (a text key) and, under it, what it was opened for.
+// screen's title (a text key) and, under it, what it was opened for, below the app's bar with
+// its back button.
 
 #include <string>
 
