@@ -1,5 +1,6 @@
 #include "testing/draxo_node/draxo_node_peer.h"
 
+#include "lib/files/bounded_read.h"
 #include "testing/sshd/process.h"
 
 #include <fcntl.h>
@@ -15,13 +16,19 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #ifndef KORVEL_DRAXO_NODE
 #error "KORVEL_DRAXO_NODE must name the node program"
 #endif
 
 namespace korvel::testing::draxo_node {
+
+namespace {
+
+// A process's command line is far shorter than this.
+constexpr std::size_t kCmdlineBytes = 64 * 1024;
+
+}  // namespace
 
 std::unique_ptr<DraxoNodePeer> DraxoNodePeer::start(const NodeSettings& settings, std::string& whyNot,
                                                     sshd::SshdOptions options, bool withBroker) {
@@ -93,9 +100,12 @@ std::set<pid_t> DraxoNodePeer::draxo2CarrierProcesses() const {
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-    const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (line.find(mark) != std::string::npos) found.insert(static_cast<pid_t>(std::stoi(name)));
+    // A process may end between the listing and the read: its command line then reads as
+    // nothing rather than as an error.
+    const files::BoundedRead line = files::readFileBounded(entry.path() / "cmdline", kCmdlineBytes);
+    if (line.status == files::BoundedReadStatus::ok && line.bytes.find(mark) != std::string::npos) {
+      found.insert(static_cast<pid_t>(std::stoi(name)));
+    }
   }
   return found;
 }
