@@ -131,7 +131,9 @@ TEST_F(ApprovalScreensTlsTest, TheWaitPageSignsInOnceTheOtherDevicePicksItsNumbe
   ASSERT_EQ(approved.statusCode, 200) << approved.data.dump();
 
   tester->pump(2s);  // the next poll is due
-  ASSERT_TRUE(driveUntil([&] { return has("login-approval-approved"); }));
+  // The approved view stands only until the page closes (its look is the page test's); here
+  // the poll's answer signs in and closes the page either way.
+  ASSERT_TRUE(driveUntil([&] { return has("login-approval-approved") || closed.isReady(); }));
   ASSERT_TRUE(MyAPI::accessToken);
   EXPECT_EQ(MyAPI::_accessTokenOwner(MyAPI::accessToken), server->settings().testAccountClientId);
   tester->pump(900ms);
