@@ -4,7 +4,7 @@
 
 #include "app/pages/settings/server_settings/operations/action_button.h"
 #include "app/widgets/auth/auth_controls.h"
-#include "app/widgets/checkout/pieces/premium_benefit.h"
+#include "app/widgets/checkout/page_parts/premium_benefit.h"
 #include "app/widgets/home/power_ring.h"
 #include "app/widgets/home/sheet/vpn_route_views.h"
 #include "app/widgets/home/sheet/vpn_routes_list.h"

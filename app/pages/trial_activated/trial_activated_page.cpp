@@ -4,7 +4,7 @@
 
 #include "app/services/checkout/trial/trial_texts.h"
 #include "app/widgets/app_icons.h"
-#include "app/widgets/checkout/pieces/piece_text.h"
+#include "app/widgets/checkout/page_parts/part_text.h"
 #include "app/widgets/checkout/trial/trial_buttons.h"
 #include "platform/toolkit/ui/material/buttons.h"
 #include "platform/toolkit/ui/material/icon.h"
@@ -49,9 +49,9 @@ ui::WidgetPtr TrialActivatedPage::build(ui::BuildContext& context) const {
                                .height = 88,
                                .child = ui::Icon::create({.icon = ui::Icons::check, .size = 48, .color = KorvelPalette::accent})})}),
       ui::SizedBox::create({.height = 24}),
-      centred(nullptr, texts.tr("trial_welcome_success"), pieceText(KorvelPalette::white, 24, ui::FontWeight::w700)),
+      centred(nullptr, texts.tr("trial_welcome_success"), partText(KorvelPalette::white, 24, ui::FontWeight::w700)),
       ui::SizedBox::create({.height = 12}),
-      centred(nullptr, texts.tr("trial_welcome_success_body"), pieceText(KorvelPalette::muted, 15)),
+      centred(nullptr, texts.tr("trial_welcome_success_body"), partText(KorvelPalette::muted, 15)),
       ui::SizedBox::create({.height = 28}),
       trialPrimaryButton(kStartKey, texts.tr("trial_welcome_start"), [page] { ui::Navigator::of(*page).maybePop(); }),
       ui::SizedBox::create({.height = 8}),
@@ -59,9 +59,9 @@ ui::WidgetPtr TrialActivatedPage::build(ui::BuildContext& context) const {
                               .onPressed = [offer] { manageTrialSubscription(offer).ignore(); },
                               .style = ui::ButtonStyle{.foregroundColor = KorvelPalette::accent},
                               .child = ui::Text::create({.data = texts.tr("store_manage_subscription"),
-                                                         .style = pieceText(KorvelPalette::accent, 15, ui::FontWeight::w600)})}),
+                                                         .style = partText(KorvelPalette::accent, 15, ui::FontWeight::w600)})}),
       ui::SizedBox::create({.height = 12}),
-      centred(ui::ValueKey<std::string>::make(kNoteKey), trialCancelText(texts, offer), pieceText(KorvelPalette::muted, 12))};
+      centred(ui::ValueKey<std::string>::make(kNoteKey), trialCancelText(texts, offer), partText(KorvelPalette::muted, 12))};
   return ui::Container::create(
       {.key = props.key,
        .color = KorvelPalette::base,

@@ -6,7 +6,7 @@
 #include "app/services/renewal/service_dates.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/badges.h"
-#include "app/widgets/checkout/pieces/piece_text.h"
+#include "app/widgets/checkout/page_parts/part_text.h"
 #include "app/widgets/korvel_palette.h"
 #include "app/widgets/tv/tv_focus_ring.h"
 #include "platform/toolkit/ui/material/buttons.h"
@@ -41,7 +41,7 @@ ui::WidgetPtr note(const char* name, std::string text) {
   return ui::Padding::create({.padding = ui::EdgeInsets::fromLTRB(4, 8, 4, 0),
                               .child = ui::Text::create({.key = keyed(name),
                                                          .data = std::move(text),
-                                                         .style = pieceText(KorvelPalette::muted, 12.5, ui::FontWeight::w400, kLineHeight),
+                                                         .style = partText(KorvelPalette::muted, 12.5, ui::FontWeight::w400, kLineHeight),
                                                          .textAlign = ui::TextAlign::center})});
 }
 
@@ -49,7 +49,7 @@ ui::WidgetPtr note(const char* name, std::string text) {
 ui::WidgetPtr actionButton(const char* name, std::string text, bool primary, std::function<void()> onPressed) {
   ui::ButtonStyle style{.cornerRadius = 24, .minWidth = 0, .minHeight = 48};
   ui::WidgetPtr label = ui::Text::create({.data = std::move(text),
-                                          .style = pieceText(KorvelPalette::white, 15, ui::FontWeight::w600, kLineHeight),
+                                          .style = partText(KorvelPalette::white, 15, ui::FontWeight::w600, kLineHeight),
                                           .textAlign = ui::TextAlign::center});
   ui::WidgetPtr button;
   if (primary) {
@@ -107,12 +107,12 @@ ui::WidgetPtr PastDuePaymentSheet::build(ui::BuildContext& context) const {
        .child = ui::Icon::create({.icon = kPaymentFailedIcon, .size = 28, .color = KorvelPalette::warning})})}));
   children.push_back(ui::SizedBox::create({.height = 14}));
   children.push_back(ui::Text::create({.data = texts.tr("pastdue_title"),
-                                       .style = pieceText(KorvelPalette::white, 20, ui::FontWeight::w700, kLineHeight),
+                                       .style = partText(KorvelPalette::white, 20, ui::FontWeight::w700, kLineHeight),
                                        .textAlign = ui::TextAlign::center}));
   children.push_back(ui::SizedBox::create({.height = 8}));
   children.push_back(ui::Text::create({.key = keyed(kLeadKey),
                                        .data = texts.tr(leadKey(canRebind, canPayOnce)),
-                                       .style = pieceText(KorvelPalette::muted, 14, ui::FontWeight::w400, kLineHeight),
+                                       .style = partText(KorvelPalette::muted, 14, ui::FontWeight::w400, kLineHeight),
                                        .textAlign = ui::TextAlign::center}));
   children.push_back(ui::SizedBox::create({.height = 16}));
 
@@ -135,9 +135,9 @@ ui::WidgetPtr PastDuePaymentSheet::build(ui::BuildContext& context) const {
                                                    {.crossAxisAlignment = ui::CrossAxisAlignment::start,
                                                     .children = {ui::Text::create({.key = keyed(kUntilKey),
                                                                                    .data = until,
-                                                                                   .style = pieceText(KorvelPalette::white, 14, ui::FontWeight::w600, kLineHeight)}),
+                                                                                   .style = partText(KorvelPalette::white, 14, ui::FontWeight::w600, kLineHeight)}),
                                                                  ui::SizedBox::create({.height = 2}),
-                                                                 ui::Text::create({.data = hint, .style = pieceText(KorvelPalette::muted, 12.5, ui::FontWeight::w400, kLineHeight)})}})})}})});
+                                                                 ui::Text::create({.data = hint, .style = partText(KorvelPalette::muted, 12.5, ui::FontWeight::w400, kLineHeight)})}})})}})});
   children.push_back(ui::Container::create(
       {.padding = ui::EdgeInsetsGeometry(ui::EdgeInsets::all(14)),
        .decoration = ui::BoxDecoration{.color = KorvelPalette::splash,
@@ -150,13 +150,13 @@ ui::WidgetPtr PastDuePaymentSheet::build(ui::BuildContext& context) const {
                                            ui::Expanded::create({.child = ui::Text::create(
                                                                      {.key = keyed(kPlaceKey),
                                                                       .data = std::move(title),
-                                                                      .style = pieceText(KorvelPalette::white, 15, ui::FontWeight::w600, kLineHeight),
+                                                                      .style = partText(KorvelPalette::white, 15, ui::FontWeight::w600, kLineHeight),
                                                                       .maxLines = 1,
                                                                       .overflow = ui::TextOverflow::ellipsis})})}}),
                          ui::SizedBox::create({.height = 6}),
                          ui::Text::create({.key = keyed(kLineKey),
                                            .data = detailLine(props.ipv4, props.subscriptionId, props.totalLine),
-                                           .style = pieceText(KorvelPalette::caption, 13, ui::FontWeight::w400, kLineHeight),
+                                           .style = partText(KorvelPalette::caption, 13, ui::FontWeight::w400, kLineHeight),
                                            .maxLines = 1,
                                            .overflow = ui::TextOverflow::ellipsis}),
                          ui::SizedBox::create({.height = 12}),
@@ -167,7 +167,7 @@ ui::WidgetPtr PastDuePaymentSheet::build(ui::BuildContext& context) const {
     children.push_back(ui::Text::create(
         {.key = keyed(kOthersKey),
          .data = texts.plural("pastdue_others", props.others, {{"count", std::to_string(props.others)}}),
-         .style = pieceText(KorvelPalette::caption, 13, ui::FontWeight::w400, kLineHeight),
+         .style = partText(KorvelPalette::caption, 13, ui::FontWeight::w400, kLineHeight),
          .textAlign = ui::TextAlign::center}));
   }
   if (canRebind) {
@@ -189,7 +189,7 @@ ui::WidgetPtr PastDuePaymentSheet::build(ui::BuildContext& context) const {
       {.key = keyed(kLaterKey),
        .onPressed = props.onLater,
        .style = {.foregroundColor = KorvelPalette::muted},
-       .child = ui::Text::create({.data = texts.tr("pastdue_later"), .style = pieceText(KorvelPalette::muted, 14, ui::FontWeight::w400, kLineHeight)})})}));
+       .child = ui::Text::create({.data = texts.tr("pastdue_later"), .style = partText(KorvelPalette::muted, 14, ui::FontWeight::w400, kLineHeight)})})}));
 
   const double bottomInset = ui::MediaQuery::viewPaddingOf(context).bottom;
   // As tall as its content (the sheet's route limits it to the screen, where it scrolls).

@@ -9,7 +9,7 @@
 #include "app/services/checkout/referral/referral_money.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/indicators.h"
-#include "app/widgets/checkout/pieces/piece_text.h"
+#include "app/widgets/checkout/page_parts/part_text.h"
 #include "app/widgets/korvel_palette.h"
 #include "app/widgets/tv/tv_focus_ring.h"
 #include "lib/text/number_text.h"
@@ -45,7 +45,7 @@ ui::WidgetPtr field(const char* fieldKey, std::shared_ptr<ui::TextEditingControl
   return ui::TextField::create({.key = key(fieldKey),
                                 .controller = std::move(controller),
                                 .decoration = {.hintText = std::move(hint), .fillColor = KorvelPalette::base},
-                                .style = pieceText(KorvelPalette::white, 15),
+                                .style = partText(KorvelPalette::white, 15),
                                 .maxLines = 1,
                                 .keyboardType = keyboard});
 }
@@ -105,10 +105,10 @@ class PayoutSheetState final : public ui::State<detail::PayoutSheet> {
             .height = 4,
             .margin = ui::EdgeInsetsGeometry(ui::EdgeInsets::only({.bottom = 16})),
         })}),
-        ui::Text::create({.data = texts.tr("referral_payout_title"), .style = pieceText(KorvelPalette::white, 20, ui::FontWeight::w700)}),
+        ui::Text::create({.data = texts.tr("referral_payout_title"), .style = partText(KorvelPalette::white, 20, ui::FontWeight::w700)}),
         ui::SizedBox::create({.height = 6}),
         ui::Text::create({.data = texts.tr("referral_payout_available", {{"amount", _money(summary.balance)}}),
-                          .style = pieceText(KorvelPalette::caption, 14)}),
+                          .style = partText(KorvelPalette::caption, 14)}),
         ui::SizedBox::create({.height = 16}),
         field(detail::PayoutSheet::kAmountKey, amount, texts.tr("referral_payout_amount"), ui::TextInputType::decimal),
         ui::SizedBox::create({.height = 12}),
@@ -121,13 +121,13 @@ class PayoutSheetState final : public ui::State<detail::PayoutSheet> {
       children.push_back(ui::SizedBox::create({.height = 10}));
       children.push_back(ui::Text::create({.key = key(detail::PayoutSheet::kErrorKey),
                                            .data = *error,
-                                           .style = pieceText(KorvelPalette::warning, 13, ui::FontWeight::w500)}));
+                                           .style = partText(KorvelPalette::warning, 13, ui::FontWeight::w500)}));
     }
     children.push_back(ui::SizedBox::create({.height = 16}));
     children.push_back(std::move(submitButton));
     children.push_back(ui::SizedBox::create({.height = 12}));
     children.push_back(
-        ui::Text::create({.data = texts.tr("referral_payout_manual_hint"), .style = pieceText(KorvelPalette::muted, 12)}));
+        ui::Text::create({.data = texts.tr("referral_payout_manual_hint"), .style = partText(KorvelPalette::muted, 12)}));
 
     const double keyboard = ui::MediaQuery::viewInsetsOf(context).bottom;
     return ui::Padding::create(

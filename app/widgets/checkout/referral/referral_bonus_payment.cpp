@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app/services/checkout/referral/referral_money.h"
-#include "app/widgets/checkout/pieces/piece_text.h"
+#include "app/widgets/checkout/page_parts/part_text.h"
 #include "app/widgets/korvel_palette.h"
 #include "platform/toolkit/ui/foundation/key.h"
 #include "platform/toolkit/ui/material/toggles.h"
@@ -30,10 +30,10 @@ ui::WidgetPtr splitRow(const char* key, std::string label, std::string amount, b
       {.padding = ui::EdgeInsets::symmetric({.vertical = 3}),
        .child = ui::Row::create(
            {.children = {ui::Expanded::create({.child = ui::Text::create({.data = std::move(label),
-                                                                          .style = pieceText(KorvelPalette::muted, 13)})}),
+                                                                          .style = partText(KorvelPalette::muted, 13)})}),
                          ui::Text::create({.key = ui::ValueKey<std::string>::make(key),
                                            .data = std::move(amount),
-                                           .style = pieceText(KorvelPalette::white, 14, strong ? ui::FontWeight::w700 : ui::FontWeight::w500),
+                                           .style = partText(KorvelPalette::white, 14, strong ? ui::FontWeight::w700 : ui::FontWeight::w500),
                                            // An amount reads left to right in every language.
                                            .textDirection = ui::TextDirection::ltr})}})});
 }
@@ -58,11 +58,11 @@ ui::WidgetPtr ReferralBonusPayment::build(ui::BuildContext& context) const {
                     ui::Expanded::create({.child = ui::Column::create(
                                               {.crossAxisAlignment = ui::CrossAxisAlignment::start,
                                                .children = {ui::Text::create({.data = texts.tr("bonus_use"),
-                                                                              .style = pieceText(KorvelPalette::white, 15, ui::FontWeight::w600)}),
+                                                                              .style = partText(KorvelPalette::white, 15, ui::FontWeight::w600)}),
                                                             ui::SizedBox::create({.height = 2}),
                                                             ui::Text::create({.data = texts.tr("bonus_available",
                                                                                                {{"amount", _money(props.balance)}}),
-                                                                              .style = pieceText(KorvelPalette::caption, 13)})}})})}})};
+                                                                              .style = partText(KorvelPalette::caption, 13)})}})})}})};
   if (used) {
     const double fromBalance = referralBonusAmount(true, props.balance, props.total);
     const double cash = wholeCents(props.total - fromBalance);
@@ -73,7 +73,7 @@ ui::WidgetPtr ReferralBonusPayment::build(ui::BuildContext& context) const {
     rows.push_back(splitRow(kAfterKey, texts.tr("bonus_after"), _money(after), false));
     rows.push_back(ui::SizedBox::create({.height = 6}));
     rows.push_back(ui::Text::create({.data = texts.tr(cash <= 0 ? "bonus_full_hint" : "bonus_partial_hint"),
-                                     .style = pieceText(KorvelPalette::muted, 12)}));
+                                     .style = partText(KorvelPalette::muted, 12)}));
   }
   return ui::Container::create(
       {.key = props.key ? props.key : ui::ValueKey<std::string>::make(kKey),

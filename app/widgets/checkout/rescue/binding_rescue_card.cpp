@@ -3,7 +3,7 @@
 #include <limits>
 #include <utility>
 
-#include "app/widgets/checkout/pieces/piece_text.h"
+#include "app/widgets/checkout/page_parts/part_text.h"
 #include "platform/toolkit/ui/material/buttons.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
@@ -34,7 +34,7 @@ ui::WidgetPtr rescueButton(const char* key, std::string label, std::function<voi
                         .onPressed = std::move(onPressed),
                         .style = style,
                         .child = ui::Text::create({.data = std::move(label),
-                                                   .style = pieceText(text, 15, ui::FontWeight::w600),
+                                                   .style = partText(text, 15, ui::FontWeight::w600),
                                                    .textAlign = ui::TextAlign::center})};
   ui::WidgetPtr button = look == Look::filled ? ui::WidgetPtr(ui::FilledButton::create(std::move(props)))
                                               : ui::WidgetPtr(ui::OutlinedButton::create(std::move(props)));
@@ -47,10 +47,10 @@ ui::WidgetPtr BindingRescueCard::build(ui::BuildContext& context) const {
   const toolkit::l10n::Localizations& texts = ui::Localizations::of(context);
   ui::WidgetList column{
       ui::Text::create({.data = props.title.value_or(texts.tr("binding_rescue_title")),
-                        .style = pieceText(KorvelPalette::white, 17, ui::FontWeight::w700)}),
+                        .style = partText(KorvelPalette::white, 17, ui::FontWeight::w700)}),
       ui::SizedBox::create({.height = 6}),
       ui::Text::create({.data = texts.tr(props.onSberPay ? "binding_rescue_body" : "binding_rescue_body_site"),
-                        .style = pieceText(KorvelPalette::muted, 14)})};
+                        .style = partText(KorvelPalette::muted, 14)})};
   auto add = [&column](ui::WidgetPtr button) {
     column.push_back(ui::SizedBox::create({.height = 10}));
     column.push_back(std::move(button));

@@ -3,7 +3,7 @@
 #include <limits>
 #include <utility>
 
-#include "app/widgets/checkout/pieces/piece_text.h"
+#include "app/widgets/checkout/page_parts/part_text.h"
 #include "platform/toolkit/ui/material/buttons.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
 #include "platform/toolkit/ui/widgets/text/text.h"
@@ -20,7 +20,7 @@ ui::WidgetPtr fullWidth(double height, ui::WidgetPtr child) {
 
 ui::WidgetPtr buttonLabel(std::string label, ui::Color color, double size) {
   return ui::Text::create({.data = std::move(label),
-                           .style = pieceText(color, size, ui::FontWeight::w600),
+                           .style = partText(color, size, ui::FontWeight::w600),
                            .textAlign = ui::TextAlign::center,
                            .maxLines = 2,
                            .overflow = ui::TextOverflow::ellipsis});

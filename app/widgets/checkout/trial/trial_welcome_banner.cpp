@@ -6,9 +6,9 @@
 
 #include "app/services/checkout/trial/trial_texts.h"
 #include "app/widgets/app_icons.h"
-#include "app/widgets/checkout/pieces/crypto_how_to.h"
-#include "app/widgets/checkout/pieces/crypto_only_note.h"
-#include "app/widgets/checkout/pieces/piece_text.h"
+#include "app/widgets/checkout/page_parts/crypto_how_to.h"
+#include "app/widgets/checkout/page_parts/crypto_only_note.h"
+#include "app/widgets/checkout/page_parts/part_text.h"
 #include "app/widgets/checkout/trial/trial_buttons.h"
 #include "app/widgets/indicators.h"
 #include "platform/toolkit/ui/material/buttons.h"
@@ -48,7 +48,7 @@ ui::WidgetPtr termRow(ui::IconData icon, std::string text) {
        .children = {ui::Icon::create({.icon = icon, .size = 18, .color = KorvelPalette::caption}),
                     ui::SizedBox::create({.width = 10}),
                     ui::Expanded::create({.child = ui::Text::create(
-                                              {.data = std::move(text), .style = pieceText(KorvelPalette::white, 13)})})}});
+                                              {.data = std::move(text), .style = partText(KorvelPalette::white, 13)})})}});
 }
 
 ui::WidgetPtr benefitRow(ui::IconData icon, std::string text) {
@@ -62,7 +62,7 @@ ui::WidgetPtr benefitRow(ui::IconData icon, std::string text) {
                          .child = ui::Icon::create({.icon = icon, .size = 20, .color = KorvelPalette::caption})}),
                     ui::SizedBox::create({.width = 12}),
                     ui::Expanded::create(
-                        {.child = ui::Text::create({.data = std::move(text), .style = pieceText(KorvelPalette::white, 14)})}),
+                        {.child = ui::Text::create({.data = std::move(text), .style = partText(KorvelPalette::white, 14)})}),
                     ui::Icon::create({.icon = AppIcons::checkCircle, .size = 20, .color = KorvelPalette::accent})}});
 }
 
@@ -105,7 +105,7 @@ class TrialWelcomeBannerState final : public ui::State<TrialWelcomeBanner> {
     column.push_back(ui::Row::create(
         {.children = {ui::Expanded::create({.child = ui::Text::create(
                                                 {.data = TrialWelcomeBanner::kProductWord,
-                                                 .style = pieceText(KorvelPalette::white, 15, ui::FontWeight::w800)})}),
+                                                 .style = partText(KorvelPalette::white, 15, ui::FontWeight::w800)})}),
                       ui::IconButton::create({.key = keyOf(TrialWelcomeBanner::kCloseKey),
                                               .icon = ui::Icons::close,
                                               .onPressed = p.onClose,
@@ -130,10 +130,10 @@ class TrialWelcomeBannerState final : public ui::State<TrialWelcomeBanner> {
               .decoration = ui::BoxDecoration{.color = KorvelPalette::accent.withOpacity(0.18),
                                               .borderRadius = ui::BorderRadiusGeometry(ui::BorderRadius::circular(12))},
               .child = ui::Text::create({.data = texts.tr(crypto ? "crypto_only_badge" : "trial_welcome_badge"),
-                                         .style = pieceText(KorvelPalette::caption, 12, ui::FontWeight::w700)})})}));
+                                         .style = partText(KorvelPalette::caption, 12, ui::FontWeight::w700)})})}));
     column.push_back(gap(10));
     column.push_back(centred(texts.tr(crypto ? "crypto_only_welcome_title" : "trial_welcome_title"),
-                             pieceText(KorvelPalette::white, 26, ui::FontWeight::w700)));
+                             partText(KorvelPalette::white, 26, ui::FontWeight::w700)));
     column.push_back(gap(16));
     if (crypto) {
       column.push_back(CryptoOnlyNote::create({}));
@@ -153,7 +153,7 @@ class TrialWelcomeBannerState final : public ui::State<TrialWelcomeBanner> {
     if (crypto) {
       column.push_back(CryptoHowTo::create({}));
     } else {
-      column.push_back(centred(trialCancelText(texts, p.offer), pieceText(KorvelPalette::muted, 12)));
+      column.push_back(centred(trialCancelText(texts, p.offer), partText(KorvelPalette::muted, 12)));
     }
     if (p.extraAction) {
       column.push_back(gap(10));
@@ -161,7 +161,7 @@ class TrialWelcomeBannerState final : public ui::State<TrialWelcomeBanner> {
     }
     column.push_back(ui::Divider::create({.height = 28, .color = KorvelPalette::muted.withOpacity(0.3)}));
     if (!crypto) {
-      column.push_back(centred(texts.tr("trial_welcome_onetime_hint"), pieceText(KorvelPalette::muted, 13)));
+      column.push_back(centred(texts.tr("trial_welcome_onetime_hint"), partText(KorvelPalette::muted, 13)));
       column.push_back(gap(8));
       column.push_back(trialOutlinedChoice(TrialWelcomeBanner::kBuyOnceKey, texts.tr("trial_welcome_onetime_cta"),
                                            p.onBuyOnce, KorvelPalette::white, KorvelPalette::mutedBlue));

@@ -13,8 +13,8 @@
 
 #include "app/services/checkout/trial/trial_texts.h"
 #include "app/utils/testing/app_screenshots.h"
-#include "app/widgets/checkout/pieces/crypto_how_to.h"
-#include "app/widgets/checkout/pieces/crypto_only_note.h"
+#include "app/widgets/checkout/page_parts/crypto_how_to.h"
+#include "app/widgets/checkout/page_parts/crypto_only_note.h"
 #include "platform/toolkit/ui/testing/finder.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
 #include "platform/toolkit/ui/widgets/text/text.h"

@@ -3,7 +3,7 @@
 // The text style the checkout's screen parts share: the app's font in a colour, size and
 // weight, with a line height (a multiple of the size) where a part sets one.
 //
-//   Text::create({.data = label, .style = pieceText(KorvelPalette::white, 14, FontWeight::w600)});
+//   Text::create({.data = label, .style = partText(KorvelPalette::white, 14, FontWeight::w600)});
 
 #include <optional>
 #include <string>
@@ -13,7 +13,7 @@
 
 namespace korvel::app {
 
-inline toolkit::ui::TextStyle pieceText(toolkit::ui::Color color, double size,
+inline toolkit::ui::TextStyle partText(toolkit::ui::Color color, double size,
                                         toolkit::ui::FontWeight weight = toolkit::ui::FontWeight::w400,
                                         std::optional<double> height = std::nullopt) {
   return toolkit::ui::TextStyle{.color = color,

@@ -1,9 +1,9 @@
-#include "app/widgets/checkout/pieces/purchase_route_banner.h"
+#include "app/widgets/checkout/page_parts/purchase_route_banner.h"
 
 #include <utility>
 
 #include "app/widgets/badges.h"
-#include "app/widgets/checkout/pieces/piece_text.h"
+#include "app/widgets/checkout/page_parts/part_text.h"
 #include "platform/toolkit/ui/material/buttons.h"
 #include "platform/toolkit/ui/material/toggles.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
@@ -33,7 +33,7 @@ ui::WidgetPtr PurchaseRouteBanner::build(ui::BuildContext& context) const {
                                   .minWidth = 0,
                                   .minHeight = 32},
          .child = ui::Text::create({.data = texts.tr("pending_order_card_change"),
-                                    .style = pieceText(KorvelPalette::accent, 13, ui::FontWeight::w600)})}));
+                                    .style = partText(KorvelPalette::accent, 13, ui::FontWeight::w600)})}));
   }
   ui::WidgetList lines{ui::Row::create({.children = std::move(first)})};
   if (props.directCountry) {
@@ -44,7 +44,7 @@ ui::WidgetPtr PurchaseRouteBanner::build(ui::BuildContext& context) const {
                       ui::SizedBox::create({.width = 8}),
                       ui::Expanded::create({.child = ui::Text::create(
                                                 {.data = texts.tr("purchase_local_sites_direct") + ": " + country.name,
-                                                 .style = pieceText(props.localDirect ? KorvelPalette::white
+                                                 .style = partText(props.localDirect ? KorvelPalette::white
                                                                                       : KorvelPalette::dimCaption,
                                                                     13),
                                                  .softWrap = false,

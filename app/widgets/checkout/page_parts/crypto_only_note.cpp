@@ -1,10 +1,10 @@
-#include "app/widgets/checkout/pieces/crypto_only_note.h"
+#include "app/widgets/checkout/page_parts/crypto_only_note.h"
 
 #include <numbers>
 #include <utility>
 
 #include "app/widgets/app_icons.h"
-#include "app/widgets/checkout/pieces/piece_text.h"
+#include "app/widgets/checkout/page_parts/part_text.h"
 #include "platform/toolkit/ui/material/buttons.h"
 #include "platform/toolkit/ui/material/icon.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
@@ -35,7 +35,7 @@ ui::WidgetPtr coin() {
                                             .shape = ui::BoxShape::circle},
             .width = 40,
             .height = 40,
-            .child = ui::Text::create({.data = "₿", .style = pieceText(kCoin, 20, ui::FontWeight::w700)})})});
+            .child = ui::Text::create({.data = "₿", .style = partText(kCoin, 20, ui::FontWeight::w700)})})});
 }
 
 }  // namespace
@@ -44,9 +44,9 @@ ui::WidgetPtr CryptoOnlyNote::build(ui::BuildContext& context) const {
   const toolkit::l10n::Localizations& texts = ui::Localizations::of(context);
   const std::string title = texts.tr("crypto_only_note_title");
   ui::WidgetList column{
-      ui::Text::create({.data = title, .style = pieceText(KorvelPalette::white, 15, ui::FontWeight::w700)}),
+      ui::Text::create({.data = title, .style = partText(KorvelPalette::white, 15, ui::FontWeight::w700)}),
       ui::SizedBox::create({.height = 4}),
-      ui::Text::create({.data = texts.tr("crypto_only_note_text"), .style = pieceText(KorvelPalette::muted, 13)})};
+      ui::Text::create({.data = texts.tr("crypto_only_note_text"), .style = partText(KorvelPalette::muted, 13)})};
   if (props.onPayOnce) {
     column.push_back(ui::SizedBox::create({.height = 12}));
     column.push_back(ui::FilledButton::create(
@@ -61,7 +61,7 @@ ui::WidgetPtr CryptoOnlyNote::build(ui::BuildContext& context) const {
               .mainAxisSize = ui::MainAxisSize::min,
               .children = {ui::Flexible::create({.child = ui::Text::create(
                                                      {.data = texts.tr("crypto_only_pay_once"),
-                                                      .style = pieceText(KorvelPalette::white, 14, ui::FontWeight::w600)})}),
+                                                      .style = partText(KorvelPalette::white, 14, ui::FontWeight::w600)})}),
                            ui::SizedBox::create({.width = 6}),
                            ui::Icon::create({.icon = AppIcons::openInNew, .size = 16, .color = KorvelPalette::white})}})}));
   }

@@ -1,7 +1,7 @@
-// The checkout page's pieces as the purchase screens show them: the mode toggle's selected,
+// The checkout page's parts as the purchase screens show them: the mode toggle's selected,
 // locked and tapped tabs, the route banner's lines and controls, the crypto-only note with
 // and without its button, the free-tier entry's texts, the benefits, and screenshots of the
-// pieces in every look (test_output/screens/checkout_pieces_<look>.png).
+// parts in every look (test_output/screens/checkout_page_parts_<look>.png).
 
 #include <gtest/gtest.h>
 
@@ -13,12 +13,12 @@
 #include "app/services/checkout/free_activation_entry.h"
 #include "app/utils/testing/app_screenshots.h"
 #include "app/widgets/korvel_palette.h"
-#include "app/widgets/checkout/pieces/crypto_how_to.h"
-#include "app/widgets/checkout/pieces/crypto_only_note.h"
-#include "app/widgets/checkout/pieces/nopay_checkout_action.h"
-#include "app/widgets/checkout/pieces/premium_benefit.h"
-#include "app/widgets/checkout/pieces/purchase_mode_toggle.h"
-#include "app/widgets/checkout/pieces/purchase_route_banner.h"
+#include "app/widgets/checkout/page_parts/crypto_how_to.h"
+#include "app/widgets/checkout/page_parts/crypto_only_note.h"
+#include "app/widgets/checkout/page_parts/nopay_checkout_action.h"
+#include "app/widgets/checkout/page_parts/premium_benefit.h"
+#include "app/widgets/checkout/page_parts/purchase_mode_toggle.h"
+#include "app/widgets/checkout/page_parts/purchase_route_banner.h"
 #include "platform/toolkit/ui/material/buttons.h"
 #include "platform/toolkit/ui/material/toggles.h"
 #include "platform/toolkit/ui/testing/finder.h"
@@ -54,7 +54,7 @@ bool hasLockedLook(const ui::Finder& tab) {
   return ui::find::descendant(ui::find::byType<ui::Opacity>(), tab).exists();
 }
 
-TEST(CheckoutPiecesTest, ModeToggleSelectsAndLocks) {
+TEST(CheckoutPagePartsTest, ModeToggleSelectsAndLocks) {
   struct Case {
     const char* name;
     bool recurring;
@@ -99,7 +99,7 @@ TEST(CheckoutPiecesTest, ModeToggleSelectsAndLocks) {
   }
 }
 
-TEST(CheckoutPiecesTest, RouteBannerLinesFollowItsInputs) {
+TEST(CheckoutPagePartsTest, RouteBannerLinesFollowItsInputs) {
   std::vector<bool> switched;
   int changes = 0;
   std::unique_ptr<AppScreen> current;
@@ -137,7 +137,7 @@ TEST(CheckoutPiecesTest, RouteBannerLinesFollowItsInputs) {
       << "the switch is disabled without its callback";
 }
 
-TEST(CheckoutPiecesTest, RouteLegNames) {
+TEST(CheckoutPagePartsTest, RouteLegNames) {
   struct Case {
     PurchaseRouteLeg leg;
     bool single;
@@ -154,7 +154,7 @@ TEST(CheckoutPiecesTest, RouteLegNames) {
   for (const Case& c : cases) EXPECT_EQ(purchaseRouteLegName(c.leg, c.single), c.name) << c.name;
 }
 
-TEST(CheckoutPiecesTest, CryptoNoteButtonOnlyWithItsAction) {
+TEST(CheckoutPagePartsTest, CryptoNoteButtonOnlyWithItsAction) {
   {
     AppScreen screen({"en", 1});
     screen.show(padded({CryptoOnlyNote::create({})}));
@@ -174,7 +174,7 @@ TEST(CheckoutPiecesTest, CryptoNoteButtonOnlyWithItsAction) {
   EXPECT_EQ(paid, 1);
 }
 
-TEST(CheckoutPiecesTest, FreeEntryTextsWithAndWithoutLimits) {
+TEST(CheckoutPagePartsTest, FreeEntryTextsWithAndWithoutLimits) {
   {
     AppScreen screen({"en", 1});
     screen.show(padded({FreeActivationEntry::create({})}));
@@ -197,13 +197,13 @@ TEST(CheckoutPiecesTest, FreeEntryTextsWithAndWithoutLimits) {
   EXPECT_EQ(pressed, 1);
 }
 
-TEST(CheckoutPiecesTest, NopayActionTextForms) {
+TEST(CheckoutPagePartsTest, NopayActionTextForms) {
   EXPECT_EQ(toString(NopayCheckoutAction::none), "NopayCheckoutAction.none");
   EXPECT_EQ(toString(NopayCheckoutAction::sharedExitOnly), "NopayCheckoutAction.sharedExitOnly");
   EXPECT_EQ(toString(NopayCheckoutAction::freeConnected), "NopayCheckoutAction.freeConnected");
 }
 
-TEST(CheckoutPiecesScreensTest, EveryPieceInEveryLook) {
+TEST(CheckoutPagePartsScreensTest, EveryPartInEveryLook) {
   KORVEL_REQUIRE_PROGRAM_FONTS();
   for (const ScreenLook& look : screen_testing::screenLooks()) {
     SCOPED_TRACE(look.name());
@@ -250,7 +250,7 @@ TEST(CheckoutPiecesScreensTest, EveryPieceInEveryLook) {
     screen.show(padded(std::move(children)));
     screen.tester().pumpAndSettle();
     screen.waitForImages();
-    screen.screenshot("checkout_pieces");
+    screen.screenshot("checkout_page_parts");
     screen.expectCleanAssets();
     screen.tester().pumpWidget(ui::SizedBox::create({}));
   }

@@ -1,10 +1,10 @@
-#include "app/widgets/checkout/pieces/purchase_route_line.h"
+#include "app/widgets/checkout/page_parts/purchase_route_line.h"
 
 #include <utility>
 
 #include "app/widgets/app_icons.h"
 #include "app/widgets/badges.h"
-#include "app/widgets/checkout/pieces/piece_text.h"
+#include "app/widgets/checkout/page_parts/part_text.h"
 #include "lib/text/trim.h"
 #include "lib/text/utf8.h"
 #include "platform/toolkit/ui/material/icon.h"
@@ -23,7 +23,7 @@ namespace {
 
 ui::WidgetPtr oneLine(std::string text) {
   return ui::Text::create({.data = std::move(text),
-                           .style = pieceText(KorvelPalette::white, 14, ui::FontWeight::w600),
+                           .style = partText(KorvelPalette::white, 14, ui::FontWeight::w600),
                            .softWrap = false,
                            .maxLines = 1,
                            .overflow = ui::TextOverflow::ellipsis});

@@ -1,8 +1,8 @@
-#include "app/widgets/checkout/pieces/crypto_how_to.h"
+#include "app/widgets/checkout/page_parts/crypto_how_to.h"
 
 #include <string>
 
-#include "app/widgets/checkout/pieces/piece_text.h"
+#include "app/widgets/checkout/page_parts/part_text.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
@@ -17,7 +17,7 @@ namespace ui = toolkit::ui;
 ui::WidgetPtr CryptoHowTo::build(ui::BuildContext& context) const {
   const toolkit::l10n::Localizations& texts = ui::Localizations::of(context);
   ui::WidgetList rows{ui::Text::create(
-      {.data = texts.tr("crypto_how_to_title"), .style = pieceText(KorvelPalette::white, 14, ui::FontWeight::w700)})};
+      {.data = texts.tr("crypto_how_to_title"), .style = partText(KorvelPalette::white, 14, ui::FontWeight::w700)})};
   for (int step = 1; step <= 3; ++step) {
     rows.push_back(ui::SizedBox::create({.height = 8}));
     rows.push_back(ui::Row::create(
@@ -29,11 +29,11 @@ ui::WidgetPtr CryptoHowTo::build(ui::BuildContext& context) const {
                            .width = 22,
                            .height = 22,
                            .child = ui::Text::create({.data = std::to_string(step),
-                                                      .style = pieceText(KorvelPalette::caption, 12, ui::FontWeight::w700)})}),
+                                                      .style = partText(KorvelPalette::caption, 12, ui::FontWeight::w700)})}),
                       ui::SizedBox::create({.width = 10}),
                       ui::Expanded::create({.child = ui::Text::create(
                                                 {.data = texts.tr("crypto_how_to_step_" + std::to_string(step)),
-                                                 .style = pieceText(KorvelPalette::muted, 13)})})}}));
+                                                 .style = partText(KorvelPalette::muted, 13)})})}}));
   }
   return ui::Container::create(
       {.key = ui::ValueKey<std::string>::make(kKey),

@@ -1,4 +1,4 @@
-#include "app/services/checkout/pieces/free_entry_order.h"
+#include "app/services/checkout/free_entry/free_entry_order.h"
 
 #include <utility>
 

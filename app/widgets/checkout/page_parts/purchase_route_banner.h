@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/models/vpn_package_model.h"
-#include "app/widgets/checkout/pieces/purchase_route_line.h"
+#include "app/widgets/checkout/page_parts/purchase_route_line.h"
 #include "platform/toolkit/ui/widgets/framework/stateless_widget.h"
 
 namespace korvel::app {

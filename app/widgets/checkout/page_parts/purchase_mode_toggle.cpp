@@ -1,9 +1,9 @@
-#include "app/widgets/checkout/pieces/purchase_mode_toggle.h"
+#include "app/widgets/checkout/page_parts/purchase_mode_toggle.h"
 
 #include <utility>
 
 #include "app/widgets/app_icons.h"
-#include "app/widgets/checkout/pieces/piece_text.h"
+#include "app/widgets/checkout/page_parts/part_text.h"
 #include "platform/toolkit/ui/material/buttons.h"
 #include "platform/toolkit/ui/material/icon.h"
 #include "platform/toolkit/ui/widgets/effects/opacity.h"
@@ -23,7 +23,7 @@ ui::WidgetPtr tab(const std::string& key, const std::string& label, bool selecte
                   std::function<void()> onTap) {
   ui::WidgetList content{ui::Flexible::create(
       {.child = ui::Text::create({.data = label,
-                                  .style = pieceText(selected ? KorvelPalette::white : KorvelPalette::muted, 14,
+                                  .style = partText(selected ? KorvelPalette::white : KorvelPalette::muted, 14,
                                                      selected ? ui::FontWeight::w600 : ui::FontWeight::w500),
                                   .softWrap = false,
                                   .maxLines = 1,

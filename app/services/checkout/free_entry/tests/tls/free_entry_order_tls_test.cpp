@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/services/api_base/tests/tls/signed_in_tls_test.h"
-#include "app/services/checkout/pieces/free_entry_order.h"
+#include "app/services/checkout/free_entry/free_entry_order.h"
 #include "testing/backend/service_api/billing/trial_routes.h"
 #include "testing/backend/service_api/service_api.h"
 
