@@ -126,13 +126,21 @@ TEST_F(Draxo2EndToEndTest, AReplacementRefusedForWantOfASlotLeavesTheSessionRunn
   settings.draxo2ExitStatus = static_cast<std::uint8_t>(draxo2::kExitNoSlot);
   ASSERT_TRUE(peer->writeSettings(settings));
 
-  auto flow = openTcp(echo.port());
-  ASSERT_TRUE(flow) << flow.error();
-  const SharedBytes data = sharedPattern(16 * kMiB, 9);
-  EXPECT_EQ(runtime::runBlocking(rt, echoRoundTrip(rt, *flow, data)), "");
+  // Four bulk streams, so that every carrier is home to one and the cut one reads its
+  // 48 KiB: a single stream may keep to one carrier for the whole transfer.
+  std::vector<ConnPtr> flows;
+  std::vector<SharedBytes> data;
+  for (unsigned i = 0; i < 4; ++i) {
+    auto flow = openTcp(echo.port());
+    ASSERT_TRUE(flow) << flow.error();
+    flows.push_back(*flow);
+    data.push_back(sharedPattern(4 * kMiB + i * 4099, 9 + i));
+  }
+  const std::vector<std::string> results = runtime::runBlocking(rt, echoRoundTrips(rt, flows, data));
+  for (std::size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i], "") << "flow " << i;
 
   ASSERT_TRUE(waitFor([&] { return runtime::is(client->LastDialError(), draxo2::errNoSlot()); }, 30s))
-      << client->LastDialError();
+      << client->LastDialError() << "; " << client->Summary();
   EXPECT_EQ(client->CarrierCount(), 3);
   EXPECT_EQ(client->Stats().Losses, 1u);
   EXPECT_FALSE(client->Err()) << client->Err();
