@@ -1,22 +1,26 @@
 #pragma once
 
-// SubscriptionPage (route name "Subscription Page"): the purchase screen for a catalogue
-// package, opened by the change-location page with the package, the seats, the further
-// locations of the order, the labels of the location or route, the pending order being paid
-// again and the callbacks. It closes with true when an order was placed.
+// SubscriptionPage (route name "Subscription Page"): the screen on which the user buys VPN
+// service — a personal location, seats on a shared service, extra seats for a subscription
+// being upgraded, one-time periods for several places, a paired entry for an exit, the
+// location a free test drive ran on, or the free tier. It pays through a payment gateway in
+// the browser (this platform has no app store, so the page always takes the web route) and
+// closes with true when an order was placed or the free order connected.
 //
 //   std::optional<bool> placed = co_await MyNavigator::pushToRight<bool>(
 //       context, SubscriptionPage::kRouteName, SubscriptionPage::create({.package = package, ...}));
 //
-// In this build the page shows what would be ordered (key "subscription-page") and places no
-// order: its close button (key "subscription-page-close") closes it with false.
+// Its state, with every field the page's flows share, is SubscriptionPageState
+// (state/subscription_page_state.h).
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/features/free_tier/free_upsell.h"
+#include "app/features/nopay/checkout/nopay_checkout_context.h"
 #include "app/models/ru_closed_answer.h"
 #include "app/models/vpn_package_model.h"
 #include "app/services/call_results/account_request_scope.h"
@@ -24,11 +28,12 @@
 #include "app/services/checkout/pending_order_summary.h"
 #include "app/services/checkout/trial_offer.h"
 #include "platform/toolkit/async/future.h"
-#include "platform/toolkit/ui/widgets/framework/stateless_widget.h"
+#include "platform/toolkit/ui/widgets/framework/state.h"
+#include "platform/toolkit/ui/widgets/framework/widget.h"
 
 namespace korvel::app {
 
-// One further location of the order.
+// One further location of a multi-location order (its group id and city id).
 struct SubscriptionLocation {
   std::string cityId;
   std::string groupId;
@@ -36,7 +41,7 @@ struct SubscriptionLocation {
   friend bool operator==(const SubscriptionLocation&, const SubscriptionLocation&) = default;
 };
 
-// One leg of a route as the page labels it.
+// One leg of a route as the route banner labels it.
 struct SubscriptionRouteLeg {
   std::string city;
   std::string country;
@@ -45,52 +50,96 @@ struct SubscriptionRouteLeg {
   friend bool operator==(const SubscriptionRouteLeg&, const SubscriptionRouteLeg&) = default;
 };
 
+// A pending payment being paid again: its tier ("shared" or "personal"), the exit service id
+// when it buys an entry, why its last payment failed, the invoice the new order replaces, its
+// term and whether it was a subscription.
+struct PendingPayment {
+  std::string tier = "personal";
+  std::optional<int> exitServiceId;
+  std::optional<PendingPaymentFailure> failure;
+  std::string invoiceId;
+  std::optional<int> termMonths;
+  bool subscription = false;
+  // The order itself, when the opener has it (its pricing, locations and quantity).
+  std::optional<PendingOrder> order;
+
+  bool shared() const { return tier == "shared"; }
+  // The record of an unpaid order as the change-location page hands it over.
+  static PendingPayment fromOrder(const PendingOrder& order);
+
+  friend bool operator==(const PendingPayment&, const PendingPayment&) = default;
+};
+
 struct SubscriptionPageProps {
   toolkit::ui::KeyRef key;
-  std::optional<AccountRequestScope> accountScope;
-  // The opener's test whether the page's requests are still wanted; empty counts as true.
-  CurrencyTest isCurrent;
+  // The location package being bought: its names and pricing.
   VpnPackage package;
-  // Told the alternative the backend offered when the location is closed for users in Russia
-  // and the user took it (the page then closes with false); empty: not offered.
-  std::function<void(RuClosedAlternative)> onRuClosedAlternative;
-  std::string countryId;
-  std::string cityId;
-  std::optional<int> termMonths;
-  std::optional<TrialOffer> trialOffer;
-  // The account's subscription has this many seats, none free: offer to grow it.
-  std::optional<int> initialUpgradeFromQuantity;
-  // Seats to buy, when more than one.
-  std::optional<int> quantity;
+  // The location's country code (its group id) and city id; either one starts the free-slot
+  // load.
+  std::optional<std::string> countryCode;
+  std::optional<std::string> cityId;
+  // Several locations ordered together; two or more set the web quantity to their number.
   std::vector<SubscriptionLocation> locations;
-  // The catalogue, when the page may offer other locations.
-  std::optional<std::vector<VpnCountry>> countries;
-  std::optional<PendingOrder> pendingOrder;
-  bool kitUnchanged = false;
-  std::optional<PendingOrderSummary> pendingSummary;
-  bool spendReferral = false;
+  // Initial number of locations or seats (at most 20).
+  std::optional<int> quantity;
+  std::optional<int> initialTermMonths;
+  // Seats of the subscription being upgraded (the order adds seats to it).
+  std::optional<int> initialUpgradeFromQuantity;
+  // A trial offered at checkout: the page opens on the trial checkout.
+  std::optional<TrialOffer> trialOffer;
+  std::optional<bool> preferTrial;
+  // Prefilled promo code (trimmed and upper-cased at start).
+  std::optional<std::string> promoCode;
+  // The exit a paired entry is bought for.
+  std::optional<int> exitServiceId;
+  bool initialFreeTab = false;
+  bool initialSharedTab = false;
+  bool offerFreeChoice = false;
+  // No location is chosen yet: the page shows the choose-location hint instead of plans.
+  bool locationUnchosen = false;
+  // Country and city joined by " · ", shown in the route banner.
   std::optional<std::string> selectedLocationLabel;
   std::vector<SubscriptionRouteLeg> selectedRoute;
   bool initialHomeDirect = false;
-  // Called with a changed home-direct choice before the purchase; the purchase goes on only
+  // Called with the home-direct choice before an order is created; the order goes on only
   // when it yields true. Empty: the choice is not sent.
   std::function<toolkit::async::Future<bool>(bool)> onHomeDirectCommit;
-  bool initialSharedTab = false;
-  bool initialFreeTab = false;
-  bool locationNotChosen = false;
-  bool showFreeEntry = false;
+  bool useReferralBalance = false;
+  // The free-tier upsell that opened the page.
   std::optional<FreeUpsell> upsell;
+  // The checkout context of a free test drive being kept.
+  std::shared_ptr<NopayCheckoutContext> nopayCheckout;
+  std::optional<PendingPayment> pendingPayment;
+  // The pending order's selection is unchanged (its failure may be shown).
+  bool kitUnchanged = false;
+  std::optional<PendingOrderSummary> pendingSummary;
+  // The location catalogue, for picking slot locations.
+  std::optional<std::vector<VpnCountry>> catalog;
+  // Called after an order was created.
+  std::function<void()> onOrderCreated;
+  // A store product to buy at once, and the call after a delivered store purchase (only where
+  // a store exists).
+  std::optional<std::string> autoPurchaseProductId;
+  std::function<void()> onStorePurchased;
+  // Told the alternative the backend offered when the location is closed for users in Russia
+  // and the user took it (the page then closes with false); empty: not offered.
+  std::function<void(RuClosedAlternative)> onRuClosedAlternative;
+  // The account scope of every request; captured at start when absent.
+  std::optional<AccountRequestScope> accountScope;
+  // The opener's own test whether the page's results are still wanted; empty counts as true.
+  CurrencyTest isCurrent;
 };
 
 class SubscriptionPage final
-    : public toolkit::ui::PropsWidget<SubscriptionPage, toolkit::ui::StatelessWidget, SubscriptionPageProps> {
+    : public toolkit::ui::PropsWidget<SubscriptionPage, toolkit::ui::StatefulWidget, SubscriptionPageProps> {
  public:
   static constexpr const char* kRouteName = "Subscription Page";
   static constexpr const char* kPageKey = "subscription-page";
+  // The back button of the page's app bar: closes it without an order.
   static constexpr const char* kCloseKey = "subscription-page-close";
 
   using PropsWidget::PropsWidget;
-  toolkit::ui::WidgetPtr build(toolkit::ui::BuildContext& context) const override;
+  std::shared_ptr<toolkit::ui::StateBase> createState() const override;
 };
 
 }  // namespace korvel::app

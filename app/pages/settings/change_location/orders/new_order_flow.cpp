@@ -172,33 +172,32 @@ Task<void> openSubscription(Page page, VpnPackage package, OpenSubscriptionArgs 
   const std::optional<VpnCity>& city = args.unchosen ? std::optional<VpnCity>(args.unchosen->city) : page->selectedCity;
   const int quantity = std::clamp(args.quantity, 1, kMaxSubscriptionSeats);
 
-  SubscriptionPageProps shown{
-      .accountScope = page->consumerAccount,
-      .isCurrent = sameActionTest(*page, token),
-      .package = package,
-      .onRuClosedAlternative = [alternative](RuClosedAlternative offered) { *alternative = std::move(offered); },
-      .countryId = country ? country->id : std::string(),
-      .cityId = city ? city->id : std::string(),
-      .termMonths = props.pendingOrder && props.pendingOrder->termMonths >= 1
-                        ? std::optional<int>(props.pendingOrder->termMonths)
-                        : props.termMonths,
-      .trialOffer = props.trialOffer,
-      .initialUpgradeFromQuantity = args.initialUpgradeFromQuantity,
-      .quantity = quantity >= 2 ? std::optional<int>(quantity) : std::nullopt,
-      .locations = args.locations,
-      .countries = page->isChangeLocationMode() ? std::nullopt : std::optional(page->countries),
-      .pendingOrder = page->pendingCityIds ? props.pendingOrder : std::nullopt,
-      .kitUnchanged = page->kitUnchanged(),
-      .pendingSummary = pendingOrderSummary(*page),
-      .spendReferral = props.spendReferral,
-      .initialHomeDirect = args.initialHomeDirect.value_or(
-          page->pendingPairDirect ? page->pendingPairDirect->homeDirect : false),
-      .initialSharedTab = args.initialSharedTab || props.initialSharedTab,
-      .initialFreeTab = args.initialFreeTab || props.initialFreeTab,
-      .locationNotChosen = args.unchosen.has_value(),
-      .showFreeEntry = props.showFreeEntry,
-      .upsell = props.upsell,
-  };
+  SubscriptionPageProps shown{.package = package};
+  if (country) shown.countryCode = country->id;
+  if (city) shown.cityId = city->id;
+  shown.locations = args.locations;
+  if (quantity >= 2) shown.quantity = quantity;
+  shown.initialTermMonths = props.pendingOrder && props.pendingOrder->termMonths >= 1
+                                ? std::optional<int>(props.pendingOrder->termMonths)
+                                : props.termMonths;
+  shown.initialUpgradeFromQuantity = args.initialUpgradeFromQuantity;
+  shown.trialOffer = props.trialOffer;
+  shown.initialFreeTab = args.initialFreeTab || props.initialFreeTab;
+  shown.initialSharedTab = args.initialSharedTab || props.initialSharedTab;
+  shown.offerFreeChoice = props.showFreeEntry;
+  shown.locationUnchosen = args.unchosen.has_value();
+  shown.initialHomeDirect =
+      args.initialHomeDirect.value_or(page->pendingPairDirect ? page->pendingPairDirect->homeDirect : false);
+  shown.useReferralBalance = props.spendReferral;
+  shown.upsell = props.upsell;
+  if (page->pendingCityIds && props.pendingOrder) shown.pendingPayment = PendingPayment::fromOrder(*props.pendingOrder);
+  shown.kitUnchanged = page->kitUnchanged();
+  shown.pendingSummary = pendingOrderSummary(*page);
+  if (!page->isChangeLocationMode()) shown.catalog = page->countries;
+  shown.onRuClosedAlternative = [alternative](RuClosedAlternative offered) { *alternative = std::move(offered); };
+  shown.accountScope = page->consumerAccount;
+  shown.isCurrent = sameActionTest(*page, token);
+
   if (!args.unchosen) {
     if (args.selectedLocationLabel) {
       shown.selectedLocationLabel = args.selectedLocationLabel;

@@ -187,7 +187,7 @@ TEST_F(OrderFlowsTlsTest, FullSubscriptionIsOfferedToGrowUpToTwentySeats) {
     const SubscriptionPageProps shown = subscription();
     EXPECT_EQ(shown.initialUpgradeFromQuantity, c.upgrade) << c.quantity;
     EXPECT_EQ(shown.package.id, "303");
-    EXPECT_EQ(shown.countryId, "de");
+    EXPECT_EQ(shown.countryCode, "de");
     EXPECT_EQ(shown.cityId, "ber");
     EXPECT_EQ(shown.quantity, std::nullopt);
     EXPECT_EQ(shown.selectedLocationLabel, "Germany \u00B7 Berlin");
@@ -316,8 +316,8 @@ TEST_F(OrderFlowsTlsTest, PendingOrderReopensWithItsSeats) {
     ASSERT_TRUE(world->settle([&] { return subscriptionShown(); })) << c.subscription;
     const SubscriptionPageProps shown = subscription();
     EXPECT_EQ(shown.quantity, c.quantity) << c.subscription;
-    EXPECT_EQ(shown.termMonths, 12);
-    ASSERT_TRUE(shown.pendingOrder);
+    EXPECT_EQ(shown.initialTermMonths, 12);
+    ASSERT_TRUE(shown.pendingPayment);
     ASSERT_TRUE(shown.pendingSummary);
     EXPECT_EQ(shown.pendingSummary->invoiceId, "77");
     EXPECT_EQ(shown.pendingSummary->locationRows,

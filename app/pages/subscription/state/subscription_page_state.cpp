@@ -1,0 +1,50 @@
+#include "app/pages/subscription/state/subscription_page_state.h"
+
+#include "app/services/api/my_api.h"
+
+namespace korvel::app {
+
+namespace ui = toolkit::ui;
+
+SubscriptionPageState::SubscriptionPageState() = default;
+
+SubscriptionPageState::~SubscriptionPageState() = default;
+
+std::shared_ptr<SubscriptionPageState> SubscriptionPageState::self() {
+  return std::static_pointer_cast<SubscriptionPageState>(shared_from_this());
+}
+
+std::shared_ptr<SubscriptionPageState> SubscriptionPageState::mountedPage(const std::weak_ptr<ui::StateBase>& weak) {
+  std::shared_ptr<ui::StateBase> state = weak.lock();
+  if (!state || !state->mounted()) return nullptr;
+  return std::static_pointer_cast<SubscriptionPageState>(state);
+}
+
+bool SubscriptionPageState::_consumerCurrent() const {
+  if (!mounted() || !_consumerAccount || !_consumerAccount->isCurrentNativeSession()) return false;
+  const CurrencyTest& callerTest = props().isCurrent;
+  return !callerTest || callerTest();
+}
+
+CurrencyTest SubscriptionPageState::consumerTest() {
+  std::weak_ptr<ui::StateBase> weak = weak_from_this();
+  return [weak] {
+    std::shared_ptr<SubscriptionPageState> page = mountedPage(weak);
+    return page != nullptr && page->_consumerCurrent();
+  };
+}
+
+NoticeStamp SubscriptionPageState::nextNoticeStamp() {
+  _noticeSerial += 1;
+  return NoticeStamp{.revision = MyAPI::accountRevision().value(), .serial = _noticeSerial};
+}
+
+void SubscriptionPageState::rebuild(const std::function<void()>& change) {
+  if (mounted()) {
+    setState(change);
+  } else if (change) {
+    change();
+  }
+}
+
+}  // namespace korvel::app
