@@ -1,10 +1,16 @@
 #pragma once
 
-// StoreReview: the store's rating prompt after connects. Reviews are asked for only where an
-// app store takes them; this platform has none, so reviews are disabled and a connect's
-// outcome is not recorded.
+// StoreReview: the store's rating prompt. It counts successful connects, the days with one and
+// the most traffic a session moved, and remembers failures, in the preference
+// "store_review.state.v1" (review/store_review_state.h); a rating is only ever asked for in a
+// build sold through an app store. This platform has none: the counting and the stored state
+// go on, and no rating is requested.
 //
 //   StoreReview::afterConnect(stillCurrent, succeeded).ignore();   // never waited for
+//   StoreReview::onSessionTraffic(bytes, moment);                  // after 20 MiB or more
+//
+// Updates of the stored state run one after another (a chain); a failed one is logged and the
+// chain goes on.
 
 #include <functional>
 
@@ -14,20 +20,16 @@ namespace korvel::app {
 
 class StoreReview {
  public:
-  static constexpr bool enabled() { return false; }
-  // Records the attempt for the rating prompt when reviews are enabled and, after a success,
-  // may ask for a rating later while the test holds; completes at once when they are not.
-  static toolkit::async::Future<void> afterConnect(std::function<bool()> stillCurrent, bool succeeded) {
-    (void)stillCurrent;
-    (void)succeeded;
-    return toolkit::async::makeReadyFuture();
-  }
-  // Tells the prompt that the running tunnel has moved `bytes` in all; the prompt may ask
-  // while `moment` holds. Nothing happens while reviews are disabled.
-  static void onSessionTraffic(long long bytes, std::function<bool()> moment) {
-    (void)bytes;
-    (void)moment;
-  }
+  // Whether this build sells through an app store (the only builds that ask for a rating).
+  static constexpr bool storeBuild() { return false; }
+  // Records the attempt; a rating would be asked for after a success in a store build while
+  // `stillCurrent` holds.
+  static toolkit::async::Future<void> afterConnect(std::function<bool()> stillCurrent, bool succeeded);
+  // A session moved `bytes` in all: from 20 MiB on, counts as a success of today and keeps
+  // the largest session. `moment` is the home screen's calm-moment test for asking.
+  static void onSessionTraffic(long long bytes, std::function<bool()> moment);
+  // Queues the record of one connect's outcome; completes when it is stored (or dropped).
+  static toolkit::async::Future<void> recordAttempt(bool succeeded);
 };
 
 }  // namespace korvel::app

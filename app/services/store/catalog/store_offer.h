@@ -36,6 +36,13 @@ struct StoreOffer {
 
   const std::string& productId() const { return details.id; }
 
+  // The offer across catalogue reloads: product id, price, period, trial, offer id, next
+  // price and the store's offer token, joined by "|" (an absent value "null"). Details
+  // without a store offer list carry the token "apple".
+  std::string fingerprint() const;
+  // The recurring price as a plain decimal text (storePriceDecimalText of the raw price).
+  std::optional<std::string> recurringAmount() const;
+
   friend bool operator==(const StoreOffer&, const StoreOffer&) = default;
 };
 
