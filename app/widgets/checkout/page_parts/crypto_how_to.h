@@ -1,7 +1,7 @@
 #pragma once
 
-// CryptoHowTo (key "crypto-how-to"): how paying with crypto goes, as a title
-// ("crypto_how_to_title") over three numbered steps ("crypto_how_to_step_1" to "_3").
+// CryptoHowTo (key "crypto-how-to"): the one line on how paying with crypto goes: an info
+// icon and "crypto_only_howto".
 //
 //   CryptoHowTo::create({});
 

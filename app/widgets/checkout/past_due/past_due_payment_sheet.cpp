@@ -34,6 +34,8 @@ const ui::IconData kPaymentFailedIcon{0xe25c};
 
 // The sheet's texts run with a little more space between their lines.
 constexpr double kLineHeight = 1.35;
+// The access notice: the service still works, but not for long.
+constexpr ui::Color kAmber{0xFFFFB020};
 
 ui::KeyRef keyed(const char* name) { return ui::ValueKey<std::string>::make(name); }
 
@@ -125,11 +127,12 @@ ui::WidgetPtr PastDuePaymentSheet::build(ui::BuildContext& context) const {
   const std::string hint = texts.tr(props.accessUntil ? "pastdue_works_until_hint" : "pastdue_works_until_hint_nodate");
   ui::WidgetPtr accessBox = ui::Container::create(
       {.padding = ui::EdgeInsetsGeometry(ui::EdgeInsets::all(12)),
-       .decoration = ui::BoxDecoration{.color = KorvelPalette::base.withOpacity(0.6),
+       .decoration = ui::BoxDecoration{.color = kAmber.withOpacity(0.10),
+                                       .border = ui::Border::all({.color = kAmber.withOpacity(0.35)}),
                                        .borderRadius = ui::BorderRadiusGeometry(ui::BorderRadius::circular(12))},
        .child = ui::Row::create(
            {.crossAxisAlignment = ui::CrossAxisAlignment::start,
-            .children = {ui::Icon::create({.icon = AppIcons::schedule, .size = 20, .color = KorvelPalette::caption}),
+            .children = {ui::Icon::create({.icon = AppIcons::schedule, .size = 20, .color = kAmber}),
                          ui::SizedBox::create({.width = 10}),
                          ui::Expanded::create({.child = ui::Column::create(
                                                    {.crossAxisAlignment = ui::CrossAxisAlignment::start,

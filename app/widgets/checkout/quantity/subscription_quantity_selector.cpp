@@ -19,13 +19,14 @@ namespace ui = toolkit::ui;
 
 namespace {
 
+// A 32 by 32 square with the icon: in the accent colour with a handler, dimmed without one.
 ui::WidgetPtr stepButton(const char* name, ui::IconData icon, std::function<void()> onPressed) {
   const bool enabled = static_cast<bool>(onPressed);
   return ui::IconButton::create({.key = ui::ValueKey<std::string>::make(name),
                                  .icon = icon,
                                  .onPressed = std::move(onPressed),
                                  .iconSize = 20,
-                                 .size = 36,
+                                 .size = SubscriptionQuantitySelector::kStepSize,
                                  .color = enabled ? KorvelPalette::white : KorvelPalette::dimCaption.withOpacity(0.5),
                                  .backgroundColor = KorvelPalette::accent.withOpacity(enabled ? 0.22 : 0.06)});
 }

@@ -34,6 +34,7 @@ class SubscriptionQuantitySelector final
   static constexpr const char* kMinusKey = "quantity-minus";
   static constexpr const char* kPlusKey = "quantity-plus";
   static constexpr const char* kValueKey = "quantity-value";
+  static constexpr double kStepSize = 32;
 
   using PropsWidget::PropsWidget;
   toolkit::ui::WidgetPtr build(toolkit::ui::BuildContext& context) const override;

@@ -10,6 +10,7 @@
 #include "app/services/checkout/pending_orders_call.h"
 #include "app/services/quality/diagnostics/client_diagnostics.h"
 #include "app/widgets/app_icons.h"
+#include "app/widgets/checkout/recovery/checkout_refresh_button.h"
 #include "app/widgets/korvel_app_bar.h"
 #include "app/widgets/korvel_palette.h"
 #include "app/widgets/primary_background.h"
@@ -124,7 +125,7 @@ class CheckoutRecoveryViewState final : public ui::State<CheckoutRecoveryView> {
       for (ui::WidgetPtr& part : results(texts)) body.push_back(std::move(part));
     }
     body.push_back(gap(20));
-    body.push_back(refreshButton(texts, current));
+    body.push_back(refreshButton(current));
     return PrimaryBackground::create(
         {.child = ui::Column::create(
              {.crossAxisAlignment = ui::CrossAxisAlignment::stretch,
@@ -218,7 +219,7 @@ class CheckoutRecoveryViewState final : public ui::State<CheckoutRecoveryView> {
                                       .children = std::move(block)})});
   }
 
-  ui::WidgetPtr refreshButton(const toolkit::l10n::Localizations& texts, bool current) {
+  ui::WidgetPtr refreshButton(bool current) {
     std::function<void()> refresh;
     if (current && !_loading) {
       const std::weak_ptr<CheckoutRecoveryViewState> weak = self();
@@ -226,12 +227,8 @@ class CheckoutRecoveryViewState final : public ui::State<CheckoutRecoveryView> {
         if (auto s = weak.lock(); s && s->mounted()) s->read();
       };
     }
-    ui::WidgetPtr face = _loading ? ui::SizedBox::create({.width = 20,
-                                                          .height = 20,
-                                                          .child = ui::CircularProgressIndicator::create(
-                                                              {.color = KorvelPalette::white, .strokeWidth = 2})})
-                                  : label(texts.tr("checkout_recovery_refresh"), KorvelPalette::white, AppIcons::sync);
-    return outlinedButton(keyNamed(CheckoutRecoveryView::kRefreshKey), std::move(face), std::move(refresh));
+    return CheckoutRefreshButton::create(
+        {.key = keyNamed(CheckoutRecoveryView::kRefreshKey), .busy = _loading, .onPressed = std::move(refresh)});
   }
 
   void read() {

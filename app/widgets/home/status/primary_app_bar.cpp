@@ -4,6 +4,7 @@
 
 #include "app/widgets/announcement_bell/announcement_bell.h"
 #include "app/widgets/asset_image.h"
+#include "app/widgets/checkout/gifts/gift_home_button.h"
 #include "app/widgets/home/status/status_widgets.h"
 #include "app/widgets/tv/tv_focus_ring.h"
 #include "lib/log/log.h"
@@ -71,7 +72,6 @@ ui::WidgetPtr iconFace(const ui::IconData& icon) {
 }  // namespace
 
 bool HomeTopBarOpeners::openAssistant() { return notYetOpened("assistant"); }
-bool HomeTopBarOpeners::openGifts() { return notYetOpened("gifts"); }
 bool HomeTopBarOpeners::openReferral() { return notYetOpened("referral"); }
 bool HomeTopBarOpeners::openSettings() { return notYetOpened("settings"); }
 int HomeTopBarOpeners::requests(const std::string& name) {
@@ -118,7 +118,7 @@ ui::WidgetList homeTopBarActions() { return homeTopBarActions({}); }
 
 ui::WidgetList homeTopBarActions(std::function<void()> openSettings) {
   if (!openSettings) openSettings = [] { HomeTopBarOpeners::openSettings(); };
-  return {barButton("gifts", &HomeTopBarOpeners::openGifts, iconFace(status_icons::gift)),
+  return {GiftHomeButton::create({}),
           barButton("referral", &HomeTopBarOpeners::openReferral, iconFace(status_icons::groupAdd)),
           AnnouncementBell::create({}),
           barButton("settings", std::move(openSettings),

@@ -37,13 +37,12 @@ class PrimaryAppBar final
   toolkit::ui::WidgetPtr build(toolkit::ui::BuildContext& context) const override;
 };
 
-// Where the top bar's other controls lead. The assistant, gifts and referral pages are not
-// reached from the bar yet, nor the settings page from a bar without the home screen's
+// Where the top bar's other controls lead (the gift button opens the gifts page itself). The
+// assistant and referral pages are not reached from the bar yet, nor the settings page from a bar without the home screen's
 // opener: every opener answers false (nothing opened) and counts the request, so a tap is
 // never lost silently.
 struct HomeTopBarOpeners {
   static bool openAssistant();
-  static bool openGifts();
   static bool openReferral();
   static bool openSettings();
   // How many times each opener was asked ("assistant", "gifts", ...), for diagnostics.
