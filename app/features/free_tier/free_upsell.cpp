@@ -92,6 +92,10 @@ FreeUIPolicy FreeUIPolicy::fromJson(const json::Json& value) {
     policy.upsellDefaultTermMonths = static_cast<int>(*term);
   }
   policy.upsellPromoCode = std::string(text::trim(textOf(value, "upsell_promo_code")));
+  policy.autoPromoEnabled = boolOf(value, "auto_year25_enabled").value_or(true);
+  if (const json::Json* code = json::presentMember(value, "auto_promo_code"); code && code->is_string()) {
+    policy.autoPromoCode = std::string(text::trim(code->get<std::string>()));
+  }
   return policy;
 }
 

@@ -75,6 +75,11 @@ struct FreeUIPolicy {
   std::string locationPickerFreePosition = "hidden";
   std::optional<int> upsellDefaultTermMonths;
   std::string upsellPromoCode;
+  // The automatic promo code of the purchase screens ("auto_promo_code", trimmed) and whether it
+  // is on ("auto_year25_enabled", on unless exactly false).
+  static constexpr const char* kBuiltInAutoPromoCode = "YEAR25";
+  bool autoPromoEnabled = true;
+  std::string autoPromoCode = kBuiltInAutoPromoCode;
 
   static FreeUIPolicy fromJson(const json::Json& value);
   bool operator==(const FreeUIPolicy&) const = default;

@@ -1,5 +1,6 @@
 #include "app/features/free_tier/free_vpn_capabilities.h"
 
+#include <algorithm>
 #include <regex>
 
 #include "lib/json/members.h"
@@ -93,6 +94,24 @@ std::optional<FreeDomesticPolicy> FreeVpnCapabilities::policyFor(const std::stri
   return retargeted;
 }
 
+std::vector<std::string> FreeVpnCapabilities::directCountryCodes() const {
+  std::vector<std::string> codes;
+  auto add = [&codes](const std::string& code) {
+    if (std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
+  };
+  for (const FreeDomesticPolicy& policy : domesticPolicies) add(policy.countryCode);
+  if (defaultPolicy) {
+    for (const char* code : {"RU", "KZ", "BY", "UA", "UZ", "GE", "AM", "AZ", "TR", "DE", "NL", "FI", "FR", "GB", "US",
+                             "CY", "IL", "AE"}) {
+      add(code);
+    }
+  }
+  if (recommendedCountryCode && std::find(codes.begin(), codes.end(), *recommendedCountryCode) == codes.end()) {
+    codes.insert(codes.begin(), *recommendedCountryCode);
+  }
+  return codes;
+}
+
 std::optional<std::string> FreeVpnCapabilities::messageFor(const std::string& reason,
                                                            const std::string& languageCode) const {
   auto texts = messages.find(reason);
@@ -122,6 +141,14 @@ FreeVpnCapabilities FreeVpnCapabilities::fromJson(const json::Json& value) {
     }
   }
   if (auto entry = json::integerMember(value, "recommended_entry_city_id"); entry && *entry > 0) caps.recommendedEntryCityId = entry;
+  if (auto exit = json::integerMember(value, "recommended_exit_city_id"); exit && *exit > 0) caps.recommendedExitCityId = exit;
+  if (auto single = json::integerMember(value, "recommended_single_city_id"); single && *single > 0) {
+    caps.recommendedSingleCityId = single;
+  }
+  if (const json::Json* code = json::presentMember(value, "recommended_country_code");
+      code != nullptr && code->is_string() && FreeDomesticPolicy::isCountryCode(code->get<std::string>())) {
+    caps.recommendedCountryCode = code->get<std::string>();
+  }
   if (const json::Json* limits = json::presentMember(value, "limits")) caps.limits = FreeVpnLimits::fromJson(*limits);
   if (const json::Json* messages = json::presentMember(value, "messages"); messages != nullptr && messages->is_object()) {
     for (auto reason = messages->begin(); reason != messages->end(); ++reason) {

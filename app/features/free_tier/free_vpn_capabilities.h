@@ -71,6 +71,12 @@ struct FreeVpnCapabilities {
   std::map<std::string, std::map<std::string, std::string>> messages;
   // "recommended_entry_city_id" when an integer above 0.
   std::optional<std::int64_t> recommendedEntryCityId;
+  // "recommended_exit_city_id" and "recommended_single_city_id" likewise; the exit a route with
+  // an entry starts on, and the single city one without starts on.
+  std::optional<std::int64_t> recommendedExitCityId;
+  std::optional<std::int64_t> recommendedSingleCityId;
+  // "recommended_country_code" when two upper-case letters.
+  std::optional<std::string> recommendedCountryCode;
   // The home-country policies of "domestic_profiles" that read as policies (each profile's
   // "rules_version", "country_code" and "domains"), and the default profile's version and
   // domains (its country code left empty).
@@ -92,6 +98,10 @@ struct FreeVpnCapabilities {
   // The policy for a two-letter upper-case country code: its own, else the default policy
   // re-targeted to it; none for a malformed code or when neither exists.
   std::optional<FreeDomesticPolicy> policyFor(const std::string& countryCode) const;
+  // The countries a home policy can be chosen for: the domestic policies' codes; with a
+  // default policy, then RU, KZ, BY, UA, UZ, GE, AM, AZ, TR, DE, NL, FI, FR, GB, US, CY, IL, AE
+  // not yet listed; the recommended country first when it is missing.
+  std::vector<std::string> directCountryCodes() const;
 
   // The backend's text for the reason in the language, else in English; none otherwise.
   std::optional<std::string> messageFor(const std::string& reason, const std::string& languageCode) const;

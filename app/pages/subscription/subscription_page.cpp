@@ -1,12 +1,6 @@
 #include "app/pages/subscription/subscription_page.h"
 
-#include "app/pages/subscription/state/subscription_page_state.h"
-
 namespace korvel::app {
-
-std::shared_ptr<toolkit::ui::StateBase> SubscriptionPage::createState() const {
-  return std::make_shared<SubscriptionPageState>();
-}
 
 PendingPayment PendingPayment::fromOrder(const PendingOrder& order) {
   PendingPayment payment;

@@ -6,6 +6,8 @@ namespace korvel::app {
 
 namespace ui = toolkit::ui;
 
+std::shared_ptr<ui::StateBase> SubscriptionPage::createState() const { return std::make_shared<SubscriptionPageState>(); }
+
 SubscriptionPageState::SubscriptionPageState() = default;
 
 SubscriptionPageState::~SubscriptionPageState() = default;

@@ -7,18 +7,24 @@
 //   toolkit::async::Task<void> startWebCheckout(std::shared_ptr<SubscriptionPageState> page);
 //   bool bindingRescueOffered(const SubscriptionPageState& page);
 //
-//   state/        the fields, the basics (currency, notice stamps, getters every flow shares)
-//   start/        initState and the loads it starts, dispose, the app-lifecycle reaction
-//   frame/        build: which view shows in which state; notices, legal links, hints
+//   state/         the fields and the basics (currency, notice stamps)
+//   start/         initState and the loads it starts, dispose, the app-lifecycle reaction
+//   screen/        build: which view shows in which state; releasing a held checkout
+//   frame/         the views' shared parts: scaffold, notices, legal links, hints, prices
 //   checkout_view/ the in-app checkout view (tariffs, plans, methods, quantity, totals)
-//   pricing/      web plans, terms, trial and pricing choices, checkout country and methods
-//   web_checkout/ the web checkout attempt, the order with its dialogs and hold, the payment
-//                 page and the return, the web action bar, order handoff and launch
-//   rescue/       gateway alternatives, rescue offers and fallback cards, checkout account
-//   promo/ trial/ promo codes and trials on the page
-//   slots/        slots, one-time quantities, shared seats and the referral balance
-//   free_order/   the free order
-//   store/        what the store route means on this platform (it has no store)
+//   pricing/       web plans, terms, trial and pricing choices, checkout country and methods
+//   web_checkout/  the web checkout attempt, the order with its dialogs and hold, the payment
+//                  page and the return, the web action bar, order handoff and launch
+//   rescue/        gateway alternatives, rescue offers and fallback cards, checkout account
+//   promo/ trial/  promo codes and trials on the page
+//   slots/         slots, one-time quantities, shared seats and the referral balance
+//   free_order/    the free order
+//   store/         what the store route means on this platform (it has no store)
+//
+// The flows call each other in both directions (an attempt re-quotes the promo, the promo's
+// pay-without button starts an attempt), so each folder's headers are its interface and include
+// nothing but this folder and lower ones, while its sources live in its src/ subfolder and may
+// include any folder's headers.
 //
 // Field names are the design's (a leading underscore and a lower-case letter, kept as
 // written). Everything runs on the app's event loop, so nothing has a lock. A result is applied
@@ -26,9 +32,7 @@
 // the current native session, the opener's `isCurrent` not saying no) and the request's own
 // token or generation still the latest. An operation that waits keeps the state alive with
 // `auto self = page.self();` and re-checks before touching it. Change fields, then rebuild().
-//
-// Fields a folder adds for its own use go in that folder's section at the end of the class
-// (one short block per folder); everything the design names is declared here already.
+// Fields a folder keeps for its own rules stand in that folder's block at the end of the class.
 
 #include <any>
 #include <functional>
@@ -60,6 +64,7 @@
 #include "app/services/store/catalog/store_offer.h"
 #include "app/services/store/refusal/store_refusal.h"
 #include "app/widgets/checkout/promo/promo_code_field.h"
+#include "app/widgets/checkout/quantity/one_time_slot_locations.h"
 #include "lib/json/json.h"
 #include "platform/toolkit/async/future.h"
 #include "platform/toolkit/async/timer.h"
@@ -83,14 +88,6 @@ struct TrialRestore {
   bool recurring = true;
 };
 
-// One extra location of a one-time multi-location order.
-struct OneTimeExtraLocation {
-  std::string city;
-  std::string country;
-
-  friend bool operator==(const OneTimeExtraLocation&, const OneTimeExtraLocation&) = default;
-};
-
 class SubscriptionPageState final : public toolkit::ui::State<SubscriptionPage>,
                                     public toolkit::ui::WidgetsBindingObserver {
  public:
@@ -107,17 +104,11 @@ class SubscriptionPageState final : public toolkit::ui::State<SubscriptionPage>,
   // The page's account scope (set in initState).
   std::optional<AccountRequestScope> _consumerAccount;
   int _noticeSerial = 0;
-  std::optional<toolkit::async::Future<DataOrFailure<AccountInfo>>> _accountInfoFuture;
-  std::optional<NoticeStamp> _accountInfoStamp;
 
   // ---- Checkout context and country
   bool _checkoutContextRefreshing = false;
   bool _installChannelResolving = false;
   int _checkoutContextGeneration = 0;
-  std::optional<toolkit::async::Future<DataOrFailure<std::string>>> _checkoutCountryFuture;
-  std::optional<int> _checkoutCountryRevision;
-  std::optional<toolkit::async::Future<DataOrFailure<std::string>>> _checkoutCountryResult;
-  std::optional<DataOrFailure<std::string>> _checkoutCountryFailure;
   // Upper-case checkout country ("RU"); empty while unknown.
   std::string _checkoutCountry;
   bool _gatewayAllowed = false;
@@ -137,7 +128,8 @@ class SubscriptionPageState final : public toolkit::ui::State<SubscriptionPage>,
   std::optional<std::string> _selectedPricingId;
   int _webQuantity = 1;
   std::optional<int> _oneTimeCountChoice;
-  std::vector<OneTimeExtraLocation> _oneTimeExtraLocations;
+  // The picks of the extra one-time places, in place order; none: not chosen yet.
+  std::vector<std::optional<SlotPlaceChoice>> _oneTimeExtraLocations;
 
   // ---- Store route (no store on this platform: these stay at their initial values except
   // where a rule of the web route sets them)
@@ -161,7 +153,6 @@ class SubscriptionPageState final : public toolkit::ui::State<SubscriptionPage>,
   std::optional<std::string> _storePromoCode;
   bool _storePromoBusy = false;
   std::optional<int> _storePromoRevision;
-  RequestToken _storePromoToken;
   bool _storePlanTouched = false;
   std::optional<StoreRefusal> _storeRefusal;
 
@@ -237,7 +228,7 @@ class SubscriptionPageState final : public toolkit::ui::State<SubscriptionPage>,
   std::optional<std::string> _freeProblem;
   std::optional<FreeVpnCapabilities> _freeCapabilities;
   std::vector<FreeVpnLocation> _freeLocations;
-  std::optional<json::Json> _freePolicy;
+  std::optional<FreeDomesticPolicy> _freePolicy;
   std::vector<int> _freeSelectedIds;
   std::optional<FreeVpnError> _freeError;
   bool _freePreOfferAccepted = false;
@@ -307,11 +298,37 @@ class SubscriptionPageState final : public toolkit::ui::State<SubscriptionPage>,
   // ---- fields of the folders (one block per folder; add yours below its heading)
   // start/
   toolkit::ui::WidgetsBinding* _binding = nullptr;
+  // The listener on BindingRescue's unfinished-payment value while the page is open.
+  std::optional<std::uint64_t> _unfinishedListener;
   // frame/
   // checkout_view/
   // pricing/
+  // The last answer of the checkout account request (none until the first; a failure too).
+  std::optional<DataOrFailure<AccountInfo>> _checkoutAccountInfo;
+  // Gateway checkout allowed only through the sticky gateway session.
+  bool _gatewayStickyConfirmed = false;
+  // The remembered checkout-country load: the account request and generation it is for, and
+  // its answer (gateway allowed; none when it went stale).
+  std::optional<toolkit::async::Future<DataOrFailure<AccountInfo>>> _checkoutCountryRequest;
+  int _checkoutCountryGeneration = -1;
+  std::optional<toolkit::async::Future<std::optional<bool>>> _checkoutCountryAnswer;
   // web_checkout/
+  // The last order call reopened an existing entry order instead of making one.
+  bool _entryOrderReopened = false;
+  // The attempt that handed the payment to the browser: its account revision, its still-current
+  // test and the after-payment invitation it would show; read by the return check.
+  std::optional<int> _paymentReturnRevision;
+  CurrencyTest _paymentReturnTest;
+  std::optional<std::string> _paymentReturnInvite;
+  // The payment return is being checked (one check at a time).
+  bool _paymentReturnChecking = false;
   // rescue/
+  // The newest checkout account source the page follows, the newest of those that answered
+  // with data, and the stamp (expected account revision, sequence) of the tracked one.
+  std::optional<toolkit::async::Future<DataOrFailure<AccountInfo>>> _trackedAccountSource;
+  std::optional<toolkit::async::Future<DataOrFailure<AccountInfo>>> _lastGoodAccountSource;
+  std::pair<int, int> _accountSourceStamp{0, 0};
+  int _accountSourceSequence = 0;
   // promo/
   // trial/
   // slots/

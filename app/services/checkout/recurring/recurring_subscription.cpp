@@ -36,6 +36,7 @@ std::optional<RecurringSubscription> RecurringSubscription::fromJson(const json:
   s.managedBy = textMember(value, "managed_by", "gateway");
   if (s.managedBy.empty()) s.managedBy = "gateway";
   s.provider = textMember(value, "provider");
+  if (textMember(value, "vpn_tier") == "shared") s.vpnTier = "shared";
   s.serviceId = integerMember(value, "service_id");
   s.renewalServiceId = integerMember(value, "renewal_service_id");
   if (const json::Json* ids = json::presentMember(value, "service_ids"); ids != nullptr && ids->is_array()) {

@@ -25,6 +25,8 @@ struct RecurringSubscription {
   // "gateway" unless the backend names the store that manages it.
   std::string managedBy = "gateway";
   std::string provider;
+  // "shared" for seats on a shared service; else "personal" (also when absent).
+  std::string vpnTier = "personal";
   // 0 when absent.
   std::int64_t serviceId = 0;
   std::int64_t renewalServiceId = 0;

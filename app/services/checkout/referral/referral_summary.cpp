@@ -17,6 +17,7 @@ std::optional<ReferralSummary> ReferralSummary::fromJson(const json::Json& body)
   summary.holdDays = json::lenientInteger(body, "hold_days", json::RealNumbers::whole).value_or(summary.holdDays);
   summary.minPayout = json::lenientReal(body, "min_payout").value_or(summary.minPayout);
   summary.balance = json::lenientReal(body, "balance").value_or(0);
+  summary.canSpend = json::booleanMember(body, "can_spend").value_or(false);
   summary.pending = json::lenientReal(body, "pending").value_or(0);
   summary.earned = json::lenientReal(body, "earned").value_or(0);
   summary.paidOut = json::lenientReal(body, "paid_out").value_or(0);
@@ -35,7 +36,7 @@ std::optional<ReferralSummary> ReferralSummary::fromJson(const json::Json& body)
 json::Json ReferralSummary::toJson() const {
   return json::Json{{"code", code},          {"link", link},         {"tier", tier},
                     {"rate_bps", rateBps},   {"hold_days", holdDays}, {"min_payout", minPayout},
-                    {"balance", balance},    {"pending", pending},   {"earned", earned},
+                    {"balance", balance},    {"can_spend", canSpend}, {"pending", pending},   {"earned", earned},
                     {"paid_out", paidOut},   {"invited", invited},   {"paying", paying},
                     {"invitee_promo", inviteePromo}, {"invite_plan", invitePlan}, {"invite_plans", invitePlans}};
 }

@@ -26,6 +26,8 @@ struct ReferralSummary {
   double minPayout = 10.0;
   // What can be paid out now.
   double balance = 0;
+  // "can_spend": the balance may pay for services (only the literal true).
+  bool canSpend = false;
   // Rewards still in their hold.
   double pending = 0;
   double earned = 0;

@@ -36,6 +36,7 @@ ReferralRoutes::ReferralRoutes()
                           {"hold_days", 30},
                           {"min_payout", 10.0},
                           {"balance", 25.0},
+                          {"can_spend", true},
                           {"pending", 3.5},
                           {"earned", 40.0},
                           {"paid_out", 11.5},

@@ -1,0 +1,115 @@
+// Over real TLS against the local test backend: the free order's catalogue (capabilities,
+// locations, saved configuration) and its defaults, and a submit that saves the chosen
+// route and home country as the account's free configuration before it connects.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/pages/subscription/free_order/free_order.h"
+#include "app/pages/subscription/free_order/tariff_switch.h"
+#include "app/pages/subscription/tests/tls/subscription_page_world.h"
+#include "app/utils/testing/scoped_connection_state.h"
+#include "lib/json/reader.h"
+#include "testing/backend/free_vpn_backend.h"
+
+namespace korvel::app {
+namespace {
+
+// The backend's fixture capabilities of an account that has no free configuration yet.
+json::Json freshCapabilities() {
+  return json::Json{
+      {"available", true},
+      {"allowed_protocols", json::Json::array({"korvel-draxo"})},
+      {"limits", {{"max_clients", 1}, {"rate_mbps", 10}, {"devices", 1}, {"period_days", 30}}},
+      {"domestic_profiles",
+       json::Json::array({json::Json{{"country_code", "DE"}, {"rules_version", "de-2026.3"},
+                                     {"domains", json::Json::array({"bund.de"})}}})},
+      {"default_domestic_profile", {{"rules_version", "zz-2026.3"}, {"domains", json::Json::array()}}},
+      {"recommended_country_code", "DE"},
+      {"recommended_entry_city_id", 11},
+      {"recommended_exit_city_id", 21},
+      // The free tab is offered beside the inline trial that the test account is eligible for.
+      {"ui_policy", {{"show_with_trial", true}}},
+      {"has_free_config", false}};
+}
+
+class FreeOrderTlsTest : public subscription_testing::SubscriptionPageTlsTest {
+ protected:
+  // The connection controller that the free connect runs on; it outlives the page.
+  testing::ScopedConnectionState controller;
+
+  void openOnFree() {
+    world().open({.package = catalogPackage("501"), .initialFreeTab = true, .offerFreeChoice = true});
+    ASSERT_TRUE(world().settle([&] {
+      SubscriptionPageState& page = world().page();
+      return page._freeCapabilities.has_value() && !page._freeLocations.empty() && !page._freeCatalogLoading;
+    }));
+  }
+};
+
+TEST_F(FreeOrderTlsTest, TheRouteStartsAtHomeAndLeavesThroughTheRecommendedExit) {
+  server->freeVpn().setCapabilities(freshCapabilities());
+  server->freeVpn().setSavedConfiguration(std::nullopt);
+  openOnFree();
+  SubscriptionPageState& page = world().page();
+  ASSERT_TRUE(page._freePolicy.has_value());
+  EXPECT_EQ(page._freePolicy->countryCode, "DE");
+  EXPECT_EQ(page._freeSelectedIds, (std::vector<int>{11, 21}));
+  EXPECT_TRUE(page._freeChoiceOffered);
+  EXPECT_TRUE(freeChoiceEligible(page));
+  // Exits leave the home country and skip unavailable places (Helsinki is down).
+  std::vector<std::int64_t> exits;
+  for (const FreeVpnLocation& exit : freeExits(page)) exits.push_back(exit.cityId);
+  EXPECT_EQ(exits, (std::vector<std::int64_t>{21, 41}));
+}
+
+TEST_F(FreeOrderTlsTest, ASavedRouteIsKeptOnlyWhenEveryCityIsLoaded) {
+  struct Case {
+    const char* saved;
+    std::vector<int> route;
+  };
+  const std::vector<Case> cases = {
+      {R"({"city_ids": [41], "domestic_country_code": "DE"})", {41}},
+      {R"({"city_ids": [11, 99], "domestic_country_code": "DE"})", {11, 21}},  // 99 is no location
+      {R"({"city_ids": [11, 21, 41], "domestic_country_code": "DE"})", {11, 21}},
+  };
+  server->freeVpn().setCapabilities(freshCapabilities());
+  for (const Case& c : cases) {
+    server->freeVpn().setSavedConfiguration(json::parse(c.saved).value());
+    openOnFree();
+    EXPECT_EQ(world().page()._freeSelectedIds, c.route) << c.saved;
+    world().navigator().pop();
+    ASSERT_TRUE(world().settle([&] { return !world().isOpen(); }));
+  }
+}
+
+TEST_F(FreeOrderTlsTest, SubmitSavesTheRouteAndHomeCountryAsTheFreeConfiguration) {
+  server->freeVpn().setCapabilities(freshCapabilities());
+  server->freeVpn().setSavedConfiguration(std::nullopt);
+  openOnFree();
+  toolkit::async::Task<void> submitting = submitFreeOrder(world().page().self(), false);
+  ASSERT_TRUE(world().settle([&] { return submitting.isReady(); }, std::chrono::seconds(40)));
+  const std::optional<json::Json> saved = server->freeVpn().savedConfiguration();
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ((*saved)["city_ids"], json::parse("[11,21]").value());
+  EXPECT_EQ((*saved)["domestic_country_code"], json::Json("DE"));
+  // This world has no tunnel runner: the connect fails after the save, which the page tells
+  // and which never closes it as if connected.
+  EXPECT_FALSE(world().page()._freeSubmitting);
+  EXPECT_TRUE(world().page()._freeError.has_value());
+  EXPECT_FALSE(world().closed.isReady());
+}
+
+TEST_F(FreeOrderTlsTest, AnAccountWithAFreeConfigurationIsNotOfferedTheFreeTab) {
+  json::Json capabilities = freshCapabilities();
+  capabilities["has_free_config"] = true;
+  server->freeVpn().setCapabilities(capabilities);
+  world().open({.package = catalogPackage("501"), .initialFreeTab = true, .offerFreeChoice = true});
+  ASSERT_TRUE(world().settle([&] { return world().page()._freeCapabilities.has_value() && !world().page()._freeCatalogLoading; }));
+  EXPECT_FALSE(freeChoiceEligible(world().page()));
+}
+
+}  // namespace
+}  // namespace korvel::app

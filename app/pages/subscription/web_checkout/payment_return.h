@@ -1,0 +1,92 @@
+#pragma once
+
+// The payment page and the return from it. An order with a payment URL opens the gateway's
+// page through CheckoutWindow (on this platform the external browser, which answers at once:
+// "external" when launched, "failed" when the URL is refused or the launch failed). Before it
+// opens, the fingerprints of the account's active services are taken; a payment counts as
+// done when a service appears or changes against them (or, for the crypto gateway, when its
+// invoice left the pending orders). With the rescue wait a 15-second timer offers the
+// binding rescue while the window is still open; an "external" answer arms the check on the
+// app's return to the foreground and a 15-second follow-up.
+//
+//   co_await openWebPayment(page, url, "gateway", revision, isCurrent, invoiceId);
+//   onPaymentReturnResumed(page);   // from didChangeAppLifecycleState(resumed)
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "app/models/active_service.h"
+#include "app/models/vpn_package_model.h"
+#include "app/pages/subscription/state/subscription_page_state.h"
+#include "app/services/checkout/window/checkout_window.h"
+#include "lib/json/json.h"
+#include "platform/toolkit/async/task.h"
+
+namespace korvel::app {
+
+// The fast-payment wait before the binding rescue is offered, and the follow-up after an
+// "external" answer.
+inline constexpr std::chrono::seconds kPaymentReturnWait{15};
+// The host and path of a wallet's card-binding page (a rescue-wait payment).
+inline constexpr std::string_view kWalletContractHost = "yoomoney.ru";
+inline constexpr std::string_view kWalletContractPath = "/checkout/payment-methods/v1/contract";
+
+// How long the return check and the baseline read wait for the account's services.
+inline constexpr std::chrono::seconds kServicesReadBound{8};
+
+// The fingerprints of the account's active services before the payment page opens and their
+// number: the list cached for the current account, else a fresh read. `known` is false when
+// neither gave a list (another account's cached list is no baseline): then no return can
+// prove a payment by a new service.
+struct ServicesAtOpening {
+  std::set<std::string> fingerprints;
+  int count = 0;
+  bool known = false;
+};
+toolkit::async::Task<ServicesAtOpening> servicesAtOpening(std::shared_ptr<SubscriptionPageState> page,
+                                                          CurrencyTest isCurrent);
+// Whether `now` holds a service that is not among the baseline's (a new or extended one).
+bool paymentSeen(const ServicesAtOpening& before, const ActiveServiceList& now);
+
+// "cryptomus" as the attempt's method, or in the URL in any letter case.
+bool isCryptomusPayment(std::string_view method, std::string_view paymentUrl);
+
+toolkit::async::Task<void> openWebPayment(std::shared_ptr<SubscriptionPageState> page, std::string paymentUrl,
+                                          std::optional<std::string> inviteTrigger, int revision,
+                                          CurrencyTest isCurrent, std::optional<std::string> invoiceId);
+
+// "app.korvelvpn." + "subscription" or "purchase" + "." + "month" or "<n>months".
+std::string storeProductId(int months, bool subscribe);
+
+// The product id "checkout_opened" reports for the plan (the shared store ids for a shared
+// 1, 3, 6 or 12 month plan, else storeProductId).
+std::string checkoutOpenedProductId(const SubscriptionPageState& page, const Pricing& plan, bool subscribe);
+
+// Records "checkout_opened" for a checkout that goes to the payment page.
+void recordCheckoutOpened(const SubscriptionPageState& page, std::string_view route, const Pricing& plan,
+                          bool subscribe, std::optional<std::string> provider, bool trial = false);
+
+// Whether the crypto gateway's return shows the payment (a new or changed service, or the
+// invoice gone from the pending orders after a "success" answer).
+toolkit::async::Task<bool> verifyCryptomusCheckoutReturn(std::shared_ptr<SubscriptionPageState> page,
+                                                         ServicesAtOpening before, std::optional<std::string> invoiceId,
+                                                         CheckoutOutcome outcome, CurrencyTest isCurrent);
+toolkit::async::Task<void> refreshPendingOrdersAfterCryptomus(std::shared_ptr<SubscriptionPageState> page,
+                                                              std::optional<std::string> invoiceId,
+                                                              CurrencyTest isCurrent);
+
+// The return to the foreground (A calls it from didChangeAppLifecycleState on resume): with a
+// payment handed to the browser, no attempt busy and the page's account unchanged, the return
+// check runs (trigger "resume").
+void onPaymentReturnResumed(SubscriptionPageState& page);
+
+// The return check of a payment handed to the browser: one read of the account's services;
+// a new or extended service ends the purchase with the success overlay; otherwise, the first
+// time, the rescue cases get their offers (the trigger names why the check ran), and the check
+// stays armed for the next return to the app until another attempt begins.
+toolkit::async::Task<void> checkPaymentReturn(std::shared_ptr<SubscriptionPageState> page, std::string trigger);
+
+}  // namespace korvel::app

@@ -1,0 +1,42 @@
+#include "app/pages/subscription/web_checkout/purchase_success.h"
+
+#include <any>
+
+#include "app/pages/confirmation_overlay/blur_page.h"
+#include "app/pages/subscription/promo/page_promo.h"
+#include "app/pages/subscription/web_checkout/web_checkout.h"
+#include "app/services/checkout/promo/pending_promo.h"
+#include "app/services/notifications/scheduler/reminder_scheduler.h"
+#include "app/utils/navigation/my_navigator.h"
+#include "platform/toolkit/ui/widgets/ambient/localizations.h"
+#include "platform/toolkit/ui/widgets/navigation/navigator.h"
+
+namespace korvel::app {
+
+namespace ui = toolkit::ui;
+
+toolkit::async::Task<void> showPurchaseSuccessAndGoHome(std::shared_ptr<SubscriptionPageState> page, int revision,
+                                                        CurrencyTest isCurrent, std::optional<std::string> invite) {
+  if (!guardWebCheckout(*page, isCurrent, revision)) co_return;
+  if (validPromo(*page) != nullptr) PromoLinks::clear().ignore();
+  ReminderScheduler::onCheckoutFinished().ignore();
+  if (!guardWebCheckout(*page, isCurrent, revision)) co_return;
+  // No after-payment invitation exists in this app yet: `invite` names the trigger it would use.
+  (void)invite;
+
+  ui::BuildContext& context = page->context();
+  const std::string title = ui::Localizations::of(context).tr("successful_purchased");
+  {
+    auto awaiting1 =
+        MyNavigator::pushToOpacity(context, kPurchaseSuccessRoute,
+                                   BlurPage::create({.key = ui::ValueKey<std::string>::make(kPurchaseSuccessKey),
+                                                     .child = confirmationMessage(context, title)}));
+    co_await awaiting1;
+  }
+  if (!guardWebCheckout(*page, isCurrent, revision)) co_return;
+  // The page closes with true; its opener closes itself on that answer and the user is back
+  // where the purchase started.
+  if (page->mounted()) ui::Navigator::of(page->context()).pop(std::any(true));
+}
+
+}  // namespace korvel::app

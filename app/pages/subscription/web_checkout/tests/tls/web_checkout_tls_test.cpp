@@ -1,0 +1,303 @@
+// The web checkout of the subscription page against the local HTTPS backend over real TLS: the
+// pay button makes an order, the browser pays it on the backend's payment page, and the page's
+// return check finds the new service and ends with the success overlay (the page closes with
+// true); an unpaid order leaves the pending message until the user comes back having paid; an
+// order whose outcome is unknown holds the checkout; each refusal of the order call shows as the
+// page shows it; a payment link that is not https with a host is never opened nor logged whole.
+// The page's timers run on the tester's virtual clock.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/pages/subscription/pricing/web_plans.h"
+#include "app/pages/subscription/tests/tls/subscription_page_world.h"
+#include "app/pages/subscription/web_checkout/purchase_success.h"
+#include "app/pages/subscription/web_checkout/web_action_bar.h"
+#include "app/pages/subscription/web_checkout/web_checkout.h"
+#include "app/pages/subscription/web_checkout/website_order_view.h"
+#include "app/services/api_base/tests/tls/fake_browser.h"
+#include "app/services/caches/active_services_cache.h"
+#include "app/services/checkout/orders/create_order.h"
+#include "app/services/checkout/replacing_invoice.h"
+#include "app/services/checkout/window/checkout_window.h"
+#include "app/services/site/korvel_outbound_links.h"
+#include "lib/log/capture.h"
+#include "lib/text/url.h"
+#include "platform/plugins/url_launcher/url_launcher.h"
+#include "platform/toolkit/ui/scheduler/app_lifecycle_state.h"
+#include "testing/backend/core/backend_answer.h"
+#include "testing/backend/service_api/order_book.h"
+#include "testing/backend/service_api/order_routes.h"
+
+namespace korvel::app {
+namespace {
+
+namespace backend = korvel::testing::backend;
+using namespace std::chrono_literals;
+
+// A browser that takes the payment page and leaves it unpaid (the user has not paid yet).
+class OpenOnlyBrowser final : public plugins::UrlLauncher {
+ public:
+  toolkit::async::Future<bool> canLaunch(std::string) override { return toolkit::async::makeReadyFuture(true); }
+  toolkit::async::Future<bool> launch(std::string url) override {
+    opened.push_back(std::move(url));
+    return toolkit::async::makeReadyFuture(true);
+  }
+  std::vector<std::string> opened;
+};
+
+class WebCheckoutTlsTest : public subscription_testing::SubscriptionPageTlsTest {
+ protected:
+  void SetUp() override {
+    SubscriptionPageTlsTest::SetUp();
+    if (!active) return;
+    clearCheckoutKeys();
+    setReplacingInvoiceId(std::nullopt);
+    // The services an earlier test cached are no baseline of this account's.
+    toolkit::async::Future<void> clearing = ActiveServicesCacheService::instance().clear();
+    ASSERT_TRUE(world().settle([&] { return clearing.isReady(); }));
+    KorvelOutboundLinks::setContext({.launcher = &browser});
+  }
+  void TearDown() override {
+    if (active) {
+      KorvelOutboundLinks::setContext({});
+      clearCheckoutKeys();
+      setReplacingInvoiceId(std::nullopt);
+    }
+    SubscriptionPageTlsTest::TearDown();
+  }
+
+  backend::OrderRoutes& orders() { return server->serviceApi().module<backend::OrderRoutes>(); }
+  bool accountHasService(const std::string& id) {
+    auto lock = backend::lockState(server->serviceApi().state());
+    return server->serviceApi().state().service(lock, id) != nullptr;
+  }
+  int bookSize() {
+    auto lock = backend::lockState(server->serviceApi().state());
+    return static_cast<int>(backend::OrderBook(server->serviceApi().state(), lock).all().size());
+  }
+
+  // The page on Amsterdam (1 month, 3 months, 1 year), ready to pay.
+  void openAmsterdam(SubscriptionPageProps props = {}) {
+    props.package = catalogPackage("501");
+    props.countryCode = "nl";
+    props.cityId = "ams";
+    world().open(std::move(props));
+    ASSERT_TRUE(world().settle([&] {
+      return world().isOpen() && world().page()._webRoute == true && selectedWebPlan(world().page()) &&
+             world().shows(kWebPayKey);
+    })) << "the page shows its pay button";
+    world().advance(1s);  // the page's route has slid in
+  }
+  // Taps the pay button and runs the attempt until it has ended.
+  void pay() {
+    world().tap(kWebPayKey);
+    ASSERT_TRUE(world().settle([&] { return !world().isOpen() || !world().page()._webBusy; }));
+  }
+  std::string message() { return world().page()._webMessage.value_or(""); }
+
+  testing::FakeBrowser browser;
+};
+
+TEST_F(WebCheckoutTlsTest, PaidOnThePaymentPageTheReturnFindsTheServiceAndThePageClosesWithTrue) {
+  openAmsterdam();
+  pay();
+
+  ASSERT_EQ(browser.opened.size(), 1u) << "the browser got the payment page; message: " << message()
+                                       << ", orders: " << orders().orders().size();
+  const std::optional<text::Url> url = text::Url::parse(browser.opened[0]);
+  ASSERT_TRUE(url);
+  EXPECT_EQ(url->schemeLower(), "https");
+  EXPECT_NE(browser.opened[0].find("/pay/"), std::string::npos);
+  EXPECT_EQ(browser.pageStatus, 200) << "the loopback payment page took the payment";
+  EXPECT_EQ(bookSize(), 1) << "one order";
+
+  const json::Json sent = orders().orders().at(0);
+  EXPECT_EQ(sent["group_id"], "nl");
+  EXPECT_EQ(sent["city_id"], "ams");
+  EXPECT_EQ(sent["payment_method"], world().page()._webMethod);
+  EXPECT_EQ(sent["pricing_id"], selectedWebPlan(world().page())->pricingId);
+
+  // The browser answered at once: the page says the payment is finishing, and looks again
+  // 15 s later.
+  EXPECT_EQ(message(), "checkout_pending");
+  EXPECT_FALSE(world().shows(kPurchaseSuccessKey));
+
+  world().advance(15s);
+  ASSERT_TRUE(world().settle([&] { return world().shows(kPurchaseSuccessKey); })) << "the new service was found";
+  world().screenshot("web_checkout_success");
+  world().advance(4s);
+  ASSERT_TRUE(world().settle([&] { return world().closed.isReady(); }));
+  EXPECT_EQ(world().closed.value(), std::optional<bool>(true));
+}
+
+TEST_F(WebCheckoutTlsTest, UnpaidOrderKeepsThePendingMessageUntilTheUserReturnsHavingPaid) {
+  OpenOnlyBrowser openOnly;
+  KorvelOutboundLinks::setContext({.launcher = &openOnly});
+  openAmsterdam();
+  pay();
+  ASSERT_EQ(openOnly.opened.size(), 1u);
+  EXPECT_EQ(message(), "checkout_pending");
+
+  world().advance(15s);
+  world().settle([&] { return !world().page()._paymentReturnChecking; });
+  EXPECT_TRUE(world().isOpen()) << "nothing paid: the page stays";
+  EXPECT_FALSE(world().shows(kPurchaseSuccessKey));
+  EXPECT_TRUE(world().shows(kOrderHandoffButtonKey)) << "the order can be finished on the website";
+  world().screenshot("web_checkout_pending");
+
+  // Coming back without paying changes nothing.
+  world().page().didChangeAppLifecycleState(toolkit::ui::AppLifecycleState::resumed);
+  world().settle([&] { return !world().page()._paymentReturnChecking; });
+  EXPECT_TRUE(world().isOpen());
+
+  // The user pays in the browser and comes back to the app.
+  toolkit::async::Future<bool> paying = browser.launch(openOnly.opened[0]);
+  ASSERT_TRUE(world().settle([&] { return paying.isReady(); }));
+  ASSERT_TRUE(paying.value());
+  world().page().didChangeAppLifecycleState(toolkit::ui::AppLifecycleState::resumed);
+  ASSERT_TRUE(world().settle([&] { return world().closed.isReady() || world().shows(kPurchaseSuccessKey); }))
+      << "the return after paying finds the service";
+  world().advance(4s);
+  ASSERT_TRUE(world().settle([&] { return world().closed.isReady(); }))
+      << "the success closes the page";
+  EXPECT_EQ(world().closed.value(), std::optional<bool>(true));
+}
+
+TEST_F(WebCheckoutTlsTest, UnknownOutcomeHoldsTheCheckoutAndNoSecondOrderStarts) {
+  orders().queueOrderAnswer(backend::BackendAnswer{503, json::Json{{"status", "error"}}});
+  openAmsterdam();
+  pay();
+  SubscriptionPageState& page = world().page();
+  EXPECT_TRUE(page._checkoutHeld);
+  EXPECT_EQ(page._heldMethod, page._webMethod);
+  EXPECT_EQ(page._holdCause, "server_error");
+  EXPECT_FALSE(page._webMessage) << "a held checkout is no failure";
+  EXPECT_TRUE(browser.opened.empty());
+
+  const std::size_t received = orders().orders().size();
+  startWebCheckout(page.self()).ignore();
+  world().settle([&] { return !world().page()._webBusy; });
+  EXPECT_EQ(orders().orders().size(), received) << "no order while the checkout is held";
+}
+
+TEST_F(WebCheckoutTlsTest, RefusalsOfTheOrderCallShowAsThePageShowsThem) {
+  struct Case {
+    std::string name;
+    backend::BackendAnswer answer;
+    // The web message after the attempt ("" none).
+    std::string message;
+    bool gatewayUnavailable = false;
+    bool promoBlock = false;
+  };
+  const std::vector<Case> cases = {
+      {"plain refusal", backend::refusal(422, "tariff_unavailable", "This plan is gone"), "This plan is gone"},
+      {"gateway unavailable",
+       backend::BackendAnswer{422, json::Json{{"status", "error"},
+                                              {"error_code", "gateway_unavailable"},
+                                              {"message", "Card payments are down"},
+                                              {"data", json::Json{{"alternatives", json::Json::array({"paypal"})}}}}},
+       "", true},
+      {"order without a payment link",
+       backend::BackendAnswer{200, json::Json{{"status", "success"},
+                                              {"data", json::Json{{"paid", false},
+                                                                  {"invoice_id", "inv-x"},
+                                                                  {"service_id", "svc-x"},
+                                                                  {"payment_url", "null"}}}}},
+       "unexpected_error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    useWorld({"en", 1});
+    clearCheckoutKeys();
+    orders().queueOrderAnswer(c.answer);
+    openAmsterdam();
+    pay();
+    SubscriptionPageState& page = world().page();
+    const std::string shown = page._webMessage.value_or("");
+    if (c.message == "unexpected_error") {
+      EXPECT_TRUE(shown == "unexpected_error" || shown == world().tr("unexpected_error")) << shown;
+    } else {
+      EXPECT_EQ(shown, c.message);
+    }
+    EXPECT_EQ(page._gatewayUnavailable.has_value(), c.gatewayUnavailable);
+    EXPECT_TRUE(page._orderHandoffShown) << "the handoff is offered after a failed order";
+    EXPECT_TRUE(browser.opened.empty()) << "no payment page";
+    world().advance(1s);
+  }
+}
+
+TEST_F(WebCheckoutTlsTest, PaymentLinkThatIsNotHttpsWithAHostIsRefusedAndNeverLoggedWhole) {
+  const std::vector<std::string> hostile = {"http://pay.example.test/pay/inv-1?token=SECRET1",
+                                            "javascript:alert('SECRET2')", "https:///pay/inv-3?token=SECRET3",
+                                            "file:///etc/passwd?SECRET4"};
+  for (const std::string& link : hostile) {
+    SCOPED_TRACE(link);
+    useWorld({"en", 1});
+    clearCheckoutKeys();
+    orders().queueOrderAnswer(backend::BackendAnswer{
+        200,
+        json::Json{
+            {"status", "success"},
+            {"data",
+             json::Json{{"paid", false}, {"invoice_id", "inv-h"}, {"service_id", "svc-h"}, {"payment_url", link}}}}});
+    log::ScopedLogCapture captured;
+    openAmsterdam();
+    pay();
+    EXPECT_TRUE(browser.opened.empty()) << "nothing opened";
+    const std::string shown = world().page()._webMessage.value_or("");
+    EXPECT_EQ(shown, checkoutFailureText(link)) << "a clear reason for the user";
+    EXPECT_FALSE(captured.containsFragment("SECRET")) << "no part of the link's path or query in the log";
+    EXPECT_TRUE(world().shows(kOrderHandoffButtonKey));
+  }
+}
+
+}  // namespace
+}  // namespace korvel::app
+
+namespace korvel::app {
+namespace {
+
+class WebCheckoutScreensTlsTest : public WebCheckoutTlsTest {};
+
+TEST_F(WebCheckoutScreensTlsTest, ActionBarStatesAndTheWebsiteOrderViewInEnglishAndArabic) {
+  struct Look {
+    screen_testing::ScreenLook look;
+    toolkit::ui::Size size;
+  };
+  const std::vector<Look> looks = {{{"en", 1}, subscription_testing::kNarrow},
+                                   {{"ar", 1}, subscription_testing::kNarrow},
+                                   {{"en", 1}, subscription_testing::kWide},
+                                   {{"ar", 1}, subscription_testing::kWide}};
+  for (const Look& l : looks) {
+    SCOPED_TRACE(l.look.language);
+    useWorld(l.look, l.size);
+    VpnPackage bare = catalogPackage("503");
+    bare.pricing.clear();
+    world().open({.package = bare, .countryCode = "fr", .cityId = "par"});
+    ASSERT_TRUE(world().settle([&] { return world().shows(kWebsiteOrderViewKey); }))
+        << "a package without web plans is ordered on the website";
+    world().advance(1s);
+    EXPECT_TRUE(world().shows(kOpenWebsiteKey));
+    world().screenshot("website_order_view");
+
+    useWorld(l.look, l.size);
+    openAmsterdam();
+    world().screenshot("web_action_bar_choosing");
+
+    useWorld(l.look, l.size);
+    clearCheckoutKeys();
+    orders().queueOrderAnswer(backend::refusal(422, "tariff_unavailable", "This plan is gone"));
+    openAmsterdam();
+    pay();
+    EXPECT_TRUE(world().shows(kWebMessageKey));
+    EXPECT_TRUE(world().shows(kOrderHandoffButtonKey));
+    world().screenshot("web_action_bar_failed");
+    world().advance(1s);
+  }
+}
+
+}  // namespace
+}  // namespace korvel::app
