@@ -13,6 +13,7 @@
 #include "app/services/api/my_api.h"
 #include "app/services/support/country_names.h"
 #include "app/utils/navigation/my_navigator.h"
+#include "app/widgets/checkout/page_parts/checkout_card.h"
 #include "app/widgets/checkout/page_parts/part_text.h"
 #include "app/widgets/checkout/pending/checkout_action_bar.h"
 #include "app/widgets/checkout/tariff/shared_vpn_offer.h"
@@ -45,17 +46,7 @@ ui::WidgetPtr text(std::string data, ui::Color color, double size, ui::FontWeigh
   return ui::Text::create({.data = std::move(data), .style = partText(color, size, weight)});
 }
 
-ui::WidgetPtr card(const std::string& keyName, ui::WidgetList children) {
-  return ui::Container::create(
-      {.key = key(keyName),
-       .padding = ui::EdgeInsetsGeometry(ui::EdgeInsets::all(16)),
-       .decoration = ui::BoxDecoration{.color = KorvelPalette::darkSurface,
-                                       .border = ui::Border::all({.color = KorvelPalette::muted.withOpacity(0.3)}),
-                                       .borderRadius = ui::BorderRadiusGeometry(ui::BorderRadius::circular(16))},
-       .child = ui::Column::create({.mainAxisSize = ui::MainAxisSize::min,
-                                    .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
-                                    .children = std::move(children)})});
-}
+ui::WidgetPtr card(const std::string& keyName, ui::WidgetList children) { return checkoutCard(key(keyName), std::move(children)); }
 
 // Runs `change` on the page behind `weak` while it is mounted.
 template <class Change>

@@ -11,6 +11,7 @@
 #include "app/pages/subscription/promo/promo_requote.h"
 #include "app/pages/subscription/rescue/rescue_actions.h"
 #include "app/widgets/app_icons.h"
+#include "app/widgets/checkout/page_parts/checkout_card.h"
 #include "app/widgets/checkout/page_parts/part_text.h"
 #include "app/widgets/checkout/rescue/binding_rescue_card.h"
 #include "lib/text/trim.h"
@@ -42,47 +43,6 @@ bool hasMethod(const SubscriptionPageState& page, std::string_view id) {
     if (method.id == id) return true;
   }
   return false;
-}
-
-// A full-width button of a rescue card: filled for the first choice, outlined for the others,
-// outlined in the accent colour for the one that stands out.
-enum class Look { primary, secondary, accent };
-
-ui::WidgetPtr cardButton(const char* name, std::string label, std::function<void()> onPressed, Look look) {
-  ui::ButtonStyle style{.cornerRadius = 12,
-                        .padding = ui::EdgeInsets::symmetric({.horizontal = 16, .vertical = 12}),
-                        .minWidth = 0,
-                        .minHeight = 46};
-  ui::Color text = KorvelPalette::white;
-  if (look == Look::primary) {
-    style.backgroundColor = KorvelPalette::accentFace;
-    style.foregroundColor = KorvelPalette::white;
-  } else {
-    text = look == Look::accent ? KorvelPalette::accent : KorvelPalette::white;
-    style.foregroundColor = text;
-    style.borderColor = look == Look::accent ? KorvelPalette::accent : KorvelPalette::mutedBlue;
-  }
-  ui::ButtonProps props{.key = key(name),
-                        .onPressed = std::move(onPressed),
-                        .style = style,
-                        .child = ui::Text::create({.data = std::move(label),
-                                                   .style = partText(text, 15, ui::FontWeight::w600),
-                                                   .textAlign = ui::TextAlign::center})};
-  ui::WidgetPtr button = look == Look::primary ? ui::WidgetPtr(ui::FilledButton::create(std::move(props)))
-                                               : ui::WidgetPtr(ui::OutlinedButton::create(std::move(props)));
-  return ui::SizedBox::create({.width = std::numeric_limits<double>::infinity(), .child = std::move(button)});
-}
-
-ui::WidgetPtr cardFrame(const char* name, ui::WidgetList children) {
-  return ui::Container::create(
-      {.key = key(name),
-       .padding = ui::EdgeInsetsGeometry(ui::EdgeInsets::all(16)),
-       .decoration = ui::BoxDecoration{.color = KorvelPalette::darkSurface,
-                                       .border = ui::Border::all({.color = KorvelPalette::muted.withOpacity(0.3)}),
-                                       .borderRadius = ui::BorderRadiusGeometry(ui::BorderRadius::circular(16))},
-       .child = ui::Column::create({.mainAxisSize = ui::MainAxisSize::min,
-                                    .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
-                                    .children = std::move(children)})});
 }
 
 // A cart that already carries a code, a trial or the shared tariff gets no promo offer.
@@ -176,14 +136,14 @@ ui::WidgetPtr buildCryptomusUnpaidPromptCard(SubscriptionPageState& page, ui::Bu
   for (std::size_t i = 0; i < choices.size(); ++i) {
     const std::string method = choices[i].method;
     column.push_back(ui::SizedBox::create({.height = 10}));
-    column.push_back(cardButton(choices[i].name, texts.tr(choices[i].label),
-                                onPage(page,
-                                       [method](const std::shared_ptr<SubscriptionPageState>& live) {
-                                         switchFromCryptomusTo(live, method).future().ignore();
-                                       }),
-                                i == 0 ? Look::primary : Look::secondary));
+    column.push_back(checkoutCardButton(key(choices[i].name), texts.tr(choices[i].label),
+                                        onPage(page,
+                                               [method](const std::shared_ptr<SubscriptionPageState>& live) {
+                                                 switchFromCryptomusTo(live, method).future().ignore();
+                                               }),
+                                        i == 0 ? CardButtonLook::filled : CardButtonLook::outlined));
   }
-  return cardFrame("cryptomus-unpaid-return-prompt", std::move(column));
+  return checkoutCard(key("cryptomus-unpaid-return-prompt"), std::move(column));
 }
 
 ui::WidgetPtr buildNopayPairDownsellRescueCard(SubscriptionPageState& page, ui::BuildContext& context) {
@@ -211,18 +171,18 @@ ui::WidgetPtr buildNopayPairDownsellRescueCard(SubscriptionPageState& page, ui::
       ui::SizedBox::create({.height = 6}),
       ui::Text::create({.data = body, .style = partText(KorvelPalette::muted, 14)}),
       ui::SizedBox::create({.height = 10}),
-      cardButton("nopay-pair-downsell-personal-1x", personal,
-                 [weak] {
-                   if (auto live = SubscriptionPageState::mountedPage(weak)) switchToNopaySinglePersonalExit(*live);
-                 },
-                 Look::secondary),
+      checkoutCardButton(key("nopay-pair-downsell-personal-1x"), personal,
+                         [weak] {
+                           if (auto live = SubscriptionPageState::mountedPage(weak)) switchToNopaySinglePersonalExit(*live);
+                         },
+                         CardButtonLook::outlined),
       ui::SizedBox::create({.height = 10}),
-      cardButton("nopay-pair-downsell-shared", shared,
-                 [weak] {
-                   if (auto live = SubscriptionPageState::mountedPage(weak)) switchToNopaySharedExit(*live);
-                 },
-                 Look::accent)};
-  return cardFrame("nopay-pair-downsell-rescue-card", std::move(column));
+      checkoutCardButton(key("nopay-pair-downsell-shared"), shared,
+                         [weak] {
+                           if (auto live = SubscriptionPageState::mountedPage(weak)) switchToNopaySharedExit(*live);
+                         },
+                         CardButtonLook::accent)};
+  return checkoutCard(key("nopay-pair-downsell-rescue-card"), std::move(column));
 }
 
 }  // namespace korvel::app
