@@ -1,6 +1,8 @@
 #include "app/pages/subscription/state/subscription_page_state.h"
 
 #include "app/services/api/my_api.h"
+#include "platform/toolkit/l10n/localizations.h"
+#include "platform/toolkit/ui/widgets/ambient/localizations.h"
 
 namespace korvel::app {
 
@@ -47,6 +49,17 @@ void SubscriptionPageState::rebuild(const std::function<void()>& change) {
   } else if (change) {
     change();
   }
+}
+
+std::string pageText(const SubscriptionPageState& page, const std::string& key, const toolkit::l10n::Args& args) {
+  if (!page.mounted()) return toolkit::l10n::formatMessage(MyAPI::tr(key), args);
+  return ui::Localizations::of(page.context()).tr(key, args);
+}
+
+const AccountInfo* checkoutInfo(const SubscriptionPageState& page) {
+  if (!page._checkoutAccountInfo || !page._checkoutAccountInfo->isSuccess()) return nullptr;
+  const std::optional<AccountInfo>& data = page._checkoutAccountInfo->data();
+  return data ? &*data : nullptr;
 }
 
 }  // namespace korvel::app

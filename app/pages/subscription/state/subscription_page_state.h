@@ -68,6 +68,7 @@
 #include "lib/json/json.h"
 #include "platform/toolkit/async/future.h"
 #include "platform/toolkit/async/timer.h"
+#include "platform/toolkit/l10n/message_args.h"
 #include "platform/toolkit/ui/widgets/framework/state.h"
 #include "platform/toolkit/ui/widgets/binding/widgets_binding.h"
 #include "platform/toolkit/ui/widgets/binding/widgets_binding_observer.h"
@@ -335,5 +336,11 @@ class SubscriptionPageState final : public toolkit::ui::State<SubscriptionPage>,
   // free_order/
   // store/
 };
+
+// A text in the page's language (the app's while the page is not shown).
+std::string pageText(const SubscriptionPageState& page, const std::string& key, const toolkit::l10n::Args& args = {});
+
+// The account info read for checkout, when the last read succeeded; null otherwise.
+const AccountInfo* checkoutInfo(const SubscriptionPageState& page);
 
 }  // namespace korvel::app

@@ -15,11 +15,6 @@ namespace korvel::app {
 
 namespace {
 
-const AccountInfo* checkoutInfo(const SubscriptionPageState& page) {
-  if (!page._checkoutAccountInfo || !page._checkoutAccountInfo->isSuccess()) return nullptr;
-  const std::optional<AccountInfo>& data = page._checkoutAccountInfo->data();
-  return data ? &*data : nullptr;
-}
 
 // The texts the page is drawn in; none for a page outside a tree.
 std::shared_ptr<const toolkit::l10n::Localizations> pageTexts(const SubscriptionPageState& page) {

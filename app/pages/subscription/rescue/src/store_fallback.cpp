@@ -27,11 +27,6 @@ constexpr const char* kSbp = "payssion_sbp_ru";
 constexpr const char* kGooglePay = "googlepay";
 constexpr const char* kRouble = "₽";
 
-const AccountInfo* checkoutInfo(const SubscriptionPageState& page) {
-  if (!page._checkoutAccountInfo || !page._checkoutAccountInfo->isSuccess()) return nullptr;
-  const std::optional<AccountInfo>& data = page._checkoutAccountInfo->data();
-  return data ? &*data : nullptr;
-}
 
 bool offered(const SubscriptionPageState& page, std::string_view id) {
   for (const CheckoutMethod& method : webMethods(page)) {
@@ -50,11 +45,6 @@ double rubRate(const SubscriptionPageState& page) {
   return info ? info->usdRubRate() : 0;
 }
 
-// A text of the page's language (the app's while the page is not shown).
-std::string pageText(const SubscriptionPageState& page, const std::string& key, const toolkit::l10n::Args& args = {}) {
-  if (!page.mounted()) return toolkit::l10n::formatMessage(MyAPI::tr(key), args);
-  return toolkit::ui::Localizations::of(page.context()).tr(key, args);
-}
 
 void selectSbpWhenOffered(SubscriptionPageState& page) {
   if (!offered(page, kSbp)) return;

@@ -38,10 +38,6 @@ std::vector<std::optional<SubscriptionLocation>> extraPlaces(const SubscriptionP
   return extras;
 }
 
-std::string pageText(const SubscriptionPageState& page, const std::string& key, const toolkit::l10n::Args& args) {
-  if (!page.mounted()) return toolkit::l10n::formatMessage(key, args);
-  return ui::Localizations::of(page.context()).tr(key, args);
-}
 
 int currentRevision() { return MyAPI::accountRevision().value(); }
 

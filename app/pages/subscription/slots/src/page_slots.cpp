@@ -47,10 +47,6 @@ SubscriptionSlots offeredOnRoute(const SubscriptionPageState& page, const Subscr
   return storeRouteSelected(page) ? held : held.withoutStore();
 }
 
-std::string pageText(const SubscriptionPageState& page, const std::string& key, const toolkit::l10n::Args& args = {}) {
-  if (!page.mounted()) return toolkit::l10n::formatMessage(key, args);
-  return ui::Localizations::of(page.context()).tr(key, args);
-}
 
 std::string describeSlots(const SubscriptionPageState& page, const SubscriptionSlots& held) {
   if (!page.mounted()) return "";
