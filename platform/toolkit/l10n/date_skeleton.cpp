@@ -21,7 +21,8 @@ struct FormatClose {
 
 }  // namespace
 
-std::string formatDateSkeleton(time::MicroTime at, std::string_view locale, std::string_view skeleton) {
+std::string formatDateSkeleton(time::MicroTime at, std::string_view locale, std::string_view skeleton,
+                               std::optional<std::chrono::minutes> utcOffset) {
   std::u16string wanted;
   for (char c : skeleton) {
     if (static_cast<unsigned char>(c) >= 0x80) return {};
@@ -35,11 +36,15 @@ std::string formatDateSkeleton(time::MicroTime at, std::string_view locale, std:
   const int32_t patternLength = udatpg_getBestPattern(generator.get(), reinterpret_cast<const UChar*>(wanted.data()),
                                                       static_cast<int32_t>(wanted.size()), pattern, 64, &status);
   if (U_FAILURE(status)) return {};
-  std::unique_ptr<UDateFormat, FormatClose> format(
-      udat_open(UDAT_PATTERN, UDAT_PATTERN, localeName.c_str(), nullptr, 0, pattern, patternLength, &status));
+  // A fixed offset is applied to the moment, which is then written in UTC.
+  static const UChar kUtc[] = {'U', 'T', 'C', 0};
+  std::unique_ptr<UDateFormat, FormatClose> format(udat_open(UDAT_PATTERN, UDAT_PATTERN, localeName.c_str(),
+                                                             utcOffset ? kUtc : nullptr, utcOffset ? 3 : 0, pattern,
+                                                             patternLength, &status));
   if (U_FAILURE(status) || !format) return {};
+  const time::MicroTime shown = utcOffset ? at + *utcOffset : at;
   const UDate millis =
-      static_cast<UDate>(std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count());
+      static_cast<UDate>(std::chrono::duration_cast<std::chrono::milliseconds>(shown.time_since_epoch()).count());
   UChar buffer[128];
   const int32_t length = udat_format(format.get(), millis, buffer, 128, nullptr, &status);
   if (U_FAILURE(status) || length < 0) return {};
