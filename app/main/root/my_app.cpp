@@ -22,6 +22,7 @@
 #include "platform/toolkit/async/exceptions.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
+#include "platform/toolkit/ui/widgets/overlay/snack_bar.h"
 
 namespace korvel::app {
 
@@ -417,6 +418,9 @@ ui::WidgetPtr MyAppState::screen(ui::BuildContext& context) const {
     return SessionRoot::create({.signedIn = signedIn, .accountRevision = revision, .home = home, .signIn = signIn});
   };
   ui::WidgetPtr navigator = ui::Navigator::create({.key = zelNavigatorKey(), .routes = {{"/", home}}, .observers = _observers});
+  // One messenger above every route, so a snack bar asked for from any screen (or from the
+  // navigator's own context) is shown over whatever screen is on top.
+  navigator = ui::SnackBarMessenger::create({.child = std::move(navigator)});
   return wrap(s.blockedSiteNotice, ZelWorkspace::create({.child = TvShell::create({.child = std::move(navigator)})}));
 }
 

@@ -23,6 +23,8 @@
 #include "platform/toolkit/ui/testing/widget_tester.h"
 #include "platform/toolkit/ui/widgets/effects/colored_box.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
+#include "platform/toolkit/ui/widgets/overlay/snack_bar.h"
+#include "platform/toolkit/ui/widgets/text/text.h"
 
 namespace korvel::app {
 namespace {
@@ -201,6 +203,17 @@ TEST_F(MyAppTest, EveryScreenStandsUnderTheAppsThemeWithTheAppsTypeface) {
   const TextStyle style = DefaultTextStyle::of(home).style;
   EXPECT_EQ(style.fontFamily, std::optional<std::string>(KorvelPalette::kFontFamily));
   EXPECT_EQ(style.fontFamilyFallback, std::optional<std::vector<std::string>>({kAppFontFallback}));
+}
+
+TEST_F(MyAppTest, ASnackBarAskedForFromAScreenIsShownOverIt) {
+  s.home = [](BuildContext&) { return SizedBox::create({.key = ValueKey<std::string>::make("home")}); };
+  show();
+  Element& home = tester.element(find::byKey(ValueKey<std::string>::make("home")));
+  SnackBarMessengerState* messenger = SnackBarMessenger::maybeOf(home);
+  ASSERT_NE(messenger, nullptr) << "no messenger above the screens: every snack bar would be dropped";
+  (void)messenger->showSnackBar({.content = Text::create({.data = "Service restored"})});
+  tester.pumpAndSettle();
+  EXPECT_EQ(find::text("Service restored").count(), 1u);
 }
 
 // ---- lifecycle ----
