@@ -110,5 +110,18 @@ inline const toolkit::ui::IconData remove{0xe15b};
 inline const toolkit::ui::IconData download{0xf090};
 // A price tag (an applied promo code).
 inline const toolkit::ui::IconData localOffer{0xe54e};
+// The free notifications condition (a ringing bell, a read e-mail), and the service
+// history's cards (a payment, a restore).
+inline const toolkit::ui::IconData notificationsActive{0xe7f7};
+inline const toolkit::ui::IconData markEmailRead{0xf18c};
+inline const toolkit::ui::IconData payment{0xe8a1};
+inline const toolkit::ui::IconData restore{0xe8b3};
+// The paired entry's notices: a last day, a set-up under way, an entry waiting to start, a
+// switch, a hold.
+inline const toolkit::ui::IconData timerOutlined{0xe425};
+inline const toolkit::ui::IconData cloudSync{0xeb5a};
+inline const toolkit::ui::IconData powerSettingsNew{0xe8ac};
+inline const toolkit::ui::IconData swapHoriz{0xe8d4};
+inline const toolkit::ui::IconData pauseCircleOutline{0xe1a2};
 
 }  // namespace korvel::app::AppIcons
