@@ -5,6 +5,9 @@
 
 #include "lib/crypto/sha256.h"
 #include "lib/crypto/uuid.h"
+#include "lib/json/writer.h"
+#include "lib/ssh/authorized_keys.h"
+#include "lib/ssh/public_key.h"
 #include "lib/time/iso8601.h"
 #include "lib/time/system_clock.h"
 #include "testing/backend/core/json_input.h"
@@ -41,11 +44,33 @@ std::string textOf(const json::Json& body, const char* key) {
   return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+// The key of a public key text that holds exactly one Ed25519 key, or none.
+std::optional<ssh::PublicKey> ed25519KeyOf(const std::string& text) {
+  runtime::Result<ssh::PublicKey> key = ssh::parseSingleKey(text);
+  if (!key || key->type() != ssh::kKeyTypeEd25519) return std::nullopt;
+  return std::move(*key);
+}
+
+// The split plan of a free profile: the domestic policy's domains leave directly, in the
+// policy's order, and everything else goes through the tunnel to the session's exit.
+json::Json freePlan(const std::string& sessionId, const json::Json& domains) {
+  const std::string entry = "free:" + sessionId;
+  return json::Json{{"revision", 1},
+                    {"entry_service_id", entry},
+                    {"rules", json::Json::array({json::Json{{"domains", domains}, {"destination", "direct"}}})},
+                    {"others", entry}};
+}
+
+std::string compact(const json::Json& value) {
+  return json::writeCompact(value, json::Utf8Policy::ReplaceInvalid).value();
+}
+
 }  // namespace
 
 FreeVpnBackend::FreeVpnBackend(const BackendSettings& settings)
     : _clock(settings.clock != nullptr ? settings.clock : &time::SystemClock::instance()),
       _signer(settings.draxoProfileKeyId, settings.draxoProfileSeed, settings.draxoProfileContext),
+      _authorizer(settings.draxoNodeAuthorizer),
       _leaseLifetime(settings.freeLeaseLifetime) {
   const std::filesystem::path dir = settings.fixturesDir;
   _capabilities = dataOf(readJsonFile(dir / "free_vpn_capabilities.json"));
@@ -62,7 +87,7 @@ std::optional<BackendAnswer> FreeVpnBackend::answer(const ReceivedRequest& reque
   const std::string action = request.route.substr(std::string(kPrefix).size());
   const std::string& method = request.method;
   std::lock_guard lock(_mutex);
-  if (method == "GET" && action == "capabilities") return success(_capabilities);
+  if (method == "GET" && action == "capabilities") return capabilities();
   if (method == "GET" && action == "locations") return success(_locations);
   if (method == "GET" && action == "status") return status();
   if (action == "config") {
@@ -86,6 +111,28 @@ std::optional<BackendAnswer> FreeVpnBackend::answer(const ReceivedRequest& reque
     if (method == "DELETE" && action == "session") return endSession(*body);
   }
   return refusal(404, "free_invalid_action", "No such free VPN action");
+}
+
+BackendAnswer FreeVpnBackend::capabilities() const {
+  if (_capabilitiesGiven || !_capabilities.is_object()) return success(_capabilities);
+  json::Json data = _capabilities;
+  data["has_free_config"] = _saved.has_value();
+  return success(std::move(data));
+}
+
+std::string FreeVpnBackend::deviceIdFor(const std::string& keyId) {
+  return crypto::sha256Hex(crypto::asBytes("free-device:" + keyId)).substr(0, 32);
+}
+
+bool FreeVpnBackend::authorize(const FreeSession& session) const {
+  if (!_authorizer) return true;
+  const std::optional<ssh::PublicKey> key = ed25519KeyOf(session.publicKey);
+  if (!key) return false;
+  const std::string deviceId = deviceIdFor(session.keyId);
+  return _authorizer(DraxoEnrolledDevice{.serviceId = "free:" + session.id,
+                                         .deviceId = deviceId,
+                                         .nodeUser = DraxoEnrollmentBackend::nodeUserFor(deviceId),
+                                         .authorizedKey = key->authorizedKeyText()});
 }
 
 std::string FreeVpnBackend::configRevision() const {
@@ -181,7 +228,7 @@ BackendAnswer FreeVpnBackend::newSession(const json::Json& body) {
   std::optional<json::Json> rules = splitRulesOf(body);
   const std::string keyId = textOf(body, "key_id");
   const std::string publicKey = textOf(body, "public_key");
-  if (!cities || !rules || keyId.empty() || publicKey.rfind("ssh-ed25519 ", 0) != 0) {
+  if (!cities || !rules || keyId.empty() || !ed25519KeyOf(publicKey)) {
     return refusal(422, "free_validation", "city_ids, split_rules, key_id or public_key are not valid");
   }
   const std::string country = textOf(body, "domestic_country_code");
@@ -193,17 +240,20 @@ BackendAnswer FreeVpnBackend::newSession(const json::Json& body) {
   if (FreeSession* running = activeSession(); running != nullptr && running->keyId != keyId && !takeover) {
     return refusal(409, "free_session_active", "The free session is in use on another device");
   }
-  for (auto& s : _sessions) s.state = "ended";
   FreeSession session;
   session.id = crypto::uuidV4();
   session.state = "active";
   session.requestedCityIds = *cities;
   session.cityIds = _nextAllocation.value_or(*cities);
-  _nextAllocation.reset();
   session.countryCode = country;
   session.splitRules = *rules;
   session.keyId = keyId;
   session.publicKey = publicKey;
+  // The node takes the device before the session exists: a refused device leaves the
+  // running session as it was.
+  if (!authorize(session)) return refusal(503, "free_unavailable", "The free node cannot take the device now");
+  _nextAllocation.reset();
+  for (auto& s : _sessions) s.state = "ended";
   _sessions.push_back(std::move(session));
   return sessionReply(_sessions.back());
 }
@@ -216,6 +266,7 @@ BackendAnswer FreeVpnBackend::refresh(const json::Json& body) {
   if (running->keyId != textOf(body, "key_id") || running->publicKey != textOf(body, "public_key")) {
     return refusal(409, "free_session_active", "The free session is in use on another device");
   }
+  if (!authorize(*running)) return refusal(503, "free_unavailable", "The free node cannot take the device now");
   return sessionReply(*running);
 }
 
@@ -239,12 +290,11 @@ BackendAnswer FreeVpnBackend::sessionReply(FreeSession& session) {
   if (const auto& limits = _capabilities.value("limits", json::Json::object()); limits.contains("rate_mbps")) {
     rateKbps = limits["rate_mbps"].get<std::int64_t>() * 1000;
   }
-  json::Json endpoints = json::Json::array();
-  for (auto id : session.cityIds) {
-    const std::string key = std::to_string(id);
-    if (_nodes.contains(key)) endpoints.push_back(_nodes[key]);
-  }
+  const json::Json endpoints = endpointsFor(session);
   const std::string revision = configRevision();
+  const std::string deviceId = deviceIdFor(session.keyId);
+  const json::Json domains = policy.value("domains", json::Json::array());
+  const std::string routing = compact(freePlan(session.id, domains));
   json::Json payload = {
       {"protocol", "korvel-draxo"},
       {"profile_schema_version", 1},
@@ -252,16 +302,18 @@ BackendAnswer FreeVpnBackend::sessionReply(FreeSession& session) {
       {"subsystem", "korvel-draxo"},
       {"profile_type", "free"},
       {"free_session_id", session.id},
-      {"device_id", "free-" + crypto::sha256Hex(crypto::asBytes(session.keyId)).substr(0, 16)},
+      {"device_id", deviceId},
       {"issued_at", time::formatIso8601(session.issuedAt)},
       {"expires_at", time::formatIso8601(session.expiresAt)},
       {"credential", {{"key_id", session.keyId}, {"public_key", session.publicKey}}},
       // The entry city is the first: that is where the tunnel enters.
       {"endpoint", endpoints.empty() ? json::Json::object() : endpoints.front()},
       {"endpoints", endpoints},
-      {"tunnel_ipv6", "fd20:203::2"},
       {"mtu", 1280},
-      {"dns", json::Json::array({"10.203.0.53"})},
+      // The tunnel's resolver as the core serves it, and the features every node has.
+      {"dns", json::Json::array({"10.203.0.1"})},
+      {"required_features", json::Json::array({"tcp", "udp"})},
+      {"routing_sha256", crypto::sha256Hex(crypto::asBytes(routing))},
       {"free_policy",
        {{"mandatory", true},
         {"rate_kbps", rateKbps},
@@ -270,8 +322,10 @@ BackendAnswer FreeVpnBackend::sessionReply(FreeSession& session) {
         {"default_exit_city_id", session.cityIds.back()},
         {"rules_version", policy.value("rules_version", "")},
         {"country_code", session.countryCode},
-        {"domains", policy.value("domains", json::Json::array())}}},
+        {"domains", domains}}},
   };
+  json::Json envelope = _signer.envelope(payload);
+  envelope["routing"] = routing;
   json::Json reply = {{"session",
                        {{"session_id", session.id},
                         {"state", session.state},
@@ -280,8 +334,36 @@ BackendAnswer FreeVpnBackend::sessionReply(FreeSession& session) {
                         {"city_id", session.cityIds.back()},
                         {"config", {{"city_ids", ids(session.cityIds)}, {"config_revision", revision}}},
                         {"config_revision", revision}}},
-                      {"profile", _signer.envelope(payload)}};
+                      {"profile", std::move(envelope)}};
   return success(std::move(reply));
+}
+
+json::Json FreeVpnBackend::endpointsFor(const FreeSession& session) const {
+  // The node logs the device in under its node user, which the tunnel core checks against
+  // the profile's device id on every endpoint.
+  const std::string user = DraxoEnrollmentBackend::nodeUserFor(deviceIdFor(session.keyId));
+  json::Json endpoints = json::Json::array();
+  if (_node) {
+    endpoints.push_back(json::Json{{"host", _node->host},
+                                   {"ipv6", _node->ipv6},
+                                   {"port", _node->port},
+                                   {"username", user},
+                                   {"host_key", _node->hostKey}});
+    return endpoints;
+  }
+  for (auto id : session.cityIds) {
+    const std::string key = std::to_string(id);
+    if (!_nodes.contains(key) || !_nodes[key].is_object()) continue;
+    json::Json endpoint = _nodes[key];
+    endpoint["username"] = user;
+    endpoints.push_back(std::move(endpoint));
+  }
+  return endpoints;
+}
+
+void FreeVpnBackend::setNode(DraxoNodeEndpoint node) {
+  std::lock_guard lock(_mutex);
+  _node = std::move(node);
 }
 
 void FreeVpnBackend::setLeaseLifetime(std::chrono::seconds lifetime) {
@@ -305,6 +387,7 @@ void FreeVpnBackend::allocateNext(std::vector<std::int64_t> cityIds) {
 void FreeVpnBackend::setCapabilities(json::Json data) {
   std::lock_guard lock(_mutex);
   _capabilities = std::move(data);
+  _capabilitiesGiven = true;
 }
 
 void FreeVpnBackend::setSavedConfiguration(std::optional<json::Json> data) {

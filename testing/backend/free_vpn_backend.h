@@ -4,7 +4,9 @@
 // they share: the account's saved free configuration, its sessions and the signed Draxo
 // profile (the lease) that comes with each new or refreshed session.
 //
-//   GET    /free-vpn/capabilities    fixture free_vpn_capabilities.json (or setCapabilities)
+//   GET    /free-vpn/capabilities    fixture free_vpn_capabilities.json (or setCapabilities);
+//                                    the fixture's "has_free_config" follows the saved
+//                                    configuration
 //   GET    /free-vpn/locations       fixture free_vpn_locations.json
 //   GET    /free-vpn/config          the saved configuration (fixture free_vpn_config.json);
 //                                    {} once deleted
@@ -24,12 +26,22 @@
 //
 // A session's profile is signed with the backend's Draxo profile key (BackendSettings),
 // bound to the caller's key, with the free policy of the domestic country, and expires
-// freeLeaseLifetime after issue on the settings' clock. An active session of another
-// device key refuses a new session without "takeover" and a refresh with 409
-// "free_session_active". Every method is thread-safe.
+// freeLeaseLifetime after issue on the settings' clock. It is a profile the tunnel core
+// takes: a hex device id derived from the caller's key id, the node user "kd_" and its
+// first 24 characters on every endpoint, the tunnel's resolver 10.203.0.1, the features
+// tcp and udp, and the split plan of the free policy (the policy's domains direct, the
+// rest through the tunnel) as the envelope's "routing" with its "routing_sha256". Every
+// city's endpoint is the node of the free nodes fixture, or the one node setNode names.
+// When the settings carry a Draxo node authorizer, each new session and refresh first
+// authorises the device's key for its node user there; a refusal answers 503
+// "free_unavailable" and makes no session. A public key that is no single "ssh-ed25519"
+// key is refused with 422 "free_validation". An active session of another device key
+// refuses a new session without "takeover" and a refresh with 409 "free_session_active".
+// Every method is thread-safe.
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -39,8 +51,9 @@
 #include "lib/time/clock.h"
 #include "testing/backend/core/backend_answer.h"
 #include "testing/backend/core/backend_settings.h"
-#include "testing/backend/draxo_profile_signer.h"
 #include "testing/backend/core/received_request.h"
+#include "testing/backend/draxo_enrollment_backend.h"
+#include "testing/backend/draxo_profile_signer.h"
 
 namespace korvel::testing::backend {
 
@@ -67,12 +80,20 @@ class FreeVpnBackend {
 
   const DraxoProfileSigner& signer() const { return _signer; }
 
+  // The device id of the free profiles issued for a key id: 32 lower-case hex digits, the
+  // same for every session of that key.
+  static std::string deviceIdFor(const std::string& keyId);
+  // From now on every city's endpoint is this node (a world with one node serves every free
+  // city there).
+  void setNode(DraxoNodeEndpoint node);
+
   // Profiles issued from now on expire this long after issue; zero or less: already expired.
   void setLeaseLifetime(std::chrono::seconds lifetime);
   // Every active session's lease ends now (the status then reports it expired).
   void expireSessions();
   // The next new session is allocated these cities, whatever was asked.
   void allocateNext(std::vector<std::int64_t> cityIds);
+  // The capabilities as given, "has_free_config" included.
   void setCapabilities(json::Json data);
   // None: no saved configuration.
   void setSavedConfiguration(std::optional<json::Json> data);
@@ -95,6 +116,11 @@ class FreeVpnBackend {
   std::optional<std::vector<std::int64_t>> cityIdsOf(const json::Json& value) const;
   bool cityAvailable(std::int64_t cityId) const;
   FreeSession* activeSession();
+  BackendAnswer capabilities() const;
+  // Authorises the session's key on the node through the settings' authorizer; true
+  // without one.
+  bool authorize(const FreeSession& session) const;
+  json::Json endpointsFor(const FreeSession& session) const;
   BackendAnswer sessionReply(FreeSession& session);
   std::string configRevision() const;
   time::WallTime now() const;
@@ -102,8 +128,11 @@ class FreeVpnBackend {
   mutable std::mutex _mutex;
   const time::Clock* _clock;
   DraxoProfileSigner _signer;
+  std::function<bool(const DraxoEnrolledDevice&)> _authorizer;
+  std::optional<DraxoNodeEndpoint> _node;
   std::chrono::seconds _leaseLifetime;
   json::Json _capabilities;
+  bool _capabilitiesGiven = false;
   json::Json _locations;
   json::Json _nodes;
   std::optional<json::Json> _saved;

@@ -118,6 +118,11 @@ WorldSettings worldSettingsFromEnvironment(const std::string& prefix) {
     throw std::invalid_argument("KORVEL_WORLD_OUTSIDE_TUNNELS is 0 or 1: " + outside);
   }
   s.outsideTunnels = outside == "1";
+  const std::string freeSaved = text("KORVEL_WORLD_FREE_SAVED_CONFIG", s.freeSavedConfiguration ? "1" : "0");
+  if (freeSaved != "0" && freeSaved != "1") {
+    throw std::invalid_argument("KORVEL_WORLD_FREE_SAVED_CONFIG is 0 or 1: " + freeSaved);
+  }
+  s.freeSavedConfiguration = freeSaved == "1";
   s.wireGuardPort = port("KORVEL_WORLD_WIREGUARD_PORT", s.wireGuardPort);
   s.openVpnAddress = address("KORVEL_WORLD_OPENVPN_ADDRESS", s.openVpnAddress);
   s.openVpnPort = port("KORVEL_WORLD_OPENVPN_PORT", s.openVpnPort);

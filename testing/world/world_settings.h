@@ -105,6 +105,10 @@ struct WorldSettings {
   std::vector<std::string> draxoFeatures;
   std::string draxoService = "svc-1001";
 
+  // The test account starts with the fixtures' saved free configuration; false: with none,
+  // as an account that never set up the free tier (its capabilities then say so).
+  bool freeSavedConfiguration = true;
+
   // How long the tunnel of a client started in the world is idle before the tunnel core's
   // battery saver parks its spare carriers, in milliseconds; 0: the core's own delay.
   std::uint32_t saverParkAfterMs = 0;
@@ -128,7 +132,7 @@ struct WorldSettings {
 // KORVEL_WORLD_DESTINATION_ADDRESS, KORVEL_WORLD_HTTP_PORT, KORVEL_WORLD_HTTPS_PORT,
 // KORVEL_WORLD_DNS_PORT, KORVEL_WORLD_DESTINATION_NAME, KORVEL_WORLD_PUBLIC_PROBE_NAMES (comma-separated;
 // "-" for none), KORVEL_WORLD_BLOCKED_HOSTS (comma-separated), KORVEL_WORLD_TRACE_COUNTRY, KORVEL_WORLD_TUNNEL_DNS,
-// KORVEL_WORLD_DRAXO_FEATURES (comma-separated, e.g. "v2,d2_hybrid"),
+// KORVEL_WORLD_DRAXO_FEATURES (comma-separated, e.g. "v2,d2_hybrid"), KORVEL_WORLD_FREE_SAVED_CONFIG ("0": none),
 // KORVEL_WORLD_DIR, KORVEL_WORLD_PROBE_PORT, KORVEL_SPEED_POINT_PORT (the app reads the same
 // one), KORVEL_WORLD_SAVER_PARK_AFTER_MS, KORVEL_WORLD_OUTSIDE_TUNNELS ("0": none),
 // KORVEL_WORLD_WIREGUARD_PORT, KORVEL_WORLD_OPENVPN_ADDRESS, KORVEL_WORLD_OPENVPN_PORT.

@@ -30,7 +30,7 @@ namespace http = toolkit::http;
 
 const std::string kApiHost = "api.korvelvpn.test";
 const std::string kDeviceKeyId = "dev-key-1";
-const std::string kDevicePublicKey = "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIK3fixturedevicekeyfixturedevicekeyfixture0";
+const std::string kDevicePublicKey = "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIIEZf+qiL8hj6RDkhv+5kdW+QEPhCfKl+kcI9k0RILLk";
 
 std::string decoded(const std::string& base64) {
   auto bytes = crypto::base64Decode(base64);
