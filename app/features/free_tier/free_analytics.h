@@ -1,9 +1,11 @@
 #pragma once
 
-// FreeAnalytics: the free tier's analytics events. Until they are sent, each goes to the
-// debug log (tag "free_analytics") as its name and its properties; failures are ignored.
+// FreeAnalytics: the free tier's analytics events ("free_page_view", "free_connect_attempt",
+// "free_upsell_click", ...), each handed with its properties to the app's one recorder
+// (TrialOfferAnalytics::recordEvent) and to the debug log (tag "free_analytics"). Returns at
+// once and never fails its caller.
 //
-//   FreeAnalytics::track("free_connect_failed", {{"placement", "home"}, {"reason", "free_network"}});
+//   FreeAnalytics::track("free_connect_failed", {{"placement", "free_page"}, {"reason", "free_network"}});
 
 #include <string>
 

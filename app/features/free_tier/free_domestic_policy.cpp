@@ -1,11 +1,17 @@
 #include "app/features/free_tier/free_domestic_policy.h"
 
 #include <algorithm>
+#include <regex>
 
 namespace korvel::app {
 
 bool FreeDomesticPolicy::isCountryCode(const std::string& code) {
   return code.size() == 2 && std::all_of(code.begin(), code.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+bool FreeDomesticPolicy::isDirectDomain(const std::string& host) {
+  static const std::regex kHost("^(?:[a-z0-9](?:[a-z0-9-]{0,61}[a-z0-9])?\\.)+(?:[a-z]{2,63}|xn--[a-z0-9-]{1,59})$");
+  return !host.empty() && host.size() <= kMaxDomainLength && std::regex_match(host, kHost);
 }
 
 std::optional<FreeDomesticPolicy> FreeDomesticPolicy::fromJson(const json::Json& value) {
@@ -26,7 +32,7 @@ std::optional<FreeDomesticPolicy> FreeDomesticPolicy::fromJson(const json::Json&
   for (const json::Json& domain : *domains) {
     if (!domain.is_string()) return std::nullopt;
     const std::string& name = domain.get_ref<const std::string&>();
-    if (name.empty() || name.size() > kMaxDomainLength) return std::nullopt;
+    if (!isDirectDomain(name)) return std::nullopt;
     if (std::find(policy.directDomains.begin(), policy.directDomains.end(), name) == policy.directDomains.end()) {
       policy.directDomains.push_back(name);
     }

@@ -10,8 +10,10 @@
 //
 // fromJson answers none when any part is invalid: a version that is no non-empty text, a
 // country code that is not two upper-case letters, direct domains that are not a list of at
-// most 2000 texts, or a domain that is empty or longer than 253 characters. Repeated domains
-// are dropped (the first stays in place).
+// most 2000 texts, or one domain that is not a lower-case host name of at most 253
+// characters with at least one dot and a final label of 2 to 63 letters (or an IDNA "xn--"
+// label). Nothing is trimmed or lower-cased; repeated domains are dropped (the first stays
+// in place).
 
 #include <cstddef>
 #include <optional>
@@ -35,6 +37,8 @@ struct FreeDomesticPolicy {
   json::Json toJson() const;
   // Two upper-case ASCII letters.
   static bool isCountryCode(const std::string& code);
+  // A lower-case host name as a direct domain must be written.
+  static bool isDirectDomain(const std::string& host);
 
   bool operator==(const FreeDomesticPolicy&) const = default;
 };

@@ -49,8 +49,8 @@ bool shouldShowFreeUsageUpsell(const std::optional<FreeVpnLimits>& limits, const
   if (upsell && upsell->suppressUpsell) return false;
   if (freeFirstHourOfferDeadline(limits, upsell, now)) return false;
   std::int64_t activeDays = 0;
-  if (upsell && upsell->activeDays) {
-    activeDays = *upsell->activeDays;
+  if (upsell && upsell->activeDays >= 1) {
+    activeDays = upsell->activeDays;
   } else if (limits && limits->freeActiveDays) {
     activeDays = *limits->freeActiveDays;
   } else if (limits && limits->freeDaysLeft) {

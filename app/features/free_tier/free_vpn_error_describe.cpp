@@ -1,19 +1,18 @@
 #include "app/features/free_tier/free_vpn_error.h"
 
+#include "lib/text/trim.h"
+
 namespace korvel::app {
 
 std::string FreeVpnError::describe(const std::optional<FreeVpnCapabilities>& capabilities,
                                    const toolkit::l10n::Localizations& texts) const {
   if (isListedReason(reason)) {
-    // describeBlocked knows the listed reasons' keys; it reads the reason from capabilities.
-    FreeVpnCapabilities blocked = capabilities.value_or(FreeVpnCapabilities{});
-    blocked.blockedReason = reason;
-    return describeBlocked(blocked, texts);
+    return reason == "linux_daemon_not_running" ? texts.tr(reason) : texts.tr("free_error_" + reason);
   }
-  if (capabilities && !reason.empty()) {
+  if (const std::string_view trimmed = text::trim(message); !trimmed.empty()) return std::string(trimmed);
+  if (capabilities) {
     if (std::optional<std::string> text = capabilities->messageFor(reason, texts.languageCode())) return *text;
   }
-  if (!message.empty()) return message;
   return texts.tr(kUnavailableKey);
 }
 

@@ -23,13 +23,6 @@ constexpr const char* kSuperseded = "account_superseded";
 constexpr std::array<std::string_view, 7> kActions{"capabilities", "locations", "status", "session",
                                                    "refresh",      "challenge", "config"};
 
-std::optional<std::string> textOf(const json::Json& object, const char* key) {
-  if (!object.is_object()) return std::nullopt;
-  auto it = object.find(key);
-  if (it == object.end() || !it->is_string() || it->get_ref<const std::string&>().empty()) return std::nullopt;
-  return it->get<std::string>();
-}
-
 // A refusal: its FreeVpnError as details, its reason as the code, the client's error as
 // the cause.
 // The user text of a refusal: a listed reason's own text, else the backend's trimmed
@@ -58,23 +51,7 @@ bool allowed(std::string_view action) { return std::find(kActions.begin(), kActi
 
 }  // namespace
 
-std::optional<FreeVpnError> freeErrorOfBody(const json::Json& body) {
-  if (!body.is_object()) return std::nullopt;
-  FreeVpnError error;
-  if (auto inner = body.find("error"); inner != body.end() && inner->is_object()) {
-    if (auto code = textOf(*inner, "code")) {
-      error.reason = *code;
-      if (auto retry = inner->find("retry_after_s"); retry != inner->end() && retry->is_number_integer()) {
-        error.retryAfterSeconds = retry->get<int>();
-      }
-    }
-  }
-  if (error.reason.empty()) error.reason = textOf(body, "error_code").value_or(textOf(body, "code").value_or(""));
-  if (error.reason.empty()) return std::nullopt;
-  if (error.reason == "free_session_active") error.reason = "free_session_other_device";
-  error.message = textOf(body, "message").value_or("");
-  return error;
-}
+std::optional<FreeVpnError> freeErrorOfBody(const json::Json& body) { return FreeVpnError::fromBody(body); }
 
 FreeVpnError freeErrorOf(const detail::FailureParts& failure) {
   if (const auto* carried = std::any_cast<FreeVpnError>(&failure.details())) return *carried;

@@ -154,7 +154,7 @@ TEST_P(CaptionTest, FirstMatchWins) {
 
 constexpr const char* kFree = R"({"id": "free:1", "tier": "free"})";
 constexpr const char* kReadyLimits =
-    R"({"available": true, "domestic_profiles": [{"rules_version": "1", "country_code": "RU"}], "limits": {"max_clients": 2, "rate_mbps": 15, "period_days": 0, "free_days_left": 4}})";
+    R"({"available": true, "domestic_profiles": [{"rules_version": "1", "country_code": "RU", "domains": ["example.ru"]}], "limits": {"max_clients": 2, "rate_mbps": 15, "period_days": 0, "free_days_left": 4}})";
 
 INSTANTIATE_TEST_SUITE_P(
     Services, CaptionTest,
@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
         CaptionCase{"limits_and_days", kFree, kReadyLimits, "Free 15 Mbit/s, 2 devices \u00B7 4/30 days",
                     KorvelPalette::caption, std::nullopt},
         CaptionCase{"unlocked_by_paid", kFree,
-                    R"({"available": true, "default_domestic_profile": {"rules_version": "1"}, "limits": {"max_clients": 3, "rate_mbps": 10, "free_days_left": 4, "free_unlocked_by_paid": true}})",
+                    R"({"available": true, "default_domestic_profile": {"rules_version": "1", "domains": []}, "limits": {"max_clients": 3, "rate_mbps": 10, "free_days_left": 4, "free_unlocked_by_paid": true}})",
                     "Free 10 Mbit/s, 3 devices", KorvelPalette::caption, std::nullopt},
         CaptionCase{"paid_with_address", R"({"id": "s1", "ipv4": "203.0.113.7"})", kReadyLimits, "203.0.113.7",
                     KorvelPalette::dimCaption, std::nullopt},

@@ -1,14 +1,21 @@
 #include "app/features/free_tier/cards/free_problem_card.h"
 
-#include <set>
+#include <limits>
 
+#include "app/features/free_tier/cards/free_inline_text.h"
+#include "app/widgets/app_icons.h"
 #include "app/widgets/home/free/free_views.h"
 #include "app/widgets/korvel_palette.h"
 #include "platform/toolkit/ui/foundation/key.h"
+#include "platform/toolkit/ui/material/icon.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
+#include "platform/toolkit/ui/widgets/builders/keyed_subtree.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
-#include "platform/toolkit/ui/widgets/text/text.h"
+#include "platform/toolkit/ui/widgets/layout/multi_child/flexible.h"
+#include "platform/toolkit/ui/widgets/layout/multi_child/wrap.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/container.h"
+#include "platform/toolkit/ui/widgets/semantics/semantics.h"
 
 namespace korvel::app {
 
@@ -16,41 +23,42 @@ namespace ui = toolkit::ui;
 
 namespace {
 
-const std::set<std::string>& sharedSolves() {
-  static const std::set<std::string> reasons{"free_no_seats",        "free_period_expired",    "free_notifications_required",
-                                             "free_paused",          "free_pool_unavailable",  "free_draxo_unavailable",
-                                             "free_environment_disabled", "free_unavailable"};
-  return reasons;
-}
-
-// The refusals that a paid plan lifts.
-bool suggestsUpgrade(const std::string& reason) {
-  return reason == "free_no_seats" || reason == "free_period_expired" || reason == "free_pool_unavailable" ||
-         reason == "free_paused";
-}
+// The warning red of the card's border.
+constexpr ui::Color kProblemRed{0xFFFF6B6B};
 
 }  // namespace
 
-std::vector<FreeProblemAction> freeProblemActions(const FreeVpnError& error) {
-  const std::string& reason = error.reason;
-  const bool otherDevice = reason == "free_session_other_device";
-  const bool notifications = reason == "free_notifications_required";
-  const bool signIn = reason == "free_sign_in_required";
+std::vector<FreeProblemAction> freeProblemActions(const FreeProblemCardProps& props) {
   std::vector<FreeProblemAction> actions;
-  if (otherDevice) actions.push_back(FreeProblemAction::takeover);
-  if (notifications) actions.push_back(FreeProblemAction::notifications);
-  if (signIn) actions.push_back(FreeProblemAction::signIn);
-  if (sharedSolves().contains(reason)) actions.push_back(FreeProblemAction::shared);
-  if (suggestsUpgrade(reason) || otherDevice) actions.push_back(FreeProblemAction::compare);
-  if (!otherDevice && !signIn && !notifications) actions.push_back(FreeProblemAction::retry);
+  if (!props.error) return actions;
+  const FreeVpnError& error = *props.error;
+  if (error.notificationsRequired() && props.onEnableNotifications) actions.push_back(FreeProblemAction::notifications);
+  if (error.otherDevice() && props.onTakeover) actions.push_back(FreeProblemAction::takeover);
+  if (error.needsSignIn() && props.onSignIn) actions.push_back(FreeProblemAction::signIn);
+  if (error.suggestsUpgrade() && props.onShared) actions.push_back(FreeProblemAction::shared);
+  if ((error.suggestsUpgrade() || error.otherDevice()) && props.onCompare) actions.push_back(FreeProblemAction::compare);
+  if (props.onRetry && !error.otherDevice() && !error.needsSignIn() && !error.notificationsRequired()) {
+    actions.push_back(FreeProblemAction::retry);
+  }
   return actions;
+}
+
+std::vector<FreeProblemAction> freeProblemActions(const FreeVpnError& error) {
+  auto any = [] {};
+  return freeProblemActions(FreeProblemCardProps{.error = error,
+                                                 .onTakeover = any,
+                                                 .onEnableNotifications = any,
+                                                 .onShared = any,
+                                                 .onCompare = any,
+                                                 .onSignIn = any,
+                                                 .onRetry = any});
 }
 
 std::string freeProblemActionKey(FreeProblemAction action) {
   switch (action) {
-    case FreeProblemAction::takeover: return "free-problem-takeover";
-    case FreeProblemAction::notifications: return "free-problem-notifications";
-    case FreeProblemAction::signIn: return "free-problem-sign-in";
+    case FreeProblemAction::notifications: return "free-enable-notifications";
+    case FreeProblemAction::takeover: return "free-takeover";
+    case FreeProblemAction::signIn: return "free-sign-in";
     case FreeProblemAction::shared: return "free-problem-shared";
     case FreeProblemAction::compare: return "free-problem-compare";
     case FreeProblemAction::retry: return "free-problem-retry";
@@ -60,46 +68,75 @@ std::string freeProblemActionKey(FreeProblemAction action) {
 
 ui::WidgetPtr FreeProblemCard::build(ui::BuildContext& context) const {
   const auto& texts = ui::Localizations::of(context);
-  ui::WidgetList children{ui::Text::create({.data = props.text,
-                                            .style = ui::TextStyle{.color = KorvelPalette::white,
-                                                                   .fontFamily = KorvelPalette::kFontFamily,
-                                                                   .fontSize = 16,
-                                                                   .fontWeight = ui::FontWeight::w600}})};
-  bool firstButton = true;
-  for (FreeProblemAction action : freeProblemActions(props.error)) {
-    std::function<void()> run;
-    std::string label;
-    switch (action) {
-      case FreeProblemAction::takeover: run = props.onTakeover; label = texts.tr("free_problem_takeover"); break;
-      case FreeProblemAction::notifications:
-        run = props.onNotifications;
-        label = texts.tr("free_problem_notifications");
-        break;
-      case FreeProblemAction::signIn: run = props.onSignIn; label = texts.tr("free_problem_sign_in"); break;
-      case FreeProblemAction::shared: run = props.onShared; label = texts.tr("free_action_try_shared"); break;
-      case FreeProblemAction::compare: run = props.onCompare; label = texts.tr("free_action_compare"); break;
-      case FreeProblemAction::retry: run = props.onRetry; label = texts.tr("free_problem_retry"); break;
-    }
+  ui::WidgetList buttons;
+  for (FreeProblemAction action : freeProblemActions(props)) {
     FreeActionProps button{.key = ui::ValueKey<std::string>::make(freeProblemActionKey(action)),
-                           .label = std::move(label),
-                           .onPressed = std::move(run),
-                           .color = firstButton ? KorvelPalette::accentFace : KorvelPalette::caption};
-    if (firstButton) {
-      children.push_back(FreePrimaryAction::create(std::move(button)));
-    } else {
-      children.push_back(FreeOutlineAction::create(std::move(button)));
+                           .color = KorvelPalette::mutedBlue,
+                           .compact = true};
+    switch (action) {
+      case FreeProblemAction::notifications:
+        button.label = freeInlineText(texts, {.ru = "Включить Push и Email для FREE",
+                                              .zh = "开启 Push 与邮件通知以启用 FREE",
+                                              .en = "Enable Push & Email for FREE"});
+        button.onPressed = props.onEnableNotifications;
+        button.color = KorvelPalette::accentFace;
+        button.icon = AppIcons::notificationsActive;
+        buttons.push_back(FreePrimaryAction::create(std::move(button)));
+        continue;
+      case FreeProblemAction::takeover:
+        button.label = texts.tr("free_action_connect_here");
+        button.onPressed = props.onTakeover;
+        button.color = KorvelPalette::white;
+        button.icon = AppIcons::devices;
+        break;
+      case FreeProblemAction::signIn:
+        button.label = texts.tr("free_action_sign_in");
+        button.onPressed = props.onSignIn;
+        button.color = KorvelPalette::white;
+        button.icon = AppIcons::login;
+        break;
+      case FreeProblemAction::shared:
+        button.label = texts.tr("free_action_try_shared");
+        button.onPressed = props.onShared;
+        break;
+      case FreeProblemAction::compare:
+        button.label = texts.tr("free_action_compare");
+        button.onPressed = props.onCompare;
+        break;
+      case FreeProblemAction::retry:
+        button.label = texts.tr("free_action_retry");
+        button.onPressed = props.onRetry;
+        break;
     }
-    firstButton = false;
+    buttons.push_back(FreeOutlineAction::create(std::move(button)));
   }
-  ui::WidgetList spaced;
-  for (std::size_t i = 0; i < children.size(); ++i) {
-    if (i > 0) spaced.push_back(ui::SizedBox::create({.height = i == 1 ? 16.0 : 10.0}));
-    spaced.push_back(children[i]);
+  ui::WidgetList column{ui::Row::create({
+      .crossAxisAlignment = ui::CrossAxisAlignment::start,
+      .children = {ui::Icon::create({.icon = ui::Icons::info, .size = 20, .color = kProblemRed}),
+                   ui::SizedBox::create({.width = 10}),
+                   ui::Expanded::create({.child = ui::Semantics::create(
+                                             {.liveRegion = true,
+                                              .child = ui::KeyedSubtree::create(
+                                                  {.key = ui::ValueKey<std::string>::make(kTextKey),
+                                                   .child = freeText(props.message, 15, KorvelPalette::white,
+                                                                     ui::FontWeight::w600)})})})},
+  })};
+  if (!buttons.empty()) {
+    column.push_back(ui::SizedBox::create({.height = 10}));
+    column.push_back(ui::Wrap::create({.spacing = 8, .runSpacing = 8, .children = std::move(buttons)}));
   }
-  return ui::Column::create({.key = ui::ValueKey<std::string>::make(kKey),
-                             .mainAxisSize = ui::MainAxisSize::min,
-                             .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
-                             .children = std::move(spaced)});
+  return ui::Container::create({
+      .key = ui::ValueKey<std::string>::make(kKey),
+      .padding = ui::EdgeInsetsGeometry(ui::EdgeInsets::all(14)),
+      .decoration = ui::BoxDecoration{.color = kProblemRed.withOpacity(0.08),
+                                      .border = ui::Border::all(ui::BorderSide{.color = kProblemRed.withOpacity(0.7),
+                                                                               .width = 1}),
+                                      .borderRadius = ui::BorderRadiusGeometry(ui::BorderRadius::circular(14))},
+      .width = std::numeric_limits<double>::infinity(),
+      .child = ui::Column::create({.mainAxisSize = ui::MainAxisSize::min,
+                                   .crossAxisAlignment = ui::CrossAxisAlignment::start,
+                                   .children = std::move(column)}),
+  });
 }
 
 }  // namespace korvel::app

@@ -21,4 +21,11 @@ PersonalOffer personalOfferFor(const toolkit::l10n::Localizations& texts, const 
   return {.label = texts.tr("free_period_cta_personal"), .trial = false};
 }
 
+std::string sharedOfferLabel(const toolkit::l10n::Localizations& texts, const std::optional<FreeUpsell>& upsell) {
+  if (const std::optional<std::string> price = upsell ? upsell->sharedYearSum() : std::nullopt) {
+    return texts.tr("free_period_cta_shared_year", {{"price", *price}});
+  }
+  return texts.tr("free_period_cta_shared");
+}
+
 }  // namespace korvel::app

@@ -2,7 +2,7 @@
 
 // PersonalOffer: the personal plan's call to action beside the free tier, as a label and
 // whether it is the trial, and personalOfferFor, which picks it from the free tier's upsell
-// and the alternative a link asks for.
+// and the alternative a link asks for; sharedOfferLabel, the shared plan's call to action.
 //
 //   PersonalOffer offer = personalOfferFor(texts, upsell, UpsellAlt::personal);
 //   button(offer.label, [=] { openPurchaseEntry(context, offer.entry(), "announcement_alt"); });
@@ -35,5 +35,9 @@ struct PersonalOffer {
 // without ("free_period_cta_personal").
 PersonalOffer personalOfferFor(const toolkit::l10n::Localizations& texts, const std::optional<FreeUpsell>& upsell,
                                std::optional<UpsellAlt> alt = std::nullopt);
+
+// The shared plan's call to action: "free_period_cta_shared_year" with "price" = the upsell's
+// yearly shared price when it has one to show, else "free_period_cta_shared".
+std::string sharedOfferLabel(const toolkit::l10n::Localizations& texts, const std::optional<FreeUpsell>& upsell);
 
 }  // namespace korvel::app

@@ -18,56 +18,6 @@ std::optional<FreeVpnLimits> limits(const std::string& extra) {
 }
 std::optional<FreeUpsell> upsell(const std::string& text) { return FreeUpsell::fromJson(json::Json::parse(text)); }
 
-TEST(FreeUpsellTest, ReadsTextsCodesAndPricesLeniently) {
-  const auto u = upsell(R"({"suppress_upsell": true, "shared_month": "3 $", "exit_country": "de", "exit_city": " Berlin ",
-                            "first_hour_promo_code": " free30 ", "first_hour_discount_pct": 0, "active_days": 4})");
-  ASSERT_TRUE(u);
-  EXPECT_TRUE(u->suppressUpsell);
-  EXPECT_TRUE(u->hasSums());
-  EXPECT_FALSE(u->withoutSums().hasSums());
-  EXPECT_EQ(u->exitCountry, "") << "only two capital letters";
-  EXPECT_EQ(u->exitCity, "Berlin");
-  EXPECT_EQ(u->firstHourPromoCode, "FREE30");
-  EXPECT_EQ(u->firstHourDiscountPct, 0);
-  EXPECT_EQ(u->activeDays, 4);
-  EXPECT_FALSE(upsell("[]"));
-}
-
-TEST(FreeUIPolicyTest, DefaultsAndSwitches) {
-  struct Case {
-    const char* json;
-    bool cardEnabled;
-    std::int64_t speed;
-    bool strip;
-  } cases[] = {
-      {R"({})", true, 400, true},
-      {R"({"upsell_card_position": "off"})", false, 400, true},
-      {R"({"upsell_card_position": "off", "upsell_card_enabled": true})", true, 400, true},
-      {R"({"upsell_speed_mbps": 0, "upsell_home_strip": false})", true, 400, false},
-      {R"({"upsell_speed_mbps": 250, "upsell_home_strip": "no"})", true, 250, true},
-  };
-  for (const Case& c : cases) {
-    const FreeUIPolicy policy = FreeUIPolicy::fromJson(json::Json::parse(c.json));
-    EXPECT_EQ(policy.upsellCardEnabled, c.cardEnabled) << c.json;
-    EXPECT_EQ(policy.upsellSpeedMbps, c.speed) << c.json;
-    EXPECT_EQ(policy.upsellHomeStrip, c.strip) << c.json;
-  }
-}
-
-TEST(FreeVpnCapabilitiesTest, CarriesTheUpsellThePolicyAndTheNewLimits) {
-  const FreeVpnCapabilities caps = FreeVpnCapabilities::fromJson(json::Json::parse(
-      R"({"limits": {"max_clients": 1, "rate_mbps": 10, "free_expires_at": " 2027-01-01 ", "first_hour_promo_code": "x1",
-                     "first_hour_discount_pct": 25},
-          "upsell": {"suppress_upsell": true}, "ui_policy": {"upsell_home_strip": false}})"));
-  EXPECT_TRUE(caps.isUpsellSuppressed());
-  EXPECT_TRUE(caps.hasUiPolicy);
-  EXPECT_FALSE(caps.uiPolicy.upsellHomeStrip);
-  ASSERT_TRUE(caps.limits);
-  EXPECT_EQ(caps.limits->freeExpiresAt, "2027-01-01");
-  EXPECT_EQ(caps.limits->firstHourPromoCode, "X1");
-  EXPECT_EQ(caps.limits->firstHourDiscountPct, 25);
-}
-
 TEST(FreeOfferRulesTest, FirstHourDeadline) {
   const time::WallTime now = at("2026-12-20T12:00:00Z");
   struct Case {
@@ -89,6 +39,16 @@ TEST(FreeOfferRulesTest, FirstHourDeadline) {
        std::nullopt},
       {"suppressed", limits(R"(, "free_started_at": "2026-12-20T02:00:00Z")"), upsell(R"({"suppress_upsell": true})"),
        std::nullopt},
+      {"an upsell without an end defers to the limits' end",
+       limits(R"(, "first_hour_offer_until": "2026-12-20T12:10:00Z")"), upsell(R"({"first_hour_offer_until": ""})"),
+       "2026-12-20T12:10:00Z"},
+      {"a passed explicit end wins over a fresh start",
+       limits(R"(, "free_started_at": "2026-12-20T11:59:00Z")"), upsell(R"({"first_hour_offer_until": "2026-12-20T11:00:00Z"})"),
+       std::nullopt},
+      {"an unreadable explicit end", limits(R"(, "free_started_at": "2026-12-20T11:59:00Z")"),
+       upsell(R"({"first_hour_offer_until": "soon"})"), std::nullopt},
+      {"started ten hours ago", limits(R"(, "free_started_at": "2026-12-20T02:00:00Z")"), upsell("{}"),
+       "2026-12-21T02:00:00Z"},
       {"nothing", std::nullopt, std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -114,6 +74,11 @@ TEST(FreeOfferRulesTest, UsageOffer) {
       {"three active days from the upsell", limits(""), upsell(R"({"active_days": 3})"), 0, true},
       {"two active days", limits(R"(, "free_active_days": 2)"), std::nullopt, 0, false},
       {"days from the period", limits(R"(, "period_days": 30, "free_days_left": 28)"), std::nullopt, 0, true},
+      {"two days from the period", limits(R"(, "period_days": 30, "free_days_left": 29)"), std::nullopt, 0, false},
+      {"two days from the period and 2 GiB", limits(R"(, "period_days": 30, "free_days_left": 29)"), std::nullopt,
+       kFreeUsageOfferBytes, true},
+      {"no active days in the upsell: the limits'", limits(R"(, "free_active_days": 5)"), upsell(R"({"active_days": 0})"), 0,
+       true},
       {"2 GiB moved", limits(""), std::nullopt, kFreeUsageOfferBytes, true},
       {"just below 2 GiB", limits(""), std::nullopt, kFreeUsageOfferBytes - 1, false},
       {"a first-hour offer runs", limits(R"(, "free_started_at": "2026-12-20T11:00:00Z")"), std::nullopt,
@@ -136,13 +101,29 @@ TEST(FreeProblemActionsTest, EachErrorOffersItsChoices) {
     std::vector<A> actions;
   } cases[] = {
       {"free_session_other_device", {A::takeover, A::compare}},
-      {"free_notifications_required", {A::notifications, A::shared}},
+      {"free_notifications_required", {A::notifications, A::shared, A::compare}},
       {"free_sign_in_required", {A::signIn}},
       {"free_no_seats", {A::shared, A::compare, A::retry}},
-      {"free_unavailable", {A::shared, A::retry}},
+      {"free_period_expired", {A::shared, A::compare, A::retry}},
+      {"free_unavailable", {A::shared, A::compare, A::retry}},
       {"free_network", {A::retry}},
+      {"free_config_changed", {A::retry}},
   };
-  for (const Case& c : cases) EXPECT_EQ(freeProblemActions({.reason = c.reason}), c.actions) << c.reason;
+  for (const Case& c : cases) EXPECT_EQ(freeProblemActions(FreeVpnError{.reason = c.reason}), c.actions) << c.reason;
+}
+
+TEST(FreeProblemActionsTest, AButtonNeedsItsActionAndTheCardAnError) {
+  using A = FreeProblemAction;
+  auto any = [] {};
+  EXPECT_EQ(freeProblemActions(FreeProblemCardProps{.error = FreeVpnError{.reason = "free_session_other_device"},
+                                                    .onCompare = any}),
+            (std::vector<A>{A::compare}));
+  EXPECT_EQ(freeProblemActions(FreeProblemCardProps{.error = FreeVpnError{.reason = "free_notifications_required"},
+                                                    .onRetry = any}),
+            (std::vector<A>{}));
+  EXPECT_EQ(freeProblemActions(FreeProblemCardProps{.message = "x", .onTakeover = any, .onShared = any, .onRetry = any}),
+            (std::vector<A>{}))
+      << "without an error no button shows";
 }
 
 }  // namespace

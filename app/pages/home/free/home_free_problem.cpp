@@ -34,10 +34,10 @@ Task<void> HomePageState::_showFreeProblem(FreeVpnError error, ActiveServicePtr 
       context(), {.builder = [text, error](ui::BuildContext& sheet) -> ui::WidgetPtr {
                     return ui::Padding::create({
                         .padding = ui::EdgeInsetsGeometry(ui::EdgeInsets::fromLTRB(20, 8, 20, 28)),
-                        .child = FreeProblemCard::create({.text = text,
+                        .child = FreeProblemCard::create({.message = text,
                                                           .error = error,
                                                           .onTakeover = closeWith(sheet, "takeover"),
-                                                          .onNotifications = closeWith(sheet, "settings"),
+                                                          .onEnableNotifications = closeWith(sheet, "settings"),
                                                           .onShared = closeWith(sheet, "shared"),
                                                           .onCompare = closeWith(sheet, "compare"),
                                                           .onSignIn = closeWith(sheet, "settings"),

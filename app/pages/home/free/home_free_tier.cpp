@@ -138,7 +138,7 @@ ui::WidgetList HomePageState::_sheetActiveExtras(ui::BuildContext&) {
                             }),
         .limits = limits,
         .upsell = upsell,
-        .trialOffered = _free._trialOffer.has_value()};
+        .trialAvailable = _free._trialOffer.has_value()};
     const bool collapsed = _free._freeCapabilities && _free._freeCapabilities->uiPolicy.collapsedUpsellEnabled;
     if (collapsed && freeFirstHourOfferDeadline(limits, upsell, toolkit::async::Executor::current()->clock().wallNow())) {
       strip.promoCode = _freePromoCode();
@@ -185,7 +185,6 @@ ui::WidgetList HomePageState::_sheetFreeCards(ui::BuildContext&) {
 
   if (const std::optional<time::WallTime> deadline = freeFirstHourOfferDeadline(limits, upsell, now)) {
     cards.push_back(FreeFirstHourOfferCard::create({.deadline = *deadline,
-                                                    .now = now,
                                                     .onPersonal = personalPromo("home_first_hour", "free_home_first_hour"),
                                                     .onShared = shared("home_first_hour"),
                                                     .promoCode = promo,
@@ -201,7 +200,7 @@ ui::WidgetList HomePageState::_sheetFreeCards(ui::BuildContext&) {
   if (cardOn) {
     FreeUpsellCardProps card{
         .upsell = upsell,
-        .unlockSpeedMbps = _free._freeCapabilities ? _free._freeCapabilities->uiPolicy.upsellSpeedMbps
+        .speedMbps = _free._freeCapabilities ? _free._freeCapabilities->uiPolicy.upsellSpeedMbps
                                              : FreeUIPolicy::kDefaultUpsellSpeedMbps,
         .onCompare = pageAction(weak,
                                 [](HomePageState& page) {

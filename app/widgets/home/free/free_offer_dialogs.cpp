@@ -4,12 +4,15 @@
 #include <map>
 #include <memory>
 
+#include "app/features/free_tier/texts/free_fact_texts.h"
 #include "app/widgets/home/free/free_views.h"
 #include "app/widgets/korvel_palette.h"
 #include "platform/toolkit/l10n/message_args.h"
 #include "platform/toolkit/ui/foundation/key.h"
 #include "platform/toolkit/ui/material/buttons.h"
+#include "platform/toolkit/ui/material/surfaces/surfaces.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
+#include "platform/toolkit/ui/widgets/builders/layout_builder.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flexible.h"
@@ -20,6 +23,7 @@
 #include "platform/toolkit/ui/widgets/navigation/dialog_route.h"
 #include "platform/toolkit/ui/widgets/navigation/navigator.h"
 #include "platform/toolkit/ui/widgets/scroll/single_child_scroll_view.h"
+#include "platform/toolkit/ui/widgets/semantics/semantics.h"
 #include "platform/toolkit/ui/widgets/text/text.h"
 
 namespace korvel::app {
@@ -100,27 +104,47 @@ ui::WidgetPtr FreePreConnectOfferDialog::build(ui::BuildContext& context) const 
 
 ui::WidgetPtr FreeTariffComparison::build(ui::BuildContext& context) const {
   const auto& texts = ui::Localizations::of(context);
-  auto row = [](const std::string& name, const std::string& free, const std::string& paid) {
-    return ui::Padding::create({
-        .padding = ui::EdgeInsetsGeometry(ui::EdgeInsets::symmetric({.vertical = 6})),
-        .child = ui::Row::create({.children = {ui::Expanded::create({.flex = 3, .child = freeText(name, 13, KorvelPalette::muted)}),
-                                               ui::Expanded::create({.flex = 2, .child = freeText(free, 13, KorvelPalette::white)}),
-                                               ui::Expanded::create({.flex = 2, .child = freeText(paid, 13, KorvelPalette::caption,
-                                                                                             ui::FontWeight::w700)})}}),
-    });
+  const std::vector<FreeTariffRow> rows = freeTariffRows(texts, props.limits, props.sharedPrice, props.personalPrice);
+  const std::string title = texts.tr("free_compare_title");
+  auto cell = [](const std::string& text, ui::Color color, ui::FontWeight weight = ui::FontWeight::w500) {
+    return ui::Padding::create({.padding = ui::EdgeInsetsGeometry(ui::EdgeInsets::symmetric({.horizontal = 3, .vertical = 6})),
+                                .child = freeText(text, 12, color, weight)});
   };
-  const std::string devices = props.limits ? std::to_string(props.limits->maxClients) : "1";
-  return ui::Column::create({
-      .mainAxisSize = ui::MainAxisSize::min,
-      .children = {row("", texts.tr("free_compare_free"), texts.tr("free_compare_paid")),
-                   row(texts.tr("free_compare_speed"),
-                       texts.tr("free_compare_mbps", {{"rate", std::to_string(rateOf(props.limits))}}),
-                       texts.tr("free_compare_unlimited")),
-                   row(texts.tr("free_compare_devices"), devices, texts.tr("free_compare_more_devices")),
-                   row(texts.tr("free_compare_period"),
-                       texts.tr("free_compare_days", {{"days", std::to_string(daysOf(props.limits))}}),
-                       texts.tr("free_compare_no_limit"))},
-  });
+  auto line = [] { return ui::Divider::create({.height = 1, .color = KorvelPalette::white.withOpacity(0.08)}); };
+  auto heading = [&cell](bool withLabel) {
+    ui::WidgetList cells;
+    if (withLabel) cells.push_back(ui::Expanded::create({.flex = 11, .child = ui::SizedBox::create({})}));
+    for (const char* plan : kFreeTariffPlans) {
+      cells.push_back(ui::Expanded::create(
+          {.flex = 10, .child = cell(plan, KorvelPalette::caption, ui::FontWeight::w700)}));
+    }
+    return ui::Row::create({.children = std::move(cells)});
+  };
+  ui::WidgetPtr table = ui::LayoutBuilder::create({.builder = [rows, heading, cell, line](
+                                                                  ui::BuildContext&, const ui::BoxConstraints& room) {
+    const bool wide = room.maxWidth >= kTableWidth;
+    ui::WidgetList column{heading(wide)};
+    for (const FreeTariffRow& row : rows) {
+      column.push_back(line());
+      ui::WidgetList cells;
+      if (wide) cells.push_back(ui::Expanded::create({.flex = 11, .child = cell(row.label, KorvelPalette::muted)}));
+      for (const std::string& value : row.cells) {
+        cells.push_back(ui::Expanded::create({.flex = 10, .child = cell(value, KorvelPalette::white)}));
+      }
+      if (!wide) column.push_back(cell(row.label, KorvelPalette::muted, ui::FontWeight::w600));
+      column.push_back(ui::Row::create({.crossAxisAlignment = ui::CrossAxisAlignment::start, .children = std::move(cells)}));
+    }
+    return ui::Column::create({.mainAxisSize = ui::MainAxisSize::min,
+                               .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
+                               .children = std::move(column)});
+  }});
+  return ui::Semantics::create(
+      {.label = title,
+       .child = FreePanel::create(
+           {.key = ui::ValueKey<std::string>::make(kKey),
+            .children = props.titled ? ui::WidgetList{freeText(title, 16, KorvelPalette::white, ui::FontWeight::w700),
+                                                      std::move(table)}
+                                     : ui::WidgetList{std::move(table)}})});
 }
 
 ui::WidgetPtr FreeComparePlansDialog::build(ui::BuildContext& context) const {
@@ -140,7 +164,7 @@ ui::WidgetPtr FreeComparePlansDialog::build(ui::BuildContext& context) const {
                                                                      .iconSize = 20,
                                                                      .color = KorvelPalette::muted})}}),
               ui::SizedBox::create({.height = 12}),
-              FreeTariffComparison::create({.limits = props.limits}),
+              FreeTariffComparison::create({.limits = props.limits, .titled = false}),
               ui::SizedBox::create({.height = 16}),
               FreePrimaryAction::create({.key = ui::ValueKey<std::string>::make(kPersonalKey),
                                          .label = texts.tr("free_pre_offer_personal_cta"),

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "app/features/free_tier/free_vpn_capabilities.h"
 #include "platform/toolkit/async/future.h"
@@ -44,12 +45,21 @@ class FreePreConnectOfferDialog final
 struct FreeTariffComparisonProps {
   toolkit::ui::KeyRef key;
   std::optional<FreeVpnLimits> limits;
+  // The paid plans' monthly price texts, when known.
+  std::optional<std::string> sharedPrice;
+  std::optional<std::string> personalPrice;
+  // Off where a title above already names the comparison (the compare dialog).
+  bool titled = true;
 };
 
-// The free plan beside the paid plans: speed, devices and period.
+// The free, shared and personal plans side by side under "free_compare_title" (the rows of
+// freeTariffRows): a table with a heading row from 440 wide, else per row its label over the
+// three cells in equal thirds.
 class FreeTariffComparison final
     : public toolkit::ui::PropsWidget<FreeTariffComparison, toolkit::ui::StatelessWidget, FreeTariffComparisonProps> {
  public:
+  static constexpr const char* kKey = "free-compare";
+  static constexpr double kTableWidth = 440;
   using PropsWidget::PropsWidget;
   toolkit::ui::WidgetPtr build(toolkit::ui::BuildContext& context) const override;
 };

@@ -74,6 +74,16 @@ TEST(FreePersonalOfferTest, SumsHideADollarPriceFromARubleAccountOnly) {
   EXPECT_EQ(eur->sharedMonthSum(), std::optional<std::string>("$2.99"));
 }
 
+TEST(FreeSharedOfferTest, TheYearlyPriceWhenItMayBeShown) {
+  const l10n::Localizations en(l10n::Locale("en"), l10n::Translations(), l10n::Locale("en"),
+                               l10n::Translations::parse(R"({"free_period_cta_shared_year": "Shared {price} a year",
+                                                            "free_period_cta_shared": "Shared"})"));
+  EXPECT_EQ(sharedOfferLabel(en, std::nullopt), "Shared");
+  EXPECT_EQ(sharedOfferLabel(en, upsellOf(R"({"shared_year": "$29"})")), "Shared $29 a year");
+  EXPECT_EQ(sharedOfferLabel(en, upsellOf(R"({"shared_month": "$3"})")), "Shared") << "only the yearly price";
+  EXPECT_EQ(sharedOfferLabel(en, upsellOf(R"({"currency": "RUB", "shared_year": "$29"})")), "Shared");
+}
+
 TEST(FreePersonalOfferTest, TheEntryIsThePersonalTabOnTheFreeRoute) {
   PurchaseEntry trial;
   trial.tab = PurchaseTab::personal;

@@ -3,7 +3,7 @@
 namespace korvel::app {
 
 bool HomeFreeTierState::_freeUpsellSuppressed() const {
-  return _freeCapabilities && _freeCapabilities->isUpsellSuppressed();
+  return _freeCapabilities && _freeCapabilities->isUpsellSuppressedFor();
 }
 
 std::optional<FreeUpsell> HomeFreeTierState::_homeUpsell() const {

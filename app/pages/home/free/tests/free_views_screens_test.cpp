@@ -128,8 +128,8 @@ TEST(FreeTierScreens, TheFreeTierUnderASelectedFreeService) {
     } shots[] = {
         {"free_home_selected",
          {ServiceConnectionCaption::create({.service = freeService(), .capabilities = ready}),
-          FreeHomeUpgradeStrip::create({.onTap = [] {}, .limits = ready->limits, .trialOffered = true}),
-          FreeUpsellCard::create({.unlockSpeedMbps = 400, .onCompare = [] {}, .onShared = [] {}, .onPersonal = [] {},
+          FreeHomeUpgradeStrip::create({.onTap = [] {}, .limits = ready->limits, .trialAvailable = true}),
+          FreeUpsellCard::create({.speedMbps = 400, .onCompare = [] {}, .onShared = [] {}, .onPersonal = [] {},
                                   .onTrial = [] {}})}},
         {"free_home_speed_cap",
          {ServiceConnectionCaption::create({.service = freeService(), .capabilities = ready}),
@@ -169,7 +169,7 @@ TEST(FreeTierScreens, TheProblemSheet) {
                              {.builder = [text, error](ui::BuildContext&) -> ui::WidgetPtr {
                                 return ui::Padding::create(
                                     {.padding = ui::EdgeInsetsGeometry(ui::EdgeInsets::fromLTRB(20, 8, 20, 28)),
-                                     .child = FreeProblemCard::create({.text = text,
+                                     .child = FreeProblemCard::create({.message = text,
                                                                        .error = error,
                                                                        .onShared = [] {},
                                                                        .onCompare = [] {},

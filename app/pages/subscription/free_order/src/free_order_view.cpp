@@ -123,7 +123,7 @@ ui::WidgetPtr routeCard(SubscriptionPageState& page, const toolkit::l10n::Locali
   const std::vector<FreeVpnLocation> exits = freeExits(page);
   std::weak_ptr<SubscriptionPageState> weak = page.self();
   if (!page._freeCatalogLoading && !page._freeLocations.empty() && exits.empty()) {
-    FreeProblemCardProps noSeats{.text = texts.tr("free_error_free_no_seats"), .error = {.reason = "free_no_seats"}};
+    FreeProblemCardProps noSeats{.message = texts.tr("free_error_free_no_seats"), .error = FreeVpnError{.reason = "free_no_seats"}};
     if (sharedSelectable(page)) {
       noSeats.onShared = onPage(weak, [](SubscriptionPageState& p) { freeUpsell(p, true, "no_seats_shared"); });
     }
@@ -205,8 +205,9 @@ std::vector<ui::WidgetPtr> buildFreeOrderContent(SubscriptionPageState& page, ui
   std::weak_ptr<SubscriptionPageState> weak = page.self();
   const std::optional<FreeVpnLimits> limits = page._freeCapabilities ? page._freeCapabilities->limits : std::nullopt;
 
-  FreeUpsellCardProps upsell{.upsell = page._freeCapabilities ? page._freeCapabilities->upsell : std::nullopt,
-                             .unlockSpeedMbps = 400,
+  const std::optional<FreeUpsell> prices = page._freeCapabilities ? page._freeCapabilities->upsell : std::nullopt;
+  FreeUpsellCardProps upsell{.upsell = prices,
+                             .speedMbps = 400,
                              .onPersonal = onPage(weak, [](SubscriptionPageState& p) { freeUpsell(p, false, "personal"); })};
   if (sharedSelectable(page)) {
     upsell.onShared = onPage(weak, [](SubscriptionPageState& p) { freeUpsell(p, true, "shared"); });
@@ -225,7 +226,8 @@ std::vector<ui::WidgetPtr> buildFreeOrderContent(SubscriptionPageState& page, ui
           ui::SizedBox::create({.height = 12}),
           FreeUpsellCard::create(std::move(upsell)),
           ui::SizedBox::create({.height = 12}),
-          FreeTariffComparison::create({.limits = limits}),
+          FreeTariffComparison::create({.limits = limits, .sharedPrice = prices ? prices->sharedMonthSum() : std::nullopt,
+                                        .personalPrice = prices ? prices->personalMonthSum() : std::nullopt}),
           ui::SizedBox::create({.height = 12})};
 }
 
@@ -255,7 +257,7 @@ ui::WidgetPtr buildFreeActionBar(SubscriptionPageState& page, ui::BuildContext& 
 
   ui::WidgetPtr problem;
   if (page._freeProblem && page._freeError) {
-    FreeProblemCardProps props{.text = *page._freeProblem, .error = *page._freeError};
+    FreeProblemCardProps props{.message = *page._freeProblem, .error = *page._freeError};
     props.onTakeover = onPage(weak, [](SubscriptionPageState& p) { submit(p, true); });
     if (sharedSelectable(page)) {
       props.onShared = onPage(weak, [](SubscriptionPageState& p) { freeUpsell(p, true, "error_shared"); });

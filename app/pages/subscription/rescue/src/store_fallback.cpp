@@ -40,7 +40,7 @@ std::string upperTrimmed(std::string_view text) { return text::asciiUpper(text::
 // The dollars-to-roubles rate: the upsell's when it prices in roubles, else the account's.
 double rubRate(const SubscriptionPageState& page) {
   const std::optional<FreeUpsell>& upsell = page.props().upsell;
-  if (upsell && upsell->currency == "RUB") return upsell->exchangeRate;
+  if (upsell && upsell->currency == "RUB") return upsell->usdRubRate;
   const AccountInfo* info = checkoutInfo(page);
   return info ? info->usdRubRate() : 0;
 }

@@ -118,9 +118,9 @@ class FreePairFallbackTest : public testing::AccountTestWorld {
                            "config_revision":"rev-1"})");
     backend.capabilities = js(R"({"available":true,"limits":{"max_clients":1,"rate_mbps":10},
         "domestic_profiles":[{"country_code":"RU","rules_version":"ru-1","domains":["gosuslugi.ru"]}]})");
-    backend.locations = js(R"([{"city_id":21,"label":"ams","country_code":"NL","city_code":"ams"},
-                               {"city_id":41,"label":"Moscow","country_code":"RU","city_code":"mow1"},
-                               {"city_id":42,"label":"Novosibirsk","country_code":"RU","city_code":"ovb1"}])");
+    backend.locations = js(R"([{"city_id":21,"label":"ams","country_code":"NL","city_code":"ams","available":true},
+                               {"city_id":41,"label":"Moscow","country_code":"RU","city_code":"mow1","available":true},
+                               {"city_id":42,"label":"Novosibirsk","country_code":"RU","city_code":"ovb1","available":true}])");
     fake->setHandler([this](const http::FakeRequest& r) { return backend.answer(r); });
     signIn(token("owner-1"), "r1");
   }
