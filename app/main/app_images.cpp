@@ -34,6 +34,8 @@ const std::vector<std::string>& appImageNames() {
       ServerListReloadButton::kRefreshAsset,
       // The share buttons' leading icon.
       "assets/images/buttons/share.png",
+      // The free tier's location selector's trailing arrow.
+      "assets/images/buttons/arrow_right.png",
       // The purchase page's benefit icons.
       kPremiumBenefits[0].second,
       kPremiumBenefits[1].second,

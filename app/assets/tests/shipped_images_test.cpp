@@ -64,6 +64,8 @@ const std::vector<ShippedImage>& shippedImages() {
       {ServerListReloadButton::kRefreshAsset, 22, 22, true},
       // The share buttons' leading icon (a TextByIconButton's 22 by 22 icon).
       {"assets/images/buttons/share.png", 22, 22, true},
+      // The free location selector's trailing arrow (a TextByIconButton's 22 by 22 icon).
+      {"assets/images/buttons/arrow_right.png", 44, 44, false},
       // The purchase page's benefit icons, drawn 18 by 18.
       {kPremiumBenefits[0].second, 36, 36, false},
       {kPremiumBenefits[1].second, 36, 36, false},
