@@ -36,7 +36,7 @@ Task<void> HomePageState::_openServerSettings(ActiveServicePtr service) {
   std::shared_ptr<ui::StateBase> keep = weak_from_this().lock();
   if (service->isFree()) {
     toolkit::async::Future<std::any> page =
-        MyNavigator::pushToRight(context(), "Free VPN Page", FreeVpnPage::create({.placement = "free_page"}));
+        MyNavigator::pushToRight(context(), FreeVpnPage::kRouteName, FreeVpnPage::create({.placement = "free_page"}));
     co_await page;
     if (!mounted()) co_return;
     Task<void> free = _loadFreeAvailable();
