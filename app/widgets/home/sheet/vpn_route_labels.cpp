@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/services/renewal/service_dates.h"
 #include "app/services/support/country_names.h"
+#include "app/utils/dates/service_dates.h"
 #include "app/widgets/home/sheet/vpn_expiry.h"
 #include "lib/text/trim.h"
 
