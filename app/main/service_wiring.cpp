@@ -28,6 +28,7 @@
 #include "app/services/account/login_approval_pending.h"
 #include "app/services/call_results/handled_failure_record.h"
 #include "app/services/pending_actions/change_ip_action.h"
+#include "app/main/service_renewal_screen.h"
 #include "app/services/quality/diagnostics/client_diagnostics.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
 #include "app/services/protocols/windows/windows_vpn_protocol.h"
@@ -254,6 +255,7 @@ void wireStores(const ServiceWiring& w) {
   NopayEndTap::setRootNavigator([] { return zelNavigatorKey()->currentState<toolkit::ui::NavigatorState>(); });
   ChangeIpAction::setScreen({.rootNavigator = [] { return zelNavigatorKey()->currentState<toolkit::ui::NavigatorState>(); },
                              .openServerSettings = &ServerSettingsPage::openInChangeIpMode});
+  ServiceRenewalAction::setScreen(serviceRenewalScreen());
   CorporateActivityNotice::setRootNavigator(
       [] { return zelNavigatorKey()->currentState<toolkit::ui::NavigatorState>(); });
 }

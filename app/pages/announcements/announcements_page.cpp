@@ -26,7 +26,7 @@
 #include "app/services/notifications/reminders/reminder_log.h"
 #include "app/services/notifications/server_calls/inbox_calls.h"
 #include "app/services/quality/interactions/app_action_events.h"
-#include "app/services/renewal/service_dates.h"
+#include "app/utils/dates/service_dates.h"
 #include "app/utils/navigation/my_navigator.h"
 #include "app/widgets/business/business_invitation_strip_view.h"
 #include "app/widgets/indicators.h"

@@ -1,8 +1,10 @@
 #include "testing/backend/service_api/order_book.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
+#include "lib/time/civil_time.h"
 #include "lib/time/iso8601.h"
 
 namespace korvel::testing::backend {
@@ -22,7 +24,30 @@ long long integerOf(const json::Json& object, const char* key, long long fallbac
   return it != object.end() && it->is_number_integer() ? it->get<long long>() : fallback;
 }
 
+int daysInMonth(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
 }  // namespace
+
+std::string OrderBook::paidUntilOf(const json::Json& service) {
+  const std::string paid = textOf(service, "paid_until");
+  return paid.empty() ? textOf(service, "renewal_date") : paid;
+}
+
+std::string OrderBook::paidUntilAfter(const std::string& paidUntil, int months, time::WallTime now) {
+  const time::MicroTime present = time::toMicroTime(now);
+  time::MicroTime from = time::parseIso8601(paidUntil).value_or(present);
+  if (from < present) from = present;
+  time::CivilTime civil = time::toCivil(from);
+  const int monthIndex = civil.month - 1 + std::max(months, 0);
+  civil.year += monthIndex / 12;
+  civil.month = monthIndex % 12 + 1;
+  civil.day = std::min(civil.day, daysInMonth(civil.year, civil.month));
+  return time::formatIso8601(time::fromCivil(civil).value_or(from));
+}
 
 OrderBook::OrderBook(ServiceApiState& state, const ServiceApiState::Lock& lock)
     : _state(state), _lock(lock), _record(state.module(lock, "order_book")) {
@@ -79,7 +104,15 @@ bool OrderBook::markPaid(const std::string& invoiceId) {
   (*order)["status"] = "paid";
   (*order).erase("last_failure");
   const std::string service = textOf(*order, "service_id");
-  if (_state.service(_lock, service) == nullptr) {
+  const std::string kind = textOf(*order, "kind");
+  if (json::Json* existing = _state.service(_lock, service); existing != nullptr && (kind == "renewal" || kind == "subscribe")) {
+    const long long months = integerOf(*order, "term_months", 1);
+    const std::string next = paidUntilAfter(paidUntilOf(*existing), static_cast<int>(months), _state.clock().wallNow());
+    (*existing)["paid_until"] = next;
+    (*existing)["renewal_date"] = next.substr(0, 10);
+    (*existing)["status"] = "active";
+    if (kind == "subscribe") (*existing)["auto_renew"] = true;
+  } else if (existing == nullptr) {
     _state.services(_lock).push_back(json::Json{{"id", service},
                                                 {"location", textOf(*order, "location")},
                                                 {"status", "active"},

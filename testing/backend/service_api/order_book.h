@@ -45,6 +45,9 @@ class OrderBook {
   json::Json* find(const std::string& invoiceId);
   // Marks a pending order paid and gives the account its service (an active service with the
   // order's service id, location and term); false when there is no pending order of that id.
+  // A renewal or subscribe order of a service the account has moves that service's paid-until
+  // date on by the order's "term_months" (1 when absent) and makes it active; a subscribe
+  // order also marks the service as renewed by a subscription ("auto_renew" true).
   bool markPaid(const std::string& invoiceId);
   // Marks a pending order's payment as failed (it stays payable, with "last_failure").
   bool markFailed(const std::string& invoiceId, const std::string& reason);
@@ -57,6 +60,13 @@ class OrderBook {
   // The payment URL of an order on the backend's own loopback payment page:
   // "https://<host>/pay/<invoice_id>".
   static std::string paymentUrl(const std::string& host, const std::string& invoiceId);
+  // The service record's paid-until text: its "paid_until", else its "renewal_date"; empty
+  // when it has neither.
+  static std::string paidUntilOf(const json::Json& service);
+  // The paid-until date-time (ISO 8601, UTC) after paying `months` more: counted from the
+  // present paid-until date, or from `now` when that lies in the past or does not read as a
+  // date; a day past the end of the target month becomes its last day.
+  static std::string paidUntilAfter(const std::string& paidUntil, int months, time::WallTime now);
 
  private:
   ServiceApiState& _state;

@@ -66,7 +66,15 @@ Task<void> openNotification(NoticeScreen screen, ServerNotification n, AccountRe
                            {"service_id", n.serviceId() ? json::Json(*n.serviceId()) : json::Json(nullptr)}};
   if (const std::optional<std::string> renewal = renewal_target::renewalTargetFromData(data)) {
     renewal_target::reportGiftRenewTap({{"payload", n.payload()}}, *renewal);
-    ServiceRenewalAction::enqueue(*renewal, renewal_target::renewalWantsAutorenew(data));
+    ui::BuildContext* context = shownScreen(screen);
+    if (context == nullptr) co_return;
+    Future<void> renewing = ServiceRenewalAction::open(*context, *renewal, renewal_target::renewalWantsAutorenew(data),
+                                                       {.accountScope = scope,
+                                                        .at = time::toWallTime(n.createdAt()),
+                                                        .body = n.body(),
+                                                        .isCurrent = page.shown,
+                                                        .title = n.title()});
+    co_await renewing;
     co_return;
   }
   ui::BuildContext* context = shownScreen(screen);
@@ -132,7 +140,14 @@ Task<void> openReminder(NoticeScreen screen, LoggedReminder r, InboxOpenPage pag
   if (const std::optional<std::string> renewal = renewal_target::renewalServiceId(r.payload)) {
     const json::Json data = {{"payload", r.payload}};
     renewal_target::reportGiftRenewTap(data, *renewal);
-    ServiceRenewalAction::enqueue(*renewal, renewal_target::renewalWantsAutorenew(data));
+    ui::BuildContext* context = shownScreen(screen);
+    if (context == nullptr) co_return;
+    Future<void> renewing = ServiceRenewalAction::open(*context, *renewal, renewal_target::renewalWantsAutorenew(data),
+                                                       {.at = r.firesAt,
+                                                        .body = r.body,
+                                                        .isCurrent = page.shown,
+                                                        .title = r.title});
+    co_await renewing;
     co_return;
   }
   ui::BuildContext* context = shownScreen(screen);

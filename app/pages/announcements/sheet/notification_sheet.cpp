@@ -9,7 +9,7 @@
 #include "app/pages/announcements/sheet/notice_date_text.h"
 #include "app/pages/announcements/sheet/notice_kind_icon.h"
 #include "app/pages/announcements/sheet/notice_sheet_content.h"
-#include "app/services/renewal/service_dates.h"
+#include "app/utils/dates/service_dates.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/korvel_palette.h"
 #include "app/widgets/tv/tv_focus_ring.h"

@@ -1,17 +1,20 @@
 // Opening the inbox's rows: each kind of item, by its payload, category and key, opens what
-// it names (a VPN open, a renewal, a checkout notice, a change-of-IP, support, an
+// it names (a VPN open, the renewal sheet, a checkout notice, a change-of-IP, support, an
 // announcement, or its text in the notice sheet), after its read mark; one row opens at a
 // time, and a VPN open for an account that changed on the way is dropped.
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 #include "app/pages/announcements/notices/bell_notices.h"
 #include "app/pages/announcements/tests/inbox_page_world.h"
 #include "app/services/checkout/checkout_action.h"
 #include "app/services/notifications/opening/vpn_open_action.h"
 #include "app/services/pending_actions/service_renewal_action.h"
+#include "platform/toolkit/ui/widgets/framework/sized_box.h"
+#include "platform/toolkit/ui/widgets/navigation/navigator.h"
 
 namespace korvel::app {
 namespace {
@@ -27,13 +30,20 @@ class InboxOpenTest : public InboxPageWorld {
       checkouts.push_back(n);
       return toolkit::async::makeReadyFuture();
     });
+    ServiceRenewalAction::reset();
+    ServiceRenewalAction::setScreen({.buildPage = [this](ServiceRenewalPageRequest request) {
+      renewals.push_back(std::move(request));
+      return ui::SizedBox::create({.key = key("renewal-page-shown"), .height = 100});
+    }});
   }
   void TearDown() override {
+    ServiceRenewalAction::reset();
     setCheckoutNotificationPresenter(nullptr);
     VpnOpenAction::reset();
     InboxPageWorld::TearDown();
   }
   std::vector<CheckoutNotification> checkouts;
+  std::vector<ServiceRenewalPageRequest> renewals;
 };
 
 enum class Opens { vpn, renewal, checkout, changeIpNotice, supportNotice, announcementSheet, text };
@@ -83,8 +93,16 @@ TEST_F(InboxOpenTest, EachKindOfRowOpensWhatItNames) {
     switch (c.opens) {
       case Opens::vpn: EXPECT_TRUE(VpnOpenAction::retrying()); break;
       case Opens::renewal:
-        ASSERT_TRUE(ServiceRenewalAction::pending().has_value());
-        EXPECT_EQ(ServiceRenewalAction::pending()->serviceId, c.detail);
+        // The renewal sheet, with the item's title and text.
+        ASSERT_EQ(renewals.size(), 1u);
+        EXPECT_EQ(renewals[0].serviceId, c.detail);
+        EXPECT_FALSE(renewals[0].fullPage);
+        EXPECT_EQ(renewals[0].title, c.reminder ? c.reminder->title : c.notification["title"].get<std::string>());
+        EXPECT_TRUE(renewals[0].at.has_value());
+        ASSERT_TRUE(shows("renewal-page-shown"));
+        ui::Navigator::of(screen.tester().element(find::byKey(key("renewal-page-shown")))).pop();
+        pump();
+        renewals.clear();
         break;
       case Opens::checkout:
         ASSERT_EQ(checkouts.size(), 1u);

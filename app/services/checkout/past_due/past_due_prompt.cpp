@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/services/renewal/service_dates.h"
+#include "app/utils/dates/service_dates.h"
 
 namespace korvel::app {
 

@@ -185,7 +185,9 @@ Task<void> openMessage(PushMessage message) {
   if (std::optional<std::string> id = renewal_target::renewalTargetFromData(data)) {
     renewal_target::reportGiftRenewTap(data, *id);
     detach(refreshThenMarkRead(pushDataText(data, "notification_id")), "marking the renewal notification read");
-    ServiceRenewalAction::enqueue(*id, renewal_target::renewalWantsAutorenew(data));
+    Future<void> enqueued = ServiceRenewalAction::enqueue(*id, renewal_target::renewalWantsAutorenew(data),
+                                                          {.preferredTermMonths = renewal_target::preferredRenewalTerm(data)});
+    co_await enqueued;
     co_return;
   }
 

@@ -3,7 +3,7 @@
 #include <limits>
 #include <utility>
 
-#include "app/services/renewal/service_dates.h"
+#include "app/utils/dates/service_dates.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/badges.h"
 #include "app/widgets/checkout/page_parts/part_text.h"

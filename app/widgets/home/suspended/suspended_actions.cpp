@@ -42,8 +42,12 @@ toolkit::async::Task<void> renewSuspended(SuspendedFlowArgs args) {
     return view && view->mounted() && scope.isCurrentNativeSession() && (!args.isCurrent || args.isCurrent());
   };
   if (!current()) co_return;
-  // The renewal page does not exist yet: the renewal is queued for it, and the list reloads.
-  ServiceRenewalAction::enqueue(args.serviceId, false);
+  // The service's renewal page; the list reloads once it is closed.
+  std::shared_ptr<ui::StateBase> view = args.view.lock();
+  toolkit::async::Future<void> renewing =
+      ServiceRenewalAction::openPage(view->context(), args.serviceId, scope, {.isCurrent = args.isCurrent});
+  view.reset();
+  co_await renewing;
   if (!current() || !args.onChanged) co_return;
   toolkit::async::Future<void> reload = args.onChanged();
   co_await reload;

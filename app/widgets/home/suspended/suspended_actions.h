@@ -1,7 +1,7 @@
 #pragma once
 
-// What a stopped service's actions do. Renew queues the service's renewal and reloads the
-// list; delete asks for confirmation, cancels the service on the backend, says how that went
+// What a stopped service's actions do. Renew opens the service's renewal page and reloads
+// the list once it is closed; delete asks for confirmation, cancels the service on the backend, says how that went
 // in a snack bar and reloads the list. Each flow goes on only while it is current: the view
 // that started it is mounted, its account scope is the current session and `isCurrent`
 // holds; a delete flow also stops once a newer delete from the same view took its place

@@ -1,5 +1,7 @@
 #include "testing/backend/service_api/billing/renewal_routes.h"
 
+#include <chrono>
+#include <string>
 #include <utility>
 
 #include "lib/crypto/uuid.h"
@@ -17,6 +19,8 @@ std::string actionOf(RenewalRoutes::Family family) {
       return "subscribe";
     case RenewalRoutes::Family::storeQuote:
       return "store-quote";
+    case RenewalRoutes::Family::renewalInfo:
+      return "renewal-info";
   }
   return "renew";
 }
@@ -29,9 +33,75 @@ BackendAnswer pendingOrderAnswer(const ReceivedRequest& request, const json::Jso
                             {"payment_url", OrderBook::paymentUrl(request.header("Host"), invoice)}});
 }
 
+const RenewalRoutes::Term* termOf(const std::vector<RenewalRoutes::Term>& terms, const std::string& pricingId) {
+  for (const RenewalRoutes::Term& term : terms) {
+    if (term.pricingId == pricingId) return &term;
+  }
+  return nullptr;
+}
+
+std::string textMember(const json::Json& object, const char* key) {
+  auto it = object.find(key);
+  if (it == object.end()) return {};
+  if (it->is_string()) return it->get<std::string>();
+  if (it->is_number()) return it->dump();
+  return {};
+}
+
+json::Json optionJson(const RenewalRoutes::Term& term, const std::string& paidUntil, time::WallTime now) {
+  return json::Json{{"pricing_id", term.pricingId},
+                    {"term", term.term},
+                    {"period", term.period},
+                    {"price", term.price},
+                    {"currency", "USD"},
+                    {"paid_until", OrderBook::paidUntilAfter(paidUntil, term.months(), now)}};
+}
+
+// The term a renewal or subscribe body names: its "pricing_id" among `terms`, else (none
+// named, or another catalogue's pricing) the first term.
+const RenewalRoutes::Term& orderedTerm(const json::Json& body, const std::vector<RenewalRoutes::Term>& terms) {
+  const RenewalRoutes::Term* named = body.contains("pricing_id") ? termOf(terms, textMember(body, "pricing_id")) : nullptr;
+  return named != nullptr ? *named : terms.front();
+}
+
+// The term's months written into the order made for it.
+void recordTerm(ServiceApiState& state, const ServiceApiState::Lock& lock, const json::Json& order, int months) {
+  OrderBook book(state, lock);
+  if (json::Json* kept = book.find(order["invoice_id"].get<std::string>())) (*kept)["term_months"] = months;
+}
+
 }  // namespace
 
+const std::vector<RenewalRoutes::Term>& RenewalRoutes::renewalTerms() {
+  static const std::vector<Term> terms{{"renew-1m", 1, "month", "4.99"}, {"renew-12m", 1, "year", "49.99"}};
+  return terms;
+}
+
+const std::vector<RenewalRoutes::Term>& RenewalRoutes::subscriptionTerms() {
+  static const std::vector<Term> terms{{"sub-1m", 1, "month", "3.99"}, {"sub-12m", 1, "year", "39.99"}};
+  return terms;
+}
+
 std::optional<BackendAnswer> RenewalRoutes::answer(const ReceivedRequest& request, ServiceApiState& state) {
+  if (auto id = matchRoute("/services/{}/renewal-info", request.route); id && request.method == "GET") {
+    json::Json service;
+    time::WallTime now;
+    {
+      auto lock = lockState(state);
+      now = state.clock().wallNow();
+      const json::Json* found = state.service(lock, (*id)[0]);
+      if (found == nullptr) return std::nullopt;
+      service = *found;
+    }
+    if (auto refused = refuseWithoutBearer(request)) return refused;
+    if (auto answer = queued(Family::renewalInfo, request)) return answer;
+    json::Json patch;
+    {
+      std::lock_guard lock(_mutex);
+      if (auto it = _patches.find((*id)[0]); it != _patches.end()) patch = it->second;
+    }
+    return success(renewalInfo((*id)[0], service, patch, now));
+  }
   if (request.route == "/orders/renew" && request.method == "POST") {
     if (auto refused = refuseWithoutBearer(request)) return refused;
     if (auto answer = queued(Family::renew, request)) return answer;
@@ -70,8 +140,60 @@ BackendAnswer RenewalRoutes::renew(const ReceivedRequest& request, ServiceApiSta
   auto lock = lockState(state);
   const std::string id = (*body)["service_id"].get<std::string>();
   if (state.service(lock, id) == nullptr) return serviceNotFound(id);
+  const Term* term = &orderedTerm(*body, renewalTerms());
+  json::Json order;
+  {
+    OrderBook book(state, lock);
+    order = book.create("", *body, "renewal").order;
+  }
+  recordTerm(state, lock, order, term->months());
+  const bool balancePays = body->value("use_referral_balance", json::Json(false)) == json::Json(true) &&
+                           (*body)["expected_referral_amount"].is_number() &&
+                           (*body)["expected_referral_amount"].get<double>() + 0.000001 >= std::stod(term->price);
+  if (!balancePays) return pendingOrderAnswer(request, order);
   OrderBook book(state, lock);
-  return pendingOrderAnswer(request, book.create("", *body, "renewal").order);
+  book.markPaid(order["invoice_id"].get<std::string>());
+  return success(json::Json{{"paid", true}, {"invoice_id", order["invoice_id"]}, {"service_id", id}});
+}
+
+json::Json RenewalRoutes::renewalInfo(const std::string& id, const json::Json& service, const json::Json& patch,
+                                      time::WallTime now) const {
+  const std::string paidUntil = OrderBook::paidUntilOf(service);
+  const Term& current = renewalTerms().front();
+  json::Json options = json::Json::array();
+  for (const Term& term : renewalTerms()) options.push_back(optionJson(term, paidUntil, now));
+  json::Json subOptions = json::Json::array();
+  for (const Term& term : subscriptionTerms()) subOptions.push_back(optionJson(term, paidUntil, now));
+  const bool subscribed = service.value("auto_renew", json::Json(false)) == json::Json(true);
+  const std::string label = textMember(service, "label");
+  const std::string status = textMember(service, "status");
+  json::Json info{{"service_id", id},
+                  {"label", label.empty() ? "VPN #" + id : label},
+                  {"vpn_tier", service.contains("vpn_tier") ? textMember(service, "vpn_tier") : "personal"},
+                  {"location_name", textMember(service, "location")},
+                  {"ipv4", textMember(service, "ipv4")},
+                  {"status", status.empty() ? "active" : status},
+                  {"paid_until", paidUntil},
+                  {"restore_until", textMember(service, "restore_until")},
+                  {"renewal_action", subscribed ? "gateway" : "pay"},
+                  {"billing_mode", subscribed ? "gateway" : "manual"},
+                  {"term", std::to_string(current.term)},
+                  {"period", current.period},
+                  {"price", current.price},
+                  {"currency", "USD"},
+                  {"total_price", current.price},
+                  {"renewal_choices",
+                   {{"can_pay", true},
+                    {"current_pricing_id", current.pricingId},
+                    {"options", options},
+                    {"subscribe_offer",
+                     {{"available", !subscribed},
+                      {"options", subOptions},
+                      {"first_charge_at", paidUntil},
+                      {"methods", json::Json::array()},
+                      {"store", false}}}}}};
+  if (!patch.is_null()) info.merge_patch(patch);
+  return info;
 }
 
 BackendAnswer RenewalRoutes::subscribe(const ReceivedRequest& request, const std::string& id, ServiceApiState& state) {
@@ -83,11 +205,17 @@ BackendAnswer RenewalRoutes::subscribe(const ReceivedRequest& request, const std
     if (!(*body)["store_product_id"].is_string()) return refusal(400, "invalid_order", "A store subscribe needs a product");
     return success(json::Json{{"store_account_token", crypto::uuidV4()}});
   }
+  const Term* term = &orderedTerm(*body, subscriptionTerms());
   json::Json order = *body;
   order["service_id"] = id;
   order["subscribe"] = true;
-  OrderBook book(state, lock);
-  return pendingOrderAnswer(request, book.create("", order, "subscribe").order);
+  json::Json made;
+  {
+    OrderBook book(state, lock);
+    made = book.create("", order, "subscribe").order;
+  }
+  recordTerm(state, lock, made, term->months());
+  return pendingOrderAnswer(request, made);
 }
 
 BackendAnswer RenewalRoutes::storeQuote(const ReceivedRequest& request) {
@@ -129,6 +257,11 @@ BackendAnswer RenewalRoutes::storeQuote(const ReceivedRequest& request) {
 void RenewalRoutes::queueAnswer(Family family, BackendAnswer answer) {
   std::lock_guard lock(_mutex);
   _script.queue(actionOf(family), std::move(answer));
+}
+
+void RenewalRoutes::setRenewalInfo(const std::string& serviceId, json::Json patch) {
+  std::lock_guard lock(_mutex);
+  _patches[serviceId] = std::move(patch);
 }
 
 json::Json RenewalRoutes::received(Family family) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services/renewal/service_dates.h"
+#include "app/utils/dates/service_dates.h"
 #include "app/utils/testing/app_screenshots.h"
 #include "app/widgets/checkout/past_due/past_due_payment_sheet.h"
 #include "app/widgets/korvel_palette.h"

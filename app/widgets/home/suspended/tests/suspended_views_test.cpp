@@ -213,12 +213,18 @@ TEST_F(SuspendedDeleteTest, AConfirmedDeleteCancelsTheServiceSaysSoAndReloads) {
   EXPECT_EQ(reloads, 1);
 }
 
-TEST_F(SuspendedDeleteTest, RenewQueuesTheServicesRenewalAndReloads) {
+TEST_F(SuspendedDeleteTest, RenewOpensTheServicesRenewalPageAndReloadsOnceItCloses) {
+  std::vector<std::string> opened;
+  ServiceRenewalAction::setPageOpener([&](ui::BuildContext&, std::string id, AccountRequestScope, ServiceRenewalPageOptions) {
+    opened.push_back(std::move(id));
+    return toolkit::async::makeReadyFuture();
+  });
   showRow("71");
   tester.tap(find::byKey(key("suspended-renew-71")));
   settle();
-  ASSERT_TRUE(ServiceRenewalAction::pending().has_value());
-  EXPECT_EQ(ServiceRenewalAction::pending()->serviceId, "71");
+  ServiceRenewalAction::setPageOpener(nullptr);
+  EXPECT_EQ(opened, std::vector<std::string>{"71"});
+  EXPECT_FALSE(ServiceRenewalAction::pending()) << "opened at once, not queued";
   EXPECT_EQ(reloads, 1);
   EXPECT_TRUE(backend->requests().empty());
 }

@@ -95,10 +95,11 @@ TEST_F(ServiceCancelTlsTest, AnIdThatWouldChangeTheAddressIsRefusedBeforeAnyRequ
 }
 
 TEST_F(ServiceCancelTlsTest, RenewalInfoIsReadFromAnEnvelopeOfSuccess) {
-  routes().setRenewalInfo("2201", json::Json{{"service_id", "2201"}, {"term_months", 6}});
+  routes().setRenewalInfo("2201", json::Json{{"service_id", "2201"}, {"term", 6}, {"paid_until", "2027-02-01"}});
   const DataOrFailure<ServiceRenewalInfo> info = wait(getServiceRenewalInfo({.serviceId = "2201", .accountScope = scope()}));
   ASSERT_TRUE(info.isSuccess()) << info.message().value_or("");
-  EXPECT_EQ(info.data()->data["term_months"], 6);
+  EXPECT_EQ(info.data()->term, "6");
+  EXPECT_EQ(info.data()->paidUntil, "2027-02-01");
 
   routes().queueAnswer("renewal-info", BackendAnswer{200, json::Json{{"status", "fail"}, {"message", "Not renewable"}}});
   EXPECT_EQ(wait(getServiceRenewalInfo({.serviceId = "2201"})).message(), std::optional<std::string>("Not renewable"));

@@ -333,7 +333,7 @@ TEST_F(PastDueFlowTlsTest, PayingOnceOpensTheRenewalPageOfTheRenewalServiceWithF
 }
 
 TEST_F(PastDueFlowTlsTest, WithoutARenewalPageTheSheetDoesNotOfferPayingOnce) {
-  ServiceRenewalAction::setPageOpener(nullptr);
+  ServiceRenewalAction::reset();  // neither the app's screen nor an opener
   routes().setSubscriptions(json::Json::array({subscriptionOf(13, "695", true, true), subscriptionOf(14, "696", false, true)}));
   auto flow = world->refreshed({pastDueService("695"), pastDueService("696")});
   ASSERT_TRUE(world->settle([&] { return world->shows(PastDuePaymentSheet::kSheetKey); }));
