@@ -1,21 +1,17 @@
 #include "app/pages/recurring_subscription/recurring_subscription_page.h"
 
-#include "app/widgets/korvel_app_bar.h"
-#include "app/widgets/primary_background.h"
-#include "app/widgets/texts.h"
-#include "platform/toolkit/ui/widgets/ambient/localizations.h"
-#include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
+#include <utility>
+
+#include "app/utils/navigation/my_navigator.h"
 
 namespace korvel::app {
 
 namespace ui = toolkit::ui;
 
-ui::WidgetPtr RecurringSubscriptionPage::build(ui::BuildContext& context) const {
-  const std::string title = ui::Localizations::of(context).tr("recurring_settings_title");
-  return PrimaryBackground::create(
-      {.child = ui::Column::create({.crossAxisAlignment = ui::CrossAxisAlignment::stretch,
-                                    .children = {KorvelAppBar::create(
-                                        {.title = AppBarTitleText::create({.text = title})})}})});
+toolkit::async::Future<std::optional<bool>> openRecurringSubscriptionPage(ui::BuildContext& context,
+                                                                          RecurringSubscriptionPageProps props) {
+  return MyNavigator::pushToRight<bool>(context, RecurringSubscriptionPage::kRouteName,
+                                        RecurringSubscriptionPage::create(std::move(props)));
 }
 
 }  // namespace korvel::app

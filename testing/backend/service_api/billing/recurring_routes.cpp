@@ -28,6 +28,32 @@ std::string payLink(const ReceivedRequest& request, ServiceApiState& state, cons
   return OrderBook::paymentUrl(host, made.order.value("invoice_id", std::string()));
 }
 
+// Settles what the loopback payment page paid: a paid "recurring_checkout" order of a
+// subscription makes it "active" (its authorisation no longer awaited), a paid "rebind"
+// order finishes its rebind.
+void settlePaidOrders(ServiceApiState& state, json::Json& subscriptions) {
+  auto lock = lockState(state);
+  OrderBook book(state, lock);
+  for (const json::Json& order : book.all()) {
+    if (order.value("status", std::string()) != "paid") continue;
+    const std::string kind = order.value("kind", std::string());
+    const json::Json& body = order.contains("body") ? order["body"] : json::Json();
+    if (!body.is_object() || !body.contains("recurring_id")) continue;
+    const std::string recurringId = idText(body["recurring_id"]);
+    for (json::Json& s : subscriptions) {
+      if (memberIdText(s) != recurringId) continue;
+      if (kind == "recurring_checkout" && s.value("status", std::string()) == "pending") {
+        s["status"] = "active";
+        s["awaiting_confirmation"] = false;
+      }
+      if (kind == "rebind" && s.value("resubscribe_state", std::string()) == "started") {
+        s["resubscribe_state"] = "done";
+        s["resubscribe_required"] = false;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 std::optional<BackendAnswer> RecurringRoutes::answer(const ReceivedRequest& request, ServiceApiState& state) {
@@ -35,6 +61,7 @@ std::optional<BackendAnswer> RecurringRoutes::answer(const ReceivedRequest& requ
     if (auto refused = refuseWithoutBearer(request)) return refused;
     std::lock_guard lock(_mutex);
     if (auto answer = _script.take("list")) return answer;
+    settlePaidOrders(state, _subscriptions);
     return success(json::Json{{"subscriptions", _subscriptions}});
   }
   if (request.method != "POST") return std::nullopt;
@@ -82,6 +109,9 @@ std::optional<BackendAnswer> RecurringRoutes::act(const ReceivedRequest& request
     return refusal(400, "invalid_quantity", "The quantity must be a whole number from 1 to 20");
   }
   (*subscription)["quantity"] = *quantity;
+  if (auto unit = subscription->find("unit_amount"); unit != subscription->end() && unit->is_number()) {
+    (*subscription)["total_amount"] = unit->get<double>() * quantity->get<double>();
+  }
   return success(json::Json{{"status", "updated"}});
 }
 

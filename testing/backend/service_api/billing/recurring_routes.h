@@ -2,7 +2,11 @@
 
 // RecurringRoutes: the account's recurring subscriptions in the test backend, with state.
 //
-//   GET  /subscriptions/recurring              {"subscriptions": [...]} ("include" accepted)
+//   GET  /subscriptions/recurring              {"subscriptions": [...]} ("include" accepted); what
+//                                              the loopback payment page paid is settled first:
+//                                              a paid "recurring_checkout" order makes its
+//                                              pending subscription "active", a paid "rebind"
+//                                              order finishes the rebind ("done")
 //   POST /subscriptions/recurring/{id}/resubscribe  {"redirect_url"}: the loopback payment page of a
 //                                              new order of kind "rebind" in the order book; the
 //                                              subscription's "resubscribe_state" becomes "started"
@@ -12,7 +16,8 @@
 //                                              "cancel_comment")
 //   POST /subscriptions/recurring/{id}/checkout {"payment_url"}: the payment page of a new order of
 //                                              kind "recurring_checkout"
-//   POST /subscriptions/recurring/{id}/quantity {"status": "updated"} for {"quantity": 1..20};
+//   POST /subscriptions/recurring/{id}/quantity {"status": "updated"} for {"quantity": 1..20} (the
+//                                              total follows "unit_amount" when it has one);
 //                                              400 "invalid_quantity" otherwise
 //
 // An unknown id answers 404 "subscription_not_found"; every route wants a bearer token. At

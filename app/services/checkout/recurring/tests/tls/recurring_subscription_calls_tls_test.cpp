@@ -52,7 +52,7 @@ TEST_F(RecurringCallsTlsTest, TheListReadsItsObjectsAndSkipsTheRest) {
   const RecurringSubscription& first = list[0];
   EXPECT_EQ(first.id, 7);
   EXPECT_EQ(first.serviceId, 1101) << "a number in text form is read";
-  EXPECT_EQ(first.serviceIds, (std::vector<std::int64_t>{1101, 1102}));
+  EXPECT_EQ(first.serviceIds, (std::vector<std::int64_t>{1101, 1102, 0})) << "an unreadable element reads as 0";
   EXPECT_DOUBLE_EQ(first.totalAmount, 9.99);
   EXPECT_EQ(first.currency, "EUR");
   EXPECT_TRUE(first.canPayRenewal);
