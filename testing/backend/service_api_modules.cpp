@@ -68,7 +68,10 @@ std::vector<std::unique_ptr<ServiceApiModule>> makeServiceApiModules(const Backe
   modules.push_back(std::make_unique<BusinessRoutes>());
   modules.push_back(std::make_unique<ServicesRoutes>(settings));
   modules.push_back(std::move(catalogue));
-  modules.push_back(std::make_unique<HistoryRoutes>());
+  // The service routes tell the history what they did to a past service.
+  auto history = std::make_unique<HistoryRoutes>();
+  HistoryRoutes& past = *history;
+  modules.push_back(std::move(history));
   modules.push_back(std::make_unique<OutsideServerRoutes>());
   modules.push_back(std::make_unique<ClientLinkRoutes>());
   modules.push_back(std::make_unique<EntryCityRoutes>());
@@ -85,7 +88,7 @@ std::vector<std::unique_ptr<ServiceApiModule>> makeServiceApiModules(const Backe
   modules.push_back(std::make_unique<TransactionRoutes>());
   modules.push_back(std::make_unique<TrialRoutes>());
   modules.push_back(std::make_unique<RecurringRoutes>());
-  modules.push_back(std::make_unique<ServiceCancelRoutes>());
+  modules.push_back(std::make_unique<ServiceCancelRoutes>(past));
   modules.push_back(std::make_unique<PromoRoutes>());
   modules.push_back(std::make_unique<ApprovalRoutes>(settings));
   modules.push_back(std::make_unique<DeviceLinkRoutes>(settings));

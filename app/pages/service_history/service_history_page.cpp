@@ -1,21 +1,16 @@
 #include "app/pages/service_history/service_history_page.h"
 
-#include "app/widgets/korvel_app_bar.h"
-#include "app/widgets/primary_background.h"
-#include "app/widgets/texts.h"
-#include "platform/toolkit/ui/widgets/ambient/localizations.h"
-#include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
+#include <utility>
+
+#include "app/utils/navigation/my_navigator.h"
 
 namespace korvel::app {
 
 namespace ui = toolkit::ui;
 
-ui::WidgetPtr ServiceHistoryPage::build(ui::BuildContext& context) const {
-  const std::string title = ui::Localizations::of(context).tr("service_history_title");
-  return PrimaryBackground::create(
-      {.child = ui::Column::create({.crossAxisAlignment = ui::CrossAxisAlignment::stretch,
-                                    .children = {KorvelAppBar::create(
-                                        {.title = AppBarTitleText::create({.text = title})})}})});
+toolkit::async::Future<void> openServiceHistoryPage(ui::BuildContext& context, ServiceHistoryPageProps props) {
+  return MyNavigator::pushToRight(context, ServiceHistoryPage::kRouteName, ServiceHistoryPage::create(std::move(props)))
+      .then([](const std::any&) {});
 }
 
 }  // namespace korvel::app

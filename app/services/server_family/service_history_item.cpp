@@ -1,6 +1,8 @@
 #include "app/services/server_family/service_history_item.h"
 
-#include "app/services/renewal/service_dates.h"
+#include <algorithm>
+
+#include "app/utils/dates/service_dates.h"
 #include "lib/json/value_text.h"
 #include "lib/text/trim.h"
 #include "lib/text/trimmed_lower.h"
@@ -26,6 +28,28 @@ std::optional<bool> flagOf(const json::Json& object, const char* key) {
 }
 
 }  // namespace
+
+std::optional<ServiceHistoryEvent> ServiceHistoryEvent::fromJson(const json::Json& value) {
+  if (!value.is_object()) return std::nullopt;
+  std::optional<time::MicroTime> at = dateOf(value, "at");
+  if (!at) return std::nullopt;
+  ServiceHistoryEvent event;
+  event._at = *at;
+  event._kind = text::trimmedAsciiLower(textOf(value, "kind"));
+  if (std::string reason = textOf(value, "reason"); !reason.empty()) event._reason = std::move(reason);
+  return event;
+}
+
+bool ServiceHistoryItem::payable() const {
+  return isPending() && _pendingOrder && _pendingOrder->serviceId == _id && !_pendingOrder->invoiceId.empty();
+}
+
+std::string ServiceHistoryItem::normalizedTier() const {
+  const std::string tier = text::trimmedAsciiLower(_tier);
+  return tier == "shared" || tier == "free" || tier == "personal" ? tier : "personal";
+}
+
+bool ServiceHistoryItem::isForever() const { return _forever || isForeverDate(_paidUntil); }
 
 ServiceHistoryItem ServiceHistoryItem::fromJson(const json::Json& value, time::MicroTime now) {
   ServiceHistoryItem item;
@@ -53,6 +77,19 @@ ServiceHistoryItem ServiceHistoryItem::fromJson(const json::Json& value, time::M
   } else {
     item._canRestore = item.isCanceled() && item._paidUntil && *item._paidUntil > now;
   }
+  if (auto order = value.find("pending_order"); order != value.end() && order->is_object()) {
+    item._pendingOrder = PendingOrder::fromJson(*order);
+  }
+  if (auto events = value.find("events"); events != value.end() && events->is_array()) {
+    for (const json::Json& element : *events) {
+      if (std::optional<ServiceHistoryEvent> event = ServiceHistoryEvent::fromJson(element)) {
+        item._events.push_back(std::move(*event));
+      }
+    }
+    std::stable_sort(item._events.begin(), item._events.end(),
+                     [](const ServiceHistoryEvent& a, const ServiceHistoryEvent& b) { return a.at() < b.at(); });
+  }
+  item._source = value;
   return item;
 }
 

@@ -7,10 +7,16 @@
 //
 //   ServiceHistoryItem item = ServiceHistoryItem::fromJson(element, now);
 //   if (item.isCanceled() && item.canRestore()) offerRestore(item.id());
+//   if (item.payable()) pay(*item.pendingOrder());
+//
+// The element read is kept (`source`), so a list can be stored as received and read again.
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "app/services/checkout/pending_order.h"
+#include "app/services/server_family/service_history_event.h"
 #include "lib/json/json.h"
 #include "lib/time/micro_time.h"
 
@@ -32,7 +38,8 @@ class ServiceHistoryItem {
   // Lower-cased: "active", "past_due", "pending", "suspended", "canceled" or another.
   const std::string& status() const { return _status; }
   // "forever": true only for the JSON boolean true.
-  bool isForever() const { return _forever; }
+  // (Named so: Qt defines a macro "forever".)
+  bool foreverFlag() const { return _forever; }
   const std::optional<time::MicroTime>& dateAdded() const { return _dateAdded; }
   const std::optional<time::MicroTime>& paidUntil() const { return _paidUntil; }
   const std::optional<time::MicroTime>& dateSuspended() const { return _dateSuspended; }
@@ -42,11 +49,24 @@ class ServiceHistoryItem {
   // None: the backend did not say.
   const std::optional<bool>& canDelete() const { return _canDelete; }
   bool canRestore() const { return _canRestore; }
+  // "pending_order" when it is an object.
+  const std::optional<PendingOrder>& pendingOrder() const { return _pendingOrder; }
+  // The readable events, oldest first.
+  const std::vector<ServiceHistoryEvent>& events() const { return _events; }
+  // The element this item was read from.
+  const json::Json& source() const { return _source; }
 
   bool isActive() const { return _status == "active" || _status == "past_due"; }
   bool isSuspended() const { return _status == "suspended"; }
   bool isCanceled() const { return _status == "canceled"; }
-  bool hasKnownStatus() const { return isActive() || isSuspended() || isCanceled() || _status == "pending"; }
+  bool isPending() const { return _status == "pending"; }
+  bool hasKnownStatus() const { return isActive() || isSuspended() || isCanceled() || isPending(); }
+  // Pending, with a pending order of its own (its service id is this id) that has an invoice.
+  bool payable() const;
+  // `tier` when it is "shared", "free" or "personal", else "personal".
+  std::string normalizedTier() const;
+  // `forever`, or a paid-until date that marks a service without end.
+  bool isForever() const;
 
  private:
   std::string _id;
@@ -66,6 +86,9 @@ class ServiceHistoryItem {
   std::optional<std::string> _endReason;
   std::optional<bool> _canDelete;
   bool _canRestore = false;
+  std::optional<PendingOrder> _pendingOrder;
+  std::vector<ServiceHistoryEvent> _events;
+  json::Json _source;
 };
 
 }  // namespace korvel::app

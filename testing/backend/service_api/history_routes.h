@@ -4,8 +4,15 @@
 //
 //   GET /services/history[?lang=xx]   {"status": "success", "data": [...]} with every service the
 //                                     account had: the present ones (status "active") and the
-//                                     past ones this module keeps (a cancelled and a suspended
-//                                     one at start)
+//                                     past ones this module keeps: at start a cancelled one paid
+//                                     until long ago (svc-0901), a suspended one (svc-0902), one
+//                                     waiting for its first payment with an unpaid order of its
+//                                     own (9031) and a cancelled one that can be restored (9032),
+//                                     the last two with a few events
+//
+// What the service routes do to a past service is told here (ServiceCancelRoutes): a deleted
+// pending order takes its service out of the history, a restored service is active again, a
+// cancelled suspended one shows as cancelled.
 //
 // Wants a bearer token (401 otherwise).
 
@@ -30,6 +37,13 @@ class HistoryRoutes final : public ServiceApiModule {
   void setData(std::optional<json::Json> data);
   // The "lang" of each history request (empty without one), in order.
   std::vector<std::string> languages() const;
+
+  // What the service routes did to a service; each answers whether it was a past service
+  // of this module that the action applies to (a pending one, a restorable one, a suspended
+  // one).
+  bool deletePending(const std::string& serviceId);
+  bool restore(const std::string& serviceId);
+  bool cancel(const std::string& serviceId);
 
  private:
   mutable std::mutex _mutex;

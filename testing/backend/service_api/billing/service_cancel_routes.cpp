@@ -25,6 +25,7 @@ std::optional<BackendAnswer> ServiceCancelRoutes::answer(const ReceivedRequest& 
   _script.record(action, body ? *body : json::Json());
   if (std::optional<BackendAnswer> queued = _script.take(action)) return queued;
   if (action == "cancel") {
+    _history.cancel(id);
     auto stateLock = lockState(state);
     json::Json& services = state.services(stateLock);
     if (services.is_array()) {
@@ -38,9 +39,13 @@ std::optional<BackendAnswer> ServiceCancelRoutes::answer(const ReceivedRequest& 
     return BackendAnswer{200, json::Json{{"status", "success"}, {"message", "The service was cancelled"}}};
   }
   if (action == "delete-pending") {
+    _history.deletePending(id);
     return BackendAnswer{200, json::Json{{"status", "success"}, {"message", "The pending order was deleted"}}};
   }
-  if (action == "restore") return BackendAnswer{200, json::Json{{"status", "success"}}};
+  if (action == "restore") {
+    _history.restore(id);
+    return BackendAnswer{200, json::Json{{"status", "success"}}};
+  }
   if (auto it = _renewalInfo.find(id); it != _renewalInfo.end()) return success(it->second);
   return success(json::Json{{"service_id", id}, {"term_months", 1}, {"can_renew", true}});
 }

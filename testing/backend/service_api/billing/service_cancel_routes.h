@@ -10,7 +10,8 @@
 //   POST /services/{id}/restore         {"status": "success"}
 //   GET  /services/{id}/renewal-info    {"service_id", "term_months", "can_renew"} or what a test set
 //
-// The cancellation of service 1101 is also a fixture (routes.json), which is answered first.
+// Each action is also told to the history (HistoryRoutes), so the history shows what it did
+// to a past service. The cancellation of service 1101 is also a fixture (routes.json), which is answered first.
 // Every route wants a bearer token. Test controls queue answers for an action ("cancel",
 // "delete-pending", "restore", "renewal-info") that come before anything else, set a
 // service's renewal information, and give back the bodies received.
@@ -21,6 +22,7 @@
 #include <string>
 
 #include "lib/json/json.h"
+#include "testing/backend/service_api/history_routes.h"
 #include "testing/backend/service_api/route_script.h"
 #include "testing/backend/service_api/service_api_module.h"
 
@@ -28,6 +30,8 @@ namespace korvel::testing::backend {
 
 class ServiceCancelRoutes final : public ServiceApiModule {
  public:
+  explicit ServiceCancelRoutes(HistoryRoutes& history) : _history(history) {}
+
   std::optional<BackendAnswer> answer(const ReceivedRequest& request, ServiceApiState& state) override;
 
   // Test controls. The next request of the action is answered with this instead.
@@ -38,6 +42,7 @@ class ServiceCancelRoutes final : public ServiceApiModule {
   json::Json bodies(const std::string& action);
 
  private:
+  HistoryRoutes& _history;
   std::mutex _mutex;  // guards what follows
   RouteScript _script;
   std::map<std::string, json::Json> _renewalInfo;

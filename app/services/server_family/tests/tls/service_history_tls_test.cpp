@@ -39,7 +39,7 @@ class ServiceHistoryTlsTest : public testing::RefreshingTlsTest {
 TEST_F(ServiceHistoryTlsTest, TheHistoryHoldsThePresentAndThePastServices) {
   DataOrFailure<std::vector<ServiceHistoryItem>> items = history("de");
   ASSERT_TRUE(items.isSuccess()) << items.message().value_or("");
-  ASSERT_EQ(items.data()->size(), 6u);
+  ASSERT_EQ(items.data()->size(), 8u);
   EXPECT_TRUE((*items.data())[0].isActive());
   const ServiceHistoryItem& cancelled = (*items.data())[4];
   EXPECT_EQ(cancelled.id(), "svc-0901");
@@ -49,6 +49,13 @@ TEST_F(ServiceHistoryTlsTest, TheHistoryHoldsThePresentAndThePastServices) {
   EXPECT_EQ(cancelled.endReason(), std::optional<std::string>("expired"));
   EXPECT_TRUE(cancelled.paidUntil().has_value());
   EXPECT_EQ((*items.data())[5].tier(), "shared");
+  const ServiceHistoryItem& pending = (*items.data())[6];
+  EXPECT_TRUE(pending.payable()) << "an unpaid order of its own";
+  EXPECT_EQ(pending.events().size(), 1u);
+  const ServiceHistoryItem& restorable = (*items.data())[7];
+  EXPECT_TRUE(restorable.canRestore());
+  ASSERT_EQ(restorable.events().size(), 3u);
+  EXPECT_EQ(restorable.events().back().kind(), "canceled") << "oldest first";
 
   (void)history("");
   (void)history();
