@@ -1,18 +1,15 @@
 #include "app/models/entry_options.h"
 
+#include "lib/json/lenient_members.h"
 #include "lib/json/members.h"
-#include "lib/json/value_text.h"
-#include "lib/text/number_text.h"
 
 namespace korvel::app {
 
 namespace {
 
+// An integer, or the text of a decimal one.
 std::optional<std::int64_t> wholeOf(const json::Json& object, const char* key) {
-  const json::Json* v = json::presentMember(object, key);
-  if (v == nullptr) return std::nullopt;
-  if (v->is_number_integer()) return v->get<std::int64_t>();
-  return text::integerText(json::valueText(*v));
+  return json::lenientInteger(object, key, json::RealNumbers::refused);
 }
 
 bool availableOption(const EntryOptions& options, EntryKind kind) {
@@ -54,11 +51,8 @@ std::optional<EntryOptions> EntryOptions::fromJson(const json::Json& body) {
       if (offered) options.options.push_back(std::move(*offered));
     }
   }
-  if (const json::Json* current = json::objectMember(s, "current_entry")) {
-    options.currentEntry = *current;
-    options.currentState = entryStateOf(json::presentMember(*current, "state"));
-  }
-  if (const json::Json* change = json::objectMember(s, "entry_switch")) options.entrySwitch = *change;
+  if (const json::Json* current = json::presentMember(s, "current_entry")) options.currentEntry = CurrentEntry::fromJson(*current);
+  if (const json::Json* change = json::presentMember(s, "switch")) options.entrySwitch = EntrySwitch::fromJson(*change);
   options.orderContract = wholeOf(s, "order_contract").value_or(1);
   return options;
 }

@@ -2,9 +2,8 @@
 
 // EntryOptions: what the backend offers as the paired entry of one exit service, read from
 // the entry-options answer: the body itself, or its "data" object when the body has no
-// "options" of its own. The offered options are typed (EntryOption); of the current entry
-// its state is typed and the whole record kept as sent for the screens that show its dates;
-// an entry switch under way is kept as sent.
+// "options" of its own: the offered options (EntryOption), the entry the exit has now
+// (CurrentEntry) and an entry switch under way (EntrySwitch).
 //
 //   std::optional<EntryOptions> options = EntryOptions::fromJson(body);
 //   if (options && options->enabled) {
@@ -15,9 +14,10 @@
 #include <optional>
 #include <vector>
 
+#include "app/models/current_entry.h"
 #include "app/models/entry_kind.h"
 #include "app/models/entry_option.h"
-#include "app/models/entry_state.h"
+#include "app/models/entry_switch.h"
 #include "lib/json/json.h"
 
 namespace korvel::app {
@@ -31,12 +31,10 @@ struct EntryOptions {
   EntryKind defaultKind = EntryKind::personal;
   // The offered options in the backend's order; elements that are not options are left out.
   std::vector<EntryOption> options;
-  // The entry the exit has now, as sent (null when absent), and its state (none without a
-  // current entry).
-  json::Json currentEntry;
-  std::optional<EntryState> currentState;
-  // An entry switch under way (null when absent).
-  json::Json entrySwitch;
+  // The entry the exit has now.
+  std::optional<CurrentEntry> currentEntry;
+  // An entry switch under way ("switch").
+  std::optional<EntrySwitch> entrySwitch;
   // 1 unless the backend's value is a whole number.
   std::int64_t orderContract = 1;
 
@@ -46,7 +44,7 @@ struct EntryOptions {
   // shared and free whose option is available, else the default kind.
   EntryKind initialKind() const;
 
-  // None when the body is not an object.
+  // None when the body is not an object. The exit's own billing ("exit") is not kept.
   static std::optional<EntryOptions> fromJson(const json::Json& body);
 };
 

@@ -167,16 +167,17 @@ TEST(EntryOptionsTest, TheCurrentEntryStateReadsFromItsWireTexts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.wire);
     const EntryOptions options = optionsOf(json::Json{{"current_entry", {{"state", c.wire}}}}.dump());
-    EXPECT_EQ(options.currentState, c.state);
+    ASSERT_TRUE(options.currentEntry);
+    EXPECT_EQ(options.currentEntry->state, c.state);
   }
   EXPECT_EQ(wireName(EntryState::awaitingPayment), "awaiting_payment");
   EXPECT_EQ(wireName(EntryState::canceled), "canceled");
   EXPECT_EQ(wireName(EntryKind::legacyFree), "legacy_free");
 
-  EXPECT_EQ(optionsOf(R"({"current_entry":{"state":7}})").currentState, EntryState::unknown);
-  EXPECT_EQ(optionsOf(R"({"current_entry":{}})").currentState, EntryState::unknown);
-  EXPECT_FALSE(optionsOf(R"({"current_entry":"active"})").currentState) << "no current entry, no state";
-  EXPECT_FALSE(optionsOf(R"({})").currentState);
+  EXPECT_EQ(optionsOf(R"({"current_entry":{"state":7}})").currentEntry->state, EntryState::unknown);
+  EXPECT_EQ(optionsOf(R"({"current_entry":{}})").currentEntry->state, EntryState::unknown);
+  EXPECT_FALSE(optionsOf(R"({"current_entry":"active"})").currentEntry) << "a current entry is an object";
+  EXPECT_FALSE(optionsOf(R"({})").currentEntry);
 }
 
 }  // namespace

@@ -202,8 +202,9 @@ std::optional<BackendAnswer> EntryCityRoutes::entryOptions(ServiceApiState& stat
                                      {"options", json::Json::array({json::Json{{"kind", "shared"}, {"available", true}},
                                                                     json::Json{{"kind", "personal"}, {"available", true}}})}};
   const json::Json& record = recordOf(state, lock, id);
-  if (record.contains("switch_id")) {
-    data["entry_switch"] = json::Json{{"switch_id", record["switch_id"]}, {"state", "awaiting_confirm"}};
+  // An offered switch, unless the data a test set tells one of its own.
+  if (record.contains("switch_id") && !data.contains("switch")) {
+    data["switch"] = json::Json{{"switch_id", record["switch_id"]}, {"state", "awaiting_confirm"}};
   }
   return success(std::move(data));
 }

@@ -15,7 +15,7 @@
 //                                              (the city in use stays choosable)
 //   GET  /services/{id}/entry-options         {"status": "success", "data": {"exit_service_id",
 //                                              "enabled", "default_kind", "options",
-//                                              "entry_switch"?}}, or the data a test set;
+//                                              "switch"?}}, or the data a test set;
 //                                              422 "exit_not_eligible" (bare "code") for an
 //                                              exit marked ineligible, or a test's refusal
 //   POST /services/{id}/entry-switch/confirm  {"switch_id"}: {"status": "ok"} for the switch

@@ -23,8 +23,8 @@ namespace {
 // The current entry is there or on its way: active (paid or legacy free), a trial, a trial
 // being set up, or being provisioned.
 bool entryExistsOrComing(const EntryOptions& options) {
-  if (!options.currentState) return false;
-  switch (*options.currentState) {
+  if (!options.currentEntry) return false;
+  switch (options.currentEntry->state) {
     case EntryState::active:
     case EntryState::trial:
     case EntryState::trialPending:

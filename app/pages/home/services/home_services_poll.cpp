@@ -21,6 +21,7 @@
 #include "app/services/notifications/suspended/suspended_notice_dismissals.h"
 #include "app/services/polling/api_backoff.h"
 #include "app/services/protocols/vpn_protocol_factory.h"
+#include "app/services/renewal/pair_entry_watch.h"
 #include "app/services/token_refresh/token_refresh.h"
 #include "platform/toolkit/async/executor.h"
 
@@ -132,6 +133,10 @@ void HomePageState::_onConnectionHistoryChanged() {
   update([this, &history] {
     _servicesList._services = history.sorted(_servicesList._services, _servicesList._pinnedServiceId());
   });
+  // A connect through a paired entry confirms an entry switch that waits for it.
+  for (const ActiveServicePtr& service : _servicesList._services) {
+    if (last && service && service->id() == *last) PairEntryWatch::instance().onConnected(*service).ignore();
+  }
 }
 
 void HomePageState::_onPurchasedServiceIntentChanged() {

@@ -14,6 +14,7 @@
 #include "app/services/feature_flags/vpn_status_design_flag.h"
 #include "app/services/notifications/opening/vpn_open_hooks.h"
 #include "app/services/quality/diagnostics/client_diagnostics.h"
+#include "app/services/renewal/pair_entry_watch.h"
 #include "app/services/tray/desktop_tray.h"
 #include "platform/toolkit/async/executor.h"
 
@@ -65,6 +66,10 @@ void HomePageState::initState() {
   _lifecycleBinding->addObserver(this);
   _listeners.push_back(MyAPI::accountRevision().addScopedListener([weak] {
     if (auto page = _mountedPage(weak)) page->_onAccountChanged();
+  }));
+  // The paired entry's home card follows what the pair-entry watch reports.
+  _listeners.push_back(PairEntryWatch::instance().addScopedListener([weak] {
+    if (auto page = _mountedPage(weak)) page->update([] {});
   }));
   _listeners.push_back(MyVPN::connectionRevision().addScopedListener([weak] {
     if (auto page = _mountedPage(weak)) page->_checkInitialVpnStatus().ignore();

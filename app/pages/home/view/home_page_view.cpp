@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "app/pages/home/free/home_pair_entry_card.h"
 #include "app/pages/home/free/home_split_missing.h"
 #include "app/pages/home/state/home_page_state.h"
 #include "app/utils/navigation/tv_device.h"
@@ -180,6 +181,7 @@ ui::WidgetPtr HomePageState::_homeCardSlot(ui::BuildContext& context) {
   const bool withStrip = card != nullptr;
   if (!card) card = _freeHomeCard(context);
   if (!card) card = homeSplitMissingCard(*this);
+  if (!card) card = homePairEntryCard(*this);
   // The sheet's stops and the ring fit, after this build, go by whether a signed-in page shows one.
   _ringFit._homeCardShownLast = _signedIn() && card != nullptr;
   ui::WidgetList column;

@@ -73,14 +73,15 @@ TEST(EntryOptionsReading, OptionsComeFromTheBodyOrItsData) {
 
   std::optional<EntryOptions> nested = EntryOptions::fromJson(parsed(
       R"({"status":"success","data":{"exit_service_id":"42","enabled":true,"default_kind":"shared","order_contract":2,
-          "options":[{"kind":"shared"},{"kind":"personal"}],"entry_switch":{"switch_id":7}}})"));
+          "options":[{"kind":"shared"},{"kind":"personal"}],"switch":{"switch_id":7}}})"));
   ASSERT_TRUE(nested);
   EXPECT_EQ(nested->exitServiceId, 42);
   EXPECT_TRUE(nested->enabled);
   EXPECT_EQ(nested->defaultKind, EntryKind::shared);
   EXPECT_EQ(nested->orderContract, 2);
   EXPECT_EQ(nested->options.size(), 2u);
-  EXPECT_EQ(nested->entrySwitch["switch_id"], 7);
+  ASSERT_TRUE(nested->entrySwitch);
+  EXPECT_EQ(nested->entrySwitch->switchId, 7);
 
   std::optional<EntryOptions> loose = EntryOptions::fromJson(parsed(R"({"enabled":"true","order_contract":"x"})"));
   ASSERT_TRUE(loose);

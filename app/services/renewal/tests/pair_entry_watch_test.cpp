@@ -39,11 +39,18 @@ TEST_F(PairEntryWatchTest, OptionsPutUnderAnExitAreHeldForItsIdAsNumberOrText) {
   EXPECT_TRUE(watch.optionsFor(501).has_value());
   EXPECT_FALSE(watch.optionsFor(std::string_view("502")).has_value());
 
-  // Options put for an exit that was marked make it eligible again.
+  // A marked exit stays marked until another account signs in, whatever is put for it.
   watch.markIneligible(std::string_view("502"));
   watch.put(502, enabledOptions());
-  EXPECT_FALSE(watch.isKnownIneligible(std::string_view("502")));
+  EXPECT_TRUE(watch.isKnownIneligible(std::string_view("502")));
   EXPECT_EQ(told, 2);
+  EXPECT_EQ(watch.revision(), 2);
+
+  // Options put by themselves go under their own exit.
+  EntryOptions own = enabledOptions();
+  own.exitServiceId = 503;
+  watch.put(own);
+  EXPECT_TRUE(watch.optionsFor(503).has_value());
 }
 
 TEST_F(PairEntryWatchTest, AMarkedExitIsKnownIneligibleWithoutTellingListeners) {

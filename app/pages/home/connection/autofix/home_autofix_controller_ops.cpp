@@ -77,8 +77,11 @@ async::Task<void> HomePageState::_autofixCheckout(HomeAutofixOwnerPtr owner, Aut
         channel == InstallChannel::appStore || channel == InstallChannel::testflight || channel == InstallChannel::play;
     const async::Future<std::any> closed =
         MyNavigator::pushToRight(context(), PairEntryChoicePage::kRouteName,
-                                 PairEntryChoicePage::create({.options = std::move(*options), .storeInstall = storeInstall}));
+                                 PairEntryChoicePage::create(
+                                     {.options = std::move(*options), .storeInstall = storeInstall, .accountScope = owner->scope}));
     co_await closed;
+    // Whatever the page's result: the exit's options are read again for the same account.
+    if (mounted() && owner->scope.isCurrent()) PairEntryWatch::instance().refresh(owner->targetServiceId, true).ignore();
     co_return;
   }
   toolkit::ui::WidgetPtr picker = ChangeLocationPage::create(

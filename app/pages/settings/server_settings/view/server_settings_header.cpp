@@ -11,7 +11,7 @@
 #include "app/services/local_stores/install_channel.h"
 #include "app/services/renewal/pair_entry_line.h"
 #include "app/services/renewal/pair_entry_watch.h"
-#include "app/services/renewal/service_dates.h"
+#include "app/utils/dates/service_dates.h"
 #include "app/utils/navigation/my_navigator.h"
 #include "app/widgets/badges.h"
 #include "app/widgets/buttons.h"
@@ -62,9 +62,7 @@ ui::WidgetPtr textLine(const char* key, std::string text, ui::Color color, doubl
 }
 
 // The date of a backend text in the page's date locale; empty when none or unreadable.
-std::string entryDate(const std::optional<std::string>& text, const toolkit::l10n::Localizations& texts) {
-  if (!text) return "";
-  std::optional<time::MicroTime> at = parseServiceDate(*text);
+std::string entryDate(const std::optional<time::MicroTime>& at, const toolkit::l10n::Localizations& texts) {
   if (!at) return "";
   return formatServiceDate(*at, serviceDateLocale(texts));
 }
@@ -109,7 +107,7 @@ std::optional<std::string> entryStatusText(const ServerSettingsState& page) {
   const PairEntryCurrent current = PairEntryCurrent::of(*options);
   switch (*kind) {
     case PairEntryLineKind::trial:
-      return texts.tr("pe_set_trial_row", {{"date", entryDate(current.trialEndsAt, texts)}});
+      return texts.tr("pe_set_trial_row", {{"date", entryDate(current.trialUntil, texts)}});
     case PairEntryLineKind::paid:
       return texts.tr("pe_set_paid", {{"kind", texts.tr(current.shared() ? "pe_kind_shared" : "pe_kind_personal")},
                                       {"date", entryDate(current.paidUntil, texts)}});

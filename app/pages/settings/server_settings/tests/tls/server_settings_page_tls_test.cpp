@@ -200,13 +200,13 @@ TEST_F(ServerSettingsPageTlsTest, APairEntryShowsItsEntryLine) {
     bool chooseButton;
   };
   const Case cases[] = {
-      {"free without a limit", {{"kind", "free"}}, json::Json::array(), "free 10", true},
-      {"free with the offer's limit", {{"kind", "free"}},
+      {"free without a limit", {{"kind", "free"}, {"state", "active"}}, json::Json::array(), "free 10", true},
+      {"free with the offer's limit", {{"kind", "free"}, {"state", "free_entry"}},
        json::Json::array({json::Json{{"kind", "free"}, {"speed_limit_mbps", 25}}}), "free 25", true},
-      {"free with its own limit", {{"kind", "free"}, {"speed_limit_mbps", 5}},
+      {"free with its own limit", {{"kind", "free"}, {"state", "active"}, {"speed_limit_mbps", 5}},
        json::Json::array({json::Json{{"kind", "free"}, {"speed_limit_mbps", 25}}}), "free 5", true},
       {"legacy", {{"kind", "legacy_free"}}, json::Json::array(), "legacy", false},
-      {"paid personal", {{"kind", "personal"}}, json::Json::array(), "paid personal ", false},
+      {"paid personal", {{"kind", "personal"}, {"state", "active"}}, json::Json::array(), "paid personal ", false},
   };
   ServerSettingsPageWorld world(widget_testing::texts({{"pe_set_free_row", "free {mbps}"},
                                                    {"pe_set_legacy", "legacy"},
@@ -216,7 +216,8 @@ TEST_F(ServerSettingsPageTlsTest, APairEntryShowsItsEntryLine) {
     SCOPED_TRACE(c.name);
     EntryOptions options;
     options.exitServiceId = 501;
-    options.currentEntry = c.current;
+    options.enabled = true;
+    options.currentEntry = CurrentEntry::fromJson(c.current);
     options.options = EntryOptions::fromJson(json::Json{{"options", c.options}})->options;
     PairEntryWatch::instance().put(501, options);
     world.open(entry);
