@@ -66,7 +66,9 @@ std::vector<std::unique_ptr<ServiceApiModule>> makeServiceApiModules(const Backe
   modules.push_back(std::make_unique<AnalyticsRoutes>());
   modules.push_back(std::make_unique<NopayRoutes>());
   modules.push_back(std::make_unique<BusinessRoutes>());
-  modules.push_back(std::make_unique<ServicesRoutes>(settings));
+  auto services = std::make_unique<ServicesRoutes>(settings);
+  const ServicesRoutes& suspended = *services;
+  modules.push_back(std::move(services));
   modules.push_back(std::move(catalogue));
   // The service routes tell the history what they did to a past service.
   auto history = std::make_unique<HistoryRoutes>();
@@ -83,7 +85,7 @@ std::vector<std::unique_ptr<ServiceApiModule>> makeServiceApiModules(const Backe
   modules.push_back(std::make_unique<SplitRoutes>());
   modules.push_back(std::make_unique<OrderRoutes>(settings));
   modules.push_back(std::make_unique<PaymentPage>());
-  modules.push_back(std::make_unique<RenewalRoutes>());
+  modules.push_back(std::make_unique<RenewalRoutes>(&suspended));
   modules.push_back(std::make_unique<ReferralRoutes>());
   modules.push_back(std::make_unique<TransactionRoutes>());
   modules.push_back(std::make_unique<TrialRoutes>());

@@ -112,6 +112,14 @@ bool OrderBook::markPaid(const std::string& invoiceId) {
     (*existing)["renewal_date"] = next.substr(0, 10);
     (*existing)["status"] = "active";
     if (kind == "subscribe") (*existing)["auto_renew"] = true;
+  } else if (existing == nullptr && order->contains("restores")) {
+    json::Json restored = (*order)["restores"];
+    const long long months = integerOf(*order, "term_months", 1);
+    const std::string next = paidUntilAfter("", static_cast<int>(months), _state.clock().wallNow());
+    restored["paid_until"] = next;
+    restored["renewal_date"] = next.substr(0, 10);
+    restored["status"] = "active";
+    _state.services(_lock).push_back(std::move(restored));
   } else if (existing == nullptr) {
     _state.services(_lock).push_back(json::Json{{"id", service},
                                                 {"location", textOf(*order, "location")},

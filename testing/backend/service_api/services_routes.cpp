@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "lib/json/members.h"
 #include "testing/backend/core/json_input.h"
 
 namespace korvel::testing::backend {
@@ -32,6 +33,19 @@ void ServicesRoutes::setSuspended(json::Json list) {
   _suspended = std::move(list);
 }
 
+std::optional<json::Json> ServicesRoutes::suspendedService(const std::string& id) const {
+  std::lock_guard lock(_mutex);
+  if (!_suspended.is_array()) return std::nullopt;
+  for (const json::Json& service : _suspended) {
+    const json::Json* value = json::presentMember(service, "id");
+    if (value == nullptr) continue;
+    if ((value->is_string() && value->get<std::string>() == id) || (value->is_number_integer() && value->dump() == id)) {
+      return service;
+    }
+  }
+  return std::nullopt;
+}
+
 bool ServicesRoutes::setArtefacts(const std::string& serviceId, const std::string& protocolId,
                                   const json::Json& texts) {
   std::lock_guard lock(_mutex);
@@ -52,8 +66,23 @@ std::optional<BackendAnswer> ServicesRoutes::answer(const ReceivedRequest& reque
     return answer;
   }
   if (request.route == "/services/suspended") {
-    std::lock_guard lock(_mutex);
-    return success(_suspended);
+    // A suspended service that was renewed meanwhile stands among the active ones instead.
+    json::Json suspended;
+    {
+      std::lock_guard lock(_mutex);
+      suspended = _suspended;
+    }
+    if (suspended.is_array()) {
+      auto lock = lockState(state);
+      json::Json left = json::Json::array();
+      for (const json::Json& service : suspended) {
+        const json::Json* value = json::presentMember(service, "id");
+        const std::string id = value == nullptr ? "" : (value->is_string() ? value->get<std::string>() : value->dump());
+        if (id.empty() || state.service(lock, id) == nullptr) left.push_back(service);
+      }
+      suspended = std::move(left);
+    }
+    return success(std::move(suspended));
   }
   if (auto id = matchRoute("/services/{}/configuration", request.route)) {
     return configuration(request, state, (*id)[0]);

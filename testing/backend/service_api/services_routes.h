@@ -33,6 +33,8 @@ class ServicesRoutes final : public ServiceApiModule {
   void setSummaryPartial(std::optional<bool> partial);
   // Replaces the suspended services (the "data" list).
   void setSuspended(json::Json list);
+  // The suspended service `id` (matched on its "id" as text), or none.
+  std::optional<json::Json> suspendedService(const std::string& id) const;
   // The configuration answers of `serviceId` carry these artefacts for its protocol entry
   // `protocolId` (ServiceConfigurations::setArtefacts); false when there is no such entry.
   bool setArtefacts(const std::string& serviceId, const std::string& protocolId, const json::Json& texts);
@@ -41,7 +43,7 @@ class ServicesRoutes final : public ServiceApiModule {
   std::optional<BackendAnswer> configuration(const ReceivedRequest& request, ServiceApiState& state,
                                              const std::string& id);
 
-  std::mutex _mutex;  // guards what follows
+  mutable std::mutex _mutex;  // guards what follows
   ServiceConfigurations _configurations;
   std::optional<bool> _summaryPartial;
   json::Json _suspended;

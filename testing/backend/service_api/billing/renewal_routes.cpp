@@ -6,6 +6,7 @@
 
 #include "lib/crypto/uuid.h"
 #include "testing/backend/service_api/order_book.h"
+#include "testing/backend/service_api/services_routes.h"
 
 namespace korvel::testing::backend {
 
@@ -90,8 +91,12 @@ std::optional<BackendAnswer> RenewalRoutes::answer(const ReceivedRequest& reques
       auto lock = lockState(state);
       now = state.clock().wallNow();
       const json::Json* found = state.service(lock, (*id)[0]);
-      if (found == nullptr) return std::nullopt;
-      service = *found;
+      if (found != nullptr) service = *found;
+    }
+    if (service.is_null()) {
+      std::optional<json::Json> paused = suspended((*id)[0]);
+      if (!paused) return std::nullopt;
+      service = std::move(*paused);
     }
     if (auto refused = refuseWithoutBearer(request)) return refused;
     if (auto answer = queued(Family::renewalInfo, request)) return answer;
@@ -137,14 +142,21 @@ BackendAnswer RenewalRoutes::renew(const ReceivedRequest& request, ServiceApiSta
   if (!body || !(*body)["service_id"].is_string() || !(*body)["payment_method"].is_string()) {
     return refusal(400, "invalid_order", "A renewal needs a service_id and a payment_method");
   }
-  auto lock = lockState(state);
   const std::string id = (*body)["service_id"].get<std::string>();
-  if (state.service(lock, id) == nullptr) return serviceNotFound(id);
+  const std::optional<json::Json> paused = suspended(id);
+  auto lock = lockState(state);
+  if (state.service(lock, id) == nullptr && !paused) return serviceNotFound(id);
   const Term* term = &orderedTerm(*body, renewalTerms());
   json::Json order;
   {
     OrderBook book(state, lock);
     order = book.create("", *body, "renewal").order;
+  }
+  // Paying the renewal of a suspended service brings it back as this record.
+  if (paused && state.service(lock, id) == nullptr) {
+    if (json::Json* stored = OrderBook(state, lock).find(order["invoice_id"].get<std::string>())) {
+      (*stored)["restores"] = *paused;
+    }
   }
   recordTerm(state, lock, order, term->months());
   const bool balancePays = body->value("use_referral_balance", json::Json(false)) == json::Json(true) &&
@@ -154,6 +166,22 @@ BackendAnswer RenewalRoutes::renew(const ReceivedRequest& request, ServiceApiSta
   OrderBook book(state, lock);
   book.markPaid(order["invoice_id"].get<std::string>());
   return success(json::Json{{"paid", true}, {"invoice_id", order["invoice_id"]}, {"service_id", id}});
+}
+
+std::optional<json::Json> RenewalRoutes::suspended(const std::string& id) const {
+  if (_services == nullptr) return std::nullopt;
+  std::optional<json::Json> paused = _services->suspendedService(id);
+  if (!paused) return std::nullopt;
+  const std::string name = textMember(*paused, "location_name");
+  const std::string country = textMember(*paused, "country");
+  json::Json service{{"id", id},
+                     {"label", textMember(*paused, "label")},
+                     {"location", country.empty() ? name : name + ", " + country},
+                     {"ipv4", textMember(*paused, "ipv4")},
+                     {"vpn_tier", paused->contains("vpn_tier") ? textMember(*paused, "vpn_tier") : "personal"},
+                     {"status", "suspended"}};
+  if (const std::string since = textMember(*paused, "date_suspended"); !since.empty()) service["paid_until"] = since;
+  return service;
 }
 
 json::Json RenewalRoutes::renewalInfo(const std::string& id, const json::Json& service, const json::Json& patch,

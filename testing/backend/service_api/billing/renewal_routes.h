@@ -29,6 +29,9 @@
 //        "available", "purchase_kind", "quantity", "promo_code", "amount_minor", ...}; for
 //        "apple" the header "X-Apple-App-Transaction" is required (400 otherwise)
 //
+// A suspended service (ServicesRoutes, when given) has its offer and renewal orders too; paying
+// its renewal makes it an active service of the account again, paid for the term from then.
+//
 // A queued answer (test control, per route family) answers the next request of that family
 // before anything else. Every route wants a bearer token.
 
@@ -44,8 +47,11 @@
 
 namespace korvel::testing::backend {
 
+class ServicesRoutes;
+
 class RenewalRoutes final : public ServiceApiModule {
  public:
+  explicit RenewalRoutes(const ServicesRoutes* services = nullptr) : _services(services) {}
   std::optional<BackendAnswer> answer(const ReceivedRequest& request, ServiceApiState& state) override;
 
   enum class Family { renew, subscribe, storeQuote, renewalInfo };
@@ -77,6 +83,10 @@ class RenewalRoutes final : public ServiceApiModule {
   BackendAnswer storeQuote(const ReceivedRequest& request);
   json::Json renewalInfo(const std::string& id, const json::Json& service, const json::Json& patch,
                         time::WallTime now) const;
+  // The suspended service `id` as an active service record would name it, or none.
+  std::optional<json::Json> suspended(const std::string& id) const;
+
+  const ServicesRoutes* _services;
 
   std::mutex _mutex;
   RouteScript _script;

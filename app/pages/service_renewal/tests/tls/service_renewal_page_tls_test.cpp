@@ -544,5 +544,26 @@ TEST_F(ServiceRenewalPageTlsTest, AResultForAnotherAccountIsDropped) {
   EXPECT_FALSE(world().page()._info.has_value());
 }
 
+// A paused service (the home screen's "renew") has an offer too; paying its renewal on the
+// payment page brings it back among the account's active services, paid from now on.
+TEST_F(ServiceRenewalPageTlsTest, ASuspendedServiceRenewedOnThePaymentPageIsActiveAgain) {
+  const std::string paused = "1101";  // the fixtures' suspended service in Oslo
+  ASSERT_TRUE(serviceRecord(paused).is_null());
+  ServiceRenewalState& page = openLoaded({.serviceId = paused, .fullPage = true});
+  ASSERT_TRUE(page._info.has_value());
+  EXPECT_EQ(page._info->status, "suspended");
+  const std::string before = page._info->paidUntil;
+  world().tap("renewal-pay");
+  ASSERT_TRUE(world().settle([&] { return world().page()._renewed; }));
+
+  const json::Json restored = serviceRecord(paused);
+  ASSERT_FALSE(restored.is_null()) << "the renewed service stands among the active ones";
+  EXPECT_EQ(restored.value("status", ""), "active");
+  EXPECT_EQ(restored.value("location", ""), "Oslo, NO");
+  EXPECT_NE(backendPaidUntil(paused), before);
+  EXPECT_EQ(world().page()._info->paidUntil, backendPaidUntil(paused));
+  EXPECT_EQ(world().page()._watchTimer, nullptr);
+}
+
 }  // namespace
 }  // namespace korvel::app::renewal_testing
