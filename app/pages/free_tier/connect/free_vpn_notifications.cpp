@@ -5,11 +5,9 @@
 #include <utility>
 
 #include "app/pages/free_tier/connect/free_vpn_upgrade.h"
-#include "app/services/api/my_api.h"
+#include "app/services/notifications/free_tier/free_notifications_enable.h"
 #include "app/services/notifications/notifier/local_notifier.h"
-#include "app/services/notifications/push/push_registrar.h"
 #include "app/services/notifications/scope/reminder_account.h"
-#include "app/services/notifications/server_calls/notification_prefs_calls.h"
 #include "app/services/notifications/settings/notification_settings.h"
 #include "app/services/notifications/settings/notification_settings_store.h"
 #include "app/widgets/free/notifications_required/free_notifications_required_dialog.h"
@@ -36,21 +34,6 @@ bool pushOn(const NotificationSettings& settings) {
 
 void require(const std::shared_ptr<FreeVpnPageState>& page) {
   page->update([&] { page->_setProblem(FreeVpnError{.reason = kRequired}); });
-}
-
-// Asks for the permission and registers for push; true unless the permission was denied.
-// A failure on the way counts as not denied: the settings are turned on all the same.
-Task<bool> askPermission() {
-  try {
-    Future<NotificationPermission> asking = LocalNotifier::requestPermission();
-    const NotificationPermission answer = co_await asking;
-    if (answer == NotificationPermission::denied) co_return false;
-    Future<void> registering = PushRegistrar::registerIfSignedIn();
-    co_await registering;
-  } catch (...) {
-    // The settings are turned on below.
-  }
-  co_return true;
 }
 
 }  // namespace
@@ -104,25 +87,17 @@ Task<bool> ensureFreeNotificationsOrPrompt(std::shared_ptr<FreeVpnPageState> pag
     co_return false;
   }
 
-  Task<bool> asking = askPermission();
+  Task<bool> asking = requestFreeNotificationPermission();
   const bool allowed = co_await asking;
   if (!allowed) {
     if (page->current()) require(page);
     co_return false;
   }
 
-  const NotificationSettings enabled =
-      settings.withAllEnabledForFree().copyWith({.permissionRequested = true});
-  try {
-    Future<bool> saving = NotificationSettingsStore::save(enabled, false, reminders);
-    co_await saving;
-    if (MyAPI::hasAccessToken() && page->scope) {
-      Task<bool> sending = saveNotificationPrefs(enabled.toServerJson(), page->scope->expectedAccountRevision());
-      co_await sending;
-    }
-  } catch (...) {
-    // Saved or not, the user turned them on here; the backend judges at the connect.
-  }
+  std::optional<int> revision;
+  if (page->scope) revision = page->scope->expectedAccountRevision();
+  Task<NotificationSettings> saving = saveFreeNotificationsEnabled(settings, reminders, revision);
+  co_await saving;
   if (page->mounted()) page->notificationsConfirmed = true;
   co_return page->current();
 }

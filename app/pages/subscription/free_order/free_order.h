@@ -8,6 +8,7 @@
 //
 //   startFreeOrderLoads(page);                      // initState (catalogue too on the free tab)
 //   co_await submitFreeOrder(page.self(), false);   // the free action bar's connect button
+//   co_await enableCheckoutFreeNotificationsAndSubmit(page.self());   // notifications required
 
 #include <cstdint>
 #include <memory>
@@ -49,5 +50,11 @@ void setFreeProblem(SubscriptionPageState& page, const std::optional<FreeVpnErro
 // Saves the free configuration, connects and closes the page with true when connected; a
 // failure becomes the free problem.
 toolkit::async::Task<void> submitFreeOrder(std::shared_ptr<SubscriptionPageState> page, bool takeover);
+
+// The problem card's answer to "free_notifications_required": the notifications dialog; when
+// the user turns them on there, the permission and push registration (failures ignored), the
+// settings all on for free saved on this device and on the backend, then the order again.
+// Nothing while the page is not current or a submit runs.
+toolkit::async::Task<void> enableCheckoutFreeNotificationsAndSubmit(std::shared_ptr<SubscriptionPageState> page);
 
 }  // namespace korvel::app

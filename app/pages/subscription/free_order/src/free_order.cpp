@@ -12,7 +12,11 @@
 #include "app/services/api/my_api.h"
 #include "app/services/caches/active_services_cache.h"
 #include "app/services/connection/free/free_vpn_connection.h"
+#include "app/services/notifications/free_tier/free_notifications_enable.h"
+#include "app/services/notifications/scope/reminder_account.h"
+#include "app/services/notifications/settings/notification_settings_store.h"
 #include "app/utils/navigation/my_navigator.h"
+#include "app/widgets/free/notifications_required/free_notifications_required_dialog.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
 
 namespace korvel::app {
@@ -286,6 +290,45 @@ Task<void> submitFreeOrder(std::shared_ptr<SubscriptionPageState> page, bool tak
   }
   // Another connect took over, or this one gave way: nothing to tell.
   page->rebuild([&] { page->_freeSubmitting = false; });
+}
+
+Task<void> enableCheckoutFreeNotificationsAndSubmit(std::shared_ptr<SubscriptionPageState> page) {
+  if (!page->_consumerCurrent() || page->_freeSubmitting) co_return;
+  const ReminderAccountScope reminders = ReminderAccount::capture();
+  Future<NotificationSettings> loading = NotificationSettingsStore::load(reminders);
+  const NotificationSettings settings = co_await loading;
+  if (!page->_consumerCurrent()) co_return;
+
+  std::weak_ptr<SubscriptionPageState> weak = page;
+  FreeNotificationsRequiredDialogProps props{
+      .pushEnabled = false,
+      .emailEnabled = false,
+      .onEnable = [] {},
+      .onShared =
+          [weak] {
+            if (std::shared_ptr<SubscriptionPageState> p = weak.lock(); p && p->mounted()) {
+              freeUpsell(*p, true, "notif_dialog_shared");
+            }
+          },
+      .onPersonal =
+          [weak] {
+            if (std::shared_ptr<SubscriptionPageState> p = weak.lock(); p && p->mounted()) {
+              freeUpsell(*p, false, "notif_dialog_personal");
+            }
+          },
+      .upsell = page->_freeCapabilities ? page->_freeCapabilities->upsell : std::nullopt};
+  Future<std::optional<bool>> showing = showFreeNotificationsRequiredDialog(page->context(), std::move(props));
+  const std::optional<bool> answer = co_await showing;
+  if (!page->_consumerCurrent() || answer != true) co_return;
+
+  // A denied permission does not stop the order: the backend judges it at the connect.
+  Task<bool> asking = requestFreeNotificationPermission();
+  co_await asking;
+  Task<NotificationSettings> saving = saveFreeNotificationsEnabled(settings, reminders, reminders.accountRevision());
+  co_await saving;
+  if (!page->_consumerCurrent()) co_return;
+  Task<void> submitting = submitFreeOrder(page, false);
+  co_await submitting;
 }
 
 }  // namespace korvel::app

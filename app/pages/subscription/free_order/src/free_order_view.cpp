@@ -259,6 +259,10 @@ ui::WidgetPtr buildFreeActionBar(SubscriptionPageState& page, ui::BuildContext& 
   if (page._freeProblem && page._freeError) {
     FreeProblemCardProps props{.message = *page._freeProblem, .error = *page._freeError};
     props.onTakeover = onPage(weak, [](SubscriptionPageState& p) { submit(p, true); });
+    props.onEnableNotifications = onPage(weak, [](SubscriptionPageState& p) {
+      toolkit::async::Task<void> enabling = enableCheckoutFreeNotificationsAndSubmit(p.self());
+      (void)enabling;
+    });
     if (sharedSelectable(page)) {
       props.onShared = onPage(weak, [](SubscriptionPageState& p) { freeUpsell(p, true, "error_shared"); });
     }

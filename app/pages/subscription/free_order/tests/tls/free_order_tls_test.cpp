@@ -1,16 +1,22 @@
 // Over real TLS against the local test backend: the free order's catalogue (capabilities,
 // locations, saved configuration) and its defaults, and a submit that saves the chosen
-// route and home country as the account's free configuration before it connects.
+// route and home country as the account's free configuration before it connects; a submit
+// refused for missing notifications offers to turn them on and then submits again.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "app/features/free_tier/cards/free_problem_card.h"
 #include "app/pages/subscription/free_order/free_order.h"
+#include "app/pages/subscription/free_order/free_order_view.h"
 #include "app/pages/subscription/free_order/tariff_switch.h"
 #include "app/pages/subscription/tests/tls/subscription_page_world.h"
+#include "app/services/notifications/scope/reminder_account.h"
+#include "app/services/notifications/settings/notification_settings_store.h"
 #include "app/utils/testing/scoped_connection_state.h"
+#include "app/widgets/free/notifications_required/free_notifications_required_dialog.h"
 #include "lib/json/reader.h"
 #include "testing/backend/free_vpn_backend.h"
 
@@ -100,6 +106,59 @@ TEST_F(FreeOrderTlsTest, SubmitSavesTheRouteAndHomeCountryAsTheFreeConfiguration
   EXPECT_FALSE(world().page()._freeSubmitting);
   EXPECT_TRUE(world().page()._freeError.has_value());
   EXPECT_FALSE(world().closed.isReady());
+}
+
+class FreeOrderNotificationsTlsTest : public FreeOrderTlsTest {
+ protected:
+  // Opens on the free tariff as a submit refused for missing notifications leaves it (this
+  // world has no tunnel runner, so the refusal is put in place as the submit would), and
+  // opens the dialog from the problem card's enable action.
+  void openRefusedForNotifications() {
+    server->freeVpn().setCapabilities(freshCapabilities());
+    server->freeVpn().setSavedConfiguration(std::nullopt);
+    openOnFree();
+    SubscriptionPageState& page = world().page();
+    page.rebuild([&] { setFreeProblem(page, FreeVpnError{.reason = "free_notifications_required"}); });
+    ASSERT_TRUE(world().settle([&] { return world().shows(freeProblemActionKey(FreeProblemAction::notifications)); }));
+    EXPECT_FALSE(world().shows(freeProblemActionKey(FreeProblemAction::retry)));
+    world().tap(freeProblemActionKey(FreeProblemAction::notifications));
+    ASSERT_TRUE(world().settle([&] { return world().shows(FreeNotificationsRequiredDialog::kEnableKey); }));
+  }
+
+  std::size_t configSaves() const { return server->requestCount("PUT", "/free-vpn/config"); }
+
+  NotificationSettings storedSettings() {
+    toolkit::async::Future<NotificationSettings> loading = NotificationSettingsStore::load(ReminderAccount::capture());
+    EXPECT_TRUE(world().settle([&] { return loading.isReady(); }));
+    return loading.value();
+  }
+};
+
+TEST_F(FreeOrderNotificationsTlsTest, EnablingNotificationsSavesThemAndSubmitsAgain) {
+  openRefusedForNotifications();
+  world().screenshot("free_order_notifications_dialog");
+  world().tap(FreeNotificationsRequiredDialog::kEnableKey);
+  // The order goes again: the route is saved before the connect.
+  ASSERT_TRUE(world().settle([&] { return configSaves() == 1u && !world().page()._freeSubmitting; },
+                             std::chrono::seconds(60)));
+  EXPECT_FALSE(world().shows(FreeNotificationsRequiredDialog::kKey));
+  const NotificationSettings settings = storedSettings();
+  EXPECT_TRUE(settings.allEnabledForFree());
+  EXPECT_TRUE(settings.permissionRequested());
+  EXPECT_GE(server->requestCount("PUT", "/account/notification-settings"), 1u);
+}
+
+TEST_F(FreeOrderNotificationsTlsTest, ClosingTheDialogSubmitsNothing) {
+  openRefusedForNotifications();
+  world().tap(FreeNotificationsRequiredDialog::kCloseKey);
+  ASSERT_TRUE(world().settle([&] { return !world().shows(FreeNotificationsRequiredDialog::kKey); }));
+  world().advance(std::chrono::seconds(5));
+  EXPECT_EQ(configSaves(), 0u);
+  EXPECT_FALSE(world().page()._freeSubmitting);
+  EXPECT_FALSE(storedSettings().permissionRequested());
+  EXPECT_EQ(server->requestCount("PUT", "/account/notification-settings"), 0u);
+  EXPECT_EQ(world().page()._freeError->reason, "free_notifications_required");
+  EXPECT_TRUE(world().shows(freeProblemActionKey(FreeProblemAction::notifications)));
 }
 
 TEST_F(FreeOrderTlsTest, AnAccountWithAFreeConfigurationIsNotOfferedTheFreeTab) {
