@@ -164,6 +164,8 @@ class ServiceRenewalState final : public toolkit::ui::State<ServiceRenewalPage>,
   static std::shared_ptr<ServiceRenewalState> mountedPage(const std::weak_ptr<toolkit::ui::StateBase>& weak);
   // `_consumerCurrent` as a test for backend calls and waits (holds the page weakly).
   CurrencyTest consumerTest();
+  // `consumerTest` that also needs `action` to be the page's newest order action.
+  CurrencyTest actionTest(RenewalToken action);
   // Runs `change` and redraws while mounted (setState); after unmounting the change runs
   // without a redraw.
   void rebuild(const std::function<void()>& change = {});

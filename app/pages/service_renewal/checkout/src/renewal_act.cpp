@@ -26,15 +26,6 @@ namespace korvel::app {
 
 namespace {
 
-// An order action is current while the page is and the action is still the newest one.
-CurrencyTest actionTest(const std::shared_ptr<ServiceRenewalState>& page, RenewalToken action) {
-  std::weak_ptr<toolkit::ui::StateBase> weak = page->weak_from_this();
-  return [weak, action = std::move(action)] {
-    std::shared_ptr<ServiceRenewalState> state = ServiceRenewalState::mountedPage(weak);
-    return state != nullptr && state->_consumerCurrent() && state->_actionToken == action;
-  };
-}
-
 json::Json submittedEvent(const ServiceRenewalState& page, const std::string& method, const std::string& pricingId,
                           const DataOrFailure<OrderResponse>& reply) {
   const bool ok = reply.isSuccess() && reply.data().has_value();
@@ -62,7 +53,7 @@ std::optional<std::string> gatewayAlternative(const ServiceRenewalState& page, c
 }
 
 toolkit::async::Task<void> openRecurringPage(std::shared_ptr<ServiceRenewalState> page, RenewalToken action) {
-  const CurrencyTest current = actionTest(page, action);
+  const CurrencyTest current = page->actionTest(action);
   page->rebuild([&] { page->_subPageOpen = true; });
   toolkit::async::Future<std::optional<bool>> closing = openRecurringSubscriptionPage(
       page->context(), {.vpnId = page->props().serviceId,
@@ -82,7 +73,7 @@ toolkit::async::Task<void> openRecurringPage(std::shared_ptr<ServiceRenewalState
 
 toolkit::async::Task<void> checkout(std::shared_ptr<ServiceRenewalState> page, RenewalToken action,
                                     ServiceRenewalInfo info) {
-  const CurrencyTest current = actionTest(page, action);
+  const CurrencyTest current = page->actionTest(action);
   page->rebuild([&] {
     page->_busy = true;
     page->_error.reset();

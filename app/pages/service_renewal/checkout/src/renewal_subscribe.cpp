@@ -17,18 +17,6 @@
 
 namespace korvel::app {
 
-namespace {
-
-CurrencyTest actionTest(const std::shared_ptr<ServiceRenewalState>& page, RenewalToken action) {
-  std::weak_ptr<toolkit::ui::StateBase> weak = page->weak_from_this();
-  return [weak, action = std::move(action)] {
-    std::shared_ptr<ServiceRenewalState> state = ServiceRenewalState::mountedPage(weak);
-    return state != nullptr && state->_consumerCurrent() && state->_actionToken == action;
-  };
-}
-
-}  // namespace
-
 toolkit::async::Task<void> _openSubscribe(std::shared_ptr<ServiceRenewalState> page) {
   if (!page->_consumerCurrent() || page->_busy || page->_subPageOpen) co_return;
   const ServiceRenewalPageProps& props = page->props();
@@ -72,7 +60,7 @@ toolkit::async::Task<void> _subscribe(std::shared_ptr<ServiceRenewalState> page)
   const RenewalOption option = *subOption;
   const RenewalToken action = newRenewalToken();
   page->_actionToken = action;
-  const CurrencyTest current = actionTest(page, action);
+  const CurrencyTest current = page->actionTest(action);
   page->rebuild([&] {
     page->_busy = true;
     page->_error.reset();

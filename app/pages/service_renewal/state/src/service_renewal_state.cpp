@@ -3,6 +3,7 @@
 #include "app/pages/service_renewal/state/service_renewal_state.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/pages/subscription/pricing/web_method_order.h"
 #include "app/services/api/my_api.h"
@@ -45,6 +46,14 @@ CurrencyTest ServiceRenewalState::consumerTest() {
   return [weak] {
     std::shared_ptr<ServiceRenewalState> page = mountedPage(weak);
     return page != nullptr && page->_consumerCurrent();
+  };
+}
+
+CurrencyTest ServiceRenewalState::actionTest(RenewalToken action) {
+  std::weak_ptr<ui::StateBase> weak = weak_from_this();
+  return [weak, action = std::move(action)] {
+    std::shared_ptr<ServiceRenewalState> page = mountedPage(weak);
+    return page != nullptr && page->_consumerCurrent() && page->_actionToken == action;
   };
 }
 
