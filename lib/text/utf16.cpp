@@ -78,4 +78,17 @@ std::string utf8FromUtf16Lossy(std::u16string_view utf16) {
   return out;
 }
 
+std::string_view utf16PrefixWithin(std::string_view utf8, std::size_t maxUnits) {
+  std::size_t units = 0;
+  std::size_t at = 0;
+  while (at < utf8.size()) {
+    const Utf8Step step = decodeUtf8(utf8, at);
+    const std::size_t needed = step.codePoint > 0xFFFF ? 2 : 1;
+    if (units + needed > maxUnits) return utf8.substr(0, at);
+    units += needed;
+    at += step.length;
+  }
+  return utf8;
+}
+
 }  // namespace korvel::text

@@ -8,6 +8,7 @@
 // utf8.h's rule: each ill-formed subpart, and each unpaired surrogate, becomes U+FFFD.
 //
 //   utf16Length("a\U0001F600") == 3
+//   utf16PrefixWithin("a\U0001F600", 2) == "a"   // the pair is not split
 //   utf16FromUtf8("\xFF") == std::nullopt;   utf16FromUtf8Lossy("\xFF") == u"\uFFFD"
 //   utf8FromUtf16(u"\xD800") == std::nullopt
 
@@ -24,6 +25,10 @@ inline bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xD
 // The UTF-16 code units of the text: one per code point, two above U+FFFF, one for each
 // ill-formed subpart (its U+FFFD).
 std::size_t utf16Length(std::string_view utf8);
+
+// The longest prefix of the text that counts at most `maxUnits` UTF-16 units; a code point
+// whose surrogate pair would be split is left out with everything after it.
+std::string_view utf16PrefixWithin(std::string_view utf8, std::size_t maxUnits);
 
 // Appends the UTF-16 form of a code point (a surrogate or a value above U+10FFFF appends
 // U+FFFD).

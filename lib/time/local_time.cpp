@@ -1,5 +1,6 @@
 #include "lib/time/local_time.h"
 
+#include <cstdio>
 #include <ctime>
 
 #include "lib/time/iso8601.h"
@@ -18,6 +19,13 @@ std::chrono::seconds processUtcOffset(WallTime at) {
 CivilTime localCivil(WallTime at, const UtcOffsetAt& offset) {
   const std::chrono::seconds shift = offset ? offset(at) : std::chrono::seconds(0);
   return toCivil(toMicroTime(at) + shift);
+}
+
+std::string localClockText(WallTime at, const UtcOffsetAt& offset) {
+  const CivilTime local = localCivil(at, offset);
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d:%02d", local.hour, local.minute);
+  return text;
 }
 
 std::optional<MicroTime> parseIso8601Local(std::string_view text, const UtcOffsetAt& offset) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "lib/time/micro_time.h"
@@ -26,5 +27,9 @@ std::optional<MicroTime> parseIso8601Local(std::string_view text, const UtcOffse
 
 // The local calendar reading of an instant at the zone's offset then.
 CivilTime localCivil(WallTime at, const UtcOffsetAt& offset);
+
+// The local wall-clock reading of an instant as "HH:MM" (24-hour).
+//   localClockText(endsAt, processUtcOffset)   // "21:05"
+std::string localClockText(WallTime at, const UtcOffsetAt& offset);
 
 }  // namespace korvel::time

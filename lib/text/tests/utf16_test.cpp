@@ -80,5 +80,23 @@ TEST(Utf8FromUtf16, RoundTripsEveryCodePoint) {
   EXPECT_TRUE(utf16FromUtf8(*narrow) == wide);
 }
 
+TEST(Utf16PrefixWithin, CutsBetweenCodePointsAndNeverInsideAPair) {
+  struct Case {
+    std::string utf8;
+    std::size_t maxUnits;
+    std::string prefix;
+  };
+  const Case cases[] = {
+      {"abc", 5, "abc"},
+      {"abc", 2, "ab"},
+      {"abc", 0, ""},
+      {"a\U0001F600b", 3, "a\U0001F600"},
+      {"a\U0001F600b", 2, "a"},           // the pair would be split
+      {"\u00E9\u4E2D", 1, "\u00E9"},      // two and three UTF-8 bytes, one unit each
+      {"a\xFF" "b", 2, "a\xFF"},          // an ill-formed byte counts as its replacement
+  };
+  for (const Case& c : cases) EXPECT_EQ(utf16PrefixWithin(c.utf8, c.maxUnits), c.prefix) << c.maxUnits;
+}
+
 }  // namespace
 }  // namespace korvel::text
