@@ -1,7 +1,7 @@
 #include "lib/ssh/aes_gcm.h"
 
 #include "lib/crypto/secure_memory.h"
-#include "lib/ssh/openssl_lifetime.h"
+#include "lib/crypto/openssl_lifetime.h"
 
 #include <openssl/evp.h>
 
@@ -14,7 +14,7 @@ AesGcmCipher::AesGcmCipher(ByteView key, ByteView iv) {
     throw std::invalid_argument("AES-GCM needs a 16 or 32 byte key and a 12 byte IV");
   }
   std::copy(iv.begin(), iv.end(), _nonce.begin());
-  keepOpenSslUntilProcessEnd();
+  crypto::keepOpenSslUntilProcessEnd();
   _ctx = EVP_CIPHER_CTX_new();
   const EVP_CIPHER* cipher = key.size() == 16 ? EVP_aes_128_gcm() : EVP_aes_256_gcm();
   // The direction is chosen per packet (enc = 1 or 0); the key schedule is set once.

@@ -1,5 +1,5 @@
 #include "lib/ssh/public_key_openssl.h"
-#include "lib/ssh/openssl_lifetime.h"
+#include "lib/crypto/openssl_lifetime.h"
 
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
@@ -43,7 +43,7 @@ Bytes fromBn(const BIGNUM* bn) {
 }
 
 EvpPkeyPtr fromParams(const char* type, OSSL_PARAM* params) {
-  keepOpenSslUntilProcessEnd();
+  crypto::keepOpenSslUntilProcessEnd();
   std::unique_ptr<EVP_PKEY_CTX, FreePkeyCtx> ctx(EVP_PKEY_CTX_new_from_name(nullptr, type, nullptr));
   EVP_PKEY* key = nullptr;
   if (!ctx || EVP_PKEY_fromdata_init(ctx.get()) != 1 ||

@@ -8,12 +8,14 @@
 #include <map>
 #include <mutex>
 
+#include "lib/crypto/openssl_lifetime.h"
 #include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"
 #include "platform/toolkit/async/worker_pool.h"
 #include "platform/toolkit/http/curl_failure.h"
 #include "platform/toolkit/http/http_exception.h"
 #include "platform/toolkit/http/http_overrides.h"
+#include "platform/toolkit/http/pinned_public_key.h"
 #include "platform/toolkit/http/tls_verification.h"
 
 namespace korvel::toolkit::http {
@@ -28,6 +30,9 @@ using std::chrono::milliseconds;
 void ensureCurlGlobal() {
   static std::once_flag once;
   std::call_once(once, [] {
+    // Before libcurl initialises libcrypto: the threads that read trust roots or end a
+    // connection may outlive main, so libcrypto must not free its state at exit.
+    crypto::keepOpenSslUntilProcessEnd();
     curl_global_init(CURL_GLOBAL_DEFAULT);
     // A peer closing a connection must fail a write, not end the process.
     struct sigaction current {};
@@ -425,8 +430,9 @@ SSL* tlsOf(CURL* easy) {
 int onPrereq(void* userp, char*, char*, int, int) {
   auto& t = *static_cast<Transfer*>(userp);
   // Before anything is sent on a connection whose session was resumed, its certificates
-  // pass the same check (pins included) as a full handshake's.
-  if (!verifyResumedSession(tlsOf(t.easy), *t.verify)) {
+  // pass the same check (pins included) as a full handshake's. A pinned-key request has
+  // its key checked by libcurl on resumed sessions too.
+  if (pinnedPublicKeyOf(t.options->extra) == nullptr && !verifyResumedSession(tlsOf(t.easy), *t.verify)) {
     // The refused session is not offered again: the next connection shakes hands in full.
     if (t.sessions) t.sessions->forget();
     return CURL_PREREQFUNC_ABORT;
@@ -631,6 +637,23 @@ bool configure(Transfer& t) {
   set(CURLOPT_PREREQFUNCTION, &onPrereq);
   set(CURLOPT_PREREQDATA, &t);
 
+  set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+  set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+  set(CURLOPT_SSL_SESSIONID_CACHE, 1L);
+  if (t.share && t.share->get() != nullptr) set(CURLOPT_SHARE, t.share->get());
+  if (const std::string* pin = pinnedPublicKeyOf(o.extra)) {
+    // The key alone decides: libcurl compares the peer's public key with the pin after
+    // every handshake, resumed ones included, and trusts no root. Connections and sessions
+    // are kept apart per pin, so one made under another pin, or under the roots, is never
+    // reused for this request.
+    set(CURLOPT_SSL_VERIFYPEER, 0L);
+    set(CURLOPT_SSL_VERIFYHOST, 0L);
+    set(CURLOPT_PINNEDPUBLICKEY, pin->c_str());
+    // Without TLS there is no key to check: a pinned request never goes out in the clear.
+    set(CURLOPT_PROTOCOLS_STR, "https");
+    set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    return ok;
+  }
   // Our verification (tls_verification.h) decides; libcurl's host check cannot be
   // overridden, so it is off. The roots come from the security context's store, read once,
   // so libcurl loads no bundle of its own. Every full handshake is verified in the
@@ -638,10 +661,6 @@ bool configure(Transfer& t) {
   // the request goes out (onPrereq).
   set(CURLOPT_SSL_VERIFYPEER, 1L);
   set(CURLOPT_SSL_VERIFYHOST, 0L);
-  set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
-  set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
-  set(CURLOPT_SSL_SESSIONID_CACHE, 1L);
-  if (t.share && t.share->get() != nullptr) set(CURLOPT_SHARE, t.share->get());
   set(CURLOPT_SSL_CTX_FUNCTION, &onSslContext);
   set(CURLOPT_SSL_CTX_DATA, &t);
   return ok;

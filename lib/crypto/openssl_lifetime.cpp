@@ -1,8 +1,8 @@
-#include "lib/ssh/openssl_lifetime.h"
+#include "lib/crypto/openssl_lifetime.h"
 
 #include <openssl/crypto.h>
 
-namespace korvel::ssh {
+namespace korvel::crypto {
 
 void keepOpenSslUntilProcessEnd() {
   static const bool kept = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
@@ -16,4 +16,4 @@ const bool kKeptAtLoad = (keepOpenSslUntilProcessEnd(), true);
 
 }  // namespace
 
-}  // namespace korvel::ssh
+}  // namespace korvel::crypto
