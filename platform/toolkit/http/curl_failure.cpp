@@ -37,6 +37,10 @@ ClassifiedFailure classifyCurlFailure(const CurlFailure& f) {
       return with(timeoutKindOf(f.phase), FailureCause::none);
     case CURLE_PEER_FAILED_VERIFICATION:
       return with(FailureKind::badCertificate, FailureCause::tlsHandshake);
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+      // The request's pinned key did not match the peer's: its certificate is refused.
+      e.message = "certificate rejected: public key does not match the pin";
+      return with(FailureKind::badCertificate, FailureCause::tlsHandshake);
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
@@ -45,7 +49,6 @@ ClassifiedFailure classifyCurlFailure(const CurlFailure& f) {
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_ISSUER_ERROR:
     case CURLE_SSL_INVALIDCERTSTATUS:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
     case CURLE_SSL_SHUTDOWN_FAILED:
     case CURLE_SSL_CRL_BADFILE:
       return with(FailureKind::other, FailureCause::tlsHandshake);

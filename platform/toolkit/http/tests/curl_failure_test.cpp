@@ -47,6 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
              FailureCause::tlsHandshake},
         Case{"peer_verification", f(CURLE_PEER_FAILED_VERIFICATION), FailureKind::badCertificate,
              FailureCause::tlsHandshake},
+        Case{"pinned_key_mismatch", f(CURLE_SSL_PINNEDPUBKEYNOTMATCH), FailureKind::badCertificate,
+             FailureCause::tlsHandshake},
         Case{"handshake_interrupted", f(CURLE_SSL_CONNECT_ERROR), FailureKind::other, FailureCause::tlsHandshake},
         Case{"too_many_redirects", f(CURLE_TOO_MANY_REDIRECTS), FailureKind::other, FailureCause::redirect},
         Case{"bad_redirect_target", f(CURLE_UNSUPPORTED_PROTOCOL, TransferPhase::receiving, false, 1),

@@ -25,7 +25,7 @@
 #include "platform/toolkit/http/http_client.h"
 #include "platform/toolkit/http/http_overrides.h"
 #include "testing/backend/real_tls_test.h"
-#include "testing/backend/test_ca.h"
+#include "testing/backend/core/test_ca.h"
 #include "testing/support/peer.h"
 
 namespace korvel::toolkit::http {
