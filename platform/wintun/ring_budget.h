@@ -9,6 +9,10 @@ namespace korvel::platform::wintun {
 // rings this way, so a capacity means the same on each.
 constexpr std::size_t ringFootprint(std::size_t packetSize) { return 4 + ((packetSize + 3) & ~std::size_t{3}); }
 
+// How many packets of a full 1500-byte MTU a ring of `capacity` bytes holds: what the
+// system's packet-counting queue towards a session is sized to.
+constexpr std::size_t queuedPacketsFor(std::size_t capacity) { return capacity / ringFootprint(1500); }
+
 // The fill of one ring of `capacity` bytes. Not thread-safe (its owner locks).
 class RingBudget {
  public:

@@ -122,6 +122,27 @@ std::string setLinkUp(const std::string& interfaceName) {
   return why;
 }
 
+// Makes the system queue at least `packets` packets towards the session before it drops
+// what comes (it never shortens the queue): empty on success, else why not. The target platform's ring takes packets until its bytes
+// run out; the system's queue counts packets, 500 by default, which a burst of small packets
+// (a download's acknowledgements and a resolver's queries at once) fills while the ring
+// would still have room.
+std::string setQueueLength(const std::string& interfaceName, std::size_t packets) {
+  const int control = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (control < 0) return "socket: " + osText(errno);
+  ifreq request{};
+  std::strncpy(request.ifr_name, interfaceName.c_str(), IFNAMSIZ - 1);
+  std::string why;
+  if (::ioctl(control, SIOCGIFTXQLEN, &request) != 0) {
+    why = "read the queue of " + interfaceName + ": " + osText(errno);
+  } else if (request.ifr_qlen >= 0 && static_cast<std::size_t>(request.ifr_qlen) < packets) {
+    request.ifr_qlen = static_cast<int>(packets);
+    if (::ioctl(control, SIOCSIFTXQLEN, &request) != 0) why = "set the queue of " + interfaceName + ": " + osText(errno);
+  }
+  ::close(control);
+  return why;
+}
+
 // The descriptor of one TUN device, shared by its adapter handle and session; closing it
 // (when the creating handle closes) removes a non-persistent device.
 struct TunDevice {
@@ -393,6 +414,7 @@ class TunAdapter final : public Adapter {
     if (auto running = _session.lock(); running && !running->ended()) return failure(FailureCode::busy);
     // A device moved into another namespace is configured there by whoever moved it.
     (void)setLinkUp(_interfaceName);
+    (void)setQueueLength(_interfaceName, queuedPacketsFor(capacity));
     // Each session starts without offloads, whatever an earlier one asked for.
     if (_device->vnetHeader) (void)::ioctl(_device->fd, TUNSETOFFLOAD, 0UL);
     auto session = std::make_shared<TunSession>(_device, _device->fd, capacity);

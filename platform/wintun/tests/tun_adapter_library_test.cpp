@@ -1,4 +1,5 @@
 #include "platform/wintun/failure.h"
+#include "platform/wintun/ring_budget.h"
 #include "platform/wintun/tun_adapter_library.h"
 #include "testing/support/peer.h"
 
@@ -17,6 +18,16 @@ namespace {
 
 // A name no other test process uses at the same time.
 std::string uniqueName(const char* tag) { return std::string("kvw") + tag + std::to_string(::getpid() % 1000000); }
+
+// The system's queue towards the interface's reader, in packets (none when unreadable).
+long queueLength(const std::string& name) {
+  const int control = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ifreq request{};
+  std::strncpy(request.ifr_name, name.c_str(), IFNAMSIZ - 1);
+  const bool read = control >= 0 && ::ioctl(control, SIOCGIFTXQLEN, &request) == 0;
+  if (control >= 0) ::close(control);
+  return read ? request.ifr_qlen : -1;
+}
 
 bool linkIsUp(const std::string& name) {
   const int control = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -41,10 +52,13 @@ TEST(TunAdapterLibrary, CreatesALayerThreeDeviceThatLivesWithItsHandle) {
   EXPECT_TRUE(isFailure(library.createAdapter(name, kTunnelType, std::nullopt).error(), FailureCode::alreadyExists));
   EXPECT_TRUE(isFailure(library.openAdapter(name).error(), FailureCode::alreadyExists));
 
-  auto session = (*adapter)->startSession(kMinRingCapacity);
+  constexpr std::size_t kRing = 0x400000;
+  auto session = (*adapter)->startSession(kRing);
   ASSERT_TRUE(session) << session.error();
-  // The session brought the link up (the kernel may now send its own neighbour packets).
+  // The session brought the link up (the kernel may now send its own neighbour packets), and
+  // the system queues as many packets towards it as its ring holds full-size ones.
   EXPECT_TRUE(linkIsUp(name));
+  EXPECT_EQ(queueLength(name), static_cast<long>(queuedPacketsFor(kRing)));
   EXPECT_TRUE(isFailure((*adapter)->startSession(kMinRingCapacity).error(), FailureCode::busy));
   (*session)->end();
   EXPECT_TRUE(isFailure((*session)->receivePacket().error(), FailureCode::handleEof));
