@@ -26,11 +26,12 @@
 #include "testing/backend/draxo_feature_routes.h"
 #include "testing/backend/draxo_enrollment_backend.h"
 #include "testing/backend/free_vpn_backend.h"
+#include "testing/backend/nopay/nopay_backend.h"
 #include "testing/backend/core/json_input.h"
 #include "testing/backend/service_api/service_api.h"
 #include "testing/backend/service_api/server_settings_routes.h"
 #include "testing/backend/service_api/service_configurations.h"
-#include "testing/backend/test_ca.h"
+#include "testing/backend/core/test_ca.h"
 
 namespace korvel::testing::backend {
 
@@ -137,6 +138,7 @@ struct BackendServer::Impl {
   std::filesystem::path ownedDir;  // a temp folder made here, removed with the server
   // The routes whose answers are computed; made at start from the fixtures.
   std::unique_ptr<FreeVpnBackend> freeVpn;
+  std::unique_ptr<NopayBackend> nopay;
   std::unique_ptr<ServiceConfigurations> configurations;
   std::unique_ptr<DraxoFeatureRoutes> draxoFeatures;
   std::unique_ptr<DraxoEnrollmentBackend> draxoEnrollment;
@@ -249,6 +251,9 @@ struct BackendServer::Impl {
     if (freeVpn) {
       if (auto answer = freeVpn->answer(request)) return answer;
     }
+    if (nopay) {
+      if (auto answer = nopay->answer(request)) return answer;
+    }
     if (draxoFeatures) {
       if (auto answer = draxoFeatures->answer(request)) return answer;
     }
@@ -353,6 +358,7 @@ void BackendServer::start() {
   Impl& s = *_impl;
   s.loadRoutes();
   s.freeVpn = std::make_unique<FreeVpnBackend>(s.settings);
+  s.nopay = std::make_unique<NopayBackend>(s.settings);
   s.configurations = std::make_unique<ServiceConfigurations>(s.settings.fixturesDir);
   s.draxoFeatures = std::make_unique<DraxoFeatureRoutes>(s.settings);
   s.serviceApi = std::make_unique<ServiceApi>(s.settings);
@@ -453,6 +459,11 @@ void BackendServer::setServeWrongCertificate(bool on) { _impl->main.wrongCertifi
 FreeVpnBackend& BackendServer::freeVpn() {
   if (!_impl->freeVpn) throw BackendError("the backend has not started");
   return *_impl->freeVpn;
+}
+
+NopayBackend& BackendServer::nopay() {
+  if (!_impl->nopay) throw BackendError("the backend has not started");
+  return *_impl->nopay;
 }
 
 ServiceApi& BackendServer::serviceApi() {

@@ -11,14 +11,15 @@
 //   backend.connectionCount();                // TLS connections the main server accepted
 //   backend.freeVpn().setLeaseLifetime(-1s);  // free leases issued already expired
 //   backend.resumedConnectionCount();         // ... of them, resumed sessions
+//   backend.nopay().refuseConnect("c-de-fra", NopayRefusal{.code = "candidate_unavailable"});
 //
 // Two servers: the main one with a leaf signed by a test authority made at start (the
 // host names of the settings and the bind address), and the mirror with a self-signed
 // certificate. Both serve the route table of the fixtures folder (routes.json): each
 // route a method, a path and a JSON fixture body, under any of the API base paths; then
-// the computed routes: service configurations (service_configurations.h) and the free
-// tier (free_vpn_backend.h). Servers run on their own threads; every call here is
-// thread-safe.
+// the computed routes: service configurations (service_configurations.h), the free tier
+// (free_vpn_backend.h) and the free test drive (nopay/nopay_backend.h). Servers run on
+// their own threads; every call here is thread-safe.
 
 #include <chrono>
 #include <map>
@@ -34,13 +35,14 @@
 #include "testing/backend/route_fault.h"
 // Whole, so that tests reach the service API's state and modules through serviceApi().
 #include "testing/backend/service_api/service_api.h"
-#include "testing/backend/test_ca.h"
+#include "testing/backend/core/test_ca.h"
 
 namespace korvel::testing::backend {
 
 class DraxoFeatureRoutes;
 class DraxoEnrollmentBackend;
 class FreeVpnBackend;
+class NopayBackend;
 class ServiceApi;
 
 class BackendServer {
@@ -78,6 +80,9 @@ class BackendServer {
   // The free tier's state and its test controls (lease lifetime, expiry, sessions); valid
   // once started.
   FreeVpnBackend& freeVpn();
+  // The free test drive's API, its trials and its test controls (nopay/nopay_backend.h);
+  // valid once started.
+  NopayBackend& nopay();
   // The service API's computed routes, their shared account state and the modules' test
   // controls (service_api/service_api.h); valid once started.
   ServiceApi& serviceApi();

@@ -233,7 +233,7 @@ json::Json DraxoEnrollmentBackend::profileFor(const std::string& serviceId, cons
   return payload;
 }
 
-std::string DraxoEnrollmentBackend::nodeUserFor(const std::string& deviceId) { return "kd_" + deviceId.substr(0, 24); }
+std::string DraxoEnrollmentBackend::nodeUserFor(const std::string& deviceId) { return draxoNodeUserFor(deviceId); }
 
 std::string DraxoEnrollmentBackend::deviceIdFor(const std::string& serviceId, const std::string& keyId) {
   return crypto::sha256Hex(crypto::asBytes("device:" + serviceId + ":" + keyId)).substr(0, 32);

@@ -38,20 +38,14 @@
 #include "lib/time/clock.h"
 #include "testing/backend/core/backend_answer.h"
 #include "testing/backend/core/backend_settings.h"
-#include "testing/backend/draxo_profile_signer.h"
+#include "testing/backend/core/draxo_node.h"
+#include "testing/backend/core/draxo_profile_signer.h"
 #include "testing/backend/core/received_request.h"
 #include "testing/backend/service_api/service_configurations.h"
 
 namespace korvel::testing::backend {
 
 // The node a service's profile sends the device to.
-struct DraxoNodeEndpoint {
-  std::string host = "127.0.0.1";
-  std::string ipv6;
-  int port = 22;
-  std::string hostKey;  // "ssh-ed25519 ..."
-};
-
 class DraxoEnrollmentBackend {
  public:
   // `services` outlives this object. The node's host key defaults to the one the free nodes

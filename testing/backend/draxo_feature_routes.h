@@ -30,7 +30,7 @@
 #include "lib/time/clock.h"
 #include "testing/backend/core/backend_answer.h"
 #include "testing/backend/core/backend_settings.h"
-#include "testing/backend/draxo_profile_signer.h"
+#include "testing/backend/core/draxo_profile_signer.h"
 #include "testing/backend/core/received_request.h"
 
 namespace korvel::testing::backend {

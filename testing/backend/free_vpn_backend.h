@@ -53,7 +53,7 @@
 #include "testing/backend/core/backend_settings.h"
 #include "testing/backend/core/received_request.h"
 #include "testing/backend/draxo_enrollment_backend.h"
-#include "testing/backend/draxo_profile_signer.h"
+#include "testing/backend/core/draxo_profile_signer.h"
 
 namespace korvel::testing::backend {
 

@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "testing/backend/test_ca.h"
+#include "testing/backend/core/test_ca.h"
 
 namespace korvel::testing::backend {
 

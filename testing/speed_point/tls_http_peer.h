@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "testing/backend/test_ca.h"
+#include "testing/backend/core/test_ca.h"
 
 namespace korvel::testing::speed_point {
 

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "lib/runtime/result.h"
-#include "testing/backend/test_ca.h"
+#include "testing/backend/core/test_ca.h"
 #include "testing/world/namespace_daemon.h"
 #include "testing/world/world_network.h"
 #include "testing/world/world_settings.h"

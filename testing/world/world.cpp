@@ -24,6 +24,7 @@
 #include "testing/backend/draxo_enrollment_backend.h"
 #include "testing/backend/draxo_feature_routes.h"
 #include "testing/backend/free_vpn_backend.h"
+#include "testing/backend/nopay/nopay_backend.h"
 #include "testing/backend/service_api/catalogue_routes.h"
 #include "testing/backend/service_api/server_settings_routes.h"
 #include "testing/backend/service_api/service_api.h"
@@ -144,12 +145,13 @@ Error World::build() {
     return entered;
   }
   if (!backendFailure.empty()) return failure("the backend cannot start: " + backendFailure);
-  // The paid service and every free city lead to the one node; both authorise their devices
-  // there through the authorizer above.
+  // The paid service, every free city and every test-drive candidate lead to the one node;
+  // each authorises its devices there through the authorizer above.
   const backend::DraxoNodeEndpoint nodeEndpoint{
       .host = s.nodeAddress, .port = s.nodePort, .hostKey = _node->sshd().hostKey("ssh-ed25519").authorizedKeyText()};
   _backend->draxoEnrollment().setNode(nodeEndpoint);
   _backend->freeVpn().setNode(nodeEndpoint);
+  _backend->nopay().setNode(nodeEndpoint);
   if (!s.freeSavedConfiguration) _backend->freeVpn().setSavedConfiguration(std::nullopt);
   if (!s.draxoFeatures.empty()) {
     // The grant routes take decimal ids: the fixtures' "svc-1001" is answered as 1001.

@@ -1,7 +1,7 @@
-#include "testing/backend/draxo_profile_signer.h"
+#include "testing/backend/core/draxo_profile_signer.h"
 
 #include "lib/crypto/base64.h"
-#include "testing/backend/backend_server.h"
+#include "testing/backend/core/backend_error.h"
 #include "testing/backend/core/json_input.h"
 
 namespace korvel::testing::backend {

@@ -1,4 +1,4 @@
-#include "testing/backend/test_ca.h"
+#include "testing/backend/core/test_ca.h"
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
