@@ -12,7 +12,7 @@
 
 #include "app/features/autofix/autofix_network.h"
 #include "app/features/best_location/probes/tests/probe_peers.h"
-#include "testing/backend/test_ca.h"
+#include "testing/backend/core/test_ca.h"
 #include "testing/speed_point/probe_target.h"
 #include "testing/support/peer.h"
 

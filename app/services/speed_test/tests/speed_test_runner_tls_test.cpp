@@ -20,7 +20,7 @@
 #include "app/services/speed_test/speed_point_port.h"
 #include "testing/backend/service_api/service_api.h"
 #include "testing/backend/service_api/speed_check_routes.h"
-#include "testing/backend/test_ca.h"
+#include "testing/backend/core/test_ca.h"
 #include "testing/speed_point/speed_point_server.h"
 
 namespace korvel::app {

@@ -26,7 +26,7 @@
 #include "lib/log/capture.h"
 #include "testing/backend/service_api/service_api.h"
 #include "testing/backend/service_api/speed_check_routes.h"
-#include "testing/backend/test_ca.h"
+#include "testing/backend/core/test_ca.h"
 #include "testing/speed_point/probe_target.h"
 #include "testing/speed_point/speed_point_server.h"
 

@@ -16,7 +16,7 @@
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/locations/location_rtt_cache.h"
 #include "app/services/preferences/preferences.h"
-#include "testing/backend/test_ca.h"
+#include "testing/backend/core/test_ca.h"
 #include "testing/speed_point/probe_target.h"
 #include "testing/support/peer.h"
 

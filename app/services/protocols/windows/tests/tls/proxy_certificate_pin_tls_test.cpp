@@ -15,7 +15,7 @@
 #include "lib/json/reader.h"
 #include "platform/toolkit/io/net/tcp_listener.h"
 #include "platform/toolkit/io/net/testing/silent_peer.h"
-#include "testing/backend/test_ca.h"
+#include "testing/backend/core/test_ca.h"
 #include "testing/backend/tls_peer.h"
 #include "testing/support/peer.h"
 
