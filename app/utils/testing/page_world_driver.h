@@ -21,8 +21,6 @@
 // `Result` is what the page closes with (`closed` completes with it, nullopt when closed
 // without one); void keeps the navigator's untyped result.
 
-#include <QCoreApplication>
-#include <QEventLoop>
 
 #include <algorithm>
 #include <any>
@@ -37,6 +35,7 @@
 
 #include "app/utils/navigation/my_navigator.h"
 #include "app/utils/testing/app_screenshots.h"
+#include "app/utils/testing/network_settle.h"
 #include "app/utils/testing/scoped_connection_state.h"
 #include "platform/toolkit/ui/testing/finder.h"
 #include "platform/toolkit/ui/testing/widget_tester.h"
@@ -151,20 +150,10 @@ class PageWorldDriver {
   log::ScopedLogCapture& logs() { return _screen->logs(); }
 
   // Runs frames and the network together until done (a safety bound, not a timing); then a
-  // few frames so that what changed settles. Virtual time does not move.
+  // few frames so that what changed settles. Virtual time never runs ahead of real time.
   bool settle(const std::function<bool()>& done) { return settle(done, _options.settleLimit); }
   bool settle(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (true) {
-      tester().pump();
-      tester().idle();
-      if (done()) {
-        for (int i = 0; i < _options.settledFrames; ++i) tester().pump();
-        return true;
-      }
-      if (std::chrono::steady_clock::now() >= end) return false;
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    }
+    return screen_testing::settleWithNetwork(tester(), done, {.limit = limit, .settledFrames = _options.settledFrames});
   }
   // Moves the virtual clock by `by` (the page's timers fire on the way) and draws the frames.
   void advance(std::chrono::milliseconds by) {

@@ -17,8 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QEventLoop>
 
 #include <chrono>
 #include <cstddef>
@@ -33,6 +31,7 @@
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/tests/controller_tls_test.h"
 #include "app/utils/testing/app_screenshots.h"
+#include "app/utils/testing/network_settle.h"
 #include "lib/json/reader.h"
 #include "platform/toolkit/ui/testing/finder.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
@@ -75,17 +74,7 @@ class SettingsPageTlsTest : public app::testing::ControllerTlsTest {
   // timing). Virtual time moves only by `step` per round: 0 keeps the page's pauses waiting.
   bool settle(const std::function<bool()>& done, std::chrono::milliseconds step = std::chrono::milliseconds(0),
               std::chrono::seconds limit = std::chrono::seconds(30)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (true) {
-      screen->tester().pump(step);
-      screen->tester().idle();
-      if (done()) {
-        screen->tester().pump();
-        return true;
-      }
-      if (std::chrono::steady_clock::now() >= end) return false;
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    }
+    return screen_testing::settleWithNetwork(screen->tester(), done, {.limit = limit, .step = step});
   }
   // The same while the page polls: a second of virtual time per round, with room for a
   // minute of polls.

@@ -2,8 +2,6 @@
 // Arabic at ratio 1 and 2, signed in (the account card from the local HTTPS backend over
 // real TLS) and signed out. Screenshots go to test_output/screens.
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -22,6 +20,7 @@
 #include "app/services/draxo/options/draxo_canary.h"
 #include "app/services/draxo/options/draxo_start_options.h"
 #include "app/utils/testing/app_screenshots.h"
+#include "app/utils/testing/network_settle.h"
 #include "platform/plugins/secure_storage/fake_secure_storage.h"
 #include "platform/toolkit/ui/testing/finder.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
@@ -63,17 +62,8 @@ class SettingsPageScreensTest : public app::testing::SignedInTlsTest {
 
   // Runs the screen's frames and the network until done (a safety bound, not a timing).
   bool settle(AppScreen& screen, const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (true) {
-      screen.tester().pump();
-      screen.tester().idle();
-      if (done()) {
-        for (int i = 0; i < 6; ++i) screen.tester().pump(std::chrono::milliseconds(100));
-        return true;
-      }
-      if (std::chrono::steady_clock::now() >= end) return false;
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    }
+    return screen_testing::settleWithNetwork(screen.tester(), done,
+                                             {.settledFrames = 6, .settledStep = std::chrono::milliseconds(100)});
   }
 
   std::vector<std::unique_ptr<AppScreen>> screens;

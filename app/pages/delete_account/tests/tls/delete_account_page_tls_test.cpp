@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QEventLoop>
 
 #include <memory>
 #include <string>
@@ -19,6 +17,7 @@
 #include "app/services/site/korvel_outbound_links.h"
 #include "app/utils/navigation/my_navigator.h"
 #include "app/utils/testing/app_screenshots.h"
+#include "app/utils/testing/network_settle.h"
 #include "platform/toolkit/ui/material/text_input/text_field.h"
 #include "platform/toolkit/ui/testing/finder.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
@@ -90,20 +89,12 @@ class DeleteAccountPageTlsTest : public testing::SignedInTlsTest {
   }
 
   // Runs the page's loop and the network together until done (a safety bound, not a timing).
-  // Virtual time stands still while the network answers, so the page's 3 s status poll never
-  // fires behind the test's back; once done, 300 ms of frames let a route or dialog settle.
+  // Virtual time never runs ahead of real time while the network answers, so neither the
+  // page's 3 s status poll nor its billing time limit fires before the backend could answer;
+  // once done, 300 ms of frames let a route or dialog settle.
   bool settle(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (true) {
-      screen->tester().pump();
-      screen->tester().idle();
-      if (done()) {
-        for (int i = 0; i < 6; ++i) screen->tester().pump(std::chrono::milliseconds(50));
-        return true;
-      }
-      if (std::chrono::steady_clock::now() >= end) return false;
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    }
+    return screen_testing::settleWithNetwork(
+        screen->tester(), done, {.limit = limit, .settledFrames = 6, .settledStep = std::chrono::milliseconds(50)});
   }
   std::string tr(const std::string& k) { return screen->texts()->tr(k); }
   void tapKey(const std::string& k) {

@@ -6,8 +6,6 @@
 //   ASSERT_TRUE(settleScreen(screen, [&] { return shown(); }));
 //   closeScreens(screens, [&] { pumpUntil([] { return false; }, 50ms); });   // in TearDown
 
-#include <QCoreApplication>
-#include <QEventLoop>
 
 #include <chrono>
 #include <functional>
@@ -16,23 +14,15 @@
 
 #include "app/services/api/my_api.h"
 #include "app/utils/testing/app_screenshots.h"
+#include "app/utils/testing/network_settle.h"
 
 namespace korvel::app::change_location_testing {
 
 // Runs the screen's frames and the network until done (a safety bound, not a timing); then a
 // few frames so that what changed settles.
 inline bool settleScreen(screen_testing::AppScreen& screen, const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (true) {
-    screen.tester().pump();
-    screen.tester().idle();
-    if (done()) {
-      for (int i = 0; i < 6; ++i) screen.tester().pump(std::chrono::milliseconds(100));
-      return true;
-    }
-    if (std::chrono::steady_clock::now() >= end) return false;
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-  }
+  return screen_testing::settleWithNetwork(screen.tester(), done,
+                                           {.settledFrames = 6, .settledStep = std::chrono::milliseconds(100)});
 }
 
 // Work a screen started (the slots prefetch, the catalogue) may still wait on the network and

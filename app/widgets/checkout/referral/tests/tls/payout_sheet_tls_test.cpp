@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 
 #include <chrono>
 #include <functional>
@@ -15,6 +14,7 @@
 
 #include "app/services/api_base/tests/tls/signed_in_tls_test.h"
 #include "app/utils/testing/app_screenshots.h"
+#include "app/utils/testing/network_settle.h"
 #include "app/widgets/checkout/referral/payout_sheet.h"
 #include "platform/toolkit/ui/testing/finder.h"
 #include "platform/toolkit/ui/widgets/builders/builder.h"
@@ -62,17 +62,7 @@ class PayoutSheetTlsTest : public testing::SignedInTlsTest {
 
   // Runs the sheet's frames and the network together until done (a safety bound).
   bool settle(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (true) {
-      screen->tester().pump();
-      screen->tester().idle();
-      if (done()) {
-        screen->tester().pump();
-        return true;
-      }
-      if (std::chrono::steady_clock::now() >= end) return false;
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    }
+    return screen_testing::settleWithNetwork(screen->tester(), done, {.limit = std::chrono::seconds(30)});
   }
 
   void type(const char* field, const std::string& text) { screen->tester().enterText(ui::find::byKey(key(field)), text); }
