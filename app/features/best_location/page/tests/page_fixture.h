@@ -3,7 +3,8 @@
 // What the best-location page's tests share: a small catalogue, a latency probe and a
 // download probe that answer from scripts on the tester's virtual time, a real
 // BestLocationController over them, and the page pushed onto a navigator inside a host that
-// can hand it new arguments. Setup and home operations are completers the test holds.
+// can hand it new arguments (what any best-location page test needs: PageHarness). Setup and
+// home operations are completers the test holds.
 //
 //   PageFixture f;   (as a base class)
 //   latencies = {{"de1", 40}, {"fr1", 60}};
@@ -25,32 +26,19 @@
 #include "app/features/best_location/controller/best_location_controller.h"
 #include "app/features/best_location/page/best_location_page.h"
 #include "app/features/best_location/page/best_location_page_state.h"
+#include "app/features/best_location/page/tests/page_harness.h"
 #include "app/features/best_location/probes/https_download_probe.h"
 #include "app/features/best_location/probes/location_probe.h"
 #include "app/services/api/my_api_account_client.h"
-#include "app/services/locations/location_rtt_cache.h"
-#include "app/services/locations/rtt_vantage.h"
-#include "app/services/preferences/preferences.h"
 #include "app/services/quality/speed/speed_test_gate.h"
 #include "platform/toolkit/async/delay.h"
 #include "platform/toolkit/async/executor.h"
 #include "platform/toolkit/async/future.h"
 #include "platform/toolkit/l10n/localizations.h"
-#include "platform/toolkit/ui/testing/finder.h"
 #include "platform/toolkit/ui/testing/widget_tester.h"
-#include "platform/toolkit/ui/widgets/ambient/localizations.h"
-#include "platform/toolkit/ui/widgets/framework/global_key.h"
-#include "platform/toolkit/ui/widgets/framework/sized_box.h"
-#include "platform/toolkit/ui/widgets/navigation/navigator.h"
 #include "platform/toolkit/ui/widgets/navigation/page_route.h"
 
 namespace korvel::app::page_testing {
-
-namespace ui = toolkit::ui;
-namespace async = toolkit::async;
-using namespace std::chrono_literals;
-
-inline ui::KeyRef key(const std::string& name) { return ui::ValueKey<std::string>::make(name); }
 
 inline const char* kNetwork = "eth0=10.0.0.2";
 
@@ -122,16 +110,6 @@ inline VpnPackage package(std::string id, std::string location, std::string city
   return p;
 }
 
-inline VpnCountry country(std::string id, std::string name, std::vector<VpnPackage> packages, bool client = false) {
-  VpnCountry c;
-  c.id = id;
-  c.flag = id;
-  c.clientCountry = client;
-  c.names = {{.lang = "en", .name = std::move(name)}};
-  c.packages = std::move(packages);
-  return c;
-}
-
 // The client's country "ru" and five countries abroad.
 inline std::vector<VpnCountry> catalogue() {
   return {country("ru", "Russia", {package("ru1", "mow-1", "Moscow")}, true),
@@ -169,29 +147,20 @@ class HostState final : public ui::State<Host> {
 
 inline std::shared_ptr<ui::StateBase> Host::createState() const { return std::make_shared<HostState>(); }
 
-class PageFixture {
+class PageFixture : public PageHarness {
  public:
   PageFixture(ui::WidgetTester& tester, std::shared_ptr<const toolkit::l10n::Localizations> texts)
-      : _tester(tester), _texts(std::move(texts)) {
-    Preferences::setStorage(nullptr);
-    LocationRttCache::reset();
+      : PageHarness(tester, std::move(texts), {.fingerprint = kNetwork, .controllerConnected = false}) {
     SpeedTestGate::reset();
-    RttVantage::setSources({.fingerprint = [] { return async::makeReadyFuture(std::optional<std::string>(kNetwork)); },
-                            .controllerConnected = [] { return false; },
-                            .interfaceNames = [] { return async::makeReadyFuture(std::vector<std::string>{"eth0"}); }});
   }
+  // The controller ends after its page is gone, and its last work before the gate is emptied.
   ~PageFixture() {
-    _tester.pumpWidget(ui::SizedBox::create({}));
+    clearScreen();
     if (controller) controller->dispose();
     controller.reset();
     _tester.idle();
-    RttVantage::setSources({});
-    LocationRttCache::reset();
     SpeedTestGate::reset();
-    Preferences::setStorage(nullptr);
   }
-  PageFixture(const PageFixture&) = delete;
-  PageFixture& operator=(const PageFixture&) = delete;
 
   std::shared_ptr<BestLocationController> makeController(std::vector<VpnCountry> countries = catalogue()) {
     probe->ms = latencies;
@@ -222,13 +191,7 @@ class PageFixture {
   // The page pushed over a home route, with a new controller unless one is there.
   void open() {
     if (!controller) controller = makeController();
-    ui::WidgetPtr root = ui::Navigator::create(
-        {.key = navigatorKey, .routes = {{"/", [](ui::BuildContext&) { return ui::SizedBox::expand(); }}}});
-    if (showRoot) {
-      showRoot(root);
-    } else {
-      _tester.pumpWidget(ui::Localizations::create({.localizations = _texts, .child = root}));
-    }
+    showHome();
     HostProps hostProps{.page = props()};
     navigator().push(ui::PageRoute::make({.settings = {.name = BestLocationPage::kRouteName},
                                           .builder = [hostProps](ui::BuildContext&) { return Host::create(hostProps); }}));
@@ -244,33 +207,11 @@ class PageFixture {
     settle();
   }
 
-  // Lets animations of up to 600 ms end (spinners never settle, so no pumpAndSettle).
-  void settle() {
-    _tester.idle();
-    for (int i = 0; i < 6; ++i) _tester.pump(100ms);
-  }
   // Runs virtual time until the controller's run has ended.
   void runToEnd() {
-    for (int i = 0; i < 600 && controller->running(); ++i) _tester.pump(100ms);
-    ASSERT_FALSE(controller->running()) << "the run did not end";
-    settle();
-  }
-  // Pumps until the condition holds (at most a minute of virtual time).
-  template <class F>
-  void pumpUntil(F condition) {
-    for (int i = 0; i < 600 && !condition(); ++i) _tester.pump(100ms);
-    ASSERT_TRUE(condition());
+    PageHarness::runToEnd([this] { return controller->running(); });
   }
 
-  bool shows(const std::string& name) const { return !_tester.elements(ui::find::byKey(key(name))).empty(); }
-  void tapKey(const std::string& name) {
-    ASSERT_TRUE(shows(name)) << name;
-    _tester.tap(ui::find::byKey(key(name)));
-    _tester.pump();
-    _tester.pump(400ms);
-  }
-
-  ui::NavigatorState& navigator() { return *navigatorKey->currentState<ui::NavigatorState>(); }
   detail::BestLocationPageState& page() {
     return _tester.state<detail::BestLocationPageState>(ui::find::byType<BestLocationPage>());
   }
@@ -289,14 +230,6 @@ class PageFixture {
   int setupRetries = 0;
   int homeReloads = 0;
   std::vector<Taken> taken;
-  ui::GlobalKeyRef navigatorKey = ui::GlobalKey::make("navigator");
-  // Shows the navigator some other way (under the app's theme and shipped texts); unset: under
-  // the fixture's texts.
-  std::function<void(ui::WidgetPtr)> showRoot;
-
- private:
-  ui::WidgetTester& _tester;
-  std::shared_ptr<const toolkit::l10n::Localizations> _texts;
 };
 
 }  // namespace korvel::app::page_testing
