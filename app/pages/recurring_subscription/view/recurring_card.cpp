@@ -33,15 +33,6 @@ using PagePtr = std::shared_ptr<RecurringSubscriptionPageState>;
 
 namespace {
 
-// A handler that runs an action of the page while it is still there.
-template <class F>
-std::function<void()> later(RecurringSubscriptionPageState& page, F run) {
-  const std::weak_ptr<ui::StateBase> weak = page.weak_from_this();
-  return [weak, run] {
-    if (PagePtr p = RecurringSubscriptionPageState::mountedPage(weak)) run(p);
-  };
-}
-
 ui::Color toneColor(TitleTone tone) {
   switch (tone) {
     case TitleTone::orange: return kOrange;

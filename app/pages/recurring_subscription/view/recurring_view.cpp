@@ -21,6 +21,7 @@
 #include "app/widgets/korvel_palette.h"
 #include "app/widgets/notice_impression.h"
 #include "app/widgets/primary_background.h"
+#include "app/widgets/refresh_list_page.h"
 #include "app/widgets/texts.h"
 #include "platform/toolkit/ui/material/buttons.h"
 #include "platform/toolkit/ui/material/icon.h"
@@ -43,14 +44,6 @@ namespace ui = toolkit::ui;
 using PagePtr = std::shared_ptr<RecurringSubscriptionPageState>;
 
 namespace {
-
-template <class F>
-std::function<void()> later(RecurringSubscriptionPageState& page, F run) {
-  const std::weak_ptr<ui::StateBase> weak = page.weak_from_this();
-  return [weak, run] {
-    if (PagePtr p = RecurringSubscriptionPageState::mountedPage(weak)) run(p);
-  };
-}
 
 constexpr double kColumnWidth = 760;
 
@@ -226,7 +219,6 @@ ui::WidgetList blocks(RecurringSubscriptionPageState& page, ui::BuildContext& co
 }  // namespace
 
 ui::WidgetPtr buildRecurringSubscriptionView(RecurringSubscriptionPageState& page, ui::BuildContext& context) {
-  const double top = appBarInset(context);
   // On a wide window the column keeps a readable width, centred.
   const double side = std::max(16.0, (ui::MediaQuery::sizeOf(context).width - kColumnWidth) / 2);
   ui::WidgetList children;
@@ -237,35 +229,17 @@ ui::WidgetPtr buildRecurringSubscriptionView(RecurringSubscriptionPageState& pag
     children = blocks(page, context);
   }
   const std::weak_ptr<ui::StateBase> weak = page.weak_from_this();
-  ui::WidgetPtr body = ui::RefreshIndicator::create(
-      {.onRefresh = [weak]() -> toolkit::async::Future<void> {
-         PagePtr p = RecurringSubscriptionPageState::mountedPage(weak);
-         if (!p) return toolkit::async::makeReadyFuture();
-         return _reload(p, true).future();
-       },
-       .edgeOffset = top,
-       .color = KorvelPalette::accent,
-       .backgroundColor = KorvelPalette::darkSurface,
-       .child = ui::ListView::create({.key = elementKey("recurring-list"),
-                                      .padding = ui::EdgeInsets::fromLTRB(side, top, side, 32),
-                                      .children = std::move(children)})});
-  ui::NavigatorState* navigator = ui::Navigator::maybeOf(context);
-  ui::WidgetPtr back = PrimaryIconButton::create({.key = elementKey("recurring-back"),
-                                                  .icon = ui::Icons::arrowBack,
-                                                  .onPressed = [navigator] {
-                                                    if (navigator) navigator->maybePop();
-                                                  }});
-  return PrimaryBackground::create(
-      {.key = elementKey(RecurringSubscriptionPage::kPageKey),
-       .type = BgType::simple,
-       .child = ui::Stack::create(
-           {.fit = ui::StackFit::expand,
-            .children = {std::move(body),
-                         ui::Positioned::create(
-                             {.left = 0, .top = 0, .right = 0,
-                              .child = KorvelAppBar::create(
-                                  {.leading = std::move(back),
-                                   .title = AppBarTitleText::create({.text = page.text("recurring_manage_subscription")})})})}})});
+  return buildRefreshListPage(context, {.pageKey = RecurringSubscriptionPage::kPageKey,
+                                        .backKey = "recurring-back",
+                                        .listKey = "recurring-list",
+                                        .title = page.text("recurring_manage_subscription"),
+                                        .onRefresh = [weak]() -> toolkit::async::Future<void> {
+                                          PagePtr p = RecurringSubscriptionPageState::mountedPage(weak);
+                                          if (!p) return toolkit::async::makeReadyFuture();
+                                          return _reload(p, true).future();
+                                        },
+                                        .side = side,
+                                        .children = std::move(children)});
 }
 
 }  // namespace korvel::app::recurring_page

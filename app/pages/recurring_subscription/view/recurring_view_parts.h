@@ -1,12 +1,15 @@
 #pragma once
 
 // The small pieces the recurring subscriptions page's view is made of: its colours, a text
-// line, a date text, the card action button and the card frame.
+// line, a date text, a handler bound to the mounted page, the card action button and the card
+// frame.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "app/pages/recurring_subscription/state/recurring_subscription_state.h"
 #include "lib/time/micro_time.h"
 #include "platform/toolkit/ui/foundation/color.h"
 #include "platform/toolkit/ui/painting/text/style/text_style.h"
@@ -24,6 +27,15 @@ inline constexpr toolkit::ui::Color kCardBorder{0xFF2A3550};
 inline constexpr toolkit::ui::Color kCardFace{0xFF141E33};
 
 toolkit::ui::KeyRef elementKey(const std::string& name);
+
+// A handler that runs an action of the page while the page is still mounted.
+template <class F>
+std::function<void()> later(RecurringSubscriptionPageState& page, F run) {
+  const std::weak_ptr<toolkit::ui::StateBase> weak = page.weak_from_this();
+  return [weak, run] {
+    if (std::shared_ptr<RecurringSubscriptionPageState> p = RecurringSubscriptionPageState::mountedPage(weak)) run(p);
+  };
+}
 
 // A text line of a card (secondary colour unless given).
 toolkit::ui::WidgetPtr line(std::string text, std::optional<toolkit::ui::Color> color = std::nullopt,

@@ -17,6 +17,7 @@
 #include "app/widgets/korvel_palette.h"
 #include "app/widgets/notice_impression.h"
 #include "app/widgets/primary_background.h"
+#include "app/widgets/refresh_list_page.h"
 #include "app/widgets/texts.h"
 #include "platform/toolkit/ui/foundation/key.h"
 #include "platform/toolkit/ui/material/icon.h"
@@ -130,7 +131,6 @@ ui::WidgetList content(ServiceHistoryState& page) {
 }  // namespace
 
 ui::WidgetPtr buildServiceHistoryView(ServiceHistoryState& page, ui::BuildContext& context) {
-  const double top = appBarInset(context);
   const std::weak_ptr<ui::StateBase> weak = page.weak_from_this();
   ui::WidgetPtr column = ui::Center::create({.child = ui::ConstrainedBox::create({
                                                  .constraints = ui::BoxConstraints(0, kMaxContentWidth, 0,
@@ -138,35 +138,16 @@ ui::WidgetPtr buildServiceHistoryView(ServiceHistoryState& page, ui::BuildContex
                                                  .child = ui::Column::create({.crossAxisAlignment = ui::CrossAxisAlignment::stretch,
                                                                               .children = content(page)}),
                                              })});
-  ui::WidgetPtr body = ui::RefreshIndicator::create(
-      {.onRefresh = [weak]() -> async::Future<void> {
-         PagePtr shown = ServiceHistoryState::mountedPage(weak);
-         if (!shown) return async::makeReadyFuture();
-         return history_page::_load(shown);
-       },
-       .edgeOffset = top,
-       .color = KorvelPalette::accent,
-       .backgroundColor = KorvelPalette::darkSurface,
-       .child = ui::ListView::create({.key = elementKey("service-history-list"),
-                                      .padding = ui::EdgeInsets::fromLTRB(16, top, 16, 32),
-                                      .children = {std::move(column)}})});
-  ui::NavigatorState* navigator = ui::Navigator::maybeOf(context);
-  ui::WidgetPtr back = PrimaryIconButton::create({.key = elementKey("service-history-back"),
-                                                  .icon = ui::Icons::arrowBack,
-                                                  .onPressed = [navigator] {
-                                                    if (navigator) navigator->maybePop();
-                                                  }});
-  return PrimaryBackground::create(
-      {.key = elementKey(ServiceHistoryPage::kPageKey),
-       .type = BgType::simple,
-       .child = ui::Stack::create(
-           {.fit = ui::StackFit::expand,
-            .children = {std::move(body),
-                         ui::Positioned::create(
-                             {.left = 0, .top = 0, .right = 0,
-                              .child = KorvelAppBar::create(
-                                  {.leading = std::move(back),
-                                   .title = AppBarTitleText::create({.text = page.text("service_history_title")})})})}})});
+  return buildRefreshListPage(context, {.pageKey = ServiceHistoryPage::kPageKey,
+                                        .backKey = "service-history-back",
+                                        .listKey = "service-history-list",
+                                        .title = page.text("service_history_title"),
+                                        .onRefresh = [weak]() -> async::Future<void> {
+                                          PagePtr shown = ServiceHistoryState::mountedPage(weak);
+                                          if (!shown) return async::makeReadyFuture();
+                                          return history_page::_load(shown);
+                                        },
+                                        .children = {std::move(column)}});
 }
 
 }  // namespace korvel::app::history_view
