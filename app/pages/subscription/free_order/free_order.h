@@ -48,7 +48,8 @@ void setFreeProblem(SubscriptionPageState& page, const std::optional<FreeVpnErro
                     const std::optional<std::string>& text = std::nullopt);
 
 // Saves the free configuration, connects and closes the page with true when connected; a
-// failure becomes the free problem.
+// failure becomes the free problem. Before an account's first free connect the pre-connect
+// offer comes first (free_pre_offer.h).
 toolkit::async::Task<void> submitFreeOrder(std::shared_ptr<SubscriptionPageState> page, bool takeover);
 
 // The problem card's answer to "free_notifications_required": the notifications dialog; when

@@ -6,6 +6,7 @@
 #include "app/features/free_tier/free_exit_choice.h"
 #include "app/features/free_tier/free_vpn_request.h"
 #include "app/pages/subscription/checkout_view/checkout_form.h"
+#include "app/pages/subscription/free_order/free_pre_offer.h"
 #include "app/pages/subscription/free_order/tariff_switch.h"
 #include "app/pages/subscription/pricing/web_plans.h"
 #include "app/pages/subscription/promo/page_promo.h"
@@ -241,6 +242,12 @@ Task<void> submitFreeOrder(std::shared_ptr<SubscriptionPageState> page, bool tak
   if (page->_freeSelectedIds.empty() || freeExits(*page).empty()) {
     problem("free_no_seats");
     co_return;
+  }
+  if (freeOrderWantsPreOffer(*page, takeover)) {
+    Task<bool> offering = freeOrderPreConnectOffer(page);
+    const bool goOn = co_await offering;
+    // A second submit may have started, or the form changed, while the offer was open.
+    if (!goOn || page->_freeSubmitting || !page->_freePolicy || page->_freeSelectedIds.empty()) co_return;
   }
 
   const std::vector<std::int64_t> route(page->_freeSelectedIds.begin(), page->_freeSelectedIds.end());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/features/free_tier/cards/free_facts.h"
 #include "app/features/free_tier/cards/free_offer_cards.h"
 #include "app/features/free_tier/cards/free_problem_card.h"
 #include "app/pages/subscription/frame/page_frame_parts.h"
@@ -17,17 +18,16 @@
 #include "app/widgets/checkout/page_parts/part_text.h"
 #include "app/widgets/checkout/pending/checkout_action_bar.h"
 #include "app/widgets/checkout/tariff/shared_vpn_offer.h"
+#include "app/widgets/free_location_selector/free_location_selector.h"
 #include "app/widgets/home/free/free_offer_dialogs.h"
 #include "platform/toolkit/ui/material/buttons.h"
 #include "platform/toolkit/ui/material/progress_indicator.h"
-#include "platform/toolkit/ui/material/selectors.h"
 #include "platform/toolkit/ui/material/toggles.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
 #include "platform/toolkit/ui/widgets/ambient/media_query.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flexible.h"
-#include "platform/toolkit/ui/widgets/layout/multi_child/wrap.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/align.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/constrained_box.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/container.h"
@@ -68,13 +68,6 @@ std::string locationLabel(const SubscriptionPageState& page, std::int64_t cityId
   return std::to_string(cityId);
 }
 
-ui::WidgetPtr chip(const std::string& keyName, std::string label, bool selected, std::function<void()> onTap) {
-  ui::ChoiceChipProps props{.key = key(keyName), .label = text(std::move(label), KorvelPalette::white, 14),
-                            .selected = selected, .showCheckmark = false};
-  if (onTap) props.onSelected = [onTap](bool) { onTap(); };
-  return ui::ChoiceChip::create(std::move(props));
-}
-
 ui::WidgetPtr directCard(SubscriptionPageState& page, const toolkit::l10n::Localizations& texts) {
   std::optional<FreeDomesticPolicy> shown = page._freePolicy;
   if (!shown && page._freeCapabilities && page._freeCapabilities->recommendedCountryCode) {
@@ -88,6 +81,7 @@ ui::WidgetPtr directCard(SubscriptionPageState& page, const toolkit::l10n::Local
                            text(texts.tr("free_direct_badge"), KorvelPalette::accent, 12, ui::FontWeight::w600)}}),
       ui::SizedBox::create({.height = 6}),
       text(texts.tr("free_direct_text", {{"country", country}}), KorvelPalette::muted, 14),
+      // Always on: the home country's sites stay direct on the free tier.
       ui::Row::create({.children = ui::WidgetList{ui::Expanded::create({.child = text(country, KorvelPalette::white, 15)}),
                                                   ui::Switch::create({.value = true, .onChanged = [](bool) {}})}})};
   if (shown && page._freeCapabilities && page._freeCapabilities->recommendedCountryCode == shown->countryCode) {
@@ -95,26 +89,37 @@ ui::WidgetPtr directCard(SubscriptionPageState& page, const toolkit::l10n::Local
   }
   column.push_back(ui::SizedBox::create({.height = 10}));
   column.push_back(text(texts.tr("free_direct_label"), KorvelPalette::muted, 13));
-  ui::WidgetList options;
-  std::weak_ptr<SubscriptionPageState> weak = page.self();
-  for (const FreeDomesticPolicy& policy : allFreeDomesticPolicies(page)) {
-    std::function<void()> choose;
-    if (!page._freeSubmitting) {
-      choose = onPage(weak, [policy](SubscriptionPageState& p) {
-        p.rebuild([&] {
-          p._freePolicy = policy;
-          p._freeSelectedIds.clear();
-          applyFreeOrderDefaults(p);
-        });
-      });
-    }
-    options.push_back(chip(kFreeDirectOptionPrefix + policy.countryCode, freeCountryName(policy.countryCode),
-                           shown && shown->countryCode == policy.countryCode, std::move(choose)));
+  column.push_back(ui::SizedBox::create({.height = 6}));
+
+  const std::vector<FreeDomesticPolicy> policies = allFreeDomesticPolicies(page);
+  FreeLocationSelectorProps<std::string> selector{.key = key(kFreeOrderDirectSelectorKey),
+                                                  .hint = texts.tr("free_direct_hint"),
+                                                  .fieldLabel = texts.tr("free_direct_label")};
+  for (const FreeDomesticPolicy& policy : policies) {
+    selector.items.push_back({policy.countryCode, freeCountryName(policy.countryCode)});
+    selector.flagCodes.emplace_back(policy.countryCode, policy.countryCode);
+    if (shown && shown->countryCode == policy.countryCode) selector.value = policy.countryCode;
   }
-  column.push_back(ui::Wrap::create({.spacing = 8, .runSpacing = 8, .children = std::move(options)}));
+  if (!page._freeSubmitting) {
+    std::weak_ptr<SubscriptionPageState> weak = page.self();
+    selector.onChanged = [weak, policies](const std::string& code) {
+      std::shared_ptr<SubscriptionPageState> p = weak.lock();
+      if (!p || !p->mounted() || p->_freeSubmitting) return;
+      for (const FreeDomesticPolicy& policy : policies) {
+        if (policy.countryCode != code) continue;
+        p->rebuild([&] {
+          p->_freePolicy = policy;
+          p->_freeSelectedIds.clear();
+          applyFreeOrderDefaults(*p);
+        });
+        return;
+      }
+    };
+  }
+  column.push_back(FreeLocationSelector<std::string>::create(std::move(selector)));
   column.push_back(ui::SizedBox::create({.height = 8}));
   column.push_back(text(texts.tr("free_direct_help"), KorvelPalette::dimCaption, 12));
-  return card("free-order-direct-card", std::move(column));
+  return card(kFreeOrderDirectCardKey, std::move(column));
 }
 
 ui::WidgetPtr routeCard(SubscriptionPageState& page, const toolkit::l10n::Localizations& texts) {
@@ -128,7 +133,7 @@ ui::WidgetPtr routeCard(SubscriptionPageState& page, const toolkit::l10n::Locali
       noSeats.onShared = onPage(weak, [](SubscriptionPageState& p) { freeUpsell(p, true, "no_seats_shared"); });
     }
     column.push_back(ui::Container::create({.key = key("free-order-no-seats"), .child = FreeProblemCard::create(std::move(noSeats))}));
-    return card("free-order-route-card", std::move(column));
+    return card(kFreeOrderRouteCardKey, std::move(column));
   }
   const std::vector<int>& route = page._freeSelectedIds;
   std::optional<std::int64_t> shownExit;
@@ -143,34 +148,44 @@ ui::WidgetPtr routeCard(SubscriptionPageState& page, const toolkit::l10n::Locali
   column.push_back(text(shownExit ? texts.tr("free_route_auto", {{"route", routeText}}) : texts.tr("free_route_auto_pending"),
                         KorvelPalette::muted, 14));
   if (!exits.empty()) {
-    std::string selectorKey = "free-order-exit:";
-    for (std::size_t i = 0; i < route.size(); ++i) selectorKey += (i ? "," : "") + std::to_string(route[i]);
-    selectorKey += ":" + (page._freePolicy ? page._freePolicy->countryCode : std::string());
-    ui::WidgetList options;
-    for (const FreeVpnLocation& exit : exits) {
-      std::function<void()> choose;
-      if (!page._freeSubmitting) {
-        const int id = static_cast<int>(exit.cityId);
-        choose = onPage(weak, [id](SubscriptionPageState& p) {
-          p.rebuild([&] {
-            std::vector<int> next;
-            if (p._freeSelectedIds.size() == 2 && p._freeSelectedIds.front() != id) next.push_back(p._freeSelectedIds.front());
-            next.push_back(id);
-            p._freeSelectedIds = std::move(next);
-          });
+    FreeLocationSelectorProps<std::int64_t> selector{.key = key(freeOrderExitSelectorKey(page)),
+                                                     .value = shownExit,
+                                                     .fieldLabel = texts.tr("free_exit_label")};
+    for (const FreeVpnLocation& exit : exits) selector.items.push_back({exit.cityId, exit.label});
+    for (const FreeVpnLocation& location : page._freeLocations) {
+      selector.flagCodes.emplace_back(location.cityId, location.countryCode);
+    }
+    if (!page._freeSubmitting) {
+      selector.onChanged = [weak](const std::int64_t& chosen) {
+        std::shared_ptr<SubscriptionPageState> p = weak.lock();
+        if (!p || !p->mounted() || p->_freeSubmitting) return;
+        const int id = static_cast<int>(chosen);
+        p->rebuild([&] {
+          // A two-point route keeps its entry unless the new exit is that entry.
+          std::vector<int> next;
+          if (p->_freeSelectedIds.size() == 2 && p->_freeSelectedIds.front() != id) next.push_back(p->_freeSelectedIds.front());
+          next.push_back(id);
+          p->_freeSelectedIds = std::move(next);
         });
-      }
-      options.push_back(chip(kFreeExitOptionPrefix + std::to_string(exit.cityId), exit.label,
-                             shownExit == exit.cityId, std::move(choose)));
+      };
     }
     column.push_back(ui::SizedBox::create({.height = 10}));
     column.push_back(text(texts.tr("free_exit_label"), KorvelPalette::muted, 13));
-    column.push_back(ui::Wrap::create({.key = key(selectorKey), .spacing = 8, .runSpacing = 8, .children = std::move(options)}));
+    column.push_back(ui::SizedBox::create({.height = 6}));
+    column.push_back(FreeLocationSelector<std::int64_t>::create(std::move(selector)));
   }
-  return card("free-order-route-card", std::move(column));
+  return card(kFreeOrderRouteCardKey, std::move(column));
 }
 
 }  // namespace
+
+std::string freeOrderExitSelectorKey(const SubscriptionPageState& page) {
+  std::string selectorKey = kFreeOrderExitSelectorPrefix;
+  for (std::size_t i = 0; i < page._freeSelectedIds.size(); ++i) {
+    selectorKey += (i ? "," : "") + std::to_string(page._freeSelectedIds[i]);
+  }
+  return selectorKey + ":" + (page._freePolicy ? page._freePolicy->countryCode : std::string());
+}
 
 std::string freeCountryName(const std::string& code) {
   return countryNameForCode(code, MyAPI::languageCode()).value_or(code);
@@ -215,10 +230,7 @@ std::vector<ui::WidgetPtr> buildFreeOrderContent(SubscriptionPageState& page, ui
   if (page.props().trialOffer) {
     upsell.onTrial = onPage(weak, [](SubscriptionPageState& p) { freeUpsell(p, false, "trial"); });
   }
-  return {ui::Container::create({.key = key("free-order-facts"),
-                                 .child = text(texts.tr("free_summary_bar",
-                                                        {{"rate", std::to_string(limits ? limits->rateMbps : 0)}}),
-                                               KorvelPalette::caption, 14)}),
+  return {FreeFactsBlock::create({.limits = limits}),
           ui::SizedBox::create({.height = 12}),
           directCard(page, texts),
           ui::SizedBox::create({.height = 12}),

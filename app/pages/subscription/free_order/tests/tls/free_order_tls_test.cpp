@@ -8,15 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "app/features/free_tier/cards/free_facts.h"
 #include "app/features/free_tier/cards/free_problem_card.h"
 #include "app/pages/subscription/free_order/free_order.h"
 #include "app/pages/subscription/free_order/free_order_view.h"
+#include "app/pages/subscription/free_order/free_pre_offer.h"
 #include "app/pages/subscription/free_order/tariff_switch.h"
 #include "app/pages/subscription/tests/tls/subscription_page_world.h"
 #include "app/services/notifications/scope/reminder_account.h"
 #include "app/services/notifications/settings/notification_settings_store.h"
 #include "app/utils/testing/scoped_connection_state.h"
 #include "app/widgets/free/notifications_required/free_notifications_required_dialog.h"
+#include "app/widgets/free_location_selector/free_location_selector.h"
+#include "app/widgets/home/free/free_offer_dialogs.h"
 #include "lib/json/reader.h"
 #include "testing/backend/free_vpn_backend.h"
 
@@ -159,6 +163,135 @@ TEST_F(FreeOrderNotificationsTlsTest, ClosingTheDialogSubmitsNothing) {
   EXPECT_EQ(server->requestCount("PUT", "/account/notification-settings"), 0u);
   EXPECT_EQ(world().page()._freeError->reason, "free_notifications_required");
   EXPECT_TRUE(world().shows(freeProblemActionKey(FreeProblemAction::notifications)));
+}
+
+// The free tier's own parts: its facts block, and the selectors whose sheets choose the home
+// country and the exit.
+class FreeOrderSelectorsTlsTest : public FreeOrderTlsTest {
+ protected:
+  // Opens the sheet of the selector keyed `selectorKey` and picks its row `index`.
+  void pick(const std::string& selectorKey, std::size_t index) {
+    namespace ui = toolkit::ui;
+    const ui::Finder button = ui::find::descendant(ui::find::byKey(ui::ValueKey<std::string>::make(selectorKey)),
+                                                   ui::find::byKey(ui::ValueKey<std::string>::make(
+                                                       FreeLocationSelectorButton::kButtonKey)));
+    ASSERT_EQ(button.count(), 1u) << selectorKey;
+    world().advance(std::chrono::seconds(1));
+    world().ensureVisible(button);
+    world().tester().tap(button);
+    const std::string row = FreeLocationSelectorButton::kRowKeyPrefix + std::to_string(index);
+    ASSERT_TRUE(world().settle([&] { return world().shows(row); })) << row;
+    world().tap(row);
+    ASSERT_TRUE(world().settle([&] { return !world().shows(row); }));
+  }
+};
+
+TEST_F(FreeOrderSelectorsTlsTest, TheSheetsChooseTheExitAndTheHomeCountry) {
+  server->freeVpn().setCapabilities(freshCapabilities());
+  server->freeVpn().setSavedConfiguration(std::nullopt);
+  openOnFree();
+  SubscriptionPageState& page = world().page();
+  EXPECT_TRUE(world().shows(FreeFactsBlock::kKey));
+  EXPECT_TRUE(world().shows(kFreeOrderDirectSelectorKey));
+  ASSERT_EQ(page._freeSelectedIds, (std::vector<int>{11, 21}));
+
+  // Exits are Amsterdam and Moscow: the second keeps the entry at home.
+  pick(freeOrderExitSelectorKey(page), 1);
+  EXPECT_EQ(page._freeSelectedIds, (std::vector<int>{11, 41}));
+  world().screenshot("free_order_exit_chosen");
+
+  // Home countries: Germany (its own policy), then the default ones, Russia first. A new home
+  // country makes a new route: an entry there and an exit abroad.
+  pick(kFreeOrderDirectSelectorKey, 1);
+  ASSERT_TRUE(page._freePolicy.has_value());
+  EXPECT_EQ(page._freePolicy->countryCode, "RU");
+  EXPECT_EQ(page._freeSelectedIds, (std::vector<int>{41, 21}));
+  EXPECT_TRUE(world().shows(freeOrderExitSelectorKey(page)));
+}
+
+TEST_F(FreeOrderSelectorsTlsTest, WhileSubmittingTheSelectorsDoNotOpen) {
+  server->freeVpn().setCapabilities(freshCapabilities());
+  server->freeVpn().setSavedConfiguration(std::nullopt);
+  openOnFree();
+  SubscriptionPageState& page = world().page();
+  page.rebuild([&] { page._freeSubmitting = true; });
+  world().advance(std::chrono::seconds(1));
+  namespace ui = toolkit::ui;
+  const ui::Finder button = ui::find::descendant(ui::find::byKey(ui::ValueKey<std::string>::make(freeOrderExitSelectorKey(page))),
+                                                 ui::find::byKey(ui::ValueKey<std::string>::make(
+                                                     FreeLocationSelectorButton::kButtonKey)));
+  world().ensureVisible(button);
+  world().tester().tap(button);
+  world().advance(std::chrono::seconds(1));
+  EXPECT_FALSE(world().shows(FreeLocationSelectorButton::kRowKeyPrefix + std::string("0")));
+  page.rebuild([&] { page._freeSubmitting = false; });
+}
+
+// Before an account's first free connect the page offers the paid tariffs once more.
+class FreeOrderPreOfferTlsTest : public FreeOrderTlsTest {
+ protected:
+  void SetUp() override {
+    FreeOrderTlsTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    json::Json capabilities = freshCapabilities();
+    capabilities["ui_policy"]["pre_connect_offer_enabled"] = true;
+    server->freeVpn().setCapabilities(capabilities);
+    server->freeVpn().setSavedConfiguration(std::nullopt);
+  }
+  std::size_t configSaves() const { return server->requestCount("PUT", "/free-vpn/config"); }
+  void submit() {
+    world().tap(kFreeOrderSubmitKey);
+    world().advance(std::chrono::seconds(1));
+  }
+};
+
+TEST_F(FreeOrderPreOfferTlsTest, APaidChoiceLeavesFreeAndContinuingConnects) {
+  openOnFree();
+  submit();
+  ASSERT_TRUE(world().settle([&] { return world().shows(FreePreConnectOfferDialog::kKey); }));
+  world().screenshot("free_order_pre_offer");
+  world().tap(FreePreConnectOfferDialog::kPersonalKey);
+  ASSERT_TRUE(world().settle([&] { return !world().shows(FreePreConnectOfferDialog::kKey); }));
+  EXPECT_FALSE(world().page()._freeTariff) << "the personal tariff is selected";
+  EXPECT_FALSE(world().page()._freePreOfferAccepted);
+  world().advance(std::chrono::seconds(3));
+  EXPECT_EQ(configSaves(), 0u);
+
+  selectFreeTariff(world().page());
+  ASSERT_TRUE(world().settle([&] { return world().shows(kFreeOrderSubmitKey); }));
+  submit();
+  ASSERT_TRUE(world().settle([&] { return world().shows(FreePreConnectOfferDialog::kContinueKey); }));
+  world().tap(FreePreConnectOfferDialog::kContinueKey);
+  ASSERT_TRUE(world().settle([&] { return configSaves() == 1u && !world().page()._freeSubmitting; },
+                             std::chrono::seconds(60)));
+  EXPECT_TRUE(world().page()._freePreOfferAccepted);
+
+  // Accepted once: the next submit goes straight on.
+  submit();
+  ASSERT_TRUE(world().settle([&] { return configSaves() == 2u && !world().page()._freeSubmitting; },
+                             std::chrono::seconds(60)));
+  EXPECT_FALSE(world().shows(FreePreConnectOfferDialog::kKey));
+}
+
+TEST_F(FreeOrderPreOfferTlsTest, TheOfferIsShownOnlyWhenThePolicyAsksForIt) {
+  json::Json capabilities = freshCapabilities();
+  capabilities["ui_policy"]["pre_connect_offer_enabled"] = false;
+  server->freeVpn().setCapabilities(capabilities);
+  openOnFree();
+  EXPECT_FALSE(freeOrderWantsPreOffer(world().page(), false));
+  submit();
+  ASSERT_TRUE(world().settle([&] { return configSaves() == 1u && !world().page()._freeSubmitting; },
+                             std::chrono::seconds(60)));
+  EXPECT_FALSE(world().shows(FreePreConnectOfferDialog::kKey));
+
+  // With the policy on, a takeover and an account that already has a free configuration skip
+  // it as well.
+  SubscriptionPageState& page = world().page();
+  page._freeCapabilities->uiPolicy.preConnectOfferEnabled = true;
+  EXPECT_TRUE(freeOrderWantsPreOffer(page, false));
+  EXPECT_FALSE(freeOrderWantsPreOffer(page, true));
+  page._freeCapabilities->hasFreeConfig = true;
+  EXPECT_FALSE(freeOrderWantsPreOffer(page, false));
 }
 
 TEST_F(FreeOrderTlsTest, AnAccountWithAFreeConfigurationIsNotOfferedTheFreeTab) {
