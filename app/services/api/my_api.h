@@ -189,6 +189,9 @@ class MyAPI {
   // An access token is held and it is not empty: the signed-in test of the home screen and the
   // notices.
   static bool hasAccessToken() { return accessToken.has_value() && !accessToken->empty(); }
+  // The signed-in account's access token for the free test drive's calls, read fresh on each
+  // call; none while signed out.
+  static std::optional<std::string> nopayAccessToken() { return accessToken; }
   // The owner analytics events of the signed-in account go under: the access token's owner
   // while signed in (until the account info caches one per account revision); none when
   // signed out or without owner.
