@@ -23,6 +23,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(VariantCase{"", ConnectLabelVariant::b}, VariantCase{" B ", ConnectLabelVariant::b},
                       VariantCase{"on", ConnectLabelVariant::b}, VariantCase{"TRUE", ConnectLabelVariant::b},
                       VariantCase{"1", ConnectLabelVariant::b}, VariantCase{"a", ConnectLabelVariant::a},
+                      VariantCase{" A\t", ConnectLabelVariant::a}, VariantCase{"yes", ConnectLabelVariant::off},
                       VariantCase{"C", ConnectLabelVariant::c}, VariantCase{"off", ConnectLabelVariant::off},
                       VariantCase{"0", ConnectLabelVariant::off}, VariantCase{"d", ConnectLabelVariant::off}));
 

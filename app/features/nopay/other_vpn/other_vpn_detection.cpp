@@ -1,0 +1,12 @@
+#include "app/features/nopay/other_vpn/other_vpn_detection.h"
+
+namespace korvel::app {
+
+json::Json OtherVpnDetection::toJson() const {
+  json::Json j = json::Json::object();
+  j["detected"] = detected;
+  if (detected && kind) j["kind"] = *kind;
+  return j;
+}
+
+}  // namespace korvel::app
