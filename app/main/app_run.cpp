@@ -23,6 +23,7 @@
 #include "app/services/protocols/draxo_vpn_protocol.h"
 #include "app/services/quality/diagnostics/app_start_timing.h"
 #include "app/services/startup/atomic_prefs_store.h"
+#include "app/features/nopay/root/nopay_runtime.h"
 #include "app/localization/app_language.h"
 #include "app/utils/local_file_system.h"
 #include "lib/log/log.h"
@@ -97,6 +98,9 @@ AppRun::AppRun(toolkit::engine::AppContext& context) : _context(context) {
              .files = files,
              .secureStorage = secureStorage});
   CliControlServer::instance().configure({.messenger = &context.messenger()});
+  NopayRuntime::setContext({.executor = &context.executor(),
+                            .messenger = &context.messenger(),
+                            .packageInfo = [] { return toolkit::async::makeReadyFuture(appPackageInfo()); }});
   LocalNotifier::configure(plugins::makeLocalNotifications(context.executor()));
   AppStartTiming::configure(&context.executor().clock());
   _translationLoader = std::make_unique<l10n::AssetTranslationLoader>(context.assetsPath() / "translations");

@@ -1,6 +1,6 @@
 #include "app/main/notification_opener.h"
 
-#include "app/features/nopay/state/nopay_end_notices.h"
+#include "app/features/nopay/notices/nopay_end_notices.h"
 #include "app/services/account/login_approval_push.h"
 #include "app/services/notifications/targets/change_ip_target.h"
 #include "app/services/notifications/reminders/reminder_plan.h"
@@ -38,12 +38,12 @@ void openReminder(const NotificationOpenHooks& hooks, const std::string& payload
 
 void openFromNotification(const NotificationOpenHooks& hooks, const std::string& payload, std::optional<int> id) {
   if (hooks.trayReady && hooks.trayReady()) maybe(hooks.showWindow);
-  if (std::optional<std::string> code = loginApprovalCodeOf(payload)) {
-    maybe(hooks.openLoginApproval, *code);
-    return;
-  }
   if (std::optional<std::string> kind = NopayEndNotices::kindOf(payload)) {
     maybe(hooks.nopayEndTapped, *kind);
+    return;
+  }
+  if (std::optional<std::string> code = loginApprovalCodeOf(payload)) {
+    maybe(hooks.openLoginApproval, *code);
     return;
   }
   if (payload.starts_with(kPushTargetPrefix)) {

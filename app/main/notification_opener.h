@@ -1,10 +1,11 @@
 #pragma once
 
-// Opening what a tapped local notification points to. In this order:
-//  1. the main window comes back first, when the desktop tray is there (the handling goes on);
-//     then a login approval ("login_approval:<code>", plain or as a push target's payload)
+// Opening what a tapped local notification points to. The main window comes back first,
+// when the desktop tray is there (the handling goes on); then, in this order:
+//  1. a test-drive end notice ("nopay_end:<kind>") goes to the test drive's end-tap handler
+//     and nothing else sees it; or
+//  2. a login approval ("login_approval:<code>", plain or as a push target's payload)
 //     becomes the pending device link; or
-//  2. a test-drive end notice goes to the test drive's end-tap handler; or
 //  3. a "push_target_v1:" payload opens like a received push message; or
 //  4. the opening is reported ({"payload": payload}, source "local"), then a change-of-IP
 //     target queues its action, a renewal target reports the tap and queues the renewal,

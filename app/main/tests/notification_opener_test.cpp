@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "app/features/nopay/state/nopay_end_notices.h"
+#include "app/features/nopay/end_tap/nopay_end_tap.h"
+#include "app/features/nopay/notices/nopay_end_notices.h"
+#include "app/main/startup_steps.h"
+#include "app/utils/testing/app_loop_test.h"
 #include "app/services/notifications/targets/change_ip_target.h"
 #include "app/services/notifications/targets/renewal_target.h"
 
@@ -115,8 +118,28 @@ TEST(NotificationTargetsTest, ServiceIdsHaveOneToNineteenDigitsWithoutALeadingZe
   EXPECT_EQ(renewal_target::renewalServiceId("renew:5:autorenew"), std::nullopt);
   EXPECT_FALSE(renewal_target::renewalWantsAutorenew({{"payload", "renew:5"}}));
   EXPECT_TRUE(renewal_target::renewalWantsAutorenew({{"payload", "service_renewal:5:autorenew"}}));
-  EXPECT_EQ(NopayEndNotices::kindOf("nopay_end:remind_1d"), "remind_1d");
-  EXPECT_EQ(NopayEndNotices::kindOf("nopay_end:remind_3d"), std::nullopt);
+}
+
+// The app's own hooks: a test-drive notice is parked for the home screen and goes nowhere
+// else, and a payload that only looks like one goes on to the other handlers.
+class NotificationOpenerProductionTest : public testing::AppLoopTest {
+ protected:
+  toolkit::async::Executor::Scope scope{executor};
+};
+
+TEST_F(NotificationOpenerProductionTest, ATestDriveNoticeIsParkedForTheHomeScreen) {
+  NopayEndTap::reset();
+  NotificationOpenHooks hooks = defaultNotificationOpenHooks();
+  std::vector<std::string> others;
+  hooks.reportOpened = [&](const json::Json& p, const std::string&) { others.push_back(p.dump()); };
+  openFromNotification(hooks, "nopay_end:remind_2h", std::nullopt);
+  EXPECT_EQ(NopayEndTap::take(), "remind_2h");
+  EXPECT_TRUE(others.empty());
+
+  openFromNotification(hooks, "nopay_end:remind_3d", std::nullopt);
+  EXPECT_EQ(NopayEndTap::take(), std::nullopt);
+  EXPECT_EQ(others, std::vector<std::string>{R"({"payload":"nopay_end:remind_3d"})"});
+  NopayEndTap::reset();
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "app/features/nopay/auth/nopay_auth_headers_interceptor.h"
+#include "app/features/nopay/boot/nopay_boot.h"
+#include "app/features/nopay/root/nopay_runtime.h"
 #include "app/features/nopay/tray/nopay_tray_lines.h"
 #include "app/main/app_run.h"
 #include "app/main/app_support_folder.h"
@@ -292,12 +294,26 @@ TEST_F(ProductionWiringTest, ThePushOpeningReachesThePagesThatExist) {
                 KORVEL_HOOK(p, showAgentConfirm), KORVEL_HOOK(p, showNoticeOffer), KORVEL_HOOK(p, showText)});
 }
 
+// The test drive's start-up step fills the sign-in header slot; the composition root gets
+// the run's loop, the runner's channel and the build's package information, so that its
+// first build can start (its life-cycle observers attach to the binding current then).
+TEST_F(ProductionWiringTest, TheTestDrivesStartUpAndCompositionRootAreWired) {
+  steps().installNopayBoot();
+  EXPECT_TRUE(NopayBoot::installed());
+  EXPECT_TRUE(NopayAuthHeadersInterceptor::hasHeaderSource()) << "the trial's sign-in headers";
+  const NopayRuntimeContext& root = NopayRuntime::context();
+  EXPECT_EQ(root.executor, &host->appContext().executor());
+  EXPECT_EQ(root.messenger, &host->appContext().messenger());
+  ASSERT_TRUE(root.packageInfo) << "the build's package information";
+  toolkit::async::Future<PackageInfo> package = root.packageInfo();
+  ui.runUntilIdle();
+  EXPECT_EQ(package.value().version, appPackageInfo().version);
+}
+
 // What only a subsystem still to come fills (hook: subsystem). Each must still be empty:
 // once its subsystem sets it, it leaves this list for the ones above.
 TEST_F(ProductionWiringTest, TheHooksOfLaterSubsystemsAreTheListedOnesAndStillEmpty) {
   const std::vector<std::pair<Hook, std::string>> exceptions{
-      {Hook{"NopayAuthHeadersInterceptor header source", NopayAuthHeadersInterceptor::hasHeaderSource()},
-       "30 Free test drive: engine and native side"},
       {Hook{"NopayTraySource (the test drive's home hooks)", NopayTraySource::attached()},
        "30 Free test drive: engine and native side"},
       {Hook{"MyVPN::state().selectedServiceIdReader", static_cast<bool>(MyVPN::state().selectedServiceIdReader)},
