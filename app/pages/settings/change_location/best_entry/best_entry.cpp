@@ -10,7 +10,7 @@
 #include "app/features/best_location/page/best_location_page.h"
 #include "app/features/best_location/probes/https_download_probe.h"
 #include "app/features/best_location/probes/https_location_probe.h"
-#include "app/features/nopay/location_source/nopay_location_source.h"
+#include "app/features/nopay/settings/location_source/nopay_location_source.h"
 #include "app/features/split_tunnel/traffic_preset.h"
 #include "app/pages/settings/change_location/orders/new_order_flow.h"
 #include "app/pages/settings/change_location/orders/route_order.h"

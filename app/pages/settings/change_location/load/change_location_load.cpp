@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "app/features/nopay/location_source/nopay_location_source.h"
+#include "app/features/nopay/settings/location_source/nopay_location_source.h"
 #include "app/pages/settings/change_location/best_entry/best_entry.h"
 #include "app/pages/settings/change_location/orders/new_order_flow.h"
 #include "app/pages/settings/change_location/orders/pending_restore.h"

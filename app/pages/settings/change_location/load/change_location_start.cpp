@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app/features/best_location/picker/picker_rtt_refresher.h"
-#include "app/features/nopay/location_source/nopay_location_source.h"
+#include "app/features/nopay/settings/location_source/nopay_location_source.h"
 #include "app/pages/settings/change_location/best_entry/best_entry.h"
 #include "app/pages/settings/change_location/state/change_location_state.h"
 #include "app/services/api/my_api_account_client.h"

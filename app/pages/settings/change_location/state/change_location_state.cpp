@@ -4,7 +4,7 @@
 
 #include "app/features/best_location/controller/best_location_controller.h"
 #include "app/features/best_location/probes/https_location_probe.h"
-#include "app/features/nopay/location_source/nopay_location_source.h"
+#include "app/features/nopay/settings/location_source/nopay_location_source.h"
 #include "app/services/api/my_api_account_client.h"
 #include "app/utils/navigation/my_navigator.h"
 #include "lib/text/trim.h"

@@ -9,7 +9,7 @@
 
 #include "app/features/best_location/picker/location_rtt_label.h"
 #include "app/features/best_location/picker/picker_rtt_refresher.h"
-#include "app/features/nopay/location_source/nopay_location_source.h"
+#include "app/features/nopay/settings/location_source/nopay_location_source.h"
 #include "app/main/root/my_app.h"
 #include "app/pages/free_tier/free_vpn_page.h"
 #include "app/pages/settings/change_location/best_entry/best_entry.h"

@@ -25,6 +25,7 @@
 #include "app/pages/subscription/slots/order_target.h"
 #include "app/pages/subscription/slots/quantity_rules.h"
 #include "app/pages/subscription/slots/referral_balance.h"
+#include "app/pages/subscription/slots/shared_seats.h"
 #include "app/pages/subscription/slots/slot_cards.h"
 #include "app/pages/subscription/state/subscription_page_state.h"
 #include "app/pages/subscription/trial/page_trial.h"
@@ -263,7 +264,10 @@ ui::WidgetPtr buildInAppCheckoutView(SubscriptionPageState& page, ui::BuildConte
   }
   if (!page._freeTariff && !props.locationUnchosen) {
     // The test drive's pair downsell card stands under the web action bar (one place only).
-    // The test drive's checkout card waits for the keep-and-buy flow, which passes no context yet.
+    // The test drive's checkout card stands first when the keep-and-buy flow opened the page.
+    addCard(children, NopayCheckoutContext::card(props.nopayCheckout, sharedSelectable(page),
+                                                 page._webMethod.starts_with("payssion_"), std::nullopt,
+                                                 formatSharedCatalogPrice));
     addCard(children, buildOrdinaryPurchaseLocation(page, context));
     addCard(children, pendingOrderCard(page, context));
     addCard(children, buildFreeSlotOffer(page, context));

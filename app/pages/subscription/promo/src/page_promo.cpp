@@ -20,7 +20,7 @@ namespace {
 // The test drive's checkout hides promos for a paired route.
 bool testDriveHidesPromo(const SubscriptionPageState& page) {
   const std::shared_ptr<NopayCheckoutContext>& context = page.props().nopayCheckout;
-  return context && context->plan && context->plan->paired;
+  return context && context->plan && context->plan->pair;
 }
 
 bool trialOnRecurringCart(const SubscriptionPageState& page) { return page._trialSelected && page._webRecurring; }

@@ -77,7 +77,7 @@ bool bindingRescueOffered(const SubscriptionPageState& page) {
 
 bool nopayPairDownsellAvailable(const SubscriptionPageState& page) {
   const std::shared_ptr<NopayCheckoutContext>& context = page.props().nopayCheckout;
-  return context && context->plan && context->plan->paired && context->plan->nested && !page._sharedTier;
+  return context && context->plan && context->plan->pair && context->plan->exitOnly && !page._sharedTier;
 }
 
 async::Future<void> rescueWait(SubscriptionPageState& page, time::Duration delay) {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/features/best_location/picker/picker_rtt_refresher.h"
-#include "app/features/nopay/location_source/nopay_location_source.h"
+#include "app/features/nopay/settings/location_source/nopay_location_source.h"
 #include "app/pages/settings/change_location/tests/tls/change_location_world.h"
 #include "app/pages/settings/change_location/view/change_location_keys.h"
 #include "app/services/api_base/tests/tls/signed_in_tls_test.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/features/nopay/location_source/nopay_location_source.h"
+#include "app/features/nopay/settings/location_source/nopay_location_source.h"
 #include "app/pages/settings/change_location/change_location_page.h"
 #include "app/pages/settings/change_location/state/change_location_state.h"
 #include "app/utils/navigation/my_navigator.h"

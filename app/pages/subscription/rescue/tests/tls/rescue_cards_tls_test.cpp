@@ -148,7 +148,7 @@ TEST_F(RescueCardsTest, APaymentThatCannotBeContinuedShowsItsFailureAndOffersThe
 TEST_F(RescueCardsTest, TheDownsellHandsTheChoiceToTheTestDriveAndClosesThePage) {
   if (!active) GTEST_SKIP();
   auto nopay = std::make_shared<NopayCheckoutContext>();
-  nopay->plan = NopayOrderPlan{.paired = true, .nested = std::make_shared<const NopayOrderPlan>()};
+  nopay->plan = NopayOrderPlan{.pair = true, .exitOnly = std::make_shared<const NopayOrderPlan>()};
   nopay->onePrice = "$4.49";
   SubscriptionPageProps props{.package = catalogPackage("501"), .countryCode = "nl", .cityId = "ams"};
   props.nopayCheckout = nopay;
@@ -175,7 +175,7 @@ TEST_F(RescueCardsTest, PicturesOfTheCardsInEnglishAndArabic) {
     for (ui::Size size : {kNarrow, kWide}) {
       useWorld({language, 1}, size);
       auto nopay = std::make_shared<NopayCheckoutContext>();
-      nopay->plan = NopayOrderPlan{.paired = true, .nested = std::make_shared<const NopayOrderPlan>()};
+      nopay->plan = NopayOrderPlan{.pair = true, .exitOnly = std::make_shared<const NopayOrderPlan>()};
       SubscriptionPageProps props{.package = catalogPackage("501"), .countryCode = "nl", .cityId = "ams"};
       props.nopayCheckout = nopay;
       SubscriptionPageState& page = openPage(std::move(props));

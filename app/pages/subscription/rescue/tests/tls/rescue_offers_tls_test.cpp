@@ -96,7 +96,7 @@ TEST_F(RescueOffersTest, ClosingThePageDuringAWaitStopsTheCheck) {
 TEST_F(RescueOffersTest, APairedTestDriveCheckoutOffersTheDownsellOnceOnThePersonalTariffOnly) {
   if (!active) GTEST_SKIP();
   auto nopay = std::make_shared<NopayCheckoutContext>();
-  nopay->plan = NopayOrderPlan{.paired = true, .nested = std::make_shared<const NopayOrderPlan>()};
+  nopay->plan = NopayOrderPlan{.pair = true, .exitOnly = std::make_shared<const NopayOrderPlan>()};
   SubscriptionPageProps props{.package = catalogPackage("501"), .countryCode = "nl", .cityId = "ams"};
   props.nopayCheckout = nopay;
   SubscriptionPageState& page = openPage(std::move(props));

@@ -14,7 +14,7 @@
 
 #include "app/features/best_location/controller/best_location_controller.h"
 #include "app/features/best_location/page/best_location_page.h"
-#include "app/features/nopay/location_source/nopay_location_source.h"
+#include "app/features/nopay/settings/location_source/nopay_location_source.h"
 #include "app/pages/settings/change_location/best_entry/best_entry.h"
 #include "app/pages/settings/change_location/tests/tls/change_location_world.h"
 #include "app/services/api_base/tests/tls/signed_in_tls_test.h"

@@ -1,6 +1,12 @@
-#include "app/features/nopay/location_source/nopay_location_source.h"
+#include "app/features/nopay/settings/location_source/nopay_location_source.h"
+
+#include <utility>
 
 namespace korvel::app {
+
+toolkit::async::Task<bool> NopayLocationSource::applyAs(std::string optionId, toolkit::ui::BuildContext& context, NpTarget) {
+  return apply(std::move(optionId), context);
+}
 
 std::optional<LocationPair> NopayLocationSource::locate(const std::vector<VpnCountry>& countries,
                                                         const std::optional<std::string>& optionId) {

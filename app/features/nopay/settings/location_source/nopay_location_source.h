@@ -9,13 +9,15 @@
 //   std::optional<std::string> exit = source->exitOf(country, city);
 //   bool switched = co_await source->apply(*exit, context);
 //
-// The test drive's screens implement it; locate and exitOf are the same for every source.
+// NopayEngineLocationSource (settings/engine_source/) answers it from the test drive's engine;
+// locate and exitOf are the same for every source.
 
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/features/best_location/picker/picker_rtt_refresher.h"
+#include "app/features/nopay/models/enums/nopay_ui_words.h"
 #include "app/models/location_pair.h"
 #include "app/models/vpn_package_model.h"
 #include "platform/toolkit/async/task.h"
@@ -42,6 +44,9 @@ class NopayLocationSource {
   // Records the tap; true at once when the option is in use already, otherwise switches the
   // test drive to it and answers whether that worked.
   virtual toolkit::async::Task<bool> apply(std::string optionId, toolkit::ui::BuildContext& context) = 0;
+  // apply with the tap recorded as `tap` (the best-location page's own); the base records
+  // the tap as apply does.
+  virtual toolkit::async::Task<bool> applyAs(std::string optionId, toolkit::ui::BuildContext& context, NpTarget tap);
   // The text of a failed switch: the wait message when a switch must wait, else the
   // apply-failed text.
   virtual std::string failureMessage(const toolkit::l10n::Localizations& texts) const = 0;
