@@ -6,6 +6,8 @@
 #include "platform/toolkit/ui/painting/path.h"
 #include "platform/toolkit/ui/rendering/effects/custom_painter.h"
 #include "platform/toolkit/ui/widgets/effects/custom_paint.h"
+#include "platform/toolkit/ui/widgets/focus/actions.h"
+#include "platform/toolkit/ui/widgets/focus/focus.h"
 
 namespace korvel::app {
 
@@ -93,6 +95,51 @@ bool TvFocus::isActivationKey(const ui::KeyEvent& event) {
   const ui::LogicalKey key = event.logicalKey;
   return key == ui::LogicalKey::enter || key == ui::LogicalKey::numpadEnter || key == ui::LogicalKey::space ||
          key == ui::LogicalKey::select || key == TvKeys::gameButtonA;
+}
+
+ui::WidgetPtr TvFocus::activatable(TvActivatable args) {
+  const bool enabled = args.enabled;
+  std::function<void()> activate = std::move(args.activate);
+  ui::WidgetPtr focus = ui::Focus::create({
+      .focusNode = std::move(args.node),
+      .autofocus = enabled && args.autofocus,
+      .onFocusChange = [weak = std::move(args.rebuild)](bool) {
+        if (auto self = weak.lock(); self && self->mounted()) self->setState();
+      },
+      .onKeyEvent = [activate, enabled](ui::FocusNode&, const ui::KeyEvent& event) {
+        if (!enabled || !isActivationKey(event)) return ui::KeyEventResult::ignored;
+        activate();
+        return ui::KeyEventResult::handled;
+      },
+      .canRequestFocus = enabled,
+      .debugLabel = args.debugLabel,
+      .child = std::move(args.child),
+  });
+  return ui::Actions::create({
+      .actions = {ui::CallbackAction<ui::ActivateIntent>::make([activate](const ui::ActivateIntent&) { activate(); },
+                                                               [enabled](const ui::ActivateIntent&) { return enabled; })},
+      .child = std::move(focus),
+  });
+}
+
+void TvHighlightWatch::follow(ui::BuildContext& context, std::weak_ptr<ui::StateBase> state) {
+  ui::FocusManager& manager = ui::Focus::managerOf(context);
+  if (_manager == &manager) return;
+  stop();
+  _manager = &manager;
+  _listener = manager.addHighlightModeListener([state = std::move(state)](ui::FocusHighlightMode) {
+    if (auto self = state.lock(); self && self->mounted()) self->setState();
+  });
+}
+
+void TvHighlightWatch::stop() {
+  if (_manager != nullptr && _listener != 0) _manager->removeHighlightModeListener(_listener);
+  _manager = nullptr;
+  _listener = 0;
+}
+
+bool TvHighlightWatch::traditional() const {
+  return _manager != nullptr && _manager->highlightMode() == ui::FocusHighlightMode::traditional;
 }
 
 }  // namespace korvel::app

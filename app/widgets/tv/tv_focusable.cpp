@@ -2,9 +2,7 @@
 
 #include "app/utils/navigation/tv_device.h"
 #include "app/widgets/tv/tv_focus.h"
-#include "platform/toolkit/ui/widgets/focus/actions.h"
 #include "platform/toolkit/ui/widgets/focus/focus.h"
-#include "platform/toolkit/ui/widgets/focus/focus_manager.h"
 #include "platform/toolkit/ui/widgets/semantics/semantics.h"
 
 namespace korvel::app {
@@ -15,19 +13,10 @@ namespace {
 
 class TvFocusableState final : public ui::State<TvFocusable> {
  public:
-  void didChangeDependencies() override {
-    ui::FocusManager& manager = ui::Focus::managerOf(context());
-    if (_manager == &manager) return;
-    stopWatchingHighlight();
-    _manager = &manager;
-    std::weak_ptr<ui::StateBase> weak = weak_from_this();
-    _highlightListener = manager.addHighlightModeListener([weak](ui::FocusHighlightMode) {
-      if (auto self = weak.lock(); self && self->mounted()) self->setState();
-    });
-  }
+  void didChangeDependencies() override { _highlight.follow(context(), weak_from_this()); }
 
   void dispose() override {
-    stopWatchingHighlight();
+    _highlight.stop();
     if (_ownNode) _ownNode->dispose();
     _ownNode.reset();
   }
@@ -36,8 +25,8 @@ class TvFocusableState final : public ui::State<TvFocusable> {
     const TvFocusable& w = widget();
     const bool enabled = w.enabled();
     const ui::FocusNodePtr& node = effectiveNode();
-    const bool highlighted = enabled && w.props.drawHighlight && node->hasPrimaryFocus() && _manager != nullptr &&
-                             _manager->highlightMode() == ui::FocusHighlightMode::traditional;
+    const bool highlighted = enabled && w.props.drawHighlight && node->hasPrimaryFocus() &&
+                             _highlight.traditional();
 
     std::weak_ptr<ui::StateBase> weak = weak_from_this();
     auto activate = [weak] {
@@ -56,26 +45,13 @@ class TvFocusableState final : public ui::State<TvFocusable> {
                                        .onTap = enabled ? std::function<void()>(activate) : nullptr,
                                        .child = std::move(content)});
     }
-    ui::WidgetPtr focus = ui::Focus::create({
-        .focusNode = node,
-        .autofocus = enabled && w.props.autofocus && TvDevice::isOn(),
-        .onFocusChange = [weak](bool) {
-          if (auto self = weak.lock(); self && self->mounted()) self->setState();
-        },
-        .onKeyEvent = [activate, enabled](ui::FocusNode&, const ui::KeyEvent& event) {
-          if (!enabled || !TvFocus::isActivationKey(event)) return ui::KeyEventResult::ignored;
-          activate();
-          return ui::KeyEventResult::handled;
-        },
-        .canRequestFocus = enabled,
-        .debugLabel = "TvFocusable",
-        .child = std::move(content),
-    });
-    return ui::Actions::create({
-        .actions = {ui::CallbackAction<ui::ActivateIntent>::make([activate](const ui::ActivateIntent&) { activate(); },
-                                                                 [enabled](const ui::ActivateIntent&) { return enabled; })},
-        .child = std::move(focus),
-    });
+    return TvFocus::activatable({.node = node,
+                                 .autofocus = w.props.autofocus && TvDevice::isOn(),
+                                 .enabled = enabled,
+                                 .activate = activate,
+                                 .rebuild = weak,
+                                 .debugLabel = "TvFocusable",
+                                 .child = std::move(content)});
   }
 
  private:
@@ -85,15 +61,8 @@ class TvFocusableState final : public ui::State<TvFocusable> {
     return _ownNode;
   }
 
-  void stopWatchingHighlight() {
-    if (_manager != nullptr && _highlightListener != 0) _manager->removeHighlightModeListener(_highlightListener);
-    _manager = nullptr;
-    _highlightListener = 0;
-  }
-
   ui::FocusNodePtr _ownNode;
-  ui::FocusManager* _manager = nullptr;
-  toolkit::async::ChangeNotifier::ListenerId _highlightListener = 0;
+  TvHighlightWatch _highlight;
 };
 
 }  // namespace
