@@ -58,6 +58,7 @@ void HomePageState::didChangeAppLifecycleState(ui::AppLifecycleState state) {
   }
   if (state != ui::AppLifecycleState::resumed) return;
   _reactions._appInBackground = false;
+  _nopay.resumed();
   const bool attemptRunning = _liveTunnel._autoResume && _liveTunnel._autoResume->attemptRunning();
   if ((_connectState == ConnectState::disconnect || attemptRunning) && VpnDesiredState::sessionWish()) {
     _autoResumeController().nudge();

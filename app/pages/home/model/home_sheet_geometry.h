@@ -96,6 +96,9 @@ struct HomeSheetSizes {
   // B and G of the layout: bottom room of the guest content, least bottom room of the list.
   double guestBottomRoom = 24;
   double guestTopRoom = 0;
+  // Space above the test drive's guest row, when the sheet holds one (then guestTopRoom is
+  // the gap between that row and the sign-in actions).
+  std::optional<double> guestRowTop;
   double listBottom = 12;
   // The fold fraction when it is used (above 0.2 and at most 0.7).
   std::optional<double> usableFold;

@@ -11,6 +11,8 @@ namespace korvel::app {
 
 void HomePageState::_onAccountChanged() {
   if (!mounted()) return;
+  // The test drive reads the sign-in state and the own services again.
+  _nopay.refresh().ignore();
   if (_homeError && _homeErrorOrigin && !_homeErrorOrigin->isCurrent()) {
     update([this] { _setHomeError(std::nullopt); });
   }

@@ -156,6 +156,10 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   static constexpr time::Duration tunnelHealthMessageDuration = std::chrono::seconds(12);
   // The free test drive's hooks (created with the page).
   NopayHomeHooks _nopay;
+  // Binds the hooks' inputs to this page (view/home_nopay_hooks.cpp).
+  void _bindNopayHooks();
+  // The list's active services that are not free-tier ones.
+  int _nopayOwnServiceCount() const;
   // An access token is held (the user is signed in).
   static bool _signedIn();
 

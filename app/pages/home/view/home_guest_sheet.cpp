@@ -88,7 +88,7 @@ ui::WidgetPtr HomePageState::_bottomSheet(ui::BuildContext&) {
                              p._servicesList._allServicesFree();
     // The suspended section shows whenever there are suspended services.
     const bool suspendedShown = signedIn && !p._suspended._suspendedServices.empty();
-    const HomeSheetSizes sizes = homeSheetSizesFor({.width = area.maxWidth,
+    HomeSheetSizes sizes = homeSheetSizesFor({.width = area.maxWidth,
                                                     .height = H,
                                                     .bottomPadding = P,
                                                     .shellInset = T,
@@ -107,6 +107,16 @@ ui::WidgetPtr HomePageState::_bottomSheet(ui::BuildContext&) {
                                                     .freeExpired = freeExpired,
                                                     .inviteBannerRoom = p._ringFit._inviteBannerRoom,
                                                     .fold = fold});
+    // A guest's sheet makes room for the test drive's row above the sign-in actions.
+    if (!signedIn) {
+      if (const std::optional<NopayGuestSheet> guest =
+              p._nopay.guestSheet(sizes.actionHeight, P, H, T, area.maxWidth)) {
+        sizes.min = sizes.max = guest->fraction;
+        sizes.guestRowTop = guest->top;
+        sizes.guestTopRoom = guest->gap;
+        sizes.guestBottomRoom = guest->bottom;
+      }
+    }
     p._sheet._homeSheetMinPx = H * sizes.min;
     ui::WidgetPtr sheet;
     if (signedIn && !p._servicesList._services.empty()) {
@@ -174,6 +184,12 @@ ui::WidgetPtr HomePageState::_buildHomeSheet(ui::BuildContext& context, const Ho
          const auto& texts = ui::Localizations::of(inner);
          ui::WidgetList rows;
          if (!signedIn) {
+           // The test drive's row: a guest's offer, or the trial's place while it runs.
+           ui::WidgetPtr row = sizes.guestRowTop ? p._nopay.guestRow(inner) : nullptr;
+           if (row) {
+             rows.push_back(ui::Padding::create(
+                 {.padding = ui::EdgeInsets::fromLTRB(16, *sizes.guestRowTop, 16, 0), .child = std::move(row)}));
+           }
            // No sign-in buttons while the pages they open are not in this build.
            if (kAuthPagesBuilt) {
              rows.push_back(ui::Padding::create(

@@ -79,6 +79,8 @@ void HomePageState::initState() {
   _initFreeTier();
   _initHealthHooks();
   _publishHooks();
+  _bindNopayHooks();
+  _nopay.attach();
   _restoreThenLoad().ignore();
   offerAnnouncementPopupWhenLoaded(context()).ignore();
 }
@@ -105,6 +107,7 @@ void HomePageState::dispose() {
   _disposeConnectionReactions();
   _disposeServicePolling();
   _clearHooks();
+  _nopay.detach();
   if (_keys._connectFocus) _keys._connectFocus->dispose();
 }
 

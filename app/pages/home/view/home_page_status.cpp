@@ -19,11 +19,13 @@ VpnStatusDesign HomePageState::_design() const { return currentVpnStatusDesign()
 
 ConnectState HomePageState::_ringState() const {
   // While the test drive owns the tunnel, its stage is what the ring shows.
-  if (const std::optional<NopayRingLook> look = _nopay.ringLook()) {
-    if (look->stage == "connecting") return ConnectState::connecting;
-    if (look->stage == "connected") return ConnectState::connect;
-    if (look->stage == "disconnecting") return ConnectState::disconnecting;
-    return ConnectState::disconnect;
+  if (const std::optional<NopayTunnelLook> look = _nopay.ringLook()) {
+    switch (*look) {
+      case NopayTunnelLook::connecting: return ConnectState::connecting;
+      case NopayTunnelLook::connected: return ConnectState::connect;
+      case NopayTunnelLook::disconnecting: return ConnectState::disconnecting;
+      case NopayTunnelLook::idle: return ConnectState::disconnect;
+    }
   }
   return _connectState;
 }

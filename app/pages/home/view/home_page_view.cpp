@@ -73,7 +73,10 @@ ui::WidgetPtr HomePageState::build(ui::BuildContext& context) {
   // The header chip stands behind the main column; the gear status in front of everything.
   if (ui::WidgetPtr chip = _buildHeaderChipLayer(context)) layers.push_back(std::move(chip));
   layers.push_back(collapsingTaps(weak, _mainColumn(context)));
-  if (ui::WidgetPtr update = _buildUpdateBanner(context)) layers.push_back(std::move(update));
+  // While the test drive holds the tunnel its card takes the banner area.
+  if (ui::WidgetPtr update = _nopay.hidesBanners() ? nullptr : _buildUpdateBanner(context)) {
+    layers.push_back(std::move(update));
+  }
   layers.push_back(ui::Align::create({.alignment = ui::Alignment::bottomCenter, .child = _bottomSheet(context)}));
   if (ui::WidgetPtr status = _buildStatusLayer(context)) layers.push_back(std::move(status));
   page.push_back(ui::Column::create(
@@ -100,6 +103,9 @@ ui::WidgetPtr HomePageState::_mainColumn(ui::BuildContext& context) {
   _ringFit._invitationStripShown = strip != nullptr;
   if (strip) {
     air.push_back(ui::KeyedSubtree::create({.key = _keys._inviteStripKey, .child = std::move(strip)}));
+  }
+  if (ui::WidgetPtr offer = _nopay.bannerAction(context)) {
+    air.push_back(ui::Padding::create({.padding = ui::EdgeInsets::only({.bottom = 8}), .child = std::move(offer)}));
   }
   if (ui::WidgetPtr capsule = _statusCapsule(context)) air.push_back(ui::Center::create({.child = std::move(capsule)}));
   air.push_back(ui::SizedBox::create({.height = 4}));
@@ -171,14 +177,17 @@ ui::WidgetPtr HomePageState::_tvProtocolRowSlot(ui::BuildContext& context) {
 // At most one home card, the first that applies; hidden (its place kept) while the services
 // sheet covers the page.
 ui::WidgetPtr HomePageState::_homeCardSlot(ui::BuildContext& context) {
-  ui::WidgetPtr card;
-  if (_signedIn()) card = _operationHomeCard(context);
+  // The test drive's card comes first; once it holds the tunnel it also takes the
+  // trouble-shooter's place.
+  ui::WidgetPtr card = _nopay.card(context, std::nullopt);
+  const bool testDriveCard = card != nullptr;
+  if (!card && _signedIn()) card = _operationHomeCard(context);
   // The trouble-shooter's card holds back every card below it.
-  if (!card) card = _autofixHomeCard(context);
+  if (!card && !_nopay.takesAutofixRoom()) card = _autofixHomeCard(context);
   if (!card) card = _suspendedNoticeCard(context);
   // The operation, trouble-shooter and suspended cards leave the down split exits a strip
   // below them.
-  const bool withStrip = card != nullptr;
+  const bool withStrip = card != nullptr && !testDriveCard;
   if (!card) card = _freeHomeCard(context);
   if (!card) card = homeSplitMissingCard(*this);
   if (!card) card = homePairEntryCard(*this);

@@ -14,6 +14,7 @@
 #include "app/services/protocols/vpn_protocol_factory.h"
 #include "app/services/quality/interactions/app_action_events.h"
 #include "app/utils/navigation/tv_device.h"
+#include "platform/toolkit/ui/widgets/builders/keyed_subtree.h"
 #include "app/widgets/badges.h"
 #include "app/widgets/home/protocol/protocol_labels.h"
 #include "app/widgets/home/protocol/protocol_pill.h"
@@ -63,6 +64,10 @@ std::optional<VPNProtocolType> HomePageState::_shownProtocol(const std::vector<V
 
 ui::WidgetPtr HomePageState::_protocolPill(ui::BuildContext& context) {
   if (TvDevice::isOn()) return nullptr;
+  // While the test drive holds the tunnel the pill is its own.
+  if (ui::WidgetPtr pill = _nopay.protocolPill()) {
+    return ui::KeyedSubtree::create({.key = _keys._protocolPillKey, .child = std::move(pill)});
+  }
   const std::vector<VPNProtocolType> available = _availableProtocols();
   if (!_selectedService || available.empty()) return nullptr;
   const std::vector<VPNProtocolType> reinstall = _reinstallMenuProtocols();
