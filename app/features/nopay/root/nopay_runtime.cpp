@@ -11,10 +11,12 @@
 #include "app/features/nopay/checks/http_nopay_head_probe.h"
 #include "app/features/nopay/checks/nopay_checks.h"
 #include "app/features/nopay/checks/nopay_post_end_net.h"
+#include "app/features/nopay/checks/nopay_speed_probe.h"
 #include "app/features/nopay/doors/dns/nopay_door_txt_resolver.h"
 #include "app/features/nopay/events/feed/nopay_feed.h"
 #include "app/features/nopay/events/outbox/nopay_events.h"
 #include "app/features/nopay/events/outbox/nopay_events_background_flush.h"
+#include "app/features/nopay/flow_bc/live/nopay_bc_live.h"
 #include "app/features/nopay/keys/draxo_nopay_key_provider.h"
 #include "app/features/nopay/models/json/nopay_text.h"
 #include "app/features/nopay/native/native_nopay_tunnel_starter.h"
@@ -300,7 +302,28 @@ async::Task<std::shared_ptr<NopayLiveEngine>> NopayRuntime::_build(std::string l
                                           .confirm =
                                               [api = made->api](NopayConfirmRequest request) {
                                                 return api->confirm(std::move(request));
-                                              }});
+                                              },
+                                          .bc = {.make = &NopayBcLive::create,
+                                                 .heartbeat =
+                                                     [api = made->api](NopayHeartbeatPhase phase, NopayPauseCause cause) {
+                                                       return api->heartbeat(phase, cause);
+                                                     },
+                                                 .connect =
+                                                     [api = made->api](NopayConnectRequest request) {
+                                                       return api->connect(std::move(request));
+                                                     },
+                                                 .isForeground =
+                                                     [binding] {
+                                                       return binding == nullptr ||
+                                                              binding->lifecycleState() ==
+                                                                  toolkit::ui::AppLifecycleState::resumed;
+                                                     },
+                                                 .measureSpeed =
+                                                     [speed = std::make_shared<NopaySpeedProbe>(
+                                                          NopayChecksDeps{.log = logToFeed, .probe = head})] {
+                                                       return toolkit::async::Future<std::optional<std::int64_t>>(
+                                                           speed->measure());
+                                                     }}});
   runtime().kept.push_back(made);
   co_return made->engine;
 }

@@ -52,6 +52,12 @@ async::Future<std::optional<NopayTestCart>> NopayEngine::testCart() {
   return async::makeReadyFuture<std::optional<NopayTestCart>>(std::nullopt);
 }
 
+async::Future<bool> NopayEngine::setPairEntry(bool) { return async::makeReadyFuture(false); }
+
+async::Future<bool> NopayEngine::setIpv6(bool) { return async::makeReadyFuture(false); }
+
+async::Future<bool> NopayEngine::setLocalDirect(bool) { return async::makeReadyFuture(false); }
+
 async::Future<NopayStartResult> NopayEngineOff::start(std::string, bool) {
   return async::makeReadyFuture(NopayStartResult{.kind = NopayStartResultKind::busy});
 }

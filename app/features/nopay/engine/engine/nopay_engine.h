@@ -57,6 +57,12 @@ class NopayEngine : public toolkit::async::ChangeNotifier {
   virtual toolkit::async::Future<std::optional<NopayStartResult>> ensureOffer();
   virtual toolkit::async::Future<NopayKeepResult> keepSignedIn();
   virtual toolkit::async::Future<std::optional<NopayTestCart>> testCart();
+  // The running trial's settings, each switched on the server as a route change: the pair's
+  // entry, IPv6 in the tunnel, and local direct for the user's own country. Each answers
+  // true when the change took effect; the base has no trial and answers false.
+  virtual toolkit::async::Future<bool> setPairEntry(bool on);
+  virtual toolkit::async::Future<bool> setIpv6(bool on);
+  virtual toolkit::async::Future<bool> setLocalDirect(bool on);
 };
 
 class NopayEngineOff final : public NopayEngine {

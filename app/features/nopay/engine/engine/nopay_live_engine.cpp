@@ -188,6 +188,12 @@ NopayHomeView NopayLiveEngine::view() {
   in.ipv6 = _ipv6.state();
   in.ipv6Profile = _ipv6.profile();
   in.endsAt = _localEnd;
+  std::weak_ptr<NopayLiveEngine> weak = weak_from_this();
+  in.bcView = [weak](NopayFlow flow, std::optional<std::int64_t> minutes) -> std::shared_ptr<const NopayBcView> {
+    auto self = weak.lock();
+    std::shared_ptr<NopayBcKit> kit = self ? self->bcKit() : nullptr;
+    return kit ? kit->homeView(flow, minutes) : nullptr;
+  };
   _cachedView = buildNopayHomeView(in);
   const NopayHomeView built = *_cachedView;
   _rememberCart(built);
@@ -258,7 +264,9 @@ async::Task<NopayStartResult> NopayLiveEngine::startTask(Self self, std::string 
   NopayStartParams params{.offer = offer,
                           .priceShown = *shown,
                           .attemptId = std::move(attemptId),
-                          .otherVpnAccepted = otherVpnAccepted};
+                          .otherVpnAccepted = otherVpnAccepted,
+                          .planner = self->_planHook};
+  self->_priceShown = *shown;
   params.refreshOffer = [weak, offer]() -> async::Future<std::shared_ptr<const NopayOffer>> {
     auto self = weak.lock();
     if (!self) return async::makeReadyFuture(offer);
@@ -342,6 +350,8 @@ async::Task<NopayStartResult> NopayLiveEngine::startTask(Self self, std::string 
 async::Future<void> NopayLiveEngine::refresh(bool signedIn) { return refreshTask(shared_from_this(), signedIn); }
 
 async::Task<void> NopayLiveEngine::refreshTask(Self self, bool signedIn) {
+  // Signed out at the refresh before: where a second stage of flows B and C resumes.
+  const bool freshSignIn = signedIn && self->_refreshedOnce && !self->_signedIn;
   self->_signedIn = signedIn;
   self->_refreshedOnce = true;
   bool afterRestore = false;
@@ -412,8 +422,17 @@ async::Task<void> NopayLiveEngine::refreshTask(Self self, bool signedIn) {
     async::Task<void> closing = closeSuppressedEndTask(self);
     co_await closing;
   }
-  // A fresh sign-in (signed out at the refresh before) with secondSessionDue() is where the
-  // second stage of flows B and C resumes; those flows are not part of this app yet.
+  const std::optional<NopayFlow> flow = self->_parts.controller->state().flow;
+  if (freshSignIn && flow && *flow != NopayFlow::a && self->secondSessionDue()) {
+    if (std::shared_ptr<NopayBcKit> kit = self->bcKit()) {
+      try {
+        async::Future<bool> resuming = kit->resumeStage2();
+        co_await resuming;
+      } catch (...) {
+        // The kit records its own failures.
+      }
+    }
+  }
 
   if (!self->_running() && !self->_busy()) {
     try {
@@ -562,9 +581,17 @@ void NopayLiveEngine::dropAttempt(const std::string& attemptId) {
   if (events && events->attemptId() == attemptId) events->endAttempt();
 }
 
+std::shared_ptr<NopayBcKit> NopayLiveEngine::bcKit() {
+  if (_disposed) return nullptr;
+  if (!_bc && _parts.bc.make) _bc = _parts.bc.make(shared_from_this());
+  return _bc;
+}
+
 void NopayLiveEngine::dispose() {
   if (_disposed) return;
   _disposed = true;
+  if (_bc) _bc->dispose();
+  _planHook = nullptr;
   if (_ticker) _ticker->cancel();
   _ticker.reset();
   _parts.controller->removeListener(_controllerListener);

@@ -6,7 +6,8 @@
 // every change, turning the tunnel off, the hand-over to a bought service and the end as the
 // user has seen it, the tested route remembered as the test cart for a later purchase, and
 // the end notices' taps and answer. A 1 s ticker runs while the trial is active or paused or
-// the controller is busy, so that the time left moves on the home screen.
+// the controller is busy, so that the time left moves on the home screen. Flows B and C reach
+// it through its flow B/C kit (bcKit), which it makes at the kit's first use.
 //
 //   auto engine = NopayLiveEngine::create({.controller = c, .offers = o, .feed = f, ...});
 //   co_await engine->refresh(signedIn);
@@ -21,6 +22,7 @@
 #include <string>
 #include <utility>
 
+#include "app/features/nopay/engine/engine/nopay_bc_kit.h"
 #include "app/features/nopay/engine/engine/nopay_engine.h"
 #include "app/features/nopay/engine/memories/nopay_device_account_memory.h"
 #include "app/features/nopay/engine/memories/nopay_ipv6_memory.h"
@@ -40,6 +42,7 @@
 #include "app/features/nopay/native/nopay_tunnel_starter.h"
 #include "app/features/nopay/notices/nopay_end_notices.h"
 #include "app/features/nopay/offer/nopay_offer_service.h"
+#include "app/features/nopay/pick/picker/nopay_pick_input.h"
 #include "app/features/nopay/state/clock/nopay_cancel.h"
 #include "app/features/nopay/state/clock/nopay_clock.h"
 #include "app/features/nopay/state/clock/nopay_scheduler.h"
@@ -89,6 +92,8 @@ class NopayLiveEngine final : public NopayEngine, public std::enable_shared_from
     std::shared_ptr<NopayTestCartMemory> cartMemory;
     // The end notices; null: the engine's own over the local notifier and the preferences.
     std::shared_ptr<NopayEndNotices> notices;
+    // The flow B/C kit's maker and what the kit needs beyond these.
+    NopayBcPorts bc;
   };
 
   // How long turning the tunnel on or bringing a switched route up waits for it to connect.
@@ -131,9 +136,9 @@ class NopayLiveEngine final : public NopayEngine, public std::enable_shared_from
   // trial runs. switchTo: true when the tunnel runs on the new exit and the route was
   // confirmed.
   toolkit::async::Future<bool> switchTo(NopayLocationOption option);
-  toolkit::async::Future<bool> setPairEntry(bool on);
-  toolkit::async::Future<bool> setIpv6(bool on);
-  toolkit::async::Future<bool> setLocalDirect(bool on);
+  toolkit::async::Future<bool> setPairEntry(bool on) override;
+  toolkit::async::Future<bool> setIpv6(bool on) override;
+  toolkit::async::Future<bool> setLocalDirect(bool on) override;
   // A tunnel of this trial came up elsewhere (a second session): its profile is kept.
   toolkit::async::Future<void> tunnelUpOn(NopayConnect connect);
   // Seconds until exit switches are allowed again, none when they are.
@@ -170,6 +175,23 @@ class NopayLiveEngine final : public NopayEngine, public std::enable_shared_from
   // The number of the account's own VPN services as the home screen counted them.
   void setOwnVpns(int count, std::string account);
   void dispose();
+
+  // The engine's controller: the screens read its state through it and cancel a running pick.
+  const std::shared_ptr<NopayController>& controller() const { return _parts.controller; }
+  // The flow B/C kit, made at its first use and kept for the engine's life; null without a
+  // maker and once the engine is disposed (NopayBcLive::of gives it as the kit's own type).
+  std::shared_ptr<NopayBcKit> bcKit();
+  // The function the next starts hand the route picker for its plan; empty: none (flow A).
+  void setPlanHook(NopayPickPlanner hook) { _planHook = std::move(hook); }
+  const NopayPickPlanner& planHook() const { return _planHook; }
+  // The prices shown with the offer of the last start; none before one.
+  const std::optional<NopayPriceShown>& priceShown() const { return _priceShown; }
+  const Parts& parts() const { return _parts; }
+  const std::shared_ptr<const NopayScheduler>& scheduler() const { return _scheduler; }
+  // Something the view reads changed: the view is built again and the listeners told.
+  void _changed();
+  // A new request id (the parts' maker, else a random version 4 UUID).
+  std::string _newRequestId() const;
 
   bool tickerRunning() const { return _ticker != nullptr; }
   bool tunnelOff() const { return _tunnelOff; }
@@ -224,9 +246,7 @@ class NopayLiveEngine final : public NopayEngine, public std::enable_shared_from
   // Remembers a connection's profile and saves it for this trial (not awaited unless asked).
   toolkit::async::Future<void> _keepProfile(const NopayConnect& connect);
   void _showSwitchWait(const std::string& place);
-  std::string _newRequestId() const;
 
-  void _changed();
   // The local end time for the current expiry, then the return window looked up once.
   void _planNotices();
   void _lookUpReturnWindow();
@@ -304,6 +324,9 @@ class NopayLiveEngine final : public NopayEngine, public std::enable_shared_from
   toolkit::async::ChangeNotifier::ListenerId _controllerListener = 0;
   toolkit::async::ChangeNotifier::ListenerId _feedListener = 0;
   bool _disposed = false;
+  std::shared_ptr<NopayBcKit> _bc;
+  NopayPickPlanner _planHook;
+  std::optional<NopayPriceShown> _priceShown;
 };
 
 }  // namespace korvel::app
