@@ -5,6 +5,7 @@
 // added), whether the pick has decided, the chosen exit and entry places and whether the
 // route came up.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,6 +41,18 @@ struct NopayPickView {
   std::optional<NopayPlace> entry;
   std::optional<std::int64_t> entryMs;
   bool connected = false;
+
+  // Rows that have answered, well or not.
+  int checked() const {
+    return static_cast<int>(
+        std::count_if(probes.begin(), probes.end(), [](const auto& r) { return r.second.ok.has_value(); }));
+  }
+  // Single-exit rows that answered well.
+  int singlesAnswered() const {
+    return static_cast<int>(std::count_if(probes.begin(), probes.end(), [](const auto& r) {
+      return r.second.kind == "single" && r.second.ok == true;
+    }));
+  }
 };
 
 }  // namespace korvel::app

@@ -40,6 +40,9 @@ struct NopayPickFailure {
   NopayPickFailureKind kind = NopayPickFailureKind::allFailed;
   // The backend error that caused it, where one did.
   std::optional<NopayError> error;
+
+  // "NopayPickFailure(" + the kind's name + " " + the error's text (empty without one) + ")".
+  std::string toString() const;
 };
 
 // One finished try: the candidate's label and the error text, none on success.

@@ -41,6 +41,10 @@ std::string_view wireName(NopayPickFailureKind kind) {
   return "allFailed";
 }
 
+std::string NopayPickFailure::toString() const {
+  return "NopayPickFailure(" + std::string(wireName(kind)) + " " + (error ? error->toString() : std::string()) + ")";
+}
+
 NopayPicker::NopayPicker(Deps deps) : _deps(std::move(deps)) {}
 
 void NopayPicker::cancel() {

@@ -1,5 +1,6 @@
 // The pick's records as the start answer sends them: candidates and their exits (lenient
-// members, required ones, rank order), the budgets with their defaults, and the plan's order.
+// members, required ones, rank order), the budgets with their defaults, the plan's order, and
+// the text form of a failed pick.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "app/features/nopay/pick/budgets/nopay_pick_budgets.h"
 #include "app/features/nopay/pick/candidates/candidate.h"
 #include "app/features/nopay/pick/candidates/entry_candidate.h"
+#include "app/features/nopay/pick/picker/nopay_pick_result.h"
 #include "app/features/nopay/pick/plan/nopay_pick_plan.h"
 
 namespace korvel::app {
@@ -198,6 +200,13 @@ TEST(PickPlanTest, OrderPutsListedCandidatesFirst) {
     plan.cidOrder = c.order;
     EXPECT_EQ(cids(plan.order(given)), c.expected);
   }
+}
+
+TEST(PickFailureTest, TextFormNamesTheKindAndTheErrorBehindIt) {
+  const NopayError busy(NopayErrorCode::busy);
+  EXPECT_EQ((NopayPickFailure{NopayPickFailureKind::cancelled, std::nullopt}).toString(), "NopayPickFailure(cancelled )");
+  EXPECT_EQ((NopayPickFailure{NopayPickFailureKind::error, busy}).toString(),
+            "NopayPickFailure(error " + busy.toString() + ")");
 }
 
 }  // namespace
