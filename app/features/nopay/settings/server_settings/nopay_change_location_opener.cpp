@@ -1,0 +1,25 @@
+#include "app/features/nopay/settings/server_settings/nopay_change_location_opener.h"
+
+#include <any>
+#include <utility>
+
+#include "app/features/nopay/settings/engine_source/nopay_engine_location_source.h"
+#include "app/features/nopay/ui/events/nopay_ui_events.h"
+#include "app/pages/settings/change_location/change_location_page.h"
+#include "app/utils/navigation/my_navigator.h"
+
+namespace korvel::app {
+
+namespace async = toolkit::async;
+namespace ui = toolkit::ui;
+
+async::Task<void> openNopayChangeLocation(ui::BuildContext& context, std::shared_ptr<NopayEngine> engine) {
+  NopayUiEvents(engine->sink()).screen(NpScreen::a4c2);
+  // The source lives as long as the page that holds it.
+  std::shared_ptr<NopayEngineLocationSource> source = NopayEngineLocationSource::create({.engine = std::move(engine)});
+  async::Future<std::any> closed = MyNavigator::pushToRight(context, kNopayChangeLocationRoute,
+                                                            ChangeLocationPage::create({.nopaySource = source}));
+  co_await closed;
+}
+
+}  // namespace korvel::app
