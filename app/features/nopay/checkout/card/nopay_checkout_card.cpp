@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "app/features/nopay/checkout/card/nopay_direct_note.h"
+#include "app/features/nopay/checkout/card/nopay_shared_exit_card.h"
 #include "app/features/nopay/engine/engine/nopay_engine.h"
 #include "app/services/support/country_names.h"
 #include "app/utils/navigation/my_navigator.h"
@@ -14,11 +16,8 @@
 #include "lib/time/local_time.h"
 #include "platform/toolkit/l10n/localizations.h"
 #include "platform/toolkit/ui/material/buttons.h"
-#include "platform/toolkit/ui/material/toggles.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
-#include "platform/toolkit/ui/widgets/input/gesture_detector.h"
-#include "platform/toolkit/ui/widgets/layout/single_child/container.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flexible.h"
 #include "platform/toolkit/ui/widgets/text/text.h"
@@ -126,18 +125,7 @@ class NopayCheckoutCardState final : public ui::State<NopayCheckoutCard> {
       const std::string country = directCountryName(plan, view, texts.languageCode());
       if (!country.empty()) {
         column.push_back(gap(8));
-        column.push_back(ui::Row::create(
-            {.children = {ui::Expanded::create({.child = ui::Text::create(
-                                                    {.data = texts.tr("nopay.a4.direct_note", {{"country", country}}),
-                                                     .style = partText(KorvelPalette::muted, 14)})}),
-                          ui::SizedBox::create({.width = 8}),
-                          ui::Switch::create({.key = key(NopayCheckoutCard::kDirectKey),
-                                              .value = checkout->homeDirectOn(),
-                                              .onChanged = [checkout](bool on) {
-                                                if (checkout->homeDirect->setValue(on) && checkout->onHomeDirectChanged)
-                                                  checkout->onHomeDirectChanged(on);
-                                              },
-                                              .activeColor = KorvelPalette::accent})}}));
+        column.push_back(detail::DirectNote::create({.context = checkout, .countryName = country}));
       }
     }
 
@@ -151,22 +139,11 @@ class NopayCheckoutCardState final : public ui::State<NopayCheckoutCard> {
       toolkit::l10n::Args args;
       for (const auto& [name, value] : offer->args) args.set(name, value);
       column.push_back(gap(10));
-      // A long offer line wraps inside an outlined, tappable box rather than being cut.
-      column.push_back(ui::GestureDetector::create(
-          {.key = key(NopayCheckoutCard::kSharedExitKey),
-           .onTap =
-               [weak, checkout] {
-                 if (auto self = weak.lock(); self && self->mounted())
-                   closeWith(self->context(), checkout, NopayCheckoutAction::sharedExitOnly);
-               },
-           .behavior = ui::HitTestBehavior::opaque,
-           .child = ui::Container::create(
-               {.padding = ui::EdgeInsetsGeometry(ui::EdgeInsets::symmetric({.horizontal = 16, .vertical = 12})),
-                .decoration = ui::BoxDecoration{.border = ui::Border::all({.color = KorvelPalette::accent}),
-                                                .borderRadius = ui::BorderRadiusGeometry(ui::BorderRadius::circular(12))},
-                .child = ui::Text::create({.data = texts.tr(offer->key, args),
-                                           .style = partText(KorvelPalette::accent, 15, ui::FontWeight::w600),
-                                           .textAlign = ui::TextAlign::center})})}));
+      column.push_back(detail::NopaySharedExitCard::create(
+          {.line = texts.tr(offer->key, args), .onTap = [weak, checkout] {
+             if (auto self = weak.lock(); self && self->mounted())
+               closeWith(self->context(), checkout, NopayCheckoutAction::sharedExitOnly);
+           }}));
     }
 
     if (plan.pair) {

@@ -5,7 +5,8 @@
 // go back to choose another one, explains a pair route (an entry in the user's country plus
 // the exit) and lets them keep only the exit, offers the exit as a shared seat where the page
 // allows it, and carries the note for payment methods that charge in roubles. It talks back
-// only through the context's action, then closes the page.
+// only through the context's action, then closes the page. Its local-direct note and its
+// shared-exit card are elements of their own (nopay_direct_note.h, nopay_shared_exit_card.h).
 //
 //   NopayCheckoutCard::create({.context = page.props().nopayCheckout, .showCurrencyNote = rub})
 
@@ -64,6 +65,7 @@ class NopayCheckoutCard final
   static constexpr const char* kExitOnlyKeepKey = "nopay-checkout-exit-only-keep";
   static constexpr const char* kSharedExitKey = "nopay-checkout-shared-exit";
   static constexpr const char* kDirectKey = "nopay-checkout-direct";
+  static constexpr const char* kDirectSwitchKey = "nopay-checkout-direct-switch";
   static constexpr const char* kRubNoteKey = "nopay-checkout-rub-note";
 
   using PropsWidget::PropsWidget;
