@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +36,21 @@ constexpr auto kAnswerWait = 5s;
 
 class DnsLoadLiveTest : public LiveTunnelTest {
  protected:
+  // The client namespace's interface and UDP counters (drops on the way into the tunnel, a
+  // socket's receive errors), for a failure's message.
+  std::string clientCounters() const {
+    std::string text;
+    (void)w->network().client().runInside([&] {
+      for (const char* file : {"/proc/thread-self/net/dev", "/proc/thread-self/net/snmp"}) {
+        std::ifstream in(file);
+        std::ostringstream read;
+        read << in.rdbuf();
+        text += std::string(file) + ":\n" + read.str();
+      }
+    });
+    return text;
+  }
+
   // New fetches through the tunnel, one after another on a thread of their own, from
   // start() until stop() or the object goes.
   class FetchLoop {
@@ -122,7 +139,8 @@ TEST_F(DnsLoadLiveTest, ThousandsOfQueriesFiftyAtATimeAreAllAnsweredWhileNewFetc
     return text;
   };
   EXPECT_TRUE(lost.empty()) << lost.size() << " of " << kQueries << " queries got no answer within "
-                            << std::chrono::seconds(kAnswerWait).count() << " s:" << list(lost);
+                            << std::chrono::seconds(kAnswerWait).count() << " s:" << list(lost) << "\n"
+                            << (lost.empty() ? std::string() : clientCounters());
   EXPECT_TRUE(wrong.empty()) << wrong.size() << " answers were wrong:" << list(wrong);
   EXPECT_GT(fetches.fetched(), 0) << "no fetch went through while the queries ran";
   EXPECT_EQ(fetches.failed(), 0) << "fetches through the tunnel failed while the queries ran (" << fetches.fetched()

@@ -18,6 +18,7 @@
 #include "app/utils/navigation/my_navigator.h"
 #include "app/utils/testing/app_screenshots.h"
 #include "app/utils/testing/network_settle.h"
+#include "lib/log/capture.h"
 #include "platform/toolkit/ui/material/text_input/text_field.h"
 #include "platform/toolkit/ui/testing/finder.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
@@ -122,6 +123,16 @@ class DeleteAccountPageTlsTest : public testing::SignedInTlsTest {
                                            {.provider = std::move(provider), .mode = std::move(mode)});
   }
 
+  // What the deletion calls logged (a failed call says why), for a failure's message.
+  std::string deletionLog() const {
+    std::string text;
+    for (const std::string& line : logs.formatted()) {
+      if (line.find("deletion") != std::string::npos) text += "\n  " + line;
+    }
+    return text.empty() ? std::string("\n  (no deletion call logged)") : text;
+  }
+
+  log::ScopedLogCapture logs;
   backend::IssuedSession issued;
   testing::FakeBrowser browser;
   std::unique_ptr<AppScreen> screen;
@@ -142,7 +153,8 @@ TEST_F(DeleteAccountPageTlsTest, APasswordDeletionShowsTheBillingChecksThePasswo
     SCOPED_TRACE(look.name());
     open(look);
     ASSERT_TRUE(shows("delete")) << "the password mode's control";
-    EXPECT_EQ(find::byKey(key("delete-billing-site")).count(), 1u) << "a subscription renewing off shows nothing";
+    EXPECT_EQ(find::byKey(key("delete-billing-site")).count(), 1u)
+        << "a subscription renewing off shows nothing" << deletionLog();
     EXPECT_EQ(find::byKey(key("delete-billing-googleplay")).count(), 2u);
     EXPECT_EQ(find::byKey(key("delete_account_manage_google")).count(), 1u) << "only the renewal unknown links";
     EXPECT_EQ(find::byKey(key("delete_account_manage_apple")).count(), 1u);
