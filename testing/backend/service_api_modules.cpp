@@ -88,7 +88,7 @@ std::vector<std::unique_ptr<ServiceApiModule>> makeServiceApiModules(const Backe
   modules.push_back(std::make_unique<RenewalRoutes>(&suspended));
   modules.push_back(std::make_unique<ReferralRoutes>());
   modules.push_back(std::make_unique<TransactionRoutes>());
-  modules.push_back(std::make_unique<TrialRoutes>());
+  modules.push_back(std::make_unique<TrialRoutes>(settings));
   modules.push_back(std::make_unique<RecurringRoutes>());
   modules.push_back(std::make_unique<ServiceCancelRoutes>(past));
   modules.push_back(std::make_unique<PromoRoutes>());

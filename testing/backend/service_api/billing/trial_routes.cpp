@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "lib/text/number_text.h"
+#include "testing/backend/service_api/account/account_directory.h"
 
 namespace korvel::testing::backend {
 
@@ -14,8 +15,9 @@ constexpr const char* kEntryFree = "entry-free";
 
 }  // namespace
 
-TrialRoutes::TrialRoutes()
-    : _offer(json::Json{{"eligible", true},
+TrialRoutes::TrialRoutes(const BackendSettings& settings)
+    : _settings(settings),
+      _offer(json::Json{{"eligible", true},
                         {"days", 7},
                         {"first_charge", "2027-01-07"},
                         {"price", "9.99"},
@@ -27,30 +29,47 @@ TrialRoutes::TrialRoutes()
       _eligibility(json::Json{{"eligible", true}, {"offer_window", true}, {"client_id", "1001"}}) {}
 
 std::optional<BackendAnswer> TrialRoutes::answer(const ReceivedRequest& request, ServiceApiState& state) {
-  (void)state;
   if (request.route == "/subscriptions/recurring/trial" && request.method == "GET") {
     if (auto refused = refuseWithoutBearer(request)) return refused;
-    std::lock_guard lock(_mutex);
-    const std::string term = request.queryValue("term_months");
-    _offerTerms.push_back(term);
-    if (std::optional<BackendAnswer> queued = _script.take(kOffer)) return queued;
-    json::Json offer = _offer;
-    if (const std::optional<std::uint64_t> months = text::wholeNumber(term); months && offer.is_object()) {
-      offer["months"] = *months;
+    json::Json offer;
+    {
+      std::lock_guard lock(_mutex);
+      const std::string term = request.queryValue("term_months");
+      _offerTerms.push_back(term);
+      if (std::optional<BackendAnswer> queued = _script.take(kOffer)) return queued;
+      offer = _offer;
+      if (const std::optional<std::uint64_t> months = text::wholeNumber(term); months && offer.is_object()) {
+        offer["months"] = *months;
+      }
     }
-    return success(std::move(offer));
+    // The state's lock is taken only after this module's own is let go.
+    return success(forRequester(std::move(offer), request, state));
   }
   if (request.route == "/subscriptions/trial-eligibility" && request.method == "GET") {
     if (auto refused = refuseWithoutBearer(request)) return refused;
-    std::lock_guard lock(_mutex);
-    ++_eligibilityReads;
-    if (std::optional<BackendAnswer> queued = _script.take(kEligibility)) return queued;
-    return success(_eligibility);
+    json::Json eligibility;
+    {
+      std::lock_guard lock(_mutex);
+      ++_eligibilityReads;
+      if (std::optional<BackendAnswer> queued = _script.take(kEligibility)) return queued;
+      eligibility = _eligibility;
+    }
+    return success(forRequester(std::move(eligibility), request, state));
   }
   if (auto id = matchRoute("/services/{}/entry-free", request.route); id && request.method == "POST") {
     return entryFree((*id)[0], request);
   }
   return std::nullopt;
+}
+
+json::Json TrialRoutes::forRequester(json::Json data, const ReceivedRequest& request, ServiceApiState& state) const {
+  if (!data.is_object() || !data.contains("client_id")) return data;
+  auto lock = lockState(state);
+  AccountDirectory accounts(state, lock, _settings);
+  if (const json::Json* session = accounts.sessionOfRequest(request)) {
+    if (const auto id = session->find("client_id"); id != session->end() && id->is_string()) data["client_id"] = *id;
+  }
+  return data;
 }
 
 std::optional<BackendAnswer> TrialRoutes::entryFree(const std::string& serviceId, const ReceivedRequest& request) {

@@ -8,6 +8,8 @@
 //        "offer_window": true, "client_id": "1001"}
 //   GET  /subscriptions/trial-eligibility  {"status": "success", "data": {"eligible": true,
 //        "offer_window": true, "client_id": "1001"}}
+//   Both name the client id of the session the bearer token belongs to, as the account's
+//   other answers and its tokens do; "1001" stands for a token the backend never issued.
 //   POST /services/<id>/entry-free  {"operation_id"}: {"status": "ok", "kind": "free",
 //        "entry_service_id", "state": "active"}; a second free entry for the same exit 409
 //        {"status": "error", "code": "entry_exists", "reason": "open_order"}
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "lib/json/json.h"
+#include "testing/backend/core/backend_settings.h"
 #include "testing/backend/service_api/route_script.h"
 #include "testing/backend/service_api/service_api_module.h"
 
@@ -30,7 +33,7 @@ namespace korvel::testing::backend {
 
 class TrialRoutes final : public ServiceApiModule {
  public:
-  TrialRoutes();
+  explicit TrialRoutes(const BackendSettings& settings);
 
   std::optional<BackendAnswer> answer(const ReceivedRequest& request, ServiceApiState& state) override;
 
@@ -51,6 +54,10 @@ class TrialRoutes final : public ServiceApiModule {
  private:
   std::optional<BackendAnswer> entryFree(const std::string& serviceId, const ReceivedRequest& request);
 
+  // The data with "client_id" naming the requesting session's account, when it has one.
+  json::Json forRequester(json::Json data, const ReceivedRequest& request, ServiceApiState& state) const;
+
+  const BackendSettings& _settings;
   std::mutex _mutex;
   json::Json _offer;
   json::Json _eligibility;

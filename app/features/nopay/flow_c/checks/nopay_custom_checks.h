@@ -5,7 +5,7 @@
 // engine holds; an engine without a kit (the test drive is off) has none, and the sheet then
 // allows no check.
 //
-//   NopayCustomChecks checks = nopayCustomChecksOf(liveEngine->bc());
+//   NopayCustomChecks checks = nopayCustomChecksOf(NopayBcLive::of(liveEngine));
 //   if (checks && checks.left() > 0) result = co_await checks.check("example.org");
 
 #include <functional>

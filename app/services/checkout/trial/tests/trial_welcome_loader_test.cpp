@@ -45,7 +45,8 @@ class TrialWelcomeLoaderTest : public testing::AccountTestWorld {
 
   json::Json info = json::Json{{"client_id", "owner-1"}, {"checkout_country", " de "}, {"trial_at_checkout", true}};
   time::Duration infoDelay{0};
-  backend::TrialRoutes trial;
+  backend::BackendSettings settings;
+  backend::TrialRoutes trial{settings};
   backend::ServiceApiState state{json::Json::array(), clock};
 };
 

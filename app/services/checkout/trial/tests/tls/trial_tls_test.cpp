@@ -12,6 +12,7 @@
 #include "app/services/api_base/tests/tls/signed_in_tls_test.h"
 #include "app/services/checkout/trial/gateway_trial_calls.h"
 #include "app/services/checkout/trial_welcome.h"
+#include "testing/backend/service_api/account/account_directory.h"
 #include "testing/backend/service_api/billing/trial_routes.h"
 #include "testing/backend/service_api/service_api.h"
 
@@ -39,6 +40,25 @@ TEST_F(TrialTlsTest, TheOfferOfTheBackendForTheTermAsked) {
   EXPECT_EQ(MyAPI::trialAnalyticsOwner(), "1001");
   EXPECT_TRUE(wait(gatewayTrialOffer({.termMonths = 24})));
   EXPECT_EQ(trial().offerTerms(), (std::vector<std::string>{"12", ""}));
+}
+
+// A session the backend issued: the offer names its own account, so the analytics owner stays
+// the one the account's tokens name (events journalled before and after the offer share a queue).
+TEST_F(TrialTlsTest, TheOfferOfAnIssuedSessionNamesItsOwnAccount) {
+  korvel::testing::backend::IssuedSession issued;
+  {
+    korvel::testing::backend::ServiceApiState& state = server->serviceApi().state();
+    auto lock = korvel::testing::backend::lockState(state);
+    korvel::testing::backend::AccountDirectory accounts(state, lock, server->settings());
+    issued = accounts.issueSession(server->settings().testAccountClientId, "password", "Windows PC");
+  }
+  MyAPI::_adoptTokens(issued.accessToken, issued.refreshToken);
+  const std::string tokenOwner = MyAPI::_accessTokenOwner(MyAPI::accessToken);
+  EXPECT_EQ(tokenOwner, server->settings().testAccountClientId);
+  ASSERT_TRUE(wait(gatewayTrialOffer({.termMonths = 1})));
+  EXPECT_EQ(MyAPI::trialAnalyticsOwner(), tokenOwner);
+  EXPECT_TRUE(wait(trialWelcomeEligible()));
+  EXPECT_EQ(MyAPI::trialAnalyticsOwner(), tokenOwner);
 }
 
 TEST_F(TrialTlsTest, RefusalsAndOddAnswersGiveNoOffer) {
