@@ -1,6 +1,29 @@
 #include "app/features/nopay/tray/nopay_tray_lines.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace korvel::app {
+
+NopayTrayView nopayTrayView(const NopayHomeView& view) {
+  NopayTrayView tray;
+  tray.stageOwnsTunnel = view.stage == NopayHomeStage::picking || view.stage == NopayHomeStage::running ||
+                         view.stage == NopayHomeStage::vpnOff;
+  tray.running = view.stage == NopayHomeStage::running;
+  tray.connected = view.look == NopayTunnelLook::connected;
+  tray.placeLabel = view.exit.label();
+  if (view.entry) {
+    if (!view.entry->cityName.empty()) tray.entryCity = view.entry->cityName;
+    if (!view.entry->countryName.empty()) tray.entryCountry = view.entry->countryName;
+  }
+  if (view.remainingSeconds) tray.left = std::chrono::seconds(std::max<std::int64_t>(0, *view.remainingSeconds));
+  return tray;
+}
+
+std::optional<NopayTrayLines> nopayTrayLines(const NopayHomeView& view, NopayTurnOff turnOff,
+                                             const toolkit::l10n::Localizations& texts) {
+  return nopayTrayLines(nopayTrayView(view), std::move(turnOff), texts);
+}
 
 std::optional<NopayTrayLines> nopayTrayLines(const NopayTrayView& view, NopayTurnOff turnOff,
                                              const toolkit::l10n::Localizations& texts) {

@@ -3,8 +3,8 @@
 // nopayTrayLines: what the tray shows while the free test drive owns the tunnel, made from
 // the test drive's home view and its turn-off action.
 //
-//   std::optional<NopayTrayLines> lines = nopayTrayLines(view, turnOff, texts);
-//   // none unless the home stage owns the tunnel
+//   std::optional<NopayTrayLines> lines = nopayTrayLines(engine->view(), turnOff, texts);
+//   // none unless the home stage is picking, running or vpnOff
 //
 // NopayTraySource is where the tray takes them from: the test drive's home hooks attach a
 // source while they are attached and detach it when they go; with none the tray shows its
@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "app/features/nopay/engine/view/nopay_home_view.h"
 #include "platform/toolkit/async/future.h"
 #include "platform/toolkit/l10n/localizations.h"
 
@@ -48,6 +49,14 @@ struct NopayTrayLines {
 };
 
 std::optional<NopayTrayLines> nopayTrayLines(const NopayTrayView& view, NopayTurnOff turnOff,
+                                             const toolkit::l10n::Localizations& texts);
+
+// The home view as far as the tray reads it: the tunnel is the test drive's while it picks,
+// runs or holds the tunnel off; the place is the exit's label; the entry names its city, else
+// its country.
+NopayTrayView nopayTrayView(const NopayHomeView& view);
+
+std::optional<NopayTrayLines> nopayTrayLines(const NopayHomeView& view, NopayTurnOff turnOff,
                                              const toolkit::l10n::Localizations& texts);
 
 class NopayTraySource {

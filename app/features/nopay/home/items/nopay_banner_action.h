@@ -1,7 +1,7 @@
 #pragma once
 
 // NopayBannerAction: a signed-in user's offer of a free test drive, in the home page's banner
-// area: "try the VPN free for N minutes" with a start button.
+// area: the outline button "try it free for N minutes" with a one-line caption under it.
 
 #include <cstdint>
 #include <functional>

@@ -3,42 +3,48 @@
 #include <string>
 #include <utility>
 
-#include "app/widgets/korvel_palette.h"
-#include "app/widgets/pressable.h"
+#include "app/widgets/home/protocol/protocol_labels.h"
+#include "app/widgets/home/protocol/protocol_pill.h"
 #include "platform/toolkit/ui/foundation/key.h"
-#include "platform/toolkit/ui/material/progress_indicator.h"
-#include "platform/toolkit/ui/widgets/framework/sized_box.h"
-#include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
-#include "platform/toolkit/ui/widgets/layout/single_child/container.h"
-#include "platform/toolkit/ui/widgets/text/text.h"
+#include "platform/toolkit/ui/widgets/ambient/directionality.h"
+#include "platform/toolkit/ui/widgets/ambient/localizations.h"
+#include "platform/toolkit/ui/widgets/ambient/media_query.h"
+#include "platform/toolkit/ui/widgets/input/listener.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/constrained_box.h"
 
 namespace korvel::app {
 
 namespace ui = toolkit::ui;
 
-ui::WidgetPtr NopayProtocolPill::build(ui::BuildContext&) const {
-  ui::WidgetList line;
-  if (props.busy) {
-    line.push_back(ui::SizedBox::create(
-        {.key = ui::ValueKey<std::string>::make(kBusyKey),
-         .width = 12,
-         .height = 12,
-         .child = ui::CircularProgressIndicator::create({.color = KorvelPalette::caption, .strokeWidth = 1.5, .size = 12})}));
-    line.push_back(ui::SizedBox::create({.width = 6}));
-  }
-  // The protocol's name is a product word; it reads the same in every language.
-  line.push_back(ui::Text::create(
-      {.data = "DRAXO",
-       .style = ui::TextStyle{.color = KorvelPalette::caption, .fontSize = 12, .fontWeight = ui::FontWeight::w600}}));
-  return pressable({.onPressed = props.onTap, .ringRadius = 14},
-                   ui::Container::create(
-                       {.key = ui::ValueKey<std::string>::make(kKey),
-                        .padding = ui::EdgeInsetsGeometry(ui::EdgeInsets::symmetric({.horizontal = 12, .vertical = 5})),
-                        .decoration = ui::BoxDecoration{
-                            .color = KorvelPalette::darkSurface,
-                            .border = ui::Border::all(ui::BorderSide{.color = ui::Color(0xFF26344F), .width = 1}),
-                            .borderRadius = ui::BorderRadiusGeometry(ui::BorderRadius::circular(14))},
-                        .child = ui::Row::create({.mainAxisSize = ui::MainAxisSize::min, .children = std::move(line)})}));
+double NopayProtocolPill::width(ui::BuildContext& context) {
+  const ui::MediaQueryData& media = ui::MediaQuery::of(context);
+  return protocolPillWidth({.title = ui::Localizations::of(context).tr("vpn_protocol"),
+                            .items = {VPNProtocolType::korvelDraxo},
+                            .screenWidth = media.size.width,
+                            .textScale = media.textScaleFactor,
+                            .direction = ui::Directionality::of(context)});
+}
+
+ui::WidgetPtr NopayProtocolPill::build(ui::BuildContext& context) const {
+  const bool dimmed = props.dimmed || props.busy;
+  const double maxWidth = width(context);
+  ui::WidgetPtr pill = ProtocolPill::create(
+      {.title = ui::Localizations::of(context).tr("vpn_protocol"),
+       .entries = {ProtocolMenuEntry{.protocol = VPNProtocolType::korvelDraxo,
+                                     .content = protocolLabel(VPNProtocolType::korvelDraxo, protocolItemStyle())}},
+       .shown = selectedProtocolLabel(VPNProtocolType::korvelDraxo),
+       .busy = dimmed,
+       .maxWidth = maxWidth,
+       // The test drive runs its one protocol: the pick changes nothing.
+       .onPicked = [](VPNProtocolType) {}});
+  std::function<void()> onTap = props.onTap;
+  return ui::Listener::create(
+      {.key = ui::ValueKey<std::string>::make(kKey),
+       .onPointerDown = [dimmed, onTap](const ui::PointerEvent&) {
+         if (!dimmed && onTap) onTap();
+       },
+       .child = ui::ConstrainedBox::create(
+           {.constraints = ui::BoxConstraints{.maxWidth = maxWidth}, .child = std::move(pill)})});
 }
 
 }  // namespace korvel::app

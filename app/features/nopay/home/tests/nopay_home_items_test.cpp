@@ -124,9 +124,10 @@ TEST_F(NopayHomeItemsTest, EachStageShowsItsItems) {
 
 TEST_F(NopayHomeItemsTest, TheGuestRowStartsTheTestAndReportsItsHeight) {
   draw(viewAt(Stage::offer));
-  EXPECT_TRUE(find::text("Try the VPN free for 15 min").exists());
+  EXPECT_TRUE(find::text("Try the VPN free").exists());
+  EXPECT_TRUE(find::text("15 min free, no sign-in needed").exists());
   ASSERT_TRUE(hooks->guestRowHeight());
-  EXPECT_NE(*hooks->guestRowHeight(), 56.0) << "the drawn row's height replaces the first guess";
+  EXPECT_EQ(*hooks->guestRowHeight(), NopayStartRow::kHeight) << "the drawn row's height is kept";
   EXPECT_GE(rebuilds, 1);
   screen.tester().tap(find::byKey(ValueKey<std::string>::make(NopayStartRow::kKey)));
   screen.tester().pump();
@@ -145,13 +146,14 @@ TEST_F(NopayHomeItemsTest, TheBannerIsRecordedOnceAndStartsTheTest) {
   EXPECT_EQ(starts, std::vector<std::string>{"banner"});
 }
 
-TEST_F(NopayHomeItemsTest, ThePillSpinsWhileTheTunnelMovesAndRecordsItsTap) {
+TEST_F(NopayHomeItemsTest, ThePillIsDimmedWhileTheTunnelMovesAndRecordsItsTapOtherwise) {
   struct Case {
     const char* name;
     NopayTunnelLook look;
     bool switching;
-    bool busy;
+    bool dimmed;
   };
+  std::size_t expected = 0;
   for (const Case& c : {Case{"connected", NopayTunnelLook::connected, false, false},
                         Case{"connecting", NopayTunnelLook::connecting, false, true},
                         Case{"disconnecting", NopayTunnelLook::disconnecting, false, true},
@@ -161,19 +163,18 @@ TEST_F(NopayHomeItemsTest, ThePillSpinsWhileTheTunnelMovesAndRecordsItsTap) {
     v.look = c.look;
     if (c.switching) v.switchingTo = NopayPlace{.country = "SE", .countryName = "Sweden"};
     draw(v);
-    EXPECT_EQ(shows(NopayProtocolPill::kBusyKey), c.busy);
+    screen.tester().tap(find::byKey(ValueKey<std::string>::make(NopayProtocolPill::kKey)));
+    screen.tester().pump();
+    if (!c.dimmed) ++expected;
+    ASSERT_EQ(engine->named("nopay_tap").size(), expected) << "a dimmed pill takes no press";
   }
-  screen.tester().tap(find::byKey(ValueKey<std::string>::make(NopayProtocolPill::kKey)));
-  screen.tester().pump();
-  ASSERT_EQ(engine->named("nopay_tap").size(), 1u);
   EXPECT_EQ(engine->named("nopay_tap")[0].props, (json::Json{{"target", "protocol_pill"}}));
 }
 
-TEST_F(NopayHomeItemsTest, TheCardShowsTheTimeLeftAndThePlace) {
+TEST_F(NopayHomeItemsTest, TheCardShowsTheTimeLeftAndTheKeepButton) {
   draw(viewAt(Stage::running));
   EXPECT_TRUE(find::text("Free test: 12:34 left").exists());
-  EXPECT_TRUE(find::text("Finland · Helsinki").exists());
-  EXPECT_TRUE(find::text("Keep this route").exists());
+  EXPECT_TRUE(find::text("Keep this VPN").exists());
   const int before = rebuilds;
   screen.tester().pump(1s);
   EXPECT_EQ(rebuilds, before) << "an unchanged card height does not rebuild the page";

@@ -53,6 +53,55 @@ TEST(NopayTrayLinesTest, NotRunningOffersNoTurnOffAndNoStatus) {
   EXPECT_FALSE(lines->turnOff);
 }
 
+// The tray lines straight from the engine's home view, stage by stage.
+TEST(NopayTrayLinesTest, FromTheHomeViewByStage) {
+  NopayHomeView running;
+  running.stage = NopayHomeStage::running;
+  running.look = NopayTunnelLook::connected;
+  running.remainingSeconds = 61;
+  running.exit = NopayPlace{.country = "NO", .countryName = "Norway", .cityName = "Oslo"};
+  running.entry = NopayPlace{.country = "KZ", .countryName = "Kazakhstan"};
+  NopayHomeView connecting = running;
+  connecting.look = NopayTunnelLook::connecting;
+  NopayHomeView ended = running;
+  ended.remainingSeconds = 0;
+  NopayHomeView picking;
+  picking.stage = NopayHomeStage::picking;
+  NopayHomeView vpnOff = running;
+  vpnOff.stage = NopayHomeStage::vpnOff;
+  struct Case {
+    const char* name;
+    NopayHomeView view;
+    bool lines;
+    std::string location;
+    std::optional<std::string> status;
+    bool turnOff;
+  };
+  const Case cases[] = {
+      {"running, an entry with only its country", running, true, "Norway \u00B7 Oslo \u00B7 Entry: Kazakhstan",
+       "Free \u00B7 2 min left", true},
+      {"connecting: no status", connecting, true, "Norway \u00B7 Oslo \u00B7 Entry: Kazakhstan", std::nullopt, true},
+      {"no time left: no status", ended, true, "Norway \u00B7 Oslo \u00B7 Entry: Kazakhstan", std::nullopt, true},
+      {"picking before any place: an empty line", picking, true, "", std::nullopt, false},
+      {"vpn off: no turn-off", vpnOff, true, "Norway \u00B7 Oslo \u00B7 Entry: Kazakhstan", std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto lines = nopayTrayLines(c.view, turnOff(), texts());
+    ASSERT_EQ(lines.has_value(), c.lines);
+    EXPECT_EQ(lines->location, c.location);
+    EXPECT_EQ(lines->protocol, "KorvelVPN DRAXO");
+    EXPECT_EQ(lines->statusLabel, c.status);
+    EXPECT_EQ(static_cast<bool>(lines->turnOff), c.turnOff);
+  }
+  for (const NopayHomeStage stage : {NopayHomeStage::hidden, NopayHomeStage::offer, NopayHomeStage::failed,
+                                     NopayHomeStage::offline, NopayHomeStage::apiDown, NopayHomeStage::returnWindow}) {
+    NopayHomeView v = running;
+    v.stage = stage;
+    EXPECT_FALSE(nopayTrayLines(v, turnOff(), texts())) << nameOf(stage);
+  }
+}
+
 TEST(NopayTrayLinesTest, SourceAnswersNoneOnceDetached) {
   NopayTraySource::attach([] { return std::optional<NopayTrayLines>(NopayTrayLines{.location = "Oslo"}); });
   ASSERT_TRUE(NopayTraySource::current());
