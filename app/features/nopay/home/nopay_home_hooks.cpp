@@ -5,7 +5,9 @@
 #include <exception>
 #include <utility>
 
+#include "app/features/nopay/checkout/keep/nopay_test_cart_link.h"
 #include "app/features/nopay/engine/engine/nopay_live_engine.h"
+#include "app/features/nopay/home/flow/nopay_flow_hold.h"
 #include "app/features/nopay/root/nopay.h"
 #include "app/features/nopay/root/nopay_runtime.h"
 
@@ -42,7 +44,56 @@ NopayTrayView trayViewOf(const NopayHomeView& view) {
 
 NopayHomeHooks::NopayHomeHooks() : NopayHomeHooks(Inputs{}) {}
 
-NopayHomeHooks::NopayHomeHooks(Inputs inputs) : _in(std::move(inputs)) {}
+NopayHomeHooks::NopayHomeHooks(Inputs inputs) : _in(std::move(inputs)) { _bindFlow(); }
+
+void NopayHomeHooks::_bindFlow() {
+  NopayHomeFlow& taps = _in.flow;
+  if (taps.ringTapped && taps.startTapped && taps.ctaTapped && taps.changeCountry && taps.rowTapped &&
+      taps.gearTapped && _in.openTestCart) {
+    _hold.reset();
+    return;
+  }
+  const std::weak_ptr<bool> alive = _alive;
+  _hold = std::make_shared<NopayFlowHold>(NopayFlowHold::Inputs{
+      .engine = [this, alive]() -> std::shared_ptr<NopayEngine> {
+        const std::shared_ptr<bool> live = alive.lock();
+        return live && *live ? _engine() : nullptr;
+      },
+      .callbacks = _in.callbacks,
+      .page = [this, alive]() -> toolkit::ui::BuildContext* {
+        const std::shared_ptr<bool> live = alive.lock();
+        return live && *live && _mounted() ? _context() : nullptr;
+      },
+  });
+  NopayHomeFlow made = _hold->taps();
+  if (!taps.ringTapped) taps.ringTapped = std::move(made.ringTapped);
+  if (!taps.startTapped) taps.startTapped = std::move(made.startTapped);
+  if (!taps.ctaTapped) taps.ctaTapped = std::move(made.ctaTapped);
+  if (!taps.changeCountry) taps.changeCountry = std::move(made.changeCountry);
+  if (!taps.rowTapped) taps.rowTapped = std::move(made.rowTapped);
+  if (!taps.gearTapped) taps.gearTapped = std::move(made.gearTapped);
+  if (!_in.openTestCart) {
+    _in.openTestCart = [hold = std::weak_ptr<NopayFlowHold>(_hold)](NopayTestCartEntry entry) {
+      const std::shared_ptr<NopayFlowHold> self = hold.lock();
+      if (!self) return async::makeReadyFuture(false);
+      std::function<void()> fallback = std::move(entry.fallback);
+      return self->openTestCart({
+          .source = std::move(entry.source),
+          .fallback = [fallback]() {
+            if (fallback) fallback();
+            return async::makeReadyFuture();
+          },
+          .oneTime = entry.oneTime,
+          .shared = entry.shared,
+          .trial = entry.trial,
+          .trialOffer = entry.trial,
+          .hasFreeService = entry.hasFreeService,
+      });
+    };
+  }
+}
+
+std::shared_ptr<NopayFlowA> NopayHomeHooks::flow() { return _hold ? _hold->flow() : nullptr; }
 
 NopayHomeHooks::~NopayHomeHooks() {
   detach();
@@ -213,12 +264,27 @@ void NopayHomeHooks::resumed() { refresh().ignore(); }
 void NopayHomeHooks::bind(Inputs inputs) {
   if (_attached) return;
   _in = std::move(inputs);
+  _bindFlow();
 }
 
 void NopayHomeHooks::attach() {
   if (_attached) return;
   _attached = true;
   NopayTraySource::attach([this] { return trayLines(); });
+  // Purchase entries elsewhere in the app offer the test cart through these hooks while the
+  // home page is shown.
+  NopayTestCartLink::setHandler([this, alive = std::weak_ptr<bool>(_alive)](NopayTestCartRequest request) {
+    const std::shared_ptr<bool> live = alive.lock();
+    if (!live || !*live) return async::makeReadyFuture(false);
+    std::function<async::Future<void>()> fallback = request.fallback;
+    return openTestCart({.source = std::move(request.source),
+                         .fallback = [fallback] {
+                           if (fallback) fallback().ignore();
+                         },
+                         .oneTime = request.oneTime,
+                         .shared = request.shared,
+                         .trial = request.trial || request.trialOffer});
+  });
   _holderListener = Nopay::changes().addListener([this] { _engineReplaced(); });
   _listen();
   if (_in.afterFrame) {
@@ -272,6 +338,7 @@ void NopayHomeHooks::detach() {
   if (!_attached) return;
   _attached = false;
   NopayTraySource::detach();
+  NopayTestCartLink::setHandler({});
   Nopay::changes().removeListener(_holderListener);
   _holderListener = 0;
   _stopListening();

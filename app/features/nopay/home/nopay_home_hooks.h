@@ -31,6 +31,8 @@
 
 #include "app/features/nopay/engine/engine/nopay_engine.h"
 #include "app/features/nopay/engine/view/nopay_home_view.h"
+#include "app/features/nopay/home/callbacks/nopay_home_callbacks.h"
+#include "app/features/nopay/home/flow/nopay_flow_moments.h"
 #include "app/features/nopay/tray/nopay_tray_lines.h"
 #include "platform/toolkit/async/future.h"
 #include "platform/toolkit/async/task.h"
@@ -40,34 +42,8 @@
 
 namespace korvel::app {
 
-// What the home page lends the test drive. An empty entry does nothing (answers 0/false).
-struct NopayHomeCallbacks {
-  // Opens the page's sign-in page; on the sign-up side when the argument is true.
-  std::function<void(bool signUp)> openSignIn;
-  // The page's add-a-service purchase entry (the ordinary order list).
-  std::function<toolkit::async::Future<void>()> openOrderList;
-  // Resets the page's runtime services and reloads the account's services.
-  std::function<toolkit::async::Future<void>()> reloadServices;
-  // The account's active services that are not free-tier ones.
-  std::function<int()> ownServiceCount;
-  // Connects the account's own service; true when the page ends up connected.
-  std::function<toolkit::async::Future<bool>()> connectOwn;
-  // The page's list holds a saved free-tier service.
-  std::function<bool()> hasFreeService;
-};
-
-// The test drive's screens as the hooks hand taps to them. Each entry may be empty: the tap
-// is then taken and goes nowhere.
-struct NopayHomeFlow {
-  std::function<void()> ringTapped;
-  // target: where the start was tapped ("ring", "card", "banner", "row").
-  std::function<toolkit::async::Future<void>(std::string target)> startTapped;
-  // The test-drive card's action and its location actions; the trial row's tap and gear.
-  std::function<void()> ctaTapped;
-  std::function<void()> changeCountry;
-  std::function<void()> rowTapped;
-  std::function<void()> gearTapped;
-};
+class NopayFlowA;
+class NopayFlowHold;
 
 // What the home page asks the keep flow when a purchase entry of the test cart is tapped:
 // whether the keep flow took it. The keep flow answers; the hooks add the page's free-service
@@ -118,7 +94,7 @@ class NopayHomeHooks {
     std::function<std::shared_ptr<const toolkit::l10n::Localizations>()> texts;
     // The page's build context while it has one (snackbars, items); empty or null: none.
     std::function<toolkit::ui::BuildContext*()> context;
-    // The keep flow's test-cart entry; empty: the keep flow never takes an entry.
+    // The keep flow's test-cart entry; empty: the flow controller's keep flow.
     std::function<toolkit::async::Future<bool>(NopayTestCartEntry entry)> openTestCart;
   };
 
@@ -187,6 +163,10 @@ class NopayHomeHooks {
   // A purchase entry of the test cart: whether the keep flow handled it.
   toolkit::async::Future<bool> openTestCart(NopayTestCartEntry entry);
 
+  // The flow controller the taps go to (made by nopayFlowFor for the current engine and flow
+  // variant); null when the page bound its own taps.
+  std::shared_ptr<NopayFlowA> flow();
+
  private:
   std::shared_ptr<NopayEngine> _engine() const;
   bool _signedIn() const;
@@ -211,7 +191,14 @@ class NopayHomeHooks {
   void _startTestDrive();
   static toolkit::async::Task<void> _startTask(NopayHomeHooks* self, std::string lang);
 
+  // Entries of the taps and the test cart the page left empty go to the flow controller.
+  void _bindFlow();
+  // The engine's moments (warnings, bonus, end) go to the hooks' own flow controller.
+  void _deliver(const NopayFlowMoment& moment, bool signedIn, bool bonusAvailable);
+
   Inputs _in;
+  std::shared_ptr<NopayFlowHold> _hold;
+  NopayFlowMoments _moments;
   std::shared_ptr<NopayEngine> _listened;
   toolkit::async::ChangeNotifier::ListenerId _listener = 0;
   toolkit::async::ChangeNotifier::ListenerId _holderListener = 0;

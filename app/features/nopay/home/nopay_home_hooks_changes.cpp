@@ -8,6 +8,9 @@
 
 #include "app/features/nopay/engine/engine/nopay_live_engine.h"
 #include "app/features/nopay/home/nopay_home_hooks.h"
+
+#include "app/features/nopay/home/flow/nopay_flow_hold.h"
+#include "app/features/nopay/screens/flow_a/nopay_flow_a.h"
 #include "app/features/nopay/home/records/nopay_home_records.h"
 #include "app/features/nopay/snackbars/nopay_snackbars.h"
 #include "app/features/nopay/ui/events/nopay_ui_events.h"
@@ -48,8 +51,48 @@ void NopayHomeHooks::_changed() {
       show();
     }
   }
+  if (_hold) {
+    for (const NopayFlowMoment& moment : _moments.seen(v)) {
+      const std::shared_ptr<bool> alive = _alive;
+      auto deliver = [this, alive, moment, signedIn = v.signedIn, bonus = v.bonusAvailable] {
+        if (*alive) _deliver(moment, signedIn, bonus);
+      };
+      if (_in.afterFrame) {
+        _in.afterFrame(std::move(deliver));
+      } else {
+        deliver();
+      }
+    }
+  }
   _logStage(v);
   _rebuild();
+}
+
+void NopayHomeHooks::_deliver(const NopayFlowMoment& moment, bool signedIn, bool bonusAvailable) {
+  const std::shared_ptr<NopayFlowA> current = flow();
+  if (!current) return;
+  const NopayPage& page = _hold->page();
+  toolkit::ui::BuildContext* context = page();
+  if (context == nullptr) return;
+  switch (moment.kind) {
+    case NopayFlowMoment::Kind::warning:
+      // The early offer opens only over the home screen itself; the last minute always warns.
+      if (moment.secondsLeft > 60 && !nopayQuizMayOpen(*context)) return;
+      current->warning(page, moment.secondsLeft).ignore();
+      break;
+    case NopayFlowMoment::Kind::bonus:
+      if (!nopayQuizMayOpen(*context)) return;
+      current->promptKeepAfterBonus(page).ignore();
+      break;
+    case NopayFlowMoment::Kind::end:
+      // A guest who can still get the bonus is offered the sign-in for it instead of the end.
+      if (!signedIn && bonusAvailable) {
+        current->signIn(page).ignore();
+      } else if (moment.end) {
+        current->showEnd(page, *moment.end).ignore();
+      }
+      break;
+  }
 }
 
 void NopayHomeHooks::_ownServiceSeen(int own, const NopayHomeView& view) {

@@ -575,6 +575,13 @@ bool NopayLiveEngine::secondSessionDue() const {
          _parts.controller->bonusWindowOpen() && !endSuppressed();
 }
 
+void NopayLiveEngine::clearStartFailure() {
+  _stageOverride.reset();
+  _permissionDenied = false;
+  _sysextIssue.reset();
+  _changed();
+}
+
 void NopayLiveEngine::dropAttempt(const std::string& attemptId) {
   if (_running() || _busy()) return;
   const std::shared_ptr<NopayEvents>& events = _parts.feed->events();

@@ -190,6 +190,11 @@ class NopayLiveEngine final : public NopayEngine, public std::enable_shared_from
   const std::shared_ptr<const NopayScheduler>& scheduler() const { return _scheduler; }
   // Something the view reads changed: the view is built again and the listeners told.
   void _changed();
+  // The last start's failure marks (the stage override, the permission-denied mark and the
+  // system-extension issue) are forgotten and the listeners told.
+  void clearStartFailure();
+  // The system-extension issue of the last start or tunnel start, if any.
+  const std::optional<NopaySysextIssue>& sysextIssue() const { return _sysextIssue; }
   // A new request id (the parts' maker, else a random version 4 UUID).
   std::string _newRequestId() const;
 
