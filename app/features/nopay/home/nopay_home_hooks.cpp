@@ -26,20 +26,6 @@ bool heightChanged(const std::optional<double>& cached, double height) {
   return !cached || std::abs(*cached - height) > 0.5;
 }
 
-NopayTrayView trayViewOf(const NopayHomeView& view) {
-  NopayTrayView tray;
-  tray.stageOwnsTunnel = ownsTunnel(view.stage);
-  tray.running = view.stage == NopayHomeStage::running;
-  tray.connected = view.look == NopayTunnelLook::connected;
-  tray.placeLabel = view.exit.label();
-  if (view.entry) {
-    if (!view.entry->cityName.empty()) tray.entryCity = view.entry->cityName;
-    if (!view.entry->countryName.empty()) tray.entryCountry = view.entry->countryName;
-  }
-  if (view.remainingSeconds) tray.left = std::chrono::seconds(std::max<std::int64_t>(0, *view.remainingSeconds));
-  return tray;
-}
-
 }  // namespace
 
 NopayHomeHooks::NopayHomeHooks() : NopayHomeHooks(Inputs{}) {}
@@ -245,7 +231,7 @@ std::optional<NopayTrayLines> NopayHomeHooks::trayLines() const {
   std::shared_ptr<const toolkit::l10n::Localizations> texts = _in.texts ? _in.texts() : nullptr;
   static const toolkit::l10n::Localizations none = toolkit::l10n::Localizations::empty(toolkit::l10n::Locale("en"));
   NopayTurnOff turnOff = [engine] { return engine->turnOff(); };
-  return nopayTrayLines(trayViewOf(engine->view()), std::move(turnOff), texts ? *texts : none);
+  return nopayTrayLines(engine->view(), std::move(turnOff), texts ? *texts : none);
 }
 
 async::Future<void> NopayHomeHooks::refresh() {

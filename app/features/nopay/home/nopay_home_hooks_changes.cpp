@@ -9,6 +9,7 @@
 #include "app/features/nopay/engine/engine/nopay_live_engine.h"
 #include "app/features/nopay/home/nopay_home_hooks.h"
 
+#include "app/features/nopay/home/card/nopay_bc_log_stage.h"
 #include "app/features/nopay/home/flow/nopay_flow_hold.h"
 #include "app/features/nopay/screens/flow_a/nopay_flow_a.h"
 #include "app/features/nopay/home/records/nopay_home_records.h"
@@ -146,6 +147,9 @@ void NopayHomeHooks::_logStage(const NopayHomeView& view) {
   if (_loggedStage == view.stage && _loggedSignedIn == view.signedIn) return;
   _loggedStage = view.stage;
   _loggedSignedIn = view.signedIn;
+  // Flows B and C record their own stages; flow A's records stand for the rest.
+  const std::shared_ptr<NopayEngine> engine = _engine();
+  if (engine && nopayBcLogStage(*engine, view, _compact)) return;
   nopayWrite(_sink(), nopayStageRecords(view, _compact));
 }
 

@@ -1,8 +1,11 @@
 // The hooks' interface items: what the home page shows of the test drive in its card place,
 // below the ring, in the banner area and in its sheets, and the test cart's purchase entry.
 
+#include <optional>
 #include <utility>
 
+#include "app/features/nopay/home/card/nopay_bc_home_texts.h"
+#include "app/features/nopay/home/card/nopay_card_icons.h"
 #include "app/features/nopay/home/items/nopay_banner_action.h"
 #include "app/features/nopay/home/items/nopay_home_rows.h"
 #include "app/features/nopay/home/items/nopay_measured.h"
@@ -11,6 +14,7 @@
 #include "app/features/nopay/home/nopay_home_hooks.h"
 #include "app/features/nopay/home/records/nopay_home_records.h"
 #include "app/features/nopay/ui/events/nopay_ui_events.h"
+#include "platform/toolkit/ui/widgets/ambient/localizations.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
 
 namespace korvel::app {
@@ -81,10 +85,22 @@ ui::WidgetPtr NopayHomeHooks::guestRow(ui::BuildContext& context) {
   ui::WidgetPtr row;
   if (v.stage == NopayHomeStage::offer && !v.signedIn) {
     const std::shared_ptr<bool> alive = _alive;
-    // The wording and icon of flows B and C come with their screens; flow A has none.
-    row = NopayStartRow::create({.minutes = v.minutes, .onTap = [this, alive] {
-                                   if (*alive && _in.flow.startTapped) _in.flow.startTapped("row").ignore();
-                                 }});
+    // Flows B and C word the row their own way and give it their icon; flow A keeps the row's own.
+    const auto& texts = ui::Localizations::of(context);
+    std::optional<ui::IconData> icon;
+    switch (nopayHomeFlowOf(v)) {
+      case NopayFlow::b: icon = NopayCardIcons::tune; break;
+      case NopayFlow::c: icon = NopayCardIcons::route; break;
+      default: break;
+    }
+    row = NopayStartRow::create({.minutes = v.minutes,
+                                 .onTap =
+                                     [this, alive] {
+                                       if (*alive && _in.flow.startTapped) _in.flow.startTapped("row").ignore();
+                                     },
+                                 .title = nopayBcStartTitle(v, texts),
+                                 .caption = nopayBcStartCaption(v, texts),
+                                 .icon = icon});
   } else if (ownsTunnel(v.stage)) {
     row = trialRow(context);
   }
