@@ -1,10 +1,14 @@
 #include "app/features/nopay/checkout/card/nopay_checkout_card.h"
 
+#include <optional>
+#include <string>
 #include <utility>
 
+#include "app/features/nopay/checkout/card/nopay_chosen_pair_note.h"
 #include "app/features/nopay/checkout/card/nopay_direct_note.h"
 #include "app/features/nopay/checkout/card/nopay_shared_exit_card.h"
 #include "app/features/nopay/engine/engine/nopay_engine.h"
+#include "app/features/nopay/flow_bc/live/nopay_bc_view.h"
 #include "app/services/support/country_names.h"
 #include "app/utils/navigation/my_navigator.h"
 #include "app/widgets/buttons/location_tile.h"
@@ -46,6 +50,20 @@ namespace {
 ui::KeyRef key(const char* name) { return ui::ValueKey<std::string>::make(name); }
 
 ui::WidgetPtr gap(double height) { return ui::SizedBox::create({.height = height}); }
+
+// The user asked the route quiz (flows B and C) for an entry in their own country.
+bool quizChoseEntry(const NopayHomeView& view) {
+  return view.bcView && view.bcView->answers && view.bcView->answers->entry == NopayQuizEntry::yes;
+}
+
+// What keeping only the exit costs the user, as the exit-only question says it.
+std::string exitOnlyWarning(const NopayHomeView& view, const toolkit::l10n::Localizations& texts) {
+  if (quizChoseEntry(view)) {
+    const std::optional<std::string> one = view.prices ? view.prices->inputs.onePrice() : std::nullopt;
+    return texts.tr("nopay.a4.only_one_warning_chosen", {{"price", one.value_or("")}});
+  }
+  return texts.tr(view.entryHome ? "nopay.a4.only_one_warning" : "nopay.a4.only_one_warning_near");
+}
 
 // The page closes with the chosen action; the keep flow reads it when the page's route ends.
 void closeWith(ui::BuildContext& context, const std::shared_ptr<NopayCheckoutContext>& checkout,
@@ -148,10 +166,18 @@ class NopayCheckoutCardState final : public ui::State<NopayCheckoutCard> {
 
     if (plan.pair) {
       column.push_back(gap(10));
-      column.push_back(ui::Text::create({.key = key(NopayCheckoutCard::kPairKey),
-                                         .data = texts.tr(view.entryHome ? "nopay.a4.pair_two" : "nopay.a4.pair_two_near"),
-                                         .style = partText(KorvelPalette::muted, 14)}));
-      column.push_back(link(NopayCheckoutCard::kExitOnlyKey, texts.tr("nopay.a4.only_one"), [weak, checkout] {
+      const std::optional<std::string> one = view.prices ? view.prices->inputs.onePrice() : std::nullopt;
+      const std::optional<std::string> pair = view.prices ? view.prices->inputs.pairPrice() : std::nullopt;
+      std::string exitOnly = texts.tr("nopay.a4.only_one");
+      if (quizChoseEntry(view) && one && pair) {
+        column.push_back(detail::ChosenPairNote::create({.one = *one, .pair = pair}));
+        exitOnly = texts.tr("nopay.a4.only_one_chosen", {{"price", *one}});
+      } else {
+        column.push_back(ui::Text::create({.key = key(NopayCheckoutCard::kPairKey),
+                                           .data = texts.tr(view.entryHome ? "nopay.a4.pair_two" : "nopay.a4.pair_two_near"),
+                                           .style = partText(KorvelPalette::muted, 14)}));
+      }
+      column.push_back(link(NopayCheckoutCard::kExitOnlyKey, std::move(exitOnly), [weak, checkout] {
         if (auto self = weak.lock(); self && self->mounted())
           static_cast<NopayCheckoutCardState*>(self.get())->askExitOnly(checkout);
       }));
@@ -189,7 +215,7 @@ class NopayCheckoutCardState final : public ui::State<NopayCheckoutCard> {
     toolkit::async::Future<std::optional<bool>> answer = showAppConfirmDialog(
         context(),
         {.title = texts.tr("nopay.a4.only_one"),
-         .message = texts.tr(view.entryHome ? "nopay.a4.only_one_warning" : "nopay.a4.only_one_warning_near"),
+         .message = exitOnlyWarning(view, texts),
          .confirmText = texts.tr("nopay.a4.take_one"),
          .confirmKey = key(NopayCheckoutCard::kExitOnlyConfirmKey),
          .cancelText = texts.tr("nopay.a4.keep_two"),

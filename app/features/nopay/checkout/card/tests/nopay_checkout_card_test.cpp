@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/features/nopay/engine/engine/nopay_engine.h"
+#include "app/features/nopay/flow_bc/live/nopay_bc_view.h"
 #include "app/utils/testing/app_screenshots.h"
 #include "app/widgets/buttons/location_tile.h"
 #include "platform/toolkit/ui/testing/finder.h"
@@ -159,6 +160,58 @@ TEST_F(NopayCheckoutCardTest, TheDirectSwitchReportsAndMarksTheRow) {
   tap(NopayCheckoutCard::kDirectKey);
   EXPECT_EQ(changes, (std::vector<bool>{true, false}));
   EXPECT_FALSE(rowChip());
+}
+
+// A flow B or C user who asked the quiz for an entry in their own country sees what the two
+// services cost against one, and the exit-only link and question name the one price; without
+// that answer, or without both prices, the card words the pair the ordinary way.
+TEST_F(NopayCheckoutCardTest, TheQuizsEntryAnswerNamesBothPrices) {
+  struct Case {
+    const char* name;
+    NopayQuizEntry entry;
+    std::string pairAmount;
+    bool chosenNote;
+    std::string link;
+    std::string question;
+  };
+  const std::string plainQuestion =
+      "Without the entry in your country, sites may open slower or be blocked. One service costs less.";
+  const std::vector<Case> cases = {
+      {"entry asked for", NopayQuizEntry::yes, "7.99", true, "Keep only the exit for 4.99 USD/mo",
+       "You asked for an entry in your country. Without it, sites of your country may open slower or be "
+       "blocked. One service costs 4.99 USD/mo."},
+      {"entry asked for, no pair price", NopayQuizEntry::yes, "", false, "Keep only the exit",
+       "You asked for an entry in your country. Without it, sites of your country may open slower or be "
+       "blocked. One service costs 4.99 USD/mo."},
+      {"no entry wanted", NopayQuizEntry::no, "7.99", false, "Keep only the exit", plainQuestion},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    close();
+    context = pairContext();
+    NopayHomeView view = context->engine->view();
+    auto bc = std::make_shared<NopayBcView>();
+    bc->answers = NopayQuizAnswers{};
+    bc->answers->entry = c.entry;
+    view.bcView = bc;
+    NopayPriceStrings prices;
+    prices.inputs.hint.route = NopayPriceRoute::gateway;
+    prices.inputs.hint.one = "4.99";
+    prices.inputs.hint.pair = c.pairAmount;
+    view.prices = prices;
+    context->engine = std::make_shared<ViewEngine>(view);
+    open();
+    EXPECT_EQ(find::text("You chose an entry in your country: two services for 7.99 USD/mo instead of one for "
+                         "4.99 USD/mo. Sites of your country stay fast and open.")
+                  .count(),
+              c.chosenNote ? 1u : 0u);
+    EXPECT_EQ(find::text("This route is two services: an entry in your country and the exit abroad.").count(),
+              c.chosenNote ? 0u : 1u);
+    EXPECT_EQ(find::descendant(find::byKey(key(NopayCheckoutCard::kExitOnlyKey)), find::text(c.link)).count(), 1u);
+    tap(NopayCheckoutCard::kExitOnlyKey);
+    EXPECT_EQ(find::text(c.question).count(), 1u);
+    tap(NopayCheckoutCard::kExitOnlyKeepKey);
+  }
 }
 
 TEST(NopayCheckoutCardSingle, ShowsNoPairSectionNorSharedExit) {
