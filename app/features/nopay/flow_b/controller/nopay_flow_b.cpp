@@ -8,6 +8,7 @@
 #include "app/features/nopay/flow_b/quiz/nopay_quiz_answers.h"
 #include "app/features/nopay/flow_b/quiz_page/nopay_quiz_page.h"
 #include "app/features/nopay/flow_bc/live/nopay_bc_live.h"
+#include "app/features/nopay/screens/flow_a/nopay_flow_disclosure.h"
 #include "app/features/nopay/screens/flow_a/nopay_flow_keep_screens.h"
 #include "app/features/nopay/ui/texts/nopay_texts.h"
 #include "platform/toolkit/async/when.h"
@@ -77,10 +78,15 @@ async::Task<void> NopayFlowB::startTask(BSelf self, NopayPage page, NpTarget tar
       self->_dropAttempt(attemptId);
     } else {
       // The engine's start makes sure of the offer itself and answers a refusal as its result.
-      events.disclosureShown(std::nullopt);
-      events.disclosureAccepted();
-      async::Future<void> run = self->_run(page, attemptId);
-      co_await run;
+      std::optional<json::Json> disclosure = co_await nopayStartDisclosure(self->engine);
+      if (!_mounted(page)) {
+        self->_dropAttempt(attemptId);
+      } else {
+        events.disclosureShown(std::move(disclosure));
+        events.disclosureAccepted();
+        async::Future<void> run = self->_run(page, attemptId);
+        co_await run;
+      }
     }
   } catch (...) {
     failure = std::current_exception();

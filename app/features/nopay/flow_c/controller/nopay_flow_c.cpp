@@ -9,8 +9,7 @@
 #include "app/features/nopay/flow_c/checks/nopay_c_checks_page.h"
 #include "app/features/nopay/flow_c/checks/nopay_custom_checks.h"
 #include "app/features/nopay/flow_c/controller/nopay_page_of.h"
-#include "app/features/nopay/offer/nopay_offer_service.h"
-#include "app/features/nopay/ui/disclosure/nopay_disclosure.h"
+#include "app/features/nopay/screens/flow_a/nopay_flow_disclosure.h"
 #include "app/utils/navigation/my_navigator.h"
 #include "platform/toolkit/ui/widgets/navigation/navigator.h"
 
@@ -37,21 +36,6 @@ NopayFlowCSeams withDefaults(NopayFlowCSeams seams, const NopayHomeCallbacks& ca
     };
   }
   return seams;
-}
-
-// The offer's disclosure as the start records it; none without a live engine or offer.
-async::Task<std::optional<json::Json>> disclosureOf(std::shared_ptr<NopayLiveEngine> live) {
-  if (!live || !live->parts().offers || !live->parts().clock) co_return std::nullopt;
-  std::optional<NopayOfferState> state;
-  try {
-    state = co_await live->parts().offers->load();
-  } catch (const std::exception&) {
-    // No offer to disclose: the start itself meets the same failure and reports it.
-  }
-  if (!state) co_return std::nullopt;
-  std::optional<NopayDisclosure> d = nopayDisclosure(*state, live->parts().clock->now(), live->parts().store);
-  if (!d) co_return std::nullopt;
-  co_return d->eventProps();
 }
 
 }  // namespace
@@ -98,7 +82,7 @@ async::Task<void> NopayFlowC::startTask(SelfC self, NopayPage page, NpTarget tar
     if (!_mounted(page)) {
       self->_dropAttempt(attempt);
     } else {
-      std::optional<json::Json> disclosure = co_await disclosureOf(self->_live());
+      std::optional<json::Json> disclosure = co_await nopayStartDisclosure(self->engine);
       if (!_mounted(page)) {
         self->_dropAttempt(attempt);
       } else {

@@ -8,6 +8,7 @@
 #include "app/features/nopay/events/outbox/nopay_events.h"
 #include "app/features/nopay/home/dialogs/nopay_dialogs.h"
 #include "app/features/nopay/screens/flow_a/nopay_flow_a_tasks.h"
+#include "app/features/nopay/screens/flow_a/nopay_flow_disclosure.h"
 #include "app/features/nopay/screens/flow_a/nopay_flow_keep_screens.h"
 #include "app/features/nopay/screens/picking/nopay_picking_page.h"
 #include "app/features/nopay/screens/sheets/nopay_unavailable_sheet.h"
@@ -141,7 +142,12 @@ async::Task<void> NopayFlowA::Tasks::start(Self self, NopayPage page, NpTarget t
     co_return;
   }
   // Flow A shows no separate disclosure step: the disclosure counts as accepted with the tap.
-  events.disclosureShown(std::nullopt);
+  std::optional<json::Json> disclosure = co_await nopayStartDisclosure(self->engine);
+  if (!_mounted(page)) {
+    flow._dropAttempt(attemptId);
+    co_return;
+  }
+  events.disclosureShown(std::move(disclosure));
   events.disclosureAccepted();
   const async::Future<void> run = flow._run(page, attemptId, false);
   co_await run;

@@ -10,6 +10,7 @@
 #include "app/features/nopay/engine/engine/tests/running_engine_world.h"
 #include "app/features/nopay/events/outbox/nopay_events.h"
 #include "app/features/nopay/screens/flow_a/nopay_flow_a.h"
+#include "app/features/nopay/screens/flow_a/nopay_flow_disclosure.h"
 
 namespace korvel::app::engine_testing {
 namespace {
@@ -40,6 +41,19 @@ TEST_F(NopayFlowALiveTest, AStartTapWhileTheTrialRunsOpensNoNewAttempt) {
   const std::optional<std::string> before = feed->events()->attemptId();
   settle(flow()->startTapped(noPage));
   EXPECT_EQ(feed->events()->attemptId(), before);
+}
+
+// What a start records of the offer's price: the live engine's offer as just fetched; the off
+// engine has none.
+TEST_F(NopayFlowALiveTest, AStartDisclosesTheOffersPrice) {
+  const std::optional<json::Json> props = await(toolkit::async::Future<std::optional<json::Json>>(nopayStartDisclosure(engine)));
+  ASSERT_TRUE(props.has_value());
+  EXPECT_EQ(props->value("price_state", std::string()), "fresh") << props->dump();
+  EXPECT_EQ(props->value("price_one", std::string()), "4.99 USD") << props->dump();
+  EXPECT_EQ(props->value("price_currency", std::string()), "USD") << props->dump();
+  const std::optional<json::Json> off =
+      await(toolkit::async::Future<std::optional<json::Json>>(nopayStartDisclosure(std::make_shared<NopayEngineOff>())));
+  EXPECT_FALSE(off.has_value());
 }
 
 }  // namespace
