@@ -152,6 +152,11 @@ Error World::build() {
   _backend->draxoEnrollment().setNode(nodeEndpoint);
   _backend->freeVpn().setNode(nodeEndpoint);
   _backend->nopay().setNode(nodeEndpoint);
+  if (s.nopayFlow != "A") {
+    backend::NopaySettings nopay = _backend->nopay().settings();
+    nopay.flow = s.nopayFlow;
+    _backend->nopay().configure(nopay);
+  }
   if (!s.freeSavedConfiguration) _backend->freeVpn().setSavedConfiguration(std::nullopt);
   if (!s.draxoFeatures.empty()) {
     // The grant routes take decimal ids: the fixtures' "svc-1001" is answered as 1001.

@@ -123,6 +123,10 @@ WorldSettings worldSettingsFromEnvironment(const std::string& prefix) {
     throw std::invalid_argument("KORVEL_WORLD_FREE_SAVED_CONFIG is 0 or 1: " + freeSaved);
   }
   s.freeSavedConfiguration = freeSaved == "1";
+  s.nopayFlow = text("KORVEL_WORLD_NOPAY_FLOW", s.nopayFlow);
+  if (s.nopayFlow != "A" && s.nopayFlow != "B" && s.nopayFlow != "C") {
+    throw std::invalid_argument("KORVEL_WORLD_NOPAY_FLOW is A, B or C: " + s.nopayFlow);
+  }
   s.wireGuardPort = port("KORVEL_WORLD_WIREGUARD_PORT", s.wireGuardPort);
   s.openVpnAddress = address("KORVEL_WORLD_OPENVPN_ADDRESS", s.openVpnAddress);
   s.openVpnPort = port("KORVEL_WORLD_OPENVPN_PORT", s.openVpnPort);

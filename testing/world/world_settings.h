@@ -109,6 +109,9 @@ struct WorldSettings {
   // as an account that never set up the free tier (its capabilities then say so).
   bool freeSavedConfiguration = true;
 
+  // The flow the backend's test drive offers a signed-out user: "A", "B" or "C".
+  std::string nopayFlow = "A";
+
   // How long the tunnel of a client started in the world is idle before the tunnel core's
   // battery saver parks its spare carriers, in milliseconds; 0: the core's own delay.
   std::uint32_t saverParkAfterMs = 0;
@@ -135,7 +138,8 @@ struct WorldSettings {
 // KORVEL_WORLD_DRAXO_FEATURES (comma-separated, e.g. "v2,d2_hybrid"), KORVEL_WORLD_FREE_SAVED_CONFIG ("0": none),
 // KORVEL_WORLD_DIR, KORVEL_WORLD_PROBE_PORT, KORVEL_SPEED_POINT_PORT (the app reads the same
 // one), KORVEL_WORLD_SAVER_PARK_AFTER_MS, KORVEL_WORLD_OUTSIDE_TUNNELS ("0": none),
-// KORVEL_WORLD_WIREGUARD_PORT, KORVEL_WORLD_OPENVPN_ADDRESS, KORVEL_WORLD_OPENVPN_PORT.
+// KORVEL_WORLD_WIREGUARD_PORT, KORVEL_WORLD_OPENVPN_ADDRESS, KORVEL_WORLD_OPENVPN_PORT,
+// KORVEL_WORLD_NOPAY_FLOW ("A", "B" or "C").
 // `prefix` is the default of KORVEL_WORLD_PREFIX.
 WorldSettings worldSettingsFromEnvironment(const std::string& prefix = "korvel");
 
