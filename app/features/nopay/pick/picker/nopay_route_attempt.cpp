@@ -9,6 +9,8 @@
 #include "app/features/nopay/pick/picker/nopay_picker.h"
 #include "lib/crypto/uuid.h"
 #include "lib/text/ascii_case.h"
+#include "platform/toolkit/async/exceptions.h"
+#include "platform/toolkit/async/timeout.h"
 
 namespace korvel::app {
 
@@ -279,8 +281,22 @@ Task<detail::AttemptOutcome> NopayPicker::_runTunnel(NopayConnect connect, std::
                                                      std::optional<std::string> confirmId) {
   if (_cancelled) throw _cancelledFatal();
   const time::Duration wait = std::min<time::Duration>(_budgets->tunnelTimeout(mode), limit);
-  Task<NopayTunnelOutcome> starting = _unlessCancelled(_deps.tunnel->start(*connect.envelope, mode, wait));
-  const NopayTunnelOutcome outcome = co_await starting;
+  // The runner answers a start only once the core has dialled the node, so the wait bounds
+  // the start itself too: a node that never completes the tunnel's hello would otherwise
+  // hold the try for as long as the core keeps trying, past the try's and the pick's budgets.
+  const auto startedAt = _mono();
+  std::optional<NopayTunnelOutcome> started;
+  try {
+    Task<NopayTunnelOutcome> starting =
+        _unlessCancelled(toolkit::async::timeout(_deps.tunnel->start(*connect.envelope, mode, wait), wait));
+    started = co_await starting;
+  } catch (const toolkit::async::TimeoutException&) {
+    started.emplace();
+    started->errStage = NopayTunnelOutcome::kStageTunnelStart;
+    started->errCode = "timeout";
+    started->ms = _msOf(_mono() - startedAt);
+  }
+  const NopayTunnelOutcome outcome = std::move(*started);
 
   // The system's permission prompt is the user's time, not the network's.
   _excluded += outcome.permissionTime;

@@ -143,6 +143,25 @@ TEST_F(NopayPickerTest, EachFailureMovesOnToTheNextCandidate) {
   EXPECT_EQ(results[1]["err_stage"], "handshake");
 }
 
+TEST_F(NopayPickerTest, ATunnelStartThatOutlastsTheTunnelTimeOutIsCutThere) {
+  // The runner answers a start only once the core has reached the node; one whose hello the
+  // core keeps retrying must not hold the try past the single tunnel's time-out (6 s).
+  singles = {single("c1"), single("c2")};
+  reachable("c1", 100);
+  reachable("c2", 110);
+  tunnel.outcomes = {{.ok = false, .ms = 30000, .errStage = "tunnel_start", .errCode = "HANDSHAKE_FAILED"}};
+  const NopayPickResult r = pick();
+  ASSERT_TRUE(r.won());
+  EXPECT_EQ(r.attempts, (std::vector<NopayAttemptRecord>{{"S-c1", "timeout"}, {"S-c2", std::nullopt}}));
+  const std::vector<Json> results = events("nopay_connect_result");
+  ASSERT_GE(results.size(), 1u);
+  EXPECT_EQ(results[0]["err_stage"], "tunnel_start");
+  EXPECT_EQ(results[0]["err_code"], "timeout");
+  EXPECT_EQ(results[0]["ms"], 6000);
+  EXPECT_EQ(tunnel.stops, 1) << "the start that was cut off is stopped";
+  EXPECT_LT(r.elapsed, std::chrono::seconds(7));
+}
+
 TEST_F(NopayPickerTest, NothingReachable) {
   struct Case {
     const char* what;
