@@ -192,6 +192,11 @@ void NopayBackend::endTrial(std::int64_t trialId, const std::string& reason) {
   it->second.endedUnseen = true;
 }
 
+void NopayBackend::watchConnects(std::function<void(const NopayIssuedConnect&)> watcher) {
+  std::lock_guard lock(_mutex);
+  _connectWatcher = std::move(watcher);
+}
+
 void NopayBackend::patchStatus(json::Json members) {
   std::lock_guard lock(_mutex);
   _statusPatch = std::move(members);
@@ -499,6 +504,8 @@ std::optional<BackendAnswer> NopayBackend::issue(NopayTrial& trial, NopayIssuedC
                       {"status", nullptr},
                       {"ipv6", {{"available", _settings.ipv6Available}, {"enabled", trial.ipv6Enabled}}}};
   if (!connect.prepared) trial.route = connect;
+  trial.connectLog.push_back(connect);
+  if (_connectWatcher) _connectWatcher(connect);
   trial.issued[requestId] = std::move(connect);
   return std::nullopt;
 }

@@ -69,7 +69,8 @@
 // refuseStart and refuseConnect (a route's connect refused with a code, a detail and a
 // retry-after, for some or all requests), moveExpiry (a new expires_at, with or without
 // lease_synced), endTrial (ends a trial with a reason, e.g. "revoked"), patchStatus
-// (members laid over every status answered; null: none), trials / trial to read back. The
+// (members laid over every status answered; null: none), watchConnects (told of every
+// profile issued, as it is issued), trials / trial to read back. The
 // GET /nopay/last-test record is the service API's (service_api/nopay_routes.h); POST
 // /events is the analytics routes' (service_api/analytics_routes.h).
 
@@ -123,6 +124,10 @@ class NopayBackend {
   void endTrial(std::int64_t trialId, const std::string& reason);
   // Members laid over every status record answered from now on; null: none.
   void patchStatus(json::Json members);
+  // Told of every connect profile issued, on the server's thread before the answer leaves
+  // (so before the client can dial the node it names); it must not call the backend back.
+  // Empty: nobody is told.
+  void watchConnects(std::function<void(const NopayIssuedConnect&)> watcher);
 
   std::vector<NopayTrial> trials() const;
   std::optional<NopayTrial> trial(std::int64_t id) const;
@@ -170,6 +175,7 @@ class NopayBackend {
   std::optional<NopayRefusal> _startRefusal;
   std::map<std::string, NopayRefusal> _connectRefusals;
   json::Json _statusPatch;
+  std::function<void(const NopayIssuedConnect&)> _connectWatcher;
 };
 
 }  // namespace korvel::testing::backend

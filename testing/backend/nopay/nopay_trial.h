@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "lib/json/json.h"
 #include "lib/time/clock.h"
@@ -62,6 +63,8 @@ struct NopayTrial {
   // The route of the last connect or switch (not a prepared one): what the tunnel runs on.
   std::optional<NopayIssuedConnect> route;
   int connects = 0;
+  // Every connect profile issued (connects, prepared ones and switches), in the order issued.
+  std::vector<NopayIssuedConnect> connectLog;
 };
 
 // {"cid", "label", "country", "country_name", "city_name", "rank"}.
