@@ -412,10 +412,10 @@ Task<bool> MyAppState::openPurchaseTask(Weak weak) {
 ui::WidgetPtr MyAppState::screen(ui::BuildContext& context) const {
   (void)context;
   const MyAppServices& s = services();
-  // The first screen: the home screen, or the sign-in screen while nobody is signed in.
-  ui::WidgetBuilder home = [home = s.home, signIn = s.signIn, signedIn = s.signedIn,
+  // The first screen: the home screen, a guest's too (it signs in from there).
+  ui::WidgetBuilder home = [home = s.home, signedIn = s.signedIn,
                             revision = s.accountRevision](ui::BuildContext&) -> ui::WidgetPtr {
-    return SessionRoot::create({.signedIn = signedIn, .accountRevision = revision, .home = home, .signIn = signIn});
+    return SessionRoot::create({.signedIn = signedIn, .accountRevision = revision, .home = home});
   };
   ui::WidgetPtr navigator = ui::Navigator::create({.key = zelNavigatorKey(), .routes = {{"/", home}}, .observers = _observers});
   // One messenger above every route, so a snack bar asked for from any screen (or from the

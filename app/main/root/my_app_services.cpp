@@ -55,7 +55,6 @@ PendingLinkSource linkSource(toolkit::async::ValueNotifier<std::optional<std::st
 MyAppServices defaultMyAppServices() {
   MyAppServices s;
   s.home = [](toolkit::ui::BuildContext&) -> toolkit::ui::WidgetPtr { return HomePage::create({}); };
-  s.signIn = [](toolkit::ui::BuildContext&) -> toolkit::ui::WidgetPtr { return LoginPage::create({}); };
   // The approval pages open the sign-in and password-reset screens through these.
   ApprovalScreenLinks::instance().signInPage = [](const std::string& email) {
     return LoginPage::create({.initialEmail = email});

@@ -103,9 +103,6 @@ struct MyAppServices {
   // ---- the root's look ----
   // The home screen.
   toolkit::ui::WidgetBuilder home;
-  // The sign-in screen, shown in the home screen's place while nobody is signed in; unset:
-  // the home screen always.
-  toolkit::ui::WidgetBuilder signIn;
   // Whether somebody is signed in now, and the revision that tells of every change of it.
   std::function<bool()> signedIn;
   toolkit::async::ChangeNotifier* accountRevision = nullptr;

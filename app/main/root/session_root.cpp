@@ -25,7 +25,6 @@ class SessionRootState final : public ui::State<SessionRoot> {
 
   ui::WidgetPtr build(ui::BuildContext& context) override {
     const SessionRootProps& p = widget().props;
-    if (!_signedIn && p.signIn) return p.signIn(context);
     if (p.home) return p.home(context);
     return ui::SizedBox::expand();
   }
@@ -33,7 +32,7 @@ class SessionRootState final : public ui::State<SessionRoot> {
  private:
   bool signedInNow() const {
     const SessionRootProps& p = widget().props;
-    return !p.signIn || !p.signedIn || p.signedIn();
+    return !p.signedIn || p.signedIn();
   }
 
   void listen() {
@@ -52,9 +51,9 @@ class SessionRootState final : public ui::State<SessionRoot> {
     const bool now = signedInNow();
     if (now == _signedIn) return;
     const bool signedOut = _signedIn && !now;
-    setState([&] { _signedIn = now; });
+    _signedIn = now;
     if (!signedOut) return;
-    // The screens of the account that went are closed: the sign-in screen is the first one.
+    // The screens of the account that went are closed: the home screen is the first one.
     if (ui::NavigatorState* navigator = ui::Navigator::maybeOf(context())) {
       navigator->popUntil([](const ui::Route& route) { return route.isFirst(); });
     }

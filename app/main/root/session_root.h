@@ -1,16 +1,13 @@
 #pragma once
 
-// SessionRoot: the application's first screen: the home screen while somebody is signed in,
-// the sign-in screen while nobody is. It follows the account revision: a committed sign-in
-// shows the home screen, a sign-out (or an ended session) the sign-in screen again, and
-// then every screen that was open above the first one is closed so the sign-in screen is
-// what the user sees.
+// SessionRoot: the application's first screen, the home screen, signed in or not (a guest's
+// home offers sign-in, sign-up and the test drive). It follows the account revision: after a
+// sign-out (or an ended session) every screen that was open above the home screen is closed,
+// so no screen of the account that went stays on show.
 //
 //   SessionRoot::create({.signedIn = [] { return MyAPI::hasAccessToken(); },
 //                        .accountRevision = &MyAPI::accountRevision(),
-//                        .home = homeBuilder, .signIn = signInBuilder})
-//
-// Without a sign-in screen (or without the signed-in test) the home screen is always shown.
+//                        .home = homeBuilder})
 
 #include <functional>
 
@@ -27,7 +24,6 @@ struct SessionRootProps {
   // Told of every change of the signed-in account or its session.
   toolkit::async::ChangeNotifier* accountRevision = nullptr;
   toolkit::ui::WidgetBuilder home;
-  toolkit::ui::WidgetBuilder signIn;
 };
 
 class SessionRoot final : public toolkit::ui::PropsWidget<SessionRoot, toolkit::ui::StatefulWidget, SessionRootProps> {

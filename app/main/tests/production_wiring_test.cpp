@@ -202,7 +202,7 @@ TEST_F(ProductionWiringTest, EveryRootServiceIsSet) {
       KORVEL_HOOK(s, resetApiBackoff), KORVEL_HOOK(s, refreshReminders), KORVEL_HOOK(s, expireSiteSelection),
       KORVEL_HOOK(s, refreshDomainConfig), KORVEL_HOOK(s, reportAppleAdsAttribution),
       KORVEL_HOOK(s, reportGa4AppInstance), KORVEL_HOOK(s, refreshInbox), KORVEL_HOOK(s, home),
-      KORVEL_HOOK(s, signIn), KORVEL_HOOK(s, signedIn), Hook{"accountRevision", s.accountRevision != nullptr},
+      KORVEL_HOOK(s, signedIn), Hook{"accountRevision", s.accountRevision != nullptr},
       KORVEL_HOOK(s, extraNavigatorObservers), KORVEL_HOOK(s, updateAppLocale), KORVEL_HOOK(s, nativeMenusLocale),
       KORVEL_HOOK(s, diagnosticInteractions), KORVEL_HOOK(s, blockedSiteNotice)};
   for (const auto& [name, link] : {std::pair{"gift", &s.gift}, std::pair{"businessInvite", &s.businessInvite},

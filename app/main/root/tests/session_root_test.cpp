@@ -1,7 +1,6 @@
-// The application's first screen follows the session: the sign-in screen while nobody is
-// signed in, the home screen once a sign-in is committed, the sign-in screen again after a
-// sign-out with the signed-in account's screens closed. Through the real root over the
-// backend: tests/tls/signed_out_root_tls_test.cpp.
+// The application's first screen is the home screen, signed in or not; a sign-out closes the
+// screens the signed-in account had open above it. Through the real root over the backend:
+// tests/tls/signed_out_root_tls_test.cpp.
 
 #include "app/main/root/session_root.h"
 
@@ -36,7 +35,7 @@ class SessionRootTest : public ::testing::Test {
         {.routes = {{"/", [props](ui::BuildContext&) { return SessionRoot::create(props); }}}}));
   }
   SessionRootProps props() {
-    return {.signedIn = [this] { return signedIn; }, .accountRevision = &revision, .home = box("home"), .signIn = box("sign-in")};
+    return {.signedIn = [this] { return signedIn; }, .accountRevision = &revision, .home = box("home")};
   }
   // A sign-in's commit or a sign-out: the session changes, then the revision tells.
   void change(bool now) {
@@ -51,19 +50,21 @@ class SessionRootTest : public ::testing::Test {
   toolkit::async::Executor::Scope scope{tester.executor()};
 };
 
-TEST_F(SessionRootTest, SignedOutShowsTheSignInScreenAndACommittedSignInTheHomeScreen) {
+TEST_F(SessionRootTest, TheHomeScreenStandsSignedOutAndAfterASignIn) {
   show(props());
-  EXPECT_EQ(find::byKey(key("sign-in")).count(), 1u);
-  EXPECT_EQ(find::byKey(key("home")).count(), 0u);
+  EXPECT_EQ(find::byKey(key("home")).count(), 1u);
+  ui::NavigatorState& navigator = tester.state<ui::NavigatorState>(find::byType<ui::Navigator>());
+  // A guest signs in on a screen of its own above the home screen, which closes itself.
+  navigator.push(MyNavigator::rightRoute("Login Page", box("sign-in")(tester.element(find::byKey(key("home")))))).ignore();
+  tester.pumpAndSettle();
   revision.raise();  // a change that signs nobody in (a cancelled attempt)
   tester.pump();
-  EXPECT_EQ(find::byKey(key("sign-in")).count(), 1u);
   change(true);
+  EXPECT_EQ(navigator.history().size(), 2u) << "a sign-in closes nothing";
   EXPECT_EQ(find::byKey(key("home")).count(), 1u);
-  EXPECT_EQ(find::byKey(key("sign-in")).count(), 0u);
 }
 
-TEST_F(SessionRootTest, ASignOutClosesTheAccountsScreensAndShowsTheSignInScreen) {
+TEST_F(SessionRootTest, ASignOutClosesTheAccountsScreensAndLeavesTheHomeScreen) {
   signedIn = true;
   show(props());
   ui::NavigatorState& navigator = tester.state<ui::NavigatorState>(find::byType<ui::Navigator>());
@@ -73,7 +74,7 @@ TEST_F(SessionRootTest, ASignOutClosesTheAccountsScreensAndShowsTheSignInScreen)
   change(false);
   EXPECT_EQ(navigator.history().size(), 1u);
   EXPECT_EQ(find::byKey(key("settings")).count(), 0u);
-  EXPECT_EQ(find::byKey(key("sign-in")).count(), 1u);
+  EXPECT_EQ(find::byKey(key("home")).count(), 1u);
 }
 
 TEST_F(SessionRootTest, ASignedInChangeOfAccountKeepsTheOpenScreens) {
@@ -84,13 +85,6 @@ TEST_F(SessionRootTest, ASignedInChangeOfAccountKeepsTheOpenScreens) {
   tester.pumpAndSettle();
   change(true);  // a switch to another saved account, a refreshed token
   EXPECT_EQ(navigator.history().size(), 2u);
-}
-
-TEST_F(SessionRootTest, WithoutASignInScreenTheHomeScreenIsAlwaysShown) {
-  SessionRootProps p = props();
-  p.signIn = nullptr;
-  show(p);
-  EXPECT_EQ(find::byKey(key("home")).count(), 1u);
 }
 
 }  // namespace

@@ -397,12 +397,9 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
                                          double shellInset);
   toolkit::ui::WidgetPtr _buildGuestAuthActions(toolkit::ui::BuildContext& context, double width);
   static bool _guestAuthActionsStacked(double width, double textScale);
-  // Opens the sign-in (false) or sign-up (true) page.
-  void _openAuthPage(bool signUp);
-  // Whether this build has the sign-in and sign-up pages. Until it has, the guest sheet
-  // offers no buttons for them (a button that opens nothing is not shown); the opener and
-  // the buttons stay wired for the pages to come.
-  static constexpr bool kAuthPagesBuilt = false;
+  // Opens the sign-in (false) or sign-up (true) page; once it has closed, the services are
+  // set up afresh for whoever is signed in now.
+  toolkit::async::Task<void> _openAuthPage(bool signUp);
   void _toggleVpnSheet(double openSize, double closedSize);
   // The ring fit (view/home_ring_fit*.cpp).
   void _scheduleRingFit();

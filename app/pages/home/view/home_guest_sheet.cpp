@@ -6,6 +6,9 @@
 #include <chrono>
 
 #include "app/pages/home/state/home_page_state.h"
+#include "app/pages/sign_in/login_page.h"
+#include "app/pages/sign_up/signup_page.h"
+#include "app/utils/navigation/my_navigator.h"
 #include "app/utils/navigation/fold_regions.h"
 #include "app/utils/navigation/tv_device.h"
 #include "app/widgets/asset_image.h"
@@ -62,10 +65,16 @@ bool HomePageState::_guestAuthActionsStacked(double width, double textScale) {
   return guestAuthActionsStacked(width, textScale);
 }
 
-void HomePageState::_openAuthPage(bool signUp) {
-  // The sign-in and sign-up pages belong to the account's screens, which this build has not
-  // got yet (kAuthPagesBuilt): nothing shows a button for them, and a call is only logged.
-  log::info("home", signUp ? "guest chose sign-up" : "guest chose sign-in");
+toolkit::async::Task<void> HomePageState::_openAuthPage(bool signUp) {
+  if (!mounted()) co_return;
+  std::shared_ptr<ui::StateBase> keep = weak_from_this().lock();
+  toolkit::async::Future<std::any> closed =
+      signUp ? MyNavigator::pushToRight(context(), SignupPage::kRouteName, SignupPage::create({}))
+             : MyNavigator::pushToRight(context(), LoginPage::kRouteName, LoginPage::create({}));
+  co_await closed;
+  if (!mounted()) co_return;
+  toolkit::async::Task<void> reload = _resetRuntimeServicesAndReload();
+  co_await reload;
 }
 
 ui::WidgetPtr HomePageState::_bottomSheet(ui::BuildContext&) {
@@ -143,7 +152,7 @@ ui::WidgetPtr HomePageState::_buildGuestAuthActions(ui::BuildContext& context, d
                                      .label = texts.tr(key),
                                      .onPressed =
                                          [weak, signUp] {
-                                           if (auto page = _mountedPage(weak)) page->_openAuthPage(signUp);
+                                           if (auto page = _mountedPage(weak)) page->_openAuthPage(signUp).ignore();
                                          },
                                      .width = buttonWidth,
                                      .height = 56,
@@ -190,12 +199,9 @@ ui::WidgetPtr HomePageState::_buildHomeSheet(ui::BuildContext& context, const Ho
              rows.push_back(ui::Padding::create(
                  {.padding = ui::EdgeInsets::fromLTRB(16, *sizes.guestRowTop, 16, 0), .child = std::move(row)}));
            }
-           // No sign-in buttons while the pages they open are not in this build.
-           if (kAuthPagesBuilt) {
-             rows.push_back(ui::Padding::create(
-                 {.padding = ui::EdgeInsets::only({.top = sizes.guestTopRoom, .bottom = sizes.guestBottomRoom}),
-                  .child = p._buildGuestAuthActions(inner, screenWidth)}));
-           }
+           rows.push_back(ui::Padding::create(
+               {.padding = ui::EdgeInsets::only({.top = sizes.guestTopRoom, .bottom = sizes.guestBottomRoom}),
+                .child = p._buildGuestAuthActions(inner, screenWidth)}));
          } else {
            const bool empty = sizes.emptyHome;
            // The fixed sheet of the first load keeps the empty home's spacing: its buttons fit.

@@ -15,7 +15,7 @@ void HomePageState::_bindNopayHooks() {
   const std::weak_ptr<ui::StateBase> weak = weak_from_this();
   NopayHomeCallbacks callbacks{
       .openSignIn = [weak](bool signUp) {
-        if (auto page = _mountedPage(weak)) page->_openAuthPage(signUp);
+        if (auto page = _mountedPage(weak)) page->_openAuthPage(signUp).ignore();
       },
       .openOrderList = [weak]() -> Future<void> {
         if (auto page = _mountedPage(weak)) return page->_addNewServer();

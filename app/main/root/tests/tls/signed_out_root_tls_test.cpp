@@ -1,7 +1,8 @@
 // The application root as the program builds it (MyApp with the production services) on a
 // signed-out device, against the local HTTPS backend over real TLS: the first screen is the
-// sign-in screen; the test account's e-mail and password typed there and "sign in" pressed
-// show the home screen; a sign-out shows the sign-in screen again.
+// home screen with the guest's buttons; "login" opens the sign-in screen, the test account's
+// e-mail and password typed there and "sign in" pressed close it on the signed-in home
+// screen; a sign-out leaves the home screen with the guest's buttons again.
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,9 @@ class SignedOutRootTlsTest : public app::testing::SignedInTlsTest {
     });
   }
   ui::Finder field(const ui::KeyRef& k) { return find::descendant(find::byKey(k), find::byType<ui::EditableText>()); }
+  static ui::Finder guestButton(const std::string& name) {
+    return find::byKey(ui::ValueKey<std::string>::make("guest-" + name));
+  }
 
   // Declared first: it outlives the tester's loop and what that loop drops at its end.
   app::testing::ScopedConnectionState controller;
@@ -74,28 +78,33 @@ class SignedOutRootTlsTest : public app::testing::SignedInTlsTest {
   std::unique_ptr<toolkit::async::Executor::Scope> pageScope;
 };
 
-TEST_F(SignedOutRootTlsTest, TheSignInScreenComesFirstAndTheTestAccountLeadsToTheHomeScreen) {
+TEST_F(SignedOutRootTlsTest, AGuestSignsInFromTheHomeScreenAndASignOutLeavesItsGuestSheet) {
   tester->pumpWidget(MyApp::create({.services = defaultMyAppServices()}));
   tester->pump();
-  ASSERT_EQ(find::byType<LoginPage>().count(), 1u) << "nobody is signed in";
-  EXPECT_EQ(find::byType<HomePage>().count(), 0u);
+  ASSERT_EQ(find::byType<HomePage>().count(), 1u) << "a guest's first screen is the home screen";
+  ASSERT_TRUE(driveUntil([&] { return guestButton("login").exists(); }));
 
+  tester->tap(guestButton("login"));
+  // The sign-in screen slides in from the right; it takes input once it stands in place.
+  ASSERT_TRUE(driveUntil([&] {
+    return find::byType<LoginPage>().exists() && tester->getRect(find::byType<LoginPage>()).left == 0;
+  }));
   tester->enterText(field(LoginPage::emailFieldKey()), server->settings().testAccountEmail);
   tester->enterText(field(LoginPage::passwordFieldKey()), server->settings().testAccountPassword);
   tester->tap(find::byKey(LoginPage::signInButtonKey()));
-  ASSERT_TRUE(driveUntil([] { return find::byType<HomePage>().exists(); }));
-  EXPECT_EQ(find::byType<LoginPage>().count(), 0u);
+  ASSERT_TRUE(driveUntil([] { return !find::byType<LoginPage>().exists(); }));
   EXPECT_TRUE(MyAPI::hasAccessToken());
   EXPECT_EQ(server->requestCount("POST", "/sign-in"), 1u);
-  // The home screen loads the account's services with the new session.
+  // Back on the home screen, the account's services load with the new session.
   EXPECT_TRUE(driveUntil([&] { return server->requestCount("GET", "/services/active") >= 1; }));
+  EXPECT_EQ(guestButton("login").count(), 0u);
 
-  // A sign-out brings the sign-in screen back.
+  // A sign-out leaves the home screen with the guest's buttons again.
   auto signedOut = MyAPI::logout();
   ASSERT_TRUE(driveUntil([&] { return signedOut.isReady(); }));
   ASSERT_TRUE(signedOut.value().isSuccess()) << signedOut.value().message().value_or("");
-  ASSERT_TRUE(driveUntil([] { return find::byType<LoginPage>().exists(); }));
-  EXPECT_EQ(find::byType<HomePage>().count(), 0u);
+  ASSERT_TRUE(driveUntil([&] { return guestButton("login").exists(); }));
+  EXPECT_EQ(find::byType<HomePage>().count(), 1u);
 }
 
 }  // namespace

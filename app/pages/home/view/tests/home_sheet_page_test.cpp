@@ -284,15 +284,14 @@ TEST_F(HomeSheetPageTest, AFoldTooHighForTheBlockPutsTheRingAboveAndTheBlockBelo
   EXPECT_LE(rectOf(page._keys._belowRingKey).bottom, sheetTop() + 0.5);
 }
 
-// The sign-in and sign-up pages are not in this build: the guest sheet offers no button that
-// would open nothing, and keeps the size its buttons will have.
-TEST_F(HomeSheetPageTest, AGuestGetsTheFixedSheetWithoutButtonsThatOpenNothing) {
-  static_assert(!HomePageState::kAuthPagesBuilt, "with the pages built, the guest sheet shows their buttons");
+// A guest's sheet holds the sign-in and sign-up buttons at its fixed size (their pages open
+// through the real root: app/main/root/tests/tls/signed_out_root_tls_test.cpp).
+TEST_F(HomeSheetPageTest, AGuestGetsTheFixedSheetWithItsSignInButtons) {
   mount({400, 720});
   settle();
   HomePageState& page = state();
-  EXPECT_EQ(tester.elements(find::byKey(ui::ValueKey<std::string>::make("guest-login"))).size(), 0u);
-  EXPECT_EQ(tester.elements(find::byKey(ui::ValueKey<std::string>::make("guest-sign_up"))).size(), 0u);
+  EXPECT_EQ(tester.elements(find::byKey(ui::ValueKey<std::string>::make("guest-login"))).size(), 1u);
+  EXPECT_EQ(tester.elements(find::byKey(ui::ValueKey<std::string>::make("guest-sign_up"))).size(), 1u);
   const double H = rectOf(page._sheet._vpnSheetKey).height();
   EXPECT_NEAR(page._sheet._homeSheetMinSize, std::max((24.7 + 24 + 56) / H, 0.12), 1e-9);
   EXPECT_DOUBLE_EQ(page._sheet._homeSheetMaxSize, page._sheet._homeSheetMinSize);
