@@ -23,6 +23,7 @@
 #include "app/services/protocols/draxo_vpn_protocol.h"
 #include "app/services/quality/diagnostics/app_start_timing.h"
 #include "app/services/startup/atomic_prefs_store.h"
+#include "app/features/nopay/root/nopay.h"
 #include "app/features/nopay/root/nopay_runtime.h"
 #include "app/localization/app_language.h"
 #include "app/utils/local_file_system.h"
@@ -98,6 +99,10 @@ AppRun::AppRun(toolkit::engine::AppContext& context) : _context(context) {
              .files = files,
              .secureStorage = secureStorage});
   CliControlServer::instance().configure({.messenger = &context.messenger()});
+  // A run builds its own test drive on its own loop: what an earlier run in this process
+  // built holds that run's loop and clock.
+  NopayRuntime::reset();
+  Nopay::reset();
   NopayRuntime::setContext({.executor = &context.executor(),
                             .messenger = &context.messenger(),
                             .packageInfo = [] { return toolkit::async::makeReadyFuture(appPackageInfo()); }});
