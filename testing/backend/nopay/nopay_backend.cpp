@@ -19,6 +19,7 @@ namespace korvel::testing::backend {
 namespace {
 
 constexpr const char* kPrefix = "/nopay/";
+constexpr const char* kChecksPrefix = "/nopay-checks/";
 constexpr const char* kContract = "nopay-1";
 constexpr std::size_t kMaxIdBytes = 128;
 
@@ -134,6 +135,10 @@ NopayBackend::NopayBackend(const BackendSettings& settings)
 
 time::WallTime NopayBackend::now() const { return _clock->wallNow(); }
 
+std::string NopayBackend::checkTargetUrl(const std::string& origin, const std::string& site) {
+  return origin + kChecksPrefix + site;
+}
+
 std::string NopayBackend::deviceIdFor(const std::string& keyId) {
   return crypto::sha256Hex(crypto::asBytes("nopay-device:" + keyId)).substr(0, 32);
 }
@@ -244,6 +249,7 @@ const NopayEntry* NopayBackend::entry(const std::string& cid) const {
 }
 
 std::optional<BackendAnswer> NopayBackend::answer(const ReceivedRequest& request) {
+  if (request.route.rfind(kChecksPrefix, 0) == 0) return checkTarget(request);
   if (request.route.rfind(kPrefix, 0) != 0) return std::nullopt;
   const std::string action = request.route.substr(std::string(kPrefix).size());
   static const std::vector<std::string> gets = {"offer", "status"};
@@ -276,6 +282,21 @@ std::optional<BackendAnswer> NopayBackend::answer(const ReceivedRequest& request
   if (action == "stop") return stop(*t, *body);
   if (action == "end-seen") return endSeen(*t);
   return withStatus(*t);  // status
+}
+
+// The route checks' sites: 204 for a connectivity check, 2xx for every other site; a
+// speed target's body is the size its "bytes" query asks for (at most a megabyte).
+std::optional<BackendAnswer> NopayBackend::checkTarget(const ReceivedRequest& request) {
+  if (request.method != "GET" && request.method != "HEAD") return refusal(405, "bad_request", "Method not allowed");
+  const std::string site = request.route.substr(std::string(kChecksPrefix).size());
+  if (site == "generate_204") return BackendAnswer{204, json::Json()};
+  if (site == "speed") {
+    std::size_t bytes = 0;
+    const std::string asked = request.queryValue("bytes");
+    std::from_chars(asked.data(), asked.data() + asked.size(), bytes);
+    return BackendAnswer{200, json::Json{{"fill", std::string(std::min<std::size_t>(bytes, 1 << 20), 'x')}}};
+  }
+  return BackendAnswer{200, json::Json{{"site", site}}};
 }
 
 NopayTrial* NopayBackend::trialOf(const ReceivedRequest& request) {

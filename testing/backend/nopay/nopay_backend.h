@@ -59,6 +59,9 @@
 //   POST /nopay/stop       {reason "paid" | "cancel_pick" | "signed_in_existing"} -> {status,
 //                          summary}: ended with "paid", "cancelled" or "existing_customer"
 //   POST /nopay/end-seen   -> {status} with ended_unseen false
+//   GET|HEAD /nopay-checks/<site>  the route checks' sites on this server (no credentials):
+//                          "generate_204" answers 204, "speed" a body of its "bytes" query
+//                          (at most 1 MiB), every other site 200; checkTargetUrl names them
 //
 // The server's clock (the settings' clock, a test's virtual one) drives every time: a
 // status read after expires_at ends the trial ("expired", ended_unseen, bonus_available
@@ -135,6 +138,8 @@ class NopayBackend {
   std::optional<NopayTrial> latestTrial() const;
   // The device id the profiles of a tunnel key name (32 lower-case hex digits).
   static std::string deviceIdFor(const std::string& keyId);
+  // The address of a route-check site served here, under `origin` ("https://host:port").
+  static std::string checkTargetUrl(const std::string& origin, const std::string& site);
 
  private:
   BackendAnswer offer(const ReceivedRequest& request);
@@ -146,6 +151,7 @@ class NopayBackend {
   BackendAnswer switchRoute(const ReceivedRequest& request, NopayTrial& trial, const json::Json& body);
   BackendAnswer stop(NopayTrial& trial, const json::Json& body);
   BackendAnswer endSeen(NopayTrial& trial);
+  std::optional<BackendAnswer> checkTarget(const ReceivedRequest& request);
 
   // The trial the request's credentials name, or the 401 refusal.
   NopayTrial* trialOf(const ReceivedRequest& request);

@@ -234,10 +234,13 @@ async::Task<std::shared_ptr<NopayLiveEngine>> NopayRuntime::_build(std::string l
   // 10-17: native side, checks, probes, picker, post-end check, other-VPN detector.
   made->native = platform.native;
   made->starter = std::make_shared<NativeNopayTunnelStarter>(*made->native, *clock);
-  auto head = std::make_shared<HttpNopayHeadProbe>();
+  auto head = std::make_shared<HttpNopayHeadProbe>(std::function<time::Duration()>(), context.checkTransport);
   std::shared_ptr<NopayNative> native = made->native;
-  made->checks = std::make_shared<NopayChecks>(NopayChecksDeps{
-      .log = logToFeed, .probe = head, .tunnelConnected = [native] { return askTunnel(native, true, true).future(); }});
+  made->checks = std::make_shared<NopayChecks>(
+      NopayChecksDeps{.log = logToFeed,
+                      .probe = head,
+                      .tunnelConnected = [native] { return askTunnel(native, true, true).future(); },
+                      .targets = context.checkTargets});
   made->pickChecks = std::make_shared<NopayRouteChecksForPick>(*made->checks);
   made->probe = std::make_shared<NopaySshBannerPickProbe>(SshBannerProbeRunner(
       context.executor->clock(),
@@ -251,7 +254,8 @@ async::Task<std::shared_ptr<NopayLiveEngine>> NopayRuntime::_build(std::string l
                                                                  .tunnel = made->starter.get()});
   made->pickLifecycle = std::make_shared<NopayPickLifecycle>(*made->picker);
   if (binding != nullptr) made->pickLifecycle->attach(binding);
-  made->postEnd = std::make_shared<NopayPostEndNet>(NopayChecksDeps{.log = logToFeed, .probe = head});
+  made->postEnd = std::make_shared<NopayPostEndNet>(
+      NopayChecksDeps{.log = logToFeed, .probe = head, .targets = context.checkTargets});
   made->otherVpn = std::make_shared<OtherVpnDetector>(
       OtherVpnDetector::Sources{.ownTunnelActive = [native] { return askTunnel(native, false, false).future(); }});
 
@@ -320,7 +324,9 @@ async::Task<std::shared_ptr<NopayLiveEngine>> NopayRuntime::_build(std::string l
                                                      },
                                                  .measureSpeed =
                                                      [speed = std::make_shared<NopaySpeedProbe>(
-                                                          NopayChecksDeps{.log = logToFeed, .probe = head})] {
+                                                          NopayChecksDeps{.log = logToFeed,
+                                                                          .probe = head,
+                                                                          .targets = context.checkTargets})] {
                                                        return toolkit::async::Future<std::optional<std::int64_t>>(
                                                            speed->measure());
                                                      }}});

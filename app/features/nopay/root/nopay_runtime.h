@@ -16,8 +16,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "app/features/nopay/checks/nopay_check_targets.h"
 #include "app/features/nopay/engine/engine/nopay_engine.h"
 #include "app/features/nopay/engine/engine/nopay_live_engine.h"
 #include "app/services/api/client_identity.h"
@@ -26,6 +28,7 @@
 #include "platform/toolkit/async/future.h"
 #include "platform/toolkit/async/task.h"
 #include "platform/toolkit/channels/binary_messenger.h"
+#include "platform/toolkit/http/curl_adapter_settings.h"
 #include "platform/toolkit/ui/widgets/binding/widgets_binding.h"
 
 namespace korvel::app {
@@ -42,6 +45,11 @@ struct NopayRuntimeContext {
   toolkit::ui::WidgetsBinding* binding = nullptr;
   // Host names to addresses for the banner probes; empty: the system's resolver.
   SshBannerProbeRunner::LookUp lookUp;
+  // The sites the route checks probe through the tunnel; none: the public sites.
+  std::optional<NopayCheckTargets> checkTargets;
+  // The settings of the check probes' transport (roots, fixed name resolutions); default:
+  // the system's roots and resolver.
+  toolkit::http::CurlAdapterSettings checkTransport;
 };
 
 class NopayRuntime {
