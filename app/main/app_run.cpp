@@ -23,6 +23,7 @@
 #include "app/services/protocols/draxo_vpn_protocol.h"
 #include "app/services/quality/diagnostics/app_start_timing.h"
 #include "app/services/startup/atomic_prefs_store.h"
+#include "app/features/nopay/checks/nopay_check_targets.h"
 #include "app/features/nopay/root/nopay.h"
 #include "app/features/nopay/root/nopay_runtime.h"
 #include "app/localization/app_language.h"
@@ -105,7 +106,8 @@ AppRun::AppRun(toolkit::engine::AppContext& context) : _context(context) {
   Nopay::reset();
   NopayRuntime::setContext({.executor = &context.executor(),
                             .messenger = &context.messenger(),
-                            .packageInfo = [] { return toolkit::async::makeReadyFuture(appPackageInfo()); }});
+                            .packageInfo = [] { return toolkit::async::makeReadyFuture(appPackageInfo()); },
+                            .checkTargets = NopayCheckTargets::fromEnvironment()});
   LocalNotifier::configure(plugins::makeLocalNotifications(context.executor()));
   AppStartTiming::configure(&context.executor().clock());
   _translationLoader = std::make_unique<l10n::AssetTranslationLoader>(context.assetsPath() / "translations");

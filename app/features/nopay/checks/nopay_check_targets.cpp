@@ -1,5 +1,7 @@
 #include "app/features/nopay/checks/nopay_check_targets.h"
 
+#include <cstdlib>
+
 #include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"
 #include "lib/text/url.h"
@@ -73,6 +75,21 @@ std::optional<std::string> NopayCheckTargets::localDirectFor(const NopayCheckTar
   auto it = targets.localDirect.find(text::asciiUpper(*countryCode));
   if (it == targets.localDirect.end()) return std::nullopt;
   return it->second;
+}
+
+std::optional<NopayCheckTargets> NopayCheckTargets::fromEnvironment() {
+  const char* value = std::getenv(kSiteVariable);
+  if (value == nullptr) return std::nullopt;
+  std::string site(text::trim(value));
+  while (!site.empty() && site.back() == '/') site.pop_back();
+  const std::optional<text::Url> url = text::Url::parse(site);
+  if (!url || url->schemeLower() != "https" || url->host().empty()) return std::nullopt;
+  return NopayCheckTargets{.foreign = {site + "/", site + "/whoami", site + "/cdn-cgi/trace"},
+                           .video = site + "/",
+                           .social = site + "/",
+                           .messenger = site + "/",
+                           .speed = site + "/",
+                           .localDirect = {}};
 }
 
 bool nopayStatusAccepted(const std::string& url, int status) {

@@ -35,6 +35,13 @@ struct NopayCheckTargets {
   // The public sites, built on first use, never freed.
   static const NopayCheckTargets& instance();
 
+  // KORVEL_NOPAY_CHECK_SITE, an https address with a host ("https://destination.test"), puts
+  // one site in every role (a test world's own web server, the public sites being out of its
+  // reach): its pages "/", "/whoami" and "/cdn-cgi/trace" as the foreign targets, "/" for
+  // the others, no local-direct sites. None when it is unset or not such an address.
+  static constexpr const char* kSiteVariable = "KORVEL_NOPAY_CHECK_SITE";
+  static std::optional<NopayCheckTargets> fromEnvironment();
+
   // `checkUrl` (trimmed) when it is an https URL with a host; else the localDirect entry of
   // the upper-cased `countryCode`; else none.
   static std::optional<std::string> localDirectFor(const NopayCheckTargets& targets,

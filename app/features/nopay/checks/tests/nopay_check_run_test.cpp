@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -149,6 +150,36 @@ TEST(NopayCheckAddressTest, ATargetPassesOnlyOnTheStatusItIsHeldTo) {
       EXPECT_EQ(nopayStatusCode(c.status), c.code) << c.status;
     }
   }
+}
+
+// A test world names its own web server for every check; anything but an https address with
+// a host leaves the public sites in place.
+TEST(NopayCheckAddressTest, TheEnvironmentsSiteStandsInEveryRole) {
+  struct Case {
+    const char* value;
+    std::optional<std::string> site;
+  };
+  const std::vector<Case> cases = {
+      {"https://destination.test:8443/", "https://destination.test:8443"},
+      {"  https://198.51.100.2  ", "https://198.51.100.2"},
+      {"http://destination.test", std::nullopt},
+      {"https://", std::nullopt},
+      {"destination.test", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    ::setenv(NopayCheckTargets::kSiteVariable, c.value, 1);
+    const std::optional<NopayCheckTargets> targets = NopayCheckTargets::fromEnvironment();
+    ASSERT_EQ(targets.has_value(), c.site.has_value());
+    if (!targets) continue;
+    EXPECT_EQ(targets->foreign, (std::vector<std::string>{*c.site + "/", *c.site + "/whoami", *c.site + "/cdn-cgi/trace"}));
+    EXPECT_EQ(targets->video, *c.site + "/");
+    EXPECT_EQ(targets->speed, *c.site + "/");
+    EXPECT_TRUE(targets->localDirect.empty());
+  }
+  ::unsetenv(NopayCheckTargets::kSiteVariable);
+  EXPECT_FALSE(NopayCheckTargets::fromEnvironment().has_value());
 }
 
 }  // namespace
