@@ -7,6 +7,7 @@
 #include "app/widgets/buttons.h"
 #include "app/widgets/indicators.h"
 #include "app/widgets/korvel_palette.h"
+#include "app/widgets/styled_text.h"
 #include "platform/toolkit/ui/material/buttons.h"
 #include "platform/toolkit/ui/material/icon.h"
 #include "platform/toolkit/ui/material/text_input/text_field.h"
@@ -32,14 +33,6 @@ constexpr ui::Color kReady{0xFF2EBD73};
 
 ui::KeyRef key(const char* name) { return ui::ValueKey<std::string>::make(name); }
 ui::WidgetPtr gap(double height) { return ui::SizedBox::create({.height = height}); }
-
-ui::WidgetPtr text(std::string data, ui::Color color, double size, ui::FontWeight weight = ui::FontWeight::w400,
-                   ui::TextAlign align = ui::TextAlign::start, ui::KeyRef k = nullptr) {
-  return ui::Text::create({.key = std::move(k),
-                           .data = std::move(data),
-                           .style = ui::TextStyle{.color = color, .fontSize = size, .fontWeight = weight},
-                           .textAlign = align});
-}
 
 ui::WidgetPtr card(const char* k, ui::WidgetList children) {
   return ui::Container::create(
@@ -73,10 +66,10 @@ ui::WidgetPtr cardHeading(const toolkit::l10n::Localizations& texts) {
                     ui::Expanded::create({.child = ui::Column::create(
                                               {.mainAxisSize = ui::MainAxisSize::min,
                                                .crossAxisAlignment = ui::CrossAxisAlignment::start,
-                                               .children = {text(texts.tr("external_server_ready_badge"), kReady, 12,
+                                               .children = {styledText(texts.tr("external_server_ready_badge"), kReady, 12,
                                                                  ui::FontWeight::w700),
                                                             gap(2),
-                                                            text(texts.tr("external_server_ip_label"),
+                                                            styledText(texts.tr("external_server_ip_label"),
                                                                  KorvelPalette::muted, 13)}})})}});
 }
 
@@ -86,12 +79,12 @@ ui::WidgetPtr hostBox(const std::string& host) {
       {.padding = ui::EdgeInsets::symmetric({.horizontal = 8, .vertical = 4}),
        .decoration = ui::BoxDecoration{.color = KorvelPalette::accent.withAlpha(0x33),
                                        .borderRadius = ui::BorderRadius::circular(8)},
-       .child = text(Page::kBadge, KorvelPalette::caption, 11, ui::FontWeight::w700)});
+       .child = styledText(Page::kBadge, KorvelPalette::caption, 11, ui::FontWeight::w700)});
   return ui::Container::create(
       {.padding = ui::EdgeInsets::symmetric({.horizontal = 16, .vertical = 14}),
        .decoration = ui::BoxDecoration{.color = kHostBox, .borderRadius = ui::BorderRadius::circular(14)},
        .child = ui::Row::create(
-           {.children = {ui::Expanded::create({.child = text(host, KorvelPalette::white, 26, ui::FontWeight::w800,
+           {.children = {ui::Expanded::create({.child = styledText(host, KorvelPalette::white, 26, ui::FontWeight::w800,
                                                              ui::TextAlign::start, key(Page::kHostKey))}),
                          ui::SizedBox::create({.width = 8}), badge}})});
 }
@@ -102,14 +95,14 @@ ui::WidgetPtr errorRow(const std::string& error) {
        .crossAxisAlignment = ui::CrossAxisAlignment::start,
        .children = {ui::Icon::create({.icon = AppIcons::errorOutline, .size = 18, .color = KorvelPalette::warning}),
                     ui::SizedBox::create({.width = 8}),
-                    ui::Expanded::create({.child = text(error, KorvelPalette::warning, 13)})}});
+                    ui::Expanded::create({.child = styledText(error, KorvelPalette::warning, 13)})}});
 }
 
 }  // namespace
 
 ui::WidgetPtr confirmCard(const toolkit::l10n::Localizations& texts, ConfirmCardParts parts) {
   ui::WidgetList children = {cardHeading(texts), gap(16), hostBox(parts.host), gap(14),
-                             text(texts.tr("external_server_confirm"), KorvelPalette::muted, 14), gap(18)};
+                             styledText(texts.tr("external_server_confirm"), KorvelPalette::muted, 14), gap(18)};
   if (parts.busy) {
     children.push_back(ui::Center::create({.child = PrimaryLoading::create({.key = key(Page::kBusyKey), .side = 40})}));
   } else {
@@ -139,7 +132,7 @@ ui::WidgetPtr linkCard(const toolkit::l10n::Localizations& texts, LinkCardParts 
                                                 .color = KorvelPalette::caption,
                                                 .tooltip = texts.tr("paste")});
   ui::WidgetList children = {
-      text(texts.tr("external_server_intro"), KorvelPalette::white, 14),
+      styledText(texts.tr("external_server_intro"), KorvelPalette::white, 14),
       gap(14),
       ui::TextField::create({.key = key(Page::kLinkFieldKey),
                              .controller = std::move(parts.controller),
@@ -173,7 +166,7 @@ ui::WidgetPtr errorBox(const std::string& error) {
        .padding = ui::EdgeInsets::symmetric({.horizontal = 14, .vertical = 12}),
        .decoration = ui::BoxDecoration{.color = KorvelPalette::danger.withAlpha(0x24),
                                        .borderRadius = ui::BorderRadius::circular(12)},
-       .child = text(error, KorvelPalette::warning, 14, ui::FontWeight::w500, ui::TextAlign::center)});
+       .child = styledText(error, KorvelPalette::warning, 14, ui::FontWeight::w500, ui::TextAlign::center)});
 }
 
 }  // namespace korvel::app::external_server_import
