@@ -1,8 +1,10 @@
 #pragma once
 
-// GiftAccountEntry: the gifts entry of an account area (the settings page's account block): a
-// full-width entry row with a gift badge, the title "gift_hub_title", the subtitle
-// "gift_hub_subtitle" and a chevron; a tap calls onTap. The entry holds no state.
+// GiftAccountEntry (key "account-gifts"): the gifts entry of an account area (the settings
+// page's account block, shown only to a signed-in user): one row at most 420 wide with a round
+// gift badge, the title "gift_combined_banner_title", below it the subtitle
+// "gift_combined_banner_subtitle" in at most two lines, and a chevron. The whole row is one
+// control in the TV focus ring; a tap calls onTap. The entry holds no state.
 //
 //   GiftAccountEntry::create({.onTap = [this] { openGifts("account"); }, .inAccount = true,
 //                             .horizontalPadding = 16})
@@ -25,7 +27,8 @@ struct GiftAccountEntryProps {
 class GiftAccountEntry final
     : public toolkit::ui::PropsWidget<GiftAccountEntry, toolkit::ui::StatelessWidget, GiftAccountEntryProps> {
  public:
-  static constexpr const char* kKey = "gift-account-entry";
+  static constexpr const char* kKey = "account-gifts";
+  static constexpr double kMaxWidth = 420;
   using PropsWidget::PropsWidget;
   toolkit::ui::WidgetPtr build(toolkit::ui::BuildContext& context) const override;
 };

@@ -351,7 +351,9 @@ TEST_F(SettingsPageTlsTest, AnAccountSwitchStartsTheAccountSideOver) {
   EXPECT_GE(page()._giftAccessLoads, giftLoads + 2) << "the running check is superseded and a new one starts";
   EXPECT_EQ(SettingsAccountInfoCache::instance().info(), nullptr) << "the earlier account's card is dropped";
   ASSERT_TRUE(driveUntil([&] { return page()._accountInfoOutcome.has_value(); }));
-  EXPECT_EQ(server->requestCount("GET", "/account/info"), infoRequests + 1);
+  // One read for the account card, one for the new gift check's checkout context.
+  ASSERT_TRUE(driveUntil([&] { return server->requestCount("GET", "/account/info") >= infoRequests + 2; }));
+  EXPECT_EQ(server->requestCount("GET", "/account/info"), infoRequests + 2);
 }
 
 TEST_F(SettingsPageTlsTest, DeletingTheAccountClosesThePageWithTrueAndBackingOutLeavesIt) {

@@ -1,0 +1,148 @@
+#include "app/features/gifts/api/gift_api.h"
+
+#include <stdexcept>
+#include <utility>
+
+#include "app/features/gifts/records/gift_fields.h"
+#include "app/services/gifts/gift_request.h"
+#include "lib/text/percent_encoding.h"
+#include "lib/time/iso8601.h"
+
+namespace korvel::app {
+
+using toolkit::async::Task;
+
+namespace {
+
+// A code or other text as one path segment: a normalised code passes unchanged, anything
+// else cannot reach another route.
+std::string segment(const std::string& text) { return text::percentEncodeComponent(text); }
+
+std::string giftPath(std::int64_t giftId, const char* rest = "") { return "/gifts/" + std::to_string(giftId) + rest; }
+
+// The number when the text is a decimal integer, else the text.
+json::Json integerOrText(const std::string& value) {
+  if (std::optional<std::int64_t> number = gift_fields::decimalInteger(value)) return *number;
+  return value;
+}
+
+Gift readGift(const json::Json& data) { return Gift::fromJson(data); }
+
+}  // namespace
+
+GiftApi::Call<json::Json> GiftApi::_call(std::string method, std::string path, CallArgs args) {
+  GiftRequestArgs request{.accountScope = std::move(args.accountScope),
+                          .auth = args.auth,
+                          .body = std::move(args.body),
+                          .isCurrent = std::move(args.isCurrent)};
+  Task<DataOrFailure<json::Json>> sending = giftRequest(std::move(method), std::move(path), std::move(request));
+  co_return co_await sending;
+}
+
+std::vector<Gift> GiftApi::readList(const json::Json& data) {
+  std::vector<Gift> gifts;
+  const json::Json& list = gift_fields::member(data, "gifts");
+  if (list.is_null()) return gifts;
+  if (!list.is_array()) throw std::runtime_error("gift list: \"gifts\" is not a list");
+  for (const json::Json& element : list) {
+    if (element.is_object()) gifts.push_back(Gift::fromJson(element));
+  }
+  return gifts;
+}
+
+json::Json GiftApi::redeemBody(const GiftRedeemArgs& args) {
+  json::Json body = json::Json::object();
+  body["code"] = args.code;
+  body["group_id"] = integerOrText(args.groupId);
+  if (args.cityId && !args.cityId->empty()) body["city_id"] = integerOrText(*args.cityId);
+  return body;
+}
+
+json::Json GiftApi::deliveryBody(const GiftDeliveryArgs& args) {
+  json::Json body = json::Json::object();
+  body["email"] = args.email;
+  body["send_at"] = args.sendAt ? json::Json(time::formatIso8601(*args.sendAt)) : json::Json();
+  body["lang"] = args.lang;
+  body["copy_to_me"] = args.copyToMe;
+  return body;
+}
+
+GiftApi::Call<GiftCard> GiftApi::card(std::string code) {
+  Call<json::Json> sending = _call("GET", "/gifts/card/" + segment(code), {.auth = false});
+  DataOrFailure<json::Json> sent = co_await sending;
+  co_return _map<GiftCard>(sent, &GiftCard::fromJson);
+}
+
+GiftApi::Call<GiftCard> GiftApi::redeemPreview(std::string code) {
+  Call<json::Json> sending = _call("GET", "/gifts/redeem/" + segment(code), {});
+  DataOrFailure<json::Json> sent = co_await sending;
+  co_return _map<GiftCard>(sent, &GiftCard::fromJson);
+}
+
+GiftApi::Call<GiftRedeemed> GiftApi::redeem(GiftRedeemArgs args) {
+  Call<json::Json> sending = _call("POST", "/gifts/redeem", {.accountScope = args.accountScope, .body = redeemBody(args)});
+  DataOrFailure<json::Json> sent = co_await sending;
+  co_return _map<GiftRedeemed>(sent, &GiftRedeemed::fromJson);
+}
+
+GiftApi::Call<std::vector<Gift>> GiftApi::list() {
+  Call<json::Json> sending = _call("GET", "/gifts", {});
+  DataOrFailure<json::Json> sent = co_await sending;
+  co_return _map<std::vector<Gift>>(sent, &GiftApi::readList);
+}
+
+GiftApi::Call<Gift> GiftApi::get(std::int64_t giftId) {
+  Call<json::Json> sending = _call("GET", giftPath(giftId), {});
+  DataOrFailure<json::Json> sent = co_await sending;
+  co_return _map<Gift>(sent, &readGift);
+}
+
+GiftApi::Call<GiftCreated> GiftApi::create(json::Json body) {
+  Call<json::Json> sending = _call("POST", "/gifts", {.body = std::move(body)});
+  DataOrFailure<json::Json> sent = co_await sending;
+  co_return _map<GiftCreated>(sent, &GiftCreated::fromJson);
+}
+
+GiftApi::Call<GiftCreated> GiftApi::resumeGateway(std::int64_t giftId) {
+  Call<json::Json> sending = _call("POST", giftPath(giftId, "/pay"), {});
+  DataOrFailure<json::Json> sent = co_await sending;
+  co_return _map<GiftCreated>(sent, &GiftCreated::fromJson);
+}
+
+GiftApi::Call<Gift> GiftApi::scheduleDelivery(GiftDeliveryArgs args) {
+  Call<json::Json> sending = _call("PUT", giftPath(args.giftId, "/delivery"), {.body = deliveryBody(args)});
+  DataOrFailure<json::Json> sent = co_await sending;
+  co_return _map<Gift>(sent, &readGift);
+}
+
+GiftApi::Call<Gift> GiftApi::cancelDelivery(std::int64_t giftId) {
+  Call<json::Json> sending = _call("DELETE", giftPath(giftId, "/delivery"), {});
+  DataOrFailure<json::Json> sent = co_await sending;
+  co_return _map<Gift>(sent, &readGift);
+}
+
+GiftApi::Call<Gift> GiftApi::requestRefund(std::int64_t giftId) {
+  Call<json::Json> sending = _call("POST", giftPath(giftId, "/refund-request"), {});
+  DataOrFailure<json::Json> sent = co_await sending;
+  co_return _map<Gift>(sent, &readGift);
+}
+
+GiftApi::Call<Gift> GiftApi::cancel(std::int64_t giftId) {
+  Call<json::Json> sending = _call("DELETE", giftPath(giftId), {});
+  DataOrFailure<json::Json> sent = co_await sending;
+  co_return _map<Gift>(sent, &readGift);
+}
+
+GiftApi::Call<Gift> GiftApi::cancelRecurring(std::int64_t giftId) {
+  Call<json::Json> sending = _call("POST", giftPath(giftId, "/recurring/cancel"), {});
+  DataOrFailure<json::Json> sent = co_await sending;
+  co_return _map<Gift>(sent, &readGift);
+}
+
+GiftApi::Call<json::Json> GiftApi::markShared(std::int64_t giftId, std::string channel) {
+  Call<json::Json> sending = _call("POST", giftPath(giftId, "/shared"), {.body = json::Json{{"channel", std::move(channel)}}});
+  DataOrFailure<json::Json> sent = co_await sending;
+  co_return sent;
+}
+
+}  // namespace korvel::app
