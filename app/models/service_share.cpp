@@ -84,13 +84,21 @@ SharedServiceRef SharedServiceRef::fromJson(const json::Json& value) {
   service.name = textOf(value, "name");
   if (service.name.empty()) service.name = textOf(value, "title");
   service.countryCode = text::asciiLower(textOf(value, "country_code"));
+  service.location = textOf(value, "location");
+  if (const json::Json* protocols = json::presentMember(value, "protocols"); protocols != nullptr && protocols->is_array()) {
+    for (const json::Json& protocol : *protocols) {
+      std::string name = protocol.is_object() ? textOf(protocol, "name") : std::string(text::trim(json::valueText(protocol)));
+      if (!name.empty()) service.protocols.push_back(std::move(name));
+    }
+  }
   return service;
 }
 
 SharePreview SharePreview::fromJson(const json::Json& value) {
   SharePreview preview;
   preview.scope = shareScopeOf(memberOrNull(value, "scope"));
-  preview.ownerEmail = textOf(value, "owner_email");
+  preview.ownerEmail = textOf(value, "owner_email_masked");
+  if (preview.ownerEmail.empty()) preview.ownerEmail = textOf(value, "owner_email");
   preview.services = servicesOf(value);
   preview.expiresAt = textOf(value, "expires_at");
   preview.invitedEmail = textOf(value, "invited_email");
@@ -101,7 +109,8 @@ IncomingShare IncomingShare::fromJson(const json::Json& value) {
   IncomingShare share;
   share.id = shareIdOf(memberOrNull(value, "id"));
   share.scope = shareScopeOf(memberOrNull(value, "scope"));
-  share.ownerEmail = textOf(value, "owner_email");
+  share.ownerEmail = textOf(value, "owner_email_masked");
+  if (share.ownerEmail.empty()) share.ownerEmail = textOf(value, "owner_email");
   share.services = servicesOf(value);
   share.speedLimit = SpeedLimitValue::fromJson(memberOrNull(value, "speed_limit"));
   share.speedLimits = perServiceLimits(value);
@@ -111,7 +120,10 @@ IncomingShare IncomingShare::fromJson(const json::Json& value) {
 json::Json IncomingShare::toJson() const {
   json::Json services = json::Json::array();
   for (const SharedServiceRef& s : this->services) {
-    services.push_back({{"id", s.id}, {"name", s.name}, {"country_code", s.countryCode}});
+    json::Json service = {{"id", s.id}, {"name", s.name}, {"country_code", s.countryCode}};
+    if (!s.location.empty()) service["location"] = s.location;
+    if (!s.protocols.empty()) service["protocols"] = s.protocols;
+    services.push_back(std::move(service));
   }
   json::Json out = {{"id", id}, {"scope", std::string(shareScopeName(scope))}, {"owner_email", ownerEmail},
                     {"services", std::move(services)}};

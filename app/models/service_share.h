@@ -39,6 +39,10 @@ struct SharedServiceRef {
   std::string name;
   // "country_code", lower case.
   std::string countryCode;
+  // "location": where the service runs, as the owner's list names it ("Amsterdam, NL").
+  std::string location;
+  // "protocols": each element's text form, in order (an object by its "name").
+  std::vector<std::string> protocols;
 
   // An object as above; a text or a number is the id alone.
   static SharedServiceRef fromJson(const json::Json& value);
@@ -48,7 +52,7 @@ struct SharedServiceRef {
 // What an invitation gives, shown before it is claimed.
 struct SharePreview {
   ShareScope scope = ShareScope::service;
-  // "owner_email": masked by the server.
+  // "owner_email_masked" (else "owner_email"): masked by the server.
   std::string ownerEmail;
   std::vector<SharedServiceRef> services;
   // "expires_at": as the server writes it.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "testing/backend/service_api/service_api_module.h"
+#include "testing/backend/service_api/account/account_directory.h"
 #include "testing/backend/service_api/account/provider_routes.h"
 #include "testing/backend/service_api/account/auth_routes.h"
 #include "testing/backend/service_api/account/approval_routes.h"
@@ -54,7 +55,12 @@ std::vector<std::unique_ptr<ServiceApiModule>> makeServiceApiModules(const Backe
   // The trouble-shooter moves services as a change of location does.
   auto catalogue = std::make_unique<CatalogueRoutes>(settings);
   CatalogueRoutes& moves = *catalogue;
-  modules.push_back(std::make_unique<SharingRoutes>());
+  modules.push_back(std::make_unique<SharingRoutes>(
+      [settings](const ReceivedRequest& request, ServiceApiState& state, const ServiceApiState::Lock& lock) {
+        AccountDirectory accounts(state, lock, settings);
+        const json::Json* session = accounts.sessionOfRequest(request);
+        return session != nullptr ? session->value("client_id", std::string()) : std::string();
+      }));
   modules.push_back(std::make_unique<SpeedLimitRoutes>());
   modules.push_back(std::make_unique<GiftRoutes>());
   modules.push_back(std::make_unique<SupportRoutes>());

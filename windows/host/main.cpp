@@ -14,10 +14,12 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "lib/log/log.h"
+#include "platform/plugins/app_links/desktop_entry.h"
 #include "platform/toolkit/engine/host_application.h"
 #include "windows/host/entry/information_options.h"
 #include "windows/host/entry/log_level.h"
@@ -70,6 +72,24 @@ std::filesystem::path programDirectory(const char* argv0) {
   return self.parent_path();
 }
 
+// "--register-links": the user's desktop entry that opens korvelvpn: links with this program.
+int registerLinks(const std::filesystem::path& program) {
+  const auto folder = plugins::applicationsDir([](const char* name) -> std::optional<std::string> {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+  });
+  if (!folder) {
+    std::cerr << "korvel_vpn: neither XDG_DATA_HOME nor HOME names a folder for the desktop entry\n";
+    return 1;
+  }
+  if (const std::error_code failed = plugins::installDesktopEntry(*folder, program.string())) {
+    std::cerr << "korvel_vpn: the desktop entry was not written: " << failed.message() << "\n";
+    return 1;
+  }
+  std::cout << (*folder / plugins::kDesktopEntryName).string() << "\n";
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,6 +100,9 @@ int main(int argc, char** argv) {
   if (const auto answered = runner::AnswerInformationOption(
           {arguments.begin() + std::min<std::ptrdiff_t>(1, argc), arguments.end()}, KORVEL_VERSION_TEXT, std::cout)) {
     return *answered;
+  }
+  if (std::find(arguments.begin() + std::min<std::ptrdiff_t>(1, argc), arguments.end(), "--register-links") != arguments.end()) {
+    return registerLinks(programDirectory(argv[0]) / "korvel_vpn");
   }
   runner::ApplyLogLevel(std::getenv(runner::kLogLevelVariable));
 

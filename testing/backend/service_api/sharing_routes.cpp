@@ -62,6 +62,15 @@ json::Json serviceRef(ServiceApiState& state, const ServiceApiState::Lock& lock,
   if (const json::Json* service = state.service(lock, id)) {
     if (service->contains("name")) ref["name"] = (*service)["name"];
     if (service->contains("country_code")) ref["country_code"] = (*service)["country_code"];
+    if (service->contains("location")) ref["location"] = (*service)["location"];
+    // The protocols by name, as an invitation's preview lists them.
+    if (service->contains("protocols") && (*service)["protocols"].is_array()) {
+      json::Json names = json::Json::array();
+      for (const json::Json& protocol : (*service)["protocols"]) {
+        if (protocol.is_object() && protocol.contains("name")) names.push_back(protocol["name"]);
+      }
+      ref["protocols"] = std::move(names);
+    }
   }
   return ref;
 }
@@ -90,12 +99,27 @@ std::size_t pendingInvites(const json::Json& record) {
   return pending;
 }
 
-BackendAnswer createInvite(const ReceivedRequest& request, ServiceApiState& state) {
+// Whether a record of `field` ("owner", "grantee") belongs to the caller; records of callers
+// the directory did not issue ("" or none) are the test account's.
+bool belongsTo(const json::Json& item, const char* field, const std::string& caller) {
+  const std::string holder = item.contains(field) ? idText(item[field]) : std::string();
+  return holder == caller;
+}
+
+json::Json ownedBy(const json::Json& list, const char* field, const std::string& caller) {
+  json::Json out = json::Json::array();
+  for (const json::Json& item : list) {
+    if (belongsTo(item, field, caller)) out.push_back(item);
+  }
+  return out;
+}
+
+BackendAnswer createInvite(const ReceivedRequest& request, ServiceApiState& state, const ServiceApiState::Lock& lock,
+                           const std::string& caller) {
   const std::optional<json::Json> body = requestObject(request);
   if (!body) return refusal(400, "invalid_body", "A JSON object is required");
   const std::string scope = body->contains("scope") && (*body)["scope"].is_string() ? (*body)["scope"].get<std::string>() : "";
   if (scope != "account" && scope != "service") return refusal(400, "invalid_scope", "Unknown share scope");
-  auto lock = lockState(state);
   json::Json& record = sharing(state, lock);
   json::Json serviceId;
   if (body->contains("service_id")) serviceId = (*body)["service_id"];
@@ -106,7 +130,7 @@ BackendAnswer createInvite(const ReceivedRequest& request, ServiceApiState& stat
     return refusal(409, "share_limit", "No more shares are possible");
   }
   const long long id = state.nextId(lock);
-  const std::string token = "inv-" + std::to_string(id);
+  const std::string token = SharingRoutes::inviteToken(id);
   const time::WallTime now = state.clock().wallNow();
   record["invites"].push_back({{"id", id},
                                {"token", token},
@@ -115,16 +139,16 @@ BackendAnswer createInvite(const ReceivedRequest& request, ServiceApiState& stat
                                {"email", body->contains("email") ? (*body)["email"] : json::Json("")},
                                {"created_at", time::formatRfc3339(now)},
                                {"expires_at", time::formatRfc3339(now + std::chrono::hours(72))},
-                               {"state", "pending"}});
-  return success({{"invite_id", id}, {"url", "https://korvel.test/share/" + token}});
+                               {"state", "pending"},
+                               {"owner", caller}});
+  return success({{"invite_id", id}, {"url", "https://korvel.test/s/" + token}});
 }
 
-BackendAnswer outgoing(ServiceApiState& state) {
-  auto lock = lockState(state);
+BackendAnswer outgoing(ServiceApiState& state, const ServiceApiState::Lock& lock, const std::string& caller) {
   json::Json& record = sharing(state, lock);
   json::Json invites = json::Json::array();
   for (const json::Json& invite : record["invites"]) {
-    if (invite["state"] != "pending") continue;
+    if (invite["state"] != "pending" || !belongsTo(invite, "owner", caller)) continue;
     invites.push_back({{"id", invite["id"]},
                        {"scope", invite["scope"]},
                        {"service_id", invite["service_id"]},
@@ -132,28 +156,30 @@ BackendAnswer outgoing(ServiceApiState& state) {
                        {"created_at", invite["created_at"]},
                        {"expires_at", invite["expires_at"]}});
   }
-  return success({{"shares", record["shares"]}, {"invites", std::move(invites)}, {"max", record["max"]}});
+  return success({{"shares", ownedBy(record["shares"], "owner", caller)}, {"invites", std::move(invites)}, {"max", record["max"]}});
 }
 
-BackendAnswer preview(const ReceivedRequest& request, ServiceApiState& state) {
-  auto lock = lockState(state);
+BackendAnswer preview(const ReceivedRequest& request, ServiceApiState& state, const ServiceApiState::Lock& lock) {
   json::Json& record = sharing(state, lock);
   const json::Json* invite = inviteByToken(record, request.queryValue("token"));
   if (auto refused = inviteRefusal(invite)) return *refused;
   return success({{"scope", (*invite)["scope"]},
-                  {"owner_email", masked("user@example.test")},
+                  {"owner_email_masked", masked("user@example.test")},
                   {"services", servicesOf(state, lock, *invite)},
                   {"expires_at", (*invite)["expires_at"]},
                   {"invited_email", masked(idText((*invite)["email"]))}});
 }
 
-BackendAnswer claim(const ReceivedRequest& request, ServiceApiState& state) {
+BackendAnswer claim(const ReceivedRequest& request, ServiceApiState& state, const ServiceApiState::Lock& lock,
+                    const std::string& caller) {
   const std::optional<json::Json> body = requestObject(request);
   const std::string token = body && body->contains("token") ? idText((*body)["token"]) : "";
-  auto lock = lockState(state);
   json::Json& record = sharing(state, lock);
   json::Json* invite = inviteByToken(record, token);
   if (auto refused = inviteRefusal(invite)) return *refused;
+  if (!caller.empty() && belongsTo(*invite, "owner", caller)) {
+    return refusal(409, "own_invite", "You cannot accept your own invitation");
+  }
   (*invite)["state"] = "claimed";
   const long long id = state.nextId(lock);
   const json::Json services = servicesOf(state, lock, *invite);
@@ -164,9 +190,13 @@ BackendAnswer claim(const ReceivedRequest& request, ServiceApiState& state) {
                               {"service_id", (*invite)["service_id"]},
                               {"grantee_email", masked("guest@example.test")},
                               {"created_at", time::formatRfc3339(state.clock().wallNow())},
-                              {"active", true}});
-  record["incoming"].push_back(
-      {{"id", id}, {"scope", (*invite)["scope"]}, {"owner_email", masked("user@example.test")}, {"services", services}});
+                              {"active", true},
+                              {"owner", (*invite)["owner"]}});
+  record["incoming"].push_back({{"id", id},
+                                {"scope", (*invite)["scope"]},
+                                {"owner_email", masked("user@example.test")},
+                                {"services", services},
+                                {"grantee", caller}});
   return success({{"share_id", id}, {"scope", (*invite)["scope"]}, {"service_ids", std::move(serviceIds)}});
 }
 
@@ -233,31 +263,36 @@ std::optional<BackendAnswer> SharingRoutes::answer(const ReceivedRequest& reques
 
   if (loadOf) return request.method == "GET" ? std::optional(shareLoad(state, (*loadOf)[0])) : std::nullopt;
   if (shared) return capacity(request, state);
-  if (route == "/shares/invites" && request.method == "POST") return createInvite(request, state);
-  if (route == "/shares" && request.method == "GET") return outgoing(state);
-  if (route == "/shares/preview" && request.method == "GET") return preview(request, state);
-  if (route == "/shares/claim" && request.method == "POST") return claim(request, state);
+  auto lock = lockState(state);
+  const std::string caller = _callerOf(request, state, lock);
+  if (route == "/shares/invites" && request.method == "POST") return createInvite(request, state, lock, caller);
+  if (route == "/shares" && request.method == "GET") return outgoing(state, lock, caller);
+  if (route == "/shares/preview" && request.method == "GET") return preview(request, state, lock);
+  if (route == "/shares/claim" && request.method == "POST") return claim(request, state, lock, caller);
   if (route == "/shares/incoming" && request.method == "GET") {
-    auto lock = lockState(state);
-    return success({{"shares", sharing(state, lock)["incoming"]}});
+    return success({{"shares", ownedBy(sharing(state, lock)["incoming"], "grantee", caller)}});
   }
   if (auto id = matchRoute("/shares/invites/{}", route); id && request.method == "DELETE") {
-    auto lock = lockState(state);
     json::Json* invite = findById(sharing(state, lock)["invites"], (*id)[0]);
-    if (invite == nullptr || (*invite)["state"] != "pending") return refusal(404, "invite_not_found", "No such invitation");
+    if (invite == nullptr || (*invite)["state"] != "pending" || !belongsTo(*invite, "owner", caller)) {
+      return refusal(404, "invite_not_found", "No such invitation");
+    }
     (*invite)["state"] = "revoked";
     return success(json::Json::object());
   }
   if (auto id = matchRoute("/shares/incoming/{}", route); id && request.method == "DELETE") {
-    auto lock = lockState(state);
-    if (!removeById(sharing(state, lock)["incoming"], (*id)[0])) return refusal(404, "share_not_found", "No such share");
+    json::Json& incoming = sharing(state, lock)["incoming"];
+    const json::Json* share = findById(incoming, (*id)[0]);
+    if (share == nullptr || !belongsTo(*share, "grantee", caller)) return refusal(404, "share_not_found", "No such share");
+    removeById(incoming, (*id)[0]);
     return success(json::Json::object());
   }
   if (auto id = matchRoute("/shares/{}", route); id && request.method == "DELETE") {
-    auto lock = lockState(state);
     json::Json& record = sharing(state, lock);
-    if (!removeById(record["shares"], (*id)[0])) return refusal(404, "share_not_found", "No such share");
-    // The same account received it: the guest side ends with it.
+    const json::Json* share = findById(record["shares"], (*id)[0]);
+    if (share == nullptr || !belongsTo(*share, "owner", caller)) return refusal(404, "share_not_found", "No such share");
+    removeById(record["shares"], (*id)[0]);
+    // The guest side ends with it.
     removeById(record["incoming"], (*id)[0]);
     return success({{"rekey_recommended", true}});
   }
@@ -276,6 +311,12 @@ std::int64_t SharingRoutes::addIncomingShare(ServiceApiState& state, json::Json 
 void SharingRoutes::setMaxShares(ServiceApiState& state, int max) {
   auto lock = lockState(state);
   sharing(state, lock)["max"] = max;
+}
+
+std::string SharingRoutes::inviteToken(long long inviteId) {
+  std::string token = "inv-" + std::to_string(inviteId) + "-";
+  token.resize(40, 'k');
+  return token;
 }
 
 void SharingRoutes::expireInvite(ServiceApiState& state, const std::string& token) {

@@ -5,7 +5,8 @@
 // changed is what the next sees. The test account plays both sides: a claimed invitation
 // becomes a share it gives ("shares") and one it receives ("incoming").
 //
-//   POST   /shares/invites {"scope","service_id"?,"email"?}  a pending invitation: {"invite_id","url"};
+//   POST   /shares/invites {"scope","service_id"?,"email"?}  a pending invitation: {"invite_id","url"}
+//                                       with the url ".../s/<token>" (inviteToken: 40 characters);
 //                                       409 "share_limit" past the maximum (shares and pending
 //                                       invitations), 409 "service_inactive" for a service the
 //                                       account does not have, 400 for a bad scope
@@ -26,11 +27,19 @@
 //                                       polls, then the finished one; 404 unknown
 //   DELETE /shared-vpn/capacity-requests/{id} cancels it for good; 404 unknown (and for later polls)
 //
+// Accounts: a caller with a session the account directory issued is that account; it lists
+// only the shares it gives and the shares it receives, and its own invitation is refused
+// with 409 "own_invite". A bearer the directory never issued (tests that make up tokens)
+// stands for the test account playing both sides: it claims its own invitations and sees
+// what such callers give and receive.
+//
 // Every route wants a bearer token (401 otherwise).
 
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include <functional>
 
 #include "lib/json/json.h"
 #include "testing/backend/service_api/service_api_module.h"
@@ -42,6 +51,12 @@ class SharingRoutes final : public ServiceApiModule {
   static constexpr const char* kModule = "sharing";
   static constexpr int kDefaultMaxShares = 5;
 
+  // The calling account: the client id of the session the directory issued for the
+  // request's bearer, "" for any other bearer.
+  using CallerLookup = std::function<std::string(const ReceivedRequest&, ServiceApiState&, const ServiceApiState::Lock&)>;
+
+  explicit SharingRoutes(CallerLookup callerOf) : _callerOf(std::move(callerOf)) {}
+
   std::optional<BackendAnswer> answer(const ReceivedRequest& request, ServiceApiState& state) override;
 
   // Test controls, on the shared state.
@@ -50,6 +65,8 @@ class SharingRoutes final : public ServiceApiModule {
   static std::int64_t addIncomingShare(ServiceApiState& state, json::Json share);
   // The most shares and pending invitations the account may have.
   static void setMaxShares(ServiceApiState& state, int max);
+  // The token of the invitation with this id, as its link carries it.
+  static std::string inviteToken(long long inviteId);
   // The invitation with this token has run out.
   static void expireInvite(ServiceApiState& state, const std::string& token);
   // The capacity answered for a price (the "data" object).
@@ -71,6 +88,9 @@ class SharingRoutes final : public ServiceApiModule {
   static BackendAnswer preparingRefusal(std::int64_t id);
   // The record of the module: {"invites", "shares", "incoming", ...}.
   static json::Json snapshot(ServiceApiState& state);
+
+ private:
+  CallerLookup _callerOf;
 };
 
 }  // namespace korvel::testing::backend

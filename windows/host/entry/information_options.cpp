@@ -6,7 +6,7 @@ namespace korvel::runner {
 
 std::string ProgramUsage() {
   return "usage: korvel_vpn [--headless] [--korvel-login] [--television] [LINK]\n"
-         "       korvel_vpn --help | --version\n"
+         "       korvel_vpn --help | --version | --register-links\n"
          "Starts KorvelVPN, or hands LINK to the instance that already runs in this session.\n"
          "  --headless      no window on screen (Qt's offscreen platform); also without a display\n"
          "  --korvel-login  the start at login: the window stays hidden\n"
@@ -14,6 +14,8 @@ std::string ProgramUsage() {
          "  LINK            a link for the app (korvelvpn:...); a running instance takes it over\n"
          "  -h, --help      print this help and exit\n"
          "  --version       print the version and exit\n"
+         "  --register-links  make this program the desktop's handler of korvelvpn: links (an entry\n"
+         "                  in the user's applications folder) and exit\n"
          "Qt's own options (-platform NAME, ...) go to Qt. Other arguments go to the app unchanged.\n"
          "Environment:\n"
          "  KORVEL_LOG_LEVEL        debug, info (the default), warning or error\n"

@@ -5,6 +5,7 @@
 #include "app/pages/announcements/popup/home_popup_offer.h"
 #include "app/pages/home/state/home_page_state.h"
 #include "app/services/api/my_api.h"
+#include "app/services/links/referral_links.h"
 #include "app/services/local_stores/purchased_service_intent.h"
 
 namespace korvel::app {
@@ -39,10 +40,13 @@ void HomePageState::_onAccountChanged() {
     });
     if (_selection._purchaseHoldTimer) _selection._purchaseHoldTimer->cancel();
     PurchasedServiceIntent::instance().forget().ignore();
+    // The next account may attach a referral code of its own.
+    ReferralLinks::instance().reset().ignore();
     return;
   }
 
   offerAnnouncementPopupWhenLoaded(context()).ignore();
+  ReferralLinks::instance().attachIfPending().ignore();
   if (_servicesList._services.empty()) _seedFromPrimedCache();
   if (!_servicesList._services.empty()) {
     update([] {});

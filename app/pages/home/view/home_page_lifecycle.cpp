@@ -12,6 +12,7 @@
 #include "app/services/api/my_api.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/feature_flags/vpn_status_design_flag.h"
+#include "app/services/links/referral_links.h"
 #include "app/services/notifications/opening/vpn_open_hooks.h"
 #include "app/services/quality/diagnostics/client_diagnostics.h"
 #include "app/services/renewal/pair_entry_watch.h"
@@ -83,6 +84,8 @@ void HomePageState::initState() {
   _nopay.attach();
   _restoreThenLoad().ignore();
   offerAnnouncementPopupWhenLoaded(context()).ignore();
+  // A referral code that came with a link waits for a signed-in account.
+  ReferralLinks::instance().attachIfPending().ignore();
 }
 
 void HomePageState::dispose() {

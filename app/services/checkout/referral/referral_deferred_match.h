@@ -24,9 +24,10 @@ struct ReferralDeferredMatch {
   std::optional<std::string> invitePlan;
   std::optional<std::string> reason;
 
-  // A matched match only when "matched" is true and "code" is not empty (with "promo_code",
-  // "promo_percent", "invite_plan"); otherwise unmatched with the body's "reason" (none when
-  // empty).
+  // A matched match only when "matched" is exactly true and "code" (trimmed) is not empty,
+  // with "promo" ({"code", "percent"} or the code alone; older replies: "promo_code" and
+  // "promo_percent"; a percent outside 1 to 99 is none) and "plan" (else "invite_plan") as
+  // an InvitePlan; otherwise unmatched with the body's "reason" (none when empty).
   static ReferralDeferredMatch fromJson(const json::Json& body);
   bool operator==(const ReferralDeferredMatch&) const = default;
 };

@@ -1,15 +1,17 @@
 #include "app/services/checkout/referral/referral_entries.h"
 
 #include "app/services/checkout/referral/referral_fields.h"
-#include "lib/json/lenient_members.h"
 
 namespace korvel::app {
+
+using referral::_double;
+using referral::_int;
 
 std::optional<ReferralPayout> ReferralPayout::fromJson(const json::Json& item) {
   const std::optional<time::WallTime> at = referralTime(item, "requested_at");
   if (!at) return std::nullopt;
-  return ReferralPayout{.id = json::lenientInteger(item, "id", json::RealNumbers::whole).value_or(0),
-                        .amount = json::lenientReal(item, "amount").value_or(0),
+  return ReferralPayout{.id = _int(item, "id"),
+                        .amount = _double(item, "amount"),
                         .destination = referralText(item, "destination"),
                         .status = referralText(item, "status", "requested"),
                         .note = referralText(item, "note"),
@@ -23,10 +25,10 @@ std::optional<ReferralReward> ReferralReward::fromJson(const json::Json& item) {
   std::optional<ReferralRewardKind> rewardKind;
   if (kind == "first") rewardKind = ReferralRewardKind::first;
   if (kind == "repeat") rewardKind = ReferralRewardKind::repeat;
-  return ReferralReward{.id = json::lenientInteger(item, "id", json::RealNumbers::whole).value_or(0),
+  return ReferralReward{.id = _int(item, "id"),
                         .emailMasked = referralText(item, "email_masked"),
-                        .rateBps = json::lenientInteger(item, "rate_bps", json::RealNumbers::whole).value_or(0),
-                        .amount = json::lenientReal(item, "amount").value_or(0),
+                        .rateBps = _int(item, "rate_bps"),
+                        .amount = _double(item, "amount"),
                         .status = referralText(item, "status", "pending"),
                         .kind = rewardKind,
                         .createdAt = *at};
@@ -36,8 +38,8 @@ std::optional<ReferralPerson> ReferralPerson::fromJson(const json::Json& item) {
   const std::optional<time::WallTime> at = referralTime(item, "joined_at");
   if (!at) return std::nullopt;
   return ReferralPerson{.emailMasked = referralText(item, "email_masked"),
-                        .purchases = json::lenientInteger(item, "purchases", json::RealNumbers::whole).value_or(0),
-                        .earned = json::lenientReal(item, "earned").value_or(0),
+                        .purchases = _int(item, "purchases"),
+                        .earned = _double(item, "earned"),
                         .joinedAt = *at};
 }
 

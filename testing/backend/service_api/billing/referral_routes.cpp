@@ -13,9 +13,10 @@ namespace {
 // The one action the queued answers are kept under: they answer whichever referral route comes next.
 constexpr const char* kAnyRoute = "any";
 
+// Whether the plan is one of the summary's plan options ({"plan", "available"}).
 bool isIn(const json::Json& list, const std::string& text) {
   for (const json::Json& item : list) {
-    if (item.is_string() && item.get<std::string>() == text) return true;
+    if (item.is_object() && item.value("plan", "") == text) return true;
   }
   return false;
 }
@@ -41,10 +42,18 @@ ReferralRoutes::ReferralRoutes()
                           {"earned", 40.0},
                           {"paid_out", 11.5},
                           {"invited", 4},
+                          {"active", 3},
                           {"paying", 2},
-                          {"invitee_promo", false},
+                          {"first_payment_rate_bps", 1000},
+                          {"next_tier", 2},
+                          {"next_tier_at", 10},
+                          {"next_tier_rate", 700},
+                          {"tiers", json::Json::array({{{"level", 1}, {"min_count", 0}, {"rate_bps", 500}},
+                                                       {{"level", 2}, {"min_count", 10}, {"rate_bps", 700}}})},
+                          {"invitee_promo", {{"enabled", false}, {"code", "FRIEND10"}, {"percent", 10}, {"available", true}}},
                           {"invite_plan", "personal"},
-                          {"invite_plans", json::Json::array({"personal", "shared"})}}) {}
+                          {"invite_plans", json::Json::array({{{"plan", "personal"}, {"available", true}},
+                                                              {{"plan", "shared"}, {"available", true}}})}}) {}
 
 std::optional<BackendAnswer> ReferralRoutes::answer(const ReceivedRequest& request, ServiceApiState& state) {
   (void)state;
@@ -97,7 +106,7 @@ BackendAnswer ReferralRoutes::attach(const ReceivedRequest& request) {
   if (code == _summary["code"]) return refusal(403, "own_code", "This is your own code");
   if (_attached) return refusal(409, "already_attached", "A referral code is attached already");
   if (_tooLate) return refusal(422, "too_late", "The account can no longer take a referral code");
-  if (code != kInviteCode) return refusal(404, "unknown_code", "No such code");
+  if (code != kInviteCode && code != kLinkCode) return refusal(404, "unknown_code", "No such code");
   _attached = code;
   return success(json::Json{{"attached", true}});
 }
@@ -141,7 +150,7 @@ BackendAnswer ReferralRoutes::settings(const ReceivedRequest& request) {
   std::lock_guard lock(_mutex);
   if (body->contains("invitee_promo")) {
     if (!(*body)["invitee_promo"].is_boolean()) return refusal(400, "invalid_settings", "invitee_promo is a truth value");
-    _summary["invitee_promo"] = (*body)["invitee_promo"];
+    _summary["invitee_promo"]["enabled"] = (*body)["invitee_promo"];
   }
   if (body->contains("invite_plan")) {
     const json::Json& plan = (*body)["invite_plan"];

@@ -3,19 +3,23 @@
 // ReferralRoutes: the referral programme of the test account, with state, so that a payout
 // asked for lowers the balance the next summary shows and appears in the payout list.
 //
-//   POST   /referral/deferred {"platform","install_id"}  no token: {"matched": true, "code", "promo_code",
-//          "promo_percent", "invite_plan"} for the install id set by matchInstall, else
+//   POST   /referral/deferred {"platform","install_id"}  no token: {"matched": true, ...} with what
+//          matchInstall set ("code", "promo", "plan") for that install id, else
 //          {"matched": false, "reason": "no_match"}
-//   GET    /referral                 the summary {"code","link","tier","rate_bps","hold_days","min_payout",
-//                                    "balance","pending","earned","paid_out","invited","paying",
-//                                    "invitee_promo","invite_plan","invite_plans"}
-//   POST   /referral/attach {"code","source","install_id"?}  200 for a known invite code; 403 the
+//   GET    /referral                 the summary {"code","link","tier","rate_bps","first_payment_rate_bps",
+//                                    "next_tier","next_tier_at","next_tier_rate","tiers","hold_days",
+//                                    "min_payout","balance","pending","earned","paid_out","invited","active",
+//                                    "paying","invitee_promo" {"enabled","code","percent","available"},
+//                                    "invite_plan","invite_plans" [{"plan","available"}]}
+//   POST   /referral/attach {"code","source","install_id"?}  200 for a known invite code (kInviteCode,
+//          kLinkCode); 403 the
 //          account's own code; 409 once a code is attached; 422 "too_late" after setTooLate; 404
 //          for an unknown code
 //   GET    /referral/payouts          {"items": payouts}, newest first
 //   GET    /referral/rewards?limit&offset, /referral/people?limit&offset   {"items": ...} as set
 //   DELETE /referral/payouts/{id}     cancels a requested payout and gives its amount back; 404 unknown
-//   PUT    /referral/settings {"invitee_promo"} | {"invite_plan"}  the summary; 400 "invite_tariff_invalid"
+//   PUT    /referral/settings {"invitee_promo"} | {"invite_plan"}  the summary (the promo's "enabled" set);
+//          400 "invite_tariff_invalid"
 //          for a plan outside "invite_plans", 409 "invite_tariff_unavailable" for a plan made unavailable
 //   POST   /referral/payouts {"amount","method","destination"}  a payout {"id","amount","method",
 //          "destination","status": "requested","note","requested_at"}; 409 "referral_payout_no_balance"
@@ -38,6 +42,8 @@ class ReferralRoutes final : public ServiceApiModule {
  public:
   static constexpr const char* kOwnCode = "KORVEL-OWN";
   static constexpr const char* kInviteCode = "FRIEND-10";
+  // An invite code of the shape invitation links carry; attached like kInviteCode.
+  static constexpr const char* kLinkCode = "KRVL2346";
 
   ReferralRoutes();
 

@@ -9,6 +9,7 @@
 #include "app/services/checkout/referral/referral_calls.h"
 #include "app/services/checkout/referral/referral_deferred_match.h"
 #include "app/services/checkout/referral/referral_entries.h"
+#include "app/services/checkout/referral/referral_fields.h"
 #include "app/services/checkout/referral/referral_summary.h"
 
 namespace korvel::app {
@@ -20,25 +21,79 @@ TEST(ReferralSummaryTest, NeedsACodeAndReadsNumbersLeniently) {
   EXPECT_FALSE(ReferralSummary::fromJson(json::Json::parse(R"([{"code": "A"}])")));
 
   const std::optional<ReferralSummary> summary = ReferralSummary::fromJson(json::Json::parse(
-      R"({"code": "AB12", "balance": "12.5", "min_payout": "x", "tier": "2", "hold_days": 14.0,
-          "invitee_promo": true, "invite_plans": ["personal", 7, "", "shared"]})"));
+      R"({"code": "AB12", "balance": "12.5", "min_payout": "x", "tier": "2", "hold_days": 14.0, "can_spend": "true",
+          "invite_plan": " Shared ", "reserved_payments": [{"invoice_id": "9", "bonus_amount": "1.5"}, 3],
+          "invite_plans": [{"plan": " Personal ", "available": true}, {"plan": ""}, 7,
+                           {"plan": "free", "available": 1, "reason": "  "}]})"));
   ASSERT_TRUE(summary);
   EXPECT_EQ(summary->balance, 12.5);
-  EXPECT_EQ(summary->minPayout, 10.0) << "an unreadable minimum keeps the default";
+  EXPECT_EQ(summary->minPayout, 0.0) << "an unreadable number reads as 0";
   EXPECT_EQ(summary->tier, 2);
   EXPECT_EQ(summary->holdDays, 14);
-  EXPECT_EQ(summary->rateBps, 500);
-  EXPECT_TRUE(summary->inviteePromo);
-  EXPECT_EQ(summary->invitePlans, (std::vector<std::string>{"personal", "shared"}));
+  EXPECT_FALSE(summary->canSpend) << "only the literal true";
+  EXPECT_EQ(summary->invitePlan, std::optional<std::string>("shared"));
+  EXPECT_EQ(summary->reservedPayments, (std::vector<ReservedReferralPayment>{{.invoiceId = 9, .bonusAmount = 1.5}}));
+  EXPECT_EQ(summary->invitePlans, (std::vector<ReferralInvitePlanOption>{{.plan = "personal", .available = true},
+                                                                         {.plan = "free", .available = false}}));
   EXPECT_EQ(ReferralSummary::fromJson(summary->toJson()), summary);
 
   const ReferralSummary empty = ReferralSummary::empty();
   EXPECT_EQ(empty.tier, 1);
   EXPECT_EQ(empty.rateBps, 500);
+  EXPECT_EQ(empty.firstPaymentRateBps, 0);
   EXPECT_EQ(empty.holdDays, 30);
   EXPECT_EQ(empty.minPayout, 10.0);
   EXPECT_EQ(empty.balance, 0);
-  EXPECT_TRUE(empty.code.empty() && empty.link.empty() && empty.invitePlans.empty());
+  EXPECT_TRUE(empty.code.empty() && empty.link.empty() && empty.invitePlans.empty() && empty.tiers.empty());
+  EXPECT_FALSE(empty.inviteePromo || empty.weeklyPayout || empty.invitePlan);
+}
+
+TEST(ReferralSummaryTest, RatesAreReadAsTheNumberReadersSay) {
+  struct Case {
+    const char* rate;
+    std::int64_t bps;
+  } cases[] = {{R"("750")", 750}, {"7.9", 7}, {"-7.9", -7}, {R"("abc")", 0}, {"null", 0}, {"true", 0}};
+  for (const Case& c : cases) {
+    const auto summary = ReferralSummary::fromJson(json::Json::parse(std::string(R"({"code": "A", "rate_bps": )") + c.rate + "}"));
+    ASSERT_TRUE(summary) << c.rate;
+    EXPECT_EQ(summary->rateBps, c.bps) << c.rate;
+  }
+  EXPECT_EQ(referral::_double(json::Json("2.5")), 2.5);
+  EXPECT_EQ(referral::_double(json::Json("x")), 0.0);
+  EXPECT_EQ(referral::_int(json::Json(3.99)), 3);
+}
+
+TEST(ReferralSummaryTest, PartsThatDoNotHoldReadAsNone) {
+  struct PromoCase {
+    const char* promo;
+    bool kept;
+  } promos[] = {{R"({"enabled": true, "code": " friend15 ", "percent": 15, "available": true})", true},
+                {R"({"enabled": true, "code": "FRIEND", "percent": 100})", false},
+                {R"({"enabled": true, "code": "FRIEND", "percent": 0})", false},
+                {R"({"enabled": true, "code": " ", "percent": 10})", false},
+                {R"("FRIEND10")", false}};
+  for (const PromoCase& c : promos) {
+    const auto promo = ReferralInviteePromo::fromJson(json::Json::parse(c.promo));
+    EXPECT_EQ(promo.has_value(), c.kept) << c.promo;
+  }
+  EXPECT_EQ(ReferralInviteePromo::fromJson(json::Json::parse(promos[0].promo)),
+            (ReferralInviteePromo{.enabled = true, .code = "FRIEND15", .percent = 15, .available = true}));
+
+  const auto summary = ReferralSummary::fromJson(json::Json::parse(
+      R"({"code": "A", "tiers": [{"level": 0, "rate_bps": 500}, {"level": 2, "min_count": "10", "rate_bps": 700},
+                                 {"level": 3}],
+          "weekly_payout": {"threshold": 0}, "payout_wallet": {"set": true, "address": "T9"}})"));
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(summary->tiers, (std::vector<ReferralTier>{{.level = 2, .minCount = 10, .rateBps = 700}})) << "level 0 dropped";
+  EXPECT_FALSE(summary->weeklyPayout) << "a threshold of 0 is no weekly payout";
+
+  EXPECT_EQ(ReferralWeeklyPayout::fromJson(json::Json::parse(R"({"threshold": "50"})"),
+                                           json::Json::parse(R"({"set": false, "address": "T9"})")),
+            (ReferralWeeklyPayout{.threshold = 50}))
+      << "a wallet not set has no address";
+  EXPECT_EQ(ReferralWeeklyPayout::fromJson(json::Json::parse(R"({"threshold": 50})"),
+                                           json::Json::parse(R"({"set": true, "address": " T9 "})")),
+            (ReferralWeeklyPayout{.threshold = 50, .walletAddress = "T9"}));
 }
 
 TEST(ReferralEntriesTest, ItemsWithoutTheirDateAreLeftOut) {

@@ -53,7 +53,7 @@ TEST_F(SharingTlsTest, AnInvitationIsListedClaimedOnceAndEndsWithItsShare) {
   EXPECT_EQ(listed.data()->invites[0].id, created.data()->inviteId);
   EXPECT_EQ(listed.data()->max, SharingRoutes::kDefaultMaxShares);
 
-  const std::string token = "inv-" + std::to_string(created.data()->inviteId);
+  const std::string token = SharingRoutes::inviteToken(created.data()->inviteId);
   DataOrFailure<SharePreview> preview = wait(previewShareInvite(token));
   ASSERT_TRUE(preview.isSuccess()) << preview.message().value_or("");
   EXPECT_EQ(last().queryValue("token"), token);
@@ -88,7 +88,7 @@ TEST_F(SharingTlsTest, ARevokedInvitationStaysRevoked) {
   EXPECT_EQ(last().method, "DELETE");
   EXPECT_EQ(last().route, "/shares/invites/" + std::to_string(created.data()->inviteId));
 
-  const std::string token = "inv-" + std::to_string(created.data()->inviteId);
+  const std::string token = SharingRoutes::inviteToken(created.data()->inviteId);
   EXPECT_EQ(wait(previewShareInvite(token)).message(), std::optional<std::string>("accept_invalid"));
   EXPECT_EQ(wait(claimShareInvite(token)).message(), std::optional<std::string>("accept_invalid"));
   EXPECT_TRUE(wait(getOutgoingShares()).data()->invites.empty());
@@ -105,7 +105,7 @@ TEST_F(SharingTlsTest, RefusalsReadAsTheirTexts) {
 
   DataOrFailure<ShareInviteCreated> created = wait(createShareInvite({.scope = ShareScope::account}));
   ASSERT_TRUE(created.isSuccess());
-  const std::string token = "inv-" + std::to_string(created.data()->inviteId);
+  const std::string token = SharingRoutes::inviteToken(created.data()->inviteId);
   SharingRoutes::expireInvite(world(), token);
   EXPECT_EQ(wait(claimShareInvite(token)).message(), std::optional<std::string>("accept_expired"));
 

@@ -43,7 +43,7 @@ class SpeedLimitsTlsTest : public testing::SignedInTlsTest {
     DataOrFailure<ShareInviteCreated> created = wait(createShareInvite({.scope = ShareScope::account}));
     EXPECT_TRUE(created.isSuccess()) << created.message().value_or("");
     if (!created.isSuccess()) return 0;
-    DataOrFailure<ShareClaimResult> claimed = wait(claimShareInvite("inv-" + std::to_string(created.data()->inviteId)));
+    DataOrFailure<ShareClaimResult> claimed = wait(claimShareInvite(SharingRoutes::inviteToken(created.data()->inviteId)));
     EXPECT_TRUE(claimed.isSuccess()) << claimed.message().value_or("");
     return claimed.isSuccess() ? claimed.data()->shareId : 0;
   }

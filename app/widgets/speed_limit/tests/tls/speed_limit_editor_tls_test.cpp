@@ -28,6 +28,7 @@
 #include "platform/toolkit/ui/widgets/layout/single_child/padding.h"
 #include "platform/toolkit/ui/widgets/text/text.h"
 #include "testing/backend/service_api/service_api.h"
+#include "testing/backend/service_api/sharing_routes.h"
 #include "testing/backend/service_api/speed_limit_routes.h"
 
 namespace korvel::app {
@@ -76,7 +77,7 @@ class SpeedLimitEditorTlsTest : public app::testing::SignedInTlsTest {
     DataOrFailure<ShareInviteCreated> created = wait(createShareInvite({.scope = ShareScope::account}));
     EXPECT_TRUE(created.isSuccess()) << created.message().value_or("");
     if (!created.isSuccess()) return 0;
-    DataOrFailure<ShareClaimResult> claimed = wait(claimShareInvite("inv-" + std::to_string(created.data()->inviteId)));
+    DataOrFailure<ShareClaimResult> claimed = wait(claimShareInvite(korvel::testing::backend::SharingRoutes::inviteToken(created.data()->inviteId)));
     EXPECT_TRUE(claimed.isSuccess()) << claimed.message().value_or("");
     return claimed.isSuccess() ? claimed.data()->shareId : 0;
   }

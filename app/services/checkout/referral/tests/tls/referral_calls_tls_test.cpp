@@ -108,14 +108,16 @@ TEST_F(ReferralCallsTlsTest, ListsLeaveOutUnreadableItemsAndAskForAHundred) {
 TEST_F(ReferralCallsTlsTest, InviteSettingsAnswerTheSummaryAndPlanRefusalsHaveTheirTexts) {
   DataOrFailure<ReferralSummary> promo = wait(setReferralInviteePromo(true));
   ASSERT_TRUE(promo.isSuccess()) << promo.message().value_or("");
-  EXPECT_TRUE(promo.data()->inviteePromo);
+  ASSERT_TRUE(promo.data()->inviteePromo);
+  EXPECT_TRUE(promo.data()->inviteePromo->enabled);
   EXPECT_EQ(last().method, "PUT");
   EXPECT_EQ(last().body, R"({"invitee_promo":true})");
 
   DataOrFailure<ReferralSummary> plan = wait(setReferralInvitePlan("shared"));
   ASSERT_TRUE(plan.isSuccess()) << plan.message().value_or("");
-  EXPECT_EQ(plan.data()->invitePlan, "shared");
-  EXPECT_TRUE(plan.data()->inviteePromo) << "the backend kept the first setting";
+  EXPECT_EQ(plan.data()->invitePlan, std::optional<std::string>("shared"));
+  ASSERT_TRUE(plan.data()->inviteePromo);
+  EXPECT_TRUE(plan.data()->inviteePromo->enabled) << "the backend kept the first setting";
 
   EXPECT_EQ(wait(setReferralInvitePlan("gold")).message(), std::optional<std::string>("invite_tariff_error"));
   referral().setUnavailablePlan("personal");

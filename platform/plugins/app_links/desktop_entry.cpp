@@ -1,0 +1,86 @@
+#include "platform/plugins/app_links/desktop_entry.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "lib/files/durable_replace.h"
+
+namespace korvel::plugins {
+
+namespace {
+
+// An argument of the Exec key: in double quotes, with '"', '`', '$' and '\' escaped by a
+// backslash and '%' written twice (it would start a field code); then, as every string
+// value, each backslash written twice.
+std::string execArgument(std::string_view argument) {
+  std::string quoted = "\"";
+  for (const char c : argument) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted.push_back('\\');
+    if (c == '%') quoted.push_back('%');
+    quoted.push_back(c);
+  }
+  quoted.push_back('"');
+  std::string value;
+  for (const char c : quoted) {
+    if (c == '\\') value.push_back('\\');
+    value.push_back(c);
+  }
+  return value;
+}
+
+std::optional<std::filesystem::path> absoluteDir(const std::optional<std::string>& text) {
+  if (!text || text->empty() || (*text)[0] != '/') return std::nullopt;
+  return std::filesystem::path(*text);
+}
+
+}  // namespace
+
+std::optional<std::string> desktopEntryText(std::string_view programPath) {
+  if (programPath.empty() || programPath[0] != '/') return std::nullopt;
+  for (const char c : programPath) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return std::nullopt;
+  }
+  std::string text;
+  text += "[Desktop Entry]\n";
+  text += "Type=Application\n";
+  text += "Version=1.5\n";
+  text += "Name=KorvelVPN\n";
+  text += "Comment=VPN client\n";
+  text += "Exec=" + execArgument(programPath) + " %u\n";
+  text += "Icon=korvelvpn\n";
+  text += "Terminal=false\n";
+  text += "Categories=Network;\n";
+  text += "MimeType=" + std::string(kLinkSchemeMimeType) + ";\n";
+  text += "StartupNotify=true\n";
+  return text;
+}
+
+std::optional<std::filesystem::path> applicationsDir(const std::function<std::optional<std::string>(const char*)>& environment) {
+  if (std::optional<std::filesystem::path> data = absoluteDir(environment("XDG_DATA_HOME"))) return *data / "applications";
+  if (std::optional<std::filesystem::path> home = absoluteDir(environment("HOME"))) {
+    return *home / ".local" / "share" / "applications";
+  }
+  return std::nullopt;
+}
+
+std::error_code installDesktopEntry(const std::filesystem::path& folder, std::string_view programPath) {
+  const std::optional<std::string> text = desktopEntryText(programPath);
+  if (!text) return std::make_error_code(std::errc::invalid_argument);
+  std::error_code failed;
+  std::filesystem::create_directories(folder, failed);
+  if (failed) return failed;
+  const std::filesystem::path target = folder / kDesktopEntryName;
+  // Ours and small: anything larger than an entry is simply replaced.
+  if (std::filesystem::is_regular_file(target, failed) && std::filesystem::file_size(target, failed) <= 64 * 1024 && !failed) {
+    std::ifstream current(target, std::ios::binary);
+    if (current) {
+      const std::string existing{std::istreambuf_iterator<char>(current), std::istreambuf_iterator<char>()};
+      if (existing == *text) return {};
+    }
+  }
+  using std::filesystem::perms;
+  return files::replaceFile(target, *text,
+                            {.mode = perms::owner_read | perms::owner_write | perms::group_read | perms::others_read});
+}
+
+}  // namespace korvel::plugins

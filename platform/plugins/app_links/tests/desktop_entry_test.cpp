@@ -1,0 +1,101 @@
+// The desktop's registration of "korvelvpn:" links: the entry names the scheme handler and
+// starts the program with the link as one argument whatever its path holds; it goes where
+// the user's desktop entries live, readable by everyone, and a rewrite of the same entry
+// leaves the file alone.
+
+#include "platform/plugins/app_links/desktop_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
+namespace korvel::plugins {
+namespace {
+
+std::string lineOf(const std::string& entry, const std::string& key) {
+  const std::string prefix = "\n" + key + "=";
+  const auto at = entry.find(prefix);
+  if (at == std::string::npos) return {};
+  const auto end = entry.find('\n', at + 1);
+  return entry.substr(at + prefix.size(), end - at - prefix.size());
+}
+
+TEST(DesktopEntry, NamesTheSchemeHandlerAndStartsTheProgramWithTheLink) {
+  const std::optional<std::string> entry = desktopEntryText("/opt/korvel vpn/korvel_vpn");
+  ASSERT_TRUE(entry);
+  EXPECT_TRUE(entry->starts_with("[Desktop Entry]\n"));
+  EXPECT_EQ(lineOf(*entry, "Type"), "Application");
+  EXPECT_EQ(lineOf(*entry, "MimeType"), "x-scheme-handler/korvelvpn;");
+  EXPECT_EQ(lineOf(*entry, "Exec"), "\"/opt/korvel vpn/korvel_vpn\" %u");
+  EXPECT_EQ(lineOf(*entry, "Name"), "KorvelVPN");
+}
+
+TEST(DesktopEntry, QuotesWhatTheExecRulesReserveAndRefusesWhatCannotStand) {
+  struct Case {
+    std::string path;
+    std::optional<std::string> exec;
+  } cases[] = {
+      {"/a/$HOME/x", "\"/a/\\\\$HOME/x\" %u"},
+      {"/a/\"q\"/x", "\"/a/\\\\\"q\\\\\"/x\" %u"},
+      {"/a/`id`/x", "\"/a/\\\\`id\\\\`/x\" %u"},
+      {"/a/b\\c", "\"/a/b\\\\\\\\c\" %u"},
+      {"/a/%u", "\"/a/%%u\" %u"},
+      {"relative/korvel_vpn", std::nullopt},
+      {"", std::nullopt},
+      {"/a/b\nExec=/bin/evil", std::nullopt},
+      {std::string("/a/b\0c", 6), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::string> entry = desktopEntryText(c.path);
+    EXPECT_EQ(entry.has_value(), c.exec.has_value()) << c.path;
+    if (entry && c.exec) {
+      EXPECT_EQ(lineOf(*entry, "Exec"), *c.exec) << c.path;
+    }
+  }
+}
+
+TEST(DesktopEntry, LivesInTheUsersApplicationsFolder) {
+  std::map<std::string, std::string> env;
+  auto lookup = [&env](const char* name) -> std::optional<std::string> {
+    const auto it = env.find(name);
+    return it == env.end() ? std::nullopt : std::optional<std::string>(it->second);
+  };
+  EXPECT_EQ(applicationsDir(lookup), std::nullopt);
+  env["HOME"] = "/home/u";
+  EXPECT_EQ(applicationsDir(lookup), std::filesystem::path("/home/u/.local/share/applications"));
+  env["XDG_DATA_HOME"] = "relative";
+  EXPECT_EQ(applicationsDir(lookup), std::filesystem::path("/home/u/.local/share/applications")) << "a relative one is ignored";
+  env["XDG_DATA_HOME"] = "/data";
+  EXPECT_EQ(applicationsDir(lookup), std::filesystem::path("/data/applications"));
+}
+
+TEST(DesktopEntry, IsWrittenReadableByEveryoneAndLeftAloneWhenUnchanged) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("korvel-desktop-entry-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed())) /
+                                       "applications";
+  std::filesystem::remove_all(folder.parent_path());
+  ASSERT_FALSE(installDesktopEntry(folder, "/opt/korvel/korvel_vpn"));
+  const std::filesystem::path file = folder / kDesktopEntryName;
+  std::ifstream in(file);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(text, *desktopEntryText("/opt/korvel/korvel_vpn"));
+  using std::filesystem::perms;
+  EXPECT_EQ(std::filesystem::status(file).permissions() & perms::all,
+            perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
+
+  const auto written = std::filesystem::last_write_time(file);
+  std::filesystem::last_write_time(file, written - std::chrono::hours(1));
+  ASSERT_FALSE(installDesktopEntry(folder, "/opt/korvel/korvel_vpn"));
+  EXPECT_EQ(std::filesystem::last_write_time(file), written - std::chrono::hours(1)) << "unchanged: not rewritten";
+  ASSERT_FALSE(installDesktopEntry(folder, "/usr/bin/korvel_vpn"));
+  EXPECT_NE(std::filesystem::last_write_time(file), written - std::chrono::hours(1));
+  EXPECT_EQ(installDesktopEntry(folder, "korvel_vpn"), std::make_error_code(std::errc::invalid_argument));
+  std::filesystem::remove_all(folder.parent_path());
+}
+
+}  // namespace
+}  // namespace korvel::plugins
