@@ -5,6 +5,7 @@
 #include "app/widgets/buttons.h"
 #include "app/widgets/korvel_app_bar.h"
 #include "app/widgets/texts.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/padding.h"
 
 namespace korvel::app {
 
@@ -16,7 +17,10 @@ ui::WidgetPtr npBcAppBar(ui::IconData icon, std::function<void()> onBack, std::s
                                                      .icon = icon,
                                                      .onPressed = std::move(onBack),
                                                      .tooltip = options.leadingTooltip.value_or("")});
-  return KorvelAppBar::create({.actions = {AppBarTitleText::create({.text = std::move(title)})},
+  // The title stands at the bar's end, clear of the window's edge.
+  ui::WidgetPtr titleText = ui::Padding::create(
+      {.padding = ui::EdgeInsetsDirectional::only({.end = 16}), .child = AppBarTitleText::create({.text = std::move(title)})});
+  return KorvelAppBar::create({.actions = {std::move(titleText)},
                                .automaticallyImplyLeading = false,
                                .leading = std::move(leading)});
 }
