@@ -68,81 +68,55 @@ json::Json GiftApi::deliveryBody(const GiftDeliveryArgs& args) {
 }
 
 GiftApi::Call<GiftCard> GiftApi::card(std::string code) {
-  Call<json::Json> sending = _call("GET", "/gifts/card/" + segment(code), {.auth = false});
-  DataOrFailure<json::Json> sent = co_await sending;
-  co_return _map<GiftCard>(sent, &GiftCard::fromJson);
+  return _fetch<GiftCard>("GET", "/gifts/card/" + segment(code), {.auth = false}, &GiftCard::fromJson);
 }
 
 GiftApi::Call<GiftCard> GiftApi::redeemPreview(std::string code) {
-  Call<json::Json> sending = _call("GET", "/gifts/redeem/" + segment(code), {});
-  DataOrFailure<json::Json> sent = co_await sending;
-  co_return _map<GiftCard>(sent, &GiftCard::fromJson);
+  return _fetch<GiftCard>("GET", "/gifts/redeem/" + segment(code), {}, &GiftCard::fromJson);
 }
 
 GiftApi::Call<GiftRedeemed> GiftApi::redeem(GiftRedeemArgs args) {
-  Call<json::Json> sending = _call("POST", "/gifts/redeem", {.accountScope = args.accountScope, .body = redeemBody(args)});
-  DataOrFailure<json::Json> sent = co_await sending;
-  co_return _map<GiftRedeemed>(sent, &GiftRedeemed::fromJson);
+  return _fetch<GiftRedeemed>("POST", "/gifts/redeem", {.accountScope = args.accountScope, .body = redeemBody(args)}, &GiftRedeemed::fromJson);
 }
 
 GiftApi::Call<std::vector<Gift>> GiftApi::list() {
-  Call<json::Json> sending = _call("GET", "/gifts", {});
-  DataOrFailure<json::Json> sent = co_await sending;
-  co_return _map<std::vector<Gift>>(sent, &GiftApi::readList);
+  return _fetch<std::vector<Gift>>("GET", "/gifts", {}, &GiftApi::readList);
 }
 
 GiftApi::Call<Gift> GiftApi::get(std::int64_t giftId) {
-  Call<json::Json> sending = _call("GET", giftPath(giftId), {});
-  DataOrFailure<json::Json> sent = co_await sending;
-  co_return _map<Gift>(sent, &readGift);
+  return _fetch<Gift>("GET", giftPath(giftId), {}, &readGift);
 }
 
 GiftApi::Call<GiftCreated> GiftApi::create(json::Json body) {
-  Call<json::Json> sending = _call("POST", "/gifts", {.body = std::move(body)});
-  DataOrFailure<json::Json> sent = co_await sending;
-  co_return _map<GiftCreated>(sent, &GiftCreated::fromJson);
+  return _fetch<GiftCreated>("POST", "/gifts", {.body = std::move(body)}, &GiftCreated::fromJson);
 }
 
 GiftApi::Call<GiftCreated> GiftApi::resumeGateway(std::int64_t giftId) {
-  Call<json::Json> sending = _call("POST", giftPath(giftId, "/pay"), {});
-  DataOrFailure<json::Json> sent = co_await sending;
-  co_return _map<GiftCreated>(sent, &GiftCreated::fromJson);
+  return _fetch<GiftCreated>("POST", giftPath(giftId, "/pay"), {}, &GiftCreated::fromJson);
 }
 
 GiftApi::Call<Gift> GiftApi::scheduleDelivery(GiftDeliveryArgs args) {
-  Call<json::Json> sending = _call("PUT", giftPath(args.giftId, "/delivery"), {.body = deliveryBody(args)});
-  DataOrFailure<json::Json> sent = co_await sending;
-  co_return _map<Gift>(sent, &readGift);
+  return _fetch<Gift>("PUT", giftPath(args.giftId, "/delivery"), {.body = deliveryBody(args)}, &readGift);
 }
 
 GiftApi::Call<Gift> GiftApi::cancelDelivery(std::int64_t giftId) {
-  Call<json::Json> sending = _call("DELETE", giftPath(giftId, "/delivery"), {});
-  DataOrFailure<json::Json> sent = co_await sending;
-  co_return _map<Gift>(sent, &readGift);
+  return _fetch<Gift>("DELETE", giftPath(giftId, "/delivery"), {}, &readGift);
 }
 
 GiftApi::Call<Gift> GiftApi::requestRefund(std::int64_t giftId) {
-  Call<json::Json> sending = _call("POST", giftPath(giftId, "/refund-request"), {});
-  DataOrFailure<json::Json> sent = co_await sending;
-  co_return _map<Gift>(sent, &readGift);
+  return _fetch<Gift>("POST", giftPath(giftId, "/refund-request"), {}, &readGift);
 }
 
 GiftApi::Call<Gift> GiftApi::cancel(std::int64_t giftId) {
-  Call<json::Json> sending = _call("DELETE", giftPath(giftId), {});
-  DataOrFailure<json::Json> sent = co_await sending;
-  co_return _map<Gift>(sent, &readGift);
+  return _fetch<Gift>("DELETE", giftPath(giftId), {}, &readGift);
 }
 
 GiftApi::Call<Gift> GiftApi::cancelRecurring(std::int64_t giftId) {
-  Call<json::Json> sending = _call("POST", giftPath(giftId, "/recurring/cancel"), {});
-  DataOrFailure<json::Json> sent = co_await sending;
-  co_return _map<Gift>(sent, &readGift);
+  return _fetch<Gift>("POST", giftPath(giftId, "/recurring/cancel"), {}, &readGift);
 }
 
 GiftApi::Call<json::Json> GiftApi::markShared(std::int64_t giftId, std::string channel) {
-  Call<json::Json> sending = _call("POST", giftPath(giftId, "/shared"), {.body = json::Json{{"channel", std::move(channel)}}});
-  DataOrFailure<json::Json> sent = co_await sending;
-  co_return sent;
+  return _call("POST", giftPath(giftId, "/shared"), {.body = json::Json{{"channel", std::move(channel)}}});
 }
 
 }  // namespace korvel::app

@@ -123,6 +123,14 @@ class GiftApi {
     }
   }
 
+  // One gift request and its data read into a record: `_call`, then `_map`.
+  template <class T, class Reader>
+  static Call<T> _fetch(std::string method, std::string path, CallArgs args, Reader read) {
+    Call<json::Json> sending = _call(std::move(method), std::move(path), std::move(args));
+    DataOrFailure<json::Json> sent = co_await sending;
+    co_return _map<T>(sent, read);
+  }
+
   // The gift list reader: "gifts" (absent: none; not a list: throws), objects only.
   static std::vector<Gift> readList(const json::Json& data);
 };

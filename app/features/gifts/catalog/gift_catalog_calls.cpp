@@ -16,9 +16,7 @@
 namespace korvel::app {
 
 GiftApi::Call<GiftCatalog> GiftApi::catalog() {
-  Call<json::Json> sending = _call("GET", kGiftCatalogPath, {.auth = false});
-  DataOrFailure<json::Json> sent = co_await sending;
-  co_return _map<GiftCatalog>(sent, &GiftCatalog::fromJson);
+  return _fetch<GiftCatalog>("GET", kGiftCatalogPath, {.auth = false}, &GiftCatalog::fromJson);
 }
 
 GiftApi::Call<PromoQuote> GiftApi::quotePromo(GiftPromoQuoteArgs args) {
