@@ -54,7 +54,11 @@ std::string percentEncodeComponent(std::string_view text) {
   return out;
 }
 
-std::vector<std::pair<std::string, std::string>> queryFields(std::string_view query) {
+namespace {
+
+// The query's non-empty fields, name and value each through decode.
+template <typename Decode>
+std::vector<std::pair<std::string, std::string>> splitFields(std::string_view query, Decode decode) {
   std::vector<std::pair<std::string, std::string>> fields;
   for (std::size_t start = 0; start <= query.size();) {
     std::size_t end = query.find('&', start);
@@ -63,14 +67,24 @@ std::vector<std::pair<std::string, std::string>> queryFields(std::string_view qu
     if (!field.empty()) {
       const std::size_t eq = field.find('=');
       if (eq == std::string_view::npos) {
-        fields.emplace_back(percentDecode(field), std::string());
+        fields.emplace_back(decode(field), std::string());
       } else {
-        fields.emplace_back(percentDecode(field.substr(0, eq)), percentDecode(field.substr(eq + 1)));
+        fields.emplace_back(decode(field.substr(0, eq)), decode(field.substr(eq + 1)));
       }
     }
     start = end + 1;
   }
   return fields;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> queryFields(std::string_view query) {
+  return splitFields(query, [](std::string_view text) { return percentDecode(text); });
+}
+
+std::vector<std::pair<std::string, std::string>> formFields(std::string_view query) {
+  return splitFields(query, [](std::string_view text) { return formDecode(text); });
 }
 
 std::string withQuery(std::string address, const std::vector<std::pair<std::string, std::string>>& fields) {

@@ -6,6 +6,7 @@
 //   formDecode("a+b%2B") == "a b+"              // a form field: "+" is a space
 //   percentEncodeComponent("a b/\xC3\xA9") == "a%20b%2F%C3%A9"
 //   queryFields("a=1&b=x%26y&&c") == {{"a", "1"}, {"b", "x&y"}, {"c", ""}}
+//   formFields("q=a+b") == {{"q", "a b"}}
 //   withQuery("/a?x=1", {{"b", "c d"}}) == "/a?x=1&b=c%20d"
 
 #include <string>
@@ -31,6 +32,8 @@ std::string percentEncodeComponent(std::string_view text);
 // field without "=" has an empty value; empty fields ("&&") are left out; a name given twice
 // appears twice.
 std::vector<std::pair<std::string, std::string>> queryFields(std::string_view query);
+// queryFields with the form rule: "+" in a name or a value is a space.
+std::vector<std::pair<std::string, std::string>> formFields(std::string_view query);
 
 // The address with the fields appended to its query, name and value each percent-encoded
 // as a component: after "?", or after "&" when the address already has a query.

@@ -1,13 +1,14 @@
 #include "app/services/account/device_links.h"
 
 #include <exception>
+#include <map>
 
+#include "app/services/links/link_parts.h"
 #include "app/services/preferences/preferences.h"
 #include "app/services/site/site_endpoint.h"
 #include "app/services/site/site_host_settings.h"
 #include "lib/log/log.h"
 #include "lib/text/ascii_case.h"
-#include "lib/text/percent_encoding.h"
 #include "lib/text/trim.h"
 #include "lib/text/url.h"
 #include "lib/time/system_clock.h"
@@ -35,34 +36,6 @@ bool hasCodeShape(std::string_view code) {
     if (i != 4 && !isCodeCharacter(code[i])) return false;
   }
   return true;
-}
-
-std::optional<std::string> queryValue(const std::optional<std::string>& query, std::string_view name) {
-  if (!query) return std::nullopt;
-  std::string_view rest = *query;
-  while (!rest.empty()) {
-    const auto cut = rest.find('&');
-    const std::string_view pair = rest.substr(0, cut);
-    const auto eq = pair.find('=');
-    if (text::formDecode(pair.substr(0, eq)) == name) {
-      return eq == std::string_view::npos ? std::string() : text::formDecode(pair.substr(eq + 1));
-    }
-    if (cut == std::string_view::npos) break;
-    rest.remove_prefix(cut + 1);
-  }
-  return std::nullopt;
-}
-
-// The path's non-empty segments.
-std::vector<std::string> segments(std::string_view path) {
-  std::vector<std::string> out;
-  while (!path.empty()) {
-    const auto cut = path.find('/');
-    if (cut != 0) out.emplace_back(path.substr(0, cut));
-    if (cut == std::string_view::npos) break;
-    path.remove_prefix(cut + 1);
-  }
-  return out;
 }
 
 bool isOwnWebHost(const std::string& host) {
@@ -159,12 +132,13 @@ std::optional<std::string> DeviceLinks::codeFromText(std::optional<std::string_v
   const bool web = (scheme == "https" || scheme == "http") && isOwnWebHost(url->hostLower());
   const bool app = scheme == "korvelvpn" && url->hostLower() == "link";
   if (!web && !app) return std::nullopt;
-  const std::vector<std::string> parts = segments(url->path());
+  const std::vector<std::string> parts = pathSegments(url->path());
   if (web && (parts.size() != 1 || parts[0] != "link")) return std::nullopt;
   if (app && !parts.empty()) return std::nullopt;
-  std::optional<std::string> candidate = queryValue(url->query(), "code");
-  if (!candidate) return std::nullopt;
-  return _valid(*candidate);
+  const std::map<std::string, std::string> fields = queryMap(url->query());
+  const auto candidate = fields.find("code");
+  if (candidate == fields.end()) return std::nullopt;
+  return _valid(candidate->second);
 }
 
 Future<void> DeviceLinks::setPendingCode(std::string code) {

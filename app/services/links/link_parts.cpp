@@ -27,11 +27,8 @@ std::vector<std::string> pathSegments(std::string_view path) {
 std::map<std::string, std::string> queryMap(const std::optional<std::string>& query) {
   std::map<std::string, std::string> out;
   if (!query) return out;
-  for (const std::string_view pair : text::split(*query, '&')) {
-    const std::size_t eq = pair.find('=');
-    std::string name = text::formDecode(pair.substr(0, eq));
-    if (name.empty()) continue;
-    out[std::move(name)] = eq == std::string_view::npos ? std::string() : text::formDecode(pair.substr(eq + 1));
+  for (auto& [name, value] : text::formFields(*query)) {
+    if (!name.empty()) out[std::move(name)] = std::move(value);
   }
   return out;
 }

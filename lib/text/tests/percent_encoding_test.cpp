@@ -70,5 +70,10 @@ TEST(PercentEncodingTest, SplitsAQueryIntoDecodedFieldsInOrder) {
   for (const Case& c : cases) EXPECT_EQ(queryFields(c.query), c.fields) << c.query;
 }
 
+TEST(PercentEncodingTest, FormFieldsReadPlusAsASpace) {
+  using Fields = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(formFields("q=a+b%2Bc&n+1=x&&flag"), (Fields{{"q", "a b+c"}, {"n 1", "x"}, {"flag", ""}}));
+}
+
 }  // namespace
 }  // namespace korvel::text
