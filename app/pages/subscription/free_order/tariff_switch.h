@@ -28,6 +28,9 @@ void freeUpsell(SubscriptionPageState& page, bool shared, const std::string& tar
 bool invitePlanContextFree(const SubscriptionPageState& page);
 // Selects the free tariff for a pending "free" invite plan.
 void maybeApplyInviteFree(SubscriptionPageState& page);
+// When the page is opened without a fixed purchase context: reads the pending invite plan of a
+// referral link and, when one arrives while the page is shown, takes it as the page's plan.
+void startInvitePlanRead(SubscriptionPageState& page);
 // Schedules, after the current frame, the shared tariff of a "shared" invite plan or of the
 // shared tab the page was opened on; at most once per page.
 void scheduleInvitePlan(SubscriptionPageState& page);

@@ -13,6 +13,7 @@
 #include "app/pages/subscription/trial/page_trial.h"
 #include "app/services/analytics/trial_offer_analytics.h"
 #include "app/services/api/my_api.h"
+#include "app/services/links/referral_links.h"
 #include "app/services/quality/interactions/app_action_events.h"
 #include "app/utils/navigation/my_navigator.h"
 #include "platform/toolkit/ui/widgets/binding/widgets_binding.h"
@@ -174,6 +175,22 @@ void maybeApplyInviteFree(SubscriptionPageState& page) {
   }
   AppActionEvents::send("invite_plan_preselected", {{"plan", "free"}, {"store", storeRoute(page)}});
   selectFreeTariff(page);
+}
+
+namespace {
+
+toolkit::async::Task<void> readPendingInvitePlan(std::shared_ptr<SubscriptionPageState> page) {
+  toolkit::async::Future<std::optional<std::string>> reading = ReferralLinks::instance().pendingPlan();
+  std::optional<std::string> plan = co_await reading;
+  if (!plan || !page->mounted()) co_return;
+  page->rebuild([&] { page->_invitePlan = std::move(plan); });
+  maybeApplyInviteFree(*page);
+}
+
+}  // namespace
+
+void startInvitePlanRead(SubscriptionPageState& page) {
+  if (invitePlanContextFree(page)) readPendingInvitePlan(page.self());
 }
 
 void scheduleInvitePlan(SubscriptionPageState& page) {

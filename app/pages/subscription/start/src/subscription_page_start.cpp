@@ -57,8 +57,7 @@ void SubscriptionPageState::initState() {
                                                     {"trial", props().trialOffer.has_value()}});
 
   startPromo(*this);
-  // (A referral link's pending invite plan would be read here; this app's referral links keep
-  // no pending plan, so the plan comes only from the shared tab the page opens on.)
+  startInvitePlanRead(*this);
   syncRuSbpV1DefaultMode(*this);
   if (needsSyntheticPricingRefresh(*this)) refreshSyntheticNopayPricingIfNeeded(self());
   startSlotLoads(*this);

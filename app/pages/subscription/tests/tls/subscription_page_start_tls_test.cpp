@@ -20,6 +20,7 @@
 #include "app/pages/subscription/web_checkout/website_order_view.h"
 #include "app/services/api_base/tests/tls/fake_browser.h"
 #include "app/services/checkout/rescue/binding_rescue.h"
+#include "app/services/links/referral_links.h"
 #include "app/services/site/korvel_outbound_links.h"
 #include "app/utils/testing/access_token_of.h"
 #include "app/widgets/checkout/recovery/checkout_recovery_view.h"
@@ -158,6 +159,26 @@ TEST_F(SubscriptionPageStartTlsTest, ParametersChooseTariffModeTrialAndQuantitie
     EXPECT_EQ(page._upgradeFromQuantity, row.upgradeFrom);
     EXPECT_EQ(page._webRoute, std::optional<bool>(true));
   }
+}
+
+// A referral link's invite plan waits on the device; the page takes it unless it was opened
+// for a purchase already fixed (here a pending payment).
+TEST_F(SubscriptionPageStartTlsTest, APendingInvitePlanIsThePagesPlanUnlessThePurchaseIsFixed) {
+  toolkit::async::Future<void> stored = ReferralLinks::instance().setPendingPlan("shared");
+  ASSERT_TRUE(world().settle([&] { return stored.isReady(); }));
+
+  world().open(amsterdam());
+  ASSERT_TRUE(world().settle([&] { return started() && world().page()._invitePlan.has_value(); }));
+  EXPECT_EQ(world().page()._invitePlan, std::optional<std::string>("shared"));
+
+  SubscriptionPageProps fixed = amsterdam();
+  fixed.pendingPayment = PendingPayment{.invoiceId = "inv-1", .subscription = false};
+  useWorld({"en", 1}).open(std::move(fixed));
+  ASSERT_TRUE(world().settle([&] { return started(); }));
+  EXPECT_FALSE(world().page()._invitePlan.has_value());
+
+  toolkit::async::Future<void> cleared = ReferralLinks::instance().clearPendingPlan();
+  ASSERT_TRUE(world().settle([&] { return cleared.isReady(); }));
 }
 
 TEST_F(SubscriptionPageStartTlsTest, RecurringLoadKeepsTheFirstActiveGatewaySubscriptionAndTheFirstShared) {

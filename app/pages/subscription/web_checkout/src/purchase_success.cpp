@@ -6,6 +6,7 @@
 #include "app/pages/subscription/promo/page_promo.h"
 #include "app/pages/subscription/web_checkout/web_checkout.h"
 #include "app/services/checkout/promo/pending_promo.h"
+#include "app/services/links/referral_links.h"
 #include "app/services/notifications/scheduler/reminder_scheduler.h"
 #include "app/utils/navigation/my_navigator.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
@@ -19,6 +20,7 @@ toolkit::async::Task<void> showPurchaseSuccessAndGoHome(std::shared_ptr<Subscrip
                                                         CurrencyTest isCurrent, std::optional<std::string> invite) {
   if (!guardWebCheckout(*page, isCurrent, revision)) co_return;
   if (validPromo(*page) != nullptr) PromoLinks::clear().ignore();
+  ReferralLinks::instance().clearPendingPlan().ignore();
   ReminderScheduler::onCheckoutFinished().ignore();
   if (!guardWebCheckout(*page, isCurrent, revision)) co_return;
   // No after-payment invitation exists in this app yet: `invite` names the trigger it would use.

@@ -22,6 +22,7 @@
 #include "app/services/checkout/orders/create_order.h"
 #include "app/services/checkout/replacing_invoice.h"
 #include "app/services/checkout/window/checkout_window.h"
+#include "app/services/links/referral_links.h"
 #include "app/services/site/korvel_outbound_links.h"
 #include "lib/log/capture.h"
 #include "lib/text/url.h"
@@ -121,12 +122,17 @@ TEST_F(WebCheckoutTlsTest, PaidOnThePaymentPageTheReturnFindsTheServiceAndThePag
   EXPECT_EQ(sent["pricing_id"], selectedWebPlan(world().page())->pricingId);
 
   // The browser answered at once: the page says the payment is finishing, and looks again
-  // 15 s later.
+  // 15 s later. (Meanwhile a referral link left an invite plan, which the purchase uses up.)
   EXPECT_EQ(message(), "checkout_pending");
   EXPECT_FALSE(world().shows(kPurchaseSuccessKey));
+  toolkit::async::Future<void> planStored = ReferralLinks::instance().setPendingPlan("shared");
+  ASSERT_TRUE(world().settle([&] { return planStored.isReady(); }));
 
   world().advance(15s);
   ASSERT_TRUE(world().settle([&] { return world().shows(kPurchaseSuccessKey); })) << "the new service was found";
+  toolkit::async::Future<std::optional<std::string>> plan = ReferralLinks::instance().pendingPlan();
+  ASSERT_TRUE(world().settle([&] { return plan.isReady(); }));
+  EXPECT_FALSE(plan.value().has_value()) << "the completed purchase cleared the invite plan";
   world().screenshot("web_checkout_success");
   world().advance(4s);
   ASSERT_TRUE(world().settle([&] { return world().closed.isReady(); }));
