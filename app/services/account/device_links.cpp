@@ -1,14 +1,14 @@
 #include "app/services/account/device_links.h"
 
 #include <exception>
-#include <map>
 
-#include "app/services/links/link_parts.h"
 #include "app/services/preferences/preferences.h"
 #include "app/services/site/site_endpoint.h"
 #include "app/services/site/site_host_settings.h"
 #include "lib/log/log.h"
 #include "lib/text/ascii_case.h"
+#include "lib/text/percent_encoding.h"
+#include "lib/text/split.h"
 #include "lib/text/trim.h"
 #include "lib/text/url.h"
 #include "lib/time/system_clock.h"
@@ -132,13 +132,17 @@ std::optional<std::string> DeviceLinks::codeFromText(std::optional<std::string_v
   const bool web = (scheme == "https" || scheme == "http") && isOwnWebHost(url->hostLower());
   const bool app = scheme == "korvelvpn" && url->hostLower() == "link";
   if (!web && !app) return std::nullopt;
-  const std::vector<std::string> parts = pathSegments(url->path());
+  std::vector<std::string_view> parts;
+  for (const std::string_view part : text::split(url->path(), '/')) {
+    if (!part.empty()) parts.push_back(part);
+  }
   if (web && (parts.size() != 1 || parts[0] != "link")) return std::nullopt;
   if (app && !parts.empty()) return std::nullopt;
-  const std::map<std::string, std::string> fields = queryMap(url->query());
-  const auto candidate = fields.find("code");
-  if (candidate == fields.end()) return std::nullopt;
-  return _valid(candidate->second);
+  if (!url->query()) return std::nullopt;
+  for (const auto& [name, value] : text::formFields(*url->query())) {
+    if (name == "code") return _valid(value);
+  }
+  return std::nullopt;
 }
 
 Future<void> DeviceLinks::setPendingCode(std::string code) {
