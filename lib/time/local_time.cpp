@@ -21,6 +21,16 @@ CivilTime localCivil(WallTime at, const UtcOffsetAt& offset) {
   return toCivil(toMicroTime(at) + shift);
 }
 
+std::optional<WallTime> localInstant(const CivilTime& reading, const UtcOffsetAt& offset) {
+  const std::optional<MicroTime> asUtc = fromCivil(reading);
+  if (!asUtc) return std::nullopt;
+  const std::optional<WallTime> wall = toWallTime(*asUtc);
+  if (!wall) return std::nullopt;
+  if (!offset) return wall;
+  const WallTime guess = *wall - offset(*wall);
+  return *wall - offset(guess);
+}
+
 std::string localClockText(WallTime at, const UtcOffsetAt& offset) {
   const CivilTime local = localCivil(at, offset);
   char text[8];

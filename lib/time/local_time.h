@@ -28,6 +28,13 @@ std::optional<MicroTime> parseIso8601Local(std::string_view text, const UtcOffse
 // The local calendar reading of an instant at the zone's offset then.
 CivilTime localCivil(WallTime at, const UtcOffsetAt& offset);
 
+// The instant at which the local clock reads `reading` (seconds and below included). The
+// zone's offset is taken at the reading and checked once at the first guess, so a reading
+// next to a daylight-saving change still lands on its own hour; a reading the change skips
+// lands after it. None for fields out of range or an instant outside WallTime's range.
+//   localInstant({.year = 2026, .month = 3, .day = 1, .hour = 9}, processUtcOffset)
+std::optional<WallTime> localInstant(const CivilTime& reading, const UtcOffsetAt& offset);
+
 // The local wall-clock reading of an instant as "HH:MM" (24-hour).
 //   localClockText(endsAt, processUtcOffset)   // "21:05"
 std::string localClockText(WallTime at, const UtcOffsetAt& offset);

@@ -159,3 +159,31 @@ TEST(Iso8601LocalTest, ATextWithoutAZoneIsLocalTimeAndOneWithAZoneKeepsIt) {
 
 }  // namespace
 }  // namespace korvel::time
+
+namespace korvel::time {
+namespace {
+
+TEST(LocalInstantTest, AReadingOfTheLocalClockIsTheInstantAtTheZonesOffsetThen) {
+  // A zone at +01:00 that moves to +02:00 at 2026-03-29T01:00Z (02:00 local becomes 03:00).
+  const WallTime change = toWallTime(fromCivil({2026, 3, 29, 1}).value()).value();
+  const UtcOffsetAt zone = [change](WallTime at) { return std::chrono::seconds(at < change ? 3600 : 7200); };
+  const auto utc = [](int day, int hour, int minute) { return toWallTime(fromCivil({2026, 3, day, hour, minute}).value()); };
+  struct Case {
+    CivilTime reading;
+    std::optional<WallTime> instant;
+  };
+  const Case cases[] = {
+      {{2026, 3, 20, 9, 0}, utc(20, 8, 0)},     // winter
+      {{2026, 3, 30, 9, 0}, utc(30, 7, 0)},     // summer
+      {{2026, 3, 29, 1, 30}, utc(29, 0, 30)},   // just before the change
+      {{2026, 3, 29, 3, 30}, utc(29, 1, 30)},   // just after it
+      {{2026, 3, 29, 2, 30}, utc(29, 1, 30)},   // skipped: lands after the change
+      {{2026, 2, 30, 9, 0}, std::nullopt},      // no such day
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(localInstant(c.reading, zone), c.instant) << c.reading.day << " " << c.reading.hour << ":" << c.reading.minute;
+  }
+}
+
+}  // namespace
+}  // namespace korvel::time

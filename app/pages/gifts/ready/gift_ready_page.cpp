@@ -23,6 +23,7 @@
 #include "app/services/checkout/slots/checkout_labels.h"
 #include "app/services/quality/interactions/app_action_events.h"
 #include "app/services/site/korvel_outbound_links.h"
+#include "app/utils/dates/service_dates.h"
 #include "app/utils/navigation/my_navigator.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/buttons.h"
@@ -37,7 +38,6 @@
 #include "lib/text/trim.h"
 #include "lib/time/micro_time.h"
 #include "platform/toolkit/async/timer.h"
-#include "platform/toolkit/l10n/date_skeleton.h"
 #include "platform/toolkit/ui/material/buttons.h"
 #include "platform/toolkit/ui/material/refresh_indicator/refresh_indicator.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
@@ -75,10 +75,8 @@ ui::WidgetPtr gap(double height) { return ui::SizedBox::create({.height = height
 
 std::string dateText(const Localizations& t, const std::optional<time::WallTime>& at, bool withTime = false) {
   if (!at) return "";
-  const std::string locale = t.locale().toString();
-  std::string out = toolkit::l10n::formatDateSkeleton(time::toMicroTime(*at), locale, "yMMMd");
-  if (withTime) out += " " + toolkit::l10n::formatDateSkeleton(time::toMicroTime(*at), locale, "Hm");
-  return out;
+  const std::string locale = serviceDateLocale(t);
+  return withTime ? formatServiceDateTime(time::toMicroTime(*at), locale) : formatServiceDate(time::toMicroTime(*at), locale);
 }
 
 class GiftReadyPageState final : public ui::State<GiftReadyPage> {
@@ -417,11 +415,11 @@ class GiftReadyPageState final : public ui::State<GiftReadyPage> {
     const Gift gift = me->_gift;
     me.reset();
     Task<DataOrFailure<Gift>> sending = GiftApi::scheduleDelivery(
-        {.giftId = gift.id, .copyToMe = choice->copyToMe, .email = choice->email, .lang = gift.lang, .sendAt = std::nullopt});
+        {.giftId = gift.id, .copyToMe = choice->copyToMe, .email = choice->email, .lang = gift.lang, .sendAt = choice->at});
     DataOrFailure<Gift> sent = co_await sending;
     me = weak.lock();
     if (!me || !me->mounted()) co_return;
-    AppActionEvents::send("gift_email_schedule_submitted", {{"gift_id", gift.id}, {"scheduled", false}});
+    AppActionEvents::send("gift_email_schedule_submitted", {{"gift_id", gift.id}, {"scheduled", choice->at.has_value()}});
     me->finishCall(sent, "gift_delivery_saved");
   }
 

@@ -2,12 +2,15 @@
 // over by copying its code (groups of four) and link, by its QR code, by mail (the mail
 // application's link) and by Signal (the text copied), each recorded once on the backend and
 // one at a time; its card is e-mailed from the delivery dialog, which refuses an address that
-// is no address; a refund is asked first; a renewing gift's renewal is stopped from its panel.
+// is no address, at once or at a later moment chosen with the date and time pickers (sent in
+// UTC); a refund is asked first; a renewing gift's renewal is stopped from its panel.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,7 +25,14 @@
 #include "app/services/site/korvel_outbound_links.h"
 #include "app/utils/testing/page_world_driver.h"
 #include "platform/plugins/url_launcher/url_launcher.h"
+#include "lib/json/json.h"
+#include "lib/json/reader.h"
+#include "lib/time/iso8601.h"
+#include "platform/toolkit/ui/material/selectors.h"
 #include "platform/toolkit/ui/widgets/binding/widgets_binding.h"
+#include "platform/toolkit/ui/widgets/pickers/date_picker_dialog.h"
+#include "platform/toolkit/ui/widgets/pickers/time_picker_dialog.h"
+#include "platform/toolkit/ui/widgets/semantics/semantics.h"
 #include "platform/toolkit/ui/widgets/text/editable_text.h"
 #include "testing/backend/service_api/gift_routes.h"
 #include "testing/backend/service_api/service_api.h"
@@ -81,8 +91,8 @@ class GiftReadyPageTlsTest : public app::testing::SignedInTlsTest {
     }
     return json::Json();
   }
-  // A paid gift of this account's, read as the app reads it, on the page.
-  Gift openPaid(json::Json extra = json::Json::object()) {
+  // A paid gift of this account's, read as the app reads it, on the page (in this look).
+  Gift openPaid(json::Json extra = json::Json::object(), const screen_testing::ScreenLook& look = {"en", 1}) {
     extra["owner"] = kOwner;
     extra["term_months"] = 3;
     extra["status"] = "paid";
@@ -90,7 +100,8 @@ class GiftReadyPageTlsTest : public app::testing::SignedInTlsTest {
     json::Json seeded = backend::GiftRoutes::addGift(state(), extra);
     seeded["link"] = "https://www.korvelvpn.test/gift/" + seeded["code"].get<std::string>();
     Gift gift = Gift::fromJson(seeded);
-    world = std::make_unique<ReadyWorld>();
+    world.reset();
+    world = std::make_unique<ReadyWorld>(look);
     world->open(gift);
     EXPECT_TRUE(world->settle([&] { return world->shows(GiftReadyPage::kCodeKey); }));
     return gift;
@@ -102,6 +113,46 @@ class GiftReadyPageTlsTest : public app::testing::SignedInTlsTest {
       for (const json::Json& c : gift["shared_channels"]) channels.push_back(c);
     }
     return channels;
+  }
+
+  // The body of the last delivery call the backend received for the gift.
+  json::Json deliveryBody(long long id) {
+    const std::vector<backend::ReceivedRequest> seen = server->requests();
+    for (auto it = seen.rbegin(); it != seen.rend(); ++it) {
+      if (it->method == "PUT" && it->route == "/gifts/" + std::to_string(id) + "/delivery") {
+        return json::readBounded(it->body, 1 << 16).value_or(json::Json());
+      }
+    }
+    return json::Json();
+  }
+  // The page's device clock as the C library reads it in the process's zone: the local day
+  // `daysAhead` after today at hour:minute, as an instant.
+  time::WallTime localMoment(int daysAhead, int hour, int minute) {
+    const std::time_t now = std::chrono::system_clock::to_time_t(
+        std::chrono::time_point_cast<std::chrono::system_clock::duration>(world->tester().clock().wallNow()));
+    std::tm local{};
+    localtime_r(&now, &local);
+    local.tm_mday += daysAhead;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = 0;
+    local.tm_isdst = -1;
+    return std::chrono::time_point_cast<time::Duration>(std::chrono::system_clock::from_time_t(std::mktime(&local)));
+  }
+  ui::CalendarDay localDay(time::WallTime at) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::system_clock::duration>(at));
+    std::tm local{};
+    localtime_r(&t, &local);
+    return std::chrono::year(local.tm_year + 1900) / std::chrono::month(static_cast<unsigned>(local.tm_mon + 1)) /
+           std::chrono::day(static_cast<unsigned>(local.tm_mday));
+  }
+  const ui::SemanticsProps& semanticsOf(const std::string& k) {
+    return world->tester().widget<ui::Semantics>(find::byKey(key(k))).props;
+  }
+  bool chipSelected(const std::string& k) { return world->tester().widget<ui::ChoiceChip>(find::byKey(key(k))).props.selected; }
+  void press(ui::LogicalKey k) {
+    world->tester().sendKeyEvent(k);
+    world->advance(300ms);
   }
 
   RecordingLauncher launcher;
@@ -187,6 +238,131 @@ TEST_F(GiftReadyPageTlsTest, TheCardIsEmailedFromTheDialogAndARefundIsAskedFirst
   ASSERT_TRUE(world->settle([&] { return world->showsText(world->tr("gift_refund_requested")); }));
   EXPECT_EQ(stored(gift.id)["status"], "refund_requested");
   EXPECT_FALSE(world->shows(GiftReadyPage::kRefundKey)) << "no second refund";
+}
+
+TEST_F(GiftReadyPageTlsTest, ALaterMomentIsChosenWithTheDateAndTimePickersAndSentInUtc) {
+  const Gift gift = openPaid();
+  world->tap(GiftReadyPage::kDeliveryScheduleKey);
+  ASSERT_TRUE(world->settle([&] { return world->shows(kGiftDeliveryDialogDateKey); }));
+  world->tester().enterText(find::byKey(key(kGiftDeliveryDialogEmailKey)), "mia@example.test");
+  EXPECT_TRUE(chipSelected(kGiftDeliveryDialogNowKey)) << "now, until a moment is chosen";
+  EXPECT_TRUE(world->showsText(world->tr("gift_delivery_pick_date")));
+
+  // The date picker runs from today to a year ahead and starts at tomorrow; dismissing it
+  // changes nothing.
+  const ui::CalendarDay today = localDay(world->tester().clock().wallNow());
+  world->tap(kGiftDeliveryDialogDateKey);
+  ASSERT_TRUE(world->settle([&] { return world->shows(ui::kDatePickerKey); }));
+  const ui::CalendarDay tomorrow = ui::addDays(today, 1);
+  EXPECT_TRUE(semanticsOf(ui::datePickerDayKey(tomorrow)).selected);
+  // The page is tomorrow's month: today and yesterday are on it unless a month begins.
+  if (today.month() == tomorrow.month()) {
+    EXPECT_EQ(semanticsOf(ui::datePickerDayKey(today)).enabled, std::optional<bool>(true));
+    if (today.day() > std::chrono::day(1)) {
+      EXPECT_EQ(semanticsOf(ui::datePickerDayKey(ui::addDays(today, -1))).enabled, std::optional<bool>(false));
+    }
+  }
+  press(ui::LogicalKey::escape);
+  ASSERT_FALSE(world->shows(ui::kDatePickerKey));
+  EXPECT_TRUE(chipSelected(kGiftDeliveryDialogNowKey));
+  EXPECT_FALSE(world->shows(ui::kTimePickerKey)) << "no time without a day";
+
+  // Today at a time gone by is refused, and nothing goes out.
+  world->tap(kGiftDeliveryDialogDateKey);
+  ASSERT_TRUE(world->settle([&] { return world->shows(ui::kDatePickerKey); }));
+  press(ui::LogicalKey::arrowLeft);
+  press(ui::LogicalKey::enter);
+  ASSERT_TRUE(world->settle([&] { return world->shows(ui::kTimePickerKey); }));
+  for (char c : std::string("0000")) press(ui::LogicalKey::character(static_cast<char32_t>(c)));
+  press(ui::LogicalKey::enter);
+  ASSERT_TRUE(world->settle([&] { return !world->shows(ui::kTimePickerKey); }));
+  world->tap(kGiftDeliveryDialogOkKey);
+  world->advance(300ms);
+  EXPECT_TRUE(world->shows(kGiftDeliveryDialogErrorKey));
+  EXPECT_TRUE(world->showsText(world->tr("gift_error_delivery_past"))) << "the dialog stays";
+  EXPECT_EQ(server->requestCount("PUT", "/gifts/" + std::to_string(gift.id) + "/delivery"), 0u);
+
+  // A day next month, then the time picker at 09:00: dismissing it keeps 09:00.
+  world->tap(kGiftDeliveryDialogDateKey);
+  ASSERT_TRUE(world->settle([&] { return world->shows(ui::kDatePickerKey); }));
+  world->tap(ui::kDatePickerNextKey);
+  // The picker opens at the day last chosen (today), so "next" shows the month after today's.
+  const ui::CalendarDay chosen = ui::addMonths(today, 1).year() / ui::addMonths(today, 1).month() / std::chrono::day(14);
+  world->tap(ui::datePickerDayKey(chosen));
+  world->tap(ui::kDatePickerConfirmKey);
+  ASSERT_TRUE(world->settle([&] { return world->shows(ui::kTimePickerKey); }));
+  EXPECT_EQ(semanticsOf(ui::kTimePickerHourKey).value, "09");
+  EXPECT_EQ(semanticsOf(ui::kTimePickerMinuteKey).value, "00");
+  press(ui::LogicalKey::escape);
+  ASSERT_FALSE(world->shows(ui::kTimePickerKey));
+  EXPECT_TRUE(chipSelected(kGiftDeliveryDialogDateKey));
+  EXPECT_FALSE(chipSelected(kGiftDeliveryDialogNowKey));
+  EXPECT_FALSE(world->showsText(world->tr("gift_delivery_pick_date")));
+  EXPECT_TRUE(find::text("09:00", true).count() > 0) << "the chip shows the moment";
+  EXPECT_FALSE(world->shows(kGiftDeliveryDialogErrorKey)) << "a new moment clears the refusal";
+  const int daysToChosen = static_cast<int>((std::chrono::sys_days(chosen) - std::chrono::sys_days(today)).count());
+
+  // Again: the picker opens at the chosen day; this time 18:30 is typed.
+  world->tap(kGiftDeliveryDialogDateKey);
+  ASSERT_TRUE(world->settle([&] { return world->shows(ui::kDatePickerKey); }));
+  EXPECT_TRUE(semanticsOf(ui::datePickerDayKey(chosen)).selected);
+  world->tap(ui::kDatePickerConfirmKey);
+  ASSERT_TRUE(world->settle([&] { return world->shows(ui::kTimePickerKey); }));
+  for (char c : std::string("1830")) press(ui::LogicalKey::character(static_cast<char32_t>(c)));
+  world->tap(ui::kTimePickerConfirmKey);
+  ASSERT_TRUE(world->settle([&] { return !world->shows(ui::kTimePickerKey); }));
+  EXPECT_TRUE(find::text("18:30", true).count() > 0);
+
+  world->tap(kGiftDeliveryDialogOkKey);
+  ASSERT_TRUE(world->settle([&] { return world->showsText(world->tr("gift_delivery_saved")); }));
+  const std::string sendAt = time::formatIso8601(localMoment(daysToChosen, 18, 30));
+  EXPECT_TRUE(sendAt.size() == 24 && sendAt.ends_with(":00.000Z")) << sendAt;
+  EXPECT_EQ(deliveryBody(gift.id),
+            json::Json({{"email", "mia@example.test"}, {"send_at", sendAt}, {"lang", gift.lang}, {"copy_to_me", false}}));
+  const json::Json delivery = stored(gift.id)["delivery"];
+  EXPECT_EQ(delivery["send_at"], sendAt);
+  EXPECT_EQ(delivery["status"], "scheduled");
+  EXPECT_NE(world->textOf(GiftReadyPage::kDeliveryLineKey).find("18:30"), std::string::npos)
+      << world->textOf(GiftReadyPage::kDeliveryLineKey);
+
+  // "Now" forgets the moment: null goes out.
+  world->tap(GiftReadyPage::kDeliveryCancelKey);
+  ASSERT_TRUE(world->settle([&] { return world->shows(GiftReadyPage::kDeliveryScheduleKey); }));
+  world->tap(GiftReadyPage::kDeliveryScheduleKey);
+  ASSERT_TRUE(world->settle([&] { return world->shows(kGiftDeliveryDialogDateKey); }));
+  world->tap(kGiftDeliveryDialogDateKey);
+  ASSERT_TRUE(world->settle([&] { return world->shows(ui::kDatePickerKey); }));
+  press(ui::LogicalKey::enter);
+  ASSERT_TRUE(world->settle([&] { return world->shows(ui::kTimePickerKey); }));
+  press(ui::LogicalKey::enter);
+  ASSERT_TRUE(world->settle([&] { return chipSelected(kGiftDeliveryDialogDateKey); }));
+  world->tap(kGiftDeliveryDialogNowKey);
+  EXPECT_TRUE(chipSelected(kGiftDeliveryDialogNowKey));
+  EXPECT_TRUE(world->showsText(world->tr("gift_delivery_pick_date")));
+  world->tester().enterText(find::byKey(key(kGiftDeliveryDialogEmailKey)), "mia@example.test");
+  world->tap(kGiftDeliveryDialogOkKey);
+  ASSERT_TRUE(world->settle([&] { return stored(gift.id)["delivery"]["status"] == "sent"; }));
+  EXPECT_EQ(deliveryBody(gift.id)["send_at"], json::Json()) << "null: send now";
+}
+
+TEST_F(GiftReadyPageTlsTest, TheDeliveryDialogWithItsDatePickerOpenInEnglishAndArabic) {
+  for (const screen_testing::ScreenLook& look : {screen_testing::ScreenLook{"en", 1}, screen_testing::ScreenLook{"ar", 1}}) {
+    openPaid(json::Json::object(), look);
+    world->tap(GiftReadyPage::kDeliveryScheduleKey);
+    ASSERT_TRUE(world->settle([&] { return world->shows(kGiftDeliveryDialogDateKey); }));
+    world->tap(kGiftDeliveryDialogDateKey);
+    ASSERT_TRUE(world->settle([&] { return world->shows(ui::kDatePickerKey); }));
+    const std::filesystem::path png = world->screenshot("gift_delivery_date_picker");
+    EXPECT_TRUE(std::filesystem::exists(png)) << png;
+    world->screen().expectCleanAssets();
+    press(ui::LogicalKey::enter);
+    ASSERT_TRUE(world->settle([&] { return world->shows(ui::kTimePickerKey); }));
+    world->screenshot("gift_delivery_time_picker");
+    world->screen().expectCleanAssets();
+    press(ui::LogicalKey::escape);
+    ASSERT_TRUE(world->settle([&] { return !world->shows(ui::kTimePickerKey); }));
+    world->screenshot("gift_delivery_dialog_later");
+  }
 }
 
 TEST_F(GiftReadyPageTlsTest, ARenewingGiftsRenewalIsStoppedFromItsPanel) {
