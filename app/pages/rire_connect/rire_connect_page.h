@@ -1,33 +1,39 @@
 #pragma once
 
-// RireConnectPage (route name "Rire Connect Page"): links a service of the account to the outside
-// client app. Opened from the settings page without a service and with forService false.
+// RireConnectPage (route name "Rire Connect Page"): the subscription link of one of the
+// account's services for the outside proxy client app Rire: import it into Rire, copy it or
+// show it as a QR code, see and unlink the devices bound to it, rotate it, and buy the
+// multi-route upgrade (or, without a paid service, a plan). Opened by the settings without a
+// service, and by a recurring subscription's page and the connection trouble-shooter with
+// their service.
 //
-// For now the page is its top bar (a back button and the title) alone; its content comes with
-// its own feature.
+//   MyNavigator::pushToRight(context, RireConnectPage::kRouteName, RireConnectPage::create({.serviceId = "42"}));
 //
-//   MyNavigator::pushToRight(context, RireConnectPage::kRouteName, RireConnectPage::create({}));
+// Its state, shared by the page's folders (state/, load/, actions/, view/), is
+// RireConnectPageState (state/rire_connect_page_state.h).
 
+#include <memory>
 #include <optional>
 #include <string>
 
-#include "platform/toolkit/ui/widgets/framework/stateless_widget.h"
+#include "platform/toolkit/ui/widgets/framework/state.h"
+#include "platform/toolkit/ui/widgets/framework/widget.h"
 
 namespace korvel::app {
 
 struct RireConnectPageProps {
   toolkit::ui::KeyRef key;
-  // The service to link; none: the user picks one.
-  std::optional<std::string> vpnId;
-  // Opened from one service's screen, to which it returns once linked.
-  bool forService = false;
+  // The service to show first; none (or one the page cannot link): the page picks one.
+  std::optional<std::string> serviceId;
 };
 
-class RireConnectPage final : public toolkit::ui::PropsWidget<RireConnectPage, toolkit::ui::StatelessWidget, RireConnectPageProps> {
+class RireConnectPage final
+    : public toolkit::ui::PropsWidget<RireConnectPage, toolkit::ui::StatefulWidget, RireConnectPageProps> {
  public:
   static constexpr const char* kRouteName = "Rire Connect Page";
+  static constexpr const char* kPageKey = "rire-connect-page";
   using PropsWidget::PropsWidget;
-  toolkit::ui::WidgetPtr build(toolkit::ui::BuildContext& context) const override;
+  std::shared_ptr<toolkit::ui::StateBase> createState() const override;
 };
 
 }  // namespace korvel::app

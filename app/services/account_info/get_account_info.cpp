@@ -6,7 +6,7 @@
 
 #include "app/services/account/business_invitation_strip.h"
 #include "app/services/account/invite_offer_banner.h"
-#include "app/services/account/rire_connect_policy.h"
+#include "app/services/client_link/rire_connect_policy.h"
 #include "app/services/api/account_call_failure.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api/my_api_account_client.h"

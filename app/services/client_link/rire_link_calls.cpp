@@ -9,6 +9,7 @@
 #include "app/services/api/frame/log_redaction.h"
 #include "app/services/api/my_api.h"
 #include "app/services/client_link/extract_error_code.h"
+#include "app/services/client_link/rire_link_format_exception.h"
 
 namespace korvel::app {
 
@@ -44,6 +45,16 @@ DataOrFailure<T> answerFailure(const char* call, const http::Response& answer) {
   return DataOrFailure<T>::failure(std::move(*message), nullptr, _extractErrorCode(answer.data));
 }
 
+// The link of a 200 answer's data, or a failure when its route summary is unreadable.
+DataOrFailure<RireSubLink> readLink(const char* call, const json::Json& data) {
+  try {
+    return DataOrFailure<RireSubLink>::data(RireSubLink::fromJson(data));
+  } catch (const RireLinkFormatException& unreadable) {
+    logCallFailure(call, unreadable.toString());
+    return DataOrFailure<RireSubLink>::failure(MyAPI::tr("unexpected_error"));
+  }
+}
+
 template <class T>
 DataOrFailure<T> paidOnly() {
   return DataOrFailure<T>::expected(MyAPI::tr("rire_free_paywall_title"), kSubLinkPaidOnly);
@@ -73,7 +84,7 @@ Task<DataOrFailure<RireSubLink>> getServiceRireLink(std::string serviceId) {
   const Sent sent = co_await sending;
   if (!sent.isSuccess()) co_return sent.failureAs<RireSubLink>();
   const http::Response& answer = *sent.data();
-  if (const json::Json* data = linkData(answer)) co_return Result::data(RireSubLink::fromJson(*data));
+  if (const json::Json* data = linkData(answer)) co_return readLink(kReadCall, *data);
   if (isSuccessStatus(answer.statusCode) && _extractErrorCode(answer.data) == kSubLinkPaidOnly) co_return paidOnly<RireSubLink>();
   if (isPaidOnlyRefusal(answer)) co_return paidOnly<RireSubLink>();
   co_return answerFailure<RireSubLink>(kReadCall, answer);
@@ -89,7 +100,7 @@ Task<DataOrFailure<RireSubLink>> rotateServiceRireLink(std::string serviceId) {
   if (answer.statusCode == 200) {
     const json::Json* data = linkData(answer);
     if (data != nullptr && (data->contains("rire_url") || data->contains("token"))) {
-      co_return Result::data(RireSubLink::fromJson(*data));
+      co_return readLink(kRotateCall, *data);
     }
     // Rotated without the new link in the answer: read it back.
     Task<Result> reading = getServiceRireLink(std::move(serviceId));
@@ -98,12 +109,11 @@ Task<DataOrFailure<RireSubLink>> rotateServiceRireLink(std::string serviceId) {
   co_return answerFailure<RireSubLink>(kRotateCall, answer);
 }
 
-Task<DataOrFailure<>> removeServiceRireDevice(std::string serviceId, std::string deviceId) {
+Task<DataOrFailure<>> removeServiceRireDevice(std::string serviceId, std::int64_t deviceId) {
   using Result = DataOrFailure<>;
   if (std::optional<std::string> refused = idArgumentRefusal(serviceId, "service_id")) co_return Result::failure(*refused);
-  if (std::optional<std::string> refused = idArgumentRefusal(deviceId, "device_id")) co_return Result::failure(*refused);
   Task<Sent> sending =
-      sendLinkCall(kRemoveCall, *servicePath(serviceId, "/sub-link/devices/" + deviceId), "DELETE");
+      sendLinkCall(kRemoveCall, *servicePath(serviceId, "/sub-link/devices/" + std::to_string(deviceId)), "DELETE");
   const Sent sent = co_await sending;
   if (!sent.isSuccess()) co_return sent.failureAs<void>();
   const http::Response& answer = *sent.data();

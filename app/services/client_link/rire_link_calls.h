@@ -16,13 +16,15 @@
 // the body's "message" or a translated text. The one expected refusal, the link of a
 // service that is not paid ("sub_link_paid_only" in a 2xx answer, or in a 403), is not
 // recorded and reads the translated "rire_free_paywall_title" (reading only). Ids are
-// checked before any request: an empty one gives "service_id is required" or
-// "device_id is required", one that may not stand in a path "... is invalid".
+// checked before any request: an empty one gives "service_id is required", one that may not
+// stand in a path "service_id is invalid". A link answer whose route summary is unreadable
+// (RireLinkFormatException) is a failure with the translated "unexpected_error".
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
-#include "app/models/rire_sub_link.h"
+#include "app/services/client_link/rire_sub_link.h"
 #include "app/services/call_results/data_or_failure.h"
 #include "platform/toolkit/async/task.h"
 
@@ -35,6 +37,6 @@ toolkit::async::Task<DataOrFailure<RireSubLink>> getServiceRireLink(std::string 
 
 toolkit::async::Task<DataOrFailure<RireSubLink>> rotateServiceRireLink(std::string serviceId);
 
-toolkit::async::Task<DataOrFailure<>> removeServiceRireDevice(std::string serviceId, std::string deviceId);
+toolkit::async::Task<DataOrFailure<>> removeServiceRireDevice(std::string serviceId, std::int64_t deviceId);
 
 }  // namespace korvel::app

@@ -1,5 +1,6 @@
 #include "testing/backend/service_api/client_link_routes.h"
 
+#include <utility>
 #include <vector>
 
 namespace korvel::testing::backend {
@@ -53,11 +54,27 @@ void ClientLinkRoutes::setPaidOnly(const std::string& serviceId, bool paidOnly) 
   }
 }
 
-void ClientLinkRoutes::addDevice(ServiceApiState& state, const std::string& serviceId, const std::string& deviceId,
-                                 const std::string& name) {
+void ClientLinkRoutes::addDevice(ServiceApiState& state, const std::string& serviceId, long long deviceId,
+                                 json::Json device) {
+  json::Json entry{{"id", deviceId},
+                   {"device_os", "Android"},
+                   {"os_version", "14"},
+                   {"device_model", "Pixel 8"},
+                   {"last_seen_at", "2026-12-28T10:00:00Z"}};
+  entry.update(device);
   auto lock = lockState(state);
-  linkOf(state, lock, serviceId)["devices"].push_back(
-      json::Json{{"id", deviceId}, {"name", name}, {"platform", "android"}, {"last_seen_at", "2026-12-28T10:00:00Z"}});
+  linkOf(state, lock, serviceId)["devices"].push_back(std::move(entry));
+}
+
+void ClientLinkRoutes::setLinkExtras(const std::string& serviceId, json::Json extras) {
+  std::lock_guard lock(_mutex);
+  _extras[serviceId] = std::move(extras);
+}
+
+json::Json ClientLinkRoutes::withExtras(const std::string& serviceId, json::Json data) const {
+  std::lock_guard lock(_mutex);
+  if (auto it = _extras.find(serviceId); it != _extras.end()) data.update(it->second);
+  return data;
 }
 
 bool ClientLinkRoutes::paidOnly(const std::string& serviceId, const json::Json& service) const {
@@ -101,18 +118,18 @@ std::optional<BackendAnswer> ClientLinkRoutes::answer(const ReceivedRequest& req
     if (paidOnly(serviceId, *service)) {
       return refusal(403, "sub_link_paid_only", "The outside client link comes with a paid service");
     }
-    return success(shown(linkOf(state, lock, serviceId)));
+    return success(withExtras(serviceId, shown(linkOf(state, lock, serviceId))));
   }
   if (rotate) {
     const long long version = linkOf(state, lock, serviceId)["token_version"].get<long long>() + 1;
     json::Json& link = linksOf(state, lock)[serviceId];
     link = newLink(state, lock, serviceId, version);
-    return success(shown(link));
+    return success(withExtras(serviceId, shown(link)));
   }
   json::Json& devices = linkOf(state, lock, serviceId)["devices"];
   const std::string& deviceId = (*device)[1];
   for (auto it = devices.begin(); it != devices.end(); ++it) {
-    if ((*it)["id"] == deviceId) {
+    if (std::to_string((*it)["id"].get<long long>()) == deviceId) {
       devices.erase(it);
       return success(json::Json{{"removed", true}});
     }

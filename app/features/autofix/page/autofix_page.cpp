@@ -14,7 +14,7 @@
 #include "app/features/autofix/page/autofix_page_state.h"
 #include "app/features/autofix/page/steps/autofix_steps_card.h"
 #include "app/features/autofix/page/steps/autofix_steps_summary.h"
-#include "app/services/account/rire_connect_policy.h"
+#include "app/services/client_link/rire_connect_policy.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/korvel_app_bar.h"
 #include "app/widgets/fade_rise_transition.h"

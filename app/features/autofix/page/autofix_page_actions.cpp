@@ -10,7 +10,7 @@
 #include "app/features/autofix/page/autofix_page_icons.h"
 #include "app/features/autofix/page/autofix_page_state.h"
 #include "app/pages/rire_connect/rire_connect_page.h"
-#include "app/services/account/rire_connect_policy.h"
+#include "app/services/client_link/rire_connect_policy.h"
 #include "app/utils/navigation/my_navigator.h"
 #include "platform/toolkit/ui/foundation/key.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
@@ -69,7 +69,7 @@ void AutofixPageState::openRire() {
   const std::string& serviceId = controller().serviceId();
   MyNavigator::pushToRight(
       context(), RireConnectPage::kRouteName,
-      RireConnectPage::create({.vpnId = serviceId.empty() ? std::nullopt : std::optional<std::string>(serviceId)}))
+      RireConnectPage::create({.serviceId = serviceId.empty() ? std::nullopt : std::optional<std::string>(serviceId)}))
       .ignore();
 }
 

@@ -16,7 +16,7 @@
 #include "app/features/autofix/page/autofix_page_state.h"
 #include "app/features/autofix/page/look/autofix_page_style.h"
 #include "app/features/autofix/page/solution/autofix_solution_card.h"
-#include "app/services/account/rire_connect_policy.h"
+#include "app/services/client_link/rire_connect_policy.h"
 #include "platform/toolkit/ui/foundation/key.h"
 #include "platform/toolkit/ui/widgets/animation/implicit/animated_size.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"

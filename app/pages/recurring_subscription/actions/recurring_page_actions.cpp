@@ -109,7 +109,7 @@ async::Task<void> openAllServices(PagePtr page) {
 async::Task<void> openRireConnect(PagePtr page) {
   if (!page->mounted()) co_return;
   async::Future<std::any> closed = MyNavigator::pushToRight(page->context(), RireConnectPage::kRouteName,
-                                                            RireConnectPage::create({.vpnId = page->props().vpnId}));
+                                                            RireConnectPage::create({.serviceId = page->props().vpnId}));
   co_await closed;
 }
 

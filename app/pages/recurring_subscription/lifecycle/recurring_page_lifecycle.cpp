@@ -7,7 +7,7 @@
 #include "app/pages/recurring_subscription/load/recurring_load.h"
 #include "app/pages/recurring_subscription/state/recurring_subscription_state.h"
 #include "app/pages/recurring_subscription/view/recurring_view.h"
-#include "app/services/account/rire_connect_policy.h"
+#include "app/services/client_link/rire_connect_policy.h"
 #include "app/services/analytics/trial_offer_analytics.h"
 #include "app/services/api/my_api_account_client.h"
 

@@ -10,7 +10,7 @@
 #include "app/pages/recurring_subscription/load/recurring_load.h"
 #include "app/pages/recurring_subscription/view/recurring_card.h"
 #include "app/pages/recurring_subscription/view/recurring_view_parts.h"
-#include "app/services/account/rire_connect_policy.h"
+#include "app/services/client_link/rire_connect_policy.h"
 #include "app/services/api/my_api.h"
 #include "app/utils/dates/service_dates.h"
 #include "app/widgets/app_icons.h"

@@ -2,7 +2,7 @@
 
 #include "app/features/business/business_state.h"
 #include "app/pages/settings_page/state/account_info_cache.h"
-#include "app/services/account/rire_connect_policy.h"
+#include "app/services/client_link/rire_connect_policy.h"
 #include "app/services/analytics/trial_offer_analytics.h"
 #include "app/services/api/my_api.h"
 #include "app/services/notifications/settings/notification_settings_store.h"

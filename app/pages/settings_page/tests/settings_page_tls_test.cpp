@@ -25,7 +25,7 @@
 #include "app/pages/settings_page/state/account_info_cache.h"
 #include "app/pages/settings_page/state/settings_page_state.h"
 #include "app/pages/settings_page/view/settings_page_keys.h"
-#include "app/services/account/rire_connect_policy.h"
+#include "app/services/client_link/rire_connect_policy.h"
 #include "app/services/api/client_identity.h"
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/api_base/tests/tls/signed_in_tls_test.h"

@@ -15,7 +15,7 @@
 #include "app/pages/settings_page/state/settings_page_state.h"
 #include "app/pages/settings_page/view/settings_page_keys.h"
 #include "app/pages/support/support_page.h"
-#include "app/services/account/rire_connect_policy.h"
+#include "app/services/client_link/rire_connect_policy.h"
 #include "app/services/api/client_identity.h"
 #include "app/services/api/my_api.h"
 #include "app/services/settings/adblock_dns_settings.h"
@@ -127,7 +127,7 @@ ui::WidgetPtr SettingsPageState::_vpnGroup(ui::BuildContext& context) {
          .subtitle = texts.tr("rire_settings_nav_subtitle"),
          .onPressed = onPage(weak,
                              [](Self s) {
-                               s->_open(RireConnectPage::kRouteName, RireConnectPage::create({.forService = false}));
+                               s->_open(RireConnectPage::kRouteName, RireConnectPage::create({}));
                              }),
          .leadingBadge = badge(AppIcons::link),
          .trailingArrow = true}));

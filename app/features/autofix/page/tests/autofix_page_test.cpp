@@ -566,7 +566,7 @@ TEST_F(AutofixPageTest, TheOutsideClientFollowsTheServersSwitch) {
   ASSERT_TRUE(w.shows(AutofixPage::kOpenRireKey));
   w.tapKey(AutofixPage::kOpenRireKey);
   EXPECT_EQ(w.topRoute(), RireConnectPage::kRouteName);
-  EXPECT_EQ(tester.widget<RireConnectPage>(ui::find::byType<RireConnectPage>()).props.vpnId, kService);
+  EXPECT_EQ(tester.widget<RireConnectPage>(ui::find::byType<RireConnectPage>()).props.serviceId, kService);
   EXPECT_TRUE(w.pageShown()) << "the trouble-shooter stays below";
   EXPECT_FALSE(w.controller->disposed());
 }

@@ -26,7 +26,7 @@
 #include "app/features/autofix/controller/autofix_controller.h"
 #include "app/features/autofix/page/autofix_page.h"
 #include "app/features/autofix/page/autofix_page_state.h"
-#include "app/services/account/rire_connect_policy.h"
+#include "app/services/client_link/rire_connect_policy.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/api_base/tests/fake_endpoint_context.h"

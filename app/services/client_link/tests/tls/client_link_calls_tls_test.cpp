@@ -57,8 +57,9 @@ class ClientLinkCallsTlsTest : public testing::RefreshingTlsTest {
 };
 
 TEST_F(ClientLinkCallsTlsTest, TheLinkItsRotationAndItsDevicesStaySoOnTheBackend) {
-  routes().addDevice(server->serviceApi().state(), kService, "dev-1", "Pixel");
-  routes().addDevice(server->serviceApi().state(), kService, "dev-2", "Laptop");
+  routes().addDevice(server->serviceApi().state(), kService, 11, {{"device_model", " Pixel 8 "}});
+  routes().addDevice(server->serviceApi().state(), kService, 12,
+                     {{"device_os", "Windows"}, {"os_version", "11"}, {"device_model", ""}, {"last_seen_at", "soon"}});
   DataOrFailure<RireSubLink> first = wait(getServiceRireLink(kService));
   ASSERT_TRUE(first.isSuccess()) << first.message().value_or("");
   const korvel::testing::backend::ReceivedRequest read = lastRequest();
@@ -67,34 +68,41 @@ TEST_F(ClientLinkCallsTlsTest, TheLinkItsRotationAndItsDevicesStaySoOnTheBackend
   EXPECT_EQ(read.header("Authorization"), "Bearer " + *MyAPI::accessToken);
   EXPECT_EQ(read.body, "");
   const RireSubLink& link = *first.data();
-  EXPECT_EQ(link.tokenVersion(), 1);
-  EXPECT_EQ(link.rireDeeplink(), "rire://add/" + link.rireUrl());
-  EXPECT_EQ(link.hwidLimit(), ClientLinkRoutes::kDeviceLimit);
-  EXPECT_EQ(link.hwidUsed(), 2);
-  EXPECT_EQ(link.serviceId(), kService);
+  EXPECT_EQ(link.tokenVersion, 1);
+  EXPECT_EQ(link.rireDeeplink, "rire://add/" + link.rireUrl);
+  EXPECT_EQ(link.hwidLimit, ClientLinkRoutes::kDeviceLimit);
+  EXPECT_EQ(link.hwidUsed, 2);
+  EXPECT_EQ(link.serviceId, kService);
+  ASSERT_EQ(link.devices.size(), 2u);
+  EXPECT_EQ(link.devices[0].displayTitle(), "Pixel 8");
+  EXPECT_TRUE(link.devices[0].lastSeenAt.has_value());
+  EXPECT_EQ(link.devices[1].displayTitle(), "Windows");
+  EXPECT_EQ(link.devices[1].osLabel(), "Windows 11");
+  EXPECT_FALSE(link.devices[1].lastSeenAt.has_value()) << "a date that does not parse";
 
-  DataOrFailure<> removed = wait(removeServiceRireDevice(kService, "dev-1"));
+  DataOrFailure<> removed = wait(removeServiceRireDevice(kService, 11));
   ASSERT_TRUE(removed.isSuccess()) << removed.message().value_or("");
   EXPECT_EQ(lastRequest().method, "DELETE");
-  EXPECT_EQ(lastRequest().route, std::string(kLinkRoute) + "/devices/dev-1");
+  EXPECT_EQ(lastRequest().route, std::string(kLinkRoute) + "/devices/11");
   DataOrFailure<RireSubLink> after = wait(getServiceRireLink(kService));
   ASSERT_TRUE(after.isSuccess());
-  ASSERT_EQ(after.data()->devices().size(), 1u);
-  EXPECT_EQ(after.data()->devices()[0].id, "dev-2");
+  ASSERT_EQ(after.data()->devices.size(), 1u);
+  EXPECT_EQ(after.data()->devices[0].id, 12);
+  EXPECT_EQ(after.data()->hwidUsed, 1);
 
-  DataOrFailure<> again = wait(removeServiceRireDevice(kService, "dev-1"));
+  DataOrFailure<> again = wait(removeServiceRireDevice(kService, 11));
   EXPECT_EQ(again.code(), std::optional<std::string>("device_not_found"));
   EXPECT_EQ(again.message(), std::optional<std::string>("No such device on this link")) << "the body's message";
 
   DataOrFailure<RireSubLink> rotated = wait(rotateServiceRireLink(kService));
   ASSERT_TRUE(rotated.isSuccess()) << rotated.message().value_or("");
   EXPECT_EQ(lastRequest().route, std::string(kLinkRoute) + "/rotate");
-  EXPECT_EQ(rotated.data()->tokenVersion(), 2);
-  EXPECT_NE(rotated.data()->token(), link.token());
+  EXPECT_EQ(rotated.data()->tokenVersion, 2);
+  EXPECT_NE(rotated.data()->token, link.token);
   EXPECT_EQ(server->requestCount("GET", kLinkRoute), 2u) << "the rotation's answer carried the link";
   DataOrFailure<RireSubLink> reread = wait(getServiceRireLink(kService));
-  EXPECT_EQ(reread.data()->token(), rotated.data()->token()) << "the rotated link is the one kept";
-  EXPECT_TRUE(reread.data()->devices().empty());
+  EXPECT_EQ(reread.data()->token, rotated.data()->token) << "the rotated link is the one kept";
+  EXPECT_TRUE(reread.data()->devices.empty());
   EXPECT_EQ(recorded.size(), 1u) << "only the missing device was recorded";
 }
 
@@ -150,6 +158,27 @@ TEST_F(ClientLinkCallsTlsTest, ReadingMapsEveryAnswer) {
   }
 }
 
+TEST_F(ClientLinkCallsTlsTest, TheBackendsRouteSummaryAndUpgradeAddressReachTheLinkAndAnUnreadableSummaryFails) {
+  routes().setLinkExtras(kService, {{"multi_route_x2", true},
+                                    {"upgrade_checkout_url", " https://pay.korvel.test/x2 "},
+                                    {"routes_summary", {{"entry_cities", {"MOW", " "}}, {"exit_countries", {"de", "nl"}}}}});
+  DataOrFailure<RireSubLink> link = wait(getServiceRireLink(kService));
+  ASSERT_TRUE(link.isSuccess()) << link.message().value_or("");
+  EXPECT_TRUE(link.data()->multiRouteX2);
+  EXPECT_EQ(link.data()->upgradeCheckoutUrl, std::optional<std::string>("https://pay.korvel.test/x2"));
+  ASSERT_TRUE(link.data()->routesSummary.has_value());
+  EXPECT_EQ(link.data()->routesSummary->entryCities, std::vector<std::string>{"mow"});
+  EXPECT_EQ(link.data()->routesSummary->totalRoutes, 2);
+  DataOrFailure<RireSubLink> rotated = wait(rotateServiceRireLink(kService));
+  EXPECT_TRUE(rotated.data()->multiRouteX2) << "the rotated link keeps its routes";
+
+  routes().setLinkExtras(kService, {{"routes_summary", {{"entry_cities", "mow"}}}});
+  DataOrFailure<RireSubLink> unreadable = wait(getServiceRireLink(kService));
+  EXPECT_FALSE(unreadable.isSuccess());
+  EXPECT_EQ(unreadable.message(), MyAPI::tr("unexpected_error"));
+  EXPECT_FALSE(wait(rotateServiceRireLink(kService)).isSuccess());
+}
+
 TEST_F(ClientLinkCallsTlsTest, A401IsRefreshedOnceAndRepeatedOnce) {
   server->setFault("GET", kLinkRoute, RouteFault{.status = 401, .times = 1});
   DataOrFailure<RireSubLink> link = wait(getServiceRireLink(kService));
@@ -170,33 +199,30 @@ TEST_F(ClientLinkCallsTlsTest, ARotationWithoutTheNewLinkReadsItBack) {
   DataOrFailure<RireSubLink> rotated = wait(rotateServiceRireLink(kService));
   ASSERT_TRUE(rotated.isSuccess()) << rotated.message().value_or("");
   EXPECT_EQ(server->requestCount("GET", kLinkRoute), 1u);
-  EXPECT_FALSE(rotated.data()->token().empty());
+  EXPECT_FALSE(rotated.data()->token.empty());
 
   server->setRoute("POST", "/services/svc-1003/sub-link/rotate", R"({"status":"success","message":"Queued"})", 202);
   EXPECT_EQ(wait(rotateServiceRireLink("svc-1003")).message(), std::optional<std::string>("Queued"));
-  server->setRoute("DELETE", std::string(kLinkRoute) + "/devices/d-9", R"({})", 202);
-  EXPECT_EQ(wait(removeServiceRireDevice(kService, "d-9")).message(), MyAPI::tr("unexpected_error"));
+  server->setRoute("DELETE", std::string(kLinkRoute) + "/devices/9", R"({})", 202);
+  EXPECT_EQ(wait(removeServiceRireDevice(kService, 9)).message(), MyAPI::tr("unexpected_error"));
 }
 
 TEST_F(ClientLinkCallsTlsTest, IdsThatCannotStandInAPathAreRefusedBeforeAnyRequest) {
   struct Case {
     std::string service;
-    std::string device;
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"", "d", "service_id is required"},          {"../account", "d", "service_id is invalid"},
-      {"svc-1002?x=1", "d", "service_id is invalid"}, {"svc 1002", "d", "service_id is invalid"},
-      {kService, "", "device_id is required"},       {kService, "a/b", "device_id is invalid"},
-      {kService, "..", "device_id is invalid"},      {kService, "d#1", "device_id is invalid"},
+      {"", "service_id is required"},
+      {"../account", "service_id is invalid"},
+      {"svc-1002?x=1", "service_id is invalid"},
+      {"svc 1002", "service_id is invalid"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(wait(removeServiceRireDevice(c.service, c.device)).message(), c.message) << c.service << " " << c.device;
-    if (c.device == "d") {
-      EXPECT_EQ(wait(getServiceRireLink(c.service)).message(), c.message) << c.service;
-      EXPECT_EQ(wait(rotateServiceRireLink(c.service)).message(), c.message) << c.service;
-      EXPECT_EQ(wait(setGuestProtocolLock({.locked = true, .serviceId = c.service})).message(), c.message) << c.service;
-    }
+    EXPECT_EQ(wait(removeServiceRireDevice(c.service, 1)).message(), c.message) << c.service;
+    EXPECT_EQ(wait(getServiceRireLink(c.service)).message(), c.message) << c.service;
+    EXPECT_EQ(wait(rotateServiceRireLink(c.service)).message(), c.message) << c.service;
+    EXPECT_EQ(wait(setGuestProtocolLock({.locked = true, .serviceId = c.service})).message(), c.message) << c.service;
   }
   EXPECT_TRUE(server->requests().empty());
 }
