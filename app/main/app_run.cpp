@@ -28,12 +28,14 @@
 #include "app/features/nopay/root/nopay_runtime.h"
 #include "app/localization/app_language.h"
 #include "app/utils/local_file_system.h"
+#include "app/widgets/share/system_share_sheet.h"
 #include "lib/log/log.h"
 #include "lib/time/system_clock.h"
 #include "platform/toolkit/async/exceptions.h"
 #include "lib/files/durable_files.h"
 #include "platform/plugins/local_notifications/make_local_notifications.h"
 #include "platform/plugins/secure_storage/secure_storage.h"
+#include "platform/plugins/sharing/sharing.h"
 #include "platform/plugins/time_zone/local_time_zone.h"
 #include "platform/plugins/url_launcher/url_launcher.h"
 
@@ -70,6 +72,7 @@ AppRun::AppRun(toolkit::engine::AppContext& context) : _context(context) {
   const std::shared_ptr<plugins::SecureStorage> secureStorage = std::make_shared<LateSecureStorage>(context.plugins());
   _launcher = std::make_unique<LateUrlLauncher>(context.plugins());
   ShareLinks::instance().setAppLinks([registry = &context.plugins()] { return registry->get<plugins::AppLinks>(); });
+  SystemShareSheet::setSource([registry = &context.plugins()] { return registry->get<plugins::Sharing>(); });
   _files = files;
   _sealWorkers = std::make_shared<toolkit::async::WorkerPool>(kSealWorkers);
   CacheSealer::configure({.storage = secureStorage,

@@ -10,7 +10,7 @@
 #include "app/utils/navigation/my_navigator.h"
 #include "app/widgets/home/sheet/vpn_sheet_data.h"
 #include "app/widgets/home/sheet/vpn_sheet_icons.h"
-#include "app/widgets/sharing/share_load_strip.h"
+#include "app/widgets/share/load/share_load_strip.h"
 #include "app/widgets/sharing/shared_vpn_speed_limit_line.h"
 #include "app/widgets/text_by_icon_button.h"
 #include "app/widgets/texts.h"

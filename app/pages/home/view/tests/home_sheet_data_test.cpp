@@ -21,7 +21,7 @@
 #include "app/utils/navigation/my_navigator.h"
 #include "app/utils/testing/access_token_of.h"
 #include "app/utils/testing/scoped_connection_state.h"
-#include "app/widgets/sharing/share_load_strip.h"
+#include "app/widgets/share/load/share_load_strip.h"
 #include "app/widgets/sharing/shared_vpn_speed_limit_line.h"
 #include "app/widgets/tests/widget_test_support.h"
 #include "app/widgets/text_by_icon_button.h"

@@ -26,7 +26,7 @@
 #include "app/widgets/buttons.h"
 #include "app/widgets/home/operations/operation_widgets.h"
 #include "app/widgets/korvel_palette.h"
-#include "app/widgets/sharing/share_load_card.h"
+#include "app/widgets/share/load/share_load_card.h"
 #include "app/widgets/speed_limit/received_speed_limit_note.h"
 #include "app/widgets/split_exit/split_exit_status_panel.h"
 #include "app/widgets/text_by_icon_tile.h"

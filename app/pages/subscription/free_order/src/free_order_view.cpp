@@ -17,8 +17,8 @@
 #include "app/widgets/checkout/page_parts/checkout_card.h"
 #include "app/widgets/checkout/page_parts/part_text.h"
 #include "app/widgets/checkout/pending/checkout_action_bar.h"
-#include "app/widgets/checkout/tariff/shared_vpn_offer.h"
 #include "app/widgets/free_location_selector/free_location_selector.h"
+#include "app/widgets/share/offer/shared_vpn_offer.h"
 #include "app/widgets/home/free/free_offer_dialogs.h"
 #include "platform/toolkit/ui/material/buttons.h"
 #include "platform/toolkit/ui/material/progress_indicator.h"
@@ -200,11 +200,12 @@ ui::WidgetPtr buildSharedVpnOffer(SubscriptionPageState& page, ui::BuildContext&
   SharedVpnOfferProps tabs{.sharedSelected = page._sharedTier,
                            .freeSelected = page._freeTariff,
                            .sharedSelectable = selectable,
-                           .storeRoute = !page._webRoute.value_or(false),
-                           .discountPercent = pageSharedDiscountPercent(page)};
+                           .storeCheckout = !page._webRoute.value_or(false),
+                           .discountPercent = pageSharedDiscountPercent(page),
+                           .freeLimits = page._freeCapabilities ? page._freeCapabilities->limits : std::nullopt};
   if (!busy) {
-    tabs.onTariff = [weak](bool shared, const std::string& placement) {
-      if (std::shared_ptr<SubscriptionPageState> p = weak.lock(); p && p->mounted()) setTariff(*p, shared, placement);
+    tabs.onTariff = [weak](bool shared) {
+      if (std::shared_ptr<SubscriptionPageState> p = weak.lock(); p && p->mounted()) setTariff(*p, shared, "checkout");
     };
     if ((freeOffered || page._freeTariff) && page._consumerCurrent()) {
       tabs.onFree = [weak] {

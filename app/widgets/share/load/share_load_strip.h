@@ -1,8 +1,10 @@
 #pragma once
 
-// ShareLoadStrip: the strip under a shared service that tells how loaded the share is and opens
-// its load settings when tapped. The load record's members are the sharing pages' to read;
-// until they exist the strip shows its title and the tap.
+// ShareLoadStrip: the one-line share load under a shared service in the home screen's
+// service sheet (key "share-load-strip", at most 300 wide): a people icon, "share_load_strip"
+// with the load and the guests when measured (then the load bar, thickness 5, under the row),
+// else "share_load_strip_measuring", and a chevron; in the zone's colour or, unmeasured, the
+// muted blue. A tap anywhere calls the action (the service's settings).
 //
 //   ShareLoadStrip::create({.load = *service->shareLoad(), .onTap = open})
 
@@ -22,6 +24,9 @@ struct ShareLoadStripProps {
 class ShareLoadStrip final
     : public toolkit::ui::PropsWidget<ShareLoadStrip, toolkit::ui::StatelessWidget, ShareLoadStripProps> {
  public:
+  static constexpr const char* kKey = "share-load-strip";
+  static constexpr const char* kTextKey = "share-load-strip-text";
+  static constexpr double kMaxWidth = 300;
   using PropsWidget::PropsWidget;
   toolkit::ui::WidgetPtr build(toolkit::ui::BuildContext& context) const override;
 };
