@@ -193,11 +193,4 @@ ui::WidgetPtr FreeUsageUpsellCard::build(ui::BuildContext& context) const {
                                            KorvelPalette::caption)})}})});
 }
 
-ui::WidgetPtr FreeCommunityCard::build(ui::BuildContext& context) const {
-  const auto& texts = ui::Localizations::of(context);
-  return FreePanel::create({.children = {freeText(texts.tr("free_community_title"), 15, KorvelPalette::white,
-                                                  ui::FontWeight::w700),
-                                         freeText(texts.tr("free_community_body"), 13, KorvelPalette::muted)}});
-}
-
 }  // namespace korvel::app

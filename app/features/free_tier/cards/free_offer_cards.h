@@ -1,7 +1,8 @@
 #pragma once
 
 // The free tier's offers of the paid plans: the upsell card, the home screen's upgrade strip,
-// the usage offer for regular free users, and the community card of a running free tunnel.
+// and the usage offer for regular free users (the community card of a running free tunnel is
+// app/features/referral_prompts/community/free_community_card.h).
 // Each shows what it is given and runs the actions it is given; a button without its action
 // is drawn disabled unless its rule leaves it out. The first-hour offer card is in
 // free_first_hour_offer_card.h; the plan comparison (FreeTariffComparison) and its dialog
@@ -96,19 +97,6 @@ class FreeUsageUpsellCard final
   static constexpr const char* kKey = "free-usage-upsell-card";
   static constexpr const char* kPersonalKey = "free-usage-upsell-personal";
   static constexpr const char* kSharedKey = "free-usage-upsell-shared";
-  using PropsWidget::PropsWidget;
-  toolkit::ui::WidgetPtr build(toolkit::ui::BuildContext& context) const override;
-};
-
-struct FreeCommunityCardProps {
-  toolkit::ui::KeyRef key;
-  std::string serviceId;
-};
-
-// The card of a running free tunnel that invites to the free tier's community.
-class FreeCommunityCard final
-    : public toolkit::ui::PropsWidget<FreeCommunityCard, toolkit::ui::StatelessWidget, FreeCommunityCardProps> {
- public:
   using PropsWidget::PropsWidget;
   toolkit::ui::WidgetPtr build(toolkit::ui::BuildContext& context) const override;
 };

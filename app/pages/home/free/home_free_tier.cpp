@@ -4,6 +4,7 @@
 #include "app/features/free_tier/cards/free_offer_cards.h"
 #include "app/features/free_tier/free_analytics.h"
 #include "app/features/free_tier/free_offer_rules.h"
+#include "app/features/referral_prompts/community/free_community_card.h"
 #include "app/pages/home/state/home_page_state.h"
 #include "app/services/api/my_api.h"
 #include "app/services/connection/my_vpn.h"

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "app/features/referral_prompts/banner/invite_offer_banner_view.h"
 #include "app/pages/home/free/home_pair_entry_card.h"
 #include "app/pages/home/free/home_split_missing.h"
 #include "app/pages/home/state/home_page_state.h"
@@ -203,6 +204,12 @@ ui::WidgetPtr HomePageState::_homeCardSlot(ui::BuildContext& context) {
     column.push_back(ui::SizedBox::create({.height = spacer}));
     column.push_back(std::move(strip));
   }
+  // The invitation's plan offer; it takes no space while there is none.
+  column.push_back(InviteOfferBannerView::create({.onOrder =
+                                                      [weak = weak_from_this()] {
+                                                        if (auto page = _mountedPage(weak)) page->_addNewServer().ignore();
+                                                      },
+                                                  .padding = ui::EdgeInsets::only({.top = spacer})}));
   return ui::KeyedSubtree::create(
       {.key = _keys._belowRingCardsKey,
        .child = ui::Visibility::create({.visible = !_sheetIsOpen(),

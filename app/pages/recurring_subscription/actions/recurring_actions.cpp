@@ -1,9 +1,11 @@
 #include "app/pages/recurring_subscription/actions/recurring_actions.h"
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <utility>
 
+#include "app/features/referral_prompts/after_payment/invite_after_payment.h"
 #include "app/pages/connection_check/connection_check_page.h"
 #include "app/pages/recurring_subscription/load/recurring_load.h"
 #include "app/pages/settings/server_settings/server_settings_page.h"
@@ -321,6 +323,16 @@ async::Task<void> _payAgain(RecurringPagePtr page, RecurringSubscription s) {
                          outcome == CheckoutOutcome::external)) {
     async::Task<void> polling = _pollUntilPaid(page, s.id, frame->check);
     co_await polling;
+    // Paid again and running (not a trial): the invite-a-friend offer.
+    const auto paid = std::find_if(page->_subscriptions.begin(), page->_subscriptions.end(),
+                                   [&](const RecurringSubscription& listed) { return listed.id == s.id; });
+    if (frame->check() && page->mounted() && paid != page->_subscriptions.end() && paid->isActive() &&
+        !paid->onTrial) {
+      InviteAfterPayment::instance()
+          .present(InviteAfterPayment::rootNavigatorOf(page->context()),
+                   InviteAfterPayment::instance().prepare(InviteTrigger::gateway))
+          .ignore();
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "app/features/referral_prompts/home/referral_button.h"
 #include "app/widgets/announcement_bell/announcement_bell.h"
 #include "app/widgets/asset_image.h"
 #include "app/widgets/checkout/gifts/gift_home_button.h"
@@ -40,8 +41,6 @@ bool notYetOpened(const char* name) {
   return false;
 }
 
-using Opener = bool (*)();
-
 // A 48 by 48 button with the TV focus ring.
 ui::WidgetPtr barButton(std::string label, std::function<void()> tap, ui::WidgetPtr face) {
   return ui::Semantics::create(
@@ -61,18 +60,11 @@ ui::WidgetPtr barButton(std::string label, std::function<void()> tap, ui::Widget
                                                              .child = ui::Center::create({.child = std::move(face)})})})})})});
 }
 
-ui::WidgetPtr barButton(std::string label, Opener open, ui::WidgetPtr face) {
-  return barButton(std::move(label), std::function<void()>([open] { open(); }), std::move(face));
-}
 
-ui::WidgetPtr iconFace(const ui::IconData& icon) {
-  return ui::Icon::create({.icon = icon, .size = 24, .color = ui::Color(0xFFFFFFFF)});
-}
 
 }  // namespace
 
 bool HomeTopBarOpeners::openAssistant() { return notYetOpened("assistant"); }
-bool HomeTopBarOpeners::openReferral() { return notYetOpened("referral"); }
 bool HomeTopBarOpeners::openSettings() { return notYetOpened("settings"); }
 int HomeTopBarOpeners::requests(const std::string& name) {
   auto it = openerRequests().find(name);
@@ -119,7 +111,7 @@ ui::WidgetList homeTopBarActions() { return homeTopBarActions({}); }
 ui::WidgetList homeTopBarActions(std::function<void()> openSettings) {
   if (!openSettings) openSettings = [] { HomeTopBarOpeners::openSettings(); };
   return {GiftHomeButton::create({}),
-          barButton("referral", &HomeTopBarOpeners::openReferral, iconFace(status_icons::groupAdd)),
+          ReferralButton::create({}),
           AnnouncementBell::create({}),
           barButton("settings", std::move(openSettings),
                     ui::Builder::create({.builder = [](ui::BuildContext& context) {

@@ -6,11 +6,11 @@
 // runs onTap (the home screen collapses its sheet then).
 //
 // The home screen's controls of the bar (HomeTopBarButtons) are the assistant's trigger, a
-// gift button, a referral button, the announcements bell and the settings button. The bell
-// (AnnouncementBell) opens the inbox screen itself and the settings button the settings page
-// through the opener the home screen hands in; the other controls' pages are not part of the
-// app yet: each tap goes to its opener in HomeTopBarOpeners, which only records that it was
-// asked.
+// gift button, a referral button, the announcements bell and the settings button. The gift
+// button (GiftHomeButton), the referral button (ReferralButton) and the bell
+// (AnnouncementBell) open their pages themselves, the settings button the settings page
+// through the opener the home screen hands in; the assistant's page is not part of the app
+// yet: its tap goes to its opener in HomeTopBarOpeners, which only records that it was asked.
 //
 //   PrimaryAppBar::create({.leading = homeAssistantTrigger(), .actions = homeTopBarActions(),
 //                          .onTap = collapse})
@@ -37,13 +37,12 @@ class PrimaryAppBar final
   toolkit::ui::WidgetPtr build(toolkit::ui::BuildContext& context) const override;
 };
 
-// Where the top bar's other controls lead (the gift button opens the gifts page itself). The
-// assistant and referral pages are not reached from the bar yet, nor the settings page from a bar without the home screen's
-// opener: every opener answers false (nothing opened) and counts the request, so a tap is
-// never lost silently.
+// Where the top bar's other controls lead (the gift and referral buttons open their pages
+// themselves). The assistant's page is not reached from the bar yet, nor the settings page
+// from a bar without the home screen's opener: every opener answers false (nothing opened)
+// and counts the request, so a tap is never lost silently.
 struct HomeTopBarOpeners {
   static bool openAssistant();
-  static bool openReferral();
   static bool openSettings();
   // How many times each opener was asked ("assistant", "gifts", ...), for diagnostics.
   static int requests(const std::string& name);

@@ -4,6 +4,7 @@
 
 #include "app/features/free_tier/cards/free_offer_cards.h"
 #include "app/features/free_tier/cards/free_problem_card.h"
+#include "app/features/referral_prompts/community/free_community_card.h"
 #include "app/pages/free_tier/free_vpn_page.h"
 #include "app/pages/home/free/tests/home_free_world.h"
 #include "app/pages/home/model/free_saved_service.h"

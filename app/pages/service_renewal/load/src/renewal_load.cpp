@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/features/referral_prompts/after_payment/invite_after_payment.h"
 #include "app/pages/service_renewal/watch/payment_watch.h"
 #include "app/services/api/my_api.h"
 #include "app/services/caches/active_services_cache.h"
@@ -157,10 +158,14 @@ toolkit::async::Task<void> _load(std::shared_ptr<ServiceRenewalState> page, Rene
     if (!current()) co_return;
   }
   if (page->_renewed && page->_inviteTrigger && page->mounted()) {
-    // The app has no after-payment invitation yet: the trigger is taken so that it is
-    // offered at most once, and only logged.
+    // The trigger is taken so that the invite-a-friend offer comes at most once.
     const std::string trigger = *std::exchange(page->_inviteTrigger, std::nullopt);
     log::info("RENEWAL", "renewal seen; invite trigger " + trigger);
+    if (const std::optional<InviteTrigger> kind = inviteTriggerFromWire(trigger)) {
+      InviteAfterPayment::instance()
+          .afterPayment(*kind, InviteAfterPayment::rootNavigatorOf(page->context()))
+          .ignore();
+    }
   }
   if (page->_renewed && page->_info && page->_info->status == "active") stopPaymentWatch(*page);
   if (page->_info && page->_info->renewalAction == "restoring" && !page->_watchTimer) _watchPayment(*page);

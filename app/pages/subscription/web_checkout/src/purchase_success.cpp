@@ -2,6 +2,7 @@
 
 #include <any>
 
+#include "app/features/referral_prompts/after_payment/invite_after_payment.h"
 #include "app/pages/confirmation_overlay/blur_page.h"
 #include "app/pages/subscription/promo/page_promo.h"
 #include "app/pages/subscription/web_checkout/web_checkout.h"
@@ -23,8 +24,12 @@ toolkit::async::Task<void> showPurchaseSuccessAndGoHome(std::shared_ptr<Subscrip
   ReferralLinks::instance().clearPendingPlan().ignore();
   ReminderScheduler::onCheckoutFinished().ignore();
   if (!guardWebCheckout(*page, isCurrent, revision)) co_return;
-  // No after-payment invitation exists in this app yet: `invite` names the trigger it would use.
-  (void)invite;
+  // The invite-a-friend offer is prepared while the success screen shows, and presented after it.
+  std::optional<toolkit::async::Future<std::optional<InviteOffer>>> offer;
+  if (const std::optional<InviteTrigger> trigger = invite ? inviteTriggerFromWire(*invite) : std::nullopt) {
+    offer = InviteAfterPayment::instance().prepare(*trigger, page->_sharedTier ? "shared" : "personal");
+  }
+  const std::weak_ptr<ui::NavigatorState> root = InviteAfterPayment::rootNavigatorOf(page->context());
 
   ui::BuildContext& context = page->context();
   const std::string title = ui::Localizations::of(context).tr("successful_purchased");
@@ -35,6 +40,7 @@ toolkit::async::Task<void> showPurchaseSuccessAndGoHome(std::shared_ptr<Subscrip
                                                      .child = confirmationMessage(context, title)}));
     co_await awaiting1;
   }
+  if (offer) InviteAfterPayment::instance().present(root, *offer).ignore();
   if (!guardWebCheckout(*page, isCurrent, revision)) co_return;
   // The page closes with true; its opener closes itself on that answer and the user is back
   // where the purchase started.
