@@ -124,4 +124,14 @@ inline const toolkit::ui::IconData powerSettingsNew{0xe8ac};
 inline const toolkit::ui::IconData swapHoriz{0xe8d4};
 inline const toolkit::ui::IconData pauseCircleOutline{0xe1a2};
 
+// The referral page: spending the balance, asking for a payout, the weekly payout, and the
+// marks of its history rows.
+inline const toolkit::ui::IconData shoppingBag{0xf1cc};
+inline const toolkit::ui::IconData wallet{0xe850};
+inline const toolkit::ui::IconData eventRepeat{0xeb7b};
+inline const toolkit::ui::IconData personOutline{0xe7ff};
+inline const toolkit::ui::IconData verified{0xef76};
+inline const toolkit::ui::IconData undo{0xe166};
+inline const toolkit::ui::IconData taskAlt{0xe2e6};
+
 }  // namespace korvel::app::AppIcons

@@ -34,11 +34,4 @@ std::string referralAmountDigits(double amount) {
   return text;
 }
 
-std::string _percent(std::int64_t bps) {
-  if (bps % 100 == 0) return std::to_string(bps / 100) + "%";
-  char digits[64];
-  std::snprintf(digits, sizeof digits, "%.1f", static_cast<double>(bps) / 100.0);
-  return std::string(digits) + "%";
-}
-
 }  // namespace korvel::app

@@ -5,9 +5,7 @@
 //
 //   referralBonusAmount(true, 4.50, 5.00) == 4.00   // a partial payment leaves 1.00 in cash
 //   _money(3.5) == "$3.50";   _money(-2) == "$-2.00"
-//   _percent(2500) == "25%";  _percent(1250) == "12.5%"
 
-#include <cstdint>
 #include <string>
 
 namespace korvel::app {
@@ -24,9 +22,5 @@ std::string _money(double amount);
 // The amount with exactly two decimals and no sign of currency ("12.50"), as _money writes
 // its digits (an amount that rounds to zero has no minus sign; one that is not finite is 0).
 std::string referralAmountDigits(double amount);
-
-// A referral rate in basis points as a percent: the quotient by 100 without decimals when
-// it is whole, else with one decimal, followed by "%".
-std::string _percent(std::int64_t bps);
 
 }  // namespace korvel::app

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/services/checkout/referral/referral_money.h"
+#include "app/services/checkout/referral/referral_rates.h"
 
 namespace korvel::app {
 

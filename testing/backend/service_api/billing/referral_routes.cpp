@@ -136,7 +136,7 @@ BackendAnswer ReferralRoutes::cancelPayout(const std::string& id) {
   std::lock_guard lock(_mutex);
   for (json::Json& payout : _payouts) {
     if (!payout.contains("id") || payout["id"].dump() != id || payout["status"] != "requested") continue;
-    payout["status"] = "cancelled";
+    payout["status"] = "canceled";
     if (payout["amount"].is_number())
       _summary["balance"] = cents(_summary["balance"].get<double>() + payout["amount"].get<double>());
     return success(json::Json{{"cancelled", true}});

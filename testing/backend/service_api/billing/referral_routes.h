@@ -17,7 +17,8 @@
 //          for an unknown code
 //   GET    /referral/payouts          {"items": payouts}, newest first
 //   GET    /referral/rewards?limit&offset, /referral/people?limit&offset   {"items": ...} as set
-//   DELETE /referral/payouts/{id}     cancels a requested payout and gives its amount back; 404 unknown
+//   DELETE /referral/payouts/{id}     cancels a requested payout (status "canceled") and gives its amount
+//                                    back; 404 unknown
 //   PUT    /referral/settings {"invitee_promo"} | {"invite_plan"}  the summary (the promo's "enabled" set);
 //          400 "invite_tariff_invalid"
 //          for a plan outside "invite_plans", 409 "invite_tariff_unavailable" for a plan made unavailable
