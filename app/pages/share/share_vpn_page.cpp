@@ -198,9 +198,9 @@ class ShareVpnPageState final : public ui::State<ShareVpnPage> {
   }
 
   void _openSharing() {
-    std::optional<ActiveService> service;
-    if (_service()) service = *_service();
-    MyNavigator::pushToRight(context(), SharingPage::kRouteName, SharingPage::create({.incoming = false, .service = service})).ignore();
+    MyNavigator::pushToRight(context(), SharingPage::kRouteName,
+                             SharingPage::create({.incoming = false, .service = _service()}))
+        .ignore();
   }
 
   // ---- views ----

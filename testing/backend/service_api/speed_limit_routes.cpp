@@ -70,12 +70,16 @@ void apply(ServiceApiState& state, const ServiceApiState::Lock& lock, const std:
     device["status"] = {{"state", device.value("unsupported", false) ? "unsupported" : "applied"}};
   }
   json::Json& sharing = state.module(lock, SharingRoutes::kModule);
-  if (!sharing.contains("incoming")) return;
-  for (json::Json& incoming : sharing["incoming"]) {
-    if (idText(incoming["id"]) != shareId) continue;
-    const json::Json value = valueOf(guest);
-    if (value.empty()) incoming.erase("speed_limit");
-    else incoming["speed_limit"] = value;
+  // Both sides of the share list the guests' limit in force: the owner's given share and the
+  // guest's received one.
+  for (const char* side : {"shares", "incoming"}) {
+    if (!sharing.contains(side)) continue;
+    for (json::Json& share : sharing[side]) {
+      if (idText(share["id"]) != shareId) continue;
+      const json::Json value = valueOf(guest);
+      if (value.empty()) share.erase("speed_limit");
+      else share["speed_limit"] = value;
+    }
   }
 }
 

@@ -8,6 +8,9 @@
 //   PUT /shares/{id}/speed-limit[?service_id=]                  sets the guests' limit ("limit" or "unlimited")
 //   PUT /shares/{id}/devices/{device}/speed-limit[?service_id=] sets one device's ("inherit" too)
 //
+// The given share ("shares") and its received side ("incoming") carry the guests' limit in
+// force as "speed_limit" while it is a limit.
+//
 // Each device answers its own limit, the limit in force ("effective") and "status"."state":
 // "applied", or "unsupported" for a device marked so. Refusals: 404 "share_not_found" for a
 // share the account does not give (and "device_not_found"), 400 "speed_limit_invalid" for a
