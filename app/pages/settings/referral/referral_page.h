@@ -54,7 +54,8 @@ class ReferralPage final : public toolkit::ui::PropsWidget<ReferralPage, toolkit
   static constexpr const char* kWeeklyPayoutKey = "referral-weekly-payout";
   static constexpr const char* kSpendBuyKey = "referral-spend-buy";
   static constexpr const char* kTabViewKey = "referral-tab-view";
-  static std::string planKey(const std::string& plan) { return "referral-plan-" + plan; }
+  // The invite settings' tile of a plan ("personal", "shared", "choice", "free").
+  static std::string planKey(const std::string& plan) { return "invite-tariff-" + plan; }
   static std::string tabKey(const std::string& tab) { return "referral-tab-" + tab; }
   static std::string payoutRowKey(std::int64_t id) { return "referral-payout-row-" + std::to_string(id); }
   static std::string resumeKey(std::int64_t invoice) { return "referral-resume-" + std::to_string(invoice); }

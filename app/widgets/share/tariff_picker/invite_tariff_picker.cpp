@@ -73,7 +73,7 @@ ui::WidgetPtr priceLine(const toolkit::l10n::Localizations& texts, const InviteT
   std::string text = *shown;
   if (option.tariff == InviteTariff::choice) text = texts.tr("invite_tariff_from") + " " + text;
   return ui::SizedBox::create({.height = kLine,
-                               .child = ui::Text::create({.key = keyed(std::string("invite-tariff-price-") + inviteTariffKey(option.tariff)),
+                               .child = ui::Text::create({.key = keyed(std::string("invite-tariff-price-") + std::string(inviteTariffName(option.tariff))),
                                                           .data = std::move(text),
                                                           .style = style(color, 13, ui::FontWeight::w700),
                                                           .maxLines = 1,
@@ -81,16 +81,6 @@ ui::WidgetPtr priceLine(const toolkit::l10n::Localizations& texts, const InviteT
 }
 
 }  // namespace
-
-const char* inviteTariffKey(InviteTariff tariff) {
-  switch (tariff) {
-    case InviteTariff::personal: return "personal";
-    case InviteTariff::shared: return "shared";
-    case InviteTariff::choice: return "choice";
-    case InviteTariff::free: return "free";
-  }
-  return "personal";
-}
 
 std::string inviteTariffName(const toolkit::l10n::Localizations& texts, InviteTariff tariff) {
   switch (tariff) {
@@ -152,7 +142,7 @@ ui::WidgetPtr InviteTariffPicker::build(ui::BuildContext& context) const {
                        ui::Expanded::create({.child = ui::SizedBox::shrink()})};
     if (corner) top.push_back(std::move(corner));
     const std::string name = inviteTariffName(texts, option.tariff);
-    const std::string k = std::string(InviteTariffPicker::kTilePrefix) + inviteTariffKey(option.tariff);
+    const std::string k = std::string(InviteTariffPicker::kTilePrefix) + std::string(inviteTariffName(option.tariff));
     ui::WidgetPtr face = ui::AnimatedContainer::create(
         {.padding = ui::EdgeInsetsGeometry(ui::EdgeInsets::all(10)),
          .decoration = ui::BoxDecoration{.color = selected ? KorvelPalette::accent.withOpacity(0.14) : KorvelPalette::darkSurface,
@@ -173,7 +163,7 @@ ui::WidgetPtr InviteTariffPicker::build(ui::BuildContext& context) const {
                                              .overflow = ui::TextOverflow::ellipsis}),
                            ui::SizedBox::create({.height = 2}),
                            ui::Expanded::create({.child = ui::Text::create(
-                                                     {.data = texts.tr(std::string("invite_tariff_") + inviteTariffKey(option.tariff) + "_line"),
+                                                     {.data = texts.tr(std::string("invite_tariff_") + std::string(inviteTariffName(option.tariff)) + "_line"),
                                                       .style = style(KorvelPalette::muted, 11),
                                                       .maxLines = 2,
                                                       .overflow = ui::TextOverflow::ellipsis})}),

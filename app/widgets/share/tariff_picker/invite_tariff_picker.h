@@ -15,27 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "app/services/checkout/referral/invite_tariff.h"
 #include "platform/toolkit/l10n/localizations.h"
 #include "platform/toolkit/ui/widgets/framework/stateless_widget.h"
 
 namespace korvel::app {
 
-enum class InviteTariff { personal, shared, choice, free };
-
-// "personal", "shared", "choice", "free": the plan's key in element and translation keys.
-const char* inviteTariffKey(InviteTariff tariff);
 // "PERSONAL", "SHARED", the translated "invite_tariff_choice", "FREE".
 std::string inviteTariffName(const toolkit::l10n::Localizations& texts, InviteTariff tariff);
-
-struct InviteTariffOption {
-  InviteTariff tariff = InviteTariff::personal;
-  // Formatted with its currency and term.
-  std::optional<std::string> price;
-  // After the invitee discount; none without one.
-  std::optional<std::string> promoPrice;
-  bool available = false;
-  bool comingSoon = false;
-};
 
 // The columns for a width: 4 from 600 up, else 2.
 int inviteTariffColumns(double width);

@@ -1,7 +1,6 @@
 #pragma once
 
-// The plans a user may invite friends to, as the invite card offers them: personal, shared,
-// a choice of both, or free (a plan's name on the wire is its member's name), each with its
+// The plans a user may invite friends to, as the invite card offers them, each with its
 // cheapest monthly price, the price after the invitee discount, and whether it can be chosen
 // now or is still to come.
 //
@@ -13,25 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/services/checkout/referral/invite_tariff.h"
 #include "app/services/checkout/referral/invite_tariff_prices.h"
 #include "app/services/checkout/referral/referral_summary.h"
 
 namespace korvel::app {
-
-enum class InviteTariff { personal, shared, choice, free };
-
-std::string_view inviteTariffName(InviteTariff tariff);
-std::optional<InviteTariff> inviteTariffNamed(std::string_view name);
-
-struct InviteTariffOption {
-  InviteTariff tariff = InviteTariff::personal;
-  std::optional<std::string> price;
-  std::optional<std::string> promoPrice;
-  bool available = false;
-  bool comingSoon = false;
-
-  bool operator==(const InviteTariffOption&) const = default;
-};
 
 // The invitee discount shown with the plans: the promo's percent when the summary has one
 // that is available and switched on (`switchOverride` while a change is being saved, else

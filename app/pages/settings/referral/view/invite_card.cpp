@@ -8,6 +8,7 @@
 #include "app/pages/settings/referral/view/referral_view_rules.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/korvel_palette.h"
+#include "app/widgets/share/tariff_picker/invite_tariff_picker.h"
 #include "app/widgets/tv/tv_focusable.h"
 #include "platform/toolkit/ui/material/progress_indicator.h"
 #include "platform/toolkit/ui/material/toggles.h"
@@ -34,51 +35,6 @@ ui::WidgetPtr line(const std::string& text, ui::Color color, double size,
                    ui::FontWeight weight = ui::FontWeight::w400) {
   return ui::Text::create(
       {.data = text, .style = ui::TextStyle{.color = color, .fontSize = size, .fontWeight = weight}});
-}
-
-ui::WidgetPtr planTile(const toolkit::l10n::Localizations& t, const InviteTariffOption& option, bool selected,
-                       bool busy, std::function<void()> onTap) {
-  const std::string name(inviteTariffName(option.tariff));
-  ui::WidgetList words = {line(t.tr("referral_plan_" + name), KorvelPalette::white, 15, ui::FontWeight::w600)};
-  if (option.comingSoon) {
-    words.push_back(line(t.tr("referral_plan_coming_soon"), KorvelPalette::muted, 12));
-  } else if (!option.available) {
-    words.push_back(line(t.tr("referral_plan_unavailable"), KorvelPalette::muted, 12));
-  }
-  ui::WidgetList row = {ui::Expanded::create(
-      {.child =
-           ui::Column::create({.crossAxisAlignment = ui::CrossAxisAlignment::start, .children = std::move(words)})})};
-  if (option.promoPrice) {
-    row.push_back(ui::Text::create(
-        {.data = option.price.value_or(""),
-         .style = ui::TextStyle{
-             .color = KorvelPalette::muted, .fontSize = 12, .decoration = ui::TextDecoration::lineThrough}}));
-    row.push_back(ui::SizedBox::create({.width = 6}));
-    row.push_back(line(*option.promoPrice, kReferralGreen, 15, ui::FontWeight::w700));
-  } else if (option.price) {
-    row.push_back(line(*option.price, KorvelPalette::white, 15, ui::FontWeight::w700));
-  }
-  if (selected) {
-    row.push_back(ui::SizedBox::create({.width = 8}));
-    row.push_back(busy ? ui::WidgetPtr(ui::SizedBox::create(
-                             {.width = 18,
-                              .height = 18,
-                              .child = ui::CircularProgressIndicator::create({.strokeWidth = 2, .size = 18})}))
-                       : ui::WidgetPtr(ui::Icon::create(
-                             {.icon = AppIcons::checkCircle, .size = 20, .color = KorvelPalette::accent})));
-  }
-  ui::WidgetPtr tile = ui::Container::create(
-      {.padding = ui::EdgeInsets::symmetric({.horizontal = 12, .vertical = 10}),
-       .decoration =
-           ui::BoxDecoration{.color = selected ? KorvelPalette::accent.withOpacity(0.14) : KorvelPalette::base,
-                             .border = ui::Border::all(
-                                 {.color = selected ? KorvelPalette::accent : ui::Color(0x26FFFFFF), .width = 1}),
-                             .borderRadius = ui::BorderRadius::circular(12)},
-       .margin = ui::EdgeInsets::only({.bottom = 8}),
-       .child = ui::Row::create({.children = std::move(row)})});
-  if (!option.available) tile = ui::Opacity::create({.opacity = 0.55, .child = std::move(tile)});
-  return referralTappable(referralKey(ReferralPage::planKey(name)),
-                          option.available && !busy ? std::move(onTap) : std::function<void()>{}, std::move(tile));
 }
 
 ui::WidgetPtr promoRow(ReferralPageState& page, const toolkit::l10n::Localizations& t,
@@ -143,14 +99,17 @@ ui::WidgetPtr inviteCard(ReferralPageState& page, const toolkit::l10n::Localizat
                          line(t.tr("referral_invite_hint"), KorvelPalette::caption, 13),
                          ui::SizedBox::create({.height = 14})};
   if (s.invitePlan) {
-    const std::optional<std::string> selected = page._selectedPlan();
     const int percent = promoPercentShown(s, page._promoOverride);
-    for (const InviteTariffOption& option : inviteTariffOptions(s, page._prices, percent, page._freeInvite)) {
-      const InviteTariff tariff = option.tariff;
-      rows.push_back(planTile(t, option, selected == inviteTariffName(tariff), page._planSaving,
-                              [weak, tariff] { ReferralPageState::_selectInvitePlan(weak, tariff).ignore(); }));
-    }
-    rows.push_back(ui::SizedBox::create({.height = 6}));
+    const std::optional<std::string> selectedName = page._selectedPlan();
+    const InviteTariff selected =
+        inviteTariffNamed(selectedName.value_or("")).value_or(InviteTariff::personal);
+    rows.push_back(InviteTariffPicker::create(
+        {.percent = percent,
+         .options = inviteTariffOptions(s, page._prices, percent, page._freeInvite),
+         .selected = selected,
+         .onSelected = [weak](InviteTariff tariff) { ReferralPageState::_selectInvitePlan(weak, tariff).ignore(); },
+         .busy = page._planSaving}));
+    rows.push_back(ui::SizedBox::create({.height = 12}));
   }
   if (s.inviteePromo) {
     rows.push_back(promoRow(page, t, *s.inviteePromo));

@@ -55,7 +55,7 @@ TEST(InviteTariffPickerRulesTest, ColumnsAndSummary) {
   };
   for (const Case& c : cases) {
     const std::optional<InviteTariffSummary> summary = inviteTariffSummary(texts, c.options, c.selected, 15);
-    ASSERT_EQ(summary.has_value(), c.key.has_value()) << inviteTariffKey(c.selected);
+    ASSERT_EQ(summary.has_value(), c.key.has_value()) << inviteTariffName(c.selected);
     if (!summary) continue;
     EXPECT_EQ(summary->key, *c.key);
     EXPECT_EQ(summary->tariff, c.tariff);
@@ -76,11 +76,11 @@ class InviteTariffPickerTest : public ::testing::Test {
     screen->tester().pumpAndSettle();
   }
   void tapTile(InviteTariff t) {
-    screen->tester().tap(find::byKey(key(std::string(InviteTariffPicker::kTilePrefix) + inviteTariffKey(t))));
+    screen->tester().tap(find::byKey(key(std::string(InviteTariffPicker::kTilePrefix) + std::string(inviteTariffName(t)))));
     screen->tester().pump();
   }
   ui::Rect rectOf(InviteTariff t) {
-    return screen->tester().getRect(find::byKey(key(std::string(InviteTariffPicker::kTilePrefix) + inviteTariffKey(t))));
+    return screen->tester().getRect(find::byKey(key(std::string(InviteTariffPicker::kTilePrefix) + std::string(inviteTariffName(t)))));
   }
   std::string tr(const std::string& k) { return screen->texts()->tr(k); }
   std::unique_ptr<AppScreen> screen;
