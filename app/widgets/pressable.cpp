@@ -11,7 +11,9 @@ namespace ui = toolkit::ui;
 
 ui::WidgetPtr pressable(PressableOptions options, ui::WidgetPtr child) {
   if (options.semanticLabel) child = ui::ExcludeSemantics::create({.child = std::move(child)});
-  child = ui::GestureDetector::create({.onTap = options.onPressed, .child = std::move(child)});
+  // The whole control takes the press, its blank parts too, as a tile or a row should.
+  child = ui::GestureDetector::create(
+      {.onTap = options.onPressed, .behavior = ui::HitTestBehavior::opaque, .child = std::move(child)});
   return TvFocusRing::create({
       .borderRadius = options.ringRadius,
       .child = TvFocusable::create({.onTap = options.onPressed,

@@ -2,7 +2,7 @@
 
 // pressable: the press and focus behaviour of the app's own drawn controls (tiles, offer
 // rows, icon-and-text buttons): a tap, the remote's activation keys and a reader's tap run
-// onPressed; the control takes part in focus traversal and carries the TV focus ring with
+// onPressed, wherever in the control's box the press lands; the control takes part in focus traversal and carries the TV focus ring with
 // the given corner radius while it holds the focus. Without onPressed it is disabled.
 
 #include <functional>

@@ -443,6 +443,13 @@ TEST_F(SharingPageTlsTest, AnAccountSharesLimitAsksWhichOwnServiceItIsFor) {
   EXPECT_FALSE(shows(ShareSpeedLimitPage::kPageKey));
   EXPECT_TRUE(events("speed_limit_opened").empty());
 
+  // Picked: a press anywhere on the row, its blank middle included, opens the page.
+  press("sharing-speed-limit-" + id);
+  ASSERT_TRUE(settle([&] { return shows("sharing-speed-pick-vpn"); }));
+  press("sharing-speed-pick-" + own.back());
+  ASSERT_TRUE(settle([&] { return shows(ShareSpeedLimitPage::kPageKey); })) << "the chosen service's speed limits";
+  EXPECT_FALSE(shows("sharing-speed-pick-vpn"));
+  EXPECT_EQ(events("speed_limit_opened").size(), 1u);
 }
 
 TEST_F(SharingPageTlsTest, OnlyAnOwnServiceOffersTheServersReCreation) {
