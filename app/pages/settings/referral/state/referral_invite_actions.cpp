@@ -65,28 +65,11 @@ ReferralPageState::Task ReferralPageState::_toggleInviteePromo(Weak weak, bool o
   if (answer.isSuccess()) AppActionEvents::setting("referral_invitee_promo", on);
   me = weak.lock();
   if (!me || !me->mounted()) co_return;
-  const auto settle = [](ReferralPageState& page) {
+  me.reset();
+  co_await _finishSave(weak, std::move(answer), [](ReferralPageState& page) {
     page._promoOverride.reset();
     page._promoSaving = false;
-  };
-  switch (outcome(answer)) {
-    case Saved::withSummary:
-      me->setState([&] {
-        me->_summary = *answer.data();
-        settle(*me);
-      });
-      break;
-    case Saved::reload:
-      me.reset();
-      co_await _load(weak);
-      me = weak.lock();
-      if (me && me->mounted()) me->setState([&] { settle(*me); });
-      break;
-    case Saved::refused:
-      me->setState([&] { settle(*me); });
-      me->_saveRefused(answer.message().value_or(""));
-      break;
-  }
+  });
 }
 
 std::optional<std::string> ReferralPageState::_selectedPlan() const {
@@ -107,10 +90,17 @@ ReferralPageState::Task ReferralPageState::_selectInvitePlan(Weak weak, InviteTa
   AppActionEvents::setting("referral_invite_plan", name, {.option = answer.isSuccess() ? "saved" : "failed"});
   me = weak.lock();
   if (!me || !me->mounted()) co_return;
-  const auto settle = [](ReferralPageState& page) {
+  me.reset();
+  co_await _finishSave(weak, std::move(answer), [](ReferralPageState& page) {
     page._planOverride.reset();
     page._planSaving = false;
-  };
+  });
+}
+
+ReferralPageState::Task ReferralPageState::_finishSave(Weak weak, DataOrFailure<ReferralSummary> answer,
+                                                       std::function<void(ReferralPageState&)> settle) {
+  auto me = weak.lock();
+  if (!me || !me->mounted()) co_return;
   switch (outcome(answer)) {
     case Saved::withSummary:
       me->setState([&] {

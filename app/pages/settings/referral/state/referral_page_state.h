@@ -15,6 +15,7 @@
 // referral_money_actions.cpp.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -23,6 +24,7 @@
 
 #include "app/pages/settings/referral/invite/invite_tariff_options.h"
 #include "app/pages/settings/referral/referral_page.h"
+#include "app/services/call_results/data_or_failure.h"
 #include "app/services/checkout/referral/invite_tariff_prices.h"
 #include "app/services/checkout/referral/referral_entries.h"
 #include "app/services/checkout/referral/referral_summary.h"
@@ -54,6 +56,10 @@ class ReferralPageState final : public toolkit::ui::State<ReferralPage> {
   // The invite card (referral_invite_actions.cpp).
   static Task _toggleInviteePromo(Weak weak, bool on);
   static Task _selectInvitePlan(Weak weak, InviteTariff tariff);
+  // After an invite setting's save: the summary it answered, or a reload, or the refusal;
+  // `settle` then clears the setting's pending state.
+  static Task _finishSave(Weak weak, DataOrFailure<ReferralSummary> answer,
+                          std::function<void(ReferralPageState&)> settle);
   static Task _copy(Weak weak, std::string text, std::string noticeKey, std::string target);
   static Task _share(Weak weak);
   void _showQr();
