@@ -185,16 +185,28 @@ class ShareVpnPageState final : public ui::State<ShareVpnPage> {
     plugins::ShareRequest request{.text = me->_tr("share_message_text", {{"url", resolved}}), .subject = me->_tr("share_vpn")};
     me.reset();
     std::exception_ptr failure;
+    plugins::ShareResult result = plugins::ShareResult::dismissed;
     try {
       Future<plugins::ShareResult> sharing = SystemShareSheet::share(std::move(request));
-      co_await sharing;
-      offer->inviteEvent("share_invite_sent", "share_sheet");
+      result = co_await sharing;
     } catch (...) {
       failure = std::current_exception();
     }
-    if (!failure) co_return;
     me = weak.lock();
-    if (me && me->mounted()) me->setState([&] { offer->error = toolkit::async::describe(failure); });
+    if (failure) {
+      if (me && me->mounted()) me->setState([&] { offer->error = toolkit::async::describe(failure); });
+      co_return;
+    }
+    if (result != plugins::ShareResult::unavailable) {
+      offer->inviteEvent("share_invite_sent", "share_sheet");
+      co_return;
+    }
+    // A desktop without a share sheet: the link goes to the clipboard, to be pasted where the
+    // user wants it.
+    if (!me || !me->mounted() || !account.isCurrent() || me->_url() != url) co_return;
+    ui::clipboardOf(ui::WidgetsBinding::of(me->context())).setText(resolved);
+    offer->inviteEvent("share_invite_sent", "copy");
+    me->setState([&] { offer->notice = me->_tr("share_link_copied"); });
   }
 
   void _openSharing() {

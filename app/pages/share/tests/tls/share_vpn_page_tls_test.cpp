@@ -181,6 +181,7 @@ TEST_F(ShareVpnPageTlsTest, AServiceInvitationSwitchesToTheAccountAndIsCopiedAnd
     EXPECT_EQ(clipboard(), accountLink);
     EXPECT_TRUE(showsText(tr("share_link_copied")));
 
+    sharing->setResult(plugins::ShareResult::shared);
     tapKey(keys::kSend);
     ASSERT_TRUE(settle([&] { return !sharing->requests().empty(); }));
     EXPECT_EQ(sharing->requests().back().text, tr("share_message_text", {{"url", accountLink}}));
@@ -191,6 +192,13 @@ TEST_F(ShareVpnPageTlsTest, AServiceInvitationSwitchesToTheAccountAndIsCopiedAnd
               (std::vector<std::string>{"share_invite_sent scope=account invite_id=" + accountId + " via=copy",
                                         "share_invite_sent scope=account invite_id=" + accountId + " via=share_sheet"}))
         << "the account scope names no service";
+
+    // Without a share sheet (this desktop's), the link is copied instead.
+    sharing->setResult(plugins::ShareResult::unavailable);
+    ui::clipboardOf(screen->tester().binding()).setText("");
+    tapKey(keys::kSend);
+    ASSERT_TRUE(settle([&] { return clipboard() == accountLink; }));
+    EXPECT_TRUE(showsText(tr("share_link_copied")));
     shot("share_vpn_page_account");
   }
 }
