@@ -120,8 +120,10 @@ DnsResponder::DnsResponder() {
       if (n <= 0) continue;
       const auto answer = answerTo(buffer.data(), static_cast<std::size_t>(n));
       if (answer.empty()) continue;
-      if (::sendto(_fd, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), fromLen) > 0)
-        ++_answered;
+      // Counted before it leaves: whoever reads the answer then finds it counted.
+      ++_answered;
+      if (::sendto(_fd, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), fromLen) <= 0)
+        --_answered;
     }
   });
 }
