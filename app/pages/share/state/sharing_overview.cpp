@@ -20,12 +20,6 @@ using toolkit::async::Future;
 using toolkit::async::Task;
 using Self = std::shared_ptr<SharingOverview>;
 
-// The overview while its page is open; null once it closed.
-Self stillOpen(const std::weak_ptr<SharingOverview>& weak) {
-  Self me = weak.lock();
-  return me && me->isOpen() ? me : nullptr;
-}
-
 Task<> loadTask(std::weak_ptr<SharingOverview> weak) {
   Task<DataOrFailure<OutgoingShares>> outgoingCall = getOutgoingShares();
   DataOrFailure<OutgoingShares> outgoing = co_await outgoingCall;
@@ -33,7 +27,7 @@ Task<> loadTask(std::weak_ptr<SharingOverview> weak) {
   DataOrFailure<std::vector<IncomingShare>> incoming = co_await incomingCall;
   Task<DataOrFailure<ActiveServiceList>> servicesCall = getActiveServices({.includeFree = true});
   DataOrFailure<ActiveServiceList> services = co_await servicesCall;
-  Self me = stillOpen(weak);
+  Self me = SharingOverview::whileOpen(weak);
   if (!me) co_return;
   me->loading = false;
   if (services.isSuccess() && services.data()) {
@@ -58,12 +52,12 @@ Task<> loadTask(std::weak_ptr<SharingOverview> weak) {
   }
   me->publish();
   me.reset();
-  if (Self lock = stillOpen(weak)) {
+  if (Self lock = SharingOverview::whileOpen(weak)) {
     Future<void> locked = lock->loadGuestProtocolLock();
     lock.reset();
     co_await locked;
   }
-  if (Self probe = stillOpen(weak)) {
+  if (Self probe = SharingOverview::whileOpen(weak)) {
     Future<void> probed = probe->probeSpeedLimit();
     probe.reset();
     co_await probed;
@@ -71,7 +65,7 @@ Task<> loadTask(std::weak_ptr<SharingOverview> weak) {
 }
 
 Task<> probeTask(std::weak_ptr<SharingOverview> weak) {
-  Self me = stillOpen(weak);
+  Self me = SharingOverview::whileOpen(weak);
   if (!me) co_return;
   const OutgoingShare* limited = nullptr;
   for (const OutgoingShare& share : me->outgoing.shares) {
@@ -96,7 +90,7 @@ Task<> probeTask(std::weak_ptr<SharingOverview> weak) {
   me.reset();
   Task<DataOrFailure<ShareSpeedLimit>> asking = getShareSpeedLimit({.shareId = shareId, .serviceId = serviceId});
   DataOrFailure<ShareSpeedLimit> answer = co_await asking;
-  me = stillOpen(weak);
+  me = SharingOverview::whileOpen(weak);
   if (!me) co_return;
   me->speedLimitAvailable = answer.isSuccess() && answer.data() && answer.data()->available;
   me->publish();
@@ -110,14 +104,14 @@ Task<> lockTask(std::weak_ptr<SharingOverview> weak, std::string key) {
   } catch (...) {
     // An unreadable preference is an unlocked protocol choice.
   }
-  Self me = stillOpen(weak);
+  Self me = SharingOverview::whileOpen(weak);
   if (!me) co_return;
   me->guestProtocolLock = locked;
   me->publish();
 }
 
 Task<> cancelTask(std::weak_ptr<SharingOverview> weak, PendingShareInvite invite) {
-  if (Self me = stillOpen(weak)) {
+  if (Self me = SharingOverview::whileOpen(weak)) {
     me->busyId = -invite.id;
     me->message.reset();
     me->error.reset();
@@ -125,7 +119,7 @@ Task<> cancelTask(std::weak_ptr<SharingOverview> weak, PendingShareInvite invite
   }
   Task<DataOrFailure<>> revoking = revokeShareInvite(invite.id);
   DataOrFailure<> revoked = co_await revoking;
-  Self me = stillOpen(weak);
+  Self me = SharingOverview::whileOpen(weak);
   if (!me) co_return;
   me->busyId.reset();
   if (!revoked.isSuccess()) {

@@ -64,6 +64,11 @@ class SharingOverview : public std::enable_shared_from_this<SharingOverview> {
   // The page went away: results that arrive later are dropped.
   void close() { _open = false; }
   bool isOpen() const { return _open; }
+  // The overview while its page is open; null once it closed or went away.
+  static std::shared_ptr<SharingOverview> whileOpen(const std::weak_ptr<SharingOverview>& weak) {
+    std::shared_ptr<SharingOverview> me = weak.lock();
+    return me && me->isOpen() ? me : nullptr;
+  }
   // Called after every published change.
   std::function<void()> changed;
 

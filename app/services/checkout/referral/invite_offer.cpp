@@ -2,9 +2,11 @@
 
 namespace korvel::app {
 
-bool InviteOffer::promo() const {
+bool invitePromoOn(const ReferralSummary& summary) {
   return summary.inviteePromo && summary.inviteePromo->enabled && summary.inviteePromo->available;
 }
+
+bool InviteOffer::promo() const { return invitePromoOn(summary); }
 
 json::Json InviteOffer::baseProps() const {
   return json::Json{{"placement", "after_payment"}, {"surface", "app"},

@@ -17,6 +17,9 @@
 
 namespace korvel::app {
 
+// The friend's promotion is on: the summary carries one that is enabled and available.
+bool invitePromoOn(const ReferralSummary& summary);
+
 struct InviteOffer {
   std::string accountKey;
   ReferralSummary summary;

@@ -18,10 +18,6 @@ std::int64_t inviteTopRateBps(const ReferralSummary& summary) {
   return top;
 }
 
-bool invitePromoOn(const ReferralSummary& summary) {
-  return summary.inviteePromo && summary.inviteePromo->enabled && summary.inviteePromo->available;
-}
-
 std::string inviteSheetBody(const toolkit::l10n::Localizations& texts, const ReferralSummary& summary) {
   const std::string rate = inviteRateNumber(summary.rateBps);
   const bool promo = invitePromoOn(summary);

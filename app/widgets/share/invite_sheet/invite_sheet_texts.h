@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "app/services/checkout/referral/invite_offer.h"
 #include "app/services/checkout/referral/referral_summary.h"
 #include "platform/toolkit/l10n/localizations.h"
 
@@ -19,8 +20,6 @@ namespace korvel::app {
 std::string inviteRateNumber(std::int64_t bps);
 // The highest rate of the programme: "rate_bps" and every tier's.
 std::int64_t inviteTopRateBps(const ReferralSummary& summary);
-// The friend's promotion is on: it exists, is enabled and is available.
-bool invitePromoOn(const ReferralSummary& summary);
 
 // With a first-payment rate the "_v2" texts (first, rate), else the plain ones (rate); with
 // the promotion on, the "_promo" texts with its percent.

@@ -16,11 +16,6 @@ using toolkit::async::Future;
 using toolkit::async::Task;
 using Overview = std::shared_ptr<SharingOverview>;
 
-Overview stillOpen(const std::weak_ptr<SharingOverview>& weak) {
-  Overview me = weak.lock();
-  return me && me->isOpen() ? me : nullptr;
-}
-
 void markBusy(SharingOverview& overview, std::int64_t id) {
   overview.busyId = id;
   overview.message.reset();
@@ -29,10 +24,10 @@ void markBusy(SharingOverview& overview, std::int64_t id) {
 }
 
 Task<std::optional<ShareRevokeResult>> revokeTask(std::weak_ptr<SharingOverview> weak, OutgoingShare share) {
-  if (Overview me = stillOpen(weak)) markBusy(*me, share.id);
+  if (Overview me = SharingOverview::whileOpen(weak)) markBusy(*me, share.id);
   Task<DataOrFailure<ShareRevokeResult>> revoking = revokeShare(share.id);
   DataOrFailure<ShareRevokeResult> revoked = co_await revoking;
-  Overview me = stillOpen(weak);
+  Overview me = SharingOverview::whileOpen(weak);
   if (!me) co_return std::nullopt;
   me->busyId.reset();
   if (!revoked.isSuccess()) {
@@ -48,15 +43,15 @@ Task<std::optional<ShareRevokeResult>> revokeTask(std::weak_ptr<SharingOverview>
   Future<void> reloading = me->load();
   me.reset();
   co_await reloading;
-  if (!stillOpen(weak)) co_return std::nullopt;
+  if (!SharingOverview::whileOpen(weak)) co_return std::nullopt;
   co_return revoked.data() ? *revoked.data() : ShareRevokeResult{};
 }
 
 Task<bool> leaveTask(std::weak_ptr<SharingOverview> weak, IncomingShare share) {
-  if (Overview me = stillOpen(weak)) markBusy(*me, share.id);
+  if (Overview me = SharingOverview::whileOpen(weak)) markBusy(*me, share.id);
   Task<DataOrFailure<>> leaving = leaveShare(share.id);
   DataOrFailure<> left = co_await leaving;
-  Overview me = stillOpen(weak);
+  Overview me = SharingOverview::whileOpen(weak);
   if (!me) co_return false;
   me->busyId.reset();
   if (!left.isSuccess()) {
@@ -70,7 +65,7 @@ Task<bool> leaveTask(std::weak_ptr<SharingOverview> weak, IncomingShare share) {
   Future<void> reloading = me->load();
   me.reset();
   co_await reloading;
-  co_return stillOpen(weak) != nullptr;
+  co_return SharingOverview::whileOpen(weak) != nullptr;
 }
 
 }  // namespace
