@@ -1,15 +1,16 @@
 #pragma once
 
-// supportTicketsRequest: the transport of the support tickets screen. One request below
-// "<base>/support/tickets" for the signed-in account, handed back as the answer's status
-// and body for the screen to read; it never throws.
+// supportTicketsRequest: the transport of the support tickets service (SupportTickets). One
+// request below "<base>/support/tickets" for the signed-in account, handed back as the
+// answer's status and body for the service to read; it never throws.
 //
 //   SupportTicketsAnswer list = co_await supportTicketsRequest({});
 //   SupportTicketsAnswer made = co_await supportTicketsRequest(
-//       {.body = json::Json{{"subject", "..."}, {"message", "..."}}, .method = "POST"});
-//   SupportTicketsAnswer one = co_await supportTicketsRequest({.suffix = "/1004"});
+//       {.body = json::Json{{"request_id", id}, {"message", "..."}}, .method = "POST"});
+//   SupportTicketsAnswer done = co_await supportTicketsRequest(
+//       {.body = json::Json{{"source", "app_support"}}, .method = "POST", .suffix = "/S1234567/resolve"});
 //
-// Every status is an answer (a 404 with its body is the screen's to judge). The body is
+// Every status is an answer (a 404 with its body is the service's to judge). The body is
 // the JSON of the answer, or its text when it is not JSON, or none when it is empty. The
 // answer {0, none} means that nothing usable came back: an error on the way (written to
 // the debug log), a suffix that is not a path of ticket ids, or a call that stopped being
@@ -39,8 +40,8 @@ struct SupportTicketsAnswer {
 struct SupportTicketsRequestArgs {
   std::optional<json::Json> body;
   std::string method = "GET";
-  // After "/support/tickets": empty for the list, else "/" and ticket ids or names, each
-  // segment what an id may be ("/1004", "/1004/messages").
+  // After "/support/tickets": empty for the list, else "/" and ticket numbers or names,
+  // each segment what an id may be ("/S1234567/reply").
   std::string suffix;
   // Unset: captured when the call starts.
   std::optional<AccountRequestScope> accountScope;

@@ -9,6 +9,7 @@
 #include "app/pages/home/home_tray_actions.h"
 #include "app/pages/home/state/home_page_state.h"
 #include "app/pages/settings/tray/desktop_tray_page.h"
+#include "app/pages/support/support_page.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/utils/navigation/my_navigator.h"
 #include "lib/text/ascii_case.h"
@@ -95,7 +96,13 @@ toolkit::async::Task<void> HomePageState::_trayAction(std::string action) {
       if (navigator != nullptr) AnnouncementsPage::open(*navigator).ignore();
       co_return;
     case HomeTrayAction::openSupport:
-      // Support comes with its own screen.
+      if (navigator != nullptr) {
+        navigator
+            ->push(MyNavigator::rightRoute(SupportPage::kRouteName,
+                                           SupportPage::create({.source = SupportSource::appSupport,
+                                                                .category = SupportCategory::connection})))
+            .ignore();
+      }
       co_return;
     case HomeTrayAction::none:
     case HomeTrayAction::pressConnect:

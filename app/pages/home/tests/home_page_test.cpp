@@ -12,6 +12,7 @@
 #include "app/features/nopay/tray/nopay_tray_lines.h"
 #include "app/pages/home/home_tray_actions.h"
 #include "app/pages/settings/tray/desktop_tray_page.h"
+#include "app/pages/support/support_page.h"
 #include "app/utils/testing/app_screenshots.h"
 #include "app/utils/testing/scoped_connection_state.h"
 #include "app/widgets/home/power_ring.h"
@@ -83,6 +84,17 @@ TEST_F(HomePageTest, TheTraysInboxKeyOpensTheInboxOverTheHomePage) {
   settle();
   ASSERT_EQ(nav().history().size(), 2u);
   EXPECT_EQ(nav().currentRoute()->settings().name, AnnouncementsPage::kRouteName);
+}
+
+TEST_F(HomePageTest, TheTraysHelpKeyOpensSupportOverTheHomePage) {
+  HomeTrayActions::trayAction("help").ignore();
+  settle();
+  ASSERT_EQ(nav().history().size(), 2u);
+  EXPECT_EQ(nav().currentRoute()->settings().name, SupportPage::kRouteName);
+  const SupportPageProps& props = tester.widget<SupportPage>(find::byType<SupportPage>()).props;
+  EXPECT_EQ(props.source, SupportSource::appSupport);
+  EXPECT_EQ(props.category, SupportCategory::connection);
+  EXPECT_EQ(props.text, "");
 }
 
 // The ring breathes while the home page shows; covered by another page it draws nothing.

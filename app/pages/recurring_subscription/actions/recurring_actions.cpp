@@ -112,16 +112,6 @@ SupportCategory categoryOf(const std::string& reason) {
   return SupportCategory::other;
 }
 
-const char* categoryName(SupportCategory category) {
-  switch (category) {
-    case SupportCategory::billing: return "billing";
-    case SupportCategory::connection: return "connection";
-    case SupportCategory::account: return "account";
-    case SupportCategory::other: return "other";
-  }
-  return "other";
-}
-
 async::Task<void> retentionCheck(RecurringPagePtr page, std::string target) {
   AppActionEvents::send("subscription_cancel_check_opened", {{"target", target}});
   if (!page->mounted()) co_return;
@@ -188,7 +178,7 @@ RetentionSupportRequest retentionSupportRequest(const RecurringSubscriptionPageS
   for (std::int64_t id : serviceIds) ids += (ids.empty() ? "" : ", ") + std::to_string(id);
   std::string text = page.text("cancel_offer_request") + " " + page.text(cancelReasonLabelKey(choice.reason)) +
                      "\nVPN: " + ids + "\n" + choice.comment;
-  return {.category = categoryName(categoryOf(choice.reason)), .text = std::move(text)};
+  return {.category = std::string(supportCategoryWireName(categoryOf(choice.reason))), .text = std::move(text)};
 }
 
 async::Task<void> _resume(RecurringPagePtr page, RecurringSubscription s) {

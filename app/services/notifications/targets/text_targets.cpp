@@ -1,5 +1,6 @@
 #include "app/services/notifications/targets/text_targets.h"
 
+#include "app/services/support/support_tickets.h"
 #include "lib/text/trim.h"
 
 namespace korvel::app {
@@ -16,13 +17,7 @@ std::optional<std::string> text_targets::announcementSlug(std::string_view paylo
 }
 
 std::optional<std::string> text_targets::supportTicket(std::string_view payload) {
-  if (!payload.starts_with(kSupportTicketPrefix)) return std::nullopt;
-  const std::string_view ticket = text::trim(payload.substr(kSupportTicketPrefix.size()));
-  if (ticket.size() < 7 || ticket.size() > 13 || ticket[0] != 'S') return std::nullopt;
-  for (char c : ticket.substr(1)) {
-    if (c < '0' || c > '9') return std::nullopt;
-  }
-  return std::string(ticket);
+  return SupportTickets::ticketFromPayload(payload);
 }
 
 }  // namespace korvel::app

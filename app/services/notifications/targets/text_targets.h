@@ -24,7 +24,8 @@ inline constexpr std::string_view kCheckoutPrefix = "checkout:";
 bool isCheckoutPayload(std::string_view payload);
 // The trimmed rest after "announcement:" when it is not empty.
 std::optional<std::string> announcementSlug(std::string_view payload);
-// The ticket of "support_ticket:" and, trimmed, "S" followed by 6 to 12 ASCII digits.
+// The ticket of "support_ticket:" and, trimmed, "S" followed by 6 to 12 ASCII digits
+// (SupportTickets::ticketFromPayload).
 std::optional<std::string> supportTicket(std::string_view payload);
 
 }  // namespace korvel::app::text_targets

@@ -26,30 +26,32 @@ class SupportTicketsTlsTest : public testing::SignedInTlsTest {
   }
 };
 
-TEST_F(SupportTicketsTlsTest, ATicketMadeIsListedAndReadable) {
-  SupportTicketsAnswer made = wait({.body = json::Json{{"subject", "No traffic"}, {"message", "Connected, no pages"}},
+TEST_F(SupportTicketsTlsTest, ATicketMadeIsListedAndAnswered) {
+  SupportTicketsAnswer made = wait({.body = json::Json{{"request_id", "r-1"},
+                                                       {"source", "app_support"},
+                                                       {"category", "connection"},
+                                                       {"message", "Connected, no pages"}},
                                     .method = "POST"});
   ASSERT_EQ(made.status, 201);
   ASSERT_TRUE(made.body && made.body->is_object());
-  const std::string id = (*made.body)["data"]["id"].get<std::string>();
+  const std::string number = (*made.body)["data"]["ticket"]["number"].get<std::string>();
   const auto sent = server->requests().back();
   EXPECT_EQ(sent.header("Content-Type"), "application/json");
   EXPECT_EQ(sent.header("X-Client-Platform"), "windows");
   EXPECT_EQ(sent.header("Authorization"), "Bearer " + *MyAPI::accessToken);
 
-  SupportTicketsAnswer reply = wait({.body = json::Json{{"message", "Still broken"}}, .method = "POST",
-                                     .suffix = "/" + id + "/messages"});
-  EXPECT_EQ(reply.status, 201);
+  SupportTicketsAnswer reply = wait({.body = json::Json{{"request_id", "r-2"}, {"message", "Still broken"}},
+                                     .method = "POST",
+                                     .suffix = "/" + number + "/reply"});
+  EXPECT_EQ(reply.status, 200);
 
   SupportTicketsAnswer list = wait({});
   ASSERT_EQ(list.status, 200);
   ASSERT_EQ((*list.body)["data"]["tickets"].size(), 1u);
-  EXPECT_EQ((*list.body)["data"]["tickets"][0]["subject"], "No traffic");
-
-  SupportTicketsAnswer one = wait({.suffix = "/" + id});
-  ASSERT_EQ(one.status, 200);
-  ASSERT_EQ((*one.body)["data"]["messages"].size(), 2u);
-  EXPECT_EQ((*one.body)["data"]["messages"][1]["body"], "Still broken");
+  const json::Json& listed = (*list.body)["data"]["tickets"][0];
+  EXPECT_EQ(listed["number"], number);
+  ASSERT_EQ(listed["messages"].size(), 2u);
+  EXPECT_EQ(listed["messages"][1]["text"], "Still broken");
 }
 
 TEST_F(SupportTicketsTlsTest, EveryStatusComesBackWithItsBody) {
@@ -59,12 +61,16 @@ TEST_F(SupportTicketsTlsTest, EveryStatusComesBackWithItsBody) {
     int status;
     const char* code;
   };
-  const std::string tooLong(16 * 1024 + 1, 'x');
+  const std::string tooLong(4001, 'x');
   std::vector<Case> cases;
-  cases.push_back({"unknown ticket", {.suffix = "/999999"}, 404, "ticket_not_found"});
-  cases.push_back({"no subject", {.body = json::Json{{"message", "m"}}, .method = "POST"}, 422, "validation_error"});
+  cases.push_back({"unknown ticket",
+                   {.body = json::Json{{"source", "app_support"}}, .method = "POST", .suffix = "/S9999999/resolve"},
+                   404,
+                   "support_ticket_not_found"});
+  cases.push_back({"no request id", {.body = json::Json{{"message", "hello"}}, .method = "POST"}, 422, "validation_error"});
   cases.push_back({"a message past the bound",
-                   {.body = json::Json{{"subject", "s"}, {"message", tooLong}}, .method = "POST"},
+                   {.body = json::Json{{"request_id", "r"}, {"category", "other"}, {"message", tooLong}},
+                    .method = "POST"},
                    422,
                    "validation_error"});
   for (Case& c : cases) {
