@@ -11,9 +11,12 @@ namespace {
 
 class Writer {
  public:
-  explicit Writer(Utf8Policy utf8)
+  // indent < 0: compact; otherwise each member and element on a line of its own, indented
+  // by `indent` spaces per level.
+  explicit Writer(Utf8Policy utf8, int indent = -1)
       : _handler(utf8 == Utf8Policy::ReplaceInvalid ? Json::error_handler_t::replace
-                                                    : Json::error_handler_t::strict) {}
+                                                    : Json::error_handler_t::strict),
+        _indent(indent) {}
 
   // Scalars go through nlohmann's serializer; containers and big integers are ours.
   bool write(const Json& value) {
@@ -21,24 +24,32 @@ class Writer {
       case Json::value_t::object: {
         _out += '{';
         bool first = true;
+        ++_depth;
         for (const auto& [key, member] : value.items()) {
           if (!first) _out += ',';
           first = false;
+          newline();
           if (!scalar(Json(key))) return false;
-          _out += ':';
+          _out += _indent < 0 ? ":" : ": ";
           if (!write(member)) return false;
         }
+        --_depth;
+        if (!value.empty()) newline();
         _out += '}';
         return true;
       }
       case Json::value_t::array: {
         _out += '[';
         bool first = true;
+        ++_depth;
         for (const Json& element : value) {
           if (!first) _out += ',';
           first = false;
+          newline();
           if (!write(element)) return false;
         }
+        --_depth;
+        if (!value.empty()) newline();
         _out += ']';
         return true;
       }
@@ -76,12 +87,20 @@ class Writer {
     }
   }
 
+  void newline() {
+    if (_indent < 0) return;
+    _out += '\n';
+    _out.append(static_cast<std::size_t>(_indent) * static_cast<std::size_t>(_depth), ' ');
+  }
+
   bool fail(ErrorKind kind, std::string message) {
     _error = Error{kind, _out.size(), std::move(message)};
     return false;
   }
 
   Json::error_handler_t _handler;
+  int _indent = -1;
+  int _depth = 0;
   std::string _out;
   std::optional<Error> _error;
 };
@@ -90,6 +109,12 @@ class Writer {
 
 Result<std::string> writeCompact(const Json& value, Utf8Policy utf8) {
   Writer writer(utf8);
+  const bool written = writer.write(value);
+  return writer.finish(written);
+}
+
+Result<std::string> writeIndented(const Json& value, int indent, Utf8Policy utf8) {
+  Writer writer(utf8, indent < 0 ? 0 : indent);
   const bool written = writer.write(value);
   return writer.finish(written);
 }

@@ -22,6 +22,12 @@ enum class Utf8Policy {
 // ErrorKind::Unrepresentable.
 Result<std::string> writeCompact(const Json& value, Utf8Policy utf8);
 
+// writeCompact's text laid out for people: every member and element of a non-empty object
+// or array on a line of its own, indented by `indent` spaces per level, ": " between key and
+// value; empty containers stay "{}" and "[]". No newline at the end.
+//   writeIndented({{"a", {1}}}, 2) == "{\n  \"a\": [\n    1\n  ]\n}"
+Result<std::string> writeIndented(const Json& value, int indent, Utf8Policy utf8);
+
 // A JSON string literal of `bytes` exactly as given, for texts whose form a peer fixes byte
 // for byte: a quote or backslash gets a backslash before it, a byte below 0x20 becomes
 // \u00 and two lower-case hex digits (no short escapes such as \n), and every other byte,

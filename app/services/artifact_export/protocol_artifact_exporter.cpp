@@ -69,24 +69,36 @@ toolkit::async::Task<ArtifactExportResult> ProtocolArtifactExporter::run(
   }
   int saved = 0;
   for (CheckedArtifact& file : *files) {
-    if (!channel) co_return ArtifactExportResult{ArtifactExportStatus::unavailable, saved};
-    channels::EncodableMap arguments{{channels::EncodableValue("fileName"), channels::EncodableValue(file.fileName)},
-                                     {channels::EncodableValue("mediaType"), channels::EncodableValue(file.mediaType)},
-                                     {channels::EncodableValue("bytes"), channels::EncodableValue(std::move(file.bytes))}};
     // One dialog at a time: the next artefact waits for this one's answer.
-    toolkit::async::Future<channels::MethodOutcome> saving =
-        channel->invokeMethod(kSaveMethod, channels::EncodableValue(std::move(arguments)));
-    const channels::MethodOutcome outcome = co_await saving;
-    const std::string* answer = outcome.isSuccess() ? outcome.value().getIf<std::string>() : nullptr;
-    if (answer != nullptr && *answer == "completed") {
-      ++saved;
-      continue;
-    }
-    if (answer != nullptr && *answer == "cancelled") co_return ArtifactExportResult{ArtifactExportStatus::cancelled, saved};
-    log::info(kLogTag, "export ended: " + redactedForLog(outcome.debugString()));
-    co_return ArtifactExportResult{ArtifactExportStatus::unavailable, saved};
+    const ArtifactExportStatus status =
+        co_await saveOne(channel, std::move(file.fileName), std::move(file.mediaType), std::move(file.bytes));
+    if (status != ArtifactExportStatus::completed) co_return ArtifactExportResult{status, saved};
+    ++saved;
   }
   co_return ArtifactExportResult{ArtifactExportStatus::completed, saved};
+}
+
+toolkit::async::Future<ArtifactExportStatus> ProtocolArtifactExporter::saveFile(std::string fileName,
+                                                                                std::string mediaType,
+                                                                                channels::Bytes bytes) const {
+  return saveOne(_channel, std::move(fileName), std::move(mediaType), std::move(bytes)).future();
+}
+
+toolkit::async::Task<ArtifactExportStatus> ProtocolArtifactExporter::saveOne(
+    std::shared_ptr<const channels::MethodChannel> channel, std::string fileName, std::string mediaType,
+    channels::Bytes bytes) {
+  if (!channel) co_return ArtifactExportStatus::unavailable;
+  channels::EncodableMap arguments{{channels::EncodableValue("fileName"), channels::EncodableValue(std::move(fileName))},
+                                   {channels::EncodableValue("mediaType"), channels::EncodableValue(std::move(mediaType))},
+                                   {channels::EncodableValue("bytes"), channels::EncodableValue(std::move(bytes))}};
+  toolkit::async::Future<channels::MethodOutcome> saving =
+      channel->invokeMethod(kSaveMethod, channels::EncodableValue(std::move(arguments)));
+  const channels::MethodOutcome outcome = co_await saving;
+  const std::string* answer = outcome.isSuccess() ? outcome.value().getIf<std::string>() : nullptr;
+  if (answer != nullptr && *answer == "completed") co_return ArtifactExportStatus::completed;
+  if (answer != nullptr && *answer == "cancelled") co_return ArtifactExportStatus::cancelled;
+  log::info(kLogTag, "export ended: " + redactedForLog(outcome.debugString()));
+  co_return ArtifactExportStatus::unavailable;
 }
 
 }  // namespace korvel::app

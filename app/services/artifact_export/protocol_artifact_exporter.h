@@ -16,6 +16,13 @@
 //
 // The app's entry installs the process's exporter on the runner's messenger; without one
 // every save is `unavailable`.
+//
+// saveFile offers one file of the app's own making (the assistant history) in the same
+// dialog: `completed`, `cancelled`, or `unavailable` for any other answer, a channel error or
+// no channel.
+//
+//   ArtifactExportStatus s = co_await ProtocolArtifactExporter::instance().saveFile(
+//       "Zel-history.json", "application/json", crypto::toBytes(document));
 
 #include <memory>
 #include <vector>
@@ -44,8 +51,13 @@ class ProtocolArtifactExporter {
   explicit ProtocolArtifactExporter(toolkit::channels::BinaryMessenger& messenger);
 
   toolkit::async::Future<ArtifactExportResult> exportArtifacts(std::vector<ProtocolArtifact> artifacts) const;
+  toolkit::async::Future<ArtifactExportStatus> saveFile(std::string fileName, std::string mediaType,
+                                                        toolkit::channels::Bytes bytes) const;
 
  private:
+  static toolkit::async::Task<ArtifactExportStatus> saveOne(std::shared_ptr<const toolkit::channels::MethodChannel> channel,
+                                                            std::string fileName, std::string mediaType,
+                                                            toolkit::channels::Bytes bytes);
   static toolkit::async::Task<ArtifactExportResult> run(std::shared_ptr<const toolkit::channels::MethodChannel> channel,
                                                         std::vector<ProtocolArtifact> artifacts);
 

@@ -24,6 +24,22 @@ TEST(JsonWriter, WritesCompactlyInMemberOrder) {
   EXPECT_EQ(*text, R"({"z":1,"a":[1.5,-2,"q\"\\\u0001/\t",null,false],"m":{}})");
 }
 
+TEST(JsonWriter, WritesIndentedAsNlohmannLaysOutButWithOurScalars) {
+  Json value = Json::object();
+  value["z"] = 1;
+  value["a"] = Json::array({1.5, Json::object(), Json::array(), Json{{"k", nullptr}}});
+  value["big"] = *makeBigInteger("18446744073709551616");
+  auto text = writeIndented(value, 2, Utf8Policy::RefuseInvalid);
+  ASSERT_TRUE(text.ok()) << text.error();
+  EXPECT_EQ(*text,
+            "{\n  \"z\": 1,\n  \"a\": [\n    1.5,\n    {},\n    [],\n    {\n      \"k\": null\n    }\n  ],\n"
+            "  \"big\": 18446744073709551616\n}");
+  // Without big integers it is nlohmann's own layout.
+  value.erase("big");
+  EXPECT_EQ(*writeIndented(value, 2, Utf8Policy::RefuseInvalid), value.dump(2));
+  EXPECT_FALSE(writeIndented(Json(std::string("\xff")), 2, Utf8Policy::RefuseInvalid).ok());
+}
+
 TEST(JsonWriter, InvalidUtf8IsReplacedOrRefusedAsAsked) {
   struct Case {
     std::string name;
