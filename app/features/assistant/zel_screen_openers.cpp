@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/features/assistant/transactions/zel_transactions_page.h"
 #include "app/features/assistant/zel_workspace.h"
 #include "app/pages/settings/split_tunneling/split_tunneling_page.h"
 #include "app/utils/navigation/my_navigator.h"
@@ -12,6 +13,7 @@ namespace ui = toolkit::ui;
 
 ui::WidgetPtr zelScreenPage(std::string_view screen) {
   if (screen == SplitTunnelingPage::kScreenName) return SplitTunnelingPage::create({});
+  if (screen == ZelTransactionsPage::kScreenName) return ZelTransactionsPage::create({});
   return nullptr;
 }
 

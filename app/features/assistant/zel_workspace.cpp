@@ -4,6 +4,8 @@
 
 namespace korvel::app {
 
+ZelController& zelController() { return ZelController::instance(); }
+
 const toolkit::ui::GlobalKeyRef& zelNavigatorKey() {
   static const auto* key = new toolkit::ui::GlobalKeyRef(toolkit::ui::GlobalKey::make("root navigator"));
   return *key;

@@ -12,12 +12,15 @@
 
 #include <memory>
 
+#include "app/features/assistant/zel_controller.h"
 #include "platform/toolkit/ui/widgets/framework/global_key.h"
 #include "platform/toolkit/ui/widgets/navigation/navigator_observer.h"
 #include "platform/toolkit/ui/widgets/framework/stateless_widget.h"
 
 namespace korvel::app {
 
+// The assistant's conversation (one for the process): ZelController::instance().
+ZelController& zelController();
 // The application's root navigator key (one for the process).
 const toolkit::ui::GlobalKeyRef& zelNavigatorKey();
 // The assistant workspace's route observer (one for the process).

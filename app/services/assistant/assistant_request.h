@@ -3,10 +3,12 @@
 // assistantRequest: the assistant's transport, one request to "<base>/assistant/<path>" for
 // the signed-in account, answered with the assistant's data object or raised as an error.
 //
-//   json::Json reply = co_await assistantRequest("messages", {.data = json::Json{{"text", t}},
-//                                                             .method = "POST"});
+//   Task<json::Json> call = assistantRequest("messages", {.data = body, .method = "POST"});
+//   Task<json::Json> page = assistantRequest("history?limit=50&before=c%2F1", {});
 //
-// Raises: ZelFormatException "zel_sign_in" while signed out (nothing sent);
+// The path's segments and query are written encoded ("actions/a%2F1/confirm"); a path with a
+// dot segment, a segment not in its one encoded form, or a query with other characters than
+// encoded fields is refused before anything is sent ("zel_unavailable"). Raises: ZelFormatException "zel_sign_in" while signed out (nothing sent);
 // ZelFormatException "zel_unavailable" for an answer that is not {"status": "success",
 // "data": {..., "schema": 1}}; AccountRequestSuperseded ("Account request superseded") when
 // the scope or the caller's test (false, not absent) failed meanwhile, even after an
@@ -46,7 +48,7 @@ struct AssistantRequestArgs {
 
 toolkit::async::Task<json::Json> assistantRequest(std::string path, AssistantRequestArgs args);
 
-// The failure of an HTTP client error: offline when no server answered and the connection
+// The failure of an HTTP client error: connectionFailed when no server answered and the connection
 // failed or timed out while connecting; else the answer's status and "error_code".
 ZelRequestFailure zelFailureFromHttpError(const toolkit::http::HttpException& error);
 

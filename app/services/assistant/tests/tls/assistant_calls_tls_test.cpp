@@ -47,17 +47,23 @@ class AssistantCallsTlsTest : public testing::RefreshingTlsTest {
 };
 
 TEST_F(AssistantCallsTlsTest, TheConversationIsKeptAndAnsweredAsDataObjects) {
-  toolkit::async::Future<json::Json> reply =
-      ask("messages", {.data = json::Json{{"text", "My VPN is slow"}}, .method = "POST"});
+  const json::Json body{{"request_id", "1b4e28ba-2fa1-41d2-883f-0016d3cca427"},
+                        {"message", "My VPN is slow"},
+                        {"locale", "en"},
+                        {"client_platform", "windows"},
+                        {"client_actions", json::Json::array({"app_set_protocol"})},
+                        {"screen", "home"}};
+  toolkit::async::Future<json::Json> reply = ask("messages", {.data = body, .method = "POST"});
   ASSERT_EQ(errorText(reply), "(no error)");
   EXPECT_EQ(reply.value()["schema"], 1);
-  EXPECT_EQ(reply.value()["reply"]["role"], "assistant");
+  EXPECT_EQ(reply.value()["message"]["role"], "assistant");
   EXPECT_EQ(server->requests().back().header("Authorization"), "Bearer " + *MyAPI::accessToken);
 
-  toolkit::async::Future<json::Json> history = ask("history");
+  toolkit::async::Future<json::Json> history = ask("history?limit=50");
   ASSERT_EQ(errorText(history), "(no error)");
   ASSERT_EQ(history.value()["messages"].size(), 2u);
   EXPECT_EQ(history.value()["messages"][0]["text"], "My VPN is slow");
+  EXPECT_EQ(history.value()["messages"][0]["id"], body["request_id"]);
 }
 
 TEST_F(AssistantCallsTlsTest, AnswersAndRefusalsThatAreNotTheAssistantsAreRaised) {
@@ -71,9 +77,9 @@ TEST_F(AssistantCallsTlsTest, AnswersAndRefusalsThatAreNotTheAssistantsAreRaised
     limited.value();
     ADD_FAILURE() << "a 429 is raised";
   } catch (const ZelRequestFailure& f) {
-    EXPECT_EQ(f.status(), std::optional<int>(429));
+    EXPECT_EQ(f.statusCode(), std::optional<int>(429));
     EXPECT_EQ(f.errorCode(), std::optional<std::string>("rate_limited"));
-    EXPECT_FALSE(f.offline());
+    EXPECT_FALSE(f.connectionFailed());
   }
 
   server->clearRequests();
@@ -83,7 +89,7 @@ TEST_F(AssistantCallsTlsTest, AnswersAndRefusalsThatAreNotTheAssistantsAreRaised
   EXPECT_EQ(server->requestCount("POST", "/refresh-token"), 0u) << "the assistant does not refresh";
   EXPECT_EQ(server->requestCount("GET", "/assistant/history"), 1u);
 
-  for (const char* path : {"../account/info", "history/../../x", ""}) {
+  for (const char* path : {"../account/info", "history/../../x", "", "history?limit=50#x", "actions/a b/confirm"}) {
     EXPECT_EQ(errorText(ask(path)), "zel_unavailable") << path;
   }
   EXPECT_EQ(server->requestCount("GET", "/account/info"), 0u);
