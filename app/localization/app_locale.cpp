@@ -1,17 +1,19 @@
 #include "app/localization/app_locale.h"
 
-#include <exception>
+#include <unicode/locid.h>
+
+#include <optional>
 #include <vector>
 
-#include "app/localization/app_language.h"
+#include "lib/text/ascii_case.h"
 
 namespace korvel::app {
 
 namespace {
 
-std::string& current() {
-  static std::string code = "en";
-  return code;
+std::optional<std::string>& recorded() {
+  static auto* code = new std::optional<std::string>;  // never freed
+  return *code;
 }
 
 std::vector<std::function<void()>>& listeners() {
@@ -19,32 +21,34 @@ std::vector<std::function<void()>>& listeners() {
   return *list;
 }
 
-std::string languageOf(const toolkit::l10n::Locale& locale) {
-  for (const AppLanguage& language : AppLanguage::all()) {
-    if (language.code == locale.language()) return language.code;
-  }
-  return "en";
+std::string systemLanguage() {
+  const std::string name = icu::Locale::getDefault().getName();
+  return text::asciiLower(std::string_view(name).substr(0, name.find_first_of("_-")));
 }
 
 }  // namespace
 
 void AppLocale::update(const toolkit::l10n::Locale& locale) {
-  std::string code = languageOf(locale);
-  if (code == current()) return;
-  current() = std::move(code);
-  // A copy: a listener may add another.
+  std::string code = text::asciiLower(toolkit::l10n::canonicalLanguageCode(locale.language()));
+  if (recorded() == code) return;
+  const bool first = !recorded().has_value();
+  recorded() = std::move(code);
+  if (first) return;
+  // A copy taken before the first call: a listener may add another.
   const std::vector<std::function<void()>> toCall = listeners();
   for (const auto& listener : toCall) {
     try {
       listener();
-    } catch (const std::exception&) {
+    } catch (...) {
       // A failing listener does not keep the others from hearing of the change.
     }
   }
 }
 
+std::string AppLocale::code() { return recorded() ? *recorded() : systemLanguage(); }
+
 void AppLocale::addListener(std::function<void()> listener) { listeners().push_back(std::move(listener)); }
 
-std::string AppLocale::code() { return current(); }
+void AppLocale::resetRecordedCode() { recorded().reset(); }
 
 }  // namespace korvel::app

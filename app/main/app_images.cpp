@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "app/pages/settings/about/about_page.h"
 #include "app/pages/settings/server_settings/operations/action_button.h"
 #include "app/widgets/auth/auth_controls.h"
 #include "app/widgets/checkout/page_parts/premium_benefit.h"
@@ -10,6 +11,7 @@
 #include "app/widgets/home/sheet/vpn_routes_list.h"
 #include "app/widgets/home/sheet_frame/vpn_sheet.h"
 #include "app/widgets/indicators.h"
+#include "app/widgets/logos/zel_avatar/zel_avatar.h"
 #include "app/widgets/primary_background.h"
 #include "app/widgets/product_button.h"
 #include "app/widgets/text_by_icon_button.h"
@@ -60,6 +62,16 @@ const std::vector<std::string>& appImageNames() {
       kOffAsset,
       kRestartAsset,
       kDownloadAsset,
+      // The about page's document and contact images.
+      AboutPage::kDocAsset,
+      AboutPage::kTelegramAsset,
+      AboutPage::kMailAsset,
+      AboutPage::kInstagramAsset,
+      AboutPage::kFacebookAsset,
+      AboutPage::kXAsset,
+      AboutPage::kLinkedInAsset,
+      // The assistant's face where it does not move.
+      ZelAvatar::kStillAsset,
   };
   return names;
 }

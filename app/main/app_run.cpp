@@ -27,6 +27,7 @@
 #include "app/features/nopay/root/nopay.h"
 #include "app/features/nopay/root/nopay_runtime.h"
 #include "app/localization/app_language.h"
+#include "app/localization/language_facility.h"
 #include "app/utils/local_file_system.h"
 #include "app/widgets/share/system_share_sheet.h"
 #include "lib/log/log.h"
@@ -148,6 +149,7 @@ StartupSteps AppRun::steps() {
     l10n::LocalizationSettings settings{.supportedLocales = AppLanguage::supportedLocales()};
     _localization = std::make_unique<l10n::LocalizationController>(
         settings, *_translationLoader, _localeStore, l10n::Locale(deviceLanguageFromEnvironment()));
+    LanguageFacility::install(_localization.get());
     return _localization->initialize();
   };
   s.showFirstScreen = [this, context](std::optional<std::string>) {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/main/app_main.h"
+#include "app/localization/preferences_locale_store.h"
 #include "app/main/root/my_app_services.h"
 #include "app/utils/file_system.h"
 #include "platform/toolkit/async/worker_pool.h"
@@ -54,7 +55,7 @@ class AppRun {
   std::shared_ptr<toolkit::async::WorkerPool> _sealWorkers;
   std::unique_ptr<plugins::UrlLauncher> _launcher;
   std::unique_ptr<toolkit::l10n::AssetTranslationLoader> _translationLoader;
-  toolkit::l10n::MemoryLocaleStore _localeStore;
+  PreferencesLocaleStore _localeStore;
   std::unique_ptr<toolkit::l10n::LocalizationController> _localization;
   std::unique_ptr<toolkit::ui::AppLifecycleListener> _lifecycle;
   std::shared_ptr<AppMain> _main;

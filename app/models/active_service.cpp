@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "app/services/support/country_names.h"
+#include "app/localization/catalog_names.h"
 #include "lib/crypto/base64.h"
 #include "lib/json/value_text.h"
 #include "lib/text/ascii_case.h"

@@ -1,6 +1,6 @@
 #include "app/models/ru_closed_answer.h"
 
-#include "app/services/support/country_names.h"
+#include "app/localization/catalog_names.h"
 #include "lib/json/members.h"
 #include "lib/json/value_text.h"
 #include "lib/text/ascii_case.h"

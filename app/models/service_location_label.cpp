@@ -1,7 +1,7 @@
 #include "app/models/service_location_label.h"
 
 #include "app/models/vpn_package_model.h"
-#include "app/services/support/country_names.h"
+#include "app/localization/catalog_names.h"
 #include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"
 

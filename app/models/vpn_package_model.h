@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/services/support/country_names.h"
+#include "app/localization/catalog_names.h"
 #include "lib/json/json.h"
 #include "lib/runtime/result.h"
 

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "app/main/app_images.h"
+#include "app/pages/settings/about/about_page.h"
+#include "app/widgets/logos/zel_avatar/zel_avatar.h"
 #include "app/pages/settings/server_settings/operations/action_button.h"
 #include "app/widgets/auth/auth_controls.h"
 #include "app/widgets/checkout/page_parts/premium_benefit.h"
@@ -91,6 +93,16 @@ const std::vector<ShippedImage>& shippedImages() {
       {kOffAsset, 22, 22, false},
       {kRestartAsset, 22, 22, false},
       {kDownloadAsset, 22, 22, false},
+      // The about page: the document image (a TextByIconButton's 22 by 22 icon), the contact
+      // buttons (32 by 32) and the profile buttons (28 by 28; the Telegram image serves both).
+      {AboutPage::kDocAsset, 44, 44, false},
+      {AboutPage::kTelegramAsset, 64, 64, false},
+      {AboutPage::kMailAsset, 64, 64, false},
+      {AboutPage::kInstagramAsset, 56, 56, false},
+      {AboutPage::kFacebookAsset, 56, 56, false},
+      {AboutPage::kXAsset, 56, 56, false},
+      {AboutPage::kLinkedInAsset, 56, 56, false},
+      {ZelAvatar::kStillAsset, 256, 256, true},
   };
   return images;
 }

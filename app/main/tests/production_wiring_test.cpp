@@ -56,6 +56,9 @@
 #include "app/services/connection/hold/reconnect_hold_http_overrides.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/vpn_desired_state.h"
+#include "app/localization/language_facility.h"
+#include "app/localization/preferences_locale_store.h"
+#include "app/services/preferences/preferences.h"
 #include "lib/crypto/base64.h"
 #include "lib/crypto/uuid.h"
 #include "platform/plugins/secure_storage/fake_secure_storage.h"
@@ -528,6 +531,26 @@ TEST_F(ProductionWiringTest, TheFontLicenceStepRegistersTheArabicFontsLicenceFro
   ASSERT_EQ(licences.value().size(), 1u);
   EXPECT_EQ(licences.value()[0].packages, std::vector<std::string>{kArabicFontPackage});
   EXPECT_NE(licences.value()[0].text.find("SIL Open Font License"), std::string::npos);
+}
+
+// The language page reaches the run's own localisation facility, whose choice of language
+// is kept in the preferences under "locale" for the next start.
+TEST_F(ProductionWiringTest, TheLanguageChoiceGoesThroughTheRunsFacilityIntoThePreferences) {
+  steps().installPreferencesStore();
+  auto prefs = Preferences::getInstance();
+  ui.advanceUntil([&] { return prefs.isReady(); }, 5s);
+  ASSERT_TRUE(prefs.isReady() && !prefs.hasError());
+  auto loaded = steps().loadTranslations();
+  ui.advanceUntil([&] { return loaded.isReady(); }, 5s);
+  ASSERT_TRUE(loaded.isReady() && !loaded.hasError());
+  toolkit::l10n::LocalizationController* facility = LanguageFacility::controller();
+  ASSERT_NE(facility, nullptr);
+  auto switched = facility->setLocale(toolkit::l10n::Locale("de"));
+  ui.advanceUntil([&] { return switched.isReady(); }, 5s);
+  ASSERT_TRUE(switched.isReady() && !switched.hasError());
+  ui.runUntilIdle();
+  EXPECT_EQ(prefs.value()->getString("locale"), "de");
+  EXPECT_EQ(PreferencesLocaleStore().read(), "de");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services/support/country_names.h"
+#include "app/localization/catalog_names.h"
 #include "lib/json/reader.h"
 #include "lib/time/iso8601.h"
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app/services/local_stores/route_presets/app_route_keys.h"
-#include "app/services/support/country_names.h"
+#include "app/localization/catalog_names.h"
 #include "lib/log/log.h"
 
 namespace korvel::app {

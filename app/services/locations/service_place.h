@@ -21,7 +21,7 @@
 
 #include "app/services/call_results/data_or_failure.h"
 #include "app/models/vpn_package_model.h"
-#include "app/services/support/country_names.h"
+#include "app/localization/catalog_names.h"
 #include "app/utils/revision_counter.h"
 #include "platform/toolkit/async/future.h"
 #include "platform/toolkit/async/task.h"

@@ -89,6 +89,16 @@ Task<bool> launchTask(std::string url, LaunchMode mode) {
   }
 }
 
+Task<bool> canLaunchTask(std::string url) {
+  plugins::UrlLauncher* launcher = state().context.launcher;
+  if (!launcher) co_return false;
+  try {
+    co_return co_await launcher->canLaunch(std::move(url));
+  } catch (...) {
+    co_return false;
+  }
+}
+
 }  // namespace
 
 void KorvelOutboundLinks::setContext(OutboundLinksContext context) { state() = State{std::move(context), {}}; }
@@ -147,5 +157,7 @@ std::set<std::string> KorvelOutboundLinks::ownedHosts() {
 }
 
 Future<bool> launchUrl(std::string url, LaunchMode mode) { return launchTask(std::move(url), mode).future(); }
+
+Future<bool> canLaunchUrl(std::string url) { return canLaunchTask(std::move(url)).future(); }
 
 }  // namespace korvel::app

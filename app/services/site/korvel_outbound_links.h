@@ -54,6 +54,10 @@ class KorvelOutboundLinks {
   static toolkit::async::Task<std::string> resolveTask(std::string url);
 };
 
+// Whether the platform's URL launcher would open the link (as written, unresolved); false
+// without a launcher or when it fails.
+toolkit::async::Future<bool> canLaunchUrl(std::string url);
+
 // Opens the link, resolved, with the platform's URL launcher in the given mode; false when
 // the account changed meanwhile (nothing opened), when nothing was opened or the launcher
 // failed.

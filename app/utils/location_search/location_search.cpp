@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "app/services/support/country_names.h"
+#include "app/localization/catalog_names.h"
 #include "lib/text/trim.h"
 #include "lib/text/utf8.h"
 

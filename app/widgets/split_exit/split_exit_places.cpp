@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/services/support/country_names.h"
+#include "app/localization/catalog_names.h"
 #include "platform/toolkit/l10n/locale.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
 

@@ -1,6 +1,6 @@
 #include "app/widgets/split_pickers/split_destination.h"
 
-#include "app/services/support/country_names.h"
+#include "app/localization/catalog_names.h"
 #include "lib/text/trimmed_lower.h"
 
 namespace korvel::app {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "app/services/support/country_names.h"
+#include "app/localization/catalog_names.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/asset_image.h"
 #include "app/widgets/badges.h"

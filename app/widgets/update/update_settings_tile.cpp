@@ -99,7 +99,7 @@ std::shared_ptr<ui::StateBase> UpdateSettingsTile::createState() const {
   return std::make_shared<UpdateSettingsTileState>();
 }
 
-void UpdateSettingsTile::update(const UpdateState& state, const std::string& clientVersion) {
+void UpdateSettingsTile::update(const UpdateState& state, const std::string&) {
   if (state.offer) {
     AppActionEvents::send("update_prompt_accepted",
                           json::Json{{"version", state.offer->version},
@@ -110,7 +110,7 @@ void UpdateSettingsTile::update(const UpdateState& state, const std::string& cli
   if (state.installableInApp) {
     AppUpdateFlow::instance().download();
   } else if (state.offer) {
-    UpdateAvailableCard::launchOffer(*state.offer, clientVersion).ignore();
+    UpdateAvailableCard::launchOffer(*state.offer).ignore();
   }
 }
 

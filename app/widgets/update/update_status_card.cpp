@@ -8,6 +8,8 @@
 #include "app/widgets/korvel_palette.h"
 #include "app/widgets/pressable.h"
 #include "app/widgets/settings/settings_colors.h"
+#include "app/widgets/update/linux_ready_card.h"
+#include "app/widgets/update/update_card_shell.h"
 #include "app/widgets/update/update_pill.h"
 #include "app/widgets/update/update_texts.h"
 #include "lib/text/trim.h"
@@ -32,52 +34,16 @@ namespace ui = toolkit::ui;
 
 namespace {
 
-constexpr double kBadgeSize = 40;
-constexpr double kBadgeGap = 12;
+using detail::UpdateCardShell;
+using Badge = detail::UpdateCardBadge;
+
+constexpr double kBadgeSize = UpdateCardShell::kBadgeSize;
+constexpr double kBadgeGap = UpdateCardShell::kBadgeGap;
 
 ui::KeyRef keyOf(const char* name) { return ui::ValueKey<std::string>::make(name); }
 
 ui::TextStyle cardStyle(ui::Color color, double size, ui::FontWeight weight = ui::FontWeight::w400) {
   return ui::TextStyle{.color = color, .fontFamily = KorvelPalette::kFontFamily, .fontSize = size, .fontWeight = weight};
-}
-
-// The square badge: an icon, a spinner or both (the icon inside the spinner) on a tint of the
-// colour. A spinner with a value shows that progress; without one it turns.
-struct Badge {
-  std::optional<ui::IconData> icon;
-  bool spinner = false;
-  std::optional<double> progress;
-  ui::Color color = SettingsColors::blue;
-};
-
-ui::WidgetPtr badgeView(const Badge& badge) {
-  ui::WidgetList layers;
-  if (badge.spinner) {
-    layers.push_back(ui::CircularProgressIndicator::create(
-        {.value = badge.progress, .color = badge.color, .strokeWidth = 2.5, .size = badge.icon ? 30.0 : 22.0}));
-  }
-  if (badge.icon) layers.push_back(ui::Icon::create({.icon = *badge.icon, .size = badge.spinner ? 16.0 : 22.0,
-                                                     .color = badge.color}));
-  return ui::Container::create(
-      {.decoration = ui::BoxDecoration{.color = badge.color.withOpacity(0.16),
-                                       .borderRadius = ui::BorderRadius::circular(12)},
-       .width = kBadgeSize,
-       .height = kBadgeSize,
-       .child = ui::Stack::create({.alignment = ui::Alignment::center, .children = std::move(layers)})});
-}
-
-ui::WidgetPtr closeButton(const char* key, const std::string& tooltip, std::function<void()> onPressed) {
-  ui::WidgetPtr face = ui::SizedBox::create(
-      {.width = 32,
-       .height = 32,
-       .child = ui::Center::create({.child = ui::Icon::create({.icon = ui::Icons::close, .size = 18,
-                                                               .color = KorvelPalette::muted})})});
-  return ui::KeyedSubtree::create(
-      {.key = keyOf(key),
-       .child = ui::Tooltip::create(
-           {.message = tooltip,
-            .child = pressable({.onPressed = std::move(onPressed), .ringRadius = 16, .semanticLabel = tooltip},
-                               std::move(face))})});
 }
 
 // What one phase draws.
@@ -182,10 +148,14 @@ ui::WidgetPtr UpdateStatusCard::build(ui::BuildContext& context) const {
       break;
     }
     case UpdatePhase::ready: {
-      // The package methods of other platforms have a card of their own, which this
-      // platform never shows.
+      // The package methods of other systems have a card of their own.
       if (state.method == UpdateInstallMethod::linuxPackage || state.method == UpdateInstallMethod::linuxRepoCommand) {
-        return ui::SizedBox::create({});
+        return detail::LinuxReadyCard::create({.state = state,
+                                               .versionLabel = offerLabel,
+                                               .command = props.linuxCommand,
+                                               .onCommandCopied = props.onCommandCopied,
+                                               .onOpen = props.onOpenPackage,
+                                               .onDismiss = props.onDismiss});
       }
       const bool diskImage = state.method == UpdateInstallMethod::macOpenDmg;
       look.key = "update-card-ready";
@@ -221,44 +191,15 @@ ui::WidgetPtr UpdateStatusCard::build(ui::BuildContext& context) const {
       break;
   }
 
-  ui::WidgetList lines{ui::Text::create({.data = look.title,
-                                         .style = cardStyle(KorvelPalette::white, 15, ui::FontWeight::w700),
-                                         .maxLines = 1,
-                                         .overflow = ui::TextOverflow::ellipsis})};
-  if (!look.body.empty()) {
-    lines.push_back(ui::SizedBox::create({.height = 3}));
-    lines.push_back(ui::Text::create({.data = look.body,
-                                      .style = cardStyle(KorvelPalette::muted, 12),
-                                      .maxLines = 2,
-                                      .overflow = ui::TextOverflow::ellipsis}));
-  }
-  ui::WidgetList head{badgeView(look.badge), ui::SizedBox::create({.width = kBadgeGap}),
-                      ui::Expanded::create({.child = ui::Column::create({.mainAxisSize = ui::MainAxisSize::min,
-                                                                         .crossAxisAlignment = ui::CrossAxisAlignment::start,
-                                                                         .children = std::move(lines)})})};
-  if (look.pill) {
-    head.push_back(ui::SizedBox::create({.width = 8}));
-    head.push_back(look.pill);
-  }
-  if (look.closeKey) {
-    head.push_back(ui::SizedBox::create({.width = 4}));
-    head.push_back(closeButton(look.closeKey, look.closeTooltip, look.onClose));
-  }
-  ui::WidgetList column{ui::Row::create({.children = std::move(head)})};
-  if (look.below) column.push_back(look.below);
-  return ui::KeyedSubtree::create(
-      {.key = keyOf(look.key),
-       .child = ui::ConstrainedBox::create(
-           {.constraints = ui::BoxConstraints{.maxWidth = kMaxWidth},
-            .child = ui::Container::create(
-                {.key = keyOf(kKey),
-                 .padding = ui::EdgeInsets::all(14),
-                 .decoration = ui::BoxDecoration{.color = SettingsColors::card,
-                                                 .border = ui::Border::all({.color = SettingsColors::outline}),
-                                                 .borderRadius = ui::BorderRadius::circular(16)},
-                 .child = ui::Column::create({.mainAxisSize = ui::MainAxisSize::min,
-                                              .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
-                                              .children = std::move(column)})})})});
+  return UpdateCardShell::create({.variantKey = look.key,
+                                  .badge = look.badge,
+                                  .title = look.title,
+                                  .subtitle = look.body,
+                                  .pill = look.pill,
+                                  .dismissKey = look.closeKey,
+                                  .dismissTooltip = look.closeTooltip,
+                                  .onDismiss = look.onClose,
+                                  .body = look.below});
 }
 
 }  // namespace korvel::app

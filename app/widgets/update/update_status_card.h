@@ -3,7 +3,8 @@
 // UpdateStatusCard: the home screen's update card, one state of the updater drawn with the
 // actions its banner hands in: a panel at most 560 wide (key "update-status-card") with a
 // square badge, a one-line title, a body of at most two lines, an optional pill button, an
-// optional close button and, below, a progress bar or a row. The idle state draws nothing.
+// optional close button and, below, a progress bar or a row. The idle state draws nothing; a
+// ready Linux package update draws the package card (linux_ready_card.h).
 //
 //   UpdateStatusCard::create({.state = flow.state().value(), .clientVersion = ClientIdentity::version(),
 //                             .onUpdate = [] { flow.download(); }, .onCancel = ..., .onRestart = ...,
@@ -27,10 +28,12 @@ struct UpdateStatusCardProps {
   std::function<void()> onRestart;
   std::function<void()> onRetry;
   std::function<void()> onDismiss;
-  // The package card's actions of other platforms (open the package, the repository command
-  // was copied); never shown on Windows.
+  // The package card of other systems (a Linux update the user installs with a command):
+  // its open action, the copy notice (AppUpdateFlow::linuxCommandCopied) and the command.
+  // The Windows build never prepares such an update and gives no command.
   std::function<void()> onOpenPackage;
   std::function<void()> onCommandCopied;
+  std::string linuxCommand;
 };
 
 class UpdateStatusCard final

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "app/services/support/country_names.h"
+#include "app/localization/catalog_names.h"
 
 namespace korvel::app {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "app/features/best_location/pair/location_flag.h"
-#include "app/services/support/country_names.h"
+#include "app/localization/catalog_names.h"
 #include "app/widgets/korvel_palette.h"
 #include "lib/text/trim.h"
 #include "platform/toolkit/ui/material/icon.h"

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "app/features/nopay/settings/location_source/nopay_location_source.h"
-#include "app/services/support/country_names.h"
+#include "app/localization/catalog_names.h"
 
 namespace korvel::app {
 namespace {

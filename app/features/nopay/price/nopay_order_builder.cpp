@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "app/features/nopay/price/nopay_country_codes.h"
-#include "app/services/support/country_names.h"
+#include "app/localization/catalog_names.h"
 #include "lib/text/ascii_case.h"
 #include "lib/text/number_text.h"
 #include "lib/text/trim.h"

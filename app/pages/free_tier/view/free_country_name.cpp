@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "app/services/support/country_names.h"
+#include "app/localization/catalog_names.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
 
 namespace korvel::app {

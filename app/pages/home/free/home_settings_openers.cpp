@@ -8,7 +8,7 @@
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/draxo/backend/split_exit_notice.h"
-#include "app/services/support/country_names.h"
+#include "app/localization/catalog_names.h"
 #include "app/utils/navigation/my_navigator.h"
 #include "app/widgets/home/split/split_exit_row_notice.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"

@@ -7,7 +7,7 @@
 #include "app/services/connection/my_vpn.h"
 #include "app/services/local_stores/home_card_dismissals.h"
 #include "app/models/service_location_label.h"
-#include "app/services/support/country_names.h"
+#include "app/localization/catalog_names.h"
 #include "lib/text/trim.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "app/services/support/country_names.h"
+#include "app/localization/catalog_names.h"
 #include "lib/text/trim.h"
 
 namespace korvel::app {

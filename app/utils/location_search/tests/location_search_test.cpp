@@ -96,7 +96,7 @@ TEST(SearchLocations, MatchesEveryWordAnywhereInTheNames) {
       {"Switzerland", "en", {"ch/Zürich", "ch/Geneva"}},
       {"Schweiz", "de", {"ch/Zürich", "ch/Geneva"}},  // the country's name in the user's language
       {"сша", "en", {"us/New York"}},                 // the country in another language it carries
-      {"mısır", "tr", {"eg/Cairo"}},                  // the built-in Turkish name, dotless i folded
+      {"isviçre", "tr", {"ch/Zürich", "ch/Geneva"}},  // the built-in Turkish name, its capital İ folded
       {"paris", "en", {}},                            // a country without priced packages
       {"zurich geneva", "en", {}},
   };

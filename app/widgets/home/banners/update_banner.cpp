@@ -8,6 +8,8 @@
 #include "app/services/site/korvel_outbound_links.h"
 #include "app/services/update/update_available_banner.h"
 #include "app/utils/navigation/tv_device.h"
+#include "app/widgets/update/update_available_card.h"
+#include "app/widgets/update/update_prompt_event.h"
 #include "app/widgets/update/update_status_card.h"
 #include "app/widgets/home/status/status_widgets.h"
 #include "platform/toolkit/ui/material/buttons.h"
@@ -55,11 +57,6 @@ bool UpdateBannerMemory::visible(const UpdateState& state, bool serverEnabled) c
     case UpdatePhase::failed: return state.failedStep != "check" || state.trigger == UpdateCheckOrigin::menu;
   }
   return false;
-}
-
-void updatePromptEvent(const std::string& name, const UpdateOffer& offer) {
-  AppActionEvents::send(name, json::Json{{"version", offer.version}, {"target", std::string(updateOfferTargetName(offer.target))}},
-                        true);
 }
 
 namespace {
@@ -179,13 +176,13 @@ class HomeUpdateBannerState final : public ui::State<HomeUpdateBanner> {
 
   static std::string versionText() { return ClientIdentity::version(); }
 
-  ui::WidgetPtr _card(ui::BuildContext& context, const UpdateState& state) {
+  ui::WidgetPtr _card(ui::BuildContext&, const UpdateState& state) {
     const std::weak_ptr<ui::StateBase> weak = weak_from_this();
     auto self = [weak] { return std::static_pointer_cast<HomeUpdateBannerState>(weak.lock()); };
     if (state.phase == UpdatePhase::available && state.offer && !state.installableInApp) {
-      return _linkCard(context, *state.offer, [self] {
-        if (auto s = self()) s->_close();
-      });
+      return UpdateAvailableCard::create({.offer = *state.offer, .clientVersion = versionText(), .onDismiss = [self] {
+                                            if (auto s = self()) s->_close();
+                                          }});
     }
     return UpdateStatusCard::create({.state = state,
                                      .clientVersion = versionText(),
@@ -200,54 +197,6 @@ class HomeUpdateBannerState final : public ui::State<HomeUpdateBanner> {
                                      .onDismiss = [self] { if (auto s = self()) s->_close(); },
                                      .onOpenPackage = [] { AppUpdateFlow::instance().restartToUpdate(); },
                                      .onCommandCopied = [] { AppUpdateFlow::instance().linuxCommandCopied(); }});
-  }
-
-  // The link card of an offer that installs outside the app: its tap records the acceptance
-  // and opens the offer's link; its dismiss text closes it.
-  static ui::WidgetPtr _linkCard(ui::BuildContext& context, const UpdateOffer& offer, std::function<void()> close) {
-    const toolkit::l10n::Localizations& texts = ui::Localizations::of(context);
-    const std::string title = texts.tr("update_available_title", {{"version", offer.version}});
-    std::string line;
-    switch (offer.target) {
-      case UpdateOfferTarget::appStore: line = texts.tr("update_available_app_store"); break;
-      case UpdateOfferTarget::testFlight: line = texts.tr("update_available_testflight"); break;
-      case UpdateOfferTarget::googlePlay: line = texts.tr("update_available_google_play"); break;
-      case UpdateOfferTarget::download: line = texts.tr("update_available_download"); break;
-    }
-    std::function<void()> tap = [offer] {
-      updatePromptEvent("update_prompt_accepted", offer);
-      launchUrl(offer.link, LaunchMode::externalApplication).ignore();
-    };
-    ui::WidgetList actions{ui::TextButton::create(
-        {.onPressed = std::move(close), .child = ui::Text::create({.data = texts.tr("update_available_dismiss")})})};
-    const std::string current = versionText();
-    ui::WidgetList column;
-    ui::WidgetList head = {ui::Icon::create({.icon = status_icons::sync, .size = 22, .color = ui::Color(0xFF9DB8F2)}),
-                           ui::SizedBox::create({.width = 10}),
-                           ui::Expanded::create({.child = ui::Text::create(
-                                                     {.data = title, .style = statusTextStyle(ui::Color(0xFFFFFFFF), 15, ui::FontWeight::bold)})})};
-    head.push_back(ui::SizedBox::create({.height = 36}));
-    column.push_back(ui::Row::create({.children = std::move(head)}));
-    if (!line.empty()) {
-      column.push_back(ui::Text::create({.data = line, .style = statusTextStyle(kStatusMutedBlue, 13, ui::FontWeight::w500)}));
-    }
-    if (!current.empty()) {
-      column.push_back(ui::Text::create({.data = current, .style = statusTextStyle(kStatusMutedBlue.withOpacity(0.7), 11)}));
-    }
-    if (!actions.empty()) {
-      column.push_back(ui::SizedBox::create({.height = 8}));
-      column.push_back(ui::Row::create({.mainAxisAlignment = ui::MainAxisAlignment::end, .children = std::move(actions)}));
-    }
-    ui::WidgetPtr card = ui::Container::create(
-        {.padding = ui::EdgeInsets::fromLTRB(16, 10, 8, 12),
-         .decoration = ui::BoxDecoration{.color = ui::Color(0xF213233F),
-                                         .border = ui::Border::all({.color = ui::Color(0x557F9ACB)}),
-                                         .borderRadius = ui::BorderRadius::circular(18)},
-         .child = ui::Column::create({.mainAxisSize = ui::MainAxisSize::min,
-                                      .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
-                                      .children = std::move(column)})});
-    if (tap) card = ui::GestureDetector::create({.onTap = tap, .behavior = ui::HitTestBehavior::opaque, .child = std::move(card)});
-    return card;
   }
 
   UpdateBannerMemory _memory;

@@ -55,7 +55,4 @@ struct UpdateBannerMemory {
   bool visible(const UpdateState& state, bool serverEnabled) const;
 };
 
-// Records the user action event `name` with the offer's version and target, also signed out.
-void updatePromptEvent(const std::string& name, const UpdateOffer& offer);
-
 }  // namespace korvel::app

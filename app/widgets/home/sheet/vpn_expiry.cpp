@@ -3,7 +3,7 @@
 #include <chrono>
 #include <regex>
 
-#include "app/services/support/country_names.h"
+#include "app/localization/catalog_names.h"
 #include "lib/text/trim.h"
 #include "lib/time/civil_time.h"
 #include "lib/time/iso8601.h"

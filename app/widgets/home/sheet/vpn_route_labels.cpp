@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/services/support/country_names.h"
+#include "app/localization/catalog_names.h"
 #include "app/utils/dates/service_dates.h"
 #include "app/widgets/home/sheet/vpn_expiry.h"
 #include "lib/text/trim.h"

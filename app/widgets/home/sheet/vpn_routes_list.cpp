@@ -10,7 +10,7 @@
 #include <set>
 
 #include "app/features/business/business_state.h"
-#include "app/services/support/country_names.h"
+#include "app/localization/catalog_names.h"
 #include "app/widgets/home/sheet/vpn_list_groups.h"
 #include "app/widgets/home/sheet/vpn_route_labels.h"
 #include "app/widgets/home/sheet/vpn_route_views.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/pages/settings/about/tests/selected_site_world.h"
 #include "app/services/api/client_identity.h"
 #include "app/services/site/korvel_outbound_links.h"
 #include "app/services/update/update_state.h"
@@ -207,6 +208,7 @@ class UpdateWidgetsTest : public ::testing::Test {
   RecordingLauncher launcher;
   ui::WidgetTester tester{ui::WidgetTesterOptions{.fonts = ui::text_testing::testFontRegistry()}};
   toolkit::async::Executor::Scope scope{tester.executor()};
+  app::testing::SelectedSiteWorld site{tester.executor(), "https://korvel-mirror.test"};
 };
 
 struct TileCase {
@@ -298,8 +300,9 @@ TEST_F(UpdateWidgetsTest, UpdatingAnOfferThatInstallsOutsideTheAppRecordsItAndOp
   showTile();
   publish(offered(UpdatePhase::available, false));
   tester.tap(find::byKey(key(UpdateSettingsTile::kUpdateKey)));
-  tester.idle();
-  EXPECT_EQ(launcher.opened, std::vector<std::string>{"https://downloads.example.test/korvel-1.3.0.exe"});
+  tester.executor().advanceUntil([&] { return !launcher.opened.empty(); }, std::chrono::seconds(30));
+  // The download page's path, on the web site address selected as reachable.
+  EXPECT_EQ(launcher.opened, std::vector<std::string>{"https://korvel-mirror.test/korvel-1.3.0.exe"});
   EXPECT_TRUE(logs.containsFragment("update_prompt_accepted version=1.3.0+50 target=download surface=settings"))
       << ::testing::PrintToString(logs.formatted());
 }

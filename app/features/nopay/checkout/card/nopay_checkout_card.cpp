@@ -9,7 +9,7 @@
 #include "app/features/nopay/checkout/card/nopay_shared_exit_card.h"
 #include "app/features/nopay/engine/engine/nopay_engine.h"
 #include "app/features/nopay/flow_bc/live/nopay_bc_view.h"
-#include "app/services/support/country_names.h"
+#include "app/localization/catalog_names.h"
 #include "app/utils/navigation/my_navigator.h"
 #include "app/widgets/buttons/location_tile.h"
 #include "app/widgets/checkout/page_parts/checkout_card.h"

@@ -1,6 +1,6 @@
 #include "app/features/nopay/engine/view/nopay_country_name.h"
 
-#include "app/services/support/country_names.h"
+#include "app/localization/catalog_names.h"
 
 namespace korvel::app {
 

@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "app/services/support/country_names.h"
+#include "app/localization/catalog_names.h"
 #include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"
 

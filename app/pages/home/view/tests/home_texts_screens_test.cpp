@@ -17,7 +17,7 @@
 #include "app/pages/home/view/tests/home_screen_backend.h"
 #include "app/services/caches/active_services_cache.h"
 #include "app/services/feature_flags/vpn_status_design_flag.h"
-#include "app/services/support/country_names.h"
+#include "app/localization/catalog_names.h"
 #include "app/utils/testing/access_token_of.h"
 #include "app/utils/testing/app_screenshots.h"
 #include "app/widgets/home/vpn_gear_status.h"

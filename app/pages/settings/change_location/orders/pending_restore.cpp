@@ -7,7 +7,7 @@
 #include "app/pages/settings/change_location/orders/order_currency.h"
 #include "app/pages/settings/change_location/orders/order_texts.h"
 #include "app/services/checkout/replacing_invoice.h"
-#include "app/services/support/country_names.h"
+#include "app/localization/catalog_names.h"
 
 namespace korvel::app {
 

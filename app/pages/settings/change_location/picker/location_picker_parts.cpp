@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "app/pages/settings/change_location/picker/live_latency_label.h"
-#include "app/services/support/country_names.h"
+#include "app/localization/catalog_names.h"
 #include "app/widgets/badges.h"
 #include "app/widgets/home/banners/location_views.h"
 #include "app/widgets/korvel_palette.h"

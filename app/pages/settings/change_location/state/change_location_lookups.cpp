@@ -1,7 +1,7 @@
 #include <utility>
 
 #include "app/pages/settings/change_location/state/change_location_state.h"
-#include "app/services/support/country_names.h"
+#include "app/localization/catalog_names.h"
 #include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"
 

@@ -4,7 +4,7 @@
 
 #include "app/pages/settings/change_location/state/change_location_state.h"
 #include "app/services/active_services/get_active_services.h"
-#include "app/services/support/country_names.h"
+#include "app/localization/catalog_names.h"
 #include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"
 #include "platform/toolkit/async/exceptions.h"

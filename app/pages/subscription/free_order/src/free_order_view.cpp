@@ -12,7 +12,7 @@
 #include "app/pages/subscription/pricing/web_methods.h"
 #include "app/pages/subscription/slots/shared_seats.h"
 #include "app/services/api/my_api.h"
-#include "app/services/support/country_names.h"
+#include "app/localization/catalog_names.h"
 #include "app/utils/navigation/my_navigator.h"
 #include "app/widgets/checkout/page_parts/checkout_card.h"
 #include "app/widgets/checkout/page_parts/part_text.h"

@@ -9,7 +9,7 @@
 #include "app/services/api/my_api.h"
 #include "app/services/checkout/slots/one_time_quantity.h"
 #include "app/services/locations/full_package_list.h"
-#include "app/services/support/country_names.h"
+#include "app/localization/catalog_names.h"
 #include "lib/text/ascii_case.h"
 #include "platform/toolkit/l10n/localizations.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
