@@ -41,6 +41,7 @@ toolkit::async::Task<json::Json> requestTask(std::string path, BusinessRequestAr
   AccountCallerRequest request;
   request.path = ApiEndpoint::current() + "/business/v1" + path;
   request.method = args.method;
+  request.maxResponseBytes = kBusinessReplyMaxBytes;
   if (args.data) request.data = *args.data;
   if (args.method != "GET") request.headers.set("Idempotency-Key", crypto::uuidV4());
 

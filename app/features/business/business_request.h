@@ -38,6 +38,10 @@ struct BusinessRequestArgs {
   std::optional<json::Json> data;
 };
 
+// The bound of a company API answer's body (a list of a company's grants or requests, a
+// policy with its rules); a longer one fails as the transport's "response too large".
+inline constexpr std::size_t kBusinessReplyMaxBytes = std::size_t{1} << 20;
+
 toolkit::async::Task<json::Json> businessRequest(std::string path, BusinessRequestArgs args = {});
 
 }  // namespace korvel::app

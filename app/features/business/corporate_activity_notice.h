@@ -41,6 +41,8 @@ class CorporateActivityNotice {
 
   // Where the prompt is shown: the app's root navigator, none before it has a screen.
   static void setRootNavigator(std::function<toolkit::ui::NavigatorState*()> rootNavigator);
+  // That navigator now; none when unset or before it has a screen.
+  static toolkit::ui::NavigatorState* rootNavigator() { return _rootNavigator ? _rootNavigator() : nullptr; }
   // Forgets every acceptance and the navigator (tests, a new world).
   static void reset();
 

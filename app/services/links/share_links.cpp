@@ -3,6 +3,7 @@
 #include <exception>
 #include <vector>
 
+#include "app/features/business/business_links.h"
 #include "app/features/gifts/gift_links.h"
 #include "app/services/account/device_links.h"
 #include "app/services/checkout/free_vpn_links.h"
@@ -141,6 +142,11 @@ Future<bool> ShareLinks::_handleUri(std::optional<std::string> link, std::string
   // 3. A purchase link also goes on: it may carry a promo code or an invitation.
   const bool purchase = PurchaseLinks::consider(link, entrySource);
   if (!link) return toolkit::async::makeReadyFuture(purchase);
+  // A company invitation waits for the invitation screen, and goes nowhere else.
+  if (BusinessLinks::tokenFromUri(*link)) {
+    Future<bool> taken = BusinessLinks::instance().consider(*link);
+    return settledBool(std::move(taken)).future();
+  }
   // 4. An outside server's connect link waits for the import page.
   if (ExternalServerLinks::payloadFromText(link)) {
     Future<bool> taken = ExternalServerLinks::instance().consider(*link);

@@ -7,7 +7,8 @@
 //
 //   1. an e-mail's click-tracking link (LetterClickLinks; its target comes back as "letter")
 //   2. a free-tier link (FreeVpnLinks)
-//   3. a purchase link (PurchaseLinks), which does not end the routing
+//   3. a purchase link (PurchaseLinks), which does not end the routing; then a company
+//      invitation (BusinessLinks), which does
 //   4. an outside server's connect link (ExternalServerLinks)
 //   5. a gift code (GiftLinks, whose reader is the gifts feature's own)
 //   6. a promo code, kept as the pending order promo; does not end the routing

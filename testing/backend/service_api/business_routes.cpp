@@ -11,10 +11,26 @@ json::Json& record(ServiceApiState& state, const ServiceApiState::Lock& lock) {
   json::Json& mine = state.module(lock, kModule);
   if (!mine.contains("organizations")) mine["organizations"] = json::Json::array();
   if (!mine.contains("invitations")) mine["invitations"] = json::Json::object();
+  if (!mine.contains("lists")) {
+    mine["lists"] = json::Json{{"organizations", json::Json::array()},
+                               {"invitations", json::Json::array()},
+                               {"grants", json::Json::array()},
+                               {"notifications", json::Json::array()}};
+  }
+  if (!mine.contains("policies")) mine["policies"] = json::Json::object();
   return mine;
 }
 
 BackendAnswer detail(int status, const std::string& text) { return {status, json::Json{{"detail", text}}}; }
+
+// The list that a GET of the company side answers, by route; none for other routes.
+std::optional<std::string> listOfRoute(const std::string& route) {
+  if (route == "/business/v1/organizations") return "organizations";
+  if (route == "/business/v1/me/invitations") return "invitations";
+  if (route == "/business/v1/me/vpn-grants") return "grants";
+  if (route == "/business/v1/me/notifications") return "notifications";
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -30,12 +46,67 @@ json::Json BusinessRoutes::organizations(ServiceApiState& state) const {
   return record(state, lock)["organizations"];
 }
 
+void BusinessRoutes::setCompany(ServiceApiState& state, const json::Json& lists) {
+  auto lock = lockState(state);
+  json::Json& mine = record(state, lock);
+  for (const char* name : {"organizations", "invitations", "grants", "notifications"}) {
+    if (lists.contains(name)) mine["lists"][name] = lists[name];
+  }
+}
+
+void BusinessRoutes::setPolicy(ServiceApiState& state, const std::string& serviceId, const json::Json& policy) {
+  auto lock = lockState(state);
+  record(state, lock)["policies"][serviceId] = policy;
+}
+
+json::Json BusinessRoutes::notifications(ServiceApiState& state) const {
+  auto lock = lockState(state);
+  return record(state, lock)["lists"]["notifications"];
+}
+
+std::optional<BackendAnswer> BusinessRoutes::companySide(const ReceivedRequest& request, ServiceApiState& state) {
+  const std::optional<std::string> list = listOfRoute(request.route);
+  const auto policy = matchRoute("/business/v1/me/services/{}/policy", request.route);
+  const auto notification = matchRoute("/business/v1/me/notifications/{}", request.route);
+  if (!list && !policy && !notification) return std::nullopt;
+  if (policy) {
+    auto lock = lockState(state);
+    const json::Json& policies = record(state, lock)["policies"];
+    if (request.method != "GET" || !policies.contains((*policy)[0])) return std::nullopt;  // the fixtures'
+    if (auto refused = refuseWithoutBearer(request)) return refused;
+    return BackendAnswer{200, policies[(*policy)[0]]};
+  }
+  if (auto refused = refuseWithoutBearer(request)) return refused;
+  if (list) {
+    if (request.method != "GET") return detail(405, "Method not allowed");
+    auto lock = lockState(state);
+    return BackendAnswer{200, json::Json{{"items", record(state, lock)["lists"][*list]}}};
+  }
+  if (request.method != "PATCH") return detail(405, "Method not allowed");
+  const std::string key = request.header("Idempotency-Key");
+  if (key.empty() || key.size() > kMaxKeyBytes) return detail(422, "An Idempotency-Key is required");
+  const std::optional<json::Json> body = requestObject(request);
+  if (!body || !body->contains("read") || !(*body)["read"].is_boolean()) return detail(422, "\"read\" is required");
+  auto lock = lockState(state);
+  for (json::Json& item : record(state, lock)["lists"]["notifications"]) {
+    if (!item.is_object() || !item.contains("id")) continue;
+    const json::Json& id = item["id"];
+    const std::string text = id.is_string() ? id.get<std::string>() : id.dump();
+    if (text != (*notification)[0]) continue;
+    if (!item.contains("data") || !item["data"].is_object()) item["data"] = json::Json::object();
+    item["data"]["read"] = (*body)["read"];
+    return BackendAnswer{200, item};
+  }
+  return detail(404, "Notification not found");
+}
+
 std::map<std::string, int> BusinessRoutes::keysApplied() const {
   std::lock_guard<std::mutex> lock(_mutex);
   return _applied;
 }
 
 std::optional<BackendAnswer> BusinessRoutes::answer(const ReceivedRequest& request, ServiceApiState& state) {
+  if (std::optional<BackendAnswer> company = companySide(request, state)) return company;
   const bool list = request.route == "/business/v1/me/organizations";
   const auto accept = matchRoute("/business/v1/invitations/{}/accept", request.route);
   const auto leave = matchRoute("/business/v1/me/organizations/{}", request.route);

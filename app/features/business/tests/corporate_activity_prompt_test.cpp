@@ -83,5 +83,29 @@ TEST_F(CorporateActivityPromptTest, AnAcceptanceCoversTheOrganisationsServicesWi
   EXPECT_EQ(CorporateActivityNotice::acceptedVersion("c2", 1), 2);
 }
 
+// A retention that is no number reads as 7 days; once the backend has the account's
+// acknowledgement the service announces no accepted version any more.
+TEST_F(CorporateActivityPromptTest, ARetentionInWordsShowsSevenDaysAndAnAcknowledgementEndsTheVersion) {
+  Json policy = policyOfVersion(5);
+  policy["activity_audit"]["retention_days"] = "thirty";
+  auto answer = CorporateActivityNotice::ensure(companyService("c1"), policy, 1);
+  tester.pumpAndSettle();
+  ASSERT_TRUE(prompted());
+  EXPECT_TRUE(find::text("Retention: 7 days.", /*substring=*/true).exists());
+  tester.tap(find::byKey(ValueKey<std::string>::make("corporate-activity-notice-accept")));
+  tester.pumpAndSettle();
+  ASSERT_TRUE(answer.isReady());
+  EXPECT_EQ(CorporateActivityNotice::acceptedVersion("c1", 1), 5);
+  EXPECT_EQ(CorporateActivityNotice::acceptedVersion("c1", 2), 0) << "another account revision has none";
+
+  policy["activity_audit"]["notice_acknowledged"] = true;
+  auto acknowledged = CorporateActivityNotice::ensure(companyService("c1"), policy, 1);
+  tester.pumpAndSettle();
+  EXPECT_FALSE(prompted());
+  ASSERT_TRUE(acknowledged.isReady());
+  EXPECT_TRUE(acknowledged.value());
+  EXPECT_EQ(CorporateActivityNotice::acceptedVersion("c1", 1), 0) << "no activity version header from now on";
+}
+
 }  // namespace
 }  // namespace korvel::app

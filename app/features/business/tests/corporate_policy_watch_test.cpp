@@ -1,11 +1,13 @@
 // The company policy watch on virtual time: a check every 60 s while it owns the connection,
-// a mismatch stops the tunnel, a check without an answer keeps it and asks again.
+// a mismatch stops the tunnel, a check without an answer is asked again within its bound
+// and stops the tunnel when it never gets one; every stop tells why.
 
 #include "app/features/business/corporate_policy_watch.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <vector>
 
 #include "app/utils/testing/app_loop_test.h"
 
@@ -23,6 +25,7 @@ class CorporatePolicyWatchTest : public testing::AppLoopTest {
 
   // Starts the watch with scripted checks (an empty script answers matches).
   Future<bool> start(bool immediately = false) {
+    watch.setStopListener([this](CorporatePolicyWatch::StopReason reason) { reasons.push_back(reason); });
     return watch.start(
         [this](std::function<bool()> ownsWatch) {
           ++stopsTaken;
@@ -51,7 +54,10 @@ class CorporatePolicyWatchTest : public testing::AppLoopTest {
   int checks = 0;
   int stopsTaken = 0;
   int stopsRun = 0;
+  std::vector<CorporatePolicyWatch::StopReason> reasons;
 };
+
+using Reason = CorporatePolicyWatch::StopReason;
 
 TEST_F(CorporatePolicyWatchTest, ChecksEveryMinuteAndStopsAtTheFirstMismatch) {
   script = {Check::matches, Check::matches, Check::mismatch, Check::matches};
@@ -64,25 +70,65 @@ TEST_F(CorporatePolicyWatchTest, ChecksEveryMinuteAndStopsAtTheFirstMismatch) {
   minutes(2);
   EXPECT_EQ(checks, 3);
   EXPECT_EQ(stopsRun, 1) << "the mismatch stopped the tunnel";
+  EXPECT_EQ(reasons, std::vector<Reason>{Reason::policyChanged});
   minutes(5);
   EXPECT_EQ(checks, 3) << "the stopping check ended its own timer";
 }
 
-// A check that got no answer (the network, a time-out, a server failure) keeps the company
-// tunnel; the next period asks again, and a later mismatch still stops it.
-TEST_F(CorporatePolicyWatchTest, NoAnswerKeepsTheTunnelAndAsksAgainNextMinute) {
-  script = {Check::noAnswer, Check::noAnswer, Check::matches, Check::mismatch};
-  EXPECT_TRUE(await(start(/*immediately=*/true))) << "an immediate check without answer keeps the tunnel";
+// A check without an answer (the network, a time-out, a server failure) is asked again
+// after 5 s and 15 s more; an answer among the retries decides, and the tunnel stays up
+// while they run.
+TEST_F(CorporatePolicyWatchTest, NoAnswerIsAskedAgainWithinItsBoundBeforeAnythingStops) {
+  script = {Check::noAnswer, Check::noAnswer, Check::matches};
+  Future<bool> first = start(/*immediately=*/true);
   EXPECT_EQ(checks, 1);
-  minutes(1);
-  EXPECT_EQ(checks, 2);
+  executor.advance(4s);
+  EXPECT_EQ(checks, 1);
+  executor.advance(1s);
+  EXPECT_EQ(checks, 2) << "the first retry after 5 s";
+  EXPECT_FALSE(first.isReady());
+  executor.advance(15s);
+  EXPECT_EQ(checks, 3) << "the second after 15 s more";
+  EXPECT_TRUE(await(first)) << "the answer of the last retry matched";
   EXPECT_EQ(stopsRun, 0);
+  EXPECT_TRUE(reasons.empty());
+
+  script = {Check::noAnswer, Check::mismatch};
+  minutes(1);  // the next period: 60 s after the start
+  executor.advance(5s);
+  EXPECT_EQ(checks, 5);
+  EXPECT_EQ(stopsRun, 1) << "a retry that found another policy stops the tunnel";
+  EXPECT_EQ(reasons, std::vector<Reason>{Reason::policyChanged});
+}
+
+// The policy cannot be verified at all: after the last retry the tunnel is stopped (a
+// revoked grant is not kept alive by an unreachable company API) and the user is told why.
+TEST_F(CorporatePolicyWatchTest, APolicyThatStaysUnverifiableStopsTheTunnelAndSaysWhy) {
+  script = {Check::noAnswer, Check::noAnswer, Check::noAnswer};
+  EXPECT_TRUE(await(start()));
   minutes(1);
+  EXPECT_EQ(checks, 1);
+  EXPECT_EQ(stopsRun, 0);
+  executor.advance(20s);
   EXPECT_EQ(checks, 3);
-  EXPECT_EQ(stopsRun, 0);
-  minutes(1);
-  EXPECT_EQ(checks, 4);
   EXPECT_EQ(stopsRun, 1);
+  EXPECT_EQ(reasons, std::vector<Reason>{Reason::policyUnreachable});
+  minutes(5);
+  EXPECT_EQ(checks, 3) << "the stopping check ended its own timer";
+}
+
+// The connection ends while a check waits for its retry: nothing more is asked and
+// nothing is stopped.
+TEST_F(CorporatePolicyWatchTest, AConnectionThatEndsDuringTheRetriesStopsNothing) {
+  script = {Check::noAnswer, Check::noAnswer, Check::noAnswer};
+  Future<bool> first = start(/*immediately=*/true);
+  executor.advance(2s);
+  owned = false;
+  executor.advance(30s);
+  EXPECT_FALSE(await(first));
+  EXPECT_EQ(checks, 1);
+  EXPECT_EQ(stopsRun, 0);
+  EXPECT_TRUE(reasons.empty());
 }
 
 TEST_F(CorporatePolicyWatchTest, AnImmediateMismatchAnswersFalseAfterTheStop) {
@@ -126,6 +172,7 @@ TEST_F(CorporatePolicyWatchTest, ALateReplyOfAnEarlierStartStopsNothing) {
     held.reset();
     EXPECT_FALSE(await(first)) << c.name;
     EXPECT_EQ(stopsRun, 0) << c.name;
+    EXPECT_TRUE(reasons.empty()) << c.name;
   }
 }
 

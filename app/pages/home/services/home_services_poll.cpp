@@ -47,6 +47,8 @@ void HomePageState::_initServicePolling() {
       on(&HomePageState::_onServicesChanged)));
   _polling._pollListeners.push_back(
       BusinessState::instance().addScopedListener(on(&HomePageState::_onBusinessChanged)));
+  // The company side loads now and refreshes itself from here on (every 300 s with a company).
+  BusinessState::instance().start();
   _polling._pollListeners.push_back(
       VpnConnectionHistory::instance().addScopedListener(on(&HomePageState::_onConnectionHistoryChanged)));
   _polling._pollListeners.push_back(

@@ -3,6 +3,7 @@
 // decisions of which kind a company connect uses and when a connect switches Draxo services.
 
 #include "app/features/business/business_request.h"
+#include "app/features/business/corporate_tunnel_stop_notice.h"
 #include "app/services/call_results/http_status_policy.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/my_vpn_support.h"
@@ -80,6 +81,7 @@ Future<bool> MyVPN::_watchCorporatePolicy(ActiveServicePtr service, int accountR
   const std::function<Future<Check>()> check = [id, organizationId, policyVersion] {
     return policyCheck(id, organizationId, policyVersion).future();
   };
+  _corporatePolicyWatch().setStopListener(&CorporateTunnelStopNotice::show);
   return _corporatePolicyWatch().start(onMismatch, checkImmediately, ownsConnection, check);
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/features/business/business_links.h"
 #include "app/features/gifts/gift_links.h"
 #include "app/services/account/device_links.h"
 #include "app/services/checkout/free_vpn_links.h"
@@ -29,16 +30,18 @@ namespace {
 
 const std::string kToken = "AbCdEfGhIjKlMnOpQrStUvWxYz0123456789_-Zz";  // 40 characters
 const std::string kToken32(32, 'q');
+const std::string kCompanyToken = kToken + "abc";  // 43 characters
 const std::string kToken64(64, 'Q');
 
 // Where a routed link ended up.
-enum class Owner { none, free, purchase, import, gift, share, device, referral };
+enum class Owner { none, free, purchase, business, import, gift, share, device, referral };
 
 const char* nameOf(Owner owner) {
   switch (owner) {
     case Owner::none: return "none";
     case Owner::free: return "free";
     case Owner::purchase: return "purchase";
+    case Owner::business: return "business";
     case Owner::import: return "import";
     case Owner::gift: return "gift";
     case Owner::share: return "share";
@@ -66,8 +69,10 @@ class LinksWorld : public testing::AppLoopTest {
     PurchaseLinks::take();
     GiftLinks::instance().pendingCode.setValue(std::nullopt);
     ExternalServerLinks::instance().reset();
+    BusinessLinks::instance().reset();
   }
   ~LinksWorld() override {
+    BusinessLinks::instance().reset();
     ShareLinks::instance().reset();
     DeviceLinks::instance().reset();
     FreeVpnLinks::pending().setValue(false);
@@ -79,6 +84,7 @@ class LinksWorld : public testing::AppLoopTest {
     std::vector<Owner> owners;
     if (FreeVpnLinks::pending().value()) owners.push_back(Owner::free);
     if (PurchaseLinks::pending().value()) owners.push_back(Owner::purchase);
+    if (await(BusinessLinks::instance().pending())) owners.push_back(Owner::business);
     if (ExternalServerLinks::instance().pendingPayload.value()) owners.push_back(Owner::import);
     if (GiftLinks::instance().pendingCode.value()) owners.push_back(Owner::gift);
     if (await(ShareLinks::instance().pendingToken())) owners.push_back(Owner::share);
@@ -127,6 +133,13 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"ShareAndPromo", kOwn + "/s/" + kToken + "?promo=spring20", {Owner::share}, "SPRING20"},
         RouteCase{"PurchaseWithAnInvitation", "korvelvpn://buy?plan=shared&share_token=" + kToken,
                   {Owner::purchase, Owner::share}},
+        // A company invitation goes to the invitation screen and to nothing after it, not
+        // even a promo or a share token it also carries.
+        RouteCase{"CompanyInvitation", "korvelvpn://business/join?token=" + kCompanyToken, {Owner::business}},
+        RouteCase{"CompanyInvitationOnOwnHost",
+                  kOwn + "/business/join?token=" + kCompanyToken + "&share_token=" + kToken + "&promo=spring20",
+                  {Owner::business}},
+        RouteCase{"CompanyInvitationWithAShortToken", "korvelvpn://business/join?token=" + kToken, {}},
         RouteCase{"Device", kOwn + "/link?code=abcd-efgh", {Owner::device}},
         RouteCase{"ReferralOnOwnHost", kOwn + "/r/abc234", {Owner::referral}},
         RouteCase{"ReferralOnAppScheme", "korvelvpn://r/ABC234", {Owner::referral}},

@@ -1,5 +1,7 @@
-// Over real TLS against the local test backend: the company API's policy of the company
-// service, and the policy watch's check of a connected company tunnel against it.
+// Over real TLS against the local test backend, the watch's retries on virtual time: the
+// company API's policy of the company service, and the policy watch's check of a connected
+// company tunnel against it: kept when it matches (also when only a retry got the answer),
+// stopped with its reason told when the policy changed or could not be verified at all.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +9,7 @@
 #include <string>
 
 #include "app/features/business/business_request.h"
+#include "app/features/business/corporate_tunnel_stop_notice.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/api_base/tests/tls/backend_endpoint_context.h"
@@ -14,13 +17,17 @@
 #include "app/services/protocols/vpn_protocol_factory.h"
 #include "app/utils/testing/scoped_connection_state.h"
 #include "lib/json/reader.h"
+#include "lib/time/virtual_clock.h"
+#include "platform/toolkit/async/virtual_executor.h"
 #include "testing/backend/real_tls_test.h"
 
 namespace korvel::app {
 namespace {
 
 namespace backend = korvel::testing::backend;
+using namespace std::chrono_literals;
 using toolkit::async::Future;
+using Reason = CorporatePolicyWatch::StopReason;
 
 const std::string kPolicyRoute = "/business/v1/me/services/svc-1004/policy";
 
@@ -29,9 +36,12 @@ class CompanyPolicyTlsTest : public backend::RealTlsTest {
   void SetUp() override {
     RealTlsTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
+    scope.emplace(virt);
+    controller.emplace();
     MyAPI::reset();
-    ApiEndpoint::setContext(testing::backendEndpointContext(executor, *server, address));
+    ApiEndpoint::setContext(testing::backendEndpointContext(virt, *server, address));
     MyAPI::accessToken = "access-1";
+    CorporateTunnelStopNotice::latest().setValue(std::nullopt);
     active = true;
   }
   void TearDown() override {
@@ -39,6 +49,23 @@ class CompanyPolicyTlsTest : public backend::RealTlsTest {
     MyAPI::_http().close(true);
     MyAPI::reset();
     ApiEndpoint::setContext({});
+    controller.reset();
+    scope.reset();
+  }
+
+  // Runs the loop, moving virtual time on only while no reply is on its way; the limit is
+  // a safety bound in rounds, not a timing.
+  template <class T>
+  bool settle(const Future<T>& f) {
+    for (int round = 0; round < 600; ++round) {
+      if (f.isReady()) return true;
+      if (!virt.pumpIo(30ms)) virt.advance(200ms);
+    }
+    return f.isReady();
+  }
+  Future<bool> watchImmediately(const ActiveServicePtr& company, int verifiedVersion) {
+    return MyVPN::_watchCorporatePolicy(company, MyAPI::accountRevision().value(), verifiedVersion,
+                                        MyVPN::state().intentRevision, MyVPN::state().activeProtocol, true);
   }
 
   // The company service of the fixtures, connected at intent 2 with a driver of its own.
@@ -51,14 +78,16 @@ class CompanyPolicyTlsTest : public backend::RealTlsTest {
     return company;
   }
 
-  toolkit::async::Executor::Scope scope{executor};
-  testing::ScopedConnectionState controller;
+  time::VirtualClock clock;
+  toolkit::async::VirtualExecutor virt{clock};
+  std::optional<toolkit::async::Executor::Scope> scope;
+  std::optional<testing::ScopedConnectionState> controller;
   bool active = false;
 };
 
 TEST_F(CompanyPolicyTlsTest, ThePolicyOfTheCompanyService) {
   const Future<json::Json> policy = businessRequest("/me/services/svc-1004/policy").future();
-  ASSERT_TRUE(pump(policy));
+  ASSERT_TRUE(settle(policy));
   ASSERT_FALSE(policy.hasError()) << toolkit::async::describe(policy.error());
   EXPECT_EQ(policy.value()["organization_id"], "org-7001");
   EXPECT_EQ(policy.value()["version"], 3);
@@ -67,7 +96,7 @@ TEST_F(CompanyPolicyTlsTest, ThePolicyOfTheCompanyService) {
 TEST_F(CompanyPolicyTlsTest, AServerFailureIsARefusalWithItsStatus) {
   server->setFault("GET", kPolicyRoute, {.status = 503});
   const Future<json::Json> policy = businessRequest("/me/services/svc-1004/policy").future();
-  ASSERT_TRUE(pump(policy));
+  ASSERT_TRUE(settle(policy));
   ASSERT_TRUE(policy.hasError());
   try {
     std::rethrow_exception(policy.error());
@@ -78,22 +107,49 @@ TEST_F(CompanyPolicyTlsTest, AServerFailureIsARefusalWithItsStatus) {
   }
 }
 
-// The watch's immediate check: the verified version matches and the tunnel stays; a server
-// failure is no answer, and the tunnel stays too.
-TEST_F(CompanyPolicyTlsTest, TheWatchKeepsAMatchingTunnelAndOneWhosePolicyCheckGotNoAnswer) {
+// The watch's immediate check: the verified version matches and the tunnel stays; two
+// server failures in a row are asked again, and the answer of the last retry keeps it.
+TEST_F(CompanyPolicyTlsTest, TheWatchKeepsAMatchingTunnelAlsoWhenARetryGotTheAnswer) {
   const ActiveServicePtr company = connectedCompanyService();
-  const Future<bool> matched = MyVPN::_watchCorporatePolicy(
-      company, MyAPI::accountRevision().value(), 3, MyVPN::state().intentRevision, MyVPN::state().activeProtocol, true);
-  ASSERT_TRUE(pump(matched));
+  const Future<bool> matched = watchImmediately(company, 3);
+  ASSERT_TRUE(settle(matched));
   EXPECT_TRUE(matched.value());
 
-  server->setFault("GET", kPolicyRoute, {.status = 503});
-  const Future<bool> unanswered = MyVPN::_watchCorporatePolicy(
-      company, MyAPI::accountRevision().value(), 3, MyVPN::state().intentRevision, MyVPN::state().activeProtocol, true);
-  ASSERT_TRUE(pump(unanswered));
-  EXPECT_TRUE(unanswered.value());
+  server->setFault("GET", kPolicyRoute, {.status = 503, .times = 2});
+  server->clearRequests();
+  const Future<bool> retried = watchImmediately(company, 3);
+  ASSERT_TRUE(settle(retried));
+  EXPECT_TRUE(retried.value());
+  EXPECT_EQ(server->requestCount("GET", kPolicyRoute), 3u) << "the check and its two retries";
   EXPECT_EQ(MyVPN::state().activeServiceId, "svc-1004");
   EXPECT_TRUE(MyVPN::_corporatePolicyWatch().watching());
+  EXPECT_EQ(CorporateTunnelStopNotice::latest().value(), std::nullopt) << "nothing was stopped, nothing told";
+}
+
+// A policy of another version, and one that cannot be fetched through all the retries:
+// the tunnel is stopped and the user is told which.
+TEST_F(CompanyPolicyTlsTest, AChangedOrUnverifiablePolicyStopsTheTunnelAndSaysWhy) {
+  struct Case {
+    const char* name;
+    int verifiedVersion;
+    std::optional<int> failingStatus;
+    Reason reason;
+  };
+  const Case cases[] = {
+      {"the company moved to version 3", 2, std::nullopt, Reason::policyChanged},
+      {"the server keeps failing", 3, 503, Reason::policyUnreachable},
+  };
+  for (const Case& c : cases) {
+    controller->renew();
+    CorporateTunnelStopNotice::latest().setValue(std::nullopt);
+    server->clearFaults();
+    if (c.failingStatus) server->setFault("GET", kPolicyRoute, {.status = *c.failingStatus});
+    const ActiveServicePtr company = connectedCompanyService();
+    const Future<bool> checked = watchImmediately(company, c.verifiedVersion);
+    ASSERT_TRUE(settle(checked)) << c.name;
+    EXPECT_FALSE(checked.value()) << c.name;
+    EXPECT_EQ(CorporateTunnelStopNotice::latest().value(), std::optional<Reason>(c.reason)) << c.name;
+  }
 }
 
 }  // namespace

@@ -74,6 +74,10 @@ TEST_F(BusinessRequestTlsTest, AnswersThatAreNotObjectsAndRefusalsAreRaised) {
   server->setRoute("GET", "/business/v1/me/list", "[1, 2]");
   EXPECT_EQ(errorText(call("/me/list")), "Business API unavailable");
 
+  server->setFault("GET", "/business/v1/me/organizations",
+                   RouteFault{.paddingBytes = kBusinessReplyMaxBytes, .times = 1});
+  EXPECT_THROW(call("/me/organizations").value(), toolkit::http::HttpException) << "an answer past the bound";
+
   server->setFault("GET", "/business/v1/me/organizations", RouteFault{.status = 503});
   EXPECT_EQ(errorText(call("/me/organizations")), "Corporate API is not available on this server");
   server->clearFaults();

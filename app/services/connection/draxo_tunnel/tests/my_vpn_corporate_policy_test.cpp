@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/features/business/corporate_tunnel_stop_notice.h"
+
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/api_base/tests/fake_endpoint_context.h"
 #include "app/services/connection/my_vpn.h"
@@ -85,9 +87,11 @@ TEST_F(CorporatePolicyTest, AMatchingPolicyKeepsTheTunnelAndAHigherVersionStopsI
   EXPECT_EQ(checks(), 2u) << "the watch ended with the stop";
 }
 
-// A check that gets no answer keeps the company tunnel; the next minute asks again. A
-// refusal of the company API (4xx) or another organisation stops it.
-TEST_F(CorporatePolicyTest, NoAnswerKeepsTheTunnelARefusalStopsIt) {
+// A check that gets no answer (the network, a time-out, a server failure) is asked again
+// within its bound and the answer decides: a matching one keeps the tunnel; when none of
+// the attempts is answered the tunnel is stopped, and the user is told why. A refusal of
+// the company API (4xx) or another organisation stops it at once.
+TEST_F(CorporatePolicyTest, NoAnswerIsAskedAgainARefusalOrNoAnswerAtAllStopsIt) {
   struct Case {
     const char* name;
     http::FakeReply reply;
@@ -107,17 +111,31 @@ TEST_F(CorporatePolicyTest, NoAnswerKeepsTheTunnelARefusalStopsIt) {
   for (const Case& c : cases) {
     fake->clearRequests();
     runner.draxo.clearCalls();
+    CorporateTunnelStopNotice::latest().setValue(std::nullopt);
     fake->once("GET", kPolicyUrl, c.reply);
+    if (!c.stops) fake->once("GET", kPolicyUrl, policy("org-1", 3));  // the retry is answered
     EXPECT_EQ(await(watch(/*immediately=*/true)), !c.stops) << c.name;
     EXPECT_EQ(tunnelStopped(), c.stops) << c.name;
     if (c.stops) {
+      EXPECT_EQ(CorporateTunnelStopNotice::latest().value(),
+                std::optional<CorporatePolicyWatch::StopReason>(CorporatePolicyWatch::StopReason::policyChanged))
+          << c.name;
       liveTunnel();  // for the next case
       continue;
     }
-    fake->once("GET", kPolicyUrl, policy("org-1", 3));
-    executor.advance(60s);
-    EXPECT_EQ(checks(), 2u) << c.name << ": asked again a minute later";
+    EXPECT_EQ(checks(), 2u) << c.name << ": asked again after 5 s";
     EXPECT_EQ(MyVPN::state().activeServiceId, "c1") << c.name;
+    EXPECT_EQ(CorporateTunnelStopNotice::latest().value(), std::nullopt) << c.name;
+
+    // No answer to any attempt: the policy cannot be verified and the tunnel stops.
+    for (int attempt = 0; attempt < 3; ++attempt) fake->once("GET", kPolicyUrl, c.reply);
+    EXPECT_FALSE(await(watch(/*immediately=*/true))) << c.name;
+    EXPECT_EQ(checks(), 5u) << c.name << ": the check and its two retries";
+    EXPECT_TRUE(tunnelStopped()) << c.name;
+    EXPECT_EQ(CorporateTunnelStopNotice::latest().value(),
+              std::optional<CorporatePolicyWatch::StopReason>(CorporatePolicyWatch::StopReason::policyUnreachable))
+        << c.name;
+    liveTunnel();
   }
 }
 

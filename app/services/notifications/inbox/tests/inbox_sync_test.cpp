@@ -183,11 +183,12 @@ TEST_F(InboxSyncTest, TheUnreadCountAddsUpEverySourceTheUserCanSee) {
   executor.advance(1min);
   EXPECT_EQ(currentInboxUnread(), 11) << "the third reminder's time has come";
 
-  // Another account: the stores and the reminder log count nothing of the old one.
+  // Another account: the stores, the reminder log and the company side count nothing of
+  // the old one.
   changes = 0;
   signIn("1002");
   EXPECT_TRUE(ReminderLog::items().value().empty());
-  EXPECT_EQ(currentInboxUnread(), 1 + 2) << "the invitation and the replies are the business state's";
+  EXPECT_EQ(currentInboxUnread(), 0) << "the old account's invitation and replies went with it";
   EXPECT_GT(changes, 0);
 }
 
