@@ -97,6 +97,8 @@ inline const toolkit::ui::IconData fileDownload{0xe2c4};
 
 // A company building: the company invitation strip.
 inline const toolkit::ui::IconData business{0xe0af};
+// The company's administrator (the policy notice of a company service).
+inline const toolkit::ui::IconData adminPanelSettings{0xef3d};
 
 // The port screens: a hub of protocols, custom settings, waiting and syncing, a busy
 // backend, added and removed slots, files to download again.

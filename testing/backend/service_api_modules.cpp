@@ -29,6 +29,7 @@
 #include "testing/backend/service_api/assistant_routes.h"
 #include "testing/backend/service_api/analytics_routes.h"
 #include "testing/backend/service_api/nopay_routes.h"
+#include "testing/backend/service_api/business_notice_routes.h"
 #include "testing/backend/service_api/business_routes.h"
 #include "testing/backend/service_api/entry_city_routes.h"
 #include "testing/backend/service_api/server_ops_routes.h"
@@ -71,6 +72,7 @@ std::vector<std::unique_ptr<ServiceApiModule>> makeServiceApiModules(const Backe
   modules.push_back(std::make_unique<AssistantRoutes>());
   modules.push_back(std::make_unique<AnalyticsRoutes>());
   modules.push_back(std::make_unique<NopayRoutes>());
+  modules.push_back(std::make_unique<BusinessNoticeRoutes>());
   modules.push_back(std::make_unique<BusinessRoutes>());
   auto services = std::make_unique<ServicesRoutes>(settings);
   const ServicesRoutes& suspended = *services;

@@ -15,5 +15,7 @@ inline const toolkit::ui::IconData server{0xe875};
 inline const toolkit::ui::IconData swap{0xe8d4};
 inline const toolkit::ui::IconData alternateRoute{0xe0b6};
 inline const toolkit::ui::IconData search{0xe8b6};
+// The source filter's "all".
+inline const toolkit::ui::IconData filterList{0xe152};
 
 }  // namespace korvel::app::VpnSheetIcons
