@@ -27,6 +27,7 @@
 #include "testing/backend/service_api/inbox_routes.h"
 #include "testing/backend/service_api/autofix_routes.h"
 #include "testing/backend/service_api/assistant_routes.h"
+#include "testing/backend/service_api/speech_routes.h"
 #include "testing/backend/service_api/analytics_routes.h"
 #include "testing/backend/service_api/nopay_routes.h"
 #include "testing/backend/service_api/business_notice_routes.h"
@@ -69,6 +70,8 @@ std::vector<std::unique_ptr<ServiceApiModule>> makeServiceApiModules(const Backe
   modules.push_back(std::make_unique<NotificationRoutes>());
   modules.push_back(std::make_unique<InboxRoutes>());
   modules.push_back(std::make_unique<AutofixRoutes>(moves));
+  // Before the assistant routes, which answer every other path below "/assistant/".
+  modules.push_back(std::make_unique<SpeechRoutes>());
   modules.push_back(std::make_unique<AssistantRoutes>());
   modules.push_back(std::make_unique<AnalyticsRoutes>());
   modules.push_back(std::make_unique<NopayRoutes>());

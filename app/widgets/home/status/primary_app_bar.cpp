@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "app/features/assistant/voice/trigger/zel_trigger.h"
 #include "app/features/referral_prompts/home/referral_button.h"
 #include "app/widgets/announcement_bell/announcement_bell.h"
 #include "app/widgets/asset_image.h"
@@ -64,7 +65,6 @@ ui::WidgetPtr barButton(std::string label, std::function<void()> tap, ui::Widget
 
 }  // namespace
 
-bool HomeTopBarOpeners::openAssistant() { return notYetOpened("assistant"); }
 bool HomeTopBarOpeners::openSettings() { return notYetOpened("settings"); }
 int HomeTopBarOpeners::requests(const std::string& name) {
   auto it = openerRequests().find(name);
@@ -72,38 +72,7 @@ int HomeTopBarOpeners::requests(const std::string& name) {
 }
 
 ui::WidgetPtr homeAssistantTrigger() {
-  return ui::Builder::create({.builder = [](ui::BuildContext& context) -> ui::WidgetPtr {
-    const std::string label = ui::Localizations::of(context).tr("zel_ask");
-    ui::WidgetPtr pill = ui::Container::create(
-        {.padding = ui::EdgeInsets::fromLTRB(6, 4, 14, 4),
-         .decoration = ui::BoxDecoration{.color = ui::Color(0x3313233F),
-                                         .border = ui::Border::all({.color = ui::Color(0x557F9ACB)}),
-                                         .borderRadius = ui::BorderRadius::circular(20)},
-         .child = ui::Row::create(
-             {.mainAxisSize = ui::MainAxisSize::min,
-              .children = {ui::Container::create(
-                               {.decoration = ui::BoxDecoration{.color = ui::Color(0xFF4265E8), .shape = ui::BoxShape::circle},
-                                .width = 28,
-                                .height = 28,
-                                .child = ui::Center::create({.child = ui::Icon::create(
-                                                                 {.icon = status_icons::assistant,
-                                                                  .size = 18,
-                                                                  .color = ui::Color(0xFFFFFFFF)})})}),
-                           ui::SizedBox::create({.width = 8}),
-                           ui::Text::create({.data = label, .style = statusTextStyle(ui::Color(0xFFFFFFFF), 14)})}})});
-    std::function<void()> tap = [] { HomeTopBarOpeners::openAssistant(); };
-    return ui::Semantics::create(
-        {.container = true,
-         .label = label,
-         .button = true,
-         .enabled = true,
-         .onTap = tap,
-         .child = TvFocusRing::create(
-             {.borderRadius = 20,
-              .child = ui::GestureDetector::create({.onTap = tap,
-                                                    .behavior = ui::HitTestBehavior::opaque,
-                                                    .child = ui::ExcludeSemantics::create({.child = std::move(pill)})})})});
-  }});
+  return ui::FittedBox::create({.fit = ui::BoxFit::scaleDown, .child = ZelTrigger::create({})});
 }
 
 ui::WidgetList homeTopBarActions() { return homeTopBarActions({}); }

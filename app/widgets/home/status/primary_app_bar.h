@@ -9,8 +9,8 @@
 // gift button, a referral button, the announcements bell and the settings button. The gift
 // button (GiftHomeButton), the referral button (ReferralButton) and the bell
 // (AnnouncementBell) open their pages themselves, the settings button the settings page
-// through the opener the home screen hands in; the assistant's page is not part of the app
-// yet: its tap goes to its opener in HomeTopBarOpeners, which only records that it was asked.
+// through the opener the home screen hands in; the assistant's trigger (ZelTrigger) opens
+// and closes the assistant's panel.
 //
 //   PrimaryAppBar::create({.leading = homeAssistantTrigger(), .actions = homeTopBarActions(),
 //                          .onTap = collapse})
@@ -38,17 +38,16 @@ class PrimaryAppBar final
 };
 
 // Where the top bar's other controls lead (the gift and referral buttons open their pages
-// themselves). The assistant's page is not reached from the bar yet, nor the settings page
-// from a bar without the home screen's opener: every opener answers false (nothing opened)
-// and counts the request, so a tap is never lost silently.
+// themselves). The settings page is not reached from a bar without the home screen's
+// opener: the opener answers false (nothing opened) and counts the request, so a tap is
+// never lost silently.
 struct HomeTopBarOpeners {
-  static bool openAssistant();
   static bool openSettings();
   // How many times each opener was asked ("assistant", "gifts", ...), for diagnostics.
   static int requests(const std::string& name);
 };
 
-// The assistant's trigger: an "Ask Zel" pill.
+// The assistant's trigger (ZelTrigger), scaled down to fit the bar.
 toolkit::ui::WidgetPtr homeAssistantTrigger();
 // The bar's end, in order: gift, referral, the announcements bell (shown only while signed
 // in), settings (the image

@@ -20,6 +20,7 @@
 #include "app/utils/testing/access_token_of.h"
 #include "app/utils/testing/app_screenshots.h"
 #include "app/widgets/home/rotating_image.h"
+#include "app/widgets/logos/zel_avatar/zel_avatar.h"
 #include "platform/toolkit/ui/rendering/paint_tally.h"
 #include "platform/toolkit/ui/rendering/layers/retained_frame.h"
 #include "platform/toolkit/ui/rendering/render_object.h"
@@ -51,6 +52,9 @@ struct RingCase {
 TEST(HomeRingRepaint, AFrameOfTheTurningRingRepaintsTheRingsLayersAlone) {
   KORVEL_REQUIRE_PROGRAM_FONTS();
   testing::HomeProcessState process;
+  // The assistant's face in the top bar moves on its own layer; here it stands still so that
+  // every repaint counted is the ring's.
+  ZelAvatar::setAnimationsEnabled(false);
   const std::vector<RingCase> cases = {{"gearC", VpnStatusDesign::gearC, 1},
                                        {"gearC", VpnStatusDesign::gearC, 2},
                                        {"current", VpnStatusDesign::current, 1}};
@@ -106,6 +110,7 @@ TEST(HomeRingRepaint, AFrameOfTheTurningRingRepaintsTheRingsLayersAlone) {
     MyAPI::reset();
     ApiEndpoint::setContext({});
   }
+  ZelAvatar::setAnimationsEnabled(true);
 }
 
 }  // namespace

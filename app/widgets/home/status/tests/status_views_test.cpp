@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/features/assistant/voice/trigger/zel_trigger.h"
 #include "app/widgets/home/ring_art/arc_painter.h"
 #include "app/widgets/home/status/dashed_border.h"
 #include "app/widgets/home/status/primary_app_bar.h"
@@ -169,7 +170,6 @@ TEST_F(StatusViewsTest, TheTopBarsButtonsReachTheirOpenersAndTheRestOfTheBarColl
                                                       .onTap = [&] { ++collapses; }})}));
   EXPECT_EQ(tester.getSize(find::byType<PrimaryAppBar>()).height, PrimaryAppBar::kHeight);
   const int settings = HomeTopBarOpeners::requests("settings");
-  const int assistant = HomeTopBarOpeners::requests("assistant");
   // The actions in order: gift, referral, announcements, settings.
   tester.tap(find::byWidgetPredicate(
       [](const ui::Widget& w) {
@@ -177,9 +177,8 @@ TEST_F(StatusViewsTest, TheTopBarsButtonsReachTheirOpenersAndTheRestOfTheBarColl
         return node && node->props.label == "settings";
       },
       "the settings button"));
-  tester.tap(find::text("Ask Zel"));
   EXPECT_EQ(HomeTopBarOpeners::requests("settings"), settings + 1);
-  EXPECT_EQ(HomeTopBarOpeners::requests("assistant"), assistant + 1);
+  EXPECT_TRUE(find::byType<ZelTrigger>().exists()) << "the assistant's trigger leads the bar";
   EXPECT_EQ(collapses, 0);
   const ui::Rect bar = tester.getRect(find::byType<PrimaryAppBar>());
   tester.tapAt({bar.center().dx - 20, bar.center().dy});
