@@ -56,6 +56,7 @@
 #include "app/services/draxo/identity/draxo_identity_store.h"
 #include "app/services/draxo/cache/draxo_profile_cache.h"
 #include "app/services/connection/my_vpn.h"
+#include "app/services/update/app_update_flow.h"
 #include "lib/log/log.h"
 #include "platform/toolkit/async/exceptions.h"
 #include "app/widgets/notice_shown_sink.h"
@@ -249,6 +250,7 @@ void wireStores(const ServiceWiring& w) {
   DraxoIdentityStore::configure({.storage = w.secureStorage});
   SpeedRecovery::configure({.storage = w.secureStorage});
   KorvelOutboundLinks::setContext({.launcher = w.launcher});
+  AppUpdateFlow::configure({.messenger = w.messenger, .supportFolder = w.supportFolder});
   DesktopAutostart::install(w.messenger);
   ProtocolArtifactExporter::install(w.messenger);
   AndroidInstalledApps::install(w.messenger);

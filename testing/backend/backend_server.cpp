@@ -203,13 +203,15 @@ struct BackendServer::Impl {
       return;
     }
     int status = 404;
+    std::string contentType = "application/json";
     std::string body = compact({{"status", "error"}, {"message", "No such route"}, {"error_code", "not_found"}});
     if (route) {
       status = route->status;
       body = route->body;
     } else if (std::optional<BackendAnswer> computed = compute(seen)) {
       status = computed->status;
-      body = compact(computed->body);
+      body = computed->rawBody ? *computed->rawBody : compact(computed->body);
+      contentType = computed->contentType;
       for (const auto& [n, v] : computed->headers) res.set_header(n, v);
     }
     if (route) {
@@ -240,7 +242,7 @@ struct BackendServer::Impl {
       drip(res, body, fault->dripPieces, fault->dripPause);
       return;
     }
-    res.set_content(body, "application/json");
+    res.set_content(body, contentType);
   }
 
   // The answer of a computed route, or none.

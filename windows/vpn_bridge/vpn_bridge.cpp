@@ -30,6 +30,7 @@ VpnBridge::VpnBridge(const BridgeContext& context)
       services(required(context.services, "service manager")),
       securedFiles(required(context.securedFiles, "secured file")),
       commonAppData(context.commonAppData),
+      updatesFolder(context.updatesFolder),
       log(context.log != nullptr ? *context.log : BridgeLog::processLog()),
       wfp(context.wfp),
       timers(context.timers),

@@ -74,6 +74,9 @@ struct BridgeContext {
   // The machine-wide application data folder (ProgramData) the protected configuration
   // folders lie under; empty when it cannot be resolved.
   std::string commonAppData;
+  // The app updater's folder of downloaded installers: "launchInstaller" starts only a file
+  // directly inside it; empty: no installer is started.
+  std::string updatesFolder;
   // How a worker thread pauses and polls (virtual time in tests); empty: a real sleep.
   std::function<void(time::Duration)> workerSleep;
   // nullptr: the process's log (BridgeLog::processLog()).
@@ -122,6 +125,7 @@ class VpnBridge {
   platform::win::ServicePort& services;
   platform::win::SecuredFilePort& securedFiles;
   std::string commonAppData;
+  std::string updatesFolder;
   BridgeLog& log;
   platform::win::WfpPort* wfp;
   platform::win::TimerQueuePort* timers;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "lib/text/ascii_case.h"
 #include "platform/win/errors/win32_error.h"
 #include "platform/win/text/utf_conversion.h"
 #include "windows/errors/channel_error.h"
@@ -151,7 +152,26 @@ void handleLaunchInstaller(VpnBridge& bridge, const MethodCall& call, const Brid
 
 }  // namespace
 
+bool InstallerPathAllowed(const std::string& folder, const std::string& path) {
+  if (folder.empty()) return false;
+  std::string base = folder;
+  while (!base.empty() && (base.back() == '\\' || base.back() == '/')) base.pop_back();
+  if (base.empty() || path.size() <= base.size() + 1) return false;
+  // Windows compares file names without regard to ASCII case.
+  if (text::asciiLower(path.substr(0, base.size())) != text::asciiLower(base)) return false;
+  const char separator = path[base.size()];
+  if (separator != '\\' && separator != '/') return false;
+  const std::string name = path.substr(base.size() + 1);
+  if (name == "." || name == "..") return false;
+  return name.find_first_of("\\/:") == std::string::npos;
+}
+
 std::int32_t LaunchInstaller(VpnBridge& bridge, const std::string& path, const std::string& args) {
+  // Only the updater's own downloads are started elevated: a file directly inside its folder.
+  if (!InstallerPathAllowed(bridge.updatesFolder, path)) {
+    bridge.log.write("launchInstaller: refused a path outside the updates folder");
+    return static_cast<std::int32_t>(platform::win::code(platform::win::Win32Error::accessDenied));
+  }
   const std::u16string file = platform::win::strictUtf16FromUtf8(path);
   if (file.empty()) return static_cast<std::int32_t>(platform::win::code(platform::win::Win32Error::invalidParameter));
   // Arguments that are not UTF-8 convert to none, as empty ones do.

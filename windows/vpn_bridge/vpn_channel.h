@@ -51,6 +51,12 @@ void HandleVpnMethodCall(VpnBridge& bridge, const toolkit::channels::MethodCall&
 // or arguments that are not valid UTF-8 (nothing is started); otherwise the elevated
 // start's Win32 error, 31 when it gave none (1223: the user refused the prompt). The
 // runner neither waits for the installer nor quits.
+// A path outside the bridge's updates folder (not a file directly inside it) is refused with 5
+// (access denied) before anything else.
 std::int32_t LaunchInstaller(VpnBridge& bridge, const std::string& path, const std::string& args);
+
+// Whether the path names a file directly inside the folder: the folder (ASCII case aside),
+// one separator and a name that holds no separator, no ":" and is not "." or "..".
+bool InstallerPathAllowed(const std::string& folder, const std::string& path);
 
 }  // namespace korvel::runner

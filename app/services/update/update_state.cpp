@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <regex>
 
-#include "app/services/preferences/preferences.h"
 #include "lib/text/trim.h"
 
 namespace korvel::app {
@@ -39,16 +38,6 @@ std::string_view updateCheckOriginName(UpdateCheckOrigin origin) {
     case UpdateCheckOrigin::menu: return "menu";
   }
   return "auto";
-}
-
-std::string_view updateFailureKindName(UpdateFailureKind kind) {
-  switch (kind) {
-    case UpdateFailureKind::network: return "network";
-    case UpdateFailureKind::integrity: return "integrity";
-    case UpdateFailureKind::disk: return "disk";
-    case UpdateFailureKind::install: return "install";
-  }
-  return "network";
 }
 
 std::string_view updateInstallMethodName(UpdateInstallMethod method) {
@@ -154,69 +143,6 @@ bool dismissalCovers(std::string_view stored, std::string_view offered) {
   if (marketing < 0) return true;
   if (marketing > 0) return false;
   return !o->build || !s->build || *o->build <= *s->build;
-}
-
-AppUpdateFlow& AppUpdateFlow::instance() {
-  static auto* flow = new AppUpdateFlow();
-  return *flow;
-}
-
-void AppUpdateFlow::ensureChecked() {
-  if (_state.value().phase != UpdatePhase::idle || _checked) return;
-  _checked = true;
-}
-
-void AppUpdateFlow::dismiss() {
-  UpdateState next = _state.value();
-  switch (next.phase) {
-    case UpdatePhase::downloading: cancelDownload(); return;
-    case UpdatePhase::available:
-    case UpdatePhase::ready:
-      if (next.offer) storeDismissed(next.offer->version);
-      next.dismissed = true;
-      _state.setValue(std::move(next));
-      return;
-    case UpdatePhase::upToDate: _state.setValue(UpdateState{}); return;
-    case UpdatePhase::failed:
-      if (next.failedStep == "check") _state.setValue(UpdateState{});
-      return;
-    default: return;
-  }
-}
-
-void AppUpdateFlow::cancelDownload() {
-  UpdateState next = _state.value();
-  if (next.phase != UpdatePhase::downloading) return;
-  next.phase = next.offer ? UpdatePhase::available : UpdatePhase::idle;
-  if (next.offer && next.trigger == UpdateCheckOrigin::automatic) {
-    next.dismissed = true;
-    storeDismissed(next.offer->version);
-  }
-  _state.setValue(std::move(next));
-}
-
-toolkit::async::Future<bool> AppUpdateFlow::isDismissed(std::string version) {
-  return Preferences::getInstance().then([version](const std::shared_ptr<Preferences>& prefs) {
-    const std::optional<std::string> stored = prefs ? prefs->getString(kDismissedVersionKey) : std::nullopt;
-    if (!stored) return false;
-    if (*stored == version) return true;
-    const std::optional<AppVersion> s = AppVersion::tryParse(*stored);
-    const std::optional<AppVersion> v = AppVersion::tryParse(version);
-    return s && v && AppVersion::compareFull(*s, *v) >= 0;
-  });
-}
-
-void AppUpdateFlow::storeDismissed(std::string version) {
-  Preferences::getInstance()
-      .then([version](const std::shared_ptr<Preferences>& prefs) {
-        if (prefs) prefs->setString(kDismissedVersionKey, version).ignore();
-      })
-      .ignore();
-}
-
-void AppUpdateFlow::reset() {
-  _state.setValue(UpdateState{});
-  _checked = false;
 }
 
 }  // namespace korvel::app

@@ -1,13 +1,9 @@
 #pragma once
 
-// The updater's state as the home screen's update banner reads and drives it: the phase,
-// the offer, what started the check, the failed step and whether the offer was dismissed;
-// AppVersion to compare offered and stored versions; AppUpdateFlow, the process-wide holder
-// of that state with the actions the banner takes.
-//
-// No updater runs in this copy yet (see AppUpdater): the state stays idle, a check asked for
-// runs nothing, and download, restart and retry do nothing. What the state itself rules
-// (dismissing an offer or a finished step, the stored dismissed version) is kept here.
+// The updater's observable state as the home screen's update banner, the settings' update
+// tile and the tray read it: the phase, the offer, what started the check, the failed step
+// and whether the offer was dismissed; AppVersion to compare offered and stored versions.
+// AppUpdateFlow (app_update_flow.h, included at the end) is the updater that publishes it.
 //
 //   AppUpdateFlow& flow = AppUpdateFlow::instance();
 //   auto handle = flow.state().addScopedListener([&] { redraw(flow.state().value()); });
@@ -17,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/services/update/failure/update_failure.h"
 #include "platform/toolkit/async/future.h"
 #include "platform/toolkit/async/value_notifier.h"
 
@@ -27,15 +24,12 @@ enum class UpdateOfferTarget { appStore, testFlight, googlePlay, download };
 // What started the check: the automatic schedule, the user, or the menu.
 enum class UpdateCheckOrigin { automatic, manual, menu };
 
-// What went wrong in the last failed step; the order is the kinds' order.
-enum class UpdateFailureKind { network, integrity, disk, install };
 // How a downloaded update installs; on Windows always innoSilent (the installer run silently).
 enum class UpdateInstallMethod { innoSilent, macOpenDmg, linuxPackage, linuxRepoCommand };
 
 std::string_view updatePhaseName(UpdatePhase phase);
 std::string_view updateOfferTargetName(UpdateOfferTarget target);
 std::string_view updateCheckOriginName(UpdateCheckOrigin origin);
-std::string_view updateFailureKindName(UpdateFailureKind kind);
 std::string_view updateInstallMethodName(UpdateInstallMethod method);
 
 struct UpdateOffer {
@@ -49,12 +43,6 @@ struct UpdateOffer {
   bool operator==(const UpdateOffer&) const = default;
 };
 
-struct UpdateFailure {
-  UpdateFailureKind kind = UpdateFailureKind::network;
-  // "uac_declined" when the user declined the installer's elevation prompt.
-  std::string reason;
-  bool operator==(const UpdateFailure&) const = default;
-};
 
 // The fields copyWith may set; an unset one keeps the current value (but see copyWith).
 struct UpdateStateChange {
@@ -119,36 +107,16 @@ struct AppVersion {
 // the stored version has no build, or the offer's build is not higher). Unparseable: no.
 bool dismissalCovers(std::string_view stored, std::string_view offered);
 
-class AppUpdateFlow {
- public:
-  static constexpr const char* kDismissedVersionKey = "update_banner_dismissed_version";
-  static AppUpdateFlow& instance();
-
-  toolkit::async::ValueNotifier<UpdateState>& state() { return _state; }
-  bool checkedOnce() const { return _checked; }
-  // An automatic check when idle and none ran yet: marks it asked; no updater checks yet.
-  void ensureChecked();
-  // While downloading: cancels. An available or ready offer: marked dismissed and its
-  // version stored. An up-to-date state, or a failure of the check step: back to idle.
-  void dismiss();
-  // Cancels a running download; an automatic offer is then dismissed and stored.
-  void cancelDownload();
-  // Without an updater these have nothing to run.
-  void download() {}
-  void restartToUpdate() {}
-  void retry() {}
-  void linuxCommandCopied() {}
-  // The stored dismissed version equals the version or is not older than it; false on any failure.
-  static toolkit::async::Future<bool> isDismissed(std::string version);
-  // Stores the version as dismissed (failures are ignored).
-  static void storeDismissed(std::string version);
-  // A fresh process's flow (tests).
-  void reset();
-
- private:
-  AppUpdateFlow() = default;
-  toolkit::async::ValueNotifier<UpdateState> _state;
-  bool _checked = false;
+// What one update check found: the offer (none when nothing newer is published), whether
+// the sources could be read (or an offer was found anyway), and whether this copy checks
+// for updates at all.
+struct UpdateCheckResult {
+  std::optional<UpdateOffer> offer;
+  bool ok = false;
+  bool supported = true;
 };
 
 }  // namespace korvel::app
+
+// The updater itself, for the screens that read this state and drive it.
+#include "app/services/update/app_update_flow.h"  // IWYU pragma: export

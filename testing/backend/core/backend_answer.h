@@ -3,6 +3,7 @@
 // BackendAnswer: what a computed route of the test backend answers, and the API's
 // envelopes around it.
 
+#include <optional>
 #include <string>
 
 #include <utility>
@@ -17,6 +18,9 @@ struct BackendAnswer {
   json::Json body;
   // Extra response headers ("Retry-After", "Age", ...); a "Date" here replaces the server's.
   std::vector<std::pair<std::string, std::string>> headers = {};
+  // A body sent byte for byte instead of `body`'s JSON text (files, signatures), and its type.
+  std::optional<std::string> rawBody = std::nullopt;
+  std::string contentType = "application/json";
 };
 
 // {"status": "success", "data": data}

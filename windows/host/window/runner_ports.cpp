@@ -1,5 +1,6 @@
 #include "windows/host/window/runner_ports.h"
 
+#include <cstdlib>
 #include <thread>
 
 #include "lib/log/log.h"
@@ -33,6 +34,19 @@ std::filesystem::path besideProgram(const char* name) {
   return self.parent_path() / name;
 }
 
+// The app's updates folder on this desktop: "updates" in its application support folder,
+// which the app finds the same way (its support-folder variable, else the configuration home's
+// "KorvelVPN").
+std::string linuxUpdatesFolder() {
+  const char* direct = std::getenv("KORVEL_APP_SUPPORT_DIR");
+  if (direct != nullptr && *direct != '\0') return std::string(direct) + "/updates";
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && *config == '/') return std::string(config) + "/KorvelVPN/updates";
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && *home == '/') return std::string(home) + "/.config/KorvelVPN/updates";
+  return {};
+}
+
 std::shared_ptr<rtnl::Connection> openRouteTable() {
   auto opened = rtnl::Connection::open();
   if (!opened.ok()) {
@@ -56,6 +70,7 @@ BridgeContext BridgeContextOf(RunnerPorts& ports) {
                        .processes = ports.processes.get(),
                        .securedFiles = ports.securedFiles.get(),
                        .commonAppData = ports.commonAppData,
+                       .updatesFolder = ports.updatesFolder,
                        .workerSleep = ports.workerSleep,
                        .log = ports.bridgeLog.get(),
                        .wfp = ports.wfp.get(),
@@ -90,6 +105,7 @@ std::optional<RunnerPorts> makeLinuxRunnerPorts(LinuxRunnerSettings settings) {
   ports.saveDialogs = platform::win::makeLinuxSaveDialogPort(*settings.uiThread);
   ports.shell = platform::win::makeLinuxShellPort();
   ports.elevation = platform::win::makeUnsupportedElevationPort();
+  ports.updatesFolder = linuxUpdatesFolder();
   ports.wfp = platform::win::makeLinuxWfpPort();
   ports.timers = platform::win::makeLinuxTimerQueuePort();
   ports.debugOutput = platform::win::makeLinuxDebugOutputPort();

@@ -106,6 +106,8 @@ struct RunnerPorts {
   std::unique_ptr<platform::win::ProcessPort> processes;
   std::unique_ptr<platform::win::SecuredFilePort> securedFiles;
   std::string commonAppData = "C:\\ProgramData";
+  // Where the app keeps the installers its updater downloads (the runner starts no other).
+  std::string updatesFolder;
   // The system tick count; nullptr: the machine's monotonic clock.
   const time::Clock* ticks = nullptr;
   // The VPN bridge's log; nullptr: the process's own (BridgeLog::processLog()). A sim bundle

@@ -33,6 +33,7 @@
 namespace korvel::runner::bridge_testing {
 
 inline constexpr const char* kVpnFolder = "C:\\Program Files\\KorvelVPN\\vpn";
+inline constexpr const char* kUpdatesFolder = "C:\\Users\\alice\\AppData\\Roaming\\KorvelVPN\\updates";
 inline constexpr const char* kLogPath = "C:\\Program Files\\KorvelVPN\\vpn\\vpn_bridge.log";
 
 class BridgeFixture : public ::testing::Test {
@@ -55,6 +56,7 @@ class BridgeFixture : public ::testing::Test {
                          .processes = processPort.get(),
                          .securedFiles = securedFilePort.get(),
                          .commonAppData = "C:\\ProgramData",
+                         .updatesFolder = kUpdatesFolder,
                          .workerSleep = [this](time::Duration d) { waits.sleepFor(d); },
                          .log = &log,
                          .wfp = wfpPort.get(),

@@ -10,6 +10,7 @@ namespace korvel::runner {
 namespace {
 
 using bridge_testing::BridgeFixture;
+using bridge_testing::kUpdatesFolder;
 using toolkit::channels::EncodableList;
 using toolkit::channels::EncodableMap;
 using toolkit::channels::EncodableValue;
@@ -165,19 +166,19 @@ TEST_F(VpnChannelTest, AStatusMadeWhileATunnelOperationRunsWaitsForIt) {
 
 TEST_F(VpnChannelTest, LaunchInstallerStartsTheInstallerElevatedAndAnswersItsWin32Result) {
   auto& elevation = host.facet<sim::SimElevation>();
-  const std::string path = "C:\\Users\\alice\\AppData\\Local\\Temp\\KorvelVPN-setup.exe";
+  const std::string path = std::string(kUpdatesFolder) + "\\KorvelVPN-setup.exe";
   EXPECT_EQ(call(kVpnChannelName, "launchInstaller", EncodableMap{{"path", path}, {"args", "/S /D=C:\\K"}}),
             MethodOutcome::success(std::int32_t{0}));
   // Arguments that are not text count as none.
   EXPECT_EQ(call(kVpnChannelName, "launchInstaller", EncodableMap{{"path", path}, {"args", 5}}),
             MethodOutcome::success(std::int32_t{0}));
   EXPECT_EQ(elevation.launches(),
-            (std::vector<sim::ElevatedLaunch>{{u"C:\\Users\\alice\\AppData\\Local\\Temp\\KorvelVPN-setup.exe", u"/S /D=C:\\K"},
-                                              {u"C:\\Users\\alice\\AppData\\Local\\Temp\\KorvelVPN-setup.exe", u""}}));
+            (std::vector<sim::ElevatedLaunch>{{u"C:\\Users\\alice\\AppData\\Roaming\\KorvelVPN\\updates\\KorvelVPN-setup.exe", u"/S /D=C:\\K"},
+                                              {u"C:\\Users\\alice\\AppData\\Roaming\\KorvelVPN\\updates\\KorvelVPN-setup.exe", u""}}));
 
   // Texts that are not UTF-8 (the channel's codec carries none; the conversion judges them
   // again): a path is refused without a prompt, arguments count as none.
-  EXPECT_EQ(LaunchInstaller(*bridge, "C:\\\xff\xfe.exe", ""), 87);
+  EXPECT_EQ(LaunchInstaller(*bridge, std::string(kUpdatesFolder) + "\\\xff\xfe.exe", ""), 87);
   EXPECT_EQ(elevation.launches().size(), 2u);
   EXPECT_EQ(LaunchInstaller(*bridge, path, "/S \xc3"), 0);
   EXPECT_EQ(elevation.launches().back().parameters, u"");
@@ -189,6 +190,28 @@ TEST_F(VpnChannelTest, LaunchInstallerStartsTheInstallerElevatedAndAnswersItsWin
   elevation.answerWith({.started = false, .lastError = 0});
   EXPECT_EQ(call(kVpnChannelName, "launchInstaller", EncodableMap{{"path", path}}),
             MethodOutcome::success(std::int32_t{31}));
+}
+
+// Only a file directly inside the updater's folder is started elevated; anything else is
+// refused with access denied before any prompt.
+TEST_F(VpnChannelTest, LaunchInstallerStartsOnlyAFileOfTheUpdatesFolder) {
+  auto& elevation = host.facet<sim::SimElevation>();
+  const std::string folder = kUpdatesFolder;
+  for (const std::string& path :
+       {std::string("C:\\Users\\alice\\Downloads\\KorvelVPN-Setup.exe"), folder, folder + "\\",
+        folder + "\\..\\evil.exe", folder + "\\sub\\KorvelVPN-Setup.exe", folder + "\\..",
+        folder + "-other\\KorvelVPN-Setup.exe", folder + "\\C:\\x.exe"}) {
+    EXPECT_EQ(call(kVpnChannelName, "launchInstaller", EncodableMap{{"path", path}}),
+              MethodOutcome::success(std::int32_t{5}))
+        << path;
+  }
+  EXPECT_TRUE(elevation.launches().empty());
+  EXPECT_EQ(call(kVpnChannelName, "launchInstaller",
+                 EncodableMap{{"path", "c:\\users\\ALICE\\AppData\\Roaming\\KorvelVPN\\updates\\2.5.0-KorvelVPN-Setup.exe"}}),
+            MethodOutcome::success(std::int32_t{0}))
+      << "Windows paths compare without regard to case";
+  EXPECT_FALSE(InstallerPathAllowed("", folder + "\\KorvelVPN-Setup.exe")) << "no folder: nothing is started";
+  EXPECT_TRUE(InstallerPathAllowed("/home/a/.config/KorvelVPN/updates/", "/home/a/.config/KorvelVPN/updates/x.exe"));
 }
 
 // The app polls the tunnel's status about twice a second for as long as it runs, and the
