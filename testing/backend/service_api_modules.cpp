@@ -32,6 +32,7 @@
 #include "testing/backend/service_api/nopay_routes.h"
 #include "testing/backend/service_api/business_notice_routes.h"
 #include "testing/backend/service_api/business_routes.h"
+#include "testing/backend/service_api/business_request_routes.h"
 #include "testing/backend/service_api/update_routes.h"
 #include "testing/backend/service_api/entry_city_routes.h"
 #include "testing/backend/service_api/server_ops_routes.h"
@@ -78,6 +79,7 @@ std::vector<std::unique_ptr<ServiceApiModule>> makeServiceApiModules(const Backe
   modules.push_back(std::make_unique<NopayRoutes>());
   modules.push_back(std::make_unique<BusinessNoticeRoutes>());
   modules.push_back(std::make_unique<BusinessRoutes>());
+  modules.push_back(std::make_unique<BusinessRequestRoutes>());
   modules.push_back(std::make_unique<UpdateRoutes>());
   auto services = std::make_unique<ServicesRoutes>(settings);
   const ServicesRoutes& suspended = *services;

@@ -425,6 +425,8 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   // groups; the free cards, the suspended section and the reload button after them; the
   // notices of the collapsed block; the selected service's controls; a row's notice and footer.
   toolkit::ui::WidgetList _sheetListHeader(toolkit::ui::BuildContext& context);
+  // The services' source filter: the full one of the list, or the header's compact one.
+  toolkit::ui::WidgetPtr _sheetSourceFilter(bool compact);
   toolkit::ui::WidgetList _sheetListFooter(toolkit::ui::BuildContext& context);
   toolkit::ui::WidgetList _sheetNotices(toolkit::ui::BuildContext& context);
   toolkit::ui::WidgetList _sheetActiveControls(toolkit::ui::BuildContext& context);

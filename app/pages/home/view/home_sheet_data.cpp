@@ -33,6 +33,7 @@ VpnSheetData HomePageState::_vpnSheetData(ui::BuildContext& context, double bott
   // While the test drive holds the tunnel its rows lead the list.
   data.listHeader = _nopay.signedInRows(context);
   for (ui::WidgetPtr& header : _sheetListHeader(context)) data.listHeader.push_back(std::move(header));
+  data.headerFilter = _sheetSourceFilter(true);
   data.listFooter = _sheetListFooter(context);
   // The row builders run while the list builds, later than this build: they take the page's
   // own context then, and nothing once the page is gone.

@@ -55,17 +55,20 @@ ui::WidgetPtr changeLocationChip(const std::string& label, std::function<void()>
 
 }  // namespace
 
-ui::WidgetList HomePageState::_sheetListHeader(ui::BuildContext&) {
+ui::WidgetList HomePageState::_sheetListHeader(ui::BuildContext&) { return {_sheetSourceFilter(false)}; }
+
+ui::WidgetPtr HomePageState::_sheetSourceFilter(bool compact) {
   const std::weak_ptr<ui::StateBase> weak = weak_from_this();
-  return {VpnSourceFilter::create({.services = _servicesList._services,
-                                   .selected = _servicesList._sourceFilter,
-                                   .freeOffered = _free._hasSavedFreeService,
-                                   .onChanged =
-                                       [weak](const std::string& key) {
-                                         if (auto page = _mountedPage(weak))
-                                           page->setState([&] { page->_servicesList._sourceFilter = key; });
-                                       },
-                                   .sheetStyle = true})};
+  return VpnSourceFilter::create({.services = _servicesList._services,
+                                  .selected = _servicesList._sourceFilter,
+                                  .freeOffered = _free._hasSavedFreeService,
+                                  .onChanged =
+                                      [weak](const std::string& key) {
+                                        if (auto page = _mountedPage(weak))
+                                          page->setState([&] { page->_servicesList._sourceFilter = key; });
+                                      },
+                                  .sheetStyle = !compact,
+                                  .compact = compact});
 }
 
 ui::WidgetList HomePageState::_sheetListFooter(ui::BuildContext& context) {

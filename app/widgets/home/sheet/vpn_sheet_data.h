@@ -70,6 +70,9 @@ struct VpnSheetData {
   toolkit::ui::WidgetList activeControls;
   // Placed before and after the groups.
   toolkit::ui::WidgetList listHeader;
+  // At the end of the sheet's header row while the list header scrolls with the list (the
+  // compact source filter); null for none.
+  toolkit::ui::WidgetPtr headerFilter;
   toolkit::ui::WidgetList listFooter;
   // The notice and the footer under one service's row; null for none.
   std::function<toolkit::ui::WidgetPtr(const ActiveServicePtr&)> rowNotice;

@@ -196,7 +196,9 @@ class VpnSheetState final : public ui::State<VpnSheet> {
     ui::WidgetList inner;
     if (!compact) inner.insert(inner.end(), data.listHeader.begin(), data.listHeader.end());
     inner.insert(inner.end(), data.notices.begin(), data.notices.end());
-    inner.push_back(_activeHeader(data, p.handleOnly, [toggle] { toggle(false); }));
+    // On a tall sheet the list header (with the full source filter) stands in the collapsed
+    // block already; otherwise the header row carries the compact filter.
+    inner.push_back(_activeHeader(data, p.handleOnly, compact ? data.headerFilter : nullptr, [toggle] { toggle(false); }));
     inner.push_back(ui::SizedBox::create({}));
     if (!veryShort && !data.activeExtras.empty()) {
       inner.push_back(ui::Column::create({.mainAxisSize = ui::MainAxisSize::min,
@@ -285,7 +287,8 @@ class VpnSheetState final : public ui::State<VpnSheet> {
   }
 
   // The selected service as the collapsed block's heading; a tap toggles the sheet.
-  ui::WidgetPtr _activeHeader(const VpnSheetData& data, bool handleOnly, std::function<void()> onTap) {
+  ui::WidgetPtr _activeHeader(const VpnSheetData& data, bool handleOnly, ui::WidgetPtr filter,
+                              std::function<void()> onTap) {
     ActiveServicePtr selected;
     for (const auto& service : data.services) {
       if (service && data.selectedId && service->id() == *data.selectedId) selected = service;
@@ -293,6 +296,10 @@ class VpnSheetState final : public ui::State<VpnSheet> {
     ui::WidgetPtr label = ui::Text::create(
         {.data = selected ? selected->locationLabel() : std::string(),
          .style = ui::TextStyle{.color = KorvelPalette::white, .fontSize = 17, .fontWeight = ui::FontWeight::w600}});
+    if (filter) {
+      label = ui::Row::create({.children = {ui::Expanded::create({.child = std::move(label)}),
+                                            ui::SizedBox::create({.width = 8}), std::move(filter)}});
+    }
     return ui::GestureDetector::create(
         {.key = ui::ValueKey<std::string>::make("vpn-sheet-a-active"),
          .onTap = std::move(onTap),

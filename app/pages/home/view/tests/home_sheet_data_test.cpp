@@ -116,6 +116,16 @@ TEST_F(HomeSheetDataTest, TheRecordCarriesTheServicesSelectionStateAndInset) {
   EXPECT_EQ(d.listServices[0]->id(), "b");
   ASSERT_TRUE(d.selectedRoute().has_value());
   EXPECT_EQ(d.listRoutes().size(), 1u);
+
+  // The header's compact filter shows the same choice, and a pick there narrows the list too.
+  const VpnSourceFilter* header = as<VpnSourceFilter>(d.headerFilter);
+  ASSERT_NE(header, nullptr);
+  EXPECT_TRUE(header->props.compact);
+  EXPECT_FALSE(as<VpnSourceFilter>(d.listHeader[0])->props.compact);
+  EXPECT_EQ(header->props.selected, "friends");
+  header->props.onChanged("all");
+  EXPECT_EQ(page()._servicesList._sourceFilter, "all");
+  EXPECT_EQ(data().listServices.size(), 2u);
 }
 
 TEST_F(HomeSheetDataTest, WithoutASelectedServiceThereAreNoControls) {
