@@ -1,0 +1,19 @@
+#pragma once
+
+// The restore of the account's store purchases asked for by the assistant: the store
+// service's texts (a failure, a rejected purchase, an activation still pending) float as
+// error messages for 8 s over the app, around the root navigator (zelNavigatorKey); without a
+// floating-message host the restore runs and shows nothing. This platform has no app store,
+// so the store service answers with its failure text.
+//
+//   co_await restoreZelPurchases(scope, alive);
+
+#include "app/services/call_results/account_request_scope.h"
+#include "platform/toolkit/async/task.h"
+
+namespace korvel::app {
+
+// Completes when the restore has reported.
+toolkit::async::Task<> restoreZelPurchases(AccountRequestScope scope, CurrencyTest isCurrent);
+
+}  // namespace korvel::app
