@@ -30,6 +30,7 @@
 #include "testing/backend/service_api/speech_routes.h"
 #include "testing/backend/service_api/analytics_routes.h"
 #include "testing/backend/service_api/nopay_routes.h"
+#include "testing/backend/service_api/business_invitation_preview_routes.h"
 #include "testing/backend/service_api/business_notice_routes.h"
 #include "testing/backend/service_api/business_routes.h"
 #include "testing/backend/service_api/business_request_routes.h"
@@ -77,6 +78,7 @@ std::vector<std::unique_ptr<ServiceApiModule>> makeServiceApiModules(const Backe
   modules.push_back(std::make_unique<AssistantRoutes>());
   modules.push_back(std::make_unique<AnalyticsRoutes>());
   modules.push_back(std::make_unique<NopayRoutes>());
+  modules.push_back(std::make_unique<BusinessInvitationPreviewRoutes>());
   modules.push_back(std::make_unique<BusinessNoticeRoutes>());
   modules.push_back(std::make_unique<BusinessRoutes>());
   modules.push_back(std::make_unique<BusinessRequestRoutes>());

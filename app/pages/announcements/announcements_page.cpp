@@ -11,6 +11,7 @@
 
 #include "app/features/business/business_reply_notices.h"
 #include "app/pages/announcements/filters/inbox_filter.h"
+#include "app/pages/business/business_page.h"
 #include "app/pages/announcements/icons/inbox_glyphs.h"
 #include "app/pages/announcements/mark_all/inbox_mark_all_button.h"
 #include "app/pages/announcements/notices/notice_text.h"
@@ -175,7 +176,8 @@ class AnnouncementsPageState final : public ui::State<AnnouncementsPage> {
     ui::WidgetList top;
     if (!_hiddenView) {
       // The company strips follow the business state themselves; neither counts for mark-all.
-      top.push_back(BusinessInvitationStripView::create({.padding = ui::EdgeInsets::fromLTRB(20, 8, 20, 0)}));
+      top.push_back(BusinessInvitationStripView::create(
+          {.padding = ui::EdgeInsets::fromLTRB(20, 8, 20, 0), .onOpen = BusinessPage::open}));
       top.push_back(BusinessReplyNotices::create({.padding = ui::EdgeInsets::fromLTRB(20, 8, 20, 0)}));
       const bool canMarkAll = MyAPI::hasAccessToken() && somethingUnread() && !_markAllRunning;
       top.push_back(ui::Align::create(

@@ -36,10 +36,6 @@ std::string BusinessInvitationStripView::textFor(const json::Json& invitation, c
   return texts.tr("business_invitation_strip_text", {{"company", company}});
 }
 
-bool BusinessInvitationStripView::openCompanyPage() {
-  log::info("home", "the company page is not part of the app yet");
-  return false;
-}
 
 namespace {
 
@@ -72,6 +68,11 @@ class BusinessInvitationStripViewState final : public ui::State<BusinessInvitati
                       ui::Expanded::create({.child = ui::Text::create(
                                                 {.data = text, .style = style, .maxLines = 2, .overflow = ui::TextOverflow::ellipsis})}),
                       ui::Icon::create({.icon = ui::Icons::chevronRight, .size = 20, .color = ink})}});
+    const std::weak_ptr<ui::StateBase> weak = weak_from_this();
+    const std::function<void()> open = [weak] {
+      auto me = std::static_pointer_cast<BusinessInvitationStripViewState>(weak.lock());
+      if (me && me->mounted() && me->widget().props.onOpen) me->widget().props.onOpen(me->context());
+    };
     ui::WidgetPtr strip = ui::Container::create(
         {.padding = ui::EdgeInsets::symmetric({.horizontal = 14, .vertical = widget().props.compact ? 7.0 : 12.0}),
          .decoration = ui::BoxDecoration{.color = ui::Color(0xCC13233F),
@@ -85,9 +86,9 @@ class BusinessInvitationStripViewState final : public ui::State<BusinessInvitati
               .label = text,
               .button = true,
               .enabled = true,
-              .onTap = [] { BusinessInvitationStripView::openCompanyPage(); },
+              .onTap = open,
               .child = ui::ExcludeSemantics::create({.child = ui::GestureDetector::create(
-                                                         {.onTap = [] { BusinessInvitationStripView::openCompanyPage(); },
+                                                         {.onTap = open,
                                                           .behavior = ui::HitTestBehavior::opaque,
                                                           .child = std::move(strip)})})})});
   }

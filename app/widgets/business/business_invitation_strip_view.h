@@ -6,8 +6,10 @@
 // switch (BusinessInvitationStrip::serverEnabled) is on and the business state holds an
 // invitation, and follows both.
 //
-//   BusinessInvitationStripView::create({.key = _inviteStripKey, .compact = _compactLayout})
+//   BusinessInvitationStripView::create({.key = _inviteStripKey, .compact = _compactLayout,
+//                                        .onOpen = BusinessPage::open})
 
+#include <functional>
 #include <string>
 
 #include "lib/json/json.h"
@@ -22,6 +24,8 @@ struct BusinessInvitationStripViewProps {
   bool compact = false;
   // Around the strip while it shows; nothing is kept while it does not.
   toolkit::ui::EdgeInsets padding;
+  // Opens the accounts screen with its invitations (BusinessPage::open).
+  std::function<void(toolkit::ui::BuildContext&)> onOpen;
 };
 
 class BusinessInvitationStripView final
@@ -35,8 +39,6 @@ class BusinessInvitationStripView final
   // "Invitation to <company>" in the user's language ("business_invitation_strip_text"); the
   // company of the invitation, empty when it has none.
   static std::string textFor(const json::Json& invitation, const toolkit::l10n::Localizations& texts);
-  // The company page is not part of the app yet: answers false and logs the request.
-  static bool openCompanyPage();
 };
 
 }  // namespace korvel::app

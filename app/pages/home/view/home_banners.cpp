@@ -1,6 +1,7 @@
 // The home screen's banners and notices: the home error notice, the update banner and the
 // company invitation strip.
 
+#include "app/pages/business/business_page.h"
 #include "app/pages/home/state/home_page_state.h"
 #include "app/services/quality/interactions/app_action_events.h"
 #include "app/utils/navigation/tv_device.h"
@@ -71,7 +72,8 @@ ui::WidgetPtr HomePageState::_buildInvitationStrip(ui::BuildContext& context) {
   const double top = std::max(0.0, ui::MediaQuery::of(context).padding.top + a - 64);
   return BusinessInvitationStripView::create(
       {.compact = _ringFit._compactLayout,
-       .padding = ui::EdgeInsets::fromLTRB(0, top, tv && gear ? 170 : 0, _ringFit._compactLayout ? 4 : 8)});
+       .padding = ui::EdgeInsets::fromLTRB(0, top, tv && gear ? 170 : 0, _ringFit._compactLayout ? 4 : 8),
+       .onOpen = BusinessPage::open});
 }
 
 }  // namespace korvel::app

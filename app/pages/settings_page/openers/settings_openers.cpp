@@ -97,7 +97,7 @@ Task<> SettingsPageState::_showDraxoDiagnostics(Self self) {
 
 void SettingsPageState::_openAccounts() {
   if (!mounted()) return;
-  ui::WidgetPtr page = BusinessPage::create({.onLogout = widget().props.onLogout});
+  ui::WidgetPtr page = BusinessPage::create({.onAccountChanging = widget().props.onLogout});
   ui::Navigator::of(context())
       .push(ui::PageRoute::make({.builder = [page](ui::BuildContext&) { return page; }}))
       .ignore();
