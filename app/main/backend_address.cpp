@@ -1,9 +1,8 @@
 #include "app/main/backend_address.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
+#include "lib/files/bounded_read.h"
 #include "lib/log/log.h"
 #include "platform/toolkit/http/security_context.h"
 
@@ -23,11 +22,9 @@ BackendAddress BackendAddress::fromEnvironment() {
   BackendAddress out;
   out.address = variable(kBackendAddressVariable);
   if (const std::optional<std::string> path = variable(kBackendCaFileVariable)) {
-    std::ifstream file(*path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file && !text.str().empty()) {
-      out.trustedPem = text.str();
+    files::BoundedRead read = files::readFileBounded(*path, kBackendCaFileLimit);
+    if (read.status == files::BoundedReadStatus::ok && !read.bytes.empty()) {
+      out.trustedPem = std::move(read.bytes);
     } else {
       log::warning("STARTUP", std::string(kBackendCaFileVariable) + " could not be read: " + *path);
     }

@@ -7,6 +7,7 @@
 // roots (the local test backend's authority). Unset: names resolve as usual and only the
 // built-in roots are trusted.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@ namespace korvel::app {
 
 inline constexpr const char* kBackendAddressVariable = "KORVEL_BACKEND_ADDRESS";
 inline constexpr const char* kBackendCaFileVariable = "KORVEL_BACKEND_CA_FILE";
+// A few authorities' PEM text is a few kilobytes; a larger file is not read.
+inline constexpr std::size_t kBackendCaFileLimit = 256 * 1024;
 
 struct BackendAddress {
   // "host:port" every backend host connects to; none: the name's own address.

@@ -29,6 +29,7 @@
 #include "app/services/call_results/handled_failure_record.h"
 #include "app/services/pending_actions/change_ip_action.h"
 #include "app/main/service_renewal_screen.h"
+#include "app/main/update_settings.h"
 #include "app/services/quality/diagnostics/client_diagnostics.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
 #include "app/services/protocols/windows/windows_vpn_protocol.h"
@@ -57,6 +58,7 @@
 #include "app/services/draxo/cache/draxo_profile_cache.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/update/app_update_flow.h"
+#include "app/services/update/check/update_endpoints.h"
 #include "lib/log/log.h"
 #include "platform/toolkit/async/exceptions.h"
 #include "app/widgets/notice_shown_sink.h"
@@ -250,6 +252,7 @@ void wireStores(const ServiceWiring& w) {
   DraxoIdentityStore::configure({.storage = w.secureStorage});
   SpeedRecovery::configure({.storage = w.secureStorage});
   KorvelOutboundLinks::setContext({.launcher = w.launcher});
+  UpdateEndpoints::set(updateEndpointsFromEnvironment(w.backend));
   AppUpdateFlow::configure({.messenger = w.messenger, .supportFolder = w.supportFolder});
   DesktopAutostart::install(w.messenger);
   ProtocolArtifactExporter::install(w.messenger);

@@ -8,8 +8,8 @@
 //   if (!start.started) ... start.lastError;   // 1223 (Win32Error::cancelled): the prompt was refused
 //
 // The call completes before it returns (the shell's synchronous flag): the result is the
-// shell's own, never "pending". Only the sim exists: the Linux program uses an elevation
-// port that starts nothing and answers Win32Error::notSupported.
+// shell's own, never "pending". The sim records the calls; the Linux program starts the file
+// as the user's own process (windows/host/window/linux_elevation_port.h).
 
 #include <cstdint>
 #include <memory>

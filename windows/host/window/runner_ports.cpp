@@ -15,6 +15,7 @@
 #include "platform/win/sim/sim_waits.h"
 #include "platform/win/sim/tools/sim_hysteria_library.h"
 #include "platform/win/window/sim_window_system.h"
+#include "windows/host/window/linux_elevation_port.h"
 
 namespace korvel::runner {
 
@@ -104,7 +105,8 @@ std::optional<RunnerPorts> makeLinuxRunnerPorts(LinuxRunnerSettings settings) {
   ports.files = platform::win::makeLinuxFilePort();
   ports.saveDialogs = platform::win::makeLinuxSaveDialogPort(*settings.uiThread);
   ports.shell = platform::win::makeLinuxShellPort();
-  ports.elevation = platform::win::makeUnsupportedElevationPort();
+  // The installer the updater downloaded starts as the user's own process (no prompt here).
+  ports.elevation = makeLinuxElevationPort(plugins::makeForkExecSpawner());
   ports.updatesFolder = linuxUpdatesFolder();
   ports.wfp = platform::win::makeLinuxWfpPort();
   ports.timers = platform::win::makeLinuxTimerQueuePort();

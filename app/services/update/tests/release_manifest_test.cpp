@@ -7,12 +7,12 @@
 
 #include "app/services/update/manifest/release_manifest.h"
 #include "app/services/update/manifest/release_signature.h"
-#include "app/services/update/tests/release_signer.h"
+#include "testing/backend/core/release_signer.h"
 
 namespace korvel::app {
 namespace {
 
-using testing::ReleaseSigner;
+using korvel::testing::backend::ReleaseSigner;
 
 const std::string kDigest(64, 'a');
 

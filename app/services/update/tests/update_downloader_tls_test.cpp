@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ManifestFailureCase{"signed_by_another_key",
                             [](auto&, auto& routes, const std::string& manifest) {
-                              const testing::ReleaseSigner other;
+                              const korvel::testing::backend::ReleaseSigner other;
                               routes.publish("/latest/release.json.asc", other.sign(manifest), "text/plain");
                             },
                             {UpdateFailureKind::integrity, "signature"}},

@@ -18,7 +18,7 @@
 #include "app/services/preferences/preferences.h"
 #include "app/services/update/check/update_endpoints.h"
 #include "app/services/update/download/update_downloader.h"
-#include "app/services/update/tests/release_signer.h"
+#include "testing/backend/core/release_signer.h"
 #include "lib/crypto/sha256.h"
 #include "lib/json/writer.h"
 #include "platform/toolkit/http/security_context.h"
@@ -26,6 +26,8 @@
 #include "testing/backend/service_api/update_routes.h"
 
 namespace korvel::app::testing {
+
+using korvel::testing::backend::ReleaseSigner;
 
 class UpdateWorld : public korvel::testing::backend::RealTlsTest {
  protected:

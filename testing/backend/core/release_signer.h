@@ -1,8 +1,8 @@
 #pragma once
 
-// ReleaseSigner: a release key made for a test and detached signatures with it, through
-// librnp, so that tests sign manifests as the release build signs them, with a key whose
-// private half lives only in the test's memory.
+// ReleaseSigner: a release key made for a run and detached signatures with it, through
+// librnp, so that tests and the test backend sign manifests as the release build signs
+// them, with a key whose private half lives only in the process's memory.
 //
 //   const ReleaseSigner& signer = ReleaseSigner::shared();     // RSA-3072, made once per run
 //   std::string asc = signer.sign(manifestBytes, /*createdAt=*/1767225600);
@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-namespace korvel::app::testing {
+namespace korvel::testing::backend {
 
 class ReleaseSigner {
  public:
@@ -95,4 +95,4 @@ class ReleaseSigner {
   std::string _publicKey;
 };
 
-}  // namespace korvel::app::testing
+}  // namespace korvel::testing::backend

@@ -1,0 +1,52 @@
+#include "app/main/update_settings.h"
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/services/trust/tls_trust_anchors.h"
+#include "lib/files/bounded_read.h"
+#include "lib/log/log.h"
+#include "platform/toolkit/http/security_context.h"
+
+namespace korvel::app {
+
+namespace {
+
+std::optional<std::string> variable(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return std::string(value);
+}
+
+constexpr const char* kUnreadableKey = "(the key file could not be read)";
+
+}  // namespace
+
+UpdateEndpoints updateEndpointsFromEnvironment(const BackendAddress& backend) {
+  UpdateEndpoints out;
+  if (std::optional<std::string> origin = variable(kUpdateBucketOriginVariable)) out.bucketOrigin = std::move(*origin);
+  if (std::optional<std::string> origin = variable(kUpdateMirrorOriginVariable)) out.mirrorOrigin = std::move(*origin);
+  if (const std::optional<std::string> path = variable(kUpdatePublicKeyFileVariable)) {
+    files::BoundedRead read = files::readFileBounded(*path, kUpdatePublicKeyFileLimit);
+    if (read.status == files::BoundedReadStatus::ok && !read.bytes.empty()) {
+      out.trustedPublicKey = std::move(read.bytes);
+    } else {
+      // Never the built-in key in its place: a run told to trust another key accepts no
+      // manifest when that key cannot be read (a text that is no key verifies nothing).
+      log::warning("STARTUP", std::string(kUpdatePublicKeyFileVariable) + " could not be read: " + *path);
+      out.trustedPublicKey = kUnreadableKey;
+    }
+  }
+  if (backend.trustedPem) {
+    // The roots every host of the app trusts and the backend's further ones, in a context
+    // of the updater's own.
+    out.transport.security = std::make_shared<toolkit::http::SecurityContext>(true);
+    TlsTrustAnchors::addTo(*out.transport.security);
+    out.transport.security->addTrustedCertificatesPem(*backend.trustedPem);
+  }
+  return out;
+}
+
+}  // namespace korvel::app
