@@ -1,7 +1,5 @@
 #include "app/features/assistant/zel_workspace.h"
 
-#include "platform/toolkit/ui/widgets/framework/sized_box.h"
-
 namespace korvel::app {
 
 ZelController& zelController() { return ZelController::instance(); }
@@ -11,14 +9,10 @@ const toolkit::ui::GlobalKeyRef& zelNavigatorKey() {
   return *key;
 }
 
-const std::shared_ptr<toolkit::ui::RouteObserver>& zelRouteObserver() {
-  static const auto* observer =
-      new std::shared_ptr<toolkit::ui::RouteObserver>(std::make_shared<toolkit::ui::RouteObserver>());
+const std::shared_ptr<ZelRouteObserver>& zelRouteObserver() {
+  static const auto* observer = new std::shared_ptr<ZelRouteObserver>(std::make_shared<ZelRouteObserver>(
+      [](std::string screen) { zelController().autoConfirmDeviceActions({.openedScreen = std::move(screen)}); }));
   return *observer;
-}
-
-toolkit::ui::WidgetPtr ZelWorkspace::build(toolkit::ui::BuildContext&) const {
-  return props.child ? props.child : toolkit::ui::SizedBox::shrink();
 }
 
 }  // namespace korvel::app

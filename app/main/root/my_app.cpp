@@ -419,9 +419,10 @@ ui::WidgetPtr MyAppState::screen(ui::BuildContext& context) const {
   };
   ui::WidgetPtr navigator = ui::Navigator::create({.key = zelNavigatorKey(), .routes = {{"/", home}}, .observers = _observers});
   // One messenger above every route, so a snack bar asked for from any screen (or from the
-  // navigator's own context) is shown over whatever screen is on top.
-  navigator = ui::SnackBarMessenger::create({.child = std::move(navigator)});
-  return wrap(s.blockedSiteNotice, ZelWorkspace::create({.child = TvShell::create({.child = std::move(navigator)})}));
+  // navigator's own context) is shown over whatever screen is on top. The assistant's
+  // workspace sits under it and outside every route, so its panel survives navigation.
+  navigator = ui::SnackBarMessenger::create({.child = ZelWorkspace::create({.child = std::move(navigator)})});
+  return wrap(s.blockedSiteNotice, TvShell::create({.child = std::move(navigator)}));
 }
 
 ui::WidgetPtr MyAppState::build(ui::BuildContext& context) {
