@@ -8,7 +8,8 @@
 // trust), one a line. With --publish-update, a signed release for the version after the
 // app's is served on the update routes at "https://ADDRESS:PORT" (a key made at start signs
 // it; its public key goes to DIR) and "update_version=..." and "update_key=PATH" come
-// before "ca=".
+// before "ca=". The assistant answers a request to connect or disconnect the tunnel with
+// its device action (service_api/assistant_reply_table.h).
 
 #include <csignal>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "testing/backend/backend_server.h"
+#include "testing/backend/service_api/assistant_routes.h"
 #include "testing/backend/service_api/service_api.h"
 #include "testing/backend/service_api/update_release.h"
 
@@ -63,6 +65,8 @@ int main(int argc, char** argv) {
     std::cerr << "korvel_test_backend: " << e.what() << "\n";
     return 1;
   }
+  // Before the address is printed, so no client has seen the backend yet.
+  server.serviceApi().module<korvel::testing::backend::AssistantRoutes>().setScriptedReplies(true);
   std::cout << "port=" << server.port() << "\nmirror_port=" << server.mirrorPort()
             << "\ntest_email=" << settings.testAccountEmail << "\ntest_password=" << settings.testAccountPassword << "\n";
   if (!updateFolder.empty()) {

@@ -1,10 +1,12 @@
 #include "testing/backend/service_api/assistant_routes.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "lib/crypto/uuid.h"
 #include "lib/text/percent_encoding.h"
+#include "testing/backend/service_api/assistant_reply_table.h"
 #include "lib/text/number_text.h"
 
 #include "lib/text/utf8.h"
@@ -129,6 +131,11 @@ void AssistantRoutes::setNextReplyActions(json::Json actions) {
   _nextReplyActions = std::move(actions);
 }
 
+void AssistantRoutes::setScriptedReplies(bool scripted) {
+  std::lock_guard<std::mutex> lock(_mutex);
+  _scriptedReplies = scripted;
+}
+
 void AssistantRoutes::refuseCheckoutFields(bool refuse) {
   std::lock_guard<std::mutex> lock(_mutex);
   _refuseCheckoutFields = refuse;
@@ -210,6 +217,7 @@ std::optional<BackendAnswer> AssistantRoutes::conversation(const ReceivedRequest
   const std::optional<json::Json> body = requestObject(request);
   int schema = 1;
   bool refuseCheckout = false;
+  bool scripted = false;
   json::Json replyActions = json::Json::array();
   {
     std::lock_guard<std::mutex> lock(_mutex);
@@ -222,6 +230,7 @@ std::optional<BackendAnswer> AssistantRoutes::conversation(const ReceivedRequest
     if (std::optional<BackendAnswer> queued = _script.take(action)) return queued;
     schema = _schema;
     refuseCheckout = _refuseCheckoutFields;
+    scripted = _scriptedReplies;
     if (action == "messages") replyActions = std::exchange(_nextReplyActions, json::Json::array());
   }
   const auto data = [schema](json::Json object) {
@@ -266,9 +275,22 @@ std::optional<BackendAnswer> AssistantRoutes::conversation(const ReceivedRequest
     if (mine["replies"].contains(requestId)) return data(json::Json{{"message", mine["replies"][requestId]}});
     mine["messages"].push_back(
         json::Json{{"id", requestId}, {"role", "user"}, {"text", (*body)["message"]}, {"created_at", at}, {"actions", json::Json::array()}});
+    std::string replyText = "How can I help with the VPN?";
+    if (scripted && replyActions.empty()) {
+      const ScriptedReply scriptedReply = scriptedReplyFor((*body)["message"].get_ref<const std::string&>());
+      replyText = scriptedReply.text;
+      const json::Json& services = state.services(lock);
+      std::string serviceId;
+      if (services.is_array() && !services.empty() && services[0].is_object() && services[0].contains("id")) {
+        const json::Json& id = services[0]["id"];
+        serviceId = id.is_string() ? id.get<std::string>() : id.dump();
+      }
+      replyActions = scriptedActions(scriptedReply, "a-" + std::to_string(state.nextId(lock)), serviceId,
+                                     time::formatIso8601(state.clock().wallNow() + std::chrono::hours(1)));
+    }
     json::Json reply{{"id", "m-" + std::to_string(state.nextId(lock))},
                      {"role", "assistant"},
-                     {"text", "How can I help with the VPN?"},
+                     {"text", std::move(replyText)},
                      {"created_at", at},
                      {"actions", std::move(replyActions)}};
     mine["messages"].push_back(reply);

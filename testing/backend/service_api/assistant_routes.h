@@ -31,6 +31,7 @@
 //   routes.addMessage(state, {{"id", "m1"}, {"role", "assistant"}, {"text", "Hi"}, {"actions", {...}}});
 //   routes.setNextReplyActions({action});                 // the next reply proposes them
 //   routes.queue("messages", {503, {}});                  // the next post fails
+//   routes.setScriptedReplies(true);                      // replies by assistant_reply_table.h
 //   routes.bodies("result");                              // the local results received
 
 #include <cstddef>
@@ -61,6 +62,10 @@ class AssistantRoutes final : public ServiceApiModule {
   json::Json history(ServiceApiState& state) const;
   // The actions the next reply proposes (taken by that reply).
   void setNextReplyActions(json::Json actions);
+  // From now on a reply without actions set by setNextReplyActions answers by the scripted
+  // reply table (assistant_reply_table.h), its actions for the account's first service; the
+  // backend program turns this on.
+  void setScriptedReplies(bool scripted);
   // From now on a message body with "install_channel" or "in_app_checkout" is refused.
   void refuseCheckoutFields(bool refuse);
 
@@ -80,6 +85,7 @@ class AssistantRoutes final : public ServiceApiModule {
   mutable std::mutex _mutex;
   int _schema = 1;
   bool _refuseCheckoutFields = false;
+  bool _scriptedReplies = false;
   json::Json _nextReplyActions = json::Json::array();
   RouteScript _script;
 };

@@ -7,6 +7,10 @@
 // stops, and the backend's check of svc-1001 finds it broken and offers a redeploy whose
 // apply brings it back. It prints a line when the node goes and when it is back.
 //
+// Its backend's assistant answers a request to connect or disconnect the tunnel with the
+// device action (testing/backend/service_api/assistant_reply_table.h), as the backend
+// program's does.
+//
 // SIGUSR2 closes the node's own port as a network that blocks it would (every tunnel
 // through it ends; the extra Draxo ports a saved port plan opened stay open), and the next
 // SIGUSR2 opens it again. It prints a line each time.
@@ -22,6 +26,9 @@
 #include <iostream>
 #include <string>
 
+#include "testing/backend/backend_server.h"
+#include "testing/backend/service_api/assistant_routes.h"
+#include "testing/backend/service_api/service_api.h"
 #include "testing/world/world.h"
 #include "testing/world/world_autofix.h"
 
@@ -59,6 +66,7 @@ int main(int argc, char** argv) {
     std::cerr << "korvel_test_world: " << world.error().message() << "\n";
     return 1;
   }
+  (*world)->backend().serviceApi().module<korvel::testing::backend::AssistantRoutes>().setScriptedReplies(true);
   std::cout << (*world)->describe() << "pid=" << ::getpid() << "\nready" << std::endl;
   int received = 0;
   bool ownPortClosed = false;

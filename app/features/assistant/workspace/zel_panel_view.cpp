@@ -52,7 +52,7 @@ constexpr double kNarrowPanelMaxWidth = 560;
 constexpr auto kExpandTime = std::chrono::milliseconds(240);
 constexpr auto kCompactTime = std::chrono::milliseconds(180);
 constexpr const char* kPrompts[] = {"zel_prompt_vpn", "zel_prompt_services", "zel_prompt_payments", "zel_prompt_help"};
-const ui::Color kSurface{0xF20F1722};
+const ui::Color kSurface{0xFF0F1722};
 
 ui::KeyRef key(const std::string& name) { return ui::ValueKey<std::string>::make(name); }
 
