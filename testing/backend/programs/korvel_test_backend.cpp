@@ -9,7 +9,8 @@
 // app's is served on the update routes at "https://ADDRESS:PORT" (a key made at start signs
 // it; its public key goes to DIR) and "update_version=..." and "update_key=PATH" come
 // before "ca=". The assistant answers a request to connect or disconnect the tunnel with
-// its device action (service_api/assistant_reply_table.h).
+// its device action (service_api/assistant_reply_table.h). The test account has a pending
+// company invitation; "invitation_link=..." (before "ca=") is the link that opens it in the app.
 
 #include <csignal>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 
 #include "testing/backend/backend_server.h"
 #include "testing/backend/service_api/assistant_routes.h"
+#include "testing/backend/service_api/business_seed.h"
 #include "testing/backend/service_api/service_api.h"
 #include "testing/backend/service_api/update_release.h"
 
@@ -82,6 +84,8 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  std::cout << "invitation_link="
+            << korvel::testing::backend::seedCompanyInvitation(server.serviceApi().state()).link << "\n";
   std::cout << "ca=" << server.caCertificatePath() << std::endl;
   int received = 0;
   sigwait(&stopSignals, &received);

@@ -86,6 +86,15 @@ std::optional<BackendAnswer> BusinessNoticeRoutes::answer(const ReceivedRequest&
                             {"name", data.is_object() ? data.value("company_name", std::string()) : std::string()},
                             {"role", "member"}};
     company["organizations"].push_back(organization);
+    // The VPN grants the invitation brings ("data" "grants") come with the membership.
+    const json::Json grants = data.is_object() ? data.value("grants", json::Json::array()) : json::Json::array();
+    for (const json::Json& grant : grants.is_array() ? grants : json::Json::array()) {
+      if (!grant.is_object()) continue;
+      json::Json granted = grant;
+      granted["organization_id"] = organization["id"];
+      granted["company_name"] = organization["name"];
+      company["grants"].push_back(std::move(granted));
+    }
     result = {200, json::Json{{"organization", std::move(organization)}}};
   }
   _answered[key] = result;

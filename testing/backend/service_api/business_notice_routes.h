@@ -6,7 +6,10 @@
 //   POST /business/v1/me/invitations/claim          {"invitation_id", "consent": true}: the
 //                                                   invitation leaves "invitations" and its
 //                                                   company joins "organizations" (role
-//                                                   "member"): {"organization": {...}};
+//                                                   "member"), with the VPN grants of
+//                                                   its "data" "grants" (given its
+//                                                   "organization_id" and "company_name"):
+//                                                   {"organization": {...}};
 //                                                   422 {"detail"} without the consent, 404
 //                                                   {"detail"} for an unknown invitation
 //   POST /business/v1/me/invitations/{id}/decline   the invitation leaves "invitations": 204;
