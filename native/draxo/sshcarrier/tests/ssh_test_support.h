@@ -5,6 +5,8 @@
 // carrier itself back, a dialler with a recorded port fallback, and drivers for a virtual
 // runtime whose coroutines also wait on real sockets.
 
+#include <asio/strand.hpp>
+
 #include "lib/runtime/conn_wrapper.h"
 #include "lib/runtime/runtime.h"
 #include "lib/runtime/tcp_conn.h"
@@ -77,7 +79,10 @@ class TestNode {
     _state->acceptor.set_option(asio::ip::tcp::acceptor::reuse_address(true));
     _state->acceptor.bind(at);
     _state->acceptor.listen();
-    rt.spawn(acceptLoop(_state));
+    // The accept loop and stop's close run on the acceptor's strand, never at once.
+    asio::co_spawn(_state->strand, acceptLoop(_state), [state = _state](std::exception_ptr error) {
+      if (error) state->rt.reportUncaught(error);
+    });
   }
   ~TestNode() { stop(); }
 
@@ -108,11 +113,12 @@ class TestNode {
  private:
   struct State {
     State(runtime::Runtime& r, NodeBehaviour b, ssh::ServerSettings s)
-        : rt(r), behaviour(b), settings(std::move(s)), acceptor(r.executor()) {}
+        : rt(r), behaviour(b), settings(std::move(s)), strand(asio::make_strand(r.executor())), acceptor(strand) {}
     runtime::Runtime& rt;
     std::atomic<bool> stopped{false};
     NodeBehaviour behaviour;
     ssh::ServerSettings settings;
+    asio::strand<asio::any_io_executor> strand;
     asio::ip::tcp::acceptor acceptor;
     std::atomic<int> accepted{0};
     mutable std::mutex mutex;
@@ -136,7 +142,9 @@ class TestNode {
   static asio::awaitable<void> acceptLoop(std::shared_ptr<State> state) {
     for (;;) {
       std::error_code ec;
-      asio::ip::tcp::socket socket = co_await state->acceptor.async_accept(asio::redirect_error(asio::use_awaitable, ec));
+      // The connection itself lives on the runtime's executor, as the client's does.
+      asio::ip::tcp::socket socket =
+          co_await state->acceptor.async_accept(state->rt.executor(), asio::redirect_error(asio::use_awaitable, ec));
       if (ec) co_return;
       ++state->accepted;
       std::shared_ptr<runtime::Conn> conn = runtime::TcpConn::adopt(state->rt, std::move(socket));
