@@ -18,6 +18,9 @@ namespace korvel::app {
 
 toolkit::async::Task<void> HomePageState::_restoreThenLoad() {
   const std::shared_ptr<toolkit::ui::StateBase> keepAlive = shared_from_this();
+  // A connect or disconnect the user asks for while the launch still loads (the services can
+  // take seconds) is theirs: the launch then connects nothing by itself.
+  const int intentAtLaunch = MyVPN::state().intentRevision;
   TokenRefresh::ensureFreshToken().ignore();
   const toolkit::async::Future<void> history = VpnConnectionHistory::instance().load();
   co_await history;
@@ -44,10 +47,9 @@ toolkit::async::Task<void> HomePageState::_restoreThenLoad() {
       _syncSelectedProtocolWithService();
     });
   }
-  const int intent = MyVPN::state().intentRevision;
   const int connection = MyVPN::connectionRevision().value();
-  const CurrencyTest untouched = [intent, connection] {
-    return MyVPN::state().intentRevision == intent && MyVPN::connectionRevision().value() == connection;
+  const CurrencyTest untouched = [intentAtLaunch, connection] {
+    return MyVPN::state().intentRevision == intentAtLaunch && MyVPN::connectionRevision().value() == connection;
   };
   const toolkit::async::Task<void> checked = _checkInitialVpnStatus();
   co_await checked;
