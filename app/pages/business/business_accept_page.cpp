@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/features/business/business_error_notice.h"
 #include "app/features/business/business_errors.h"
 #include "app/features/business/business_links.h"
 #include "app/features/business/business_request.h"
@@ -50,13 +51,6 @@ using async::Task;
 
 namespace {
 
-// Where a failed preview began: the account scope, the page's route and the load.
-struct PreviewOrigin {
-  NoticeOrigin notice;
-  std::weak_ptr<ui::Route> route;
-  int serial = 0;
-};
-
 ui::KeyRef key(const std::string& name) { return ui::ValueKey<std::string>::make(name); }
 
 class BusinessAcceptPageState final : public ui::State<BusinessAcceptPage> {
@@ -99,18 +93,14 @@ class BusinessAcceptPageState final : public ui::State<BusinessAcceptPage> {
       rows.push_back(ui::SizedBox::create({.height = 24}));
     }
     if (_error && _errorOrigin) {
-      const PreviewOrigin shown = *_errorOrigin;
-      rows.push_back(BodySimpleText::create(
-          {.key = key(std::string(BusinessAcceptPage::kErrorKey) + ":" + std::to_string(shown.serial)),
+      rows.push_back(businessErrorNotice(
+          {.key = std::string(BusinessAcceptPage::kErrorKey) + ":" + std::to_string(_errorOrigin->serial),
            .text = *_error,
-           .color = ui::Colors::redAccent,
-           .noticeReason = std::string(BusinessAcceptPage::kNoticeReason),
-           .noticeOrigin = shown.notice,
-           .relevanceTest = [weak, shown]() -> std::optional<bool> {
+           .reason = std::string(BusinessAcceptPage::kNoticeReason),
+           .origin = *_errorOrigin,
+           .stillShown = [weak](int serial) {
              auto me = weak.lock();
-             if (!me || !me->mounted() || !me->_errorOrigin) return false;
-             const std::shared_ptr<ui::Route> route = shown.route.lock();
-             return me->_errorOrigin->serial == shown.serial && route && route->isCurrent();
+             return me && me->mounted() && me->_errorOrigin && me->_errorOrigin->serial == serial;
            }}));
       rows.push_back(ui::SizedBox::create({.height = 16}));
     }
@@ -217,7 +207,8 @@ class BusinessAcceptPageState final : public ui::State<BusinessAcceptPage> {
     if (!me->mounted() || !MyAPI::hasAccessToken()) co_return;
     const int generation = ++me->_loadGeneration;
     const int revision = MyAPI::accountRevision().value();
-    const PreviewOrigin origin{.notice = NoticeOrigin::capture(), .route = me->_route(), .serial = ++me->_actionSerial};
+    const BusinessErrorOrigin origin{
+        .notice = NoticeOrigin::capture(), .route = me->_route(), .serial = ++me->_actionSerial};
     const std::string token = me->widget().props.token;
     me->setState([&] { me->_loading = true; });
     const Weak weak = me;
@@ -293,7 +284,7 @@ class BusinessAcceptPageState final : public ui::State<BusinessAcceptPage> {
   bool _loading = false;
   int _loadGeneration = 0;
   int _actionSerial = 0;
-  std::optional<PreviewOrigin> _errorOrigin;
+  std::optional<BusinessErrorOrigin> _errorOrigin;
   bool _firstLoad = false;
   async::ListenerHandle _listener;
 };

@@ -21,6 +21,7 @@
 #include "app/widgets/business/company_invitation_card.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/korvel_app_bar.h"
+#include "app/widgets/business/company_text_style.h"
 #include "app/widgets/korvel_palette.h"
 #include "app/widgets/primary_background.h"
 #include "app/widgets/texts.h"
@@ -60,14 +61,6 @@ namespace {
 
 ui::KeyRef key(const std::string& name) { return ui::ValueKey<std::string>::make(name); }
 
-ui::TextStyle pageText(double size, ui::FontWeight weight, ui::Color color) {
-  return ui::TextStyle{.color = color,
-                       .fontFamily = std::string(KorvelPalette::kFontFamily),
-                       .fontSize = size,
-                       .fontWeight = weight,
-                       .height = 1.3};
-}
-
 }  // namespace
 
 namespace detail {
@@ -91,19 +84,15 @@ ui::WidgetPtr BusinessPageState::build(ui::BuildContext& context) {
   ui::WidgetList rows;
 
   if (_error && _errorOrigin) {
-    const BusinessOperationOrigin shown = *_errorOrigin;
-    rows.push_back(BodySimpleText::create(
-        {.key = key(std::string(BusinessPage::kErrorKey) + "-" + std::to_string(shown.serial)),
+    rows.push_back(businessErrorNotice(
+        {.key = std::string(BusinessPage::kErrorKey) + "-" + std::to_string(_errorOrigin->serial),
          .text = *_error,
-         .color = ui::Colors::redAccent,
-         .noticeReason = std::string(BusinessPage::kNoticeReason),
-         .noticeOrigin = shown.notice,
-         .relevanceTest = [weak, shown]() -> std::optional<bool> {
+         .reason = std::string(BusinessPage::kNoticeReason),
+         .origin = *_errorOrigin,
+         .stillShown = [weak](int serial) {
            auto me = weak.lock();
-           if (!me || !me->mounted() || !me->_errorOrigin) return false;
-           const std::shared_ptr<ui::Route> route = shown.route.lock();
-           return me->_errorOrigin->serial == shown.serial && shown.serial == me->_operation && route &&
-                  route->isCurrent();
+           return me && me->mounted() && me->_errorOrigin && me->_errorOrigin->serial == serial &&
+                  serial == me->_operation;
          }}));
     rows.push_back(ui::SizedBox::create({.height = 8}));
     if (_retryId) {
@@ -191,9 +180,10 @@ ui::WidgetPtr BusinessPageState::_textButton(const std::string& buttonKey, const
       {.key = key(buttonKey),
        .onPressed = _busy ? std::function<void()>() : std::move(press),
        .style = {.foregroundColor = color, .borderColor = color.withOpacity(_busy ? 0.2 : 0.5)},
-       .child = ui::Text::create({.data = label,
-                                  .style = pageText(14, ui::FontWeight::w700, _busy ? color.withOpacity(0.45) : color),
-                                  .textAlign = ui::TextAlign::center})});
+       .child =
+           ui::Text::create({.data = label,
+                             .style = companyText(14, ui::FontWeight::w700, _busy ? color.withOpacity(0.45) : color),
+                             .textAlign = ui::TextAlign::center})});
 }
 
 ui::WidgetPtr BusinessPageState::_accountCard(const toolkit::l10n::Localizations& t, const detail::SavedAccount& account, int revision) {
@@ -210,7 +200,7 @@ ui::WidgetPtr BusinessPageState::_accountCard(const toolkit::l10n::Localizations
          .children = {ui::CircularProgressIndicator::create({.color = KorvelPalette::accent, .strokeWidth = 2, .size = 16}),
                       ui::SizedBox::create({.width = 8}),
                       ui::Text::create({.data = t.tr("accounts_switching"),
-                                        .style = pageText(14, ui::FontWeight::w500, KorvelPalette::caption)})}});
+                                        .style = companyText(14, ui::FontWeight::w500, KorvelPalette::caption)})}});
   } else {
     end = _textButton(std::string(BusinessPage::kSwitchKeyPrefix) + id, t.tr("accounts_switch"), [weak, id] {
       if (auto me = weak.lock()) _switch(me, id).future().ignore();
@@ -218,13 +208,13 @@ ui::WidgetPtr BusinessPageState::_accountCard(const toolkit::l10n::Localizations
   }
   ui::WidgetList lines{
       ui::Text::create({.data = savedAccountField(account, "email"),
-                        .style = pageText(18, ui::FontWeight::w700, KorvelPalette::white),
+                        .style = companyText(18, ui::FontWeight::w700, KorvelPalette::white),
                         .maxLines = 1,
                         .overflow = ui::TextOverflow::ellipsis}),
       ui::SizedBox::create({.height = 8}),
       ui::Row::create({.children = {ui::Expanded::create({.child = ui::Text::create(
                                                               {.data = t.tr("accounts_personal"),
-                                                               .style = pageText(14, ui::FontWeight::w500,
+                                                               .style = companyText(14, ui::FontWeight::w500,
                                                                                  KorvelPalette::caption)})}),
                                     std::move(end)}})};
   if (current) {
@@ -263,16 +253,17 @@ ui::WidgetPtr BusinessPageState::_organizationLine(const toolkit::l10n::Localiza
            },
        .behavior = ui::HitTestBehavior::opaque,
        .child = ui::Row::create(
-           {.children = {ui::Icon::create({.icon = AppIcons::business, .size = 18, .color = KorvelPalette::accent}),
-                         ui::SizedBox::create({.width = 10}),
-                         ui::Expanded::create({.child = ui::Text::create(
-                                                   {.data = json::textMember(organization, "name").value_or(""),
-                                                    .style = pageText(15, ui::FontWeight::w600, KorvelPalette::white),
-                                                    .maxLines = 1,
-                                                    .overflow = ui::TextOverflow::ellipsis})}),
-                         ui::SizedBox::create({.width = 8}),
-                         ui::Text::create({.data = roleText,
-                                           .style = pageText(13, ui::FontWeight::w500, KorvelPalette::caption)})}})});
+           {.children = {
+                ui::Icon::create({.icon = AppIcons::business, .size = 18, .color = KorvelPalette::accent}),
+                ui::SizedBox::create({.width = 10}),
+                ui::Expanded::create(
+                    {.child = ui::Text::create({.data = json::textMember(organization, "name").value_or(""),
+                                                .style = companyText(15, ui::FontWeight::w600, KorvelPalette::white),
+                                                .maxLines = 1,
+                                                .overflow = ui::TextOverflow::ellipsis})}),
+                ui::SizedBox::create({.width = 8}),
+                ui::Text::create(
+                    {.data = roleText, .style = companyText(13, ui::FontWeight::w500, KorvelPalette::caption)})}})});
 }
 
 std::weak_ptr<ui::Route> BusinessPageState::_route() {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/features/business/business_error_notice.h"
 #include "app/pages/business/business_page.h"
 #include "app/services/notifications/scope/notice_origin.h"
 #include "app/services/saved_accounts/switch_timing.h"
@@ -30,11 +31,7 @@ using SavedAccount = std::map<std::string, std::string>;
 std::string savedAccountField(const SavedAccount& account, const char* field);
 
 // Where an add or switch began: the account scope, the page's route and the operation.
-struct BusinessOperationOrigin {
-  NoticeOrigin notice;
-  std::weak_ptr<toolkit::ui::Route> route;
-  int serial = 0;
-};
+using BusinessOperationOrigin = BusinessErrorOrigin;
 
 class BusinessPageState final : public toolkit::ui::State<BusinessPage> {
  public:

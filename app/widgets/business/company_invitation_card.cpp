@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/features/business/business_error_notice.h"
 #include "app/features/business/business_errors.h"
 #include "app/features/business/business_request.h"
 #include "app/features/business/business_state.h"
@@ -13,6 +14,7 @@
 #include "app/services/quality/interactions/app_action_events.h"
 #include "app/widgets/business/company_consent_dialog.h"
 #include "app/localization/company_wording.h"
+#include "app/widgets/business/company_text_style.h"
 #include "app/widgets/korvel_palette.h"
 #include "app/widgets/texts.h"
 #include "lib/json/members.h"
@@ -38,21 +40,6 @@ using toolkit::async::Task;
 
 namespace {
 
-// Where an action's failure was raised: the account scope, the card's route and the action.
-struct ErrorOrigin {
-  NoticeOrigin notice;
-  std::weak_ptr<ui::Route> route;
-  int serial = 0;
-};
-
-ui::TextStyle cardText(double size, ui::FontWeight weight, ui::Color color) {
-  return ui::TextStyle{.color = color,
-                       .fontFamily = std::string(KorvelPalette::kFontFamily),
-                       .fontSize = size,
-                       .fontWeight = weight,
-                       .height = 1.3};
-}
-
 class CompanyInvitationCardState final : public ui::State<CompanyInvitationCard> {
  public:
   using Weak = std::weak_ptr<CompanyInvitationCardState>;
@@ -73,31 +60,26 @@ class CompanyInvitationCardState final : public ui::State<CompanyInvitationCard>
     const std::string company = CompanyInvitationCard::companyOf(widget().props.invitation);
     ui::WidgetList children{
         ui::Text::create({.data = words.pick("Приглашение в ", "Invitation to ") + company,
-                          .style = cardText(17, ui::FontWeight::w700, KorvelPalette::white),
+                          .style = companyText(17, ui::FontWeight::w700, KorvelPalette::white),
                           .textDirection = CompanyWording::kDirection}),
         ui::SizedBox::create({.height = 6}),
         ui::Text::create({.data = words.pick("Личный VPN сохраняется. Рабочий доступ будет отдельным.",
                                              "Your personal VPN stays. Work access is separate."),
-                          .style = cardText(14, ui::FontWeight::w500, KorvelPalette::caption),
+                          .style = companyText(14, ui::FontWeight::w500, KorvelPalette::caption),
                           .textDirection = CompanyWording::kDirection})};
     if (_error && _errorOrigin) {
-      const ErrorOrigin shown = *_errorOrigin;
       const Weak weak = self();
       children.push_back(ui::SizedBox::create({.height = 10}));
-      children.push_back(
-          BodySimpleText::create({.key = ui::ValueKey<std::string>::make(std::string(CompanyInvitationCard::kErrorKey) +
-                                                                         "-" + std::to_string(shown.serial)),
-                                  .text = *_error,
-                                  .color = ui::Colors::redAccent,
-                                  .noticeReason = std::string(CompanyInvitationCard::kNoticeReason),
-                                  .noticeOrigin = shown.notice,
-                                  .relevanceTest = [weak, shown]() -> std::optional<bool> {
-                                    auto me = weak.lock();
-                                    if (!me || !me->mounted() || !me->_current()) return false;
-                                    const std::shared_ptr<ui::Route> route = shown.route.lock();
-                                    return me->_errorOrigin && me->_errorOrigin->serial == shown.serial &&
-                                           shown.serial == me->_serial && route && route->isCurrent();
-                                  }}));
+      children.push_back(businessErrorNotice(
+          {.key = std::string(CompanyInvitationCard::kErrorKey) + "-" + std::to_string(_errorOrigin->serial),
+           .text = *_error,
+           .reason = std::string(CompanyInvitationCard::kNoticeReason),
+           .origin = *_errorOrigin,
+           .stillShown = [weak](int serial) {
+             auto me = weak.lock();
+             return me && me->mounted() && me->_current() && me->_errorOrigin && me->_errorOrigin->serial == serial &&
+                    serial == me->_serial;
+           }}));
     }
     const Weak weak = self();
     children.push_back(ui::SizedBox::create({.height = 12}));
@@ -135,7 +117,7 @@ class CompanyInvitationCardState final : public ui::State<CompanyInvitationCard>
          .style = {.foregroundColor = color, .borderColor = color.withOpacity(_busy ? 0.2 : 0.5)},
          .child =
              ui::Text::create({.data = label,
-                               .style = cardText(15, ui::FontWeight::w700, _busy ? color.withOpacity(0.45) : color),
+                               .style = companyText(15, ui::FontWeight::w700, _busy ? color.withOpacity(0.45) : color),
                                .textAlign = ui::TextAlign::center,
                                .textDirection = CompanyWording::kDirection})});
   }
@@ -200,7 +182,7 @@ class CompanyInvitationCardState final : public ui::State<CompanyInvitationCard>
     const NoticeOrigin origin = givenOrigin ? *givenOrigin : NoticeOrigin::capture();
     const std::weak_ptr<ui::Route> route = givenOrigin ? givenRoute : me->_route();
     const int serial = ++me->_serial;
-    const ErrorOrigin errorOrigin{.notice = origin, .route = route, .serial = serial};
+    const BusinessErrorOrigin errorOrigin{.notice = origin, .route = route, .serial = serial};
     me->setState([&] { me->_busy = true; });
     const Weak weak = me;
     me.reset();
@@ -238,7 +220,7 @@ class CompanyInvitationCardState final : public ui::State<CompanyInvitationCard>
   }
 
   int _serial = 0;
-  std::optional<ErrorOrigin> _errorOrigin;
+  std::optional<BusinessErrorOrigin> _errorOrigin;
   int _revision = 0;
   bool _busy = false;
   std::optional<std::string> _error;

@@ -13,6 +13,7 @@
 #include "app/services/api/my_api.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/api_base/tests/fake_endpoint_context.h"
+#include "app/features/business/tests/company_screen_world.h"
 #include "app/services/notifications/inbox/tests/inbox_test_backend.h"
 #include "app/utils/testing/access_token_of.h"
 #include "app/widgets/korvel_palette.h"
@@ -43,30 +44,12 @@ struct CloseCase {
   void (*close)(ui::WidgetTester&);
 };
 
-class BusinessReplyReadTest : public ::testing::TestWithParam<CloseCase>, protected testing::InboxBackendRoutes {
+class BusinessReplyReadTest : public ::testing::TestWithParam<CloseCase>, protected testing::CompanyScreenWorld {
  protected:
   BusinessReplyReadTest() {
-    ui::text_testing::ensureGuiApplication();
-    MyAPI::reset();
-    BusinessState::instance().reset();
-    AppLocale::update(toolkit::l10n::Locale("en"));
-    fake->setHandler([this](const http::FakeRequest& r) { return answer(r); });
-    ApiEndpoint::setContext(testing::fakeEndpointContext(tester.executor(), fake));
-    MyAPI::_adoptTokens(testing::accessTokenOf("1001", std::chrono::hours(1)), "rt-1001");
-  }
-  ~BusinessReplyReadTest() override {
-    tester.pumpWidget(ui::SizedBox::create({}));
-    MyAPI::_http().close(true);
-    tester.idle();
-    MyAPI::reset();
-    BusinessState::instance().reset();
-    ApiEndpoint::setContext({});
+    signIn("1001");
   }
 
-  static ui::KeyRef key(const std::string& name) { return ui::ValueKey<std::string>::make(name); }
-  void settle() {
-    for (int i = 0; i < 20; ++i) tester.pump(100ms);
-  }
   // The replies as the backend keeps them, loaded into the business state, on screen.
   void showReplies(bool read) {
     BusinessNoticeRoutes::setList(
@@ -92,9 +75,6 @@ class BusinessReplyReadTest : public ::testing::TestWithParam<CloseCase>, protec
     return out;
   }
 
-  ui::WidgetTester tester;
-  toolkit::async::Executor::Scope scope{tester.executor()};
-  std::shared_ptr<http::FakeHttpAdapter> fake = http::FakeHttpAdapter::create(tester.executor());
 };
 
 TEST_P(BusinessReplyReadTest, ClosingTheOpenedReplyMarksItRead) {

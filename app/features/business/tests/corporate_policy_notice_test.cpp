@@ -16,6 +16,7 @@
 #include "app/services/api/my_api.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/api_base/tests/fake_endpoint_context.h"
+#include "app/features/business/tests/company_screen_world.h"
 #include "app/services/notifications/inbox/tests/inbox_test_backend.h"
 #include "app/utils/testing/access_token_of.h"
 #include "app/widgets/tests/widget_test_support.h"
@@ -117,29 +118,14 @@ TEST_F(PolicyNoticeTextsTest, DestinationsRetentionAndCount) {
   EXPECT_EQ(CorporatePolicyNotice::ruleCountLine(3, true), "Правил: 3 · KORVEL DRAXO");
 }
 
-class CorporatePolicyNoticeTest : public ::testing::Test, protected testing::InboxBackendRoutes {
+class CorporatePolicyNoticeTest : public ::testing::Test, protected testing::CompanyScreenWorld {
  protected:
   static constexpr const char* kRoute = "GET /business/v1/me/services/svc-1/policy";
 
   CorporatePolicyNoticeTest() {
-    ui::text_testing::ensureGuiApplication();
-    MyAPI::reset();
-    BusinessState::instance().reset();
-    AppLocale::update(toolkit::l10n::Locale("en"));
-    fake->setHandler([this](const http::FakeRequest& r) { return answer(r); });
-    ApiEndpoint::setContext(testing::fakeEndpointContext(tester.executor(), fake));
-    MyAPI::_adoptTokens(testing::accessTokenOf("1001", std::chrono::hours(1)), "rt-1001");
-  }
-  ~CorporatePolicyNoticeTest() override {
-    tester.pumpWidget(ui::SizedBox::create({}));
-    MyAPI::_http().close(true);
-    tester.idle();
-    MyAPI::reset();
-    BusinessState::instance().reset();
-    ApiEndpoint::setContext({});
+    signIn("1001");
   }
 
-  static ui::KeyRef key(const std::string& name) { return ui::ValueKey<std::string>::make(name); }
   void show() {
     const ActiveServicePtr service =
         ActiveService::fromJson(Json{{"id", "svc-1"}, {"access", "corporate"}}, time::MicroTime{});
@@ -147,15 +133,9 @@ class CorporatePolicyNoticeTest : public ::testing::Test, protected testing::Inb
         ui::SingleChildScrollView::create({.child = CorporatePolicyNotice::create({.service = service})}),
         widget_testing::texts({})));
   }
-  void settle() {
-    for (int i = 0; i < 20; ++i) tester.pump(100ms);
-  }
   bool shows(const std::string& text) { return find::text(text).exists(); }
   bool progress() { return find::byKey(key(CorporatePolicyNotice::kProgressKey)).exists(); }
 
-  ui::WidgetTester tester;
-  toolkit::async::Executor::Scope scope{tester.executor()};
-  std::shared_ptr<http::FakeHttpAdapter> fake = http::FakeHttpAdapter::create(tester.executor());
 };
 
 const char* kFailure = "Access could not be verified. Connection requires a successful check.";

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/features/business/account_changed/company_account_changed.h"
+#include "app/features/business/business_error_notice.h"
 #include "app/features/business/business_errors.h"
 #include "app/features/business/business_request.h"
 #include "app/features/business/business_state.h"
@@ -18,6 +19,7 @@
 #include "app/widgets/app_icons.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/korvel_app_bar.h"
+#include "app/widgets/business/company_text_style.h"
 #include "app/widgets/korvel_palette.h"
 #include "app/widgets/primary_background.h"
 #include "app/widgets/speed_limit/received_speed_limit_note.h"
@@ -56,26 +58,12 @@ using toolkit::async::Task;
 
 namespace {
 
-// Where an action's failure was raised: the account scope, the page's route and the action.
-struct ErrorOrigin {
-  NoticeOrigin notice;
-  std::weak_ptr<ui::Route> route;
-  int serial = 0;
-};
-
 ui::KeyRef key(const std::string& name) { return ui::ValueKey<std::string>::make(name); }
 
-ui::TextStyle pageText(double size, ui::FontWeight weight, ui::Color color) {
-  return ui::TextStyle{.color = color,
-                       .fontFamily = std::string(KorvelPalette::kFontFamily),
-                       .fontSize = size,
-                       .fontWeight = weight,
-                       .height = 1.3};
-}
-
 ui::WidgetPtr line(std::string text, double size, ui::FontWeight weight, ui::Color color) {
-  return ui::Text::create(
-      {.data = std::move(text), .style = pageText(size, weight, color), .textDirection = CompanyWording::kDirection});
+  return ui::Text::create({.data = std::move(text),
+                           .style = companyText(size, weight, color),
+                           .textDirection = CompanyWording::kDirection});
 }
 
 ui::WidgetPtr section(const std::string& title) {
@@ -346,7 +334,7 @@ class CompanyDetailsPageState final : public ui::State<CompanyDetailsPage> {
          .controller = _field,
          .decoration = {.hintText = words.pick("Опишите, что происходит", "Describe what is happening"),
                         .fillColor = KorvelPalette::darkSurface},
-         .style = pageText(15, ui::FontWeight::w500, KorvelPalette::white),
+         .style = companyText(15, ui::FontWeight::w500, KorvelPalette::white),
          .minLines = 3,
          .maxLines = 6,
          .keyboardType = ui::TextInputType::multiline,
@@ -393,21 +381,16 @@ class CompanyDetailsPageState final : public ui::State<CompanyDetailsPage> {
       return BodySimpleText::create(
           {.key = key(CompanyDetailsPage::kMessageKey), .text = *_message, .color = ui::Colors::greenAccent});
     }
-    const ErrorOrigin shown = *_errorOrigin;
     const Weak weak = self();
-    return BodySimpleText::create(
-        {.key = ui::ValueKey<std::string>::make(std::string(CompanyDetailsPage::kMessageKey) + "-" +
-                                                std::to_string(shown.serial)),
+    return businessErrorNotice(
+        {.key = std::string(CompanyDetailsPage::kMessageKey) + "-" + std::to_string(_errorOrigin->serial),
          .text = *_message,
-         .color = ui::Colors::redAccent,
-         .noticeReason = std::string(CompanyDetailsPage::kNoticeReason),
-         .noticeOrigin = shown.notice,
-         .relevanceTest = [weak, shown]() -> std::optional<bool> {
+         .reason = std::string(CompanyDetailsPage::kNoticeReason),
+         .origin = *_errorOrigin,
+         .stillShown = [weak](int serial) {
            auto me = weak.lock();
-           if (!me || !me->_current()) return false;
-           const std::shared_ptr<ui::Route> route = shown.route.lock();
-           return me->_errorOrigin && me->_errorOrigin->serial == shown.serial && shown.serial == me->_serial &&
-                  route && route->isCurrent();
+           return me && me->_current() && me->_errorOrigin && me->_errorOrigin->serial == serial &&
+                  serial == me->_serial;
          }});
   }
 
@@ -448,7 +431,7 @@ class CompanyDetailsPageState final : public ui::State<CompanyDetailsPage> {
     if (!me->_current()) co_return;
     const NoticeOrigin origin = NoticeOrigin::capture();
     const int serial = ++me->_serial;
-    const ErrorOrigin errorOrigin{.notice = origin, .route = me->_route(), .serial = serial};
+    const BusinessErrorOrigin errorOrigin{.notice = origin, .route = me->_route(), .serial = serial};
     const Weak weak = me;
     me.reset();
     std::exception_ptr failure;
@@ -507,7 +490,7 @@ class CompanyDetailsPageState final : public ui::State<CompanyDetailsPage> {
     if (text.empty()) co_return;
     const NoticeOrigin origin = NoticeOrigin::capture();
     const int serial = ++me->_serial;
-    const ErrorOrigin errorOrigin{.notice = origin, .route = me->_route(), .serial = serial};
+    const BusinessErrorOrigin errorOrigin{.notice = origin, .route = me->_route(), .serial = serial};
     me->setState([&] { me->_sending = true; });
     BusinessRequestArgs args;
     args.method = "POST";
@@ -558,7 +541,7 @@ class CompanyDetailsPageState final : public ui::State<CompanyDetailsPage> {
   }
 
   int _serial = 0;
-  std::optional<ErrorOrigin> _errorOrigin;
+  std::optional<BusinessErrorOrigin> _errorOrigin;
   int _revision = 0;
   int _generation = 0;
   std::shared_ptr<ui::TextEditingController> _field = std::make_shared<ui::TextEditingController>();

@@ -18,6 +18,7 @@
 #include "app/services/api/my_api.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/api_base/tests/fake_endpoint_context.h"
+#include "app/features/business/tests/company_screenshot_world.h"
 #include "app/services/notifications/inbox/tests/inbox_test_backend.h"
 #include "app/services/preferences/memory_preferences_storage.h"
 #include "app/services/preferences/preferences.h"
@@ -54,7 +55,7 @@ std::string token(const std::string& owner, const std::string& email) {
          ".s";
 }
 
-class BusinessScreensScreenshotsTest : public ::testing::Test, protected testing::InboxBackendRoutes {
+class BusinessScreensScreenshotsTest : public ::testing::Test, protected testing::CompanyScreenshotWorld {
  protected:
   void SetUp() override {
     KORVEL_REQUIRE_PROGRAM_FONTS();
@@ -73,13 +74,8 @@ class BusinessScreensScreenshotsTest : public ::testing::Test, protected testing
   // The screen of one look, signed in with a second account saved, the company API answered
   // in process.
   void enter(AppScreen& screen) {
-    MyAPI::reset();
-    BusinessState::instance().reset();
     BusinessLinks::instance().reset();
-    AppLocale::update(toolkit::l10n::Locale(screen.look().language));
-    fake = http::FakeHttpAdapter::create(screen.tester().executor());
-    fake->setHandler([this](const http::FakeRequest& r) { return answer(r); });
-    ApiEndpoint::setContext(testing::fakeEndpointContext(screen.tester().executor(), fake));
+    answerIn(screen);
     storage = std::make_shared<plugins::FakeSecureStorage>(screen.tester().executor());
     files = std::make_shared<MemoryFileSystem>(screen.tester().clock());
     store = std::make_unique<SessionStore>(SessionStore::Options{
@@ -95,10 +91,8 @@ class BusinessScreensScreenshotsTest : public ::testing::Test, protected testing
         backend.state(), "invitations",
         Json::array({Json{{"id", "inv-1"}, {"token", kToken}, {"data", {{"company_name", "Initech"}}}}}));
   }
-  void leave(AppScreen& screen) {
-    screen.tester().pumpWidget(ui::SizedBox::create({}));
-    MyAPI::_http().close(true);
-    screen.tester().idle();
+  static void leave(AppScreen& screen) {
+    CompanyScreenshotWorld::leave(screen);
     MyAPI::hooks().session = nullptr;
   }
   // Pushes the page over an empty home, as the app opens it.
@@ -115,7 +109,6 @@ class BusinessScreensScreenshotsTest : public ::testing::Test, protected testing
   }
 
   std::shared_ptr<MemoryPreferencesStorage> preferences = std::make_shared<MemoryPreferencesStorage>();
-  std::shared_ptr<http::FakeHttpAdapter> fake;
   std::shared_ptr<plugins::FakeSecureStorage> storage;
   std::shared_ptr<MemoryFileSystem> files;
   std::unique_ptr<SessionStore> store;

@@ -16,6 +16,7 @@
 #include "app/services/api/my_api.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/api_base/tests/fake_endpoint_context.h"
+#include "app/features/business/tests/company_screen_world.h"
 #include "app/services/notifications/inbox/tests/inbox_test_backend.h"
 #include "app/utils/testing/access_token_of.h"
 #include "app/widgets/tests/widget_test_support.h"
@@ -40,32 +41,16 @@ using namespace std::chrono_literals;
 
 const Json kInvitation{{"id", "inv-1"}, {"data", {{"company_name", "Acme"}}}};
 
-class CompanyInvitationCardTest : public ::testing::Test, protected testing::InboxBackendRoutes {
+class CompanyInvitationCardTest : public ::testing::Test, protected testing::CompanyScreenWorld {
  protected:
   CompanyInvitationCardTest() {
-    ui::text_testing::ensureGuiApplication();
-    MyAPI::reset();
-    BusinessState::instance().reset();
-    AppLocale::update(toolkit::l10n::Locale("en"));
-    fake->setHandler([this](const http::FakeRequest& r) { return answer(r); });
-    ApiEndpoint::setContext(testing::fakeEndpointContext(tester.executor(), fake));
     signIn("1001");
     BusinessNoticeRoutes::setList(backend.state(), "invitations", Json::array({kInvitation}));
     BusinessState::instance().setPendingInvitations({kInvitation});
   }
-  ~CompanyInvitationCardTest() override {
-    tester.pumpWidget(ui::SizedBox::create({}));
-    MyAPI::_http().close(true);
-    tester.idle();
-    MyAPI::reset();
-    BusinessState::instance().reset();
-    ApiEndpoint::setContext({});
-  }
+  // The card leaves while its log is still captured.
+  ~CompanyInvitationCardTest() override { tester.pumpWidget(ui::SizedBox::create({})); }
 
-  static ui::KeyRef key(const std::string& name) { return ui::ValueKey<std::string>::make(name); }
-  void signIn(const std::string& owner) {
-    MyAPI::_adoptTokens(testing::accessTokenOf(owner, std::chrono::hours(1)), "rt-" + owner);
-  }
   void show(Json invitation = kInvitation) {
     tester.pumpWidget(widget_testing::app(
         ui::Column::create({.children = {CompanyInvitationCard::create(
@@ -77,9 +62,6 @@ class CompanyInvitationCardTest : public ::testing::Test, protected testing::Inb
     tester.tap(find::byKey(key(k)));
     settle();
   }
-  void settle() {
-    for (int i = 0; i < 20; ++i) tester.pump(100ms);
-  }
   std::size_t pending() { return BusinessNoticeRoutes::list(backend.state(), "invitations").size(); }
   std::size_t claimsSent() { return sentTo(*fake, "POST", "/business/v1/me/invitations/claim"); }
   bool shows(const std::string& text) { return find::text(text).exists(); }
@@ -90,9 +72,6 @@ class CompanyInvitationCardTest : public ::testing::Test, protected testing::Inb
     return Json();
   }
 
-  ui::WidgetTester tester;
-  toolkit::async::Executor::Scope scope{tester.executor()};
-  std::shared_ptr<http::FakeHttpAdapter> fake = http::FakeHttpAdapter::create(tester.executor());
   log::ScopedLogCapture logs;
   int done = 0;
 };

@@ -16,6 +16,7 @@
 #include "app/services/api/my_api.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/api_base/tests/fake_endpoint_context.h"
+#include "app/features/business/tests/company_screenshot_world.h"
 #include "app/services/notifications/inbox/tests/inbox_test_backend.h"
 #include "app/utils/testing/access_token_of.h"
 #include "app/utils/testing/app_screenshots.h"
@@ -69,39 +70,23 @@ ui::WidgetPtr onPage(ui::WidgetPtr child) {
                                                                   .children = {std::move(child)}})})})});
 }
 
-class CompanyScreensScreenshotsTest : public ::testing::Test, protected testing::InboxBackendRoutes {
+class CompanyScreensScreenshotsTest : public ::testing::Test, protected testing::CompanyScreenshotWorld {
  protected:
   void SetUp() override { KORVEL_REQUIRE_PROGRAM_FONTS(); }
-  void TearDown() override {
-    MyAPI::reset();
-    BusinessState::instance().reset();
-    ApiEndpoint::setContext({});
-    AppLocale::update(toolkit::l10n::Locale("en"));
-  }
+  void TearDown() override { forgetAnswers(); }
 
   // The screen of one look, signed in, with the company API answered in process.
   void enter(AppScreen& screen) {
-    MyAPI::reset();
-    BusinessState::instance().reset();
-    AppLocale::update(toolkit::l10n::Locale(screen.look().language));
-    fake = http::FakeHttpAdapter::create(screen.tester().executor());
-    fake->setHandler([this](const http::FakeRequest& r) { return answer(r); });
-    ApiEndpoint::setContext(testing::fakeEndpointContext(screen.tester().executor(), fake));
+    answerIn(screen);
     MyAPI::_adoptTokens(testing::accessTokenOf("1001", std::chrono::hours(1)), "rt-1001");
     BusinessState::instance().setGrants(
         {Json{{"id", 1}, {"vpn", {{"data", {{"service_id", "svc-2"}, {"name", "Acme Office"}}}}}}});
-  }
-  void leave(AppScreen& screen) {
-    screen.tester().pumpWidget(ui::SizedBox::create({}));
-    MyAPI::_http().close(true);
-    screen.tester().idle();
   }
   static void settle(AppScreen& screen) {
     for (int i = 0; i < 20; ++i) screen.tester().pump(100ms);
   }
   static ui::KeyRef key(const std::string& name) { return ui::ValueKey<std::string>::make(name); }
 
-  std::shared_ptr<http::FakeHttpAdapter> fake;
 };
 
 TEST_F(CompanyScreensScreenshotsTest, InvitationCardPolicyNoticeAndAccountChangedPage) {

@@ -19,6 +19,7 @@
 #include "app/services/api_base/tests/fake_endpoint_context.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/local_stores/purchased_service_intent.h"
+#include "app/features/business/tests/company_screen_world.h"
 #include "app/services/notifications/inbox/tests/inbox_test_backend.h"
 #include "app/utils/testing/access_token_of.h"
 #include "app/utils/testing/scoped_connection_state.h"
@@ -56,33 +57,17 @@ Json grant(Json id, Json vpnData, Json extra = Json::object()) {
   return out;
 }
 
-class CompanyDetailsPageTest : public ::testing::Test, protected testing::InboxBackendRoutes {
+class CompanyDetailsPageTest : public ::testing::Test, protected testing::CompanyScreenWorld {
  protected:
   CompanyDetailsPageTest() {
-    ui::text_testing::ensureGuiApplication();
-    MyAPI::reset();
-    BusinessState::instance().reset();
-    AppLocale::update(toolkit::l10n::Locale("en"));
-    fake->setHandler([this](const http::FakeRequest& r) { return answer(r); });
-    ApiEndpoint::setContext(testing::fakeEndpointContext(tester.executor(), fake));
-    MyAPI::_adoptTokens(testing::accessTokenOf("1001", std::chrono::hours(1)), "rt-1001");
+    signIn("1001");
     settle();
     PurchasedServiceIntent::instance().forget().ignore();
     settle();
   }
-  ~CompanyDetailsPageTest() override {
-    tester.pumpWidget(ui::SizedBox::create({}));
-    MyAPI::_http().close(true);
-    tester.idle();
-    MyAPI::reset();
-    BusinessState::instance().reset();
-    ApiEndpoint::setContext({});
-  }
+  // The page leaves while the connection state it reads is still installed.
+  ~CompanyDetailsPageTest() override { tester.pumpWidget(ui::SizedBox::create({})); }
 
-  static ui::KeyRef key(const std::string& name) { return ui::ValueKey<std::string>::make(name); }
-  void settle() {
-    for (int i = 0; i < 20; ++i) tester.pump(100ms);
-  }
   // The page pushed over a home page, as the business page opens it.
   void open(const Json& organization, std::vector<Json> grants) {
     BusinessState::instance().setOrganizations({organization});
@@ -132,9 +117,6 @@ class CompanyDetailsPageTest : public ::testing::Test, protected testing::InboxB
   }
 
   testing::ScopedConnectionState controller;
-  ui::WidgetTester tester;
-  toolkit::async::Executor::Scope scope{tester.executor()};
-  std::shared_ptr<http::FakeHttpAdapter> fake = http::FakeHttpAdapter::create(tester.executor());
   ui::BuildContext* home = nullptr;
 };
 

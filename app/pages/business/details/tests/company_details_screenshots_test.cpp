@@ -15,6 +15,7 @@
 #include "app/services/api/my_api.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/api_base/tests/fake_endpoint_context.h"
+#include "app/features/business/tests/company_screenshot_world.h"
 #include "app/services/notifications/inbox/tests/inbox_test_backend.h"
 #include "app/utils/testing/access_token_of.h"
 #include "app/utils/testing/app_screenshots.h"
@@ -37,24 +38,14 @@ using namespace std::chrono_literals;
 using json::Json;
 using korvel::testing::backend::BusinessRequestRoutes;
 
-class CompanyDetailsScreenshotsTest : public ::testing::Test, protected testing::InboxBackendRoutes {
+class CompanyDetailsScreenshotsTest : public ::testing::Test, protected testing::CompanyScreenshotWorld {
  protected:
   void SetUp() override { KORVEL_REQUIRE_PROGRAM_FONTS(); }
-  void TearDown() override {
-    MyAPI::reset();
-    BusinessState::instance().reset();
-    ApiEndpoint::setContext({});
-    AppLocale::update(toolkit::l10n::Locale("en"));
-  }
+  void TearDown() override { forgetAnswers(); }
 
   // The page of one look, signed in, pushed over a page as the business page opens it.
   void enter(AppScreen& screen, bool withGrants) {
-    MyAPI::reset();
-    BusinessState::instance().reset();
-    AppLocale::update(toolkit::l10n::Locale(screen.look().language));
-    fake = http::FakeHttpAdapter::create(screen.tester().executor());
-    fake->setHandler([this](const http::FakeRequest& r) { return answer(r); });
-    ApiEndpoint::setContext(testing::fakeEndpointContext(screen.tester().executor(), fake));
+    answerIn(screen);
     MyAPI::_adoptTokens(testing::accessTokenOf("1001", std::chrono::hours(1)), "rt-1001");
     BusinessState::instance().setOrganizations({Json{{"id", "org-7"}, {"name", "Acme Industries"}, {"role", "member"}}});
     if (withGrants) {
@@ -77,11 +68,6 @@ class CompanyDetailsScreenshotsTest : public ::testing::Test, protected testing:
         .ignore();
     settle(screen);
   }
-  void leave(AppScreen& screen) {
-    screen.tester().pumpWidget(ui::SizedBox::create({}));
-    MyAPI::_http().close(true);
-    screen.tester().idle();
-  }
   static void settle(AppScreen& screen) {
     for (int i = 0; i < 20; ++i) screen.tester().pump(100ms);
     screen.tester().pumpAndSettle();
@@ -89,7 +75,6 @@ class CompanyDetailsScreenshotsTest : public ::testing::Test, protected testing:
   static ui::KeyRef key(const std::string& name) { return ui::ValueKey<std::string>::make(name); }
 
   testing::ScopedConnectionState controller;
-  std::shared_ptr<http::FakeHttpAdapter> fake;
 };
 
 TEST_F(CompanyDetailsScreenshotsTest, GrantsRequestsRepliesAndTheNoVpnCard) {
