@@ -408,8 +408,19 @@ TEST(ZelWorkspace, Screens) {
     for (const double width : {1200.0, 420.0}) {
       World world(look, {width, 800});
       world.routes().addMessage(world.state(), World::message("u1", look.language == "ar" ? "هل الـVPN يعمل؟" : "Is my VPN working?", "user"));
-      world.routes().addMessage(world.state(),
-                                World::message("a1", look.language == "ar" ? "نعم، أنت متصل عبر WireGuard." : "Yes, you are connected through WireGuard."));
+      json::Json reply =
+          World::message("a1", look.language == "ar" ? "يمكنني تشغيل الـVPN لك." : "I can connect the VPN for you.");
+      reply["actions"] = json::Json::array(
+          {json::Json{{"id", "c1"},
+                      {"kind", "app_vpn_connect"},
+                      {"title", look.language == "ar" ? "تشغيل الـVPN" : "Connect the VPN"},
+                      {"description", ""},
+                      {"status", "pending"},
+                      {"requires_confirmation", false},
+                      {"parameters", json::Json::object()},
+                      {"expires_at", time::formatIso8601(world.tester().clock().wallNow() + std::chrono::hours(1))},
+                      {"result", nullptr}}});
+      world.routes().addMessage(world.state(), reply);
       world.show();
       world.openPanel();
       world.screen().waitForImages();
