@@ -393,6 +393,9 @@ class MyVPN {
   static bool _sameServiceOrFree(const std::string& id, const std::optional<std::string>& other);
   static VPNProtocolType connectionCheckProtocol(const ActiveService* service, VPNProtocolType kind);
   static std::optional<ConnectResult> connectionCheckResultFor(const std::string& serviceId, VPNProtocolType kind);
+  // Whether the tunnel is up right now, for a connection check's live probes: true when
+  // connected, false when disconnected, none while it is on its way or unknown.
+  static toolkit::async::Future<std::optional<bool>> tunnelUpNow();
   static std::map<std::string, std::string> zelLocalFailureContext(const std::string& tunnelStatus);
 
   // ---- owned Draxo stop and restart, renewal and the company policy watch

@@ -62,4 +62,23 @@ std::map<std::string, std::string> MyVPN::zelLocalFailureContext(const std::stri
   return context;
 }
 
+toolkit::async::Future<std::optional<bool>> MyVPN::tunnelUpNow() {
+  toolkit::async::Completer<std::optional<bool>> done;
+  status({.preserveUnknown = true}).onComplete([done](const toolkit::async::Future<ConnectionStatus>& answered) {
+    if (std::exception_ptr error = answered.error()) {
+      done.completeError(error);
+      return;
+    }
+    const ConnectionStatus now = answered.value();
+    if (now == ConnectionStatus::connected) {
+      done.complete(true);
+    } else if (now == ConnectionStatus::disconnected) {
+      done.complete(false);
+    } else {
+      done.complete(std::nullopt);
+    }
+  });
+  return done.future();
+}
+
 }  // namespace korvel::app

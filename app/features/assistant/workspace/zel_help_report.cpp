@@ -22,24 +22,12 @@ namespace async = toolkit::async;
 
 namespace {
 
-async::Future<std::optional<bool>> tunnelUp() {
-  async::Completer<std::optional<bool>> done;
-  MyVPN::status({.preserveUnknown = true}).onComplete([done](const async::Future<ConnectionStatus>& answered) {
-    if (std::exception_ptr error = answered.error()) {
-      done.completeError(error);
-      return;
-    }
-    done.complete(tunnelUpFromStatus(connectionStatusName(answered.value())));
-  });
-  return done.future();
-}
-
 async::Task<std::string> check() {
   const ConnectionState& vpn = MyVPN::state();
   const std::optional<ConnectResult>& last = vpn.lastConnectResult;
   const bool failed =
       last && last->reason != ConnectResultReason::success && last->reason != ConnectResultReason::superseded;
-  ConnectionProbes probes = ConnectionCheck::liveProbes([] { return tunnelUp(); });
+  ConnectionProbes probes = ConnectionCheck::liveProbes([] { return MyVPN::tunnelUpNow(); });
   std::string protocol(displayName(vpn._selectedProtocol));
   std::string serviceId = vpn.activeServiceId.value_or("");
   const async::Future<ConnectionCheckResult> checking =

@@ -44,18 +44,6 @@ HomePageState* pageOf(const WeakPage& weak, std::shared_ptr<ui::StateBase>& keep
   return static_cast<HomePageState*>(keep.get());
 }
 
-async::Future<std::optional<bool>> tunnelUpNow() {
-  async::Completer<std::optional<bool>> done;
-  MyVPN::status({.preserveUnknown = true}).onComplete([done](const async::Future<ConnectionStatus>& answered) {
-    if (std::exception_ptr error = answered.error()) {
-      done.completeError(error);
-      return;
-    }
-    done.complete(tunnelUpFromStatus(connectionStatusName(answered.value())));
-  });
-  return done.future();
-}
-
 }  // namespace
 
 async::Task<void> HomePageState::_openConnectionCheck() {
@@ -85,7 +73,7 @@ async::Task<void> HomePageState::_openConnectionCheck() {
   const ActiveServicePtr& resolved = check.resolved;
 
   ConnectionCheckPageProps props{
-      .probes = ConnectionCheck::liveProbes([] { return tunnelUpNow(); }, std::move(named)),
+      .probes = ConnectionCheck::liveProbes([] { return MyVPN::tunnelUpNow(); }, std::move(named)),
       .draxoOffered = std::find(offered.begin(), offered.end(), VPNProtocolType::korvelDraxo) != offered.end(),
       .usingDraxo = draxo,
       .relayEnabled = (resolved && resolved->relayEnabled()) || (selected && selected->relayEnabled()),
