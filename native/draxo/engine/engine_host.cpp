@@ -41,7 +41,7 @@ tunnel::OwnerResolver ownerLookup(time::Clock& clock) {
 EngineHost& productionHost(time::Clock& clock) {
   static EngineHost* host = [&clock] {
     auto* made = new EngineHost();
-    made->rt = new runtime::Runtime(clock, runtime::Runtime::Options{.threads = 4});
+    made->rt = new runtime::Runtime(clock, runtime::Runtime::Options{.threads = kRuntimeThreads});
     made->clock = &clock;
     made->adapters = new platform::wintun::TunAdapterLibrary();
     made->platform = openLinuxPlatform;

@@ -6,6 +6,7 @@
 // the production host once (productionHost); tests make their own with the in-memory
 // adapter library.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,7 +33,14 @@ struct EngineHost {
   std::string policyFolder;
 };
 
-// The process's host: a runtime of 4 threads, the TUN adapter library, the Linux network
+// The tunnel's tasks run on one thread. A flow's bytes pass a chain of tasks (the carrier's
+// reader, the session, the stack, the relay, the output task); on a pool of threads each
+// step is a wake-up of another thread, which cost more than the steps themselves (a download
+// took 2.8 CPU seconds per GB on four threads, 1.3 on one, at the same speed; small round
+// trips took 630 µs instead of 420). Only the adapter's receive pump keeps a thread of its own.
+inline constexpr std::size_t kRuntimeThreads = 1;
+
+// The process's host: a runtime of kRuntimeThreads, the TUN adapter library, the Linux network
 // platform of the calling thread's namespace, its owner lookup, and the policy folder by
 // the system's convention from the environment (its absence logged once). Made on first
 // use, never freed.
