@@ -69,6 +69,15 @@ inline QRgb packPremultiplied(std::uint32_t b, std::uint32_t g, std::uint32_t r,
   return (a << 24) | (std::min(r, a) << 16) | (std::min(g, a) << 8) | std::min(b, a);
 }
 
+// The scaling loops are plain integer arithmetic over whole rows, which the compiler turns
+// into vector code; where the processor has AVX2 a second copy of each runs twice as wide
+// (same arithmetic, same results), picked once when the library loads.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+#define KORVEL_BLUR_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define KORVEL_BLUR_WIDE_VECTORS
+#endif
+
 }  // namespace
 
 void BlurPlanes::resize(int w, int h) {
@@ -77,6 +86,7 @@ void BlurPlanes::resize(int w, int h) {
   values.resize(std::size_t(w) * h * 4);
 }
 
+KORVEL_BLUR_WIDE_VECTORS
 void loadScaledDown(const QImage& image, const ScaleDown& scale, BlurEdge edge, BlurPlanes& out) {
   const int w = image.width();
   const int h = image.height();
@@ -132,6 +142,7 @@ void loadScaledDown(const QImage& image, const ScaleDown& scale, BlurEdge edge, 
   }
 }
 
+KORVEL_BLUR_WIDE_VECTORS
 void storeScaledUp(const BlurPlanes& planes, const ScaleDown& scale, QImage& image) {
   const int w = image.width();
   const int h = image.height();
