@@ -392,7 +392,9 @@ bool Connection::handleNewAck(const TcpSegment& s, std::uint32_t acked) {
     _txBase += static_cast<std::uint32_t>(n);
     if (n > 0) _socket->writers.wakeAll();
   }
-  _rq.acknowledge(ack, [&](const RetransmitQueue::Entry& e) { delivered(e, s, false); });
+  // One time for every entry the ACK covers: they are delivered at the same moment.
+  const time::MonoTime at = _host.now();
+  _rq.acknowledge(ack, [&](const RetransmitQueue::Entry& e) { delivered(e, s, false, at); });
   _sndUna = ack;
   if (seq::lt(_sndNxt, _sndUna)) _sndNxt = _sndUna;
   sampleRtt(s);
@@ -424,7 +426,7 @@ bool Connection::handleNewAck(const TcpSegment& s, std::uint32_t acked) {
   return partial;
 }
 
-void Connection::delivered(const RetransmitQueue::Entry& e, const TcpSegment& s, bool bySack) {
+void Connection::delivered(const RetransmitQueue::Entry& e, const TcpSegment& s, bool bySack, time::MonoTime at) {
   // The echo of a cumulative ACK for the latest copy is at least that copy's timestamp.
   // (A SACK tells nothing by its echo: the receiver echoes the segment that last moved
   // its cumulative ACK, RFC 7323 section 4.3.)
@@ -434,7 +436,7 @@ void Connection::delivered(const RetransmitQueue::Entry& e, const TcpSegment& s,
     const std::uint32_t sentTs = static_cast<std::uint32_t>(sentMs) + _tsOffset;
     earlierCopy = seq::lt(s.options.timestamps->echo, sentTs);
   }
-  _rack.onDelivered(e, _host.now(), earlierCopy);
+  _rack.onDelivered(e, at, earlierCopy);
 }
 
 std::uint64_t Connection::takeSackBlocks(const TcpSegment& s) {
@@ -443,10 +445,11 @@ std::uint64_t Connection::takeSackBlocks(const TcpSegment& s) {
   if (reported > 0) {
     // Each block lies within a range of the scoreboard; every entry that range covers
     // now counts as held (a block may join ranges that were each too short for one).
+    const time::MonoTime at = _host.now();
     for (const auto& b : s.options.sack) {
       for (const auto& r : _sacked.ranges()) {
         if (seq::ge(b.start, r.start) && seq::lt(b.start, r.end)) {
-          _rq.sack(r.start, r.end, [&](const RetransmitQueue::Entry& e) { delivered(e, s, true); });
+          _rq.sack(r.start, r.end, [&](const RetransmitQueue::Entry& e) { delivered(e, s, true, at); });
           break;
         }
       }
@@ -858,10 +861,12 @@ std::optional<std::uint32_t> Connection::sendRange(std::uint32_t sq, std::uint32
   const bool withFin = _finPending && after == _finSeq;
   if (withFin) flags |= flag::fin;
   if (!transmit(sq, flags, n, options, false, mss)) return std::nullopt;
+  // One time for the whole range: a large segment's slices leave together.
+  const time::MonoTime sentAt = _host.now();
   if (!retransmission && !_rttTiming && n > 0) {
     _rttTiming = true;
     _rttSeq = sq;
-    _rttStart = _host.now();
+    _rttStart = sentAt;
   }
   if (retransmission) {
     _host.counters().retransmits.add();
@@ -870,13 +875,13 @@ std::optional<std::uint32_t> Connection::sendRange(std::uint32_t sq, std::uint32
   const std::uint32_t next = after + (withFin ? 1 : 0);
   if (next != sq) {
     if (retransmission) {
-      _rq.resent(sq, next, _host.now());
+      _rq.resent(sq, next, sentAt);
     } else {
       // A large segment is kept as the slices the receiver gets, so that SACKs, losses
       // and retransmissions deal in them as in segments sent one by one.
       for (std::uint32_t start = sq; start != next;) {
         const std::uint32_t end = after - start > mss ? start + mss : next;
-        _rq.sent(start, end, _host.now());
+        _rq.sent(start, end, sentAt);
         start = end;
       }
     }

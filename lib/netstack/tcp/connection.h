@@ -140,7 +140,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void runLossDetection();
   void enterRecoveryOnLoss();
   // The receiver took a segment of the retransmit queue (SACKed it, or not).
-  void delivered(const RetransmitQueue::Entry& e, const TcpSegment& s, bool bySack);
+  // An entry the peer now holds, as of `at`.
+  void delivered(const RetransmitQueue::Entry& e, const TcpSegment& s, bool bySack, time::MonoTime at);
   void handleData(const TcpSegment& s);
   // Whether the accepted part `payload` of the segment is queued in the segment's own
   // block rather than copied.
