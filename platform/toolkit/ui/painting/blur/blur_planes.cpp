@@ -4,6 +4,15 @@
 #include <bit>
 #include <cmath>
 
+// The scaling loops are plain integer arithmetic over whole rows, which the compiler turns
+// into vector code; where the processor has AVX2 a second copy of each runs twice as wide
+// (same arithmetic, same results), picked once when the library loads.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+#define KORVEL_BLUR_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define KORVEL_BLUR_WIDE_VECTORS
+#endif
+
 namespace korvel::toolkit::ui::detail {
 namespace {
 
@@ -68,15 +77,6 @@ inline QRgb packPremultiplied(std::uint32_t b, std::uint32_t g, std::uint32_t r,
   a = std::min<std::uint32_t>(a, 255);
   return (a << 24) | (std::min(r, a) << 16) | (std::min(g, a) << 8) | std::min(b, a);
 }
-
-// The scaling loops are plain integer arithmetic over whole rows, which the compiler turns
-// into vector code; where the processor has AVX2 a second copy of each runs twice as wide
-// (same arithmetic, same results), picked once when the library loads.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
-#define KORVEL_BLUR_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
-#else
-#define KORVEL_BLUR_WIDE_VECTORS
-#endif
 
 }  // namespace
 
