@@ -45,7 +45,7 @@ asio::awaitable<DialResult> Client::dial(runtime::Runtime& runtime, std::shared_
   transportSettings.algorithms = settings.algorithms;
   transportSettings.pinnedHostKey = settings.pinnedHostKey;
   if (settings.rekeyAfterBytes != 0) transportSettings.rekeyAfterBytes = settings.rekeyAfterBytes;
-  auto transport = co_await Transport::start(conn, std::move(transportSettings));
+  auto transport = co_await Transport::start(runtime, conn, std::move(transportSettings));
   if (!transport) {
     result.error = transport.error();
     co_return result;

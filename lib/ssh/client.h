@@ -47,7 +47,8 @@ struct DialResult {
 
 // An SSH client connection: transport, user authentication and the connection protocol
 // over one caller-supplied connection. The connection's deadlines bound the dial (this
-// layer has no time-out and no keep-alive of its own); clear them once the dial is done.
+// layer's one time-out of its own is the transport's wait for the server's version line,
+// and it has no keep-alive); clear them once the dial is done.
 // Destroying the client, like abort(), ends the connection and all its channels.
 class Client {
  public:

@@ -86,7 +86,7 @@ asio::awaitable<Result<std::shared_ptr<ServerConnection>>> acceptClient(runtime:
   transportSettings.hostKeys = settings.hostKeys;
   transportSettings.serverSigAlgs = settings.userKeyAlgorithms;
   if (settings.rekeyAfterBytes != 0) transportSettings.rekeyAfterBytes = settings.rekeyAfterBytes;
-  auto transport = co_await Transport::start(conn, std::move(transportSettings));
+  auto transport = co_await Transport::start(runtime, conn, std::move(transportSettings));
   if (!transport) co_return transport.error();
 
   ServerAuthSettings authSettings;

@@ -24,6 +24,7 @@ namespace korvel::ssh {
   X(malformedMessage, "malformed_message", other, "ssh: malformed message")                          \
   X(unexpectedMessage, "unexpected_message", other, "ssh: unexpected message")                       \
   X(versionMismatch, "version_mismatch", other, "ssh: unsupported protocol version")                 \
+  X(versionTimeout, "version_timeout", ioTimeout, "ssh: no version line from the peer in time")     \
   X(packetTooLarge, "packet_too_large", other, "ssh: packet too large")                              \
   X(badPadding, "bad_padding", other, "ssh: bad packet padding")                                     \
   X(macFailure, "mac_failure", other, "ssh: message authentication failed")                          \

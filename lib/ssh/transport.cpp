@@ -55,7 +55,8 @@ runtime::Error prepare(TransportSettings& settings, AlgorithmLists& offer) {
 
 }  // namespace
 
-asio::awaitable<runtime::Result<std::shared_ptr<Transport>>> Transport::start(std::shared_ptr<runtime::Conn> conn,
+asio::awaitable<runtime::Result<std::shared_ptr<Transport>>> Transport::start(runtime::Runtime& rt,
+                                                                              std::shared_ptr<runtime::Conn> conn,
                                                                               TransportSettings settings) {
   if (!conn) co_return invalid("ssh: no connection");
   AlgorithmLists offer;
@@ -75,7 +76,7 @@ asio::awaitable<runtime::Result<std::shared_ptr<Transport>>> Transport::start(st
   auto core = std::make_shared<detail::TransportCore>(conn, std::move(settings), std::move(handshake));
   auto executor = co_await asio::this_coro::executor;
   asio::co_spawn(executor, detail::TransportCore::writerLoop(core), asio::detached);
-  if (auto err = co_await core->runStart()) co_return err;
+  if (auto err = co_await core->runStart(rt)) co_return err;
   co_return std::shared_ptr<Transport>(new Transport(std::move(core)));
 }
 

@@ -5,14 +5,17 @@
 #include "lib/runtime/conn.h"
 #include "lib/runtime/error.h"
 #include "lib/runtime/result.h"
+#include "lib/runtime/runtime.h"
 #include "lib/ssh/algorithms.h"
 #include "lib/ssh/host_key.h"
 #include "lib/ssh/packet_source.h"
 #include "lib/ssh/public_key.h"
 #include "lib/ssh/transport_role.h"
+#include "lib/time/clock.h"
 
 #include <asio/awaitable.hpp>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -29,6 +32,9 @@ using crypto::Bytes;
 inline constexpr std::size_t kMinPacketSize = 35000;
 inline constexpr std::size_t kDefaultMaxPacketSize = 256 * 1024;
 inline constexpr std::uint64_t kDefaultRekeyBytes = std::uint64_t{1} << 30;
+// How long start() waits for the peer's version line, counted from the call. RFC 4253
+// names no figure; half a minute is far beyond any honest peer's first answer.
+inline constexpr time::Duration kDefaultVersionTimeout = std::chrono::seconds(30);
 
 struct TransportSettings {
   Role role = Role::client;
@@ -49,6 +55,10 @@ struct TransportSettings {
   std::size_t maxPacketSize = kDefaultMaxPacketSize;
   // Announce strict key exchange; it is in force when the peer announces it too.
   bool strictKex = true;
+  // The peer's version line (and whatever lines a server sends before it) must have
+  // arrived this long after start() began, else the transport ends with SSH
+  // versionTimeout. The connection's deadlines may end the wait sooner.
+  time::Duration versionTimeout = kDefaultVersionTimeout;
   // Our identification is "SSH-2.0-" followed by this text.
   std::string softwareVersion = "KorvelSSH_1.0";
   // A re-key starts once this many bytes went either way under one set of keys (0: the
@@ -79,9 +89,11 @@ class TransportCore;
 //
 // start() runs the version exchange and the first key exchange and answers a Transport
 // ready for the layers above, or an error; on failure the connection is closed. The
-// transport reads and writes only through the given connection and keeps no timer of its
-// own: the connection's deadlines bound every step (a passed deadline arrives as the
-// connection's I/O time-out error, unchanged), and it sends no keep-alive.
+// transport reads and writes only through the given connection. Its one timer of its own
+// bounds the wait for the peer's version line (TransportSettings::versionTimeout), so that
+// a peer trickling lines before it cannot hold a dial open; beyond that the connection's
+// deadlines bound every step (a passed deadline arrives as the connection's I/O time-out
+// error, unchanged), and it sends no keep-alive.
 //
 // After start():
 //  - readPacket() answers the next payload for the layers above (message number first).
@@ -109,7 +121,9 @@ class TransportCore;
 //    and the peer's text.
 class Transport {
  public:
-  static asio::awaitable<runtime::Result<std::shared_ptr<Transport>>> start(std::shared_ptr<runtime::Conn> conn,
+  // `rt` runs the version line's timer; its clock is the connection's.
+  static asio::awaitable<runtime::Result<std::shared_ptr<Transport>>> start(runtime::Runtime& rt,
+                                                                             std::shared_ptr<runtime::Conn> conn,
                                                                              TransportSettings settings);
 
   ~Transport();  // closes

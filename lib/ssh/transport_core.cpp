@@ -7,17 +7,21 @@
 #include "lib/ssh/wire.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <exception>
+#include <string>
 #include <string_view>
 
 namespace korvel::ssh::detail {
 
 namespace {
 
-// Lines a server may send before its version line, and their size.
+// Lines a server may send before its version line, the size of each and of all of them.
 constexpr std::size_t kMaxLinesBeforeVersion = 64;
 constexpr std::size_t kMaxLineLength = 1024;
+constexpr std::size_t kMaxBytesBeforeVersion = 16 * 1024;
 // The version line itself, CR LF included (RFC 4253 section 4.2).
 constexpr std::size_t kMaxVersionLength = 255;
 // Packets under one set of keys before a re-key, well below the 2^32 at which sequence
@@ -381,6 +385,8 @@ void TransportCore::endRead(bool handedUp) {
 
 asio::awaitable<runtime::Error> TransportCore::readVersion() {
   std::size_t lines = 0;
+  // What the lines before the version line took, line ends included.
+  std::size_t before = 0;
   for (;;) {
     auto data = _in.data();
     const auto* begin = data.data();
@@ -388,6 +394,9 @@ asio::awaitable<runtime::Error> TransportCore::readVersion() {
     if (newline == begin + data.size()) {
       if (data.size() >= kMaxLineLength) {
         co_return sshError(SshErrorKind::versionMismatch, "ssh: identification line too long");
+      }
+      if (before + data.size() >= kMaxBytesBeforeVersion) {
+        co_return sshError(SshErrorKind::versionMismatch, "ssh: too much text before the version line");
       }
       if (auto err = co_await _in.fill(_conn, data.size() + 1)) co_return err;
       continue;
@@ -415,6 +424,10 @@ asio::awaitable<runtime::Error> TransportCore::readVersion() {
     // A server may say something before its version line; a client may not.
     if (_settings.role == Role::server || ++lines > kMaxLinesBeforeVersion) {
       co_return sshError(SshErrorKind::versionMismatch, "ssh: no version line from the peer");
+    }
+    before += consumed;
+    if (before >= kMaxBytesBeforeVersion) {
+      co_return sshError(SshErrorKind::versionMismatch, "ssh: too much text before the version line");
     }
   }
 }
@@ -519,7 +532,7 @@ asio::awaitable<runtime::Result<InboundPacket>> TransportCore::readLoop(bool ini
   }
 }
 
-asio::awaitable<runtime::Error> TransportCore::runStart() {
+asio::awaitable<runtime::Error> TransportCore::runStart(runtime::Runtime& rt) {
   {
     std::lock_guard lock(_mutex);
     OutItem version;
@@ -531,7 +544,27 @@ asio::awaitable<runtime::Error> TransportCore::runStart() {
   }
   _wake.notify();
   if (auto err = beginRead()) co_return err;
+  // The peer's version line has a time limit of its own: a peer that trickles lines (or
+  // nothing) would otherwise hold the exchange for as long as the connection lets it. At
+  // the limit the transport ends, which closes the connection under the waiting read.
+  auto expired = std::make_shared<std::atomic<bool>>(false);
+  const auto limitMs = std::chrono::duration_cast<std::chrono::milliseconds>(_settings.versionTimeout).count();
+  const auto versionWake =
+      rt.scheduleAt(rt.now() + _settings.versionTimeout, [weak = weak_from_this(), expired, limitMs] {
+        auto self = weak.lock();
+        if (!self) return;
+        {
+          std::lock_guard lock(self->_mutex);
+          if (!self->_peerVersion.empty()) return;
+        }
+        expired->store(true);
+        self->fail(sshError(SshErrorKind::versionTimeout,
+                            "ssh: no version line from the peer within " + std::to_string(limitMs) + " ms"));
+      });
   runtime::Error error = co_await readVersion();
+  rt.cancelWake(versionWake);
+  // The read saw only the closed connection; the reason is the time limit.
+  if (error && expired->load()) error = this->error();
   if (!error) {
     auto result = co_await readLoop(true);
     error = result.error();

@@ -3,6 +3,7 @@
 #include "lib/runtime/broadcast.h"
 #include "lib/runtime/chan.h"
 #include "lib/runtime/conn.h"
+#include "lib/runtime/runtime.h"
 #include "lib/ssh/buffer.h"
 #include "lib/ssh/output_buffer.h"
 #include "lib/ssh/handshake.h"
@@ -46,13 +47,15 @@ struct OutItem {
 // The mutex guards the handshake, both queues, the error and the extension data; it is
 // never held across a co_await. The reader never waits for a write, so two peers that
 // both write a lot can always finish a key exchange.
-class TransportCore {
+class TransportCore : public std::enable_shared_from_this<TransportCore> {
  public:
   TransportCore(std::shared_ptr<runtime::Conn> conn, TransportSettings settings, HandshakeConfig handshake);
   ~TransportCore();
 
   static asio::awaitable<void> writerLoop(std::shared_ptr<TransportCore> self);
-  asio::awaitable<runtime::Error> runStart();
+  // The version exchange, bounded by the settings' versionTimeout on `rt`, then the first
+  // key exchange.
+  asio::awaitable<runtime::Error> runStart(runtime::Runtime& rt);
   asio::awaitable<runtime::Result<Bytes>> readPacket();
   asio::awaitable<runtime::Result<InboundPacket>> readPacketView();
   asio::awaitable<runtime::Error> writePacket(Bytes payload);

@@ -187,11 +187,12 @@ struct ScriptCase {
   SshErrorKind expected;
 };
 
-asio::awaitable<runtime::Error> scriptedServer(std::shared_ptr<runtime::Conn> conn, Keys keys, ScriptCase c) {
+asio::awaitable<runtime::Error> scriptedServer(runtime::Runtime& rt, std::shared_ptr<runtime::Conn> conn, Keys keys,
+                                               ScriptCase c) {
   TransportSettings settings;
   settings.role = Role::server;
   settings.hostKeys = {keys.hostKey};
-  auto t = co_await Transport::start(conn, settings);
+  auto t = co_await Transport::start(rt, conn, settings);
   if (!t) co_return t.error();
   auto transport = *t;
   co_await transport->readPacket();  // the service request
@@ -213,7 +214,7 @@ class ScriptedAuthTest : public AuthTest, public ::testing::WithParamInterface<S
 TEST_P(ScriptedAuthTest, ClientStopsWithTheCause) {
   const auto& c = GetParam();
   auto pipe = runtime::makePipe(rt);
-  auto server = spawnOn(rt, scriptedServer(pipe.second, keys, c));
+  auto server = spawnOn(rt, scriptedServer(rt, pipe.second, keys, c));
   auto client = spawnOn(rt, Client::dial(rt, pipe.first, keys.client()));
   clock.runUntilIdle();
   ASSERT_TRUE(client.done());

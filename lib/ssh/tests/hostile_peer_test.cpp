@@ -104,7 +104,7 @@ TEST_P(FloodTest, UnreadAnswersAreBoundedAndTheFloodEndsTheConnection) {
   std::optional<Spawned<int>> sent;
   if (c.ours == Role::client) {
     auto dialled = spawnOn(rt, Client::dial(rt, pipe.first, keys.client()));
-    auto peer = spawnOn(rt, rawServer(pipe.second, keys, c.loggedIn));
+    auto peer = spawnOn(rt, rawServer(rt, pipe.second, keys, c.loggedIn));
     clock.runUntilIdle();
     ASSERT_TRUE(peer.done());
     ASSERT_TRUE(peer.value()) << peer.value().error();
@@ -116,7 +116,7 @@ TEST_P(FloodTest, UnreadAnswersAreBoundedAndTheFloodEndsTheConnection) {
     EXPECT_EQ(client != nullptr, c.loggedIn) << dialled.value().error;
   } else {
     auto accepted = spawnOn(rt, acceptClient(rt, pipe.second, keys.server(rt)));
-    auto peer = spawnOn(rt, rawClient(pipe.first, keys, c.loggedIn));
+    auto peer = spawnOn(rt, rawClient(rt, pipe.first, keys, c.loggedIn));
     clock.runUntilIdle();
     ASSERT_TRUE(peer.done());
     ASSERT_TRUE(peer.value()) << peer.value().error();
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(HostilePeerTest, OurOwnMessagesFillingTheQueueAreNamedAsOurs) {
   auto pipe = runtime::makePipe(rt);
   auto dialled = spawnOn(rt, Client::dial(rt, pipe.first, keys.client()));
-  auto peer = spawnOn(rt, rawServer(pipe.second, keys, true));
+  auto peer = spawnOn(rt, rawServer(rt, pipe.second, keys, true));
   clock.runUntilIdle();
   ASSERT_TRUE(dialled.done() && peer.done());
   auto client = dialled.value().client;
@@ -185,7 +185,7 @@ TEST_P(StuckWriterTest, CloseClosesTheConnectionAtOnce) {
   auto watched = std::make_shared<CloseWatch>(pipe.first);
   auto corrupting = std::make_shared<CorruptingConn>(pipe.second);
   auto dialled = spawnOn(rt, Client::dial(rt, watched, keys.client()));
-  auto peer = spawnOn(rt, rawServer(corrupting, keys, true));
+  auto peer = spawnOn(rt, rawServer(rt, corrupting, keys, true));
   clock.runUntilIdle();
   ASSERT_TRUE(dialled.done() && peer.done());
   auto client = dialled.value().client;

@@ -19,12 +19,13 @@
 namespace korvel::ssh::sessiontest {
 
 // The raw transport of a server of ours over `conn`, logged in with any key when asked.
-inline asio::awaitable<runtime::Result<std::shared_ptr<Transport>>> rawServer(std::shared_ptr<runtime::Conn> conn,
+inline asio::awaitable<runtime::Result<std::shared_ptr<Transport>>> rawServer(runtime::Runtime& rt,
+                                                                              std::shared_ptr<runtime::Conn> conn,
                                                                               Keys keys, bool logIn) {
   TransportSettings settings;
   settings.role = Role::server;
   settings.hostKeys = {keys.hostKey};
-  auto transport = co_await Transport::start(conn, settings);
+  auto transport = co_await Transport::start(rt, conn, settings);
   if (!transport || !logIn) co_return transport;
   ServerAuthSettings auth;
   auth.authorize = [](std::string_view, const PublicKey&) { return true; };
@@ -34,12 +35,13 @@ inline asio::awaitable<runtime::Result<std::shared_ptr<Transport>>> rawServer(st
 }
 
 // The raw transport of a client of ours, logged in with the keys' user key when asked.
-inline asio::awaitable<runtime::Result<std::shared_ptr<Transport>>> rawClient(std::shared_ptr<runtime::Conn> conn,
+inline asio::awaitable<runtime::Result<std::shared_ptr<Transport>>> rawClient(runtime::Runtime& rt,
+                                                                              std::shared_ptr<runtime::Conn> conn,
                                                                               Keys keys, bool logIn) {
   TransportSettings settings;
   settings.role = Role::client;
   settings.pinnedHostKey = keys.hostKey->publicKey();
-  auto transport = co_await Transport::start(conn, settings);
+  auto transport = co_await Transport::start(rt, conn, settings);
   if (!transport || !logIn) co_return transport;
   ClientAuthSettings auth{"root", keys.user, false};
   auto result = co_await authenticateClient(*transport, std::move(auth));
@@ -77,7 +79,7 @@ class ScriptedServerFixture : public SessionFixture {
   void SetUp() override {
     auto pipe = runtime::makePipe(rt);
     auto dialled = spawnOn(rt, Client::dial(rt, pipe.first, settings()));
-    auto peer = spawnOn(rt, rawServer(pipe.second, keys, true));
+    auto peer = spawnOn(rt, rawServer(rt, pipe.second, keys, true));
     clock.runUntilIdle();
     ASSERT_TRUE(dialled.done() && peer.done());
     ASSERT_TRUE(dialled.value().client) << dialled.value().error;

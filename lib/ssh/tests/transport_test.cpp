@@ -2,6 +2,7 @@
 
 #include "lib/runtime/chan.h"
 #include "lib/runtime/conn_errors.h"
+#include "lib/runtime/timer.h"
 #include "lib/ssh/algorithms.h"
 #include "lib/ssh/message_numbers.h"
 #include "lib/ssh/packet.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 namespace korvel::ssh {
@@ -145,7 +147,7 @@ TEST_F(TransportFixture, NoCommonAlgorithmFailsBothSides) {
 TEST_F(TransportFixture, UnknownAlgorithmsInTheOfferAreRefusedBeforeDialling) {
   auto client = clientSettings(ed25519HostKey()->publicKey());
   client.algorithms.ciphers = {"aes128-ctr"};
-  auto result = run(Transport::start(pipe.first, client));
+  auto result = run(Transport::start(rt, pipe.first, client));
   EXPECT_TRUE(isSsh(result.error(), SshErrorKind::unsupportedAlgorithm)) << result.error();
   EXPECT_TRUE(runtime::is(result.error(), runtime::ErrorKind::invalidArgument));
 }
@@ -393,7 +395,7 @@ TEST_F(TransportFixture, ConnectionDeadlinesBoundTheHandshakeAndPassThroughUncha
   // The server end reads the client's bytes and never answers.
   auto silent = spawnOn(rt, runtime::conntest::readSome(pipe.second, 4096));
   pipe.first->setDeadline(clock.now() + 5s);
-  auto started = spawnOn(rt, Transport::start(pipe.first, clientSettings(ed25519HostKey()->publicKey())));
+  auto started = spawnOn(rt, Transport::start(rt, pipe.first, clientSettings(ed25519HostKey()->publicKey())));
   clock.runUntilIdle();
   EXPECT_FALSE(started.done());
   clock.advance(5s);
@@ -417,21 +419,77 @@ TEST_F(TransportFixture, VersionExchangeRules) {
   };
   std::string manyLines;
   for (int i = 0; i < 100; ++i) manyLines += "line " + std::to_string(i) + "\r\n";
+  // Few lines, each within its own bound, but 20 KB of them.
+  std::string muchText;
+  for (int i = 0; i < 20; ++i) muchText += std::string(1000, 'b') + "\r\n";
   const Case cases[] = {
       {"protocol 1", "SSH-1.5-old\r\n", true},
       {"too many lines first", manyLines + "SSH-2.0-x\r\n", true},
       {"an overlong line", std::string(2000, 'a') + "\r\n", true},
       {"version line over 255 bytes", "SSH-2.0-" + std::string(250, 'v') + "\r\n", true},
+      {"too much text first", muchText + "SSH-2.0-x\r\n", true},
   };
   for (const auto& c : cases) {
     auto ends = runtime::makePipe(rt);
     auto drain = spawnOn(rt, runtime::conntest::readSome(ends.second, 4096));
     auto writer = spawnOn(rt, writeText(ends.second, c.serverSends));
-    auto started = spawnOn(rt, Transport::start(ends.first, clientSettings(ed25519HostKey()->publicKey())));
+    auto started = spawnOn(rt, Transport::start(rt, ends.first, clientSettings(ed25519HostKey()->publicKey())));
     clock.runUntilIdle();
     ASSERT_TRUE(started.done()) << c.name;
     EXPECT_EQ(isSsh(started.value().error(), SshErrorKind::versionMismatch), c.versionMismatch)
         << c.name << ": " << started.value().error();
+    ends.second->close();
+    clock.runUntilIdle();
+  }
+}
+
+// A peer that sends one line a second and never its version line (or, with
+// `versionAfter`, its version line after that many lines and then nothing more).
+// Answers the number of lines written.
+asio::awaitable<int> trickleLines(runtime::Runtime& rt, std::shared_ptr<runtime::Conn> conn, int versionAfter) {
+  for (int i = 0;; ++i) {
+    const std::string line = i == versionAfter ? "SSH-2.0-slow\r\n" : "line " + std::to_string(i) + "\r\n";
+    if (!(co_await conn->write(bytes(line))).ok() || i == versionAfter) co_return i;
+    if (co_await runtime::sleepFor(rt, 1s)) co_return i + 1;
+  }
+}
+
+// The version line has a time limit of its own, which the connection's deadlines do not
+// need to supply; it ends once the line is in.
+TEST_F(TransportFixture, VersionLineHasATimeLimitOfItsOwn) {
+  struct Case {
+    const char* name;
+    std::optional<time::Duration> limit;  // none: the default
+    int versionAfter;                     // -1: never
+    time::Duration endsAfter;             // zero: still going after a minute
+  };
+  const Case cases[] = {
+      {"a trickle of lines, default limit", std::nullopt, -1, kDefaultVersionTimeout},
+      {"a trickle of lines, 5 s limit", 5s, -1, 5s},
+      {"the version after 3 s, then silence", 5s, 3, time::Duration::zero()},
+  };
+  for (const auto& c : cases) {
+    auto ends = runtime::makePipe(rt);
+    auto drain = spawnOn(rt, runtime::conntest::readSome(ends.second, 4096));
+    auto peer = spawnOn(rt, trickleLines(rt, ends.second, c.versionAfter));
+    auto settings = clientSettings(ed25519HostKey()->publicKey());
+    if (c.limit) settings.versionTimeout = *c.limit;
+    const time::MonoTime began = clock.now();
+    auto started = spawnOn(rt, Transport::start(rt, ends.first, std::move(settings)));
+    if (c.endsAfter == time::Duration::zero()) {
+      clock.advance(60s);
+      EXPECT_FALSE(started.done()) << c.name << ": the limit is only for the version line";
+    } else {
+      clock.advance(c.endsAfter - 1ms);
+      EXPECT_FALSE(started.done()) << c.name;
+      clock.advance(1ms);
+      ASSERT_TRUE(started.done()) << c.name;
+      const auto err = started.value().error();
+      EXPECT_TRUE(isSsh(err, SshErrorKind::versionTimeout)) << c.name << ": " << err;
+      EXPECT_TRUE(err.isTimeout()) << c.name << ": " << err;
+      EXPECT_EQ(clock.now() - began, c.endsAfter) << c.name;
+    }
+    ends.first->close();
     ends.second->close();
     clock.runUntilIdle();
   }
@@ -528,8 +586,8 @@ TEST(TransportThreadsTest, ConcurrentWritersAndReKeysOnAThreadPool) {
   options.threads = 4;
   runtime::Runtime rt(clock, options);
   auto pipe = runtime::makePipe(rt);
-  auto c = spawnOn(rt, Transport::start(pipe.first, clientSettings(ed25519HostKey()->publicKey())));
-  auto s = spawnOn(rt, Transport::start(pipe.second, serverSettings()));
+  auto c = spawnOn(rt, Transport::start(rt, pipe.first, clientSettings(ed25519HostKey()->publicKey())));
+  auto s = spawnOn(rt, Transport::start(rt, pipe.second, serverSettings()));
   ASSERT_TRUE(c.waitDone() && s.waitDone());
   ASSERT_TRUE(c.value()) << c.value().error();
   ASSERT_TRUE(s.value()) << s.value().error();

@@ -64,8 +64,8 @@ class TransportFixture : public ::testing::Test {
   std::pair<StartResult, StartResult> startBoth(TransportSettings client, TransportSettings server,
                                                 std::shared_ptr<runtime::Conn> clientEnd = nullptr,
                                                 std::shared_ptr<runtime::Conn> serverEnd = nullptr) {
-    auto c = spawnOn(rt, Transport::start(clientEnd ? clientEnd : pipe.first, std::move(client)));
-    auto s = spawnOn(rt, Transport::start(serverEnd ? serverEnd : pipe.second, std::move(server)));
+    auto c = spawnOn(rt, Transport::start(rt, clientEnd ? clientEnd : pipe.first, std::move(client)));
+    auto s = spawnOn(rt, Transport::start(rt, serverEnd ? serverEnd : pipe.second, std::move(server)));
     clock.runUntilIdle();
     EXPECT_TRUE(c.done());
     EXPECT_TRUE(s.done());
