@@ -28,6 +28,7 @@
 #include "native/draxo/core/wire/endpoint.h"
 #include "native/draxo/core/wire/frame.h"
 #include "native/draxo/core/wire/negotiation.h"
+#include "native/draxo/core/session/frame_cost.h"
 #include "native/draxo/core/session/queue_guard.h"
 #include "native/draxo/core/session/receive_budget.h"
 #include "native/draxo/core/session/window_meter.h"
@@ -49,6 +50,12 @@ using ResumeDial = std::function<asio::awaitable<runtime::Result<std::shared_ptr
 // the least); this one holds whatever the node selected.
 inline constexpr time::Duration kWriteStallCeiling = std::chrono::seconds(15);
 
+// The longest the session waits for anything at all from the node once a ping is on the
+// carrier. The node's ping interval sets a limit of its own (two intervals after the ping,
+// four minutes at the most); a node that has gone silent is not waited for that long.
+// Anything received restarts the wait, so a busy or slow node is not cut off.
+inline constexpr time::Duration kPingAnswerCeiling = std::chrono::seconds(20);
+
 // How a session is made. A zero Limits (empty Protocol) offers DefaultLimits().
 struct Options {
   std::shared_ptr<QueueGuard> Guard;
@@ -60,6 +67,9 @@ struct Options {
   std::shared_ptr<ReceiveBudget> Budget;
   // A carrier write that makes no progress for longer fails the session (IdleTimeout).
   time::Duration WriteStallCeiling = kWriteStallCeiling;
+  // With a ping on the carrier, nothing received for longer fails the session
+  // (IdleTimeout).
+  time::Duration PingAnswerCeiling = kPingAnswerCeiling;
 };
 
 // The session window a session grants whatever its budget holds (or the selected
@@ -295,9 +305,14 @@ class Session : public std::enable_shared_from_this<Session> {
   // Keep-alive and round-trip time.
   std::uint64_t pingToken = 0;
   time::MonoTime pingAt{}, pingQueuedAt{};
+  // Since when the outstanding ping has been waiting on an attached carrier: when it was
+  // written, moved on while a resumable carrier is being dialled again.
+  time::MonoTime pingWaitFrom{};
   bool pingPending = false;
   time::MonoTime lastReceived{};
   std::uint64_t framesReceived = 0;
+  // What the node's frames cost the reader beside their bytes.
+  FrameCostMeter frameCost;
   time::MonoTime writeStarted{};
   // When the carrier write in progress last moved: its start, then each part written.
   time::MonoTime writeProgressAt{};

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <string>
@@ -71,6 +72,7 @@ runtime::Error Session::handlePongLocked(crypto::ByteView payload) {
   pingToken = 0;
   pingAt = time::MonoTime{};
   pingQueuedAt = time::MonoTime{};
+  pingWaitFrom = time::MonoTime{};
   return {};
 }
 
@@ -104,7 +106,9 @@ runtime::Error Session::maintainLocked(time::MonoTime now, std::vector<std::shar
   const time::Duration idlePing = milliseconds(limits.IdlePingMS);
   // A resumable carrier being dialled again holds writes back by design: the wait for
   // progress starts over once a carrier is attached.
-  if (resume && isSet(writeProgressAt) && !resume->carrierAttached()) writeProgressAt = now;
+  const bool redialling = resume && !resume->carrierAttached();
+  if (redialling && isSet(writeProgressAt)) writeProgressAt = now;
+  if (redialling && isSet(pingWaitFrom)) pingWaitFrom = now;
   if (isSet(writeStarted) && now - writeStarted > 3 * idlePing) {
     failure = codeErrorAbout(IdleTimeout, "a write to the carrier stalled for over " +
                                               std::to_string(3 * std::uint64_t{limits.IdlePingMS}) + " ms");
@@ -119,6 +123,14 @@ runtime::Error Session::maintainLocked(time::MonoTime now, std::vector<std::shar
   if (pingToken != 0 && isSet(pingSent) && now - pingSent > 2 * idlePing) {
     const std::uint64_t waited = 2 * std::uint64_t{limits.IdlePingMS};
     failure = codeErrorAbout(IdleTimeout, "no answer to a ping for over " + std::to_string(waited) + " ms");
+  } else if (pingToken != 0 && isSet(pingWaitFrom) &&
+             now - std::max(pingWaitFrom, lastReceived) > options.PingAnswerCeiling) {
+    // The client's own bound: a node that took the ping and has sent nothing since is
+    // gone, whatever its ping interval would still allow. The write-stall bounds cannot
+    // see this while the carrier keeps taking writes.
+    const auto ceiling = std::chrono::duration_cast<milliseconds>(options.PingAnswerCeiling).count();
+    failure = codeErrorAbout(IdleTimeout, "nothing received for over " + std::to_string(ceiling) +
+                                              " ms while a ping waited for its answer");
   }
   if (pingToken == 0 && now - lastReceived > idlePing) startPingLocked(false);
   return failure;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <string>
 #include <utility>
 
 #include "native/draxo/core/wire/protocol_error.h"
@@ -33,7 +34,11 @@ runtime::Error Session::handle(Frame frame) {
     wireReceived += HeaderSize + frame.Payload.size();
     lastReceived = rt.now();
     ++framesReceived;
-    if (known(frame.Type)) {
+    if (!frameCost.admit(lastReceived, frame.Payload.size())) {
+      failed = protocolErrorWith("peer frame cost ceiling: more than " +
+                                 std::to_string(FrameCostMeter::kFramesPerSecond) +
+                                 " frames a second beyond what their bytes pay for");
+    } else if (known(frame.Type)) {
       failed = frame.FlowID == 0 ? handleSessionLocked(frame, after) : handleFlowLocked(frame, after);
     }
   }

@@ -89,7 +89,10 @@ void Session::wroteLocked(const Frame& frame, std::shared_ptr<Flow>& finWrittenF
       }
       break;
     case Type::Ping:
-      if (counterFromPayload(frame.Payload.view()) == pingToken) pingAt = rt.now();
+      if (counterFromPayload(frame.Payload.view()) == pingToken) {
+        pingAt = rt.now();
+        pingWaitFrom = pingAt;
+      }
       break;
     case Type::FIN:
       if (found != flows.end()) {

@@ -15,22 +15,73 @@ using namespace testing;
 
 using MaintenanceTest = SessionFixture;
 
-TEST_F(MaintenanceTest, ASilentCarrierIsPingedThenTimesOut) {
-  ASSERT_TRUE(establish());
-  const time::MonoTime start = rt.now();
-  ASSERT_TRUE(clock.advanceUntil([&] { return !node.takeAll(Type::Ping).empty(); }, 31s));
-  const time::Duration pingedAfter = rt.now() - start;
-  EXPECT_GT(pingedAfter, 30s);
-  EXPECT_LE(pingedAfter, 30500ms);
+struct SilenceCase {
+  std::string name;
+  // The node's selection.
+  std::uint32_t idlePingMs;
+  // The client's bound on the ping's answer; none: the default.
+  std::optional<time::Duration> ceiling;
+  // The node sends a Ping of its own this often while the client's ping waits (the
+  // client's ping is then a probe); zero: the node sends nothing at all.
+  time::Duration nodeTalksEvery;
+  time::Duration failsAfterPing;
+  std::string message;
+};
+
+class SilentNodeTest : public SessionFixture, public ::testing::WithParamInterface<SilenceCase> {};
+
+// A node that takes the client's ping and answers nothing. An idle session pings after the
+// node's interval; then the client's own bound ends the wait, however long the node's
+// interval. A node that still sends something is waited for up to the node's own limit.
+TEST_P(SilentNodeTest, AnUnansweredPingFailsTheSession) {
+  const SilenceCase& c = GetParam();
+  Options options;
+  if (c.ceiling) options.PingAnswerCeiling = *c.ceiling;
+  ASSERT_TRUE(establish(std::move(options), [&](Limits& l) { l.IdlePingMS = c.idlePingMs; }));
+  const time::Duration interval = std::chrono::milliseconds(c.idlePingMs);
+  if (c.nodeTalksEvery == time::Duration::zero()) {
+    const time::MonoTime start = rt.now();
+    ASSERT_TRUE(clock.advanceUntil([&] { return !node.takeAll(Type::Ping).empty(); }, interval + 1s));
+    const time::Duration pingedAfter = rt.now() - start;
+    EXPECT_GT(pingedAfter, interval);
+    EXPECT_LE(pingedAfter, interval + 500ms);
+  } else {
+    ASSERT_TRUE(session->Probe());
+    idle();
+    ASSERT_EQ(node.takeAll(Type::Ping).size(), 1u);
+  }
   const time::MonoTime pinged = rt.now();
-  clock.advance(59900ms);
+  time::Duration sinceTalk{};
+  std::uint64_t token = 1;
+  while (rt.now() - pinged < c.failsAfterPing - 1s) {
+    clock.advance(1s);
+    sinceTalk += 1s;
+    if (c.nodeTalksEvery != time::Duration::zero() && sinceTalk >= c.nodeTalksEvery) {
+      node.send(counterFrame(Type::Ping, 0, token++));
+      sinceTalk = {};
+    }
+  }
   EXPECT_FALSE(session->Err()) << session->Err();
-  ASSERT_TRUE(clock.advanceUntil([&] { return static_cast<bool>(session->Err()); }, 1s));
-  EXPECT_GT(rt.now() - pinged, 60s);
+  ASSERT_TRUE(clock.advanceUntil([&] { return static_cast<bool>(session->Err()); }, 1500ms));
+  EXPECT_GT(rt.now() - pinged, c.failsAfterPing);
   EXPECT_EQ(codeOfError(session->Err()), IdleTimeout);
-  EXPECT_EQ(session->Err().message(), "draxo error 12 (IdleTimeout): no answer to a ping for over 60000 ms");
+  EXPECT_EQ(session->Err().message(), "draxo error 12 (IdleTimeout): " + c.message);
   EXPECT_TRUE(node.ended()) << "the carrier is aborted";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SilentNodeTest,
+    ::testing::Values(
+        SilenceCase{"NodePingsEvery30s", 30000, std::nullopt, {}, 20s,
+                    "nothing received for over 20000 ms while a ping waited for its answer"},
+        SilenceCase{"NodePingsEvery120s", 120000, std::nullopt, {}, 20s,
+                    "nothing received for over 20000 ms while a ping waited for its answer"},
+        SilenceCase{"AShorterCeiling", 30000, 5s, {}, 5s,
+                    "nothing received for over 5000 ms while a ping waited for its answer"},
+        SilenceCase{"ACeilingBeyondTheNodesLimit", 30000, 1h, {}, 60s, "no answer to a ping for over 60000 ms"},
+        SilenceCase{"ANodeThatStillSendsGetsItsOwnLimit", 30000, std::nullopt, 10s, 60s,
+                    "no answer to a ping for over 60000 ms"}),
+    [](const ::testing::TestParamInfo<SilenceCase>& info) { return info.param.name; });
 
 TEST_F(MaintenanceTest, ABusySessionSendsNoPing) {
   ASSERT_TRUE(establish());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "native/draxo/core/session/received_stream.h"
+#include "native/draxo/core/wire/protocol_error.h"
 #include "native/draxo/core/session/tests/session_test_support.h"
 
 namespace korvel::core::draxo {
@@ -98,6 +99,49 @@ INSTANTIATE_TEST_SUITE_P(
                       FramePattern{"OneByteBetweenFullFrames", {1, 16384}, 1.1},
                       FramePattern{"FullFrames", {16384}, 1.01}),
     [](const ::testing::TestParamInfo<FramePattern>& info) { return info.param.name; });
+
+struct FrameRateCase {
+  std::string name;
+  // One-byte Data frames a second, sent in bursts every 100 ms.
+  std::size_t framesPerSecond;
+  time::Duration lasting;
+  // The session ends at the frame cost ceiling.
+  bool ends;
+};
+
+class FrameCostTest : public SessionFixture, public ::testing::WithParamInterface<FrameRateCase> {};
+
+// The same 120000 one-byte frames, within the flow's credit either way: at the pace of a
+// busy interactive destination the session takes them all; as a flood it ends at the
+// frame cost ceiling before its reader has done a hundred times the work of their credit.
+TEST_P(FrameCostTest, SmallFramesFasterThanTheCeilingEndTheSession) {
+  const FrameRateCase& c = GetParam();
+  ASSERT_TRUE(establish());
+  auto flow = open();
+  ASSERT_TRUE(flow);
+  const std::size_t perBurst = c.framesPerSecond / 10;
+  std::vector<Frame> burst;
+  for (std::size_t i = 0; i < perBurst; ++i) burst.push_back(dataFrame(Type::Data, flow->flowId(), 1));
+  const time::MonoTime began = rt.now();
+  while (rt.now() - began < c.lasting && !session->Err()) {
+    node.sendBurst(burst);
+    clock.advance(100ms);
+  }
+  if (!c.ends) {
+    ASSERT_FALSE(session->Err()) << session->Err();
+    EXPECT_EQ(session->Stats().Received, (c.lasting / 100ms) * perBurst * (HeaderSize + 1));
+    return;
+  }
+  ASSERT_TRUE(runtime::is(session->Err(), ErrProtocol())) << session->Err();
+  EXPECT_NE(session->Err().message().find("peer frame cost ceiling"), std::string::npos) << session->Err();
+  EXPECT_LT(rt.now() - began, c.lasting);
+  EXPECT_TRUE(node.ended()) << "the carrier is aborted";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, FrameCostTest,
+                         ::testing::Values(FrameRateCase{"BusyInteractivePace", 12000, 10s, false},
+                                           FrameRateCase{"Flood", 40000, 3s, true}),
+                         [](const ::testing::TestParamInfo<FrameRateCase>& info) { return info.param.name; });
 
 // The queue itself: small payloads fill the last chunk's room and spill into fresh storage,
 // large ones stay as they came, and each payload's charge goes with its last byte.
