@@ -12,6 +12,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "lib/text/markup_escape.h"
 #include "platform/plugins/common/answer.h"
 #include "platform/plugins/common/event_listener.h"
 #include "platform/plugins/local_notifications/action_signal_relay.h"
@@ -109,12 +110,17 @@ class FreedesktopNotifications final : public LocalNotifications,
     toolkit::async::Completer<bool> done(_executor);
     auto* pending = new QDBusPendingCallWatcher(_bus.asyncCall(call("GetCapabilities"), _settings.callTimeoutMs));
     QObject::connect(pending, &QDBusPendingCallWatcher::finished, pending,
-                     [done, onResponse = std::move(onResponse), weak = std::weak_ptr(_ledger)](
-                         QDBusPendingCallWatcher* answered) mutable {
+                     [done, onResponse = std::move(onResponse), weak = std::weak_ptr(_ledger),
+                      bodyMarkup = std::weak_ptr(_bodyMarkup)](QDBusPendingCallWatcher* answered) mutable {
                        answered->deleteLater();
-                       const bool took = answered->reply().type() == QDBusMessage::ReplyMessage;
+                       const QDBusMessage reply = answered->reply();
+                       const bool took = reply.type() == QDBusMessage::ReplyMessage;
                        std::shared_ptr<Ledger> ledger = weak.lock();
                        if (took && ledger) ledger->responses.set(std::move(onResponse));
+                       if (std::shared_ptr<bool> markup = bodyMarkup.lock(); took && markup) {
+                         *markup = !reply.arguments().isEmpty() &&
+                                   reply.arguments().first().toStringList().contains(QLatin1String(kBodyMarkupCapability));
+                       }
                        done.tryComplete(took && ledger != nullptr);
                      });
     return done.future();
@@ -132,7 +138,8 @@ class FreedesktopNotifications final : public LocalNotifications,
     }
     QDBusMessage notify = call("Notify");
     notify << QString::fromStdString(_settings.appName) << _ledger->desktopIdOf(n.id).value_or(0u) << QString()
-           << QString::fromStdString(n.title) << QString::fromStdString(n.body) << actions << QVariantMap() << -1;
+           << QString::fromStdString(n.title) << QString::fromStdString(bodyText(n.body)) << actions << QVariantMap()
+           << -1;
     auto* pending = new QDBusPendingCallWatcher(_bus.asyncCall(notify, _settings.callTimeoutMs));
     QObject::connect(pending, &QDBusPendingCallWatcher::finished, pending,
                      [done, id = n.id, payload = std::move(n.payload), buttonArgument = std::move(buttonArgument),
@@ -205,6 +212,11 @@ class FreedesktopNotifications final : public LocalNotifications,
                                           QString::fromLatin1(kNotificationsInterface), QString::fromLatin1(member));
   }
 
+  // The body as the desktop shows it: texts come from the server, and a desktop that reads
+  // markup in bodies would take their tags and links as its own. The summary is plain text
+  // on every desktop.
+  std::string bodyText(const std::string& body) const { return *_bodyMarkup ? text::markupEscaped(body) : body; }
+
   bool connectSignal(const char* name, const char* signature, const char* slot) {
     return _bus.connect(QString::fromLatin1(kNotificationsService), QString::fromLatin1(kNotificationsPath),
                         QString::fromLatin1(kNotificationsInterface), QString::fromLatin1(name),
@@ -237,6 +249,9 @@ class FreedesktopNotifications final : public LocalNotifications,
   QDBusConnection _bus;
   FreedesktopNotificationSettings _settings;
   std::shared_ptr<Ledger> _ledger;
+  // Whether the desktop reads markup in bodies, as its capabilities said; until it has
+  // answered, it is taken to.
+  std::shared_ptr<bool> _bodyMarkup = std::make_shared<bool>(true);
   ActionSignalRelay _signals;
   std::map<int, Scheduled> _scheduled;
   bool _listeningActions = false;

@@ -6,7 +6,8 @@
 //   std::shared_ptr<LocalNotifications> n = connectFreedesktopNotifications(executor);  // null: no service
 //
 // initialize() asks the service for its capabilities: the app counts as registered (and
-// permitted) only when the service answered. Each notification goes out as Notify with the
+// permitted) only when the service answered. Bodies go out as plain text: escaped as markup
+// ("&lt;a href=...") unless the service said it reads no markup ("body-markup"). Each notification goes out as Notify with the
 // app's name, the desktop's id of the one shown earlier under the same app id as replaces_id
 // (so it is replaced, not stacked), the default action and, for a notification with a
 // button, a second action labelled as the button; the desktop reports a click as
@@ -47,6 +48,8 @@ inline constexpr const char* kNotificationsService = "org.freedesktop.Notificati
 inline constexpr const char* kNotificationsPath = "/org/freedesktop/Notifications";
 inline constexpr const char* kNotificationsInterface = "org.freedesktop.Notifications";
 inline constexpr const char* kDefaultNotificationAction = "default";
+// The capability of a desktop that reads markup in notification bodies.
+inline constexpr const char* kBodyMarkupCapability = "body-markup";
 // The action key of a notification's one button.
 inline constexpr const char* kButtonNotificationAction = "korvel-button";
 

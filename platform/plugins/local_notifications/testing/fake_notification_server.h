@@ -56,7 +56,7 @@ class FakeNotificationServer final : public QDBusVirtualObject {
       if (refuseCapabilities) {
         connection.send(message.createErrorReply("org.freedesktop.Notifications.Error.Refused", "refused"));
       } else {
-        connection.send(message.createReply(QVariant::fromValue(QStringList{"actions", "body"})));
+        connection.send(message.createReply(QVariant::fromValue(capabilities)));
       }
       return true;
     }
@@ -103,6 +103,8 @@ class FakeNotificationServer final : public QDBusVirtualObject {
   std::vector<uint> closeCalls;
   // Desktop ids shown and not closed.
   std::set<uint> open;
+  // What GetCapabilities answers.
+  QStringList capabilities{"actions", "body"};
   int capabilityCalls = 0;
   bool refuse = false;
   bool refuseCapabilities = false;

@@ -130,6 +130,34 @@ TEST_F(FreedesktopNotificationsTest, NotifiesUnderTheAppsNameAndReplacesTheOneWi
   EXPECT_EQ(server.calls[2].replacesId, 101u) << "the desktop's id of the first one";
 }
 
+// Titles and bodies come from the server. A desktop that reads markup in bodies gets the body
+// escaped, so a tag or link in it shows as written; one that reads none gets it as it is. The
+// summary is plain text everywhere.
+TEST_F(FreedesktopNotificationsTest, ABodyWithMarkupReachesAMarkupDesktopAsPlainText) {
+  const std::string title = R"(Offer <b>50%</b> & more)";
+  const std::string body = R"(Tap <a href="https://h.test/x">here</a> & <img src="x.png"/> it's "free")";
+  const std::string escaped =
+      "Tap &lt;a href=&quot;https://h.test/x&quot;&gt;here&lt;/a&gt; &amp; &lt;img src=&quot;x.png&quot;/&gt; "
+      "it&apos;s &quot;free&quot;";
+  struct Case {
+    const char* desktop;
+    QStringList capabilities;
+    std::string body;
+  };
+  const std::vector<Case> cases = {
+      {"reads body markup", {"actions", "body", "body-markup", "body-hyperlinks", "body-images"}, escaped},
+      {"reads no markup", {"actions", "body"}, body},
+  };
+  startServer();
+  for (const Case& c : cases) {
+    server.capabilities = c.capabilities;
+    connectNotifications();
+    ASSERT_TRUE(show({.id = 42000, .title = title, .body = body, .payload = "home"})) << c.desktop;
+    EXPECT_EQ(server.calls.back().body.toStdString(), c.body) << c.desktop;
+    EXPECT_EQ(server.calls.back().summary.toStdString(), title) << c.desktop;
+  }
+}
+
 TEST_F(FreedesktopNotificationsTest, AClickOrTheButtonComesBackAsAResponseOnlyFromTheService) {
   startServer();
   connectNotifications();
