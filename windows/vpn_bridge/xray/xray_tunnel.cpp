@@ -8,6 +8,7 @@
 #include "windows/vpn_bridge/protected/tool_folder_trust.h"
 #include "windows/vpn_bridge/system_dns/dns_hardening.h"
 #include "windows/vpn_bridge/xray/xray_config.h"
+#include "windows/vpn_bridge/xray/xray_confinement.h"
 #include "windows/vpn_bridge/xray/xray_protocols.h"
 
 namespace korvel::runner::xray {
@@ -82,7 +83,9 @@ std::optional<ChannelFailure> XrayConnect(XrayContext& c, const std::string& con
   if (config.empty()) {
     return ChannelFailure{channel_error::kEmptyXrayConfig.code, std::string(channel_error::kEmptyXrayConfig.message)};
   }
-  const auto facts = ReadXrayConfig(config, c.maxConfigBytes);
+  // The engine gets the confined document, never the text as sent.
+  const std::optional<std::string> confined = ConfineXrayConfig(config, c.maxConfigBytes);
+  const auto facts = confined ? ReadXrayConfig(*confined, c.maxConfigBytes) : std::nullopt;
   if (!facts) return ChannelFailure{ChannelErrorCode::invalidConfig, "Xray config is not a JSON object"};
 
   auto& a = c.engine.adapter;
@@ -94,7 +97,7 @@ std::optional<ChannelFailure> XrayConnect(XrayContext& c, const std::string& con
   c.engine.openLogAndRestartClock();
   log(c, "=== Connect() called, protocol=" + protocol + " ===");
 
-  const std::vector<std::uint8_t> bytes(config.begin(), config.end());
+  const std::vector<std::uint8_t> bytes(confined->begin(), confined->end());
   if (std::string error; !WriteProtectedConfig(c.engine.tools.files, configPath(c.engine), bytes, &error)) {
     log(c, "ERROR: cannot write protected Xray config: " + error);
     return failConnect(c, ChannelFailure{ChannelErrorCode::configWriteFailed, error});

@@ -2,7 +2,8 @@
 
 // The Xray tunnel: the proxy family (VLESS, VLESS over XHTTP, Xray, V2Ray, Shadowsocks,
 // Outline keys, SOCKS5) runs through the outside engine xray.exe from the vpn folder. The
-// configuration goes into the protected file "active_config.json", xray.exe is started on
+// configuration, confined to loopback listeners and to no files of its own choosing
+// (xray_confinement.h), goes into the protected file "active_config.json", xray.exe is started on
 // it, its local SOCKS listener is waited for (up to 15 s) and the packet adapter turns it
 // into the system-wide tunnel (proxy_adapter/packet_adapter.h). The status comes from the
 // running processes: an xray.exe or tun2socks.exe that ended takes the tunnel down.

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "lib/json/reader.h"
 #include "platform/win/errors/win32_error.h"
 #include "windows/vpn_bridge/xray/tests/proxy_world.h"
+#include "windows/vpn_bridge/xray/xray_confinement.h"
 
 namespace korvel::runner::proxy_testing {
 namespace {
@@ -26,7 +28,7 @@ TEST_F(XrayTunnelTest, ConnectCarriesTheDefaultRouteThroughTheAdapterAndDisconne
   EXPECT_EQ(runningPrograms(), (Lines{"xray.exe", "tun2socks.exe"}));
   const auto stored = files.read(kXrayConfigPath);
   ASSERT_TRUE(stored);
-  EXPECT_EQ(std::string(stored->begin(), stored->end()), kVlessConfig);
+  EXPECT_EQ(std::string(stored->begin(), stored->end()), *xray::ConfineXrayConfig(kVlessConfig, 1 << 20));
   EXPECT_EQ(bridge->engineState, 2);
   EXPECT_EQ(bridge->activeProtocol, "vless");
   EXPECT_EQ(bridge->serverRouteAddress, "203.0.113.9");
@@ -41,6 +43,31 @@ TEST_F(XrayTunnelTest, ConnectCarriesTheDefaultRouteThroughTheAdapterAndDisconne
   EXPECT_EQ(run("status"), MethodOutcome::success("disconnected"));
   // Again with nothing up: every step runs and nothing fails.
   EXPECT_EQ(run("disconnect"), MethodOutcome::success(true));
+}
+
+// A document that opens its inbound to the network and names its own log files: the engine
+// is handed one that listens on loopback only and keeps no log file of the document's.
+TEST_F(XrayTunnelTest, TheEngineGetsOnlyLoopbackListenersAndNoForeignLogFiles) {
+  const std::string config = R"({
+    "log": {"access": "C:\\Windows\\System32\\drivers\\etc\\hosts", "error": "/etc/cron.d/x", "loglevel": "info"},
+    "api": {"tag": "api", "listen": "0.0.0.0:10085", "services": ["HandlerService"]},
+    "inbounds": [{"listen": "0.0.0.0", "port": 10807, "protocol": "socks", "settings": {"auth": "noauth"}},
+                 {"port": 8080, "protocol": "http"}],
+    "outbounds": [{"protocol": "vless", "settings": {"vnext": [{"address": "vpn.example", "port": 443}]}}]
+  })";
+  ASSERT_EQ(xrayConnect(config), MethodOutcome::success(true));
+  const auto stored = files.read(kXrayConfigPath);
+  ASSERT_TRUE(stored);
+  const auto document = json::readBounded(std::string(stored->begin(), stored->end()), 1 << 20);
+  ASSERT_TRUE(document);
+  const json::Json& inbounds = document->at("inbounds");
+  EXPECT_EQ(inbounds.at(0).value("listen", ""), "127.0.0.1");
+  EXPECT_EQ(inbounds.at(1).value("listen", ""), "127.0.0.1");
+  EXPECT_EQ(document->value("log", json::Json()), json::Json({{"loglevel", "info"}}));
+  EXPECT_FALSE(document->contains("api"));
+  EXPECT_EQ(toolCalls(), (Lines{kXrayCall, "tun2socks.exe 10807"}));
+  ASSERT_EQ(run("disconnect"), MethodOutcome::success(true));
+  expectNothingLeftOfTheProxyTunnel();
 }
 
 TEST_F(XrayTunnelTest, EveryFailedBringUpAnswersItsErrorAndLeavesNothing) {
