@@ -28,6 +28,7 @@ bool VPNProtocolFactory::isValidConfigForProtocol(VPNProtocolType type, MaybeTex
     case VPNProtocolType::softether:
       return _isValidSafeOpenVpnProfile(text);
     case VPNProtocolType::hysteria:
+      return _isValidHysteriaConfig(*text);
     case VPNProtocolType::openconnect:
     case VPNProtocolType::pptp:
       return !_isBlank(text);

@@ -210,6 +210,9 @@ class VPNProtocolFactory {
   static bool _nativeProxyParserAccepts(VPNProtocolType type, std::string_view link);
   // A socks:// link, or key=value lines naming a host and a port.
   static bool _isValidSocksConfig(std::string_view text);
+  // A Hysteria client document (lib/hyconf/client_document.h): the client's own keys only,
+  // with a server; no TUN adapter, transparent proxy or key the client has not.
+  static bool _isValidHysteriaConfig(std::string_view text);
 
   // --- The proxy engine's configuration (built beside the Windows engine driver, windows/) ---
 

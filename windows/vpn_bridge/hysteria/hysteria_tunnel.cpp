@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "lib/hyconf/client_document.h"
 #include "windows/vpn_bridge/hysteria/hysteria_config.h"
 #include "windows/vpn_bridge/system_dns/dns_hardening.h"
 
@@ -75,6 +76,13 @@ std::optional<ChannelFailure> HysteriaConnect(HysteriaContext& c, std::unique_lo
     return ChannelFailure{channel_error::kEmptyHysteriaConfig.code,
                           std::string(channel_error::kEmptyHysteriaConfig.message)};
   }
+  // The library runs with the runner's rights: it gets only a client document, and without
+  // listeners of the document's own; the one it opens is on the address the runner gives.
+  const std::optional<hyconf::ClientDocument> document = hyconf::readClientDocument(config);
+  if (!document) {
+    return ChannelFailure{ChannelErrorCode::invalidConfig, std::string(kNotAClientDocument)};
+  }
+  const std::string clientConfig = hyconf::withoutLocalListeners(config, *document);
   if (handshakeInFlight(c.runtime)) {
     return ChannelFailure{ChannelErrorCode::connectFailed, "A Hysteria connect is already in progress"};
   }
@@ -95,7 +103,7 @@ std::optional<ChannelFailure> HysteriaConnect(HysteriaContext& c, std::unique_lo
   }
 
   log(c, "step1: calling HysteriaStart (real handshake against the server)");
-  auto handshake = startHandshake(c.runtime.library, config);
+  auto handshake = startHandshake(c.runtime.library, clientConfig);
   setInFlight(c.runtime, handshake);
   engine.unlock();
   std::optional<std::string> reply = awaitHandshake(c, *handshake);
@@ -129,7 +137,7 @@ std::optional<ChannelFailure> HysteriaConnect(HysteriaContext& c, std::unique_lo
   log(c, "step1: handshake OK, local socks5=" + parsed.listener);
 
   proxy_adapter::PacketAdapterStart start{.socksPort = static_cast<std::uint16_t>(parsed.port),
-                                          .serverHost = ReadYamlServerHost(config),
+                                          .serverHost = ReadYamlServerHost(clientConfig),
                                           .furtherHosts = std::nullopt,
                                           .firstStep = 2,
                                           .undoEngine =

@@ -3,7 +3,9 @@
 // The Hysteria tunnel: the client library quillon_core (quillon_library.h) makes the real
 // handshake with the server and then keeps a SOCKS5 listener on 127.0.0.1, which the packet
 // adapter turns into the system-wide tunnel (proxy_adapter/packet_adapter.h). The client
-// YAML goes to the library in memory; no file is written.
+// YAML goes to the library in memory; no file is written. Only a client document reaches
+// the library (lib/hyconf/client_document.h), without its own local listeners: the one
+// listener is the library's on kListenAddress.
 //
 //   HysteriaContext hysteria{...};                    // the bridge's
 //   std::unique_lock engine(bridge.engineLock);
@@ -32,6 +34,7 @@ namespace korvel::runner::hysteria {
 
 inline constexpr char kProtocol[] = "hysteria2";
 inline constexpr char kListenAddress[] = "127.0.0.1:0";
+inline constexpr char kNotAClientDocument[] = "Hysteria client.yaml is not a client configuration";
 inline constexpr std::chrono::milliseconds kHandshakeLimit{20000};
 inline constexpr std::chrono::milliseconds kHandshakePoll{100};
 // How long the shutdown gives a stopped handshake to return.

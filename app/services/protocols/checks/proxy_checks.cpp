@@ -2,7 +2,8 @@
 // outlineVpn and socks5): proxy engine documents, share links (vless://, vmess://, trojan://,
 // ss://, socks://) and SOCKS key=value sheets. A link passes only when the share-link converter
 // reads it into a document with a usable outbound, so whatever is accepted here is also what
-// the engine's preparation can turn into its configuration.
+// the engine's preparation can turn into its configuration. Hysteria's client documents are
+// checked here too: the runner hands them to the client library.
 
 #include <algorithm>
 #include <exception>
@@ -11,6 +12,7 @@
 
 #include "app/models/protocol_artifact.h"
 #include "app/services/protocols/vpn_protocol_factory.h"
+#include "lib/hyconf/client_document.h"
 #include "lib/json/reader.h"
 #include "lib/text/trim.h"
 #include "lib/text/trimmed_lower.h"
@@ -208,6 +210,10 @@ bool VPNProtocolFactory::_isValidShadowsocksCredentials(std::string_view userInf
 bool VPNProtocolFactory::_nativeProxyParserAccepts(VPNProtocolType type, std::string_view link) {
   const proxy_links::ShareLinkConversion converted = proxy_links::convertShareLink(link);
   return converted.ok() && isValidProxyDocument(type, converted.document());
+}
+
+bool VPNProtocolFactory::_isValidHysteriaConfig(std::string_view text) {
+  return !_isBlank(text) && hyconf::readClientDocument(text).has_value();
 }
 
 bool VPNProtocolFactory::_isValidSocksConfig(std::string_view text) {

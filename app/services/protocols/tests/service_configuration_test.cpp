@@ -157,18 +157,18 @@ TEST(ServiceConfiguration, TheGenericKindsTakeOneArtefact) {
   const Json bundle{{"schema_version", "1"},
                     {"artifacts", Json::array({bundleFile("return_txt", "r.txt", "from return"),
                                                bundleFile("client_url_txt", "u.txt", "from url")})}};
-  EXPECT_EQ(F::getConfigFromProtocol(entry({{"id", "hysteria"}, {"client_artifact_bundle", bundle}}), T::hysteria),
+  EXPECT_EQ(F::getConfigFromProtocol(entry({{"id", "openconnect"}, {"client_artifact_bundle", bundle}}), T::openconnect),
             "from return");
-  EXPECT_EQ(F::getConfigFromProtocol(entry({{"id", "hysteria"},
+  EXPECT_EQ(F::getConfigFromProtocol(entry({{"id", "openconnect"},
                                             {"artefacts",
                                              {{"return_txt", samples::base64("from return")},
                                               {"client_url_txt", samples::base64("from url")}}}}),
-                                     T::hysteria),
+                                     T::openconnect),
             "from url");
   // Only that one artefact is decoded.
   EXPECT_EQ(F::getConfigFromProtocol(
-                entry({{"id", "hysteria"}, {"artefacts", {{"client_url_txt", "%%%"}, {"return_txt", samples::base64("x")}}}}),
-                T::hysteria),
+                entry({{"id", "openconnect"}, {"artefacts", {{"client_url_txt", "%%%"}, {"return_txt", samples::base64("x")}}}}),
+                T::openconnect),
             std::nullopt);
 }
 

@@ -92,6 +92,32 @@ TEST_F(HysteriaTunnelTest, FailedHandshakesAndBringUpsAnswerTheirErrorAndLeaveNo
   }
 }
 
+// The library runs with the runner's rights: a text that is no client document, or one that
+// asks for a TUN adapter or a transparent proxy, never reaches it, and the document's own
+// listeners are cut out, so the only listener is the library's on loopback.
+TEST_F(HysteriaTunnelTest, OnlyAClientDocumentWithoutListenersOfItsOwnReachesTheLibrary) {
+  const std::string refused = "Hysteria client.yaml is not a client configuration";
+  for (const std::string& config : {std::string("any text at all"), std::string(kYaml) + "tun:\n  name: hy\n",
+                                   std::string(kYaml) + "TCPTProxy:\n  listen: :2500\n",
+                                   std::string(kYaml) + "exec: calc.exe\n"}) {
+    SCOPED_TRACE(config);
+    EXPECT_EQ(hysteriaConnect(config), failure("INVALID_CONFIG", refused));
+    EXPECT_TRUE(hysteria.calls().empty());
+    expectNothingLeft();
+  }
+
+  const std::string withListeners = std::string(kYaml) +
+                                    "socks5:\n  listen: 0.0.0.0:1080\n"
+                                    "http:\n  listen: 0.0.0.0:8080\n"
+                                    "udpForwarding:\n  - listen: 0.0.0.0:5353\n    remote: 1.1.1.1:53\n";
+  ASSERT_EQ(hysteriaConnect(withListeners), MethodOutcome::success(true));
+  ASSERT_FALSE(hysteria.calls().empty());
+  EXPECT_EQ(hysteria.calls()[0].config, kYaml);
+  EXPECT_EQ(hysteria.calls()[0].listen, "127.0.0.1:0");
+  ASSERT_EQ(run("hysteriaDisconnect"), MethodOutcome::success(true));
+  expectNothingLeft();
+}
+
 TEST_F(HysteriaTunnelTest, AMissingLibraryIsLookedForAgainAtTheNextConnect) {
   filePort->remove(kLibrary);
   EXPECT_EQ(hysteriaConnect(),

@@ -184,6 +184,32 @@ TEST(ProxyChecks, TheFirstArtefactThatPassesIsTaken) {
   EXPECT_EQ(F::_firstValidDecodedArtefact(entry, T::shadowsocks, {"client_key_txt"}), std::nullopt);
 }
 
+// The runner hands a Hysteria configuration to the client library, which runs with its
+// rights: only a client document with a server counts, never one that asks for a TUN
+// adapter, a transparent proxy or a key the client has not.
+TEST(ProxyChecks, HysteriaConfigurationsAreClientDocuments) {
+  const std::string client = "server: vpn.test:443\nauth: secret\ntls:\n  sni: vpn.test\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"a client document", client, true},
+      {"with its own loopback listener", client + "socks5:\n  listen: 127.0.0.1:1080\n", true},
+      {"any other text", "any text at all", false},
+      {"a share link", "hysteria2://secret@vpn.test:443/", false},
+      {"no server", "auth: secret\n", false},
+      {"a TUN adapter", client + "tun:\n  name: hy\n", false},
+      {"a transparent proxy in other letters", client + "TcpTProxy:\n  listen: :2500\n", false},
+      {"a key the client has not", client + "exec: calc.exe\n", false},
+      {"blank", " \n", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(F::isValidConfigForProtocol(T::hysteria, c.text), c.valid) << c.name;
+  }
+}
+
 TEST(ProxyChecks, OnlyTheProxyFamilyHasProxyConfigurations) {
   const std::string link = "vless://" + kUuid + "@203.0.113.9:443";
   EXPECT_TRUE(F::_isValidProxyConfig(T::vless, link));
