@@ -104,6 +104,16 @@ std::vector<ProtocolArtifact> exportableArtifactsForProtocol(const ServiceProtoc
   std::vector<ProtocolArtifact> artifacts = protocol.exportableArtifacts();
   if (artifacts.empty() || !offersFiles(protocol, kind)) return {};
   std::erase_if(artifacts, [&](const ProtocolArtifact& a) { return !allowed(protocol, kind, a.kind()); });
+  if (kind == VPNProtocolType::wireguard || kind == VPNProtocolType::korvel) {
+    // A WireGuard profile whose hooks would run commands on the machine of whoever imports
+    // it never leaves the app.
+    std::erase_if(artifacts, [](const ProtocolArtifact& a) {
+      if (!isWireGuardFile(a.kind())) return false;
+      const std::optional<std::string> profile = VPNProtocolFactory::_artifactText(a);
+      return profile && VPNProtocolFactory::wireGuardProfileRunsCommands(*profile);
+    });
+    return artifacts;
+  }
   if (kind != VPNProtocolType::openvpn) return artifacts;
   // An OpenVPN profile that an outside client would run with unsafe directives never leaves
   // the app, and certificates or credentials alone are no configuration.

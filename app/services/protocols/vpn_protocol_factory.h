@@ -130,6 +130,9 @@ class VPNProtocolFactory {
   // An [Interface] with a private key and addresses, at least one [Peer] with a public key,
   // allowed networks and an endpoint, each of the right form.
   static bool isValidWireGuardConfig(MaybeText text);
+  // Whether the text holds a PreUp, PostUp, PreDown or PostDown key (in any section, any
+  // spelling WireGuard's reader takes): commands the wg-quick family runs.
+  static bool wireGuardProfileRunsCommands(std::string_view text);
   // Host prefixes on bare interface addresses; "::/0" added to IPv4-only allowed networks.
   static std::string normalizeWireGuardAddresses(std::string_view text);
   // The trimmed UTF-8 text of a base64 artefact within the artefact bounds; none otherwise.

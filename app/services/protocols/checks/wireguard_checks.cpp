@@ -29,6 +29,16 @@ bool validPeer(const KeyMap& peer) {
   return !preshared || VPNProtocolFactory::_isValidWireGuardKey(preshared);
 }
 
+// The keys whose values the wg-quick family runs as commands around bringing the tunnel up
+// and down. A profile with any of them, in any section, is refused: a service's profile must
+// never run a command on this machine or on the machine of whoever it is exported to.
+bool holdsHookCommand(const wireguard_text::Profile& profile) {
+  for (const std::string& key : profile.everyKey) {
+    if (key == "preup" || key == "postup" || key == "predown" || key == "postdown") return true;
+  }
+  return false;
+}
+
 // A line that ends with a line terminator other than the line feed it was cut at (a
 // carriage return, U+2028 or U+2029) matches neither rewrite pattern.
 bool holdsLineTerminator(std::string_view text) {
@@ -51,9 +61,14 @@ std::optional<std::pair<std::string_view, std::string_view>> keyLine(std::string
 
 }  // namespace
 
+bool VPNProtocolFactory::wireGuardProfileRunsCommands(std::string_view text) {
+  return holdsHookCommand(wireguard_text::read(text, false));
+}
+
 bool VPNProtocolFactory::isValidWireGuardConfig(MaybeText text) {
   if (_isBlank(text)) return false;
   const wireguard_text::Profile profile = wireguard_text::read(*text, false);
+  if (holdsHookCommand(profile)) return false;
   if (!_isValidWireGuardKey(valueOf(profile.interface, "privatekey"))) return false;
   if (!_isValidInterfaceAddressList(valueOf(profile.interface, "address"))) return false;
   const MaybeText publicKey = valueOf(profile.interface, "publickey");

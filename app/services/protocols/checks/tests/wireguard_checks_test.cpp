@@ -88,6 +88,35 @@ TEST(WireGuardCheck, Profiles) {
   EXPECT_TRUE(logs.lines().empty()) << "checks never log";
 }
 
+// The wg-quick family runs the values of these keys as shell commands; the keys are read as
+// WireGuard reads every key: any letter case, blanks around "=", "#" comments.
+TEST(WireGuardCheck, HookCommandsAreRefusedInAnySpelling) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"PostUp", samples::wireGuard("PostUp = iptables -F\n"), false},
+      {"PreUp", samples::wireGuard("PreUp = calc.exe\n"), false},
+      {"PreDown", samples::wireGuard("PreDown = x\n"), false},
+      {"PostDown", samples::wireGuard("PostDown = x\n"), false},
+      {"small letters, no blanks", samples::wireGuard("postup=x\n"), false},
+      {"capitals, tabs and a lead blank", samples::wireGuard(" \tPOSTDOWN\t=\tx\n"), false},
+      {"with a trailing comment", samples::wireGuard("PostUp = x # note\n"), false},
+      {"in a peer section", samples::wireGuard("", "PostUp = x\n"), false},
+      {"before the first section", "PreUp = x\n" + samples::wireGuard(), false},
+      {"in another section", samples::wireGuard() + "[Hooks]\nPostUp = x\n", false},
+      {"commented out", samples::wireGuard("# PostUp = x\n; PreUp = y\n"), true},
+      {"without a value", samples::wireGuard("PostUp =\n"), true},
+      {"a longer key", samples::wireGuard("PostUpDelay = 1\n"), true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(F::isValidWireGuardConfig(c.text), c.valid) << c.name;
+    EXPECT_EQ(F::isValidConfigForProtocol(VPNProtocolType::wireguard, c.text), c.valid) << c.name;
+  }
+}
+
 TEST(WireGuardCheck, AddressRewrite) {
   struct Case {
     const char* name;
