@@ -6,7 +6,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${KORVEL_BUILD_DIR:-$root/build/main}"
 jobs="${KORVEL_JOBS:-$(nproc)}"
 
-configure_args=(-G Ninja -DCMAKE_BUILD_TYPE="${KORVEL_BUILD_TYPE:-Debug}")
+# These builds run against the local test backend and its test releases, so the program
+# reads their authority and endpoints from the environment (KORVEL_TEST_ENDPOINTS).
+configure_args=(-G Ninja -DCMAKE_BUILD_TYPE="${KORVEL_BUILD_TYPE:-Debug}" -DKORVEL_TEST_ENDPOINTS=ON)
 if [ "${CI:-}" = "true" ]; then
   configure_args+=(-DKORVEL_WERROR=ON)
 fi

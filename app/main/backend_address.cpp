@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "app/main/test_endpoints.h"
 #include "lib/files/bounded_read.h"
 #include "lib/log/log.h"
 #include "platform/toolkit/http/security_context.h"
@@ -21,7 +22,7 @@ std::optional<std::string> variable(const char* name) {
 BackendAddress BackendAddress::fromEnvironment() {
   BackendAddress out;
   out.address = variable(kBackendAddressVariable);
-  if (const std::optional<std::string> path = variable(kBackendCaFileVariable)) {
+  if (const std::optional<std::string> path = testEndpointVariable(kBackendCaFileVariable)) {
     files::BoundedRead read = files::readFileBounded(*path, kBackendCaFileLimit);
     if (read.status == files::BoundedReadStatus::ok && !read.bytes.empty()) {
       out.trustedPem = std::move(read.bytes);

@@ -3,9 +3,10 @@
 // BackendAddress: where the backend's hosts are reached when the process is told so. With
 // KORVEL_BACKEND_ADDRESS="127.0.0.1:8443" every built-in API and website host connects to
 // that address instead of what the name resolves to (the request and its certificate check
-// keep the host's own name); KORVEL_BACKEND_CA_FILE names a PEM file of further trusted
-// roots (the local test backend's authority). Unset: names resolve as usual and only the
-// built-in roots are trusted.
+// keep the host's own name, so TLS still guards them); KORVEL_BACKEND_CA_FILE names a PEM
+// file of further trusted roots (the local test backend's authority), read only by a test
+// build (app/main/test_endpoints.h). Unset: names resolve as usual and only the built-in
+// roots are trusted.
 
 #include <cstddef>
 #include <optional>

@@ -1,10 +1,10 @@
 #include "app/main/update_settings.h"
 
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "app/main/test_endpoints.h"
 #include "app/services/trust/tls_trust_anchors.h"
 #include "lib/files/bounded_read.h"
 #include "lib/log/log.h"
@@ -14,21 +14,19 @@ namespace korvel::app {
 
 namespace {
 
-std::optional<std::string> variable(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || *value == '\0') return std::nullopt;
-  return std::string(value);
-}
-
 constexpr const char* kUnreadableKey = "(the key file could not be read)";
 
 }  // namespace
 
 UpdateEndpoints updateEndpointsFromEnvironment(const BackendAddress& backend) {
   UpdateEndpoints out;
-  if (std::optional<std::string> origin = variable(kUpdateBucketOriginVariable)) out.bucketOrigin = std::move(*origin);
-  if (std::optional<std::string> origin = variable(kUpdateMirrorOriginVariable)) out.mirrorOrigin = std::move(*origin);
-  if (const std::optional<std::string> path = variable(kUpdatePublicKeyFileVariable)) {
+  if (std::optional<std::string> origin = testEndpointVariable(kUpdateBucketOriginVariable)) {
+    out.bucketOrigin = std::move(*origin);
+  }
+  if (std::optional<std::string> origin = testEndpointVariable(kUpdateMirrorOriginVariable)) {
+    out.mirrorOrigin = std::move(*origin);
+  }
+  if (const std::optional<std::string> path = testEndpointVariable(kUpdatePublicKeyFileVariable)) {
     files::BoundedRead read = files::readFileBounded(*path, kUpdatePublicKeyFileLimit);
     if (read.status == files::BoundedReadStatus::ok && !read.bytes.empty()) {
       out.trustedPublicKey = std::move(read.bytes);

@@ -2,7 +2,8 @@
 
 // The updater's addresses in the program, from its environment: where releases are
 // published and which key signs them, as a run against the local test backend names them.
-// Unset variables keep the built-in release origins and key.
+// Only a test build reads these variables (app/main/test_endpoints.h); unset, or in any
+// other build, the built-in release origins and key stand.
 //
 //   KORVEL_UPDATE_BUCKET_ORIGIN="https://127.0.0.1:8443"     the update bucket
 //   KORVEL_UPDATE_MIRROR_ORIGIN="https://127.0.0.1:8443"     the site mirror

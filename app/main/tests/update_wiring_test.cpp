@@ -1,6 +1,7 @@
 // The updater's addresses as the program's wiring sets them (AppRun over an engine's context,
-// without a view): the run's environment names the bucket, the mirror, the trusted key's
-// file and the backend's authority, and UpdateEndpoints holds them; unset, the built-in ones.
+// without a view): in a test build the run's environment names the bucket, the mirror, the
+// trusted key's file and the backend's authority, and UpdateEndpoints holds them; unset, or
+// in any other build, the built-in ones.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "app/main/app_run.h"
 #include "app/main/app_support_folder.h"
 #include "app/main/backend_address.h"
+#include "app/main/test_endpoints.h"
 #include "app/main/update_settings.h"
 #include "app/services/update/check/update_endpoints.h"
 #include "app/services/update/manifest/release_signature.h"
@@ -56,6 +58,14 @@ class UpdateWiringTest : public ::testing::Test {
     std::filesystem::remove_all(folder, ignored);
   }
 
+  // Every variable set, as scripts/start sets them for a run against a test release.
+  void setTestEndpoints(const ReleaseSigner& signer, const TestCa& ca) {
+    setenv(kUpdateBucketOriginVariable, "https://127.0.0.1:8443", 1);
+    setenv(kUpdateMirrorOriginVariable, "https://127.0.0.1:9443", 1);
+    setenv(kUpdatePublicKeyFileVariable, write("release_key.asc", signer.publicKey()).c_str(), 1);
+    setenv(kBackendCaFileVariable, write("ca.pem", ca.authority().certificatePem).c_str(), 1);
+  }
+
   std::string write(const std::string& name, const std::string& bytes) {
     const std::filesystem::path path = folder / name;
     std::ofstream(path, std::ios::binary) << bytes;
@@ -83,12 +93,10 @@ class UpdateWiringTest : public ::testing::Test {
 };
 
 TEST_F(UpdateWiringTest, TheRunsEnvironmentNamesTheOriginsTheKeyAndTheBackendsAuthority) {
+  if (!testEndpointsEnabled()) GTEST_SKIP() << "this build reads no test endpoints (KORVEL_TEST_ENDPOINTS=OFF)";
   const ReleaseSigner signer(2048);
   const TestCa ca("Update wiring authority");
-  setenv(kUpdateBucketOriginVariable, "https://127.0.0.1:8443", 1);
-  setenv(kUpdateMirrorOriginVariable, "https://127.0.0.1:9443", 1);
-  setenv(kUpdatePublicKeyFileVariable, write("release_key.asc", signer.publicKey()).c_str(), 1);
-  setenv(kBackendCaFileVariable, write("ca.pem", ca.authority().certificatePem).c_str(), 1);
+  setTestEndpoints(signer, ca);
 
   const UpdateEndpoints& endpoints = wired();
 
@@ -104,6 +112,31 @@ TEST_F(UpdateWiringTest, TheRunsEnvironmentNamesTheOriginsTheKeyAndTheBackendsAu
   EXPECT_EQ(endpoints.transport.security->addTrustedCertificatesPem(other.authority().certificatePem), 1);
 }
 
+// The variables decide whom the program trusts: a build without test endpoints keeps the
+// built-in origins, key and roots, and says which variables it ignored, never their values.
+TEST_F(UpdateWiringTest, ABuildWithoutTestEndpointsIgnoresTheVariablesAndSaysSo) {
+  if (testEndpointsEnabled()) GTEST_SKIP() << "this build reads test endpoints (KORVEL_TEST_ENDPOINTS=ON)";
+  const ReleaseSigner signer(2048);
+  const TestCa ca("Update wiring authority");
+  setTestEndpoints(signer, ca);
+
+  const UpdateEndpoints& endpoints = wired();
+
+  EXPECT_EQ(endpoints.bucketOrigin, KORVEL_UPDATE_BUCKET_ORIGIN);
+  EXPECT_EQ(endpoints.mirrorOrigin, KORVEL_UPDATE_MIRROR_ORIGIN);
+  EXPECT_EQ(endpoints.publicKey(), ReleaseSignature::builtInPublicKey());
+  EXPECT_EQ(endpoints.transport.security, nullptr);
+  EXPECT_FALSE(BackendAddress::fromEnvironment().trustedPem.has_value());
+  for (const char* name : {kUpdateBucketOriginVariable, kUpdateMirrorOriginVariable, kUpdatePublicKeyFileVariable,
+                           kBackendCaFileVariable}) {
+    EXPECT_TRUE(logs.containsFragment(std::string(name) + " is ignored in this build")) << name;
+  }
+  for (const std::string& value : {std::string("127.0.0.1:8443"), std::string("127.0.0.1:9443"),
+                                    (folder / "release_key.asc").string(), (folder / "ca.pem").string()}) {
+    EXPECT_FALSE(logs.containsFragment(value)) << "the log names no value: " << value;
+  }
+}
+
 TEST_F(UpdateWiringTest, WithoutTheVariablesTheBuiltInOriginsAndKeyStand) {
   const UpdateEndpoints& endpoints = wired();
 
@@ -116,6 +149,7 @@ TEST_F(UpdateWiringTest, WithoutTheVariablesTheBuiltInOriginsAndKeyStand) {
 // A key file that cannot be read, or is larger than any key, never leaves the release key
 // trusted in its place.
 TEST_F(UpdateWiringTest, AnUnreadableOrOversizedKeyFileTrustsNoKey) {
+  if (!testEndpointsEnabled()) GTEST_SKIP() << "this build reads no test endpoints (KORVEL_TEST_ENDPOINTS=OFF)";
   const struct {
     const char* name;
     std::string path;

@@ -25,7 +25,8 @@ std::string ProgramUsage() {
          "                          (unset: /tmp/korvelvpn-<uid>)\n"
          "  KORVEL_LINUX_IP_HELPER  1: change the real routes (only in a network namespace made for it)\n"
          "  KORVEL_BACKEND_ADDRESS  host:port every backend host connects to\n"
-         "  KORVEL_BACKEND_CA_FILE  a certificate authority to trust besides the system's\n";
+         "  KORVEL_BACKEND_CA_FILE  a certificate authority to trust besides the system's (read only by\n"
+         "                          test builds, configured with KORVEL_TEST_ENDPOINTS)\n";
 }
 
 std::optional<int> AnswerInformationOption(const std::vector<std::string>& arguments, std::string_view version,
