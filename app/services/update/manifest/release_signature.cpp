@@ -5,6 +5,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 
 #include "lib/log/log.h"
 
@@ -27,6 +28,9 @@ struct KeyFree {
 struct SignatureFree {
   void operator()(rnp_signature_handle_st* p) const { rnp_signature_handle_destroy(p); }
 };
+struct IteratorFree {
+  void operator()(rnp_identifier_iterator_st* p) const { rnp_identifier_iterator_destroy(p); }
+};
 using Ffi = std::unique_ptr<rnp_ffi_st, FfiFree>;
 using Input = std::unique_ptr<rnp_input_st, InputFree>;
 
@@ -44,6 +48,28 @@ Input memoryInput(std::string_view bytes) {
     return nullptr;
   }
   return Input(input);
+}
+
+// The primary keys in the ring (subkeys belong to their primary and do not count); none
+// when the ring cannot be walked.
+std::optional<std::size_t> primaryKeyCount(rnp_ffi_t ffi) {
+  rnp_identifier_iterator_t raw = nullptr;
+  if (rnp_identifier_iterator_create(ffi, &raw, "fingerprint") != RNP_SUCCESS) return std::nullopt;
+  std::unique_ptr<rnp_identifier_iterator_st, IteratorFree> it(raw);
+  std::size_t primaries = 0;
+  for (;;) {
+    const char* fingerprint = nullptr;
+    if (rnp_identifier_iterator_next(raw, &fingerprint) != RNP_SUCCESS) return std::nullopt;
+    if (fingerprint == nullptr) return primaries;
+    rnp_key_handle_t keyRaw = nullptr;
+    if (rnp_locate_key(ffi, "fingerprint", fingerprint, &keyRaw) != RNP_SUCCESS || keyRaw == nullptr) {
+      return std::nullopt;
+    }
+    std::unique_ptr<rnp_key_handle_st, KeyFree> key(keyRaw);
+    bool primary = false;
+    if (rnp_key_is_primary(keyRaw, &primary) != RNP_SUCCESS) return std::nullopt;
+    if (primary) ++primaries;
+  }
 }
 
 bool acceptedHash(const std::string& hash) { return hash == "SHA256" || hash == "SHA384" || hash == "SHA512"; }
@@ -83,10 +109,18 @@ std::optional<ReleaseSignature::Verified> ReleaseSignature::verify(std::string_v
   rnp_ffi_t rawFfi = nullptr;
   if (rnp_ffi_create(&rawFfi, "GPG", "GPG") != RNP_SUCCESS) return std::nullopt;
   Ffi ffi(rawFfi);
-  // One key in the ring: a signature by anything else finds no key and does not verify.
+  // One key in the ring: a signature by anything else finds no key and does not verify. A
+  // key text that holds more keys (in one armoured block or in several) trusts none of them.
   Input keyInput = memoryInput(trustedPublicKey);
   if (!keyInput || rnp_import_keys(rawFfi, keyInput.get(), RNP_LOAD_SAVE_PUBLIC_KEYS, nullptr) != RNP_SUCCESS) {
     log::warning("update", "the trusted release key does not load");
+    return std::nullopt;
+  }
+  const std::optional<std::size_t> primaries = primaryKeyCount(rawFfi);
+  if (primaries != std::size_t{1}) {
+    log::warning("update", "the trusted release key text holds " +
+                               (primaries ? std::to_string(*primaries) : std::string("an unknown number of")) +
+                               " keys instead of one; no manifest is accepted");
     return std::nullopt;
   }
   Input data = memoryInput(manifest);

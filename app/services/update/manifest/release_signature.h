@@ -5,6 +5,8 @@
 // trusts, through librnp. Accepted is exactly one valid signature over the exact bytes, of
 // the binary-document type, made with RSA (PKCS #1 v1.5) of at least 3072 bits and
 // SHA-256, SHA-384 or SHA-512, by the trusted key itself (the key ring holds nothing else).
+// The trusted key text must hold exactly one primary key (with its subkeys): a text with two
+// keys, in one armoured block or in two, trusts neither and accepts no signature.
 //
 //   std::optional<ReleaseSignature::Verified> v =
 //       ReleaseSignature::verify(manifestBytes, ascText, ReleaseSignature::builtInPublicKey());
