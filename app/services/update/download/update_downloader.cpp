@@ -191,18 +191,28 @@ toolkit::async::Task<std::string> UpdateDownloader::download(ReleaseFile file, U
       offset = 0;
     }
     std::exception_ptr transferFailure;
+    bool tooLong = false;
     try {
       const std::int64_t total = file.bytes;
       const std::function<void(std::int64_t)> onProgress = [progress, total](std::int64_t received) {
         if (progress) progress(received, total);
       };
       const toolkit::async::Future<void> transferred =
-          _context.transport->download(candidate, partPath.string(), cancel, offset, onProgress).future();
+          _context.transport->download(candidate, partPath.string(), cancel, offset, total, onProgress).future();
       co_await transferred;
     } catch (const UpdateFileError&) {
       fail(UpdateFailureKind::disk, "write");
+    } catch (const UpdateOversizeError& e) {
+      log::warning("update", "installer at " + candidate + " is not the signed size: " + e.what());
+      tooLong = true;
     } catch (...) {
       transferFailure = std::current_exception();
+    }
+    if (tooLong) {
+      // What the longer answer left is not the signed file's start either.
+      removeQuietly(partPath);
+      last = UpdateFailure{.kind = UpdateFailureKind::integrity, .reason = "size"};
+      continue;
     }
     if (transferFailure) {
       if (cancel.cancelled() || cancelledTransfer(transferFailure)) break;

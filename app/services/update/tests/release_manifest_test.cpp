@@ -7,6 +7,7 @@
 
 #include "app/services/update/manifest/release_manifest.h"
 #include "app/services/update/manifest/release_signature.h"
+#include "lib/log/capture.h"
 #include "testing/backend/core/release_signer.h"
 
 namespace korvel::app {
@@ -110,6 +111,54 @@ TEST_F(ReleaseSignatureTest, RefusesWeakHashesAndKeysThatAreNotStrongRsa) {
   EXPECT_FALSE(ReleaseSignature::verify(manifest, small.sign(manifest), small.publicKey())) << "RSA below 3072 bits";
   const ReleaseSigner eddsa(0, "EDDSA");
   EXPECT_FALSE(ReleaseSignature::verify(manifest, eddsa.sign(manifest), eddsa.publicKey())) << "not RSA";
+}
+
+// The trusted key text in one armoured block holding both keys, as a keyring export makes it.
+std::string oneBlockOfBoth(const ReleaseSigner& first, const ReleaseSigner& second) {
+  rnp_ffi_t ffi = nullptr;
+  EXPECT_EQ(rnp_ffi_create(&ffi, "GPG", "GPG"), RNP_SUCCESS);
+  for (const std::string& key : {first.publicKey(), second.publicKey()}) {
+    rnp_input_t input = nullptr;
+    EXPECT_EQ(rnp_input_from_memory(&input, reinterpret_cast<const std::uint8_t*>(key.data()), key.size(), false),
+              RNP_SUCCESS);
+    EXPECT_EQ(rnp_import_keys(ffi, input, RNP_LOAD_SAVE_PUBLIC_KEYS, nullptr), RNP_SUCCESS);
+    rnp_input_destroy(input);
+  }
+  rnp_output_t memory = nullptr;
+  rnp_output_t armour = nullptr;
+  EXPECT_EQ(rnp_output_to_memory(&memory, 0), RNP_SUCCESS);
+  EXPECT_EQ(rnp_output_to_armor(memory, &armour, "public key"), RNP_SUCCESS);
+  EXPECT_EQ(rnp_save_keys(ffi, "GPG", armour, RNP_LOAD_SAVE_PUBLIC_KEYS), RNP_SUCCESS);
+  rnp_output_destroy(armour);
+  std::uint8_t* buffer = nullptr;
+  std::size_t length = 0;
+  EXPECT_EQ(rnp_output_memory_get_buf(memory, &buffer, &length, false), RNP_SUCCESS);
+  std::string text(reinterpret_cast<const char*>(buffer), length);
+  rnp_output_destroy(memory);
+  rnp_ffi_destroy(ffi);
+  return text;
+}
+
+// A trusted key text that holds a second key trusts neither: not the one that signed, nor
+// the one beside it.
+TEST_F(ReleaseSignatureTest, AKeyTextHoldingTwoKeysTrustsNeither) {
+  const ReleaseSigner other;
+  const std::string asc = signer.sign(manifest);
+  const struct {
+    const char* name;
+    std::string keys;
+  } cases[] = {
+      {"two armoured blocks, the signer's first", signer.publicKey() + other.publicKey()},
+      {"two armoured blocks, the signer's second", other.publicKey() + "\n" + signer.publicKey()},
+      {"one armoured block with both keys", oneBlockOfBoth(signer, other)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    log::ScopedLogCapture logs;
+    EXPECT_FALSE(ReleaseSignature::verify(manifest, asc, c.keys));
+    EXPECT_TRUE(logs.containsFragment("holds 2 keys instead of one"));
+  }
+  EXPECT_TRUE(ReleaseSignature::verify(manifest, asc, signer.publicKey())) << "the key alone still verifies";
 }
 
 TEST(ReleasePublicKey, TheBuiltInKeyIsTheProductsRsa4096Key) {

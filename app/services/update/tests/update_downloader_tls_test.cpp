@@ -1,11 +1,13 @@
 // The signed manifest and the installer download against the local HTTPS backend: good,
 // tampered, replayed and old manifests; a cut transfer resumed with a range request on the
-// mirror; a server that ignores the range; a tampered installer; the update check's offer.
+// mirror; a server that ignores the range; a tampered or overlong installer; the update
+// check's offer.
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <set>
 
@@ -101,6 +103,14 @@ INSTANTIATE_TEST_SUITE_P(
                               routes.publish("/latest/release.json", manifest + "\n");
                             },
                             {UpdateFailureKind::integrity, "signature"}},
+        ManifestFailureCase{"trusted_key_text_holds_a_second_key",
+                            [](auto&, auto&, const std::string&) {
+                              const korvel::testing::backend::ReleaseSigner other;
+                              UpdateEndpoints endpoints = UpdateEndpoints::current();
+                              endpoints.trustedPublicKey += other.publicKey();
+                              UpdateEndpoints::set(endpoints);
+                            },
+                            {UpdateFailureKind::integrity, "signature"}},
         ManifestFailureCase{"nowhere",
                             [](auto&, auto& routes, const std::string&) { routes.withdraw("/latest/release.json"); },
                             {UpdateFailureKind::network, "manifest_unreachable"}}),
@@ -164,6 +174,36 @@ TEST_F(UpdateDownloaderTest, APartialFileAsLongAsTheInstallerIsDroppedAndTheTran
   const auto sent = requestsFor(installerPath("2.5.0"));
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].header("Range"), "");
+}
+
+// A server that answers more than the signed size: the transfer stops at that size, whether
+// it sends the whole file (200) or the rest after a partial file (206), and what it left is
+// removed.
+TEST_F(UpdateDownloaderTest, ABodyLongerThanTheSignedSizeIsStoppedThereAndItsPartialFileRemoved) {
+  const std::string installer = installerBytes(50000);
+  const struct {
+    const char* name;
+    std::size_t partial;
+  } cases[] = {{"whole file", 0}, {"resumed after a partial file", 20000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReleaseFile file = entryOf(publishRelease("2.5.0", installer));
+    routes().publish(installerPath("2.5.0"), installer + installerBytes(1000, 'z'), "application/octet-stream");
+    fs::create_directories(folder);
+    const std::string part = folder + "/" + UpdateDownloader::fileNameFor(file) + ".part";
+    if (c.partial > 0) std::ofstream(part, std::ios::binary) << installer.substr(0, c.partial);
+    server->clearRequests();
+    std::int64_t most = 0;
+    EXPECT_EQ(failureOf(downloader->download(
+                  file, UpdateCancel(), [&](std::int64_t received, std::int64_t) { most = std::max(most, received); },
+                  false)),
+              (UpdateFailure{UpdateFailureKind::integrity, "size"}));
+    EXPECT_LE(most, file.bytes) << "nothing past the signed size was written";
+    EXPECT_FALSE(fs::exists(part));
+    const auto sent = requestsFor(installerPath("2.5.0"));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].header("Range"), c.partial > 0 ? "bytes=" + std::to_string(c.partial) + "-" : "");
+  }
 }
 
 TEST_F(UpdateDownloaderTest, AnInstallerWhoseDigestDiffersIsDeletedAndRefused) {
