@@ -1,9 +1,12 @@
 #include "app/services/quality/diagnostics/diagnostic_redaction.h"
 
+#include <algorithm>
 #include <string>
 
+#include "app/services/quality/diagnostics/secret_assignments.h"
 #include "lib/json/value_text.h"
 #include "lib/text/ascii_case.h"
+#include "lib/text/ascii_class.h"
 #include "lib/text/utf8.h"
 
 namespace korvel::app {
@@ -12,12 +15,10 @@ namespace {
 
 // Compiled once, never freed: shared by every caller for the life of the process.
 struct Patterns {
-  std::regex email{R"([A-Za-z0-9_.+\-]+@[A-Za-z0-9_\-]+\.[A-Za-z0-9_.\-]+)"};
+  // Group 1 is what stands before the address: the pattern starts only where the local part
+  // does, not again from each of its letters.
+  std::regex email{R"((^|[^A-Za-z0-9_.+\-])[A-Za-z0-9_.+\-]+@[A-Za-z0-9_\-]+\.[A-Za-z0-9_.\-]+)"};
   std::regex bearer{R"(\b(bearer)\s+\S+)", std::regex::ECMAScript | std::regex::icase};
-  // The word may close a quoted name ("password": ...) or end a snake_case name
-  // (access_token=...); the name is kept as written.
-  std::regex assignment{R"(\b((?:[A-Za-z0-9]+_)*(?:token|key|password|secret))["']?\s*[=:]\s*\S+)",
-                        std::regex::ECMAScript | std::regex::icase};
   std::regex longRun{R"([A-Za-z0-9+/=_\-]{24,})"};
   // IPv6: eight groups, or fewer around one "::", with an optional zone; group 1 is what
   // stands before it (not part of a word, a number or another address: "std::string" stays).
@@ -33,23 +34,6 @@ struct Patterns {
 const Patterns& patterns() {
   static const auto* const compiled = new Patterns;
   return *compiled;
-}
-
-// Replaces every match of `pattern` by what `replace` makes of it.
-template <class Replace>
-std::string replaceEach(const std::string& text, const std::regex& pattern, Replace&& replace) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t copied = 0;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it) {
-    const std::smatch& match = *it;
-    const std::size_t at = static_cast<std::size_t>(match.position(0));
-    out.append(text, copied, at - copied);
-    out += replace(match);
-    copied = at + static_cast<std::size_t>(match.length(0));
-  }
-  out.append(text, copied, std::string::npos);
-  return out;
 }
 
 }  // namespace
@@ -68,36 +52,13 @@ bool isKeyLikeText(std::string_view text) {
 
 namespace {
 
-// E-mail addresses, bearer credentials, secret assignments and key-like runs, in this order.
-std::string redactSecrets(std::string text) {
-  const Patterns& p = patterns();
-  // The address pattern retries from every letter of a long word: it runs only where an
-  // address can be.
-  if (text.find('@') != std::string::npos) text = std::regex_replace(text, p.email, "<email>");
-  text = std::regex_replace(text, p.bearer, "$1 <redacted>");
-  text = std::regex_replace(text, p.assignment, "$1=<redacted>");
-  return replaceEach(text, p.longRun, [](const std::smatch& m) {
-    return isKeyLikeText(m.str(0)) ? std::string("<redacted>") : m.str(0);
-  });
-}
-
-// Network addresses and the user names of home folders.
-std::string redactPlaces(std::string text) {
-  const Patterns& p = patterns();
-  text = std::regex_replace(text, p.ipv6, "$1<ip>");
-  text = std::regex_replace(text, p.ipv4, "<ip>");
-  return std::regex_replace(text, p.homePath, "$1<user>");
-}
-
-}  // namespace
-
-namespace {
-
 // The regex engine walks a match recursively, so a text is redacted in chunks of at most
 // this many bytes, cut after a line end where there is one, else after a blank, else after
 // the last character that cannot be part of a key: a secret never spans a line end, and no
 // key is cut in two. Key-like runs longer than a chunk are redacted before the text is cut.
 constexpr std::size_t kChunkBytes = 512;
+// The shortest run of key characters that is redacted when it is key-like.
+constexpr std::size_t kKeyRunBytes = 24;
 // What the cleaner reads beyond its limit, so that a value cut at the limit is redacted as
 // the whole value would be.
 constexpr std::size_t kCleanerSlack = 1024;
@@ -107,9 +68,9 @@ bool isKeyCharacter(char c) {
          c == '=' || c == '_' || c == '-';
 }
 
-// Every key-like run longer than a chunk becomes "<redacted>"; shorter runs are left to the
-// patterns.
-std::string withoutOverlongKeys(std::string_view text) {
+// Every key-like run of at least `shortest` key characters becomes "<redacted>": the runs
+// the long-run pattern matches, found in one pass.
+std::string withoutKeyLikeRuns(std::string_view text, std::size_t shortest) {
   std::string out;
   out.reserve(text.size());
   std::size_t at = 0;
@@ -121,7 +82,7 @@ std::string withoutOverlongKeys(std::string_view text) {
     std::size_t end = at;
     while (end < text.size() && isKeyCharacter(text[end])) ++end;
     const std::string_view run = text.substr(at, end - at);
-    if (run.size() > kChunkBytes && isKeyLikeText(run)) {
+    if (run.size() >= shortest && isKeyLikeText(run)) {
       out += "<redacted>";
     } else {
       out += run;
@@ -129,6 +90,45 @@ std::string withoutOverlongKeys(std::string_view text) {
     at = end;
   }
   return out;
+}
+
+bool containsIgnoringCase(std::string_view text, std::string_view lowerWord) {
+  return text::asciiLower(text).find(lowerWord) != std::string::npos;
+}
+
+// Whether a digit, a dot and a digit follow each other somewhere: no IPv4 address without.
+bool hasDottedDigits(std::string_view text) {
+  for (std::size_t at = 1; at + 1 < text.size(); ++at) {
+    if (text[at] == '.' && text::isAsciiDigit(text[at - 1]) && text::isAsciiDigit(text[at + 1])) return true;
+  }
+  return false;
+}
+
+// Whether an IPv6 address can be in the text: one has a "::" or seven colons.
+bool mayHoldIpv6(std::string_view text) {
+  return text.find("::") != std::string_view::npos || std::count(text.begin(), text.end(), ':') >= 7;
+}
+
+// Each pattern runs only over a chunk that holds what every match of it holds: the engine is
+// slow, and most chunks hold no secret.
+
+// E-mail addresses and bearer credentials, in this order.
+std::string redactAddressesAndBearers(std::string text) {
+  const Patterns& p = patterns();
+  if (text.find('@') != std::string::npos) text = std::regex_replace(text, p.email, "$1<email>");
+  if (containsIgnoringCase(text, "bearer")) text = std::regex_replace(text, p.bearer, "$1 <redacted>");
+  return text;
+}
+
+// Network addresses and the user names of home folders.
+std::string redactPlaces(std::string text) {
+  const Patterns& p = patterns();
+  if (mayHoldIpv6(text)) text = std::regex_replace(text, p.ipv6, "$1<ip>");
+  if (hasDottedDigits(text)) text = std::regex_replace(text, p.ipv4, "<ip>");
+  if (containsIgnoringCase(text, "home") || containsIgnoringCase(text, "users")) {
+    text = std::regex_replace(text, p.homePath, "$1<user>");
+  }
+  return text;
 }
 
 // Whether a blank may end a chunk: not when the word before it introduces a value (the word
@@ -150,9 +150,7 @@ std::size_t lastBlankToCutAfter(std::string_view chunk) {
 }
 
 template <class Redact>
-std::string inChunks(std::string_view input, Redact&& redact) {
-  const std::string whole = withoutOverlongKeys(input);
-  std::string_view text = whole;
+std::string inChunks(std::string_view text, Redact&& redact) {
   std::string out;
   while (!text.empty()) {
     std::string_view chunk = text::utf8PrefixWithin(text, kChunkBytes);
@@ -176,11 +174,23 @@ std::string inChunks(std::string_view input, Redact&& redact) {
   return out;
 }
 
+// E-mail addresses, bearer credentials, secret assignments and key-like runs, in this order;
+// then, on the way out, what `placesOut` takes away. Secret assignments are redacted in one
+// pass over the whole text, since a quoted value may hold blanks where a chunk could end.
+template <class RedactPlaces>
+std::string redacted(std::string_view input, RedactPlaces&& placesOut) {
+  std::string text = inChunks(withoutKeyLikeRuns(input, kChunkBytes + 1), [](std::string chunk) {
+    return redactAddressesAndBearers(std::move(chunk));
+  });
+  text = redactSecretAssignments(text);
+  return inChunks(text, [&placesOut](std::string chunk) { return placesOut(withoutKeyLikeRuns(chunk, kKeyRunBytes)); });
+}
+
 }  // namespace
 
 std::string scrubDiagnosticText(std::string_view input) {
   try {
-    return inChunks(input, [](std::string chunk) { return redactPlaces(redactSecrets(std::move(chunk))); });
+    return redacted(input, [](std::string chunk) { return redactPlaces(std::move(chunk)); });
   } catch (...) {
     // A text the patterns cannot walk says nothing.
     return "<redacted>";
@@ -192,10 +202,9 @@ std::string diagnosticText(std::string_view value, std::size_t limit) {
   try {
     const std::string_view read = text::firstCodePoints(value, limit + kCleanerSlack);
     // A URL is masked whole before its host could become an address of its own.
-    text = inChunks(read, [](std::string chunk) {
-      std::string secretsOut = redactSecrets(std::move(chunk));
-      if (secretsOut.find("://") != std::string::npos) secretsOut = std::regex_replace(secretsOut, patterns().url, "<url>");
-      return redactPlaces(std::move(secretsOut));
+    text = redacted(read, [](std::string chunk) {
+      if (chunk.find("://") != std::string::npos) chunk = std::regex_replace(chunk, patterns().url, "<url>");
+      return redactPlaces(std::move(chunk));
     });
   } catch (...) {
     text = "<redacted>";

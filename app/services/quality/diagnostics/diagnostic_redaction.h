@@ -9,9 +9,11 @@
 //       == "GET <url> from <ip> failed"
 //
 // scrubDiagnosticText redacts, in this order: e-mail addresses ("<email>"), a bearer
-// credential ("bearer <redacted>", the word kept as written), secret assignments (the word
-// token, key, password or secret, alone or ending a snake_case or quoted name, followed by
-// "=" or ":" and a value: "name=<redacted>"),
+// credential ("bearer <redacted>", the word kept as written), secret assignments (a name
+// ending in token, key, password, passwd, pwd, secret or apikey, quoted or not, followed by
+// "=" or ":", plain or URL-encoded, and a value, quoted values with their blanks:
+// "name=<redacted>"; a link's "code" query field; the credential of an Authorization header
+// and the whole value of a Cookie header; see secret_assignments.h),
 // key-like runs (24 or more of letters, digits, "+/=_-" mixing letters and digits:
 // "<redacted>"), network addresses (IPv4 and IPv6: "<ip>") and the user name of a home
 // folder path ("/home/<user>/...", "/Users/<user>/...", "C:\Users\<user>\..."). It cannot

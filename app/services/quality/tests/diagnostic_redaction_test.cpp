@@ -51,6 +51,66 @@ TEST(DiagnosticRedactionTest, EachRuleReplacesWhatItMatchesAndLeavesTheRest) {
   for (const Rule& rule : rules) EXPECT_EQ(scrubDiagnosticText(rule.in), rule.out) << rule.name;
 }
 
+// Secrets in the shapes they travel in: JSON and quoted values with blanks, the names the
+// backend and outside libraries use, header lines, link query fields and URL-encoded fields.
+TEST(DiagnosticRedactionTest, SecretsInEveryShapeTheyTravelInAreRedacted) {
+  const std::vector<Rule> rules = {
+      {"a JSON string value with blanks", R"(login {"user":"jo","password":"correct horse battery staple"} failed)",
+       R"(login {"user":"jo","password=<redacted> failed)"},
+      {"JSON inside a JSON string", R"(body "{\"token\":\"tk one two\"}" sent)", R"(body "{\"token=<redacted> sent)"},
+      {"a double-quoted value", R"(password="my pass word" ok)", "password=<redacted> ok"},
+      {"a single-quoted value", "secret='s3 cr3t' ok", "secret=<redacted> ok"},
+      {"passwd and pwd", "passwd=hunter2 pwd: hunter3 ok", "passwd=<redacted> pwd=<redacted> ok"},
+      {"camelCase and kebab-case names", "accessToken: ya29x privateKey = k1 X-Api-Key: k2 ok",
+       "accessToken=<redacted> privateKey=<redacted> X-Api-Key=<redacted> ok"},
+      {"names in capitals", "API_KEY=k1 APIKEY=k2 CLIENT_SECRET: s3", "API_KEY=<redacted> APIKEY=<redacted> CLIENT_SECRET=<redacted>"},
+      {"an Authorization header keeps its scheme",
+       "Authorization: Basic dXNlcjpodW50ZXIy\nProxy-Authorization:  Digest dGVzdA== next",
+       "Authorization: Basic <redacted>\nProxy-Authorization:  Digest <redacted> next"},
+      {"a bare Authorization credential", "authorization=dXNlcjpodW50ZXIy ok", "authorization=<redacted> ok"},
+      {"Cookie headers to the line's end", "Cookie: sid=8f2k1q; theme=dark\nSet-Cookie: sid=9x; Path=/; HttpOnly\nnext",
+       "Cookie: <redacted>\nSet-Cookie: <redacted>\nnext"},
+      {"a device link's code", "open korvelvpn://device?code=K7Q2-M9XD&lang=en now",
+       "open korvelvpn://device?code=<redacted>&lang=en now"},
+      {"secret query fields end where the next field starts", "GET /gift?lang=en&gift_code=G1FT-2024#top&token=ab1",
+       "GET /gift?lang=en&gift_code=<redacted>#top&token=<redacted>"},
+      {"a URL-encoded assignment", "next=%2Fcb%3Fsecret%3Ds3cr3t%26lang%3Den", "next=%2Fcb%3Fsecret=<redacted>%26lang%3Den"},
+      {"a code in an encoded redirect", "redirect=https%3A%2F%2Fh.test%2Fcb%3Fcode%3DQ7X2%26state%3D1",
+       "redirect=https%3A%2F%2Fh.test%2Fcb%3Fcode=<redacted>%26state%3D1"},
+      {"a bearer value assigned to a secret name", "token: Bearer ab1", "token=<redacted> <redacted>"},
+      {"what only looks like a secret stays",
+       "exit code: 1, error_code=42, tokens: 5, MONKEY=1, keyboard: qwerty, the password is wrong, key",
+       "exit code: 1, error_code=42, tokens: 5, MONKEY=1, keyboard: qwerty, the password is wrong, key"},
+      {"query fields without a secret stay", "see https://h.test/cb?lang=en&state=1#top", "see https://h.test/cb?lang=en&state=1#top"},
+      {"an unclosed quote ends with the run", R"(password:"correct horse)", "password=<redacted> horse"},
+  };
+  for (const Rule& rule : rules) EXPECT_EQ(scrubDiagnosticText(rule.in), rule.out) << rule.name;
+  EXPECT_EQ(diagnosticText(R"({"password":"correct horse battery staple"} at 10.0.0.1)"), R"({"password=<redacted> at <ip>)")
+      << "the cleaner redacts the same";
+}
+
+// A megabyte on one line of what makes pattern matchers retry (quoted values with blanks,
+// addresses without a domain, long words before "@", bearer words, encoded fields, key-like
+// runs) comes out as its pieces do one by one: the text is read in one pass, chunk by chunk.
+TEST(DiagnosticRedactionTest, AMegabyteLineIsRedactedAsItsPiecesAre) {
+  const std::string piece = R"(password="a b c" 'key':'x y' {\"token\":\"p q\"} Bearer b1 a@ %3Fcode%3DQ1 )" +
+                            std::string(300, 'q') + "@h x9y8z7w6v5u4t3s2r1q0p9o8n7 ";
+  const std::string scrubbedPiece = scrubDiagnosticText(piece);
+  EXPECT_EQ(scrubbedPiece, R"(password=<redacted> 'key=<redacted> {\"token=<redacted> Bearer <redacted> a@ %3Fcode=<redacted> )" +
+                               std::string(300, 'q') + "@h <redacted> ");
+  std::string line;
+  std::string expected;
+  while (line.size() < (1u << 20)) {
+    line += piece;
+    expected += scrubbedPiece;
+  }
+  line += R"({"password":"correct horse battery staple"})";
+  expected += R"({"password=<redacted>)";
+  const std::string scrubbed = scrubDiagnosticText(line);
+  EXPECT_EQ(scrubbed.size(), expected.size());
+  EXPECT_TRUE(scrubbed == expected) << "the long line differs from its pieces";
+}
+
 TEST(DiagnosticRedactionTest, TheCleanerMasksUrlsAndAddressesAndCutsByCharacters) {
   const std::vector<Rule> rules = {
       {"a URL and an address", "GET https://api.korvelvpn.test/api/services?x=1 from 10.1.2.3 failed",
