@@ -81,10 +81,15 @@ class FileLock final : public NamedMutexHandle {
   int _fd;
 };
 
+// A request or reply as it goes over the socket: one line.
+std::string lineOf(const json::Json& message) {
+  return message.dump(-1, ' ', false, json::Json::error_handler_t::replace) + "\n";
+}
+
 // One request to the running instance: connect, send a line, read the reply line, all
 // within `limit`. An instance that takes the connection and answers nothing in time (it is
 // stopped, or hung) gives no answer, like one whose backlog is full.
-std::optional<json::Json> ask(const std::filesystem::path& socketPath, const json::Json& request, time::Duration limit) {
+std::optional<json::Json> ask(const std::filesystem::path& socketPath, const std::string& line, time::Duration limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   sockaddr_un address{};
   if (!fillAddress(socketPath, address)) return std::nullopt;
@@ -95,7 +100,6 @@ std::optional<json::Json> ask(const std::filesystem::path& socketPath, const jso
     ::close(fd);
     return std::nullopt;
   }
-  const auto line = request.dump(-1, ' ', false, json::Json::error_handler_t::replace) + "\n";
   for (std::size_t sent = 0; sent < line.size();) {
     const auto n = ::send(fd, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
     if (n > 0) {
@@ -192,6 +196,9 @@ class SocketHandOverService final : public HandOverService {
     if (n > 0) it->second.buffer.append(buffer, static_cast<std::size_t>(n));
     const auto newline = it->second.buffer.find('\n');
     if (n > 0 && newline == std::string::npos && it->second.buffer.size() < kMaxMessage) return;
+    if (newline == std::string::npos && it->second.buffer.size() >= kMaxMessage) {
+      log::warning(kTag, "hand-over request refused: longer than " + std::to_string(kMaxMessage) + " bytes");
+    }
     std::string request = it->second.buffer.substr(0, newline == std::string::npos ? 0 : newline);
     _uiThread.unwatchFd(it->second.watch);
     _uiThread.cancel(it->second.deadline);
@@ -275,7 +282,7 @@ class LinuxInstancePort final : public InstancePort {
 
   std::optional<InstanceWindow> findInstanceWindow(const std::string& className, const std::string& title,
                                                    time::Duration limit) override {
-    const auto reply = ask(socketPath(), {{"op", "find"}, {"class", className}, {"title", title}}, limit);
+    const auto reply = ask(socketPath(), lineOf({{"op", "find"}, {"class", className}, {"title", title}}), limit);
     if (!reply || !reply->value("ok", false) || !reply->contains("window") || !(*reply)["window"].is_number_unsigned()) {
       return std::nullopt;
     }
@@ -283,14 +290,23 @@ class LinuxInstancePort final : public InstancePort {
   }
 
   bool restoreAndForeground(const InstanceWindow& window, time::Duration limit) override {
-    const auto reply = ask(socketPath(), {{"op", "restore"}, {"window", window.id}}, limit);
+    const auto reply = ask(socketPath(), lineOf({{"op", "restore"}, {"window", window.id}}), limit);
     return reply && reply->value("ok", false);
   }
 
   bool forwardLinks(const InstanceWindow& window, const std::vector<std::string>& arguments,
                     time::Duration limit) override {
-    const auto reply =
-        ask(socketPath(), {{"op", "links"}, {"window", window.id}, {"arguments", arguments}}, limit);
+    const std::string line = lineOf({{"op", "links"}, {"window", window.id}, {"arguments", arguments}});
+    if (line.size() > kMaxMessage) {
+      // The running instance would refuse it unread. The links may carry tokens: only their
+      // size is logged.
+      std::size_t bytes = 0;
+      for (const std::string& argument : arguments) bytes += argument.size();
+      log::warning(kTag, "links of " + std::to_string(bytes) + " bytes not handed over: a request holds at most " +
+                             std::to_string(kMaxMessage) + " bytes");
+      return false;
+    }
+    const auto reply = ask(socketPath(), line, limit);
     return reply && reply->value("ok", false);
   }
 

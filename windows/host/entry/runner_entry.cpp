@@ -43,7 +43,10 @@ int HandOverToRunningInstance(RunnerPorts& ports) {
       const time::Duration stepLimit = std::max<time::Duration>(deadline - clock.now(), kHandOverStepMinimum);
       ports.instance->restoreAndForeground(*window, stepLimit);
       InstanceHandoverTarget target(*ports.instance, *window, stepLimit);
-      plugins::forwardLinkTo(target, ReadLaunchArguments(*ports.commandLine));
+      if (!plugins::forwardLinkTo(target, ReadLaunchArguments(*ports.commandLine))) {
+        log::warning(kTag, "the running instance did not take the link");
+        return 1;
+      }
       log::info(kTag, "handed over to the running instance");
       return 0;
     }

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "lib/log/capture.h"
 #include "platform/toolkit/async/virtual_executor.h"
 #include "platform/win/instance/instance_port.h"
 #include "platform/win/instance/sim_instance.h"
@@ -205,6 +206,42 @@ TEST_F(HandOverServiceTest, RequestsOutsideTheReadersBoundsAreRefused) {
   // A well-formed request still goes through.
   EXPECT_EQ(ask(R"({"op":"links","window":)" + window + R"(,"arguments":["korvelvpn://x"]})" "\n"), "{\"ok\":true}\n");
   EXPECT_EQ(received, (std::vector<std::vector<std::string>>{{"korvelvpn://x"}}));
+}
+
+// A link too long for a hand-over request is refused with a log line that gives its size
+// and never its text, on the second start's side before anything is sent and on the running
+// instance's side for a request line past the bound.
+TEST_F(HandOverServiceTest, ALinkTooLongToHandOverIsRefusedWithItsSizeInTheLog) {
+  ASSERT_NE(service, nullptr);
+  log::ScopedLogCapture logs;
+  const std::string link = "korvelvpn://connect#" + std::string(100000, 'k');
+  std::atomic<bool> done{false};
+  bool forwarded = true;
+  std::thread second([&] {
+    auto port = makeLinuxInstancePort(dir.path());
+    forwarded = port->forwardLinks(InstanceWindow{main}, {link}, std::chrono::seconds(10));
+    done = true;
+    executor.post([] {});  // wakes the pump
+  });
+  executor.pumpUntil([&] { return done.load(); }, std::chrono::seconds(20));
+  second.join();
+  EXPECT_FALSE(forwarded);
+  EXPECT_TRUE(received.empty());
+  EXPECT_TRUE(logs.contains("[instance] links of 100020 bytes not handed over: a request holds at most 65536 bytes"))
+      << ::testing::PrintToString(logs.formatted());
+
+  const std::string tooLong = R"({"op":"links","window":)" + std::to_string(main) + R"(,"arguments":[")" +
+                              std::string(70000, 'k') + "\"]}\n";
+  EXPECT_EQ(ask(tooLong), "{\"ok\":false}\n");
+  EXPECT_TRUE(logs.contains("[instance] hand-over request refused: longer than 65536 bytes"))
+      << ::testing::PrintToString(logs.formatted());
+  for (const std::string& line : logs.formatted()) EXPECT_EQ(line.find("kkkk"), std::string::npos) << line;
+
+  // A link within the bound still goes through.
+  const std::string fits = "korvelvpn://connect#" + std::string(60000, 'k');
+  EXPECT_EQ(ask(R"({"op":"links","window":)" + std::to_string(main) + R"(,"arguments":[")" + fits + "\"]}\n"),
+            "{\"ok\":true}\n");
+  EXPECT_EQ(received, (std::vector<std::vector<std::string>>{{fits}}));
 }
 
 TEST(LinuxInstancePortTest, NoRunningInstanceFindsNothing) {

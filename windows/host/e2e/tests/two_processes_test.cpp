@@ -58,6 +58,16 @@ TEST_F(TwoProcessesTest, TheSecondStartHandsOverAndTheFirstEndsCleanlyOnTerminat
       << second.output();
   EXPECT_TRUE(first.waitForOutput("[host] hand-over: a later start forwarded 1 link(s)", 30s)) << first.output();
 
+  // A link longer than a hand-over request holds is not taken: the later start says so and
+  // fails, rather than claiming it handed the link over.
+  Program third({kProgram, "korvelvpn://connect?pad=" + std::string(100 * 1024, 'a')}, _env);
+  ASSERT_TRUE(third.started());
+  EXPECT_EQ(third.waitForExit(30s), std::optional<int>(1)) << third.output();
+  EXPECT_NE(third.output().find("[runner] the running instance did not take the link"), std::string::npos)
+      << third.output();
+  EXPECT_EQ(third.output().find("[runner] handed over to the running instance"), std::string::npos)
+      << third.output();
+
   struct stat info {};
   ASSERT_EQ(::stat((_runtime / "KorvelVPNDesktop.sock").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
