@@ -3,13 +3,17 @@
 // artefact's verified bytes.
 //
 // A safe profile is a plain client profile that keeps every key inline and asks for no
-// credentials: only the directives listed below, each in its allowed argument form.
+// credentials: only the directives listed below, each in its allowed argument form. The
+// profile is read as openvpn reads it (openvpn_profile_reader.h), so what the rule passes
+// is what openvpn runs: names in openvpn's own case, words unquoted as openvpn unquotes
+// them, and a block ended only by its exact close tag.
 
 #include <algorithm>
 #include <array>
 #include <set>
 #include <vector>
 
+#include "app/services/protocols/checks/openvpn_profile_reader.h"
 #include "app/services/protocols/checks/wireguard_text.h"
 #include "app/services/protocols/vpn_protocol_factory.h"
 #include "lib/text/ascii_case.h"
@@ -59,14 +63,13 @@ bool isDeviceName(std::string_view name) {
   return std::all_of(lowered.begin() + 3, lowered.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// "<name>" with a name of letters, digits and hyphens.
+// The name of a line that opens an inline block: "<name>" alone on the line (blanks around
+// it allowed), the name written as openvpn knows it, in small letters.
 std::optional<std::string> blockOpening(std::string_view line) {
-  if (line.size() < 3 || line.front() != '<' || line.back() != '>') return std::nullopt;
-  const std::string name = text::asciiLower(line.substr(1, line.size() - 2));
-  const bool shaped = std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
-  });
-  return shaped ? std::optional<std::string>(name) : std::nullopt;
+  const std::string_view trimmed = text::trim(line);
+  if (trimmed.size() < 3 || trimmed.front() != '<' || trimmed.back() != '>') return std::nullopt;
+  const std::string_view name = trimmed.substr(1, trimmed.size() - 2);
+  return among(kInlineBlocks, name) ? std::optional<std::string>(name) : std::nullopt;
 }
 
 struct ProfileFacts {
@@ -77,12 +80,13 @@ struct ProfileFacts {
   bool server = false;
 };
 
-// Whether one directive line may stand in a safe profile; notes what it establishes.
-bool acceptDirective(std::string_view line, ProfileFacts& facts) {
-  const std::vector<std::string_view> parts = text::splitAtUnicodeSpace(line);
-  std::string directive = text::asciiLower(parts.front());
-  if (directive.starts_with("--")) directive.erase(0, 2);
-  const std::vector<std::string_view> args(parts.begin() + 1, parts.end());
+// Whether the words of one directive line may stand in a safe profile; notes what they
+// establish. openvpn knows its directives in small letters only, with or without one
+// leading "--".
+bool acceptDirective(const std::vector<std::string>& words, ProfileFacts& facts) {
+  std::string_view directive = words.front();
+  if (directive.starts_with("--")) directive.remove_prefix(2);
+  const std::vector<std::string_view> args(words.begin() + 1, words.end());
   const auto lower = [&](std::size_t i) { return text::asciiLower(args[i]); };
 
   if (among(kInlineBlocks, directive)) {
@@ -127,32 +131,36 @@ bool acceptDirective(std::string_view line, ProfileFacts& facts) {
 
 bool VPNProtocolFactory::_isValidSafeOpenVpnProfile(MaybeText text) {
   if (_isBlank(text)) return false;
+  const auto lines = openvpn_profile::lines(*text);
+  if (!lines) return false;
   ProfileFacts facts;
-  bool refused = false;
-  wireguard_text::forEachLine(*text, [&](std::string_view raw) {
-    if (refused) return;
-    const std::string_view line = text::trimUnicodeSpace(raw);
+  for (const std::string_view line : *lines) {
     if (facts.openBlock) {
-      if (text::asciiLower(line) == "</" + *facts.openBlock + ">") facts.openBlock.reset();
-      return;
-    }
-    if (line.empty() || line.front() == '#' || line.front() == ';') return;
-    if (line.starts_with("</")) {
-      refused = true;
-      return;
-    }
-    if (line.front() == '<') {
-      const std::optional<std::string> name = blockOpening(line);
-      if (!name || !among(kInlineBlocks, *name) || !facts.blocksSeen.insert(*name).second) {
-        refused = true;
-        return;
+      switch (openvpn_profile::blockLine(line, *facts.openBlock)) {
+        case openvpn_profile::BlockLine::content:
+          continue;
+        case openvpn_profile::BlockLine::end:
+          facts.openBlock.reset();
+          continue;
+        case openvpn_profile::BlockLine::refused:
+          return false;
       }
-      facts.openBlock = *name;
-      return;
     }
-    if (!acceptDirective(line, facts)) refused = true;
-  });
-  return !refused && !facts.openBlock && facts.client && facts.device && facts.server;
+    const auto words = openvpn_profile::words(line);
+    if (!words) return false;
+    if (words->empty()) continue;
+    // openvpn opens a block on any line that is one word in angle brackets, quoted or not;
+    // the rule allows only the plain form of its own block names, each once. Any other line
+    // starting with "<" (a close tag among them) is refused.
+    if (words->front().starts_with('<')) {
+      const std::optional<std::string> name = blockOpening(line);
+      if (!name || !facts.blocksSeen.insert(*name).second) return false;
+      facts.openBlock = *name;
+      continue;
+    }
+    if (!acceptDirective(*words, facts)) return false;
+  }
+  return !facts.openBlock && facts.client && facts.device && facts.server;
 }
 
 std::optional<std::string> VPNProtocolFactory::_artifactText(const std::optional<ProtocolArtifact>& artifact) {

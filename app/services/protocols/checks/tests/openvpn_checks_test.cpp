@@ -40,7 +40,8 @@ TEST(OpenVpnCheck, SafeProfiles) {
       {"key-direction 1", samples::openVpn("key-direction 1\n"), true},
       {"a second ca block", valid + "<ca>\nx\n</ca>\n", false},
       {"a block left open", valid + "<cert>\nx\n", false},
-      {"a closing tag in capitals", "client\ndev tun\nremote a.test 1194\n<tls-crypt>\nk\n</TLS-CRYPT>\n", true},
+      // openvpn ends a block only at its close tag as written, in small letters.
+      {"a closing tag in capitals", "client\ndev tun\nremote a.test 1194\n<tls-crypt>\nk\n</TLS-CRYPT>\n", false},
       {"a closing tag without an opening", valid + "</key>\n", false},
       {"an unknown block", valid + "<extra>\n</extra>\n", false},
       {"remote without a port", withoutLine(valid, "remote 203.0.113.30 1194 udp") + "remote a.test\n", false},
@@ -71,7 +72,9 @@ TEST(OpenVpnCheck, SafeProfiles) {
       {"proto with a transport", samples::openVpn("proto tcp-client\n"), true},
       {"proto with a word", samples::openVpn("proto quic\n"), false},
       {"remote-cert-tls client", samples::openVpn("remote-cert-tls client\n"), false},
-      {"a hash later in a line is an argument", samples::openVpn("verb #3\n"), true},
+      // openvpn starts a comment at a word beginning with a hash: "verb" would stand alone.
+      {"a hash word later in a line", samples::openVpn("verb #3\n"), false},
+      {"a hash inside a word is part of it", samples::openVpn("verb 3#\n"), true},
       {"blank", " \n ", false},
   };
   for (const Case& c : cases) EXPECT_EQ(F::_isValidSafeOpenVpnProfile(c.text), c.valid) << c.name;
