@@ -332,5 +332,22 @@ TEST_F(LinuxToolsConnectTest, AnOpenVpnConnectCarriesTrafficAndADisconnectRemove
   EXPECT_FALSE(fs::exists(root / "programdata" / "KorvelVPN" / "OpenVPN" / "openvpn.ovpn"));
 }
 
+TEST_F(LinuxToolsConnectTest, AnOpenVpnProfileThatAsksForAScriptGetsNone) {
+  // No peer is needed: openvpn opens its point-to-point device at start and runs "up" there.
+  const fs::path hook = root / "hook.sh";
+  const fs::path marker = root / "marker";
+  std::ofstream(hook) << "#!/bin/sh\necho ran >> " << marker.string() << "\n";
+  fs::permissions(hook, fs::perms::owner_all);
+  const std::string profile = std::string("remote ") + kRouterAddress + " 11194\nproto udp\nifconfig 10.57.0.2 " +
+                              "10.57.0.1\nscript-security 3\nup " + hook.string() + "\n";
+  const auto connected = callAndWait("openvpnConnect", EncodableMap{{"config", profile}});
+  EXPECT_EQ(connected.errorCode(), "CONNECT_FAILED") << describe(connected) << "\n" << bridgeLog();
+  std::ifstream in(root / "vpn" / "openvpn.log");
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("disallowed by script-security setting"), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(marker));
+  EXPECT_EQ(ipShow({"link", "show", "KorvelVPN-OVPN"}), "");
+}
+
 }  // namespace
 }  // namespace korvel::runner

@@ -187,10 +187,14 @@ std::optional<ChannelFailure> OpenVPNConnect(OpenVpnContext& c, const std::strin
   }
 
   log(c, "ovpn step3b: launching openvpn.exe");
-  auto started = c.tools.children.StartEngineProcess(
-      program,
-      {"--config", path, "--windows-driver", "wintun", "--dev-node", kAdapterName, "--log", logPath, "--verb", "3"},
-      *c.tools.vpnFolder);
+  // "--script-security 1" after the profile overrides whatever the profile says (openvpn
+  // takes the last setting): the program runs none of the profile's scripts, whichever
+  // way a profile might have got past the app's check.
+  auto started = c.tools.children.StartEngineProcess(program,
+                                                     {"--config", path, "--script-security", "1", "--windows-driver",
+                                                      "wintun", "--dev-node", kAdapterName, "--log", logPath, "--verb",
+                                                      "3"},
+                                                     *c.tools.vpnFolder);
   if (!started.process) {
     log(c, "ERROR: Failed to launch openvpn.exe");
     return rollBack(c, {ChannelErrorCode::launchFailed, "Failed to launch openvpn.exe"});

@@ -21,6 +21,12 @@
 // server's credentials: it is removed at every disconnect and failed connect, and by the
 // start-up clean-up and the shutdown (RemoveOpenVpnProfile).
 //
+// The program is started as
+//   openvpn.exe --config <profile> --script-security 1 --windows-driver wintun
+//               --dev-node KorvelVPN-OVPN --log <vpn folder>\openvpn.log --verb 3
+// where "--script-security 1", after the profile, overrides any level the profile sets:
+// openvpn then runs none of the profile's scripts (up, down, route-up and the like).
+//
 // Each engine owns only its own record: while another engine's tunnel is recorded in the
 // bridge (a Draxo operation for as long as it is current, too), a connect is refused and a
 // disconnect removes only OpenVPN's adapter and file. Every function expects the caller to

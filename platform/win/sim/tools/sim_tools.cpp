@@ -50,10 +50,10 @@ ToolCallKind recognise(const std::string& program, const Args& a, std::vector<st
     return ToolCallKind::unrecognised;
   }
   if (program == "openvpn.exe") {
-    if (a.size() == 10 && a[0] == u"--config" && !a[1].empty() && a[2] == u"--windows-driver" && a[3] == u"wintun" &&
-        a[4] == u"--dev-node" && a[5] == u"KorvelVPN-OVPN" && a[6] == u"--log" && !a[7].empty() &&
-        a[8] == u"--verb" && a[9] == u"3") {
-      operands = {a[1], a[7]};
+    if (a.size() == 12 && a[0] == u"--config" && !a[1].empty() && a[2] == u"--script-security" && a[3] == u"1" &&
+        a[4] == u"--windows-driver" && a[5] == u"wintun" && a[6] == u"--dev-node" && a[7] == u"KorvelVPN-OVPN" &&
+        a[8] == u"--log" && !a[9].empty() && a[10] == u"--verb" && a[11] == u"3") {
+      operands = {a[1], a[9]};
       return ToolCallKind::openvpnRun;
     }
     return ToolCallKind::unrecognised;

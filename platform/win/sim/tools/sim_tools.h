@@ -36,7 +36,8 @@ enum class ToolCallKind {
   awgUninstall,        // amneziawg.exe /uninstalltunnelservice KorvelVPN-AWG
   tapctlDelete,        // tapctl.exe delete KorvelVPN-OVPN
   tapctlCreate,        // tapctl.exe create --hwid wintun --name KorvelVPN-OVPN
-  openvpnRun,          // openvpn.exe --config <p> --windows-driver wintun --dev-node KorvelVPN-OVPN --log <p> --verb 3
+  openvpnRun,          // openvpn.exe --config <p> --script-security 1 --windows-driver wintun
+                       //   --dev-node KorvelVPN-OVPN --log <p> --verb 3
   xrayRun,             // xray.exe run -config <p>
   tun2socksRun,        // tun2socks.exe -device tun://wintun -proxy socks5://127.0.0.1:<port> -loglevel debug
   unrecognised,

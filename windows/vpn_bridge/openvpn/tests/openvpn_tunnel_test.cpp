@@ -57,6 +57,20 @@ TEST_F(OpenVpnTunnelTest, ConnectRunsTheProfileOverItsAdapterBehindTheServerRout
   EXPECT_EQ(seen, expected);
 }
 
+TEST_F(OpenVpnTunnelTest, TheProgramRunsNoScriptOfTheProfileWhateverTheProfileSays) {
+  const std::string profile = std::string(kProfile) + "script-security 3\nup C:\\Users\\Public\\x.cmd\n";
+  ASSERT_EQ(connect(profile), MethodOutcome::success(true));
+  const auto calls = tools.calls();
+  ASSERT_EQ(calls.size(), 3u);
+  Lines arguments;
+  for (const auto& argument : calls[2].launch.arguments) arguments.push_back(pw::strictUtf8FromUtf16(argument));
+  ASSERT_FALSE(arguments.empty());
+  arguments.erase(arguments.begin());
+  // openvpn takes the last setting: the level after the profile is the one that holds.
+  EXPECT_EQ(arguments, (Lines{"--config", kProfilePath, "--script-security", "1", "--windows-driver", "wintun",
+                              "--dev-node", "KorvelVPN-OVPN", "--log", kToolLog, "--verb", "3"}));
+}
+
 TEST_F(OpenVpnTunnelTest, TheTunnelIsUpWhenTheProgramReportsItNegotiatedNotWhenItIsMerelyAlive) {
   negotiatesAtStart = false;
   bool written = false;

@@ -4,16 +4,21 @@
 // adapter become the Linux device of that name, in the place they stood: "--dev-node <name>"
 // becomes "--dev <name> --dev-type tun" (the persistent TUN device tapctl made), and
 // "--windows-driver <driver>", a plain adapter rather than the offload driver, becomes
-// "--disable-dco" (the kernel's offload would make a device of its own). Every other
+// "--disable-dco" (the kernel's offload would make a device of its own). Right after
+// "--config <profile>" comes "--script-security 1", whether the command line had it or
+// not: openvpn takes the last setting, so the profile's scripts never run. Every other
 // argument passes as it is, in order.
 //
-//   linuxOpenVpnArguments({"--config", "p.ovpn", "--windows-driver", "wintun", "--dev-node",
-//                          "KorvelVPN-OVPN", "--log", "l.log", "--verb", "3"})
-//     -> {"--config", "p.ovpn", "--disable-dco", "--dev", "KorvelVPN-OVPN", "--dev-type",
-//         "tun", "--log", "l.log", "--verb", "3"}
+//   linuxOpenVpnArguments({"--config", "p.ovpn", "--script-security", "1", "--windows-driver",
+//                          "wintun", "--dev-node", "KorvelVPN-OVPN", "--log", "l.log",
+//                          "--verb", "3"})
+//     -> {"--config", "p.ovpn", "--script-security", "1", "--disable-dco", "--dev",
+//         "KorvelVPN-OVPN", "--dev-type", "tun", "--log", "l.log", "--verb", "3"}
 //
-// A command line without "--config", or with one of those options lacking its value, is
-// refused (nullopt): openvpn would start without what the bridge meant to give it.
+// Refused (nullopt), as openvpn would start without what the bridge meant to give it: a
+// command line without "--config" or with two, one of those options lacking its value, a
+// "--script-security" other than 1, and any option that makes openvpn run a program or load
+// code ("--up", "--down", "--route-up", "--plugin", "--tls-verify", ...).
 
 #include <optional>
 #include <string>

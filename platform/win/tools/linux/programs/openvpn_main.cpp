@@ -1,8 +1,10 @@
 // openvpn.exe on Linux: Debian's openvpn with the Windows command line's adapter options
-// turned into the Linux device's (openvpn/openvpn_arguments.h), run as its child so that
-// the runner's end of this program still ends openvpn cleanly (openvpn/openvpn_child.h).
+// turned into the Linux device's and "--script-security 1" right after the profile, so no
+// script of the profile runs (openvpn/openvpn_arguments.h), run as its child so that the
+// runner's end of this program still ends openvpn cleanly (openvpn/openvpn_child.h).
 //
-//   openvpn.exe --config <p> --windows-driver wintun --dev-node <name> --log <p> --verb 3
+//   openvpn.exe --config <p> --script-security 1 --windows-driver wintun --dev-node <name>
+//               --log <p> --verb 3
 //
 // Exits with openvpn's code.
 

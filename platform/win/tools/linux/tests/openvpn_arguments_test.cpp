@@ -8,14 +8,25 @@ namespace {
 using Args = std::vector<std::string>;
 
 TEST(OpenVpnArguments, TurnsTheWindowsAdapterIntoTheLinuxDeviceOfTheSameName) {
-  EXPECT_EQ(linuxOpenVpnArguments({"--config", "/p/openvpn.ovpn", "--windows-driver", "wintun", "--dev-node",
-                                   "KorvelVPN-OVPN", "--log", "/v/openvpn.log", "--verb", "3"}),
-            (Args{"--config", "/p/openvpn.ovpn", "--disable-dco", "--dev", "KorvelVPN-OVPN", "--dev-type", "tun",
-                  "--log", "/v/openvpn.log", "--verb", "3"}));
+  EXPECT_EQ(linuxOpenVpnArguments({"--config", "/p/openvpn.ovpn", "--script-security", "1", "--windows-driver",
+                                   "wintun", "--dev-node", "KorvelVPN-OVPN", "--log", "/v/openvpn.log", "--verb", "3"}),
+            (Args{"--config", "/p/openvpn.ovpn", "--script-security", "1", "--disable-dco", "--dev", "KorvelVPN-OVPN",
+                  "--dev-type", "tun", "--log", "/v/openvpn.log", "--verb", "3"}));
   // Other options pass in their order; the device comes where its option stood.
   EXPECT_EQ(linuxOpenVpnArguments({"--dev-node", "tun-a", "--config", "c", "--pull"}),
-            (Args{"--dev", "tun-a", "--dev-type", "tun", "--config", "c", "--pull"}));
-  EXPECT_EQ(linuxOpenVpnArguments({"--config", "c"}), (Args{"--config", "c"}));
+            (Args{"--dev", "tun-a", "--dev-type", "tun", "--config", "c", "--script-security", "1", "--pull"}));
+}
+
+TEST(OpenVpnArguments, TheLevelThatRunsNoScriptFollowsTheProfileWhateverTheCommandLineSays) {
+  const Args expected{"--config", "c", "--script-security", "1", "--verb", "3"};
+  const Args given[] = {
+      {"--config", "c", "--verb", "3"},
+      {"--script-security", "1", "--config", "c", "--verb", "3"},
+      {"--config", "c", "--verb", "3", "--script-security", "1"},
+  };
+  for (const Args& args : given) {
+    EXPECT_EQ(linuxOpenVpnArguments(args), expected) << ::testing::PrintToString(args);
+  }
 }
 
 TEST(OpenVpnArguments, RefusesACommandLineThatWouldStartOpenVpnWithoutWhatTheBridgeMeant) {
@@ -27,6 +38,28 @@ TEST(OpenVpnArguments, RefusesACommandLineThatWouldStartOpenVpnWithoutWhatTheBri
       {"--config", "c", "--dev-node"},
       {"--config", "c", "--dev-node", ""},
       {"--config", "c", "--windows-driver", "--dev-node", "x"},
+      // A second profile would be read after the script level.
+      {"--config", "c", "--config", "d"},
+      {"--config", "c", "--script-security", "2"},
+      {"--config", "c", "--script-security", "3"},
+      {"--config", "c", "--script-security"},
+      {"--config", "c", "--script-security", "01"},
+      // Programs or code openvpn would run.
+      {"--config", "c", "--up", "/x"},
+      {"--config", "c", "--down", "/x"},
+      {"--config", "c", "--route-up", "/x"},
+      {"--config", "c", "--route-pre-down", "/x"},
+      {"--config", "c", "--ipchange", "/x"},
+      {"--config", "c", "--plugin", "/x.so"},
+      {"--config", "c", "--tls-verify", "/x"},
+      {"--config", "c", "--auth-user-pass-verify", "/x", "via-env"},
+      {"--config", "c", "--learn-address", "/x"},
+      {"--config", "c", "--client-connect", "/x"},
+      {"--config", "c", "--client-disconnect", "/x"},
+      {"--config", "c", "--iproute", "/x"},
+      {"--config", "c", "--engine", "dynamic"},
+      {"--config", "c", "--providers", "legacy"},
+      {"--config", "c", "--pkcs11-providers", "/x.so"},
   };
   for (const Args& args : refused) {
     EXPECT_EQ(linuxOpenVpnArguments(args), std::nullopt) << ::testing::PrintToString(args);
