@@ -148,10 +148,10 @@ OutgoingShare OutgoingShare::fromJson(const json::Json& value) {
   OutgoingShare share;
   share.id = shareIdOf(memberOrNull(value, "id"));
   share.scope = shareScopeOf(memberOrNull(value, "scope"));
-  share.granteeEmail = textOf(value, "grantee_email");
+  share.granteeEmailMasked = textOf(value, "grantee_email_masked");
   share.service = serviceOf(value);
   share.createdAt = textOf(value, "created_at");
-  share.lastActiveAt = textOf(value, "last_active_at");
+  share.lastUsedAt = textOf(value, "last_used_at");
   share.active = json::booleanMember(value, "active").value_or(false);
   share.speedLimit = SpeedLimitValue::fromJson(memberOrNull(value, "speed_limit"));
   share.speedLimits = perServiceLimits(value);
@@ -163,7 +163,7 @@ PendingShareInvite PendingShareInvite::fromJson(const json::Json& value) {
   invite.id = shareIdOf(memberOrNull(value, "id"));
   invite.scope = shareScopeOf(memberOrNull(value, "scope"));
   invite.service = serviceOf(value);
-  invite.invitedEmail = textOf(value, "invited_email");
+  invite.invitedEmailMasked = textOf(value, "invited_email_masked");
   invite.createdAt = textOf(value, "created_at");
   invite.expiresAt = textOf(value, "expires_at");
   return invite;

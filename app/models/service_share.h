@@ -89,13 +89,13 @@ struct IncomingShare {
 struct OutgoingShare {
   std::int64_t id = 0;
   ShareScope scope = ShareScope::service;
-  // "grantee_email": masked.
-  std::string granteeEmail;
+  // "grantee_email_masked": the guest's address as the server masked it.
+  std::string granteeEmailMasked;
   // "service": one service (an object, or "service_id" alone); empty for the account scope.
   SharedServiceRef service;
   std::string createdAt;
-  // "last_active_at": when the guest last used it; empty when never.
-  std::string lastActiveAt;
+  // "last_used_at": when the guest last used it; empty when never.
+  std::string lastUsedAt;
   // "active": true only for the JSON value true.
   bool active = false;
   std::optional<SpeedLimitValue> speedLimit;
@@ -110,8 +110,9 @@ struct PendingShareInvite {
   std::int64_t id = 0;
   ShareScope scope = ShareScope::service;
   SharedServiceRef service;
-  // "invited_email": masked; empty for an invitation to anyone with the link.
-  std::string invitedEmail;
+  // "invited_email_masked": the invited address as the server masked it; empty for an
+  // invitation to anyone with the link.
+  std::string invitedEmailMasked;
   std::string createdAt;
   std::string expiresAt;
 

@@ -49,17 +49,22 @@ TEST(ServiceShareTest, AnIncomingShareAndTheLimitOfEachService) {
 
 TEST(ServiceShareTest, OutgoingSharesAndInvitesTakeTheirServiceFromEitherForm) {
   const OutgoingShare share = OutgoingShare::fromJson(parsed(R"({
-      "id": 9, "scope": "service", "grantee_email": "g***@example.test",
+      "id": 9, "scope": "service", "grantee_email_masked": " g***@example.test ",
       "service": {"service_id": "42", "title": "Paris", "country_code": "FR"},
-      "active": 1, "created_at": "2026-12-01T10:00:00Z"})"));
+      "active": 1, "created_at": "2026-12-01T10:00:00Z", "last_used_at": "2026-12-03 08:30:00Z"})"));
+  EXPECT_EQ(share.granteeEmailMasked, "g***@example.test");
+  EXPECT_EQ(share.lastUsedAt, "2026-12-03 08:30:00Z");
   EXPECT_EQ(share.service.id, "42");
   EXPECT_EQ(share.service.name, "Paris");
   EXPECT_EQ(share.service.countryCode, "fr");
   EXPECT_FALSE(share.active) << "only the JSON true";
 
-  const PendingShareInvite invite = PendingShareInvite::fromJson(parsed(R"({"id": 3, "service_id": 42, "invited_email": null})"));
+  const PendingShareInvite invite =
+      PendingShareInvite::fromJson(parsed(R"({"id": 3, "service_id": 42, "invited_email_masked": "f***@example.test"})"));
   EXPECT_EQ(invite.service.id, "42");
-  EXPECT_EQ(invite.invitedEmail, "");
+  EXPECT_EQ(invite.invitedEmailMasked, "f***@example.test");
+  EXPECT_EQ(PendingShareInvite::fromJson(parsed(R"({"id": 4, "invited_email_masked": null})")).invitedEmailMasked, "")
+      << "null: an invitation to anyone with the link";
   EXPECT_EQ(SharePreview::fromJson(json::Json()), SharePreview{}) << "no answer object: an empty preview";
 }
 

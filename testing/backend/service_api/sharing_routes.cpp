@@ -152,7 +152,7 @@ BackendAnswer outgoing(ServiceApiState& state, const ServiceApiState::Lock& lock
     invites.push_back({{"id", invite["id"]},
                        {"scope", invite["scope"]},
                        {"service_id", invite["service_id"]},
-                       {"invited_email", masked(idText(invite["email"]))},
+                       {"invited_email_masked", masked(idText(invite["email"]))},
                        {"created_at", invite["created_at"]},
                        {"expires_at", invite["expires_at"]}});
   }
@@ -188,13 +188,14 @@ BackendAnswer claim(const ReceivedRequest& request, ServiceApiState& state, cons
   record["shares"].push_back({{"id", id},
                               {"scope", (*invite)["scope"]},
                               {"service_id", (*invite)["service_id"]},
-                              {"grantee_email", masked("guest@example.test")},
+                              {"grantee_email_masked", masked("guest@example.test")},
                               {"created_at", time::formatRfc3339(state.clock().wallNow())},
+                              {"last_used_at", nullptr},
                               {"active", true},
                               {"owner", (*invite)["owner"]}});
   record["incoming"].push_back({{"id", id},
                                 {"scope", (*invite)["scope"]},
-                                {"owner_email", masked("user@example.test")},
+                                {"owner_email_masked", masked("user@example.test")},
                                 {"services", services},
                                 {"grantee", caller}});
   return success({{"share_id", id}, {"scope", (*invite)["scope"]}, {"service_ids", std::move(serviceIds)}});
@@ -306,6 +307,13 @@ std::int64_t SharingRoutes::addIncomingShare(ServiceApiState& state, json::Json 
   const std::int64_t id = share["id"].is_number_integer() ? share["id"].get<std::int64_t>() : 0;
   record["incoming"].push_back(std::move(share));
   return id;
+}
+
+void SharingRoutes::markShareUsed(ServiceApiState& state, std::int64_t shareId, time::WallTime at) {
+  auto lock = lockState(state);
+  if (json::Json* share = findById(sharing(state, lock)["shares"], std::to_string(shareId))) {
+    (*share)["last_used_at"] = time::formatRfc3339(at);
+  }
 }
 
 void SharingRoutes::setMaxShares(ServiceApiState& state, int max) {

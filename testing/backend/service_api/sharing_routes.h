@@ -15,7 +15,9 @@
 //                                       "already_claimed", 410 "invite_expired"
 //   POST   /shares/claim {"token"}      claims it: {"share_id","scope","service_ids"}; refusals as
 //                                       for the preview
-//   GET    /shares                      {"shares","invites" (pending only),"max"}
+//   GET    /shares                      {"shares","invites" (pending only),"max"}: a share with
+//                                       "grantee_email_masked" and "last_used_at" (null until
+//                                       markShareUsed), an invitation with "invited_email_masked"
 //   GET    /shares/incoming             {"shares"}: what the account receives
 //   DELETE /shares/{id}                 ends a share given: {"rekey_recommended": true}; 404 unknown
 //   DELETE /shares/incoming/{id}        leaves a share received; 404 unknown
@@ -42,6 +44,7 @@
 #include <functional>
 
 #include "lib/json/json.h"
+#include "lib/time/clock.h"
 #include "testing/backend/service_api/service_api_module.h"
 
 namespace korvel::testing::backend {
@@ -60,9 +63,11 @@ class SharingRoutes final : public ServiceApiModule {
   std::optional<BackendAnswer> answer(const ReceivedRequest& request, ServiceApiState& state) override;
 
   // Test controls, on the shared state.
-  // A share the account receives ({"id", "scope", "owner_email", "services", "speed_limit",
+  // A share the account receives ({"id", "scope", "owner_email_masked", "services", "speed_limit",
   // "speed_limits"}); an absent "id" gets the next one. Answers the id.
   static std::int64_t addIncomingShare(ServiceApiState& state, json::Json share);
+  // The guest of the share with this id used it at `at`: its "last_used_at" from then on.
+  static void markShareUsed(ServiceApiState& state, std::int64_t shareId, time::WallTime at);
   // The most shares and pending invitations the account may have.
   static void setMaxShares(ServiceApiState& state, int max);
   // The token of the invitation with this id, as its link carries it.

@@ -202,7 +202,7 @@ class ShareSpeedLimitPageState final : public ui::State<ShareSpeedLimitPage> {
 
   ui::WidgetPtr _guestHeader() {
     const ShareSpeedLimitPageProps& props = widget().props;
-    ui::WidgetList lines{ui::Text::create({.data = props.share.granteeEmail,
+    ui::WidgetList lines{ui::Text::create({.data = props.share.granteeEmailMasked,
                                            .style = textStyle(16, KorvelPalette::white, ui::FontWeight::w700),
                                            .maxLines = 1,
                                            .overflow = ui::TextOverflow::ellipsis})};

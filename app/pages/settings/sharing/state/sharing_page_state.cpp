@@ -51,7 +51,7 @@ Task<> revokeFlow(Weak weak, OutgoingShare share) {
       me->context(),
       {.title = texts.tr("sharing_revoke_confirm_title"),
        .message = texts.tr("sharing_revoke_confirm_body",
-                           {{"who", share.granteeEmail},
+                           {{"who", share.granteeEmailMasked},
                             {"what", sharing_texts::scopeLabel(texts, share.scope, share.service.location)}}),
        .confirmText = texts.tr("sharing_revoke_confirm_yes"),
        .confirmKey = ui::ValueKey<std::string>::make("sharing-revoke-confirm-" + id),

@@ -25,6 +25,7 @@
 #include "app/pages/settings/sharing/sharing_page.h"
 #include "app/pages/settings/sharing/speed_limit/share_speed_limit_page.h"
 #include "app/pages/settings/sharing/state/sharing_page_state.h"
+#include "app/pages/settings/sharing/state/sharing_texts.h"
 #include "app/pages/share/accept_share_page.h"
 #include "app/services/active_services/get_active_services.h"
 #include "app/services/api_base/tests/tls/refreshing_tls_test.h"
@@ -37,6 +38,7 @@
 #include "app/utils/testing/app_screenshots.h"
 #include "app/utils/testing/network_settle.h"
 #include "app/widgets/sharing/speed_limit_views.h"
+#include "lib/time/rfc3339.h"
 #include "platform/toolkit/ui/testing/finder.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
 #include "testing/backend/service_api/account/account_directory.h"
@@ -183,6 +185,9 @@ class SharingPageTlsTest : public testing::RefreshingTlsTest {
 TEST_F(SharingPageTlsTest, TheFirstLoadFillsBothTabsAndASwitchAsksNothing) {
   KORVEL_REQUIRE_PROGRAM_FONTS();
   const std::int64_t given = givenShare(ShareScope::account);
+  const std::int64_t used = givenShare(ShareScope::account);
+  const time::WallTime usedAt = world().clock().wallNow() - std::chrono::hours(3);
+  backend::SharingRoutes::markShareUsed(world(), used, usedAt);
   const std::int64_t invite = pendingInvite("friend@example.test");
   const std::int64_t received = receivedShare();
   openPage();
@@ -192,13 +197,22 @@ TEST_F(SharingPageTlsTest, TheFirstLoadFillsBothTabsAndASwitchAsksNothing) {
   EXPECT_TRUE(shows("sharing-invite-" + std::to_string(invite)));
   EXPECT_TRUE(showsText(texts().tr("sharing_pending_email", {{"email", "f***@example.test"}})));
   EXPECT_TRUE(showsText(texts().tr("sharing_scope_account_label")));
-  EXPECT_TRUE(showsText(texts().tr("sharing_never_used")));
+  // Each card names its guest by the masked address and tells when the guest last used it.
+  const auto onCard = [&](std::int64_t share, const std::string& text) {
+    return find::descendant(find::byKey(key("sharing-card-" + std::to_string(share))), find::text(text)).count() > 0;
+  };
+  for (std::int64_t share : {given, used}) EXPECT_TRUE(onCard(share, "g***@example.test")) << share;
+  EXPECT_TRUE(onCard(given, texts().tr("sharing_never_used")));
+  const std::optional<time::MicroTime> usedWhen = sharing_texts::shareDate(time::formatRfc3339(usedAt));
+  ASSERT_TRUE(usedWhen);
+  EXPECT_TRUE(onCard(used, texts().tr("sharing_last_used", {{"date", sharing_texts::shareWhen(texts(), *usedWhen)}})));
+  EXPECT_FALSE(onCard(used, texts().tr("sharing_never_used")));
   EXPECT_FALSE(shows("sharing-empty-outgoing"));
   EXPECT_TRUE(shows("sharing-lock-guest-protocol-toggle")) << "the account has own services";
   EXPECT_TRUE(shows("sharing-share-subscription"));
   EXPECT_FALSE(shows("sharing-speed-limit-" + std::to_string(given))) << "no share carries a limit: the probe says no";
-  EXPECT_EQ(find::descendant(find::byKey(key("sharing-tab-outgoing")), find::text("1")).count(), 1u)
-      << "one share; the invitation is not counted";
+  EXPECT_EQ(find::descendant(find::byKey(key("sharing-tab-outgoing")), find::text("2")).count(), 1u)
+      << "two shares; the invitation is not counted";
   EXPECT_FALSE(page().overview().error.has_value()) << page().overview().error.value_or("");
 
   const std::size_t asked = server->requestCount("GET", "/shares");
@@ -473,7 +487,7 @@ TEST_F(SharingPageTlsTest, LimitsTheBackendRefusesShowOnlyTheNote) {
   openScreen();
   OutgoingShare share;
   share.id = given;
-  share.granteeEmail = "g***@example.test";
+  share.granteeEmailMasked = "g***@example.test";
   screen->show(ShareSpeedLimitPage::create({.share = share, .serviceId = "1"}));
   ASSERT_TRUE(settle([&] { return shows("speed-limit-note"); }));
   EXPECT_TRUE(showsText(MyAPI::tr("speed_limit_unavailable")));

@@ -53,7 +53,7 @@ ui::WidgetPtr header(ui::WidgetPtr leading, ui::WidgetList lines, ui::WidgetPtr 
 ui::WidgetPtr shareCard(SharingPageState& page, const Texts& texts, const OutgoingShare& share) {
   SharingOverview& overview = page.overview();
   const std::string id = std::to_string(share.id);
-  ui::WidgetList lines{line(share.granteeEmail, 15, KorvelPalette::white, ui::FontWeight::w600), vgap(2),
+  ui::WidgetList lines{line(share.granteeEmailMasked, 15, KorvelPalette::white, ui::FontWeight::w600), vgap(2),
                        line(sharing_texts::scopeLabel(texts, share.scope, share.service.location), 12.5, KorvelPalette::muted)};
   if (overview.speedLimitAvailable) {
     for (const sharing_texts::KeyedText& badge :
@@ -63,11 +63,11 @@ ui::WidgetPtr shareCard(SharingPageState& page, const Texts& texts, const Outgoi
     }
   }
   lines.push_back(vgap(4));
-  const std::optional<time::MicroTime> used = sharing_texts::shareDate(share.lastActiveAt);
+  const std::optional<time::MicroTime> used = sharing_texts::shareDate(share.lastUsedAt);
   lines.push_back(line(used ? texts.tr("sharing_last_used", {{"date", sharing_texts::shareWhen(texts, *used)}})
                             : texts.tr("sharing_never_used"),
                        12, KorvelPalette::dimCaption));
-  ui::WidgetList children{header(sharingAvatar(share.granteeEmail), std::move(lines),
+  ui::WidgetList children{header(sharingAvatar(share.granteeEmailMasked), std::move(lines),
                                  statusPill(texts.tr("sharing_status_active"), sharing_colors::green)),
                           vgap(12)};
   if (overview.busyId == share.id) {
@@ -97,8 +97,8 @@ ui::WidgetPtr inviteCard(SharingPageState& page, const Texts& texts, const Pendi
   const std::optional<time::MicroTime> expires = sharing_texts::shareDate(invite.expiresAt);
   const time::MicroTime at = now();
   ui::WidgetList lines{
-      line(invite.invitedEmail.empty() ? texts.tr("sharing_pending_link")
-                                       : texts.tr("sharing_pending_email", {{"email", invite.invitedEmail}}),
+      line(invite.invitedEmailMasked.empty() ? texts.tr("sharing_pending_link")
+                                       : texts.tr("sharing_pending_email", {{"email", invite.invitedEmailMasked}}),
            15, KorvelPalette::white, ui::FontWeight::w600),
       vgap(2), line(sharing_texts::scopeLabel(texts, invite.scope, invite.service.location), 12.5, KorvelPalette::muted), vgap(4),
       line(expires && *expires < at ? texts.tr("sharing_expired")
