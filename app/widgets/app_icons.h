@@ -99,6 +99,8 @@ inline const toolkit::ui::IconData fileDownload{0xe2c4};
 inline const toolkit::ui::IconData business{0xe0af};
 // The company's administrator (the policy notice of a company service).
 inline const toolkit::ui::IconData adminPanelSettings{0xef3d};
+// A company page whose account changed under it.
+inline const toolkit::ui::IconData syncProblem{0xe629};
 
 // The port screens: a hub of protocols, custom settings, waiting and syncing, a busy
 // backend, added and removed slots, files to download again.

@@ -5,12 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/features/business/account_changed/company_account_changed.h"
 #include "app/features/business/business_error_notice.h"
 #include "app/features/business/business_errors.h"
 #include "app/features/business/business_request.h"
 #include "app/features/business/business_state.h"
-#include "app/localization/company_wording.h"
 #include "app/services/api/my_api.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/local_stores/purchased_service_intent.h"
@@ -29,12 +27,12 @@
 #include "lib/text/percent_encoding.h"
 #include "lib/text/trim.h"
 #include "platform/toolkit/async/task.h"
+#include "platform/toolkit/l10n/localizations.h"
 #include "platform/toolkit/ui/foundation/key.h"
 #include "platform/toolkit/ui/material/icon.h"
 #include "platform/toolkit/ui/material/text_input/text_field.h"
 #include "platform/toolkit/ui/material/theme/colors.h"
 #include "platform/toolkit/ui/material/toggles.h"
-#include "platform/toolkit/ui/widgets/ambient/directionality.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
 #include "platform/toolkit/ui/widgets/ambient/media_query.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
@@ -61,9 +59,7 @@ namespace {
 ui::KeyRef key(const std::string& name) { return ui::ValueKey<std::string>::make(name); }
 
 ui::WidgetPtr line(std::string text, double size, ui::FontWeight weight, ui::Color color) {
-  return ui::Text::create({.data = std::move(text),
-                           .style = companyText(size, weight, color),
-                           .textDirection = CompanyWording::kDirection});
+  return ui::Text::create({.data = std::move(text), .style = companyText(size, weight, color)});
 }
 
 ui::WidgetPtr section(const std::string& title) {
@@ -106,16 +102,35 @@ std::vector<json::Json> itemsOf(const json::Json& answer) {
   return out;
 }
 
-std::string subjectText(const CompanyWording& words, const std::string& subject) {
-  if (subject == "slow_speed") return words.pick("Медленное соединение", "Slow connection");
-  if (subject == "general") return words.pick("Общий вопрос", "General request");
+// A card with an icon, a title and, when given, a body under it.
+ui::WidgetPtr statusCard(const std::string& cardKey, const ui::IconData& icon, std::string title,
+                         std::optional<std::string> body = std::nullopt) {
+  ui::WidgetList texts{line(std::move(title), 16, ui::FontWeight::w700, KorvelPalette::white)};
+  if (body) {
+    texts.push_back(ui::SizedBox::create({.height = 4}));
+    texts.push_back(line(std::move(*body), 14, ui::FontWeight::w500, KorvelPalette::caption));
+  }
+  return ui::Container::create(
+      {.key = key(cardKey),
+       .child = card(ui::Row::create(
+           {.crossAxisAlignment = ui::CrossAxisAlignment::start,
+            .children = {ui::Icon::create({.icon = icon, .size = 22, .color = KorvelPalette::caption}),
+                         ui::SizedBox::create({.width = 12}),
+                         ui::Expanded::create({.child = ui::Column::create(
+                                                   {.crossAxisAlignment = ui::CrossAxisAlignment::start,
+                                                    .children = std::move(texts)})})}}))});
+}
+
+std::string subjectText(const toolkit::l10n::Localizations& texts, const std::string& subject) {
+  if (subject == "slow_speed") return texts.tr("business_request_subject_slow_speed");
+  if (subject == "general") return texts.tr("business_request_subject_general");
   return subject;
 }
 
-std::optional<std::string> statusText(const CompanyWording& words, const std::string& status) {
-  if (status == "open") return words.pick("Открыто", "Open");
-  if (status == "in_progress") return words.pick("В работе", "In progress");
-  if (status == "resolved") return words.pick("Решено", "Resolved");
+std::optional<std::string> statusText(const toolkit::l10n::Localizations& texts, const std::string& status) {
+  if (status == "open") return texts.tr("business_request_status_open");
+  if (status == "in_progress") return texts.tr("business_request_status_in_progress");
+  if (status == "resolved") return texts.tr("business_request_status_resolved");
   return std::nullopt;
 }
 
@@ -145,8 +160,12 @@ class CompanyDetailsPageState final : public ui::State<CompanyDetailsPage> {
   }
 
   ui::WidgetPtr build(ui::BuildContext& context) override {
-    if (!_current()) return CompanyAccountChanged::create({});
-    const CompanyWording words;
+    const toolkit::l10n::Localizations& texts = ui::Localizations::of(context);
+    if (!_current()) {
+      return _frame(texts.tr("business_company_title"),
+                    {statusCard(CompanyDetailsPage::kAccountChangedKey, AppIcons::syncProblem,
+                                texts.tr("business_error_account_changed"))});
+    }
     const json::Json organization = _organization();
     const std::string company = json::textMember(organization, "name").value_or("");
     std::vector<json::Json> grants;
@@ -155,24 +174,28 @@ class CompanyDetailsPageState final : public ui::State<CompanyDetailsPage> {
     }
 
     ui::WidgetList children;
-    children.push_back(section(words.pick("Рабочие VPN", "Work VPNs")));
+    children.push_back(section(texts.tr("business_company_work_vpn")));
     for (const json::Json& grant : grants) {
       children.push_back(_grantCard(context, grant, company));
       children.push_back(ui::SizedBox::create({.height = 10}));
     }
-    if (grants.empty()) children.push_back(_noVpnCard(words, organization));
+    if (grants.empty()) children.push_back(_noVpnCard(texts, organization));
     if (!_requests.empty()) {
-      children.push_back(section(words.pick("Мои обращения", "My requests")));
+      children.push_back(section(texts.tr("business_my_requests")));
       for (const json::Json& request : _requests) {
-        children.push_back(_requestTile(words, request));
+        children.push_back(_requestTile(texts, request));
         children.push_back(ui::SizedBox::create({.height = 8}));
       }
     }
     const bool report = !grants.empty();
-    children.push_back(section(report ? words.pick("Сообщить о медленном соединении", "Report a slow connection")
-                                      : words.pick("Обращение к администратору", "Request to the administrator")));
-    children.push_back(_form(context, words, report));
+    children.push_back(section(texts.tr(report ? "business_report_title" : "business_request_title")));
+    children.push_back(_form(texts, report));
+    return _frame(company, std::move(children));
+  }
 
+ private:
+  // The back button, the centred title and the scrolling content.
+  ui::WidgetPtr _frame(std::string title, ui::WidgetList children) {
     const Weak weak = self();
     return PrimaryBackground::create(
         {.child = ui::Column::create(
@@ -188,18 +211,15 @@ class CompanyDetailsPageState final : public ui::State<CompanyDetailsPage> {
                                                                    if (me && me->mounted())
                                                                      ui::Navigator::of(me->context()).maybePop();
                                                                  }}),
-                       .title = line(company, 18, ui::FontWeight::w700, KorvelPalette::white)}),
+                       .title = line(std::move(title), 18, ui::FontWeight::w700, KorvelPalette::white)}),
                   ui::Expanded::create({.child = ui::SingleChildScrollView::create(
                                             {.child = ui::Padding::create(
                                                  {.padding = ui::EdgeInsets::fromLTRB(20, 0, 20, 32),
-                                                  .child = ui::Directionality::create(
-                                                      {.textDirection = CompanyWording::kDirection,
-                                                       .child = ui::Column::create(
-                                                           {.crossAxisAlignment = ui::CrossAxisAlignment::stretch,
-                                                            .children = std::move(children)})})})})})}})});
+                                                  .child = ui::Column::create(
+                                                      {.crossAxisAlignment = ui::CrossAxisAlignment::stretch,
+                                                       .children = std::move(children)})})})})}})});
   }
 
- private:
   std::shared_ptr<CompanyDetailsPageState> self() {
     return std::static_pointer_cast<CompanyDetailsPageState>(shared_from_this());
   }
@@ -229,34 +249,15 @@ class CompanyDetailsPageState final : public ui::State<CompanyDetailsPage> {
     return PurchasedServiceIntent::instance().pendingFor(MyAPI::_accessTokenOwner(MyAPI::accessToken)) == serviceId;
   }
 
-  ui::WidgetPtr _noVpnCard(const CompanyWording& words, const json::Json& organization) {
+  ui::WidgetPtr _noVpnCard(const toolkit::l10n::Localizations& texts, const json::Json& organization) {
     const std::string role = json::textMember(organization, "role").value_or("");
     const bool admin = role == "owner" || role == "admin";
-    return ui::Container::create(
-        {.key = key(CompanyDetailsPage::kNoVpnKey),
-         .child = card(ui::Row::create(
-             {.crossAxisAlignment = ui::CrossAxisAlignment::start,
-              .children = {ui::Icon::create({.icon = AppIcons::hourglassTop, .size = 22, .color = KorvelPalette::caption}),
-                           ui::SizedBox::create({.width = 12}),
-                           ui::Expanded::create({.child = ui::Column::create(
-                                                     {.crossAxisAlignment = ui::CrossAxisAlignment::start,
-                                                      .children = {
-                                                          line(words.pick("VPN пока не выдан", "No work VPN yet"), 16,
-                                                               ui::FontWeight::w700, KorvelPalette::white),
-                                                          ui::SizedBox::create({.height = 4}),
-                                                          line(admin ? words.pick("Выдайте VPN участникам, и себе тоже, "
-                                                                                  "в кабинете компании.",
-                                                                                  "Grant VPNs to the members, yourself "
-                                                                                  "included, in the company dashboard.")
-                                                                     : words.pick("Администратор компании ещё не выдал "
-                                                                                  "вам VPN.",
-                                                                                  "The company's administrator has not "
-                                                                                  "granted you a VPN yet."),
-                                                               14, ui::FontWeight::w500, KorvelPalette::caption)}})})}}))});
+    return statusCard(CompanyDetailsPage::kNoVpnKey, AppIcons::hourglassTop, texts.tr("business_company_no_vpn_title"),
+                      texts.tr(admin ? "business_company_no_vpn_admin_body" : "business_company_no_vpn_body"));
   }
 
   ui::WidgetPtr _grantCard(ui::BuildContext& context, const json::Json& grant, const std::string& company) {
-    const CompanyWording words;
+    const toolkit::l10n::Localizations& texts = ui::Localizations::of(context);
     const json::Json* vpn = json::objectMember(grant, "vpn");
     const json::Json* data = vpn != nullptr ? json::objectMember(*vpn, "data") : nullptr;
     const std::string serviceId =
@@ -265,16 +266,13 @@ class CompanyDetailsPageState final : public ui::State<CompanyDetailsPage> {
     const std::string grantId = idText(grant);
     const bool selected = _selected(serviceId);
 
-    ui::WidgetList texts{line(name, 16, ui::FontWeight::w700, KorvelPalette::white), ui::SizedBox::create({.height = 2}),
-                         line(words.pick("VPN от ", "VPN from ") + company, 13, ui::FontWeight::w500,
+    ui::WidgetList lines{line(name, 16, ui::FontWeight::w700, KorvelPalette::white), ui::SizedBox::create({.height = 2}),
+                         line(texts.tr("business_vpn_from", {{"company", company}}), 13, ui::FontWeight::w500,
                               KorvelPalette::caption)};
     if (std::optional<SpeedLimitValue> limit = BusinessState::speedLimitOfGrant(grant)) {
-      texts.push_back(ui::SizedBox::create({.height = 6}));
-      // The shared note speaks the app's language, so it keeps the app's direction.
-      texts.push_back(ui::Directionality::create(
-          {.textDirection = ui::Directionality::maybeOf(context).value_or(ui::TextDirection::ltr),
-           .child = ReceivedSpeedLimitNote::create(
-               {.key = key(CompanyDetailsPage::kSpeedLimitKey), .limit = *limit, .company = true})}));
+      lines.push_back(ui::SizedBox::create({.height = 6}));
+      lines.push_back(ReceivedSpeedLimitNote::create(
+          {.key = key(CompanyDetailsPage::kSpeedLimitKey), .limit = *limit, .company = true}));
     }
     ui::WidgetList row{
         ui::Icon::create({.icon = selected ? AppIcons::checkCircle : AppIcons::business,
@@ -282,7 +280,7 @@ class CompanyDetailsPageState final : public ui::State<CompanyDetailsPage> {
                           .color = selected ? KorvelPalette::accent : KorvelPalette::caption}),
         ui::SizedBox::create({.width = 12}),
         ui::Expanded::create({.child = ui::Column::create({.crossAxisAlignment = ui::CrossAxisAlignment::start,
-                                                           .children = std::move(texts)})})};
+                                                           .children = std::move(lines)})})};
     if (!serviceId.empty())
       row.push_back(ui::Icon::create({.icon = ui::Icons::chevronRight, .size = 22, .color = KorvelPalette::muted}));
     ui::WidgetPtr face = card(ui::Row::create({.children = std::move(row)}), selected);
@@ -305,12 +303,12 @@ class CompanyDetailsPageState final : public ui::State<CompanyDetailsPage> {
                                         .child = std::move(face)});
   }
 
-  ui::WidgetPtr _requestTile(const CompanyWording& words, const json::Json& request) {
-    ui::WidgetList texts{
-        line(subjectText(words, dataText(request, "subject")), 15, ui::FontWeight::w700, KorvelPalette::white)};
-    if (std::optional<std::string> status = statusText(words, dataText(request, "status"))) {
-      texts.push_back(ui::SizedBox::create({.height = 2}));
-      texts.push_back(line(*status, 13, ui::FontWeight::w500, KorvelPalette::caption));
+  ui::WidgetPtr _requestTile(const toolkit::l10n::Localizations& texts, const json::Json& request) {
+    ui::WidgetList lines{
+        line(subjectText(texts, dataText(request, "subject")), 15, ui::FontWeight::w700, KorvelPalette::white)};
+    if (std::optional<std::string> status = statusText(texts, dataText(request, "status"))) {
+      lines.push_back(ui::SizedBox::create({.height = 2}));
+      lines.push_back(line(*status, 13, ui::FontWeight::w500, KorvelPalette::caption));
     }
     const Weak weak = self();
     return ui::GestureDetector::create(
@@ -322,17 +320,16 @@ class CompanyDetailsPageState final : public ui::State<CompanyDetailsPage> {
          .child = card(ui::Row::create(
              {.children = {ui::Expanded::create({.child = ui::Column::create(
                                                      {.crossAxisAlignment = ui::CrossAxisAlignment::start,
-                                                      .children = std::move(texts)})}),
+                                                      .children = std::move(lines)})}),
                            ui::Icon::create({.icon = ui::Icons::chevronRight, .size = 22, .color = KorvelPalette::muted})}}))});
   }
 
-  ui::WidgetPtr _form(ui::BuildContext& context, const CompanyWording& words, bool report) {
-    (void)context;
+  ui::WidgetPtr _form(const toolkit::l10n::Localizations& texts, bool report) {
     const Weak weak = self();
     ui::WidgetList children{ui::TextField::create(
         {.key = key(CompanyDetailsPage::kFieldKey),
          .controller = _field,
-         .decoration = {.hintText = words.pick("Опишите, что происходит", "Describe what is happening"),
+         .decoration = {.hintText = texts.tr("business_report_hint"),
                         .fillColor = KorvelPalette::darkSurface},
          .style = companyText(15, ui::FontWeight::w500, KorvelPalette::white),
          .minLines = 3,
@@ -353,9 +350,8 @@ class CompanyDetailsPageState final : public ui::State<CompanyDetailsPage> {
                                                                       },
                                               .activeColor = KorvelPalette::accent}),
                         ui::SizedBox::create({.width = 8}),
-                        ui::Expanded::create({.child = line(words.pick("Приложить диагностику соединения",
-                                                                       "Attach connection diagnostics"),
-                                                            14, ui::FontWeight::w500, KorvelPalette::white)})}}));
+                        ui::Expanded::create({.child = line(texts.tr("business_report_diagnostics"), 14,
+                                                            ui::FontWeight::w500, KorvelPalette::white)})}}));
     }
     if (_message) {
       children.push_back(ui::SizedBox::create({.height = 10}));
@@ -364,7 +360,7 @@ class CompanyDetailsPageState final : public ui::State<CompanyDetailsPage> {
     children.push_back(ui::SizedBox::create({.height = 14}));
     children.push_back(ui::Center::create({.child = PrimaryTextButton::create(
                                                {.key = key(CompanyDetailsPage::kSendKey),
-                                                .label = words.pick("Отправить", "Send"),
+                                                .label = texts.tr("business_report_send"),
                                                 .onPressed = [weak, report] {
                                                   auto me = weak.lock();
                                                   if (!me || !me->_current() || me->_sending) return;
@@ -468,16 +464,14 @@ class CompanyDetailsPageState final : public ui::State<CompanyDetailsPage> {
                          {.builder =
                               [content, revision](ui::BuildContext&) -> ui::WidgetPtr {
                                 if (MyAPI::accountRevision().value() != revision) return ui::SizedBox::shrink();
-                                return ui::Directionality::create(
-                                    {.textDirection = CompanyWording::kDirection,
-                                     .child = ui::SingleChildScrollView::create(
-                                         {.child = ui::Padding::create(
-                                              {.padding = ui::EdgeInsets::fromLTRB(20, 24, 20, 28),
-                                               .child = ui::Column::create(
-                                                   {.key = key(CompanyDetailsPage::kRepliesKey),
-                                                    .mainAxisSize = ui::MainAxisSize::min,
-                                                    .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
-                                                    .children = *content})})})});
+                                return ui::SingleChildScrollView::create(
+                                    {.child = ui::Padding::create(
+                                         {.padding = ui::EdgeInsets::fromLTRB(20, 24, 20, 28),
+                                          .child = ui::Column::create(
+                                              {.key = key(CompanyDetailsPage::kRepliesKey),
+                                               .mainAxisSize = ui::MainAxisSize::min,
+                                               .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
+                                               .children = *content})})});
                               },
                           .isScrollControlled = true,
                           .backgroundColor = KorvelPalette::darkSurface})
@@ -527,10 +521,10 @@ class CompanyDetailsPageState final : public ui::State<CompanyDetailsPage> {
       co_return;
     }
     if (origin.isCurrent() && me->_serial == serial) {
-      const CompanyWording words;
+      const std::string sentText = ui::Localizations::of(me->context()).tr("business_report_sent");
       if (me->_field) me->_field->clear();
       me->setState([&] {
-        me->_message = words.pick("Обращение отправлено", "Request sent");
+        me->_message = sentText;
         me->_errorOrigin.reset();
       });
       const toolkit::async::Future<void> reloaded = _loadRequests(std::move(me)).future();

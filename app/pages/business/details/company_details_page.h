@@ -7,14 +7,16 @@
 // general request when it grants none.
 //
 // The page belongs to the account it was opened for: it keeps the account revision of its
-// opening and, once that changes, gives way to the account-changed page. The organisation is
-// looked up by id in the business state on every build (its "name" and "role").
+// opening and, once that changes, shows only the account-changed card under the title
+// "business_company_title". The organisation is looked up by id in the business state on
+// every build (its "name" and "role").
 //
 //   navigator.push(PageRoute::make({.builder = [id, revision](BuildContext&) {
 //     return CompanyDetailsPage::create({.organizationId = id, .revision = revision});
 //   }}));
 //
-// Its wording is built in (Russian for a Russian app, English otherwise), laid out left to right.
+// Every text but the backend's data and the fallback name "VPN" is a translation key, shown in
+// the app's language and direction.
 
 #include <optional>
 #include <string>
@@ -37,6 +39,7 @@ class CompanyDetailsPage final
  public:
   static constexpr const char* kBackKey = "business-company-back";
   static constexpr const char* kNoVpnKey = "business-company-no-vpn";
+  static constexpr const char* kAccountChangedKey = "business-company-account-changed";
   static constexpr const char* kGrantCardPrefix = "business-grant-card-";
   static constexpr const char* kSpeedLimitKey = "business-grant-speed-limit";
   static constexpr const char* kRequestTilePrefix = "business-request-";

@@ -1,7 +1,7 @@
 // The company details page against the test backend's company routes, in process on virtual
 // time: the organisation's grants with their limits (a tap picks one for the home screen),
-// the no-VPN card and the form it offers, filing a request and following its comments, and
-// the account changing under the page.
+// the no-VPN card and the form it offers, filing a request and following its comments, the
+// account changing under the page, and every text in the app's language.
 
 #include "app/pages/business/details/company_details_page.h"
 
@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/features/business/account_changed/company_account_changed.h"
 #include "app/features/business/business_state.h"
 #include "app/localization/app_locale.h"
 #include "app/services/api/my_api.h"
@@ -24,6 +23,7 @@
 #include "app/utils/testing/access_token_of.h"
 #include "app/utils/testing/scoped_connection_state.h"
 #include "app/widgets/app_icons.h"
+#include "app/widgets/buttons.h"
 #include "app/widgets/speed_limit/received_speed_limit_note.h"
 #include "app/widgets/tests/widget_test_support.h"
 #include "lib/json/reader.h"
@@ -51,6 +51,39 @@ using namespace std::chrono_literals;
 
 const Json kAcme{{"id", "org-7"}, {"name", "Acme Industries"}, {"role", "member"}};
 
+// The page's texts in English and German, as the shipped translations word them.
+std::shared_ptr<const toolkit::l10n::Localizations> english() {
+  return widget_testing::texts(
+      {{"business_company_title", "Company"},
+       {"business_company_work_vpn", "Work VPNs"},
+       {"business_company_no_vpn_title", "No work VPN yet"},
+       {"business_company_no_vpn_admin_body", "Grant VPNs to the members, yourself included, in the company dashboard."},
+       {"business_company_no_vpn_body", "The company's administrator has not granted you a VPN yet."},
+       {"business_my_requests", "My requests"},
+       {"business_report_title", "Report a slow connection"},
+       {"business_request_title", "Request to the administrator"},
+       {"business_vpn_from", "VPN from {company}"},
+       {"business_request_subject_slow_speed", "Slow connection"},
+       {"business_request_subject_general", "General request"},
+       {"business_request_status_open", "Open"},
+       {"business_request_status_in_progress", "In progress"},
+       {"business_report_sent", "Request sent"},
+       {"business_error_account_changed", "The account changed meanwhile. Try again."}});
+}
+std::shared_ptr<const toolkit::l10n::Localizations> german() {
+  return widget_testing::texts({{"business_company_work_vpn", "Arbeits-VPNs"},
+                                {"business_company_no_vpn_title", "Noch kein Arbeits-VPN"},
+                                {"business_company_no_vpn_body", "Der Administrator hat Ihnen noch kein VPN zugewiesen."},
+                                {"business_my_requests", "Meine Anfragen"},
+                                {"business_request_title", "Anfrage an den Administrator"},
+                                {"business_request_subject_general", "Allgemeine Anfrage"},
+                                {"business_request_status_open", "Offen"},
+                                {"business_report_hint", "Beschreiben Sie, was passiert"},
+                                {"business_report_send", "Senden"},
+                                {"business_report_sent", "Anfrage gesendet"}},
+                               "de");
+}
+
 Json grant(Json id, Json vpnData, Json extra = Json::object()) {
   Json out{{"id", std::move(id)}, {"organization_id", "org-7"}, {"vpn", {{"data", std::move(vpnData)}}}};
   out.update(extra);
@@ -69,14 +102,15 @@ class CompanyDetailsPageTest : public ::testing::Test, protected testing::Compan
   ~CompanyDetailsPageTest() override { tester.pumpWidget(ui::SizedBox::create({})); }
 
   // The page pushed over a home page, as the business page opens it.
-  void open(const Json& organization, std::vector<Json> grants) {
+  void open(const Json& organization, std::vector<Json> grants,
+            std::shared_ptr<const toolkit::l10n::Localizations> texts = english()) {
     BusinessState::instance().setOrganizations({organization});
     BusinessState::instance().setGrants(std::move(grants));
     tester.pumpWidget(widget_testing::app(ui::Builder::create({.builder = [this](ui::BuildContext& c) -> ui::WidgetPtr {
                                             home = &c;
                                             return ui::SizedBox::create({});
                                           }}),
-                                          widget_testing::texts({})));
+                                          std::move(texts)));
     reopen(organization);
   }
   void reopen(const Json& organization) {
@@ -279,8 +313,37 @@ TEST_F(CompanyDetailsPageTest, AnAccountChangeDuringASendGivesWayToTheAccountCha
   settle();
   settle();
   EXPECT_FALSE(onPage());
-  EXPECT_TRUE(find::byType<CompanyAccountChanged>().exists());
+  const auto changed = find::byKey(key(CompanyDetailsPage::kAccountChangedKey));
+  ASSERT_TRUE(changed.exists()) << "the account-changed card in place of the content";
+  EXPECT_TRUE(find::descendant(changed, find::text("The account changed meanwhile. Try again.")).exists());
+  EXPECT_TRUE(find::text("Company").exists()) << "under the general title";
+  EXPECT_FALSE(find::text("Acme Industries").exists());
+  EXPECT_TRUE(find::byKey(key(CompanyDetailsPage::kBackKey)).exists());
   EXPECT_FALSE(find::text("Request sent").exists());
+}
+
+TEST_F(CompanyDetailsPageTest, EveryTextFollowsTheAppsLanguage) {
+  BusinessRequestRoutes::setRequests(
+      backend.state(),
+      Json::array({Json{{"id", "req-1"}, {"organization_id", "org-7"}, {"data", {{"subject", "general"}, {"status", "open"}}}}}));
+  open(kAcme, {}, german());
+  for (const char* text : {"Arbeits-VPNs", "Noch kein Arbeits-VPN", "Der Administrator hat Ihnen noch kein VPN zugewiesen.",
+                           "Meine Anfragen", "Allgemeine Anfrage", "Offen", "Anfrage an den Administrator"}) {
+    EXPECT_TRUE(find::text(text).exists()) << text;
+  }
+  for (const char* builtIn : {"Work VPNs", "No work VPN yet", "My requests", "General request"}) {
+    EXPECT_FALSE(find::text(builtIn).exists()) << builtIn;
+  }
+  const auto buttons = tester.elements(find::byKey(key(CompanyDetailsPage::kSendKey)));
+  EXPECT_EQ(static_cast<const PrimaryTextButton&>(*buttons.at(0)->widget()).props.label, "Senden");
+  const auto fields = tester.elements(find::byKey(key(CompanyDetailsPage::kFieldKey)));
+  EXPECT_EQ(static_cast<const ui::TextField&>(*fields.at(0)->widget()).props.decoration.hintText,
+            std::optional<std::string>("Beschreiben Sie, was passiert"));
+
+  type("Bitte ein VPN für das Labor.");
+  send();
+  settle();
+  EXPECT_TRUE(find::descendant(find::byKey(key(CompanyDetailsPage::kMessageKey)), find::text("Anfrage gesendet")).exists());
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Screenshots of the company details page as users see it, in English and Arabic (whose users
-// read the built-in English wording), through the program's fonts, theme and shipped texts:
+// Screenshots of the company details page as users see it, in English and Arabic, through the
+// program's fonts, theme and shipped texts:
 // test_output/screens/company_details_<look>.png (grants with a limit, requests, a sent
 // report), company_details_replies_<look>.png (a request's comments) and
 // company_details_no_vpn_<look>.png. Nothing may fall back or show as its key.
@@ -90,8 +90,8 @@ TEST_F(CompanyDetailsScreenshotsTest, GrantsRequestsRepliesAndTheNoVpnCard) {
       screen.tester().enterText(ui::find::byKey(key(CompanyDetailsPage::kFieldKey)), "Slow in the evening.");
       screen.tester().tap(ui::find::byKey(key(CompanyDetailsPage::kSendKey)));
       settle(screen);
-      ASSERT_TRUE(ui::find::text("Request sent").exists()) << look.name();
-      ASSERT_TRUE(ui::find::text("Slow connection").exists()) << look.name();
+      ASSERT_TRUE(ui::find::text(screen.texts()->tr("business_report_sent")).exists()) << look.name();
+      ASSERT_TRUE(ui::find::text(screen.texts()->tr("business_request_subject_slow_speed")).exists()) << look.name();
       screen.waitForImages();
       screen.screenshot("company_details");
       screen.tester().tap(ui::find::byKey(key("business-request-req-1")));
