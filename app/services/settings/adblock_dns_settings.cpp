@@ -45,8 +45,4 @@ async::Future<bool> AdBlockDnsSettings::isEnabled() { return readEnabled(); }
 
 async::Future<bool> AdBlockDnsSettings::setEnabled(bool enabled) { return writeEnabled(enabled); }
 
-// No service of the protocol catalogue names an ad-blocking resolver, so a connect has
-// nothing to hand the preference to.
-bool AdBlockDnsSettings::offered() { return false; }
-
 }  // namespace korvel::app

@@ -5,12 +5,11 @@
 //
 //   bool on = co_await AdBlockDnsSettings::isEnabled();        // false on an error
 //   bool kept = co_await AdBlockDnsSettings::setEnabled(true); // false: not stored
-//   if (AdBlockDnsSettings::offered()) ... show the settings entry ...
 //
-// Nothing else in the client reads the preference yet: no service of the protocol catalogue
-// names an ad-blocking resolver, so a change would alter no tunnel and no DNS choice and
-// offered() answers false, keeping the entry off the settings page. Errors are written to
-// the log as "AdBlockDnsSettings.<operation> error: <error>".
+// Nothing else in the client reads the preference: a change alters no tunnel and no DNS
+// choice here. The settings page reports each stored change to the backend as the setting
+// "adblock_dns", and the blocking happens there. Errors are written to the log as
+// "AdBlockDnsSettings.<operation> error: <error>".
 
 #include "platform/toolkit/async/future.h"
 
@@ -22,9 +21,6 @@ class AdBlockDnsSettings {
 
   static toolkit::async::Future<bool> isEnabled();
   static toolkit::async::Future<bool> setEnabled(bool enabled);
-
-  // Whether the settings page shows the switch: only where a connect would use it.
-  static bool offered();
 };
 
 }  // namespace korvel::app

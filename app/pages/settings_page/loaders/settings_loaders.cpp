@@ -100,18 +100,15 @@ Task<> SettingsPageState::_loadWindowsCliControl(Self self) {
   self->setState([&] { self->_cliControlEnabled = enabled; });
 }
 
-// The ad-block DNS switch is built only where the service offers it (AdBlockDnsSettings::
-// offered); where it is not, the page reads and changes nothing.
 Task<> SettingsPageState::_loadAdBlockDns(Self self) {
-  if (!AdBlockDnsSettings::offered()) co_return;
   Future<bool> stored = AdBlockDnsSettings::isEnabled();
   const bool enabled = co_await stored;
   if (!self->mounted()) co_return;
   self->setState([&] { self->_adBlockDnsEnabled = enabled; });
 }
 
+// Only the preference changes; the recorded setting change is what reaches the backend.
 Task<> SettingsPageState::_onAdBlockDnsChanged(Self self, bool value) {
-  if (!AdBlockDnsSettings::offered()) co_return;
   const std::optional<bool> previous = self->_adBlockDnsEnabled;
   self->update([&] { self->_adBlockDnsEnabled = value; });
   Future<bool> storing = AdBlockDnsSettings::setEnabled(value);

@@ -1,8 +1,8 @@
 // The settings page in the widget tester against the local HTTPS backend over real TLS:
 // which entries show signed in and signed out, the pills and labels from their stored
 // values, the account block's request (a failure after a cached success), the e-mail change
-// action, sign-out, account deletion and the command-line control switch with the app's
-// control server. Answers come in real time; the page's own timers run on the tester's
+// action, sign-out, account deletion, the command-line control switch with the app's
+// control server and the ad-block DNS switch. Answers come in real time; the page's own timers run on the tester's
 // virtual clock.
 
 #include <gtest/gtest.h>
@@ -37,11 +37,15 @@
 #include "app/services/draxo/options/draxo_canary.h"
 #include "app/services/draxo/options/draxo_start_options.h"
 #include "app/services/local_stores/local_store_context.h"
+#include "app/services/preferences/preferences.h"
+#include "app/services/settings/adblock_dns_settings.h"
 #include "app/utils/memory_file_system.h"
 #include "app/utils/navigation/my_navigator.h"
 #include "app/utils/testing/scoped_connection_state.h"
+#include "app/utils/testing/scripted_preferences_storage.h"
 #include "app/widgets/settings/account_info_widget.h"
 #include "app/widgets/tests/widget_test_support.h"
+#include "lib/log/capture.h"
 #include "platform/plugins/secure_storage/fake_secure_storage.h"
 #include "platform/toolkit/async/executor.h"
 #include "platform/toolkit/channels/binary_messenger.h"
@@ -227,7 +231,7 @@ TEST_F(SettingsPageTlsTest, SignedInShowsTheAccountCardAndEveryAccountEntry) {
   }
   EXPECT_FALSE(shows(keys::kGifts)) << "signed in, gifts come through the account's gift entry";
   EXPECT_FALSE(shows(keys::kLogin));
-  EXPECT_FALSE(shows(keys::kAdBlockDns)) << "no connect uses an ad-blocking resolver: no switch";
+  EXPECT_TRUE(shows(keys::kAdBlockDnsToggle)) << "the ad-block DNS switch is always offered";
   EXPECT_EQ(shows(keys::kRireConnect), RireConnectPolicy::instance().isEnabled());
 }
 
@@ -237,6 +241,7 @@ TEST_F(SettingsPageTlsTest, SignedOutShowsOnlyTheOutsideServerAndGiftsShortcuts)
   EXPECT_TRUE(shows(keys::kLogin));
   EXPECT_TRUE(shows(keys::kExternalServer));
   EXPECT_TRUE(shows(keys::kGifts));
+  EXPECT_TRUE(shows(keys::kAdBlockDnsToggle)) << "signed out too";
   for (const char* k : {AccountInfoWidget::kLogoutKey, GiftAccountEntry::kKey, keys::kSubscriptions, keys::kDevices,
                         keys::kReferral, keys::kLocalDns, keys::kDeleteAccount}) {
     EXPECT_FALSE(shows(k)) << k;
@@ -404,6 +409,41 @@ TEST_F(SettingsPageTlsTest, TheCommandLineSwitchFollowsTheControlServerAndStores
   EXPECT_EQ(page()._cliControlEnabled, std::optional<bool>(false));
   EXPECT_TRUE(shows(keys::kErrorText));
   EXPECT_EQ(storedCliControl(), std::optional<bool>(false));
+}
+
+TEST_F(SettingsPageTlsTest, TheAdBlockSwitchStoresItsPreferenceAndReportsEachStoredChange) {
+  auto preferences = std::make_shared<app::testing::ScriptedPreferencesStorage>();
+  Preferences::setStorage(preferences);
+  log::ScopedLogCapture logs;
+  const auto reported = [&](const std::string& value) {
+    const std::string line = "setting_changed setting=adblock_dns value=" + value;
+    std::size_t n = 0;
+    for (const log::Line& l : logs.lines()) n += l.text.find(line) != std::string::npos ? 1 : 0;
+    return n;
+  };
+  const auto stored = [&]() -> std::optional<bool> {
+    Future<bool> read = AdBlockDnsSettings::isEnabled();
+    if (!drive(read)) return std::nullopt;
+    return read.value();
+  };
+  openAndSettle();
+  ASSERT_TRUE(driveUntil([&] { return page()._adBlockDnsEnabled.has_value(); }));
+  EXPECT_EQ(page()._adBlockDnsEnabled, std::optional<bool>(false)) << "unset reads as off";
+
+  tester->tap(ui::find::byKey(key(keys::kAdBlockDnsToggle)));
+  ASSERT_TRUE(driveUntil([&] { return reported("true") > 0; }));
+  EXPECT_EQ(page()._adBlockDnsEnabled, std::optional<bool>(true));
+  EXPECT_EQ(stored(), std::optional<bool>(true));
+  EXPECT_EQ(reported("true"), 1u) << "one event per toggle";
+  EXPECT_FALSE(page()._errorText.has_value());
+
+  // A store that refuses the write: the switch shows the old value again, nothing is reported.
+  preferences->writes = app::testing::ScriptedPreferencesStorage::Writes::refuse;
+  tester->tap(ui::find::byKey(key(keys::kAdBlockDnsToggle)));
+  ASSERT_TRUE(driveUntil([&] { return page()._errorText.has_value(); }));
+  EXPECT_EQ(page()._errorText, std::optional<std::string>("Something went wrong"));
+  EXPECT_EQ(page()._adBlockDnsEnabled, std::optional<bool>(true));
+  EXPECT_EQ(reported("false"), 0u);
 }
 
 TEST_F(SettingsPageTlsTest, TheStoredSwitchDecidesWhetherTheNextStartServesTheControlSocket) {

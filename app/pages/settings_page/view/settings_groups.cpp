@@ -18,7 +18,6 @@
 #include "app/services/client_link/rire_connect_policy.h"
 #include "app/services/api/client_identity.h"
 #include "app/services/api/my_api.h"
-#include "app/services/settings/adblock_dns_settings.h"
 #include "app/services/tray/desktop_tray.h"
 #include "app/utils/navigation/tv_device.h"
 #include "app/widgets/app_icons.h"
@@ -106,20 +105,17 @@ ui::WidgetPtr SettingsPageState::_vpnGroup(ui::BuildContext& context) {
          .onPressed = onPage(weak, [](Self s) { s->_open(LocalDnsPage::kRouteName, LocalDnsPage::create({})); }),
          .leadingBadge = badge(AppIcons::server)}));
   }
-  // Shown only where a connect would use the preference (see AdBlockDnsSettings::offered).
-  if (AdBlockDnsSettings::offered()) {
-    entries.push_back(SettingsSwitchTile::create(
-        {.key = key(keys::kAdBlockDns),
-         .icon = AppIcons::block,
-         .title = texts.tr("adblock_dns_title"),
-         .subtitle = texts.tr("adblock_dns_description"),
-         .switchKey = key(keys::kAdBlockDnsToggle),
-         .value = _adBlockDnsEnabled,
-         .onChanged = [weak](bool on) {
-           std::shared_ptr<ui::StateBase> page = weak.lock();
-           if (page && page->mounted()) _onAdBlockDnsChanged(static_cast<SettingsPageState*>(page.get())->self(), on).ignore();
-         }}));
-  }
+  entries.push_back(SettingsSwitchTile::create(
+      {.key = key(keys::kAdBlockDns),
+       .icon = AppIcons::shield,
+       .title = texts.tr("adblock_dns_title"),
+       .subtitle = texts.tr("adblock_dns_description"),
+       .switchKey = key(keys::kAdBlockDnsToggle),
+       .value = _adBlockDnsEnabled,
+       .onChanged = [weak](bool on) {
+         std::shared_ptr<ui::StateBase> page = weak.lock();
+         if (page && page->mounted()) _onAdBlockDnsChanged(static_cast<SettingsPageState*>(page.get())->self(), on).ignore();
+       }}));
   if (RireConnectPolicy::instance().isEnabled()) {
     entries.push_back(TextByIconTile::create(
         {.key = key(keys::kRireConnect),
