@@ -89,6 +89,10 @@ Task<std::string> pollDeviceLinkTask(AuthenticationAttempt attempt, std::string 
     access = api_reply::nonEmptyText(*data, "access_token");
   }
   if (!access) co_return kError;
+  // A refresh token of another type than text is a malformed approval: nothing is adopted,
+  // and the next poll asks again.
+  const json::Json* refreshValue = json::presentMember(*data, "refresh_token");
+  if (refreshValue != nullptr && !refreshValue->is_string()) co_return kError;
   std::optional<std::string> refresh = api_reply::nonEmptyText(*data, "refresh_token");
   if (!refresh) refresh = refreshTokenCookie(response->headers);
   if (refreshTokenTooLong(refresh)) co_return kError;  // a malformed answer adopts nothing

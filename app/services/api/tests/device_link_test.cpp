@@ -170,6 +170,35 @@ TEST_F(DeviceLinkTest, TheTokenKeyAndTheRefreshCookieAreFallbacks) {
   EXPECT_EQ(MyAPI::currentRefreshToken, "rc8");
 }
 
+TEST_F(DeviceLinkTest, ARefreshTokenThatIsNoTextMakesTheApprovalAnErrorDespiteTheCookie) {
+  http::Headers cookie;
+  cookie.set("Set-Cookie", "refresh_token=rc4; Path=/; HttpOnly");
+  const std::pair<const char*, Json> malformed[] = {
+      {"a number", 5}, {"a truth value", true}, {"an object", Json{{"token", "r"}}}, {"a list", Json::array({"r"})}};
+  for (const auto& [name, refresh] : malformed) {
+    SCOPED_TRACE(name);
+    fake->on("POST", url("/device-link/poll"),
+             http::FakeReply::json(
+                 200,
+                 Json{{"status", "success"},
+                      {"data", Json{{"status", "approved"}, {"access_token", token("u4")}, {"refresh_token", refresh}}}},
+                 cookie));
+    EXPECT_EQ(await(MyAPI::pollDeviceLink(MyAPI::beginAuthenticationAttempt(), "L", "s")), "error");
+    EXPECT_FALSE(MyAPI::accessToken);
+    EXPECT_FALSE(storage->stored("refresh_token"));
+  }
+
+  // A null one is no refresh token: the cookie gives it.
+  fake->on("POST", url("/device-link/poll"),
+           http::FakeReply::json(
+               200,
+               Json{{"status", "success"},
+                    {"data", Json{{"status", "approved"}, {"access_token", token("u4")}, {"refresh_token", nullptr}}}},
+               cookie));
+  EXPECT_EQ(await(MyAPI::pollDeviceLink(MyAPI::beginAuthenticationAttempt(), "L", "s")), "approved");
+  EXPECT_EQ(MyAPI::currentRefreshToken, "rc4");
+}
+
 TEST_F(DeviceLinkTest, AnApprovalWithARefreshTokenPast4096BytesAdoptsNothing) {
   const std::string tooLong(4097, 'r');
   struct Case {
