@@ -317,10 +317,12 @@ class SubscriptionPageState final : public toolkit::ui::State<SubscriptionPage>,
   // The last order call reopened an existing entry order instead of making one.
   bool _entryOrderReopened = false;
   // The attempt that handed the payment to the browser: its account revision, its still-current
-  // test and the after-payment invitation it would show; read by the return check.
+  // test, the after-payment invitation it would show and the invoice of its order; read by
+  // the return check.
   std::optional<int> _paymentReturnRevision;
   CurrencyTest _paymentReturnTest;
   std::optional<std::string> _paymentReturnInvite;
+  std::optional<std::string> _paymentReturnInvoiceId;
   // The payment return is being checked (one check at a time).
   bool _paymentReturnChecking = false;
   // rescue/

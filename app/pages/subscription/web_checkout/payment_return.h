@@ -4,8 +4,9 @@
 // page through CheckoutWindow (on this platform the external browser, which answers at once:
 // "external" when launched, "failed" when the URL is refused or the launch failed). Before it
 // opens, the fingerprints of the account's active services are taken; a payment counts as
-// done when a service appears or changes against them (or, for the crypto gateway, when its
-// invoice left the pending orders). With the rescue wait a 15-second timer offers the
+// done when the order's own invoice has left the pending orders and a service appears or
+// changes against them (or, for the crypto gateway's "success" answer without a services
+// read, when its invoice left the pending orders). With the rescue wait a 15-second timer offers the
 // binding rescue while the window is still open; an "external" answer arms the check on the
 // app's return to the foreground and a 15-second follow-up.
 //
@@ -17,10 +18,12 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/models/active_service.h"
 #include "app/models/vpn_package_model.h"
 #include "app/pages/subscription/state/subscription_page_state.h"
+#include "app/services/checkout/pending_order.h"
 #include "app/services/checkout/window/checkout_window.h"
 #include "lib/json/json.h"
 #include "platform/toolkit/async/task.h"
@@ -50,6 +53,15 @@ toolkit::async::Task<ServicesAtOpening> servicesAtOpening(std::shared_ptr<Subscr
                                                           CurrencyTest isCurrent);
 // Whether `now` holds a service that is not among the baseline's (a new or extended one).
 bool paymentSeen(const ServicesAtOpening& before, const ActiveServiceList& now);
+// Whether the order of `invoiceId` is no longer among the pending orders that were read (never
+// when they could not be read or the invoice id is none or empty).
+bool invoiceLeftPending(const std::optional<std::vector<PendingOrder>>& pending,
+                        const std::optional<std::string>& invoiceId);
+// The return shows the order paid: its invoice has left the pending orders and the services
+// hold a new or extended service, or more services, against a known baseline. A changed list
+// alone proves nothing: the baseline may be an older cached list, and another service of the
+// account may have been renewed meanwhile.
+bool orderPaidOnReturn(bool invoiceGone, const ServicesAtOpening& before, const ActiveServiceList& now);
 
 // "cryptomus" as the attempt's method, or in the URL in any letter case.
 bool isCryptomusPayment(std::string_view method, std::string_view paymentUrl);
@@ -69,8 +81,9 @@ std::string checkoutOpenedProductId(const SubscriptionPageState& page, const Pri
 void recordCheckoutOpened(const SubscriptionPageState& page, std::string_view route, const Pricing& plan,
                           bool subscribe, std::optional<std::string> provider, bool trial = false);
 
-// Whether the crypto gateway's return shows the payment (a new or changed service, or the
-// invoice gone from the pending orders after a "success" answer).
+// Whether the crypto gateway's return shows the payment: with the services read, the order
+// paid as orderPaidOnReturn tells; without them, the invoice gone from the pending orders after
+// a "success" answer.
 toolkit::async::Task<bool> verifyCryptomusCheckoutReturn(std::shared_ptr<SubscriptionPageState> page,
                                                          ServicesAtOpening before, std::optional<std::string> invoiceId,
                                                          CheckoutOutcome outcome, CurrencyTest isCurrent);
@@ -83,8 +96,9 @@ toolkit::async::Task<void> refreshPendingOrdersAfterCryptomus(std::shared_ptr<Su
 // check runs (trigger "resume").
 void onPaymentReturnResumed(SubscriptionPageState& page);
 
-// The return check of a payment handed to the browser: one read of the account's services;
-// a new or extended service ends the purchase with the success overlay; otherwise, the first
+// The return check of a payment handed to the browser: one read of the account's services
+// (and, when one is new or extended, of the pending orders); the order paid (orderPaidOnReturn)
+// ends the purchase with the success overlay; otherwise, the first
 // time, the rescue cases get their offers (the trigger names why the check ran), and the check
 // stays armed for the next return to the app until another attempt begins.
 toolkit::async::Task<void> checkPaymentReturn(std::shared_ptr<SubscriptionPageState> page, std::string trigger);

@@ -25,6 +25,11 @@
 
 namespace korvel::app {
 
+// The message of an order that had to go out without the cart's promo code because an unpaid
+// older order holds the code: the payment page does not open, and the page offers to pay
+// without the code.
+inline constexpr const char* kPromoDroppedMessageKey = "checkout_promo_dropped_unpaid_order";
+
 // The pay action of the web route; acts only while the page is current, not busy and not
 // held. Completes when the attempt ends.
 toolkit::async::Task<void> startWebCheckout(std::shared_ptr<SubscriptionPageState> page);

@@ -121,6 +121,16 @@ Task<void> fastPaymentWaitFired(std::shared_ptr<SubscriptionPageState> page, std
                                                 {"kind", page->_lastOrderMethod.value_or("")}});
 }
 
+// The account's pending orders; none when they could not be read.
+Task<std::optional<std::vector<PendingOrder>>> readPendingOrders(std::shared_ptr<SubscriptionPageState> page) {
+  std::optional<std::vector<PendingOrder>> pending;
+  auto reading =
+      getPendingOrders({.expectedAccountRevision = page->_trialPageAccountRevision, .lang = pageLanguageCode(*page)});
+  const DataOrFailure<std::vector<PendingOrder>> read = co_await reading;
+  if (read.isSuccess() && read.data()) pending = *read.data();
+  co_return pending;
+}
+
 }  // namespace
 
 Task<ServicesAtOpening> servicesAtOpening(std::shared_ptr<SubscriptionPageState> page, CurrencyTest isCurrent) {
@@ -145,6 +155,18 @@ bool paymentSeen(const ServicesAtOpening& before, const ActiveServiceList& now) 
     if (!before.fingerprints.contains(fingerprint)) return true;
   }
   return false;
+}
+
+bool invoiceLeftPending(const std::optional<std::vector<PendingOrder>>& pending,
+                        const std::optional<std::string>& invoiceId) {
+  if (!pending || !invoiceId || invoiceId->empty()) return false;
+  return std::none_of(pending->begin(), pending->end(),
+                      [&](const PendingOrder& order) { return order.invoiceId == *invoiceId; });
+}
+
+bool orderPaidOnReturn(bool invoiceGone, const ServicesAtOpening& before, const ActiveServiceList& now) {
+  if (!invoiceGone || !before.known) return false;
+  return paymentSeen(before, now) || static_cast<int>(now.size()) > before.count;
 }
 
 bool isCryptomusPayment(std::string_view method, std::string_view paymentUrl) {
@@ -204,20 +226,23 @@ Task<bool> verifyCryptomusCheckoutReturn(std::shared_ptr<SubscriptionPageState> 
     stillPending = matched.has_value();
     page->rebuild([&] { page->_cryptomusPendingOrder = matched; });
   }
-  // Without a baseline the services prove nothing: the pending orders decide.
+  // A changed service list proves the payment only together with the order's own invoice
+  // having left the pending orders: the baseline may be an older cached list, and another
+  // service may have been renewed meanwhile. Without a baseline the pending orders decide.
+  const bool invoiceGone = invoiceLeftPending(pending, invoiceId);
   if (services.isSuccess() && services.data() && before.known) {
     const ActiveServiceList& list = *services.data();
     ActiveServicesCacheService::instance().save(list).ignore();
     if (!page->mounted() || !isCurrent()) co_return false;
-    if (paymentSeen(before, list) || static_cast<int>(list.size()) > before.count) {
+    if (orderPaidOnReturn(invoiceGone, before, list)) {
       page->rebuild([&] { page->_cryptomusPendingOrder.reset(); });
       co_return true;
     }
     co_return false;
   }
   if (stillPending) co_return false;
-  co_return outcome == CheckoutOutcome::success&& pending.has_value();
-}  // namespace korvel::app
+  co_return outcome == CheckoutOutcome::success && pending.has_value();
+}
 
 Task<void> refreshPendingOrdersAfterCryptomus(std::shared_ptr<SubscriptionPageState> page,
                                               std::optional<std::string> invoiceId, CurrencyTest isCurrent) {
@@ -384,6 +409,7 @@ Task<void> openWebPayment(std::shared_ptr<SubscriptionPageState> page, std::stri
   };
   page->_paymentReturnTest = sameAttempt;
   page->_paymentReturnInvite = inviteTrigger;
+  page->_paymentReturnInvoiceId = invoiceId;
   followUpAfterExternal(page, sameAttempt).ignore();
 }
 
@@ -394,14 +420,26 @@ Task<void> checkPaymentReturn(std::shared_ptr<SubscriptionPageState> page, std::
   }
   const int revision = *page->_paymentReturnRevision;
   const CurrencyTest isCurrent = page->_paymentReturnTest;
-  const ServicesAtOpening before{.fingerprints = *page->_servicesBeforePayment, .known = true};
+  const ServicesAtOpening before{.fingerprints = *page->_servicesBeforePayment,
+                                 .count = static_cast<int>(page->_servicesBeforePayment->size()),
+                                 .known = true};
   const std::optional<std::string> invite = page->_paymentReturnInvite;
+  const std::optional<std::string> invoiceId = page->_paymentReturnInvoiceId;
   page->_paymentReturnChecking = true;
   auto awaiting19 = readServices(page, isCurrent);
   const std::optional<ActiveServiceList> services = co_await awaiting19;
+  // A new or extended service is a payment only when it is this order's: its invoice has left
+  // the pending orders. The baseline may be an older cached list, and another service may have
+  // been renewed meanwhile.
+  bool invoiceGone = false;
+  if (services && paymentSeen(before, *services) && page->mounted() && isCurrent()) {
+    auto readingPending = readPendingOrders(page);
+    const std::optional<std::vector<PendingOrder>> pending = co_await readingPending;
+    invoiceGone = invoiceLeftPending(pending, invoiceId);
+  }
   page->_paymentReturnChecking = false;
   if (!page->mounted() || !isCurrent() || page->_webBusy || !page->_paymentReturnTest) co_return;
-  if (services && paymentSeen(before, *services)) {
+  if (services && orderPaidOnReturn(invoiceGone, before, *services)) {
     page->_awaitingPaymentReturn = false;
     page->_paymentReturnTest = nullptr;
     ActiveServicesCacheService::instance().save(*services).ignore();

@@ -151,14 +151,19 @@ Task<void> payPendingInvoice(std::shared_ptr<SubscriptionPageState> page, int re
 }
 
 Task<void> afterOrderResult(std::shared_ptr<SubscriptionPageState> page, int revision, CurrencyTest isCurrent,
-                            DataOrFailure<OrderResponse> result, Pricing plan, WebOrderInputs inputs) {
+                            DataOrFailure<OrderResponse> result, Pricing plan, WebOrderInputs inputs,
+                            bool promoDroppedHere) {
   if (!guardWebCheckout(*page, isCurrent, revision)) co_return;
   {
     auto awaiting4 = bundleOrdered(page, result, isCurrent);
     co_await awaiting4;
   }
   if (!guardWebCheckout(*page, isCurrent, revision)) co_return;
-  const bool giftQuote = inputs.args.promoCode && validPromo(*page) != nullptr && validPromo(*page)->gift();
+  // The order went out without the promo code the cart carried (an unpaid older order holds
+  // it): its price is the full one, and no gift quote pays it.
+  const bool promoDropped = result.isSuccess() && (promoDroppedHere || result.data()->promoDropped);
+  const bool giftQuote =
+      !promoDropped && inputs.args.promoCode && validPromo(*page) != nullptr && validPromo(*page)->gift();
   const std::string method = inputs.args.paymentMethod;
 
   if (result.isSuccess() && (giftQuote || result.data()->paid)) {
@@ -177,6 +182,19 @@ Task<void> afterOrderResult(std::shared_ptr<SubscriptionPageState> page, int rev
       auto awaiting6 = showPurchaseSuccessAndGoHome(page, revision, isCurrent, invite);
       co_await awaiting6;
     }
+    co_return;
+  }
+
+  if (promoDropped && paymentUrlGiven(*result.data())) {
+    // The user learns before paying that the code was not applied, and pays the full price
+    // only by choosing to (the same order again, under the key its body already has).
+    recordAttempt("checkout_attempt_blocked", json::Json{{"reason", "promo_dropped_unpaid_order"}, {"ok", false}});
+    if (!guardWebCheckout(*page, isCurrent, revision)) co_return;
+    page->rebuild([&] {
+      page->_webBusy = false;
+      setWebMessage(*page, std::string(kPromoDroppedMessageKey), revision);
+      page->_promoFailureShown = true;
+    });
     co_return;
   }
 
@@ -540,12 +558,14 @@ Task<void> performWebCheckout(std::shared_ptr<SubscriptionPageState> page, int r
 
   auto awaiting19 = createOrderAskingRuClosed(page, createCall(page, inputs, contextTest), contextTest);
   OrderCallResult result = co_await awaiting19;
+  bool promoDroppedHere = false;
   if (result) {
     if (const std::optional<std::string> blockOrder = pendingOrderIdOfUnpaidBlock(*result)) {
       WebOrderInputs again = inputs;
       if (!blockOrder->empty()) {
         setReplacingInvoiceId(*blockOrder);
       } else {
+        promoDroppedHere = again.args.promoCode.has_value() || again.args.promoQuoteId.has_value();
         again = withoutPromo(std::move(again));
       }
       {
@@ -556,7 +576,8 @@ Task<void> performWebCheckout(std::shared_ptr<SubscriptionPageState> page, int r
   }
   if (result) {
     {
-      auto awaiting21 = afterOrderResult(page, revision, contextTest, std::move(*result), *plan, std::move(inputs));
+      auto awaiting21 =
+          afterOrderResult(page, revision, contextTest, std::move(*result), *plan, std::move(inputs), promoDroppedHere);
       co_await awaiting21;
     }
     co_return;

@@ -177,6 +177,41 @@ TEST(PaymentReturn, OnlyANewOrExtendedServiceAgainstAKnownBaselineProvesAPayment
       << "without a baseline every service would look new: nothing is proved";
 }
 
+TEST(PaymentReturn, AChangedServiceProvesThePaymentOnlyWithTheOrdersInvoiceGoneFromThePendingOrders) {
+  const auto service = [](const std::string& id, const std::string& paidUntil) {
+    return ActiveService::fromJson(json::Json{{"id", id}, {"paid_until", paidUntil}});
+  };
+  const auto pendingOf = [](std::vector<std::string> ids) {
+    std::vector<PendingOrder> orders;
+    for (const std::string& id : ids) orders.push_back(*PendingOrder::fromJson(json::Json{{"invoice_id", id}}));
+    return std::optional<std::vector<PendingOrder>>(std::move(orders));
+  };
+  EXPECT_TRUE(invoiceLeftPending(pendingOf({"8"}), "7"));
+  EXPECT_FALSE(invoiceLeftPending(pendingOf({"8", "7"}), "7")) << "still unpaid";
+  EXPECT_FALSE(invoiceLeftPending(std::nullopt, "7")) << "pending orders not read";
+  EXPECT_FALSE(invoiceLeftPending(pendingOf({}), std::nullopt)) << "no invoice to look for";
+  EXPECT_FALSE(invoiceLeftPending(pendingOf({}), "")) << "no invoice to look for";
+
+  const ActiveServiceList before{service("1", "2026-01-01"), service("2", "2026-06-01")};
+  const ServicesAtOpening baseline{.fingerprints = serviceFingerprints(before), .count = 2, .known = true};
+  struct Case {
+    const char* name;
+    bool invoiceGone;
+    ActiveServiceList now;
+    bool paid;
+  };
+  const std::vector<Case> cases = {
+      {"the order's service appeared", true, {before[0], before[1], service("3", "2026-02-01")}, true},
+      {"a service paid further", true, {service("1", "2027-01-01"), before[1]}, true},
+      {"another service renewed, the order still unpaid", false, {service("1", "2027-01-01"), before[1]}, false},
+      {"a stale baseline, the order still unpaid", false, {before[0], service("2", "2026-07-01")}, false},
+      {"a service more, the order still unpaid", false, {before[0], before[1], service("3", "2026-02-01")}, false},
+      {"the invoice gone, nothing changed", true, before, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(orderPaidOnReturn(c.invoiceGone, baseline, c.now), c.paid) << c.name;
+  EXPECT_FALSE(orderPaidOnReturn(true, ServicesAtOpening{}, {service("3", "2026-02-01")})) << "no baseline";
+}
+
 TEST(OrderHandoff, TermAndLocationOfTheWebsiteOrder) {
   {
     DetachedPage page({.package = packageWith({plan("m1", "5.00", 1)}),

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/pages/subscription/pricing/web_plans.h"
+#include "app/pages/subscription/promo/page_promo.h"
 #include "app/pages/subscription/tests/tls/subscription_page_world.h"
 #include "app/pages/subscription/web_checkout/purchase_success.h"
 #include "app/pages/subscription/web_checkout/web_action_bar.h"
@@ -20,6 +21,7 @@
 #include "app/services/api_base/tests/tls/fake_browser.h"
 #include "app/services/caches/active_services_cache.h"
 #include "app/services/checkout/orders/create_order.h"
+#include "app/services/checkout/promo/promo_quote.h"
 #include "app/services/checkout/replacing_invoice.h"
 #include "app/services/checkout/window/checkout_window.h"
 #include "app/services/links/referral_links.h"
@@ -170,6 +172,70 @@ TEST_F(WebCheckoutTlsTest, UnpaidOrderKeepsThePendingMessageUntilTheUserReturnsH
   ASSERT_TRUE(world().settle([&] { return world().closed.isReady(); }))
       << "the success closes the page";
   EXPECT_EQ(world().closed.value(), std::optional<bool>(true));
+}
+
+TEST_F(WebCheckoutTlsTest, AnotherServiceRenewedMeanwhileIsNoPaymentOfTheUnpaidOrder) {
+  OpenOnlyBrowser openOnly;
+  KorvelOutboundLinks::setContext({.launcher = &openOnly});
+  openAmsterdam();
+  pay();
+  ASSERT_EQ(openOnly.opened.size(), 1u);
+  EXPECT_EQ(message(), "checkout_pending");
+
+  // While the order waits unpaid, another service of the account is paid further.
+  {
+    auto lock = backend::lockState(server->serviceApi().state());
+    json::Json* other = server->serviceApi().state().service(lock, "svc-1002");
+    ASSERT_NE(other, nullptr);
+    (*other)["paid_until"] = "2028-03-15T00:00:00Z";
+  }
+  world().advance(15s);
+  world().settle([&] { return !world().page()._paymentReturnChecking; });
+  EXPECT_TRUE(world().isOpen()) << "the order is still unpaid: the page stays";
+  EXPECT_FALSE(world().shows(kPurchaseSuccessKey));
+
+  world().page().didChangeAppLifecycleState(toolkit::ui::AppLifecycleState::resumed);
+  world().settle([&] { return !world().page()._paymentReturnChecking; });
+  EXPECT_TRUE(world().isOpen());
+  EXPECT_FALSE(world().shows(kPurchaseSuccessKey)) << "nor on the return to the app";
+}
+
+TEST_F(WebCheckoutTlsTest, UnpaidOlderOrderHoldingThePromoIsToldBeforeThePaymentPageOpens) {
+  OpenOnlyBrowser openOnly;
+  KorvelOutboundLinks::setContext({.launcher = &openOnly});
+  openAmsterdam();
+  SubscriptionPageState& page = world().page();
+  page.rebuild([&] {
+    page._trialSelected = false;
+    page._promoCode = "SPRING20";
+    page._promoQuote = PromoQuote::fromJson(json::Json{{"code", "SPRING20"},
+                                                       {"original_minor", 999},
+                                                       {"discount_minor", 200},
+                                                       {"total_minor", 799},
+                                                       {"currency", "USD"}},
+                                            promoCartKey(page));
+  });
+  ASSERT_NE(validPromo(page), nullptr);
+  backend::BackendAnswer unpaid = backend::refusal(409, "promo_already_used", "Held by another order");
+  unpaid.body["reason"] = "unpaid_order";
+  orders().queueOrderAnswer(unpaid);
+  pay();
+
+  EXPECT_TRUE(openOnly.opened.empty()) << "no payment page for an order without the code the user chose";
+  EXPECT_EQ(message(), kPromoDroppedMessageKey);
+  ASSERT_TRUE(world().shows("promo-requote-pay-without")) << "the user may pay without the code";
+  ASSERT_EQ(orders().orders().size(), 2u);
+  EXPECT_EQ(orders().orders()[0]["promo_code"], "SPRING20");
+  EXPECT_FALSE(orders().orders()[1].contains("promo_code"));
+  world().screenshot("web_checkout_promo_dropped");
+
+  // Choosing to pay without it opens the payment of that same order.
+  world().tap("promo-requote-pay-without");
+  ASSERT_TRUE(world().settle([&] { return !openOnly.opened.empty() && !world().page()._webBusy; }));
+  EXPECT_EQ(bookSize(), 1) << "the order made without the code, not another";
+  const std::vector<std::string> keys = orders().idempotencyKeys();
+  ASSERT_EQ(keys.size(), 3u);
+  EXPECT_EQ(keys[2], keys[1]);
 }
 
 TEST_F(WebCheckoutTlsTest, UnknownOutcomeHoldsTheCheckoutAndNoSecondOrderStarts) {
