@@ -54,9 +54,11 @@ std::optional<int> termOf(const Fields& fields) {
   return static_cast<int>(*term);
 }
 
-std::optional<std::string> promoOf(const text::Url& link) { return PromoLinks::fromLink(link, true); }
+// The first present of "promo" and "code", in normal form: a "promo" that is present but not a
+// valid code gives none, whatever "code" says.
+std::optional<std::string> promoOf(const Fields& fields) { return PromoLinks::normalize(firstOf(fields, "promo", "code")); }
 
-PurchaseEntry renewal(const Fields& fields, const text::Url& link) {
+PurchaseEntry renewal(const Fields& fields) {
   PurchaseEntry entry;
   for (std::string_view key : {"service_id", "service", "renew_service"}) {
     if (std::optional<std::string> v = value(fields, key)) {
@@ -65,7 +67,7 @@ PurchaseEntry renewal(const Fields& fields, const text::Url& link) {
     }
   }
   entry.term = termOf(fields);
-  entry.promo = promoOf(link);
+  entry.promo = promoOf(fields);
   entry.renew = true;
   return entry;
 }
@@ -80,7 +82,7 @@ PurchaseEntry order(const Fields& fields, const std::optional<text::Url>& link) 
   entry.tab = freeWish ? PurchaseTab::free : tier == "shared" ? PurchaseTab::shared : PurchaseTab::personal;
   entry.trial = trialWish && entry.tab != PurchaseTab::free;
   entry.term = termOf(fields);
-  entry.promo = link ? promoOf(*link) : std::nullopt;
+  entry.promo = promoOf(fields);
   for (std::string_view key : {"invoice_id", "order_id", "pending_order_id", "resume_invoice"}) {
     if (std::optional<std::string> v = value(fields, key)) {
       if (isInvoiceId(*v)) entry.invoice = *v;
@@ -123,11 +125,11 @@ std::optional<PurchaseEntry> purchaseEntryFromUri(std::optional<std::string_view
   const std::string_view last = parts.back();
   if (last == "active-services") {
     if (value(fields, "change_ip")) return std::nullopt;
-    return renewal(fields, *url);
+    return renewal(fields);
   }
   if (last == "subscriptions") {
     if (!isPositiveId(firstOf(fields, "renew_service"))) return std::nullopt;
-    return renewal(fields, *url);
+    return renewal(fields);
   }
   if (last == "order") return order(fields, url);
   return std::nullopt;

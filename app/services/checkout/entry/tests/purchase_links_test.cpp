@@ -89,6 +89,10 @@ TEST(PurchaseLinksTest, TheAppsOwnSchemeGivesAnOrderEntry) {
       {"korvelvpn://buy?promo=ab", order()},
       {"korvelvpn://buy?promo=a%20b%20c", order()},
       {"korvelvpn://buy?promo=%D0%90%D0%91%D0%92", order()},
+      // "promo" present counts even when invalid: "code" is then not looked at.
+      {"korvelvpn://buy?promo=X&code=SPRING25", order()},
+      {"korvelvpn://buy?code=SPRING25&promo=", order()},
+      {"korvelvpn://buy?code=spring25&promo=fall25", with(order(), [](PurchaseEntry& e) { e.promo = "FALL25"; })},
   });
 }
 
@@ -105,6 +109,7 @@ TEST(PurchaseLinksTest, AccountPagesOfTheOwnHostsGiveRenewalsOrdersAndInvoices) 
       {kSite + "/account-page/active-services", renewal()},
       {kSite + "/account-page/active-services?service_id=77&period=12&promo=save10",
        with(renewal("77", 12), [](PurchaseEntry& e) { e.promo = "SAVE10"; })},
+      {kSite + "/account-page/active-services?service_id=77&promo=s&code=SAVE10", renewal("77", std::nullopt)},
       {kSite + "/account-page/active-services?service_id=abc", renewal()},
       {kSite + "/account-page/active-services?change_ip=1", std::nullopt},
       {kSite + "/account-page/active-services?change_ip", std::nullopt},
