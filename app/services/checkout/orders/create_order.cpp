@@ -15,6 +15,7 @@
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/call_results/account_request.h"
 #include "app/services/checkout/orders/entry_refusal.h"
+#include "app/services/checkout/orders/referral_wire_amount.h"
 #include "app/services/checkout/refusals/promo_failure.h"
 #include "app/services/checkout/promo/promo_quote.h"
 #include "app/services/checkout/replacing_invoice.h"
@@ -205,8 +206,8 @@ json::Json createOrderBody(const CreateOrderArgs& args) {
   if (shared) body["vpn_tier"] = "shared";
   if (args.referralAmount > 0) {
     body["use_referral_balance"] = true;
-    body["expected_referral_amount"] = args.referralAmount;
-    body["expected_checkout_total"] = args.referralTotal;
+    body["expected_referral_amount"] = referralWireAmount(args.referralAmount);
+    body["expected_checkout_total"] = referralWireAmount(args.referralTotal);
   }
   if (args.promoCode && !args.promoCode->empty()) body["promo_code"] = *args.promoCode;
   if (args.promoQuoteId && !args.promoQuoteId->empty()) body["promo_quote_id"] = *args.promoQuoteId;

@@ -10,6 +10,7 @@
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/call_results/account_request.h"
+#include "app/services/checkout/orders/referral_wire_amount.h"
 #include "app/services/checkout/refusals/promo_failure.h"
 #include "app/services/checkout/window/checkout_window.h"
 #include "lib/crypto/uuid.h"
@@ -105,8 +106,8 @@ json::Json renewServiceCheckoutBody(const RenewServiceCheckoutArgs& args) {
   if (!args.promoQuote && !args.pricingId.empty() && args.expectedTotal) body["expected_total"] = *args.expectedTotal;
   if (args.referralAmount > 0) {
     body["use_referral_balance"] = true;
-    body["expected_referral_amount"] = args.referralAmount;
-    body["expected_checkout_total"] = args.referralTotal;
+    body["expected_referral_amount"] = referralWireAmount(args.referralAmount);
+    body["expected_checkout_total"] = referralWireAmount(args.referralTotal);
   }
   if (args.promoQuote) {
     body["promo_code"] = args.promoQuote->code();

@@ -1,5 +1,7 @@
 #include "app/pages/subscription/slots/referral_balance.h"
 
+#include <cmath>
+
 #include "app/pages/subscription/pricing/web_plans.h"
 #include "app/pages/subscription/promo/page_promo.h"
 #include "app/pages/subscription/slots/order_target.h"
@@ -36,8 +38,11 @@ double referralTotal(const SubscriptionPageState& page) {
   const std::optional<Pricing> plan = selectedWebPlan(page);
   if (!plan) return 0.0;
   if (const PromoQuote* quote = validPromo(page)) return static_cast<double>(quote->total()) / 100.0;
+  // Counted in whole cents, so that the total of several places is the exact sum (1.10 times 3
+  // is 3.30, which the part paid by the balance can then equal).
   const double price = text::realNumber(text::trim(plan->price)).value_or(0.0);
-  return price * oneTimeCount(page);
+  if (!std::isfinite(price)) return 0.0;
+  return static_cast<double>(std::llround(price * 100.0) * oneTimeCount(page)) / 100.0;
 }
 
 bool referralEligible(const SubscriptionPageState& page) {

@@ -275,6 +275,14 @@ TEST(ReferralBalanceTest, TheTotalCountsEveryOneTimePlace) {
   DetachedPage page({.package = packageWith({plan("m1", "4.50", 1)}), .locations = locations(3)});
   page->_webRecurring = false;
   EXPECT_NEAR(referralTotal(*page), 13.50, 1e-9);
+
+  // In whole cents: 1.10 times 3 is exactly 3.30, which a balance that covers it pays whole.
+  DetachedPage three({.package = packageWith({plan("m1", "1.10", 1)}), .locations = locations(3)});
+  three->_webRecurring = false;
+  three->_referralBalance = 10;
+  three->_useReferralBalance = true;
+  EXPECT_EQ(referralTotal(*three), 3.3);
+  EXPECT_EQ(referralApplied(*three), referralTotal(*three)) << "the balance pays everything";
 }
 
 TEST(PendingInvoiceTest, OnlyTheUnchangedOneTimePaymentOfTheSameTierAndTermIsPaidAgain) {

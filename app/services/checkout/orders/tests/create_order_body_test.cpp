@@ -116,6 +116,19 @@ TEST(CreateOrderBodyTest, KeysInOrderEachUnderItsCondition) {
   for (const Case& c : cases) EXPECT_EQ(createOrderBody(c.args).dump(), c.body.dump()) << c.name;
 }
 
+TEST(CreateOrderBodyTest, ReferralAmountsGoOutAsTheirExactDecimalsInWholeCents) {
+  CreateOrderArgs args = base();
+  args.referralAmount = 1.10 * 3;
+  args.referralTotal = 1.10 * 3;
+  const std::string body = createOrderBody(args).dump();
+  EXPECT_NE(body.find("\"expected_checkout_total\":3.3,"), std::string::npos) << body;
+  EXPECT_NE(body.find("\"expected_referral_amount\":3.3,"), std::string::npos) << body;
+  args.referralTotal = 7.494999;
+  EXPECT_EQ(createOrderBody(args)["expected_checkout_total"].dump(), "7.49");
+  args.referralTotal = 2.005000001;
+  EXPECT_EQ(createOrderBody(args)["expected_checkout_total"].dump(), "2.01");
+}
+
 TEST(CreateOrderBodyTest, ReplacedInvoiceIsSentAsAWholeNumberOnly) {
   setReplacingInvoiceId("55");
   EXPECT_EQ(createOrderBody(base())["replaces_invoice_id"], 55);

@@ -58,6 +58,14 @@ TEST_F(RenewOrderTlsTest, RenewalOfTheSameTermSendsOnlyServiceAndMethodAndGivesA
             (json::Json{{"service_id", "svc-1001"}, {"payment_method", "paypal"}, {"pricing_id", "m3"}, {"expected_total", 9.99},
                         {"use_referral_balance", true}, {"expected_referral_amount", 2.0}, {"expected_checkout_total", 7.99}})
                 .dump());
+
+  // The referral amounts go out in whole cents, as their exact decimals.
+  referral.referralAmount = 1.10 * 3;
+  referral.referralTotal = 1.10 * 3;
+  ASSERT_TRUE(renew(referral).isSuccess());
+  const json::Json cents = routes().received(Family::renew)[2]["body"];
+  EXPECT_EQ(cents["expected_referral_amount"].dump(), "3.3");
+  EXPECT_EQ(cents["expected_checkout_total"].dump(), "3.3");
 }
 
 TEST_F(RenewOrderTlsTest, RenewalRepliesAndRefusalsReadAsTheirFailures) {
