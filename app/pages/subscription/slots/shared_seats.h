@@ -26,7 +26,9 @@ std::optional<int> sharedDiscountPercent(const std::vector<std::pair<double, dou
 // which names no plan yet.
 std::optional<VpnPackage> nopaySharedExit(const SubscriptionPageState& page);
 
-// A shared store subscription is among the account's services (never without a store).
+// A shared store subscription is among the account's services: the current account's list in
+// the active-services cache holds a service that is not a guest's, of the VPN tier "shared",
+// billed as "subscription_apple".
 bool sharedStoreSubscriptionHeld(const SubscriptionPageState& page);
 // No shared upgrade is possible and a shared store subscription is held.
 bool sharedAutoRenewalLocked(const SubscriptionPageState& page);

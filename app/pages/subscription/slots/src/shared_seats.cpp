@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <string_view>
 
 #include "app/pages/subscription/pricing/trial_in_play.h"
 #include "app/pages/subscription/pricing/web_plans.h"
 #include "app/pages/subscription/slots/page_slots.h"
 #include "app/pages/subscription/slots/quantity_rules.h"
+#include "app/services/caches/active_services_cache.h"
 #include "app/services/checkout/pricing_duration.h"
 #include "lib/text/ascii_case.h"
 #include "lib/text/number_text.h"
@@ -16,6 +19,9 @@
 namespace korvel::app {
 
 namespace {
+
+// The billing mode of a service renewed by a subscription of the store.
+constexpr std::string_view kSharedStoreBillingMode = "subscription_apple";
 
 bool quoteAvailable(const Pricing& plan) { return plan.sharedVpn && plan.sharedVpn->available; }
 
@@ -54,7 +60,15 @@ std::optional<VpnPackage> nopaySharedExit(const SubscriptionPageState&) {
   return std::nullopt;
 }
 
-bool sharedStoreSubscriptionHeld(const SubscriptionPageState&) { return false; }
+bool sharedStoreSubscriptionHeld(const SubscriptionPageState&) {
+  const std::shared_ptr<const ActiveServiceList> services =
+      ActiveServicesCacheService::instance().lastKnownForCurrentAccount();
+  if (!services) return false;
+  return std::any_of(services->begin(), services->end(), [](const ActiveServicePtr& service) {
+    return service && !service->isGuest() && service->isSharedVpn() &&
+           service->billingMode() == kSharedStoreBillingMode;
+  });
+}
 
 bool sharedAutoRenewalLocked(const SubscriptionPageState& page) {
   return !sharedUpgradeFrom(page).has_value() && sharedStoreSubscriptionHeld(page);
