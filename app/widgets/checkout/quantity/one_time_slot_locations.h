@@ -1,7 +1,7 @@
 #pragma once
 
 // The places of a one-time order of several locations on the purchase page: the card that
-// lists one row per slot (the picked locations first and fixed, then the slotRows chosen here),
+// lists one row per slot (the picked locations first and fixed, then the slots chosen here),
 // and the picker sheet that chooses the place of one slot.
 //
 //   OneTimeSlotLocations::create({.slotRows = rows, .fixedCount = picked.size(),
@@ -47,7 +47,7 @@ struct OneTimeSlotLocationsProps {
 class OneTimeSlotLocations final
     : public toolkit::ui::PropsWidget<OneTimeSlotLocations, toolkit::ui::StatelessWidget, OneTimeSlotLocationsProps> {
  public:
-  static constexpr const char* kCardKey = "one-time-slotRows";
+  static constexpr const char* kCardKey = "one-time-slots";
   // Followed by the row's index.
   static constexpr const char* kRowPrefix = "one-time-slot-";
   static constexpr const char* kRemovePrefix = "one-time-slot-remove-";

@@ -49,6 +49,7 @@ TEST(OneTimeSlotLocationsTest, FixedRowsDoNotReactAndEditableOnesPickOrRemove) {
                                                 .onPick = [&](int i) { picks.push_back(i); },
                                                 .onRemove = [&](int i) { removals.push_back(i); }}));
   screen.tester().pump();
+  EXPECT_TRUE(ui::find::byKey(key("one-time-slots")).exists()) << "the card's key";
   EXPECT_EQ(ui::find::text(screen.texts()->tr("one_time_slots_title", {{"picked", "2"}, {"count", "3"}})).count(), 1);
   EXPECT_EQ(ui::find::text("Germany · Frankfurt").count(), 1);
   EXPECT_EQ(ui::find::text(screen.texts()->tr("one_time_slot_choose")).count(), 1);
