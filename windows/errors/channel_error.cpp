@@ -84,6 +84,8 @@ std::string_view ChannelErrorCodeText(ChannelErrorCode code) {
       return "DNS_POLICY_CLEANUP_UNCONFIRMED";
     case ChannelErrorCode::ownedCleanupUnconfirmed:
       return "OWNED_CLEANUP_UNCONFIRMED";
+    case ChannelErrorCode::bypassUnavailable:
+      return "BYPASS_UNAVAILABLE";
   }
   return "INTERNAL_ERROR";
 }

@@ -59,6 +59,7 @@ enum class ChannelErrorCode {
   routeDiscoveryFailed,         // "ROUTE_DISCOVERY_FAILED": any other discovery failure
   dnsPolicyCleanupUnconfirmed,  // "DNS_POLICY_CLEANUP_UNCONFIRMED": a partial DNS limit is still open
   ownedCleanupUnconfirmed,      // "OWNED_CLEANUP_UNCONFIRMED": the operation's resources are not confirmed gone
+  bypassUnavailable,            // "BYPASS_UNAVAILABLE": no proxy around the tunnel can be served here
 };
 
 // The code as the channel carries it ("INVALID_ARGS").
@@ -178,6 +179,13 @@ inline constexpr ChannelError kDnsLimitNotInstalled{ChannelErrorCode::routesNotA
                                                     "Original DNS limit to the tunnel could not be installed"};
 inline constexpr ChannelError kPartialDnsPolicyOpen{ChannelErrorCode::dnsPolicyCleanupUnconfirmed,
                                                     "Original partial DNS policy has not physically closed"};
+// "app.korvelvpn/draxo": the bypass proxy.
+inline constexpr ChannelError kBypassHostsRequired{ChannelErrorCode::missingArgs, "hosts is required"};
+inline constexpr ChannelError kBypassHostsInvalid{
+    ChannelErrorCode::invalidArgs, "hosts must be a list of at most 64 host names of at most 253 characters"};
+inline constexpr ChannelError kBypassNoPhysicalNetwork{ChannelErrorCode::bypassUnavailable,
+                                                       "No physical network interface to reach around the tunnel"};
+
 // "app.korvelvpn/draxo": disconnect.
 inline constexpr ChannelError kExpectedStopArguments{ChannelErrorCode::operationOwnerRequired,
                                                      "Expected original stop arguments"};

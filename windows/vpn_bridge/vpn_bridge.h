@@ -42,6 +42,7 @@
 #include "platform/win/wfp/wfp_port.h"
 #include "windows/vpn_bridge/bridge_log.h"
 #include "windows/vpn_bridge/bridge_worker.h"
+#include "windows/vpn_bridge/bypass_proxy/bypass_proxy.h"
 #include "windows/vpn_bridge/draxo/core/core_binding.h"
 #include "windows/vpn_bridge/draxo/owned_operation/block_notice_owner.h"
 #include "windows/vpn_bridge/draxo/owned_operation/draxo_tunnel_record.h"
@@ -184,6 +185,8 @@ class VpnBridge {
   // The last connect state of the core a status call saw (2 also once a start is
   // published, 0 after the stop); read and written from any thread.
   std::atomic<int> observedDraxoState{0};
+  // The trouble-shooter's proxy around the tunnel, while one runs (UI thread only).
+  std::unique_ptr<bypass::BypassProxy> bypassProxy;
   // The features and force flag of the published start or renewal (under `engineLock`).
   std::string activeFeatures;
   bool activeForceDraxo1 = false;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 
 #include "platform/toolkit/async/exceptions.h"
 #include "platform/toolkit/io/net/socket_exception.h"
@@ -60,6 +61,17 @@ async::Future<std::shared_ptr<TcpStream>> TcpStream::connect(async::Executor& ex
 
 async::Future<std::shared_ptr<TcpStream>> TcpStream::connectFrom(async::Executor& executor, SocketAddress from,
                                                                 SocketAddress to, time::Duration timeout) {
+  return startConnect(executor, from, 0, to, timeout);
+}
+
+async::Future<std::shared_ptr<TcpStream>> TcpStream::connectVia(async::Executor& executor, unsigned interfaceIndex,
+                                                               SocketAddress to, time::Duration timeout) {
+  return startConnect(executor, {}, interfaceIndex, to, timeout);
+}
+
+async::Future<std::shared_ptr<TcpStream>> TcpStream::startConnect(async::Executor& executor, SocketAddress from,
+                                                                 unsigned interfaceIndex, SocketAddress to,
+                                                                 time::Duration timeout) {
   auto attempt = std::make_shared<ConnectAttempt>(executor);
   const detail::NativeAddress native = detail::toNative(to);
   attempt->fd = detail::OwnedFd(
@@ -67,6 +79,14 @@ async::Future<std::shared_ptr<TcpStream>> TcpStream::connectFrom(async::Executor
   if (!attempt->fd.valid()) {
     attempt->failWith(std::make_exception_ptr(SocketException("socket", detail::lastError())));
     return attempt->result.future();
+  }
+  if (interfaceIndex != 0) {
+    const int index = static_cast<int>(interfaceIndex);
+    if (::setsockopt(attempt->fd.get(), SOL_SOCKET, SO_BINDTOIFINDEX, &index, sizeof index) != 0) {
+      attempt->failWith(std::make_exception_ptr(
+          SocketException("bind to interface " + std::to_string(interfaceIndex), detail::lastError())));
+      return attempt->result.future();
+    }
   }
   if (!from.address.isUnspecified() || from.port != 0) {
     const detail::NativeAddress local = detail::toNative(from);

@@ -47,6 +47,12 @@ class TcpStream : public std::enable_shared_from_this<TcpStream> {
   // several addresses on one network connects from the one it picks.
   static async::Future<std::shared_ptr<TcpStream>> connectFrom(async::Executor& executor, SocketAddress from,
                                                               SocketAddress to, time::Duration timeout);
+  // The same through one network interface (SO_BINDTOIFINDEX): the connection leaves by that
+  // interface whatever the routing table prefers, as a path around a tunnel that captures the
+  // default route does. Kernels before 5.7 allow it only with CAP_NET_RAW; a refusal fails
+  // the attempt with SocketException.
+  static async::Future<std::shared_ptr<TcpStream>> connectVia(async::Executor& executor, unsigned interfaceIndex,
+                                                             SocketAddress to, time::Duration timeout);
   // Takes a connected, non-blocking descriptor (the listener's accepted sockets).
   static std::shared_ptr<TcpStream> adopt(async::Executor& executor, int fd);
 
@@ -82,6 +88,10 @@ class TcpStream : public std::enable_shared_from_this<TcpStream> {
   TcpStream(Private, async::Executor& executor, int fd);
 
  private:
+  // connectFrom and connectVia: an interface index of 0 binds to no interface.
+  static async::Future<std::shared_ptr<TcpStream>> startConnect(async::Executor& executor, SocketAddress from,
+                                                               unsigned interfaceIndex, SocketAddress to,
+                                                               time::Duration timeout);
   void updateWatch();
   void onReady(async::FdEvents events);
   void readOnce();

@@ -9,6 +9,9 @@
 
 #include "lib/crypto/base64.h"
 #include "lib/crypto/secure_memory.h"
+#include "windows/errors/channel_error.h"
+#include "windows/vpn_bridge/bypass_proxy/bypass_proxy.h"
+#include "windows/vpn_bridge/bypass_proxy/physical_link.h"
 #include "windows/vpn_bridge/channel_arguments.h"
 #include "windows/vpn_bridge/draxo/connect/draxo_connect.h"
 #include "windows/vpn_bridge/draxo/connect/route_lookup.h"
@@ -324,6 +327,63 @@ std::optional<std::string> GetSeedArg(const MethodCall& call) {
   return std::string();
 }
 
+namespace {
+
+// The allowed hosts of a start; none when the list is of the wrong shape or beyond its bounds.
+std::optional<std::vector<std::string>> bypassHostsOf(const EncodableValue& value) {
+  const auto* list = value.getIf<EncodableList>();
+  if (list == nullptr || list->size() > kMaxBypassHosts) return std::nullopt;
+  std::vector<std::string> hosts;
+  for (const EncodableValue& entry : *list) {
+    const auto* host = entry.getIf<std::string>();
+    if (host == nullptr || host->empty() || host->size() > kMaxBypassHostBytes) return std::nullopt;
+    hosts.push_back(*host);
+  }
+  return hosts;
+}
+
+// A new proxy (with new credentials) replaces one that still runs.
+void bypassProxyStart(VpnBridge& bridge, const MethodCall& call, MethodResult result) {
+  if (call.argumentMap() == nullptr) {
+    AnswerChannelError(result, channel_error::kExpectedMapArguments);
+    return;
+  }
+  const EncodableValue* listed = call.argument("hosts");
+  if (listed == nullptr) {
+    AnswerChannelError(result, channel_error::kBypassHostsRequired);
+    return;
+  }
+  std::optional<std::vector<std::string>> hosts = bypassHostsOf(*listed);
+  if (!hosts) {
+    AnswerChannelError(result, channel_error::kBypassHostsInvalid);
+    return;
+  }
+  bridge.bypassProxy.reset();
+  toolkit::async::Executor* executor = toolkit::async::Executor::current();
+  if (executor == nullptr || !bypass::PhysicalLinkIndex()) {
+    AnswerChannelError(result, channel_error::kBypassNoPhysicalNetwork);
+    return;
+  }
+  try {
+    bridge.bypassProxy = bypass::BypassProxy::start(
+        {.executor = executor, .hosts = std::move(*hosts), .physicalLink = bypass::PhysicalLinkIndex});
+  } catch (const std::exception& error) {
+    AnswerChannelError(result, ChannelErrorCode::bypassUnavailable, error.what());
+    return;
+  }
+  const bypass::BypassProxy& proxy = *bridge.bypassProxy;
+  result.success(EncodableMap{{EncodableValue("port"), EncodableValue(static_cast<std::int32_t>(proxy.port()))},
+                              {EncodableValue("user"), EncodableValue(proxy.user())},
+                              {EncodableValue("secret"), EncodableValue(proxy.secret())}});
+}
+
+void bypassProxyStop(VpnBridge& bridge, MethodResult result) {
+  bridge.bypassProxy.reset();
+  result.success(EncodableValue(true));
+}
+
+}  // namespace
+
 void HandleDraxoMethodCall(VpnBridge& bridge, const MethodCall& call, MethodResult result) {
   const auto& method = call.method;
   if (method == "blockNotice") {
@@ -353,6 +413,10 @@ void HandleDraxoMethodCall(VpnBridge& bridge, const MethodCall& call, MethodResu
     result.success(coreText(bridge, bridge.draxoCore.blockedEvents, "[]"));
   } else if (method == "appRoutesStatus") {
     result.success(coreText(bridge, bridge.draxoCore.appRoutesStatus, "off"));
+  } else if (method == "bypassProxyStart") {
+    bypassProxyStart(bridge, call, std::move(result));
+  } else if (method == "bypassProxyStop") {
+    bypassProxyStop(bridge, std::move(result));
   } else if (method == "clearBlockedEvents") {
     clearIn(bridge, bridge.draxoCore.clearBlockedEvents);
     result.success(EncodableValue(true));

@@ -31,6 +31,11 @@
 //                    or null; blockedEvents ("[]") and appRoutesStatus ("off") its texts;
 //                    clearDiagnostics, clearBlockedEvents true.
 //   blockNotice      draxo/notice/block_notice_method.h.
+//   bypassProxyStart map {"hosts": up to 64 host names}: starts the trouble-shooter's proxy
+//                    around the tunnel (bypass_proxy/bypass_proxy.h) for those hosts, in
+//                    place of one that runs, and answers {"port", "user", "secret"};
+//                    BYPASS_UNAVAILABLE without a physical network interface.
+//   bypassProxyStop  stops the proxy when one runs (true).
 //
 // The queries never load the core; only a connect does. The seed travels on as standard
 // Base64: a byte list is encoded, and so is a text, whose UTF-8 bytes are taken as the raw
@@ -54,6 +59,9 @@ inline constexpr std::size_t kMaxDraxoFeaturesBytes = 16384;
 inline constexpr std::size_t kMaxDraxoProfileBytes = 256 * 1024;
 inline constexpr std::size_t kMaxDraxoTrustRootsBytes = 64 * 1024;
 inline constexpr std::size_t kMaxDraxoSeedBytes = 1024;
+// Bounds of the bypass proxy's host list.
+inline constexpr std::size_t kMaxBypassHosts = 64;
+inline constexpr std::size_t kMaxBypassHostBytes = 253;
 
 void HandleDraxoMethodCall(VpnBridge& bridge, const toolkit::channels::MethodCall& call,
                            toolkit::channels::MethodResult result);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <net/if.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +71,20 @@ TEST_F(TcpSocketTest, EchoesThroughAListenerOnASystemChosenPort) {
   ASSERT_TRUE(pumpUntil([&] { return reader->bytes.size() == 12; }));
   EXPECT_EQ(reader->bytes, std::string("hello \0world", 12));
   EXPECT_EQ(peer.connections(), 1);
+  EXPECT_TRUE(unhandled.empty());
+}
+
+TEST_F(TcpSocketTest, ConnectsThroughTheInterfaceItIsGiven) {
+  testing::EchoPeer peer(executor);
+  auto viaLoopback = TcpStream::connectVia(executor, ::if_nametoindex("lo"), peer.address(), 10s);
+  ASSERT_TRUE(pumpUntil([&] { return viaLoopback.isReady(); }));
+  EXPECT_EQ(viaLoopback.value()->peerAddress(), peer.address());
+  // An interface that does not exist refuses the binding: the connection is never made
+  // by some other way.
+  auto viaNothing = TcpStream::connectVia(executor, 999999, peer.address(), 10s);
+  ASSERT_TRUE(pumpUntil([&] { return viaNothing.isReady(); }));
+  EXPECT_THROW(viaNothing.value(), SocketException);
+  ASSERT_TRUE(pumpUntil([&] { return peer.connections() == 1; }));
   EXPECT_TRUE(unhandled.empty());
 }
 
