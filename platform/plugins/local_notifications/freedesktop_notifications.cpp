@@ -126,6 +126,16 @@ class FreedesktopNotifications final : public LocalNotifications,
     return done.future();
   }
 
+  // "desktop-entry" names the program's desktop entry, so the desktop ties the notification
+  // to the program and can start it from the entry when it is pressed after the program ended.
+  QVariantMap hints() const {
+    QVariantMap map;
+    if (!_settings.desktopEntry.empty()) {
+      map.insert(QString::fromLatin1(kDesktopEntryHint), QString::fromStdString(_settings.desktopEntry));
+    }
+    return map;
+  }
+
   toolkit::async::Future<void> show(NotificationRequest n) override {
     dropScheduled(n.id);
     toolkit::async::Completer<void> done(_executor);
@@ -138,8 +148,7 @@ class FreedesktopNotifications final : public LocalNotifications,
     }
     QDBusMessage notify = call("Notify");
     notify << QString::fromStdString(_settings.appName) << _ledger->desktopIdOf(n.id).value_or(0u) << QString()
-           << QString::fromStdString(n.title) << QString::fromStdString(bodyText(n.body)) << actions << QVariantMap()
-           << -1;
+           << QString::fromStdString(n.title) << QString::fromStdString(bodyText(n.body)) << actions << hints() << -1;
     auto* pending = new QDBusPendingCallWatcher(_bus.asyncCall(notify, _settings.callTimeoutMs));
     QObject::connect(pending, &QDBusPendingCallWatcher::finished, pending,
                      [done, id = n.id, payload = std::move(n.payload), buttonArgument = std::move(buttonArgument),

@@ -9,7 +9,7 @@
 // permitted) only when the service answered. Bodies go out as plain text: escaped as markup
 // ("&lt;a href=...") unless the service said it reads no markup ("body-markup"). Each notification goes out as Notify with the
 // app's name, the desktop's id of the one shown earlier under the same app id as replaces_id
-// (so it is replaced, not stacked), the default action and, for a notification with a
+// (so it is replaced, not stacked), the "desktop-entry" hint, the default action and, for a notification with a
 // button, a second action labelled as the button; the desktop reports a click as
 // ActionInvoked, which comes back as a response with the payload, the app id and, for the
 // button, its argument. A notification counts as delivered from Notify's answer until the
@@ -40,6 +40,9 @@ struct FreedesktopNotificationSettings {
   int callTimeoutMs = 5000;
   // How long the service check at connection may take.
   int checkTimeoutMs = 1000;
+  // The desktop entry's name without ".desktop" (app_links/desktop_entry.h), sent as the
+  // "desktop-entry" hint; empty: no hint.
+  std::string desktopEntry = "korvelvpn";
   // The response that started this run (launchDetails()); none: no notification did.
   std::optional<NotificationResponse> launch;
 };
@@ -50,6 +53,8 @@ inline constexpr const char* kNotificationsInterface = "org.freedesktop.Notifica
 inline constexpr const char* kDefaultNotificationAction = "default";
 // The capability of a desktop that reads markup in notification bodies.
 inline constexpr const char* kBodyMarkupCapability = "body-markup";
+// The hint that names the sender's desktop entry.
+inline constexpr const char* kDesktopEntryHint = "desktop-entry";
 // The action key of a notification's one button.
 inline constexpr const char* kButtonNotificationAction = "korvel-button";
 

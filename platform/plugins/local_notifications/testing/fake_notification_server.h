@@ -12,6 +12,8 @@
 
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusArgument>
+#include <QtDBus/QDBusMetaType>
 #include <QtDBus/QDBusVirtualObject>
 
 #include <set>
@@ -29,6 +31,7 @@ class FakeNotificationServer final : public QDBusVirtualObject {
     QString summary;
     QString body;
     QStringList actions;
+    QVariantMap hints;
     // The id the server answered.
     uint desktopId = 0;
   };
@@ -73,7 +76,7 @@ class FakeNotificationServer final : public QDBusVirtualObject {
       return true;
     }
     Call call{a.value(0).toString(), a.value(1).toUInt(), a.value(3).toString(), a.value(4).toString(),
-              a.value(5).toStringList(), 0};
+              a.value(5).toStringList(), qdbus_cast<QVariantMap>(a.value(6)), 0};
     call.desktopId = call.replacesId != 0 ? call.replacesId : ++_next;
     open.insert(call.desktopId);
     calls.push_back(call);

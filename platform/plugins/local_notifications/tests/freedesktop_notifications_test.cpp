@@ -126,6 +126,11 @@ TEST_F(FreedesktopNotificationsTest, NotifiesUnderTheAppsNameAndReplacesTheOneWi
   EXPECT_EQ(server.calls[0].body.toStdString(), "Connected");
   EXPECT_EQ(server.calls[0].replacesId, 0u);
   EXPECT_EQ(server.calls[0].actions, (QStringList{"default", "Open"})) << "no button: the default action alone";
+  // The desktop ties each notification to the program's desktop entry, from which it can
+  // start the program when the notification is pressed after the program ended.
+  for (const auto& call : server.calls) {
+    EXPECT_EQ(call.hints.value(kDesktopEntryHint).toString().toStdString(), "korvelvpn");
+  }
   EXPECT_EQ(server.calls[1].replacesId, 0u) << "another id is another notification";
   EXPECT_EQ(server.calls[2].replacesId, 101u) << "the desktop's id of the first one";
 }
