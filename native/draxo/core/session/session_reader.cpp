@@ -36,7 +36,7 @@ runtime::Error Session::handle(Frame frame) {
     ++framesReceived;
     if (!frameCost.admit(lastReceived, frame.Payload.size())) {
       failed = protocolErrorWith("peer frame cost ceiling: more than " +
-                                 std::to_string(FrameCostMeter::kFramesPerSecond) +
+                                 std::to_string(frameCost.rates().perSecond) +
                                  " frames a second beyond what their bytes pay for");
     } else if (known(frame.Type)) {
       failed = frame.FlowID == 0 ? handleSessionLocked(frame, after) : handleFlowLocked(frame, after);

@@ -19,6 +19,7 @@
 #include "lib/runtime/wake_signal.h"
 #include "lib/time/clock.h"
 #include "native/draxo/core/carrier/carrier_abilities.h"
+#include "native/draxo/core/draxo2/session/carrier_frame_cost.h"
 #include "native/draxo/core/draxo2/session/carrier_stats.h"
 #include "native/draxo/core/draxo2/session/frame_fifo.h"
 #include "native/draxo/core/draxo2/session/health.h"
@@ -119,6 +120,8 @@ struct carrier : std::enable_shared_from_this<carrier> {
   // the frames of one read wake the pump once, after the last of them (wakeOwed).
   bool readAhead = false;
   bool wakeOwed = false;
+  // What the node's frames on this carrier may cost the reader.
+  carrierFrameCost frameCost;
 
   // The send queue.
   std::mutex qmu;

@@ -1,3 +1,5 @@
+#include <string>
+
 #include "lib/runtime/read_buffer.h"
 #include "native/draxo/core/draxo2/session/carrier2.h"
 #include "native/draxo/core/draxo2/session/session2.h"
@@ -10,7 +12,8 @@ namespace korvel::core::draxo2 {
 // cost a read of the stream. A chunk's data is handed on in the body it was read into.
 // While the next frame lies whole in the read buffer, the pump's wake-up waits for the
 // last of the frames at hand: one wake-up for everything one read brought, never held
-// over a read that may wait.
+// over a read that may wait. Each frame is first counted against the carrier's frame cost
+// ceiling; a node past it loses the carrier like any other broken frame.
 asio::awaitable<void> carrier::reader(std::shared_ptr<carrier> c) {
   // The session outlives the task: a read that fails after the session has ended still
   // reports to it.
@@ -30,7 +33,14 @@ asio::awaitable<void> carrier::reader(std::shared_ptr<carrier> c) {
     c->recvBytes.fetch_add(fr.body.size() + headerSize, std::memory_order_relaxed);
     const auto ahead = buffer ? buffer->bufferedBytes() : std::span<const std::byte>();
     c->readAhead = frameBuffered(crypto::ByteView(reinterpret_cast<const std::uint8_t*>(ahead.data()), ahead.size()));
-    runtime::Error e = c->s->handleFrame(c, fr.type, fr.body, c->s->now(), &fr.body);
+    const time::MonoTime now = c->s->now();
+    runtime::Error e = c->frameCost.admit(fr.type, fr.body.size(), sessionStats::get(c->s->stats.bytesOut), now);
+    if (e) {
+      c->s->logf("draxo2: carrier " + std::to_string(c->id) + " closed after " +
+                 std::to_string(c->frameCost.frames()) + " frames: " + e.message());
+    } else {
+      e = c->s->handleFrame(c, fr.type, fr.body, now, &fr.body);
+    }
     if (!c->readAhead || e) {
       c->readAhead = false;
       if (std::exchange(c->wakeOwed, false)) c->s->wake();
