@@ -5,19 +5,19 @@
 #include <functional>
 #include <string>
 #include <utility>
-#include <limits>
 
-#include "app/widgets/buttons.h"
 #include "app/widgets/korvel_palette.h"
 #include "app/widgets/notice_impression.h"
-#include "app/widgets/pressable.h"
 #include "platform/toolkit/ui/foundation/key.h"
+#include "platform/toolkit/ui/material/buttons.h"
 #include "platform/toolkit/ui/material/icon.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
+#include "platform/toolkit/ui/widgets/ambient/media_query.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flexible.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/align.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/constrained_box.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/container.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/padding.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/safe_area.h"
@@ -39,24 +39,35 @@ ui::TextStyle style(double size, ui::Color color, ui::FontWeight weight = ui::Fo
   return ui::TextStyle{.color = color, .fontFamily = KorvelPalette::kFontFamily, .fontSize = size, .fontWeight = weight};
 }
 
-// An outlined choice: a label and, under it, an optional detail.
-ui::WidgetPtr choiceRow(const std::string& rowKey, std::string label, std::optional<std::string> detail,
-                        std::function<void()> onTap) {
-  ui::WidgetList lines{
-      ui::Text::create({.data = std::move(label), .style = style(15, KorvelPalette::white, ui::FontWeight::w600)})};
-  if (detail) {
-    lines.push_back(ui::SizedBox::create({.height = 2}));
-    lines.push_back(ui::Text::create({.data = std::move(*detail), .style = style(12, KorvelPalette::caption)}));
-  }
-  ui::WidgetPtr face = ui::Container::create(
-      {.padding = ui::EdgeInsetsGeometry(ui::EdgeInsets::symmetric({.horizontal = 16, .vertical = 12})),
-       .decoration = ui::BoxDecoration{.color = KorvelPalette::base,
-                                       .border = ui::Border::all(ui::BorderSide{.color = KorvelPalette::muted.withOpacity(0.4), .width = 1}),
-                                       .borderRadius = ui::BorderRadiusGeometry(ui::BorderRadius::circular(14))},
-       .child = ui::Column::create({.crossAxisAlignment = ui::CrossAxisAlignment::start, .children = std::move(lines)})});
-  return ui::Padding::create({.key = keyOf(rowKey),
-                              .padding = ui::EdgeInsets::only({.bottom = 8}),
-                              .child = pressable({.onPressed = std::move(onTap), .ringRadius = 14}, std::move(face))});
+ui::WidgetPtr buttonLabel(std::string text) {
+  return ui::Text::create({.data = std::move(text),
+                           .style = style(15, KorvelPalette::white, ui::FontWeight::w600),
+                           .textAlign = ui::TextAlign::center,
+                           .maxLines = 2,
+                           .overflow = ui::TextOverflow::ellipsis});
+}
+
+// A full-width option: filled in the accent, or outlined.
+ui::WidgetPtr option(const std::string& optionKey, std::string label, bool filled, std::function<void()> onPressed) {
+  const ui::EdgeInsets padding = ui::EdgeInsets::symmetric({.horizontal = 16, .vertical = 12});
+  ui::WidgetPtr button =
+      filled ? ui::WidgetPtr(ui::FilledButton::create({.key = keyOf(optionKey),
+                                         .onPressed = std::move(onPressed),
+                                         .style = ui::ButtonStyle{.backgroundColor = KorvelPalette::accentFace,
+                                                                  .foregroundColor = KorvelPalette::white,
+                                                                  .cornerRadius = 14,
+                                                                  .padding = padding,
+                                                                  .minHeight = 50},
+                                         .child = buttonLabel(std::move(label))}))
+             : ui::WidgetPtr(ui::OutlinedButton::create({.key = keyOf(optionKey),
+                                           .onPressed = std::move(onPressed),
+                                           .style = ui::ButtonStyle{.foregroundColor = KorvelPalette::white,
+                                                                    .borderColor = KorvelPalette::muted.withOpacity(0.5),
+                                                                    .cornerRadius = 14,
+                                                                    .padding = padding,
+                                                                    .minHeight = 50},
+                                           .child = buttonLabel(std::move(label))}));
+  return ui::Padding::create({.padding = ui::EdgeInsets::only({.bottom = 10}), .child = std::move(button)});
 }
 
 }  // namespace
@@ -68,48 +79,52 @@ ui::WidgetPtr GatewayUnavailableSheet::build(ui::BuildContext& context) const {
     return [navigator, choice] { navigator->pop(std::any(choice)); };
   };
 
+  // The title stays put above the options, which scroll in a short window; a drag on the
+  // title moves the sheet.
+  ui::WidgetPtr title = ui::Padding::create(
+      {.padding = ui::EdgeInsetsDirectional::only({.start = 20, .top = 14, .end = 10, .bottom = 8}),
+       .child = ui::Row::create(
+          {.crossAxisAlignment = ui::CrossAxisAlignment::start,
+           .children = {ui::Expanded::create({.child = ui::Padding::create(
+                                                  {.padding = ui::EdgeInsets::only({.top = 8}),
+                                                   .child = ui::Text::create(
+                                                       {.data = texts.tr("checkout_gateway_unavailable_title",
+                                                                         {{"method", props.failedLabel}}),
+                                                        .style = style(20, KorvelPalette::white, ui::FontWeight::w700)})})}),
+                        ui::SizedBox::create({.width = 8}),
+                        ui::IconButton::create({.key = keyOf(kCloseKey),
+                                                .icon = ui::Icons::close,
+                                                .onPressed = [navigator] { navigator->pop(); },
+                                                .color = KorvelPalette::muted,
+                                                .tooltip = texts.tr("close")})}})});
   ui::WidgetList children{
-      ui::Center::create({.child = ui::Container::create({
-          .decoration = ui::BoxDecoration{.color = KorvelPalette::muted.withOpacity(0.5),
-                                          .borderRadius = ui::BorderRadiusGeometry(ui::BorderRadius::circular(2))},
-          .width = 36,
-          .height = 4,
-          .margin = ui::EdgeInsetsGeometry(ui::EdgeInsets::only({.bottom = 16})),
-      })}),
-      ui::Text::create({.data = texts.tr("gateway_unavailable_title"),
-                        .style = style(20, KorvelPalette::white, ui::FontWeight::w700)}),
-      ui::SizedBox::create({.height = 8}),
-      ui::Text::create({.data = texts.tr("gateway_unavailable_text", {{"method", props.failedLabel}}),
+      ui::Text::create({.data = texts.tr(props.nothingElse() ? "checkout_gateway_all_down" : "checkout_gateway_unavailable_body"),
                         .style = style(14, KorvelPalette::muted)}),
-      ui::SizedBox::create({.height = 16}),
+      ui::SizedBox::create({.height = 18}),
   };
-  if (props.oneTimeOffer) {
-    children.push_back(choiceRow(kOneTimeKey, texts.tr("gateway_unavailable_one_time", {{"method", props.oneTimeOffer->second}}),
-                                 props.oneTimePrice,
-                                 choose({.kind = GatewayUnavailableChoice::kOneTimeSameMethod,
-                                         .method = props.oneTimeOffer->first,
-                                         .oneTime = true})));
+  if (props.oneTimeSameMethod) {
+    const auto& [method, label] = *props.oneTimeSameMethod;
+    std::string text = props.oneTimePrice
+                           ? texts.tr("checkout_gateway_pay_once_price", {{"method", label}, {"price", *props.oneTimePrice}})
+                           : texts.tr("checkout_gateway_pay_once", {{"method", label}});
+    children.push_back(option(kPayOnceKey, std::move(text), true,
+                              choose({.kind = GatewayUnavailableChoice::kOneTimeSameMethod, .method = method, .oneTime = true})));
   }
   const std::size_t shown = std::min(props.alternatives.size(), kMostAlternatives);
-  if (shown > 0) {
-    children.push_back(ui::Padding::create(
-        {.padding = ui::EdgeInsets::only({.top = 4, .bottom = 8}),
-         .child = ui::Text::create({.data = texts.tr("gateway_unavailable_other"),
-                                    .style = style(13, KorvelPalette::caption, ui::FontWeight::w600)})}));
-  }
   for (std::size_t i = 0; i < shown; ++i) {
-    const PaymentMethodLabel& alternative = props.alternatives[i];
-    children.push_back(choiceRow(kAlternativeKeyPrefix + alternative.first, alternative.second, std::nullopt,
-                                 choose({.kind = GatewayUnavailableChoice::kOtherMethod, .method = alternative.first})));
+    const auto& [method, label] = props.alternatives[i];
+    const bool filled = i == 0 && !props.oneTimeSameMethod;
+    children.push_back(option(kAlternativeKeyPrefix + method, texts.tr("checkout_gateway_pay_with", {{"method", label}}),
+                              filled, choose({.kind = GatewayUnavailableChoice::kOtherMethod, .method = method})));
   }
-  children.push_back(ui::SizedBox::create({.height = 8}));
-  children.push_back(PrimaryTextButton::create(
-      {.key = keyOf(kRetryKey),
-       .label = texts.tr("gateway_unavailable_retry", {{"method", props.failedLabel}}),
-       .onPressed = choose({.kind = GatewayUnavailableChoice::kRetrySameMethod, .method = props.failedMethod}),
-       .width = std::numeric_limits<double>::infinity(),
-       .height = 48,
-       .fontSize = 15}));
+  children.push_back(ui::Center::create(
+      {.child = ui::TextButton::create(
+           {.key = keyOf(kRetryKey),
+            .onPressed = choose({.kind = GatewayUnavailableChoice::kRetrySameMethod, .method = props.failedMethod}),
+            .style = ui::ButtonStyle{.foregroundColor = KorvelPalette::caption},
+            .child = ui::Text::create({.data = texts.tr("checkout_gateway_retry", {{"method", props.failedLabel}}),
+                                       .style = style(14, KorvelPalette::caption, ui::FontWeight::w600),
+                                       .textAlign = ui::TextAlign::center})})}));
 
   return NoticeImpression::create(
       {.key = props.key ? props.key : keyOf(kKey),
@@ -122,25 +137,34 @@ ui::WidgetPtr GatewayUnavailableSheet::build(ui::BuildContext& context) const {
                 {.decoration = ui::BoxDecoration{.color = KorvelPalette::darkSurface,
                                                  .borderRadius = ui::BorderRadiusGeometry(
                                                      ui::BorderRadius::vertical({.top = ui::Radius::circular(24)}))},
-                 .child = ui::SingleChildScrollView::create(
-                     {.child = ui::Padding::create({.padding = ui::EdgeInsets::fromLTRB(20, 12, 20, 20),
-                                                    .child = ui::Column::create(
-                                                        {.mainAxisSize = ui::MainAxisSize::min,
-                                                         .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
-                                                         .children = std::move(children)})})})})})});
+                 .child = ui::Column::create(
+                     {.mainAxisSize = ui::MainAxisSize::min,
+                      .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
+                      .children = {std::move(title),
+                                   ui::Flexible::create({.child = ui::SingleChildScrollView::create(
+                                                             {.child = ui::Padding::create(
+                                                                  {.padding = ui::EdgeInsets::fromLTRB(20, 0, 20, 16),
+                                                                   .child = ui::Column::create(
+                                                                       {.mainAxisSize = ui::MainAxisSize::min,
+                                                                        .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
+                                                                        .children = std::move(children)})})})})}})})})});
 }
 
 toolkit::async::Future<std::optional<GatewayUnavailableChoice>> showGatewayUnavailableSheet(
     ui::BuildContext& context, std::vector<PaymentMethodLabel> alternatives, std::string failedMethod, std::string failedLabel,
-    std::optional<PaymentMethodLabel> oneTimeOffer, std::optional<std::string> oneTimePrice) {
-  ui::WidgetPtr sheet = GatewayUnavailableSheet::create({.alternatives = std::move(alternatives),
-                                                         .failedMethod = std::move(failedMethod),
+    std::optional<PaymentMethodLabel> oneTimeSameMethod, std::optional<std::string> oneTimePrice) {
+  ui::WidgetPtr sheet = GatewayUnavailableSheet::create({.failedMethod = std::move(failedMethod),
                                                          .failedLabel = std::move(failedLabel),
-                                                         .oneTimeOffer = std::move(oneTimeOffer),
+                                                         .alternatives = std::move(alternatives),
+                                                         .oneTimeSameMethod = std::move(oneTimeSameMethod),
                                                          .oneTimePrice = std::move(oneTimePrice)});
   toolkit::async::Future<std::any> closed = ui::showModalBottomSheet(
-      context, {.builder = [sheet](ui::BuildContext&) { return sheet; },
+      context, {.builder = [sheet](ui::BuildContext& inner) -> ui::WidgetPtr {
+                  const double height = ui::MediaQuery::sizeOf(inner).height * GatewayUnavailableSheet::kHeightFraction;
+                  return ui::ConstrainedBox::create({.constraints = ui::BoxConstraints{.maxHeight = height}, .child = sheet});
+                },
                 .isScrollControlled = true,
+                .maxWidth = GatewayUnavailableSheet::kMaxWidth,
                 .backgroundColor = ui::Color(0x00000000),
                 .topCornerRadius = 0});
   return closed.then([](const std::any& value) { return ui::routeResultAs<GatewayUnavailableChoice>(value); });

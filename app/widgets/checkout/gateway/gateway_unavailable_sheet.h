@@ -1,13 +1,15 @@
 #pragma once
 
-// The gateway-unavailable sheet (key "gateway-unavailable-sheet"): the payment gateway could
-// not take the payment; the sheet offers to try the same method again
-// ("gateway-unavailable-retry"), one of up to three other methods
-// ("gateway-unavailable-alt-<method>"), or a one-time payment with the same method when the
-// backend still allows one ("gateway-unavailable-one-time", with its price when known). It
-// opens as a modal bottom sheet that may take the full height, keeps to the safe area, has a
-// transparent background of its own and darkens the screen behind it. Dismissing it gives
-// no choice.
+// The gateway-unavailable sheet (key "gateway-unavailable"): the payment gateway of a method
+// could not take the payment. Under its title ("checkout_gateway_unavailable_title", with a
+// close button "gateway-sheet-close") it offers, each full width and in this order: a
+// one-time payment with the same method when the caller offers one ("gateway-pay-once",
+// with its price when known), one button per other method ("gateway-alternative-<method>";
+// the first is filled when there is no one-time option, the others outlined), and a retry of
+// the failed method ("gateway-retry"). With nothing else to offer it says so
+// ("checkout_gateway_all_down") and keeps only the retry and the close button. It opens as a
+// modal bottom sheet at most 560 wide and two thirds of the screen high; closing it by its
+// close button, by dragging or by a tap outside gives no choice.
 //
 //   std::optional<GatewayUnavailableChoice> choice = co_await showGatewayUnavailableSheet(
 //       context, {{"paypal", "PayPal"}}, "stripe_card", "Card", std::nullopt, std::nullopt);
@@ -40,22 +42,28 @@ struct GatewayUnavailableChoice {
 
 struct GatewayUnavailableSheetProps {
   toolkit::ui::KeyRef key;
-  // At most three are shown, in the given order.
-  std::vector<PaymentMethodLabel> alternatives;
   std::string failedMethod;
   std::string failedLabel;
-  std::optional<PaymentMethodLabel> oneTimeOffer;
+  // Offered in the given order; the caller passes at most three.
+  std::vector<PaymentMethodLabel> alternatives;
+  std::optional<PaymentMethodLabel> oneTimeSameMethod;
   std::optional<std::string> oneTimePrice;
+
+  // Neither another method nor a one-time payment to offer.
+  bool nothingElse() const { return alternatives.empty() && !oneTimeSameMethod; }
 };
 
 class GatewayUnavailableSheet final
     : public toolkit::ui::PropsWidget<GatewayUnavailableSheet, toolkit::ui::StatelessWidget, GatewayUnavailableSheetProps> {
  public:
-  static constexpr const char* kKey = "gateway-unavailable-sheet";
-  static constexpr const char* kRetryKey = "gateway-unavailable-retry";
-  static constexpr const char* kAlternativeKeyPrefix = "gateway-unavailable-alt-";
-  static constexpr const char* kOneTimeKey = "gateway-unavailable-one-time";
+  static constexpr const char* kKey = "gateway-unavailable";
+  static constexpr const char* kCloseKey = "gateway-sheet-close";
+  static constexpr const char* kRetryKey = "gateway-retry";
+  static constexpr const char* kAlternativeKeyPrefix = "gateway-alternative-";
+  static constexpr const char* kPayOnceKey = "gateway-pay-once";
   static constexpr std::size_t kMostAlternatives = 3;
+  static constexpr double kMaxWidth = 560;
+  static constexpr double kHeightFraction = 2.0 / 3.0;
 
   using PropsWidget::PropsWidget;
   toolkit::ui::WidgetPtr build(toolkit::ui::BuildContext& context) const override;
@@ -63,6 +71,6 @@ class GatewayUnavailableSheet final
 
 toolkit::async::Future<std::optional<GatewayUnavailableChoice>> showGatewayUnavailableSheet(
     toolkit::ui::BuildContext& context, std::vector<PaymentMethodLabel> alternatives, std::string failedMethod,
-    std::string failedLabel, std::optional<PaymentMethodLabel> oneTimeOffer, std::optional<std::string> oneTimePrice);
+    std::string failedLabel, std::optional<PaymentMethodLabel> oneTimeSameMethod, std::optional<std::string> oneTimePrice);
 
 }  // namespace korvel::app

@@ -29,6 +29,7 @@
 #include "app/services/notifications/reminders/reminder_plan.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/buttons.h"
+#include "app/widgets/checkout/gateway/gateway_unavailable_hint.h"
 #include "app/widgets/checkout/promo/promo_block_notice.h"
 #include "app/widgets/checkout/promo/promo_breakdown.h"
 #include "app/widgets/korvel_palette.h"
@@ -77,20 +78,15 @@ bool methodOffered(const SubscriptionPageState& page) {
 
 ui::WidgetPtr gap(double height) { return ui::SizedBox::create({.height = height}); }
 
-ui::WidgetPtr gatewayHint(SubscriptionPageState& page, const toolkit::l10n::Localizations& texts) {
+ui::WidgetPtr gatewayHint(SubscriptionPageState& page) {
   std::weak_ptr<ui::StateBase> weak = page.weak_from_this();
-  const std::string label = webMethodLabel(page, page._gatewayUnavailable->method);
-  return ui::TextButton::create(
-      {.key = ui::ValueKey<std::string>::make("gateway-unavailable-hint"),
-       .onPressed =
-           [weak] {
-             if (std::shared_ptr<SubscriptionPageState> mounted = SubscriptionPageState::mountedPage(weak)) {
-               openGatewayUnavailableSheet(mounted, "hint").ignore();
-             }
-           },
-       .child = ui::Text::create({.data = texts.tr("gateway_unavailable_hint", {{"method", label}}),
-                                  .style = ui::TextStyle{.color = KorvelPalette::warning, .fontSize = 14},
-                                  .textAlign = ui::TextAlign::center})});
+  return GatewayUnavailableHint::create({.method = webMethodLabel(page, page._gatewayUnavailable->method),
+                                         .onTap = [weak] {
+                                           if (std::shared_ptr<SubscriptionPageState> mounted =
+                                                   SubscriptionPageState::mountedPage(weak)) {
+                                             openGatewayUnavailableSheet(mounted, "hint").ignore();
+                                           }
+                                         }});
 }
 
 ui::WidgetPtr notices(SubscriptionPageState& page, ui::BuildContext& context) {
@@ -105,7 +101,7 @@ ui::WidgetPtr notices(SubscriptionPageState& page, ui::BuildContext& context) {
     if (!column.empty()) column.push_back(gap(8));
     column.push_back(std::move(child));
   };
-  if (page._gatewayUnavailable && !busy) add(gatewayHint(page, texts));
+  if (page._gatewayUnavailable && !busy) add(gatewayHint(page));
   if (page._webMessage) {
     if (page._webPromoBlock) {
       std::weak_ptr<ui::StateBase> weak = page.weak_from_this();

@@ -41,16 +41,16 @@ TEST_F(GatewayAlternativesTest, ChoosingAnotherMethodPaysThroughANewOrderWithIt)
   if (!active) GTEST_SKIP();
   SubscriptionPageState& page = afterUnavailableCardGateway();
   EXPECT_TRUE(page._gatewaySheetOpen);
-  EXPECT_TRUE(world().shows("gateway-unavailable-alt-paypal"));
-  EXPECT_TRUE(world().shows("gateway-unavailable-alt-cryptomus"));
-  EXPECT_FALSE(world().shows(GatewayUnavailableSheet::kOneTimeKey)) << "the order was one-time already";
+  EXPECT_TRUE(world().shows("gateway-alternative-paypal"));
+  EXPECT_TRUE(world().shows("gateway-alternative-cryptomus"));
+  EXPECT_FALSE(world().shows(GatewayUnavailableSheet::kPayOnceKey)) << "the order was one-time already";
   ASSERT_EQ(actions("gateway_alternative_shown").size(), 1u);
   EXPECT_NE(actions("gateway_alternative_shown")[0].find("state=other_methods"), std::string::npos);
   ASSERT_EQ(actions("gateway_sheet_opened").size(), 1u);
   EXPECT_NE(actions("gateway_sheet_opened")[0].find("kind=auto method=stripe_card reason=gateway_unavailable"),
             std::string::npos)
       << actions("gateway_sheet_opened")[0];
-  world().tap("gateway-unavailable-alt-paypal");
+  world().tap("gateway-alternative-paypal");
   world().advance(kSheetMotion);
   ASSERT_TRUE(world().settle([&] {
     for (const json::Json& order : backendOrders()) {
@@ -102,11 +102,11 @@ TEST_F(GatewayAlternativesTest, AFailedSubscriptionIsOfferedOnceWithItsPrice) {
   ASSERT_EQ(actions("gateway_alternative_shown").size(), 1u);
   EXPECT_NE(actions("gateway_alternative_shown")[0].find("state=one_time_offered"), std::string::npos);
   scheduleGatewaySheet(page);
-  ASSERT_TRUE(world().settle([&] { return world().shows(GatewayUnavailableSheet::kOneTimeKey); }));
+  ASSERT_TRUE(world().settle([&] { return world().shows(GatewayUnavailableSheet::kPayOnceKey); }));
   world().advance(kSheetMotion);
   EXPECT_GE(find::text("4.99 USD", /*substring=*/true).count(), 1u) << "the one-time price";
   world().screenshot("subscription_gateway_sheet_one_time");
-  world().tap(GatewayUnavailableSheet::kOneTimeKey);
+  world().tap(GatewayUnavailableSheet::kPayOnceKey);
   world().advance(kSheetMotion);
   ASSERT_TRUE(world().settle([&] { return !page._gatewaySheetOpen; }));
   EXPECT_FALSE(page._webRecurring) << "the choice switches to a one-time payment";
