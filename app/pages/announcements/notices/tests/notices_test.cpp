@@ -10,15 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "app/features/nopay/checkout/keep/nopay_test_cart_link.h"
 #include "app/pages/announcements/notices/announcement_notices.h"
 #include "app/pages/announcements/notices/bell_button_label.h"
 #include "app/pages/announcements/notices/bell_lookup.h"
 #include "app/pages/announcements/notices/bell_notices.h"
+#include "app/pages/announcements/notices/notice_offer_actions.h"
 #include "app/pages/announcements/notices/notice_text.h"
 #include "app/pages/announcements/sheet/notification_sheet.h"
 #include "app/pages/announcements/testing/announcement_feed_test.h"
 #include "app/services/notifications/checkout/shared_price_hint.h"
 #include "app/services/notifications/inbox/announcements.h"
+#include "app/services/notifications/opening/offers/notice_offer.h"
 #include "app/services/pending_actions/change_ip_action.h"
 #include "app/services/site/site_endpoint.h"
 #include "app/utils/testing/app_screenshots.h"
@@ -175,6 +178,107 @@ TEST_F(NoticesTest, OpeningAnAnnouncementMarksItReadAndShowsItsOwnButton) {
   EXPECT_TRUE(find::text("OPEN").exists()) << "its own label, unchanged";
   EXPECT_EQ(posts(), std::vector<std::string>{"/api/announcements/40/read"});
   EXPECT_FALSE(Announcements::items().value()[0].unread());
+}
+
+// The lines of "notice_action_tapped" and of the purchase entries opened, as logged.
+std::vector<std::string> linesWith(const log::ScopedLogCapture& logs, const std::string& start) {
+  std::vector<std::string> out;
+  for (const std::string& line : logs.formatted()) {
+    if (line.find(start) != std::string::npos) out.push_back(line);
+  }
+  return out;
+}
+
+TEST_F(NoticesTest, AnOfferButtonReportsItsGoalAndOpensThePurchaseFormForIt) {
+  struct Case {
+    std::string key;
+    std::optional<std::string> service;
+    std::string goal;
+    std::string target;
+    std::string entry;  // a part of the purchase entry opened
+  };
+  const Case cases[] = {
+      {"renewal_due_today", "123", "renewal", "renewal", "renew: true, service: 123"},
+      {"free_upsell_nudge", std::nullopt, "trial", "trial_form", "PurchaseEntry(tab: personal, trial: true"},
+      {"free_upsell_nudge", std::nullopt, "shared", "shared_form", "PurchaseEntry(tab: shared"},
+      {"trial_reminder", std::nullopt, "free", "free_form", "PurchaseEntry(tab: free"},
+      {"trial_ended_unpaid", std::nullopt, "plans", "order_form", "PurchaseEntry(tab: personal, trial: false"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key + " " + c.goal);
+    const std::optional<NoticeOffer> offer = noticeOfferFor(c.key, c.service);
+    ASSERT_TRUE(offer);
+    screen.logs().clear();
+    showNoticeOffer(*home, at("2026-03-05T12:00:00Z"), "Body", *offer, "bell", "Title").ignore();
+    screen.tester().pumpAndSettle();
+    screen.tester().tap(find::byKey(key("notice-action-" + c.goal)));
+    screen.tester().pumpAndSettle();
+    const std::vector<std::string> tapped = linesWith(screen.logs(), "notice_action_tapped ");
+    ASSERT_EQ(tapped.size(), 1u);
+    EXPECT_NE(tapped[0].find("notice_action_tapped kind=" + c.goal + " goal=" + c.goal + " template=" + c.key +
+                             " source=bell target=" + c.target),
+              std::string::npos)
+        << tapped[0];
+    const std::vector<std::string> opened = linesWith(screen.logs(), "open from ");
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_NE(opened[0].find("open from notice: PurchaseEntry("), std::string::npos) << opened[0];
+    EXPECT_NE(opened[0].find(c.entry), std::string::npos) << opened[0];
+  }
+}
+
+TEST_F(NoticesTest, ATestDriveButtonOffersTheTestCartFirstAndFallsBackToThePurchaseForm) {
+  struct Case {
+    std::string why;
+    bool handler;
+    bool cartShown;
+    bool formOpened;
+  } cases[] = {
+      {"no test drive on the home screen", false, false, true},
+      {"the test drive shows its cart", true, true, false},
+      {"the test drive has no cart", true, false, true},
+  };
+  const std::optional<NoticeOffer> offer = noticeOfferFor("nopay_expired_bg", std::nullopt);
+  ASSERT_TRUE(offer);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::vector<NopayTestCartRequest> asked;
+    if (c.handler) {
+      NopayTestCartLink::setHandler([&asked, shown = c.cartShown](NopayTestCartRequest request) {
+        asked.push_back(std::move(request));
+        return toolkit::async::makeReadyFuture(shown);
+      });
+    }
+    screen.logs().clear();
+    showNoticeOffer(*home, at("2026-03-05T12:00:00Z"), "Body", *offer, "push", "Title").ignore();
+    screen.tester().pumpAndSettle();
+    screen.tester().tap(find::byKey(key("notice-action-testShared")));
+    screen.tester().pumpAndSettle();
+    NopayTestCartLink::setHandler({});
+    const std::vector<std::string> tapped = linesWith(screen.logs(), "notice_action_tapped ");
+    ASSERT_EQ(tapped.size(), 1u);
+    EXPECT_NE(tapped[0].find("notice_action_tapped kind=testShared goal=testShared template=nopay_expired_bg source=push "
+                             "target=test_cart"),
+              std::string::npos)
+        << tapped[0];
+    if (c.handler) {
+      ASSERT_EQ(asked.size(), 1u);
+      EXPECT_TRUE(asked[0].shared);
+      EXPECT_EQ(asked[0].source, "notice_testShared");
+      ASSERT_TRUE(asked[0].fallback) << "the cart may fall back to the purchase form";
+    }
+    const std::vector<std::string> opened = linesWith(screen.logs(), "open from ");
+    EXPECT_EQ(opened.size(), c.formOpened ? 1u : 0u);
+    if (!opened.empty()) {
+      EXPECT_NE(opened[0].find("open from notice: PurchaseEntry(tab: shared"), std::string::npos) << opened[0];
+    }
+    if (c.handler) {
+      screen.logs().clear();
+      asked[0].fallback().ignore();
+      screen.tester().pumpAndSettle();
+      EXPECT_EQ(linesWith(screen.logs(), "open from notice: PurchaseEntry(tab: shared").size(), 1u)
+          << "the cart's fallback is the same purchase form";
+    }
+  }
 }
 
 TEST_F(NoticesTest, TheBellLookupSearchesTheListThenRefreshesOnce) {
