@@ -191,6 +191,14 @@ std::optional<StoreOffer> MyPurch::resolveOffer(const StoreOffer& offer) {
   return std::nullopt;
 }
 
+std::optional<StoreOffer> MyPurch::promoOffer(std::string_view productId, std::string_view basePlanId,
+                                              std::string_view offerId) {
+  for (const StoreOffer& offer : catalogue().offers) {
+    if (offer.productId() == productId && offer.basePlanId == basePlanId && offer.offerId == offerId) return offer;
+  }
+  return std::nullopt;
+}
+
 std::string MyPurch::storeCountryCode() { return storePluginCountryCode(); }
 
 Future<void> MyPurch::buy(StoreBuyRequest request, StoreBuyCallbacks callbacks) {

@@ -99,6 +99,10 @@ class MyPurch {
   static std::vector<StoreOffer> loadedSharedOffers();
   // The current catalogue's offer equal to `offer`; none when it changed or went.
   static std::optional<StoreOffer> resolveOffer(const StoreOffer& offer);
+  // The loaded offer of the product with that base plan and offer id (a promo code's store
+  // offer); none when the catalogue holds none, which is always so where no store exists.
+  static std::optional<StoreOffer> promoOffer(std::string_view productId, std::string_view basePlanId,
+                                              std::string_view offerId);
 
   // The storefront's country code; throws StorePluginMissing where no store exists.
   static std::string storeCountryCode();
