@@ -44,8 +44,9 @@ class ReferralPage final : public toolkit::ui::PropsWidget<ReferralPage, toolkit
   static constexpr const char* kRateKey = "referral-rate";
   static constexpr const char* kLinkKey = "referral-link";
   static constexpr const char* kShareKey = "referral-share";
+  // The QR action, and the QR code of the sheet it opens.
+  static constexpr const char* kQrActionKey = "referral-qr-action";
   static constexpr const char* kQrKey = "referral-qr";
-  static constexpr const char* kQrCodeKey = "referral-qr-code";
   static constexpr const char* kCodeKey = "referral-code";
   static constexpr const char* kPromoRowKey = "referral-invitee-promo";
   static constexpr const char* kPromoSwitchKey = "referral-invitee-promo-switch";

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/pages/settings/referral/state/referral_page_state.h"
+#include "app/pages/settings/referral/qr/referral_qr_sheet.h"
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/call_results/account_request_scope.h"
 #include "app/services/checkout/referral/referral_calls.h"
@@ -13,13 +14,8 @@
 #include "app/services/site/korvel_outbound_links.h"
 #include "app/widgets/notice_impression.h"
 #include "app/widgets/share/system_share_sheet.h"
-#include "app/widgets/styled_text.h"
-#include "app/widgets/tv_qr/qr_code_view.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
 #include "platform/toolkit/ui/widgets/binding/widgets_binding.h"
-#include "platform/toolkit/ui/widgets/framework/sized_box.h"
-#include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
-#include "platform/toolkit/ui/widgets/layout/single_child/padding.h"
 #include "platform/toolkit/ui/widgets/navigation/bottom_sheet.h"
 #include "platform/toolkit/ui/widgets/overlay/snack_bar.h"
 #include "platform/toolkit/ui/widgets/text/editable_text.h"
@@ -177,29 +173,13 @@ void ReferralPageState::_showQr() {
   AppActionEvents::send("referral_qr_shown");
   const std::string link = _summary->link;
   const std::string code = _summary->code;
-  const std::string label = ui::Localizations::of(context()).tr("referral_code_label");
-  ui::showModalBottomSheet(
-      context(),
-      {.builder = [link, code, label](ui::BuildContext&) -> ui::WidgetPtr {
-         return ui::Padding::create(
-             {.padding = ui::EdgeInsets::fromLTRB(24, 24, 24, 28),
-              .child = ui::Column::create(
-                  {.mainAxisSize = ui::MainAxisSize::min,
-                   .children = {
-                       QrCodeView::create({.key = ui::ValueKey<std::string>::make(ReferralPage::kQrCodeKey),
-                                           .data = link,
-                                           .size = 220}),
-                       ui::SizedBox::create({.height = 14}),
-                       styledText(label, ui::Color(0xFF3A4766), 13, ui::FontWeight::w400, ui::TextAlign::center),
-                       ui::SizedBox::create({.height = 4}),
-                       ui::Text::create({.data = code,
-                                         .style = ui::TextStyle{.color = ui::Color(0xFF0A1225),
-                                                                .fontSize = 20,
-                                                                .fontWeight = ui::FontWeight::w700,
-                                                                .letterSpacing = 2},
-                                         .textDirection = ui::TextDirection::ltr})}})});
-       },
-       .isScrollControlled = true})
+  ui::showModalBottomSheet(context(),
+                           {.builder = [link, code](ui::BuildContext&) -> ui::WidgetPtr {
+                              return QrSheet::create({.link = link, .code = code});
+                            },
+                            .isScrollControlled = true,
+                            .backgroundColor = ui::Color(0x00000000),
+                            .topCornerRadius = 0})
       .ignore();
 }
 

@@ -17,6 +17,7 @@
 #include "app/widgets/share/system_share_sheet.h"
 #include "app/pages/settings/referral/referral_page.h"
 #include "app/services/api_base/tests/tls/signed_in_tls_test.h"
+#include "app/pages/settings/referral/qr/referral_qr_sheet.h"
 #include "app/utils/testing/app_screenshots.h"
 #include "app/utils/testing/network_settle.h"
 #include "app/utils/testing/scoped_connection_state.h"
@@ -266,7 +267,7 @@ TEST_F(ReferralPageTlsTest, MoneyCardActionsFollowTheBalanceAndTheReservedPaymen
   EXPECT_TRUE(settle([&] { return shows(detail::PayoutSheet::kSubmitKey); })) << "and opens the sheet";
 }
 
-TEST_F(ReferralPageTlsTest, TheQrSheetEncodesTheLinkAndTheGuideOpensOnATap) {
+TEST_F(ReferralPageTlsTest, TheGuideOpensOnATap) {
   KORVEL_REQUIRE_PROGRAM_FONTS();
   open();
   ASSERT_TRUE(settle([&] { return loaded(); }));
@@ -274,12 +275,35 @@ TEST_F(ReferralPageTlsTest, TheQrSheetEncodesTheLinkAndTheGuideOpensOnATap) {
   tap(ReferralProgramGuide::kKey);
   EXPECT_TRUE(showsText(tr("referral_guide_invite")));
   EXPECT_TRUE(showsText(tr("referral_guide_current")));
+}
 
-  tap(ReferralPage::kQrKey);
-  ASSERT_TRUE(settle([&] { return shows(ReferralPage::kQrCodeKey); }));
-  const auto qr = find::byKey(key(ReferralPage::kQrCodeKey)).evaluate();
-  EXPECT_EQ(static_cast<const QrCodeView&>(*qr.at(0)->widget()).props.data, "https://korvel.test/r/KORVEL-OWN");
-  EXPECT_TRUE(screen->logs().containsFragment("referral_qr_shown"));
+TEST_F(ReferralPageTlsTest, TheQrSheetShowsTheLinkAsACodeWithTheReferralCodeAndTheHint) {
+  KORVEL_REQUIRE_PROGRAM_FONTS();
+  for (const ScreenLook& look : {ScreenLook{"en", 1}, ScreenLook{"ar", 1}}) {
+    SCOPED_TRACE(look.name());
+    open(look);
+    ASSERT_TRUE(settle([&] { return loaded(); }));
+    EXPECT_FALSE(shows(ReferralPage::kQrKey));
+    tap(ReferralPage::kQrActionKey);
+    ASSERT_TRUE(settle([&] { return shows(ReferralPage::kQrKey); }));
+    screen->tester().pumpAndSettle();
+    const auto qr = find::byKey(key(ReferralPage::kQrKey));
+    EXPECT_EQ(screen->tester().widget<QrCodeView>(qr).props.data, "https://korvel.test/r/KORVEL-OWN") << "the link as received";
+    EXPECT_EQ(screen->tester().getSize(qr), (ui::Size{210, 210}));
+    EXPECT_TRUE(shows(detail::QrSheet::kHandleKey)) << "a grab handle";
+    const auto sheet = find::byKey(key(detail::QrSheet::kKey));
+    ASSERT_TRUE(sheet.exists());
+    EXPECT_TRUE(find::descendant(sheet, find::text(ReferralRoutes::kOwnCode)).exists()) << "the code under the QR code";
+    ASSERT_NE(screen->texts()->find("referral_qr_hint"), nullptr);
+    EXPECT_TRUE(find::descendant(sheet, find::text(tr("referral_qr_hint"))).exists());
+    EXPECT_LT(screen->tester().getRect(qr).bottom,
+              screen->tester().getRect(find::descendant(sheet, find::text(ReferralRoutes::kOwnCode))).top);
+    EXPECT_TRUE(screen->logs().containsFragment("referral_qr_shown"));
+    screen->screenshot("referral_qr_sheet");
+    screen->expectCleanAssets();
+    screen->tester().pumpWidget(ui::SizedBox::create({}));
+    screen.reset();
+  }
 }
 
 TEST_F(ReferralPageTlsTest, AnOpenPayoutIsCancelledWithOneTapAndAPaidOneIsNotTappable) {

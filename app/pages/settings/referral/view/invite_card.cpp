@@ -144,7 +144,7 @@ ui::WidgetPtr inviteCard(ReferralPageState& page, const toolkit::l10n::Localizat
                                                           .onTap = [weak] { ReferralPageState::_share(weak).ignore(); },
                                                           .filled = true})}),
            ui::SizedBox::create({.width = 10}),
-           ui::Expanded::create({.child = referralAction({.key = referralKey(ReferralPage::kQrKey),
+           ui::Expanded::create({.child = referralAction({.key = referralKey(ReferralPage::kQrActionKey),
                                                           .icon = AppIcons::qrCode,
                                                           .text = t.tr("referral_qr"),
                                                           .onTap = [weak] {
