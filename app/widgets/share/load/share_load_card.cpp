@@ -1,17 +1,17 @@
 #include "app/widgets/share/load/share_load_card.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "app/widgets/app_icons.h"
 #include "app/widgets/korvel_palette.h"
 #include "app/widgets/share/load/share_load_bar.h"
+#include "app/widgets/share/load/share_load_hourly_chart.h"
+#include "app/widgets/share/load/share_load_zone_legend.h"
 #include "app/widgets/share/load/share_load_zone_look.h"
 #include "app/widgets/share/load/sharing_capacity.h"
 #include "app/widgets/styled_text.h"
 #include "platform/toolkit/ui/material/buttons.h"
 #include "platform/toolkit/ui/material/icon.h"
-#include "platform/toolkit/ui/widgets/ambient/directionality.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
@@ -42,52 +42,6 @@ ui::WidgetPtr zonePill(const toolkit::l10n::Localizations& texts, ShareLoadZone 
                                                                 .borderRadius = ui::BorderRadius::circular(10)},
                                 .child = ui::Text::create({.data = texts.tr(shareLoadZoneLabelKey(zone)),
                                                            .style = style(color, 11, ui::FontWeight::w700)})});
-}
-
-// The zone names under the bar, each in its colour.
-ui::WidgetPtr zoneLegend(const toolkit::l10n::Localizations& texts) {
-  ui::WidgetList row;
-  for (ShareLoadZone zone : {ShareLoadZone::green, ShareLoadZone::yellow, ShareLoadZone::red}) {
-    row.push_back(ui::Expanded::create(
-        {.child = ui::Row::create({.children = {ui::Container::create({.decoration = ui::BoxDecoration{.color = shareLoadZoneColor(zone),
-                                                                                                       .shape = ui::BoxShape::circle},
-                                                                       .width = 8,
-                                                                       .height = 8}),
-                                                ui::SizedBox::create({.width = 4}),
-                                                ui::Flexible::create({.child = ui::Text::create(
-                                                                          {.data = texts.tr(shareLoadZoneLabelKey(zone)),
-                                                                           .style = style(KorvelPalette::muted, 11),
-                                                                           .maxLines = 1,
-                                                                           .overflow = ui::TextOverflow::ellipsis})})}})}));
-  }
-  return ui::Row::create({.children = std::move(row)});
-}
-
-// One bar per hour, oldest first; an hour without a value is an empty bar.
-ui::WidgetPtr hourlyChart(const ShareLoadFigures& load) {
-  constexpr double kHeight = 48;
-  ui::WidgetList bars;
-  for (std::size_t i = 0; i < load.hourly.size(); ++i) {
-    const std::int64_t value = load.hourly[i];
-    const double h = value < 0 ? 0 : kHeight * static_cast<double>(std::clamp<std::int64_t>(value, 0, 100)) / 100;
-    if (i > 0) bars.push_back(ui::SizedBox::create({.width = 2}));
-    bars.push_back(ui::Expanded::create(
-        {.child = ui::Container::create(
-             {.alignment = ui::Alignment::bottomCenter,
-              .decoration = ui::BoxDecoration{.color = KorvelPalette::white.withOpacity(0.04),
-                                              .borderRadius = ui::BorderRadius::circular(2)},
-              .height = kHeight,
-              .child = ui::Container::create(
-                  {.decoration = ui::BoxDecoration{.color = value < 0 ? KorvelPalette::white.withOpacity(0.0)
-                                                                      : shareLoadZoneColor(load.zoneOf(value)),
-                                                   .borderRadius = ui::BorderRadius::circular(2)},
-                   .height = std::max(h, value < 0 ? 0.0 : 1.0)})})}));
-  }
-  return ui::Directionality::create(
-      {.textDirection = ui::TextDirection::ltr,
-       .child = ui::Row::create({.key = keyed(ShareLoadCard::kChartKey),
-                                 .crossAxisAlignment = ui::CrossAxisAlignment::end,
-                                 .children = std::move(bars)})});
 }
 
 }  // namespace
@@ -125,7 +79,7 @@ ui::WidgetPtr ShareLoadCard::build(ui::BuildContext& context) const {
     rows.push_back(gap(6));
     rows.push_back(ShareLoadBar::create({.load = props.load, .thickness = 10}));
     rows.push_back(gap(4));
-    rows.push_back(zoneLegend(texts));
+    rows.push_back(ZoneLegend::create({.load = props.load}));
     rows.push_back(gap(8));
     rows.push_back(styledText(texts.tr(shareLoadAdviceKey(zone)), KorvelPalette::white.withOpacity(0.85), 13,
                               ui::FontWeight::w400, ui::TextAlign::start, keyed(kAdviceKey)));
@@ -149,7 +103,7 @@ ui::WidgetPtr ShareLoadCard::build(ui::BuildContext& context) const {
     rows.push_back(gap(12));
     rows.push_back(styledText(texts.tr("share_load_chart_title"), KorvelPalette::muted, 12, ui::FontWeight::w600));
     rows.push_back(gap(6));
-    rows.push_back(hourlyChart(load));
+    rows.push_back(detail::HourlyChart::create({.load = props.load, .background = kBackground}));
   }
   if (loaded) {
     const ui::Color face = zone == ShareLoadZone::red ? ShareLoadColors::red : KorvelPalette::accentFace;
@@ -171,7 +125,7 @@ ui::WidgetPtr ShareLoadCard::build(ui::BuildContext& context) const {
   return ui::Container::create(
       {.key = keyed(kCardKey),
        .padding = ui::EdgeInsets::all(14),
-       .decoration = ui::BoxDecoration{.color = KorvelPalette::darkSurface.withOpacity(0.85),
+       .decoration = ui::BoxDecoration{.color = kBackground,
                                        .border = ui::Border::all({.color = border}),
                                        .borderRadius = ui::BorderRadius::circular(14)},
        .child = ui::Column::create({.crossAxisAlignment = ui::CrossAxisAlignment::stretch, .children = std::move(rows)})});

@@ -14,6 +14,9 @@
 #include "app/utils/testing/app_screenshots.h"
 #include "app/widgets/share/load/share_load_bar.h"
 #include "app/widgets/share/load/share_load_card.h"
+#include "app/widgets/share/load/share_load_hourly_chart.h"
+#include "app/widgets/share/load/share_load_zone_legend.h"
+#include "app/widgets/share/load/share_load_zone_look.h"
 #include "app/widgets/share/load/share_load_strip.h"
 #include "app/widgets/share/load/sharing_capacity.h"
 #include "platform/toolkit/ui/material/buttons.h"
@@ -21,6 +24,7 @@
 #include "platform/toolkit/ui/testing/finder.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/container.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/padding.h"
 #include "platform/toolkit/ui/widgets/scroll/single_child_scroll_view.h"
 #include "platform/toolkit/ui/widgets/text/text.h"
@@ -200,6 +204,98 @@ TEST_F(ShareLoadViewsTest, TheCardShowsWhatTheLoadHas) {
         screen->tester().tap(find::byKey(key(ShareLoadCard::kBuyMoreKey)));
         EXPECT_EQ(bought, 1);
       }
+    }
+  }
+}
+
+TEST_F(ShareLoadViewsTest, TheHourlyChartDrawsEveryHourInItsZoneOnOneBaseline) {
+  Json load = kRedLoad;
+  load["hourly"] = Json::array({-1, 1, 3, 50, 60, 84, 85, 100, 140});
+  struct Bar {
+    double height;
+    ui::Color color;
+  };
+  const ui::Color gap = ShareLoadCard::kBackground;
+  const auto zone = [](ui::Color c) { return c.withOpacity(0.85); };
+  const std::vector<Bar> bars = {{2, gap},
+                                 {1.62, zone(ShareLoadColors::green)},
+                                 {1.62, zone(ShareLoadColors::green)},
+                                 {27, zone(ShareLoadColors::green)},
+                                 {32.4, zone(ShareLoadColors::yellow)},
+                                 {45.36, zone(ShareLoadColors::yellow)},
+                                 {45.9, zone(ShareLoadColors::red)},
+                                 {54, zone(ShareLoadColors::red)},
+                                 {54, zone(ShareLoadColors::red)}};
+  for (const ScreenLook& look : {ScreenLook{"en", 1}, ScreenLook{"ar", 1}}) {
+    SCOPED_TRACE(look.name());
+    show(look, ShareLoadCard::create({.load = loadOf(load), .showHourlyChart = true}));
+    ASSERT_TRUE(shows(ShareLoadCard::kChartKey));
+    std::optional<ui::Rect> previous;
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+      SCOPED_TRACE(i);
+      const auto bar = find::byKey(key(detail::HourlyChart::barKey(i)));
+      const ui::Rect rect = screen->tester().getRect(bar);
+      EXPECT_NEAR(rect.height(), bars[i].height, 0.01);
+      const auto& box = screen->tester().widget<ui::Container>(bar);
+      ASSERT_TRUE(box.props.decoration);
+      EXPECT_EQ(box.props.decoration->color, bars[i].color);
+      if (previous) {
+        EXPECT_NEAR(rect.bottom, previous->bottom, 0.01) << "one baseline";
+        EXPECT_NEAR(rect.width(), previous->width(), 0.01) << "equal widths";
+        EXPECT_NEAR(rect.left - previous->right, 2.4, 0.01) << "1.2 on either side, oldest at the left";
+      }
+      previous = rect;
+    }
+    const ui::Rect from = screen->tester().getRect(find::text(tr("share_load_chart_from")));
+    const ui::Rect now = screen->tester().getRect(find::text(tr("share_load_chart_now")));
+    const ui::Rect first = screen->tester().getRect(find::byKey(key(detail::HourlyChart::barKey(0))));
+    EXPECT_NEAR(from.left, first.left - 1.2, 0.5) << "under the left end";
+    EXPECT_NEAR(now.right, previous->right + 1.2, 0.5) << "under the right end";
+    EXPECT_GT(from.top, first.bottom);
+  }
+}
+
+TEST_F(ShareLoadViewsTest, TheZoneLegendSharesTheWidthAsTheThresholds) {
+  struct Case {
+    std::string why;
+    Json yellow, red;
+    std::int64_t green, yellowShare, redShare;
+  } cases[] = {
+      {"the defaults", nullptr, nullptr, 60, 25, 15},
+      {"equal thresholds", 70, 70, 70, 0, 30},
+      {"thresholds out of bounds", -10, 150, 0, 100, 0},
+      {"red below yellow", 80, 40, 80, 0, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Json load = kRedLoad;
+    if (!c.yellow.is_null()) load["yellow_pct"] = c.yellow;
+    if (!c.red.is_null()) load["red_pct"] = c.red;
+    EXPECT_EQ(ZoneLegendShares::of(ShareLoadFigures::of(loadOf(load))),
+              (ZoneLegendShares{.green = c.green, .yellow = c.yellowShare, .red = c.redShare}));
+    show({"en", 1}, ZoneLegend::create({.load = loadOf(load)}));
+    const double width = screen->tester().getSize(find::byKey(key(ZoneLegend::kKey))).width;
+    ASSERT_GT(width, 300);
+    struct Label {
+      const char* zone;
+      const char* text;
+      std::int64_t share;
+      ui::Color color;
+      ui::TextAlign align;
+    } labels[] = {{"green", "share_load_zone_green", c.green, ShareLoadColors::green, ui::TextAlign::start},
+                  {"yellow", "share_load_zone_yellow", c.yellowShare, ShareLoadColors::yellow, ui::TextAlign::center},
+                  {"red", "share_load_zone_red_short", c.redShare, ShareLoadColors::red, ui::TextAlign::end}};
+    for (const Label& label : labels) {
+      SCOPED_TRACE(label.zone);
+      const auto found = find::byKey(key(std::string(ZoneLegend::kLabelKeyPrefix) + label.zone));
+      ASSERT_EQ(found.exists(), label.share > 0) << "a zone without a share has no label";
+      if (label.share == 0) continue;
+      EXPECT_NEAR(screen->tester().getSize(found).width, width * static_cast<double>(label.share) / 100, 0.5);
+      const ui::Text& text = screen->tester().widget<ui::Text>(found);
+      EXPECT_EQ(text.props.data, tr(label.text));
+      EXPECT_EQ(text.props.style->color, label.color.withOpacity(0.85));
+      EXPECT_EQ(text.props.textAlign, label.align);
+      EXPECT_EQ(text.props.maxLines, 1);
     }
   }
 }
