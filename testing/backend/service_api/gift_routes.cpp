@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <utility>
+#include <variant>
 
 #include "lib/crypto/base64.h"
 #include "lib/json/reader.h"
@@ -211,6 +212,33 @@ BackendAnswer send(const ReceivedRequest& request, ServiceApiState& state) {
   return success({{"gift", view(gift)}});
 }
 
+// The delivery record of an "email", "send_at" and "copy_to_me" object, or its refusal. A
+// moment keeps it "scheduled"; without one it is "sent" now when `sendNow`, else (a gift not
+// paid yet) "scheduled" until the payment.
+std::variant<json::Json, BackendAnswer> deliveryRecord(const std::optional<json::Json>& asked, bool sendNow,
+                                                       ServiceApiState& state) {
+  const std::string email = textOf(asked, "email");
+  const std::size_t at = email.find('@');
+  if (at == std::string::npos || at == 0 || email.find('.', at) == std::string::npos) {
+    return invalid("gift_email_invalid", "Enter a valid e-mail address", "email");
+  }
+  json::Json sendAt;
+  if (asked && asked->contains("send_at") && !(*asked)["send_at"].is_null()) {
+    const json::Json& when = (*asked)["send_at"];
+    if (!when.is_string() || !time::parseIso8601(when.get<std::string>())) {
+      return invalid("gift_send_at_invalid", "Choose a valid moment", "send_at");
+    }
+    sendAt = when;
+  }
+  const bool copyToMe = asked && asked->contains("copy_to_me") && (*asked)["copy_to_me"] == true;
+  const bool sent = sendNow && sendAt.is_null();
+  return json::Json{{"email", email},
+                    {"copy_to_me", copyToMe},
+                    {"send_at", sendAt},
+                    {"sent_at", sent ? json::Json(now(state)) : json::Json()},
+                    {"status", sent ? "sent" : "scheduled"}};
+}
+
 BackendAnswer create(const ReceivedRequest& request, ServiceApiState& state) {
   const std::optional<json::Json> body = requestObject(request);
   auto lock = lockState(state);
@@ -232,6 +260,15 @@ BackendAnswer create(const ReceivedRequest& request, ServiceApiState& state) {
   if (static_cast<long long>(textOf(body, "message").size()) > 4 * maxMessage) {
     return invalid("gift_text_too_long", "Too long", "message");
   }
+  // The card's e-mail, asked for with the gift, waits for the payment.
+  std::optional<json::Json> asked;
+  if (body && body->contains("delivery") && (*body)["delivery"].is_object()) asked = (*body)["delivery"];
+  std::optional<json::Json> delivery;
+  if (asked) {
+    std::variant<json::Json, BackendAnswer> checked = deliveryRecord(asked, false, state);
+    if (auto* refused = std::get_if<BackendAnswer>(&checked)) return std::move(*refused);
+    delivery = std::move(std::get<json::Json>(checked));
+  }
   const long long id = state.nextId(lock);
   json::Json gift = {{"id", id},
                      {"billing", textOf(body, "billing") == "subscription" ? "subscription" : "once"},
@@ -247,6 +284,7 @@ BackendAnswer create(const ReceivedRequest& request, ServiceApiState& state) {
                      {"created_at", now(state)},
                      {"refundable", false},
                      {"owner", ownerOf(request)}};
+  if (delivery) gift["delivery"] = std::move(*delivery);
   r["gifts"].push_back(gift);
   return success({{"gift_id", id}, {"payment_url", paymentUrl(request, id)}});
 }
@@ -301,25 +339,9 @@ BackendAnswer redeem(const ReceivedRequest& request, ServiceApiState& state) {
 
 BackendAnswer delivery(const ReceivedRequest& request, json::Json& gift, ServiceApiState& state) {
   const std::optional<json::Json> body = requestObject(request);
-  const std::string email = textOf(body, "email");
-  const std::size_t at = email.find('@');
-  if (at == std::string::npos || at == 0 || email.find('.', at) == std::string::npos) {
-    return invalid("gift_email_invalid", "Enter a valid e-mail address", "email");
-  }
-  json::Json sendAt;
-  if (body && body->contains("send_at") && !(*body)["send_at"].is_null()) {
-    const json::Json& when = (*body)["send_at"];
-    if (!when.is_string() || !time::parseIso8601(when.get<std::string>())) {
-      return invalid("gift_send_at_invalid", "Choose a valid moment", "send_at");
-    }
-    sendAt = when;
-  }
-  const bool copyToMe = body && body->contains("copy_to_me") && (*body)["copy_to_me"] == true;
-  gift["delivery"] = {{"email", email},
-                      {"copy_to_me", copyToMe},
-                      {"send_at", sendAt},
-                      {"sent_at", sendAt.is_null() ? json::Json(now(state)) : json::Json()},
-                      {"status", sendAt.is_null() ? "sent" : "scheduled"}};
+  std::variant<json::Json, BackendAnswer> record = deliveryRecord(body, true, state);
+  if (auto* refused = std::get_if<BackendAnswer>(&record)) return std::move(*refused);
+  gift["delivery"] = std::move(std::get<json::Json>(record));
   if (body && body->contains("lang") && (*body)["lang"].is_string()) gift["lang"] = (*body)["lang"];
   return success(view(gift));
 }

@@ -22,9 +22,11 @@
 //   GET  /gifts                  {"gifts"}: the account's gifts
 //   GET  /gifts/{id}             the gift; 404 "gift_not_found" for another account's
 //   POST /gifts {"term_months", "payment_method", "billing"?, "recipient_name"?, "message"?,
-//                "sender_name"?, "lang"?, "design"?}  an unpaid gift: {"gift_id",
-//                "payment_url"} on the backend's own payment page "https://<Host>/pay/gift/<id>";
-//                422 "gift_term_unsupported", "gift_method_unsupported", "gift_text_too_long"
+//                "sender_name"?, "lang"?, "design"?, "delivery"? {"email", "send_at"?,
+//                "copy_to_me"?}}  an unpaid gift: {"gift_id", "payment_url"} on the backend's
+//                own payment page "https://<Host>/pay/gift/<id>", its delivery "scheduled";
+//                422 "gift_term_unsupported", "gift_method_unsupported", "gift_text_too_long",
+//                "gift_email_invalid", "gift_send_at_invalid"
 //   POST /gifts/{id}/pay         a new payment page for an unpaid gift; 409 "gift_not_payable"
 //   GET  /pay/gift/{id}[?outcome=paid|canceled|hang]  the payment page a browser opens: the
 //                                unpaid gift becomes "paid" (with paid_at, expires_at, its link

@@ -129,7 +129,7 @@ class GiftsPageState final : public ui::State<GiftsPage> {
 
   ui::WidgetPtr buyHero(const Localizations& t) {
     Weak weak = self();
-    ui::WidgetPtr card = GiftCardView::create({.months = 3, .lang = t.languageCode(), .design = "jelly", .preview = true});
+    ui::WidgetPtr card = GiftCardView::create({.months = 3, .lang = t.languageCode(), .design = "jelly", .animate = true, .preview = true});
     ui::WidgetPtr words = ui::Column::create(
         {.crossAxisAlignment = ui::CrossAxisAlignment::stretch,
          .children = {styledText(t.tr("gift_hero_title"), KorvelPalette::white, 20, ui::FontWeight::w700, ui::TextAlign::center),

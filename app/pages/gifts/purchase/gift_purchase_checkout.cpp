@@ -90,7 +90,7 @@ Task<> GiftPurchasePageState::_pay(Weak weak) {
   if (!me || !me->mounted()) co_return;
   if (created.isSuccess() && !created.data()->paymentUrl.empty()) {
     if (form.deliver) {
-      AppActionEvents::send("gift_email_schedule_submitted", {{"gift_id", created.data()->giftId}, {"scheduled", false}});
+      AppActionEvents::send("gift_email_schedule_submitted", {{"gift_id", created.data()->giftId}, {"scheduled", form.sendAt.has_value()}});
     }
     me->setState([&] {
       me->_created = *created.data();

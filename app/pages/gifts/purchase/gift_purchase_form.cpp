@@ -2,12 +2,15 @@
 // e-mail delivery, the payment section, the terms note, the error and the pay button; in one
 // column on narrow layouts, beside the preview from GiftPurchasePage::kWideLayout on.
 
+#include <chrono>
+#include <optional>
 #include <utility>
 
 #include "app/features/gifts/card/gift_card_view.h"
 #include "app/features/gifts/ui/gift_icons.h"
 #include "app/features/gifts/ui/gift_money.h"
 #include "app/localization/app_language.h"
+#include "app/pages/gifts/delivery/gift_delivery_moment.h"
 #include "app/pages/gifts/purchase/gift_purchase_state.h"
 #include "app/services/checkout/slots/checkout_labels.h"
 #include "app/services/quality/interactions/app_action_events.h"
@@ -16,6 +19,7 @@
 #include "app/widgets/korvel_palette.h"
 #include "app/widgets/styled_text.h"
 #include "platform/toolkit/ui/material/dropdown_button.h"
+#include "platform/toolkit/ui/material/selectors.h"
 #include "platform/toolkit/ui/material/text_input/text_field.h"
 #include "platform/toolkit/ui/material/toggles.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
@@ -105,6 +109,32 @@ void GiftPurchasePageState::chooseBilling(GiftBilling billing) {
   });
 }
 
+toolkit::async::Task<> GiftPurchasePageState::_pickDate(Weak weak) {
+  auto me = weak.lock();
+  if (!me || !me->mounted()) co_return;
+  const time::WallTime now = giftDeviceNow();
+  const ui::CalendarDay initial = giftLocalDay(me->_sendAt.value_or(now + std::chrono::seconds(86400)));
+  toolkit::async::Future<std::optional<ui::CalendarDay>> askingDay = ui::showDatePicker(
+      me->context(), giftDeliveryDateOptions(ui::Localizations::of(me->context()), initial, giftLocalDay(now),
+                                             giftLocalDay(now + std::chrono::seconds(31536000))));
+  me.reset();
+  const std::optional<ui::CalendarDay> day = co_await askingDay;
+  me = weak.lock();
+  if (!me || !me->mounted() || !day) co_return;
+  const ui::TimeOfDay nine{.hour = kGiftDeliveryDefaultHour, .minute = 0};
+  toolkit::async::Future<std::optional<ui::TimeOfDay>> askingTime = ui::showTimePicker(
+      me->context(),
+      giftDeliveryTimeOptions(ui::Localizations::of(me->context()), me->_sendAt ? giftLocalTime(*me->_sendAt) : nine));
+  me.reset();
+  const ui::TimeOfDay at = (co_await askingTime).value_or(nine);
+  me = weak.lock();
+  if (!me || !me->mounted()) co_return;
+  const std::optional<time::WallTime> moment = giftLocalMoment(*day, at);
+  // A reading the device's clock skips (a day's lost hour) leaves the moment as it was.
+  if (!moment) co_return;
+  me->setState([&] { me->_sendAt = moment; });
+}
+
 ui::WidgetPtr GiftPurchasePageState::preview(double maxWidth) {
   return ui::Center::create(
       {.child = ui::ConstrainedBox::create(
@@ -115,6 +145,7 @@ ui::WidgetPtr GiftPurchasePageState::preview(double maxWidth) {
                                            .recipientName = _recipientName->text(),
                                            .message = _messageText->text(),
                                            .senderName = _senderName->text(),
+                                           .animate = true,
                                            .preview = true})})});
 }
 
@@ -256,7 +287,7 @@ ui::WidgetPtr GiftPurchasePageState::formView(ui::BuildContext& context) {
   sections.push_back(gap(12));
 
   ui::WidgetList tail;
-  // 7. Delivery (sent at once; the moment of a later one is set on the ready page's dialog).
+  // 7. Delivery.
   ui::WidgetList delivery = {ui::Row::create(
       {.children = {ui::Icon::create({.icon = GiftIcons::mail, .size = 22, .color = KorvelPalette::white}),
                     ui::SizedBox::create({.width = 10}),
@@ -274,6 +305,23 @@ ui::WidgetPtr GiftPurchasePageState::formView(ui::BuildContext& context) {
     delivery.push_back(gap(10));
     delivery.push_back(field(_email, GiftPurchasePage::kDeliveryEmailKey, t.tr("gift_field_recipient_email"), "", 0, false,
                              1, 1, ui::TextInputType::emailAddress));
+    delivery.push_back(gap(10));
+    const std::string when = _sendAt ? giftDeliveryMomentLabel(context, *_sendAt) : t.tr("gift_delivery_pick_date");
+    delivery.push_back(ui::Wrap::create(
+        {.spacing = 8,
+         .runSpacing = 8,
+         .children = {ui::ChoiceChip::create({.key = key(GiftPurchasePage::kDeliveryNowKey),
+                                              .label = ui::Text::create({.data = t.tr("gift_delivery_now")}),
+                                              .selected = !_sendAt,
+                                              .onSelected = [weak](bool) {
+                                                if (auto me = weak.lock(); me && me->mounted()) {
+                                                  me->setState([&] { me->_sendAt.reset(); });
+                                                }
+                                              }}),
+                      ui::ChoiceChip::create({.key = key(GiftPurchasePage::kDeliveryDateKey),
+                                              .label = ui::Text::create({.data = when}),
+                                              .selected = _sendAt.has_value(),
+                                              .onSelected = [weak](bool) { _pickDate(weak).ignore(); }})}}));
     delivery.push_back(gap(6));
     delivery.push_back(GiftCopyToMeTile::create({.key = key(GiftPurchasePage::kDeliveryCopyKey),
                                                  .value = _copyToMe,

@@ -136,7 +136,7 @@ GiftForm GiftPurchasePageState::form() const {
           .design = _design,
           .deliver = _deliver,
           .email = _email->text(),
-          .sendAt = std::nullopt,
+          .sendAt = _sendAt,
           .copyToMe = _copyToMe,
           .promoText = _promoText};
 }

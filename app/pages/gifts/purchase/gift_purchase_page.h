@@ -3,7 +3,8 @@
 // GiftPurchasePage (route "Gift Purchase Page", key "gift-purchase-page"): where a signed-in
 // user composes a gift subscription and pays for it on the web. The form takes the term, the
 // billing (once, or a subscription where the catalogue sells one), the card's texts, language
-// and design with a live preview, an e-mail delivery, the payment method and a promo code. Pay
+// and design with a live preview, an e-mail delivery (at once, or at a day and time chosen on
+// the date and time pickers), the payment method and a promo code. Pay
 // creates the unpaid gift, opens the gateway's page in the external browser and waits: the
 // gift's status is asked every pollEvery (at most kMaxChecks times after each opening of the
 // payment page), whenever the app returns to the foreground and on the user's request. A
@@ -64,6 +65,8 @@ class GiftPurchasePage final
   static constexpr const char* kLanguageKey = "gift-card-language";
   static constexpr const char* kDeliverySwitchKey = "gift-delivery-switch";
   static constexpr const char* kDeliveryEmailKey = "gift-delivery-email";
+  static constexpr const char* kDeliveryNowKey = "gift-delivery-now";
+  static constexpr const char* kDeliveryDateKey = "gift-delivery-date";
   static constexpr const char* kDeliveryCopyKey = "gift-delivery-copy-me";
   static constexpr const char* kBillingHintKey = "gift-billing-hint";
   static std::string termKey(std::int64_t months) { return "gift-term-" + std::to_string(months); }

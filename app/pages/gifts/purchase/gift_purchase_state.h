@@ -16,6 +16,7 @@
 #include "app/services/checkout/promo/promo_quote.h"
 #include "app/widgets/checkout/gifts/gift_kinds.h"
 #include "app/widgets/checkout/methods/checkout_method_grid.h"
+#include "lib/time/clock.h"
 #include "platform/toolkit/async/task.h"
 #include "platform/toolkit/async/timer.h"
 #include "platform/toolkit/ui/widgets/binding/widgets_binding_observer.h"
@@ -53,6 +54,10 @@ class GiftPurchasePageState final : public toolkit::ui::State<GiftPurchasePage>,
   toolkit::ui::WidgetPtr preview(double maxWidth);
   void chooseBilling(GiftBilling billing);
   void applyBillingMethods();
+  // The delivery moment: the date picker (today to a year ahead, at the chosen day or
+  // tomorrow), then the time picker (at the chosen time or 09:00; dismissing it takes 09:00).
+  // Dismissing the date picker changes nothing.
+  static toolkit::async::Task<> _pickDate(Weak weak);
 
   // ---- the payment section (gift_purchase_payment.cpp) ----
   toolkit::ui::WidgetPtr paymentSection(toolkit::ui::BuildContext& context);
@@ -76,6 +81,8 @@ class GiftPurchasePageState final : public toolkit::ui::State<GiftPurchasePage>,
   std::optional<std::string> _lang;
   std::string _design = "jelly";
   bool _deliver = false;
+  // The delivery moment on the device's clock; none: send at once.
+  std::optional<time::WallTime> _sendAt;
   bool _copyToMe = false;
   GiftBilling _billing = GiftBilling::once;
   std::string _method;

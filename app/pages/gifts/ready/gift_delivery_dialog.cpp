@@ -1,18 +1,13 @@
 #include "app/pages/gifts/ready/gift_delivery_dialog.h"
 
 #include <any>
-#include <chrono>
 #include <memory>
 #include <utility>
 
+#include "app/pages/gifts/delivery/gift_delivery_moment.h"
 #include "app/pages/gifts/purchase/gift_purchase_rules.h"
-#include "app/utils/dates/service_dates.h"
 #include "app/widgets/checkout/gifts/gift_controls.h"
 #include "lib/text/trim.h"
-#include "lib/time/local_time.h"
-#include "lib/time/micro_time.h"
-#include "lib/time/system_clock.h"
-#include "platform/toolkit/async/executor.h"
 #include "platform/toolkit/async/task.h"
 #include "platform/toolkit/ui/material/buttons.h"
 #include "platform/toolkit/ui/material/selectors.h"
@@ -38,18 +33,6 @@ namespace async = toolkit::async;
 namespace {
 
 ui::KeyRef key(const char* name) { return ui::ValueKey<std::string>::make(name); }
-
-// The device's clock now: the UI executor's, so that tests move it.
-time::WallTime wallNow() {
-  async::Executor* executor = async::Executor::current();
-  return executor != nullptr ? executor->clock().wallNow() : time::SystemClock::instance().wallNow();
-}
-
-ui::CalendarDay localDay(time::WallTime at) {
-  const time::CivilTime local = time::localCivil(at, time::processUtcOffset);
-  return std::chrono::year(local.year) / std::chrono::month(static_cast<unsigned>(local.month)) /
-         std::chrono::day(static_cast<unsigned>(local.day));
-}
 
 struct DeliveryDialogProps {
   ui::KeyRef key;
@@ -77,8 +60,7 @@ class DeliveryDialogState final : public ui::State<DeliveryDialog> {
     const toolkit::l10n::Localizations& t = ui::Localizations::of(context);
     const ui::ThemeData& theme = ui::Theme::of(context);
     Weak weak = self();
-    const std::string when =
-        _at ? formatServiceDateTime(time::toMicroTime(*_at), serviceDateLocale(context)) : t.tr("gift_delivery_pick_date");
+    const std::string when = _at ? giftDeliveryMomentLabel(context, *_at) : t.tr("gift_delivery_pick_date");
     ui::WidgetList content = {
         ui::TextField::create({.key = key(kGiftDeliveryDialogEmailKey),
                                .controller = _email,
@@ -143,17 +125,10 @@ class DeliveryDialogState final : public ui::State<DeliveryDialog> {
     if (!me || !me->mounted() || me->_picking) co_return;
     me->_picking = true;
     const toolkit::l10n::Localizations& t = ui::Localizations::of(me->context());
-    const ui::CalendarDay today = localDay(wallNow());
+    const ui::CalendarDay today = giftLocalDay(giftDeviceNow());
     async::Future<std::optional<ui::CalendarDay>> askingDay = ui::showDatePicker(
-        me->context(), {.initialDate = me->_day.value_or(ui::addDays(today, 1)),
-                        .firstDate = today,
-                        .lastDate = ui::addDays(today, kGiftDeliveryDaysAhead),
-                        .currentDate = today,
-                        .helpText = t.tr("gift_delivery_pick_date"),
-                        .confirmText = t.tr("ok"),
-                        .cancelText = t.tr("cancel"),
-                        .previousMonthTooltip = t.tr("date_picker_previous_month"),
-                        .nextMonthTooltip = t.tr("date_picker_next_month")});
+        me->context(),
+        giftDeliveryDateOptions(t, me->_day.value_or(ui::addDays(today, 1)), today, ui::addDays(today, kGiftDeliveryDaysAhead)));
     me.reset();
     const std::optional<ui::CalendarDay> day = co_await askingDay;
     me = weak.lock();
@@ -165,23 +140,12 @@ class DeliveryDialogState final : public ui::State<DeliveryDialog> {
     const toolkit::l10n::Localizations& texts = ui::Localizations::of(me->context());
     const ui::TimeOfDay nine{.hour = kGiftDeliveryDefaultHour, .minute = 0};
     async::Future<std::optional<ui::TimeOfDay>> askingTime =
-        ui::showTimePicker(me->context(), {.initialTime = nine,
-                                           .helpText = texts.tr("gift_delivery_pick_time"),
-                                           .confirmText = texts.tr("ok"),
-                                           .cancelText = texts.tr("cancel"),
-                                           .hourLabel = texts.tr("time_picker_hour"),
-                                           .minuteLabel = texts.tr("time_picker_minute")});
+        ui::showTimePicker(me->context(), giftDeliveryTimeOptions(texts, nine));
     me.reset();
     const ui::TimeOfDay at = (co_await askingTime).value_or(nine);
     me = weak.lock();
     if (!me || !me->mounted()) co_return;
-    const std::optional<time::WallTime> moment = time::localInstant(
-        {.year = static_cast<int>(day->year()),
-         .month = static_cast<int>(static_cast<unsigned>(day->month())),
-         .day = static_cast<int>(static_cast<unsigned>(day->day())),
-         .hour = at.hour,
-         .minute = at.minute},
-        time::processUtcOffset);
+    const std::optional<time::WallTime> moment = giftLocalMoment(*day, at);
     me->setState([&] {
       me->_picking = false;
       if (!moment) return;
@@ -198,7 +162,7 @@ class DeliveryDialogState final : public ui::State<DeliveryDialog> {
       return;
     }
     // Today's day with a time already gone: the card would be "scheduled" for the past.
-    if (_at && *_at <= wallNow()) {
+    if (_at && *_at <= giftDeviceNow()) {
       setState([&] { _momentError = ui::Localizations::of(context()).tr("gift_error_delivery_past"); });
       return;
     }

@@ -42,10 +42,6 @@ inline constexpr const char* kGiftDeliveryDialogCopyKey = "gift-delivery-dialog-
 inline constexpr const char* kGiftDeliveryDialogOkKey = "gift-delivery-dialog-ok";
 inline constexpr const char* kGiftDeliveryDialogCancelKey = "gift-delivery-dialog-cancel";
 
-// How far ahead a delivery may be set, in days, and the time of day the time picker offers.
-inline constexpr int kGiftDeliveryDaysAhead = 365;
-inline constexpr int kGiftDeliveryDefaultHour = 9;
-
 // None when dismissed or cancelled.
 toolkit::async::Future<std::optional<GiftDeliveryChoice>> showGiftDeliveryDialog(toolkit::ui::BuildContext& context,
                                                                                   std::string email, bool copyToMe);

@@ -166,6 +166,7 @@ class GiftReadyPageState final : public ui::State<GiftReadyPage> {
                                  .recipientName = gift.recipientName,
                                  .message = gift.message,
                                  .senderName = gift.senderName,
+                                 .animate = true,
                                  .unpaid = gift.status == "pending_payment" || gift.status == "canceled"});
   }
 

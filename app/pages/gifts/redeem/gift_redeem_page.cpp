@@ -125,7 +125,8 @@ ui::WidgetPtr cardPicture(const GiftCard& card) {
                                .design = card.design,
                                .recipientName = card.recipientName,
                                .message = card.message,
-                               .senderName = card.senderName});
+                               .senderName = card.senderName,
+                               .animate = true});
 }
 
 // The note a card's state calls for; none for an available card.

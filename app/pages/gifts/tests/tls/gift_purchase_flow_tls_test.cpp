@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -38,8 +39,13 @@
 #include "app/utils/testing/page_world_driver.h"
 #include "lib/json/reader.h"
 #include "lib/text/url.h"
+#include "lib/time/iso8601.h"
 #include "platform/plugins/url_launcher/url_launcher.h"
+#include "platform/toolkit/ui/material/selectors.h"
 #include "platform/toolkit/ui/scheduler/app_lifecycle_state.h"
+#include "platform/toolkit/ui/widgets/pickers/date_picker_dialog.h"
+#include "platform/toolkit/ui/widgets/pickers/time_picker_dialog.h"
+#include "platform/toolkit/ui/widgets/semantics/semantics.h"
 #include "testing/backend/core/backend_settings.h"
 #include "testing/backend/core/json_input.h"
 #include "testing/backend/service_api/catalogue_routes.h"
@@ -139,6 +145,46 @@ class GiftFlowTlsTest : public app::testing::SignedInTlsTest {
       if (it->method == method && it->route == route) return json::readBounded(it->body, 1 << 16).value_or(json::Json());
     }
     return json::Json();
+  }
+
+  // The day `daysAhead` after today at hour:minute on the device's clock, as the C library
+  // reads it in the process's zone.
+  time::WallTime localMoment(int daysAhead, int hour, int minute) {
+    const std::time_t now = std::chrono::system_clock::to_time_t(
+        std::chrono::time_point_cast<std::chrono::system_clock::duration>(purchase->tester().clock().wallNow()));
+    std::tm local{};
+    localtime_r(&now, &local);
+    local.tm_mday += daysAhead;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = 0;
+    local.tm_isdst = -1;
+    return std::chrono::time_point_cast<time::Duration>(std::chrono::system_clock::from_time_t(std::mktime(&local)));
+  }
+  toolkit::ui::CalendarDay localDay(time::WallTime at) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::system_clock::duration>(at));
+    std::tm local{};
+    localtime_r(&t, &local);
+    return std::chrono::year(local.tm_year + 1900) / std::chrono::month(static_cast<unsigned>(local.tm_mon + 1)) /
+           std::chrono::day(static_cast<unsigned>(local.tm_mday));
+  }
+  const toolkit::ui::SemanticsProps& semanticsOf(const std::string& k) {
+    return purchase->tester().widget<toolkit::ui::Semantics>(find::byKey(key(k))).props;
+  }
+  bool chipSelected(const std::string& k) {
+    return purchase->tester().widget<toolkit::ui::ChoiceChip>(find::byKey(key(k))).props.selected;
+  }
+  void press(toolkit::ui::LogicalKey k) {
+    purchase->tester().sendKeyEvent(k);
+    purchase->advance(300ms);
+  }
+  void type(const std::string& digits) {
+    for (char c : digits) press(toolkit::ui::LogicalKey::character(static_cast<char32_t>(c)));
+  }
+  // Opens the date picker from the delivery's date chip.
+  void openDatePicker() {
+    purchase->tap(GiftPurchasePage::kDeliveryDateKey);
+    ASSERT_TRUE(purchase->settle([&] { return purchase->shows(toolkit::ui::kDatePickerKey); }));
   }
 
   OpenOnlyBrowser browser;
@@ -387,6 +433,110 @@ TEST_F(GiftFlowTlsTest, ARenewingGiftIsPaidWithOneOfItsOwnMethods) {
   EXPECT_EQ(body["billing"], "subscription");
   EXPECT_EQ(body["payment_method"], "paypal");
   EXPECT_EQ(stored(giftId())["billing"], "subscription");
+}
+
+TEST_F(GiftFlowTlsTest, ALaterDeliveryMomentIsPickedOnTheDateAndTimePickersAndSentInUtc) {
+  namespace ui = toolkit::ui;
+  openPurchase();
+  purchase->tap(GiftPurchasePage::kDeliverySwitchKey);
+  purchase->advance(300ms);
+  ASSERT_TRUE(purchase->shows(GiftPurchasePage::kDeliveryNowKey));
+  ASSERT_TRUE(purchase->shows(GiftPurchasePage::kDeliveryDateKey));
+  purchase->tester().enterText(find::byKey(key(GiftPurchasePage::kDeliveryEmailKey)), "mia@example.test");
+  EXPECT_TRUE(chipSelected(GiftPurchasePage::kDeliveryNowKey)) << "at once, until a moment is chosen";
+  EXPECT_FALSE(chipSelected(GiftPurchasePage::kDeliveryDateKey));
+  EXPECT_TRUE(purchase->showsText(purchase->tr("gift_delivery_pick_date")));
+
+  // The date picker runs from today and starts at tomorrow; dismissing it changes nothing.
+  const ui::CalendarDay today = localDay(purchase->tester().clock().wallNow());
+  const ui::CalendarDay tomorrow = ui::addDays(today, 1);
+  openDatePicker();
+  EXPECT_TRUE(semanticsOf(ui::datePickerDayKey(tomorrow)).selected);
+  if (today.month() == tomorrow.month() && today.day() > std::chrono::day(1)) {
+    EXPECT_EQ(semanticsOf(ui::datePickerDayKey(ui::addDays(today, -1))).enabled, std::optional<bool>(false));
+  }
+  press(ui::LogicalKey::escape);
+  EXPECT_FALSE(purchase->shows(ui::kTimePickerKey)) << "no time without a day";
+  EXPECT_FALSE(purchase->page()._sendAt.has_value());
+  EXPECT_TRUE(chipSelected(GiftPurchasePage::kDeliveryNowKey));
+
+  // The 14th of next month; the time picker starts at 09:00 and dismissing it keeps 09:00.
+  openDatePicker();
+  purchase->tap(ui::kDatePickerNextKey);
+  const ui::CalendarDay chosen = ui::addMonths(tomorrow, 1).year() / ui::addMonths(tomorrow, 1).month() / std::chrono::day(14);
+  purchase->tap(ui::datePickerDayKey(chosen));
+  purchase->tap(ui::kDatePickerConfirmKey);
+  ASSERT_TRUE(purchase->settle([&] { return purchase->shows(ui::kTimePickerKey); }));
+  EXPECT_EQ(semanticsOf(ui::kTimePickerHourKey).value, "09");
+  EXPECT_EQ(semanticsOf(ui::kTimePickerMinuteKey).value, "00");
+  press(ui::LogicalKey::escape);
+  ASSERT_FALSE(purchase->shows(ui::kTimePickerKey));
+  EXPECT_TRUE(chipSelected(GiftPurchasePage::kDeliveryDateKey));
+  EXPECT_FALSE(chipSelected(GiftPurchasePage::kDeliveryNowKey));
+  EXPECT_FALSE(purchase->showsText(purchase->tr("gift_delivery_pick_date")));
+  EXPECT_GT(find::text("09:00", true).count(), 0) << "the chip shows the moment";
+  const int daysToChosen = static_cast<int>((std::chrono::sys_days(chosen) - std::chrono::sys_days(today)).count());
+  EXPECT_EQ(purchase->page()._sendAt, localMoment(daysToChosen, 9, 0));
+
+  // Again: both pickers start at the chosen moment; 18:30 is typed.
+  openDatePicker();
+  EXPECT_TRUE(semanticsOf(ui::datePickerDayKey(chosen)).selected);
+  purchase->tap(ui::kDatePickerConfirmKey);
+  ASSERT_TRUE(purchase->settle([&] { return purchase->shows(ui::kTimePickerKey); }));
+  type("1830");
+  purchase->tap(ui::kTimePickerConfirmKey);
+  ASSERT_TRUE(purchase->settle([&] { return !purchase->shows(ui::kTimePickerKey); }));
+  EXPECT_GT(find::text("18:30", true).count(), 0);
+  purchase->screenshot("gift_purchase_delivery_later");
+  openDatePicker();
+  press(ui::LogicalKey::enter);
+  ASSERT_TRUE(purchase->settle([&] { return purchase->shows(ui::kTimePickerKey); }));
+  EXPECT_EQ(semanticsOf(ui::kTimePickerHourKey).value, "18") << "the chosen time, not 09:00";
+  EXPECT_EQ(semanticsOf(ui::kTimePickerMinuteKey).value, "30");
+  press(ui::LogicalKey::enter);
+  ASSERT_TRUE(purchase->settle([&] { return !purchase->shows(ui::kTimePickerKey); }));
+  EXPECT_EQ(purchase->page()._sendAt, localMoment(daysToChosen, 18, 30));
+
+  // Switching the delivery off and on keeps the address and the moment.
+  purchase->tap(GiftPurchasePage::kDeliverySwitchKey);
+  purchase->advance(300ms);
+  EXPECT_FALSE(purchase->shows(GiftPurchasePage::kDeliveryDateKey));
+  purchase->tap(GiftPurchasePage::kDeliverySwitchKey);
+  purchase->advance(300ms);
+  EXPECT_TRUE(chipSelected(GiftPurchasePage::kDeliveryDateKey));
+  EXPECT_EQ(purchase->page()._email->text(), "mia@example.test");
+
+  pay();
+  const std::string sendAt = time::formatIso8601(localMoment(daysToChosen, 18, 30));
+  EXPECT_TRUE(sendAt.size() == 24 && sendAt.ends_with(":00.000Z")) << sendAt;
+  EXPECT_EQ(lastBody("POST", "/gifts")["delivery"], json::Json({{"email", "mia@example.test"}, {"send_at", sendAt}}))
+      << "the moment in UTC, no copy";
+  const json::Json delivery = stored(giftId())["delivery"];
+  EXPECT_EQ(delivery["send_at"], sendAt);
+  EXPECT_EQ(delivery["status"], "scheduled");
+}
+
+TEST_F(GiftFlowTlsTest, TheNowChipForgetsTheMomentAndTheCardGoesOutOnPayment) {
+  namespace ui = toolkit::ui;
+  openPurchase();
+  purchase->tap(GiftPurchasePage::kDeliverySwitchKey);
+  purchase->advance(300ms);
+  purchase->tester().enterText(find::byKey(key(GiftPurchasePage::kDeliveryEmailKey)), " leo@example.test ");
+  openDatePicker();
+  press(ui::LogicalKey::enter);
+  ASSERT_TRUE(purchase->settle([&] { return purchase->shows(ui::kTimePickerKey); }));
+  press(ui::LogicalKey::enter);
+  ASSERT_TRUE(purchase->settle([&] { return chipSelected(GiftPurchasePage::kDeliveryDateKey); }));
+  EXPECT_EQ(purchase->page()._sendAt, localMoment(1, 9, 0)) << "tomorrow at nine";
+  purchase->tap(GiftPurchasePage::kDeliveryNowKey);
+  EXPECT_TRUE(chipSelected(GiftPurchasePage::kDeliveryNowKey));
+  EXPECT_TRUE(purchase->showsText(purchase->tr("gift_delivery_pick_date")));
+  purchase->tap(GiftPurchasePage::kDeliveryCopyKey);
+  pay();
+  EXPECT_EQ(lastBody("POST", "/gifts")["delivery"], json::Json({{"email", "leo@example.test"}, {"copy_to_me", true}}));
+  const json::Json delivery = stored(giftId())["delivery"];
+  EXPECT_EQ(delivery["status"], "scheduled") << "it goes out once the gift is paid";
+  EXPECT_EQ(delivery["copy_to_me"], true);
 }
 
 TEST_F(GiftFlowTlsTest, FromNineHundredPixelsTheFormStandsBesideItsPreview) {
