@@ -5,11 +5,17 @@
 #include <optional>
 #include <utility>
 
+#include "app/features/gifts/card/gift_card_decor.h"
+#include "app/features/gifts/card/gift_card_logo.h"
 #include "app/features/gifts/card/gift_card_strings.h"
 #include "app/features/gifts/ui/gift_icons.h"
 #include "app/widgets/asset_image.h"
 #include "lib/text/trim.h"
 #include "platform/toolkit/l10n/message_args.h"
+#include "platform/toolkit/ui/animation/animation_controller.h"
+#include "platform/toolkit/ui/widgets/ambient/media_query.h"
+#include "platform/toolkit/ui/widgets/animation/ticker_provider_state.h"
+#include "platform/toolkit/ui/widgets/effects/custom_paint.h"
 #include "platform/toolkit/ui/widgets/ambient/directionality.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
@@ -56,11 +62,31 @@ ui::WidgetPtr line(std::string text, double size, ui::FontWeight weight, ui::Key
 
 ui::WidgetPtr gap(double height) { return ui::SizedBox::create({.height = height}); }
 
-class GiftCardViewState final : public ui::State<GiftCardView> {
+// The design's decoration layer, filling the card behind its contents.
+ui::WidgetPtr decor(const std::string& design, bool thumbnail) {
+  return ui::Positioned::fill(
+      {.child = ui::CustomPaint::create({.painter = std::make_shared<const detail::DecorPainter>(design, thumbnail)})});
+}
+
+class GiftCardViewState final : public ui::TickerProviderState<GiftCardView> {
  public:
-  void didChangeDependencies() override { loadTexts(); }
+  void initState() override {
+    _swim = std::make_shared<ui::AnimationController>(
+        *this, ui::AnimationControllerOptions{.duration = GiftCardView::kSwimCycle, .behavior = ui::AnimationBehavior::preserve});
+  }
+  void didChangeDependencies() override {
+    // Follows the ticker mode too: a card on a covered page stops moving.
+    TickerProviderState::didChangeDependencies();
+    loadTexts();
+    followAnimate();
+  }
   void didUpdateWidget(const GiftCardView& old) override {
     if (old.props.lang != widget().props.lang) loadTexts();
+    followAnimate();
+  }
+  void dispose() override {
+    _swim->dispose();
+    TickerProviderState::dispose();
   }
 
   ui::WidgetPtr build(ui::BuildContext& context) override {
@@ -90,13 +116,7 @@ class GiftCardViewState final : public ui::State<GiftCardView> {
                                                 ui::SizedBox::create({.width = 6}),
                                                 line(t("gift_card_badge"), 12, ui::FontWeight::w600)}})}));
     lines.push_back(gap(14));
-    lines.push_back(ui::Container::create(
-        {.decoration = ui::BoxDecoration{.gradient = ui::RadialGradient{.colors = {kWhite.withOpacity(0.28), look.to.withOpacity(0)}},
-                                         .shape = ui::BoxShape::circle},
-         .width = 112,
-         .height = 112,
-         .child = ui::Center::create({.child = assetImage(context, GiftCardView::kLogoAsset,
-                                                     {.width = 72, .height = 72, .color = kWhite.withOpacity(0.95)})})}));
+    lines.push_back(detail::Jelly::create({.swim = _swim, .size = 128, .colour = look.to}));
     lines.push_back(gap(12));
     lines.push_back(line(GiftCardStrings::term(_texts.get(), p.lang, p.months), 30, ui::FontWeight::w800,
                          key(GiftCardView::kTermKey)));
@@ -129,12 +149,15 @@ class GiftCardViewState final : public ui::State<GiftCardView> {
         {.textDirection = rtl ? ui::TextDirection::rtl : ui::TextDirection::ltr,
          .child = ui::Container::create(
              {.key = key(GiftCardView::kCardKey),
-              .padding = ui::EdgeInsets::symmetric({.horizontal = 20, .vertical = 22}),
               .decoration = face(look, 24),
               .clipBehavior = ui::Clip::antiAlias,
-              .child = ui::Column::create({.mainAxisSize = ui::MainAxisSize::min,
-                                           .crossAxisAlignment = ui::CrossAxisAlignment::center,
-                                           .children = std::move(lines)})})});
+              .child = ui::Stack::create(
+                  {.children = {decor(p.design, false),
+                                ui::Padding::create(
+                                    {.padding = ui::EdgeInsets::symmetric({.horizontal = 20, .vertical = 22}),
+                                     .child = ui::Column::create({.mainAxisSize = ui::MainAxisSize::min,
+                                                                  .crossAxisAlignment = ui::CrossAxisAlignment::center,
+                                                                  .children = std::move(lines)})})}})})});
   }
 
  private:
@@ -148,7 +171,8 @@ class GiftCardViewState final : public ui::State<GiftCardView> {
               .clipBehavior = ui::Clip::antiAlias,
               .child = ui::Stack::create(
                   {.alignment = ui::Alignment::center,
-                   .children = {assetImage(context, GiftCardView::kLogoAsset,
+                   .children = {decor(p.design, true),
+                                assetImage(context, GiftCardView::kLogoAsset,
                                            {.width = 34, .height = 34, .color = kWhite.withOpacity(0.95)}),
                                 ui::PositionedDirectional::create(
                                     {.end = 4,
@@ -160,11 +184,24 @@ class GiftCardViewState final : public ui::State<GiftCardView> {
                                           .child = line(std::to_string(p.months), 11, ui::FontWeight::w700)})})}})})});
   }
 
+  // The logo figure moves while the card asks for it, unless animations are switched off.
+  void followAnimate() {
+    const ui::MediaQueryData* media = ui::MediaQuery::maybeOf(context());
+    const bool moving = widget().props.animate && !(media != nullptr && media->disableAnimations);
+    if (moving && !_swim->isAnimating()) {
+      _swim->repeat().ignore();
+    } else if (!moving && _swim->isAnimating()) {
+      _swim->stop();
+    }
+  }
+
   void loadTexts() {
     _texts = GiftCardStrings::load(ui::ImageServices::of(context()).assetBundle(), widget().props.lang);
   }
 
   std::shared_ptr<const json::Json> _texts;
+  // One cycle of the logo figure's movement.
+  std::shared_ptr<ui::AnimationController> _swim;
 };
 
 }  // namespace

@@ -1,8 +1,10 @@
 #pragma once
 
 // GiftCardView (key "gift-card"): a gift subscription drawn as a greeting card in the gift's own
-// language: the design's diagonal gradient, a badge with the design's icon and
-// "gift_card_badge", the product's logo, the term line ("gift-card-term"), the product name, to
+// language: the design's diagonal gradient with its decoration marks behind the contents, a
+// badge with the design's icon and "gift_card_badge", the product's logo on a glow of the
+// design's last colour (with `animate` it bobs and rocks, one cycle every kSwimCycle, and stands
+// still while the platform switches animations off), the term line ("gift-card-term"), the product name, to
 // whom ("gift_card_for", "gift-card-for"), the message, from whom ("gift_card_from") and a note
 // on the gift's state ("gift_card_preview_note", else "gift_card_unpaid_note", else
 // "gift_card_paid_note"). The card's texts come from the card language's translation file
@@ -10,12 +12,14 @@
 // interface's own, and the term line then is the bare number. Arabic and Urdu cards run right
 // to left. The names and the message are trimmed; an empty one is left out.
 //
-// The thumbnail form ("gift-card-thumb") is a square of the gradient with the logo and the
-// number of months in its bottom end corner, and no other text.
+// The thumbnail form ("gift-card-thumb") is a square of the gradient with fewer, smaller
+// decoration marks, the logo and the number of months in its bottom end corner, and no other
+// text.
 //
-//   GiftCardView::create({.months = 3, .lang = "de", .design = "winter", .recipientName = "Leo"})
+//   GiftCardView::create({.months = 3, .lang = "de", .design = "winter", .recipientName = "Leo", .animate = true})
 //   GiftCardView::create({.months = 12, .design = gift.design, .thumbnail = true})
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -34,6 +38,8 @@ struct GiftCardViewProps {
   std::string recipientName;
   std::string message;
   std::string senderName;
+  // The logo figure moves (not while the platform switches animations off).
+  bool animate = false;
   bool thumbnail = false;
   // A gift not bought yet.
   bool preview = false;
@@ -57,6 +63,8 @@ class GiftCardView final : public toolkit::ui::PropsWidget<GiftCardView, toolkit
   static constexpr const char* kTermKey = "gift-card-term";
   static constexpr const char* kForKey = "gift-card-for";
   static constexpr const char* kLogoAsset = "assets/images/logos/korvel_logo.png";
+  // One cycle of the logo figure's movement.
+  static constexpr std::chrono::milliseconds kSwimCycle{4200};
 
   using PropsWidget::PropsWidget;
   std::shared_ptr<toolkit::ui::StateBase> createState() const override;
