@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "lib/crypto/fnv1a.h"
 #include "lib/text/ascii_case.h"
 
 namespace korvel::platform::wintun {
@@ -19,15 +20,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kKnownNam
 
 bool allowedByte(unsigned char c) { return std::isalnum(c) || c == '-' || c == '_' || c == '.'; }
 
-// FNV-1a, 32 bits: stable across runs and builds, which a name must be.
-std::uint32_t nameHash(std::string_view text) {
-  std::uint32_t h = 2166136261u;
-  for (unsigned char c : text) {
-    h ^= c;
-    h *= 16777619u;
-  }
-  return h;
-}
+// Stable across runs and builds, which a name must be.
+std::uint32_t nameHash(std::string_view text) { return crypto::fnv1a32(text); }
 
 }  // namespace
 

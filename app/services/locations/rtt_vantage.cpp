@@ -9,6 +9,7 @@
 #include "app/models/vpn_package_model.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/network_events/draxo_network_fingerprint.h"
+#include "lib/crypto/fnv1a.h"
 #include "lib/text/ascii_case.h"
 #include "platform/toolkit/async/task.h"
 #include "platform/toolkit/async/timeout.h"
@@ -78,15 +79,6 @@ Task<RttVantage> readTask(RttVantage::ReadOptions options, RttVantage::Sources s
 }
 
 // 32-bit FNV-1a over the bytes from a given start and with a given multiplier.
-std::uint32_t fnv1a(std::string_view bytes, std::uint32_t start, std::uint32_t multiplier) {
-  std::uint32_t hash = start;
-  for (char c : bytes) {
-    hash ^= static_cast<std::uint8_t>(c);
-    hash *= multiplier;
-  }
-  return hash;
-}
-
 }  // namespace
 
 Future<RttVantage> RttVantage::read(ReadOptions options) {
@@ -118,8 +110,8 @@ std::string RttVantage::contextText(bool aroundTunnel, std::string_view network,
 }
 
 std::string RttVantage::networkDigest(std::string_view network) {
-  const std::uint32_t first = fnv1a(network, 2166136261u, 16777619u);
-  const std::uint32_t second = fnv1a(network, 16777619u, 16777629u);
+  const std::uint32_t first = crypto::fnv1a32(network);
+  const std::uint32_t second = crypto::fnv1a32(network, 16777619u, 16777629u);
   char digits[17];
   std::snprintf(digits, sizeof digits, "%08x%08x", static_cast<unsigned>(first), static_cast<unsigned>(second));
   return std::string(digits, 16);

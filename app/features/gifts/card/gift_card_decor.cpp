@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/services/quality/speed/telemetry_sampling.h"
+#include "lib/crypto/fnv1a.h"
 #include "platform/toolkit/async/random_source.h"
 #include "platform/toolkit/ui/painting/paint.h"
 #include "platform/toolkit/ui/painting/path.h"
@@ -64,7 +64,7 @@ void sparkle(ui::Canvas& canvas, double x, double y, double v, ui::Color colour)
 
 void DecorPainter::paint(ui::Canvas& canvas, ui::Size size) const {
   // Seeded by the design, so that a design always shows the same pattern.
-  toolkit::async::SeededRandomSource random(TelemetrySampling::fnv1a32(_design) & 0xFFFFu);
+  toolkit::async::SeededRandomSource random(crypto::fnv1a32(_design) & 0xFFFFu);
   const int marks = _thumbnail ? kThumbMarks : kCardMarks;
   for (int i = 0; i < marks; ++i) {
     // The order of the draws is part of the pattern.

@@ -5,6 +5,7 @@
 #include "app/services/analytics/trial_offer_analytics.h"
 #include "app/services/preferences/preferences.h"
 #include "lib/crypto/bytes.h"
+#include "lib/crypto/fnv1a.h"
 #include "lib/crypto/sha256.h"
 #include "lib/log/log.h"
 #include "platform/toolkit/async/task.h"
@@ -41,14 +42,7 @@ std::string TelemetrySampling::deviceHashOf(std::string_view deviceId) {
   return crypto::sha256Hex(crypto::asBytes(deviceId));
 }
 
-std::uint32_t TelemetrySampling::fnv1a32(std::string_view text) {
-  std::uint32_t hash = 0x811C9DC5u;
-  for (const char c : text) {
-    hash ^= static_cast<std::uint8_t>(c);
-    hash *= 16777619u;
-  }
-  return hash;
-}
+std::uint32_t TelemetrySampling::fnv1a32(std::string_view text) { return crypto::fnv1a32(text); }
 
 int TelemetrySampling::bucket(std::string_view deviceHash) {
   std::string text(deviceHash);
