@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "app/features/assistant/voice/trigger/zel_trigger.h"
+#include "app/widgets/home/animation/art_loop.h"
 #include "app/widgets/home/ring_art/arc_painter.h"
 #include "app/widgets/home/status/dashed_border.h"
 #include "app/widgets/home/status/primary_app_bar.h"
@@ -14,6 +16,7 @@
 #include "app/widgets/tests/widget_test_support.h"
 #include "platform/toolkit/ui/painting/path_metrics.h"
 #include "platform/toolkit/ui/testing/finder.h"
+#include "platform/toolkit/ui/widgets/ambient/media_query.h"
 #include "platform/toolkit/ui/widgets/effects/custom_paint.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/align.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
@@ -140,6 +143,35 @@ TEST_F(StatusViewsTest, TheArcDotRunsOnlyWhileBusyAndTheTextFollowsTheRing) {
   tester.pump(550ms);
   EXPECT_DOUBLE_EQ(painter()->progress, 0.0);
   EXPECT_FALSE(painter()->flat);
+}
+
+TEST_F(StatusViewsTest, WithoutAnimationsTheBusyArcDotShowsTheStillFrame) {
+  const auto showArc = [&](ConnectLabelPhase phase, bool still) {
+    show(ui::MediaQuery::create({.data = ui::MediaQueryData{.size = {400, 720}, .disableAnimations = still},
+                                 .child = VpnArcStatus::create({.phase = phase, .size = 300})}));
+  };
+  auto progress = [&] {
+    return std::dynamic_pointer_cast<const ArcPainter>(
+               tester.widget<ui::CustomPaint>(find::byType<ui::CustomPaint>()).props.painter)
+        ->progress;
+  };
+  // Busy from the first frame with animations off: the still frame, and nothing runs.
+  showArc(ConnectLabelPhase::connecting, true);
+  EXPECT_DOUBLE_EQ(progress(), ArtLoop::kStillFrame);
+  tester.pump(880ms);
+  EXPECT_DOUBLE_EQ(progress(), ArtLoop::kStillFrame);
+  EXPECT_FALSE(tester.hasScheduledFrame());
+  // Animations on: the dot runs; off again in the middle of a turn: the still frame, not
+  // where the dot was.
+  showArc(ConnectLabelPhase::connecting, false);
+  tester.pump();
+  tester.pump(880ms);
+  ASSERT_GT(std::abs(progress() - ArtLoop::kStillFrame), 0.05);
+  showArc(ConnectLabelPhase::connecting, true);
+  EXPECT_DOUBLE_EQ(progress(), ArtLoop::kStillFrame);
+  // Not busy, the dot stands at twelve o'clock whatever the setting.
+  showArc(ConnectLabelPhase::off, true);
+  EXPECT_DOUBLE_EQ(progress(), 0.0);
 }
 
 TEST_F(StatusViewsTest, TheHeaderChipSaysThePhase) {
