@@ -61,10 +61,10 @@ class SlicePainter final : public ui::CustomPainter {
   }
 
   bool shouldRepaint(const ui::CustomPainter& oldDelegate) const override {
+    // A slice that moved is painted again where it now stands (its layer's placement
+    // changed); a rebuild asks for a new picture only for another decoration or box.
     const auto& old = static_cast<const SlicePainter&>(oldDelegate);
-    // The boxes may have moved since the last paint even when nothing else changed.
-    (void)old;
-    return true;
+    return _decoration != old._decoration || _backgroundKey != old._backgroundKey;
   }
 
  private:

@@ -12,7 +12,8 @@
 // slice's origin falls on the same point of the background box and sized as that box (the
 // base colour while either box is not laid out). The decoration painter is kept while the
 // scope's type stays the same and made anew when it changes; it pings the slice's repaint
-// notifier when the image has loaded. Both go with the slice.
+// notifier when the image has loaded. Both go with the slice. A rebuild repaints the slice
+// only for another decoration painter or background key.
 
 #include <optional>
 

@@ -11,10 +11,12 @@
 #include "app/widgets/korvel_palette.h"
 #include "app/widgets/primary_background.h"
 #include "platform/toolkit/ui/painting/tests/text_test_fonts.h"
+#include "platform/toolkit/ui/rendering/paint_tally.h"
 #include "platform/toolkit/ui/testing/finder.h"
 #include "platform/toolkit/ui/testing/widget_tester.h"
 #include "platform/toolkit/ui/widgets/builders/builder.h"
 #include "platform/toolkit/ui/widgets/effects/colored_box.h"
+#include "platform/toolkit/ui/widgets/effects/custom_paint.h"
 #include "platform/toolkit/ui/widgets/images/image_services.h"
 #include "platform/toolkit/ui/widgets/ambient/media_query.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
@@ -104,6 +106,49 @@ TEST_F(BarSliceTest, ANewBackgroundTypeGetsANewPainter) {
   ASSERT_TRUE(showUntil(page(BgType::simple, 120), 200, 125, kRed));
   ASSERT_TRUE(showUntil(page(BgType::circle, 120), 200, 125, kBlue));
   EXPECT_EQ(pixel(200, 160), kYellow);
+}
+
+// A slice at `sliceTop` under a scope whose background box is one of two boxes of the page,
+// so that the key can change while the type (and so the decoration) stays.
+WidgetPtr twoBoxPage(BgType type, const GlobalKeyRef& first, const GlobalKeyRef& second, bool onSecond,
+                     double sliceTop = 120) {
+  return PrimaryBackgroundScope::create(
+      {.type = type,
+       .backgroundKey = onSecond ? second : first,
+       .child = Stack::create({.fit = StackFit::expand,
+                               .children = {SizedBox::create({.key = first, .width = 400, .height = 720}),
+                                            SizedBox::create({.key = second, .width = 400, .height = 720}),
+                                            Positioned::create({.left = 0, .top = sliceTop, .right = 0, .height = 56,
+                                                                .child = KorvelBarSlice::create({})})}})});
+}
+
+TEST_F(BarSliceTest, ARebuiltSliceRepaintsOnlyForAnotherDecorationOrBackgroundBoxOrWhenItMoved) {
+  const GlobalKeyRef first = GlobalKey::make("first");
+  const GlobalKeyRef second = GlobalKey::make("second");
+  ASSERT_TRUE(showUntil(twoBoxPage(BgType::simple, first, second, false), 200, 125, kRed));
+  const RenderObject& slicePaint =
+      tester.renderObject(find::descendant(find::byType<KorvelBarSlice>(), find::byType<CustomPaint>()));
+  struct Step {
+    const char* what;
+    BgType type;
+    bool onSecond;
+    double sliceTop;
+    bool repaints;
+  };
+  for (const Step& step : {Step{"same box, same decoration", BgType::simple, false, 120, false},
+                           Step{"another background box", BgType::simple, true, 120, true},
+                           Step{"same again", BgType::simple, true, 120, false},
+                           Step{"moved down", BgType::simple, true, 160, true},
+                           Step{"another decoration", BgType::circle, true, 160, true}}) {
+    SCOPED_TRACE(step.what);
+    PaintTally tally;
+    tester.pumpWidget(twoBoxPage(step.type, first, second, step.onSecond, step.sliceTop));
+    EXPECT_EQ(tally.paints(slicePaint) > 0, step.repaints);
+    // Row 165 of the background, below its band edge, not the picture of the slice at 120.
+    if (step.sliceTop == 160 && step.type == BgType::simple) {
+      EXPECT_EQ(pixel(200, 165), kGreen);
+    }
+  }
 }
 
 TEST_F(BarSliceTest, AnExplicitColourIsPaintedAsIs) {
