@@ -7,6 +7,7 @@ namespace korvel::app::ChangeLocationKeys {
 inline constexpr const char* kNopayHint = "nopay-switches-hint";
 inline constexpr const char* kSlotOnlyHint = "slot-only-hint";
 inline constexpr const char* kSharedSlotHint = "shared-slot-hint";
+inline constexpr const char* kConnectivity = "change-location-connectivity";
 inline constexpr const char* kLoading = "change-location-loading";
 inline constexpr const char* kPicker = "change-location-picker";
 inline constexpr const char* kRetry = "change-location-retry";

@@ -22,6 +22,7 @@
 #include "app/services/checkout/free_activation_entry.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/utils/navigation/my_navigator.h"
+#include "app/widgets/asset_image.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/indicators.h"
 #include "app/widgets/korvel_app_bar.h"
@@ -51,6 +52,7 @@ namespace {
 
 // Below this height (less the on-screen keyboard) the page leaves its picture out.
 constexpr double kCompactHeight = 650;
+constexpr const char* kConnectivityPicture = "assets/images/buttons/server_settings/connectivity.png";
 
 ui::KeyRef keyed(const char* name) { return ui::ValueKey<std::string>::make(name); }
 
@@ -72,9 +74,13 @@ ui::WidgetPtr ChangeLocationState::build(ui::BuildContext& context) {
   const std::weak_ptr<ui::StateBase> weak = weak_from_this();
 
   ui::WidgetList children;
-  // Room for the connectivity picture above an empty catalogue on a tall window; the app
-  // ships no such artwork yet, so the space stays empty.
-  if (!compact && countries.empty()) children.push_back(ui::SizedBox::create({.height = 92}));
+  // The connectivity picture above an empty catalogue, on a window tall enough for it.
+  if (!compact && countries.empty()) {
+    children.push_back(ui::Center::create({.child = assetImage(context, kConnectivityPicture,
+                                                               {.key = keyed(ChangeLocationKeys::kConnectivity),
+                                                                .width = 92,
+                                                                .height = 92})}));
+  }
   if (isNopayMode()) {
     if (std::optional<std::string> switches = args.nopaySource->hint(texts))
       children.push_back(hint(ChangeLocationKeys::kNopayHint, *switches));

@@ -2,7 +2,8 @@
 // tester: where each mode takes its catalogue from (the cached full list at once and the
 // fresh one after it, the service's available locations, the shared seats, the test drive's
 // own options without any call), the default and the measured selection, a failed fetch, the
-// follow-up actions after the next frame, and a page left while it loads.
+// follow-up actions after the next frame, a page left while it loads, and the connectivity
+// picture over an empty catalogue.
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,18 @@
 
 #include "app/features/best_location/picker/picker_rtt_refresher.h"
 #include "app/features/nopay/settings/location_source/nopay_location_source.h"
+#include "app/main/app_images.h"
 #include "app/pages/settings/change_location/tests/tls/change_location_world.h"
 #include "app/pages/settings/change_location/view/change_location_keys.h"
 #include "app/services/api_base/tests/tls/signed_in_tls_test.h"
 #include "lib/json/reader.h"
+#include "platform/toolkit/ui/widgets/images/image.h"
 #include "app/services/locations/full_package_list.h"
 #include "app/services/locations/location_rtt_cache.h"
 #include "app/services/locations/rtt_vantage.h"
 #include "testing/backend/service_api/catalogue_routes.h"
 #include "testing/backend/service_api/service_api.h"
+#include "testing/support/source_root.h"
 
 namespace korvel::app {
 namespace {
@@ -206,6 +210,43 @@ TEST_F(ChangeLocationPageTlsTest, AFailedFirstFetchShowsTheErrorWithRetryAndAFai
   EXPECT_EQ(selectedCity(), "ber");
   EXPECT_TRUE(world->shows(ChangeLocationKeys::kError));
   EXPECT_FALSE(world->shows(ChangeLocationKeys::kRetry));
+}
+
+TEST_F(ChangeLocationPageTlsTest, AnEmptyCatalogueShowsTheConnectivityPictureOnlyOnATallEnoughWindow) {
+  struct Window {
+    const char* what;
+    double height;
+    double keyboard;
+    bool picture;
+  };
+  installAppImages(world->tester.binding(), korvel::testing::sourceRoot() / "app" / "assets");
+  server->setFault("GET", kFullList, {.status = 503});
+  world->open(ChangeLocationPage::create({}));
+  ASSERT_TRUE(world->settle([&] { return world->page().error.has_value(); }));
+  ASSERT_TRUE(world->page().countries.empty());
+  const ui::MediaQueryData tall = world->tester.view().mediaQueryData();
+  for (const Window& window : {Window{"720 high", 720, 0, true}, Window{"650 high", 650, 0, true},
+                               Window{"640 high", 640, 0, false}, Window{"720 with a keyboard of 71", 720, 71, false}}) {
+    SCOPED_TRACE(window.what);
+    ui::MediaQueryData data = tall;
+    data.size = {400, window.height};
+    data.viewInsets = ui::EdgeInsets::only({.bottom = window.keyboard});
+    world->tester.view().setMediaQueryData(data);
+    world->tester.pump();
+    const ui::Finder picture = ui::find::byKey(key(ChangeLocationKeys::kConnectivity));
+    ASSERT_EQ(picture.count() > 0, window.picture);
+    if (!window.picture) continue;
+    const auto image = std::dynamic_pointer_cast<const ui::AssetImage>(world->tester.widget<ui::Image>(picture).props.image);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->name(), "assets/images/buttons/server_settings/connectivity.png");
+    EXPECT_EQ(world->tester.getSize(picture), ui::Size(92, 92));
+  }
+  // With a catalogue the picker takes the place.
+  world->tester.view().setMediaQueryData(tall);
+  server->clearFaults();
+  world->tester.tap(ui::find::byKey(key(ChangeLocationKeys::kRetry)));
+  ASSERT_TRUE(world->settle([&] { return loaded(); }));
+  EXPECT_FALSE(world->shows(ChangeLocationKeys::kConnectivity));
 }
 
 TEST_F(ChangeLocationPageTlsTest, AFollowUpRunsOnceAfterTheNextFrameAndNeverAgainOnReload) {

@@ -1,6 +1,7 @@
 // The change-location page in the program's look (its fonts, theme and shipped texts) in
 // English and Arabic at ratio 1 and 2, in each of its modes, with the catalogue from the local
-// HTTPS backend over real TLS. Screenshots go to test_output/screens.
+// HTTPS backend over real TLS, and without a catalogue when it fails to come. Screenshots go
+// to test_output/screens.
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,29 @@ TEST_F(ChangeLocationScreensTlsTest, EachModeInEnglishAndArabic) {
       screen.tester().pumpWidget(ui::SizedBox::create({}));
       screen.tester().idle();
     }
+  }
+}
+
+// A catalogue that failed to come: the connectivity picture above the error and the retry.
+TEST_F(ChangeLocationScreensTlsTest, AnEmptyCatalogueInEnglishAndArabic) {
+  KORVEL_REQUIRE_PROGRAM_FONTS();
+  server->setFault("GET", "/packages/full-list", {.status = 503});
+  for (const ScreenLook& look : screen_testing::screenLooks()) {
+    forgetCachedFullPackageListForTesting();
+    screens.push_back(std::make_unique<AppScreen>(look));
+    AppScreen& screen = *screens.back();
+    screen.show(ChangeLocationPage::create({}));
+    ASSERT_TRUE(settleScreen(screen, [&] {
+      if (ui::find::byType<ChangeLocationPage>().count() == 0) return false;
+      ChangeLocationState& page = screen.tester().state<ChangeLocationState>(ui::find::byType<ChangeLocationPage>());
+      return !page.loading && page.error.has_value();
+    })) << look.name();
+    EXPECT_EQ(ui::find::byKey(key(ChangeLocationKeys::kConnectivity)).count(), 1u);
+    screen.waitForImages();
+    screen.screenshot("change_location_empty_catalogue");
+    screen.expectCleanAssets();
+    screen.tester().pumpWidget(ui::SizedBox::create({}));
+    screen.tester().idle();
   }
 }
 
