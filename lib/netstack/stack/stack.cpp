@@ -188,12 +188,14 @@ void Stack::dispatchNetworkPacket(NetworkPacket packet) {
 
 void Stack::handleIcmp(NetworkPacket& packet) {
   _counters.icmp.received.add();
-  if (!icmpChecksumValid(packet)) {
-    _counters.ip.malformed.add();
-    return;
-  }
+  // The hook sees the packet as it came, before the checksum check: an echo request it
+  // relays is judged by whoever answers it, not dropped here.
   if (_icmpHook && _icmpHook(packet)) {
     _counters.icmp.hookConsumed.add();
+    return;
+  }
+  if (!icmpChecksumValid(packet)) {
+    _counters.ip.malformed.add();
     return;
   }
   if (isEchoRequest(packet)) {

@@ -102,6 +102,33 @@ TEST(Stack, NeverAnswersEchoItselfButOffersItToTheHook) {
   EXPECT_TRUE(f.sent().empty());
 }
 
+TEST(Stack, OffersEchoRequestsToTheHookBeforeCheckingTheirChecksum) {
+  // An echo request with a wrong ICMP checksum still reaches the hook, which may relay it;
+  // one the hook declines is dropped as malformed.
+  for (bool consume : {true, false}) {
+    SCOPED_TRACE(consume ? "hook consumes" : "hook declines");
+    StackFixture f;
+    std::vector<IpAddress> hooked;
+    f.stack->setIcmpHook([&](const NetworkPacket& packet) {
+      hooked.push_back(packet.destination);
+      return consume;
+    });
+    for (const auto& [source, destination] : {std::pair{ip("10.0.0.2"), ip("203.0.113.9")},
+                                              std::pair{ip("fd00::2"), ip("2001:db8::9")}}) {
+      auto packet = testing::echoRequest(source, destination, 3, 1);
+      const std::size_t header = source.isV4() ? kIpv4MinHeader : kIpv6Header;
+      auto bytes = packet.bytes();
+      store16(bytes, header + 2, static_cast<std::uint16_t>(ByteView(bytes).u16(header + 2) ^ 0x5a5a));
+      f.inject(std::move(packet));
+    }
+    EXPECT_EQ(hooked, (std::vector{ip("203.0.113.9"), ip("2001:db8::9")}));
+    EXPECT_EQ(f.stack->counters().icmp.hookConsumed.value(), consume ? 2u : 0u);
+    EXPECT_EQ(f.stack->counters().ip.malformed.value(), consume ? 0u : 2u);
+    EXPECT_EQ(f.stack->counters().icmp.echoRequestsIgnored.value(), 0u);
+    EXPECT_TRUE(f.sent().empty());
+  }
+}
+
 TEST(Stack, AnswersAnUnknownProtocolWithProtocolUnreachable) {
   StackFixture f;
   f.inject(testing::ipPacket(ip("10.0.0.2"), ip("203.0.113.9"), 132 /* SCTP */, pattern(16)));

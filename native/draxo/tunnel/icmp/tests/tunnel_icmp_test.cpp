@@ -85,6 +85,19 @@ TEST_F(TunnelIcmpTest, APingFromTheAdapterIsAnsweredAndHoldsAFlowSlot) {
   EXPECT_EQ(tunnel->slots().live(), 0);
 }
 
+TEST_F(TunnelIcmpTest, APingWithAWrongChecksumIsRelayedNotDroppedByTheStack) {
+  // The relay takes the request before the stack checks its checksum; the node's answer
+  // comes back with a checksum of its own.
+  auto packet = request(ip("10.0.0.2"), ip("203.0.113.9"), 0x0202, 1);
+  packet[22] = ~packet[22];
+  inject(packet);
+  EXPECT_EQ(node->received.load(), 1);
+  const auto replies = writer.seen();
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(u16(replies[0], 24), 0x0202);
+  EXPECT_EQ(netstack::internetChecksum(std::span<const std::byte>(replies[0]).subspan(20)), 0);
+}
+
 TEST_F(TunnelIcmpTest, PingsToLocalAddressesGoToTheStackAndStayUnanswered) {
   inject(request(ip("10.0.0.2"), ip("127.0.0.1"), 1, 1));
   inject(request(ip("fd00::2"), ip("fe80::1"), 1, 1));
