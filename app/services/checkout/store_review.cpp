@@ -80,14 +80,15 @@ Future<void> StoreReview::recordAttempt(bool succeeded) {
   });
 }
 
+// Asking for a rating needs a store build, and then the caller's test and momentCheck; this
+// build is none, so neither is asked and the outcome is only counted.
 Future<void> StoreReview::afterConnect(std::function<bool()> stillCurrent, bool succeeded) {
-  // Asking for a rating needs a store build; here the attempt is only counted.
   (void)stillCurrent;
   return recordAttempt(succeeded);
 }
 
-void StoreReview::onSessionTraffic(long long bytes, std::function<bool()> moment) {
-  (void)moment;
+void StoreReview::onSessionTraffic(long long bytes, std::function<bool()> stillCurrent) {
+  (void)stillCurrent;
   if (bytes < kStoreReviewSessionBytes) return;
   const std::int64_t at = nowMs();
   const std::string day = today();

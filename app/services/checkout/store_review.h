@@ -7,7 +7,10 @@
 // go on, and no rating is requested.
 //
 //   StoreReview::afterConnect(stillCurrent, succeeded).ignore();   // never waited for
-//   StoreReview::onSessionTraffic(bytes, moment);                  // after 20 MiB or more
+//   StoreReview::onSessionTraffic(bytes, stillCurrent);            // after 20 MiB or more
+//
+// A rating is asked for only while the caller's test still holds and the home screen's
+// momentCheck, which the mounted home page installs, says the moment is calm.
 //
 // Updates of the stored state run one after another (a chain); a failed one is logged and the
 // chain goes on.
@@ -26,10 +29,14 @@ class StoreReview {
   // `stillCurrent` holds.
   static toolkit::async::Future<void> afterConnect(std::function<bool()> stillCurrent, bool succeeded);
   // A session moved `bytes` in all: from 20 MiB on, counts as a success of today and keeps
-  // the largest session. `moment` is the home screen's calm-moment test for asking.
-  static void onSessionTraffic(long long bytes, std::function<bool()> moment);
+  // the largest session; a rating would be asked for while `stillCurrent` holds.
+  static void onSessionTraffic(long long bytes, std::function<bool()> stillCurrent);
   // Queues the record of one connect's outcome; completes when it is stored (or dropped).
   static toolkit::async::Future<void> recordAttempt(bool succeeded);
+
+  // The home screen's test of a calm moment to ask for a rating; empty while no home page is
+  // mounted, and then no rating is asked for.
+  static inline std::function<bool()> momentCheck;
 };
 
 }  // namespace korvel::app

@@ -1,6 +1,7 @@
-// Loading the free tier for the home page: its capabilities and configuration, and the saved
-// free service the list shows beside the paid services.
+// Loading the free tier for the home page: its capabilities and configuration, the saved free
+// service the list shows beside the paid services, and the checkout route of the free upsell.
 
+#include "app/features/free_tier/free_upsell_route.h"
 #include "app/features/free_tier/free_vpn_location.h"
 #include "app/features/free_tier/free_vpn_request.h"
 #include "app/pages/home/model/free_saved_service.h"
@@ -12,7 +13,37 @@
 
 namespace korvel::app {
 
+using toolkit::async::Future;
 using toolkit::async::Task;
+
+namespace {
+
+// Asks the purchase route how the upsell may show; the answer counts only while the page is
+// mounted and still resolves this very upsell.
+Task<void> resolveHomeRouteIssued(std::weak_ptr<toolkit::ui::StateBase> weak, FreeUpsell source) {
+  std::optional<FreeUpsell> routed;
+  try {
+    Future<std::optional<FreeUpsell>> resolving = upsellForRoute(source);
+    routed = co_await resolving;
+  } catch (...) {
+    co_return;  // no route: the cards keep showing the upsell without prices
+  }
+  const std::shared_ptr<HomePageState> page = HomePageState::_mountedPage(weak);
+  if (!page || page->_free._homeUpsellSource != source) co_return;
+  page->update([&] { page->_free._homeUpsellRouted = std::move(routed); });
+}
+
+}  // namespace
+
+void HomePageState::_resolveHomeRoute(const std::optional<FreeUpsell>& upsell) {
+  if (!upsell || !upsell->hasSums()) return;
+  if (_free._homeUpsellSource == upsell) return;
+  _free._homeUpsellSource = upsell;
+  // The copy routed for an earlier upsell must not lend this one its prices.
+  _free._homeUpsellRouted.reset();
+  Task<void> resolving = resolveHomeRouteIssued(weak_from_this(), *upsell);
+  (void)resolving;
+}
 
 Task<void> HomePageState::_loadFreeAvailable() {
   if (!MyAPI::hasAccessToken()) co_return;
@@ -59,12 +90,8 @@ Task<void> HomePageState::_loadFreeAvailable() {
   }
   if (!current()) co_return;
 
-  // The checkout route of the upsell is resolved by the services polling; until it keeps the
-  // prices, the home cards show the upsell without them.
-  if (capabilities && capabilities->upsell && _free._homeUpsellSource != capabilities->upsell) {
-    _free._homeUpsellSource = capabilities->upsell;
-    _free._homeUpsellRouted.reset();
-  }
+  // Until the checkout route keeps the upsell's prices, the home cards show it without them.
+  _resolveHomeRoute(capabilities ? capabilities->upsell : std::nullopt);
   update([&] {
     _free._freeReady = ready;
     _free._freeCapabilities = capabilities;

@@ -346,6 +346,9 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   // still holds this page's callback.
   void _publishHooks();
   void _clearHooks();
+  // The store-review prompt's moment check: mounted, the current route, the app resumed and
+  // no trial offer shown (services/home_store_review_moment.cpp).
+  bool _storeReviewMoment();
   // Published for the assistant and push notifications (connection/protocol/home_protocol_zel.cpp,
   // services/home_push_select.cpp).
   toolkit::async::Future<bool> _switchProtocolForZel(ZelProtocolSwitch request);
@@ -643,6 +646,9 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   // Loading the free tier: capabilities, configuration and the saved free service
   // (free/home_free_load.cpp). A result that is no longer current is dropped.
   toolkit::async::Task<void> _loadFreeAvailable();
+  // Resolves the checkout route of an upsell with prices that the page has not resolved yet;
+  // its routed copy is what the home cards show (free/home_free_load.cpp).
+  void _resolveHomeRoute(const std::optional<FreeUpsell>& upsell);
   // The promo code and discount of the free offers (the limits', else the upsell's, else the
   // built-in ones).
   std::string _freePromoCode() const;

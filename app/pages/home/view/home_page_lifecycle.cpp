@@ -10,6 +10,7 @@
 #include "app/pages/home/model/page_bound_hook.h"
 #include "app/pages/home/state/home_page_state.h"
 #include "app/services/api/my_api.h"
+#include "app/services/checkout/store_review.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/feature_flags/vpn_status_design_flag.h"
 #include "app/services/links/referral_links.h"
@@ -145,6 +146,10 @@ void HomePageState::_publishHooks() {
                    }
                    return toolkit::async::makeReadyFuture(false);
                  }));
+  publishForPage(StoreReview::momentCheck, this, std::function<bool()>([weak] {
+                   auto page = _mountedPage(weak);
+                   return page && page->_storeReviewMoment();
+                 }));
 }
 
 void HomePageState::_clearHooks() {
@@ -153,6 +158,7 @@ void HomePageState::_clearHooks() {
   clearIfPublishedBy(zelSwitchProtocolHook, this);
   clearIfPublishedBy(zelSelectedServiceIdHook, this);
   clearIfPublishedBy(MyVPN::state().selectedServiceIdReader, this);
+  clearIfPublishedBy(StoreReview::momentCheck, this);
 }
 
 }  // namespace korvel::app

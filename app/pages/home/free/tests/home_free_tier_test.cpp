@@ -248,6 +248,34 @@ TEST_F(HomeFreeTierTest, TheHomeUpsellKeepsPricesOnlyOnceRouted) {
   EXPECT_TRUE(page._free._homeUpsell()) << "an upsell without prices as it is";
 }
 
+TEST_F(HomeFreeTierTest, TheLoadRoutesTheUpsellSoTheHomeCardsShowItsPrices) {
+  capabilities = R"({"available": true, "upsell": {"personal_month": "5 $", "shared_month": "2 $"}})";
+  served = {freeService("free-7")};
+  open();
+  HomePageState& page = state();
+  ASSERT_EQ(page._servicesList._services.size(), 1u);
+  auto shownPrice = [&]() -> std::string {
+    for (const ui::WidgetPtr& w : page._sheetFreeCards(pageContext())) {
+      auto* card = dynamic_cast<const FreeUpsellCard*>(w.get());
+      if (card != nullptr) return card->props.upsell ? card->props.upsell->personalMonth : "no upsell";
+    }
+    return "no upsell card";
+  };
+  EXPECT_EQ(shownPrice(), "5 $");
+
+  // A new upsell is routed in turn; one without prices changes nothing of the routed one.
+  capabilities = R"({"available": true, "upsell": {"personal_month": "7 $"}})";
+  page._loadFreeAvailable().future().ignore();
+  settle();
+  EXPECT_EQ(shownPrice(), "7 $");
+  capabilities = R"({"available": true, "upsell": {"exit_country": "DE"}})";
+  page._loadFreeAvailable().future().ignore();
+  settle();
+  EXPECT_EQ(shownPrice(), "");
+  ASSERT_TRUE(page._free._homeUpsellSource);
+  EXPECT_EQ(page._free._homeUpsellSource->personalMonth, "7 $");
+}
+
 TEST_F(HomeFreeTierTest, DismissingTheTrialRecordsOncePerForegroundPeriod) {
   RecordedEvents recorded;
   open();
