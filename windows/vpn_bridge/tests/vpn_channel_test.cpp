@@ -87,7 +87,7 @@ TEST_F(VpnChannelTest, EnginesNotCarriedYetAnswerOnAWorkerAndLeaveAnotherTunnelA
       {"korvelConnect", config, error("VPN_ACTIVE", "Another VPN protocol is already active")},
       {"korvelDisconnect", {}, MethodOutcome::success(true)},
       {"korvelStatus", {}, MethodOutcome::success("disconnected")},
-      {"hysteriaConnect", config,
+      {"hysteriaConnect", EncodableMap{{"config", "server: h.example.test:443\n"}},
        error("CONNECT_FAILED", "Another tunnel (wireguard) is running; disconnect it before starting Hysteria")},
       {"hysteriaDisconnect", {}, MethodOutcome::success(true)},
       {"hysteriaStatus", {}, MethodOutcome::success("disconnected")},
