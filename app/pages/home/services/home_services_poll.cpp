@@ -1,7 +1,8 @@
 // Polling the account's services and reloading them on the events that change them: the
 // page's 5 s tick decides when a background revalidation is due (every 300 to 360 s while
 // active, 600 to 720 s while inactive, every tick while services are being set up or after
-// another screen changed them), and the listeners registered at set-up react to changes of
+// another screen changed them; a due poll also reloads the free tier while no free service is
+// saved), and the listeners registered at set-up react to changes of
 // the services elsewhere, the company state, a revoked company device key, the connection
 // history, a purchase and the dismissed notices.
 
@@ -104,6 +105,9 @@ void HomePageState::_servicesPollTick() {
 
   _polling._ticksSincePoll = 0;
   _polling._pollJitterTicks.reset();
+  // Without a saved free service the free tier may have become usable since the last load;
+  // the load also routes the free upsell again.
+  if (!_free._hasSavedFreeService) _loadFreeAvailable().ignore();
   _revalidateActiveServersInBackground(false).future().ignore();
 }
 

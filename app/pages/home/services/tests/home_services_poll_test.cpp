@@ -13,6 +13,7 @@
 #include "app/pages/home/connection/tests/home_connection_world.h"
 #include "app/pages/home/model/home_poll_policy.h"
 #include "app/services/api/my_api_account_client.h"
+#include "app/services/api_base/api_endpoint.h"
 #include "app/services/caches/active_services_cache.h"
 #include "app/services/connection/vpn_connection_history.h"
 #include "app/services/draxo/enroll/draxo_enrollment.h"
@@ -104,6 +105,34 @@ TEST_F(HomeServicesPollTest, WithJitterAPollComesBetween300And360Seconds) {
   EXPECT_EQ(fetches(), 0u);
   advance(70s);
   EXPECT_EQ(fetches(), 1u);
+}
+
+TEST_F(HomeServicesPollTest, ADuePollReloadsTheFreeTierAndItsUpsellRouteUnlessAFreeServiceIsSaved) {
+  withPolicy({{"jitter_pct", 0}});
+  openPage();
+  const std::string capabilitiesUrl = ApiEndpoint::current() + "/free-vpn/capabilities";
+  backend->on("GET", capabilitiesUrl,
+              toolkit::http::FakeReply::json(
+                  200, {{"status", "success"}, {"data", json::Json::parse(R"({"upsell": {"personal_month": "5 $"}})")}}));
+  struct Case {
+    const char* name;
+    bool saved;
+    std::size_t freeLoads;
+  };
+  for (const Case& c : {Case{"no saved free service", false, 1}, Case{"a saved free service", true, 0}}) {
+    SCOPED_TRACE(c.name);
+    state()._free._hasSavedFreeService = c.saved;
+    state()._free._homeUpsellSource.reset();
+    state()._free._homeUpsellRouted.reset();
+    startCycle();
+    advance(295s);
+    EXPECT_EQ(backend->requestCount("GET", capabilitiesUrl), 0u) << "nothing before the poll is due";
+    advance(10s);
+    EXPECT_EQ(fetches(), 1u);
+    EXPECT_EQ(backend->requestCount("GET", capabilitiesUrl), c.freeLoads);
+    const std::optional<FreeUpsell>& routed = state()._free._homeUpsellRouted;
+    EXPECT_EQ(routed ? routed->personalMonth : "", c.saved ? "" : "5 $") << "the upsell's route resolved with the load";
+  }
 }
 
 TEST_F(HomeServicesPollTest, NoPollWhileInTheBackgroundOrSignedOut) {
