@@ -22,6 +22,7 @@
 #include "app/features/gifts/card/gift_card_view.h"
 #include "app/features/gifts/catalog/gift_catalog.h"
 #include "app/features/gifts/links/gift_code.h"
+#include "app/pages/gifts/tests/tls/local_calendar.h"
 #include "app/pages/gifts/gift_redeem_page.h"
 #include "app/pages/gifts/gifts_page.h"
 #include "app/pages/gifts/ready/gift_pending_actions.h"
@@ -147,26 +148,8 @@ class GiftFlowTlsTest : public app::testing::SignedInTlsTest {
     return json::Json();
   }
 
-  // The day `daysAhead` after today at hour:minute on the device's clock, as the C library
-  // reads it in the process's zone.
   time::WallTime localMoment(int daysAhead, int hour, int minute) {
-    const std::time_t now = std::chrono::system_clock::to_time_t(
-        std::chrono::time_point_cast<std::chrono::system_clock::duration>(purchase->tester().clock().wallNow()));
-    std::tm local{};
-    localtime_r(&now, &local);
-    local.tm_mday += daysAhead;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_sec = 0;
-    local.tm_isdst = -1;
-    return std::chrono::time_point_cast<time::Duration>(std::chrono::system_clock::from_time_t(std::mktime(&local)));
-  }
-  toolkit::ui::CalendarDay localDay(time::WallTime at) {
-    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::system_clock::duration>(at));
-    std::tm local{};
-    localtime_r(&t, &local);
-    return std::chrono::year(local.tm_year + 1900) / std::chrono::month(static_cast<unsigned>(local.tm_mon + 1)) /
-           std::chrono::day(static_cast<unsigned>(local.tm_mday));
+    return testing::localMoment(purchase->tester().clock().wallNow(), daysAhead, hour, minute);
   }
   const toolkit::ui::SemanticsProps& semanticsOf(const std::string& k) {
     return purchase->tester().widget<toolkit::ui::Semantics>(find::byKey(key(k))).props;
@@ -448,7 +431,7 @@ TEST_F(GiftFlowTlsTest, ALaterDeliveryMomentIsPickedOnTheDateAndTimePickersAndSe
   EXPECT_TRUE(purchase->showsText(purchase->tr("gift_delivery_pick_date")));
 
   // The date picker runs from today and starts at tomorrow; dismissing it changes nothing.
-  const ui::CalendarDay today = localDay(purchase->tester().clock().wallNow());
+  const ui::CalendarDay today = testing::localDay(purchase->tester().clock().wallNow());
   const ui::CalendarDay tomorrow = ui::addDays(today, 1);
   openDatePicker();
   EXPECT_TRUE(semanticsOf(ui::datePickerDayKey(tomorrow)).selected);

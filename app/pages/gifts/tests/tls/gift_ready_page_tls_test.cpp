@@ -18,6 +18,7 @@
 
 #include "app/features/gifts/links/gift_code.h"
 #include "app/features/gifts/records/gift_models.h"
+#include "app/pages/gifts/tests/tls/local_calendar.h"
 #include "app/pages/gifts/ready/gift_delivery_dialog.h"
 #include "app/pages/gifts/gift_ready_page.h"
 #include "app/pages/gifts/recurring/gift_recurring_panel.h"
@@ -125,26 +126,8 @@ class GiftReadyPageTlsTest : public app::testing::SignedInTlsTest {
     }
     return json::Json();
   }
-  // The page's device clock as the C library reads it in the process's zone: the local day
-  // `daysAhead` after today at hour:minute, as an instant.
   time::WallTime localMoment(int daysAhead, int hour, int minute) {
-    const std::time_t now = std::chrono::system_clock::to_time_t(
-        std::chrono::time_point_cast<std::chrono::system_clock::duration>(world->tester().clock().wallNow()));
-    std::tm local{};
-    localtime_r(&now, &local);
-    local.tm_mday += daysAhead;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_sec = 0;
-    local.tm_isdst = -1;
-    return std::chrono::time_point_cast<time::Duration>(std::chrono::system_clock::from_time_t(std::mktime(&local)));
-  }
-  ui::CalendarDay localDay(time::WallTime at) {
-    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::system_clock::duration>(at));
-    std::tm local{};
-    localtime_r(&t, &local);
-    return std::chrono::year(local.tm_year + 1900) / std::chrono::month(static_cast<unsigned>(local.tm_mon + 1)) /
-           std::chrono::day(static_cast<unsigned>(local.tm_mday));
+    return testing::localMoment(world->tester().clock().wallNow(), daysAhead, hour, minute);
   }
   const ui::SemanticsProps& semanticsOf(const std::string& k) {
     return world->tester().widget<ui::Semantics>(find::byKey(key(k))).props;
@@ -250,7 +233,7 @@ TEST_F(GiftReadyPageTlsTest, ALaterMomentIsChosenWithTheDateAndTimePickersAndSen
 
   // The date picker runs from today to a year ahead and starts at tomorrow; dismissing it
   // changes nothing.
-  const ui::CalendarDay today = localDay(world->tester().clock().wallNow());
+  const ui::CalendarDay today = testing::localDay(world->tester().clock().wallNow());
   world->tap(kGiftDeliveryDialogDateKey);
   ASSERT_TRUE(world->settle([&] { return world->shows(ui::kDatePickerKey); }));
   const ui::CalendarDay tomorrow = ui::addDays(today, 1);
