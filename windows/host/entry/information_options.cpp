@@ -22,7 +22,7 @@ std::string ProgramUsage() {
          "  KORVEL_DATA_DIR         the folder of the app library and its assets (default: data/ beside\n"
          "                          the program)\n"
          "  XDG_RUNTIME_DIR         the folder of the single-instance lock and the control socket\n"
-         "                          (unset: /tmp/korvelvpn-<uid>)\n"
+         "                          (unset or no folder: /tmp/korvelvpn-<uid>)\n"
          "  KORVEL_LINUX_IP_HELPER  1: change the real routes (only in a network namespace made for it)\n"
          "  KORVEL_BACKEND_ADDRESS  host:port every backend host connects to\n"
          "  KORVEL_BACKEND_CA_FILE  a certificate authority to trust besides the system's (read only by\n"
