@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "app/services/lan_proxy/proxy_request_head.h"
 #include "lib/log/log.h"
+#include "lib/text/http_head.h"
 #include "lib/text/percent_encoding.h"
 
 namespace korvel::app {
@@ -114,7 +114,7 @@ void LoopbackRedirectListener::received(const std::shared_ptr<Connection>& conne
   if (connection->answered) return;
   const std::size_t room = kMaxRequestHeadBytes - connection->buffer.size();
   connection->buffer.append(reinterpret_cast<const char*>(bytes.data()), std::min(room, bytes.size()));
-  const std::optional<std::size_t> end = findHeadEnd(connection->buffer);
+  const std::optional<std::size_t> end = text::httpHeadEnd(connection->buffer);
   if (!end) {
     if (connection->buffer.size() >= kMaxRequestHeadBytes) {
       answer(connection, RedirectAnswer{431, "text/plain; charset=utf-8", "Request too large"});

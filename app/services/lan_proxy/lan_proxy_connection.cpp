@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "lib/log/log.h"
+#include "lib/text/http_head.h"
 
 namespace korvel::app::detail {
 
@@ -116,7 +117,7 @@ void LanProxyConnection::readHead() {
       openOutbound(std::move(request.target), Mode::socks);
       return;
     }
-    const auto headEnd = findHeadEnd(_buffer);
+    const auto headEnd = text::httpHeadEnd(_buffer);
     if (!headEnd) {
       if (_buffer.size() > kMaxProxyHeadBytes) close();
       return;

@@ -56,12 +56,6 @@ std::optional<ProxyTarget> absoluteUriTarget(std::string_view target) {
 
 }  // namespace
 
-std::optional<std::size_t> findHeadEnd(std::string_view buffer) {
-  const std::size_t at = buffer.find("\r\n\r\n");
-  if (at == std::string_view::npos) return std::nullopt;
-  return at + 4;
-}
-
 std::optional<ProxyTarget> parseProxyHead(std::string_view head) {
   const std::size_t lineEnd = head.find("\r\n");
   const std::string_view firstLine = head.substr(0, lineEnd);

@@ -2,7 +2,7 @@
 
 // Reading what a client asks the LAN proxy for.
 //
-// An HTTP request head ends at the first empty line ("\r\n\r\n"). Its first line is split at
+// An HTTP request head ends at the first empty line (text::httpHeadEnd). Its first line is split at
 // single spaces: the method (in any case) and the target. For CONNECT the target is
 // "host:port" (the port after the last colon when that is a number, else 443; a bracketed
 // IPv6 host keeps its colons); for any other method it must be an absolute URI with a host,
@@ -32,8 +32,6 @@ struct ProxyTarget {
   friend bool operator==(const ProxyTarget&, const ProxyTarget&) = default;
 };
 
-// Where the head's end lies: the offset just after "\r\n\r\n", or none yet.
-std::optional<std::size_t> findHeadEnd(std::string_view buffer);
 // The target of a complete head; none when the request cannot be served.
 std::optional<ProxyTarget> parseProxyHead(std::string_view head);
 

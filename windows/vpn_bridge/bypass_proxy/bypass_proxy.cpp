@@ -10,6 +10,7 @@
 #include "lib/crypto/random_source.h"
 #include "lib/log/log.h"
 #include "lib/text/ascii_case.h"
+#include "lib/text/http_head.h"
 #include "windows/vpn_bridge/bypass_proxy/connect_request.h"
 
 namespace korvel::runner::bypass {
@@ -80,7 +81,7 @@ class BypassProxy::Client : public std::enable_shared_from_this<Client> {
     }
     if (_dialling) return;  // reading is paused; a late chunk is the client's early data
     _head.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    const std::optional<std::size_t> end = connectHeadEnd(_head);
+    const std::optional<std::size_t> end = text::httpHeadEnd(_head);
     if (!end) {
       if (_head.size() > kMaxConnectHeadBytes) refuse("431 Request Header Fields Too Large");
       return;

@@ -44,12 +44,6 @@ bool readTarget(std::string_view target, ConnectRequest& out) {
 
 }  // namespace
 
-std::optional<std::size_t> connectHeadEnd(std::string_view buffer) {
-  const std::size_t at = buffer.find("\r\n\r\n");
-  if (at == std::string_view::npos) return std::nullopt;
-  return at + 4;
-}
-
 std::optional<ConnectRequest> parseConnectHead(std::string_view head) {
   const std::size_t firstEnd = head.find(kLineEnd);
   if (firstEnd == std::string_view::npos) return std::nullopt;

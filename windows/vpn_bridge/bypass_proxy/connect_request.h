@@ -6,7 +6,7 @@
 // colons); the header "Proxy-Authorization" (name in any case) carries the client's
 // credentials as "Basic " and the Base64 of "user:secret".
 //
-//   if (auto end = connectHeadEnd(buffer)) {
+//   if (auto end = text::httpHeadEnd(buffer)) {
 //     std::optional<ConnectRequest> request = parseConnectHead(buffer.substr(0, *end));
 //     bool mayPass = request && request->authorizes(user, secret);
 //   }
@@ -33,8 +33,6 @@ struct ConnectRequest {
   bool authorizes(std::string_view user, std::string_view secret) const;
 };
 
-// The offset just after "\r\n\r\n"; none while the head is incomplete.
-std::optional<std::size_t> connectHeadEnd(std::string_view buffer);
 // The request of a complete head; none when it is no CONNECT or its target is malformed.
 std::optional<ConnectRequest> parseConnectHead(std::string_view head);
 

@@ -40,11 +40,6 @@ INSTANTIATE_TEST_SUITE_P(
         HeadCase{"GET\r\n\r\n", std::nullopt},
         HeadCase{"GET  http://example.net/ HTTP/1.1\r\n\r\n", std::nullopt}));
 
-TEST(ProxyHeadTest, TheHeadEndsAfterTheFirstEmptyLine) {
-  EXPECT_EQ(findHeadEnd("GET / HTTP/1.1\r\n"), std::nullopt);
-  EXPECT_EQ(findHeadEnd("CONNECT a:1 HTTP/1.1\r\n\r\nrest\r\n\r\n"), 24u);
-}
-
 TEST(SocksGreetingTest, IsCompleteWithItsMethods) {
   EXPECT_EQ(socksGreetingLength(std::string_view("\x05", 1)), std::nullopt);
   EXPECT_EQ(socksGreetingLength(std::string_view("\x05\x02\x00", 3)), std::nullopt);
