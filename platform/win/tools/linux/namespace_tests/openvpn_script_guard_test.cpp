@@ -23,12 +23,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kAdapter = "KorvelVPN-OVPN";
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 class OpenVpnScriptGuard : public ::testing::Test {
  protected:
@@ -39,7 +33,7 @@ class OpenVpnScriptGuard : public ::testing::Test {
     std::string reason;
     world = StandInWorld::create(reason);
     if (!world) KORVEL_PEER_UNAVAILABLE(reason);
-    const auto created = world->runStandIn(KORVEL_STANDIN_TAPCTL, {"create", "--hwid", "wintun", "--name", kAdapter});
+    const auto created = world->runStandIn(KORVEL_STANDIN_TAPCTL, {"create", "--hwid", "wintun", "--name", kOpenVpnAdapter});
     ASSERT_TRUE(created.ok()) << created.output;
     hook = world->folder() + "/hook.sh";
     marker = world->folder() + "/marker";
@@ -48,7 +42,7 @@ class OpenVpnScriptGuard : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (world) world->runStandIn(KORVEL_STANDIN_TAPCTL, {"delete", kAdapter});
+    if (world) world->runStandIn(KORVEL_STANDIN_TAPCTL, {"delete", kOpenVpnAdapter});
   }
 
   std::unique_ptr<StandInWorld> world;
@@ -87,7 +81,7 @@ TEST_F(OpenVpnScriptGuard, OpenVpnRunsNoScriptOfTheProfileWhateverTheProfileSays
     // The bridge's command line.
     korvel::testing::SpawnedProgram standIn(
         {"/usr/sbin/ip", "netns", "exec", world->client().name(), KORVEL_STANDIN_OPENVPN, "--config", profile,
-         "--script-security", "1", "--windows-driver", "wintun", "--dev-node", kAdapter, "--log", log, "--verb", "3"},
+         "--script-security", "1", "--windows-driver", "wintun", "--dev-node", kOpenVpnAdapter, "--log", log, "--verb", "3"},
         {"PATH=/usr/sbin:/usr/bin:/bin", "KORVEL_LINUX_IP_HELPER=1"}, {.ownProcessGroup = true});
     ASSERT_TRUE(standIn.started());
     // Refused its up script, openvpn ends at once; one that ran it would go on to the link.
@@ -95,9 +89,9 @@ TEST_F(OpenVpnScriptGuard, OpenVpnRunsNoScriptOfTheProfileWhateverTheProfileSays
       standIn.signalGroup(SIGKILL);
       standIn.waitForExit(5s);
     }
-    const std::string written = readFile(log);
+    const std::string written = readWholeFile(log);
     EXPECT_NE(written.find("disallowed by script-security setting"), std::string::npos) << written;
-    EXPECT_FALSE(std::filesystem::exists(marker)) << readFile(marker) << written;
+    EXPECT_FALSE(std::filesystem::exists(marker)) << readWholeFile(marker) << written;
   }
 }
 

@@ -28,12 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kAdapter = "KorvelVPN-OVPN";
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // Polls an outside process's effect (a log line, a process gone) up to `limit`.
 template <class Done>
@@ -58,35 +52,35 @@ class StandInNamespace : public ::testing::Test {
 };
 
 TEST_F(StandInNamespace, TapctlMakesAndRemovesAPersistentTunDevice) {
-  const auto created = world->runStandIn(KORVEL_STANDIN_TAPCTL, {"create", "--hwid", "wintun", "--name", kAdapter});
+  const auto created = world->runStandIn(KORVEL_STANDIN_TAPCTL, {"create", "--hwid", "wintun", "--name", kOpenVpnAdapter});
   ASSERT_TRUE(created.ok()) << created.output;
-  const auto shown = world->client().ip({"-d", "link", "show", "dev", kAdapter});
+  const auto shown = world->client().ip({"-d", "link", "show", "dev", kOpenVpnAdapter});
   ASSERT_TRUE(shown.ok()) << shown.output;
   EXPECT_NE(shown.output.find("tun type tun"), std::string::npos) << shown.output;
   EXPECT_NE(shown.output.find("persist on"), std::string::npos) << shown.output;
 
-  const auto twice = world->runStandIn(KORVEL_STANDIN_TAPCTL, {"create", "--hwid", "wintun", "--name", kAdapter});
+  const auto twice = world->runStandIn(KORVEL_STANDIN_TAPCTL, {"create", "--hwid", "wintun", "--name", kOpenVpnAdapter});
   EXPECT_EQ(twice.exitCode, 1);
   EXPECT_NE(twice.output.find("exists already"), std::string::npos) << twice.output;
 
-  const auto deleted = world->runStandIn(KORVEL_STANDIN_TAPCTL, {"delete", kAdapter});
+  const auto deleted = world->runStandIn(KORVEL_STANDIN_TAPCTL, {"delete", kOpenVpnAdapter});
   EXPECT_TRUE(deleted.ok()) << deleted.output;
-  EXPECT_FALSE(world->clientHasLink(kAdapter));
-  const auto nothing = world->runStandIn(KORVEL_STANDIN_TAPCTL, {"delete", kAdapter});
+  EXPECT_FALSE(world->clientHasLink(kOpenVpnAdapter));
+  const auto nothing = world->runStandIn(KORVEL_STANDIN_TAPCTL, {"delete", kOpenVpnAdapter});
   EXPECT_EQ(nothing.exitCode, 1);
   EXPECT_NE(nothing.output.find("no adapter named"), std::string::npos) << nothing.output;
 
   // A link of another kind with the name is not ours to delete.
-  ASSERT_TRUE(world->client().ip({"link", "add", kAdapter, "type", "veth", "peer", "name", "kvother"}).ok());
-  EXPECT_EQ(world->runStandIn(KORVEL_STANDIN_TAPCTL, {"delete", kAdapter}).exitCode, 1);
-  EXPECT_TRUE(world->clientHasLink(kAdapter));
+  ASSERT_TRUE(world->client().ip({"link", "add", kOpenVpnAdapter, "type", "veth", "peer", "name", "kvother"}).ok());
+  EXPECT_EQ(world->runStandIn(KORVEL_STANDIN_TAPCTL, {"delete", kOpenVpnAdapter}).exitCode, 1);
+  EXPECT_TRUE(world->clientHasLink(kOpenVpnAdapter));
 }
 
 TEST_F(StandInNamespace, OpenVpnEndsCleanlyWhenTheRunnerKillsTheStandInWithItsJob) {
   if (::access("/usr/sbin/openvpn", X_OK) != 0) {
     KORVEL_PEER_UNAVAILABLE("openvpn is not installed (Debian package openvpn)");
   }
-  ASSERT_TRUE(world->runStandIn(KORVEL_STANDIN_TAPCTL, {"create", "--hwid", "wintun", "--name", kAdapter}).ok());
+  ASSERT_TRUE(world->runStandIn(KORVEL_STANDIN_TAPCTL, {"create", "--hwid", "wintun", "--name", kOpenVpnAdapter}).ok());
   // A point-to-point tunnel that talks to itself on the namespace's loopback: openvpn
   // brings its device up and adds its route without any server.
   const std::string profile = world->folder() + "/openvpn.ovpn";
@@ -95,27 +89,27 @@ TEST_F(StandInNamespace, OpenVpnEndsCleanlyWhenTheRunnerKillsTheStandInWithItsJo
   const std::string log = world->folder() + "/openvpn.log";
   korvel::testing::SpawnedProgram standIn(
       {"/usr/sbin/ip", "netns", "exec", world->client().name(), KORVEL_STANDIN_OPENVPN, "--config", profile,
-       "--windows-driver", "wintun", "--dev-node", kAdapter, "--log", log, "--verb", "3"},
+       "--windows-driver", "wintun", "--dev-node", kOpenVpnAdapter, "--log", log, "--verb", "3"},
       {"PATH=/usr/sbin:/usr/bin:/bin", "KORVEL_LINUX_IP_HELPER=1"}, {.ownProcessGroup = true});
   ASSERT_TRUE(standIn.started());
-  ASSERT_TRUE(within(15s, [&] { return readFile(log).find("Initialization Sequence Completed") != std::string::npos; }))
-      << readFile(log) << standIn.output();
+  ASSERT_TRUE(within(15s, [&] { return readWholeFile(log).find("Initialization Sequence Completed") != std::string::npos; }))
+      << readWholeFile(log) << standIn.output();
   EXPECT_NE(world->clientRoutes().find("10.10.0.0/16 via 10.9.0.2 dev KorvelVPN-OVPN"), std::string::npos);
   // openvpn was given the Linux device of the adapter's name.
-  EXPECT_NE(readFile(log).find("TUN/TAP device KorvelVPN-OVPN opened"), std::string::npos) << readFile(log);
+  EXPECT_NE(readWholeFile(log).find("TUN/TAP device KorvelVPN-OVPN opened"), std::string::npos) << readWholeFile(log);
   const std::string children =
-      readFile("/proc/" + std::to_string(standIn.pid()) + "/task/" + std::to_string(standIn.pid()) + "/children");
+      readWholeFile("/proc/" + std::to_string(standIn.pid()) + "/task/" + std::to_string(standIn.pid()) + "/children");
   ASSERT_FALSE(children.empty());
   const std::string openvpn = "/proc/" + std::to_string(std::stoi(children));
 
   standIn.signalGroup(SIGKILL);
   EXPECT_EQ(standIn.waitForExit(5s), -1);
   EXPECT_TRUE(within(10s, [&] { return !std::filesystem::exists(openvpn); }));
-  EXPECT_NE(readFile(log).find("SIGTERM[hard,] received, process exiting"), std::string::npos) << readFile(log);
+  EXPECT_NE(readWholeFile(log).find("SIGTERM[hard,] received, process exiting"), std::string::npos) << readWholeFile(log);
   const std::string routes = world->clientRoutes();
   EXPECT_EQ(routes.find("10.10.0.0/16"), std::string::npos) << routes;
-  EXPECT_EQ(world->client().ip({"addr", "show", "dev", kAdapter}).output.find("10.9.0.1"), std::string::npos);
-  EXPECT_TRUE(world->runStandIn(KORVEL_STANDIN_TAPCTL, {"delete", kAdapter}).ok());
+  EXPECT_EQ(world->client().ip({"addr", "show", "dev", kOpenVpnAdapter}).output.find("10.9.0.1"), std::string::npos);
+  EXPECT_TRUE(world->runStandIn(KORVEL_STANDIN_TAPCTL, {"delete", kOpenVpnAdapter}).ok());
 }
 
 TEST_F(StandInNamespace, OpenVpnStandInRefusesACommandLineItCannotTranslate) {

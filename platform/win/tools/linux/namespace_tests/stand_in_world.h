@@ -8,6 +8,8 @@
 //   world->runStandIn(KORVEL_STANDIN_WIREGUARD, {"/installtunnelservice", conf});
 //   world->clientRoutes();                      // `ip route` of the client, v4 and v6
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,14 @@ namespace korvel::platform::win::tools::testing {
 
 inline constexpr const char* kPeerAddress = "192.168.77.1";
 inline constexpr const char* kClientAddress = "192.168.77.2";
+// The adapter tapctl.exe makes for openvpn.exe.
+inline constexpr const char* kOpenVpnAdapter = "KorvelVPN-OVPN";
+
+// A file the tools wrote (a log, a marker), whole; empty when there is none.
+inline std::string readWholeFile(const std::string& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 class StandInWorld {
  public:
