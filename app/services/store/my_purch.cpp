@@ -28,7 +28,6 @@ struct Catalogue {
   std::optional<std::string> catalogFailureDetail;
   std::optional<Future<void>> purchasesLoad;
   int loadSerial = 0;
-  bool recoveryStarted = false;
 };
 
 Catalogue& catalogue() {
@@ -55,13 +54,8 @@ void loadPurchases() {
   c.catalogFailureDetail.reset();
   c.productIds = storeCatalogQueryIds();
   log::debug("store", "catalogue: asking for " + std::to_string(c.productIds.size()) + " products");
-  if (!storePluginIsAvailable()) {
-    c.catalogFailure = StoreCatalogFailure::storeUnavailable;
-    clearCatalogue();
-    return;
-  }
-  // A store that is available would be asked for the product details here; this platform's
-  // plug-in has no store to ask (storePluginIsAvailable never answers true).
+  // Where no store plug-in is installed (always on this platform) the load fails here.
+  (void)requireStorePlugin("isAvailable");
   throw StorePluginMissing("queryProductDetails");
 }
 
@@ -199,39 +193,15 @@ std::optional<StoreOffer> MyPurch::promoOffer(std::string_view productId, std::s
   return std::nullopt;
 }
 
-std::string MyPurch::storeCountryCode() { return storePluginCountryCode(); }
-
-Future<void> MyPurch::buy(StoreBuyRequest request, StoreBuyCallbacks callbacks) {
-  (void)callbacks;
-  // The purchase checks the request against a freshly loaded catalogue first; where no store
-  // exists that load fails, and so does the buy, before any owner or callback.
-  return getPurchases().then([productId = std::move(request.productId)] {
-    storePluginBuy(productId, !isSubscriptionStoreProduct(productId));
-  });
+std::string MyPurch::storeCountryCode() {
+  (void)requireStorePlugin("countryCode");
+  throw StorePluginMissing("countryCode");
 }
-
-Future<void> MyPurch::restore(std::optional<AccountRequestScope> scope, std::function<void(const std::string&)> onMessage) {
-  try {
-    initializeRecovery();
-    storePluginRestorePurchases();
-  } catch (const std::exception& error) {
-    if ((!scope || scope->isCurrent()) && onMessage) onMessage(error.what());
-  }
-  return toolkit::async::makeReadyFuture();
-}
-
-void MyPurch::initializeRecovery() {
-  Catalogue& c = catalogue();
-  if (c.recoveryStarted) return;
-  c.recoveryStarted = true;
-  storePluginListenToPurchases();
-}
-
-bool MyPurch::recoveryStarted() { return catalogue().recoveryStarted; }
 
 void MyPurch::resetForTest() {
   Catalogue& c = catalogue();
   c = Catalogue{};
+  resetPurchasesForTest();
 }
 
 }  // namespace korvel::app

@@ -23,6 +23,7 @@
 
 #include "app/services/call_results/account_request_scope.h"
 #include "app/services/store/catalog/store_offer.h"
+#include "app/services/store/plugin/store_plugin.h"
 #include "app/services/store/store_product_id_sets.h"
 #include "app/services/store/refusal/store_refusal.h"
 #include "platform/toolkit/async/future.h"
@@ -31,14 +32,6 @@ namespace korvel::app {
 
 // Why the last catalogue load produced no usable catalogue.
 enum class StoreCatalogFailure { storeUnavailable, queryFailed, noProductsPublished };
-
-// What a store error carries (the plug-in's own error form).
-struct StoreError {
-  std::string source;
-  std::string code;
-  std::string message;
-  std::optional<std::string> details;
-};
 
 // The lines the purchase screen shows under an empty catalogue: the failure's line
 // ("products_store_unavailable", "products_query_failed", "products_not_published", or
@@ -123,6 +116,9 @@ class MyPurch {
 
   // Tests: a new process.
   static void resetForTest();
+
+ private:
+  static void resetPurchasesForTest();
 };
 
 }  // namespace korvel::app

@@ -8,10 +8,40 @@
 // This platform has no app store: its catalogue stays empty and no offer is ever made; the
 // types exist for the purchase screen's store-side rules, which then find nothing.
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace korvel::app {
+
+// One pricing phase of a store subscription offer (a free trial, an introductory price, the
+// recurring price).
+enum class StoreRecurrenceMode { infinite, finite, none };
+struct StorePricingPhase {
+  int billingCycleCount = 0;
+  // ISO 8601 duration ("P1M", "P1W").
+  std::string billingPeriod;
+  std::string formattedPrice;
+  // The price in millionths of the currency unit.
+  std::int64_t priceAmountMicros = 0;
+  StoreRecurrenceMode recurrenceMode = StoreRecurrenceMode::none;
+
+  friend bool operator==(const StorePricingPhase&, const StorePricingPhase&) = default;
+};
+
+// One offer of a store subscription: its base plan, an offer id (none for the base plan
+// itself), the token a purchase names it by, and its pricing phases.
+struct StoreSubscriptionOfferDetails {
+  std::string basePlanId;
+  std::optional<std::string> offerId;
+  std::string offerToken;
+  std::vector<StorePricingPhase> pricingPhases;
+  // An instalment plan's commitment, when the offer has one (usually none).
+  std::optional<int> installmentCommitmentPayments;
+
+  friend bool operator==(const StoreSubscriptionOfferDetails&, const StoreSubscriptionOfferDetails&) = default;
+};
 
 struct StoreProductDetails {
   std::string id;
@@ -20,6 +50,10 @@ struct StoreProductDetails {
   std::string price;
   double rawPrice = 0;
   std::string currencyCode;
+  // Stores that list one detail per subscription offer: the product's offers and the index of
+  // the one this detail stands for. None for one-time products and stores without offers.
+  std::optional<std::vector<StoreSubscriptionOfferDetails>> subscriptionOffers;
+  std::optional<int> subscriptionIndex;
 
   friend bool operator==(const StoreProductDetails&, const StoreProductDetails&) = default;
 };

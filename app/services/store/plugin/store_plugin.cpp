@@ -1,20 +1,28 @@
 #include "app/services/store/plugin/store_plugin.h"
 
+#include <utility>
+
 namespace korvel::app {
+namespace {
+
+std::shared_ptr<StorePlugin>& installed() {
+  static std::shared_ptr<StorePlugin>* const plugin = new std::shared_ptr<StorePlugin>();
+  return *plugin;
+}
+
+}  // namespace
 
 StorePluginMissing::StorePluginMissing(const std::string& call)
     : std::runtime_error("No app store on this platform (" + call + ")") {}
 
-bool storePluginIsAvailable() { throw StorePluginMissing("isAvailable"); }
+StorePlugin* storePlugin() { return installed().get(); }
 
-std::string storePluginCountryCode() { throw StorePluginMissing("countryCode"); }
-
-void storePluginListenToPurchases() { throw StorePluginMissing("purchaseStream"); }
-
-void storePluginBuy(const std::string& productId, bool consumable) {
-  throw StorePluginMissing(consumable ? "buyConsumable " + productId : "buyNonConsumable " + productId);
+StorePlugin& requireStorePlugin(const std::string& call) {
+  StorePlugin* plugin = storePlugin();
+  if (!plugin) throw StorePluginMissing(call);
+  return *plugin;
 }
 
-void storePluginRestorePurchases() { throw StorePluginMissing("restorePurchases"); }
+void installStorePlugin(std::shared_ptr<StorePlugin> plugin) { installed() = std::move(plugin); }
 
 }  // namespace korvel::app
