@@ -213,6 +213,50 @@ TEST(TooltipTest, AppearsAfterALongPressAndGoesAway) {
   EXPECT_EQ(find::text("Reload servers").count(), 0u);
 }
 
+// Two hovered controls side by side, each with a tooltip; the mouse rests on one of them
+// and then does something else.
+TEST(TooltipTest, AHoveredBubbleGoesOnPressScrollLeaveAndWhenAnotherShows) {
+  struct Case {
+    const char* name;
+    std::function<void(WidgetTester&, Offset gifts, Offset inbox)> then;
+    bool giftsShown;
+    bool inboxShown;
+  };
+  const Case cases[] = {
+      {"rests", [](WidgetTester&, Offset, Offset) {}, true, false},
+      {"leaves", [](WidgetTester& t, Offset, Offset) { t.sendPointerEvent(PointerEvent::hover(7, Offset(150, 300), t.now())); },
+       false, false},
+      {"presses", [](WidgetTester& t, Offset gifts, Offset) {
+         t.sendPointerEvent(PointerEvent::down(7, gifts, t.now(), PointerDeviceKind::mouse));
+         t.sendPointerEvent(PointerEvent::up(7, gifts, t.now(), PointerDeviceKind::mouse));
+       }, false, false},
+      {"scrolls", [](WidgetTester& t, Offset gifts, Offset) {
+         t.sendPointerEvent(PointerEvent::scroll(7, gifts, Offset(0, 120), t.now()));
+       }, false, false},
+      // A second pointer (another mouse, a pen) rests on the other control: one bubble at a time.
+      {"another pointer rests on the other", [](WidgetTester& t, Offset, Offset inbox) {
+         t.sendPointerEvent(PointerEvent::hover(8, inbox, t.now(), PointerDeviceKind::stylus));
+       }, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto tester = makeTester();
+    tester->pumpWidget(themed(Row::create({.children = {
+        Tooltip::create({.message = "Gifts", .child = SizedBox::create({.key = key("gifts"), .width = 48, .height = 48})}),
+        SizedBox::create({.width = 40}),
+        Tooltip::create({.message = "Inbox", .child = SizedBox::create({.key = key("inbox"), .width = 48, .height = 48})}),
+    }})));
+    const Offset gifts = tester->getCenter(find::byKey(key("gifts")));
+    const Offset inbox = tester->getCenter(find::byKey(key("inbox")));
+    tester->sendPointerEvent(PointerEvent::hover(7, gifts, tester->now()));
+    tester->pump();
+    c.then(*tester, gifts, inbox);
+    tester->pump();
+    EXPECT_EQ(find::text("Gifts").count(), c.giftsShown ? 1u : 0u);
+    EXPECT_EQ(find::text("Inbox").count(), c.inboxShown ? 1u : 0u);
+  }
+}
+
 TEST(StepperTest, TapsOnHeadersAndButtonsReachTheCallbacks) {
   auto tester = makeTester();
   std::vector<int> tapped;
