@@ -47,6 +47,8 @@ Task<> initializePlugin(ReminderAccountScope scope) {
     const std::string answerText = answer ? "true" : "false";
     if (!answer) throw LocalNotifierException("Notification plugin initialization was refused (" + answerText + ")");
     if (state().plugin == plugin) state().initialized = true;
+    state().lastInitFailure.reset();
+    state().initFailureRepeats = 0;
     log::info(kLogTag, "LocalNotifier: plugin initialized (answer " + answerText + ")");
     co_await requireOwnerClear();
   } catch (...) {
@@ -54,7 +56,14 @@ Task<> initializePlugin(ReminderAccountScope scope) {
   }
   if (failure) {
     const std::string message = toolkit::async::messageOf(failure);
-    log::warning(kLogTag, "LocalNotifier.init failed: " + message);
+    NotifierState& now = state();
+    now.initFailureRepeats = now.lastInitFailure == message ? now.initFailureRepeats + 1 : 0;
+    now.lastInitFailure = message;
+    if (now.initFailureRepeats == 0) {
+      log::warning(kLogTag, "LocalNotifier.init failed: " + message);
+    } else {
+      log::debug(kLogTag, "LocalNotifier.init failed again: " + message);
+    }
     ConnectionEvents::appError(message, "LocalNotifier.init", "notification_initialization_failed",
                                toolkit::async::describe(failure));
     std::rethrow_exception(failure);
@@ -87,8 +96,13 @@ Task<bool> initializeLate() {
     Task<> initializing = notifier::initializePlugin(ReminderAccount::capture());
     co_await initializing;
   } catch (...) {
-    log::warning(notifier::kLogTag, "LocalNotifier: notification dropped, plugin not initialized: " +
-                                        toolkit::async::messageOf(std::current_exception()));
+    const std::string line = "LocalNotifier: notification dropped, plugin not initialized: " +
+                             toolkit::async::messageOf(std::current_exception());
+    if (state().initFailureRepeats == 0) {
+      log::warning(notifier::kLogTag, line);
+    } else {
+      log::debug(notifier::kLogTag, line);
+    }
   }
   co_return state().initialized;
 }

@@ -42,6 +42,10 @@ struct NotifierState {
   std::set<int> ownedIds;
   std::shared_ptr<plugins::LocalNotifications> plugin;
   bool initialized = false;
+  // The last initialisation failure's message, and how often it came again in a row: a
+  // desktop without a notification service refuses every attempt, which is logged once.
+  std::optional<std::string> lastInitFailure;
+  int initFailureRepeats = 0;
   LocalNotifier::TapHandler onTap;
   LocalNotifier::TapReady waitForTapReady;
   LocalNotifier::BlockedTapHandler blockedTap;

@@ -170,9 +170,22 @@ TEST_F(LocalNotifierTest, ARefusedInitialisationFailsInitAndTheNextShowTriesAgai
   EXPECT_EQ(toolkit::async::messageOf(refused.error()), "Notification plugin initialization was refused (false)");
   EXPECT_TRUE(logs.containsFragment("LocalNotifier.init failed: Notification plugin initialization was refused (false)"));
 
+  // Every show tries again; a desktop that keeps refusing is told on the terminal once.
+  for (int i = 0; i < 3; ++i) await(LocalNotifier::showNow("dropped", "T"));
+  EXPECT_EQ(sim->initializeCalls(), 4);
+  const auto warnings = [&](std::string_view fragment) {
+    int n = 0;
+    for (const log::Line& line : logs.lines()) {
+      n += line.level == log::Level::Warning && line.text.find(fragment) != std::string::npos ? 1 : 0;
+    }
+    return n;
+  };
+  EXPECT_EQ(warnings("LocalNotifier.init failed: "), 1);
+  EXPECT_EQ(warnings("notification dropped"), 0);
+
   sim->answerInitialize(true);
   await(LocalNotifier::showNow("late", "T"));
-  EXPECT_EQ(sim->initializeCalls(), 2);
+  EXPECT_EQ(sim->initializeCalls(), 5);
   EXPECT_EQ(sim->shown().size(), 1u);
 }
 
