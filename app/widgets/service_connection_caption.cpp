@@ -27,8 +27,9 @@ ServiceCaption serviceCaption(const ActiveService& service, const std::optional<
   }
   const FreeVpnLimits* limits = capabilities && capabilities->limits ? &*capabilities->limits : nullptr;
   if (limits == nullptr) return {texts.tr("free_home_caption_plain"), KorvelPalette::caption, std::nullopt};
-  std::string text = texts.tr("free_home_caption", {{"rate", std::to_string(limits->rateMbps)},
-                                                    {"clients", std::to_string(limits->maxClients)}});
+  std::string text = texts.plural("free_home_caption", static_cast<double>(limits->maxClients),
+                                  {{"rate", std::to_string(limits->rateMbps)},
+                                   {"clients", std::to_string(limits->maxClients)}});
   if (!limits->freeUnlockedByPaid && limits->freeDaysLeft) {
     text += " \u00B7 ";
     text += texts.tr("free_period_days_left", {{"left", std::to_string(*limits->freeDaysLeft)},

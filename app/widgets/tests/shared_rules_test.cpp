@@ -141,7 +141,8 @@ TEST_P(CaptionTest, FirstMatchWins) {
                                            {"free_error_free_unavailable", "Free plan unavailable"},
                                            {"free_error_free_paused", "Free plan paused"},
                                            {"free_home_caption_plain", "Free plan"},
-                                           {"free_home_caption", "Free {rate} Mbit/s, {clients} devices"},
+                                           {"free_home_caption.one", "Free {rate} Mbit/s, {clients} device"},
+                                           {"free_home_caption.other", "Free {rate} Mbit/s, {clients} devices"},
                                            {"free_period_days_left", "{left}/{total} days"},
                                            {"no_service_data", "No data"}});
   std::optional<FreeVpnCapabilities> c;
@@ -174,6 +175,9 @@ INSTANTIATE_TEST_SUITE_P(
         CaptionCase{"unlocked_by_paid", kFree,
                     R"({"available": true, "default_domestic_profile": {"rules_version": "1", "domains": []}, "limits": {"max_clients": 3, "rate_mbps": 10, "free_days_left": 4, "free_unlocked_by_paid": true}})",
                     "Free 10 Mbit/s, 3 devices", KorvelPalette::caption, std::nullopt},
+        CaptionCase{"one_device", kFree,
+                    R"({"available": true, "default_domestic_profile": {"rules_version": "1", "domains": []}, "limits": {"max_clients": 1, "rate_mbps": 10, "free_unlocked_by_paid": true}})",
+                    "Free 10 Mbit/s, 1 device", KorvelPalette::caption, std::nullopt},
         CaptionCase{"paid_with_address", R"({"id": "s1", "ipv4": "203.0.113.7"})", kReadyLimits, "203.0.113.7",
                     KorvelPalette::dimCaption, std::nullopt},
         CaptionCase{"paid_without_address", R"({"id": "s1"})", std::nullopt, "No data", KorvelPalette::dimCaption,
