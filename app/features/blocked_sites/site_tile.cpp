@@ -48,7 +48,8 @@ ui::WidgetPtr SiteTile::build(ui::BuildContext& context) const {
                                  : Chip::create({.label = texts.tr("blocked_sites_reset"),
                                                  .colour = BlockedSitesPalette::red})};
   if (site.count > 1) {
-    chips.push_back(Chip::create({.label = texts.tr("blocked_sites_times", {{"count", std::to_string(site.count)}}),
+    chips.push_back(Chip::create({.label = texts.plural("blocked_sites_times", static_cast<double>(site.count),
+                                                               {{"count", std::to_string(site.count)}}),
                                   .colour = BlockedSitesPalette::grey}));
   }
   return ui::Padding::create({

@@ -79,7 +79,7 @@ ui::WidgetPtr FreePeriodStatusCard::build(ui::BuildContext& context) const {
                                            .backgroundColor = KorvelPalette::white.withOpacity(0.12),
                                            .minHeight = kBarHeight}),
       freeText(state.unlocked   ? texts.tr("free_period_unlocked_text")
-               : state.expiring ? texts.tr("free_period_expiring_text", {{"left", left}})
+               : state.expiring ? texts.plural("free_period_expiring_text", static_cast<double>(state.left), {{"left", left}})
                                 : texts.tr("free_period_active_text", {{"days", period}}),
                13, KorvelPalette::muted),
   };

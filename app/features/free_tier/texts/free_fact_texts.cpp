@@ -23,7 +23,7 @@ std::string freeRateText(const toolkit::l10n::Localizations& texts, const std::o
 std::string freeDevicesText(const toolkit::l10n::Localizations& texts, const std::optional<FreeVpnLimits>& limits) {
   const std::int64_t devices = limits ? limits->devices : 1;
   if (devices == 1) return texts.tr("free_chip_one_device");
-  return texts.tr("free_chip_devices", {{"devices", std::to_string(devices)}});
+  return texts.plural("free_chip_devices", static_cast<double>(devices), {{"devices", std::to_string(devices)}});
 }
 
 std::vector<std::string> freeFactChips(const toolkit::l10n::Localizations& texts,

@@ -83,11 +83,11 @@ TEST_F(FreeCardsTest, FactChips) {
       {"a traffic cap drops the traffic chip", limits(R"(, "traffic_limit_bytes": 100, "period_days": 14)"),
        {draxo, t.tr("free_chip_speed", {{"rate", "10"}}), one, ip, t.tr("free_chip_period", {{"days", "14"}})}},
       {"three devices, unlocked", limits(R"(, "devices": 3, "free_unlocked_by_paid": true)"),
-       {draxo, t.tr("free_chip_speed", {{"rate", "10"}}), traffic, t.tr("free_chip_devices", {{"devices", "3"}}), ip,
+       {draxo, t.tr("free_chip_speed", {{"rate", "10"}}), traffic, t.plural("free_chip_devices", 3, {{"devices", "3"}}), ip,
         t.tr("free_chip_period_unlocked")}},
   };
   for (const Case& c : cases) EXPECT_EQ(freeFactChips(t, c.limits), c.chips) << c.name;
-  EXPECT_NE(t.tr("free_chip_devices", {{"devices", "3"}}), t.tr("free_chip_one_device"));
+  EXPECT_NE(t.plural("free_chip_devices", 3, {{"devices", "3"}}), t.tr("free_chip_one_device"));
   EXPECT_EQ(freeOfferSubtitle(t, std::nullopt), t.tr("free_offer_subtitle", {{"clients", "0"}}));
   EXPECT_EQ(freeTermsPath("zh"), "/cn/terms-of-use");
   EXPECT_EQ(freeTermsPath("en"), "/terms-of-use");
@@ -121,6 +121,12 @@ TEST(FreePeriodProgressTest, DaysLeftExpiryAndTheBar) {
   for (const Case& c : cases) EXPECT_EQ(FreePeriodProgress::of(*limits(c.extra)), c.progress) << c.name;
 }
 
+TEST_F(FreeCardsTest, ALastDayIsCountedInTheSingular) {
+  showFresh(_en, column({FreePeriodStatusCard::create({.limits = *limits(R"(, "free_days_left": 1)")})}));
+  _en.tester().pump();
+  EXPECT_TRUE(find::text("Only 1 day of free use left. Keep your connection with a paid plan.").exists());
+}
+
 TEST_F(FreeCardsTest, PeriodCardTextsAndOffers) {
   std::vector<std::string> ran;
   auto run = [&ran](std::string what) { return [&ran, what] { ran.push_back(what); }; };
@@ -132,7 +138,7 @@ TEST_F(FreeCardsTest, PeriodCardTextsAndOffers) {
                                                  .upsell = upsell(R"({"shared_year": "$29", "trial_available": true})")})}));
   _en.tester().pump();
   const auto& t = en();
-  EXPECT_TRUE(find::text(t.tr("free_period_expiring_text", {{"left", "7"}})).exists());
+  EXPECT_TRUE(find::text("Only 7 days of free use left. Keep your connection with a paid plan.").exists());
   EXPECT_TRUE(find::text(t.tr("free_referral_bonus_active", {{"bonus", "14"}, {"friends", "2"}})).exists());
   EXPECT_TRUE(find::text(t.tr("free_period_route_saved", {{"route", "Germany · Frankfurt"}})).exists());
   EXPECT_TRUE(find::text(t.tr("free_period_cta_shared_year", {{"price", "$29"}})).exists());
