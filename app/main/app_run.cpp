@@ -34,11 +34,13 @@
 #include "lib/time/system_clock.h"
 #include "platform/toolkit/async/exceptions.h"
 #include "lib/files/durable_files.h"
+#include "platform/plugins/app_links/app_links.h"
 #include "platform/plugins/local_notifications/make_local_notifications.h"
 #include "platform/plugins/secure_storage/secure_storage.h"
 #include "platform/plugins/sharing/sharing.h"
 #include "platform/plugins/time_zone/local_time_zone.h"
 #include "platform/plugins/url_launcher/url_launcher.h"
+#include "platform/plugins/window_manager/window_manager.h"
 
 namespace korvel::app {
 
@@ -112,7 +114,24 @@ AppRun::AppRun(toolkit::engine::AppContext& context) : _context(context) {
                             .messenger = &context.messenger(),
                             .packageInfo = [] { return toolkit::async::makeReadyFuture(appPackageInfo()); },
                             .checkTargets = NopayCheckTargets::fromEnvironment()});
-  LocalNotifier::configure(plugins::makeLocalNotifications(context.executor()));
+  // The desktop starts the program and opens korvelvpn: links through its bus name too (its
+  // entry is activatable): the window comes up, and links reach the same place as a second
+  // start's.
+  LocalNotifier::configure(plugins::makeLocalNotifications(
+      context.executor(), {},
+      {.activate =
+           [registry = &context.plugins()] {
+             if (const std::shared_ptr<plugins::WindowManager> windows = registry->get<plugins::WindowManager>()) {
+               windows->show().ignore();
+               windows->focus().ignore();
+             }
+           },
+       .openLink =
+           [registry = &context.plugins()](std::string link) {
+             if (const std::shared_ptr<plugins::AppLinks> links = registry->get<plugins::AppLinks>()) {
+               links->receiveLink(std::move(link));
+             }
+           }}));
   AppStartTiming::configure(&context.executor().clock());
   _translationLoader = std::make_unique<l10n::AssetTranslationLoader>(context.assetsPath() / "translations");
   _main = AppMain::create(steps());

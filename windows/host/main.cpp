@@ -72,13 +72,16 @@ std::filesystem::path programDirectory(const char* argv0) {
   return self.parent_path();
 }
 
-// "--register-links": the user's desktop entry that opens korvelvpn: links with this program.
+// "--register-links": the user's desktop entry that opens korvelvpn: links with this program,
+// and the session bus's service file that starts it under the entry's bus name.
 int registerLinks(const std::filesystem::path& program) {
-  const auto folder = plugins::applicationsDir([](const char* name) -> std::optional<std::string> {
+  const auto environment = [](const char* name) -> std::optional<std::string> {
     const char* value = std::getenv(name);
     return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
-  });
-  if (!folder) {
+  };
+  const auto folder = plugins::applicationsDir(environment);
+  const auto services = plugins::busServicesDir(environment);
+  if (!folder || !services) {
     std::cerr << "korvel_vpn: neither XDG_DATA_HOME nor HOME names a folder for the desktop entry\n";
     return 1;
   }
@@ -86,7 +89,12 @@ int registerLinks(const std::filesystem::path& program) {
     std::cerr << "korvel_vpn: the desktop entry was not written: " << failed.message() << "\n";
     return 1;
   }
+  if (const std::error_code failed = plugins::installBusService(*services, program.string())) {
+    std::cerr << "korvel_vpn: the bus service file was not written: " << failed.message() << "\n";
+    return 1;
+  }
   std::cout << (*folder / plugins::kDesktopEntryName).string() << "\n";
+  std::cout << (*services / plugins::kBusServiceName).string() << "\n";
   return 0;
 }
 

@@ -28,18 +28,70 @@ std::string execArgument(std::string_view argument) {
   return value;
 }
 
+// An argument of a bus service's Exec key, which the bus splits as a shell would: in single
+// quotes, each quote closing, escaped and reopening ('\''); then, as every value of the
+// service file, each backslash written twice.
+std::string busExecArgument(std::string_view argument) {
+  std::string quoted = "'";
+  for (const char c : argument) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted.push_back(c);
+    }
+  }
+  quoted.push_back('\'');
+  std::string value;
+  for (const char c : quoted) {
+    if (c == '\\') value.push_back('\\');
+    value.push_back(c);
+  }
+  return value;
+}
+
+bool usableProgramPath(std::string_view programPath) {
+  if (programPath.empty() || programPath[0] != '/') return false;
+  for (const char c : programPath) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+  }
+  return true;
+}
+
 std::optional<std::filesystem::path> absoluteDir(const std::optional<std::string>& text) {
   if (!text || text->empty() || (*text)[0] != '/') return std::nullopt;
   return std::filesystem::path(*text);
 }
 
+std::optional<std::filesystem::path> dataDir(const std::function<std::optional<std::string>(const char*)>& environment) {
+  if (std::optional<std::filesystem::path> data = absoluteDir(environment("XDG_DATA_HOME"))) return *data;
+  if (std::optional<std::filesystem::path> home = absoluteDir(environment("HOME"))) return *home / ".local" / "share";
+  return std::nullopt;
+}
+
+// Writes `text` as folder/name (the folder made when missing) by a durable replace, 0644; a
+// file that already holds it is left as it is.
+std::error_code installSmallFile(const std::filesystem::path& folder, std::string_view name, const std::string& text) {
+  std::error_code failed;
+  std::filesystem::create_directories(folder, failed);
+  if (failed) return failed;
+  const std::filesystem::path target = folder / name;
+  // Ours and small: anything larger is simply replaced.
+  if (std::filesystem::is_regular_file(target, failed) && std::filesystem::file_size(target, failed) <= 64 * 1024 && !failed) {
+    std::ifstream current(target, std::ios::binary);
+    if (current) {
+      const std::string existing{std::istreambuf_iterator<char>(current), std::istreambuf_iterator<char>()};
+      if (existing == text) return {};
+    }
+  }
+  using std::filesystem::perms;
+  return files::replaceFile(target, text,
+                            {.mode = perms::owner_read | perms::owner_write | perms::group_read | perms::others_read});
+}
+
 }  // namespace
 
 std::optional<std::string> desktopEntryText(std::string_view programPath) {
-  if (programPath.empty() || programPath[0] != '/') return std::nullopt;
-  for (const char c : programPath) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return std::nullopt;
-  }
+  if (!usableProgramPath(programPath)) return std::nullopt;
   std::string text;
   text += "[Desktop Entry]\n";
   text += "Type=Application\n";
@@ -52,35 +104,39 @@ std::optional<std::string> desktopEntryText(std::string_view programPath) {
   text += "Categories=Network;\n";
   text += "MimeType=" + std::string(kLinkSchemeMimeType) + ";\n";
   text += "StartupNotify=true\n";
+  text += "DBusActivatable=true\n";
+  return text;
+}
+
+std::optional<std::string> busServiceText(std::string_view programPath) {
+  if (!usableProgramPath(programPath)) return std::nullopt;
+  std::string text;
+  text += "[D-BUS Service]\n";
+  text += "Name=" + std::string(kApplicationBusName) + "\n";
+  text += "Exec=" + busExecArgument(programPath) + "\n";
   return text;
 }
 
 std::optional<std::filesystem::path> applicationsDir(const std::function<std::optional<std::string>(const char*)>& environment) {
-  if (std::optional<std::filesystem::path> data = absoluteDir(environment("XDG_DATA_HOME"))) return *data / "applications";
-  if (std::optional<std::filesystem::path> home = absoluteDir(environment("HOME"))) {
-    return *home / ".local" / "share" / "applications";
-  }
+  if (std::optional<std::filesystem::path> data = dataDir(environment)) return *data / "applications";
+  return std::nullopt;
+}
+
+std::optional<std::filesystem::path> busServicesDir(const std::function<std::optional<std::string>(const char*)>& environment) {
+  if (std::optional<std::filesystem::path> data = dataDir(environment)) return *data / "dbus-1" / "services";
   return std::nullopt;
 }
 
 std::error_code installDesktopEntry(const std::filesystem::path& folder, std::string_view programPath) {
   const std::optional<std::string> text = desktopEntryText(programPath);
   if (!text) return std::make_error_code(std::errc::invalid_argument);
-  std::error_code failed;
-  std::filesystem::create_directories(folder, failed);
-  if (failed) return failed;
-  const std::filesystem::path target = folder / kDesktopEntryName;
-  // Ours and small: anything larger than an entry is simply replaced.
-  if (std::filesystem::is_regular_file(target, failed) && std::filesystem::file_size(target, failed) <= 64 * 1024 && !failed) {
-    std::ifstream current(target, std::ios::binary);
-    if (current) {
-      const std::string existing{std::istreambuf_iterator<char>(current), std::istreambuf_iterator<char>()};
-      if (existing == *text) return {};
-    }
-  }
-  using std::filesystem::perms;
-  return files::replaceFile(target, *text,
-                            {.mode = perms::owner_read | perms::owner_write | perms::group_read | perms::others_read});
+  return installSmallFile(folder, kDesktopEntryName, *text);
+}
+
+std::error_code installBusService(const std::filesystem::path& folder, std::string_view programPath) {
+  const std::optional<std::string> text = busServiceText(programPath);
+  if (!text) return std::make_error_code(std::errc::invalid_argument);
+  return installSmallFile(folder, kBusServiceName, *text);
 }
 
 }  // namespace korvel::plugins

@@ -16,6 +16,7 @@
 #include "platform/plugins/common/answer.h"
 #include "platform/plugins/common/event_listener.h"
 #include "platform/plugins/local_notifications/action_signal_relay.h"
+#include "platform/plugins/local_notifications/notification_app_action.h"
 
 namespace korvel::plugins {
 namespace {
@@ -29,12 +30,14 @@ struct Ledger {
     int id = 0;
     std::string payload;
     std::optional<std::string> buttonArgument;
+    QString buttonKey;
   };
 
-  void remember(int id, uint desktopId, std::string payload, std::optional<std::string> buttonArgument) {
+  void remember(int id, uint desktopId, std::string payload, std::optional<std::string> buttonArgument,
+                QString buttonKey) {
     if (auto old = desktopIds.find(id); old != desktopIds.end() && old->second != desktopId) entries.erase(old->second);
     desktopIds[id] = desktopId;
-    entries[desktopId] = {id, std::move(payload), std::move(buttonArgument)};
+    entries[desktopId] = {id, std::move(payload), std::move(buttonArgument), std::move(buttonKey)};
   }
 
   std::optional<uint> desktopIdOf(int id) const {
@@ -58,7 +61,7 @@ struct Ledger {
     const Entry& entry = it->second;
     if (action == QLatin1String(kDefaultNotificationAction)) {
       responses.publish({entry.id, std::nullopt, entry.payload, NotificationResponseType::selectedNotification});
-    } else if (action == QLatin1String(kButtonNotificationAction) && entry.buttonArgument) {
+    } else if (entry.buttonArgument && action == entry.buttonKey) {
       responses.publish({entry.id, entry.buttonArgument, entry.payload, NotificationResponseType::selectedAction});
     }
   }
@@ -127,13 +130,25 @@ class FreedesktopNotifications final : public LocalNotifications,
   }
 
   // "desktop-entry" names the program's desktop entry, so the desktop ties the notification
-  // to the program and can start it from the entry when it is pressed after the program ended.
-  QVariantMap hints() const {
+  // to the program and can start it through the entry's bus name when it is pressed after the
+  // program ended; the body's application action says what to start it with.
+  QVariantMap hints(const NotificationRequest& n) const {
     QVariantMap map;
     if (!_settings.desktopEntry.empty()) {
       map.insert(QString::fromLatin1(kDesktopEntryHint), QString::fromStdString(_settings.desktopEntry));
     }
+    if (const std::optional<std::string> key = notificationActionKey({n.id, std::nullopt, n.payload})) {
+      map.insert(QString::fromLatin1(kDefaultAppActionHint), QString::fromStdString(*key));
+    }
     return map;
+  }
+
+  // The button's key: the application action of pressing it, or a plain key when its text
+  // would be too long to start the program with.
+  static QString buttonKey(const NotificationRequest& n) {
+    const std::optional<std::string> key =
+        notificationActionKey({n.id, n.button->argument, n.payload, NotificationResponseType::selectedAction});
+    return key ? QString::fromStdString(*key) : QString::fromLatin1(kButtonNotificationAction);
   }
 
   toolkit::async::Future<void> show(NotificationRequest n) override {
@@ -142,17 +157,19 @@ class FreedesktopNotifications final : public LocalNotifications,
     QStringList actions{QString::fromLatin1(kDefaultNotificationAction),
                         QString::fromStdString(_settings.defaultActionLabel)};
     std::optional<std::string> buttonArgument;
+    QString key;
     if (n.button) {
-      actions << QString::fromLatin1(kButtonNotificationAction) << QString::fromStdString(n.button->label);
+      key = buttonKey(n);
+      actions << key << QString::fromStdString(n.button->label);
       buttonArgument = n.button->argument;
     }
     QDBusMessage notify = call("Notify");
     notify << QString::fromStdString(_settings.appName) << _ledger->desktopIdOf(n.id).value_or(0u) << QString()
-           << QString::fromStdString(n.title) << QString::fromStdString(bodyText(n.body)) << actions << hints() << -1;
+           << QString::fromStdString(n.title) << QString::fromStdString(bodyText(n.body)) << actions << hints(n) << -1;
     auto* pending = new QDBusPendingCallWatcher(_bus.asyncCall(notify, _settings.callTimeoutMs));
     QObject::connect(pending, &QDBusPendingCallWatcher::finished, pending,
                      [done, id = n.id, payload = std::move(n.payload), buttonArgument = std::move(buttonArgument),
-                      weak = std::weak_ptr(_ledger)](QDBusPendingCallWatcher* answered) mutable {
+                      key = std::move(key), weak = std::weak_ptr(_ledger)](QDBusPendingCallWatcher* answered) mutable {
                        answered->deleteLater();
                        const QDBusMessage reply = answered->reply();
                        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
@@ -162,7 +179,7 @@ class FreedesktopNotifications final : public LocalNotifications,
                        }
                        if (std::shared_ptr<Ledger> ledger = weak.lock()) {
                          ledger->remember(id, reply.arguments().first().toUInt(), std::move(payload),
-                                          std::move(buttonArgument));
+                                          std::move(buttonArgument), std::move(key));
                        }
                        done.tryComplete();
                      });

@@ -12,11 +12,14 @@
 // (so it is replaced, not stacked), the "desktop-entry" hint, the default action and, for a notification with a
 // button, a second action labelled as the button; the desktop reports a click as
 // ActionInvoked, which comes back as a response with the payload, the app id and, for the
-// button, its argument. A notification counts as delivered from Notify's answer until the
+// button, its argument. The button's key and the "x-korvel-default-action" hint name the
+// program's application action for that response (notification_app_action.h), so a
+// notification service that outlives the program can start it with what was pressed. A notification counts as delivered from Notify's answer until the
 // desktop reports it closed (NotificationClosed) or the app cancels it (CloseNotification).
 // The desktop schedules nothing: scheduleAt() keeps the notification and shows it from a
 // timer on the executor when its time comes on the executor's clock. The launch response is
-// the one given in the settings (launch_details.h). Signals from anyone but the service's
+// the one given in the settings (launch_details.h; bus_activated_notifications.h adds the
+// one the session bus started the program with). Signals from anyone but the service's
 // owner are not listened to. Needs a Qt event loop on the executor's thread (the production
 // QtExecutor).
 
@@ -24,6 +27,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/plugins/app_links/desktop_entry.h"
 #include "platform/plugins/local_notifications/local_notifications.h"
 #include "platform/toolkit/async/executor.h"
 
@@ -42,7 +46,7 @@ struct FreedesktopNotificationSettings {
   int checkTimeoutMs = 1000;
   // The desktop entry's name without ".desktop" (app_links/desktop_entry.h), sent as the
   // "desktop-entry" hint; empty: no hint.
-  std::string desktopEntry = "korvelvpn";
+  std::string desktopEntry = std::string(kApplicationBusName);
   // The response that started this run (launchDetails()); none: no notification did.
   std::optional<NotificationResponse> launch;
 };
@@ -55,7 +59,8 @@ inline constexpr const char* kDefaultNotificationAction = "default";
 inline constexpr const char* kBodyMarkupCapability = "body-markup";
 // The hint that names the sender's desktop entry.
 inline constexpr const char* kDesktopEntryHint = "desktop-entry";
-// The action key of a notification's one button.
+// The action key of a notification's one button when its application action would be too
+// long to name.
 inline constexpr const char* kButtonNotificationAction = "korvel-button";
 
 // Notifications over the bus's notification service; null when there is no Qt application

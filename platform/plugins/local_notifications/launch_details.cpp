@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "lib/json/reader.h"
+#include "lib/json/writer.h"
 
 namespace korvel::plugins {
 
@@ -39,6 +40,21 @@ std::optional<NotificationResponse> notificationLaunchFromText(std::string_view 
     }
   }
   return response;
+}
+
+std::optional<std::string> notificationLaunchText(const NotificationResponse& response) {
+  json::Json doc = json::Json::object();
+  if (response.id) doc["id"] = *response.id;
+  if (response.actionId) doc["action"] = *response.actionId;
+  doc["payload"] = response.payload;
+  switch (response.type) {
+    case NotificationResponseType::selectedNotification: doc["type"] = "notification"; break;
+    case NotificationResponseType::selectedAction: doc["type"] = "action"; break;
+    case NotificationResponseType::dismissed: doc["type"] = "dismissed"; break;
+  }
+  json::Result<std::string> text = json::writeCompact(doc, json::Utf8Policy::RefuseInvalid);
+  if (!text || text->size() > kMaxNotificationLaunchBytes) return std::nullopt;
+  return std::move(*text);
 }
 
 std::optional<NotificationResponse> notificationLaunchFromEnvironment() {

@@ -1,9 +1,10 @@
 #pragma once
 
-// The notification response that started this run of the app. On Linux the desktop cannot
-// start the app for a click on one of its notifications, so whatever starts it (the runner,
-// a desktop entry's action, a test) passes the response in the environment variable
-// KORVEL_NOTIFICATION_LAUNCH as one JSON object of at most 16 KiB:
+// The notification response that started this run of the app, as text. The session bus starts
+// the app for a notification pressed after it ended (application_service.h) with this text as
+// the parameter of its "notification" action; whatever else starts the app (a script, a
+// test) may pass it in the environment variable KORVEL_NOTIFICATION_LAUNCH. Either way it is
+// one JSON object of at most 16 KiB:
 //
 //   KORVEL_NOTIFICATION_LAUNCH='{"id":41001,"action":"service_renewal:7","payload":"...","type":"action"}'
 //
@@ -11,6 +12,7 @@
 // the default, "action" or "dismissed") are optional. Anything else reads as no launch.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/plugins/local_notifications/local_notifications.h"
@@ -22,6 +24,10 @@ inline constexpr std::size_t kMaxNotificationLaunchBytes = 16 * 1024;
 
 // The response the text describes; none for an empty or malformed text.
 std::optional<NotificationResponse> notificationLaunchFromText(std::string_view text);
+
+// The text of `response` that notificationLaunchFromText reads back; none when it would
+// exceed kMaxNotificationLaunchBytes.
+std::optional<std::string> notificationLaunchText(const NotificationResponse& response);
 
 // The response in KORVEL_NOTIFICATION_LAUNCH; none when it is unset or malformed.
 std::optional<NotificationResponse> notificationLaunchFromEnvironment();

@@ -1,17 +1,31 @@
 #include "platform/plugins/local_notifications/make_local_notifications.h"
 
+#include <QtCore/QByteArray>
+#include <QtCore/QtGlobal>
+
+#include "platform/plugins/local_notifications/bus_activated_notifications.h"
 #include "platform/plugins/local_notifications/launch_details.h"
 #include "platform/plugins/local_notifications/sim_local_notifications.h"
 
 namespace korvel::plugins {
 
+namespace {
+
+// The session bus started this process to deliver a call to it.
+bool startedBySessionBus() { return qgetenv("DBUS_STARTER_BUS_TYPE") == "session"; }
+
+}  // namespace
+
 std::shared_ptr<LocalNotifications> makeLocalNotifications(toolkit::async::Executor& executor,
-                                                           FreedesktopNotificationSettings settings) {
+                                                           FreedesktopNotificationSettings settings,
+                                                           ApplicationServiceSettings application) {
   if (!settings.launch) settings.launch = notificationLaunchFromEnvironment();
-  if (std::shared_ptr<LocalNotifications> desktop = connectFreedesktopNotifications(executor, std::move(settings))) {
-    return desktop;
-  }
-  return std::make_shared<SimLocalNotifications>(executor, /*supported=*/false);
+  if (application.busAddress.empty()) application.busAddress = settings.busAddress;
+  application.startedByBus = application.startedByBus || startedBySessionBus();
+  std::shared_ptr<ApplicationService> service = ApplicationService::claim(executor, std::move(application));
+  std::shared_ptr<LocalNotifications> notifications = connectFreedesktopNotifications(executor, std::move(settings));
+  if (!notifications) notifications = std::make_shared<SimLocalNotifications>(executor, /*supported=*/false);
+  return withApplicationService(executor, std::move(notifications), std::move(service));
 }
 
 }  // namespace korvel::plugins

@@ -2,14 +2,18 @@
 
 // The app's local notifications: the desktop's notification service where the bus has one
 // (checked within a second), else an unsupported stand-in (SimLocalNotifications that says
-// supported() false and shows nothing to the user). The launch response comes from the
-// environment (launch_details.h) unless the settings give one. The app makes this itself; it
-// is not a registered plugin of the runner.
+// supported() false and shows nothing to the user); with the program's application service
+// on the same bus where it could take the program's bus name (bus_activated_notifications.h).
+// The launch response comes from the environment (launch_details.h) unless the settings give
+// one, else from the call the session bus started the program for (the bus says so in
+// DBUS_STARTER_BUS_TYPE). The app makes this itself; it is not a registered plugin of the
+// runner.
 //
-//   LocalNotifier::configure(plugins::makeLocalNotifications(context.executor()));
+//   LocalNotifier::configure(plugins::makeLocalNotifications(context.executor(), {}, {.openLink = receive}));
 
 #include <memory>
 
+#include "platform/plugins/local_notifications/application_service.h"
 #include "platform/plugins/local_notifications/freedesktop_notifications.h"
 #include "platform/plugins/local_notifications/local_notifications.h"
 #include "platform/toolkit/async/executor.h"
@@ -17,6 +21,7 @@
 namespace korvel::plugins {
 
 std::shared_ptr<LocalNotifications> makeLocalNotifications(toolkit::async::Executor& executor,
-                                                           FreedesktopNotificationSettings settings = {});
+                                                           FreedesktopNotificationSettings settings = {},
+                                                           ApplicationServiceSettings application = {});
 
 }  // namespace korvel::plugins

@@ -1,7 +1,8 @@
 // The desktop's registration of "korvelvpn:" links: the entry names the scheme handler and
 // starts the program with the link as one argument whatever its path holds; it goes where
 // the user's desktop entries live, readable by everyone, and a rewrite of the same entry
-// leaves the file alone.
+// leaves the file alone. The entry is activatable through the session bus, whose service file
+// names the program under the entry's name.
 
 #include "platform/plugins/app_links/desktop_entry.h"
 
@@ -32,6 +33,31 @@ TEST(DesktopEntry, NamesTheSchemeHandlerAndStartsTheProgramWithTheLink) {
   EXPECT_EQ(lineOf(*entry, "MimeType"), "x-scheme-handler/korvelvpn;");
   EXPECT_EQ(lineOf(*entry, "Exec"), "\"/opt/korvel vpn/korvel_vpn\" %u");
   EXPECT_EQ(lineOf(*entry, "Name"), "KorvelVPN");
+  EXPECT_EQ(lineOf(*entry, "DBusActivatable"), "true");
+  EXPECT_EQ(std::string(kDesktopEntryName), std::string(kApplicationBusName) + ".desktop")
+      << "an activatable entry is named for its bus name";
+}
+
+TEST(BusService, NamesTheProgramUnderTheEntrysBusNameAsOneArgument) {
+  struct Case {
+    std::string path;
+    std::optional<std::string> exec;
+  } cases[] = {
+      {"/opt/korvel vpn/korvel_vpn", "'/opt/korvel vpn/korvel_vpn'"},
+      {"/a/it's/x", "'/a/it'\\\\''s/x'"},
+      {"/a/$HOME/`id`/\\\"x\"%u", "'/a/$HOME/`id`/\\\\\"x\"%u'"},
+      {"relative/korvel_vpn", std::nullopt},
+      {"", std::nullopt},
+      {"/a/b\nExec=/bin/evil", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::string> service = busServiceText(c.path);
+    ASSERT_EQ(service.has_value(), c.exec.has_value()) << c.path;
+    if (!service) continue;
+    EXPECT_TRUE(service->starts_with("[D-BUS Service]\n")) << c.path;
+    EXPECT_EQ(lineOf(*service, "Name"), "app.korvelvpn");
+    EXPECT_EQ(lineOf(*service, "Exec"), *c.exec) << c.path;
+  }
 }
 
 TEST(DesktopEntry, QuotesWhatTheExecRulesReserveAndRefusesWhatCannotStand) {
@@ -69,8 +95,12 @@ TEST(DesktopEntry, LivesInTheUsersApplicationsFolder) {
   EXPECT_EQ(applicationsDir(lookup), std::filesystem::path("/home/u/.local/share/applications"));
   env["XDG_DATA_HOME"] = "relative";
   EXPECT_EQ(applicationsDir(lookup), std::filesystem::path("/home/u/.local/share/applications")) << "a relative one is ignored";
+  EXPECT_EQ(busServicesDir(lookup), std::filesystem::path("/home/u/.local/share/dbus-1/services"));
   env["XDG_DATA_HOME"] = "/data";
   EXPECT_EQ(applicationsDir(lookup), std::filesystem::path("/data/applications"));
+  EXPECT_EQ(busServicesDir(lookup), std::filesystem::path("/data/dbus-1/services"));
+  env.clear();
+  EXPECT_EQ(busServicesDir(lookup), std::nullopt);
 }
 
 TEST(DesktopEntry, IsWrittenReadableByEveryoneAndLeftAloneWhenUnchanged) {
@@ -94,6 +124,15 @@ TEST(DesktopEntry, IsWrittenReadableByEveryoneAndLeftAloneWhenUnchanged) {
   ASSERT_FALSE(installDesktopEntry(folder, "/usr/bin/korvel_vpn"));
   EXPECT_NE(std::filesystem::last_write_time(file), written - std::chrono::hours(1));
   EXPECT_EQ(installDesktopEntry(folder, "korvel_vpn"), std::make_error_code(std::errc::invalid_argument));
+
+  const std::filesystem::path services = folder.parent_path() / "dbus-1" / "services";
+  ASSERT_FALSE(installBusService(services, "/opt/korvel/korvel_vpn"));
+  std::ifstream serviceIn(services / kBusServiceName);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(serviceIn), std::istreambuf_iterator<char>()),
+            *busServiceText("/opt/korvel/korvel_vpn"));
+  EXPECT_EQ(std::filesystem::status(services / kBusServiceName).permissions() & perms::all,
+            perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
+  EXPECT_EQ(installBusService(services, "korvel_vpn"), std::make_error_code(std::errc::invalid_argument));
   std::filesystem::remove_all(folder.parent_path());
 }
 

@@ -6,6 +6,7 @@
 //
 //   PrivateBus bus;
 //   if (!bus.start()) KORVEL_PEER_UNAVAILABLE("dbus-daemon did not start");
+//   bus.start(servicesDir);   // also starts the services whose files are in servicesDir
 //   ASSERT_TRUE(pumpUntil([&] { return seen; }));
 
 #include <QtCore/QCoreApplication>
@@ -49,7 +50,7 @@ inline void pumpFor(int ms) {
 
 class PrivateBus {
  public:
-  bool start() {
+  bool start(const QString& servicesDir = {}) {
     if (!_dir.isValid()) return false;
     const QString config = _dir.filePath("bus.conf");
     QFile file(config);
@@ -58,8 +59,8 @@ class PrivateBus {
                               "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">"
                               "<busconfig><type>session</type><listen>unix:dir=%1</listen>"
                               "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                              "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
-                   .arg(_dir.path())
+                              "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>%2</busconfig>")
+                   .arg(_dir.path(), servicesDir.isEmpty() ? QString() : "<servicedir>" + servicesDir + "</servicedir>")
                    .toUtf8());
     file.close();
     _daemon.start("dbus-daemon", {"--config-file=" + config, "--nofork", "--print-address=1"});

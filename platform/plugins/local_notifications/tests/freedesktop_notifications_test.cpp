@@ -88,18 +88,17 @@ TEST_F(FreedesktopNotificationsTest, WithoutTheServiceOrABusTheFactoryFallsBackT
   EXPECT_FALSE(connectFreedesktopNotifications(*executor, {.busAddress = bus.address.toStdString()}));
   std::shared_ptr<LocalNotifications> made = makeLocalNotifications(*executor, {.busAddress = bus.address.toStdString()});
   ASSERT_TRUE(made);
-  EXPECT_NE(dynamic_cast<SimLocalNotifications*>(made.get()), nullptr);
-  EXPECT_FALSE(made->supported());
+  EXPECT_FALSE(made->supported()) << "the stand-in";
   EXPECT_FALSE(settle(made->initialize({}, nullptr))) << "no permission without a service";
   QTemporaryDir nowhere;
   const std::string missing = "unix:path=" + nowhere.filePath("no-bus").toStdString();
   EXPECT_FALSE(connectFreedesktopNotifications(*executor, {.busAddress = missing}));
 
   startServer();
+  made.reset();
   made = makeLocalNotifications(*executor, {.busAddress = bus.address.toStdString()});
   ASSERT_TRUE(made);
-  EXPECT_EQ(dynamic_cast<SimLocalNotifications*>(made.get()), nullptr);
-  EXPECT_TRUE(made->supported());
+  EXPECT_TRUE(made->supported()) << "the desktop's service";
 }
 
 TEST_F(FreedesktopNotificationsTest, InitializationTakesOnlyWhenTheServiceAnswersItsCapabilities) {
@@ -126,11 +125,13 @@ TEST_F(FreedesktopNotificationsTest, NotifiesUnderTheAppsNameAndReplacesTheOneWi
   EXPECT_EQ(server.calls[0].body.toStdString(), "Connected");
   EXPECT_EQ(server.calls[0].replacesId, 0u);
   EXPECT_EQ(server.calls[0].actions, (QStringList{"default", "Open"})) << "no button: the default action alone";
-  // The desktop ties each notification to the program's desktop entry, from which it can
-  // start the program when the notification is pressed after the program ended.
+  // The desktop ties each notification to the program's desktop entry, through whose bus name
+  // it can start the program with the click when it is pressed after the program ended.
   for (const auto& call : server.calls) {
-    EXPECT_EQ(call.hints.value(kDesktopEntryHint).toString().toStdString(), "korvelvpn");
+    EXPECT_EQ(call.hints.value(kDesktopEntryHint).toString().toStdString(), "app.korvelvpn");
   }
+  EXPECT_EQ(server.calls[1].hints.value(kDefaultAppActionHint).toString().toStdString(),
+            R"(app.notification::{"id":42000,"payload":"inbox","type":"notification"})");
   EXPECT_EQ(server.calls[1].replacesId, 0u) << "another id is another notification";
   EXPECT_EQ(server.calls[2].replacesId, 101u) << "the desktop's id of the first one";
 }
@@ -172,9 +173,12 @@ TEST_F(FreedesktopNotificationsTest, AClickOrTheButtonComesBackAsAResponseOnlyFr
                     .body = "Your service ends soon",
                     .payload = "reminder-owner:7|service_renewal:9",
                     .button = NotificationButton{"Pay", "reminder-owner:7|service_renewal:9"}}));
-  EXPECT_EQ(server.calls[1].actions, (QStringList{"default", "Open", "korvel-button", "Pay"}));
+  const QString button =
+      R"(app.notification::{"id":41001,"action":"reminder-owner:7|service_renewal:9",)"
+      R"("payload":"reminder-owner:7|service_renewal:9","type":"action"})";
+  EXPECT_EQ(server.calls[1].actions, (QStringList{"default", "Open", button, "Pay"}));
 
-  server.invoke(102, "korvel-button");
+  server.invoke(102, button);
   ASSERT_TRUE(pumpUntil([&] { return !responses.empty(); }));
   EXPECT_EQ(responses[0], (NotificationResponse{41001, "reminder-owner:7|service_renewal:9",
                                                 "reminder-owner:7|service_renewal:9",
@@ -182,6 +186,7 @@ TEST_F(FreedesktopNotificationsTest, AClickOrTheButtonComesBackAsAResponseOnlyFr
 
   // A button the first one has not, an unknown action or id, and the same signal from
   // someone who is not the service: none is a response.
+  server.invoke(101, button);
   server.invoke(101, "korvel-button");
   server.invoke(101, "dismiss");
   server.invoke(999);

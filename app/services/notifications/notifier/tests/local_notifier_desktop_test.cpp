@@ -86,10 +86,13 @@ TEST_F(LocalNotifierDesktopTest, AReminderReachesTheDesktopItsClickComesBackAndA
   ASSERT_TRUE(settled(LocalNotifier::showNow("Your service ends soon", "Renew", 41234, "service_renewal:77")));
   ASSERT_EQ(server.calls.size(), 1u);
   EXPECT_EQ(server.calls[0].summary.toStdString(), "Renew");
-  EXPECT_EQ(server.calls[0].actions, (QStringList{"default", "Open", "korvel-button", "Pay"}));
+  ASSERT_EQ(server.calls[0].actions.size(), 4);
+  EXPECT_EQ(server.calls[0].actions[0], "default");
+  EXPECT_TRUE(server.calls[0].actions[2].startsWith("app.notification::")) << "the button names the app's action";
+  EXPECT_EQ(server.calls[0].actions[3], "Pay");
   ASSERT_TRUE(pumpUntil([] { return !ReminderLog::items().value().empty(); }));
 
-  server.invoke(server.calls[0].desktopId, "korvel-button");
+  server.invoke(server.calls[0].desktopId, server.calls[0].actions[2]);
   ASSERT_TRUE(pumpUntil([&] { return !tapped.empty(); }));
   EXPECT_EQ(tapped, (std::vector<std::string>{"service_renewal:77#41234"}));
 
