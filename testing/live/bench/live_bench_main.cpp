@@ -36,9 +36,16 @@
 //   korvel_live_bench --pools [--mib=256] [--rounds=3] [--round-trips=2000]
 //                     [--loss-permille=20] [--ssh=/usr/bin/ssh]
 //
+// With --pages it loads pages instead, through the tunnel's start modes d1, d2 and auto
+// beside `ssh -D` (page_bench.h): --page-resources resources a page over HTTP/1.1 with six
+// connections at a time, plain and HTTPS, and six 25 KB and six 1-byte fetches at once:
+//
+//   korvel_live_bench --pages [--rounds=3] [--page-loads=5] [--page-resources=100]
+//                     [--ssh=/usr/bin/ssh]
+//
 // Needs root and /dev/net/tun; the world's names are the environment's (KORVEL_WORLD_*)
-// with the prefix "kvbench" ("kvpools" with --pools). A Release build gives the figures
-// that matter.
+// with the prefix "kvbench" ("kvpools" with --pools, "kvpages" with --pages). A Release
+// build gives the figures that matter.
 
 #include <signal.h>
 #include <stdlib.h>
@@ -61,6 +68,7 @@
 #include "testing/live/bench/bench_table.h"
 #include "testing/live/bench/bench_traffic.h"
 #include "testing/live/bench/iperf_link.h"
+#include "testing/live/bench/page_bench.h"
 #include "testing/live/bench/persistent_ssh.h"
 #include "testing/live/bench/pools_bench.h"
 #include "testing/live/bench/process_cpu.h"
@@ -105,6 +113,9 @@ struct Options {
   std::string ssh = "/usr/bin/ssh";
   bool pools = false;
   int lossPermille = 20;
+  bool pages = false;
+  int pageLoads = 5;
+  int pageResources = 100;
 };
 
 const char* kUsage =
@@ -112,7 +123,9 @@ const char* kUsage =
     "                  [--rate-connections=1000] [--memory-streams=100] [--memory-mib=4]\n"
     "                  [--after-seconds=120] [--link-seconds=3] [--ssh=/usr/bin/ssh]\n"
     "korvel_live_bench --pools [--mib=256] [--rounds=3] [--round-trips=2000]\n"
-    "                  [--loss-permille=20] [--ssh=/usr/bin/ssh]\n";
+    "                  [--loss-permille=20] [--ssh=/usr/bin/ssh]\n"
+    "korvel_live_bench --pages [--rounds=3] [--page-loads=5] [--page-resources=100]\n"
+    "                  [--ssh=/usr/bin/ssh]\n";
 
 // "--name=value" or "--name value"; false with a message for anything else.
 bool parseOptions(int argc, char** argv, Options& o) {
@@ -124,6 +137,10 @@ bool parseOptions(int argc, char** argv, Options& o) {
     }
     if (word == "--pools") {
       o.pools = true;
+      continue;
+    }
+    if (word == "--pages") {
+      o.pages = true;
       continue;
     }
     std::string value;
@@ -158,6 +175,8 @@ bool parseOptions(int argc, char** argv, Options& o) {
     else if (word == "--after-seconds") ok = number(o.afterSeconds, 0);
     else if (word == "--link-seconds") ok = number(o.linkSeconds, 1);
     else if (word == "--loss-permille") ok = number(o.lossPermille, 0) && o.lossPermille <= 1000;
+    else if (word == "--page-loads") ok = number(o.pageLoads, 1);
+    else if (word == "--page-resources") ok = number(o.pageResources, 1);
     else if (word == "--ssh") o.ssh = value;
     else {
       std::fprintf(stderr, "unknown option %s\n%s", word.c_str(), kUsage);
@@ -403,10 +422,11 @@ int main(int argc, char** argv) {
   }
   ::signal(SIGPIPE, SIG_IGN);
 
-  world::WorldSettings settings = world::worldSettingsFromEnvironment(o.pools ? "kvpools" : "kvbench");
+  const char* prefix = o.pools ? "kvpools" : o.pages ? "kvpages" : "kvbench";
+  world::WorldSettings settings = world::worldSettingsFromEnvironment(prefix);
   settings.nodeAllowsForwarding = true;
   settings.nodeLogLevel = "ERROR";
-  if (o.pools) {
+  if (o.pools || o.pages) {
     // The start modes choose the pool only where the grant has both features.
     settings.draxoFeatures = {"v2", "d2_hybrid"};
     settings.outsideTunnels = false;
@@ -438,6 +458,11 @@ int main(int argc, char** argv) {
     return live::runPoolsBench(w, client, services,
                                {.mib = o.mib, .rounds = o.rounds, .roundTrips = o.roundTrips,
                                 .lossPermille = o.lossPermille, .ssh = o.ssh, .cipher = kCipher});
+  }
+  if (o.pages) {
+    return live::runPageBench(w, client,
+                              {.rounds = o.rounds, .loads = o.pageLoads, .resources = o.pageResources, .ssh = o.ssh,
+                               .cipher = kCipher});
   }
   const live::ControlAnswer connected = client.connect();
   if (!connected.ok() || client.state() != "connected") {

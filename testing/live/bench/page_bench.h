@@ -1,0 +1,41 @@
+#pragma once
+
+// Page loads through the tunnel's three start modes beside OpenSSH's SOCKS proxy, in one
+// world (korvel_live_bench --pages). The world grants the test account's Draxo service "v2"
+// and "d2_hybrid"; each tunnel leg connects korvel_vpn in its start mode and disconnects
+// after its turn:
+//   d1     "draxo_mode" d1: protocol 1 alone;
+//   d2     "draxo_mode" d2: protocol 2 (the race, which protocol 2 wins against the node);
+//   auto   "draxo_mode" auto: the hybrid pool with both engines;
+//   ssh -D the SOCKS proxy of one OpenSSH connection to the node, logged in before any
+//          clock starts and kept up for the whole run.
+// A page is --page-resources resources of the destination's web servers (/bytes/<n>, sizes
+// cycling through kPageSizes) fetched cold by one curl, HTTP/1.1 with at most six
+// connections at a time (as a browser does), over plain HTTP and over HTTPS. Beside it, six
+// 25 KB fetches at once on fresh connections, and six 1-byte ones (what opening costs). The
+// legs take turns to go first in each round; the table gives medians of the rounds (each
+// round's figure is the median of --page-loads loads) and each leg's ratio to ssh -D. The
+// time is the curl's whole run as seen from outside it, so every leg's figure includes the
+// same few milliseconds of process start.
+
+#include <cstdint>
+#include <string>
+
+#include "testing/live/live_client.h"
+#include "testing/world/world.h"
+
+namespace korvel::testing::live {
+
+struct PageBenchOptions {
+  int rounds = 3;
+  int loads = 5;       // page loads a round and leg; the round's figure is their median
+  int resources = 100;  // resources of one page
+  std::string ssh = "/usr/bin/ssh";
+  std::string cipher;
+};
+
+// Runs the benchmark and prints its lines and table; the exit code (0: every measure ran).
+// `client` has started (signed in) and is not connected.
+int runPageBench(world::World& world, LiveClient& client, const PageBenchOptions& o);
+
+}  // namespace korvel::testing::live
