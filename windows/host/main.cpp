@@ -72,8 +72,9 @@ std::filesystem::path programDirectory(const char* argv0) {
   return self.parent_path();
 }
 
-// "--register-links": the user's desktop entry that opens korvelvpn: links with this program,
-// and the session bus's service file that starts it under the entry's bus name.
+// "--register-links": the user's desktop entry that opens korvelvpn: links with this program
+// (replacing the one it wrote under the entry's former name), and the session bus's service
+// file that starts it under the entry's bus name.
 int registerLinks(const std::filesystem::path& program) {
   const auto environment = [](const char* name) -> std::optional<std::string> {
     const char* value = std::getenv(name);

@@ -3,7 +3,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "lib/files/bounded_read.h"
 #include "lib/files/durable_replace.h"
+#include "lib/text/split.h"
+#include "lib/text/trim.h"
 
 namespace korvel::plugins {
 
@@ -88,6 +91,39 @@ std::error_code installSmallFile(const std::filesystem::path& folder, std::strin
                             {.mode = perms::owner_read | perms::owner_write | perms::group_read | perms::others_read});
 }
 
+// The entry's name before it was named for the bus name.
+constexpr std::string_view kFormerDesktopEntryName = "korvelvpn.desktop";
+constexpr std::size_t kMaxEntryBytes = 64 * 1024;
+
+// Whether the Exec key of the entry's main group starts the program at `programPath`, written
+// as this program writes it: the quoted path, then the end or the next argument.
+bool startsProgram(std::string_view entry, std::string_view programPath) {
+  const std::string program = execArgument(programPath);
+  bool mainGroup = false;
+  for (std::string_view line : text::split(entry, '\n')) {
+    line = text::trim(line);
+    if (line.starts_with('[')) {
+      mainGroup = line == "[Desktop Entry]";
+      continue;
+    }
+    const auto equals = line.find('=');
+    if (!mainGroup || equals == std::string_view::npos || text::trim(line.substr(0, equals)) != "Exec") continue;
+    const std::string_view exec = text::trim(line.substr(equals + 1));
+    return exec.starts_with(program) && (exec.size() == program.size() || exec[program.size()] == ' ');
+  }
+  return false;
+}
+
+// Takes away the entry under its former name when it starts this program; anyone else's, or
+// one that cannot be read, stays.
+void removeFormerEntry(const std::filesystem::path& folder, std::string_view programPath) {
+  const std::filesystem::path former = folder / kFormerDesktopEntryName;
+  const files::BoundedRead read = files::readFileBounded(former, kMaxEntryBytes);
+  if (read.status != files::BoundedReadStatus::ok || !startsProgram(read.bytes, programPath)) return;
+  std::error_code ignored;
+  std::filesystem::remove(former, ignored);
+}
+
 }  // namespace
 
 std::optional<std::string> desktopEntryText(std::string_view programPath) {
@@ -130,7 +166,9 @@ std::optional<std::filesystem::path> busServicesDir(const std::function<std::opt
 std::error_code installDesktopEntry(const std::filesystem::path& folder, std::string_view programPath) {
   const std::optional<std::string> text = desktopEntryText(programPath);
   if (!text) return std::make_error_code(std::errc::invalid_argument);
-  return installSmallFile(folder, kDesktopEntryName, *text);
+  if (const std::error_code failed = installSmallFile(folder, kDesktopEntryName, *text)) return failed;
+  removeFormerEntry(folder, programPath);
+  return {};
 }
 
 std::error_code installBusService(const std::filesystem::path& folder, std::string_view programPath) {

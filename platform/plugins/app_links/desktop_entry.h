@@ -43,7 +43,9 @@ std::optional<std::string> desktopEntryText(std::string_view programPath);
 std::optional<std::filesystem::path> applicationsDir(const std::function<std::optional<std::string>(const char*)>& environment);
 
 // Writes the entry into `folder` (made when missing) by a durable replace, readable by
-// everyone and writable by the owner (0644); an unchanged entry is left as it is.
+// everyone and writable by the owner (0644); an unchanged entry is left as it is. The entry
+// this program wrote under its former name ("korvelvpn.desktop") goes: one there whose Exec
+// starts this program; an entry there for anything else stays.
 std::error_code installDesktopEntry(const std::filesystem::path& folder, std::string_view programPath);
 
 // The session bus's service file for the program at `programPath` (absolute): the bus name

@@ -6,11 +6,10 @@
 #include <QtDBus/QDBusVariant>
 #include <QtDBus/QDBusVirtualObject>
 
-#include <atomic>
-
 #include "lib/text/ascii_case.h"
 #include "platform/plugins/local_notifications/launch_details.h"
 #include "platform/plugins/local_notifications/notification_app_action.h"
+#include "platform/plugins/local_notifications/session_bus.h"
 
 namespace korvel::plugins {
 
@@ -122,12 +121,7 @@ std::shared_ptr<ApplicationService> ApplicationService::claim(toolkit::async::Ex
                                                              ApplicationServiceSettings settings) {
   if (QCoreApplication::instance() == nullptr) return nullptr;
   if (settings.busAddress.empty() && qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return nullptr;
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!settings.busAddress.empty()) {
-    static std::atomic<int> counter{0};
-    bus = QDBusConnection::connectToBus(QString::fromStdString(settings.busAddress),
-                                        QStringLiteral("korvel-application-%1").arg(++counter));
-  }
+  QDBusConnection bus = connectSessionBus(settings.busAddress, "korvel-application");
   if (!bus.isConnected()) return nullptr;
   auto service = std::make_shared<ApplicationService>(executor, bus, std::move(settings));
   if (!service->serve()) return nullptr;

@@ -6,9 +6,6 @@
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusPendingCallWatcher>
 
-#include <algorithm>
-#include <atomic>
-#include <functional>
 #include <map>
 #include <stdexcept>
 
@@ -17,6 +14,8 @@
 #include "platform/plugins/common/event_listener.h"
 #include "platform/plugins/local_notifications/action_signal_relay.h"
 #include "platform/plugins/local_notifications/notification_app_action.h"
+#include "platform/plugins/local_notifications/notification_schedule.h"
+#include "platform/plugins/local_notifications/session_bus.h"
 
 namespace korvel::plugins {
 namespace {
@@ -77,13 +76,7 @@ struct Ledger {
   std::map<uint, Entry> entries;
 };
 
-struct Scheduled {
-  NotificationRequest request;
-  toolkit::async::Executor::TimerId timer = 0;
-};
-
-class FreedesktopNotifications final : public LocalNotifications,
-                                       public std::enable_shared_from_this<FreedesktopNotifications> {
+class FreedesktopNotifications final : public LocalNotifications {
  public:
   FreedesktopNotifications(toolkit::async::Executor& executor, QDBusConnection bus,
                            FreedesktopNotificationSettings settings)
@@ -97,14 +90,17 @@ class FreedesktopNotifications final : public LocalNotifications,
             },
             [weak = std::weak_ptr(_ledger)](uint desktopId, uint) {
               if (std::shared_ptr<Ledger> ledger = weak.lock()) ledger->forget(desktopId);
-            }) {
+            }),
+        _schedule(executor, [this](NotificationRequest due) {
+          // Nobody waits for a scheduled one: a desktop that refuses it shows nothing.
+          show(std::move(due)).ignore();
+        }) {
     // Hooked by the service's name: Qt follows its owner and drops signals from others.
     _listeningActions = connectSignal("ActionInvoked", "us", SLOT(actionInvoked(uint, QString)));
     _listeningClosed = connectSignal("NotificationClosed", "uu", SLOT(notificationClosed(uint, uint)));
   }
 
   ~FreedesktopNotifications() override {
-    for (const auto& [id, scheduled] : _scheduled) _executor.cancel(scheduled.timer);
     if (_listeningActions) disconnectSignal("ActionInvoked", "us", SLOT(actionInvoked(uint, QString)));
     if (_listeningClosed) disconnectSignal("NotificationClosed", "uu", SLOT(notificationClosed(uint, uint)));
   }
@@ -130,15 +126,11 @@ class FreedesktopNotifications final : public LocalNotifications,
   }
 
   // "desktop-entry" names the program's desktop entry, so the desktop ties the notification
-  // to the program and can start it through the entry's bus name when it is pressed after the
-  // program ended; the body's application action says what to start it with.
-  QVariantMap hints(const NotificationRequest& n) const {
+  // to the program.
+  QVariantMap hints() const {
     QVariantMap map;
     if (!_settings.desktopEntry.empty()) {
       map.insert(QString::fromLatin1(kDesktopEntryHint), QString::fromStdString(_settings.desktopEntry));
-    }
-    if (const std::optional<std::string> key = notificationActionKey({n.id, std::nullopt, n.payload})) {
-      map.insert(QString::fromLatin1(kDefaultAppActionHint), QString::fromStdString(*key));
     }
     return map;
   }
@@ -152,7 +144,7 @@ class FreedesktopNotifications final : public LocalNotifications,
   }
 
   toolkit::async::Future<void> show(NotificationRequest n) override {
-    dropScheduled(n.id);
+    _schedule.drop(n.id);
     toolkit::async::Completer<void> done(_executor);
     QStringList actions{QString::fromLatin1(kDefaultNotificationAction),
                         QString::fromStdString(_settings.defaultActionLabel)};
@@ -165,7 +157,7 @@ class FreedesktopNotifications final : public LocalNotifications,
     }
     QDBusMessage notify = call("Notify");
     notify << QString::fromStdString(_settings.appName) << _ledger->desktopIdOf(n.id).value_or(0u) << QString()
-           << QString::fromStdString(n.title) << QString::fromStdString(bodyText(n.body)) << actions << hints(n) << -1;
+           << QString::fromStdString(n.title) << QString::fromStdString(bodyText(n.body)) << actions << hints() << -1;
     auto* pending = new QDBusPendingCallWatcher(_bus.asyncCall(notify, _settings.callTimeoutMs));
     QObject::connect(pending, &QDBusPendingCallWatcher::finished, pending,
                      [done, id = n.id, payload = std::move(n.payload), buttonArgument = std::move(buttonArgument),
@@ -187,18 +179,12 @@ class FreedesktopNotifications final : public LocalNotifications,
   }
 
   toolkit::async::Future<void> scheduleAt(NotificationRequest n, time::WallTime at) override {
-    dropScheduled(n.id);
-    const int id = n.id;
-    const time::Duration delay = std::max(time::Duration::zero(), at - _executor.clock().wallNow());
-    const toolkit::async::Executor::TimerId timer = _executor.postAfter(delay, [weak = weak_from_this(), id] {
-      if (std::shared_ptr<FreedesktopNotifications> self = weak.lock()) self->fire(id);
-    });
-    _scheduled[id] = Scheduled{std::move(n), timer};
+    _schedule.add(std::move(n), at);
     return answerWith(_executor);
   }
 
   toolkit::async::Future<void> cancel(int id) override {
-    dropScheduled(id);
+    _schedule.drop(id);
     const std::optional<uint> desktopId = _ledger->desktopIdOf(id);
     if (!desktopId) return answerWith(_executor);
     _ledger->forget(*desktopId);
@@ -215,11 +201,7 @@ class FreedesktopNotifications final : public LocalNotifications,
     return done.future();
   }
 
-  toolkit::async::Future<std::vector<int>> pendingIds() override {
-    std::vector<int> ids;
-    for (const auto& [id, scheduled] : _scheduled) ids.push_back(id);
-    return answerWith(_executor, std::move(ids));
-  }
+  toolkit::async::Future<std::vector<int>> pendingIds() override { return answerWith(_executor, _schedule.ids()); }
 
   toolkit::async::Future<std::vector<int>> deliveredIds() override {
     return answerWith(_executor, _ledger->delivered());
@@ -255,22 +237,6 @@ class FreedesktopNotifications final : public LocalNotifications,
                     QString::fromLatin1(signature), &_signals, slot);
   }
 
-  void dropScheduled(int id) {
-    const auto it = _scheduled.find(id);
-    if (it == _scheduled.end()) return;
-    _executor.cancel(it->second.timer);
-    _scheduled.erase(it);
-  }
-
-  void fire(int id) {
-    const auto it = _scheduled.find(id);
-    if (it == _scheduled.end()) return;
-    NotificationRequest due = std::move(it->second.request);
-    _scheduled.erase(it);
-    // Nobody waits for a scheduled one: a desktop that refuses it shows nothing.
-    show(std::move(due)).ignore();
-  }
-
   toolkit::async::Executor& _executor;
   QDBusConnection _bus;
   FreedesktopNotificationSettings _settings;
@@ -279,29 +245,10 @@ class FreedesktopNotifications final : public LocalNotifications,
   // answered, it is taken to.
   std::shared_ptr<bool> _bodyMarkup = std::make_shared<bool>(true);
   ActionSignalRelay _signals;
-  std::map<int, Scheduled> _scheduled;
+  NotificationSchedule _schedule;
   bool _listeningActions = false;
   bool _listeningClosed = false;
 };
-
-QDBusConnection busFor(const FreedesktopNotificationSettings& settings) {
-  if (settings.busAddress.empty()) return QDBusConnection::sessionBus();
-  static std::atomic<int> counter{0};
-  return QDBusConnection::connectToBus(QString::fromStdString(settings.busAddress),
-                                       QStringLiteral("korvel-notifications-%1").arg(++counter));
-}
-
-// Asks the bus daemon; false when it answers otherwise or not within the deadline.
-bool askBus(QDBusConnection& bus, const char* member, const QList<QVariant>& args, const QDeadlineTimer& deadline,
-            const std::function<bool(const QVariant&)>& test) {
-  const qint64 left = deadline.remainingTime();
-  if (left <= 0) return false;
-  QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                     "org.freedesktop.DBus", member);
-  call.setArguments(args);
-  const QDBusMessage reply = bus.call(call, QDBus::Block, static_cast<int>(left));
-  return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() && test(reply.arguments().first());
-}
 
 }  // namespace
 
@@ -309,16 +256,12 @@ std::shared_ptr<LocalNotifications> connectFreedesktopNotifications(toolkit::asy
                                                                     FreedesktopNotificationSettings settings) {
   if (QCoreApplication::instance() == nullptr) return nullptr;
   if (settings.busAddress.empty() && qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return nullptr;
-  QDBusConnection bus = busFor(settings);
+  QDBusConnection bus = connectSessionBus(settings.busAddress, "korvel-notifications");
   if (!bus.isConnected()) return nullptr;
   // Running now, or startable by the bus on the first call (most notification daemons are).
   const QDeadlineTimer deadline(settings.checkTimeoutMs);
   const QString service = QString::fromLatin1(kNotificationsService);
-  const bool present =
-      askBus(bus, "NameHasOwner", {service}, deadline, [](const QVariant& v) { return v.toBool(); }) ||
-      askBus(bus, "ListActivatableNames", {}, deadline,
-             [&service](const QVariant& v) { return v.toStringList().contains(service); });
-  if (!present) return nullptr;
+  if (!busNameHasOwner(bus, service, deadline) && !busCanStart(bus, service, deadline)) return nullptr;
   return std::make_shared<FreedesktopNotifications>(executor, bus, std::move(settings));
 }
 

@@ -12,9 +12,10 @@
 // (so it is replaced, not stacked), the "desktop-entry" hint, the default action and, for a notification with a
 // button, a second action labelled as the button; the desktop reports a click as
 // ActionInvoked, which comes back as a response with the payload, the app id and, for the
-// button, its argument. The button's key and the "x-korvel-default-action" hint name the
-// program's application action for that response (notification_app_action.h), so a
-// notification service that outlives the program can start it with what was pressed. A notification counts as delivered from Notify's answer until the
+// button, its argument. The button's key names the program's application action for that
+// response (notification_app_action.h). The service reports a press to the running sender
+// only: a desktop that keeps notifications for the program after it ended takes them in
+// gtk_notifications.h's form instead. A notification counts as delivered from Notify's answer until the
 // desktop reports it closed (NotificationClosed) or the app cancels it (CloseNotification).
 // The desktop schedules nothing: scheduleAt() keeps the notification and shows it from a
 // timer on the executor when its time comes on the executor's clock. The launch response is

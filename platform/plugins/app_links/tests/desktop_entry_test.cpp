@@ -136,5 +136,40 @@ TEST(DesktopEntry, IsWrittenReadableByEveryoneAndLeftAloneWhenUnchanged) {
   std::filesystem::remove_all(folder.parent_path());
 }
 
+// The entry had another name before it was named for the bus name: writing the new one takes
+// the old one away when it starts this program, and leaves anyone else's alone.
+TEST(DesktopEntry, TakesAwayTheFormerlyNamedEntryOnlyWhenItStartsThisProgram) {
+  const std::string former =
+      "[Desktop Entry]\nType=Application\nVersion=1.5\nName=KorvelVPN\nComment=VPN client\n"
+      "Exec=\"/opt/korvel vpn/korvel_vpn\" %u\nIcon=korvelvpn\nTerminal=false\nCategories=Network;\n"
+      "MimeType=x-scheme-handler/korvelvpn;\nStartupNotify=true\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    bool removed;
+  } cases[] = {
+      {"written by this program", former, true},
+      {"edited, same program", "[Desktop Entry]\nName=My VPN\nExec=\"/opt/korvel vpn/korvel_vpn\" %u\n", true},
+      {"another program", "[Desktop Entry]\nName=KorvelVPN\nExec=\"/usr/bin/korvel_vpn\" %u\n", false},
+      {"another program with our path as an argument",
+       "[Desktop Entry]\nExec=/usr/bin/env \"/opt/korvel vpn/korvel_vpn\" %u\n", false},
+      {"ours only in another group",
+       "[Desktop Entry]\nExec=/usr/bin/other %u\n[Desktop Action x]\nExec=\"/opt/korvel vpn/korvel_vpn\" %u\n", false},
+  };
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("korvel-former-entry-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed())) /
+                                       "applications";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder.parent_path());
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "korvelvpn.desktop") << c.text;
+    ASSERT_FALSE(installDesktopEntry(folder, "/opt/korvel vpn/korvel_vpn"));
+    EXPECT_TRUE(std::filesystem::exists(folder / kDesktopEntryName));
+    EXPECT_EQ(std::filesystem::exists(folder / "korvelvpn.desktop"), !c.removed);
+  }
+  std::filesystem::remove_all(folder.parent_path());
+}
+
 }  // namespace
 }  // namespace korvel::plugins

@@ -9,9 +9,8 @@
 //   ... the app notifies ...
 //   server.invoke(server.calls.back().desktopId, "default");   // the user clicks it
 //   server.close(server.calls.back().desktopId);              // the user dismisses it
-//   QDBusPendingCall started = server.activate(server.calls.back().desktopId, "default");
-//       // the user clicks it after the program ended: the server starts the program through
-//       // the bus with the application action the notification names
+//   QDBusPendingCall answered = server.activateAction("app.korvelvpn", "notification", text);
+//       // a call on the program's org.freedesktop.Application object from the desktop's side
 
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
@@ -19,8 +18,6 @@
 #include <QtDBus/QDBusMetaType>
 #include <QtDBus/QDBusVirtualObject>
 
-#include <algorithm>
-#include <optional>
 #include <set>
 #include <vector>
 
@@ -101,24 +98,6 @@ class FakeNotificationServer final : public QDBusVirtualObject {
     signal << desktopId << action;
     _bus->send(signal);
   }
-  // What a server that outlives the program does for a press on a notification whose sender
-  // has gone: the application action its key (or, for "default", its default-action hint)
-  // names, called on the bus name of its "desktop-entry" hint, which starts the program when
-  // it does not run. Fails at once when the notification names no application action.
-  QDBusPendingCall activate(uint desktopId, const QString& action = QString::fromLatin1(kDefaultNotificationAction)) {
-    const auto call = std::find_if(calls.rbegin(), calls.rend(), [&](const Call& c) { return c.desktopId == desktopId; });
-    QString key = action;
-    if (call != calls.rend() && action == QLatin1String(kDefaultNotificationAction)) {
-      key = call->hints.value(QString::fromLatin1(kDefaultAppActionHint)).toString();
-    }
-    const std::optional<DetailedAppAction> named = parseDetailedAppAction(key.toStdString());
-    if (_bus == nullptr || call == calls.rend() || !named || !call->actions.contains(action)) {
-      return QDBusPendingCall::fromError(QDBusError(QDBusError::InvalidArgs, QStringLiteral("no application action")));
-    }
-    const QString name = call->hints.value(QString::fromLatin1(kDesktopEntryHint)).toString();
-    return activateAction(name, QString::fromStdString(named->name), QString::fromStdString(named->target));
-  }
-
   // ActivateAction(action, [parameter], {}) on the org.freedesktop.Application object of
   // `busName`.
   QDBusPendingCall activateAction(const QString& busName, const QString& action, const QVariant& parameter) {

@@ -28,6 +28,7 @@
 #include "platform/plugins/local_notifications/launch_details.h"
 #include "platform/plugins/local_notifications/make_local_notifications.h"
 #include "platform/plugins/local_notifications/notification_app_action.h"
+#include "platform/plugins/local_notifications/testing/fake_gtk_notification_server.h"
 #include "platform/plugins/local_notifications/testing/fake_notification_server.h"
 #include "platform/toolkit/async/qt_executor.h"
 #include "platform/toolkit/async/virtual_executor.h"
@@ -37,6 +38,7 @@ namespace korvel::plugins {
 namespace {
 
 using testing::application;
+using testing::FakeGtkNotificationServer;
 using testing::FakeNotificationServer;
 using testing::PrivateBus;
 using testing::pumpUntil;
@@ -116,11 +118,13 @@ class NotificationActivationTest : public ::testing::Test {
     host = connectTo(bus.address, "desktop");
     ASSERT_TRUE(host->isConnected());
     ASSERT_TRUE(server.start(*host));
+    ASSERT_TRUE(gtk.start(*host));
   }
   void TearDown() override {
     for (const std::string& line : lines()) {
       if (line.starts_with("start ")) ::kill(std::stoi(line.substr(6)), SIGTERM);
     }
+    gtk.stop();
     server.stop();
     if (host) QDBusConnection::disconnectFromBus(host->name());
   }
@@ -148,31 +152,34 @@ class NotificationActivationTest : public ::testing::Test {
   PrivateBus bus;
   std::unique_ptr<QDBusConnection> host;
   FakeNotificationServer server;
+  FakeGtkNotificationServer gtk;
 };
 
 TEST_F(NotificationActivationTest, APressAfterTheProgramEndedStartsItWithThePayloadAndTheRunningOneTakesTheNext) {
-  // The program shows a renewal reminder with its button, then ends.
+  // The program shows a renewal reminder with its button and a status notification, then ends.
   {
-    std::shared_ptr<LocalNotifications> shown =
-        connectFreedesktopNotifications(*executor, {.busAddress = bus.address.toStdString()});
+    std::shared_ptr<LocalNotifications> shown = makeLocalNotifications(*executor, {.busAddress = bus.address.toStdString()});
     ASSERT_TRUE(shown);
     auto initialized = shown->initialize({}, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return initialized.isReady(); }));
-    auto done = shown->show({.id = 41001,
-                             .title = "Renew",
-                             .body = "Your service ends soon",
-                             .payload = "reminder-owner:7|service_renewal:9",
-                             .button = NotificationButton{"Pay", "service_renewal:9"}});
-    ASSERT_TRUE(pumpUntil([&] { return done.isReady(); }));
-    ASSERT_FALSE(done.hasError());
+    for (NotificationRequest request :
+         {NotificationRequest{.id = 41001,
+                              .title = "Renew",
+                              .body = "Your service ends soon",
+                              .payload = "reminder-owner:7|service_renewal:9",
+                              .button = NotificationButton{"Pay", "service_renewal:9"}},
+          NotificationRequest{.id = 92010, .title = "KorvelVPN", .body = "Connected", .payload = "vpn_status"}}) {
+      auto done = shown->show(std::move(request));
+      ASSERT_TRUE(pumpUntil([&] { return done.isReady(); }));
+      ASSERT_FALSE(done.hasError());
+    }
   }
-  ASSERT_EQ(server.calls.size(), 1u);
-  const FakeNotificationServer::Call shown = server.calls[0];
-  EXPECT_EQ(shown.hints.value(kDesktopEntryHint).toString(), kBusName);
-  ASSERT_EQ(shown.actions.size(), 4);
+  ASSERT_EQ(gtk.calls.size(), 2u);
+  EXPECT_EQ(gtk.calls[0].appId, kBusName) << "the desktop entry's name";
+  EXPECT_TRUE(server.calls.empty()) << "the desktop that keeps them takes them";
 
-  // The user presses the button: the server starts the program with it.
-  QDBusPendingCall pressed = server.activate(shown.desktopId, shown.actions[2]);
+  // The user presses the button: the desktop starts the program with it.
+  QDBusPendingCall pressed = gtk.press(kBusName, "41001", 0);
   ASSERT_TRUE(replied(pressed)) << pressed.error().message().toStdString();
   const NotificationResponse button{41001, "service_renewal:9", "reminder-owner:7|service_renewal:9",
                                     NotificationResponseType::selectedAction};
@@ -187,11 +194,11 @@ TEST_F(NotificationActivationTest, APressAfterTheProgramEndedStartsItWithThePayl
   EXPECT_FALSE(replied(other));
   EXPECT_FALSE(replied(oversized));
 
-  // A click on the body reaches the running program, which is not started again.
-  QDBusPendingCall clicked = server.activate(shown.desktopId);
+  // A click on the other one reaches the running program once, which is not started again.
+  QDBusPendingCall clicked = gtk.press(kBusName, "92010");
   ASSERT_TRUE(replied(clicked)) << clicked.error().message().toStdString();
   ASSERT_TRUE(pumpUntil([&] { return lines().size() >= 3; }));
-  EXPECT_EQ(lines()[2], lineFor("tap", NotificationResponse{41001, std::nullopt, "reminder-owner:7|service_renewal:9"}));
+  EXPECT_EQ(lines()[2], lineFor("tap", NotificationResponse{92010, std::nullopt, "vpn_status"}));
   EXPECT_EQ(starts(), 1u);
   EXPECT_EQ(lines().size(), 3u) << "the refused calls reached nobody";
 }

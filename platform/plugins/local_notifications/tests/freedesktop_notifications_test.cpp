@@ -125,13 +125,11 @@ TEST_F(FreedesktopNotificationsTest, NotifiesUnderTheAppsNameAndReplacesTheOneWi
   EXPECT_EQ(server.calls[0].body.toStdString(), "Connected");
   EXPECT_EQ(server.calls[0].replacesId, 0u);
   EXPECT_EQ(server.calls[0].actions, (QStringList{"default", "Open"})) << "no button: the default action alone";
-  // The desktop ties each notification to the program's desktop entry, through whose bus name
-  // it can start the program with the click when it is pressed after the program ended.
+  // The desktop ties each notification to the program's desktop entry; no hint of our own.
   for (const auto& call : server.calls) {
     EXPECT_EQ(call.hints.value(kDesktopEntryHint).toString().toStdString(), "app.korvelvpn");
+    EXPECT_EQ(call.hints.keys(), QStringList{kDesktopEntryHint});
   }
-  EXPECT_EQ(server.calls[1].hints.value(kDefaultAppActionHint).toString().toStdString(),
-            R"(app.notification::{"id":42000,"payload":"inbox","type":"notification"})");
   EXPECT_EQ(server.calls[1].replacesId, 0u) << "another id is another notification";
   EXPECT_EQ(server.calls[2].replacesId, 101u) << "the desktop's id of the first one";
 }
