@@ -37,6 +37,10 @@ std::string freeErrorKey(std::string_view reason) {
   return FreeVpnError::kUnavailableKey;
 }
 
+// How the runner's failures read when the protocol's own program did not bring its tunnel up.
+constexpr std::string_view kProgramFailureMarkers[] = {" exited", "service was not created", "did not reach RUNNING",
+                                                        "did not start", "did not appear"};
+
 std::string byReason(ConnectResultReason reason) {
   switch (reason) {
     case ConnectResultReason::timeout:
@@ -73,6 +77,14 @@ std::string ConnectFailureText::keyFor(const ConnectResult& result, const Active
   if (contains(detail, "Another tunnel (")) return kOtherTunnelRunningKey;
   for (std::string_view code : kEngineMissing) {
     if (namesCode(detail, code)) return kEngineUnavailableKey;
+  }
+  // The runner started the protocol's own program and it ended, or its service or adapter never
+  // came up (it is not installed on this device, or it refused the profile). Other failures of
+  // that code (a server that never answered the negotiation) read as the connection's.
+  if (namesCode(detail, "CONNECT_FAILED")) {
+    for (std::string_view marker : kProgramFailureMarkers) {
+      if (contains(detail, marker)) return kProgramFailedKey;
+    }
   }
   if (detail == MyVPN::kConfigurationUnavailable || detail == MyVPN::kDownloadUnavailable) {
     return MyVPN::kProtocolConfigurationUnavailableKey;

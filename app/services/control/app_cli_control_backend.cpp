@@ -260,6 +260,28 @@ async::Task<ActiveServicePtr> AppCliControlBackend::_cachedService(Self self, st
   co_return nullptr;
 }
 
+// The asked service as the kept list names it (the whole pick, ambiguity included), for a
+// signed-in connect; none when the list is not kept or does not settle the choice.
+async::Task<ActiveServicePtr> AppCliControlBackend::_keptService(Self self, std::string asked) {
+  self->_requireSignedIn();
+  std::optional<CachedActiveServices> cached;
+  try {
+    cached = co_await self->_sources.cachedServices();
+  } catch (...) {
+    co_return nullptr;
+  }
+  if (!cached) co_return nullptr;
+  ActiveServiceList list;
+  for (const ActiveServicePtr& service : cached->services) {
+    if (service && !service->isFree()) list.push_back(service);
+  }
+  try {
+    co_return _pickService(list, asked);
+  } catch (const CliError&) {
+    co_return nullptr;  // the fresh list decides, with its own answer
+  }
+}
+
 // ---- commands
 
 async::Future<CliStatus> AppCliControlBackend::status() { return statusTask(shared_from_this()); }
@@ -318,6 +340,13 @@ async::Task<CliStatus> AppCliControlBackend::statusTask(Self self) {
     status.protocol = std::string(backendName(MyVPN::state()._selectedProtocol));
   }
   status.signedIn = self->_sources.signedIn();
+  if ((status.state == "failed" || status.state == "disconnected") && status.signedIn) {
+    // The kind the last connect used (or the user picked) carries over to a connect that
+    // names none, as far as the service offers it.
+    std::optional<VPNProtocolType> next = MyVPN::state()._selectedProtocol;
+    if (cached) next = VPNProtocolFactory::resolvePreferredProtocol(*cached, *next);
+    if (next) status.nextProtocol = std::string(backendName(*next));
+  }
   status.email = self->email();
   co_return status;
 }
@@ -378,8 +407,15 @@ async::Future<CliStatus> AppCliControlBackend::connect(CliConnectRequest request
 async::Task<CliStatus> AppCliControlBackend::connectTask(Self self, CliConnectRequest request) {
   if (request.configText) co_return co_await _connectRawProfile(self, *request.configText, request.wait);
 
-  const ActiveServiceList list = co_await self->_requireServices();
-  const ActiveServicePtr service = _pickService(list, request.service);
+  // A connect that does not wait answers at once: the service comes from the list the app
+  // keeps when that list knows it, since a fresh read may have to wait until a tunnel that is
+  // moving meanwhile is up again.
+  ActiveServicePtr service;
+  if (!request.wait && request.service) service = co_await _keptService(self, *request.service);
+  if (!service) {
+    const ActiveServiceList list = co_await self->_requireServices();
+    service = _pickService(list, request.service);
+  }
   const std::optional<VPNProtocolType> protocol = _pickProtocol(request.protocol);
   async::Future<bool> up = MyVPN::connectService(service, protocol, request.draxoMode, true);
   if (!request.wait) {

@@ -7,6 +7,9 @@
 // (the controller's connection revision and a 2 s poll; a status is emitted when its JSON
 // differs from the last one emitted).
 //
+// A connect that does not wait and names its service takes it from the kept list when that
+// list knows it, so that it answers at once even while a moving tunnel delays a fresh read.
+//
 // A connect the controller has taken and not yet answered (MyVPN::pendingConnect) is reported
 // as "connecting" for its service, and the status events hear of it at once. Failures are
 // told in the customer's words (ConnectFailureText); the runner's own texts go to the log.
@@ -126,6 +129,7 @@ class AppCliControlBackend final : public CliControlBackend, public std::enable_
   static toolkit::async::Task<std::int64_t> revokeOthersTask(Self self);
   static toolkit::async::Task<> _emitIfChanged(std::weak_ptr<AppCliControlBackend> weak);
   static toolkit::async::Task<ActiveServicePtr> _cachedService(Self self, std::string id);
+  static toolkit::async::Task<ActiveServicePtr> _keptService(Self self, std::string asked);
 
   void _requireSignedIn() const;
   toolkit::async::Future<ActiveServiceList> _requireServices();

@@ -23,6 +23,7 @@ json::Json CliStatus::toJson() const {
   putOptional(out, "endpoint", endpoint);
   putOptional(out, "location", location);
   if (state == "failed") putOptional(out, "last_error", lastError);
+  if (state == "failed" || state == "disconnected") putOptional(out, "next_protocol", nextProtocol);
   out["signed_in"] = signedIn;
   putOptional(out, "email", email);
   return out;

@@ -23,6 +23,8 @@ struct CliStatus {
   std::optional<std::string> endpoint;
   std::optional<std::string> location;
   std::optional<std::string> lastError;
+  // While no tunnel runs: the protocol a connect that names none will use.
+  std::optional<std::string> nextProtocol;
   bool signedIn = false;
   std::optional<std::string> email;
 

@@ -12,9 +12,12 @@
 // turn comes while another tunnel runs, that tunnel is stopped first (the tunnel moves); a
 // failed start puts the controller's driver and selected kind back as they were. After every
 // wait it tests that it is still current; a stale attempt ends quietly with false and leaves
-// the results to the newer intent. Every way out (answers, early answers and errors alike)
-// first gives an untouched earlier tunnel its company-policy watch and its Draxo renewal
-// back.
+// the results to the newer intent; a connect back to the service that runs, made while a
+// connect to another service is on its way, is such a newer intent too. While a tunnel moves
+// outside any switch hold, the app's own requests wait at an app gate until the new start has
+// answered, so that none of them rides the tunnel that is going away (the move's own work
+// passes it). Every way out (answers, early answers and errors alike) first gives an
+// untouched earlier tunnel its company-policy watch and its Draxo renewal back.
 //
 // A success tells the server-family and server-node watches (watches/). The store's rating
 // prompt is told of every settled connect; this platform has no store, so it records nothing.
@@ -115,6 +118,8 @@ struct Attempt {
   // The driver of a tunnel whose engine could not tell whether it still runs when the start's
   // turn came (none when it could).
   VpnDriver maybeRunning;
+  // The app gate that holds the app's own requests while this attempt moves a running tunnel.
+  std::optional<int> moveGate;
   // The pending-connect mark of this attempt.
   std::uint64_t pendingToken = 0;
   DraxoPolicyRecoveryCapturePtr capture;
@@ -270,6 +275,12 @@ void keepWhatRuns(const Attempt& a) {
 
 void setUpDraxoOwnedStop(DraxoVPNProtocol& draxo, const AttemptPtr& a);
 
+void closeMoveGate(Attempt& a) {
+  if (!a.moveGate) return;
+  ReconnectHold::closeAppGate(*a.moveGate);
+  a.moveGate.reset();
+}
+
 // Moves the tunnel: when another service's or kind's tunnel runs as the start's turn comes,
 // it is stopped first, as a part of this connect's intent (the stop's revision becomes the
 // attempt's). None when the start may go on; otherwise the attempt's answer.
@@ -280,7 +291,10 @@ Task<std::optional<ConnectResult>> moveRunningTunnel(AttemptPtr a) {
   const ConnectionStatus status = co_await reading;
   if (!a->isCurrent()) co_return superseded();
   if (status == ConnectionStatus::unknown) a->maybeRunning = running;
-  if (!liveStatus(status) || MyVPN::state().activeProtocol != running) co_return std::nullopt;
+  if (!liveStatus(status) || MyVPN::state().activeProtocol != running) {
+    closeMoveGate(*a);
+    co_return std::nullopt;
+  }
 
   MyVPN::trace("connectService: moving the tunnel of " + MyVPN::state().activeServiceId.value_or("-") + " (" +
                kindName(running->type()) + ") to " + a->serviceId + " (" + kindName(a->kind) + ")");
@@ -311,8 +325,7 @@ Task<std::optional<ConnectResult>> moveRunningTunnel(AttemptPtr a) {
   co_return std::nullopt;
 }
 
-Task<ConnectResult> startStep(AttemptPtr a) {
-  a->startBegan = true;
+Task<ConnectResult> startStepBody(AttemptPtr a) {
   if (a->capture && !a->capture->isCurrent()) co_return superseded();
   const Future<std::optional<ConnectResult>> moving = moveRunningTunnel(a).future();
   if (std::optional<ConnectResult> refused = co_await moving) co_return *refused;
@@ -345,6 +358,29 @@ Task<ConnectResult> startStep(AttemptPtr a) {
                                                                        .kind = a->kind,
                                                                        .serviceId = a->serviceId});
   co_return co_await started;
+}
+
+// The start step. A tunnel about to move, with no switch hold around this connect, opens an
+// app gate first: the app's own requests wait until the new start has answered instead of
+// going out over the tunnel that is stopped meanwhile; the step itself runs inside the gate.
+Task<ConnectResult> startStep(AttemptPtr a) {
+  a->startBegan = true;
+  if (!runningTunnelToMove(*a) || ReconnectHold::currentToken() || ReconnectHold::anyGateLive()) {
+    co_return co_await startStepBody(a);
+  }
+  const int gate = ReconnectHold::openAppGate();
+  a->moveGate = gate;
+  std::optional<ConnectResult> result;
+  std::exception_ptr failure;
+  try {
+    const Future<ConnectResult> started = ReconnectHold::bypass([a] { return startStepBody(a).future(); }, gate);
+    result = co_await started;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  closeMoveGate(*a);
+  if (failure) std::rethrow_exception(failure);
+  co_return *result;
 }
 
 // The controller's owned stop of the tunnel the driver starts, bound to the attempt's revision.
@@ -656,13 +692,17 @@ Task<bool> connectServiceTask(ActiveServicePtr service, std::optional<VPNProtoco
                                              .analyticsOwner = apply ? apply->analyticsOwner : MyAPI::trialAnalyticsOwner(),
                                              .apply = apply});
   if (apply && !apply->isCurrent()) co_return false;
+  // A connect to another service still on its way will move what runs now: this one must
+  // supersede it rather than answer that its service already runs.
+  const std::optional<PendingConnect> earlier = MyVPN::pendingConnect();
+  const bool moveOnItsWay = earlier && earlier->serviceId != a->serviceId;
   // From here the connect is pending, until it answers whichever way.
   a->pendingToken = MyVPN::_beginPendingConnect(a->serviceId, protocol, MyVPN::state().intentRevision);
   const PendingConnectMark pending{a->pendingToken};
 
   // What already runs is not started again. Only a caller that applies a changed
   // configuration, or one with a freshly allocated free pair, means a new start.
-  if (!apply && !freeAllocationPrepared) {
+  if (!apply && !freeAllocationPrepared && !moveOnItsWay) {
     if (const VpnDriver running = driverRunning(*service, protocol, a->draxoMode)) {
       const int seen = MyVPN::state().intentRevision;
       const Task<ConnectionStatus> reading = boundedStatus(running, false);

@@ -6,7 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "app/services/connection/my_vpn.h"
+#include "app/localization/app_language.h"
+#include "app/localization/tests/translation_file_check.h"
 #include "lib/json/reader.h"
 
 namespace korvel::app {
@@ -22,8 +30,9 @@ struct TextCase {
   const char* key;
 };
 
-TEST(ConnectFailureTextTest, EveryFailureIsToldInTheCustomersTerms) {
-  const std::vector<TextCase> cases = {
+// Every way a connect's result can read, with the key it is told by.
+const std::vector<TextCase>& failureCases() {
+  static const std::vector<TextCase> cases = {
       // The runner's refusals and its engines' answers.
       {"another_operation_drains", {R::platformRejected, "OPERATION_BUSY: Previous Windows operation has not physically drained"},
        "connect_previous_stop_unconfirmed"},
@@ -43,6 +52,13 @@ TEST(ConnectFailureTextTest, EveryFailureIsToldInTheCustomersTerms) {
        ConnectFailureText::kEngineUnavailableKey},
       {"kind_not_in_the_proxy_engine", {R::unknown, "UNSUPPORTED_PROTOCOL: Protocol is not supported by the Xray bridge"},
        ConnectFailureText::kEngineUnavailableKey},
+      {"wireguard_program_ended",
+       {R::unknown, "ChannelError: CONNECT_FAILED: wireguard.exe /installtunnelservice exited with code 1"},
+       ConnectFailureText::kProgramFailedKey},
+      {"openvpn_program_ended", {R::unknown, "ChannelError: CONNECT_FAILED: OpenVPN process exited prematurely. Check openvpn.log."},
+       ConnectFailureText::kProgramFailedKey},
+      {"openvpn_server_silent", {R::unknown, "ChannelError: CONNECT_FAILED: OpenVPN did not negotiate the tunnel within 60 s. Check openvpn.log."},
+       "connection_error_check_internet"},
       {"routes", {R::platformRejected, "ROUTES_NOT_APPLIED: No original route to the carrier"}, "draxo_routes_not_applied"},
       // The Draxo client's failure classes.
       {"start_timed_out", {R::platformRejected, "DRAXO_START_TIMEOUT: native bridge returned false after 30000 ms"},
@@ -70,7 +86,11 @@ TEST(ConnectFailureTextTest, EveryFailureIsToldInTheCustomersTerms) {
       {"anything_else", {R::unknown, "WORKER_FAILED: Unknown native VPN worker error"}, "connection_error_check_internet"},
       {"no_detail", {R::unknown, std::nullopt}, "connection_error_check_internet"},
   };
-  for (const TextCase& c : cases) {
+  return cases;
+}
+
+TEST(ConnectFailureTextTest, EveryFailureIsToldInTheCustomersTerms) {
+  for (const TextCase& c : failureCases()) {
     EXPECT_EQ(ConnectFailureText::keyFor(c.result, nullptr), c.key) << c.name;
   }
 }
@@ -85,6 +105,48 @@ TEST(ConnectFailureTextTest, TheServicesTierAdaptsDraxoTexts) {
   EXPECT_EQ(ConnectFailureText::keyFor(timedOut, shared.get()), "draxo_start_timeout_shared");
   EXPECT_EQ(ConnectFailureText::keyFor(refused, personal.get()), "draxo_start_declined");
   EXPECT_EQ(ConnectFailureText::keyFor(refused, shared.get()), "draxo_start_declined_draxo_only");
+}
+
+// Every text a failed connect can show (the result's texts for each tier of service, and the
+// connect gates' reasons) reads in the customer's words in every language of the app: there,
+// not left in English, and naming no outside program, exit code or platform.
+TEST(ConnectFailureTextTest, EveryFailureTextIsTranslatedAndNamesNoProgramOrCode) {
+  const std::vector<ActiveServicePtr> tiers = {nullptr, service(R"({"id":"p1"})"),
+                                               service(R"({"id":"s1","service_tier":"shared"})"),
+                                               service(R"({"id":"f1","is_free":true})")};
+  std::set<std::string> keys = {"split_needs_draxo_unavailable", "draxo_engine_unavailable",
+                                "no_supported_protocol_for_device", MyVPN::kProtocolConfigurationUnavailableKey};
+  for (const TextCase& c : failureCases()) {
+    for (const ActiveServicePtr& tier : tiers) keys.insert(ConnectFailureText::keyFor(c.result, tier.get()));
+  }
+  const std::regex technical(R"(\.exe|\.dll|\.log\b|wg-quick|wireguard-go|exit(ed)? code|code \d|\bWindows\b|Win32|\bCONNECT_FAILED\b|\bMISSING_BINARY\b)",
+                             std::regex::icase);
+  const std::filesystem::path folder = std::filesystem::path(KORVEL_APP_ASSETS_DIR) / "translations";
+  translation_check::Problems problems;
+  const auto texts = [&](const std::string& code) {
+    const auto document = translation_check::readDocument(folder / (code + ".json"), problems);
+    return document ? translation_check::textsOf(*document, code + ".json", problems) : translation_check::Texts{};
+  };
+  const translation_check::Texts english = texts("en");
+  ASSERT_EQ(AppLanguage::all().size(), 12u);
+  for (const AppLanguage& language : AppLanguage::all()) {
+    const translation_check::Texts shown = texts(language.code);
+    for (const std::string& key : keys) {
+      const auto text = shown.find(key);
+      if (text == shown.end() || text->second.empty()) {
+        problems.push_back(language.code + ": no text for " + key);
+        continue;
+      }
+      if (std::regex_search(text->second, technical)) problems.push_back(language.code + ": " + key + ": " + text->second);
+      const auto original = english.find(key);
+      if (language.code != "en" && original != english.end() && original->second == text->second) {
+        problems.push_back(language.code + ": " + key + " is left in English");
+      }
+    }
+  }
+  std::string listed;
+  for (const std::string& problem : problems) listed += "\n  " + problem;
+  EXPECT_TRUE(problems.empty()) << listed;
 }
 
 }  // namespace

@@ -63,6 +63,7 @@ class AppCliControlBackendTest : public testing::AppLoopTest {
     s.signedIn = [this] { return signedIn; };
     s.activeServices = [this] {
       ++serviceFetches;
+      if (fetchHangs) return hungFetch.future();
       return async::makeReadyFuture(servicesAnswer ? *servicesAnswer : DataOrFailure<ActiveServiceList>::data(services));
     };
     s.accountInfo = [this] {
@@ -107,6 +108,16 @@ class AppCliControlBackendTest : public testing::AppLoopTest {
     }
     return {};
   }
+  static std::string textMember(const json::Json& data, const char* key) {
+    const auto it = data.find(key);
+    return it != data.end() && it->is_string() ? it->get<std::string>() : std::string();
+  }
+  // "state service" of a ready connect answer.
+  static std::string textOf(async::Future<CliStatus>& f) {
+    if (!f.isReady() || f.hasError()) return "-";
+    const CliStatus& status = f.value();
+    return status.state + " " + status.service.value_or("-");
+  }
   std::string statusJson() { return value(backend->status()).toJson().dump(); }
 
   async::Executor::Scope scope{executor};
@@ -117,6 +128,9 @@ class AppCliControlBackendTest : public testing::AppLoopTest {
   std::string email = "me@example.test";
   std::optional<DataOrFailure<ActiveServiceList>> servicesAnswer;
   int serviceFetches = 0;
+  // A services read that does not answer (the request stuck while a tunnel moves).
+  bool fetchHangs = false;
+  async::Completer<DataOrFailure<ActiveServiceList>> hungFetch;
   DataOrFailure<std::vector<AccountSession>> sessionsAnswer = DataOrFailure<std::vector<AccountSession>>::data({});
   DataOrFailure<> revokeAnswer;
   DataOrFailure<int> revokeOthersAnswer = DataOrFailure<int>::data(3);
@@ -150,15 +164,15 @@ TEST_F(AppCliControlBackendTest, SignedOut) {
 }
 
 TEST_F(AppCliControlBackendTest, TheEmailShowsFor300SecondsAfterAuthStatus) {
-  EXPECT_EQ(statusJson(), R"({"state":"disconnected","signed_in":true})");
+  EXPECT_EQ(statusJson(), R"({"state":"disconnected","next_protocol":"korvel-draxo","signed_in":true})");
   EXPECT_EQ(value(backend->account()).toJson().dump(),
             R"({"signed_in":true,"email":"me@example.test","store":"the KorvelVPN app"})");
   clock.advance(std::chrono::seconds(299));
-  EXPECT_EQ(statusJson(), R"({"state":"disconnected","signed_in":true,"email":"me@example.test"})");
+  EXPECT_EQ(statusJson(), R"({"state":"disconnected","next_protocol":"korvel-draxo","signed_in":true,"email":"me@example.test"})");
   clock.advance(std::chrono::seconds(1));
-  EXPECT_EQ(statusJson(), R"({"state":"disconnected","signed_in":true})");
+  EXPECT_EQ(statusJson(), R"({"state":"disconnected","next_protocol":"korvel-draxo","signed_in":true})");
   value(backend->account());
-  EXPECT_EQ(statusJson(), R"({"state":"disconnected","signed_in":true,"email":"me@example.test"})");
+  EXPECT_EQ(statusJson(), R"({"state":"disconnected","next_protocol":"korvel-draxo","signed_in":true,"email":"me@example.test"})");
 }
 
 struct StatusCase {
@@ -297,8 +311,44 @@ TEST_F(AppCliControlBackendTest, ConnectWithoutWaitAnswersConnectingAndTheFailur
   EXPECT_NE(MyVPN::state().lastConnectResult->detail.value_or("").find("CONNECT_FAILED"), std::string::npos)
       << "the runner's code stays in the result";
   EXPECT_EQ(statusJson(),
-            R"({"state":"failed","protocol":"wireguard","last_error":"connection_error_check_internet","signed_in":true,"email":"me@example.test"})");
+            R"({"state":"failed","protocol":"wireguard","last_error":"connect_protocol_program_failed","next_protocol":"korvel-draxo","signed_in":true,"email":"me@example.test"})");
   EXPECT_TRUE(unhandled.empty()) << ::testing::PrintToString(unhandled);
+}
+
+// A connect that does not wait answers "connecting" at once even while a fresh read of the
+// services would wait; one the kept list cannot settle still asks the account.
+TEST_F(AppCliControlBackendTest, ConnectWithoutWaitAnswersAtOnceWhileTheServicesReadWaits) {
+  runner.vpn.script("wireguardConnect", {Reply::hold()});
+  fetchHangs = true;
+  auto answer = backend->connect({.service = "s1", .protocol = "wireguard"});
+  executor.runUntilIdle();
+  ASSERT_TRUE(answer.isReady()) << "the answer waited for the services read";
+  EXPECT_EQ(textOf(answer), "connecting s1");
+  EXPECT_EQ(MyVPN::pendingConnect().value_or(PendingConnect{}).serviceId, "s1") << "the connect was taken";
+
+  auto unknown = backend->connect({.service = "s9", .protocol = "wireguard"});
+  executor.runUntilIdle();
+  EXPECT_FALSE(unknown.isReady()) << "a service the kept list does not know waits for the account";
+  hungFetch.complete(DataOrFailure<ActiveServiceList>::data(services));
+  EXPECT_EQ(refusal(unknown).first, "no_such_service");
+  runner.vpn.nextHeld("wireguardConnect")->release();
+  executor.runUntilIdle();
+}
+
+// The kind of the last connect carries over to a connect that names none, and the status
+// says so while no tunnel runs.
+TEST_F(AppCliControlBackendTest, TheStatusSaysWhichProtocolAConnectWithoutOneWillUse) {
+  services.push_back(service(R"({"id":"s4","location":"Oslo","protocol_id":"wireguard","config_base64":")" +
+                             profileBase64() + R"(","protocols":[{"id":"korvel-draxo"}]})"));
+  EXPECT_EQ(textMember(value(backend->status()).toJson(), "next_protocol"), "korvel-draxo");
+  ASSERT_EQ(value(backend->connect({.service = "s4", .protocol = "wireguard", .wait = true})).state, "connected");
+  value(backend->disconnect());
+  const CliStatus down = value(backend->status());
+  EXPECT_EQ(down.state, "disconnected");
+  EXPECT_EQ(textMember(down.toJson(), "next_protocol"), "wireguard") << down.toJson().dump();
+  const CliStatus again = value(backend->connect({.service = "s4", .wait = true}));
+  EXPECT_EQ(again.protocol, "wireguard") << "the status told the truth";
+  EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 2u);
 }
 
 TEST_F(AppCliControlBackendTest, AWaitedConnectThatFailsNamesServiceAndProtocol) {

@@ -194,7 +194,7 @@ TEST_F(DraxoControlRoadTest, ConnectingTheServiceThatRunsAnswersThatItRuns) {
   EXPECT_LT(clock.now() - before, 2s);
   EXPECT_EQ(stoppedOperations(), std::vector<std::string>{running});
   EXPECT_EQ(runner.draxo.phase(), 0) << "the tunnel is down";
-  EXPECT_EQ(statusJson(), R"({"state":"disconnected","signed_in":true})");
+  EXPECT_EQ(statusJson(), R"({"state":"disconnected","next_protocol":"korvel-draxo","signed_in":true})");
 }
 
 // A connect to another service while the Draxo tunnel runs moves the tunnel: the running
@@ -220,7 +220,7 @@ TEST_F(DraxoControlRoadTest, ConnectingAnotherServiceMovesTheTunnelAndAFailedSta
 
   // The status says what happened in the customer's words, for the kind that failed.
   EXPECT_EQ(statusJson(), std::string(R"({"state":"failed","protocol":"vless","last_error":"<)") +
-                              ConnectFailureText::kEngineUnavailableKey + R"(>","signed_in":true})");
+                              ConnectFailureText::kEngineUnavailableKey + R"(>","next_protocol":"korvel-draxo","signed_in":true})");
   EXPECT_EQ(refusal(backend->disconnect()), "not_running: nothing is connected");
 
   const CliStatus back = connect({.service = kDraxoService, .wait = true});
@@ -287,7 +287,7 @@ TEST_F(DraxoControlRoadTest, AConnectOnItsWayIsConnectingAndAStopDuringTheEnrolm
   EXPECT_EQ(runner.draxo.callCount("disconnect"), 0u) << "nothing reached the runner to stop";
   EXPECT_EQ(fake->requestCount("POST", path(kEnrollingService, "enroll")), 0u);
   EXPECT_FALSE(traced("holds no stop of the running operation"));
-  EXPECT_EQ(statusJson(), R"({"state":"disconnected","signed_in":true})");
+  EXPECT_EQ(statusJson(), R"({"state":"disconnected","next_protocol":"korvel-draxo","signed_in":true})");
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back(), "disconnected");
   following.cancel();

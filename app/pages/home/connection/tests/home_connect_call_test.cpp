@@ -120,7 +120,9 @@ TEST_F(HomeConnectCallTest, ARefusedCallShowsTheKeyOfItsFailure) {
        "draxo_routes_not_applied"},
       {"a Draxo customer message", Reply::error("CONNECT_FAILED", "DRAXO profile or identity rejected, clock_skew=400"),
        "draxo_clock_skew"},
-      {"anything else", Reply::error("CONNECT_FAILED", "service did not start"), "connection_error_check_internet"},
+      {"the engine's program ended", Reply::error("CONNECT_FAILED", "service did not start"),
+       "connect_protocol_program_failed"},
+      {"anything else", Reply::error("WORKER_FAILED", "Unknown native VPN worker error"), "connection_error_check_internet"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -419,6 +419,56 @@ TEST_F(ConnectServiceTest, OfTwoConnectsInQuickSuccessionTheSecondProceeds) {
   EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 2u) << "only the newer connects reached the engine";
 }
 
+// While a connect moves a running tunnel to another service, the app's own requests wait
+// until the new start has answered: going out at once they would ride the tunnel that is being
+// stopped. A connect that moves nothing holds nothing.
+TEST_F(ConnectServiceTest, WhileATunnelMovesTheAppsOwnRequestsWaitForTheNewStart) {
+  const std::string request = kBase + "/services/active?view=summary";
+  const ActiveServicePtr openVpn =
+      service(R"({"id":"s2","protocol_id":"openvpn","protocols":[{"id":"openvpn","artefacts":{"client_ovpn":")" +
+              testing::base64Of("client\ndev tun\nremote 203.0.113.9 1194 udp\n") + "\"}}]}");
+  runner.vpn.script("wireguardConnect", {Reply::hold()});
+  auto first = MyVPN::connectService(wireGuardService("s1"), T::wireguard);
+  executor.runUntilIdle();
+  ASSERT_EQ(runner.vpn.held("wireguardConnect").size(), 1u);
+  EXPECT_FALSE(ReconnectHold::mustWait(request)) << "nothing runs that could go away";
+  runner.vpn.nextHeld("wireguardConnect")->release();
+  ASSERT_TRUE(await(first));
+
+  runner.vpn.script("openvpnConnect", {Reply::hold()});
+  auto moved = MyVPN::connectService(openVpn, T::openvpn, std::nullopt, true);
+  executor.runUntilIdle();
+  bool heldWhileStopping = true;
+  for (int step = 0; step < 200 && runner.vpn.held("openvpnConnect").empty(); ++step) {
+    if (runner.vpn.callCount("wireguardDisconnect") > 0) heldWhileStopping = heldWhileStopping && ReconnectHold::mustWait(request);
+    executor.advance(50ms);
+  }
+  ASSERT_EQ(runner.vpn.held("openvpnConnect").size(), 1u);
+  EXPECT_GE(runner.vpn.callCount("wireguardDisconnect"), 1u) << "the first tunnel was stopped for the move";
+  EXPECT_TRUE(heldWhileStopping) << "a request while the first tunnel stops";
+  EXPECT_TRUE(ReconnectHold::mustWait(request)) << "a request while the second tunnel starts";
+  runner.vpn.nextHeld("openvpnConnect")->release();
+  EXPECT_TRUE(await(moved));
+  EXPECT_EQ(MyVPN::state().activeServiceId, "s2");
+  EXPECT_FALSE(ReconnectHold::mustWait(request)) << "the new tunnel is up";
+}
+
+// A connect back to the service that runs, made while a connect to another service is still
+// on its way, is the newer intent: it wins instead of answering that its service runs and
+// leaving the older connect to move the tunnel away.
+TEST_F(ConnectServiceTest, AConnectBackToTheRunningServiceOvertakesAMoveStillOnItsWay) {
+  ASSERT_TRUE(await(MyVPN::connectService(wireGuardService("s1"), T::wireguard)));
+  replyDelay = 2s;
+  auto away = MyVPN::connectService(service(summaryJson("s2")), T::wireguard, std::nullopt, true);
+  executor.runUntilIdle();
+  auto back = MyVPN::connectService(wireGuardService("s1"), T::wireguard, std::nullopt, true);
+  EXPECT_TRUE(await(back));
+  EXPECT_FALSE(await(away));
+  executor.runUntilIdle();
+  EXPECT_EQ(MyVPN::state().activeServiceId, "s1");
+  EXPECT_EQ(await(MyVPN::status()), ConnectionStatus::connected);
+}
+
 TEST_F(ConnectServiceTest, AnAccountSwitchDuringTheDownloadSupersedesItAndNothingIsCached) {
   replyDelay = 2s;
   auto connect = MyVPN::connectService(service(summaryJson("s1")), T::wireguard, std::nullopt, true);
