@@ -27,7 +27,9 @@
 #include "testing/backend/draxo_enrollment_backend.h"
 #include "testing/backend/free_vpn_backend.h"
 #include "testing/backend/nopay/nopay_backend.h"
+#include "testing/backend/core/fixture_file.h"
 #include "testing/backend/core/json_input.h"
+#include "testing/backend/core/story_dates.h"
 #include "testing/backend/service_api/service_api.h"
 #include "testing/backend/service_api/server_settings_routes.h"
 #include "testing/backend/service_api/service_configurations.h"
@@ -47,6 +49,11 @@ struct Route {
   int status = 200;
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;  // JSON text
+  // "asked_with": the answer to a request carrying this header with this value, whose "data"
+  // holds further members (a question the client asks only sometimes, answered only then).
+  std::string askedHeader;
+  std::string askedValue;
+  std::string askedBody;  // JSON text
 };
 
 // One TLS server with what its handshake callback needs.
@@ -156,7 +163,15 @@ struct BackendServer::Impl {
       if (entry.contains("headers")) {
         for (const auto& [name, value] : entry["headers"].items()) r.headers.emplace_back(name, value.get<std::string>());
       }
-      r.body = compact(readJsonFile(dir / entry.at("fixture").get<std::string>()));
+      json::Json body = readFixture(settings, entry.at("fixture").get<std::string>());
+      r.body = compact(body);
+      if (entry.contains("asked_with")) {
+        const json::Json& asked = entry["asked_with"];
+        r.askedHeader = asked.at("header").get<std::string>();
+        r.askedValue = asked.at("value").get<std::string>();
+        for (const auto& [name, value] : asked.at("data").items()) body["data"][name] = value;
+        r.askedBody = compact(body);
+      }
       routes[{entry.at("method").get<std::string>(), entry.at("path").get<std::string>()}] = std::move(r);
     }
   }
@@ -208,6 +223,7 @@ struct BackendServer::Impl {
     if (route) {
       status = route->status;
       body = route->body;
+      if (!route->askedHeader.empty() && seen.header(route->askedHeader) == route->askedValue) body = route->askedBody;
     } else if (std::optional<BackendAnswer> computed = compute(seen)) {
       status = computed->status;
       body = computed->rawBody ? *computed->rawBody : compact(computed->body);
@@ -358,6 +374,8 @@ void BackendServer::start() {
   // A client that goes away mid-answer must fail the server's write, not end the process.
   std::signal(SIGPIPE, SIG_IGN);
   Impl& s = *_impl;
+  // One start day for every date of the story, whatever the clock reads later.
+  if (!s.settings.storyStartDay) s.settings.storyStartDay = StoryDates(s.settings).start();
   s.loadRoutes();
   s.freeVpn = std::make_unique<FreeVpnBackend>(s.settings);
   s.nopay = std::make_unique<NopayBackend>(s.settings);

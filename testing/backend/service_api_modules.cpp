@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "testing/backend/core/story_dates.h"
 #include "testing/backend/service_api/service_api_module.h"
 #include "testing/backend/service_api/account/account_directory.h"
 #include "testing/backend/service_api/account/provider_routes.h"
@@ -55,7 +56,8 @@
 namespace korvel::testing::backend {
 
 std::vector<std::unique_ptr<ServiceApiModule>> makeServiceApiModules(const BackendSettings& settings) {
-  (void)settings;
+  // Every seeded date counts from the one start day of the account's story.
+  const StoryDates story(settings);
   std::vector<std::unique_ptr<ServiceApiModule>> modules;
   // The trouble-shooter moves services as a change of location does.
   auto catalogue = std::make_unique<CatalogueRoutes>(settings);
@@ -88,7 +90,7 @@ std::vector<std::unique_ptr<ServiceApiModule>> makeServiceApiModules(const Backe
   modules.push_back(std::move(services));
   modules.push_back(std::move(catalogue));
   // The service routes tell the history what they did to a past service.
-  auto history = std::make_unique<HistoryRoutes>();
+  auto history = std::make_unique<HistoryRoutes>(story, &suspended);
   HistoryRoutes& past = *history;
   modules.push_back(std::move(history));
   modules.push_back(std::make_unique<OutsideServerRoutes>());
@@ -104,9 +106,9 @@ std::vector<std::unique_ptr<ServiceApiModule>> makeServiceApiModules(const Backe
   modules.push_back(std::make_unique<PaymentPage>());
   modules.push_back(std::make_unique<RenewalRoutes>(&suspended));
   modules.push_back(std::make_unique<ReferralRoutes>());
-  modules.push_back(std::make_unique<TransactionRoutes>());
+  modules.push_back(std::make_unique<TransactionRoutes>(story));
   modules.push_back(std::make_unique<TrialRoutes>(settings));
-  modules.push_back(std::make_unique<RecurringRoutes>());
+  modules.push_back(std::make_unique<RecurringRoutes>(story));
   modules.push_back(std::make_unique<ServiceCancelRoutes>(past));
   modules.push_back(std::make_unique<PromoRoutes>());
   modules.push_back(std::make_unique<ApprovalRoutes>(settings));

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,10 @@ struct BackendSettings {
   // The clock of the times the backend issues (free leases); a test may hand in its
   // virtual clock, which the server's threads read. Null: the machine's clock.
   const time::Clock* clock = nullptr;
+  // The day the account's story is dated from (story_dates.h): every renewal, suspension,
+  // payment and message date the backend serves counts from it. None: the clock's day when
+  // the server starts, kept for the server's life.
+  std::optional<std::chrono::sys_days> storyStartDay;
   // The key that signs Draxo profile envelopes (the free sessions' leases): its id, its
   // 32-byte Ed25519 seed, and the context text the signature covers before the payload.
   // A client trusts it through its built-in trust root, a build setting whose default is

@@ -1,5 +1,6 @@
 #include "testing/backend/service_api/autofix_routes.h"
 
+#include <cctype>
 #include <exception>
 #include <mutex>
 #include <utility>
@@ -68,6 +69,58 @@ json::Json offered(const json::Json& fix, long long position) {
   }
   const json::Json& chosen = (*alternatives)[static_cast<std::size_t>(position - 1)];
   return chosen.is_object() ? chosen : json::Json();
+}
+
+std::string lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// A move whose target is where the service already is: by the catalogue's location code, or
+// by "City, CC" against the service's location text.
+bool movesToItsOwnPlace(const json::Json& solution, const json::Json& service) {
+  if (!solution.is_object() || solution.value("kind", json::Json()) != "change_location") return false;
+  auto target = solution.find("target");
+  if (target == solution.end() || !target->is_object()) return false;
+  const std::string region = textMember(*target, "region");
+  if (!region.empty() && lowered(region) == lowered(textMember(service, "location_key"))) return true;
+  const std::string city = textMember(*target, "city");
+  const std::string country = textMember(*target, "country");
+  const std::string location = textMember(service, "location");
+  return !city.empty() && !country.empty() && !location.empty() &&
+         lowered(city + ", " + country) == lowered(location);
+}
+
+// Leaves out of a fix's alternatives every move to the service's own place (a scripted
+// session does not know where an earlier fix moved the service) and keeps, for each
+// alternative left, the session's position it came from, so that an apply still answers as
+// the session says for that solution.
+void dropMovesToItsOwnPlace(json::Json& fix, const json::Json* service) {
+  fix.erase("session_positions");
+  auto alternatives = fix.find("alternatives");
+  if (service == nullptr || alternatives == fix.end() || !alternatives->is_array()) return;
+  json::Json kept = json::Json::array();
+  json::Json positions = json::Json::array();
+  long long position = 0;
+  for (const json::Json& alternative : *alternatives) {
+    if (alternative.is_object()) ++position;
+    if (movesToItsOwnPlace(alternative, *service)) continue;
+    kept.push_back(alternative);
+    if (alternative.is_object()) positions.push_back(position);
+  }
+  if (kept.size() == alternatives->size()) return;
+  *alternatives = std::move(kept);
+  fix["session_positions"] = std::move(positions);
+}
+
+// The session's position of the solution the fix offers at `position`.
+int sessionPosition(const json::Json& fix, int position) {
+  auto positions = fix.find("session_positions");
+  if (position <= 0 || positions == fix.end() || !positions->is_array() ||
+      position > static_cast<int>(positions->size())) {
+    return position;
+  }
+  return (*positions)[static_cast<std::size_t>(position - 1)].get<int>();
 }
 
 bool awaitsChoice(const json::Json& fix) {
@@ -266,7 +319,6 @@ BackendAnswer AutofixRoutes::start(const ReceivedRequest& request, ServiceApiSta
 }
 
 BackendAnswer AutofixRoutes::poll(ServiceApiState& state, const std::string& serviceId, const std::string& fixId) {
-  (void)serviceId;
   std::shared_ptr<const AutofixScript> session = sessionOf(fixId);
   auto lock = lockState(state);
   json::Json& fix = fixes(state, lock)[fixId];
@@ -288,6 +340,7 @@ BackendAnswer AutofixRoutes::poll(ServiceApiState& state, const std::string& ser
         if (auto it = entry->state.find(key); it != entry->state.end()) fix[key] = *it;
       }
     }
+    dropMovesToItsOwnPlace(fix, state.service(lock, serviceId));
   }
   return success(publicView(fix));
 }
@@ -311,7 +364,7 @@ BackendAnswer AutofixRoutes::apply(const ReceivedRequest& request, ServiceApiSta
         choice != body->end() && choice->is_number_integer() ? offered(fix, choice->get<long long>()) : json::Json();
     if (solution.is_null()) return autofixRefusal(400, "validation_error", "No such choice");
     position = choice->get<int>();
-    scripted = session ? session->applyFor(position) : AutofixApplyAnswer{};
+    scripted = session ? session->applyFor(sessionPosition(fix, position)) : AutofixApplyAnswer{};
     if (!scripted.refusal.empty()) {
       return autofixRefusal(scripted.refusalStatus, scripted.refusal, "This solution cannot be applied");
     }

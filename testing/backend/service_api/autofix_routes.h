@@ -31,8 +31,9 @@
 // state (the fix's fields; "fix_id" and "service_id" are filled in) or a failure (a status
 // and a code), answering `times` polls in a row; the last entry answers every poll after.
 // The solutions offered are those of the state answered last: position 0 the "solution",
-// 1.. the "alternatives" in order. An apply answers by the chosen position (`applies`, else
-// `otherApply`) and changes the account's service state as that answer's effect says,
+// 1.. the "alternatives" in order, less any change of location to where the service already
+// is (a session's moves are fixed, the service may have moved since). An apply answers by the
+// session's position of the chosen solution (`applies`, else `otherApply`) and changes the account's service state as that answer's effect says,
 // before it answers, so the next /services/active and configuration answers show it.
 //
 //   AutofixRoutes& autofix = backend.serviceApi().module<AutofixRoutes>();

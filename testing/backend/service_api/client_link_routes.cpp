@@ -60,7 +60,7 @@ void ClientLinkRoutes::addDevice(ServiceApiState& state, const std::string& serv
                    {"device_os", "Android"},
                    {"os_version", "14"},
                    {"device_model", "Pixel 8"},
-                   {"last_seen_at", "2026-12-28T10:00:00Z"}};
+                   {"last_seen_at", state.story().at(-5, "T10:00:00Z")}};
   entry.update(device);
   auto lock = lockState(state);
   linkOf(state, lock, serviceId)["devices"].push_back(std::move(entry));

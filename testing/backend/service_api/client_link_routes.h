@@ -42,7 +42,7 @@ class ClientLinkRoutes final : public ServiceApiModule {
   void setPaidOnly(const std::string& serviceId, bool paidOnly = true);
   // A device that fetched the service's link (made when there is none yet): {"id",
   // "device_os", "os_version", "device_model", "last_seen_at"}, `device` overriding the
-  // defaults (an Android phone seen on 2026-12-28).
+  // defaults (an Android phone seen five days before the story's start day).
   void addDevice(ServiceApiState& state, const std::string& serviceId, long long deviceId,
                  json::Json device = json::Json::object());
   // Members added to every answer of the service's link.

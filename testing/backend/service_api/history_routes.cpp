@@ -2,9 +2,30 @@
 
 #include <utility>
 
+#include "lib/text/ascii_case.h"
+#include "testing/backend/service_api/route_script.h"
+#include "testing/backend/service_api/services_routes.h"
+
 namespace korvel::testing::backend {
 
-HistoryRoutes::HistoryRoutes()
+namespace {
+
+// The history record of a suspended service of the account, as the suspended list gives it.
+json::Json suspendedItem(const json::Json& paused, const StoryDates& story) {
+  json::Json item{{"id", memberIdText(paused)}, {"status", "suspended"}, {"date_added", story.at(-92, " 09:30:00")}};
+  for (const char* key : {"vpn_tier", "label", "location_name", "country", "ipv4", "date_suspended", "restore_until",
+                          "can_delete"}) {
+    if (auto it = paused.find(key); it != paused.end() && !it->is_null()) item[key] = *it;
+  }
+  if (auto it = paused.find("country"); it != paused.end() && it->is_string()) {
+    item["flag"] = text::asciiLower(it->get<std::string>());
+  }
+  return item;
+}
+
+}  // namespace
+
+HistoryRoutes::HistoryRoutes(const StoryDates& story, const ServicesRoutes* services)
     : _past(json::Json::array({
           json::Json{{"id", "svc-0901"},
                      {"vpn_tier", "personal"},
@@ -12,31 +33,22 @@ HistoryRoutes::HistoryRoutes()
                      {"country", "PL"},
                      {"flag", "pl"},
                      {"status", "canceled"},
-                     {"date_added", "2025-01-10 10:00:00"},
-                     {"paid_until", "2025-03-10 10:00:00"},
-                     {"date_canceled", "2025-03-12 08:00:00"},
+                     {"date_added", story.at(-720, " 10:00:00")},
+                     {"paid_until", story.at(-660, " 10:00:00")},
+                     {"date_canceled", story.at(-658, " 08:00:00")},
                      {"end_reason", "expired"},
                      {"can_delete", false}},
-          json::Json{{"id", "svc-0902"},
-                     {"vpn_tier", "shared"},
-                     {"location_name", "Madrid"},
-                     {"country", "ES"},
-                     {"flag", "es"},
-                     {"status", "suspended"},
-                     {"date_added", "2025-05-01T09:30:00"},
-                     {"date_suspended", "2025-06-01T09:30:00"},
-                     {"restore_until", "2025-06-15T09:30:00"}},
           json::Json{{"id", "9031"},
                      {"vpn_tier", "personal"},
                      {"location_name", "Frankfurt"},
                      {"country", "DE"},
                      {"flag", "de"},
                      {"status", "pending"},
-                     {"date_added", "2026-11-20 12:00:00"},
+                     {"date_added", story.at(-2, " 12:00:00")},
                      {"can_delete", true},
                      {"pending_order", {{"service_id", "9031"}, {"invoice_id", "inv-9031"}, {"amount", "4.99"},
                                         {"currency", "USD"}, {"term_months", 1}}},
-                     {"events", json::Json::array({json::Json{{"at", "2026-11-20 12:00:00"}, {"kind", "created"}}})}},
+                     {"events", json::Json::array({json::Json{{"at", story.at(-2, " 12:00:00")}, {"kind", "created"}}})}},
           json::Json{{"id", "9032"},
                      {"vpn_tier", "personal"},
                      {"label", "Office"},
@@ -45,16 +57,25 @@ HistoryRoutes::HistoryRoutes()
                      {"flag", "fi"},
                      {"ipv4", "203.0.113.32"},
                      {"status", "canceled"},
-                     {"date_added", "2026-01-05 08:00:00"},
-                     {"paid_until", "2027-01-05 08:00:00"},
-                     {"date_canceled", "2026-12-01 10:15:00"},
+                     {"date_added", story.at(-362, " 08:00:00")},
+                     {"paid_until", story.at(3, " 08:00:00")},
+                     {"date_canceled", story.at(-32, " 10:15:00")},
                      {"end_reason", "canceled_by_customer"},
                      {"can_restore", true},
-                     {"events", json::Json::array({json::Json{{"at", "2026-12-01 10:15:00"}, {"kind", "canceled"},
+                     {"events", json::Json::array({json::Json{{"at", story.at(-32, " 10:15:00")}, {"kind", "canceled"},
                                                               {"reason", "canceled_by_customer"}},
-                                                   json::Json{{"at", "2026-01-05 08:00:00"}, {"kind", "created"}},
-                                                   json::Json{{"at", "2026-01-05 08:01:00"}, {"kind", "paid"}}})}},
-      })) {}
+                                                   json::Json{{"at", story.at(-362, " 08:00:00")}, {"kind", "created"}},
+                                                   json::Json{{"at", story.at(-362, " 08:01:00")}, {"kind", "paid"}}})}},
+      })) {
+  // The suspended services are the account's suspended list, so both pages count the same.
+  if (services == nullptr) return;
+  const json::Json paused = services->suspended();
+  if (!paused.is_array()) return;
+  std::size_t at = 0;
+  for (const json::Json& service : paused) {
+    if (service.is_object()) _past.insert(_past.begin() + static_cast<std::ptrdiff_t>(at++), suspendedItem(service, story));
+  }
+}
 
 namespace {
 

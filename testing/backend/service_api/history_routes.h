@@ -4,11 +4,13 @@
 //
 //   GET /services/history[?lang=xx]   {"status": "success", "data": [...]} with every service the
 //                                     account had: the present ones (status "active") and the
-//                                     past ones this module keeps: at start a cancelled one paid
-//                                     until long ago (svc-0901), a suspended one (svc-0902), one
-//                                     waiting for its first payment with an unpaid order of its
-//                                     own (9031) and a cancelled one that can be restored (9032),
-//                                     the last two with a few events
+//                                     past ones this module keeps: at start the account's
+//                                     suspended services (the suspended list's, 1101 first), a
+//                                     cancelled one paid until long ago (svc-0901), one waiting
+//                                     for its first payment with an unpaid order of its own
+//                                     (9031) and a cancelled one that can be restored (9032), the
+//                                     last two with a few events; every date counts from the
+//                                     story's start day
 //
 // What the service routes do to a past service is told here (ServiceCancelRoutes): a deleted
 // pending order takes its service out of the history, a restored service is active again, a
@@ -22,13 +24,17 @@
 #include <vector>
 
 #include "lib/json/json.h"
+#include "testing/backend/core/story_dates.h"
 #include "testing/backend/service_api/service_api_module.h"
 
 namespace korvel::testing::backend {
 
+class ServicesRoutes;
+
 class HistoryRoutes final : public ServiceApiModule {
  public:
-  HistoryRoutes();
+  // `services`: whose suspended list the history starts with (none: no suspended ones).
+  explicit HistoryRoutes(const StoryDates& story, const ServicesRoutes* services = nullptr);
 
   std::optional<BackendAnswer> answer(const ReceivedRequest& request, ServiceApiState& state) override;
 

@@ -15,12 +15,12 @@ json::Json defaultPreferences() {
           {"reengagement", true}, {"frequency", "normal"}, {"quiet_hours", true}, {"email_enabled", true}};
 }
 
-json::Json notification(long long id, const char* title, const char* body, const char* createdAt) {
+json::Json notification(long long id, const char* title, const char* body, const std::string& createdAt) {
   return {{"id", id},   {"title", title},     {"body", body},
           {"created_at", createdAt}, {"read_at", nullptr}, {"hidden", false}};
 }
 
-json::Json announcement(long long id, json::Json titles, const char* publishedAt, const char* kind, bool popup) {
+json::Json announcement(long long id, json::Json titles, const std::string& publishedAt, const char* kind, bool popup) {
   return {{"id", id},           {"kind", kind},          {"popup", popup},     {"titles", std::move(titles)},
           {"body", "Read more in the app"}, {"published_at", publishedAt}, {"read_at", nullptr}, {"hidden", false},
           {"clicked", false},    {"dismissed", false}};
@@ -78,17 +78,18 @@ bool validPreferences(const json::Json& body) {
 json::Json& notificationRecord(ServiceApiState& state, const ServiceApiState::Lock& lock) {
   json::Json& mine = state.module(lock, kModule);
   if (!mine.contains("prefs")) {
+    const StoryDates& story = state.story();
     mine["prefs"] = defaultPreferences();
     mine["notifications"] = json::Json::array({
-        notification(501, "Service 1001 renewed", "Your service runs until next month", "2026-11-02T09:00:00Z"),
-        notification(502, "New IP address", "Service 1001 has a new address", "2026-11-20T18:30:00Z"),
+        notification(501, "Service 1001 renewed", "Your service runs until next month", story.at(-2, "T09:00:00Z")),
+        notification(502, "New IP address", "Service 1001 has a new address", story.at(-1, "T18:30:00Z")),
     });
     mine["announcements"] = json::Json::array({
         announcement(71, {{"en", "Faster servers"}, {"ru", "Быстрые серверы"}, {"zh", "更快的服务器"}},
-                     "2026-10-01T08:00:00Z", "news", false),
-        announcement(72, {{"en", "Winter offer"}, {"ru", "Зимнее предложение"}}, "2026-12-01T08:00:00Z", "offer",
+                     story.at(-90, "T08:00:00Z"), "news", false),
+        announcement(72, {{"en", "Winter offer"}, {"ru", "Зимнее предложение"}}, story.at(-30, "T08:00:00Z"), "offer",
                      false),
-        announcement(73, {{"en", "New locations"}}, "2026-12-15T08:00:00Z", "news", false),
+        announcement(73, {{"en", "New locations"}}, story.at(-14, "T08:00:00Z"), "news", false),
     });
   }
   return mine;

@@ -34,7 +34,7 @@ int daysInMonth(int year, int month) {
 
 std::string OrderBook::paidUntilOf(const json::Json& service) {
   const std::string paid = textOf(service, "paid_until");
-  return paid.empty() ? textOf(service, "renewal_date") : paid;
+  return paid.empty() ? textOf(service, "date_renews") : paid;
 }
 
 std::string OrderBook::paidUntilAfter(const std::string& paidUntil, int months, time::WallTime now) {
@@ -109,7 +109,7 @@ bool OrderBook::markPaid(const std::string& invoiceId) {
     const long long months = integerOf(*order, "term_months", 1);
     const std::string next = paidUntilAfter(paidUntilOf(*existing), static_cast<int>(months), _state.clock().wallNow());
     (*existing)["paid_until"] = next;
-    (*existing)["renewal_date"] = next.substr(0, 10);
+    (*existing)["date_renews"] = next.substr(0, 10);
     (*existing)["status"] = "active";
     if (kind == "subscribe") (*existing)["auto_renew"] = true;
   } else if (existing == nullptr && order->contains("restores")) {
@@ -117,7 +117,7 @@ bool OrderBook::markPaid(const std::string& invoiceId) {
     const long long months = integerOf(*order, "term_months", 1);
     const std::string next = paidUntilAfter("", static_cast<int>(months), _state.clock().wallNow());
     restored["paid_until"] = next;
-    restored["renewal_date"] = next.substr(0, 10);
+    restored["date_renews"] = next.substr(0, 10);
     restored["status"] = "active";
     _state.services(_lock).push_back(std::move(restored));
   } else if (existing == nullptr) {

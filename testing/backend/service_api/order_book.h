@@ -60,7 +60,7 @@ class OrderBook {
   // The payment URL of an order on the backend's own loopback payment page:
   // "https://<host>/pay/<invoice_id>".
   static std::string paymentUrl(const std::string& host, const std::string& invoiceId);
-  // The service record's paid-until text: its "paid_until", else its "renewal_date"; empty
+  // The service record's paid-until text: its "paid_until", else its "date_renews"; empty
   // when it has neither.
   static std::string paidUntilOf(const json::Json& service);
   // The paid-until date-time (ISO 8601, UTC) after paying `months` more: counted from the

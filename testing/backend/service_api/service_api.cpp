@@ -3,25 +3,20 @@
 #include <filesystem>
 
 #include "lib/time/system_clock.h"
-#include "testing/backend/core/json_input.h"
+#include "testing/backend/core/fixture_file.h"
 
 namespace korvel::testing::backend {
 
 namespace {
 
-json::Json fixtureServices(const BackendSettings& settings) {
-  const std::filesystem::path file = std::filesystem::path(settings.fixturesDir) / "services_active.json";
-  if (!std::filesystem::exists(file)) return json::Json::array();
-  json::Json body = readJsonFile(file);
-  if (body.is_object() && body.contains("data") && body["data"].is_array()) return body["data"];
-  return json::Json::array();
-}
+json::Json fixtureServices(const BackendSettings& settings) { return readFixtureList(settings, "services_active.json"); }
 
 }  // namespace
 
 ServiceApi::ServiceApi(const BackendSettings& settings)
     : _state(std::make_unique<ServiceApiState>(
-          fixtureServices(settings), settings.clock ? *settings.clock : time::SystemClock::instance())),
+          fixtureServices(settings), settings.clock ? *settings.clock : time::SystemClock::instance(),
+          StoryDates(settings))),
       _modules(makeServiceApiModules(settings)) {}
 
 std::optional<BackendAnswer> ServiceApi::answer(const ReceivedRequest& request) {

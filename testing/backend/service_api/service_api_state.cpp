@@ -5,7 +5,10 @@
 namespace korvel::testing::backend {
 
 ServiceApiState::ServiceApiState(json::Json services, const time::Clock& clock)
-    : _clock(clock), _services(services.is_array() ? std::move(services) : json::Json::array()) {}
+    : ServiceApiState(std::move(services), clock, StoryDates(StoryDates::dayOf(clock.wallNow()))) {}
+
+ServiceApiState::ServiceApiState(json::Json services, const time::Clock& clock, StoryDates story)
+    : _clock(clock), _story(story), _services(services.is_array() ? std::move(services) : json::Json::array()) {}
 
 json::Json& ServiceApiState::services(const Lock&) { return _services; }
 

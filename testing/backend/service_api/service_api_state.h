@@ -20,6 +20,7 @@
 
 #include "lib/json/json.h"
 #include "lib/time/clock.h"
+#include "testing/backend/core/story_dates.h"
 
 namespace korvel::testing::backend {
 
@@ -27,11 +28,14 @@ class ServiceApiState {
  public:
   using Lock = std::unique_lock<std::mutex>;
 
-  // `services` is the account's list of active services; `clock` the backend's (never null).
+  // `services` is the account's list of active services; `clock` the backend's (never null);
+  // `story` dates the account's seeded records (by default from the clock's present day).
   ServiceApiState(json::Json services, const time::Clock& clock);
+  ServiceApiState(json::Json services, const time::Clock& clock, StoryDates story);
 
   std::mutex& mutex() { return _mutex; }
   const time::Clock& clock() const { return _clock; }
+  const StoryDates& story() const { return _story; }
 
   // The account's active services, in order.
   json::Json& services(const Lock& lock);
@@ -47,6 +51,7 @@ class ServiceApiState {
  private:
   std::mutex _mutex;
   const time::Clock& _clock;
+  StoryDates _story;
   json::Json _services;
   // Node-based, so a record stays where it is when others are added.
   std::map<std::string, json::Json, std::less<>> _modules;

@@ -4,24 +4,12 @@
 #include <utility>
 
 #include "lib/json/members.h"
-#include "testing/backend/core/json_input.h"
+#include "testing/backend/core/fixture_file.h"
 
 namespace korvel::testing::backend {
 
-namespace {
-
-json::Json fixtureList(const BackendSettings& settings, const char* file) {
-  const std::filesystem::path path = std::filesystem::path(settings.fixturesDir) / file;
-  if (!std::filesystem::exists(path)) return json::Json::array();
-  json::Json body = readJsonFile(path);
-  if (body.is_object() && body.contains("data") && body["data"].is_array()) return body["data"];
-  return json::Json::array();
-}
-
-}  // namespace
-
 ServicesRoutes::ServicesRoutes(const BackendSettings& settings)
-    : _configurations(settings.fixturesDir), _suspended(fixtureList(settings, "services_suspended.json")) {}
+    : _configurations(settings.fixturesDir), _suspended(readFixtureList(settings, "services_suspended.json")) {}
 
 void ServicesRoutes::setSummaryPartial(std::optional<bool> partial) {
   std::lock_guard lock(_mutex);
@@ -31,6 +19,11 @@ void ServicesRoutes::setSummaryPartial(std::optional<bool> partial) {
 void ServicesRoutes::setSuspended(json::Json list) {
   std::lock_guard lock(_mutex);
   _suspended = std::move(list);
+}
+
+json::Json ServicesRoutes::suspended() const {
+  std::lock_guard lock(_mutex);
+  return _suspended;
 }
 
 std::optional<json::Json> ServicesRoutes::suspendedService(const std::string& id) const {

@@ -33,6 +33,8 @@ class ServicesRoutes final : public ServiceApiModule {
   void setSummaryPartial(std::optional<bool> partial);
   // Replaces the suspended services (the "data" list).
   void setSuspended(json::Json list);
+  // The suspended services (the "data" list).
+  json::Json suspended() const;
   // The suspended service `id` (matched on its "id" as text), or none.
   std::optional<json::Json> suspendedService(const std::string& id) const;
   // The configuration answers of `serviceId` carry these artefacts for its protocol entry

@@ -10,6 +10,9 @@ namespace korvel::testing::backend {
 
 namespace {
 
+// The owner of the account's shares: the test account (BackendSettings::testAccountEmail).
+constexpr const char* kOwnerEmail = "tester@korvel.test";
+
 json::Json& sharing(ServiceApiState& state, const ServiceApiState::Lock& lock) {
   json::Json& record = state.module(lock, SharingRoutes::kModule);
   for (const char* list : {"invites", "shares", "incoming"}) {
@@ -164,7 +167,7 @@ BackendAnswer preview(const ReceivedRequest& request, ServiceApiState& state, co
   const json::Json* invite = inviteByToken(record, request.queryValue("token"));
   if (auto refused = inviteRefusal(invite)) return *refused;
   return success({{"scope", (*invite)["scope"]},
-                  {"owner_email_masked", masked("user@example.test")},
+                  {"owner_email_masked", masked(kOwnerEmail)},
                   {"services", servicesOf(state, lock, *invite)},
                   {"expires_at", (*invite)["expires_at"]},
                   {"invited_email", masked(idText((*invite)["email"]))}});
@@ -195,7 +198,7 @@ BackendAnswer claim(const ReceivedRequest& request, ServiceApiState& state, cons
                               {"owner", (*invite)["owner"]}});
   record["incoming"].push_back({{"id", id},
                                 {"scope", (*invite)["scope"]},
-                                {"owner_email_masked", masked("user@example.test")},
+                                {"owner_email_masked", masked(kOwnerEmail)},
                                 {"services", services},
                                 {"grantee", caller}});
   return success({{"share_id", id}, {"scope", (*invite)["scope"]}, {"service_ids", std::move(serviceIds)}});

@@ -254,11 +254,11 @@ TEST_F(AutofixRoutesTest, ApplyRefusalsLeaveTheFixAndTheServiceAsTheyWere) {
 }
 
 TEST_F(AutofixRoutesTest, TheStandardSessionRunsItsStepsThenOffersThreeSolutions) {
-  const json::Json before = activeService("svc-1002");
-  const std::string id = start("svc-1002");
+  const json::Json before = activeService("svc-1003");
+  const std::string id = start("svc-1003");
   std::vector<std::string> nodeStates;
   for (int i = 0; i < 4; ++i) {
-    const json::Json state = dataOf(poll("svc-1002", id));
+    const json::Json state = dataOf(poll("svc-1003", id));
     ASSERT_EQ(state.value("status", ""), "running");
     ASSERT_EQ(state["steps"].size(), 5u);
     std::vector<std::string> keys;
@@ -268,7 +268,7 @@ TEST_F(AutofixRoutesTest, TheStandardSessionRunsItsStepsThenOffersThreeSolutions
   }
   EXPECT_EQ(nodeStates, (std::vector<std::string>{"running", "ok", "ok", "ok"}));
 
-  const json::Json ready = dataOf(poll("svc-1002", id));
+  const json::Json ready = dataOf(poll("svc-1003", id));
   ASSERT_EQ(ready.value("status", ""), "ready");
   EXPECT_EQ(ready["steps"][1]["cities"].size(), 2u);
   EXPECT_EQ(ready["steps"][1]["cities"][0], (json::Json{{"city", "Moscow"}, {"ok", true}}));
@@ -286,9 +286,9 @@ TEST_F(AutofixRoutesTest, TheStandardSessionRunsItsStepsThenOffersThreeSolutions
             json::Json::parse(R"([{"lang": "en", "name": "Frankfurt"}, {"lang": "ru", "name": "Франкфурт"}])"));
   EXPECT_EQ(ready["alternatives"][1].value("kind", ""), "redeploy");
 
-  EXPECT_EQ(dataOf(apply("svc-1002", id, 0)),
+  EXPECT_EQ(dataOf(apply("svc-1003", id, 0)),
             (json::Json{{"status", "applied"}, {"kind", "protocol"}, {"next", "reconnect"}}));
-  EXPECT_EQ(activeService("svc-1002"), before) << "only the change of location moves it";
+  EXPECT_EQ(activeService("svc-1003"), before) << "only the change of location moves it";
 }
 
 TEST_F(AutofixRoutesTest, TheStandardChangeOfLocationMovesTheServiceToFrankfurt) {
@@ -299,6 +299,32 @@ TEST_F(AutofixRoutesTest, TheStandardChangeOfLocationMovesTheServiceToFrankfurt)
   const json::Json moved = activeService("svc-1001");
   EXPECT_EQ(moved.value("location", ""), "Frankfurt, DE");
   EXPECT_EQ(moved.value("city_id", ""), "fra");
+}
+
+TEST_F(AutofixRoutesTest, ACheckOffersNoMoveToWhereTheServiceAlreadyIsAndAppliesStillAnswerAsScripted) {
+  // The first check moves the service to Frankfurt; the same session's next check must not
+  // offer Frankfurt again, and its redeploy (the session's position 2) is now position 1.
+  const std::string first = start("svc-1001");
+  for (int i = 0; i < 5; ++i) dataOf(poll("svc-1001", first));
+  ASSERT_EQ(dataOf(apply("svc-1001", first, 1)).value("kind", ""), "change_location");
+  ASSERT_EQ(activeService("svc-1001").value("location", ""), "Frankfurt, DE");
+
+  const std::string second = start("svc-1001");
+  json::Json ready;
+  for (int i = 0; i < 5; ++i) ready = dataOf(poll("svc-1001", second));
+  ASSERT_EQ(ready.value("status", ""), "ready");
+  ASSERT_EQ(ready["alternatives"].size(), 1u) << ready.dump();
+  EXPECT_EQ(ready["alternatives"][0].value("kind", ""), "redeploy");
+  EXPECT_EQ(dataOf(apply("svc-1001", second, 1)),
+            (json::Json{{"status", "applied"}, {"kind", "redeploy"}, {"next", "reconnect"}}));
+  EXPECT_EQ(activeService("svc-1001").value("location", ""), "Frankfurt, DE") << "the redeploy does not move it";
+  EXPECT_EQ(apply("svc-1001", second, 2).statusCode, 409) << "the fix is settled";
+
+  // A service that was always in Frankfurt (known by its location text only).
+  const std::string frankfurt = start("svc-1002");
+  for (int i = 0; i < 5; ++i) ready = dataOf(poll("svc-1002", frankfurt));
+  ASSERT_EQ(ready["alternatives"].size(), 1u) << ready.dump();
+  EXPECT_EQ(ready["alternatives"][0].value("kind", ""), "redeploy");
 }
 
 TEST_F(AutofixRoutesTest, ASessionThatNeverFinishesKeepsRunningAndHoldsOffASecondStart) {

@@ -220,7 +220,7 @@ class SettingsPageTlsTest : public app::testing::SignedInTlsTest {
 
 TEST_F(SettingsPageTlsTest, SignedInShowsTheAccountCardAndEveryAccountEntry) {
   openAndSettle();
-  EXPECT_TRUE(showsText("user@example.test")) << "the card of the account info answer";
+  EXPECT_TRUE(showsText(server->settings().testAccountEmail)) << "the card of the account info answer";
   EXPECT_TRUE(shows(AccountInfoWidget::kLogoutKey));
   EXPECT_TRUE(shows(GiftAccountEntry::kKey));
   for (const char* k : {keys::kSubscriptions, keys::kServiceHistory, keys::kSharing, keys::kDevices,
@@ -315,18 +315,18 @@ TEST_F(SettingsPageTlsTest, AFailedAccountInfoRequestShowsTheCachedCardWhileItRu
 
   server->setFault("GET", "/account/info", {.delay = 400ms, .status = 500});
   open();
-  EXPECT_TRUE(showsText("user@example.test")) << "the cached card while the request runs";
+  EXPECT_TRUE(showsText(server->settings().testAccountEmail)) << "the cached card while the request runs";
   EXPECT_FALSE(shows("settings-account-loading"));
   ASSERT_TRUE(driveUntil([&] { return page()._accountInfoOutcome.has_value(); }));
   EXPECT_TRUE(shows("settings-account-error"));
-  EXPECT_FALSE(showsText("user@example.test"));
+  EXPECT_FALSE(showsText(server->settings().testAccountEmail));
   EXPECT_TRUE(shows("settings-account-reload"));
   EXPECT_TRUE(shows("settings-account-login"));
 
   server->clearFaults();
   tester->tap(ui::find::byKey(key("settings-account-reload")));
   ASSERT_TRUE(driveUntil([&] { return page()._accountInfoOutcome.has_value() && page()._accountInfoOutcome->isSuccess(); }));
-  EXPECT_TRUE(showsText("user@example.test"));
+  EXPECT_TRUE(showsText(server->settings().testAccountEmail));
   EXPECT_GE(server->requestCount("GET", "/account/info"), 3u);
 }
 

@@ -56,6 +56,29 @@ void settlePaidOrders(ServiceApiState& state, json::Json& subscriptions) {
 
 }  // namespace
 
+RecurringRoutes::RecurringRoutes(const StoryDates& story)
+    : _subscriptions(json::Json::array({json::Json{{"id", 3001},
+                                                   {"reference", "KV-3001"},
+                                                   {"provider", "stripe"},
+                                                   {"payment_method", "stripe_card"},
+                                                   {"status", "active"},
+                                                   {"term_months", 1},
+                                                   {"quantity", 1},
+                                                   {"unit_amount", 4.99},
+                                                   {"total_amount", 4.99},
+                                                   {"currency", "USD"},
+                                                   {"current_period_end", story.at(23, "T10:00:00Z")},
+                                                   {"cancel_at_period_end", false},
+                                                   {"service_id", "svc-1002"},
+                                                   {"service_ids", json::Json::array({"svc-1002"})},
+                                                   {"used_slots", 1},
+                                                   {"free_slots", 0},
+                                                   {"can_resume", false},
+                                                   {"can_change_quantity", true},
+                                                   {"can_cancel", true},
+                                                   {"managed_by", "gateway"},
+                                                   {"vpn_tier", "personal"}}})) {}
+
 std::optional<BackendAnswer> RecurringRoutes::answer(const ReceivedRequest& request, ServiceApiState& state) {
   if (request.route == "/subscriptions/recurring" && request.method == "GET") {
     if (auto refused = refuseWithoutBearer(request)) return refused;

@@ -21,7 +21,9 @@
 //                                              400 "invalid_quantity" otherwise
 //
 // An unknown id answers 404 "subscription_not_found"; every route wants a bearer token. At
-// start the account has no subscription. Test controls set the list, queue answers for an
+// start the account has one subscription: 3001, active, monthly through the card gateway,
+// paying for svc-1002 (the service that renews itself), its period ending when that
+// service's paid time does. Test controls set the list, queue answers for an
 // action ("list", "resubscribe", "resume", "cancel", "checkout", "quantity") that come before
 // anything else, and give back the bodies received.
 
@@ -30,6 +32,7 @@
 #include <string>
 
 #include "lib/json/json.h"
+#include "testing/backend/core/story_dates.h"
 #include "testing/backend/service_api/route_script.h"
 #include "testing/backend/service_api/service_api_module.h"
 
@@ -37,6 +40,7 @@ namespace korvel::testing::backend {
 
 class RecurringRoutes final : public ServiceApiModule {
  public:
+  explicit RecurringRoutes(const StoryDates& story);
   std::optional<BackendAnswer> answer(const ReceivedRequest& request, ServiceApiState& state) override;
 
   // Test controls. Replaces the account's subscriptions (the "subscriptions" list).
@@ -52,7 +56,7 @@ class RecurringRoutes final : public ServiceApiModule {
                                    const std::string& action);
 
   std::mutex _mutex;  // guards what follows
-  json::Json _subscriptions = json::Json::array();
+  json::Json _subscriptions;
   RouteScript _script;
 };
 

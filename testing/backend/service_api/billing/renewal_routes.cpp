@@ -79,7 +79,7 @@ const std::vector<RenewalRoutes::Term>& RenewalRoutes::renewalTerms() {
 }
 
 const std::vector<RenewalRoutes::Term>& RenewalRoutes::subscriptionTerms() {
-  static const std::vector<Term> terms{{"sub-1m", 1, "month", "3.99"}, {"sub-12m", 1, "year", "39.99"}};
+  static const std::vector<Term> terms{{"sub-1m", 1, "month", "4.99"}, {"sub-12m", 1, "year", "49.99"}};
   return terms;
 }
 

@@ -7,7 +7,7 @@
 //
 //   GET  /services/<id>/renewal-info  for a service of the account: its offer made from the
 //        service record ("label", "location_name", "ipv4", "status", "paid_until" (the
-//        record's "paid_until", else its "renewal_date"), "renewal_action" ("gateway" once a
+//        record's "paid_until", else its "date_renews"), "renewal_action" ("gateway" once a
 //        subscription renews it, else "pay"), the current term, and "renewal_choices" with
 //        "can_pay", "current_pricing_id", the one-time "options" (renewal_terms()) with the
 //        paid-until each would give, and a "subscribe_offer"), with what a test set for the
@@ -65,7 +65,8 @@ class RenewalRoutes final : public ServiceApiModule {
     int months() const { return period == "year" ? term * 12 : term; }
   };
   // The one-time terms ("renew-1m" 1 month 4.99, "renew-12m" 1 year 49.99; the first is the
-  // current one) and the subscription terms ("sub-1m" 3.99, "sub-12m" 39.99).
+  // current one) and the subscription terms, which renew the same plan at the same prices
+  // ("sub-1m" 4.99, "sub-12m" 49.99).
   static const std::vector<Term>& renewalTerms();
   static const std::vector<Term>& subscriptionTerms();
   // Test controls.

@@ -4,12 +4,12 @@
 
 namespace korvel::testing::backend {
 
-TransactionRoutes::TransactionRoutes()
+TransactionRoutes::TransactionRoutes(const StoryDates& story)
     : _history(json::Json::array(
           {json::Json{{"id", "tx-2001"}, {"amount", "9.99"}, {"currency", "USD"}, {"type", "payment"},
-                      {"date_added", "2026-11-02T10:15:00Z"}, {"status", "paid"}},
+                      {"date_added", story.at(-2, "T10:15:00Z")}, {"status", "paid"}},
            json::Json{{"id", "tx-1994"}, {"amount", "4.99"}, {"currency", "USD"}, {"type", "refund"},
-                      {"date_added", "2026-10-20T08:00:00Z"}, {"status", "refunded"}}})) {}
+                      {"date_added", story.at(-74, "T08:00:00Z")}, {"status", "refunded"}}})) {}
 
 std::optional<BackendAnswer> TransactionRoutes::answer(const ReceivedRequest& request, ServiceApiState& state) {
   (void)state;

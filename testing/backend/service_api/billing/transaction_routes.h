@@ -12,13 +12,15 @@
 #include <optional>
 
 #include "lib/json/json.h"
+#include "testing/backend/core/story_dates.h"
 #include "testing/backend/service_api/service_api_module.h"
 
 namespace korvel::testing::backend {
 
 class TransactionRoutes final : public ServiceApiModule {
  public:
-  TransactionRoutes();
+  // Seeded with a payment and a refund dated from the story's start day.
+  explicit TransactionRoutes(const StoryDates& story);
 
   std::optional<BackendAnswer> answer(const ReceivedRequest& request, ServiceApiState& state) override;
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "lib/text/number_text.h"
+#include "testing/backend/core/story_dates.h"
 #include "testing/backend/service_api/account/account_directory.h"
 
 namespace korvel::testing::backend {
@@ -19,7 +20,7 @@ TrialRoutes::TrialRoutes(const BackendSettings& settings)
     : _settings(settings),
       _offer(json::Json{{"eligible", true},
                         {"days", 7},
-                        {"first_charge", "2027-01-07"},
+                        {"first_charge", StoryDates(settings).day(7)},
                         {"price", "9.99"},
                         {"currency", "USD"},
                         {"months", 1},

@@ -3,7 +3,7 @@
 // TrialRoutes: the account's gateway trial and the free entry of a paired route.
 //
 //   GET  /subscriptions/recurring/trial[?term_months=N]  {"status": "success", "data": the
-//        offer}: at start {"eligible": true, "days": 7, "first_charge": "2027-01-07",
+//        offer}: at start {"eligible": true, "days": 7, "first_charge": seven days after the story's start day,
 //        "price": "9.99", "currency": "USD", "months": 1 (N when asked), "max_quantity": 2,
 //        "offer_window": true, "client_id": "1001"}
 //   GET  /subscriptions/trial-eligibility  {"status": "success", "data": {"eligible": true,

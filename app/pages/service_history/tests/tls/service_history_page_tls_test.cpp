@@ -60,7 +60,7 @@ TEST_F(ServiceHistoryPageTlsTest, GroupsInTheirOrderWithEachCardsControls) {
     ASSERT_TRUE(world().shows("service-history-group-service_history_group_" + groups[i]));
   }
   EXPECT_FALSE(world().shows("service-history-group-service_history_group_unknown")) << "a group without items";
-  EXPECT_LT(world().top("service-history-svc-0902"), world().top("service-history-group-service_history_group_active"));
+  EXPECT_LT(world().top("service-history-1101"), world().top("service-history-group-service_history_group_active"));
 
   // The pending order of its own: pay, an enabled delete, "ordered" as its first date.
   world().ensureVisible("service-history-9031");
@@ -71,10 +71,10 @@ TEST_F(ServiceHistoryPageTlsTest, GroupsInTheirOrderWithEachCardsControls) {
   EXPECT_FALSE(find::descendant(find::byKey(key("service-history-9031")), find::text(world().tr("service_date_paid_until")))
                    .exists());
   // The suspended service: renew and an enabled delete (the backend did not say).
-  world().ensureVisible("service-history-svc-0902");
-  EXPECT_TRUE(world().shows("service-history-renew-svc-0902"));
-  EXPECT_TRUE(enabled("service-history-delete-svc-0902"));
-  EXPECT_FALSE(world().shows("service-history-delete-note-svc-0902"));
+  world().ensureVisible("service-history-1101");
+  EXPECT_TRUE(world().shows("service-history-renew-1101"));
+  EXPECT_TRUE(enabled("service-history-delete-1101"));
+  EXPECT_FALSE(world().shows("service-history-delete-note-1101"));
   // The cancelled services: one restorable with its end reason, one without either.
   world().ensureVisible("service-history-9032");
   EXPECT_TRUE(enabled("service-history-restore-9032"));

@@ -435,7 +435,7 @@ TEST_F(ServiceRenewalPageTlsTest, AnAutomaticRenewalPaidOnThePaymentPageIsSeenAc
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0]["body"]["payment_method"], "paypal");
   EXPECT_EQ(requests[0]["body"]["pricing_id"], "sub-1m");
-  EXPECT_EQ(requests[0]["body"]["expected_total"], 3.99);
+  EXPECT_EQ(requests[0]["body"]["expected_total"], std::stod(korvel::testing::backend::RenewalRoutes::subscriptionTerms().front().price));
 }
 
 TEST_F(ServiceRenewalPageTlsTest, TheSheetOpensTheFullPageInSubscribeModeAndReloadsWhenItCloses) {

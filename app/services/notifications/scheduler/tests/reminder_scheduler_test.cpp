@@ -300,7 +300,8 @@ TEST_F(ReminderSchedulerTest, TheAccountsCreationTimeIsAskedForUntilItIsStored) 
   warmUp();
   const std::optional<std::string> created = prefs()->getString("notifications.account_created_at.owner.acc-1");
   ASSERT_TRUE(created.has_value());
-  EXPECT_EQ(time::parseIso8601(*created), time::parseIso8601("2025-03-01T10:00:00Z"));
+  EXPECT_EQ(time::parseIso8601(*created), time::parseIso8601((*accountInfo)["data"]["created_at"].get<std::string>()))
+      << "the account info's creation time";
   const std::size_t reads = sent("GET", "/account/info");
   EXPECT_GE(reads, 1u);
   ReminderScheduler::refresh().ignore();

@@ -32,7 +32,7 @@
 #include "lib/time/iso8601.h"
 #include "platform/plugins/local_notifications/sim_local_notifications.h"
 #include "platform/toolkit/http/fake_http_adapter.h"
-#include "testing/backend/core/json_input.h"
+#include "testing/backend/core/fixture_file.h"
 #include "testing/backend/service_api/order_routes.h"
 #include "testing/backend/service_api/service_api.h"
 #include "testing/backend/service_api/services_routes.h"
@@ -128,8 +128,7 @@ class SchedulerWorld : public AppLoopTest {
   // The fixture's account info ("/account/info" is one of the backend's fixture routes);
   // none: not found.
   void answerAccountInfo() {
-    accountInfo = korvel::testing::backend::readJsonFile(
-        std::filesystem::path(korvel::testing::backend::BackendSettings{}.fixturesDir) / "account_info.json");
+    accountInfo = korvel::testing::backend::readFixture(backendSettings(), "account_info.json");
   }
   void dropAllServices() {
     auto lock = korvel::testing::backend::lockState(backend.state());
@@ -138,7 +137,13 @@ class SchedulerWorld : public AppLoopTest {
 
   std::map<std::string, time::Duration> delays;
   std::optional<json::Json> accountInfo;
-  korvel::testing::backend::ServiceApi backend{korvel::testing::backend::BackendSettings{}};
+  // The backend's story starts on this world's day, so its renewals lie where they always do.
+  static korvel::testing::backend::BackendSettings backendSettings() {
+    korvel::testing::backend::BackendSettings settings;
+    settings.storyStartDay = std::chrono::floor<std::chrono::days>(utc("2027-01-20T08:00:00Z"));
+    return settings;
+  }
+  korvel::testing::backend::ServiceApi backend{backendSettings()};
   std::shared_ptr<toolkit::http::FakeHttpAdapter> fake = toolkit::http::FakeHttpAdapter::create(executor);
   std::shared_ptr<MemoryPreferencesStorage> storage = std::make_shared<MemoryPreferencesStorage>();
   std::shared_ptr<plugins::SimLocalNotifications> sim = std::make_shared<plugins::SimLocalNotifications>(executor);

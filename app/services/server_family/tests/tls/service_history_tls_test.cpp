@@ -39,9 +39,10 @@ class ServiceHistoryTlsTest : public testing::RefreshingTlsTest {
 TEST_F(ServiceHistoryTlsTest, TheHistoryHoldsThePresentAndThePastServices) {
   DataOrFailure<std::vector<ServiceHistoryItem>> items = history("de");
   ASSERT_TRUE(items.isSuccess()) << items.message().value_or("");
-  ASSERT_EQ(items.data()->size(), 8u);
+  // The four present services, the three suspended ones, then the past ones the history keeps.
+  ASSERT_EQ(items.data()->size(), 10u);
   EXPECT_TRUE((*items.data())[0].isActive());
-  const ServiceHistoryItem& cancelled = (*items.data())[4];
+  const ServiceHistoryItem& cancelled = (*items.data())[7];
   EXPECT_EQ(cancelled.id(), "svc-0901");
   EXPECT_TRUE(cancelled.isCanceled());
   EXPECT_EQ(cancelled.canDelete(), std::optional<bool>(false));
@@ -49,10 +50,10 @@ TEST_F(ServiceHistoryTlsTest, TheHistoryHoldsThePresentAndThePastServices) {
   EXPECT_EQ(cancelled.endReason(), std::optional<std::string>("expired"));
   EXPECT_TRUE(cancelled.paidUntil().has_value());
   EXPECT_EQ((*items.data())[5].tier(), "shared");
-  const ServiceHistoryItem& pending = (*items.data())[6];
+  const ServiceHistoryItem& pending = (*items.data())[8];
   EXPECT_TRUE(pending.payable()) << "an unpaid order of its own";
   EXPECT_EQ(pending.events().size(), 1u);
-  const ServiceHistoryItem& restorable = (*items.data())[7];
+  const ServiceHistoryItem& restorable = (*items.data())[9];
   EXPECT_TRUE(restorable.canRestore());
   ASSERT_EQ(restorable.events().size(), 3u);
   EXPECT_EQ(restorable.events().back().kind(), "canceled") << "oldest first";

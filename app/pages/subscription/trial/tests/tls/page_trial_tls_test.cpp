@@ -14,6 +14,7 @@
 #include "app/services/api_base/tests/tls/fake_browser.h"
 #include "app/services/checkout/trial_welcome.h"
 #include "app/services/site/korvel_outbound_links.h"
+#include "testing/backend/service_api/billing/recurring_routes.h"
 #include "testing/backend/service_api/billing/trial_routes.h"
 #include "testing/backend/service_api/order_routes.h"
 
@@ -27,6 +28,8 @@ class PageTrialTlsTest : public SubscriptionPageTlsTest {
  protected:
   // The personal page on Amsterdam once its inline trial offer (7 days, at most 2) is there.
   SubscriptionPageState& open(SubscriptionPageProps props = {}) {
+    // An account that subscribes to nothing yet: only it is offered a trial.
+    server->serviceApi().module<backend::RecurringRoutes>().setSubscriptions(json::Json::array());
     props.package = catalogPackage("501");
     props.countryCode = "nl";
     props.cityId = "ams";

@@ -17,6 +17,7 @@
 #include "app/services/api/my_api.h"
 #include "app/services/api_base/tests/tls/fake_browser.h"
 #include "app/services/site/korvel_outbound_links.h"
+#include "testing/backend/service_api/billing/recurring_routes.h"
 #include "testing/backend/service_api/order_routes.h"
 
 namespace korvel::app {
@@ -46,6 +47,8 @@ const Look kLooks[] = {{{"en", 1}, kNarrow}, {{"ar", 1}, kNarrow}, {{"en", 1}, k
 class TrialViewsTlsTest : public SubscriptionPageTlsTest {
  protected:
   SubscriptionPageState& open(SubscriptionPageProps props = {}) {
+    // An account that subscribes to nothing yet: only it is offered a trial.
+    server->serviceApi().module<backend::RecurringRoutes>().setSubscriptions(json::Json::array());
     props.package = catalogPackage("501");
     props.countryCode = "nl";
     props.cityId = "ams";

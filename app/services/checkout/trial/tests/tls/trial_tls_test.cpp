@@ -12,6 +12,7 @@
 #include "app/services/api_base/tests/tls/signed_in_tls_test.h"
 #include "app/services/checkout/trial/gateway_trial_calls.h"
 #include "app/services/checkout/trial_welcome.h"
+#include "testing/backend/core/story_dates.h"
 #include "testing/backend/service_api/account/account_directory.h"
 #include "testing/backend/service_api/billing/trial_routes.h"
 #include "testing/backend/service_api/service_api.h"
@@ -24,6 +25,8 @@ using korvel::testing::backend::TrialRoutes;
 
 class TrialTlsTest : public testing::SignedInTlsTest {
  protected:
+  // The offer's first charge: a week after the day the backend's story starts.
+  std::string firstCharge() const { return korvel::testing::backend::StoryDates(server->settings()).day(7); }
   void TearDown() override {
     if (active) TrialWelcome::setWindowOfferLoader(nullptr);
     SignedInTlsTest::TearDown();
@@ -36,7 +39,7 @@ TEST_F(TrialTlsTest, TheOfferOfTheBackendForTheTermAsked) {
   ASSERT_TRUE(offer);
   EXPECT_EQ(offer->months, 12);
   EXPECT_EQ(offer->price, "9.99");
-  EXPECT_EQ(offer->firstCharge, "2027-01-07");
+  EXPECT_EQ(offer->firstCharge, firstCharge()) << "a week after the backend's start day";
   EXPECT_EQ(MyAPI::trialAnalyticsOwner(), "1001");
   EXPECT_TRUE(wait(gatewayTrialOffer({.termMonths = 24})));
   EXPECT_EQ(trial().offerTerms(), (std::vector<std::string>{"12", ""}));
@@ -90,7 +93,7 @@ TEST_F(TrialTlsTest, TheRootStateInstallsTheWindowOfferLoader) {
   const std::optional<TrialOffer> offer = loading.value();
   ASSERT_TRUE(offer) << "the account info of the backend allows the trial";
   EXPECT_EQ(offer->checkoutCountry, "DE") << "quoted for the account's checkout country";
-  EXPECT_EQ(offer->fingerprint(), "gateway|1|9.99 USD|2027-01-07");
+  EXPECT_EQ(offer->fingerprint(), "gateway|1|9.99 USD|" + firstCharge());
   EXPECT_EQ(trial().offerTerms(), std::vector<std::string>{""}) << "the window asks for no term";
 }
 
