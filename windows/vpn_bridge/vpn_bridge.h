@@ -46,6 +46,7 @@
 #include "windows/vpn_bridge/draxo/core/core_binding.h"
 #include "windows/vpn_bridge/draxo/owned_operation/block_notice_owner.h"
 #include "windows/vpn_bridge/draxo/owned_operation/draxo_tunnel_record.h"
+#include "windows/vpn_bridge/draxo/stop/held_place_deadline.h"
 #include "windows/vpn_bridge/draxo/owned_operation/operation_registry.h"
 #include "windows/vpn_bridge/dns_policy/dns_policy_state.h"
 #include "windows/vpn_bridge/hysteria/hysteria_tunnel.h"
@@ -182,6 +183,8 @@ class VpnBridge {
   BlockNoticeBinding blockNotice;
   // What the running (or failed) Draxo start installed and its stop removes.
   DraxoTunnelRecord draxoTunnel;
+  // How long a moved tunnel's kept place waits for its next start (draxo/stop/held_place_deadline.h).
+  HeldPlaceDeadline heldPlaceDeadline;
   // The last connect state of the core a status call saw (2 also once a start is
   // published, 0 after the stop); read and written from any thread.
   std::atomic<int> observedDraxoState{0};

@@ -16,4 +16,9 @@ inline constexpr std::array<std::string_view, 21> kExportNames = {
     "DraxoFreeString",
 };
 
+// The exports of a tunnel's move (the adapter kept for the next start), beside the table: a
+// runner finds the move's stop by them and stops as usual in a core without them.
+inline constexpr std::array<std::string_view, 2> kMoveExportNames = {"DraxoStopOwnedForMove",
+                                                                      "DraxoReleaseHeldAdapter"};
+
 }  // namespace korvel::core::capi

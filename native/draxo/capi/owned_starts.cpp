@@ -100,6 +100,17 @@ std::string stopOwned(CoreState& state, const std::string& id) {
   return plainReply(err);
 }
 
+std::string stopOwnedForMove(CoreState& state, const std::string& id) {
+  engine::HeldAdapter& held = state.engineHost().heldAdapter;
+  (void)state.ownedRuntime.WithOwned(id, [&held](const std::shared_ptr<engine::Engine>& engine) {
+    engine->handAdapterOnStop(held);
+    return runtime::Error();
+  });
+  return stopOwned(state, id);
+}
+
+void releaseHeldAdapter(CoreState& state) { state.engineHost().heldAdapter.release(); }
+
 std::string renewOwned(CoreState& state, const std::string& id, std::string envelope, std::string roots,
                        std::string features, bool forceV1) {
   return plainReply(state.ownedRuntime.WithOwned(id, [&](const std::shared_ptr<engine::Engine>& engine) {

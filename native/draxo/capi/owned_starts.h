@@ -31,6 +31,11 @@ std::string ownedReply(const runtime::Result<std::shared_ptr<engine::Engine>>& r
 
 std::string startPrepared(CoreState& state, const std::string& id, lifecycle::OwnedPayload payload);
 std::string stopOwned(CoreState& state, const std::string& id);
+// stopOwned, with the running engine's adapter left open for the next start (a tunnel
+// that moves to another service); a start that had not come up yet stops as usual.
+std::string stopOwnedForMove(CoreState& state, const std::string& id);
+// Closes an adapter a moved tunnel left open, when no start took it.
+void releaseHeldAdapter(CoreState& state);
 std::string renewOwned(CoreState& state, const std::string& id, std::string envelope, std::string roots,
                        std::string features, bool forceV1);
 

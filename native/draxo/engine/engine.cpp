@@ -47,6 +47,15 @@ Engine::~Engine() {
 
 void Engine::Stop() {
   std::call_once(_stopOnce, [this] {
+    bool handing = false;
+    {
+      std::lock_guard lock(_mu);
+      handing = _handAdapterTo != nullptr;
+    }
+    // A tunnel that moves stops reading the adapter before anything else: what the system
+    // sends from here on stays queued in the device for the next tunnel, not delivered to
+    // one that is going away, nor dropped between the two.
+    if (handing) closePump();
     // The signal fires before the lock is taken, so that whatever waits on it never runs
     // under the engine's lock; an action that holds the lock already finishes first. A
     // restart registers its lease under the lock only while the signal has not fired, so
@@ -73,23 +82,42 @@ void Engine::Stop() {
   });
 }
 
-void Engine::teardown() {
-  // The writer refuses further writes before the ring ends under it; the pump wakes, exits
-  // and then ends the ring and lets go of the event; the adapter goes last.
-  if (_writer) _writer->close();
+void Engine::handAdapterOnStop(HeldAdapter& slot) {
+  std::lock_guard lock(_mu);
+  _handAdapterTo = &slot;
+}
+
+void Engine::closePump() {
   std::unique_ptr<pump::PacketPump> pump;
-  std::shared_ptr<platform::wintun::Adapter> adapter;
   {
     std::lock_guard lock(_mu);
     pump = std::move(_pump);
-    adapter = std::move(_adapter);
   }
   if (pump) pump->Close();
-  pump.reset();
+}
+
+void Engine::teardown() {
+  // The writer refuses further writes before the ring ends under it; the pump wakes, exits
+  // and then ends the ring and lets go of the event; the adapter goes last, closed or
+  // handed on to the next start.
+  if (_writer) _writer->close();
+  closePump();
+  std::shared_ptr<platform::wintun::Adapter> adapter;
+  HeldAdapter* handTo = nullptr;
+  {
+    std::lock_guard lock(_mu);
+    adapter = std::move(_adapter);
+    handTo = _handAdapterTo;
+  }
   if (_session) _session->end();
   _session.reset();
   _pumpStop.reset();
-  if (adapter) adapter->close();
+  if (!adapter) return;
+  if (handTo != nullptr) {
+    handTo->hold(std::move(adapter));
+  } else {
+    adapter->close();
+  }
 }
 
 bool Engine::StartPump() {

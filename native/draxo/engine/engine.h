@@ -74,6 +74,11 @@ class Engine : public std::enable_shared_from_this<Engine> {
   // yet gives up without starting. Runs once; a call while the first still runs waits for
   // it, later calls return at once.
   void Stop();
+  // The stop that follows hands the adapter to `slot` instead of closing it: its pump ends
+  // first, before the tunnel goes, so that what the system sends from then on waits in the
+  // device for the next start; the session ends, the adapter and its device stay. Set
+  // before Stop; `slot` outlives the engine's stop.
+  void handAdapterOnStop(HeldAdapter& slot);
 
   // The outbound pump over the engine's ring: its batches go to the current tunnel, its
   // errors become the engine's last error. Start answers false when it had been closed.
@@ -150,6 +155,8 @@ class Engine : public std::enable_shared_from_this<Engine> {
 
  private:
   void teardown();
+  // Ends the pump and its ring (idempotent).
+  void closePump();
   // Hands one batch of the pump's packets to the current tunnel (NoCurrentTunnel() without one).
   runtime::Error deliverPackets(std::vector<netstack::PacketBuffer> packets);
   static void superviseLoop(std::weak_ptr<Engine> engine, runtime::CancelToken done, runtime::Runtime* rt);
@@ -189,6 +196,7 @@ class Engine : public std::enable_shared_from_this<Engine> {
   MemoryTrim _trim;  // the supervision pass's own (one pass at a time)
   std::shared_ptr<start::StartOperation> _op;  // the adopted restart's operation, under _mu
   EngineHost* _host = nullptr;
+  HeldAdapter* _handAdapterTo = nullptr;  // under _mu
   std::thread _supervisor;
   std::once_flag _superviseOnce;
   std::atomic<bool> _connected{true};

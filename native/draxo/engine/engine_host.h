@@ -14,6 +14,7 @@
 #include "lib/runtime/result.h"
 #include "lib/runtime/runtime.h"
 #include "lib/time/clock.h"
+#include "native/draxo/engine/held_adapter.h"
 #include "native/draxo/netplatform/net_platform.h"
 #include "native/draxo/tunnel/tunnel.h"
 #include "platform/wintun/adapter_library.h"
@@ -31,6 +32,8 @@ struct EngineHost {
   tunnel::OwnerResolver owners;
   // The per-network mode policy folder, made at each start (policy_folder.h); empty: none.
   std::string policyFolder;
+  // The adapter a tunnel that moved left open for the next start (held_adapter.h).
+  HeldAdapter heldAdapter;
 };
 
 // The tunnel's tasks run on one thread. A flow's bytes pass a chain of tasks (the carrier's

@@ -86,7 +86,10 @@ runtime::Result<std::shared_ptr<Engine>> StartWithFeatures(EngineHost& host, sta
   auto facts = profileFacts(envelope, roots, now);
   if (!facts) return facts.error();
 
-  auto adapter = createAdapter(*host.adapters, adapterName);
+  // The adapter a moved tunnel left open comes first: its device, addresses and routes
+  // never left the system, and what was sent into it meanwhile waits for this tunnel.
+  runtime::Result<std::shared_ptr<platform::wintun::Adapter>> adapter = host.heldAdapter.take(adapterName);
+  if (!*adapter) adapter = createAdapter(*host.adapters, adapterName);
   if (!adapter) return adapter.error();
   settings->LUID = (*adapter)->luid();
 

@@ -29,7 +29,8 @@ inline constexpr std::size_t kRingCapacity = 4194304;
 //   "draxo: create pump stop event: <cause>"
 //   "draxo: start tunnel: <cause>"
 //   "draxo: packet pump already closed"
-// A failed start leaves no adapter, ring or tunnel behind.
+// An adapter of that name held for the next start (held_adapter.h) is taken instead of a
+// new one. A failed start leaves no adapter, ring or tunnel behind, a taken one included.
 runtime::Result<std::shared_ptr<Engine>> StartWithFeatures(EngineHost& host, start::StartOperation& op,
                                                            std::string envelope, std::string seedB64,
                                                            std::string roots, std::string adapterName,

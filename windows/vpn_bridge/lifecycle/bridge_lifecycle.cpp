@@ -8,6 +8,8 @@
 #include "platform/win/files/path_text.h"
 #include "windows/vpn_bridge/draxo/owned_operation/carrier_route_journal.h"
 #include "windows/vpn_bridge/draxo/owned_lifecycle/operation_lifecycle.h"
+#include "windows/vpn_bridge/draxo/stop/draxo_stop.h"
+#include "windows/vpn_bridge/draxo/stop/held_place_deadline.h"
 #include "windows/vpn_bridge/korvel_methods.h"
 #include "windows/vpn_bridge/openvpn_methods.h"
 #include "windows/vpn_bridge/protected/protected_storage.h"
@@ -165,6 +167,8 @@ std::unique_ptr<VpnBridge> InitVpnBridge(const BridgeContext& context) {
 void ShutdownVpnBridge(VpnBridge& bridge) {
   // A start blocked in the core returns once the core stops its operation.
   const owned_draxo::OperationPtr operation = owned_draxo::Lifecycle::cancelForShutdown(bridge);
+  // Its callback takes engineLock: the queue goes before the lock is taken here.
+  CloseHeldPlaceDeadline(bridge);
   const bool first = !bridge.workers.shuttingDown();
   bridge.workers.refuseNewWork();
   // A Hysteria handshake in flight holds its worker; stopping the client ends it.
@@ -184,6 +188,7 @@ void ShutdownVpnBridge(VpnBridge& bridge) {
     }
   }
   if (operation) owned_draxo::Lifecycle(bridge, operation).finishAtShutdown();
+  GiveUpHeldDraxoPlace(bridge);
   bridge.children.StopEngineProcess(bridge.wstunnelProcess);
   // A Draxo tunnel is undone by its operation's own clean-up.
   if (!operation && bridge.engineState != 0) takeDownTunnel(bridge);

@@ -54,6 +54,13 @@ char* DraxoStopOwned(const char* id) {
   return outputText(capi::stopOwned(state, inputText(id, capi::kMaxIDBytes)));
 }
 
+char* DraxoStopOwnedForMove(const char* id) {
+  auto& state = capi::coreState();
+  return outputText(capi::stopOwnedForMove(state, inputText(id, capi::kMaxIDBytes)));
+}
+
+void DraxoReleaseHeldAdapter(void) { capi::releaseHeldAdapter(capi::coreState()); }
+
 char* DraxoRenewOwned(const char* id, const char* envelope, const char* roots, const char* features, int forceV1) {
   auto& state = capi::coreState();
   return outputText(capi::renewOwned(state, inputText(id, capi::kMaxIDBytes),

@@ -26,6 +26,10 @@ DRAXO_API char* DraxoPrepareStartWithBlockNotice(const char* id, const char* fea
 DRAXO_API char* DraxoStartPrepared(const char* id, const char* envelope, const char* seed, const char* roots,
                                    const char* adapter);
 DRAXO_API char* DraxoStopOwned(const char* id);
+/* DraxoStopOwned of a tunnel that moves: the adapter stays open, with its device and routes,
+ * for the next start, which takes it; DraxoReleaseHeldAdapter closes it when none does. */
+DRAXO_API char* DraxoStopOwnedForMove(const char* id);
+DRAXO_API void DraxoReleaseHeldAdapter(void);
 DRAXO_API char* DraxoRenewOwned(const char* id, const char* envelope, const char* roots, const char* features,
                                 int forceV1);
 DRAXO_API char* DraxoBlockNotice(const char* id, const char* request);

@@ -94,6 +94,9 @@ class CInterfaceTest : public ::testing::Test {
 
 TEST_F(CInterfaceTest, OnlyTheExportsAreVisible) {
   for (std::string_view name : kExportNames) EXPECT_NE(dlsym(core.handle, std::string(name).c_str()), nullptr) << name;
+  for (std::string_view name : kMoveExportNames) {
+    EXPECT_NE(dlsym(core.handle, std::string(name).c_str()), nullptr) << name;
+  }
   // Code of the library's own, with C++ names: hidden.
   EXPECT_EQ(dlsym(core.handle, "_ZN6korvel4core9lifecycle7ErrBusyEv"), nullptr);
   EXPECT_EQ(dlsym(core.handle, "_ZN6korvel4core4capi9coreStateEv"), nullptr);
@@ -120,7 +123,8 @@ TEST_F(CInterfaceTest, OnlyTheExportsAreVisible) {
     }
     GTEST_SKIP() << "nm unavailable to list the dynamic symbols";
   }
-  const std::set<std::string> want(kExportNames.begin(), kExportNames.end());
+  std::set<std::string> want(kExportNames.begin(), kExportNames.end());
+  want.insert(kMoveExportNames.begin(), kMoveExportNames.end());
   EXPECT_EQ(defined, want);
 }
 

@@ -217,6 +217,64 @@ TEST_F(EngineTest, StopTearsDownWriterPumpAndAdapterInOrder) {
   engine->Stop();
 }
 
+// A tunnel that moves hands its adapter to the next start: the stop ends the pump and the
+// session but leaves the adapter, and the next start of that name takes it instead of
+// making one (the creation that fails here is never asked for); that start failing closes
+// it, so nothing is left behind.
+TEST_F(EngineTest, AMovedTunnelsAdapterOutlivesItsStopAndTheNextStartTakesIt) {
+  auto made = adapters.createAdapter(kDefaultAdapterName, kTunnelType, std::nullopt);
+  ASSERT_TRUE(made);
+  auto session = (*made)->startSession(kRingCapacity);
+  ASSERT_TRUE(session);
+  auto event = platform::wintun::Event::create(false);
+  ASSERT_TRUE(event);
+  EngineStart parts = runningParts();
+  parts.adapter = *made;
+  parts.session = *session;
+  parts.pumpStop = *event;
+  parts.writer = std::make_shared<pump::AdapterWriter>(*session);
+  auto engine = std::make_shared<Engine>(std::move(parts), clock);
+  ASSERT_TRUE(engine->StartPump());
+  auto device = adapters.device(kDefaultAdapterName);
+  ASSERT_NE(device, nullptr);
+
+  engine->handAdapterOnStop(host.heldAdapter);
+  engine->Stop();
+  EXPECT_EQ(engine->State(), 0);
+  EXPECT_FALSE(engine->holdsAdapter());
+  EXPECT_FALSE(device->sessionRunning());
+  EXPECT_TRUE(adapters.exists(kDefaultAdapterName)) << "the device stays for the next start";
+  EXPECT_TRUE(host.heldAdapter.holding());
+  EXPECT_EQ(device->luid(), (*made)->luid());
+
+  adapters.failNext(platform::wintun::MemoryAdapterLibrary::Operation::create,
+                    runtime::Error::make(runtime::ErrorKind::other, "access denied"));
+  auto next = start(envelope(sampleProfile(kNow)), kSeed);
+  ASSERT_FALSE(next);
+  EXPECT_EQ(next.error().message(), "draxo: start tunnel: local device key does not match signed profile");
+  EXPECT_FALSE(host.heldAdapter.holding());
+  EXPECT_FALSE(adapters.exists(kDefaultAdapterName));
+  EXPECT_EQ(adapters.adapterCount(), 0u);
+}
+
+// A held adapter that no start takes goes when it is released, or when a start of another
+// adapter comes.
+TEST_F(EngineTest, AHeldAdapterNoStartTookIsClosed) {
+  for (const bool byRelease : {true, false}) {
+    auto made = adapters.createAdapter(kDefaultAdapterName, kTunnelType, std::nullopt);
+    ASSERT_TRUE(made);
+    host.heldAdapter.hold(*made);
+    ASSERT_TRUE(adapters.exists(kDefaultAdapterName));
+    if (byRelease) {
+      host.heldAdapter.release();
+    } else {
+      EXPECT_EQ(host.heldAdapter.take("another adapter"), nullptr);
+    }
+    EXPECT_FALSE(adapters.exists(kDefaultAdapterName)) << byRelease;
+    EXPECT_FALSE(host.heldAdapter.holding());
+  }
+}
+
 TEST_F(EngineTest, StopFiresTheSignalOnceAndWipesTheSeed) {
   auto engine = running();
   EXPECT_EQ(engine->State(), 2);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -20,6 +21,7 @@
 #include "windows/vpn_bridge/draxo/notice/connect_notice.h"
 #include "windows/vpn_bridge/draxo/owned_lifecycle/operation_lifecycle.h"
 #include "windows/vpn_bridge/draxo/owned_operation/operation_registry.h"
+#include "windows/vpn_bridge/draxo/stop/draxo_stop.h"
 
 namespace korvel::runner {
 
@@ -266,14 +268,32 @@ void disconnect(VpnBridge& bridge, const MethodCall& call, MethodResult result) 
     reply.error(channel_error::kExpectedOperationId);
     return;
   }
+  const bool moving = GetBoolArg(call, "moving");
   if (auto operation = owned_draxo::RequestOwnedOperationStop(bridge.draxoOperations, *requested)) {
+    operation->moving.store(moving);
     // In the stop lane: the tunnel lane's threads may all be waiting for the engine lock
     // that the start this stop ends is holding.
     RunOnBridgeStopWorker(bridge, std::move(reply),
                           [&bridge, operation](BridgeResult r) { owned_draxo::Lifecycle(bridge, operation).drain(r); });
     return;
   }
-  if (owned_draxo::IsDrainedOperationId(bridge.draxoOperations, *requested)) {
+  const bool drained = owned_draxo::IsDrainedOperationId(bridge.draxoOperations, *requested);
+  if (!moving && bridge.draxoTunnel.heldAdapterLuid.load() != 0) {
+    // Nothing runs, but a moved tunnel's place is held: a stop without a move gives it up.
+    RunOnBridgeStopWorker(bridge, std::move(reply), [&bridge, drained](BridgeResult r) {
+      {
+        std::lock_guard engine(bridge.engineLock);
+        GiveUpHeldDraxoPlace(bridge);
+      }
+      if (drained) {
+        r.success(EncodableValue(true));
+      } else {
+        r.error(channel_error::kStopCannotBorrow);
+      }
+    });
+    return;
+  }
+  if (drained) {
     reply.success(EncodableValue(true));
     return;
   }

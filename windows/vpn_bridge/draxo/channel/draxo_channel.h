@@ -16,10 +16,13 @@
 //                    owned_lifecycle/operation_lifecycle.h) and answers true when the tunnel
 //                    is up. A refusal changes nothing: the operation that runs keeps its
 //                    tunnel, routes and registry entry.
-//   disconnect       null, or a map with an optional operation_id: stops and drains the
-//                    operation it names (true), true at once for an id that drained before;
-//                    an id that names no operation (never used, or refused) answers
-//                    OPERATION_UNKNOWN and stops nothing.
+//   disconnect       null, or a map with an optional operation_id and an optional
+//                    "moving" (bool; true: a start of another service follows, so the
+//                    tunnel's place is kept for it, draxo/stop/draxo_stop.h): stops and
+//                    drains the operation it names (true), true at once for an id that
+//                    drained before; an id that names no operation (never used, or refused)
+//                    answers OPERATION_UNKNOWN and stops nothing. A stop without "moving"
+//                    that finds no operation gives up a place a move left first.
 //   renew            map: profile, trust_roots, features, force_draxo1, operation_id: a new
 //                    profile for the published operation it names (bool).
 //   status           "connecting" while an operation starts (or has not drained), else the

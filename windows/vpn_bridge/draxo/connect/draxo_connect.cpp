@@ -15,6 +15,7 @@
 #include "windows/vpn_bridge/draxo/connect/start_reply.h"
 #include "windows/vpn_bridge/draxo/connect/load_core.h"
 #include "windows/vpn_bridge/draxo/owned_operation/carrier_route_journal.h"
+#include "windows/vpn_bridge/draxo/stop/held_place_deadline.h"
 #include "windows/vpn_bridge/routes/adapter_setup.h"
 #include "windows/vpn_bridge/routes/default_gateway.h"
 #include "windows/vpn_bridge/routes/interface_routes.h"
@@ -85,6 +86,8 @@ class Connect {
   Operation& _op;
   pw::InterfaceLuid _luid = 0;
   pw::InterfaceIndex _index = 0;
+  // The core took over the adapter a moved tunnel left, with its capture routes.
+  bool _routesInPlace = false;
 };
 
 bool Connect::pause(std::chrono::milliseconds total) const {
@@ -219,9 +222,16 @@ DraxoStepResult Connect::addressAdapter(std::uint32_t mtu, const std::vector<std
   runIpHelperStep("address", [&] { return routes::SetInterfaceIpv4Address(_ip, _luid, kDraxoAdapterAddress, 32); });
   runIpHelperStep("mtu+metric", [&] { return routes::SetInterfaceMtuAndMetric(_ip, _luid, mtu, 1); });
   runIpHelperStep("dns", [&] { return _bridge.policy.interfaceDns.SetInterfaceDnsServers(_luid, dnsServers); });
-  // Taken before the capture, so it still names the physical interface.
+  // Taken before the capture, so it still names the physical interface; an adapter taken
+  // over with its routes captures already, so the physical gateway's interface is named.
+  pw::InterfaceIndex physical = 0;
+  if (!_routesInPlace) {
+    physical = BestInterfaceForIpv4(_ip, kCaptureProbeAddress);
+  } else if (const auto converted = _ip.luidToIndex(_record.physicalInterfaceLuid); converted.ok()) {
+    physical = converted.value;
+  }
   dns_policy::InheritDnsSuffixes(_ip, _bridge.policy.interfaceDns, _bridge.dnsPolicy, _bridge.log.sink(), _luid,
-                                 BestInterfaceForIpv4(_ip, kCaptureProbeAddress), _index);
+                                 physical, _index);
   return MakeStepSuccess();
 }
 
@@ -232,7 +242,8 @@ DraxoStepResult Connect::captureDefaultRoute() {
   const IpHelperStep step = [this](std::string_view label, const std::function<std::uint32_t()>& body) {
     runIpHelperStep(label, body);
   };
-  ApplyCaptureRoutes(_ip, _luid, step);
+  ApplyCaptureRoutes(_ip, _luid, step,
+                     _routesInPlace ? CaptureRoutesOnAdapter::keep : CaptureRoutesOnAdapter::renew);
 
   const std::string index = std::to_string(_index);
   pw::InterfaceIndex best = BestInterfaceForIpv4(_ip, kCaptureProbeAddress);
@@ -310,6 +321,13 @@ DraxoStepResult Connect::run() {
   _luid = fact("luid") ? std::strtoull(fact("luid")->c_str(), nullptr, 10) : 0;
   _record.tunnelAdapterLuid = _luid;
   if (_luid == 0) return MakeStepFailure(channel_error::kAdapterIdentityUnavailable);
+  // The adapter a moved tunnel held is this start's now, routes and all; one the core did
+  // not take over is gone, and so are its routes.
+  if (const pw::InterfaceLuid held = _record.heldAdapterLuid.exchange(0); held != 0) {
+    DisarmHeldPlaceDeadline(_bridge);
+    _routesInPlace = held == _luid;
+    if (!_routesInPlace) DeleteCaptureRoutes(_ip, held);
+  }
 
   if (auto r = addressAdapter(mtu, dnsServers); !r.ok) return r;
   if (auto r = captureDefaultRoute(); !r.ok) return r;

@@ -18,6 +18,9 @@
 // removed before the carriers are routed. A cancellation at a check point throws
 // owned_draxo::Cancelled.
 //
+// An adapter a moved tunnel left (draxo/stop/draxo_stop.h) that the core takes over keeps
+// its capture routes: they are checked, never deleted and made again.
+//
 // A start only succeeds with the default route captured through the adapter and DNS limited
 // to the tunnel: when the capture check still fails after its one retry, or the DNS limit
 // cannot be installed, it fails with ROUTES_NOT_APPLIED.

@@ -40,6 +40,8 @@ DraxoCoreSlots resolveSlots(platform::win::ModulePort& modules, platform::win::M
   resolve(modules, module, "DraxoSetAppRoutes", slots.setAppRoutes);
   resolve(modules, module, "DraxoAppRoutesStatus", slots.appRoutesStatus);
   resolve(modules, module, "DraxoQualityMetrics", slots.qualityMetrics);
+  resolve(modules, module, "DraxoStopOwnedForMove", slots.stopOwnedForMove);
+  resolve(modules, module, "DraxoReleaseHeldAdapter", slots.releaseHeldAdapter);
   return slots;
 }
 

@@ -59,6 +59,10 @@ struct DraxoCoreSlots {
   TextResult (*setAppRoutes)(const char* routes) = nullptr;
   TextResult (*appRoutesStatus)() = nullptr;
   TextResult (*qualityMetrics)() = nullptr;
+  // The stop of a tunnel that moves, which leaves its adapter open for the next start, and
+  // the close of such an adapter when no start took it.
+  TextResult (*stopOwnedForMove)(const char* id) = nullptr;
+  void (*releaseHeldAdapter)() = nullptr;
 };
 
 struct DraxoCoreBinding : DraxoCoreSlots {

@@ -12,8 +12,14 @@
 // node user, which the test's own mount namespace shows sshd as another name of the
 // account the harness logs in with. Every address is a setting (KORVEL_E2E_*).
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -38,6 +44,7 @@
 #include "platform/win/dns/sim_dns.h"
 #include "platform/win/iphelper/iphelper_port.h"
 #include "platform/win/modules/module_port.h"
+#include "platform/win/timers/timer_queue_port.h"
 #include "platform/win/wfp/sim_wfp.h"
 #include "platform/wintun/interface_names.h"
 #include "testing/draxo_node/draxo_node_peer.h"
@@ -49,6 +56,7 @@
 #include "testing/support/peer.h"
 #include "windows/vpn_bridge/dns_policy/dns_filter_rules.h"
 #include "windows/vpn_bridge/draxo/core/core_binding.h"
+#include "windows/vpn_bridge/draxo/stop/held_place_deadline.h"
 #include "windows/vpn_bridge/draxo/tests/program_at.h"
 #include "windows/vpn_bridge/routes/interface_lookup.h"
 #include "windows/vpn_bridge/tests/bridge_fixture.h"
@@ -65,6 +73,9 @@ using toolkit::channels::EncodableValue;
 using toolkit::channels::MethodOutcome;
 
 struct Addresses {
+  // A host of the network (outside the private ranges, which the core reaches directly) that
+  // only the node reaches: what the machine sends it outside the tunnel is dropped.
+  std::string destination = peerSetting("KORVEL_E2E_DESTINATION_ADDRESS", "198.51.100.7");
   std::string physical = peerSetting("KORVEL_E2E_PHYSICAL_ADDRESS", "10.210.0.2");
   std::string router = peerSetting("KORVEL_E2E_ROUTER_ADDRESS", "10.210.0.1");
   std::string node = peerSetting("KORVEL_E2E_NODE_ADDRESS", "10.201.0.1");
@@ -368,6 +379,213 @@ TEST_F(RealCoreConnectTest, TheCarrierRouteOfAKilledRunGoesAtTheNextStartAndTheN
   ASSERT_EQ(callAndWait("disconnect", EncodableMap{{"operation_id", secondId}}), MethodOutcome::success(true));
   const std::string down = ipShow({"-4", "route", "show"});
   EXPECT_EQ(down.find(addresses.node), std::string::npos) << down;
+}
+
+// A listening socket on the network's destination, made inside the network namespace (the
+// kernel answers connections without an accept); the port, 0 when it could not be made.
+class DestinationListener {
+ public:
+  DestinationListener(const NetworkNamespace& network, const std::string& address) {
+    auto fd = network.socket(AF_INET, SOCK_STREAM);
+    if (!fd) return;
+    _fd = *fd;
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    ::inet_pton(AF_INET, address.c_str(), &at.sin_addr);
+    socklen_t size = sizeof at;
+    if (::bind(_fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0 || ::listen(_fd, 16) != 0 ||
+        ::getsockname(_fd, reinterpret_cast<sockaddr*>(&at), &size) != 0) {
+      return;
+    }
+    _port = ntohs(at.sin_port);
+  }
+  ~DestinationListener() {
+    if (_fd >= 0) ::close(_fd);
+  }
+  DestinationListener(const DestinationListener&) = delete;
+  DestinationListener& operator=(const DestinationListener&) = delete;
+  std::uint16_t port() const { return _port; }
+
+ private:
+  int _fd = -1;
+  std::uint16_t _port = 0;
+};
+
+// A connection the machine opens without waiting for it, and what came of it.
+class PendingConnection {
+ public:
+  PendingConnection(const std::string& address, std::uint16_t port) {
+    _fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    ::inet_pton(AF_INET, address.c_str(), &to.sin_addr);
+    if (_fd >= 0 && ::connect(_fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS) {
+      _error = errno;
+    }
+  }
+  ~PendingConnection() {
+    if (_fd >= 0) ::close(_fd);
+  }
+  PendingConnection(const PendingConnection&) = delete;
+  PendingConnection& operator=(const PendingConnection&) = delete;
+
+  // Waits up to `limit` for the handshake's end: 0 when connected, else the socket's error.
+  int settle(std::chrono::milliseconds limit) {
+    if (_fd < 0 || _error != 0) return _fd < 0 ? EBADF : _error;
+    pollfd ready{.fd = _fd, .events = POLLOUT, .revents = 0};
+    if (::poll(&ready, 1, static_cast<int>(limit.count())) != 1) return ETIMEDOUT;
+    int error = 0;
+    socklen_t size = sizeof error;
+    ::getsockopt(_fd, SOL_SOCKET, SO_ERROR, &error, &size);
+    return error;
+  }
+  // Segments the kernel sent again, the SYN included.
+  std::uint32_t retransmissions() const {
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    return ::getsockopt(_fd, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 ? info.tcpi_total_retrans : 0;
+  }
+
+ private:
+  int _fd = -1;
+  int _error = 0;
+};
+
+class RealCoreMoveTest : public RealCoreConnectTest {
+ protected:
+  void SetUp() override {
+    RealCoreConnectTest::SetUp();
+    if (IsSkipped()) return;
+    // The destination, and the network dropping what reaches it from the machine's link.
+    const std::string table = "kvmove";
+    for (const auto& argv : std::vector<std::vector<std::string>>{
+             {"ip", "addr", "replace", addresses.destination + "/32", "dev", "lo"},
+             {"nft", "add", "table", "inet", table},
+             {"nft", "add", "chain", "inet", table, "in", "{", "type", "filter", "hook", "input", "priority", "0",
+              ";", "}"},
+             {"nft", "flush", "chain", "inet", table, "in"},
+             {"nft", "add", "rule", "inet", table, "in", "iifname", kNetworkLink, "ip", "daddr",
+              addresses.destination, "drop"}}) {
+      const auto result = network->exec(argv);
+      if (!result.ok()) KORVEL_PEER_UNAVAILABLE(korvel::testing::netns::describe(argv, result));
+    }
+    // The bridge again, with timers on the virtual clock for the kept place's deadline.
+    DestroyVpnBridge(bridge);
+    bridgeContext.timers = timerPort.get();
+    startBridgeWith(bridgeContext);
+  }
+
+  EncodableMap connectArgs(const std::string& id) const {
+    return EncodableMap{{"profile", envelope()},
+                        {"seed", seedBytes()},
+                        {"trust_roots", trustRoot.trustRootsText()},
+                        {"operation_id", id}};
+  }
+
+  ::testing::AssertionResult connectAs(const std::string& id) {
+    const auto connected = callAndWait("connect", connectArgs(id));
+    if (connected == MethodOutcome::success(true)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << (connected.isError() ? connected.errorCode() + ": " + connected.errorMessage().value_or("") : "")
+           << "\n" << bridgeLog();
+  }
+
+  // Nothing of a tunnel is left on the machine: no adapter, no route of it, the physical
+  // default route back, IPv6 free again.
+  void expectNothingLeft(const std::string& when) {
+    const std::string link = platform::wintun::linuxInterfaceName(routes::kDraxoAdapterAlias);
+    EXPECT_EQ(ipShow({"link", "show", link}), "") << when << ": the adapter is gone";
+    const std::string down = ipShow({"-4", "route", "show"});
+    EXPECT_EQ(down.find(link), std::string::npos) << when << ": " << down;
+    EXPECT_EQ(down.find(addresses.node), std::string::npos) << when << ": " << down;
+    EXPECT_NE(down.find("default via " + addresses.router + " dev " + addresses.physicalLink), std::string::npos)
+        << when << ": " << down;
+    EXPECT_EQ(ipShow({"-6", "route", "show", "default"}), "") << when;
+  }
+
+  std::unique_ptr<pw::TimerQueuePort> timerPort = pw::makeSimTimerQueuePort(host);
+};
+
+// A disconnect that says a start follows keeps the tunnel's place: the adapter stays with
+// its routes, IPv6 stays blocked, and a connection opened before the next tunnel is up
+// waits in the adapter and is answered through that tunnel at its first SYN, never leaving
+// by the physical link. The next start takes the adapter over; a plain disconnect then
+// removes everything.
+TEST_F(RealCoreMoveTest, AMoveKeepsTheTunnelsPlaceAndTheNextTunnelAnswersWhatWasSentBetween) {
+  const std::string link = platform::wintun::linuxInterfaceName(routes::kDraxoAdapterAlias);
+  const DestinationListener listener(*network, addresses.destination);
+  ASSERT_NE(listener.port(), 0);
+  const std::string firstId = "e2e0000000000000000000000000b201";
+  const std::string secondId = "e2e0000000000000000000000000b202";
+  ASSERT_TRUE(connectAs(firstId));
+  const pw::InterfaceLuid adapter = luidOf(link);
+  ASSERT_NE(adapter, 0u);
+
+  ASSERT_EQ(callAndWait("disconnect", EncodableMap{{"operation_id", firstId}, {"moving", true}}),
+            MethodOutcome::success(true));
+  EXPECT_EQ(luidOf(link), adapter) << "the adapter stays between the two tunnels";
+  const std::string between = ipShow({"-4", "route", "show"});
+  EXPECT_NE(between.find("0.0.0.0/1 dev " + link), std::string::npos) << between;
+  EXPECT_NE(between.find("128.0.0.0/1 dev " + link), std::string::npos) << between;
+  EXPECT_NE(ipShow({"-4", "route", "get", addresses.destination}).find("dev " + link), std::string::npos);
+  EXPECT_NE(ipShow({"-6", "route", "show", "default"}).find("dev lo"), std::string::npos);
+  EXPECT_EQ(callAndWait("status"), MethodOutcome::success("disconnected"));
+
+  PendingConnection opened(addresses.destination, listener.port());
+  ASSERT_TRUE(connectAs(secondId));
+  EXPECT_EQ(opened.settle(std::chrono::seconds(10)), 0);
+  EXPECT_EQ(opened.retransmissions(), 0u) << "the SYN sent between the tunnels waited for the second one";
+  EXPECT_EQ(luidOf(link), adapter) << "the second tunnel took the adapter over";
+  EXPECT_EQ(bridge->draxoTunnel.tunnelAdapterLuid.load(), adapter);
+  EXPECT_EQ(bridge->draxoTunnel.heldAdapterLuid.load(), 0u);
+  clock.advance(kHeldPlaceWait);  // the kept place's deadline ended with the start
+  EXPECT_EQ(luidOf(link), adapter);
+  const std::int64_t index = linuxIp->luidToIndex(adapter).value;
+  const EncodableMap captured{{"known", true}, {"captured", true}, {"tunnel_if", index}, {"best_if", index}};
+  EXPECT_EQ(callAndWait("routeCheck"), MethodOutcome::success(captured));
+
+  ASSERT_EQ(callAndWait("disconnect", EncodableMap{{"operation_id", secondId}}), MethodOutcome::success(true));
+  expectNothingLeft("after the plain disconnect");
+}
+
+// A place kept for a start that never comes goes whole: at the next plain disconnect, when
+// the wait for the start ends, or with the bridge at the program's end.
+TEST_F(RealCoreMoveTest, AKeptPlaceWithoutAStartAfterItGoesWhole) {
+  const std::string link = platform::wintun::linuxInterfaceName(routes::kDraxoAdapterAlias);
+  enum class End { plainDisconnect, waitOver, shutdown };
+  const struct {
+    End end;
+    const char* what;
+    const char* id;
+  } cases[] = {{End::plainDisconnect, "a plain disconnect", "e2e0000000000000000000000000b301"},
+               {End::waitOver, "the wait for a start", "e2e0000000000000000000000000b302"},
+               {End::shutdown, "the shutdown", "e2e0000000000000000000000000b303"}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(connectAs(c.id)) << c.what;
+    ASSERT_EQ(callAndWait("disconnect", EncodableMap{{"operation_id", c.id}, {"moving", true}}),
+              MethodOutcome::success(true));
+    ASSERT_NE(luidOf(link), 0u) << c.what;
+    switch (c.end) {
+      case End::plainDisconnect:
+        EXPECT_EQ(callAndWait("disconnect", EncodableMap{{"operation_id", c.id}}), MethodOutcome::success(true));
+        break;
+      case End::waitOver:
+        clock.advance(kHeldPlaceWait - std::chrono::seconds(1));
+        EXPECT_NE(luidOf(link), 0u) << "the place waits for its start";
+        clock.advance(std::chrono::seconds(1));
+        break;
+      case End::shutdown:
+        DestroyVpnBridge(bridge);
+        break;
+    }
+    expectNothingLeft(c.what);
+    if (c.end == End::shutdown) {
+      startBridgeWith(bridgeContext);
+    } else {
+      EXPECT_EQ(bridge->draxoTunnel.heldAdapterLuid.load(), 0u) << c.what;
+    }
+  }
 }
 
 }  // namespace

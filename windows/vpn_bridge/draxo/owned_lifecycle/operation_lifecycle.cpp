@@ -9,6 +9,7 @@
 #include "windows/vpn_bridge/draxo/core/core_binding.h"
 #include "windows/vpn_bridge/draxo/owned_operation/operation_registry.h"
 #include "windows/vpn_bridge/draxo/stop/draxo_stop.h"
+#include "windows/vpn_bridge/draxo/stop/held_place_deadline.h"
 #include "windows/vpn_bridge/routes/recovery/default_gateway_recovery.h"
 #include "windows/vpn_bridge/vpn_bridge.h"
 
@@ -203,6 +204,7 @@ void Lifecycle::drain(const BridgeResult& reply) {
     reply.error(channel_error::kResourcesUnconfirmed);
     return;
   }
+  if (_bridge.draxoTunnel.heldAdapterLuid.load() != 0) ArmHeldPlaceDeadline(_bridge);
   resetEngineIfTouched();
   RetireDrainedOperation(_bridge.draxoOperations, _operation);
   reply.success(EncodableValue(true));
@@ -215,7 +217,8 @@ bool Lifecycle::release() {
     if (_op.resourcesReleased.load()) return true;
   }
   const DraxoCoreBinding& core = _bridge.draxoCore;
-  const auto reply = TakeCoreText(core, core.stopOwned(_op.id.c_str()));
+  const auto reply =
+      TakeCoreText(core, keepsPlace() ? core.stopOwnedForMove(_op.id.c_str()) : core.stopOwned(_op.id.c_str()));
   const bool released = reply && *reply == DRAXO_REPLY_OK;
   _op.resourcesReleased.store(released);
   return released;
@@ -226,7 +229,8 @@ bool Lifecycle::cleanUp() {
     release();
     if (!release()) return false;
     if (!_bridge.children.StopOperationProcesses(_op.trackedProcesses)) return false;
-    if (_op.windowsResourcesTouched.load() && !StopDraxo(_bridge, &_op)) {
+    const DraxoStopScope scope = keepsPlace() ? DraxoStopScope::keepPlace : DraxoStopScope::everything;
+    if (_op.windowsResourcesTouched.load() && !StopDraxo(_bridge, &_op, scope)) {
       _bridge.children.StopOperationProcesses(_op.trackedProcesses);
       return false;
     }
@@ -234,6 +238,11 @@ bool Lifecycle::cleanUp() {
   }();
   _op.drainedClean.store(drained);
   return drained;
+}
+
+bool Lifecycle::keepsPlace() const {
+  const DraxoCoreBinding& core = _bridge.draxoCore;
+  return _op.moving.load() && _op.published.load() && DraxoCoreHas(core, core.stopOwnedForMove);
 }
 
 void Lifecycle::resetEngineIfTouched() {

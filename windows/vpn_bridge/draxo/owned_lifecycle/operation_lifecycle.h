@@ -22,7 +22,10 @@
 // The clean-up releases the core's reservation (twice at most), ends the operation's child
 // processes and, when the start touched the machine, runs StopDraxo; the operation counts as
 // drained only when all of that is confirmed. One that is not stays current, so that a later
-// disconnect with its id tries again.
+// disconnect with its id tries again. A published tunnel whose disconnect carried "moving":
+// true (a start of another service follows) is stopped keeping its place: the core leaves
+// the adapter open and StopDraxo leaves its routes for the next start, which has
+// kHeldPlaceWait to come (draxo/stop/held_place_deadline.h).
 //
 // Every task holds `engineLock` while it touches the tunnel; the drain waits for the start
 // task's end before it takes the lock, so that a start blocked in the core can finish. The
@@ -107,6 +110,9 @@ class Lifecycle {
  private:
   // The start's body up to publication; `refused`: another protocol holds the adapter.
   DraxoStepResult connect(DraxoStartRequest& request, bool& refused);
+  // A published tunnel whose disconnect said a start follows, with a core that can leave
+  // its adapter open: the stop keeps the tunnel's place (draxo/stop/draxo_stop.h).
+  bool keepsPlace() const;
   void resetEngineIfTouched();
 
   VpnBridge& _bridge;

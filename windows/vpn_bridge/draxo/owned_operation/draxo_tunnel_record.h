@@ -33,6 +33,9 @@ struct DraxoTunnelRecord {
   std::atomic<std::uint32_t> tunnelInterfaceIndex{0};
   std::string tunnelInterfaceText;
   std::vector<routes::RouteRecord> otherVpnRoutes;  // private ranges kept on other VPNs
+  // The adapter a tunnel that moved left open for the next start, its capture routes in
+  // place (0: none); the physical gateway and the IPv6 blackhole stay recorded with it.
+  std::atomic<platform::win::InterfaceLuid> heldAdapterLuid{0};  // read by the disconnect handler
 };
 
 }  // namespace korvel::runner

@@ -62,6 +62,8 @@ struct Operation {
   std::atomic<bool> drainedClean{true};              // false: resources not confirmed released
   std::atomic<bool> resourcesReleased{true};         // false while the core reservation is held
   std::atomic<bool> published{false};
+  // The disconnect said a start follows (the tunnel moves): the stop keeps the tunnel's place.
+  std::atomic<bool> moving{false};
   // Guards cancellation, publication, the reservation and `resourcesReleased` changing to false.
   std::mutex stateLock;
 

@@ -4,7 +4,9 @@
 
 #include "windows/vpn_bridge/dns_policy/dns_policy_state.h"
 #include "windows/vpn_bridge/draxo/connect/capture_routes.h"
+#include "windows/vpn_bridge/draxo/core/core_binding.h"
 #include "windows/vpn_bridge/draxo/owned_operation/carrier_route_journal.h"
+#include "windows/vpn_bridge/draxo/stop/held_place_deadline.h"
 #include "windows/vpn_bridge/routes/default_gateway.h"
 #include "windows/vpn_bridge/routes/interface_routes.h"
 #include "windows/vpn_bridge/vpn_bridge.h"
@@ -18,12 +20,28 @@ namespace pw = platform::win;
 // The conversion errors that mean the adapter no longer exists.
 bool adapterGone(std::uint32_t error) { return error == 1168 || error == 2 || error == 87 || error == 55; }
 
+// A place an earlier move left that no start took: the core closes its adapter, whose routes
+// then go (they are removed here too, should the adapter outlive the close).
+void removeHeldPlace(VpnBridge& bridge) {
+  DraxoTunnelRecord& record = bridge.draxoTunnel;
+  const pw::InterfaceLuid held = record.heldAdapterLuid.load();
+  if (held == 0) return;
+  const DraxoCoreBinding& core = bridge.draxoCore;
+  if (DraxoCoreHas(core, core.releaseHeldAdapter)) core.releaseHeldAdapter();
+  if (held != record.tunnelAdapterLuid.load()) DeleteCaptureRoutes(bridge.ip, held);
+  record.heldAdapterLuid.store(0);
+  DisarmHeldPlaceDeadline(bridge);
+}
+
 }  // namespace
 
-bool StopDraxo(VpnBridge& bridge, owned_draxo::Operation* /*operation: no step hands back a process*/) {
+bool StopDraxo(VpnBridge& bridge, owned_draxo::Operation* /*operation: no step hands back a process*/,
+               DraxoStopScope scope) {
   pw::IpHelperPort& ip = bridge.ip;
   DraxoTunnelRecord& record = bridge.draxoTunnel;
+  const bool keepPlace = scope == DraxoStopScope::keepPlace && record.tunnelAdapterLuid.load() != 0;
   bool ok = true;
+  if (!keepPlace) removeHeldPlace(bridge);
 
   if (bridge.dnsPolicy.dnsFilterSession && bridge.wfp != nullptr) {
     if (dns_policy::CloseDnsFilterSession(*bridge.wfp, bridge.dnsPolicy) != 0) ok = false;
@@ -31,15 +49,15 @@ bool StopDraxo(VpnBridge& bridge, owned_draxo::Operation* /*operation: no step h
     ok = false;  // a session without the engine it came from cannot be closed
   }
 
-  if (const pw::InterfaceLuid adapter = record.tunnelAdapterLuid; adapter != 0) {
+  if (const pw::InterfaceLuid adapter = record.tunnelAdapterLuid; keepPlace) {
+    // The next start takes the adapter over with everything on it.
+    record.heldAdapterLuid.store(adapter);
+  } else if (adapter != 0) {
     const auto converted = ip.luidToIndex(adapter);
     const bool exists = converted.ok() && converted.value != 0;
     const bool gone = !converted.ok() && adapterGone(converted.error);
     if (exists || gone) {
-      for (const std::string_view prefix : kCapturePrefixes) {
-        if (routes::DeleteInterfaceRoute(ip, adapter, prefix, "") != 0 && exists) ok = false;
-        if (IsHalfDefaultPrefix(prefix)) routes::DeleteRoutesByPrefix(ip, prefix);
-      }
+      if (!DeleteCaptureRoutes(ip, adapter) && exists) ok = false;
     } else {
       ok = false;  // index 0, or a conversion error that does not mean gone
     }
@@ -67,24 +85,35 @@ bool StopDraxo(VpnBridge& bridge, owned_draxo::Operation* /*operation: no step h
   routes::DeleteRecordedRoutes(ip, record.otherVpnRoutes);
   record.otherVpnRoutes.clear();
 
-  if (!record.physicalGateway.empty() && record.physicalInterfaceLuid != 0) {
-    routes::AddInterfaceRoute(ip, record.physicalInterfaceLuid, "0.0.0.0/0", record.physicalGateway, 0);
+  // A kept place leaves the physical network behind the capture routes, and IPv6 blocked,
+  // until the next tunnel is up or the place is given up.
+  if (!keepPlace) {
+    if (!record.physicalGateway.empty() && record.physicalInterfaceLuid != 0) {
+      routes::AddInterfaceRoute(ip, record.physicalInterfaceLuid, "0.0.0.0/0", record.physicalGateway, 0);
+    }
+    routes::RestoreMissingDefaultGatewayRoutes(ip, bridge.registry);
+    if (!bridge.policy.blackhole.RemoveIpv6Blackhole(ip)) ok = false;
   }
-  routes::RestoreMissingDefaultGatewayRoutes(ip, bridge.registry);
-
-  if (!bridge.policy.blackhole.RemoveIpv6Blackhole(ip)) ok = false;
 
   if (ok) {
     bridge.observedDraxoState.exchange(0);
     record.carrierRoutes.clear();
-    record.physicalGateway.clear();
-    record.physicalInterfaceLuid = 0;
+    if (!keepPlace) {
+      record.physicalGateway.clear();
+      record.physicalInterfaceLuid = 0;
+    }
     record.tunnelInterfaceText.clear();
     record.tunnelInterfaceIndex.exchange(0);
     record.tunnelAdapterLuid = 0;
     bridge.dnsPolicy.adapterSuffixesSet = false;
   }
   return ok;
+}
+
+bool GiveUpHeldDraxoPlace(VpnBridge& bridge) {
+  const DraxoTunnelRecord& record = bridge.draxoTunnel;
+  if (record.heldAdapterLuid.load() == 0 || record.tunnelAdapterLuid.load() != 0) return true;
+  return StopDraxo(bridge, nullptr);
 }
 
 }  // namespace korvel::runner

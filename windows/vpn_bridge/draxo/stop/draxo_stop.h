@@ -12,6 +12,13 @@
 // `engineLock` (or in the shutdown after the workers ended).
 //
 // Log line: "WARNING: could not clear the adapter's DNS suffixes (<code>)".
+//
+// A stop of a tunnel that moves (a start of the same adapter follows) keeps the tunnel's
+// place: the core left the adapter open (DraxoStopOwnedForMove), so its capture routes,
+// name servers and the IPv6 blackhole stay and the physical default route is not touched;
+// the adapter is recorded as held, for the next start to take over, and whatever the
+// system sends in between waits in the adapter. A full stop also removes a place that an
+// earlier move left and no start took (the core closes that adapter first).
 
 #include "windows/vpn_bridge/draxo/owned_operation/operation.h"
 
@@ -19,7 +26,18 @@ namespace korvel::runner {
 
 class VpnBridge;
 
+enum class DraxoStopScope {
+  everything,  // a disconnect, a failed start, the shutdown
+  keepPlace,   // a move: the adapter, its routes and the blackhole stay for the next start
+};
+
 // `operation` receives a child process a step may hand back; may be null.
-bool StopDraxo(VpnBridge& bridge, owned_draxo::Operation* operation);
+bool StopDraxo(VpnBridge& bridge, owned_draxo::Operation* operation,
+               DraxoStopScope scope = DraxoStopScope::everything);
+
+// A place a move left with no tunnel after it (a disconnect instead of the start, the
+// shutdown): StopDraxo of everything. Nothing while a tunnel is recorded (its own stop
+// takes the place with it) or when no place is held. Under `engineLock`.
+bool GiveUpHeldDraxoPlace(VpnBridge& bridge);
 
 }  // namespace korvel::runner
