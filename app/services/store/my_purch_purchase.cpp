@@ -3,55 +3,102 @@
 #include <exception>
 #include <utility>
 
+#include "app/services/api/my_api.h"
+#include "app/services/api/my_api_account_client.h"
+#include "app/services/store/checkout/store_checkout.h"
+#include "app/services/store/checkout/store_checkout_messages.h"
+#include "app/services/store/checkout/store_checkout_tables.h"
 #include "app/services/store/plugin/store_plugin.h"
+#include "app/services/store/recovery/store_recovery_runs.h"
+#include "app/services/store/recovery/store_restore.h"
 #include "app/services/store/store_product_ids.h"
+#include "lib/log/log.h"
+#include "platform/toolkit/async/task.h"
 
 // MyPurch's purchase half: the buy, the restore and the delivery recovery.
 namespace korvel::app {
 namespace {
 
 using toolkit::async::Future;
+using toolkit::async::Task;
 
-struct PurchaseState {
-  bool recoveryStarted = false;
-};
+AccountRequestScope signedInScope() { return captureAccountRequestScope(MyApiAccountClient::instance()); }
 
-PurchaseState& purchaseState() {
-  static PurchaseState* const instance = new PurchaseState();
-  return *instance;
+Task<> recoverCurrentPurchases(AccountRequestScope scope) {
+  MyPurch::initializeRecovery();
+  if (!scope.isCurrent()) co_return;
+  try {
+    StorePlugin& store = requireStorePlugin("isAvailable");
+    const bool available = co_await store.isAvailable();
+    if (available && scope.isCurrent()) co_await store.restorePurchases(std::nullopt);
+    if (!scope.isCurrent()) co_return;
+    co_await storeRecovery().retryPending();
+    // Unfinished App Store transactions come through the stream by themselves here.
+  } catch (const std::exception& error) {
+    log::debug("store", std::string("recovery run ended: ") + error.what());
+  }
+}
+
+void giftOfferChanged(const StoreGiftPurchase& gift, bool onlyWhileCurrent) {
+  if (onlyWhileCurrent) {
+    const AccountRequestScope scope = gift.account ? *gift.account : signedInScope();
+    if (!scope.isCurrent() || (gift.isCurrent && !gift.isCurrent())) return;
+  }
+  if (gift.failed) gift.failed(MyAPI::tr("store_offer_changed"));
 }
 
 }  // namespace
 
 Future<void> MyPurch::buy(StoreBuyRequest request, StoreBuyCallbacks callbacks) {
-  (void)callbacks;
-  // The purchase checks the request against a freshly loaded catalogue first; where no store
-  // exists that load fails, and so does the buy, before any owner or callback.
-  return getPurchases().then([productId = std::move(request.productId)] {
-    (void)requireStorePlugin(isSubscriptionStoreProduct(productId) ? "buyNonConsumable " + productId
-                                                                   : "buyConsumable " + productId);
-  });
+  if (storePlugin() == nullptr) {
+    // Where no store exists the catalogue load fails, and so does the buy, before any owner
+    // or callback.
+    return getPurchases().then([productId = std::move(request.productId)] {
+      (void)requireStorePlugin(isSubscriptionStoreProduct(productId) ? "buyNonConsumable " + productId
+                                                                     : "buyConsumable " + productId);
+    });
+  }
+  return runStoreCheckout(std::move(request), std::move(callbacks)).future();
 }
 
-Future<void> MyPurch::restore(std::optional<AccountRequestScope> scope, std::function<void(const std::string&)> onMessage) {
-  try {
-    initializeRecovery();
-    (void)requireStorePlugin("restorePurchases");
-  } catch (const std::exception& error) {
-    if ((!scope || scope->isCurrent()) && onMessage) onMessage(error.what());
-  }
-  return toolkit::async::makeReadyFuture();
+const std::optional<std::string>& MyPurch::failureMarker() { return storeFailureMarker(); }
+
+void MyPurch::buyGiftApple(StoreGiftPurchase gift) { giftOfferChanged(gift, false); }
+void MyPurch::buyGiftSubscriptionApple(StoreGiftPurchase gift) { giftOfferChanged(gift, false); }
+void MyPurch::buyGiftGoogle(StoreGiftPurchase gift) { giftOfferChanged(gift, true); }
+void MyPurch::buyGiftSubscriptionGoogle(StoreGiftPurchase gift) { giftOfferChanged(gift, true); }
+
+Future<void> MyPurch::restore(std::optional<AccountRequestScope> scope, std::function<void(const std::string&)> onMessage,
+                              std::function<void(bool)> onDone) {
+  return restoreStorePurchases(std::move(scope), std::move(onMessage), std::move(onDone));
 }
 
 void MyPurch::initializeRecovery() {
-  PurchaseState& p = purchaseState();
-  if (p.recoveryStarted) return;
-  p.recoveryStarted = true;
-  (void)requireStorePlugin("purchaseStream");
+  StoreRecoveryState& state = storeRecoveryState();
+  if (state.recoveryStarted) return;
+  state.recoveryStarted = true;
+  storeRecovery().listen(requireStorePlugin("purchaseStream"));
+  state.accountListener = MyAPI::accountRevision().addListener([] { recoverPendingPurchases().ignore(); });
 }
 
-bool MyPurch::recoveryStarted() { return purchaseState().recoveryStarted; }
+bool MyPurch::recoveryStarted() { return storeRecoveryState().recoveryStarted; }
 
-void MyPurch::resetPurchasesForTest() { purchaseState() = PurchaseState{}; }
+Future<void> MyPurch::recoverPendingPurchases() {
+  const AccountRequestScope scope = signedInScope();
+  StoreRecoveryState& state = storeRecoveryState();
+  if (state.recoveryRun && state.recoveryRunScope && state.recoveryRunScope->isCurrent() && scope.isCurrent()) {
+    return *state.recoveryRun;
+  }
+  return runStoreRecovery(scope, [scope] { return recoverCurrentPurchases(scope).future(); });
+}
+
+void MyPurch::resetPurchasesForTest() {
+  StoreRecoveryState& state = storeRecoveryState();
+  if (state.accountListener) MyAPI::accountRevision().removeListener(*state.accountListener);
+  resetStoreRecoveryState();
+  resetStoreCheckoutTables();
+  resetStoreCheckoutMessages();
+  forgetStoreCheckouts();
+}
 
 }  // namespace korvel::app

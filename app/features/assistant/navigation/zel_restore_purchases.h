@@ -1,10 +1,12 @@
 #pragma once
 
-// The restore of the account's store purchases asked for by the assistant: the store
-// service's texts (a failure, a rejected purchase, an activation still pending) float as
-// error messages for 8 s over the app, around the root navigator (zelNavigatorKey); without a
-// floating-message host the restore runs and shows nothing. This platform has no app store,
-// so the store service answers with its failure text.
+// The restore of the account's store purchases asked for by the assistant. What came of it
+// floats for 8 s over the app, around the root navigator (zelNavigatorKey): the store
+// service's texts (a failure, a rejected purchase, an activation still pending) as errors
+// ("restore_failed"), and its final report as information ("restore_result":
+// "successful_restored" when a purchase was restored, else "zel_restore_nothing_found").
+// Without a floating-message host the restore runs and shows nothing. This platform has no
+// app store, so the store service answers with its failure text.
 //
 //   co_await restoreZelPurchases(scope, alive);
 

@@ -19,6 +19,10 @@ void payInAppAfterRefusal(SubscriptionPageState& page, const std::optional<std::
 // The store note's SBP button: web route, refusal "store_offer_unavailable", the store cart's
 // mode, SBP when offered.
 void fallbackStoreToRubSbp(SubscriptionPageState& page, int noticeRevision, bool subscription, bool trial);
+// The store answered that its catalogue query failed, or gave no catalogue in time: the page
+// moves to the web route (nothing changes when it is on it already).
+void fallBackFromBrokenStore(SubscriptionPageState& page);
+void fallBackFromUnresponsiveStore(SubscriptionPageState& page);
 // "checkout_store_unavailable" with `store` named.
 std::string storeUnavailableNotice();
 bool isRussianCustomerForStoreHint(const SubscriptionPageState& page);

@@ -1,6 +1,7 @@
 // The page's build: which view shows in which state. A held checkout hides everything else;
 // a trial offer in play (not the inline one accepted into the form) shows the trial checkout;
-// a package without web plans the website order view; the web route the in-app checkout view.
+// a package without web plans the website order view; the web route the in-app checkout view;
+// the store route (only where a store plug-in is installed) the store-route view.
 
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "app/pages/subscription/pricing/web_plans.h"
 #include "app/pages/subscription/rescue/rescue_actions.h"
 #include "app/pages/subscription/state/subscription_page_state.h"
+#include "app/pages/subscription/store/store_route_view.h"
 #include "app/pages/subscription/trial/page_trial.h"
 #include "app/pages/subscription/trial/trial_cards.h"
 #include "app/pages/subscription/web_checkout/order_handoff.h"
@@ -99,8 +101,8 @@ ui::WidgetPtr SubscriptionPageState::build(ui::BuildContext& context) {
   }
   if (webPlans(*this).empty()) return buildWebsiteOrderView(*this, context);
   if (_webRoute == true) return buildInAppCheckoutView(*this, context);
-  // Only before initState ended. (The store route's own view is never reached: this platform
-  // has no store, and nothing sets the web route off.)
+  if (_webRoute == false) return buildStoreRouteView(*this, context);
+  // Only before initState ended.
   return progressView(*this, context);
 }
 

@@ -59,7 +59,8 @@ bool sharedFreeSlotShown(const SubscriptionPageState& page);
 std::optional<int> pageSharedDiscountPercent(const SubscriptionPageState& page);
 
 // Once per page, on the shared tariff: raises _storeQuantity and _webQuantity to
-// minimumPurchaseQuantity. (The store part of the rule has nothing to do without a store.)
+// minimumPurchaseQuantity; on the store route it also turns on the store subscription for a
+// shared upgrade and, with refreshQuotes, re-reads the products and their shared quotes.
 void applySharedUpgradeFloor(SubscriptionPageState& page, bool refreshQuotes = true);
 
 }  // namespace korvel::app

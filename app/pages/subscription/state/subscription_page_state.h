@@ -19,7 +19,7 @@
 //   promo/ trial/  promo codes and trials on the page
 //   slots/         slots, one-time quantities, shared seats and the referral balance
 //   free_order/    the free order
-//   store/         what the store route means on this platform (it has no store)
+//   store/         the store route: catalogue, shared-seat quotes, the store purchase, its view
 //
 // The flows call each other in both directions (an attempt re-quotes the promo, the promo's
 // pay-without button starts an attempt), so each folder's headers are its interface and include
@@ -113,7 +113,8 @@ class SubscriptionPageState final : public toolkit::ui::State<SubscriptionPage>,
   // Upper-case checkout country ("RU"); empty while unknown.
   std::string _checkoutCountry;
   bool _gatewayAllowed = false;
-  // Web (gateway) route; none until initState ends, then always true on this platform.
+  // Web (gateway) route; none until initState ends; false (the store route) only where a store
+  // plug-in is installed and its catalogue has not said that no store is there.
   std::optional<bool> _webRoute;
 
   // ---- Tariff, term and quantity
@@ -132,8 +133,8 @@ class SubscriptionPageState final : public toolkit::ui::State<SubscriptionPage>,
   // The picks of the extra one-time places, in place order; none: not chosen yet.
   std::vector<std::optional<SlotPlaceChoice>> _oneTimeExtraLocations;
 
-  // ---- Store route (no store on this platform: these stay at their initial values except
-  // where a rule of the web route sets them)
+  // ---- Store route (with no store plug-in these stay at their initial values except where a
+  // rule of the web route sets them)
   std::shared_ptr<StoreCatalogCancel> _catalogCancel = std::make_shared<StoreCatalogCancel>();
   std::optional<std::string> _sharedQuoteStorefront;
   std::map<std::string, SharedStoreQuote> _sharedQuotes;
@@ -337,6 +338,13 @@ class SubscriptionPageState final : public toolkit::ui::State<SubscriptionPage>,
   // slots/
   // free_order/
   // store/
+  // The account info the store action bar waits for, and its notice stamp.
+  std::optional<toolkit::async::Future<DataOrFailure<AccountInfo>>> _accountInfoFuture;
+  std::optional<NoticeStamp> _accountInfoStamp;
+  // The success page of the current store attempt was pushed.
+  bool _storeSuccessShown = false;
+  // The user chose one-time or auto-renewal on the store's toggle (cleared with the tariff).
+  bool _storeRenewalChosen = false;
 };
 
 // A text in the page's language (the app's while the page is not shown).

@@ -58,6 +58,13 @@ struct StoreProductDetails {
   friend bool operator==(const StoreProductDetails&, const StoreProductDetails&) = default;
 };
 
+// Whether the details come from a store that lists one detail per subscription offer (they
+// carry an offer list or an index); such details are read through their offers.
+bool listsStoreOffers(const StoreProductDetails& details);
+// The offer the details' index points at; null without an index or list, or when the index
+// lies outside the list.
+const StoreSubscriptionOfferDetails* indexedStoreOffer(const StoreProductDetails& details);
+
 struct StoreOffer {
   StoreProductDetails details;
   std::string price;
@@ -71,8 +78,8 @@ struct StoreOffer {
   const std::string& productId() const { return details.id; }
 
   // The offer across catalogue reloads: product id, price, period, trial, offer id, next
-  // price and the store's offer token, joined by "|" (an absent value "null"). Details
-  // without a store offer list carry the token "apple".
+  // price and the store's offer token, joined by "|" (an absent value "null"). Details of a
+  // store without offer lists carry the token "apple".
   std::string fingerprint() const;
   // The recurring price as a plain decimal text (storePriceDecimalText of the raw price).
   std::optional<std::string> recurringAmount() const;

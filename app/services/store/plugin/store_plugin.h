@@ -74,6 +74,9 @@ struct StorePurchaseUpdate {
   // The store account the purchase was made for (the application user name given at
   // purchase); none when the store returns none.
   std::optional<std::string> applicationUserName;
+  // App Store only: the update is of the store's newer transaction kind (the one that carries
+  // the account token as its application user name and awaits completion once purchased).
+  bool appStoreTransaction = false;
 
   friend bool operator==(const StorePurchaseUpdate&, const StorePurchaseUpdate&) = default;
 };
@@ -103,9 +106,14 @@ class StorePurchaseSubscription {
 using StorePurchaseBatchHandler = std::function<void(const std::vector<StorePurchaseUpdate>&)>;
 using StorePurchaseErrorHandler = std::function<void(const std::string&)>;
 
+// Which app store a plug-in talks to.
+enum class StoreKind { googlePlay, appStore };
+
 class StorePlugin {
  public:
   virtual ~StorePlugin() = default;
+
+  virtual StoreKind kind() const { return StoreKind::googlePlay; }
 
   virtual toolkit::async::Future<bool> isAvailable() = 0;
   virtual toolkit::async::Future<StoreProductQuery> queryProductDetails(std::vector<std::string> ids) = 0;

@@ -45,9 +45,14 @@ std::optional<std::string> sharedStoreMinorUnits(std::string_view decimal, std::
   if (!std::regex_match(text, match, plain)) return std::nullopt;
   long exponent = 0;
   if (match[3].matched) {
-    const std::string e = match[3].str();
-    if (e.size() > 4) return std::nullopt;
-    exponent = std::stol(e);
+    // Sign and leading zeros aside, an exponent of more than two digits is out of range.
+    std::string e = match[3].str();
+    const bool negative = e.front() == '-';
+    if (e.front() == '+' || e.front() == '-') e.erase(0, 1);
+    e = withoutLeadingZeros(e);
+    if (e.size() > 2) return std::nullopt;
+    exponent = e.empty() ? 0 : std::stol(e);
+    if (negative) exponent = -exponent;
   }
   if (exponent < -30 || exponent > 30) return std::nullopt;
   const std::string fraction = match[2].matched ? match[2].str() : std::string();

@@ -30,6 +30,7 @@ class ScriptedStore : public StorePlugin, public std::enable_shared_from_this<Sc
   };
 
   // The script.
+  StoreKind storeKind = StoreKind::googlePlay;
   bool available = true;
   std::vector<StoreProductDetails> products;
   std::optional<StoreError> queryError;
@@ -41,6 +42,10 @@ class ScriptedStore : public StorePlugin, public std::enable_shared_from_this<Sc
   std::exception_ptr completeThrows;
   // Delivered through the stream when the app asks to restore earlier purchases.
   std::vector<StorePurchaseUpdate> restoredPurchases;
+  // While set, availability checks and product queries wait unanswered (a store that does
+  // not answer); answerHeldQueries() answers the held queries from the script.
+  bool holdAvailability = false;
+  bool holdQueries = false;
 
   // What the app asked.
   int availabilityQueries = 0;
@@ -80,13 +85,35 @@ class ScriptedStore : public StorePlugin, public std::enable_shared_from_this<Sc
     }
   }
 
+  StoreKind kind() const override { return storeKind; }
+
   toolkit::async::Future<bool> isAvailable() override {
     ++availabilityQueries;
+    if (holdAvailability) {
+      _heldAvailability.emplace_back();
+      return _heldAvailability.back().future();
+    }
     return toolkit::async::makeReadyFuture(available);
   }
 
   toolkit::async::Future<StoreProductQuery> queryProductDetails(std::vector<std::string> ids) override {
     productQueries.push_back(ids);
+    if (holdQueries) {
+      _heldQueries.emplace_back(std::move(ids), toolkit::async::Completer<StoreProductQuery>());
+      return _heldQueries.back().second.future();
+    }
+    return toolkit::async::makeReadyFuture(answer(ids));
+  }
+
+  std::size_t heldQueries() const { return _heldQueries.size(); }
+
+  void answerHeldQueries() {
+    auto held = std::exchange(_heldQueries, {});
+    for (auto& [ids, answering] : held) answering.complete(answer(ids));
+  }
+
+  // The script's answer to a product query.
+  StoreProductQuery answer(const std::vector<std::string>& ids) const {
     StoreProductQuery answer;
     answer.error = queryError;
     for (const std::string& id : ids) {
@@ -98,7 +125,7 @@ class ScriptedStore : public StorePlugin, public std::enable_shared_from_this<Sc
       }
       if (!found) answer.notFoundIds.push_back(id);
     }
-    return toolkit::async::makeReadyFuture(std::move(answer));
+    return answer;
   }
 
   toolkit::async::Future<std::string> countryCode() override { return toolkit::async::makeReadyFuture(country); }
@@ -159,6 +186,8 @@ class ScriptedStore : public StorePlugin, public std::enable_shared_from_this<Sc
   }
 
   std::vector<std::shared_ptr<Listener>> _listeners;
+  std::vector<toolkit::async::Completer<bool>> _heldAvailability;
+  std::vector<std::pair<std::vector<std::string>, toolkit::async::Completer<StoreProductQuery>>> _heldQueries;
 };
 
 // A purchase update of the stream.

@@ -24,7 +24,8 @@ TEST(SharedStoreMinorUnitsTest, OnlyWholeMinorUnitsAreAmounts) {
       {"4.99", 4, std::nullopt}, {"4.99", std::nullopt, std::nullopt}, {"4.99", -1, std::nullopt},
       {"4,99", 2, std::nullopt}, {"-4.99", 2, std::nullopt}, {"4.99e31", 2, std::nullopt}, {"4.99e30", 2, std::string("499") + std::string(30, '0')},
       {std::string(51, '9'), 0, std::nullopt}, {std::string(50, '9'), 3, std::string(50, '9') + "000"},
-      {"0.001", 0, std::nullopt}, {"1.500", 3, "1500"},
+      {"0.001", 0, std::nullopt}, {"1.500", 3, "1500"}, {"4.99e+0030", 2, std::string("499") + std::string(30, '0')},
+      {"4900e-002", 0, "49"}, {"4.99e00031", 2, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(sharedStoreMinorUnits(c.text, c.digits), c.units) << c.text;
 }

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "app/services/preferences/preferences.h"
+#include "app/services/store/review/store_review_blocker.h"
+#include "app/services/store/review/store_review_event.h"
 #include "app/services/store/review/store_review_state.h"
 #include "lib/json/reader.h"
 #include "lib/time/virtual_clock.h"
@@ -52,7 +55,7 @@ class StoreReviewTest : public ::testing::Test {
 };
 
 TEST_F(StoreReviewTest, ConnectsAreCountedAndNothingIsAskedWithoutAStore) {
-  static_assert(!StoreReview::storeBuild());
+  EXPECT_FALSE(StoreReview::storeBuild()) << "no store plug-in here";
   run(StoreReview::afterConnect([] { return true; }, true));
   const StoreReviewState first = stored();
   EXPECT_EQ(first.successes, 1);
@@ -130,6 +133,71 @@ TEST(StoreReviewStateTest, TheStoredTextReadsBackAndOddValuesReadAsEmpty) {
     EXPECT_EQ(read.firstSuccess, std::nullopt) << c.text;
   }
   EXPECT_EQ(StoreReviewState::fromText(std::string(5000, ' ') + "{}"), StoreReviewState{}) << "over the size bound";
+}
+
+TEST(StoreReviewBlockerTest, TheFirstRuleThatAppliesIsTheReason) {
+  constexpr std::int64_t kNow = 1800000000000;
+  constexpr std::int64_t kHour = 3600LL * 1000;
+  constexpr std::int64_t kDay = 24 * kHour;
+  // Three successes on two days, the first four days ago: nothing applies.
+  auto ready = [] {
+    StoreReviewState s;
+    s.successes = 3;
+    s.firstSuccess = kNow - 4 * kDay;
+    s.days = {"2027-01-01", "2027-01-02"};
+    return s;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(StoreReviewState&)> change;
+    std::optional<std::string> reason;
+  } cases[] = {
+      {"ready", [](StoreReviewState&) {}, std::nullopt},
+      {"2 successes", [](StoreReviewState& s) { s.successes = 2; }, "few_connections"},
+      {"3 successes on one day", [](StoreReviewState& s) { s.days = {"2027-01-02"}; }, "few_days"},
+      {"first success 71 hours ago", [](StoreReviewState& s) { s.firstSuccess = kNow - 71 * kHour; }, "too_early"},
+      {"no first success", [](StoreReviewState& s) { s.firstSuccess.reset(); }, "too_early"},
+      {"a 20 MiB session skips the counts",
+       [](StoreReviewState& s) {
+         s = StoreReviewState{};
+         s.maxSessionBytes = kStoreReviewSessionBytes;
+       },
+       std::nullopt},
+      {"just below 20 MiB does not",
+       [](StoreReviewState& s) {
+         s = StoreReviewState{};
+         s.maxSessionBytes = kStoreReviewSessionBytes - 1;
+       },
+       "few_connections"},
+      {"a request 119 days ago", [](StoreReviewState& s) { s.lastRequest = kNow - 119 * kDay; }, "cooldown"},
+      {"a request 120 days ago", [](StoreReviewState& s) { s.lastRequest = kNow - 120 * kDay; }, std::nullopt},
+      {"a failure 59 minutes ago", [](StoreReviewState& s) { s.lastFailure = kNow - 59 * 60 * 1000; }, "recent_failure"},
+      {"a failure an hour ago", [](StoreReviewState& s) { s.lastFailure = kNow - kHour; }, std::nullopt},
+      {"a refusal 6 days ago", [](StoreReviewState& s) { s.serverNo = kNow - 6 * kDay; }, "server_no"},
+      {"a refusal 7 days ago", [](StoreReviewState& s) { s.serverNo = kNow - 7 * kDay; }, std::nullopt},
+      {"a refusal in the future", [](StoreReviewState& s) { s.serverNo = kNow + kDay; }, "server_no"},
+      {"cooldown comes before a failure",
+       [](StoreReviewState& s) {
+         s.lastRequest = kNow - kDay;
+         s.lastFailure = kNow - 1000;
+       },
+       "cooldown"},
+  };
+  for (const Case& c : cases) {
+    StoreReviewState state = ready();
+    c.change(state);
+    EXPECT_EQ(storeReviewBlocker(state, kNow), c.reason) << c.name;
+  }
+}
+
+TEST(StoreReviewEventTest, PropertiesCarryTheCountsAndTheTrafficOnlyWhenThere) {
+  StoreReviewState state;
+  state.successes = 4;
+  state.days = {"2027-01-01", "2027-01-02", "2027-01-03"};
+  EXPECT_EQ(storeReviewEventProps("requested", InstallChannel::unknown, state).dump(),
+            R"({"result":"requested","channel":"unknown","connections":4,"connection_days":3})");
+  state.maxSessionBytes = 25000000;
+  EXPECT_EQ(storeReviewEventProps("unavailable", InstallChannel::play, state)["max_session_bytes"], 25000000);
 }
 
 }  // namespace

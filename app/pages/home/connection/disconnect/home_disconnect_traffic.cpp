@@ -34,8 +34,11 @@ toolkit::async::Task<bool> HomePageState::_tunnelTrafficProbe() {
     first = co_await sampling;
     if (first && liveWithCarriers(*first) && !first->lastErrorCode &&
         first->rxBytes + first->txBytes >= kReviewTrafficBytes) {
-      StoreReview::onSessionTraffic(first->rxBytes + first->txBytes,
-                                    [this] { return mounted() && _connectState == ConnectState::connect; });
+      // The moment test may be asked after the page has gone: it holds only while the page lives.
+      const std::weak_ptr<toolkit::ui::StateBase> page = keepAlive;
+      StoreReview::onSessionTraffic(first->rxBytes + first->txBytes, [this, page] {
+        return !page.expired() && mounted() && _connectState == ConnectState::connect;
+      });
     }
   }
   const toolkit::async::Future<bool> probe = AutofixNetwork::trafficProbe();

@@ -12,6 +12,7 @@
 #include "app/pages/subscription/web_checkout/web_message.h"
 #include "app/services/api/my_api.h"
 #include "app/services/store/refusal/store_refusal.h"
+#include "lib/log/log.h"
 #include "lib/text/ascii_case.h"
 #include "lib/text/number_text.h"
 #include "lib/text/trim.h"
@@ -57,6 +58,27 @@ void selectSbpWhenOffered(SubscriptionPageState& page) {
 std::string storeUnavailableNotice() {
   // This platform has no app store to name: the text speaks of the store in general.
   return MyAPI::tr("checkout_store_unavailable");
+}
+
+namespace {
+
+void moveToWebRoute(SubscriptionPageState& page, const char* why) {
+  if (!page.mounted() || page._webRoute == true) return;
+  log::info("subscription", std::string("store route left for the web route: ") + why);
+  page.rebuild([&] {
+    page._webRoute = true;
+    page._storeCatalogLoading = false;
+    syncRuSbpV1DefaultMode(page);
+    syncLinkedPromoToTerm(page);
+  });
+}
+
+}  // namespace
+
+void fallBackFromBrokenStore(SubscriptionPageState& page) { moveToWebRoute(page, "the store's catalogue query failed"); }
+
+void fallBackFromUnresponsiveStore(SubscriptionPageState& page) {
+  moveToWebRoute(page, "the store gave no catalogue");
 }
 
 void payInAppAfterRefusal(SubscriptionPageState& page, const std::optional<std::string>& method, int noticeRevision) {

@@ -10,6 +10,8 @@
 #include "app/pages/subscription/pricing/web_plans.h"
 #include "app/pages/subscription/slots/page_slots.h"
 #include "app/pages/subscription/slots/quantity_rules.h"
+#include "app/pages/subscription/store/page_store.h"
+#include "app/pages/subscription/store/shared_store_rules.h"
 #include "app/services/caches/active_services_cache.h"
 #include "app/services/checkout/pricing_duration.h"
 #include "lib/text/ascii_case.h"
@@ -94,6 +96,7 @@ bool sharedSelectable(const SubscriptionPageState& page) {
   if (std::optional<TrialOffer> offer = baseWidgetTrialOffer(page)) {
     return sharedTrialOfferFrom(page, offer).has_value();
   }
+  if (page._webRoute == false) return sharedStoreOneTimeAvailable(page) || sharedStoreSubscriptionAvailable(page);
   const std::vector<Pricing> plans = effectivePackagePricing(page);
   return std::any_of(plans.begin(), plans.end(), quoteAvailable);
 }
@@ -123,13 +126,24 @@ std::optional<int> pageSharedDiscountPercent(const SubscriptionPageState& page) 
   return sharedDiscountPercent(pairs);
 }
 
-void applySharedUpgradeFloor(SubscriptionPageState& page, bool) {
+void applySharedUpgradeFloor(SubscriptionPageState& page, bool refreshQuotes) {
   if (!page._sharedTier) return;
-  // Turning the store subscription on for an upgrade (and the quotes it needs) belongs to a
-  // store route; here only the quantities are raised to the least an order may take.
+  if (sharedUpgradeFrom(page) && page.props().initialSharedTab && !page._sharedUpgradeFloorApplied &&
+      !page._storeRenewalChosen) {
+    page._sharedUpgradeFloorApplied = true;
+    if (page._webRoute == false && sharedStoreSubscriptionAvailable(page)) page._storeSubscription = true;
+  }
   const int least = minimumPurchaseQuantity(page);
   page._storeQuantity = std::max(page._storeQuantity, least);
   page._webQuantity = std::max(page._webQuantity, least);
+  if (page._webRoute != false || !refreshQuotes) return;
+  // On the store route the offers of the new quantities need their quotes.
+  getProducts(page);
+  std::weak_ptr<toolkit::ui::StateBase> weak = page.weak_from_this();
+  refreshSharedNativeQuotes(page.self()).future().onComplete([weak](const toolkit::async::Future<void>&) {
+    std::shared_ptr<SubscriptionPageState> live = SubscriptionPageState::mountedPage(weak);
+    if (live && live->_consumerCurrent()) live->rebuild([&] { getProducts(*live); });
+  });
 }
 
 }  // namespace korvel::app

@@ -14,6 +14,8 @@
 #include "app/pages/subscription/slots/page_slots.h"
 #include "app/pages/subscription/slots/referral_balance.h"
 #include "app/pages/subscription/start/page_start.h"
+#include "app/pages/subscription/store/page_store.h"
+#include "app/pages/subscription/store/store_route_view.h"
 #include "app/pages/subscription/state/subscription_page_state.h"
 #include "app/pages/subscription/trial/page_trial.h"
 #include "app/pages/subscription/web_checkout/payment_return.h"
@@ -63,7 +65,15 @@ void SubscriptionPageState::initState() {
   startSlotLoads(*this);
   loadInlineTrialOffer(self());
 
-  _webRoute = true;
+  // The store route only where a store plug-in is installed; its catalogue is loaded after
+  // the first frame and sends the page to the web route when no store answers.
+  _webRoute = !storeRouteOffered();
+  if (_webRoute == false) {
+    _binding->addPostFrameCallback([weak](time::MonoTime) {
+      std::shared_ptr<SubscriptionPageState> page = mountedPage(weak);
+      if (page && page->_consumerCurrent() && page->_webRoute == false) reloadProducts(page).future().ignore();
+    });
+  }
   syncLinkedPromoToTerm(*this);
   loadRecurringSubscription(self());
   startCheckoutCountryLoad(*this);
