@@ -8,6 +8,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "app/features/autofix/autofix_bypass.h"
 #include "app/features/autofix/autofix_trigger.h"
 #include "app/features/autofix/controller/autofix_controller.h"
 #include "app/pages/home/state/home_page_state.h"
@@ -55,7 +56,20 @@ async::Task<void> HomePageState::_autofixOpenWindow(HomeAutofixOwnerPtr owner) {
     _autofixCloseWindow(_health._autofixOffWindow, false).ignore();
   _health._autofixOffWindow = window;
   ReconnectHold::setCheckWindow(true);
-  // The runner lets the app's own process through the hold here, so no bypass proxy is needed.
+  // A hold that keeps the app's own requests inside it too needs the runner's bypass proxy for
+  // the check's requests to the backend; a hold that lets the app through (this runner's)
+  // needs none.
+  if (hold.appInsideHold()) {
+    const async::Future<std::optional<std::string>> starting = AutofixBypassProxy::start();
+    const std::optional<std::string> proxy = co_await starting;
+    if (!mounted() || window->closed || _health._autofixOffWindow != window) {
+      if (proxy) AutofixBypassProxy::stop().ignore();
+      co_return;
+    }
+    ReconnectHold::checkProxy = proxy;
+    window->bypassStarted = proxy.has_value();
+    if (!proxy) MyVPN::trace("autofix: bypass proxy not started, the check cannot reach the server");
+  }
   std::weak_ptr<toolkit::ui::StateBase> weak = weak_from_this();
   std::weak_ptr<HomeAutofixOffWindow> weakWindow = window;
   window->timeLimit.emplace(*async::Executor::current(), autofixWindowLimit, [this, weak, weakWindow] {
@@ -112,6 +126,11 @@ async::Task<void> HomePageState::_autofixRunClosing(HomeAutofixOffWindowPtr wind
   if (_health._autofixOffWindow == window) {
     _health._autofixOffWindow.reset();
     ReconnectHold::setCheckWindow(false);
+  }
+  if (window->bypassStarted) {
+    window->bypassStarted = false;
+    const async::Future<void> stopping = AutofixBypassProxy::stop();
+    co_await stopping;
   }
   MyVPN::trace("autofix: releasing the hold");
   const async::Future<void> ending = MyVPN::endCheckHold(window->hold);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 
+#include "app/features/autofix/autofix_bypass.h"
 #include "app/pages/home/state/home_page_state.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/polling/client_poll_policy.h"
@@ -49,6 +50,7 @@ void HomePageState::_disposeHealthHooks() {
     if (!window->closed) {
       window->closed = true;
       ReconnectHold::setCheckWindow(false);
+      if (window->bypassStarted) AutofixBypassProxy::stop().ignore();
       MyVPN::endCheckHold(window->hold).ignore();
     }
   }
