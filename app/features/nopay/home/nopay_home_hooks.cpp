@@ -104,7 +104,13 @@ int NopayHomeHooks::_ownCount() const {
   return _in.callbacks.ownServiceCount ? _in.callbacks.ownServiceCount() : 0;
 }
 
-NopayHomeView NopayHomeHooks::view() const { return _engine()->view(); }
+NopayHomeView NopayHomeHooks::view() const {
+  // The page's services may have arrived since the engine last heard of them, and whether
+  // the account has its own decides what the test drive may offer it.
+  const std::shared_ptr<NopayEngine> engine = _engine();
+  if (auto live = std::dynamic_pointer_cast<NopayLiveEngine>(engine)) live->setOwnVpns(_ownCount(), {});
+  return engine->view();
+}
 
 bool NopayHomeHooks::active() const { return ownsTunnel(view().stage); }
 

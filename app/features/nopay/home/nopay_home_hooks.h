@@ -179,6 +179,7 @@ class NopayHomeHooks {
   void _ownServiceSeen(int own, const NopayHomeView& view);
   static toolkit::async::Task<void> _ownServiceTask(NopayHomeHooks* self, std::shared_ptr<NopayEngine> engine);
   void _showRestored(std::optional<std::int64_t> secondsLeft);
+  void _showOwnServiceEnd();
   // Records the stage the page shows, once per stage and sign-in state.
   void _logStage(const NopayHomeView& view);
   toolkit::ui::BuildContext* _context() const;

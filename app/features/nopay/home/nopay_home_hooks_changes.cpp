@@ -1,7 +1,7 @@
 // The hooks' reactions to a change of the engine: the own-service count passed on, the
 // page's services reloaded when the engine found the account already has a service, a trial
-// stopped for the account's own service, the "restored" message after a restart, and the
-// stage recorded in the UI event log.
+// stopped for the account's own service (and the user told so), the "restored" message after
+// a restart, and the stage recorded in the UI event log.
 
 #include <exception>
 #include <utility>
@@ -120,6 +120,8 @@ async::Task<void> NopayHomeHooks::_ownServiceTask(NopayHomeHooks* self, std::sha
   try {
     const async::Future<void> stopped = live->ownVpnFound();
     co_await stopped;
+    // The test drive's tunnel went with it: the user hears why before the list changes.
+    if (*alive) self->_showOwnServiceEnd();
     if (*alive && self->_in.callbacks.reloadServices) {
       const async::Future<void> reloaded = self->_in.callbacks.reloadServices();
       co_await reloaded;
@@ -141,6 +143,19 @@ void NopayHomeHooks::_showRestored(std::optional<std::int64_t> secondsLeft) {
   const NopayUiEvents events(_sink());
   NopaySnackbars::restored(
       *context, [events](const std::string& id) { events.snackbar(id); }, secondsLeft.value_or(0));
+}
+
+void NopayHomeHooks::_showOwnServiceEnd() {
+  if (!_mounted()) return;
+  toolkit::ui::BuildContext* context = _context();
+  if (context == nullptr) return;
+  const NopayUiEvents events(_sink());
+  const std::shared_ptr<bool> alive = _alive;
+  NopaySnackbars::ownService(
+      *context, [events](const std::string& id) { events.snackbar(id); },
+      [this, alive] {
+        if (*alive && _mounted() && _in.callbacks.connectOwn) _in.callbacks.connectOwn().ignore();
+      });
 }
 
 void NopayHomeHooks::_logStage(const NopayHomeView& view) {

@@ -49,6 +49,13 @@ NopaySnack NopaySnack::restored(std::optional<std::int64_t> secondsLeft) {
   return snack;
 }
 
+NopaySnack NopaySnack::ownService() {
+  return {.id = "own_service",
+          .key = "nopay.a.snack_own_service",
+          .duration = 10s,
+          .actionKey = "nopay.a.snack_own_service_turn_on"};
+}
+
 std::string NopaySnack::clockText(std::int64_t seconds) {
   if (seconds < 0) seconds = 0;
   std::string out;

@@ -3,7 +3,8 @@
 // NopaySnack: one short message of the test drive: its id (recorded when shown), its text key
 // with the text's arguments, and how long it stays. The builders pick the wording:
 // `home` tells whether the pair's entry lies in the user's own country (else near it),
-// country arguments are country names, `wanted` the country the user asked for.
+// country arguments are country names, `wanted` the country the user asked for. A message
+// with an action key carries a button under that text.
 
 #include <chrono>
 #include <cstdint>
@@ -19,6 +20,8 @@ struct NopaySnack {
   std::string key;
   toolkit::l10n::Args args;
   std::chrono::milliseconds duration = std::chrono::seconds(4);
+  // The text key of the message's button; empty: no button.
+  std::string actionKey;
 
   static NopaySnack pairConnected(bool home);
   static NopaySnack pairFailedSingle(std::string country, bool home, std::optional<std::string> wanted);
@@ -28,6 +31,9 @@ struct NopaySnack {
   static NopaySnack permissionDenied();
   // Seconds left as "MM:SS" (whole minutes, then seconds; negative counts as none).
   static NopaySnack restored(std::optional<std::int64_t> secondsLeft);
+  // The test drive ended because the signed-in account has a VPN service of its own; its
+  // button turns that service on.
+  static NopaySnack ownService();
 
   static std::string clockText(std::int64_t seconds);
 };

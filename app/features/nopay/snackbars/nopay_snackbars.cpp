@@ -12,22 +12,28 @@ namespace korvel::app {
 namespace ui = toolkit::ui;
 
 bool NopaySnackbars::show(ui::BuildContext& context, const NopaySnackLog& log, const std::string& id, std::string text,
-                          std::chrono::milliseconds duration) {
+                          std::chrono::milliseconds duration, std::string actionLabel, std::function<void()> onAction) {
   ui::SnackBarMessengerState* messenger = ui::SnackBarMessenger::maybeOf(context);
   if (messenger == nullptr) return false;
+  if (!onAction) actionLabel.clear();
   messenger
       ->showSnackBar({.key = ui::ValueKey<std::string>::make(kKeyPrefix + id),
                       .content = ui::Text::create({.data = std::move(text)}),
-                      .duration = duration})
+                      .duration = duration,
+                      .actionLabel = std::move(actionLabel),
+                      .onAction = std::move(onAction)})
       .ignore();
   if (log) log(id);
   return true;
 }
 
-bool NopaySnackbars::show(ui::BuildContext& context, const NopaySnackLog& log, const NopaySnack& snack) {
+bool NopaySnackbars::show(ui::BuildContext& context, const NopaySnackLog& log, const NopaySnack& snack,
+                          std::function<void()> onAction) {
   std::shared_ptr<const toolkit::l10n::Localizations> texts = ui::Localizations::maybeOf(context);
   std::string text = texts ? texts->tr(snack.key, snack.args) : toolkit::l10n::formatMessage(snack.key, snack.args);
-  return show(context, log, snack.id, std::move(text), snack.duration);
+  std::string action;
+  if (!snack.actionKey.empty()) action = texts ? texts->tr(snack.actionKey) : snack.actionKey;
+  return show(context, log, snack.id, std::move(text), snack.duration, std::move(action), std::move(onAction));
 }
 
 void NopaySnackbars::pairConnected(ui::BuildContext& context, const NopaySnackLog& log, bool home) {
@@ -59,6 +65,10 @@ void NopaySnackbars::permissionDenied(ui::BuildContext& context, const NopaySnac
 void NopaySnackbars::restored(ui::BuildContext& context, const NopaySnackLog& log,
                               std::optional<std::int64_t> secondsLeft) {
   show(context, log, NopaySnack::restored(secondsLeft));
+}
+
+void NopaySnackbars::ownService(ui::BuildContext& context, const NopaySnackLog& log, std::function<void()> onTurnOn) {
+  show(context, log, NopaySnack::ownService(), std::move(onTurnOn));
 }
 
 }  // namespace korvel::app

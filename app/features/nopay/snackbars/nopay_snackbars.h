@@ -28,9 +28,12 @@ class NopaySnackbars {
 
   // Answers whether it was shown.
   static bool show(toolkit::ui::BuildContext& context, const NopaySnackLog& log, const std::string& id,
-                   std::string text, std::chrono::milliseconds duration = std::chrono::seconds(4));
-  // The snack's text in the page's language, shown and recorded.
-  static bool show(toolkit::ui::BuildContext& context, const NopaySnackLog& log, const NopaySnack& snack);
+                   std::string text, std::chrono::milliseconds duration = std::chrono::seconds(4),
+                   std::string actionLabel = {}, std::function<void()> onAction = nullptr);
+  // The snack's text in the page's language, shown and recorded; its button, when it has
+  // one, runs `onAction`.
+  static bool show(toolkit::ui::BuildContext& context, const NopaySnackLog& log, const NopaySnack& snack,
+                   std::function<void()> onAction = nullptr);
 
   static void pairConnected(toolkit::ui::BuildContext& context, const NopaySnackLog& log, bool home);
   static void pairFailedSingle(toolkit::ui::BuildContext& context, const NopaySnackLog& log, std::string country,
@@ -42,6 +45,7 @@ class NopaySnackbars {
   static void permissionDenied(toolkit::ui::BuildContext& context, const NopaySnackLog& log);
   static void restored(toolkit::ui::BuildContext& context, const NopaySnackLog& log,
                        std::optional<std::int64_t> secondsLeft);
+  static void ownService(toolkit::ui::BuildContext& context, const NopaySnackLog& log, std::function<void()> onTurnOn);
 };
 
 }  // namespace korvel::app

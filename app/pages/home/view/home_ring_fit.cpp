@@ -249,8 +249,11 @@ void HomePageState::_fitRingAboveSheet() {
       });
       return;
     }
+    // A short ring keeps its floor: the block under it gets what is left between the
+    // floor's bottom and the sheet, and scrolls. (Measured from the block's own top, the
+    // block would keep the room it had already taken from the ring.)
     const std::optional<double> cap =
-        ringShort ? std::optional<double>(std::max(64.0, sheetTop - gap - blockTop)) : std::nullopt;
+        ringShort ? std::optional<double>(std::max(64.0, sheetTop - gap - (ringTop + floor))) : std::nullopt;
     if (cap.has_value() != _ringFit._ringBlockHeight.has_value() ||
         (cap && std::abs(*cap - *_ringFit._ringBlockHeight) >= 1)) {
       update([this, cap] { _ringFit._ringBlockHeight = cap; });

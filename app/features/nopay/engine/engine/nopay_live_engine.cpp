@@ -172,6 +172,7 @@ NopayHomeView NopayLiveEngine::view() {
   in.store = _parts.store;
   in.language = _parts.language ? _parts.language() : std::string();
   in.signedIn = _signedIn;
+  in.ownVpns = _ownVpns;
   in.handedOver = _handedOver;
   in.tunnelOff = _tunnelOff;
   in.turningOff = _turningOff;

@@ -105,7 +105,9 @@ NopayHomeView buildNopayHomeView(const NopayViewInputs& in) {
   } else if (in.stageOverride) {
     v.stage = *in.stageOverride;
   } else if (in.signedIn) {
-    if (offer && offer->audience == NopayAudience::signedInNoService && offer->eligible &&
+    // The offer is for accounts without a service of their own: an account the home page
+    // counts services for is not offered one, whatever audience the server's answer names.
+    if (offer && offer->audience == NopayAudience::signedInNoService && offer->eligible && in.ownVpns <= 0 &&
         in.offer->card == NopayCardState::offer) {
       v.stage = NopayHomeStage::offer;
     } else if (in.keepCardDue) {

@@ -47,6 +47,8 @@ struct NopayViewInputs {
 
   // The engine's flags.
   bool signedIn = false;
+  // The account's own VPN services, as the home page last counted them.
+  int ownVpns = 0;
   bool handedOver = false;
   bool tunnelOff = false;
   bool turningOff = false;

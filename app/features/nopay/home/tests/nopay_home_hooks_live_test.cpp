@@ -111,20 +111,31 @@ TEST_F(NopayHomeHooksLiveTest, APageGoneDuringTheCheckOpensNothing) {
 }
 
 // A signed-in user whose account has its own service while the test drive runs: after the
-// next frame the engine stops the trial for it and the page reloads its services, once.
+// next frame the engine stops the trial for it, the page reloads its services, once, and the
+// user is told, with a button that turns the account's own service on.
 class NopayHomeHooksOwnServiceTest : public NopayHomeHooksLiveTest {
  protected:
   NopayHomeHooksOwnServiceTest() {
+    tester.pumpWidget(toolkit::ui::SnackBarMessenger::create(
+        {.child = toolkit::ui::Builder::create({.builder = [this](toolkit::ui::BuildContext& c) {
+           page = &c;
+           return toolkit::ui::SizedBox::expand();
+         }})}));
     NopayHomeHooks::Inputs in;
     in.engine = [this] { return engine; };
     in.signedIn = [] { return true; };
     in.mounted = [] { return true; };
+    in.context = [this] { return page; };
     in.afterFrame = [this](std::function<void()> run) { frames.push_back(std::move(run)); };
     in.ensure = [this](std::string) { return async::makeReadyFuture(std::shared_ptr<NopayEngine>(engine)); };
     in.callbacks.ownServiceCount = [this] { return own; };
     in.callbacks.reloadServices = [this] {
       ++reloads;
       return async::makeReadyFuture();
+    };
+    in.callbacks.connectOwn = [this] {
+      ++ownConnects;
+      return async::makeReadyFuture(true);
     };
     hooks = std::make_unique<NopayHomeHooks>(std::move(in));
   }
@@ -134,9 +145,15 @@ class NopayHomeHooksOwnServiceTest : public NopayHomeHooksLiveTest {
     for (auto& f : due) f();
     executor.runUntilIdle();
   }
+  static toolkit::ui::KeyRef ownServiceSnack() {
+    return toolkit::ui::ValueKey<std::string>::make("nopay-snackbar-own_service");
+  }
 
+  toolkit::ui::WidgetTester tester{toolkit::ui::WidgetTesterOptions{.fonts = toolkit::ui::text_testing::testFontRegistry()}};
+  toolkit::ui::BuildContext* page = nullptr;
   int own = 0;
   int reloads = 0;
+  int ownConnects = 0;
   std::vector<std::function<void()>> frames;
 };
 
@@ -164,6 +181,17 @@ TEST_F(NopayHomeHooksOwnServiceTest, TheTrialEndsForTheAccountsOwnServiceAndTheL
   EXPECT_GE(reloads, 1) << "the page shows the account's own service";
   EXPECT_EQ(count("nopay_service_switched"), 1);
 
+  // The tunnel went with the test drive: the user is told why, and the message's button
+  // turns the account's own service on.
+  tester.pump(std::chrono::milliseconds(300));
+  ASSERT_TRUE(toolkit::ui::find::byKey(ownServiceSnack()).exists()) << "the test drive ended without a word";
+  EXPECT_EQ(count("nopay_snackbar_shown"), 1);
+  EXPECT_EQ(lastProps("nopay_snackbar_shown").value("kind", ""), "own_service");
+  EXPECT_EQ(ownConnects, 0) << "nothing connects before the user asks";
+  tester.tap(toolkit::ui::find::text("nopay.a.snack_own_service_turn_on"));
+  tester.pump(std::chrono::milliseconds(300));
+  EXPECT_EQ(ownConnects, 1);
+
   // Over: later changes do not stop anything again.
   engine->notifyListeners();
   runFrames();
@@ -180,6 +208,8 @@ TEST_F(NopayHomeHooksOwnServiceTest, NoReactionWhileTheAccountHasNoOwnService) {
   runFrames();
   EXPECT_TRUE(api->stopReasons.empty()) << "no own service counted";
   EXPECT_EQ(reloads, 0);
+  tester.pump(std::chrono::milliseconds(300));
+  EXPECT_FALSE(toolkit::ui::find::byKey(ownServiceSnack()).exists());
   hooks->detach();
 }
 

@@ -54,6 +54,7 @@ std::vector<SnackCase> snackCases() {
       {"keep busy", NopaySnack::keepBusy(), "keep_busy", "nopay.a.snack_keep_busy", {}, 4s},
       {"permission", NopaySnack::permissionDenied(), "permission_denied", "nopay.a.snack_permission", {}, 4s},
       {"restored", NopaySnack::restored(65), "restored", "nopay.a.snack_restored", {{"time", "01:05"}}, 4s},
+      {"own service", NopaySnack::ownService(), "own_service", "nopay.a.snack_own_service", {}, 10s},
   };
 }
 
@@ -83,6 +84,9 @@ TEST(NopaySnackTest, EveryLanguageHasEachTextWithItsPlaceholders) {
     for (const SnackCase& c : snackCases()) {
       const std::string* text = texts->find(c.key);
       ASSERT_NE(text, nullptr) << c.key;
+      if (!c.snack.actionKey.empty()) {
+        EXPECT_NE(texts->find(c.snack.actionKey), nullptr) << c.snack.actionKey;
+      }
       for (const auto& [name, value] : c.args) {
         EXPECT_NE(text->find("{" + name + "}"), std::string::npos) << c.key << " lacks {" << name << "}";
       }
@@ -163,6 +167,7 @@ TEST(NopaySnackbarsScreensTest, TheMessagesInEveryLook) {
       {"nopay_snack_single_other",
        [](BuildContext& c) { NopaySnackbars::pairFailedSingle(c, {}, "Finland", false, "Japan"); }},
       {"nopay_snack_restored", [](BuildContext& c) { NopaySnackbars::restored(c, {}, 754); }},
+      {"nopay_snack_own_service", [](BuildContext& c) { NopaySnackbars::ownService(c, {}, [] {}); }},
   };
   for (const ScreenLook& look : screenLooks()) {
     SCOPED_TRACE(look.name());

@@ -91,10 +91,17 @@ TEST_F(HomeViewTest, OfferStageDependsOnAudienceAndCard) {
     std::optional<NopayAudience> audience;
     bool keepCardDue;
     NopayHomeStage stage;
+    int ownVpns = 0;
   };
   const std::vector<Case> cases = {
       {"signed in, no service", true, NopayCardState::offer, NopayAudience::signedInNoService, false,
        NopayHomeStage::offer},
+      // The account's own services, as the home page counts them, outweigh an audience word
+      // the server gave without knowing them.
+      {"signed in with own services", true, NopayCardState::offer, NopayAudience::signedInNoService, false,
+       NopayHomeStage::hidden, 4},
+      {"signed in with own services, keep card due", true, NopayCardState::offer, NopayAudience::signedInNoService,
+       true, NopayHomeStage::returnWindow, 1},
       {"signed in with a guest offer", true, NopayCardState::offer, NopayAudience::guest, false, NopayHomeStage::hidden},
       {"signed in with a guest offer, keep card due", true, NopayCardState::offer, NopayAudience::guest, true,
        NopayHomeStage::returnWindow},
@@ -110,6 +117,7 @@ TEST_F(HomeViewTest, OfferStageDependsOnAudienceAndCard) {
     in.signedIn = c.signedIn;
     in.offer = &offer;
     in.keepCardDue = c.keepCardDue;
+    in.ownVpns = c.ownVpns;
     EXPECT_EQ(buildNopayHomeView(in).stage, c.stage);
   }
 }
