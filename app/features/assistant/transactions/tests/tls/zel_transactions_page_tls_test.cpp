@@ -17,6 +17,7 @@
 #include "app/widgets/notice_impression.h"
 #include "platform/toolkit/ui/testing/finder.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
+#include "testing/backend/core/story_dates.h"
 #include "testing/backend/service_api/billing/transaction_routes.h"
 #include "testing/backend/service_api/service_api.h"
 
@@ -75,7 +76,8 @@ TEST_F(ZelTransactionsPageTlsTest, ThePaymentsAreListedAndPhotographed) {
     ASSERT_TRUE(settle([&] { return shows(ZelTransactionsPage::kListKey); })) << look.name();
     EXPECT_TRUE(showsText(tr("zel_prompt_payments")));
     EXPECT_TRUE(showsText("9.99 USD"));
-    EXPECT_TRUE(showsText("2026-11-02T10:15:00Z"));
+    EXPECT_TRUE(showsText(korvel::testing::backend::StoryDates(server->settings()).at(-2, "T10:15:00Z")))
+        << "the payment two days before the backend's start day";
     EXPECT_TRUE(showsText("payment \u00B7 paid"));
     EXPECT_TRUE(showsText("refund \u00B7 refunded"));
     screen->tester().pumpAndSettle();
