@@ -54,6 +54,7 @@ ui::WidgetPtr TextByIconTile::build(ui::BuildContext& context) const {
                                                                    .crossAxisAlignment = ui::CrossAxisAlignment::start,
                                                                    .children = std::move(lines)})}));
   if (p.trailing) {
+    row.push_back(ui::SizedBox::create({.width = kTrailingGap}));
     row.push_back(p.trailing);
   } else if (p.trailingArrow) {
     // The chevron points on, towards the row's end: left in a right-to-left page.

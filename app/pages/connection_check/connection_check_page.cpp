@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "app/localization/catalog_names.h"
 #include "app/services/api/client_identity.h"
 #include "app/services/quality/events/connection_events.h"
 #include "app/services/quality/diagnostics/vpn_diagnostics.h"
@@ -128,6 +129,7 @@ class ConnectionCheckPageState final : public ui::State<ConnectionCheckPage> {
     const auto reset = [&] {
       self->_running = true;
       self->_copied = false;
+      self->_reportShown = false;
       self->_result.reset();
       self->_report.clear();
       self->_steps.clear();
@@ -231,7 +233,10 @@ class ConnectionCheckPageState final : public ui::State<ConnectionCheckPage> {
     }
     if (!result.exitIp.empty()) {
       std::string exit = texts.tr("connection_check_exit_ip", {{"ip", result.exitIp}});
-      if (!result.exitCountry.empty()) exit += " (" + result.exitCountry + ")";
+      // The country by its name; a code that names no country (the trace's "XX") is left out.
+      if (const std::optional<std::string> country = countryNameForCode(result.exitCountry, texts.languageCode())) {
+        exit += " (" + *country + ")";
+      }
       body.push_back(gap(10));
       body.push_back(text(std::move(exit), KorvelPalette::dimCaption, 13, ui::FontWeight::w400, ui::TextAlign::center));
     }
@@ -283,6 +288,13 @@ class ConnectionCheckPageState final : public ui::State<ConnectionCheckPage> {
                                                              _run(self).ignore();
                                                            }
                                                          }})));
+    body.push_back(_centred(SecondaryTextButton::create(
+        {.key = keyOf(ConnectionCheckPage::kReportToggleKey),
+         .label = texts.tr(_reportShown ? "connection_check_hide_report" : "connection_check_show_report"),
+         .onPressed = [page] {
+           if (auto self = page()) self->setState([&] { self->_reportShown = !self->_reportShown; });
+         }})));
+    if (!_reportShown) return;
     body.push_back(gap(16));
     body.push_back(ui::Container::create(
         {.padding = ui::EdgeInsets::all(12),
@@ -303,6 +315,7 @@ class ConnectionCheckPageState final : public ui::State<ConnectionCheckPage> {
   std::optional<ConnectionCheckResult> _result;
   std::string _report;
   bool _copied = false;
+  bool _reportShown = false;
   // A newer run makes the older one's late step reports and result go unseen.
   int _runNumber = 0;
   std::shared_ptr<ui::TextEditingController> _reportText;

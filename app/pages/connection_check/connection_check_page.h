@@ -2,8 +2,9 @@
 
 // ConnectionCheckPage (route name "Connection Check"): runs one connection check for the
 // selected service as soon as it opens, shows the four steps filling in as they finish, then
-// the verdict, the advice and the exit address, with the advice's action button, the network
-// trouble-shooter, sending the report to support, copying it and running the check again.
+// the verdict, the advice and the exit address (its country by name), with the advice's
+// action button, the network trouble-shooter, sending the report to support, copying it and
+// running the check again. The report itself is for support: it shows only when asked for.
 // Its opener hands it everything (the probes, the service's facts, the three actions); it
 // reads nothing of the screen that opened it.
 //
@@ -61,6 +62,8 @@ class ConnectionCheckPage final
   static constexpr const char* kCopyKey = "connection-check-copy";
   static constexpr const char* kRepeatKey = "connection-check-repeat";
   static constexpr const char* kReportKey = "connection-check-report";
+  // Shows or folds away the report (folded after every run).
+  static constexpr const char* kReportToggleKey = "connection-check-report-toggle";
   static constexpr const char* kBackKey = "connection-check-back";
   // Followed by the step's member name ("connection-check-step-dns").
   static constexpr const char* kStepKeyPrefix = "connection-check-step-";

@@ -131,14 +131,10 @@ ui::WidgetPtr ZelWorkspaceState::_header(ui::BuildContext& context, const ZelPan
   ui::WidgetList items{
       ZelAvatar::create({.size = 36}),
       ui::SizedBox::create({.width = 10}),
-      ui::Expanded::create({.child = ui::Column::create(
-                                {.mainAxisSize = ui::MainAxisSize::min,
-                                 .crossAxisAlignment = ui::CrossAxisAlignment::start,
-                                 .children = {ui::Text::create({.data = kTitle, .style = textStyle(look::white, 16, ui::FontWeight::w700)}),
-                                              ui::Text::create({.data = texts.tr("zel_subtitle"),
-                                                                .style = textStyle(look::dimmed, 12),
-                                                                .maxLines = 1,
-                                                                .overflow = ui::TextOverflow::ellipsis})}})}),
+      ui::Expanded::create({.child = ui::Text::create({.data = kTitle,
+                                                       .style = textStyle(look::white, 16, ui::FontWeight::w700),
+                                                       .maxLines = 1,
+                                                       .overflow = ui::TextOverflow::ellipsis})}),
       ui::IconButton::create({.key = key(ZelWorkspace::kRefreshKey),
                               .icon = ui::Icons::refresh,
                               .onPressed = !zel.busy() && signedIn ? std::function<void()>([&zel] { zel.load().future().ignore(); })
@@ -165,8 +161,17 @@ ui::WidgetPtr ZelWorkspaceState::_header(ui::BuildContext& context, const ZelPan
                                           .iconSize = 20,
                                           .color = look::normal,
                                           .tooltip = texts.tr("zel_close")}));
-  return ui::Padding::create({.padding = ui::EdgeInsets::only({.left = 12, .top = 8, .right = 4, .bottom = 6}),
-                              .child = ui::Row::create({.children = std::move(items)})});
+  // The subtitle runs under the title and the buttons, across the panel: beside up to five
+  // buttons a narrow panel leaves the title's column too little room for it.
+  ui::WidgetPtr subtitle = ui::Padding::create(
+      {.padding = ui::EdgeInsetsGeometry(ui::EdgeInsetsDirectional::only({.start = 46, .end = 12})),
+       .child = ui::Text::create({.data = texts.tr("zel_subtitle"), .style = textStyle(look::dimmed, 12), .maxLines = 2,
+                                  .overflow = ui::TextOverflow::ellipsis})});
+  return ui::Padding::create(
+      {.padding = ui::EdgeInsetsGeometry(ui::EdgeInsetsDirectional::only({.start = 12, .top = 8, .end = 4, .bottom = 6})),
+       .child = ui::Column::create({.mainAxisSize = ui::MainAxisSize::min,
+                                    .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
+                                    .children = {ui::Row::create({.children = std::move(items)}), std::move(subtitle)}})});
 }
 
 ui::WidgetPtr ZelWorkspaceState::_heightControl(ui::BuildContext& context, const ZelPanelHeights& heights) {

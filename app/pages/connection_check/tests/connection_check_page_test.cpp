@@ -113,8 +113,8 @@ class CheckPageWorld {
     p.apiReachable = [s] {
       return async::makeReadyFuture(s.api ? std::optional<std::string>("api.korvelvpn.test") : std::nullopt);
     };
-    p.trace = [s] {
-      return async::makeReadyFuture(s.traced ? std::optional(ConnectionTrace{.ip = "203.0.113.10", .country = "NL"})
+    p.trace = [s, country = traceCountry] {
+      return async::makeReadyFuture(s.traced ? std::optional(ConnectionTrace{.ip = "203.0.113.10", .country = country})
                                              : std::nullopt);
     };
     p.deviceLinkUp = [s] { return async::makeReadyFuture(s.link); };
@@ -167,7 +167,9 @@ class CheckPageWorld {
     tester().pumpAndSettle();
   }
   std::string tr(const std::string& k) { return screen.texts()->tr(k); }
+  // The report as the page shows it once the user asks to see it.
   std::string report() {
+    if (!has(ConnectionCheckPage::kReportKey)) tap(ConnectionCheckPage::kReportToggleKey);
     return tester().state<ui::EditableTextState>(find::byKey(key(ConnectionCheckPage::kReportKey))).controller().text();
   }
 
@@ -178,6 +180,8 @@ class CheckPageWorld {
   async::Future<std::any> closed;
   bool hang = false;
   bool withAutofix = true;
+  // The country code the exit trace answers with.
+  std::string traceCountry = "NL";
   std::vector<std::pair<ConnectionCheckAdvice, bool>> advised;
   std::vector<std::string> sent;
   int autofixes = 0;
@@ -253,10 +257,52 @@ TEST(ConnectionCheckPageTest, WorkingShowsNoAdviceAndTheExitAddress) {
                  return w.typeName().find("PrimaryTextButton") != std::string::npos;
                }).exists())
       << "no action and no trouble-shooter button";
-  EXPECT_TRUE(find::text(world.screen.texts()->tr("connection_check_exit_ip", {{"ip", "203.0.113.10"}}) + " (NL)").exists());
+  EXPECT_TRUE(find::text(world.screen.texts()->tr("connection_check_exit_ip", {{"ip", "203.0.113.10"}}) + " (Netherlands)").exists());
   const std::string row = std::string(ConnectionCheckPage::kStepKeyPrefix) + "withoutVpn";
   EXPECT_TRUE(find::descendant(find::byKey(key(row)), find::text(world.tr("connection_check_not_checked"))).exists())
       << "a skipped step says so";
+}
+
+// The exit line names the country in the page's language; a code no country has (the
+// trace's "XX" for unknown) is left out rather than shown raw.
+TEST(ConnectionCheckPageTest, TheExitLineNamesItsCountryInThePagesLanguage) {
+  KORVEL_REQUIRE_PROGRAM_FONTS();
+  struct Case {
+    std::string language;
+    std::string code;
+    std::string suffix;
+  };
+  for (const Case& c : std::vector<Case>{{"en", "DE", " (Germany)"},
+                                         {"ar", "DE", " (ألمانيا)"},
+                                         {"en", "XX", ""},
+                                         {"ar", "xx", ""},
+                                         {"en", "", ""}}) {
+    SCOPED_TRACE(c.language + " " + c.code);
+    CheckPageWorld world(ScreenLook{c.language, 1});
+    world.traceCountry = c.code;
+    world.open(scenario("working"));
+    const std::string line = world.screen.texts()->tr("connection_check_exit_ip", {{"ip", "203.0.113.10"}}) + c.suffix;
+    EXPECT_TRUE(find::text(line).exists()) << line;
+    if (!c.code.empty()) {
+      EXPECT_FALSE(find::text("(" + c.code + ")", /*substring=*/true).exists());
+    }
+  }
+}
+
+// The support report is for support: after a run it stays folded away until asked for, and
+// copying and sending hand it over whole either way.
+TEST(ConnectionCheckPageTest, TheReportShowsOnlyWhenAskedFor) {
+  KORVEL_REQUIRE_PROGRAM_FONTS();
+  CheckPageWorld world;
+  world.open(scenario("working"));
+  EXPECT_FALSE(world.has(ConnectionCheckPage::kReportKey));
+  EXPECT_TRUE(world.shows("connection_check_show_report"));
+  world.tap(ConnectionCheckPage::kReportToggleKey);
+  ASSERT_TRUE(world.has(ConnectionCheckPage::kReportKey));
+  EXPECT_NE(world.report().find("verdict: working"), std::string::npos);
+  EXPECT_TRUE(world.shows("connection_check_hide_report"));
+  world.tap(ConnectionCheckPage::kReportToggleKey);
+  EXPECT_FALSE(world.has(ConnectionCheckPage::kReportKey));
 }
 
 TEST(ConnectionCheckPageTest, ALocalFixShowsItsTextAndNoTroubleShooter) {

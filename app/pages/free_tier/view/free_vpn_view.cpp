@@ -375,12 +375,13 @@ ui::WidgetPtr buildFreeVpnPage(FreeVpnPageState& page, ui::BuildContext& context
 
   ui::NavigatorState* navigator = ui::Navigator::maybeOf(context);
   ui::WidgetList column{
-      KorvelAppBar::create({.actions = {AppBarTitleText::create({.text = "FREE"})},
-                            .leading = PrimaryIconButton::create({.key = freeKey(FreeVpnPage::kBackKey),
+      // The plan's name is the page's title, in the middle of the bar like every page's.
+      KorvelAppBar::create({.leading = PrimaryIconButton::create({.key = freeKey(FreeVpnPage::kBackKey),
                                                                   .icon = ui::Icons::arrowBack,
                                                                   .onPressed = [navigator] {
                                                                     if (navigator) navigator->maybePop();
-                                                                  }})}),
+                                                                  }}),
+                            .title = AppBarTitleText::create({.text = "FREE"})}),
       ui::Expanded::create({.child = ui::FocusTraversalGroup::create(
                                 {.child = ui::SingleChildScrollView::create(
                                      {.padding = ui::EdgeInsets::fromLTRB(16, 8, 16, 24),

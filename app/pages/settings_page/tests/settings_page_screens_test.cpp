@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "app/features/business/business_state.h"
+#include "app/features/gifts/gift_account_entry.h"
 #include "app/pages/settings_page/settings_page.h"
 #include "app/pages/settings_page/state/account_info_cache.h"
 #include "app/pages/settings_page/state/settings_page_state.h"
@@ -86,6 +88,17 @@ TEST_F(SettingsPageScreensTest, SignedInAndSignedOutInEnglishAndArabic) {
         SettingsPageState& page = screen.tester().state<SettingsPageState>(ui::find::byType<SettingsPage>());
         return page._cliControlEnabled.has_value() && (!signedIn || page._accountInfoOutcome.has_value());
       })) << look.name();
+      if (signedIn) {
+        // The gift card lines up with the tiles under it (up to its own border).
+        const auto rectOf = [&](const char* name) {
+          return screen.tester().getRect(ui::find::byKey(ui::ValueKey<std::string>::make(name)));
+        };
+        const ui::Rect gifts = rectOf(GiftAccountEntry::kKey);
+        const ui::Rect first = rectOf("settings-subscriptions");
+        const ui::Rect last = rectOf("settings-referral");
+        EXPECT_NEAR(gifts.left, std::min(first.left, last.left), 1) << look.name();
+        EXPECT_NEAR(gifts.right, std::max(first.right, last.right), 1) << look.name();
+      }
       screen.waitForImages();
       screen.screenshot(signedIn ? "settings_page_signed_in" : "settings_page_signed_out");
       screen.expectCleanAssets();

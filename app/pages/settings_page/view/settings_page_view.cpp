@@ -52,8 +52,10 @@ ui::WidgetPtr SettingsPageState::build(ui::BuildContext& context) {
   if (signedIn) {
     body.push_back(_accountBlock(context));
     body.push_back(ui::SizedBox::create({.height = 12}));
+    // The scrolling column already insets every card by 16 from the window's sides: the gift
+    // card adds no inset of its own, so that it lines up with the account card and the tiles.
     body.push_back(GiftAccountEntry::create(
-        {.onTap = withPage([](Self s) { _openGifts(s, "account").ignore(); }), .inAccount = true, .horizontalPadding = 16}));
+        {.onTap = withPage([](Self s) { _openGifts(s, "account").ignore(); }), .inAccount = true, .horizontalPadding = 0}));
   } else {
     body.push_back(TextByIconButton::create(
         {.key = key(keys::kLogin),

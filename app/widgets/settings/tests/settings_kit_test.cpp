@@ -160,6 +160,29 @@ TEST_F(SettingsKitTest, ASwitchEntryWithoutAValueShowsOffAndATapElsewhereTurnsIt
   EXPECT_EQ(changes, (std::vector<bool>{true, false, true}));
 }
 
+// A subtitle long enough to wrap stops short of the switch on either reading side.
+TEST_F(SettingsKitTest, ASwitchEntrysTextsKeepClearOfTheSwitch) {
+  const std::string subtitle = "Let programs on this computer control the VPN through a local socket";
+  for (const std::string language : {"en", "ar"}) {
+    SCOPED_TRACE(language);
+    show(SettingsSwitchTile::create({.icon = AppIcons::shield,
+                                     .title = "Command-line control",
+                                     .subtitle = subtitle,
+                                     .switchKey = key("cli-toggle"),
+                                     .value = true,
+                                     .onChanged = [](bool) {}}),
+         language, 360);
+    const ui::Rect toggle = tester.getRect(find::byKey(key("cli-toggle")));
+    for (const ui::Rect text : {tester.getRect(find::text(subtitle)), tester.getRect(find::text("Command-line control"))}) {
+      if (language == "en") {
+        EXPECT_LE(text.right + TextByIconTile::kTrailingGap, toggle.left);
+      } else {
+        EXPECT_GE(text.left, toggle.right + TextByIconTile::kTrailingGap);
+      }
+    }
+  }
+}
+
 TEST_F(SettingsKitTest, TilesAndPillsCallTheirTapActionAndPillsBearTheirKey) {
   int tiles = 0;
   int pills = 0;

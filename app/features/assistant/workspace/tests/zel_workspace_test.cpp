@@ -17,6 +17,8 @@
 #include "lib/time/iso8601.h"
 #include "platform/toolkit/ui/material/buttons.h"
 #include "platform/toolkit/ui/material/text_input/text_field.h"
+#include "platform/toolkit/ui/rendering/text/render_paragraph.h"
+#include "platform/toolkit/ui/testing/finder.h"
 #include "platform/toolkit/ui/widgets/text/editable_text.h"
 
 namespace korvel::app::testing {
@@ -56,6 +58,21 @@ TEST(ZelWorkspace, PanelStandsBesideFromOneThousandPixelsAndOverBelow) {
       EXPECT_GT(panel.top, 50);
       EXPECT_LT(panel.bottom, 480);
     }
+  }
+}
+
+// In the narrowest window, beside the header's buttons, the subtitle is still read whole.
+TEST(ZelWorkspace, TheHeaderSubtitleIsNeverCut) {
+  KORVEL_REQUIRE_PROGRAM_FONTS();
+  for (const screen_testing::ScreenLook& look : {screen_testing::ScreenLook{"en", 1}, screen_testing::ScreenLook{"ar", 1}}) {
+    SCOPED_TRACE(look.name());
+    World world(look, {400, 720});
+    world.routes().addMessage(world.state(), World::message("u1", "Is my VPN working?", "user"));
+    world.show();
+    world.openPanel();
+    const std::string subtitle = world.screen().texts()->tr("zel_subtitle");
+    auto& paragraph = dynamic_cast<ui::RenderParagraph&>(world.tester().renderObject(ui::find::text(subtitle)));
+    EXPECT_FALSE(paragraph.didExceedMaxLines()) << subtitle;
   }
 }
 

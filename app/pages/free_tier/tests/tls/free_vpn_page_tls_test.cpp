@@ -21,6 +21,7 @@
 #include "app/widgets/free/notifications_required/free_notifications_required_dialog.h"
 #include "app/services/api_base/tests/tls/api_requests_in_flight.h"
 #include "app/services/connection/my_vpn.h"
+#include "app/widgets/korvel_app_bar.h"
 #include "lib/log/capture.h"
 #include "lib/time/iso8601.h"
 #include "platform/toolkit/ui/widgets/text/text.h"
@@ -330,6 +331,10 @@ TEST_F(FreeVpnPageTlsTestCase, APageInArabicAndWide) {
     FreeVpnPageWorld& w = useWorld(look, size);
     ASSERT_TRUE(w.openLoaded());
     EXPECT_TRUE(w.shows(kFreePrimaryKey));
+    // The page's title stands in the middle of the top bar, as on every other page.
+    const ui::Rect title = w.tester().getRect(find::descendant(find::byType<KorvelAppBar>(), find::text("FREE")));
+    const ui::Rect bar = w.tester().getRect(find::byType<KorvelAppBar>());
+    EXPECT_NEAR(title.center().dx, bar.center().dx, 1) << look.name() << " bar " << bar.left << ".." << bar.right;
     w.screenshot(name);
     w.ensureVisible(find::byKey(key("free-entry-switch")));
     w.screenshot("free_vpn_route");

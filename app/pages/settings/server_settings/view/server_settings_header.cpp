@@ -168,7 +168,10 @@ ui::WidgetList serverSettingsHeader(ServerSettingsState& page) {
   rows.push_back(ui::SizedBox::create({.height = 10}));
   if (!page.isExternal()) {
     // 3. Service number; 4. IPv4 line.
-    rows.push_back(textLine(keys::kServiceId, "#" + service.id(), KorvelPalette::caption, 14, ui::FontWeight::w600));
+    // Left to right in every language, like the address under it: "#" stays before the number.
+    rows.push_back(ui::Directionality::create(
+        {.textDirection = ui::TextDirection::ltr,
+         .child = textLine(keys::kServiceId, "#" + service.id(), KorvelPalette::caption, 14, ui::FontWeight::w600)}));
     if (service.ipv4().empty()) {
       rows.push_back(textLine(keys::kIpv4, texts.tr("no_service_data"), KorvelPalette::white, 14));
     } else {

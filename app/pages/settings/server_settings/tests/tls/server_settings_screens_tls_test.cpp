@@ -14,6 +14,8 @@
 #include "app/pages/settings/server_settings/tests/tls/server_settings_page_world.h"
 #include "app/pages/settings/server_settings/tests/tls/service_pages_screens_world.h"
 #include "app/utils/testing/app_screenshots.h"
+#include "platform/toolkit/ui/rendering/text/render_paragraph.h"
+#include "platform/toolkit/ui/testing/finder.h"
 
 namespace korvel::app {
 namespace {
@@ -57,6 +59,11 @@ TEST_F(ServerSettingsScreensTlsTest, EachKindInEnglishAndArabic) {
             screen.tester().state<ServerSettingsState>(ui::find::byType<ServerSettingsPage>());
         return kind.loadedKey != "ip-family-ipv6-tile" || page.ipv6Enabled.has_value();
       })) << kind.name << " " << look.name();
+      // The service number reads "#" then the number in every language, also right to left.
+      if (const ui::Finder number = ui::find::byKey(key("server-settings-service-id")); number.exists()) {
+        const auto& paragraph = dynamic_cast<ui::RenderParagraph&>(screen.tester().renderObject(number));
+        EXPECT_EQ(paragraph.settings().textDirection, ui::TextDirection::ltr) << kind.name << " " << look.name();
+      }
       shootAndEmpty(screen, kind.name);
     }
   }
