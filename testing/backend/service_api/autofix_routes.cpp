@@ -1,10 +1,10 @@
 #include "testing/backend/service_api/autofix_routes.h"
 
-#include <cctype>
 #include <exception>
 #include <mutex>
 #include <utility>
 
+#include "lib/text/ascii_case.h"
 #include "testing/backend/core/json_input.h"
 #include "testing/backend/service_api/catalogue_routes.h"
 
@@ -71,11 +71,6 @@ json::Json offered(const json::Json& fix, long long position) {
   return chosen.is_object() ? chosen : json::Json();
 }
 
-std::string lowered(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // A move whose target is where the service already is: by the catalogue's location code, or
 // by "City, CC" against the service's location text.
 bool movesToItsOwnPlace(const json::Json& solution, const json::Json& service) {
@@ -83,12 +78,11 @@ bool movesToItsOwnPlace(const json::Json& solution, const json::Json& service) {
   auto target = solution.find("target");
   if (target == solution.end() || !target->is_object()) return false;
   const std::string region = textMember(*target, "region");
-  if (!region.empty() && lowered(region) == lowered(textMember(service, "location_key"))) return true;
+  if (!region.empty() && text::equalsIgnoringAsciiCase(region, textMember(service, "location_key"))) return true;
   const std::string city = textMember(*target, "city");
   const std::string country = textMember(*target, "country");
   const std::string location = textMember(service, "location");
-  return !city.empty() && !country.empty() && !location.empty() &&
-         lowered(city + ", " + country) == lowered(location);
+  return !city.empty() && !country.empty() && text::equalsIgnoringAsciiCase(city + ", " + country, location);
 }
 
 // Leaves out of a fix's alternatives every move to the service's own place (a scripted

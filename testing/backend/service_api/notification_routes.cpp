@@ -20,9 +20,10 @@ json::Json notification(long long id, const char* title, const char* body, const
           {"created_at", createdAt}, {"read_at", nullptr}, {"hidden", false}};
 }
 
-json::Json announcement(long long id, json::Json titles, const std::string& publishedAt, const char* kind, bool popup) {
+json::Json announcement(long long id, json::Json titles, const char* body, const std::string& publishedAt,
+                        const char* kind, bool popup) {
   return {{"id", id},           {"kind", kind},          {"popup", popup},     {"titles", std::move(titles)},
-          {"body", "Read more in the app"}, {"published_at", publishedAt}, {"read_at", nullptr}, {"hidden", false},
+          {"body", body}, {"published_at", publishedAt}, {"read_at", nullptr}, {"hidden", false},
           {"clicked", false},    {"dismissed", false}};
 }
 
@@ -81,15 +82,19 @@ json::Json& notificationRecord(ServiceApiState& state, const ServiceApiState::Lo
     const StoryDates& story = state.story();
     mine["prefs"] = defaultPreferences();
     mine["notifications"] = json::Json::array({
-        notification(501, "Service 1001 renewed", "Your service runs until next month", story.at(-2, "T09:00:00Z")),
-        notification(502, "New IP address", "Service 1001 has a new address", story.at(-1, "T18:30:00Z")),
+        notification(501, "Amsterdam server renewed", "Your Amsterdam server runs until next month",
+                     story.at(-2, "T09:00:00Z")),
+        notification(502, "New IP address", "Your Amsterdam server has a new address", story.at(-1, "T18:30:00Z")),
     });
     mine["announcements"] = json::Json::array({
         announcement(71, {{"en", "Faster servers"}, {"ru", "Быстрые серверы"}, {"zh", "更快的服务器"}},
-                     story.at(-90, "T08:00:00Z"), "news", false),
-        announcement(72, {{"en", "Winter offer"}, {"ru", "Зимнее предложение"}}, story.at(-30, "T08:00:00Z"), "offer",
-                     false),
-        announcement(73, {{"en", "New locations"}}, story.at(-14, "T08:00:00Z"), "news", false),
+                     "Our servers in Amsterdam and Frankfurt now carry twice the traffic.", story.at(-90, "T08:00:00Z"),
+                     "news", false),
+        announcement(72, {{"en", "Winter offer"}, {"ru", "Зимнее предложение"}},
+                     "A year of VPN for the price of ten months, until the end of the month.",
+                     story.at(-30, "T08:00:00Z"), "offer", false),
+        announcement(73, {{"en", "New locations"}}, "Oslo and Paris are open: pick them in the location list.",
+                     story.at(-14, "T08:00:00Z"), "news", false),
     });
   }
   return mine;

@@ -111,9 +111,13 @@ async::Task<void> _load(PagePtr page) {
   async::Task<SubscriptionSlots> sharedReading = getSubscriptionSlots(std::move(slotArgs));
 
   GetRecurringSubscriptionsArgs listArgs{.accountScope = scope, .isCurrent = current};
-  async::Task<std::vector<RecurringSubscription>> listing = getRecurringSubscriptions(std::move(listArgs));
-  const std::vector<RecurringSubscription> all = co_await listing;
+  async::Task<DataOrFailure<std::vector<RecurringSubscription>>> listing = readRecurringSubscriptions(std::move(listArgs));
+  const DataOrFailure<std::vector<RecurringSubscription>> read = co_await listing;
   if (!current()) co_return;
+  const std::vector<RecurringSubscription> all =
+      read.isSuccess() && read.data() ? *read.data() : std::vector<RecurringSubscription>{};
+  std::optional<std::string> failure;
+  if (!read.isSuccess()) failure = read.message();
   const bool allowed = co_await allowing;
   if (!current()) co_return;
   SubscriptionSlots shared = co_await sharedReading;
@@ -126,16 +130,18 @@ async::Task<void> _load(PagePtr page) {
     co_return;
   }
   page->rebuild([&] {
-    page->_subscriptions = std::move(kept);
+    // A failed read keeps what an earlier load showed, and says why it is not fresh.
+    if (!failure) page->_subscriptions = std::move(kept);
+    page->_loadFailure = std::move(failure);
     page->_sharedSlots = std::move(shared);
     page->_loading = false;
     page->_webCheckoutAllowed = allowed;
   });
 
-  const DataOrFailure<ActiveServiceList> read = co_await services;
+  const DataOrFailure<ActiveServiceList> servicesRead = co_await services;
   if (!current()) co_return;
   page->rebuild([&] {
-    if (read.isSuccess()) page->_activeServices = read.data() ? *read.data() : ActiveServiceList{};
+    if (servicesRead.isSuccess()) page->_activeServices = servicesRead.data() ? *servicesRead.data() : ActiveServiceList{};
     page->_servicesLoading = false;
   });
 }

@@ -60,6 +60,9 @@ class RecurringSubscriptionPageState final : public toolkit::ui::State<Recurring
   bool _servicesLoading = true;
   // The page shows only a loading indicator.
   bool _loading = true;
+  // Why the last load could not read the subscriptions (its failure's text); none after a
+  // load that read them.
+  std::optional<std::string> _loadFailure;
   bool _webCheckoutAllowed = false;
   // The account's slots of tier "shared" from the last load.
   SubscriptionSlots _sharedSlots;

@@ -73,6 +73,30 @@ ui::WidgetPtr _messageWidget(RecurringSubscriptionPageState& page) {
        .child = std::move(text)});
 }
 
+// The subscriptions could not be read: the failure's text and a way to read them again, in
+// place of the empty state that would say there are none.
+ui::WidgetPtr _loadFailureBlock(RecurringSubscriptionPageState& page) {
+  const std::string text = page._loadFailure->empty() ? page.text("unexpected_error") : *page._loadFailure;
+  const std::weak_ptr<ui::StateBase> weak = page.weak_from_this();
+  return NoticeImpression::create(
+      {.reason = "recurring_load_failed",
+       .severity = "error",
+       .presentation = "inline",
+       .screen = "RecurringSubscriptionPage",
+       .identity = text,
+       .isStillCurrent = [weak] { return RecurringSubscriptionPageState::mountedPage(weak) != nullptr; },
+       .child = ui::Column::create(
+           {.crossAxisAlignment = ui::CrossAxisAlignment::stretch,
+            .children = {ui::Text::create({.key = elementKey("recurring-load-failed"),
+                                           .data = text,
+                                           .style = ui::TextStyle{.color = kRed, .fontSize = 14},
+                                           .textAlign = ui::TextAlign::center}),
+                         gap(10),
+                         actionButton({.label = page.text("try_again"),
+                                       .action = later(page, [](PagePtr p) { _reload(p, true).ignore(); }),
+                                       .key = "recurring-load-retry"})}})});
+}
+
 ui::WidgetPtr _addVpnCard(RecurringSubscriptionPageState& page) {
   std::int64_t free = 0;
   for (const RecurringSubscription& s : page._payingSubscriptions()) {
@@ -181,8 +205,12 @@ ui::WidgetList blocks(RecurringSubscriptionPageState& page, ui::BuildContext& co
          .onActivate = free ? later(page, [](PagePtr p) { _useFreeSlot(p); }) : later(page, [](PagePtr p) { _useSharedSlot(p); })}));
     out.push_back(gap(14));
   }
+  if (page._loadFailure) {
+    out.push_back(_loadFailureBlock(page));
+    out.push_back(gap(14));
+  }
   const std::vector<std::shared_ptr<const ActiveService>> oneTime = page._listedOneTime();
-  if (page._subscriptions.empty() && oneTime.empty()) {
+  if (page._subscriptions.empty() && oneTime.empty() && !page._loadFailure) {
     if (page._servicesLoading) {
       out.push_back(ui::Center::create({.child = PrimaryLoading::create({})}));
     } else {

@@ -135,32 +135,56 @@ std::optional<std::string> linkOf(const http::Response& response, const char* ke
 
 void logSuccess(const std::string& name) { log::debug(kTag, "✅ [API] " + name); }
 
-}  // namespace
-
-toolkit::async::Task<std::vector<RecurringSubscription>> getRecurringSubscriptions(GetRecurringSubscriptionsArgs args) {
-  const Bound bound = boundTo(args.accountScope, std::move(args.isCurrent));
+ServiceCall recurringListCall(const Bound& bound) {
   ServiceCall call{.name = "recurring subscriptions",
                    .path = "/subscriptions/recurring",
                    .accountScope = bound.scope,
                    .isCurrent = bound.isCurrent};
   call.queryParameters.emplace_back("include", "store");
-  log::debug(kTag, "📝 [API] recurring subscriptions");
-  Task sending = callerAccountSend(std::move(call));
-  Sent sent = co_await sending;
+  return call;
+}
+
+// Every subscription object of a successful list answer.
+std::vector<RecurringSubscription> recurringListOf(const Sent& sent) {
   std::vector<RecurringSubscription> list;
-  if (!bound.current()) co_return list;
-  if (!sent.isSuccess()) {
-    log::debug(kTag, "⚠️ [API] getRecurringSubscriptions failed: " + redactedForLog(*sent.message()));
-    co_return list;
-  }
   const json::Json* data = dataOf(*sent.data());
   const json::Json* items = data == nullptr ? nullptr : json::presentMember(*data, "subscriptions");
-  if (items == nullptr || !items->is_array()) co_return list;
+  if (items == nullptr || !items->is_array()) return list;
   for (const json::Json& item : *items) {
     if (std::optional<RecurringSubscription> s = RecurringSubscription::fromJson(item)) list.push_back(std::move(*s));
   }
   logSuccess("recurring subscriptions: " + std::to_string(list.size()));
-  co_return list;
+  return list;
+}
+
+}  // namespace
+
+toolkit::async::Task<std::vector<RecurringSubscription>> getRecurringSubscriptions(GetRecurringSubscriptionsArgs args) {
+  const Bound bound = boundTo(args.accountScope, std::move(args.isCurrent));
+  log::debug(kTag, "📝 [API] recurring subscriptions");
+  Task sending = callerAccountSend(recurringListCall(bound));
+  Sent sent = co_await sending;
+  if (!bound.current()) co_return std::vector<RecurringSubscription>{};
+  if (!sent.isSuccess()) {
+    log::debug(kTag, "⚠️ [API] getRecurringSubscriptions failed: " + redactedForLog(*sent.message()));
+    co_return std::vector<RecurringSubscription>{};
+  }
+  co_return recurringListOf(sent);
+}
+
+toolkit::async::Task<DataOrFailure<std::vector<RecurringSubscription>>> readRecurringSubscriptions(
+    GetRecurringSubscriptionsArgs args) {
+  using List = std::vector<RecurringSubscription>;
+  const Bound bound = boundTo(args.accountScope, std::move(args.isCurrent));
+  log::debug(kTag, "📝 [API] recurring subscriptions");
+  Task sending = callerAccountSend(recurringListCall(bound));
+  Sent sent = co_await sending;
+  if (!bound.current()) co_return accountChanged<List>(nullptr);
+  if (!sent.isSuccess()) {
+    log::debug(kTag, "⚠️ [API] getRecurringSubscriptions failed: " + redactedForLog(*sent.message()));
+    co_return sent.failureAs<List>();
+  }
+  co_return DataOrFailure<List>::data(recurringListOf(sent));
 }
 
 toolkit::async::Task<DataOrFailure<std::string>> resubscribeRecurringSubscription(RecurringCallArgs args) {

@@ -71,6 +71,10 @@ struct SetRecurringQuantityArgs {
 
 // Every object of the list; empty when the list cannot be read or the call was superseded.
 toolkit::async::Task<std::vector<RecurringSubscription>> getRecurringSubscriptions(GetRecurringSubscriptionsArgs args = {});
+// The same list, or why it could not be read (the call's failure, or the account-changed
+// result), for a page that must tell an empty list from a failed read.
+toolkit::async::Task<DataOrFailure<std::vector<RecurringSubscription>>> readRecurringSubscriptions(
+    GetRecurringSubscriptionsArgs args = {});
 
 // The gateway's rebind link (not empty), or the failure ("unexpected_error" translated when
 // the backend gives no message of its own).

@@ -57,6 +57,19 @@ TEST_F(RecurringPageTest, ListsTheAccountsSubscriptionsWithTheirLinesAndControls
   EXPECT_FALSE(world().shows("recurring-none"));
 }
 
+TEST_F(RecurringPageTest, AListThatCannotBeReadSaysSoInsteadOfSayingThereAreNoneAndReadsAgainOnRequest) {
+  routes().setSubscriptions(json::Json::array({gatewaySubscription(7, "active")}));
+  routes().queueAnswer("list", refusal(500, "server_error", "The subscriptions cannot be read now"));
+  openLoaded();
+  ASSERT_TRUE(world().shows("recurring-load-failed"));
+  EXPECT_EQ(world().textOf("recurring-load-failed"), "The subscriptions cannot be read now");
+  EXPECT_FALSE(world().shows("recurring-none")) << "a failed read is no empty list";
+
+  world().tap("recurring-load-retry");
+  ASSERT_TRUE(world().settle([&] { return world().shows("recurring-card-gateway-7"); }));
+  EXPECT_FALSE(world().shows("recurring-load-failed"));
+}
+
 TEST_F(RecurringPageTest, ForOneServiceOnlyItsSubscriptionsAreListed) {
   routes().setSubscriptions(json::Json::array({gatewaySubscription(7, "active"), gatewaySubscription(8, "active")}));
   openLoaded({.vpnId = "608"});
