@@ -46,7 +46,7 @@
 #include "windows/vpn_bridge/draxo/core/core_binding.h"
 #include "windows/vpn_bridge/draxo/owned_operation/block_notice_owner.h"
 #include "windows/vpn_bridge/draxo/owned_operation/draxo_tunnel_record.h"
-#include "windows/vpn_bridge/draxo/stop/held_place_deadline.h"
+#include "windows/vpn_bridge/draxo/held_place/held_place_state.h"
 #include "windows/vpn_bridge/draxo/owned_operation/operation_registry.h"
 #include "windows/vpn_bridge/dns_policy/dns_policy_state.h"
 #include "windows/vpn_bridge/hysteria/hysteria_tunnel.h"

@@ -7,7 +7,7 @@
 #include "app/services/api/my_api.h"
 #include "app/services/checkout/promo/calls/promo_offers.h"
 #include "app/services/checkout/promo/promo_term_rule.h"
-#include "app/services/store/my_purch.h"
+#include "app/services/store/purchases/my_purch.h"
 #include "app/features/store_promo/store_promo_analytics.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/checkout/components/store_trial_notice.h"

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services/store/catalog/store_offer.h"
+#include "app/services/store/offer/store_offer.h"
 #include "lib/json/json.h"
 #include "platform/toolkit/async/future.h"
 #include "platform/toolkit/ui/widgets/framework/state.h"

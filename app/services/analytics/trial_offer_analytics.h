@@ -36,7 +36,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services/store/store_verification_observation.h"
+#include "app/services/store/verification/store_verification_observation.h"
 #include "lib/json/json.h"
 #include "platform/toolkit/async/future.h"
 

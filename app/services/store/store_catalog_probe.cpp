@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/services/store/my_purch.h"
+#include "app/services/store/purchases/my_purch.h"
 #include "platform/toolkit/async/executor.h"
 #include "platform/toolkit/async/timer.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/services/store/store_product_ids.h"
+#include "app/services/store/ids/store_product_ids.h"
 #include "lib/text/number_text.h"
 #include "lib/text/trim.h"
 

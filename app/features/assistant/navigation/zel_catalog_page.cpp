@@ -7,7 +7,7 @@
 #include "app/pages/subscription/subscription_page.h"
 #include "app/services/checkout/pricing_duration.h"
 #include "app/services/locations/full_package_list.h"
-#include "app/services/store/store_product_ids.h"
+#include "app/services/store/ids/store_product_ids.h"
 
 namespace korvel::app {
 

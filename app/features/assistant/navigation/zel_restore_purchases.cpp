@@ -6,7 +6,7 @@
 
 #include "app/features/assistant/zel_workspace.h"
 #include "app/services/api/my_api.h"
-#include "app/services/store/my_purch.h"
+#include "app/services/store/purchases/my_purch.h"
 #include "app/widgets/notice_impression.h"
 #include "lib/log/log.h"
 #include "platform/toolkit/ui/widgets/navigation/navigator.h"

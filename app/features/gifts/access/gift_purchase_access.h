@@ -23,7 +23,7 @@
 #include "app/features/gifts/records/gift_store_products.h"
 #include "app/features/gifts/gift_access.h"
 #include "app/services/checkout/entry/checkout_route.h"
-#include "app/services/store/catalog/store_offer.h"
+#include "app/services/store/offer/store_offer.h"
 #include "app/widgets/checkout/gifts/gift_kinds.h"
 #include "platform/toolkit/async/task.h"
 

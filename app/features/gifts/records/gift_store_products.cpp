@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 
-#include "app/services/store/store_product_id_sets.h"
+#include "app/services/store/ids/store_product_id_sets.h"
 
 namespace korvel::app {
 

@@ -10,7 +10,7 @@
 #include "app/pages/home/model/page_bound_hook.h"
 #include "app/pages/home/state/home_page_state.h"
 #include "app/services/api/my_api.h"
-#include "app/services/checkout/store_review.h"
+#include "app/services/store/review/store_review.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/feature_flags/vpn_status_design_flag.h"
 #include "app/services/links/referral_links.h"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "app/services/store/catalog/store_offer.h"
+#include "app/services/store/offer/store_offer.h"
 
 namespace korvel::app {
 

@@ -61,7 +61,7 @@
 #include "app/services/checkout/subscription_slots.h"
 #include "app/services/checkout/trial_offer.h"
 #include "app/services/store/catalog/store_catalog_cancel.h"
-#include "app/services/store/catalog/store_offer.h"
+#include "app/services/store/offer/store_offer.h"
 #include "app/services/store/refusal/store_refusal.h"
 #include "app/widgets/checkout/promo/promo_code_field.h"
 #include "app/widgets/checkout/quantity/one_time_slot_locations.h"

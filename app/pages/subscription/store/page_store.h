@@ -21,7 +21,7 @@
 #include <string>
 
 #include "app/models/account_info.h"
-#include "app/services/store/catalog/store_offer.h"
+#include "app/services/store/offer/store_offer.h"
 #include "app/pages/subscription/state/subscription_page_state.h"
 #include "app/services/store/refusal/store_refusal.h"
 #include "platform/toolkit/async/task.h"

@@ -13,7 +13,7 @@
 
 #include "app/pages/subscription/state/subscription_page_state.h"
 #include "app/services/checkout/orders/shared_store_quote.h"
-#include "app/services/store/catalog/store_offer.h"
+#include "app/services/store/offer/store_offer.h"
 #include "platform/toolkit/async/task.h"
 
 namespace korvel::app {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app/services/checkout/orders/shared_store_quote.h"
-#include "app/services/store/catalog/store_offer.h"
+#include "app/services/store/offer/store_offer.h"
 #include "lib/time/clock.h"
 
 namespace korvel::app {

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "app/pages/subscription/state/subscription_page_state.h"
-#include "app/services/store/catalog/store_offer.h"
+#include "app/services/store/offer/store_offer.h"
 #include "platform/toolkit/async/task.h"
 
 namespace korvel::app {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/models/vpn_package_model.h"
-#include "app/services/store/catalog/store_offer.h"
+#include "app/services/store/offer/store_offer.h"
 #include "lib/time/clock.h"
 
 namespace korvel::app {

@@ -24,7 +24,7 @@
 #include "app/services/preferences/preferences.h"
 #include "app/services/quality/diagnostics/diagnostic_context.h"
 #include "app/services/quality/diagnostics/diagnostic_redaction.h"
-#include "app/services/store/store_product_ids.h"
+#include "app/services/store/ids/store_product_ids.h"
 #include "app/services/token_refresh/token_refresh.h"
 #include "lib/crypto/uuid.h"
 #include "lib/json/writer.h"

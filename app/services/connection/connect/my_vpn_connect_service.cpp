@@ -32,7 +32,7 @@
 #include "app/features/business/business_request.h"
 #include "app/features/business/corporate_activity_notice.h"
 #include "app/services/api/my_api.h"
-#include "app/services/checkout/store_review.h"
+#include "app/services/store/review/store_review.h"
 #include "app/services/connection/free/free_vpn_connection.h"
 #include "app/services/connection/hold/reconnect_hold.h"
 #include "app/services/connection/kill_switch_settings.h"

@@ -6,7 +6,7 @@
 #include <exception>
 #include <limits>
 
-#include "app/services/checkout/store_review.h"
+#include "app/services/store/review/store_review.h"
 #include "platform/toolkit/async/delay.h"
 #include "platform/toolkit/async/executor.h"
 #include "platform/toolkit/async/timeout.h"

@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "app/services/store/catalog/store_offers.h"
-#include "app/services/store/store_product_id_sets.h"
-#include "app/services/store/store_product_ids.h"
+#include "app/services/store/ids/store_product_id_sets.h"
+#include "app/services/store/ids/store_product_ids.h"
 
 namespace korvel::app {
 namespace {

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "app/services/store/catalog/store_offer.h"
+#include "app/services/store/offer/store_offer.h"
 #include "app/services/store/catalog/store_offer_map.h"
 #include "lib/json/json.h"
 

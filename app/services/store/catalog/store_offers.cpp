@@ -3,7 +3,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "app/services/store/store_product_ids.h"
+#include "app/services/store/ids/store_product_ids.h"
 
 namespace korvel::app {
 namespace {

@@ -20,9 +20,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/services/store/catalog/store_offer.h"
+#include "app/services/store/offer/store_offer.h"
 #include "app/services/store/catalog/store_offer_map.h"
-#include "app/services/store/store_product_id_sets.h"
+#include "app/services/store/ids/store_product_id_sets.h"
 #include "lib/json/json.h"
 
 namespace korvel::app {

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services/store/catalog/store_offer.h"
+#include "app/services/store/offer/store_offer.h"
 #include "platform/toolkit/async/future.h"
 
 namespace korvel::app {

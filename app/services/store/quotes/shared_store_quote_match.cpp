@@ -5,7 +5,7 @@
 
 #include "app/services/checkout/pricing_duration.h"
 #include "app/services/store/prices/store_price_text.h"
-#include "app/services/store/store_product_ids.h"
+#include "app/services/store/ids/store_product_ids.h"
 #include "lib/text/ascii_case.h"
 
 namespace korvel::app {

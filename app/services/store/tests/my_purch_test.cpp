@@ -1,4 +1,4 @@
-#include "app/services/store/my_purch.h"
+#include "app/services/store/purchases/my_purch.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "app/services/checkout/trial_at_checkout.h"
 #include "app/services/store/store_catalog_probe.h"
 #include "app/services/store/plugin/store_plugin.h"
-#include "app/services/store/store_product_ids.h"
+#include "app/services/store/ids/store_product_ids.h"
 #include "app/services/store/tests/scripted_store.h"
 #include "app/services/store/tests/store_test_products.h"
 #include "lib/time/virtual_clock.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services/store/store_product_id_sets.h"
+#include "app/services/store/ids/store_product_id_sets.h"
 #include "lib/time/virtual_clock.h"
 #include "platform/toolkit/async/virtual_executor.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/services/store/catalog/store_gift_offers.h"
-#include "app/services/store/store_product_id_sets.h"
+#include "app/services/store/ids/store_product_id_sets.h"
 #include "app/services/store/tests/store_test_products.h"
 
 namespace korvel::app {

@@ -1,4 +1,4 @@
-#include "app/services/store/store_product_ids.h"
+#include "app/services/store/ids/store_product_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "app/services/store/store_product_id_sets.h"
-#include "app/services/store/store_verification_observation.h"
+#include "app/services/store/ids/store_product_id_sets.h"
+#include "app/services/store/verification/store_verification_observation.h"
 
 namespace korvel::app {
 namespace {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/services/store/catalog/store_offer.h"
+#include "app/services/store/offer/store_offer.h"
 #include "app/services/store/prices/store_price_text.h"
 
 namespace korvel::app {

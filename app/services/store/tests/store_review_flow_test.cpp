@@ -15,7 +15,7 @@
 #include "app/services/api/my_api.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/api_base/tests/fake_endpoint_context.h"
-#include "app/services/checkout/store_review.h"
+#include "app/services/store/review/store_review.h"
 #include "app/services/preferences/preferences.h"
 #include "app/services/store/review/store_rating_dialog.h"
 #include "app/services/store/review/store_review_state.h"

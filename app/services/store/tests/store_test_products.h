@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/services/store/catalog/store_offer.h"
+#include "app/services/store/offer/store_offer.h"
 
 namespace korvel::app::testing {
 

@@ -10,7 +10,7 @@
 #include "windows/errors/draxo_start_failure_code.h"
 #include "windows/vpn_bridge/dns_policy/inherit_dns_suffixes.h"
 #include "windows/vpn_bridge/dns_policy/tunnel_dns_limit.h"
-#include "windows/vpn_bridge/draxo/connect/capture_routes.h"
+#include "windows/vpn_bridge/routes/capture_routes.h"
 #include "windows/vpn_bridge/draxo/connect/route_lookup.h"
 #include "windows/vpn_bridge/draxo/connect/start_reply.h"
 #include "windows/vpn_bridge/draxo/connect/load_core.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "windows/vpn_bridge/dns_policy/dns_policy_state.h"
-#include "windows/vpn_bridge/draxo/connect/capture_routes.h"
+#include "windows/vpn_bridge/routes/capture_routes.h"
 #include "windows/vpn_bridge/draxo/core/core_binding.h"
 #include "windows/vpn_bridge/draxo/owned_operation/carrier_route_journal.h"
 #include "windows/vpn_bridge/draxo/stop/held_place_deadline.h"

@@ -12,27 +12,11 @@
 // The deadline fires on a thread of the bridge's timer queue, which then takes engineLock;
 // without a timer port the place waits for the next start, disconnect or the shutdown.
 
-#include <chrono>
-#include <cstdint>
-#include <memory>
-#include <mutex>
-
-#include "platform/win/timers/timer_queue_port.h"
+#include "windows/vpn_bridge/draxo/held_place/held_place_state.h"
 
 namespace korvel::runner {
 
 class VpnBridge;
-
-inline constexpr std::chrono::seconds kHeldPlaceWait{15};
-
-struct HeldPlaceDeadline {
-  std::mutex lock;  // guards every field below; never held while taking engineLock
-  std::unique_ptr<platform::win::TimerQueue> queue;  // made at the first arm
-  platform::win::TimerId timer;
-  std::uint64_t generation = 0;  // of the latest arm; a callback of an older one does nothing
-  bool armed = false;
-  bool closed = false;  // the shutdown closed the queue: no arm after it
-};
 
 void ArmHeldPlaceDeadline(VpnBridge& bridge);
 void DisarmHeldPlaceDeadline(VpnBridge& bridge);

@@ -13,7 +13,7 @@
 #include "app/features/assistant/zel_workspace.h"
 #include "app/services/api/my_api.h"
 #include "app/services/call_results/tests/fake_account_state.h"
-#include "app/services/store/my_purch.h"
+#include "app/services/store/purchases/my_purch.h"
 #include "app/services/store/tests/scripted_store.h"
 #include "app/widgets/notice_impression.h"
 #include "app/widgets/tests/widget_test_support.h"

@@ -7,7 +7,7 @@
 
 #include "app/features/autofix/autofix_network.h"
 #include "app/pages/home/state/home_page_state.h"
-#include "app/services/checkout/store_review.h"
+#include "app/services/store/review/store_review.h"
 #include "app/services/connection/my_vpn.h"
 #include "platform/toolkit/async/delay.h"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/pages/home/state/tests/home_page_harness.h"
-#include "app/services/checkout/store_review.h"
+#include "app/services/store/review/store_review.h"
 #include "platform/toolkit/ui/widgets/navigation/page_route.h"
 
 namespace korvel::app {

@@ -3,8 +3,8 @@
 #include "app/pages/subscription/slots/quantity_rules.h"
 #include "app/pages/subscription/state/subscription_page_state.h"
 #include "app/services/api/my_api.h"
-#include "app/services/store/my_purch.h"
-#include "app/services/store/store_product_ids.h"
+#include "app/services/store/purchases/my_purch.h"
+#include "app/services/store/ids/store_product_ids.h"
 
 namespace korvel::app {
 

@@ -18,7 +18,7 @@
 #include "app/services/checkout/window/gateway_checkout_access.h"
 #include "app/services/quality/diagnostics/client_diagnostics.h"
 #include "app/services/site/site_endpoint.h"
-#include "app/services/store/my_purch.h"
+#include "app/services/store/purchases/my_purch.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/checkout/store/store_unavailable_sheet.h"
 #include "lib/log/log.h"

@@ -12,10 +12,10 @@
 #include "app/pages/subscription/state/subscription_page_state.h"
 #include "app/pages/subscription/store/store_keys.h"
 #include "app/services/checkout/trial_at_checkout.h"
-#include "app/services/store/my_purch.h"
+#include "app/services/store/purchases/my_purch.h"
 #include "app/services/store/plugin/store_plugin.h"
 #include "app/services/store/quotes/shared_store_quote_match.h"
-#include "app/services/store/store_product_ids.h"
+#include "app/services/store/ids/store_product_ids.h"
 #include "lib/time/system_clock.h"
 #include "platform/toolkit/async/executor.h"
 

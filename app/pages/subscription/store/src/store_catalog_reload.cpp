@@ -8,7 +8,7 @@
 #include "app/pages/subscription/rescue/store_fallback.h"
 #include "app/pages/subscription/state/subscription_page_state.h"
 #include "app/pages/subscription/store/page_store.h"
-#include "app/services/store/my_purch.h"
+#include "app/services/store/purchases/my_purch.h"
 #include "app/services/store/store_catalog_probe.h"
 #include "lib/log/log.h"
 

@@ -7,9 +7,9 @@
 #include "app/pages/subscription/state/subscription_page_state.h"
 #include "app/pages/subscription/store/page_store.h"
 #include "app/pages/subscription/store/shared_store_rules.h"
-#include "app/services/store/my_purch.h"
-#include "app/services/store/store_product_id_sets.h"
-#include "app/services/store/store_product_ids.h"
+#include "app/services/store/purchases/my_purch.h"
+#include "app/services/store/ids/store_product_id_sets.h"
+#include "app/services/store/ids/store_product_ids.h"
 
 namespace korvel::app {
 

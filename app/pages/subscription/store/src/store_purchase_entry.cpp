@@ -21,8 +21,8 @@
 #include "app/services/api/my_api.h"
 #include "app/services/checkout/pricing_duration.h"
 #include "app/services/checkout/promo/pending_promo.h"
-#include "app/services/store/my_purch.h"
-#include "app/services/store/store_product_ids.h"
+#include "app/services/store/purchases/my_purch.h"
+#include "app/services/store/ids/store_product_ids.h"
 #include "lib/log/log.h"
 #include "lib/text/trim.h"
 

@@ -18,7 +18,7 @@
 #include "app/services/checkout/rescue/binding_rescue.h"
 #include "app/services/quality/diagnostics/client_diagnostics.h"
 #include "app/services/quality/interactions/app_action_events.h"
-#include "app/services/store/store_product_ids.h"
+#include "app/services/store/ids/store_product_ids.h"
 #include "lib/text/ascii_case.h"
 #include "platform/toolkit/async/timeout.h"
 #include "platform/toolkit/async/timer.h"

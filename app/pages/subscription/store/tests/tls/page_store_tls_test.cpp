@@ -12,7 +12,7 @@
 #include "app/pages/subscription/tests/tls/subscription_page_world.h"
 #include "app/services/api_base/tests/tls/fake_browser.h"
 #include "app/services/site/korvel_outbound_links.h"
-#include "app/services/store/my_purch.h"
+#include "app/services/store/purchases/my_purch.h"
 #include "app/widgets/checkout/store/store_unavailable_sheet.h"
 
 namespace korvel::app {

@@ -15,7 +15,7 @@
 #include "app/pages/subscription/store/store_action_bar.h"
 #include "app/pages/subscription/store/store_route_view.h"
 #include "app/pages/subscription/tests/tls/subscription_page_world.h"
-#include "app/services/store/my_purch.h"
+#include "app/services/store/purchases/my_purch.h"
 #include "app/services/store/tests/scripted_store.h"
 #include "app/widgets/checkout/page_parts/purchase_mode_toggle.h"
 #include "app/widgets/checkout/store/subscription_blocked_dialog.h"

@@ -1,12 +1,12 @@
-#include "app/services/store/recovery/store_recovery_verify.h"
+#include "app/services/store/purchases/store_recovery_verify.h"
 
 #include "app/services/analytics/trial_offer_analytics.h"
 #include "app/services/api/my_api_account_client.h"
-#include "app/services/store/checkout/store_checkout_messages.h"
-#include "app/services/store/checkout/store_checkout_tables.h"
-#include "app/services/store/checkout/store_purchase_keys.h"
-#include "app/services/store/recovery/store_delivery_completion.h"
-#include "app/services/store/recovery/store_recovery_runs.h"
+#include "app/services/store/purchases/store_checkout_messages.h"
+#include "app/services/store/purchases/store_checkout_tables.h"
+#include "app/services/store/purchases/store_purchase_keys.h"
+#include "app/services/store/purchases/store_delivery_completion.h"
+#include "app/services/store/purchases/store_recovery_runs.h"
 
 namespace korvel::app {
 namespace {

@@ -1,10 +1,10 @@
-#include "app/services/store/recovery/store_purchase_recovery.h"
+#include "app/services/store/purchases/store_purchase_recovery.h"
 
 #include <algorithm>
 #include <exception>
 
 #include "app/services/api/my_api.h"
-#include "app/services/store/checkout/store_purchase_keys.h"
+#include "app/services/store/purchases/store_purchase_keys.h"
 #include "lib/log/log.h"
 
 namespace korvel::app {

@@ -1,4 +1,4 @@
-#include "app/services/store/checkout/store_checkout.h"
+#include "app/services/store/purchases/store_checkout.h"
 
 #include <exception>
 #include <memory>
@@ -12,13 +12,13 @@
 #include "app/services/api/my_api.h"
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/checkout/transactions/purchase_error_handler.h"
-#include "app/services/store/checkout/store_checkout_messages.h"
-#include "app/services/store/checkout/store_checkout_owner.h"
-#include "app/services/store/checkout/store_checkout_tables.h"
-#include "app/services/store/checkout/store_purchase_keys.h"
-#include "app/services/store/recovery/store_delivery_completion.h"
-#include "app/services/store/recovery/store_recovery_runs.h"
-#include "app/services/store/store_product_ids.h"
+#include "app/services/store/purchases/store_checkout_messages.h"
+#include "app/services/store/purchases/store_checkout_owner.h"
+#include "app/services/store/purchases/store_checkout_tables.h"
+#include "app/services/store/purchases/store_purchase_keys.h"
+#include "app/services/store/purchases/store_delivery_completion.h"
+#include "app/services/store/purchases/store_recovery_runs.h"
+#include "app/services/store/ids/store_product_ids.h"
 #include "lib/log/log.h"
 #include "platform/toolkit/async/executor.h"
 #include "platform/toolkit/async/timer.h"

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "app/services/call_results/account_request_scope.h"
-#include "app/services/store/recovery/store_purchase_recovery.h"
+#include "app/services/store/purchases/store_purchase_recovery.h"
 #include "lib/time/clock.h"
 #include "platform/toolkit/async/future.h"
 

@@ -1,17 +1,17 @@
-#include "app/services/store/my_purch.h"
+#include "app/services/store/purchases/my_purch.h"
 
 #include <exception>
 #include <utility>
 
 #include "app/services/api/my_api.h"
 #include "app/services/api/my_api_account_client.h"
-#include "app/services/store/checkout/store_checkout.h"
-#include "app/services/store/checkout/store_checkout_messages.h"
-#include "app/services/store/checkout/store_checkout_tables.h"
+#include "app/services/store/purchases/store_checkout.h"
+#include "app/services/store/purchases/store_checkout_messages.h"
+#include "app/services/store/purchases/store_checkout_tables.h"
 #include "app/services/store/plugin/store_plugin.h"
-#include "app/services/store/recovery/store_recovery_runs.h"
-#include "app/services/store/recovery/store_restore.h"
-#include "app/services/store/store_product_ids.h"
+#include "app/services/store/purchases/store_recovery_runs.h"
+#include "app/services/store/purchases/store_restore.h"
+#include "app/services/store/ids/store_product_ids.h"
 #include "lib/log/log.h"
 #include "platform/toolkit/async/task.h"
 

@@ -1,4 +1,4 @@
-#include "windows/vpn_bridge/draxo/connect/capture_routes.h"
+#include "windows/vpn_bridge/routes/capture_routes.h"
 
 #include <string>
 

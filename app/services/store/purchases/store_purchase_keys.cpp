@@ -1,4 +1,4 @@
-#include "app/services/store/checkout/store_purchase_keys.h"
+#include "app/services/store/purchases/store_purchase_keys.h"
 
 #include "lib/crypto/uuid.h"
 #include "lib/text/ascii_case.h"

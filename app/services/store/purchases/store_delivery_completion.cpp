@@ -1,13 +1,13 @@
-#include "app/services/store/recovery/store_delivery_completion.h"
+#include "app/services/store/purchases/store_delivery_completion.h"
 
 #include <exception>
 #include <optional>
 
 #include "app/services/quality/diagnostics/client_diagnostics.h"
-#include "app/services/store/checkout/store_checkout_messages.h"
-#include "app/services/store/checkout/store_checkout_tables.h"
-#include "app/services/store/checkout/store_purchase_keys.h"
-#include "app/services/store/store_product_id_sets.h"
+#include "app/services/store/purchases/store_checkout_messages.h"
+#include "app/services/store/purchases/store_checkout_tables.h"
+#include "app/services/store/purchases/store_purchase_keys.h"
+#include "app/services/store/ids/store_product_id_sets.h"
 #include "lib/log/log.h"
 
 namespace korvel::app {

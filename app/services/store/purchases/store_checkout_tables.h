@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services/store/checkout/store_checkout_owner.h"
+#include "app/services/store/purchases/store_checkout_owner.h"
 #include "app/services/store/plugin/store_plugin.h"
 
 namespace korvel::app {

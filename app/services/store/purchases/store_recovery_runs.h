@@ -15,7 +15,7 @@
 #include <string>
 
 #include "app/services/call_results/account_request_scope.h"
-#include "app/services/store/recovery/store_purchase_recovery.h"
+#include "app/services/store/purchases/store_purchase_recovery.h"
 #include "platform/toolkit/async/change_notifier.h"
 #include "platform/toolkit/async/future.h"
 

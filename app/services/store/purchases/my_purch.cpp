@@ -1,4 +1,4 @@
-#include "app/services/store/my_purch.h"
+#include "app/services/store/purchases/my_purch.h"
 
 #include <chrono>
 #include <exception>
@@ -10,8 +10,8 @@
 #include "app/services/store/catalog/store_gift_offers.h"
 #include "app/services/store/catalog/store_offers.h"
 #include "app/services/store/plugin/store_plugin.h"
-#include "app/services/store/recovery/store_recovery_runs.h"
-#include "app/services/store/store_product_ids.h"
+#include "app/services/store/purchases/store_recovery_runs.h"
+#include "app/services/store/ids/store_product_ids.h"
 #include "lib/log/log.h"
 #include "lib/text/trim.h"
 #include "platform/toolkit/async/exceptions.h"

@@ -1,4 +1,4 @@
-#include "app/services/store/store_verification_observation.h"
+#include "app/services/store/verification/store_verification_observation.h"
 
 namespace korvel::app {
 

@@ -1,9 +1,9 @@
-#include "app/services/store/store_product_id_sets.h"
+#include "app/services/store/ids/store_product_id_sets.h"
 
 #include <algorithm>
 #include <functional>
 
-#include "app/services/store/store_product_ids.h"
+#include "app/services/store/ids/store_product_ids.h"
 
 namespace korvel::app {
 namespace {

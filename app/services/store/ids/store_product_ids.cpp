@@ -1,4 +1,4 @@
-#include "app/services/store/store_product_ids.h"
+#include "app/services/store/ids/store_product_ids.h"
 
 #include <algorithm>
 #include <regex>

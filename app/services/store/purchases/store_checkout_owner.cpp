@@ -1,4 +1,4 @@
-#include "app/services/store/checkout/store_checkout_owner.h"
+#include "app/services/store/purchases/store_checkout_owner.h"
 
 namespace korvel::app {
 

@@ -1,10 +1,10 @@
-#include "app/services/store/recovery/store_recovery_runs.h"
+#include "app/services/store/purchases/store_recovery_runs.h"
 
 #include <exception>
 #include <utility>
 
-#include "app/services/store/recovery/store_delivery_completion.h"
-#include "app/services/store/recovery/store_recovery_verify.h"
+#include "app/services/store/purchases/store_delivery_completion.h"
+#include "app/services/store/purchases/store_recovery_verify.h"
 #include "platform/toolkit/async/task.h"
 
 namespace korvel::app {

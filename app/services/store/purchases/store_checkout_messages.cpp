@@ -1,10 +1,10 @@
-#include "app/services/store/checkout/store_checkout_messages.h"
+#include "app/services/store/purchases/store_checkout_messages.h"
 
 #include <utility>
 
 #include "app/services/active_services/get_active_services.h"
 #include "app/services/api/my_api.h"
-#include "app/services/store/store_product_id_sets.h"
+#include "app/services/store/ids/store_product_id_sets.h"
 #include "lib/log/log.h"
 #include "lib/text/ascii_case.h"
 #include "platform/toolkit/async/exceptions.h"

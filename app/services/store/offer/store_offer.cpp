@@ -1,4 +1,4 @@
-#include "app/services/store/catalog/store_offer.h"
+#include "app/services/store/offer/store_offer.h"
 
 #include "app/services/store/prices/store_price_text.h"
 

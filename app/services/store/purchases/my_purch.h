@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "app/services/call_results/account_request_scope.h"
-#include "app/services/store/catalog/store_offer.h"
+#include "app/services/store/offer/store_offer.h"
 #include "app/services/store/catalog/store_offer_map.h"
 #include "app/services/store/plugin/store_plugin.h"
-#include "app/services/store/store_product_id_sets.h"
+#include "app/services/store/ids/store_product_id_sets.h"
 #include "app/services/store/refusal/store_refusal.h"
 #include "platform/toolkit/async/future.h"
 

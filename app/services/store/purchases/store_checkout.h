@@ -9,7 +9,7 @@
 //
 //   co_await runStoreCheckout(request, callbacks);
 
-#include "app/services/store/my_purch.h"
+#include "app/services/store/purchases/my_purch.h"
 #include "lib/time/clock.h"
 #include "platform/toolkit/async/task.h"
 

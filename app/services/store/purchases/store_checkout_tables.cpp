@@ -1,9 +1,9 @@
-#include "app/services/store/checkout/store_checkout_tables.h"
+#include "app/services/store/purchases/store_checkout_tables.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "app/services/store/checkout/store_purchase_keys.h"
+#include "app/services/store/purchases/store_purchase_keys.h"
 #include "lib/text/number_text.h"
 
 namespace korvel::app {

@@ -1,4 +1,4 @@
-#include "app/services/store/recovery/store_restore.h"
+#include "app/services/store/purchases/store_restore.h"
 
 #include <exception>
 #include <memory>
@@ -6,9 +6,9 @@
 
 #include "app/services/api/my_api.h"
 #include "app/services/caches/active_services_cache.h"
-#include "app/services/store/checkout/store_checkout_messages.h"
-#include "app/services/store/my_purch.h"
-#include "app/services/store/recovery/store_recovery_runs.h"
+#include "app/services/store/purchases/store_checkout_messages.h"
+#include "app/services/store/purchases/my_purch.h"
+#include "app/services/store/purchases/store_recovery_runs.h"
 #include "platform/toolkit/async/delay.h"
 #include "platform/toolkit/async/task.h"
 

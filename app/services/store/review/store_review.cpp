@@ -1,4 +1,4 @@
-#include "app/services/checkout/store_review.h"
+#include "app/services/store/review/store_review.h"
 
 #include <chrono>
 #include <exception>
