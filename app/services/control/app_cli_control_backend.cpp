@@ -344,7 +344,7 @@ async::Task<CliStatus> AppCliControlBackend::statusTask(Self self) {
     // The kind the last connect used (or the user picked) carries over to a connect that
     // names none, as far as the service offers it.
     std::optional<VPNProtocolType> next = MyVPN::state()._selectedProtocol;
-    if (cached) next = VPNProtocolFactory::resolvePreferredProtocol(*cached, *next);
+    if (cached && next) next = VPNProtocolFactory::resolvePreferredProtocol(*cached, *next);
     if (next) status.nextProtocol = std::string(backendName(*next));
   }
   status.email = self->email();
@@ -419,7 +419,18 @@ async::Task<CliStatus> AppCliControlBackend::connectTask(Self self, CliConnectRe
   const std::optional<VPNProtocolType> protocol = _pickProtocol(request.protocol);
   async::Future<bool> up = MyVPN::connectService(service, protocol, request.draxoMode, true);
   if (!request.wait) {
-    // The connect runs on; its outcome shows in later statuses.
+    // The connect runs on; its outcome shows in later statuses. The answer waits only until
+    // the controller shows the connect (or it has ended), so a status asked right after it
+    // says connecting too.
+    if (!MyVPN::pendingConnect() && !up.isReady()) {
+      async::Completer<void> shown;
+      async::ListenerHandle listening = MyVPN::connectActivity().addScopedListener([&shown] {
+        if (MyVPN::pendingConnect()) shown.tryComplete();
+      });
+      up.onComplete([done = shown](const async::Future<bool>&) mutable { done.tryComplete(); });
+      if (MyVPN::pendingConnect()) shown.tryComplete();
+      co_await shown.future();
+    }
     up.ignore();
     co_return connectingStatus(*service, protocol.value_or(MyVPN::state()._selectedProtocol), self->_sources.signedIn(),
                                self->email());
