@@ -26,7 +26,8 @@ TEST_F(AutofixControllerRunTest, AStandardCheckIsStartedPolledAndShown) {
   ASSERT_TRUE(c->state().has_value());
   ASSERT_TRUE(c->state()->solution.has_value());
   EXPECT_EQ(c->state()->solution->kind, AutofixKind::protocol);
-  EXPECT_EQ(c->state()->alternatives.size(), 2u);
+  // The standard session's move to Frankfurt is not offered to this service, which is there.
+  EXPECT_EQ(c->state()->alternatives.size(), 1u);
   EXPECT_TRUE(c->placesLoaded());
   EXPECT_EQ(c->closeStatus(), "ready");
 

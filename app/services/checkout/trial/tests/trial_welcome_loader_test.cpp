@@ -15,6 +15,7 @@
 #include "app/services/api/tests/account_test_world.h"
 #include "app/services/checkout/trial/gateway_trial_calls.h"
 #include "app/utils/testing/in_process_backend.h"
+#include "testing/backend/core/story_dates.h"
 #include "testing/backend/service_api/billing/trial_routes.h"
 #include "testing/backend/service_api/service_api_state.h"
 
@@ -55,8 +56,10 @@ TEST_F(TrialWelcomeLoaderTest, TheOfferIsQuotedForTheCheckoutCountry) {
   ASSERT_TRUE(offer);
   EXPECT_EQ(offer->checkoutCountry, "DE");
   EXPECT_EQ(offer->price, "9.99");
-  EXPECT_EQ(offer->firstCharge, "2027-01-07");
-  EXPECT_EQ(offer->fingerprint(), "gateway|1|9.99 USD|2027-01-07");
+  // The backend's trial charges first a week after its start day.
+  const std::string firstCharge = backend::StoryDates(settings).day(7);
+  EXPECT_EQ(offer->firstCharge, firstCharge);
+  EXPECT_EQ(offer->fingerprint(), "gateway|1|9.99 USD|" + firstCharge);
   EXPECT_EQ(MyAPI::trialAnalyticsOwner(), "1001") << "the offer's client id owns the trial analytics";
 }
 

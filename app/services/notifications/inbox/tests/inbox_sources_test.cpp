@@ -57,7 +57,8 @@ TEST_F(InboxSourcesTest, ARefreshIsKeptPerAccountAndRestoredOnlyForThatAccount) 
   EXPECT_EQ((*announcementsSlot)["owner"], "1001");
   EXPECT_EQ((*announcementsSlot)["unread"], 3);
   EXPECT_EQ(time::parseIso8601((*announcementsSlot)["items"][0]["published_at"].get<std::string>()),
-            time::parseIso8601("2026-10-01T08:00:00Z"));
+            time::parseIso8601(backend.state().story().at(-90, "T08:00:00Z")))
+      << "announcement 71 is dated 90 days before the backend's start day";
   ASSERT_TRUE(slot("server_notifications_v1").has_value());
 
   // The next start restores from the slots without asking the backend.
@@ -168,7 +169,7 @@ TEST_F(InboxSourcesTest, ReadMarksLowerTheCountAtOnceAndTakeTheServersCount) {
   EXPECT_FALSE(ServerNotifications::items().value()[0].unread());
   overrides["POST /notifications/502/read"] = answering({{"status", "success"}, {"data", {{"unread", -5}}}});
   ServerNotifications::unread().setValue(0);
-  settle(ServerNotifications::markReadByText("  New IP address ", "Service 1001 has a new address\n"));
+  settle(ServerNotifications::markReadByText("  New IP address ", "Your Amsterdam server has a new address\n"));
   EXPECT_EQ(sent("POST", "/notifications/502/read"), 1u) << "found by its trimmed title and body";
   EXPECT_EQ(ServerNotifications::unread().value(), 0);
 
