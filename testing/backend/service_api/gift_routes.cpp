@@ -1,5 +1,6 @@
 #include "testing/backend/service_api/gift_routes.h"
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -29,6 +30,8 @@ json::Json& record(ServiceApiState& state, const Lock& lock) {
   if (!r.contains("closed_groups")) r["closed_groups"] = json::Json::array();
   if (!r.contains("promos")) r["promos"] = json::Json::object();
   if (!r.contains("redeem_calls")) r["redeem_calls"] = 0;
+  if (!r.contains("store_tokens")) r["store_tokens"] = json::Json::object();
+  if (!r.contains("intent_requests")) r["intent_requests"] = json::Json::array();
   return r;
 }
 
@@ -289,6 +292,95 @@ BackendAnswer create(const ReceivedRequest& request, ServiceApiState& state) {
   return success({{"gift_id", id}, {"payment_url", paymentUrl(request, id)}});
 }
 
+// The App Store product of a gift term: the one-off gift, or the gift subscription.
+std::string appleGiftProduct(long long months, bool subscription) {
+  const std::string term = months == 1 ? "1month" : std::to_string(months) + "months";
+  return subscription ? "app.korvelvpn.gift.sub." + term : "app.korvelvpn.gift." + term + ".q1";
+}
+
+bool uuidShaped(const std::string& text) {
+  if (text.size() != 36) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    const char c = text[i];
+    if (dash != (c == '-')) return false;
+    if (!dash && !std::isxdigit(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+// The account's store token: one per buyer, made on its first intent.
+std::string storeAccountToken(json::Json& r, const std::string& owner, ServiceApiState& state, const Lock& lock) {
+  json::Json& tokens = r["store_tokens"];
+  if (!tokens.contains(owner)) {
+    char text[40];
+    std::snprintf(text, sizeof text, "5f0c2a9e-4b1d-4c3a-9e7f-%012lld", state.nextId(lock) % 1000000000000LL);
+    tokens[owner] = text;
+  }
+  return tokens[owner];
+}
+
+json::Json appleIntentOf(const json::Json& gift, const std::string& token) {
+  return {{"purpose", "gift"},
+          {"gift_id", gift["id"]},
+          {"invoice_id", std::to_string(gift["invoice_id"].get<long long>())},
+          {"product_id", gift["product_id"]},
+          {"service_id", 0},
+          {"status", gift["status"]},
+          {"store_account_token", token}};
+}
+
+// POST /gifts/apple/intent: the gift an App Store purchase will pay, found again by the
+// buyer's idempotency key.
+BackendAnswer appleIntent(const ReceivedRequest& request, ServiceApiState& state) {
+  const std::optional<json::Json> body = requestObject(request);
+  auto lock = lockState(state);
+  json::Json& r = record(state, lock);
+  r["intent_requests"].push_back(body ? *body : json::Json());
+  const long long months = body && body->contains("term_months") && (*body)["term_months"].is_number_integer()
+                               ? (*body)["term_months"].get<long long>()
+                               : 0;
+  if (termOf(r["catalog"], months) == nullptr) return invalid("gift_term_unsupported", "This term cannot be given", "term_months");
+  const std::string key = textOf(body, "idempotency_key");
+  if (!uuidShaped(key)) return invalid("idempotency_key_invalid", "A purchase key is required", "idempotency_key");
+  const std::string owner = ownerOf(request);
+  const std::string token = storeAccountToken(r, owner, state, lock);
+  for (const json::Json& gift : r["gifts"]) {
+    if (gift.value("owner", std::string()) == owner && gift.value("idempotency_key", std::string()) == key) {
+      return success(appleIntentOf(gift, token));
+    }
+  }
+  std::optional<json::Json> delivery;
+  if (body && body->contains("delivery") && (*body)["delivery"].is_object()) {
+    std::variant<json::Json, BackendAnswer> checked = deliveryRecord((*body)["delivery"], false, state);
+    if (auto* refused = std::get_if<BackendAnswer>(&checked)) return std::move(*refused);
+    delivery = std::move(std::get<json::Json>(checked));
+  }
+  const bool subscription = textOf(body, "billing") == "subscription";
+  const long long id = state.nextId(lock);
+  json::Json gift = {{"id", id},
+                     {"billing", subscription ? "subscription" : "once"},
+                     {"status", "pending_payment"},
+                     {"term_months", months},
+                     {"payment_method", "apple_iap"},
+                     {"recipient_name", textOf(body, "recipient_name")},
+                     {"message", textOf(body, "message")},
+                     {"sender_name", textOf(body, "sender_name")},
+                     {"lang", textOf(body, "lang").empty() ? "en" : textOf(body, "lang")},
+                     {"design", textOf(body, "design").empty() ? "jelly" : textOf(body, "design")},
+                     {"code", codeFor(id)},
+                     {"created_at", now(state)},
+                     {"refundable", false},
+                     {"idempotency_key", key},
+                     {"invoice_id", state.nextId(lock)},
+                     {"product_id", appleGiftProduct(months, subscription)},
+                     {"owner", owner}};
+  if (body && body->contains("promo_code")) gift["promo_code"] = (*body)["promo_code"];
+  if (delivery) gift["delivery"] = std::move(*delivery);
+  r["gifts"].push_back(gift);
+  return success(appleIntentOf(gift, token));
+}
+
 BackendAnswer preview(const ReceivedRequest& request, ServiceApiState& state, const std::string& code) {
   auto lock = lockState(state);
   json::Json* gift = giftByCode(record(state, lock), code);
@@ -511,6 +603,7 @@ std::optional<BackendAnswer> GiftRoutes::answer(const ReceivedRequest& request, 
     return success({{"gifts", std::move(mine)}});
   }
   if (route == "/gifts" && request.method == "POST") return create(request, state);
+  if (route == "/gifts/apple/intent" && request.method == "POST") return appleIntent(request, state);
   if (route == "/gifts/send" && request.method == "POST") return send(request, state);
   if (route == "/gifts/redeem" && request.method == "POST") return redeem(request, state);
   if (route == "/gifts/quote" && request.method == "POST") return quote(request, state);

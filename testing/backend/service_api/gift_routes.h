@@ -27,6 +27,14 @@
 //                own payment page "https://<Host>/pay/gift/<id>", its delivery "scheduled";
 //                422 "gift_term_unsupported", "gift_method_unsupported", "gift_text_too_long",
 //                "gift_email_invalid", "gift_send_at_invalid"
+//   POST /gifts/apple/intent {"billing"?, "promo_code"?, "store_offer_id"?, "term_months",
+//                "idempotency_key", "recipient_name", "message", "sender_name", "lang", "design",
+//                "delivery"?}  reserves the gift an App Store purchase pays ("apple_iap", unpaid):
+//                {"purpose": "gift", "gift_id", "invoice_id" (text), "product_id", "service_id":
+//                0, "status", "store_account_token" (one per buyer)}; the same buyer's same key
+//                answers the gift it reserved before. 422 "gift_term_unsupported",
+//                "idempotency_key_invalid", "gift_email_invalid", "gift_send_at_invalid". Every
+//                body received is kept in order under "intent_requests".
 //   POST /gifts/{id}/pay         a new payment page for an unpaid gift; 409 "gift_not_payable"
 //   GET  /pay/gift/{id}[?outcome=paid|canceled|hang]  the payment page a browser opens: the
 //                                unpaid gift becomes "paid" (with paid_at, expires_at, its link

@@ -6,6 +6,8 @@
 #include "app/features/gifts/api/gift_api.h"
 #include "app/services/checkout/window/gateway_checkout_access.h"
 #include "app/services/local_stores/install_channel.h"
+#include "app/services/store/purchases/my_purch.h"
+#include "app/services/store/plugin/store_plugin.h"
 
 namespace korvel::app {
 
@@ -28,6 +30,35 @@ async::Task<GatewayCheckoutVerdict> gatewayContext(async::Future<GatewayCheckout
   }
 }
 
+struct AppleGiftOffers {
+  GiftStoreOffers once;
+  GiftStoreOffers subscription;
+};
+
+// The App Store's gift offers for the catalogue's terms, where an App Store plug-in is
+// installed and its catalogue loads; none otherwise (always so where no store exists).
+async::Task<AppleGiftOffers> appleGiftOffers(GiftCatalog catalog) {
+  AppleGiftOffers out;
+  StorePlugin* store = storePlugin();
+  if (store == nullptr || store->kind() != StoreKind::appStore) co_return out;
+  try {
+    co_await MyPurch::getPurchases();
+  } catch (const std::exception&) {
+    co_return out;
+  }
+  GiftStoreOffers once;
+  for (const auto& [months, id] : giftStoreProducts()) {
+    if (std::optional<StoreOffer> offer = MyPurch::offerById(std::string(id))) once.emplace(months, *offer);
+  }
+  GiftStoreOffers subscription;
+  for (const auto& [months, id] : giftSubscriptionStoreProducts()) {
+    if (std::optional<StoreOffer> offer = MyPurch::giftSubscriptionOffers().get(id)) subscription.emplace(months, *offer);
+  }
+  out.once = giftSellableOffers(once, catalog, giftStoreProducts());
+  out.subscription = giftSellableOffers(subscription, catalog, giftSubscriptionStoreProducts());
+  co_return out;
+}
+
 async::Task<GiftPurchaseCheck> runCheck() {
   // The gateway context is asked at once and runs while the catalogue is fetched.
   async::Future<GatewayCheckoutVerdict> context = gatewayContext(GatewayCheckoutAccess::context()).future();
@@ -38,12 +69,17 @@ async::Task<GiftPurchaseCheck> runCheck() {
   const GatewayCheckoutVerdict gateway = co_await context;
 
   GiftPurchaseCheck result;
-  // This build knows no gift products of an app store, so the store offers stay empty and
-  // a store route can only end in channelRestricted.
+  // On the store route the store's gift offers decide; without a store plug-in there are
+  // none and a store route ends in channelRestricted.
   result.checkout = resolveCheckoutRoute(channel, gateway.allowed, StorePlatform::other,
                                          {.storeCatalogFailed = gateway.storeCatalogFailed});
   result.checkoutCountry = gateway.checkoutCountry;
-  result.availability = giftPurchaseVerdict(catalog, result.checkout, false);
+  if (catalog && result.checkout.route != CheckoutRoute::gateway) {
+    AppleGiftOffers offers = co_await appleGiftOffers(*catalog);
+    result.appleOffers = std::move(offers.once);
+    result.appleSubscriptionOffers = std::move(offers.subscription);
+  }
+  result.availability = giftPurchaseVerdict(catalog, result.checkout, !result.appleOffers.empty());
   result.allowed = result.availability == GiftPurchaseAvailability::available;
   result.catalog = std::move(catalog);
   co_return result;

@@ -5,6 +5,7 @@
 
 #include "app/features/gifts/records/gift_fields.h"
 #include "app/services/gifts/gift_request.h"
+#include "app/widgets/checkout/gifts/gift_kinds.h"
 #include "lib/text/percent_encoding.h"
 #include "lib/time/iso8601.h"
 
@@ -93,6 +94,36 @@ GiftApi::Call<GiftCreated> GiftApi::create(json::Json body) {
 
 GiftApi::Call<GiftCreated> GiftApi::resumeGateway(std::int64_t giftId) {
   return _fetch<GiftCreated>("POST", giftPath(giftId, "/pay"), {}, &GiftCreated::fromJson);
+}
+
+json::Json GiftApi::appleIntentBody(const GiftAppleIntentArgs& args) {
+  const GiftIntentForm form = args.form.sent();
+  json::Json body = json::Json::object();
+  if (args.billing == GiftBilling::subscription) body["billing"] = "subscription";
+  if (args.promoCode) {
+    body["promo_code"] = *args.promoCode;
+    body["store_offer_id"] = args.storeOfferId ? json::Json(*args.storeOfferId) : json::Json();
+  }
+  body["term_months"] = form.termMonths;
+  body["idempotency_key"] = args.idempotencyKey;
+  body["recipient_name"] = form.recipientName;
+  body["message"] = form.message;
+  body["sender_name"] = form.senderName;
+  body["lang"] = *form.lang;
+  body["design"] = form.design;
+  if (form.email && !form.email->empty()) {
+    json::Json delivery = json::Json::object();
+    delivery["email"] = *form.email;
+    if (form.sendAt) delivery["send_at"] = time::formatIso8601(*form.sendAt);
+    if (form.copyToMe) delivery["copy_to_me"] = true;
+    body["delivery"] = std::move(delivery);
+  }
+  return body;
+}
+
+GiftApi::Call<GiftAppleIntent> GiftApi::createAppleIntent(GiftAppleIntentArgs args) {
+  CallArgs call{.accountScope = std::move(args.accountScope), .body = appleIntentBody(args), .isCurrent = std::move(args.isCurrent)};
+  return _fetch<GiftAppleIntent>("POST", "/gifts/apple/intent", std::move(call), &GiftAppleIntent::fromJson);
 }
 
 GiftApi::Call<Gift> GiftApi::scheduleDelivery(GiftDeliveryArgs args) {

@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "app/features/gifts/records/gift_models.h"
+#include "app/features/gifts/records/gift_store_intent.h"
+#include "app/features/gifts/store/gift_intent_form.h"
 #include "app/services/call_results/account_request_scope.h"
 #include "app/services/call_results/data_or_failure.h"
 #include "lib/json/json.h"
@@ -64,6 +66,18 @@ struct GiftDeliveryArgs {
   std::optional<time::WallTime> sendAt;
 };
 
+// An App Store intent: the form, the attempt's idempotency key and, with a store promo offer,
+// the promo code and the store's offer id.
+struct GiftAppleIntentArgs {
+  GiftIntentForm form;
+  std::string idempotencyKey;
+  GiftBilling billing;
+  std::optional<std::string> promoCode;
+  std::optional<std::string> storeOfferId;
+  std::optional<AccountRequestScope> accountScope;
+  CurrencyTest isCurrent;
+};
+
 class GiftApi {
  public:
   template <class T>
@@ -88,6 +102,8 @@ class GiftApi {
   // POST /gifts/quote: what a promo code does to the exact cart. A refusal whose code is a
   // promo refusal code gets the code's own text.
   static Call<PromoQuote> quotePromo(GiftPromoQuoteArgs args);
+  // POST /gifts/apple/intent: reserves the gift an App Store purchase will pay.
+  static Call<GiftAppleIntent> createAppleIntent(GiftAppleIntentArgs args);
   // PUT /gifts/<id>/delivery {"email", "send_at", "lang", "copy_to_me"}.
   static Call<Gift> scheduleDelivery(GiftDeliveryArgs args);
   // DELETE /gifts/<id>/delivery.
@@ -104,6 +120,9 @@ class GiftApi {
   // The request body of a redemption and of a delivery, as sent.
   static json::Json redeemBody(const GiftRedeemArgs& args);
   static json::Json deliveryBody(const GiftDeliveryArgs& args);
+  // "billing" (a subscription only), "promo_code" and "store_offer_id" (with a promo code),
+  // the term, the key, the card, and "delivery" only with an e-mail address.
+  static json::Json appleIntentBody(const GiftAppleIntentArgs& args);
 
   // The shared steps: one gift request, and its data read into a record.
   struct CallArgs {

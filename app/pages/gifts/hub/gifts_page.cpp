@@ -358,7 +358,9 @@ class GiftsPageState final : public ui::State<GiftsPage> {
         GiftPurchasePage::create({.catalog = *me->_access.catalog,
                                   .source = "gifts_page",
                                   .checkout = me->_access.checkout,
-                                  .checkoutCountry = me->_access.checkoutCountry}));
+                                  .checkoutCountry = me->_access.checkoutCountry,
+                                  .appleOffers = me->_access.appleOffers,
+                                  .appleSubscriptionOffers = me->_access.appleSubscriptionOffers}));
     me.reset();
     (void)co_await closed;
     if (auto page = weak.lock(); page && page->mounted()) _load(weak).ignore();

@@ -67,7 +67,9 @@ Task<> GiftPurchasePageState::_pay(Weak weak) {
   if (!term) co_return;
   const GiftForm form = me->form();
   const PromoQuote* promo = me->validPromo();
-  if (std::optional<std::string> problem = giftFormProblem(form, me->widget().props.catalog, promo != nullptr)) {
+  // On the store route a typed code is the store promo's, not a web quote's.
+  const bool native = me->native();
+  if (std::optional<std::string> problem = giftFormProblem(form, me->widget().props.catalog, promo != nullptr || native)) {
     me->setState([&] { me->_error = t.tr(*problem); });
     co_return;
   }
@@ -83,6 +85,16 @@ Task<> GiftPurchasePageState::_pay(Weak weak) {
                                                   {"method", form.method},
                                                   {"checkout", std::string(checkout.analyticsValue())},
                                                   {"reason", std::string(analyticsText(checkout.reason))}});
+  if (native) {
+    me.reset();
+    try {
+      Task<> paying = _payApple(weak, form.termMonths, form.bySubscription);
+      co_await paying;
+    } catch (const std::exception&) {
+      if (Self page = weak.lock()) page->failedDraft();
+    }
+    co_return;
+  }
   json::Json body = giftCreateBody(form, promo);
   me.reset();
   DataOrFailure<GiftCreated> created = co_await GiftApi::create(std::move(body));

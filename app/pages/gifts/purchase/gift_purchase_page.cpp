@@ -101,7 +101,18 @@ const GiftTerm* GiftPurchasePageState::selected() const {
   return nullptr;
 }
 
+bool GiftPurchasePageState::native() const {
+  const GiftPurchasePageProps& props = widget().props;
+  if (props.gift && !props.gift->isStoreGift()) return false;
+  return props.checkout.route != CheckoutRoute::gateway && !props.appleOffers.empty();
+}
+
 bool GiftPurchasePageState::subscriptionOnRoute() const {
+  if (native()) {
+    // The store sells a renewing gift only where it offers one and the account has none yet.
+    return !resuming() && widget().props.catalog.subscription.enabled && !nativeSubOffers().empty() &&
+           !storeSubscriptionTaken();
+  }
   return giftSubscriptionOnRoute(widget().props.catalog, resuming(), _allMethods);
 }
 
@@ -139,6 +150,21 @@ GiftForm GiftPurchasePageState::form() const {
           .sendAt = _sendAt,
           .copyToMe = _copyToMe,
           .promoText = _promoText};
+}
+
+GiftIntentForm GiftPurchasePageState::intentForm() const {
+  GiftIntentForm out{.termMonths = _term,
+                     .recipientName = _recipientName->text(),
+                     .message = _messageText->text(),
+                     .senderName = _senderName->text(),
+                     .lang = _lang,
+                     .design = _design};
+  if (_deliver) {
+    out.email = _email->text();
+    out.sendAt = _sendAt;
+    out.copyToMe = _copyToMe;
+  }
+  return out;
 }
 
 bool GiftPurchasePageState::current() const {

@@ -17,12 +17,15 @@
 //   MyNavigator::pushToRight(context, GiftPurchasePage::kRouteName,
 //       GiftPurchasePage::create(GiftPurchasePage::resuming(gift)));
 //
-// This platform has no app store: every purchase pays on the web, and a gift paid through a
-// store is not resumed here ("gift_resume_wrong_store").
+// Given App Store offers on the store's checkout route, Pay instead reserves the gift with an
+// App Store intent and has the store charge it (gift_purchase_store.cpp). This platform has
+// no app store: the page is given no store offers, every purchase pays on the web, and a gift
+// paid through a store is not resumed here ("gift_resume_wrong_store").
 
 #include <optional>
 #include <string>
 
+#include "app/features/gifts/access/gift_purchase_access.h"
 #include "app/features/gifts/catalog/gift_catalog.h"
 #include "app/features/gifts/records/gift_models.h"
 #include "app/services/checkout/entry/checkout_route.h"
@@ -41,6 +44,14 @@ struct GiftPurchasePageProps {
   CheckoutDecision checkout;
   // Orders the web payment methods.
   std::string checkoutCountry;
+  // The App Store's gift offers by term (paid once, and as a subscription). Where a store
+  // sells them and the checkout route is the store, the page pays through the store; without
+  // them (no store here) it pays on the web.
+  GiftStoreOffers appleOffers;
+  GiftStoreOffers appleSubscriptionOffers;
+  // The account already has an App Store gift subscription that is active or pending: the
+  // store sells it the one-off gift instead.
+  bool storeSubscriptionTaken = false;
 };
 
 class GiftPurchasePage final

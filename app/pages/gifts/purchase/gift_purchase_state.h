@@ -1,8 +1,9 @@
 #pragma once
 
 // The state of the gift purchase page: the form (gift_purchase_form.cpp), its payment section
-// (gift_purchase_payment.cpp) and the web checkout with its status checks
-// (gift_purchase_checkout.cpp). Its fields are public for the page's tests.
+// (gift_purchase_payment.cpp), the web checkout with its status checks
+// (gift_purchase_checkout.cpp) and the store route (gift_purchase_store.cpp). Its fields are
+// public for the page's tests.
 
 #include <cstdint>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "app/features/gifts/records/gift_models.h"
+#include "app/features/gifts/store/gift_intent_form.h"
 #include "app/pages/gifts/purchase/gift_purchase_page.h"
 #include "app/pages/gifts/purchase/gift_purchase_rules.h"
 #include "app/services/checkout/promo/promo_quote.h"
@@ -43,6 +45,16 @@ class GiftPurchasePageState final : public toolkit::ui::State<GiftPurchasePage>,
   const GiftTerm* selected() const;
   bool subscriptionOnRoute() const;
   bool bySubscription() const { return _billing == GiftBilling::subscription && subscriptionOnRoute(); }
+  // The App Store route: not resuming a gift paid on the web, the checkout route is the
+  // store's, and the store sells a one-off gift.
+  bool native() const;
+  bool storeSubscriptionTaken() const { return native() && widget().props.storeSubscriptionTaken; }
+  const GiftStoreOffers& nativeOffers() const { return widget().props.appleOffers; }
+  const GiftStoreOffers& nativeSubOffers() const { return widget().props.appleSubscriptionOffers; }
+  // The store offers the purchase sells from: the subscription ones when bought so.
+  const GiftStoreOffers& sellingOffers() const { return bySubscription() ? nativeSubOffers() : nativeOffers(); }
+  // The form as a store intent sends it.
+  GiftIntentForm intentForm() const;
   std::string promoCartKey() const;
   // The quote while it still applies to the cart and the typed code.
   const PromoQuote* validPromo() const;
@@ -70,6 +82,12 @@ class GiftPurchasePageState final : public toolkit::ui::State<GiftPurchasePage>,
   static toolkit::async::Task<bool> _checkOnce(Weak weak);
   static toolkit::async::Task<> _resume(Weak weak);
   void _resumeFail(std::string text);
+
+  // ---- the store route (gift_purchase_store.cpp) ----
+  static toolkit::async::Task<> _payApple(Weak weak, std::int64_t termMonths, bool bySubscription);
+  // The notice after an attempt that could not keep its draft or threw.
+  void failedDraft();
+
   Self self() { return std::static_pointer_cast<GiftPurchasePageState>(shared_from_this()); }
   bool current() const;
 

@@ -69,13 +69,16 @@ struct StoreBuyRequest {
 struct StoreGiftPurchase {
   std::optional<AccountRequestScope> account;
   std::string clientId;
-  // The backend's gift intent.
+  // The backend's gift intent: its invoice, and the token that ties the store transaction
+  // to the account.
   std::string intentId;
+  std::optional<std::string> storeAccountToken;
   std::function<bool()> isCurrent;
   std::optional<StoreOffer> offer;
   std::function<void()> canceled;
   std::function<void(const std::string&)> failed;
-  std::function<void()> completed;
+  // Whether the purchase was delivered.
+  std::function<void(bool)> completed;
 };
 
 // The outcome callbacks of a buy: each outcome is told at most once.
