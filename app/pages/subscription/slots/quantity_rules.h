@@ -2,8 +2,8 @@
 
 // How many locations, seats or one-time places an order of the subscription page takes: the
 // bounds of the subscription quantity, the seats a shared plan sells, the one-time count and
-// whether the user may change it. Pure getters of the page state; the store answers here are
-// those of a platform without an app store (no product selected, nothing held, 1 at most).
+// whether the user may change it. Pure getters of the page state; the store limits follow the
+// installed store's offers for the selected store product (none without a store plug-in: 1).
 //
 //   int least = webMinimumQuantity(page);           // the quantity selector's minimum
 //   int places = oneTimeCount(page);                // places of a one-time order
@@ -40,9 +40,12 @@ int sharedWebMaxQuantity(const SubscriptionPageState& page);
 // The most places of a one-time web order: sharedWebMaxQuantity on the shared tariff, 20 on
 // the personal one.
 int webOneTimeMax(const SubscriptionPageState& page);
-// The store's seat limit of the selected store product: 1 (no store product is ever selected).
+// The store's seat limit of the selected store product: the max quantity of the shared quote of
+// its term when that quote sells several seats on the store, else 1 (also without a product).
 int sharedSelectedMaxQuantity(const SubscriptionPageState& page);
-// The most one-time places the store sells in one purchase: 1 without a selected store product.
+// The most one-time places the store sells in one purchase of the selected product's term:
+// the largest count from 20 (shared: sharedSelectedMaxQuantity) down to 2 with a one-time
+// store offer, else 1 (also without a selected store product).
 int storeOneTimeMax(const SubscriptionPageState& page);
 
 // False with a pending payment, an automatic store purchase, a test-drive checkout, a trial

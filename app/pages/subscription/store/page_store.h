@@ -69,8 +69,10 @@ toolkit::async::Task<void> startGooglePayFromCheckout(std::shared_ptr<Subscripti
 // products while current and shows the message.
 void onStorePurchaseFailure(SubscriptionPageState& page, const std::string& message, const std::string& attemptId,
                             CurrencyTest isCurrent = {}, std::optional<int> noticeRevision = std::nullopt);
-// A refusal from the store: resolves it, asks the backend when told to, keeps it and offers
-// the web site when the resolution says so.
+// A refusal from the store: waits up to 6 s for the analytics queue to reach the backend and
+// then reads the checkout context again, resolves the refusal against the checkout account's
+// gateway allowance, asks the backend when told to, keeps it and offers the web site when the
+// resolution says so.
 toolkit::async::Task<void> onStoreRefused(std::shared_ptr<SubscriptionPageState> page, StoreRefusal refusal,
                                           int noticeRevision, CurrencyTest isCurrent = {});
 // Opens the store-unavailable sheet with the page's methods, order handoff and sign-in link.

@@ -1,9 +1,12 @@
 #pragma once
 
-// The store-route view of the subscription page: the app bar, the plans the store sells (one
-// row per store product, the selected one marked), the one-time / auto-renewal toggle with the
+// The store-route view of the subscription page: the app bar, the cards of the form's top (test
+// drive, purchase location, pending order, free slot, inline trial, shared seats), the plans the
+// store sells (one row per store product with its per-month line, the best-value badge and the
+// price for the count, the selected one marked), the one-time / auto-renewal toggle with the
 // subscription-blocked dialog while renewal is locked, the empty-catalogue notice with its
-// reload, and the store action bar at the bottom. Shown only while the page is on the store
+// reload, the blocks of store_route_blocks.h, the free order on the free tariff, and the store
+// action bar at the bottom. Shown only while the page is on the store
 // route (a store plug-in is installed and its catalogue did not say no store is there).
 //
 //   if (_webRoute == false) return buildStoreRouteView(*this, context);

@@ -1,16 +1,39 @@
 #include "testing/backend/service_api/billing/renewal_routes.h"
 
 #include <chrono>
+#include <regex>
 #include <string>
 #include <utility>
 
 #include "lib/crypto/uuid.h"
+#include "lib/time/iso8601.h"
 #include "testing/backend/service_api/order_book.h"
 #include "testing/backend/service_api/services_routes.h"
 
 namespace korvel::testing::backend {
 
 namespace {
+
+// A shared seat's store quote: 4.99 USD, valid for ten minutes from the backend's now.
+constexpr long long kStoreQuoteSeatMinor = 499;
+constexpr std::chrono::minutes kStoreQuoteLifetime{10};
+
+// The seats one unit of a store product is for: the tier of ".shared.sub.q<n>." /
+// ".shared.p.q<n>." / ".subscription.qty<n>." ids, else 1.
+long long tierSeats(const std::string& productId) {
+  static const std::regex tier(R"(\.(?:shared\.(?:sub|p)\.q|subscription\.qty)([0-9]{1,2})\.)");
+  std::smatch match;
+  if (!std::regex_search(productId, match, tier)) return 1;
+  const long long seats = std::stoll(match[1].str());
+  return seats >= 2 ? seats : 1;
+}
+
+// Cents as a decimal text with two fraction digits ("4.99").
+std::string minorText(long long minor) {
+  std::string cents = std::to_string(minor % 100);
+  if (cents.size() < 2) cents.insert(cents.begin(), '0');
+  return std::to_string(minor / 100) + "." + cents;
+}
 
 std::string actionOf(RenewalRoutes::Family family) {
   switch (family) {
@@ -120,7 +143,7 @@ std::optional<BackendAnswer> RenewalRoutes::answer(const ReceivedRequest& reques
   if (request.route == "/shared-vpn/store-quotes" && (request.method == "GET" || request.method == "POST")) {
     if (auto refused = refuseWithoutBearer(request)) return refused;
     if (auto answer = queued(Family::storeQuote, request)) return answer;
-    return storeQuote(request);
+    return storeQuote(request, state);
   }
   return std::nullopt;
 }
@@ -246,7 +269,7 @@ BackendAnswer RenewalRoutes::subscribe(const ReceivedRequest& request, const std
   return pendingOrderAnswer(request, made);
 }
 
-BackendAnswer RenewalRoutes::storeQuote(const ReceivedRequest& request) {
+BackendAnswer RenewalRoutes::storeQuote(const ReceivedRequest& request, ServiceApiState& state) {
   const std::string provider = request.queryValue("provider");
   if (provider != "apple" && provider != "google_play") return refusal(400, "invalid_provider", "Unknown store");
   if (provider == "apple" && request.header("X-Apple-App-Transaction").empty()) {
@@ -266,19 +289,36 @@ BackendAnswer RenewalRoutes::storeQuote(const ReceivedRequest& request) {
       promo = (*body)["promo_code"].get<std::string>();
     }
   }
+  const std::string productId = request.queryValue("product_id");
+  const std::string offerId = request.queryValue("offer_id");
+  // Every seat costs kStoreQuoteSeatMinor cents in USD; a product of a seat tier is that many
+  // seats per unit bought.
+  const long long seats = quantity * tierSeats(productId);
+  const long long minor = kStoreQuoteSeatMinor * seats;
+  const std::string price = minorText(minor);
+  time::WallTime now;
+  {
+    auto lock = lockState(state);
+    now = state.clock().wallNow();
+  }
   return success(json::Json{{"provider", provider},
                             {"territory", request.queryValue("territory")},
                             {"pricing_id", request.queryValue("pricing_id")},
-                            {"product_id", request.queryValue("product_id")},
-                            {"price", "4.99"},
+                            {"product_id", productId},
+                            {"price", price},
                             {"currency", "USD"},
                             {"quote_id", "sq-" + crypto::uuidV4()},
                             {"available", true},
-                            {"purchase_kind", "one_time"},
-                            {"quantity", quantity},
-                            {"offer_id", request.queryValue("offer_id")},
+                            {"purchase_kind", productId.find(".shared.sub.") != std::string::npos ? "subscription" : "one_time"},
+                            {"quantity", seats},
+                            {"trial", offerId == "trial-7-days"},
+                            {"offer_id", offerId},
                             {"promo_code", promo},
-                            {"amount_minor", 499 * quantity},
+                            {"price_policy", provider == "apple" ? "store_floor" : "exact_third"},
+                            {"basis_price", price},
+                            {"basis_currency", "USD"},
+                            {"expires_at", time::formatIso8601(now + kStoreQuoteLifetime)},
+                            {"amount_minor", minor},
                             {"currency_minor_digits", 2}});
 }
 

@@ -26,8 +26,12 @@
 //   GET  /shared-vpn/store-quotes?provider&territory&pricing_id&product_id[&offer_id]
 //        [&store_price][&quantity][&other_locations]; POST with {"promo_code"}: a quote
 //        {"provider", "territory", "pricing_id", "product_id", "price", "currency", "quote_id",
-//        "available", "purchase_kind", "quantity", "promo_code", "amount_minor", ...}; for
-//        "apple" the header "X-Apple-App-Transaction" is required (400 otherwise)
+//        "available", "purchase_kind", "quantity", "trial", "offer_id", "promo_code",
+//        "price_policy", "basis_price", "basis_currency", "expires_at", "amount_minor",
+//        "currency_minor_digits"}: every seat at 4.99 USD (a seat tier's product is that many
+//        seats per unit), "exact_third" for the play store and "store_floor" for "apple",
+//        valid for ten minutes; for "apple" the header "X-Apple-App-Transaction" is required
+//        (400 otherwise)
 //
 // A suspended service (ServicesRoutes, when given) has its offer and renewal orders too; paying
 // its renewal makes it an active service of the account again, paid for the term from then.
@@ -81,7 +85,7 @@ class RenewalRoutes final : public ServiceApiModule {
   std::optional<BackendAnswer> queued(Family family, const ReceivedRequest& request);
   BackendAnswer renew(const ReceivedRequest& request, ServiceApiState& state);
   BackendAnswer subscribe(const ReceivedRequest& request, const std::string& id, ServiceApiState& state);
-  BackendAnswer storeQuote(const ReceivedRequest& request);
+  BackendAnswer storeQuote(const ReceivedRequest& request, ServiceApiState& state);
   json::Json renewalInfo(const std::string& id, const json::Json& service, const json::Json& patch,
                         time::WallTime now) const;
   // The suspended service `id` as an active service record would name it, or none.

@@ -4,6 +4,10 @@
 #include <functional>
 
 #include "app/pages/subscription/pricing/web_plans.h"
+#include "app/pages/subscription/store/shared_store_rules.h"
+#include "app/services/checkout/slots/one_time_quantity.h"
+#include "app/services/store/purchases/my_purch.h"
+#include "app/services/store/ids/store_product_ids.h"
 
 namespace korvel::app {
 
@@ -67,9 +71,23 @@ int webOneTimeMax(const SubscriptionPageState& page) {
   return page._sharedTier ? sharedWebMaxQuantity(page) : kMaxOrderQuantity;
 }
 
-int sharedSelectedMaxQuantity(const SubscriptionPageState&) { return 1; }
+int sharedSelectedMaxQuantity(const SubscriptionPageState& page) {
+  if (!page._selectedProductId) return 1;
+  const std::optional<SharedVpnQuote> quote = sharedQuoteFor(page, storeProductDurationMonths(*page._selectedProductId));
+  if (!quote) return 1;
+  const auto sold = quote->storeQuantityAvailableByPlatform.find(kSharedStorePlatform);
+  return sold != quote->storeQuantityAvailableByPlatform.end() && sold->second ? quote->maxQuantity : 1;
+}
 
-int storeOneTimeMax(const SubscriptionPageState&) { return 1; }
+int storeOneTimeMax(const SubscriptionPageState& page) {
+  if (!page._selectedProductId) return 1;
+  const int months = storeProductDurationMonths(*page._selectedProductId);
+  const bool shared = page._sharedTier;
+  const int limit = shared ? sharedSelectedMaxQuantity(page) : kMaxOrderQuantity;
+  return storeOneTimeMaxQuantity(limit, [months, shared](int quantity) {
+    return MyPurch::offerForOneTime(months, quantity, shared).has_value();
+  });
+}
 
 bool oneTimeStepperAllowed(const SubscriptionPageState& page) {
   const SubscriptionPageProps& props = page.props();

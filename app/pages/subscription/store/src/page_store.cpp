@@ -1,5 +1,8 @@
 #include "app/pages/subscription/store/page_store.h"
 
+#include <chrono>
+#include <exception>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -7,6 +10,7 @@
 #include "app/pages/subscription/pricing/checkout_country.h"
 #include "app/pages/subscription/pricing/web_methods.h"
 #include "app/pages/subscription/pricing/web_plans.h"
+#include "app/pages/subscription/rescue/checkout_account.h"
 #include "app/pages/subscription/rescue/store_fallback.h"
 #include "app/pages/subscription/slots/quantity_rules.h"
 #include "app/pages/subscription/slots/shared_seats.h"
@@ -14,6 +18,7 @@
 #include "app/pages/subscription/web_checkout/order_handoff.h"
 #include "app/pages/subscription/web_checkout/page_launch.h"
 #include "app/services/caches/active_services_cache.h"
+#include "app/services/analytics/trial_offer_analytics.h"
 #include "app/services/api/my_api.h"
 #include "app/services/checkout/window/gateway_checkout_access.h"
 #include "app/services/quality/diagnostics/client_diagnostics.h"
@@ -22,6 +27,7 @@
 #include "app/widgets/buttons.h"
 #include "app/widgets/checkout/store/store_unavailable_sheet.h"
 #include "lib/log/log.h"
+#include "platform/toolkit/async/timeout.h"
 #include "platform/toolkit/ui/foundation/key.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
@@ -36,8 +42,24 @@ namespace {
 
 int currentRevision() { return MyAPI::accountRevision().value(); }
 
+constexpr const char* kTag = "subscription";
+
 // The failure the store reports for a purchase it accepted whose activation is pending.
 constexpr const char* kStoreActivationPending = "store_activation_pending";
+
+// How long a refusal waits for the analytics queue to reach the backend.
+constexpr std::chrono::seconds kRefusalFlushBound{6};
+
+// Whether the checkout's account may pay through a gateway; false without its account info.
+Task<bool> checkoutGatewayAllowed(std::shared_ptr<SubscriptionPageState> page) {
+  try {
+    const DataOrFailure<AccountInfo> info = co_await trialAccount(*page);
+    co_return info.isSuccess() && info.data() && info.data()->allowsGatewayCheckout();
+  } catch (const std::exception& error) {
+    log::debug(kTag, std::string("no checkout account info after a store refusal: ") + error.what());
+  }
+  co_return false;
+}
 
 }  // namespace
 
@@ -83,7 +105,7 @@ void onStorePurchaseFailure(SubscriptionPageState& page, const std::string& mess
                                                                          {"error", ClientDiagnostics::text(message)},
                                                                          {"ok", false}});
   }
-  log::debug("subscription", "[BUY FLOW] store failure: " + message);
+  log::debug(kTag, "[BUY FLOW] store failure: " + message);
   const int revision = noticeRevision.value_or(currentRevision());
   page.rebuild([&] {
     page._storePurchasing = false;
@@ -109,7 +131,16 @@ Task<void> onStoreRefused(std::shared_ptr<SubscriptionPageState> page, StoreRefu
     page->_storePurchasing = false;
     page->_storeBuyBusy = false;
   });
-  const bool gatewayAllowed = page->_gatewayAllowed;
+  // What the refusal led to reaches the backend first; then the checkout context is read
+  // again, so the gateway answer below is the account's current one.
+  try {
+    co_await toolkit::async::timeout(TrialOfferAnalytics::flush(), kRefusalFlushBound);
+    if (holds()) co_await refreshCheckoutContext(page);
+  } catch (const std::exception& error) {
+    log::debug(kTag, std::string("no checkout context refresh after a store refusal: ") + error.what());
+  }
+  const bool gatewayAllowed = co_await checkoutGatewayAllowed(page);
+  if (!holds()) co_return;
   StoreRefusalOutcome outcome = resolveStoreRefusal(refusal, gatewayAllowed);
   if (outcome.askServer) {
     const std::optional<bool> opened = GatewayCheckoutAccess::reportBrokenStore(true);
@@ -121,6 +152,8 @@ Task<void> onStoreRefused(std::shared_ptr<SubscriptionPageState> page, StoreRefu
       });
       co_return;
     }
+    co_await refreshCheckoutContext(page);
+    if (!holds()) co_return;
     outcome = resolveStoreRefusal(refusal, true);
   }
   if (outcome.gatewayAllowed || isRussianCustomerForStoreHint(*page)) page->rebuild([&] { page->_storeRefusal = refusal; });

@@ -10,6 +10,7 @@
 #include "app/pages/subscription/rescue/store_fallback.h"
 #include "app/pages/subscription/slots/quantity_rules.h"
 #include "app/pages/subscription/store/page_store.h"
+#include "app/pages/subscription/store/store_plan_prices.h"
 #include "app/services/account_info/get_account_info.h"
 #include "app/services/checkout/slots/checkout_labels.h"
 #include "app/services/store/purchases/my_purch.h"
@@ -155,10 +156,13 @@ ui::WidgetPtr storeActionBar(SubscriptionPageState& page, ui::BuildContext& cont
   if (!page._accountInfoFuture) newAccountInfoFuture(page);
   const AccountFuture read = *page._accountInfoFuture;
   const std::optional<StoreOffer> offer = selectedOffer(page);
+  const SelectionAmount shown = selectionAmount(page, texts);
   CheckoutActionBarProps bar{.key = keyed(kStoreActionBarKey),
                              .centered = true,
                              .summary = storeSelectionSummary(page, texts),
-                             .amount = offer ? offer->price : std::string(),
+                             .amount = shown.amount,
+                             .amountNote = shown.secondary.empty() ? std::nullopt
+                                                                   : std::optional<std::string>(shown.secondary),
                              .links = legalLinks(page, context)};
   if (page._storeBuyBusy || !page._consumerCurrent() || !read.isReady()) {
     bar.primary = waitingButton();

@@ -179,8 +179,9 @@ Task<void> onStoreResult(StoreAttempt attempt, std::string attemptId, bool bough
     page->_storeRefusal.reset();
   });
   const bool trial = attempt.offer && attempt.offer->trial;
-  auto success = showPurchaseSuccessAndGoHome(page, attempt.revision, attempt.isCurrent,
-                                              trial ? std::nullopt : std::optional<std::string>("app_store"));
+  auto success = trial ? showPurchaseSuccessAndGoHome(page, attempt.revision, attempt.isCurrent, std::nullopt,
+                                                     TrialActivation{.offer = trialOffer(*page)})
+                       : showPurchaseSuccessAndGoHome(page, attempt.revision, attempt.isCurrent, "app_store");
   co_await success;
 }
 

@@ -6,12 +6,21 @@
 #include <utility>
 #include <vector>
 
+#include "app/features/nopay/checkout/nopay_checkout_context.h"
 #include "app/pages/subscription/frame/page_frame_parts.h"
+#include "app/pages/subscription/free_order/free_order_view.h"
 #include "app/pages/subscription/pricing/plan_selection.h"
+#include "app/pages/subscription/pricing/store_offer_lookup.h"
+#include "app/pages/subscription/pricing/web_plans.h"
 #include "app/pages/subscription/promo/page_promo.h"
+#include "app/pages/subscription/slots/shared_seats.h"
+#include "app/pages/subscription/slots/slot_cards.h"
 #include "app/pages/subscription/store/page_store.h"
 #include "app/pages/subscription/store/shared_store_rules.h"
 #include "app/pages/subscription/store/store_action_bar.h"
+#include "app/pages/subscription/store/store_plan_prices.h"
+#include "app/pages/subscription/store/store_route_blocks.h"
+#include "app/pages/subscription/trial/trial_cards.h"
 #include "app/pages/subscription/web_checkout/order_handoff.h"
 #include "app/services/checkout/slots/checkout_labels.h"
 #include "app/services/store/purchases/my_purch.h"
@@ -59,9 +68,15 @@ bool modeToggleShown(const SubscriptionPageState& page) {
   return sharedStoreOneTimeAvailable(page) && sharedStoreSubscriptionAvailable(page);
 }
 
-std::string planPriceText(const StoreProductDetails& product) {
-  if (const std::optional<StoreOffer> offer = MyPurch::offerById(product.id)) return offer->price;
-  return product.price;
+void add(ui::WidgetList& to, ui::WidgetPtr widget) {
+  if (widget) to.push_back(std::move(widget));
+}
+
+// A card of the top of the view with the gap under it; nothing for a card that is not shown.
+void addCard(ui::WidgetList& to, ui::WidgetPtr card) {
+  if (!card) return;
+  to.push_back(std::move(card));
+  to.push_back(gap(12));
 }
 
 void addEmptyCatalog(SubscriptionPageState& page, const toolkit::l10n::Localizations& texts, ui::WidgetList& children) {
@@ -83,21 +98,34 @@ void addEmptyCatalog(SubscriptionPageState& page, const toolkit::l10n::Localizat
   }
 }
 
+// One row per store product: the term, its per-month line, the best-value badge, the price
+// for the store count and, for a count of 2 or more with an offer for it, the count.
 void addPlanRows(SubscriptionPageState& page, const toolkit::l10n::Localizations& texts, ui::WidgetList& children) {
+  const std::optional<std::string> best = nativeBestValueId(page, page._storeProducts);
+  const int count = storePlanCount(page);
+  const bool banner = routeBannerShown(page);
   for (const StoreProductDetails& product : page._storeProducts) {
     const std::string id = product.id;
+    const std::optional<std::string> value = planTermValue(page, texts, product);
+    std::optional<std::string> priceNote;
+    if (count >= 2 && offerFor(page, id)) priceNote = texts.plural("plan_price_for_vpns", count);
     children.push_back(ProductButton::create(
         {.key = keyed(kStorePlanKeyPrefix + id),
          .title = planDurationLabel(texts, storeProductDurationMonths(id)),
-         .price = planPriceText(product),
+         .price = planPriceText(page, product),
+         .saleBadge = best == id ? std::optional<std::string>(texts.tr("annual_best_price")) : std::nullopt,
+         .description = value,
+         .priceNote = priceNote,
          .onPressed = onPage(page, [id](SubscriptionPageState& live) { pickStoreProduct(live, id); }),
          .selected = page._selectedProductId == id,
-         .height = 64}));
+         .height = value ? (banner ? 76.0 : 82.0) : 64.0}));
     children.push_back(gap(8));
   }
 }
 
-void addStorePlans(SubscriptionPageState& page, const toolkit::l10n::Localizations& texts, ui::WidgetList& children) {
+void addStorePlans(SubscriptionPageState& page, ui::BuildContext& context, ui::WidgetList& children) {
+  const toolkit::l10n::Localizations& texts = ui::Localizations::of(context);
+  addStoreBenefits(page, texts, children);
   if (modeToggleShown(page)) {
     children.push_back(PurchaseModeToggle::create(
         {.key = keyed(kStoreModeToggleKey),
@@ -109,6 +137,7 @@ void addStorePlans(SubscriptionPageState& page, const toolkit::l10n::Localizatio
          .locked = autoRenewalLocked(page)}));
     children.push_back(gap(12));
   }
+  addStoreManageSubscription(page, texts, children);
   if (page._storeCatalogLoading) {
     children.push_back(ui::Center::create(
         {.key = keyed(kStoreCatalogLoadingKey),
@@ -117,9 +146,13 @@ void addStorePlans(SubscriptionPageState& page, const toolkit::l10n::Localizatio
   }
   if (page._storeProducts.empty()) {
     addEmptyCatalog(page, texts, children);
-    return;
+  } else {
+    addPlanRows(page, texts, children);
   }
-  addPlanRows(page, texts, children);
+  addStoreQuantityBlock(page, context, children);
+  addStoreOneTimeBlock(page, context, children);
+  addStoreTrialNotice(page, children);
+  addRireConnectButton(page, texts, children);
 }
 
 }  // namespace
@@ -171,14 +204,22 @@ ui::WidgetPtr buildStoreRouteView(SubscriptionPageState& page, ui::BuildContext&
         BodyTitleText::create({.key = keyed("store-choose-plan"), .text = texts.tr("checkout_choose_plan"), .fontSize = 20}));
     children.push_back(gap(14));
   }
-  if (ui::WidgetPtr card = pendingOrderCard(page, context); card && !page._freeTariff && !props.locationUnchosen) {
-    children.push_back(std::move(card));
-    children.push_back(gap(12));
+  if (!page._freeTariff && !props.locationUnchosen) {
+    addCard(children, NopayCheckoutContext::card(props.nopayCheckout, sharedSelectable(page),
+                                                 page._webMethod.starts_with("payssion_"), std::nullopt,
+                                                 formatSharedCatalogPrice));
+    addCard(children, buildOrdinaryPurchaseLocation(page, context));
+    addCard(children, pendingOrderCard(page, context));
+    addCard(children, buildFreeSlotOffer(page, context));
+    add(children, buildInlineTrialCard(page, context));
   }
-  if (props.locationUnchosen) {
+  addCard(children, buildSharedVpnOffer(page, context));
+  if (page._freeTariff) {
+    for (ui::WidgetPtr& part : buildFreeOrderContent(page, context)) add(children, std::move(part));
+  } else if (props.locationUnchosen) {
     children.push_back(chooseLocationHint(page, context));
   } else {
-    addStorePlans(page, texts, children);
+    addStorePlans(page, context, children);
   }
   children.push_back(gap(CheckoutScrollFade::kHeight));
 
@@ -192,7 +233,11 @@ ui::WidgetPtr buildStoreRouteView(SubscriptionPageState& page, ui::BuildContext&
                                                         .children = std::move(children)})}),
                                               ui::Positioned::create({.left = 0, .right = 0, .bottom = 0,
                                                                       .child = CheckoutScrollFade::create({})})}})})};
-  if (!needsLocation(page) && !page._storeProducts.empty()) column.push_back(storeActionBar(page, context));
+  if (page._freeTariff) {
+    add(column, buildFreeActionBar(page, context));
+  } else if (!needsLocation(page) && !page._storeProducts.empty()) {
+    column.push_back(storeActionBar(page, context));
+  }
   return PrimaryBackground::create(
       {.child = ui::Column::create({.key = keyed(kStoreRouteViewKey),
                                     .crossAxisAlignment = ui::CrossAxisAlignment::stretch,

@@ -1,11 +1,13 @@
 #include "app/pages/subscription/web_checkout/purchase_success.h"
 
 #include <any>
+#include <utility>
 
 #include "app/features/referral_prompts/after_payment/invite_after_payment.h"
 #include "app/pages/confirmation_overlay/blur_page.h"
 #include "app/pages/subscription/promo/page_promo.h"
 #include "app/pages/subscription/web_checkout/web_checkout.h"
+#include "app/pages/trial_activated/trial_activated_page.h"
 #include "app/services/checkout/promo/pending_promo.h"
 #include "app/services/links/referral_links.h"
 #include "app/services/notifications/scheduler/reminder_scheduler.h"
@@ -18,7 +20,8 @@ namespace korvel::app {
 namespace ui = toolkit::ui;
 
 toolkit::async::Task<void> showPurchaseSuccessAndGoHome(std::shared_ptr<SubscriptionPageState> page, int revision,
-                                                        CurrencyTest isCurrent, std::optional<std::string> invite) {
+                                                        CurrencyTest isCurrent, std::optional<std::string> invite,
+                                                        std::optional<TrialActivation> trial) {
   if (!guardWebCheckout(*page, isCurrent, revision)) co_return;
   if (validPromo(*page) != nullptr) PromoLinks::clear().ignore();
   ReferralLinks::instance().clearPendingPlan().ignore();
@@ -34,10 +37,14 @@ toolkit::async::Task<void> showPurchaseSuccessAndGoHome(std::shared_ptr<Subscrip
   ui::BuildContext& context = page->context();
   const std::string title = ui::Localizations::of(context).tr("successful_purchased");
   {
-    auto awaiting1 =
-        MyNavigator::pushToOpacity(context, kPurchaseSuccessRoute,
-                                   BlurPage::create({.key = ui::ValueKey<std::string>::make(kPurchaseSuccessKey),
-                                                     .child = confirmationMessage(context, title)}));
+    ui::WidgetPtr screen;
+    if (trial) {
+      screen = TrialActivatedPage::create({.offer = trial->offer});
+    } else {
+      screen = BlurPage::create(
+          {.key = ui::ValueKey<std::string>::make(kPurchaseSuccessKey), .child = confirmationMessage(context, title)});
+    }
+    auto awaiting1 = MyNavigator::pushToOpacity(context, kPurchaseSuccessRoute, std::move(screen));
     co_await awaiting1;
   }
   if (offer) InviteAfterPayment::instance().present(root, *offer).ignore();

@@ -43,6 +43,14 @@ class PageStoreTlsTest : public SubscriptionPageTlsTest {
     return world().page();
   }
 
+  // From now on the backend's account info says whether this account may pay through a web
+  // gateway (the page read the fixture's, which says no, when it opened).
+  void gatewayCheckoutAllowed(bool allowed) {
+    json::Json data{{"client_id", "c-1001"}, {"currency", "USD"}, {"checkout_country", "DE"},
+                    {"in_app_checkout", allowed}, {"checkout_reason", allowed ? "current_storefront" : ""}};
+    server->setRoute("GET", "/account/info", json::Json{{"status", "success"}, {"data", data}}.dump());
+  }
+
   app::testing::FakeBrowser browser;
 };
 
@@ -115,12 +123,18 @@ TEST_F(PageStoreTlsTest, AStorePurchaseFindsNoPlanForAProductTheStoreDoesNotKnow
 
 TEST_F(PageStoreTlsTest, AStoreRefusalWithWebCheckoutAllowedOffersTheSignInPage) {
   SubscriptionPageState& page = openPage();
-  page._gatewayAllowed = true;
+  ASSERT_TRUE(world().settle([&] { return page._checkoutAccountInfo.has_value(); }));
+  ASSERT_FALSE(page._gatewayAllowed);
+  // The account may pay on the web by the time the store refuses: the refusal reads the
+  // checkout context again and goes by what the backend says now.
+  gatewayCheckoutAllowed(true);
+  const int generation = page._checkoutContextGeneration;
   toolkit::async::Future<void> refused =
       onStoreRefused(page.self(), StoreRefusal{.kind = "canceled"}, page._trialPageAccountRevision);
   const bool shown = world().settle([&] { return world().shows(StoreUnavailableSheet::kKey); });
   ASSERT_TRUE(shown) << "refused: " << refused.isReady() << " kept: " << page._storeRefusal.has_value()
                      << " gateway: " << page._gatewayAllowed;
+  EXPECT_GT(page._checkoutContextGeneration, generation) << "the checkout context was read again";
   EXPECT_EQ(page._storeRefusal, (StoreRefusal{.kind = "canceled"}));
   world().screenshot("store_unavailable_from_page");
   world().tap(StoreUnavailableSheet::kOpenSiteKey);
@@ -133,7 +147,9 @@ TEST_F(PageStoreTlsTest, AStoreRefusalWithWebCheckoutAllowedOffersTheSignInPage)
 
 TEST_F(PageStoreTlsTest, WithoutWebCheckoutARefusalOpensNothing) {
   SubscriptionPageState& page = openPage();
-  page._gatewayAllowed = false;
+  // What the page read when it opened does not count: the checkout account says no.
+  ASSERT_TRUE(world().settle([&] { return page._checkoutAccountInfo.has_value(); }));
+  page._gatewayAllowed = true;
   struct Case {
     StoreRefusal refusal;
     std::optional<std::string> error;
@@ -162,8 +178,8 @@ TEST_F(PageStoreTlsTest, TheSheetOverThePageInArabicAndWide) {
   for (const Look& l : looks) {
     SCOPED_TRACE(l.look.name());
     useWorld(l.look, l.size);
+    gatewayCheckoutAllowed(true);
     SubscriptionPageState& page = openPage();
-    page._gatewayAllowed = true;
     onStoreRefused(page.self(), StoreRefusal{.kind = "canceled"}, page._trialPageAccountRevision).ignore();
     ASSERT_TRUE(world().settle([&] { return world().shows(StoreUnavailableSheet::kKey); }));
     EXPECT_TRUE(world().shows(StoreUnavailableSheet::kOpenSiteKey));
