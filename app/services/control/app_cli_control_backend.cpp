@@ -290,7 +290,11 @@ async::Task<CliStatus> AppCliControlBackend::statusTask(Self self) {
   const ConnectionStatus tunnel = co_await MyVPN::status();
   // A connect that is still on its way is reported as connecting from the moment it was
   // taken, for the service it connects, whatever the engines read meanwhile.
-  const std::optional<MyVPN::PendingConnect> pending = MyVPN::pendingConnect();
+  std::optional<MyVPN::PendingConnect> pending = MyVPN::pendingConnect();
+  if (self->_launched && (pending || self->_launched->answer.isReady())) self->_launched.reset();
+  if (!pending && self->_launched) {
+    pending = MyVPN::PendingConnect{.serviceId = self->_launched->serviceId, .protocol = self->_launched->protocol};
+  }
   const std::optional<std::string> activeId =
       pending && pending->serviceId ? pending->serviceId : MyVPN::state().activeServiceId;
   ActiveServicePtr cached;
@@ -419,18 +423,9 @@ async::Task<CliStatus> AppCliControlBackend::connectTask(Self self, CliConnectRe
   const std::optional<VPNProtocolType> protocol = _pickProtocol(request.protocol);
   async::Future<bool> up = MyVPN::connectService(service, protocol, request.draxoMode, true);
   if (!request.wait) {
-    // The connect runs on; its outcome shows in later statuses. The answer waits only until
-    // the controller shows the connect (or it has ended), so a status asked right after it
-    // says connecting too.
-    if (!MyVPN::pendingConnect() && !up.isReady()) {
-      async::Completer<void> shown;
-      async::ListenerHandle listening = MyVPN::connectActivity().addScopedListener([&shown] {
-        if (MyVPN::pendingConnect()) shown.tryComplete();
-      });
-      up.onComplete([done = shown](const async::Future<bool>&) mutable { done.tryComplete(); });
-      if (MyVPN::pendingConnect()) shown.tryComplete();
-      co_await shown.future();
-    }
+    // The connect runs on; its outcome shows in later statuses. Until the controller shows it
+    // (its start may first wait for a move), the status reports it as this answer does.
+    self->_launched = LaunchedConnect{service->id(), protocol, up};
     up.ignore();
     co_return connectingStatus(*service, protocol.value_or(MyVPN::state()._selectedProtocol), self->_sources.signedIn(),
                                self->email());

@@ -147,6 +147,13 @@ class AppCliControlBackend final : public CliControlBackend, public std::enable_
   toolkit::async::ListenerHandle _activityListener;
   toolkit::async::Timer _watchTimer;
   std::optional<std::string> _lastEmitted;
+  // The last connect answered without waiting, until the controller shows it or it ends.
+  struct LaunchedConnect {
+    std::string serviceId;
+    std::optional<VPNProtocolType> protocol;
+    toolkit::async::Future<bool> answer;
+  };
+  std::optional<LaunchedConnect> _launched;
 };
 
 }  // namespace korvel::app
