@@ -39,10 +39,7 @@ class BackToBackConnectLiveTest : public LiveTunnelTest {
   }
 };
 
-// Off until the race it found is gone: when the first connect's move begins while the second
-// connect reads the running tunnel's status, the second takes the move's revision for a newer
-// intent and gives up, and the move then gives up for the second, so nothing connects.
-TEST_F(BackToBackConnectLiveTest, DISABLED_TwoConnectsWithoutWaitAnswerAtOnceAndTheSecondServiceConnects) {
+TEST_F(BackToBackConnectLiveTest, TwoConnectsWithoutWaitAnswerAtOnceAndTheSecondServiceConnects) {
   connect();
   if (HasFatalFailure()) return;
   ASSERT_TRUE(destinationFetched(15s)) << "the first tunnel carries traffic";

@@ -707,8 +707,13 @@ Task<bool> connectServiceTask(ActiveServicePtr service, std::optional<VPNProtoco
       const int seen = MyVPN::state().intentRevision;
       const Task<ConnectionStatus> reading = boundedStatus(running, false);
       const ConnectionStatus status = co_await reading;
-      if (MyVPN::state().intentRevision != seen) co_return false;  // a newer intent came meanwhile
-      if (liveStatus(status) && MyVPN::state().activeProtocol == running &&
+      if (MyVPN::state().intentRevision != seen) {
+        // Another intent came meanwhile. When it is a newer request's, this one gives way;
+        // when this one is still the newest request (an older connect's move began while the
+        // status was read), it goes on to start, which supersedes that move.
+        const std::optional<PendingConnect>& newest = MyVPN::state().pending._pendingConnect;
+        if (!newest || newest->token != a->pendingToken) co_return false;
+      } else if (liveStatus(status) && MyVPN::state().activeProtocol == running &&
           MyVPN::state().activeServiceId == service->id()) {
         MyVPN::trace("connectService: " + service->id() + " already runs over " + kindName(running->type()) +
                      ", nothing started");
