@@ -128,4 +128,14 @@ bool routeBannerShown(const SubscriptionPageState& page) {
   return !props.locationUnchosen;
 }
 
+void addShown(ui::WidgetList& to, ui::WidgetPtr widget) {
+  if (widget) to.push_back(std::move(widget));
+}
+
+void addShownCard(ui::WidgetList& to, ui::WidgetPtr card) {
+  if (!card) return;
+  to.push_back(std::move(card));
+  to.push_back(ui::SizedBox::create({.height = 12}));
+}
+
 }  // namespace korvel::app

@@ -58,4 +58,9 @@ bool needsLocation(const SubscriptionPageState& page);
 // else unless the location is unchosen.
 bool routeBannerShown(const SubscriptionPageState& page);
 
+// The form's column builders: `widget` when it is shown (not null); a card with the 12-point
+// gap under it.
+void addShown(toolkit::ui::WidgetList& to, toolkit::ui::WidgetPtr widget);
+void addShownCard(toolkit::ui::WidgetList& to, toolkit::ui::WidgetPtr card);
+
 }  // namespace korvel::app

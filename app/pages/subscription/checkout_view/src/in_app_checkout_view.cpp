@@ -69,19 +69,8 @@ ui::WidgetPtr note(const std::string& key, std::string text, ui::Color color = K
       {.key = keyed(key), .text = std::move(text), .color = color, .fontSize = size, .textAlign = ui::TextAlign::start});
 }
 
-void add(ui::WidgetList& to, ui::WidgetPtr widget) {
-  if (widget) to.push_back(std::move(widget));
-}
-
-// A card of the top of the form with the gap under it; nothing for a card that is not shown.
-void addCard(ui::WidgetList& to, ui::WidgetPtr card) {
-  if (!card) return;
-  to.push_back(std::move(card));
-  to.push_back(gap(12));
-}
-
 void addAll(ui::WidgetList& to, ui::WidgetList widgets) {
-  for (ui::WidgetPtr& w : widgets) add(to, std::move(w));
+  for (ui::WidgetPtr& w : widgets) addShown(to, std::move(w));
 }
 
 // One plan button per web plan (key "web-plan-<pricing id>").
@@ -148,8 +137,8 @@ void addSubscriptionQuantity(SubscriptionPageState& page, ui::BuildContext& cont
            changeWebQuantity(*live, value);
          }
        }}));
-  if (page._sharedTier && plan) add(children, SharedCapacityHint::create({.pricingId = plan->pricingId}));
-  add(children, buildTrialQuantityNote(page, context));
+  if (page._sharedTier && plan) addShown(children, SharedCapacityHint::create({.pricingId = plan->pricingId}));
+  addShown(children, buildTrialQuantityNote(page, context));
   if (plan) {
     children.push_back(gap(6));
     children.push_back(note("web-subscription-total",
@@ -176,7 +165,7 @@ void addPaymentMethods(SubscriptionPageState& page, ui::BuildContext& context, u
        .textAlign = ui::TextAlign::start}));
   children.push_back(gap(10));
   if (referralEligible(page)) {
-    add(children, buildReferralSwitch(page, context));
+    addShown(children, buildReferralSwitch(page, context));
     children.push_back(gap(8));
   }
   const double applied = referralApplied(page);
@@ -197,12 +186,12 @@ void addPromo(SubscriptionPageState& page, ui::BuildContext& context, const std:
   const toolkit::l10n::Localizations& texts = ui::Localizations::of(context);
   if (promoEligible(page) && plan) {
     children.push_back(gap(16));
-    add(children, buildPromoSection(page, context));
+    addShown(children, buildPromoSection(page, context));
   }
   if (promoOfferedForMethod(page) && promoMultiLocation(page) && plan) return;  // the promo section says why
   if (promoTrialChoiceVisible(page) || (page._trialSelected && page._webRecurring && quotedPromo(page) != nullptr)) {
     children.push_back(gap(8));
-    add(children, buildPromoTrialSection(page, context));
+    addShown(children, buildPromoTrialSection(page, context));
   } else if (!promoEligible(page) && !page._promoCode.empty()) {
     children.push_back(gap(8));
     children.push_back(note("promo-cart-unsupported", texts.tr("promo_cart_unsupported")));
@@ -265,21 +254,21 @@ ui::WidgetPtr buildInAppCheckoutView(SubscriptionPageState& page, ui::BuildConte
   if (!page._freeTariff && !props.locationUnchosen) {
     // The test drive's pair downsell card stands under the web action bar (one place only).
     // The test drive's checkout card stands first when the keep-and-buy flow opened the page.
-    addCard(children, NopayCheckoutContext::card(props.nopayCheckout, sharedSelectable(page),
+    addShownCard(children, NopayCheckoutContext::card(props.nopayCheckout, sharedSelectable(page),
                                                  page._webMethod.starts_with("payssion_"), std::nullopt,
                                                  formatSharedCatalogPrice));
-    addCard(children, buildOrdinaryPurchaseLocation(page, context));
-    addCard(children, pendingOrderCard(page, context));
-    addCard(children, buildFreeSlotOffer(page, context));
-    add(children, formTrialOn(page) ? buildTrialOnCard(page, context) : buildInlineTrialCard(page, context));
+    addShownCard(children, buildOrdinaryPurchaseLocation(page, context));
+    addShownCard(children, pendingOrderCard(page, context));
+    addShownCard(children, buildFreeSlotOffer(page, context));
+    addShown(children, formTrialOn(page) ? buildTrialOnCard(page, context) : buildInlineTrialCard(page, context));
     children.push_back(gap(4));
   }
-  addCard(children, buildSharedVpnOffer(page, context));
+  addShownCard(children, buildSharedVpnOffer(page, context));
 
   if (page._freeTariff) {
     addAll(children, buildFreeOrderContent(page, context));
   } else if (props.locationUnchosen) {
-    add(children, chooseLocationHint(page, context));
+    addShown(children, chooseLocationHint(page, context));
   } else {
     addOrderForm(page, context, children);
   }

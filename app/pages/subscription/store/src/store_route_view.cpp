@@ -68,17 +68,6 @@ bool modeToggleShown(const SubscriptionPageState& page) {
   return sharedStoreOneTimeAvailable(page) && sharedStoreSubscriptionAvailable(page);
 }
 
-void add(ui::WidgetList& to, ui::WidgetPtr widget) {
-  if (widget) to.push_back(std::move(widget));
-}
-
-// A card of the top of the view with the gap under it; nothing for a card that is not shown.
-void addCard(ui::WidgetList& to, ui::WidgetPtr card) {
-  if (!card) return;
-  to.push_back(std::move(card));
-  to.push_back(gap(12));
-}
-
 void addEmptyCatalog(SubscriptionPageState& page, const toolkit::l10n::Localizations& texts, ui::WidgetList& children) {
   for (const std::string& key : emptyStoreCatalogKeys(MyPurch::catalogFailure(), page._gatewayAllowed)) {
     children.push_back(BodySimpleText::create({.key = keyed(kStoreEmptyKeyPrefix + key), .text = texts.tr(key)}));
@@ -205,17 +194,17 @@ ui::WidgetPtr buildStoreRouteView(SubscriptionPageState& page, ui::BuildContext&
     children.push_back(gap(14));
   }
   if (!page._freeTariff && !props.locationUnchosen) {
-    addCard(children, NopayCheckoutContext::card(props.nopayCheckout, sharedSelectable(page),
+    addShownCard(children, NopayCheckoutContext::card(props.nopayCheckout, sharedSelectable(page),
                                                  page._webMethod.starts_with("payssion_"), std::nullopt,
                                                  formatSharedCatalogPrice));
-    addCard(children, buildOrdinaryPurchaseLocation(page, context));
-    addCard(children, pendingOrderCard(page, context));
-    addCard(children, buildFreeSlotOffer(page, context));
-    add(children, buildInlineTrialCard(page, context));
+    addShownCard(children, buildOrdinaryPurchaseLocation(page, context));
+    addShownCard(children, pendingOrderCard(page, context));
+    addShownCard(children, buildFreeSlotOffer(page, context));
+    addShown(children, buildInlineTrialCard(page, context));
   }
-  addCard(children, buildSharedVpnOffer(page, context));
+  addShownCard(children, buildSharedVpnOffer(page, context));
   if (page._freeTariff) {
-    for (ui::WidgetPtr& part : buildFreeOrderContent(page, context)) add(children, std::move(part));
+    for (ui::WidgetPtr& part : buildFreeOrderContent(page, context)) addShown(children, std::move(part));
   } else if (props.locationUnchosen) {
     children.push_back(chooseLocationHint(page, context));
   } else {
@@ -234,7 +223,7 @@ ui::WidgetPtr buildStoreRouteView(SubscriptionPageState& page, ui::BuildContext&
                                               ui::Positioned::create({.left = 0, .right = 0, .bottom = 0,
                                                                       .child = CheckoutScrollFade::create({})})}})})};
   if (page._freeTariff) {
-    add(column, buildFreeActionBar(page, context));
+    addShown(column, buildFreeActionBar(page, context));
   } else if (!needsLocation(page) && !page._storeProducts.empty()) {
     column.push_back(storeActionBar(page, context));
   }
