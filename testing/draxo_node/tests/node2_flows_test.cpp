@@ -14,6 +14,12 @@
 
 #include <algorithm>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace korvel::testing::draxo_node {
 namespace {
 
@@ -45,6 +51,40 @@ crypto::Bytes icmpEcho(std::uint8_t type) {
   crypto::storeBe16(m.data() + 2, netstack::internetChecksum(std::as_bytes(std::span(m))));
   return m;
 }
+
+// A loopback listener whose accept queue is full and never drained: a new connect to it
+// stays in its handshake (the kernel drops the SYN and the connect retries after a second).
+class FullListener {
+ public:
+  FullListener() {
+    _fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (_fd < 0 || ::bind(_fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(_fd, 0) != 0 ||
+        ::getsockname(_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+      return;
+    }
+    _port = ntohs(addr.sin_port);
+    for (int i = 0; i < 4; ++i) {
+      const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      if (filler < 0) continue;
+      (void)::connect(filler, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+      _fillers.push_back(filler);
+    }
+  }
+  ~FullListener() {
+    for (int filler : _fillers) ::close(filler);
+    if (_fd >= 0) ::close(_fd);
+  }
+  std::uint16_t port() const { return _port; }
+
+ private:
+  int _fd = -1;
+  std::uint16_t _port = 0;
+  std::vector<int> _fillers;
+};
 
 class Node2FlowsTest : public ::testing::Test {
  protected:
@@ -259,4 +299,23 @@ TEST_F(Node2FlowsTest, DuplicatedDatagramsComeOnBothCarriers) {
 }
 
 }  // namespace
+TEST_F(Node2FlowsTest, OpensAreDialledConcurrently) {
+  // The first open's dial hangs in its handshake for as long as the listener stays full;
+  // the second, sent after it, is answered all the same.
+  FullListener slow;
+  ASSERT_NE(slow.port(), 0);
+  TcpEchoServer echo;
+  ASSERT_TRUE(echo.ok());
+  start();
+  auto first = loopback(slow.port()).MarshalBinary();
+  auto second = loopback(echo.port()).MarshalBinary();
+  ASSERT_TRUE(first && second);
+  ASSERT_FALSE(client->sendCtrl(0, ctrlType::cOpenTCP, 1, *first));
+  ASSERT_FALSE(client->sendCtrl(1, ctrlType::cOpenTCP, 3, *second));
+  auto answer = client->nextCtrl();
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ(answer->flow, 3u);
+  EXPECT_EQ(answer->t, ctrlType::cOpenOK);
+}
+
 }  // namespace korvel::testing::draxo_node
