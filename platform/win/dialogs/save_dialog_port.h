@@ -7,9 +7,10 @@
 //   dialogs->show(SaveDialogRequest{.suggestedName = "report.txt"},
 //                 [](SaveDialogAnswer answer) { /* chosen, cancelled or error */ });
 //
-// Linux has no file dialog without widgets. The Linux program's port answers every request
-// with an error (extended error 0xFFFF), so an export there reports the dialog as
-// unavailable; tests use the sim, which they script.
+// The Linux program's port is the desktop portal's file dialog (portal_save_dialog.h) where a
+// portal runs; elsewhere it answers every request with an error (extended error 0xFFFF), so
+// an export there reports the dialog as unavailable. Tests of Windows behaviour use the sim,
+// which they script.
 
 #include <cstdint>
 #include <functional>
@@ -68,8 +69,10 @@ class SaveDialogPort {
   virtual void show(const SaveDialogRequest& request, AnswerCallback onAnswer) = 0;
 };
 
-// Answers every request with an error, posted to uiThread.
-std::unique_ptr<SaveDialogPort> makeLinuxSaveDialogPort(toolkit::async::Executor& uiThread);
+// The portal's dialog on the session bus (or the bus at busAddress); where no portal runs,
+// every request is answered with an error, posted to uiThread.
+std::unique_ptr<SaveDialogPort> makeLinuxSaveDialogPort(toolkit::async::Executor& uiThread,
+                                                        const std::string& busAddress = {});
 // Over the host's SimSaveDialogs facet (sim_save_dialog.h).
 std::unique_ptr<SaveDialogPort> makeSimSaveDialogPort(sim::SimHost& host);
 
