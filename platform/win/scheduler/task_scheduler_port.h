@@ -11,9 +11,8 @@
 //   tasks->addExecAction(def, exe, "--korvel-login");
 //   tasks->registerTask("\\", name, def, TaskRegistration{});
 //
-// Linux has no Task Scheduler: the Linux program uses the sim (a task table in memory that
-// lives as long as the process), so the feature answers consistently but starts nothing at
-// login.
+// Linux has no Task Scheduler: the Linux program's port is the desktop's autostart entry
+// (linux_autostart_scheduler.h).
 
 #include <memory>
 #include <optional>
@@ -65,7 +64,7 @@ class TaskSchedulerPort {
 
 // Over the host's SimTaskScheduler facet (sim_task_scheduler.h).
 std::unique_ptr<TaskSchedulerPort> makeSimTaskSchedulerPort(sim::SimHost& host);
-// For the Linux program: a port that owns a task table of its own, empty at start.
+// A port that owns a task table of its own, empty at start.
 std::unique_ptr<TaskSchedulerPort> makeInMemoryTaskSchedulerPort();
 
 }  // namespace korvel::platform::win

@@ -203,4 +203,35 @@ std::optional<std::vector<std::string>> execArguments(std::string_view raw) {
   return arguments;
 }
 
+std::string escapeDesktopString(std::string_view text) {
+  std::string raw;
+  for (const char c : text) {
+    switch (c) {
+      case '\\': raw += "\\\\"; break;
+      case '\n': raw += "\\n"; break;
+      case '\t': raw += "\\t"; break;
+      case '\r': raw += "\\r"; break;
+      default: raw += c;
+    }
+  }
+  return raw;
+}
+
+std::string execValue(const std::vector<std::string>& arguments) {
+  constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
+  std::string command;
+  for (const std::string& argument : arguments) {
+    if (!command.empty()) command += ' ';
+    const bool quote = argument.empty() || argument.find_first_of(kReserved) != std::string::npos;
+    if (quote) command += '"';
+    for (const char c : argument) {
+      if (quote && (c == '"' || c == '`' || c == '$' || c == '\\')) command += '\\';
+      if (c == '%') command += '%';
+      command += c;
+    }
+    if (quote) command += '"';
+  }
+  return escapeDesktopString(command);
+}
+
 }  // namespace korvel::platform::win

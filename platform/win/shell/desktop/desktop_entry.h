@@ -36,6 +36,8 @@ KeyFile readKeyFile(const std::string& path, std::size_t maxBytes);
 
 // The escapes of a string value: \s, \n, \t, \r and \\ (any other backslash stays).
 std::string unescapeDesktopString(std::string_view raw);
+// The text as a string value: "\\", line breaks, tabs and carriage returns escaped.
+std::string escapeDesktopString(std::string_view text);
 
 // The key's value for the locale (lang_COUNTRY.ENCODING@MODIFIER): key[lang_COUNTRY@MODIFIER],
 // key[lang_COUNTRY], key[lang@MODIFIER], key[lang], then key itself; unescaped. None when not
@@ -52,5 +54,10 @@ std::vector<std::string> listValue(std::string_view raw);
 // character). Field codes (%f, %U, %i, ...) are dropped, "%%" is "%". None for an
 // unterminated quote or an empty command.
 std::optional<std::vector<std::string>> execArguments(std::string_view raw);
+
+// The raw Exec value (as written in the file) that execArguments reads back as `arguments`:
+// an argument holding a reserved character (blanks, quotes, "\\", "$", "`", shell operators)
+// is double-quoted with its escapes, "%" is doubled, and the string escapes come last.
+std::string execValue(const std::vector<std::string>& arguments);
 
 }  // namespace korvel::platform::win
