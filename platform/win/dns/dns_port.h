@@ -13,8 +13,8 @@
 //
 // The functions are found at run time, since older systems lack them: lookUp says whether
 // the system has one, and a call of a missing one answers Win32Error::procNotFound (127)
-// (the flush answers false). Linux has no equivalent the runner could use: the Linux program
-// uses the sim, so no name server of the machine changes.
+// (the flush answers false). The Linux program with the real route table sets them through
+// the system resolver (linux_dns.h); over simulated interfaces it uses the sim.
 
 #include <cstdint>
 #include <memory>

@@ -1,10 +1,6 @@
 #include "platform/win/dns/sim_dns.h"
 
-#include <algorithm>
-
-#include "lib/text/split.h"
-#include "lib/text/trim.h"
-#include "platform/toolkit/io/net/ip_address.h"
+#include "platform/win/dns/name_server_list.h"
 #include "platform/win/errors/win32_error.h"
 #include "platform/win/sim/sim_host.h"
 
@@ -13,31 +9,6 @@ namespace korvel::platform::win::sim {
 namespace {
 
 constexpr std::uint64_t kKnownFlags = kDnsSettingNameServer | kDnsSettingSearchList | kDnsSettingDomain;
-
-// The addresses of a name server text, which may separate them by commas or blanks; none
-// when an entry is not an IPv4 address.
-std::optional<std::vector<std::string>> parseNameServers(const std::string& text) {
-  std::string commas = text;
-  std::replace(commas.begin(), commas.end(), ' ', ',');
-  std::vector<std::string> servers;
-  for (const auto piece : text::split(commas, ',')) {
-    const auto entry = text::trim(piece);
-    if (entry.empty()) continue;
-    const auto address = toolkit::io::net::IpAddress::parse(entry);
-    if (!address || !address->isV4()) return std::nullopt;
-    servers.push_back(address->toString());
-  }
-  return servers;
-}
-
-std::string joinServers(const std::vector<std::string>& servers) {
-  std::string joined;
-  for (const auto& server : servers) {
-    if (!joined.empty()) joined += ',';
-    joined += server;
-  }
-  return joined;
-}
 
 class SimDnsPort final : public DnsPort {
  public:
@@ -170,7 +141,7 @@ std::uint32_t SimDns::get(InterfaceLuid interface, InterfaceDnsSettings& out) co
   out = InterfaceDnsSettings{.version = 1,
                              .flags = kKnownFlags,
                              .domain = state.domain,
-                             .nameServer = state.staticServers ? joinServers(*state.staticServers) : std::string(),
+                             .nameServer = state.staticServers ? joinNameServers(*state.staticServers) : std::string(),
                              .searchList = state.searchList};
   return 0;
 }

@@ -6,9 +6,11 @@
 #include "lib/log/log.h"
 #include "lib/rtnl/connection.h"
 #include "lib/time/virtual_clock.h"
+#include "platform/win/dns/linux_dns.h"
 #include "platform/win/dns/sim_dns.h"
 #include "platform/win/instance/runtime_dir.h"
 #include "platform/win/process/linux_process_port.h"
+#include "platform/win/scheduler/linux_autostart_scheduler.h"
 #include "platform/win/services/linux_tunnel_services.h"
 #include "platform/win/shell/desktop/linux_shell_port.h"
 #include "platform/win/sim/sim_host.h"
@@ -100,7 +102,7 @@ std::optional<RunnerPorts> makeLinuxRunnerPorts(LinuxRunnerSettings settings) {
   ports.instance = platform::win::makeLinuxInstancePort(directory);
   ports.commandLine = platform::win::makeLinuxCommandLinePort(settings.argv);
   ports.pipes = platform::win::makeLinuxPipePort(platform::win::controlSocketPath(directory));
-  ports.scheduler = platform::win::makeInMemoryTaskSchedulerPort();
+  ports.scheduler = platform::win::makeLinuxAutostartSchedulerPort();
   ports.identity = platform::win::makeLinuxIdentityPort();
   ports.files = platform::win::makeLinuxFilePort();
   ports.saveDialogs = platform::win::makeLinuxSaveDialogPort(*settings.uiThread);
@@ -115,26 +117,23 @@ std::optional<RunnerPorts> makeLinuxRunnerPorts(LinuxRunnerSettings settings) {
   ports.loopback = platform::win::makeLinuxLoopbackProbePort();
   ports.headlessView = settings.headless;
   ports.secureStorage.folder = plugins::defaultSecureStorageFolder();
+  auto dnsTable = std::make_shared<platform::win::LinkDnsTable>();
   if (settings.linuxIpHelper) {
     const auto routeTable = openRouteTable();
     if (!routeTable) return std::nullopt;
-    // The adapters' name servers are those set through the stand-in DNS settings, as
-    // Windows lists the servers set on an adapter with its addresses.
-    ports.ip = platform::win::makeLinuxIpHelperPort(routeTable, [machine](platform::win::InterfaceLuid luid) {
-      return machine->host.facet<platform::win::sim::SimDns>().effectiveServers(luid);
+    // The adapters' name servers are those set through the DNS settings, as Windows lists
+    // the servers set on an adapter with its addresses.
+    ports.ip = platform::win::makeLinuxIpHelperPort(routeTable, [dnsTable](platform::win::InterfaceLuid luid) {
+      return dnsTable->servers(luid);
     });
     // The WireGuard tool's tunnel services are the namespace's WireGuard links, made by the
     // Linux wireguard.exe in the vpn folder; the other services are the stand-in machine's.
     ports.services =
         platform::win::makeLinuxTunnelServicePort(routeTable, platform::win::makeSimServicePort(machine->host));
-    // The stand-in DNS settings know the interfaces the real route table reports.
-    machine->host.facet<platform::win::sim::SimDns>().followInterfaces(
-        [ip = ports.ip.get()](platform::win::InterfaceLuid luid) { return ip->luidToAlias(luid).ok(); });
   } else {
     ports.ip = platform::win::makeSimIpHelperPort(machine->host);
     ports.services = platform::win::makeSimServicePort(machine->host);
   }
-  ports.dns = platform::win::makeSimDnsPort(machine->host);
   ports.names = platform::win::makeLinuxHostNamesPort();
   ports.processes = platform::win::makeLinuxProcessPort(
       {.launcher = settings.childLauncher.empty() ? besideProgram("korvel_child_launcher") : settings.childLauncher});
@@ -156,6 +155,20 @@ std::optional<RunnerPorts> makeLinuxRunnerPorts(LinuxRunnerSettings settings) {
   ports.registry = platform::win::makeLinuxRegistryPort(settings.linuxIpHelper && !programData.empty()
                                                             ? programData / "registry.json"
                                                             : std::filesystem::path());
+  // With the real route table the interfaces' DNS settings are the system resolver's
+  // (resolved, else the namespace's resolv.conf, with its earlier content in the registry's
+  // crash journal); the simulated interfaces keep simulated ones.
+  if (settings.linuxIpHelper) {
+    ports.dns = platform::win::makeLinuxDnsPort(
+        {.table = dnsTable,
+         .linkIndexOf = [ip = ports.ip.get()](platform::win::InterfaceLuid luid) -> std::optional<int> {
+           const auto index = ip->luidToIndex(luid);
+           if (!index.ok()) return std::nullopt;
+           return static_cast<int>(index.value);
+         },
+         .journal = ports.registry.get()});
+  }
+  if (!ports.dns) ports.dns = platform::win::makeSimDnsPort(machine->host);
   return ports;
 }
 
