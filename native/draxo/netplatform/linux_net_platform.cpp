@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "lib/netif/program_socket_mark.h"
 #include "lib/rtnl/link_type.h"
 #include "lib/runtime/socket_control.h"
 #include "native/draxo/netplatform/proc_reads.h"
@@ -104,6 +105,11 @@ runtime::Error LinuxNetPlatform::bindToInterface(int fd, std::uint32_t index) {
   if (!link.ok()) return rtnlError(link.status, "link " + std::to_string(index));
   runtime::SocketControl control(fd, false);
   return control.bindToDevice(link.value.name);
+}
+
+runtime::Error LinuxNetPlatform::markProgramSocket(int fd) {
+  runtime::SocketControl control(fd, false);
+  return control.setIntOption(SOL_SOCKET, SO_MARK, static_cast<int>(netif::kProgramSocketMark));
 }
 
 runtime::Result<std::uint32_t> LinuxNetPlatform::bestInterface(const netstack::IpAddress& destination) {

@@ -42,6 +42,7 @@ class LinuxNetPlatform final : public NetPlatform {
   runtime::Result<std::vector<AdapterRecord>> adapters() override;
   std::optional<std::string> registryString(std::string_view path, std::string_view name) override;
   runtime::Error bindToInterface(int fd, std::uint32_t index) override;
+  runtime::Error markProgramSocket(int fd) override;
   runtime::Result<std::uint32_t> bestInterface(const netstack::IpAddress& destination) override;
   runtime::Result<std::vector<appowner::Socket>> Sockets() override;
   std::string ImagePath(std::uint32_t pid) override;

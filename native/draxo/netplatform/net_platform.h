@@ -67,6 +67,10 @@ class NetPlatform : public appowner::Source, public appowner::Starts {
   virtual std::optional<std::string> registryString(std::string_view path, std::string_view name) = 0;
   // Pins a socket (IPv4 or IPv6, not yet connected) to one interface.
   virtual runtime::Error bindToInterface(int fd, std::uint32_t index) = 0;
+  // Gives a socket the program's mark (netif::kProgramSocketMark), by which the runner's
+  // filter rules let the program's own traffic through. Needs the right to change the
+  // network (root); without it the socket stays unmarked and the error says so.
+  virtual runtime::Error markProgramSocket(int fd) = 0;
   // The interface the system's best route to a destination leaves through.
   virtual runtime::Result<std::uint32_t> bestInterface(const netstack::IpAddress& destination) = 0;
 

@@ -25,6 +25,12 @@ physicalProtect::physicalProtect(std::shared_ptr<NetPlatform> platform, const ti
 bool physicalProtect::Protect(int fd) { return !bindPhysical(fd); }
 
 runtime::Error physicalProtect::bindPhysical(int fd) {
+  // The mark lets the socket through the runner's filters (the reconnect hold, the DNS
+  // limit) whichever interface it leaves by; a process without the right to mark sockets
+  // runs where no such filters can be in force either, so a failure only goes to the log.
+  if (auto error = _platform->markProgramSocket(fd)) {
+    log::debug(kTag, "marking a socket as the program's failed: " + error.message());
+  }
   const auto choice = physicalIndex();
   if (!choice.ok) return {};
   auto error = _platform->bindToInterface(fd, choice.index);

@@ -2,7 +2,8 @@
 
 // physicalProtect: the engine's physical protector. It finds the interface of the physical
 // network's IPv4 default route (never the tunnel's own adapter) and pins the core's
-// physical sockets to it, and serves that network's DNS settings. Both answers are read at
+// physical sockets to it, marking them as the program's own (NetPlatform::markProgramSocket),
+// and serves that network's DNS settings. Both answers are read at
 // most once a second; the last physical interface found stays in use while the routing
 // table shows none. It reads the routing table only, never changes it.
 //

@@ -116,6 +116,11 @@ std::vector<SimNetPlatform::Binding> SimNetPlatform::bindings() const {
   return _bindings;
 }
 
+std::vector<int> SimNetPlatform::markedSockets() const {
+  std::lock_guard lock(_mutex);
+  return _marked;
+}
+
 runtime::Result<std::vector<RouteRow>> SimNetPlatform::ipv4Routes() {
   std::lock_guard lock(_mutex);
   ++_routeReads;
@@ -149,6 +154,12 @@ runtime::Error SimNetPlatform::bindToInterface(int fd, std::uint32_t index) {
   std::lock_guard lock(_mutex);
   if (_bindError) return _bindError;
   _bindings.push_back({fd, index});
+  return {};
+}
+
+runtime::Error SimNetPlatform::markProgramSocket(int fd) {
+  std::lock_guard lock(_mutex);
+  _marked.push_back(fd);
   return {};
 }
 

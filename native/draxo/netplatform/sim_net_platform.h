@@ -53,12 +53,15 @@ class SimNetPlatform final : public NetPlatform {
   int socketReads() const;
   int imagePathReads() const;
   std::vector<Binding> bindings() const;
+  // The sockets given the program's mark, in order.
+  std::vector<int> markedSockets() const;
 
   runtime::Result<std::vector<RouteRow>> ipv4Routes() override;
   runtime::Result<InterfaceFacts> interfaceFacts(std::uint32_t index) override;
   runtime::Result<std::vector<AdapterRecord>> adapters() override;
   std::optional<std::string> registryString(std::string_view path, std::string_view name) override;
   runtime::Error bindToInterface(int fd, std::uint32_t index) override;
+  runtime::Error markProgramSocket(int fd) override;
   runtime::Result<std::uint32_t> bestInterface(const netstack::IpAddress& destination) override;
   runtime::Result<std::vector<appowner::Socket>> Sockets() override;
   std::string ImagePath(std::uint32_t pid) override;
@@ -74,6 +77,7 @@ class SimNetPlatform final : public NetPlatform {
   std::map<std::pair<std::string, std::string>, std::string> _registry;
   runtime::Error _bindError;
   std::vector<Binding> _bindings;
+  std::vector<int> _marked;
   std::map<netstack::IpAddress, std::uint32_t> _best;
   std::vector<appowner::Socket> _sockets;
   runtime::Error _socketsError;

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "lib/netif/program_socket_mark.h"
 #include "lib/rtnl/tests/link_cases.h"
 #include "lib/text/ascii_case.h"
 #include "lib/time/system_clock.h"
@@ -204,6 +205,22 @@ TEST_F(LinuxNetPlatformTest, ProtectedSocketLeavesThroughThePhysicalLink) {
               EXPECT_EQ(boundDevice(fd), "v0");
             }),
             "10.1.0.2");
+}
+
+// The kernel holds the program's mark on a protected socket, so the runner's filter rules
+// let it through.
+TEST_F(LinuxNetPlatformTest, AProtectedSocketCarriesTheProgramsMark) {
+  auto protect = protector();
+  for (const int family : {AF_INET, AF_INET6}) {
+    auto fd = _client->socket(family, SOCK_DGRAM);
+    ASSERT_TRUE(fd) << fd.error();
+    const Fd socket(*fd);
+    EXPECT_TRUE(protect->Protect(socket.fd));
+    std::uint32_t mark = 0;
+    socklen_t length = sizeof mark;
+    ASSERT_EQ(::getsockopt(socket.fd, SOL_SOCKET, SO_MARK, &mark, &length), 0) << strerror(errno);
+    EXPECT_EQ(mark, netif::kProgramSocketMark);
+  }
 }
 
 TEST_F(LinuxNetPlatformTest, ProtectBindsIpv6SocketsToo) {

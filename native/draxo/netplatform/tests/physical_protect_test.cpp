@@ -74,6 +74,17 @@ TEST_F(PhysicalProtectTest, NoDefaultRouteEverSeenLeavesSocketsAlone) {
   EXPECT_TRUE(sim->bindings().empty());
 }
 
+// The runner's filters know the core's own sockets by their mark, also while no physical
+// interface is known (the socket then follows the system's routes).
+TEST_F(PhysicalProtectTest, EveryProtectedSocketIsMarkedAsTheProgramsOwn) {
+  EXPECT_TRUE(make()->Protect(42));
+  EXPECT_EQ(sim->markedSockets(), std::vector<int>{42});
+  sim = std::make_shared<SimNetPlatform>();  // no default route ever seen
+  EXPECT_TRUE(make()->Protect(43));
+  EXPECT_TRUE(sim->bindings().empty());
+  EXPECT_EQ(sim->markedSockets(), std::vector<int>{43});
+}
+
 TEST_F(PhysicalProtectTest, AFailedBindingIsReportedAsAFailure) {
   sim->failBindings(runtime::Error::make(runtime::ErrorKind::other, "no such device"));
   auto protect = make();
