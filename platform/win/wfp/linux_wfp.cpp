@@ -4,6 +4,7 @@
 #include "lib/time/virtual_clock.h"
 #include "platform/win/errors/win32_error.h"
 #include "platform/win/sim/sim_host.h"
+#include "platform/win/wfp/nft/nft_wfp_port.h"
 #include "platform/win/wfp/sim_wfp.h"
 #include "platform/win/wfp/wfp_port.h"
 
@@ -11,8 +12,9 @@ namespace korvel::platform::win {
 
 namespace {
 
-// A private filter engine that keeps and answers the rules but filters nothing; application
-// ids come from the files of this machine.
+// The engine where nftables cannot be used: sessions and transactions work, but a filter
+// cannot be put in force, so every add answers Win32Error::notSupported and callers learn
+// that nothing is filtered. Application ids come from the files of this machine.
 class LinuxWfpPort final : public WfpPort {
  public:
   LinuxWfpPort() : _host(_clock), _engine(sim::makeWfpPortOver(_host.facet<sim::SimWfp>())) {}
@@ -24,8 +26,8 @@ class LinuxWfpPort final : public WfpPort {
   std::uint32_t beginTransaction(WfpEngine engine) override { return _engine->beginTransaction(engine); }
   std::uint32_t commitTransaction(WfpEngine engine) override { return _engine->commitTransaction(engine); }
   std::uint32_t abortTransaction(WfpEngine engine) override { return _engine->abortTransaction(engine); }
-  std::uint32_t addFilter(WfpEngine engine, const WfpFilter& filter, std::uint64_t* id) override {
-    return _engine->addFilter(engine, filter, id);
+  std::uint32_t addFilter(WfpEngine, const WfpFilter&, std::uint64_t*) override {
+    return code(Win32Error::notSupported);
   }
   std::uint32_t appIdFromFileName(const std::string& path, WfpAppId& out) override {
     std::error_code error;
@@ -43,5 +45,10 @@ class LinuxWfpPort final : public WfpPort {
 }  // namespace
 
 std::unique_ptr<WfpPort> makeLinuxWfpPort() { return std::make_unique<LinuxWfpPort>(); }
+
+std::unique_ptr<WfpPort> makeLinuxFilteringPort() {
+  if (auto filtering = makeNftWfpPort({})) return filtering;
+  return makeLinuxWfpPort();
+}
 
 }  // namespace korvel::platform::win

@@ -15,9 +15,9 @@
 //
 // A dynamic session's filters exist while its handle is open: closing the handle, or the end
 // of the process that opened it, removes them all. Filters of a session that is not dynamic
-// stay after it closes. Linux has no equivalent the runner could use: the Linux program uses
-// a private sim engine (makeLinuxWfpPort), so its rules are kept and answered but filter
-// nothing.
+// stay after it closes. On Linux the filters are rules of the program's own nftables table
+// (nft/nft_wfp_port.h); where nftables cannot be used, the Linux engine refuses every filter
+// with Win32Error::notSupported.
 
 #include <cstdint>
 #include <memory>
@@ -66,7 +66,11 @@ class WfpPort {
 // Over the host's SimWfp facet (sim_wfp.h). Each port stands for one process: destroying it
 // closes the sessions it opened.
 std::unique_ptr<WfpPort> makeSimWfpPort(sim::SimHost& host);
-// The Linux program's: a sim engine of its own; application ids of the machine's files.
+// The Linux engine that cannot filter: sessions and transactions of its own, every filter
+// refused with Win32Error::notSupported; application ids of the machine's files.
 std::unique_ptr<WfpPort> makeLinuxWfpPort();
+// The Linux program's: the nftables port (makeNftWfpPort) when this process may use
+// nftables, else makeLinuxWfpPort.
+std::unique_ptr<WfpPort> makeLinuxFilteringPort();
 
 }  // namespace korvel::platform::win

@@ -110,7 +110,7 @@ std::optional<RunnerPorts> makeLinuxRunnerPorts(LinuxRunnerSettings settings) {
   // The installer the updater downloaded starts as the user's own process (no prompt here).
   ports.elevation = makeLinuxElevationPort(plugins::makeForkExecSpawner());
   ports.updatesFolder = linuxUpdatesFolder();
-  ports.wfp = platform::win::makeLinuxWfpPort();
+  ports.wfp = platform::win::makeLinuxFilteringPort();
   ports.timers = platform::win::makeLinuxTimerQueuePort();
   ports.debugOutput = platform::win::makeLinuxDebugOutputPort();
   ports.modules = platform::win::makeLinuxModulePort();

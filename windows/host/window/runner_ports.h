@@ -11,7 +11,8 @@
 // instance lock and hand-over socket, the control socket, the command line, files and
 // protected files, identity, the save dialog, name lookups, processes) and an in-memory one
 // elsewhere (task scheduler, shell, registry); its elevated starts fail as not supported.
-// Its filter engine keeps rules but filters nothing (makeLinuxWfpPort), its timers run in
+// Its filter engine is the program's nftables table when it runs as root, else one that
+// refuses every filter (makeLinuxFilteringPort), its timers run in
 // real time, and its debugger output is the standard error. The service manager and the
 // adapters' DNS settings are a simulated machine's of its own (Linux has neither), so a
 // tunnel service only appears where a simulated tool made one. The IP helper is the real
