@@ -23,9 +23,12 @@ constexpr std::uint16_t kSocksPort = 9310;
 constexpr std::uint64_t kPageSizes[] = {2048, 8192, 25600, 65536, 4096, 16384, 1024, 32768};
 constexpr int kBrowserConnections = 6;
 constexpr std::uint64_t kSmallFetch = 25600;
+// One large download on one connection: the pace of a single stream once its window opened.
+constexpr std::uint64_t kDownload = 50ull << 20;
 
 struct Samples {
   std::vector<double> http, https, six, sixOpens;  // milliseconds, one median a round
+  std::vector<double> download;                    // MB/s, one median a round
   int failures = 0;
 };
 
@@ -68,6 +71,7 @@ class PageBench {
     measure(leg, label, "page over HTTPS", leg.s.https, [&] { return pageArgs(leg, true); });
     measure(leg, label, "six 25 KB fetches", leg.s.six, [&] { return sixArgs(leg, kSmallFetch); });
     measure(leg, label, "six 1-byte fetches", leg.s.sixOpens, [&] { return sixArgs(leg, 1); });
+    measure(leg, label, "50 MiB download", leg.s.download, [&] { return downloadArgs(leg); }, kDownload);
     if (tunnel) {
       const ControlAnswer down = _client.disconnect();
       if (!down.ok()) fail(leg, label, "disconnect", down.output);
@@ -121,8 +125,16 @@ class PageBench {
     return args;
   }
 
+  std::vector<std::string> downloadArgs(const Leg& leg) const {
+    std::vector<std::string> args = common(leg, 1);
+    args.insert(args.end(), {"-o", "/dev/null", url(false, kDownload)});
+    return args;
+  }
+
+  // Each load's milliseconds, or with `bytes` its rate in MB/s.
   template <class Args>
-  void measure(Leg& leg, const std::string& label, const char* what, std::vector<double>& into, Args args) {
+  void measure(Leg& leg, const std::string& label, const char* what, std::vector<double>& into, Args args,
+               std::uint64_t bytes = 0) {
     std::vector<double> loads;
     for (int i = 0; i < _o.loads; ++i) {
       const std::vector<std::string> argv = args();
@@ -130,11 +142,16 @@ class PageBench {
       const auto fetched = _client.curl(argv, 90s);
       const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
       if (!fetched.ok()) return fail(leg, label, what, fetched.output);
-      loads.push_back(ms);
+      loads.push_back(bytes > 0 ? static_cast<double>(bytes) / 1e3 / ms : ms);
     }
     into.push_back(median(loads));
-    std::printf("%-18s %-18s median %8.1f ms  worst %8.1f ms\n", label.c_str(), what, into.back(),
-                percentile(loads, 1.0));
+    if (bytes > 0) {
+      std::printf("%-18s %-18s median %8.1f MB/s  worst %8.1f MB/s\n", label.c_str(), what, into.back(),
+                  percentile(loads, 0.0));
+    } else {
+      std::printf("%-18s %-18s median %8.1f ms  worst %8.1f ms\n", label.c_str(), what, into.back(),
+                  percentile(loads, 1.0));
+    }
     std::fflush(stdout);
   }
 
@@ -167,6 +184,7 @@ class PageBench {
     row(page + "HTTPS, HTTP/1.1 (ms)", &Samples::https);
     row("six 25 KB fetches at once (ms)", &Samples::six);
     row("six 1-byte fetches at once (ms)", &Samples::sixOpens);
+    row("50 MiB download (MB/s)", &Samples::download);
     std::printf("\nmedians of %d rounds\n\n%s\n", _o.rounds, table.markdown().c_str());
     for (const Leg& leg : _legs) {
       if (leg.s.failures > 0) std::printf("%s: %d measures failed (see above)\n", leg.name.c_str(), leg.s.failures);

@@ -12,7 +12,8 @@
 // A page is --page-resources resources of the destination's web servers (/bytes/<n>, sizes
 // cycling through kPageSizes) fetched cold by one curl, HTTP/1.1 with at most six
 // connections at a time (as a browser does), over plain HTTP and over HTTPS. Beside it, six
-// 25 KB fetches at once on fresh connections, and six 1-byte ones (what opening costs). The
+// 25 KB fetches at once on fresh connections, six 1-byte ones (what opening costs) and one
+// 50 MiB download on one connection (MB/s: one stream's pace once its window opened). The
 // legs take turns to go first in each round; the table gives medians of the rounds (each
 // round's figure is the median of --page-loads loads) and each leg's ratio to ssh -D. The
 // time is the curl's whole run as seen from outside it, so every leg's figure includes the

@@ -262,6 +262,8 @@ class stream final : public runtime::Conn, public runtime::HalfCloser, public st
   time::MonoTime lastDataAt{};
   int ackShots = 0;
   bool removed = false;
+  // Counted in the session's activeRecv since the last credit scan.
+  bool countedActive = false;
 
   // Receive credit.
   std::uint64_t rcvd = 0;

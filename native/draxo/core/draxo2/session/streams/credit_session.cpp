@@ -243,7 +243,8 @@ void Session::creditScan(time::MonoTime now) {
   for (const auto& [sid, st] : streams) {
     if (st->ctrl) continue;
     const bool recent = st->lastDataAt != time::MonoTime{} && now - st->lastDataAt < activeWithin;
-    if (recent || st->readyHeld.load(std::memory_order_acquire) > 0) {
+    st->countedActive = recent || st->readyHeld.load(std::memory_order_acquire) > 0;
+    if (st->countedActive) {
       ++active;
     } else if (credit && st->rcvd > 0) {
       idle += st->granted();

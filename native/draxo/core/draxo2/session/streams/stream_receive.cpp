@@ -96,6 +96,14 @@ bool stream::onChunk(std::uint32_t seq, std::uint32_t chunkGen, draxo::PayloadBu
     }
   }
 
+  // A stream that starts receiving counts among the active receivers at once, not only
+  // from the next credit scan on: its neighbours' fair share of the budget, and so the
+  // credit they are granted meanwhile, must already make room for it.
+  if (!ctrl && !countedActive) {
+    countedActive = true;
+    ses.activeRecv.fetch_add(1, std::memory_order_acq_rel);
+  }
+
   if (inOrder) {
     touch();
     hold(len);

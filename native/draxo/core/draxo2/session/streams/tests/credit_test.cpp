@@ -389,6 +389,31 @@ TEST_F(CreditTest, ScanCountsActiveReceiversAndIdleGrants) {
   });
 }
 
+TEST_F(CreditTest, AStreamCountsAsActiveFromItsFirstChunkNotTheNextScan) {
+  auto other = addStream(3);
+  EXPECT_TRUE(chunkIn(st, 0, 1000));
+  EXPECT_TRUE(chunkIn(st, 1, 1000));
+  locked([&] { EXPECT_EQ(session->activeRecv.load(), 1); });
+  EXPECT_TRUE(chunkIn(other, 0, 20000));
+  locked([&] {
+    EXPECT_EQ(session->activeRecv.load(), 2);
+    // The second receiver's boost is half of a budget shared by two, not by one.
+    other->hold(-20000);
+    other->grant();
+    const std::int64_t reserve = std::min<std::int64_t>(session->dataBudget / 8, 524288);
+    EXPECT_EQ(other->target, (session->dataBudget - reserve) / 2 / 2);
+  });
+  advance(600ms);
+  locked([&] {
+    st->hold(-2000);
+    session->creditScan(session->now());
+    EXPECT_EQ(session->activeRecv.load(), 0);
+  });
+  // Counted again by its next chunk.
+  EXPECT_TRUE(chunkIn(st, 2, 1000));
+  locked([&] { EXPECT_EQ(session->activeRecv.load(), 1); });
+}
+
 TEST_F(CreditTest, WriterWaitsForCreditAndTheNodesGrantLetsItFinish) {
   auto out = startWrite(rt, st, 200000);
   idle();
