@@ -213,11 +213,13 @@ Error World::startOutsideTunnels() {
   const WorldSettings& s = _settings;
   if (!s.outsideTunnels) {
     _outsideTunnelsMissing = "the world was made without them";
+    _v2rayMissing = _outsideTunnelsMissing;
     return {};
   }
   const std::string missing = !wireGuardUnavailable().empty() ? wireGuardUnavailable() : ProviderOpenVpn::unavailable();
   if (!missing.empty()) {
     _outsideTunnelsMissing = missing;
+    _v2rayMissing = missing;
     return {};
   }
   auto peer = ProviderWireGuard::start(*_network, s);
@@ -237,6 +239,15 @@ Error World::startOutsideTunnels() {
   }
   if (!services.setArtefacts(s.openVpnService, "openvpn", json::Json{{"client_ovpn", _openVpn->clientProfile()}})) {
     return failure(s.openVpnService + " has no OpenVPN entry to serve the world's profile in");
+  }
+
+  _v2rayMissing = ProviderV2ray::unavailable();
+  if (!_v2rayMissing.empty()) return {};
+  auto v2ray = ProviderV2ray::start(*_network, s, _workFolder + "/v2ray");
+  if (!v2ray) return failure("the provider's v2ray server cannot start: " + v2ray.error().message());
+  _v2ray = std::move(*v2ray);
+  if (!services.setArtefacts(s.v2rayService, "v2ray", json::Json{{"client_url_txt", _v2ray->clientLink()}})) {
+    return failure(s.v2rayService + " has no V2Ray entry to serve the world's link in");
   }
   return {};
 }
@@ -438,6 +449,10 @@ std::string World::describe() const {
   if (_openVpn) {
     out << "openvpn_service=" << s.openVpnService << "\n"
         << "openvpn_server=" << s.openVpnAddress << ":" << s.openVpnPort << "\n";
+  }
+  if (_v2ray) {
+    out << "v2ray_service=" << s.v2rayService << "\n"
+        << "v2ray_server=" << s.openVpnAddress << ":" << s.v2rayPort << "\n";
   }
   if (!_outsideTunnelsMissing.empty()) out << "outside_tunnels_missing=" << _outsideTunnelsMissing << "\n";
   if (!s.blockedHosts.empty()) {

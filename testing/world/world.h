@@ -26,6 +26,7 @@
 #include "lib/runtime/result.h"
 #include "testing/world/node_accounts.h"
 #include "testing/world/provider_openvpn.h"
+#include "testing/world/provider_v2ray.h"
 #include "testing/world/provider_wireguard.h"
 #include "testing/world/world_network.h"
 #include "testing/world/world_settings.h"
@@ -99,6 +100,11 @@ class World {
   const ProviderWireGuard* wireGuardPeer() const { return _wireGuard.get(); }
   const ProviderOpenVpn* openVpnServer() const { return _openVpn.get(); }
   const std::string& outsideTunnelsUnavailable() const { return _outsideTunnelsMissing; }
+  // The provider's v2ray server (provider_v2ray.h), made beside them when v2ray is
+  // installed; the backend serves its link for settings().v2rayService. Null when it was not
+  // made; v2rayUnavailable() then says why.
+  const ProviderV2ray* v2rayServer() const { return _v2ray.get(); }
+  const std::string& v2rayUnavailable() const { return _v2rayMissing; }
 
   // Where the destination's requests, UDP datagrams and DNS queries came from.
   std::vector<std::string> webPeers() const;
@@ -115,8 +121,9 @@ class World {
   runtime::Error build();
   // The probe target and the speed point, and the catalogue and leases that name them.
   runtime::Error startProbePeers();
-  // The WireGuard peer and the OpenVPN server, their configurations served; a missing tool
-  // leaves them out (with the reason kept), any other failure fails the world.
+  // The WireGuard peer, the OpenVPN server and the v2ray server, their configurations
+  // served; a missing tool leaves them out (with the reason kept), any other failure fails
+  // the world.
   runtime::Error startOutsideTunnels();
   // A service's saved plan named these extra Draxo ports (on the backend's thread).
   void takePortPlan(const std::string& serviceId, const std::vector<int>& ports);
@@ -144,6 +151,8 @@ class World {
   std::unique_ptr<ProviderWireGuard> _wireGuard;
   std::unique_ptr<ProviderOpenVpn> _openVpn;
   std::string _outsideTunnelsMissing;
+  std::unique_ptr<ProviderV2ray> _v2ray;
+  std::string _v2rayMissing;
   std::unique_ptr<DestinationWeb> _http;
   std::unique_ptr<DestinationWeb> _https;
   std::unique_ptr<core::e2e::DnsTestServer> _dns;

@@ -24,6 +24,9 @@ using runtime::ErrorKind;
 
 namespace {
 
+// The metric of the client's default route through its uplink.
+constexpr int kUplinkMetric = 25;
+
 Error failure(const std::string& text) { return Error::make(ErrorKind::other, text); }
 
 Error run(const std::vector<std::string>& argv) {
@@ -120,9 +123,13 @@ Error WorldNetwork::build(const WorldSettings& s) {
                      "peer", "name", s.destinationLink, "netns", s.destinationNamespace()})) {
     return e;
   }
+  // The uplink's default route weighs what Windows gives a wired adapter's (route 0 plus the
+  // automatic interface metric 25): a tunnel adapter's own default route of metric 1 takes
+  // the traffic, as on Windows, while the more specific routes of the tunnels still win.
   if (Error e = _client->ipBatch({"link set lo up", "addr add " + s.clientAddress + length + " dev " + s.clientLink,
                                   "link set " + s.clientLink + " up",
-                                  "route add default via " + s.gatewayAddress + " dev " + s.clientLink})) {
+                                  "route add default via " + s.gatewayAddress + " dev " + s.clientLink + " metric " +
+                                      std::to_string(kUplinkMetric)})) {
     return e;
   }
   if (Error e = _provider->ipBatch(

@@ -2,7 +2,7 @@
 
 // Names and addresses of the embedded default world, every one a setting with a default.
 //
-//   client namespace  <prefix>-client       kv-uplink   10.77.0.2/24, default via 10.77.0.1
+//   client namespace  <prefix>-client       kv-uplink   10.77.0.2/24, default via 10.77.0.1 metric 25
 //   provider          <prefix>-provider     kv-client   10.77.0.1/24     (the client's gateway)
 //                                           lo          203.0.113.10/32  (the node's SSH address,
 //                                                                         WireGuard on UDP 51820)
@@ -72,6 +72,11 @@ struct WorldSettings {
   std::string openVpnNetwork = "10.97.0.0";
   int openVpnPrefixLength = 24;
   std::string openVpnService = "svc-1003";
+  // The provider's v2ray server (provider_v2ray.h), made with the other two when v2ray is
+  // installed: VMess over TCP on the OpenVPN address at this port; the backend serves its
+  // share link for the V2Ray entry of this service.
+  std::uint16_t v2rayPort = 10086;
+  std::string v2rayService = "svc-1003";
 
   std::uint16_t httpPort = 80;
   std::uint16_t httpsPort = 443;

@@ -1,6 +1,7 @@
 #include "tools/proxy_engines/socks5_connect.h"
 
 #include <array>
+#include <optional>
 
 namespace korvel::tools::proxy_engines {
 
@@ -11,6 +12,7 @@ using runtime::ErrorKind;
 
 constexpr std::byte kNoAuthentication{0};
 constexpr std::byte kConnectCommand{1};
+constexpr std::byte kUdpAssociateCommand{3};
 constexpr std::byte kReserved{0};
 constexpr std::byte kIpv4Type{1};
 constexpr std::byte kNameType{3};
@@ -45,7 +47,48 @@ ErrorKind replyKind(std::uint8_t code) {
   }
 }
 
-asio::awaitable<Error> exchange(std::shared_ptr<runtime::Conn> proxy, SocksDestination destination) {
+std::vector<std::byte> requestFor(std::byte command, const SocksDestination& destination) {
+  std::vector<std::byte> out{kSocksVersion, command, kReserved, destination.address.isV4() ? kIpv4Type : kIpv6Type};
+  const auto address = destination.address.bytes();
+  out.insert(out.end(), address.begin(), address.end());
+  out.push_back(static_cast<std::byte>(destination.port >> 8));
+  out.push_back(static_cast<std::byte>(destination.port & 0xff));
+  return out;
+}
+
+// The bound address of a reply; a name (only CONNECT's replies may carry one) reads as
+// nullopt.
+asio::awaitable<runtime::Result<std::optional<SocksDestination>>> readBound(std::shared_ptr<runtime::Conn> proxy,
+                                                                           std::byte type) {
+  std::size_t length = 0;
+  if (type == kIpv4Type) {
+    length = 4;
+  } else if (type == kIpv6Type) {
+    length = 16;
+  } else if (type == kNameType) {
+    std::array<std::byte, 1> size{};
+    if (auto e = co_await readExactly(proxy, size)) co_return e;
+    length = std::to_integer<std::size_t>(size[0]);
+  } else {
+    co_return protocolError("reply with an unknown address type");
+  }
+  std::array<std::byte, 255 + 2> bound{};
+  if (auto e = co_await readExactly(proxy, std::span<std::byte>(bound.data(), length + 2))) co_return e;
+  const auto port = static_cast<std::uint16_t>((std::to_integer<unsigned>(bound[length]) << 8) |
+                                               std::to_integer<unsigned>(bound[length + 1]));
+  std::optional<SocksDestination> out;
+  if (type == kIpv4Type) {
+    out = SocksDestination{netstack::IpAddress::fromV4Bytes(std::span<const std::byte, 4>(bound.data(), 4)), port};
+  } else if (type == kIpv6Type) {
+    out = SocksDestination{netstack::IpAddress::fromV6Bytes(std::span<const std::byte, 16>(bound.data(), 16)), port};
+  }
+  co_return out;
+}
+
+}  // namespace
+
+asio::awaitable<runtime::Result<std::optional<SocksDestination>>> socks5Request(std::shared_ptr<runtime::Conn> proxy,
+                                                                               std::vector<std::byte> request) {
   const auto greeting = socks5Greeting();
   if (auto w = co_await proxy->write(greeting); w.error) co_return w.error;
   std::array<std::byte, 2> choice{};
@@ -53,43 +96,24 @@ asio::awaitable<Error> exchange(std::shared_ptr<runtime::Conn> proxy, SocksDesti
   if (choice[0] != kSocksVersion) co_return protocolError("the proxy does not speak version 5");
   if (choice[1] != kNoAuthentication) co_return protocolError("the proxy asks for authentication");
 
-  const auto request = socks5ConnectRequest(destination);
   if (auto w = co_await proxy->write(request); w.error) co_return w.error;
   std::array<std::byte, 4> head{};
   if (auto e = co_await readExactly(proxy, head)) co_return e;
   if (head[0] != kSocksVersion) co_return protocolError("reply of another version");
   const auto code = std::to_integer<std::uint8_t>(head[1]);
   if (code != 0) co_return Error::make(replyKind(code), "socks5: " + socks5ReplyText(code));
-  // The bound address and port: read and dropped.
-  std::size_t rest = 0;
-  if (head[3] == kIpv4Type) {
-    rest = 4 + 2;
-  } else if (head[3] == kIpv6Type) {
-    rest = 16 + 2;
-  } else if (head[3] == kNameType) {
-    std::array<std::byte, 1> length{};
-    if (auto e = co_await readExactly(proxy, length)) co_return e;
-    rest = std::to_integer<std::size_t>(length[0]) + 2;
-  } else {
-    co_return protocolError("reply with an unknown address type");
-  }
-  std::array<std::byte, 255 + 2> bound{};
-  if (auto e = co_await readExactly(proxy, std::span<std::byte>(bound.data(), rest))) co_return e;
-  co_return Error{};
+  auto reading = readBound(proxy, head[3]);
+  co_return co_await std::move(reading);
 }
-
-}  // namespace
 
 std::vector<std::byte> socks5Greeting() { return {kSocksVersion, std::byte{1}, kNoAuthentication}; }
 
 std::vector<std::byte> socks5ConnectRequest(const SocksDestination& destination) {
-  std::vector<std::byte> out{kSocksVersion, kConnectCommand, kReserved,
-                             destination.address.isV4() ? kIpv4Type : kIpv6Type};
-  const auto address = destination.address.bytes();
-  out.insert(out.end(), address.begin(), address.end());
-  out.push_back(static_cast<std::byte>(destination.port >> 8));
-  out.push_back(static_cast<std::byte>(destination.port & 0xff));
-  return out;
+  return requestFor(kConnectCommand, destination);
+}
+
+std::vector<std::byte> socks5UdpAssociateRequest() {
+  return requestFor(kUdpAssociateCommand, SocksDestination{netstack::IpAddress(), 0});
 }
 
 std::string socks5ReplyText(std::uint8_t code) {
@@ -117,10 +141,11 @@ std::string socks5ReplyText(std::uint8_t code) {
 
 asio::awaitable<runtime::Result<std::shared_ptr<runtime::Conn>>> socks5Connect(std::shared_ptr<runtime::Conn> proxy,
                                                                               SocksDestination destination) {
-  auto running = exchange(proxy, destination);
-  if (Error e = co_await std::move(running)) {
+  auto running = socks5Request(proxy, socks5ConnectRequest(destination));
+  auto bound = co_await std::move(running);
+  if (!bound) {
     (void)proxy->close();
-    co_return e;
+    co_return bound.error();
   }
   co_return proxy;
 }

@@ -99,4 +99,8 @@ bool AnswerChannelError(const toolkit::channels::MethodResult& result, ChannelEr
   return result.error(std::string(ChannelErrorCodeText(code)), message);
 }
 
+std::string EngineNotOnThisSystem(std::string_view engine, std::string_view missing) {
+  return std::string(engine) + " is not available on this system: " + std::string(missing);
+}
+
 }  // namespace korvel::runner

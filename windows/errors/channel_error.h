@@ -112,6 +112,9 @@ inline constexpr ChannelError kUnsupportedXrayProtocol{ChannelErrorCode::unsuppo
 inline constexpr ChannelError kEmptyXrayConfig{ChannelErrorCode::invalidConfig, "Xray config must not be empty"};
 inline constexpr ChannelError kXrayLaunchFailed{ChannelErrorCode::launchFailed, "Failed to start xray.exe"};
 inline constexpr ChannelError kXrayTimeout{ChannelErrorCode::timeout, "xray did not start within 15 seconds"};
+// xray.exe ended at once on a configuration that needs what this version of it lacks.
+inline constexpr ChannelError kXrayConfigUnsupported{
+    ChannelErrorCode::invalidConfig, "xray.exe: the configuration is not supported in this version"};
 inline constexpr ChannelError kEmptyHysteriaConfig{ChannelErrorCode::invalidConfig,
                                                    "Hysteria client.yaml must not be empty"};
 
@@ -204,6 +207,10 @@ inline constexpr ChannelError kRenewCancelled{ChannelErrorCode::operationUnknown
                                               "Original Windows renew canceled before native dispatch"};
 
 }  // namespace channel_error
+
+// The text of a MISSING_BINARY answer for an engine this system does not have, which the
+// app tells the customer as such: "<engine> is not available on this system: <missing>".
+std::string EngineNotOnThisSystem(std::string_view engine, std::string_view missing);
 
 // Answers the call with the entry's code and text; false when it was answered already.
 bool AnswerChannelError(const toolkit::channels::MethodResult& result, const ChannelError& error);

@@ -75,6 +75,14 @@ std::string ConnectFailureText::keyFor(const ConnectResult& result, const Active
     return "connect_previous_stop_unconfirmed";
   }
   if (contains(detail, "Another tunnel (")) return kOtherTunnelRunningKey;
+  // The proxy engine refused the server's configuration as needing what its version lacks.
+  if (namesCode(detail, "INVALID_CONFIG") && contains(detail, "not supported in this version")) {
+    return kConfigurationNotSupportedKey;
+  }
+  // The runner names an engine this system does not have.
+  if (namesCode(detail, "MISSING_BINARY") && contains(detail, "is not available on this system")) {
+    return kNotOnThisSystemKey;
+  }
   for (std::string_view code : kEngineMissing) {
     if (namesCode(detail, code)) return kEngineUnavailableKey;
   }

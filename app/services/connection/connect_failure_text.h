@@ -13,7 +13,8 @@
 // reason) its reason's own text; routes that were not put in place; the Draxo customer
 // messages (DraxoCustomerMessage, adapted to the service); an earlier stop that has not
 // finished or another operation still holding the adapter; another engine's tunnel still
-// running; an engine this build does not carry; the protocol's program that ended without a
+// running; a server configuration the engine's version does not support; an engine this system
+// does not have; an engine this build does not carry; the protocol's program that ended without a
 // tunnel; no configuration for the kind; and
 // otherwise a text by the result's reason. Never empty; pure.
 
@@ -28,6 +29,8 @@ class ConnectFailureText {
  public:
   static constexpr const char* kOtherTunnelRunningKey = "connect_other_tunnel_running";
   static constexpr const char* kEngineUnavailableKey = "connect_engine_unavailable";
+  static constexpr const char* kConfigurationNotSupportedKey = "connect_configuration_not_supported";
+  static constexpr const char* kNotOnThisSystemKey = "connect_protocol_not_on_this_system";
   static constexpr const char* kProgramFailedKey = "connect_protocol_program_failed";
 
   // `service` is the service of the connect, when known (its tier adapts Draxo texts).

@@ -80,22 +80,23 @@ TEST_F(ControlLiveTest, AServiceWithoutAnEngineHereMovesTheTunnelAndSaysWhyItCan
   if (HasFatalFailure()) return;
   ASSERT_TRUE(destinationFetched()) << "the tunnel carries traffic";
 
-  // svc-1003 offers Xray among its protocols; this build runs no Xray.
-  const ControlAnswer other = client->control({R"(connect {"service":"svc-1003","protocol":"xray","wait":true})"});
-  EXPECT_FALSE(other.ok()) << "an Xray tunnel came up where no Xray runs: " << other.output;
+  // svc-1003 offers Hysteria among its protocols; this system has no Hysteria engine.
+  const ControlAnswer other =
+      client->control({R"(connect {"service":"svc-1003","protocol":"hysteria","wait":true})"});
+  EXPECT_FALSE(other.ok()) << "a Hysteria tunnel came up where no Hysteria runs: " << other.output;
   ASSERT_FALSE(other.replies.empty()) << other.output;
   const auto error = other.replies.front().find("error");
   const std::string message =
       text::asciiLower(error == other.replies.front().end() ? std::string() : textMember(*error, "message"));
-  EXPECT_NE(message.find("cannot run in this version"), std::string::npos)
+  EXPECT_NE(message.find("not available on this system"), std::string::npos)
       << "the failure says, in the user's words, that this protocol cannot run here: " << other.output;
-  EXPECT_EQ(message.find("engine_unavailable"), std::string::npos) << "no internal code in the user's text";
+  EXPECT_EQ(message.find("missing_binary"), std::string::npos) << "no internal code in the user's text";
 
   const json::Json status = client->control({"status"}).data();
   EXPECT_EQ(textMember(status, "state"), "failed") << status.dump();
-  EXPECT_EQ(textMember(status, "protocol"), "xray") << status.dump();
-  expectNothingOfTheTunnel("after the failed Xray connect");
-  expectTheDestinationOutOfReach("after the failed Xray connect");
+  EXPECT_EQ(textMember(status, "protocol"), "hysteria") << status.dump();
+  expectNothingOfTheTunnel("after the failed Hysteria connect");
+  expectTheDestinationOutOfReach("after the failed Hysteria connect");
   const ControlAnswer off = client->disconnect();
   EXPECT_FALSE(off.ok()) << "nothing runs, so nothing is disconnected: " << off.output;
   EXPECT_NE(off.output.find("not_running"), std::string::npos) << off.output;

@@ -2,9 +2,11 @@
 // server carry the client namespace's traffic to the destination, first with Debian's own
 // tools run by hand with the configurations the backend serves, then with the whole client:
 // korvel_vpn, asked over its control socket, connects the account's WireGuard and OpenVPN
-// services through its bridge and the outside tools in its vpn folder, the destination
-// answers through each tunnel, and a disconnect leaves no interface, address, route or
-// tool of the tunnel in the client namespace.
+// services, and the V2Ray entry of a service through the proxy engine (xray.exe over
+// Debian's v2ray, to the provider's v2ray server) and the packet-to-proxy adapter, through
+// its bridge and the outside tools in its vpn folder; the destination answers through each
+// tunnel, and a disconnect leaves no interface, address, route or tool of the tunnel in the
+// client namespace.
 
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,7 +41,10 @@ std::vector<std::string> toolsRunningIn(const netns::NetworkNamespace& ns) {
     std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
     std::string name;
     std::getline(comm, name);
-    if (name == "wireguard-go" || name == "openvpn") found.push_back(name + " (" + std::to_string(pid) + ")");
+    if (name == "wireguard-go" || name == "openvpn" || name == "xray.exe" || name == "tun2socks.exe" ||
+        name == "v2ray") {
+      found.push_back(name + " (" + std::to_string(pid) + ")");
+    }
   }
   return found;
 }
@@ -137,8 +143,10 @@ class OutsideTunnelLiveTest : public LiveTunnelTest {
   }
 
   // Connects the service's protocol from the control socket, fetches from the destination
-  // through it (which must see `seenPrefix`), disconnects and finds nothing of it left.
-  void connectFetchDisconnect(const std::string& service, const std::string& protocol, const std::string& seenPrefix) {
+  // through it (which must see `seenPrefix`), runs `whileUp`, disconnects and finds nothing
+  // of it left.
+  void connectFetchDisconnect(const std::string& service, const std::string& protocol, const std::string& seenPrefix,
+                              const std::function<void()>& whileUp = {}) {
     const ControlAnswer on = client->control(
         {R"(connect {"service":")" + service + R"(","protocol":")" + protocol + R"(","wait":true})"});
     ASSERT_TRUE(on.ok()) << on.output;
@@ -151,6 +159,7 @@ class OutsideTunnelLiveTest : public LiveTunnelTest {
     EXPECT_TRUE(destinationFetched()) << "a page fetched through the tunnel";
     EXPECT_EQ(udpRoundTrip(w->network().client(), settings.destinationAddress, w->udpEchoPort(), protocol), protocol)
         << "a datagram through the tunnel and back";
+    if (whileUp) whileUp();
 
     const ControlAnswer off = client->disconnect();
     ASSERT_TRUE(off.ok()) << off.output;
@@ -168,6 +177,49 @@ TEST_F(OutsideTunnelLiveTest, TheWireGuardServiceConnectsCarriesTrafficAndLeaves
 TEST_F(OutsideTunnelLiveTest, TheOpenVpnServiceConnectsCarriesTrafficAndLeavesNothing) {
   connectFetchDisconnect(settings.openVpnService, "openvpn",
                          settings.openVpnNetwork.substr(0, settings.openVpnNetwork.rfind('.') + 1));
+}
+
+// The Xray kind: xray.exe runs the served VMess link through Debian's v2ray to the
+// provider's v2ray server, and tun2socks.exe carries the client's default route into it;
+// the destination sees the provider's address, where the server's outbound leaves.
+TEST_F(OutsideTunnelLiveTest, TheV2rayEntryConnectsThroughTheProxyEngineCarriesTrafficAndLeavesNothing) {
+  const fs::path vpn = fs::path(KORVEL_VPN_PATH).parent_path() / "vpn";
+  for (const char* tool : {"xray.exe", "tun2socks.exe"}) {
+    if (!fs::exists(vpn / tool)) KORVEL_PEER_UNAVAILABLE(std::string(tool) + " is not in " + vpn.string());
+  }
+  if (!w->v2rayUnavailable().empty()) KORVEL_PEER_UNAVAILABLE(w->v2rayUnavailable());
+  connectFetchDisconnect(settings.v2rayService, "v2ray", settings.providerDestinationAddress + "\n", [this] {
+    EXPECT_EQ(resolveThrough(w->network().client(), settings.destinationAddress, settings.dnsPort,
+                             settings.destinationName),
+              std::vector<std::string>{settings.destinationAddress})
+        << "a DNS query over UDP through the adapter";
+  });
+}
+
+// What the customer is told when a connect cannot run on this system: a share link that
+// needs what only the other proxy engine has (the served VLESS link asks for a REALITY
+// security with an XTLS flow), and the kinds whose engines this system lacks (Hysteria's
+// library, the obfuscated WireGuard tool); each leaves nothing behind.
+TEST_F(OutsideTunnelLiveTest, AConnectThisSystemCannotRunSaysSoInTheCustomersWords) {
+  struct Case {
+    const char* protocol;
+    std::string told;
+  };
+  const std::vector<Case> cases{
+      {"vless", "This server's settings use a feature this version of KorvelVPN does not support."},
+      {"hysteria", "This protocol is not available on this system."},
+      {"korvel", "This protocol is not available on this system."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.protocol);
+    const ControlAnswer on = client->control({R"(connect {"service":")" + settings.openVpnService +
+                                              R"(","protocol":")" + c.protocol + R"(","wait":true})"});
+    EXPECT_FALSE(on.ok());
+    EXPECT_NE(on.output.find(c.told), std::string::npos) << on.output;
+    EXPECT_EQ(client->state(), "failed");
+    expectNothingOfTheTunnel(std::string("after the refused ") + c.protocol + " connect");
+    EXPECT_TRUE(toolsRunningIn(w->network().client()).empty()) << "a tool of the tunnel still runs";
+  }
 }
 
 // One tunnel after the other in one run of the program: the second finds nothing of the

@@ -1,6 +1,7 @@
 // korvel_tun2socks ("tun2socks.exe" in the vpn folder): the packet-to-proxy adapter. It
 // creates the adapter the command line names, runs the userspace stack on it and hands
-// every TCP flow to the SOCKS5 listener (tun2socks_arguments.h has the command line); it
+// every TCP flow (a CONNECT each) and every UDP flow (a UDP association each) to the SOCKS5
+// listener (tun2socks_arguments.h has the command line); it
 // runs until SIGTERM or SIGINT, or until the adapter goes away. Exit codes: 0 after a
 // signal, 1 for a command line it does not run or an adapter it cannot make, 2 when the
 // adapter went away.
@@ -18,12 +19,14 @@
 #include "lib/netstack/stack/stack.h"
 #include "lib/netstack/tcp/stack_tcp_host.h"
 #include "lib/netstack/tcp/tcp_protocol.h"
+#include "lib/netstack/udp/udp_protocol.h"
 #include "lib/runtime/runtime.h"
 #include "lib/time/system_clock.h"
 #include "platform/win/tools/linux/namespace_guard.h"
 #include "platform/wintun/tun_adapter_library.h"
 #include "tools/proxy_engines/adapter_pump.h"
 #include "tools/proxy_engines/socks_flow_forwarder.h"
+#include "tools/proxy_engines/socks_udp_forwarder.h"
 #include "tools/proxy_engines/tun2socks_arguments.h"
 
 namespace {
@@ -99,19 +102,22 @@ int main(int argc, char** argv) {
     netstack::Stack::Options stackOptions;
     stackOptions.link = link;
     stackOptions.transports.push_back(netstack::tcp::tcpTransport());
+    stackOptions.transports.push_back(netstack::UdpProtocol::factory());
     auto stack = netstack::Stack::create(runtime, std::move(stackOptions));
     auto tcp = stack->transportAs<netstack::tcp::TcpProtocol>(netstack::kProtocolTcp);
+    auto udp = stack->transportAs<netstack::UdpProtocol>(netstack::kProtocolUdp);
+    const auto flowLog = verbose ? std::function<void(const std::string&)>([](const std::string& line) {
+      std::fprintf(stderr, "%s: %s\n", kProgram, line.c_str());
+    })
+                                 : std::function<void(const std::string&)>();
     std::shared_ptr<engines::SocksFlowForwarder> forwarder;
+    std::shared_ptr<engines::SocksUdpForwarder> datagrams;
     std::promise<void> installed;
     stack->post([&] {
       forwarder = engines::SocksFlowForwarder::install(
-          runtime, *tcp,
-          {.proxyHost = parsed->proxyHost,
-           .proxyPort = parsed->proxyPort,
-           .log = verbose ? std::function<void(const std::string&)>([](const std::string& line) {
-             std::fprintf(stderr, "%s: %s\n", kProgram, line.c_str());
-           })
-                          : std::function<void(const std::string&)>()});
+          runtime, *tcp, {.proxyHost = parsed->proxyHost, .proxyPort = parsed->proxyPort, .log = flowLog});
+      datagrams = engines::SocksUdpForwarder::install(
+          runtime, *udp, {.proxyHost = parsed->proxyHost, .proxyPort = parsed->proxyPort, .log = flowLog});
       installed.set_value();
     });
     installed.get_future().wait();
@@ -121,7 +127,7 @@ int main(int argc, char** argv) {
       code = 1;
     } else {
       if (parsed->logLevel != engines::Tun2SocksLogLevel::silent) {
-        std::fprintf(stderr, "%s: %s carries TCP to the SOCKS5 listener on port %u\n", kProgram,
+        std::fprintf(stderr, "%s: %s carries TCP and UDP to the SOCKS5 listener on port %u\n", kProgram,
                      (*adapter)->interfaceName().c_str(), static_cast<unsigned>(parsed->proxyPort));
       }
       code = waitForSignalOrEnd(**pump);

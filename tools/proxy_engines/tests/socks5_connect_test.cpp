@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "lib/netstack/ip/transport_endpoint_id.h"
 #include "lib/runtime/pipe.h"
 #include "lib/runtime/runtime.h"
 #include "lib/time/system_clock.h"
@@ -135,6 +137,35 @@ TEST(Socks5ConnectTest, RequestsCarryTheAddressAndPortInNetworkOrder) {
             bytesOf({5, 1, 0, 1, 10, 1, 2, 3, 0x12, 0x34}));
   EXPECT_EQ(socks5ConnectRequest({.address = *netstack::IpAddress::parse("::1"), .port = 80}),
             bytesOf({5, 1, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 80}));
+}
+
+// A UDP association: the reply's bound address is the relay the datagrams go to.
+TEST(Socks5ConnectTest, AnAssociationAnswersTheRelaysAddress) {
+  EXPECT_EQ(socks5UdpAssociateRequest(), bytesOf({5, 3, 0, 1, 0, 0, 0, 0, 0, 0}));
+  struct Association {
+    const char* name;
+    std::vector<std::byte> reply;
+    std::optional<std::string> relay;  // "address:port"; nullopt: named by host name
+  };
+  const std::vector<Association> cases{
+      {"IPv4 relay", bytesOf({5, 0, 0, 1, 127, 0, 0, 1, 0xc3, 0x50}), "127.0.0.1:50000"},
+      {"IPv6 relay", bytesOf({5, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 53}), "[::1]:53"},
+      {"relay by name", bytesOf({5, 0, 0, 3, 4, 'h', 'o', 's', 't', 0, 80}), std::nullopt},
+  };
+  runtime::Runtime rt(time::SystemClock::instance(), {.threads = 2});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto pipe = runtime::makePipe(rt);
+    auto seen = std::make_shared<Seen>();
+    rt.spawn(playProxy(pipe.second, {bytesOf({5, 0}), c.reply}, socks5UdpAssociateRequest().size(), seen));
+    const auto bound = runtime::runBlocking(rt, socks5Request(pipe.first, socks5UdpAssociateRequest()));
+    ASSERT_TRUE(bound) << bound.error().message();
+    EXPECT_EQ(seen->request, socks5UdpAssociateRequest());
+    ASSERT_EQ(bound->has_value(), c.relay.has_value());
+    if (*bound) {
+      EXPECT_EQ(netstack::joinAddressPort((*bound)->address, (*bound)->port), *c.relay);
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "windows/vpn_bridge/hysteria/quillon_library.h"
 
 #include "platform/win/files/path_text.h"
+#include "windows/errors/channel_error.h"
 
 namespace korvel::runner::hysteria {
 
@@ -10,7 +11,7 @@ bool LoadQuillonCore(QuillonLibrary& library, platform::win::ModulePort* modules
   const std::string folder = vpnFolder.value_or(std::string());
   const std::string path = platform::win::joinPath(folder, kQuillonCoreFile);
   const auto notFound = [&] {
-    if (message) *message = std::string(kQuillonCoreFile) + " not found in " + folder;
+    if (message) *message = EngineNotOnThisSystem("Hysteria", std::string(kQuillonCoreFile) + " not found in " + folder);
     return false;
   };
   if (modules == nullptr || folder.empty()) return notFound();

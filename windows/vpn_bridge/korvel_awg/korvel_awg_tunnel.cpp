@@ -139,7 +139,8 @@ std::optional<ChannelFailure> KorvelConnect(KorvelAwgContext& c, const std::stri
   const std::string exe = AwgExePath(c.tools.files, c.tools.vpnFolder);
   if (exe.empty()) {
     return fail(c, ChannelErrorCode::missingBinary,
-                "Verified amneziawg.exe is missing from the application's vpn folder");
+                EngineNotOnThisSystem("Obfuscated WireGuard",
+                                      "verified amneziawg.exe is missing from the application's vpn folder"));
   }
 
   c.engineState = 1;

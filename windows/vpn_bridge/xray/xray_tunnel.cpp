@@ -38,19 +38,22 @@ ChannelFailure failConnect(XrayContext& c, const ChannelError& error) {
   return failConnect(c, ChannelFailure{error.code, std::string(error.message)});
 }
 
-// Probes the listener at once, then every half second, until the deadline; false when it
-// never accepted or xray.exe ended meanwhile.
-bool awaitSocksListener(XrayContext& c, int port) {
+// Probes the listener at once, then every half second, until the deadline. nullopt: it
+// accepted. Otherwise the connect's answer: xray.exe refused the configuration as one it
+// does not support, or the listener never accepted (xray.exe ended otherwise, or the
+// deadline passed).
+std::optional<ChannelError> awaitSocksListener(XrayContext& c, int port) {
   auto& a = c.engine.adapter;
   const auto deadline = a.clock.now() + kSocksWait;
   for (;;) {
-    if (c.loopback != nullptr && c.loopback->accepts(static_cast<std::uint16_t>(port))) return true;
+    if (c.loopback != nullptr && c.loopback->accepts(static_cast<std::uint16_t>(port))) return std::nullopt;
     const auto exit = a.children.ExitCodeOf(*a.engineProcess);
     if (exit.ok && exit.exitCode != win::kStillActive) {
       log(c, "ERROR: xray.exe exited while starting, code=" + std::to_string(exit.exitCode));
-      return false;
+      if (exit.exitCode == kXrayUnsupportedExit) return channel_error::kXrayConfigUnsupported;
+      return channel_error::kXrayTimeout;
     }
-    if (a.clock.now() >= deadline) return false;
+    if (a.clock.now() >= deadline) return channel_error::kXrayTimeout;
     a.sleep(kSocksPoll);
   }
 }
@@ -119,9 +122,9 @@ std::optional<ChannelFailure> XrayConnect(XrayContext& c, const std::string& con
 
   const int port = facts->socksPort >= 1 ? facts->socksPort : kDefaultSocksPort;
   log(c, "step2: waiting for xray socks port " + std::to_string(port));
-  if (!awaitSocksListener(c, port)) {
-    log(c, "ERROR: xray port " + std::to_string(port) + " timeout");
-    return failConnect(c, channel_error::kXrayTimeout);
+  if (const std::optional<ChannelError> missed = awaitSocksListener(c, port)) {
+    if (*missed == channel_error::kXrayTimeout) log(c, "ERROR: xray port " + std::to_string(port) + " timeout");
+    return failConnect(c, *missed);
   }
 
   proxy_adapter::PacketAdapterStart start{.socksPort = static_cast<std::uint16_t>(port),

@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -31,6 +32,10 @@ namespace korvel::runner::xray {
 inline constexpr char kXrayExe[] = "xray.exe";
 inline constexpr std::chrono::milliseconds kSocksWait{15000};
 inline constexpr std::chrono::milliseconds kSocksPoll{500};
+// xray.exe's exit code for a configuration that needs what this version of it does not
+// have (an Xray-only flow, security or transport): the connect answers
+// channel_error::kXrayConfigUnsupported rather than a time-out.
+inline constexpr std::uint32_t kXrayUnsupportedExit = 3;
 
 struct XrayContext {
   proxy_adapter::ProxyEngineContext engine;
@@ -40,8 +45,9 @@ struct XrayContext {
   std::size_t maxConfigBytes;
 };
 
-// nullopt: up (true to the app). Failures: UNSUPPORTED_PROTOCOL, INVALID_CONFIG,
-// KORVEL_ACTIVE, CONNECT_FAILED, CONFIG_WRITE_FAILED, MISSING_BINARY, LAUNCH_FAILED, TIMEOUT.
+// nullopt: up (true to the app). Failures: UNSUPPORTED_PROTOCOL, INVALID_CONFIG (also a
+// configuration xray.exe does not support), KORVEL_ACTIVE, CONNECT_FAILED,
+// CONFIG_WRITE_FAILED, MISSING_BINARY, LAUNCH_FAILED, TIMEOUT.
 std::optional<ChannelFailure> XrayConnect(XrayContext& context, const std::string& config, const std::string& protocol);
 // nullopt: down (true to the app); KORVEL_ACTIVE while the obfuscated variant is active.
 std::optional<ChannelFailure> XrayDisconnect(XrayContext& context);

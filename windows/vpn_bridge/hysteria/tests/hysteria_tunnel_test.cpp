@@ -121,7 +121,8 @@ TEST_F(HysteriaTunnelTest, OnlyAClientDocumentWithoutListenersOfItsOwnReachesThe
 TEST_F(HysteriaTunnelTest, AMissingLibraryIsLookedForAgainAtTheNextConnect) {
   filePort->remove(kLibrary);
   EXPECT_EQ(hysteriaConnect(),
-            failure("MISSING_BINARY", std::string("quillon_core.dll not found in ") + bridge_testing::kVpnFolder));
+            failure("MISSING_BINARY", std::string("Hysteria is not available on this system: quillon_core.dll not found in ") +
+                                          bridge_testing::kVpnFolder));
   expectNothingLeft();
   EXPECT_TRUE(hysteria.calls().empty());
   files.putFile(kLibrary, {'M', 'Z'});

@@ -199,7 +199,8 @@ TEST_F(KorvelAwgTunnelTest, RefusalsBeforeTheStartChangeNothing) {
       {"OpenVPN starts", 1, "openvpn", true, kAwgConfig,
        failure("VPN_ACTIVE", "Another VPN protocol is already active")},
       {"tool missing", 0, "", false, kAwgConfig,
-       failure("MISSING_BINARY", "Verified amneziawg.exe is missing from the application's vpn folder")},
+       failure("MISSING_BINARY", "Obfuscated WireGuard is not available on this system: verified amneziawg.exe is "
+                                 "missing from the application's vpn folder")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

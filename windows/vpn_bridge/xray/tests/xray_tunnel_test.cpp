@@ -90,6 +90,18 @@ TEST_F(XrayTunnelTest, EveryFailedBringUpAnswersItsErrorAndLeavesNothing) {
        failure("LAUNCH_FAILED", "Failed to start tun2socks.exe")},
       {"socks listener never opens", [this] { proxies.script({.socksPort = 10807, .listenAfter = {}}); },
        kVlessConfig, failure("TIMEOUT", "xray did not start within 15 seconds")},
+      {"xray.exe refuses a configuration it does not support",
+       [this] {
+         tools.script(ToolCallKind::xrayRun, {.exitCode = 3, .runsFor = 200ms});
+         proxies.script({.socksPort = 10807, .listenAfter = {}});
+       },
+       kVlessConfig, failure("INVALID_CONFIG", "xray.exe: the configuration is not supported in this version")},
+      {"xray.exe ends otherwise before it listens",
+       [this] {
+         tools.script(ToolCallKind::xrayRun, {.exitCode = 2, .runsFor = 200ms});
+         proxies.script({.socksPort = 10807, .listenAfter = {}});
+       },
+       kVlessConfig, failure("TIMEOUT", "xray did not start within 15 seconds")},
       {"tun2socks exits early",
        [this] {
          tools.script(ToolCallKind::tun2socksRun, {.exitCode = 1, .runsFor = 400ms});
@@ -112,6 +124,7 @@ TEST_F(XrayTunnelTest, EveryFailedBringUpAnswersItsErrorAndLeavesNothing) {
     files.putFile(kTun2socksExe, {'M', 'Z'});
     host.facet<sim::SimProcesses>().failStart("xray.exe", 0);
     host.facet<sim::SimProcesses>().failStart("tun2socks.exe", 0);
+    tools.script(ToolCallKind::xrayRun, {.runsFor = std::nullopt});
     tools.script(ToolCallKind::tun2socksRun, {.runsFor = std::nullopt});
     proxies.script({.socksPort = 10807});
     ASSERT_EQ(xrayConnect(), MethodOutcome::success(true));
