@@ -10,9 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 
+#include "lib/netif/program_socket_mark.h"
 #include "lib/rtnl/connection.h"
 #include "lib/time/virtual_clock.h"
 #include "platform/win/errors/win32_error.h"
@@ -97,6 +99,16 @@ TEST_F(StandInNamespace, OpenVpnEndsCleanlyWhenTheRunnerKillsTheStandInWithItsJo
   EXPECT_NE(world->clientRoutes().find("10.10.0.0/16 via 10.9.0.2 dev KorvelVPN-OVPN"), std::string::npos);
   // openvpn was given the Linux device of the adapter's name.
   EXPECT_NE(readWholeFile(log).find("TUN/TAP device KorvelVPN-OVPN opened"), std::string::npos) << readWholeFile(log);
+  // Its socket carries the program's mark, so its packets pass the runner's filters.
+  std::ostringstream mark;
+  mark << "fwmark:0x" << std::hex << netif::kProgramSocketMark;
+  const auto sockets = world->client().exec({"ss", "-uanepH"});
+  std::istringstream lines(sockets.output);
+  std::string openVpnSocket;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("\"openvpn\"") != std::string::npos) openVpnSocket = line;
+  }
+  EXPECT_NE(openVpnSocket.find(mark.str()), std::string::npos) << sockets.output;
   const std::string children =
       readWholeFile("/proc/" + std::to_string(standIn.pid()) + "/task/" + std::to_string(standIn.pid()) + "/children");
   ASSERT_FALSE(children.empty());

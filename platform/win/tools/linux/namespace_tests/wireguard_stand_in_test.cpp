@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "lib/netif/program_socket_mark.h"
 #include "lib/text/trim.h"
 #include "platform/win/tools/linux/namespace_tests/stand_in_world.h"
 #include "platform/win/tools/linux/wireguard/tunnel_daemons.h"
@@ -141,6 +142,12 @@ class WireGuardStandIn : public ::testing::Test {
 
 TEST_F(WireGuardStandIn, InstallCarriesTrafficAndUninstallLeavesNoInterfaceRouteOrDaemon) {
   const std::string before = world->client().ip({"-4", "route"}).output;
+  // Only the program's own packets reach the endpoint, as under the runner's filters: the
+  // tunnel's carry the program's mark.
+  const auto onlyMarked = world->client().exec(
+      {"nft", "table inet kvmarked { chain out { type filter hook output priority 0; udp dport 51820 meta mark != " +
+                  std::to_string(netif::kProgramSocketMark) + " drop; }; }"});
+  ASSERT_TRUE(onlyMarked.ok()) << onlyMarked.output;
   const auto installed =
       world->runStandIn(KORVEL_STANDIN_WIREGUARD, {"/installtunnelservice", writeConfig(clientKeys.privateKey)});
   ASSERT_TRUE(installed.ok()) << installed.output;
@@ -159,6 +166,7 @@ TEST_F(WireGuardStandIn, InstallCarriesTrafficAndUninstallLeavesNoInterfaceRoute
 
   // The datagram came through the tunnel: the peer saw the client's tunnel address.
   EXPECT_EQ(echoThroughTunnel(), kClientTunnelAddress);
+  EXPECT_TRUE(world->client().exec({"nft", "delete", "table", "inet", "kvmarked"}).ok());
 
   const auto removed = world->runStandIn(KORVEL_STANDIN_WIREGUARD, {"/uninstalltunnelservice", "KorvelVPN"});
   ASSERT_TRUE(removed.ok()) << removed.output;

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <string_view>
+
+#include "lib/netif/program_socket_mark.h"
 
 namespace korvel::platform::win::tools {
 
@@ -16,6 +19,11 @@ constexpr std::array<std::string_view, 17> kCodeRunningOptions{
     "--client-disconnect", "--client-crresponse", "--tls-crypt-v2-verify", "--iproute", "--engine",
     "--providers",        "--pkcs11-providers"};
 
+// The program's socket mark: openvpn's own sockets pass the runner's filters as the
+// program's. The Windows tool has no such option, so a command line holding it is not the
+// bridge's.
+constexpr std::string_view kMarkOption = "--mark";
+
 bool takesValue(std::string_view option) {
   return option == "--windows-driver" || option == "--dev-node" || option == "--config" ||
          option == "--script-security";
@@ -28,7 +36,8 @@ std::optional<std::vector<std::string>> linuxOpenVpnArguments(const std::vector<
   bool config = false;
   for (std::size_t i = 0; i < windowsArguments.size(); ++i) {
     const std::string& arg = windowsArguments[i];
-    if (std::find(kCodeRunningOptions.begin(), kCodeRunningOptions.end(), arg) != kCodeRunningOptions.end()) {
+    if (arg == kMarkOption ||
+        std::find(kCodeRunningOptions.begin(), kCodeRunningOptions.end(), arg) != kCodeRunningOptions.end()) {
       return std::nullopt;
     }
     if (takesValue(arg) && (i + 1 >= windowsArguments.size() || windowsArguments[i + 1].starts_with("--") ||
@@ -42,7 +51,8 @@ std::optional<std::vector<std::string>> linuxOpenVpnArguments(const std::vector<
       // A second profile, read after the level below, could raise it again.
       if (config) return std::nullopt;
       config = true;
-      out.insert(out.end(), {arg, windowsArguments[++i], "--script-security", "1"});
+      out.insert(out.end(), {arg, windowsArguments[++i], "--script-security", "1", std::string(kMarkOption),
+                             std::to_string(netif::kProgramSocketMark)});
     } else if (arg == "--windows-driver") {
       // The driver named is a plain adapter, never the kernel's data channel offload, whose
       // device openvpn would make itself beside the one tapctl made.

@@ -2,23 +2,30 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "lib/netif/program_socket_mark.h"
+
 namespace korvel::platform::win::tools {
 namespace {
 
 using Args = std::vector<std::string>;
 
+const std::string kMark = std::to_string(netif::kProgramSocketMark);
+
 TEST(OpenVpnArguments, TurnsTheWindowsAdapterIntoTheLinuxDeviceOfTheSameName) {
   EXPECT_EQ(linuxOpenVpnArguments({"--config", "/p/openvpn.ovpn", "--script-security", "1", "--windows-driver",
                                    "wintun", "--dev-node", "KorvelVPN-OVPN", "--log", "/v/openvpn.log", "--verb", "3"}),
-            (Args{"--config", "/p/openvpn.ovpn", "--script-security", "1", "--disable-dco", "--dev", "KorvelVPN-OVPN",
-                  "--dev-type", "tun", "--log", "/v/openvpn.log", "--verb", "3"}));
+            (Args{"--config", "/p/openvpn.ovpn", "--script-security", "1", "--mark", kMark, "--disable-dco", "--dev",
+                  "KorvelVPN-OVPN", "--dev-type", "tun", "--log", "/v/openvpn.log", "--verb", "3"}));
   // Other options pass in their order; the device comes where its option stood.
   EXPECT_EQ(linuxOpenVpnArguments({"--dev-node", "tun-a", "--config", "c", "--pull"}),
-            (Args{"--dev", "tun-a", "--dev-type", "tun", "--config", "c", "--script-security", "1", "--pull"}));
+            (Args{"--dev", "tun-a", "--dev-type", "tun", "--config", "c", "--script-security", "1", "--mark", kMark,
+                  "--pull"}));
 }
 
-TEST(OpenVpnArguments, TheLevelThatRunsNoScriptFollowsTheProfileWhateverTheCommandLineSays) {
-  const Args expected{"--config", "c", "--script-security", "1", "--verb", "3"};
+TEST(OpenVpnArguments, TheLevelThatRunsNoScriptAndTheProgramsMarkFollowTheProfileWhateverTheCommandLineSays) {
+  const Args expected{"--config", "c", "--script-security", "1", "--mark", kMark, "--verb", "3"};
   const Args given[] = {
       {"--config", "c", "--verb", "3"},
       {"--script-security", "1", "--config", "c", "--verb", "3"},
@@ -44,6 +51,9 @@ TEST(OpenVpnArguments, RefusesACommandLineThatWouldStartOpenVpnWithoutWhatTheBri
       {"--config", "c", "--script-security", "3"},
       {"--config", "c", "--script-security"},
       {"--config", "c", "--script-security", "01"},
+      // A mark of its own would replace the program's.
+      {"--config", "c", "--mark", "7"},
+      {"--mark", "7", "--config", "c"},
       // Programs or code openvpn would run.
       {"--config", "c", "--up", "/x"},
       {"--config", "c", "--down", "/x"},

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/netif/program_socket_mark.h"
 #include "platform/win/tools/linux/wireguard/wireguard_tunnel.h"
 
 namespace korvel::platform::win::tools {
@@ -16,7 +17,7 @@ std::vector<std::string> texts(const std::vector<netstack::IpPrefix>& prefixes) 
   return out;
 }
 
-TEST(WireGuardSetup, HandsTheDeviceOnlyItsOwnKeysAndKeepsTheInterfaceSettingsForTheTools) {
+TEST(WireGuardSetup, HandsTheDeviceOnlyItsOwnKeysAndTheProgramsMarkAndKeepsTheInterfaceSettingsForTheTools) {
   const auto setup = readWireGuardSetup(
       "[Interface]\n"
       "privatekey = cHJpdmF0ZQ== # the device's\n"
@@ -24,6 +25,7 @@ TEST(WireGuardSetup, HandsTheDeviceOnlyItsOwnKeysAndKeepsTheInterfaceSettingsFor
       "DNS = 10.66.0.1\n"
       "MTU = 1380\n"
       "ListenPort = 51000\n"
+      "FwMark = 0x7\n"
       "PostUp = iptables -A FORWARD\n"
       "\n"
       "[Peer]\n"
@@ -37,10 +39,11 @@ TEST(WireGuardSetup, HandsTheDeviceOnlyItsOwnKeysAndKeepsTheInterfaceSettingsFor
       "Endpoint = [2001:db8::7]:443\n");
   ASSERT_TRUE(setup) << setup.error().message();
   EXPECT_EQ(setup->deviceText,
-            "[Interface]\nPrivateKey = cHJpdmF0ZQ==\nListenPort = 51000\n"
-            "[Peer]\nPublicKey = cHVibGlj\nAllowedIPs = 0.0.0.0/0, ::/0\nEndpoint = 198.51.100.7:51820\n"
-            "PersistentKeepalive = 25\n"
-            "[Peer]\nPublicKey = b3RoZXI=\nAllowedIPs = 10.70.1.9/16\nEndpoint = [2001:db8::7]:443\n");
+            "[Interface]\nPrivateKey = cHJpdmF0ZQ==\nListenPort = 51000\nFwMark = " +
+                std::to_string(netif::kProgramSocketMark) + "\n" +
+                "[Peer]\nPublicKey = cHVibGlj\nAllowedIPs = 0.0.0.0/0, ::/0\nEndpoint = 198.51.100.7:51820\n"
+                "PersistentKeepalive = 25\n"
+                "[Peer]\nPublicKey = b3RoZXI=\nAllowedIPs = 10.70.1.9/16\nEndpoint = [2001:db8::7]:443\n");
   EXPECT_EQ(texts(setup->addresses), (std::vector<std::string>{"10.66.0.2/32", "fd66::2/128"}));
   EXPECT_EQ(setup->mtu, 1380u);
   // Host bits are cleared, as the device keeps them.

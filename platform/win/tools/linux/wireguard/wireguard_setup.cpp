@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <string>
 
+#include "lib/netif/program_socket_mark.h"
 #include "lib/text/split.h"
 #include "lib/text/trim.h"
 #include "lib/wgconf/config_text.h"
@@ -17,8 +19,9 @@ using runtime::Error;
 using runtime::ErrorKind;
 using wgconf::Section;
 
-// The keys the device takes; the rest (Address, DNS, MTU, Table, the hooks) are the tools'.
-constexpr std::array<std::string_view, 3> kDeviceInterfaceKeys = {"privatekey", "listenport", "fwmark"};
+// The keys the device takes from the file; the rest (Address, DNS, MTU, Table, the hooks) are
+// the tools'. The device's mark is always the program's, never the file's.
+constexpr std::array<std::string_view, 2> kDeviceInterfaceKeys = {"privatekey", "listenport"};
 constexpr std::array<std::string_view, 5> kDevicePeerKeys = {"publickey", "presharedkey", "allowedips", "endpoint",
                                                              "persistentkeepalive"};
 
@@ -26,7 +29,6 @@ constexpr std::array<std::string_view, 5> kDevicePeerKeys = {"publickey", "presh
 std::string_view spelling(std::string_view key) {
   if (key == "privatekey") return "PrivateKey";
   if (key == "listenport") return "ListenPort";
-  if (key == "fwmark") return "FwMark";
   if (key == "publickey") return "PublicKey";
   if (key == "presharedkey") return "PresharedKey";
   if (key == "allowedips") return "AllowedIPs";
@@ -105,6 +107,7 @@ runtime::Result<WireGuardSetup> readWireGuardSetup(std::string_view text) {
       }
     }
   }
+  interfaceLines += "FwMark = " + std::to_string(netif::kProgramSocketMark) + "\n";
   setup.deviceText = "[Interface]\n" + interfaceLines;
   for (const std::string& lines : peerLines) setup.deviceText += "[Peer]\n" + lines;
   return setup;

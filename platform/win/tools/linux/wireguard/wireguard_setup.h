@@ -2,13 +2,15 @@
 
 // What installing a WireGuard tunnel from a configuration file needs, read with the one
 // reader of WireGuard configurations (lib/wgconf): the text the device itself takes (`wg
-// setconf`: keys, port, peers, without the interface settings the tools apply themselves),
+// setconf`: keys, port, peers, without the interface settings the tools apply themselves,
+// and as its FwMark the program's socket mark in place of any the file names, so the
+// tunnel's packets pass the runner's filters as the Windows engine's application id does),
 // the interface's addresses and MTU, every peer's AllowedIPs and the hosts of the peers'
 // endpoints.
 //
 //   auto setup = readWireGuardSetup(text);
 //   if (!setup) ... setup.error().message()     // "Address: invalid address \"10.0.0.300\""
-//   setup->deviceText;                           // "[Interface]\nPrivateKey = ...\n[Peer]\n..."
+//   setup->deviceText;                           // "[Interface]\nPrivateKey = ...\nFwMark = 1263927297\n[Peer]\n..."
 //   setup->addresses[0].toString();              // "10.66.0.2/32"
 //   routesForAllowedIps(setup->allowedIps);      // 0.0.0.0/0 -> 0.0.0.0/1 and 128.0.0.0/1
 //
