@@ -17,6 +17,7 @@
 #include "platform/toolkit/http/http_overrides.h"
 #include "platform/toolkit/http/pinned_public_key.h"
 #include "platform/toolkit/http/tls_verification.h"
+#include "platform/toolkit/io/net/program_socket.h"
 
 namespace korvel::toolkit::http {
 
@@ -427,6 +428,12 @@ SSL* tlsOf(CURL* easy) {
   return static_cast<SSL*>(info->internals);
 }
 
+// Every connection's socket is the program's, before it connects (a proxy's too).
+int onSocketOptions(void*, curl_socket_t socket, curlsocktype) {
+  io::net::markProgramSocket(socket);
+  return CURL_SOCKOPT_OK;
+}
+
 int onPrereq(void* userp, char*, char*, int, int) {
   auto& t = *static_cast<Transfer*>(userp);
   // Before anything is sent on a connection whose session was resumed, its certificates
@@ -634,6 +641,7 @@ bool configure(Transfer& t) {
   set(CURLOPT_NOPROGRESS, 0L);
   set(CURLOPT_XFERINFOFUNCTION, &onProgress);
   set(CURLOPT_XFERINFODATA, &t);
+  set(CURLOPT_SOCKOPTFUNCTION, &onSocketOptions);
   set(CURLOPT_PREREQFUNCTION, &onPrereq);
   set(CURLOPT_PREREQDATA, &t);
 

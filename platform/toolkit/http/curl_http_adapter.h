@@ -20,7 +20,8 @@
 // first request. An answer's body stops at the request's maxResponseBytes. Redirects follow
 // the request's rule. A request without a proxy of its own takes the one the process-wide
 // overrides choose (http_overrides.h), and none without them: libcurl never reads proxies
-// from the environment.
+// from the environment. Every connection's socket carries the program's socket mark
+// (io/net/program_socket.h), so the runner's filters pass the program's requests.
 //
 // dropPooledConnections(): later requests go over a fresh connection pool (a new multi
 // handle); requests in flight finish on the old one, which then closes its connections.

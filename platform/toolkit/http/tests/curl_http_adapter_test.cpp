@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -21,9 +22,11 @@
 #include <vector>
 
 #include "lib/json/writer.h"
+#include "lib/netif/program_socket_mark.h"
 #include "platform/toolkit/async/qt_executor.h"
 #include "platform/toolkit/http/http_client.h"
 #include "platform/toolkit/http/http_overrides.h"
+#include "platform/toolkit/io/net/program_socket.h"
 #include "testing/backend/real_tls_test.h"
 #include "testing/backend/core/test_ca.h"
 #include "testing/support/peer.h"
@@ -147,6 +150,25 @@ TEST(SecurityContextTest, AddsCertificatesOnceAndRefusesTextWithoutOne) {
   EXPECT_THROW(context.addTrustedCertificatesPem(ca.authority().certificatePem), TlsException);
   EXPECT_THROW(context.addTrustedCertificatesPem("not a certificate"), TlsException);
   EXPECT_EQ(context.extraRootsDer().size(), 2u);
+}
+
+// The marks of this process's IPv4 sockets whose peer has `port`.
+std::vector<std::uint32_t> marksOfSocketsTo(int port) {
+  std::vector<std::uint32_t> marks;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    const int fd = std::atoi(entry.path().filename().c_str());
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.sin_family != AF_INET ||
+        ntohs(peer.sin_port) != port) {
+      continue;
+    }
+    std::uint32_t mark = 0;
+    socklen_t size = sizeof mark;
+    if (::getsockopt(fd, SOL_SOCKET, SO_MARK, &mark, &size) == 0) marks.push_back(mark);
+  }
+  return marks;
 }
 
 class CurlHttpAdapterTest : public backend::RealTlsTest {
@@ -423,6 +445,19 @@ TEST_F(CurlHttpAdapterTest, ClosingByForceEndsRequestsInFlight) {
   EXPECT_EQ(e.cause(), FailureCause::socket);
   HttpException later = failureOf(client.get(apiUrl("/api/health")));
   EXPECT_EQ(later.kind(), FailureKind::other);
+}
+
+TEST_F(CurlHttpAdapterTest, ItsConnectionsCarryTheProgramsSocketMark) {
+  const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const bool mayMark = io::net::markProgramSocket(probe);
+  ::close(probe);
+  if (!mayMark) KORVEL_PEER_UNAVAILABLE("this process may not mark sockets (it lacks CAP_NET_ADMIN)");
+  server->setFault("GET", "/site-base", {.delay = 2s});
+  auto f = client.get(apiUrl("/api/site-base"));
+  ASSERT_TRUE(pumpUntil([&] { return server->requestCount("GET", "/site-base") == 1; }));
+  EXPECT_EQ(marksOfSocketsTo(server->port()), std::vector<std::uint32_t>{netif::kProgramSocketMark});
+  adapter->close(true);
+  failureOf(f);
 }
 
 TEST_F(CurlHttpAdapterTest, RedirectsFollowTheRequestsRule) {

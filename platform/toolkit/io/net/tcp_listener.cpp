@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/toolkit/io/net/program_socket.h"
 #include "platform/toolkit/io/net/socket_exception.h"
 #include "platform/toolkit/io/net/socket_fd.h"
 
@@ -27,6 +28,7 @@ std::unique_ptr<TcpListener> TcpListener::bind(async::Executor& executor, Socket
   const detail::NativeAddress native = detail::toNative(at);
   detail::OwnedFd fd(::socket(native.storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP));
   if (!fd.valid()) throw SocketException("socket", detail::lastError());
+  markProgramSocket(fd.get());
   // Lets a restarted listener take its port back while old connections linger; two live
   // listeners still cannot share a port.
   const int one = 1;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/toolkit/async/exceptions.h"
+#include "platform/toolkit/io/net/program_socket.h"
 #include "platform/toolkit/io/net/socket_exception.h"
 #include "platform/toolkit/io/net/socket_fd.h"
 
@@ -80,6 +81,7 @@ async::Future<std::shared_ptr<TcpStream>> TcpStream::startConnect(async::Executo
     attempt->failWith(std::make_exception_ptr(SocketException("socket", detail::lastError())));
     return attempt->result.future();
   }
+  markProgramSocket(attempt->fd.get());
   if (interfaceIndex != 0) {
     const int index = static_cast<int>(interfaceIndex);
     if (::setsockopt(attempt->fd.get(), SOL_SOCKET, SO_BINDTOIFINDEX, &index, sizeof index) != 0) {
