@@ -41,6 +41,12 @@ Node2::~Node2() {
   for (const auto& [id, session] : running) session->end(runtime::closedError());
 }
 
+std::uint64_t Node2::creditProbesSent() const {
+  std::uint64_t sent = 0;
+  for (const auto& [id, session] : *_sessions) sent += session->creditProbesSent();
+  return sent;
+}
+
 asio::awaitable<Error> Node2::serveCarrier(std::shared_ptr<runtime::Conn> carrier, NodeSettings settings) {
   // Only these are used across suspensions, so a node let go of meanwhile does no harm.
   const std::shared_ptr<SessionMap> sessions = _sessions;

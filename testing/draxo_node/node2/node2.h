@@ -40,6 +40,9 @@ class Node2 {
 
   // Sessions running now.
   std::size_t sessions() const { return _sessions->size(); }
+  // Credit probes the running sessions sent (on the node's runtime): a stream of theirs
+  // waited for the client's grant until the first probe was due.
+  std::uint64_t creditProbesSent() const;
 
  private:
   using SessionMap = std::map<std::string, std::shared_ptr<Session2>>;

@@ -191,6 +191,8 @@ class Session2 : public std::enable_shared_from_this<Session2> {
   const core::draxo2::settings& chosen() const { return _chosen; }
   bool ended() const { return _ended; }
   runtime::Error endError() const { return _endError; }
+  // Credit probes sent: each one a stream that waited for the client's grant for a while.
+  std::uint64_t creditProbesSent() const { return _creditProbesSent; }
   // Ends the session: closes every carrier and destination.
   void end(runtime::Error why);
 
@@ -270,6 +272,7 @@ class Session2 : public std::enable_shared_from_this<Session2> {
   runtime::UdpDialer _udpDialer;
   bool _started = false;
   bool _ended = false;
+  std::uint64_t _creditProbesSent = 0;
   bool _failing = false;
   runtime::Error _endError;
   runtime::Error _failError;  // what the session ends with once the client was told

@@ -462,6 +462,7 @@ time::MonoTime Session2::sendRound(time::MonoTime now) {
           crypto::Bytes body(4);
           crypto::storeBe32(body.data(), st->id);
           queueFrame(carrier, frameType::fCreditProbe, body);
+          ++_creditProbesSent;
         }
         st->probeEvery = std::min<time::Duration>(st->probeEvery * 2, kCreditProbeMax);
         st->probeAt = now + st->probeEvery;

@@ -2,7 +2,8 @@
 // carriers, to a loopback web-like server: a response a little larger than a new stream's
 // first credit must come through at the pace of the path, not at the pace of the credit
 // probes or the idle acknowledgements. The destination is a real socket, so this runs on
-// real time; the bound sits far below the first credit probe (500 ms).
+// real time; a stall shows as the node's credit probe, sent only after a stream of its has
+// waited for the client's grant for half a second.
 
 #include "native/draxo/core/draxo2/client/client2.h"
 
@@ -13,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -34,10 +36,6 @@ using namespace std::chrono_literals;
 using runtime::CancelToken;
 using testing::draxo_node::Node2;
 using testing::draxo_node::NodeSettings;
-
-// Far below the node's first credit probe (500 ms) and the client's idle acknowledgements
-// (150 ms), far above what a loopback exchange of 70 KB costs.
-constexpr auto kNoStall = 100ms;
 
 // Answers each 4-byte request (a big-endian byte count) on a loopback connection with that
 // many bytes, keeping the connection open for the next one, as a keep-alive web server does.
@@ -192,10 +190,12 @@ TEST_F(ClientNodeCreditTest, NoResourceOfAPageWaitsForTheSessionBudget) {
     (void)page.joinBlocking();
     const std::size_t done = times->size();
     ASSERT_EQ(done, std::size_t{kConnections * kEach}) << "load " << load;
-    for (std::size_t i = 0; i < times->size(); ++i) {
-      EXPECT_GE((*times)[i], 0) << "load " << load << " fetch " << i;
-      EXPECT_LT((*times)[i], kNoStall.count()) << "load " << load << " fetch " << i;
-    }
+    for (std::size_t i = 0; i < times->size(); ++i) EXPECT_GE((*times)[i], 0) << "load " << load << " fetch " << i;
+    const std::uint64_t probes = runtime::runBlocking(rt, [this]() -> asio::awaitable<std::uint64_t> {
+      co_return node.creditProbesSent();
+    }());
+    EXPECT_EQ(probes, 0u) << "load " << load << ": a stream waited for the client's grant (slowest fetch "
+                          << *std::max_element(times->begin(), times->end()) << " ms)";
     for (auto& c : conns) c->close();
   }
 }
