@@ -146,7 +146,7 @@ class BestEntryTlsTest : public testing::SignedInTlsTest {
 
 TEST_F(BestEntryTlsTest, TheSetupNamesTheOwnedPackagesTheSplitHomeAndTheRuleCountriesOfThePresets) {
   const BestLocationSetup setup = openSearch();
-  EXPECT_EQ(setup.ownedPackageIds, (std::set<std::string>{"301"}));
+  EXPECT_EQ(setup.ownedPackageIds, (std::set<std::string>{"301", "302"})) << "Amsterdam and Frankfurt are owned";
   ASSERT_TRUE(setup.homeCountry);
   EXPECT_EQ(setup.homeCountry->code, "nl");
   EXPECT_EQ(setup.homeCountry->name, "Netherlands");
@@ -220,8 +220,8 @@ TEST_F(BestEntryTlsTest, ARouteSavesItsSplitIntentAndPlansTheLocationsToBuy) {
   EXPECT_EQ(intent.value("home_direct", false), true);
   EXPECT_EQ(intent.value("entry_service_id", ""), "svc-1001") << "the owned entry goes by its service";
   EXPECT_FALSE(intent.contains("entry_package_id"));
-  EXPECT_EQ(intent.value("exit_package_id", ""), "302");
-  EXPECT_FALSE(intent.contains("exit_service_id"));
+  EXPECT_EQ(intent.value("exit_service_id", ""), "svc-1002") << "the owned exit goes by its service too";
+  EXPECT_FALSE(intent.contains("exit_package_id"));
   ASSERT_TRUE(intent["rules"].is_array());
   ASSERT_EQ(intent["rules"].size(), 2u);
   EXPECT_EQ(intent["rules"][0].value("country", ""), "US");
