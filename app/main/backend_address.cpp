@@ -5,6 +5,7 @@
 #include "app/main/test_endpoints.h"
 #include "lib/files/bounded_read.h"
 #include "lib/log/log.h"
+#include "lib/text/url.h"
 #include "platform/toolkit/http/security_context.h"
 
 namespace korvel::app {
@@ -37,6 +38,16 @@ std::vector<std::string> BackendAddress::connectTo(const std::vector<std::string
   std::vector<std::string> out;
   if (!address) return out;
   for (const std::string& host : hosts) out.push_back(host + ":443:" + *address);
+  return out;
+}
+
+std::map<std::string, std::string, std::less<>> BackendAddress::fixedAddresses(
+    const std::vector<std::string>& hosts) const {
+  std::map<std::string, std::string, std::less<>> out;
+  if (!address) return out;
+  const std::optional<text::Url> url = text::Url::parse("https://" + *address);
+  if (!url || url->bareHost().empty()) return out;
+  for (const std::string& name : hosts) out.emplace(name, std::string(url->bareHost()));
   return out;
 }
 

@@ -9,6 +9,8 @@
 // roots are trusted.
 
 #include <cstddef>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +33,9 @@ struct BackendAddress {
   // The connection redirections for `hosts` on port 443 ("name:443:address:port"); empty
   // without an address.
   std::vector<std::string> connectTo(const std::vector<std::string>& hosts) const;
+  // Each of `hosts` with the address (without its port) it connects to; empty without an
+  // address.
+  std::map<std::string, std::string, std::less<>> fixedAddresses(const std::vector<std::string>& hosts) const;
 
   // Adds the further roots to the process's default trust store; the number added.
   int trustInDefaultContext() const;

@@ -30,6 +30,7 @@
 #include "app/services/pending_actions/change_ip_action.h"
 #include "app/main/service_renewal_screen.h"
 #include "app/main/update_settings.h"
+#include "app/services/quality/connection_check/connection_check.h"
 #include "app/services/quality/diagnostics/client_diagnostics.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
 #include "app/services/protocols/windows/windows_vpn_protocol.h"
@@ -144,6 +145,8 @@ void wireEndpoints(const ServiceWiring& w) {
   hosts.insert(hosts.end(), siteHosts.begin(), siteHosts.end());
   api.curl.connectTo = w.backend.connectTo(hosts);
   site.curl.connectTo = api.curl.connectTo;
+  // The connection check's name probes see the hosts as the clients reach them.
+  ConnectionCheck::configure({.fixedAddresses = w.backend.fixedAddresses(hosts)});
   ApiEndpoint::setContext(std::move(api));
   // An earlier run's API client sends through a transport on that run's loop, gone with its
   // engine: the run's first request builds the client anew on this context.

@@ -61,6 +61,10 @@ Future<std::vector<std::string>> systemLookup(std::string host) {
 }
 
 Future<std::vector<std::string>> lookup(std::string host) {
+  const auto& fixed = state().context.fixedAddresses;
+  if (const auto it = fixed.find(host); it != fixed.end()) {
+    return toolkit::async::makeReadyFuture(std::vector<std::string>{it->second});
+  }
   const auto& given = state().context.lookup;
   return given ? given(std::move(host)) : systemLookup(std::move(host));
 }

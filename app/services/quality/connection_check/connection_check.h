@@ -17,6 +17,7 @@
 // connection_check/. Runs on the app's event loop.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,6 +84,10 @@ struct ConnectionCheckContext {
   // A system name lookup: its addresses (it fails when there are none). Empty: the
   // process-wide resolver.
   std::function<toolkit::async::Future<std::vector<std::string>>(std::string host)> lookup;
+  // Hosts the app's HTTP clients connect to a set address instead of looking the name up (a
+  // run told where its backend is): a lookup of one answers that address at once, as the
+  // clients that reach it need no name service.
+  std::map<std::string, std::string, std::less<>> fixedAddresses;
   // The system's network interface names. Empty: the machine's interfaces.
   std::function<std::vector<std::string>()> interfaceNames;
   // The trace probe's transport. Empty: a transport made the process-wide way

@@ -386,5 +386,27 @@ TEST_F(ConnectionCheckRunTest, DefinitelyOfflineOnlyWithoutALinkOrWithNothingAns
   EXPECT_EQ(clock.now() - start, 6s);
 }
 
+TEST_F(ConnectionCheckRunTest, AHostConnectedToASetAddressResolvesWithoutANameService) {
+  // A run told where its backend is reaches the built-in hosts without any name lookup: with
+  // that backend down, the names still "resolve", so the device is not taken for offline.
+  ConnectionCheckSettings settings;
+  settings.traceHosts = {"192.0.2.1"};
+  fake->on("GET", "https://192.0.2.1/cdn-cgi/trace", http::FakeReply::text(404, ""));
+  const ApiHostSettings hosts;
+  ConnectionCheck::configure({
+      .lookup = [](std::string) {
+        return async::makeFailedFuture<std::vector<std::string>>(std::make_exception_ptr(std::runtime_error("no such name")));
+      },
+      .fixedAddresses = {{hosts.primaryHost, "10.200.0.1"}},
+      .interfaceNames = [] { return std::vector<std::string>{"lo", "eth0"}; },
+      .traceTransport = [this] { return fake->transport(); },
+      .settings = settings,
+  });
+  async::Future<bool> f = ConnectionCheck::definitelyOffline();
+  executor.advanceUntil([&] { return f.isReady(); }, 20s);
+  ASSERT_TRUE(f.isReady());
+  EXPECT_FALSE(f.value());
+}
+
 }  // namespace
 }  // namespace korvel::app
