@@ -352,9 +352,40 @@ class AnnouncementsPageState final : public ui::State<AnnouncementsPage> {
     co_await quietly(std::move(reminders));
     co_await quietly(std::move(notifications));
     co_await quietly(std::move(announcements));
+    const int loadNumber = ++self->_loadCounter;
     co_await quietly(InboxSync::refresh());
+    if (InboxSync::lastRefreshFailed() && self->mounted() && self->routeCurrent()) self->refreshFailedSnack(loadNumber);
     if (self->_hiddenView && self->mounted()) co_await loadHidden(self, false);
     if (self->mounted()) self->setState([&] { self->_loading = false; });
+  }
+
+  // The backend gave no list: the rows stay as they were, and the user may ask again.
+  void refreshFailedSnack(int loadNumber) {
+    ui::SnackBarMessengerState* m = messenger();
+    if (m == nullptr) return;
+    const std::weak_ptr<ui::StateBase> weak = weak_from_this();
+    const int revision = MyAPI::accountRevision().value();
+    const auto current = [weak, revision, loadNumber] {
+      auto s = std::static_pointer_cast<AnnouncementsPageState>(weak.lock());
+      return s && s->mounted() && s->routeCurrent() && s->_loadCounter == loadNumber &&
+             MyAPI::accountRevision().value() == revision;
+    };
+    m->showSnackBar({.key = key(AnnouncementsPage::kSnackBarKey),
+                     .content = NoticeImpression::create({.reason = "inbox_refresh_failed",
+                                                          .severity = "error",
+                                                          .presentation = "snackbar",
+                                                          .screen = std::string(AnnouncementsPage::kScreenName),
+                                                          .identity = std::to_string(revision) + ":load:" +
+                                                                      std::to_string(loadNumber),
+                                                          .isStillCurrent = current,
+                                                          .child = ui::Text::create({.data = tr("inbox_refresh_failed")})}),
+                     .duration = kPersistent,
+                     .actionLabel = tr("retry"),
+                     .onAction = [weak] {
+                       auto s = std::static_pointer_cast<AnnouncementsPageState>(weak.lock());
+                       if (s && s->mounted()) load(s).future().ignore();
+                     }})
+        .ignore();
   }
 
   static Task<void> quietly(Future<void> step) {
@@ -590,6 +621,7 @@ class AnnouncementsPageState final : public ui::State<AnnouncementsPage> {
   bool _loading = true;
   bool _markAllRunning = false;
   int _markAllCounter = 0;
+  int _loadCounter = 0;
   InboxFilter _filter = InboxFilter::all;
   std::set<std::string> _busy;
   std::map<std::string, int> _intents;

@@ -208,6 +208,32 @@ TEST_F(InboxPageTest, CompanyInvitationsAndRepliesShowAboveMarkAllWithoutEnablin
   EXPECT_FALSE(shows("business-reply-7"));
 }
 
+TEST_F(InboxPageTest, ARefreshTheBackendFailsKeepsTheRowsSaysSoAndRetries) {
+  setItems("notifications", json::Json::array({notificationItem(501, "Renewed", "2026-12-10T09:00:00Z", "renewal")}));
+  openInbox();
+  ASSERT_TRUE(shows("inbox-row-push:501"));
+  const std::string failure = "The inbox could not be updated. Check your connection and try again.";
+  EXPECT_EQ(textCount(failure), 0u) << "a refresh that worked says nothing";
+  json::Json items = kept("notifications");
+  items.push_back(notificationItem(504, "Fresh news", "2026-12-20T09:00:00Z", "announcement"));
+  setItems("notifications", items);
+
+  failing["GET /notifications"] = 1;
+  screen.tester().drag(find::byKey(key(AnnouncementsPage::kListKey)), {0, 300});
+  pump(2s);
+  EXPECT_TRUE(shows("inbox-row-push:501")) << "the rows stay";
+  EXPECT_FALSE(shows("inbox-row-push:504"));
+  EXPECT_EQ(textCount(failure), 1u);
+
+  const std::size_t feeds = sent("GET", "/notifications");
+  screen.tester().tap(find::text("Retry"));
+  pump(2s);
+  EXPECT_EQ(sent("GET", "/notifications"), feeds + 1);
+  EXPECT_TRUE(shows("inbox-row-push:504"));
+  screen.tester().pumpAndSettle();
+  EXPECT_EQ(textCount(failure), 0u) << "the retry worked";
+}
+
 struct PullCase {
   const char* name;
   // Whether the list has a row before the pull (else the empty state is pulled).

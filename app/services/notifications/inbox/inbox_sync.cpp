@@ -39,6 +39,10 @@ Future<void> InboxSync::writeBadge() {
 
 Future<void> InboxSync::refresh() { return refreshTask(); }
 
+bool InboxSync::lastRefreshFailed() {
+  return Announcements::lastRefreshFailed() || ServerNotifications::lastRefreshFailed();
+}
+
 Task<void> InboxSync::refreshTask() {
   std::vector<Future<void>> both{Announcements::refresh(true), ServerNotifications::refresh(true)};
   Future<void> all = toolkit::async::whenAll(std::move(both));

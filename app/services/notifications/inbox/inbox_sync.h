@@ -25,6 +25,8 @@ class InboxSync {
 
   static toolkit::async::Future<void> refresh();
   static toolkit::async::Future<void> receivedPush();
+  // Whether the latest refresh of either store got no list from the backend.
+  static bool lastRefreshFailed();
 
   // Writes the current unread count to the app badge; unset: nothing to write to.
   static std::function<toolkit::async::Future<void>()>& badgeWriter();

@@ -52,6 +52,9 @@ class InboxFeedStore {
   static toolkit::async::Future<void> markRead(Record item);
   static toolkit::async::Future<bool> setHidden(Record item, bool hidden);
   static toolkit::async::Future<bool> refreshReadState(AccountRequestScope scope);
+  // Whether the account's latest refresh got no list from the backend (the list kept what it
+  // showed); false once one does, and for a new owner.
+  static bool lastRefreshFailed();
 
   static InboxCacheOwner _captureOwner();
   static void _ensureOwner();
@@ -75,6 +78,7 @@ class InboxFeedStore {
     int ownerRevision = 0;
     std::uint64_t generation = 0;
     std::optional<time::MonoTime> lastRefresh;
+    bool lastFetchFailed = false;
     const void* listenedRevision = nullptr;
     toolkit::async::ListenerHandle listening;
   };

@@ -43,6 +43,7 @@ template <class Traits>
 void InboxFeedStore<Traits>::startOver(State& s) {
   ++s.generation;
   s.lastRefresh.reset();
+  s.lastFetchFailed = false;
   // A pass still running for the old state gathers no new callers.
   s.refresh = std::make_shared<InboxRefresh>();
   s.items.setValue({});
@@ -154,6 +155,12 @@ toolkit::async::Task<void> InboxFeedStore<Traits>::refreshTask(bool force) {
 }
 
 template <class Traits>
+bool InboxFeedStore<Traits>::lastRefreshFailed() {
+  _ensureOwner();
+  return state().lastFetchFailed;
+}
+
+template <class Traits>
 toolkit::async::Task<void> InboxFeedStore<Traits>::fetchPass() {
   if (!MyAPI::accessToken) co_return;
   State& s = state();
@@ -162,9 +169,9 @@ toolkit::async::Task<void> InboxFeedStore<Traits>::fetchPass() {
   const std::uint64_t generation = s.generation;
   toolkit::async::Task<std::optional<Feed>> fetching = Traits::fetch(std::nullopt);
   std::optional<Feed> feed = co_await fetching;
-  if (!feed || MyAPI::accountRevision().value() != revision || !owner.isCurrent() || s.generation != generation) {
-    co_return;
-  }
+  if (MyAPI::accountRevision().value() != revision || !owner.isCurrent() || s.generation != generation) co_return;
+  s.lastFetchFailed = !feed;
+  if (!feed) co_return;
   const std::uint64_t applied = ++s.generation;
   s.lastRefresh = monoNow();
   std::vector<Record> list = std::move(Traits::records(*feed));
