@@ -1,7 +1,9 @@
 #include "native/draxo/start/start_sequence.h"
 
 #include <chrono>
+#include <optional>
 
+#include "lib/json/json.h"
 #include "lib/log/log.h"
 #include "lib/netstack/ip/ip_address.h"
 #include "lib/runtime/conn_address.h"
@@ -34,12 +36,23 @@ namespace {
 
 constexpr std::string_view kTag = "Draxo";
 
+// Start options that name none of the grant envelope's members carry plain options only (a
+// service without canary features): no grant was sent, so there is nothing to reject.
+bool carriesGrant(std::string_view features) {
+  const std::optional<json::Json> document = startopts::readStartOptions(features);
+  if (!document) return !features.empty();
+  for (const char* member : {"schema_version", "key_id", "payload", "signature"}) {
+    if (document->contains(member)) return true;
+  }
+  return false;
+}
+
 // The feature grant: its rejection goes to the status texts and empties the set; a grant
 // kept although expired is logged.
 startopts::FeatureSet grantedFeatures(std::string_view features, std::string_view roots, const draxo::Profile& profile,
                                       time::WallTime now) {
   startopts::FeatureCheck check = startopts::checkFeatures(features, roots, profile.DeviceID, now);
-  const std::string rejection = check.error ? check.error.message() : std::string();
+  const std::string rejection = check.error && carriesGrant(features) ? check.error.message() : std::string();
   updateLatestStart([&rejection](StartValues& v) { v.featureError = rejection; });
   if (check.error) return {};
   if (check.expiredAt) {

@@ -146,6 +146,23 @@ TEST_F(StartOperationTest, TheGrantOfTheStartOptionsSetsTheLatestStartValues) {
   StartOperation plain(rt, clock);
   (void)plain.Start(envelope(profile), seed, roots, writer, nullptr);
   EXPECT_EQ(latestStart().featureError, "");
+
+  // A service without a grant still sends its plain options: nothing was rejected, and the
+  // previous start's rejection does not linger.
+  StartOperation again(rt, clock);
+  again.SetFeatures(testing::draxo_signing::signedStartOptionsText(root, foreign));
+  (void)again.Start(envelope(profile), seed, roots, writer, nullptr);
+  ASSERT_NE(latestStart().featureError, "");
+  StartOperation ungranted(rt, clock);
+  ungranted.SetFeatures(R"({"battery_saver":true,"carrier_ports":["443"]})");
+  (void)ungranted.Start(envelope(profile), seed, roots, writer, nullptr);
+  EXPECT_EQ(latestStart().featureError, "");
+
+  // Options that do carry an envelope, however broken, are still checked.
+  StartOperation broken(rt, clock);
+  broken.SetFeatures(R"({"payload":"e30=","carrier_ports":["443"]})");
+  (void)broken.Start(envelope(profile), seed, roots, writer, nullptr);
+  EXPECT_EQ(latestStart().featureError, "DRAXO feature grant unreadable");
 }
 
 TEST_F(StartOperationTest, TheStartOptionsNameTheBackendThatNoBlockRuleRefuses) {
