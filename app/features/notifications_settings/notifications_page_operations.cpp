@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/features/notifications_settings/notifications_page_state.h"
+#include "app/services/checkout/free_upsell_loader.h"
 #include "app/services/connection/free/free_vpn_connection.h"
 #include "app/services/notifications/push/push_permission_gate.h"
 #include "app/services/notifications/push/push_registrar.h"
@@ -63,9 +64,18 @@ Task<> NotificationsPageState::_performLoad(Self self) {
     permission = NotificationPermission::unknown;
   }
   if (!self->_owns(scope, generation)) co_return;
+  // The free tier is asked only while a free session runs; nothing known about it leaves
+  // its condition as it is.
+  std::optional<FreeVpnCapabilities> free;
+  if (_freeTunnelRunning()) {
+    Task<std::optional<FreeVpnCapabilities>> reading = _freeCapabilities(std::nullopt);
+    free = co_await reading;
+    if (!self->_owns(scope, generation)) co_return;
+  }
   self->setState([&] {
     self->_settings = settings;
     self->_permission = permission;
+    self->_freeUnlockedByPaid = free && free->limits && free->limits->freeUnlockedByPaid;
     self->_loading = false;
   });
 }
@@ -100,7 +110,7 @@ Task<> NotificationsPageState::_performUpdate(Self self, NotificationSettings se
   }
   // The reminder scheduler hears of the save through the store's revision and plans anew.
   AppActionEvents::notificationSettings(before, settings);
-  if (!settings.allEnabledForFree() && _freeTunnelRunning()) _releaseFreeSession().ignore();
+  if (!settings.allEnabledForFree() && self->_freeConditionHolds()) _releaseFreeSession().ignore();
 }
 
 Task<> NotificationsPageState::_performRequestPermission(Self self) {

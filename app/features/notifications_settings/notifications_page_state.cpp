@@ -59,6 +59,7 @@ void NotificationsPageState::_onAccountChanged() {
   setState([&] {
     _settings = NotificationSettings();
     _permission = NotificationPermission::unknown;
+    _freeUnlockedByPaid = false;
     _loading = true;
     _saving = false;
     _errorText.reset();
@@ -96,8 +97,10 @@ bool NotificationsPageState::_freeConditionMet(const NotificationSettings& setti
   return settings.allEnabledForFree() && permission != NotificationPermission::denied;
 }
 
+bool NotificationsPageState::_freeConditionHolds() const { return _freeTunnelRunning() && !_freeUnlockedByPaid; }
+
 bool NotificationsPageState::_showFreeConditionBanner() const {
-  return _freeTunnelRunning() || !_settings.allEnabledForFree();
+  return _freeConditionHolds() || !_settings.allEnabledForFree();
 }
 
 }  // namespace notifications_page

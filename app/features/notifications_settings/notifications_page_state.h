@@ -62,6 +62,9 @@ class NotificationsPageState final : public toolkit::ui::State<NotificationsPage
   std::optional<std::string> _errorText;
   std::optional<ErrorRecord> _errorRecord;
   int _generation = 0;
+  // A paid purchase lifted the free plan's conditions for this account (the free tier's
+  // "free_unlocked_by_paid"): its free sessions need no notifications.
+  bool _freeUnlockedByPaid = false;
 
   // ---- operations (notifications_page_operations.cpp)
   void _load();
@@ -90,10 +93,12 @@ class NotificationsPageState final : public toolkit::ui::State<NotificationsPage
   CapturedRoute _captureRoute() const;
   // The key translated in the page's language.
   std::string _text(const std::string& key) const;
-  // A free service's tunnel runs, or the settings break the free plan's condition.
+  // A free service's tunnel runs under the free plan's condition, or the settings break it.
   bool _showFreeConditionBanner() const;
   // The id of the service whose tunnel runs begins with "free:".
   static bool _freeTunnelRunning();
+  // A free service's tunnel runs and the account's free plan asks for notifications.
+  bool _freeConditionHolds() const;
   // The banner's look: the settings meet the free plan's condition and the desktop does not
   // refuse notifications (not asked yet counts as met).
   static bool _freeConditionMet(const NotificationSettings& settings, NotificationPermission permission);

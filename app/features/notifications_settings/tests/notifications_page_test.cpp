@@ -440,12 +440,22 @@ TEST_F(NotificationsPageTest, ASaveMadeElsewhereReloadsThePage) {
 TEST_F(NotificationsPageTest, TheFreeBannerAndTheReleaseOfTheFreeSession) {
   const NotificationSettings broken =
       NotificationSettings().copyWith({.categories = std::set<ReminderCategory>{ReminderCategory::renewal}});
+  // The free tier's capabilities: whether a paid purchase lifted the account's free conditions.
+  const auto answerFreeTier = [this](bool unlockedByPaid) {
+    const json::Json limits{{"max_clients", 1}, {"rate_mbps", 10}, {"free_unlocked_by_paid", unlockedByPaid}};
+    backend->setHandler([limits](const http::FakeRequest& request) {
+      const bool asked = request.url.find("/free-vpn/capabilities") != std::string::npos;
+      return http::FakeReply::json(200, json::Json{{"status", "success"},
+                                                   {"data", asked ? json::Json{{"limits", limits}} : json::Json::object()}});
+    });
+  };
   struct Case {
     const char* name;
     std::optional<std::string> running;
     NotificationSettings settings;
     bool banner;
     bool button;
+    bool unlockedByPaid = false;
   };
   const std::vector<Case> cases = {
       {"paid account, condition met", std::string("svc-1"), NotificationSettings(), false, false},
@@ -454,13 +464,18 @@ TEST_F(NotificationsPageTest, TheFreeBannerAndTheReleaseOfTheFreeSession) {
       {"free tunnel, condition met", std::string("free:0f8fad5b-d9cb-469f-a165-70867728950e"), NotificationSettings(),
        true, false},
       {"free tunnel, condition broken", std::string("free:0f8fad5b-d9cb-469f-a165-70867728950e"), broken, true, true},
+      // A paid purchase lifted the free plan's conditions: its free tunnel asks for nothing.
+      {"free tunnel of a paying account, condition met", std::string("free:0f8fad5b-d9cb-469f-a165-70867728950e"),
+       NotificationSettings(), false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     tester.pumpWidget(ui::SizedBox::create({}));
     MyVPN::state().activeServiceId = c.running;
+    answerFreeTier(c.unlockedByPaid);
     store(c.settings);
     show();
+    settle();  // the free tier's answer
     EXPECT_EQ(find::byKey(key(NotificationsPage::kFreeBannerKey)).count(), c.banner ? 1u : 0u);
     EXPECT_EQ(find::byKey(key(NotificationsPage::kEnableAllForFreeKey)).count(), c.button ? 1u : 0u);
     if (c.banner) {
@@ -474,20 +489,24 @@ TEST_F(NotificationsPageTest, TheFreeBannerAndTheReleaseOfTheFreeSession) {
     std::optional<std::string> running;
     bool refuse;
     int releases;
+    bool unlockedByPaid = false;
   };
   const std::vector<Release> changes = {
       {"free tunnel", std::string("free:0f8fad5b-d9cb-469f-a165-70867728950e"), false, 1},
       {"free tunnel, save failed", std::string("free:0f8fad5b-d9cb-469f-a165-70867728950e"), true, 0},
       {"paid tunnel", std::string("svc-1"), false, 0},
       {"no tunnel", std::nullopt, false, 0},
+      {"free tunnel of a paying account", std::string("free:0f8fad5b-d9cb-469f-a165-70867728950e"), false, 0, true},
   };
   for (const Release& c : changes) {
     SCOPED_TRACE(c.name);
     tester.pumpWidget(ui::SizedBox::create({}));
     releases = 0;
     MyVPN::state().activeServiceId = c.running;
+    answerFreeTier(c.unlockedByPaid);
     store(NotificationSettings());
     show();
+    settle();  // the free tier's answer
     storage->refuse = c.refuse;
     tapKey("notifications-cat-onboarding");
     storage->refuse = false;
