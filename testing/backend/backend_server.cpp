@@ -20,6 +20,7 @@
 #include <optional>
 #include <thread>
 
+#include "lib/json/members.h"
 #include "lib/json/reader.h"
 #include "lib/json/writer.h"
 #include "lib/text/ascii_case.h"
@@ -42,6 +43,21 @@ namespace {
 // The connection the calling server thread is serving: set in the TLS handshake, read by a
 // handler that must cut the connection. The server serves one connection per thread.
 thread_local int tlConnectionFd = -1;
+
+// Whether the account owns one of its services: a seat in someone else's service, a company
+// seat and a free or test-drive service are not its own.
+bool ownsService(ServiceApiState& state) {
+  auto lock = lockState(state);
+  for (const json::Json& service : state.services(lock)) {
+    if (!service.is_object()) continue;
+    const json::Json* access = json::presentMember(service, "access");
+    if (access != nullptr && !(access->is_string() && access->get<std::string>() == "owner")) continue;
+    const json::Json* id = json::presentMember(service, "id");
+    const std::string text = id == nullptr ? "" : (id->is_string() ? id->get<std::string>() : id->dump());
+    if (!text.empty() && !text.starts_with("free:") && !text.starts_with("nopay:")) return true;
+  }
+  return false;
+}
 
 std::string compact(const json::Json& value) { return compactJson(value); }
 
@@ -382,6 +398,7 @@ void BackendServer::start() {
   s.configurations = std::make_unique<ServiceConfigurations>(s.settings.fixturesDir);
   s.draxoFeatures = std::make_unique<DraxoFeatureRoutes>(s.settings);
   s.serviceApi = std::make_unique<ServiceApi>(s.settings);
+  s.nopay->setOwnsService([api = s.serviceApi.get()] { return ownsService(api->state()); });
   s.draxoEnrollment = std::make_unique<DraxoEnrollmentBackend>(s.settings, *s.configurations);
   // A profile may name a port the service's saved port plan added for Draxo.
   s.draxoEnrollment->setServedPorts([api = s.serviceApi.get()](const std::string& serviceId) {

@@ -197,6 +197,11 @@ void NopayBackend::endTrial(std::int64_t trialId, const std::string& reason) {
   it->second.endedUnseen = true;
 }
 
+void NopayBackend::setOwnsService(std::function<bool()> ownsService) {
+  std::lock_guard lock(_mutex);
+  _ownsService = std::move(ownsService);
+}
+
 void NopayBackend::watchConnects(std::function<void(const NopayIssuedConnect&)> watcher) {
   std::lock_guard lock(_mutex);
   _connectWatcher = std::move(watcher);
@@ -378,13 +383,21 @@ BackendAnswer NopayBackend::offer(const ReceivedRequest& request) {
     eligible = false;
     reason = "min_build";
   }
+  const bool signedIn = hasBearer(request);
+  const bool ownsService = signedIn && _ownsService && _ownsService();
+  if (eligible && ownsService) {
+    eligible = false;
+    reason = "has_service";
+  }
   if (!eligible && reason.empty()) reason = "disabled";
   json::Json data = {{"contract", kContract},
                      {"eligible", eligible},
                      {"reason", reason.empty() ? json::Json(nullptr) : json::Json(reason)},
                      {"flow", _settings.flow},
                      {"arm", _settings.arm},
-                     {"audience", hasBearer(request) ? "signed_in_no_service" : "guest"},
+                     {"audience", !signedIn      ? json::Json("guest")
+                                  : !ownsService ? json::Json("signed_in_no_service")
+                                                 : json::Json(nullptr)},
                      {"minutes", _settings.minutes},
                      {"offer_id", offerId()},
                      {"offer_ttl_s", _settings.offerTtlS},

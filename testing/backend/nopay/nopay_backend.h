@@ -7,8 +7,10 @@
 // "detail" and "retry_after_seconds".
 //
 //   GET  /nopay/offer      ?platform&install&build&lang -> {contract "nopay-1", eligible,
-//                          reason, flow, arm, audience ("guest" without a bearer, else
-//                          "signed_in_no_service"), minutes, offer_id, offer_ttl_s,
+//                          reason, flow, arm, audience ("guest" without a bearer;
+//                          "signed_in_no_service" for an account without a service of its
+//                          own; none, with eligible false and reason "has_service", for one
+//                          that owns a service), minutes, offer_id, offer_ttl_s,
 //                          price_hint, doors_scope, return_window, server_now}; a platform
 //                          other than "windows": eligible false, reason "platform"; a build
 //                          below minBuild: reason "min_build"; each configure makes a new
@@ -131,6 +133,9 @@ class NopayBackend {
   // (so before the client can dial the node it names); it must not call the backend back.
   // Empty: nobody is told.
   void watchConnects(std::function<void(const NopayIssuedConnect&)> watcher);
+  // Whether the signed-in account owns a service (the backend server reads its services);
+  // empty: it owns none.
+  void setOwnsService(std::function<bool()> ownsService);
 
   std::vector<NopayTrial> trials() const;
   std::optional<NopayTrial> trial(std::int64_t id) const;
@@ -182,6 +187,7 @@ class NopayBackend {
   std::map<std::string, NopayRefusal> _connectRefusals;
   json::Json _statusPatch;
   std::function<void(const NopayIssuedConnect&)> _connectWatcher;
+  std::function<bool()> _ownsService;
 };
 
 }  // namespace korvel::testing::backend

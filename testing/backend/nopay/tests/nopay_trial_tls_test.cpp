@@ -17,6 +17,7 @@
 #include "lib/time/iso8601.h"
 #include "native/draxo/core/profile/profile.h"
 #include "testing/backend/nopay/nopay_backend.h"
+#include "testing/backend/service_api/service_api.h"
 #include "testing/backend/tests/backend_api_tls_test.h"
 
 namespace korvel::testing::backend {
@@ -366,6 +367,37 @@ TEST_F(NopayTrialTest, TheFaultSwitchesShapeWhatTheNextAnswersSay) {
   EXPECT_FALSE(revoked.value("has_active_service", true));
 }
 
+TEST_F(NopayTrialTest, TheOfferSpeaksToTheAccountAsItIs) {
+  struct Case {
+    const char* name;
+    bool signedIn;
+    json::Json services;  // null: the fixture's
+    json::Json audience;
+    bool eligible;
+    const char* reason;
+  };
+  const json::Json seat = json::Json::array({{{"id", "7"}, {"access", "guest"}, {"location", "Oslo"}}});
+  const json::Json own = json::Json::array({{{"id", "8"}, {"access", "owner"}, {"location", "Oslo"}}});
+  const std::vector<Case> cases = {
+      {"signed out", false, nullptr, "guest", true, ""},
+      {"the fixture account", true, nullptr, nullptr, false, "has_service"},
+      {"an own service", true, own, nullptr, false, "has_service"},
+      {"a guest seat only", true, seat, "signed_in_no_service", true, ""},
+      {"no service", true, json::Json::array(), "signed_in_no_service", true, ""},
+  };
+  for (const Case& c : cases) {
+    if (!c.services.is_null()) {
+      auto lock = lockState(server->serviceApi().state());
+      server->serviceApi().state().services(lock) = c.services;
+    }
+    bearer = c.signedIn;
+    const json::Json offer = dataOf(send("GET", "/nopay/offer?platform=windows&build=700"));
+    EXPECT_EQ(offer["audience"], c.audience) << c.name;
+    EXPECT_EQ(offer.value("eligible", !c.eligible), c.eligible) << c.name;
+    EXPECT_EQ(offer["reason"], *c.reason ? json::Json(c.reason) : json::Json(nullptr)) << c.name;
+  }
+}
+
 TEST_F(NopayTrialTest, TheOfferAndTheStartFollowTheSettings) {
   NopaySettings s = NopaySettings::defaults();
   s.minBuild = 600;
@@ -379,7 +411,7 @@ TEST_F(NopayTrialTest, TheOfferAndTheStartFollowTheSettings) {
     const json::Json refused = dataOf(send("GET", "/nopay/offer?" + query));
     EXPECT_FALSE(refused.value("eligible", true)) << query;
     EXPECT_EQ(refused.value("reason", ""), reason) << query;
-    EXPECT_EQ(refused.value("audience", ""), "signed_in_no_service");
+    EXPECT_TRUE(refused["audience"].is_null()) << "the fixture account owns services";
   }
   bearer = false;
   const json::Json offer = dataOf(send("GET", "/nopay/offer?platform=windows&build=700"));
