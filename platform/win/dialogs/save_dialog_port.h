@@ -8,9 +8,9 @@
 //                 [](SaveDialogAnswer answer) { /* chosen, cancelled or error */ });
 //
 // The Linux program's port is the desktop portal's file dialog (portal_save_dialog.h) where a
-// portal runs; elsewhere it answers every request with an error (extended error 0xFFFF), so
-// an export there reports the dialog as unavailable. Tests of Windows behaviour use the sim,
-// which they script.
+// portal runs; elsewhere it is a dialog drawn by our UI toolkit in the program's window
+// (toolkit_save_dialog.h), which answers an error (extended error 0xFFFF) only where no
+// window shows one. Tests of Windows behaviour use the sim, which they script.
 
 #include <cstdint>
 #include <functional>
@@ -70,7 +70,7 @@ class SaveDialogPort {
 };
 
 // The portal's dialog on the session bus (or the bus at busAddress); where no portal runs,
-// every request is answered with an error, posted to uiThread.
+// the toolkit's dialog in the current window, its answers on uiThread.
 std::unique_ptr<SaveDialogPort> makeLinuxSaveDialogPort(toolkit::async::Executor& uiThread,
                                                         const std::string& busAddress = {});
 // Over the host's SimSaveDialogs facet (sim_save_dialog.h).

@@ -1,8 +1,8 @@
 #include "platform/win/dialogs/sim_save_dialog.h"
 
 #include "lib/log/log.h"
-#include "platform/toolkit/async/executor.h"
 #include "platform/win/dialogs/portal_save_dialog.h"
+#include "platform/win/dialogs/toolkit_save_dialog.h"
 #include "platform/win/sim/sim_host.h"
 
 namespace korvel::platform::win {
@@ -67,18 +67,6 @@ class SimSaveDialogPort final : public SaveDialogPort {
   sim::SimSaveDialogs& _dialogs;
 };
 
-// No file dialog to show: every request fails, as a dialog that cannot open does.
-class UnavailableSaveDialogPort final : public SaveDialogPort {
- public:
-  explicit UnavailableSaveDialogPort(toolkit::async::Executor& uiThread) : _uiThread(uiThread) {}
-  void show(const SaveDialogRequest&, AnswerCallback onAnswer) override {
-    _uiThread.post([onAnswer = std::move(onAnswer)] { onAnswer(SaveDialogAnswer::error(kSaveDialogUnavailable)); });
-  }
-
- private:
-  toolkit::async::Executor& _uiThread;
-};
-
 }  // namespace
 
 std::unique_ptr<SaveDialogPort> makeSimSaveDialogPort(sim::SimHost& host) {
@@ -88,8 +76,8 @@ std::unique_ptr<SaveDialogPort> makeSimSaveDialogPort(sim::SimHost& host) {
 std::unique_ptr<SaveDialogPort> makeLinuxSaveDialogPort(toolkit::async::Executor& uiThread,
                                                         const std::string& busAddress) {
   if (auto portal = makePortalSaveDialogPort(uiThread, busAddress)) return portal;
-  log::info("dialogs", "no desktop portal runs: the save dialog is not available here");
-  return std::make_unique<UnavailableSaveDialogPort>(uiThread);
+  log::info("dialogs", "no desktop portal runs: the save dialog is drawn in the program's window");
+  return makeToolkitSaveDialogPort(uiThread);
 }
 
 }  // namespace korvel::platform::win
