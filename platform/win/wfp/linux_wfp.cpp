@@ -4,7 +4,6 @@
 #include "lib/time/virtual_clock.h"
 #include "platform/win/errors/win32_error.h"
 #include "platform/win/sim/sim_host.h"
-#include "platform/win/wfp/nft/nft_wfp_port.h"
 #include "platform/win/wfp/sim_wfp.h"
 #include "platform/win/wfp/wfp_port.h"
 
@@ -45,10 +44,5 @@ class LinuxWfpPort final : public WfpPort {
 }  // namespace
 
 std::unique_ptr<WfpPort> makeLinuxWfpPort() { return std::make_unique<LinuxWfpPort>(); }
-
-std::unique_ptr<WfpPort> makeLinuxFilteringPort() {
-  if (auto filtering = makeNftWfpPort({})) return filtering;
-  return makeLinuxWfpPort();
-}
 
 }  // namespace korvel::platform::win
