@@ -243,6 +243,7 @@ async::Task<ActiveServiceList> AppCliControlBackend::requireServicesTask(Self se
   DataOrFailure<ActiveServiceList> answer = co_await self->_sources.activeServices();
   if (!answer.isSuccess()) throw CliError("upstream_error", *answer.message());
   if (!answer.data()) throw CliError("upstream_error", kNoAnswer);
+  self->_lastRead = ReadServices{MyAPI::accountRevision().value(), *answer.data()};
   co_return *answer.data();
 }
 
@@ -260,26 +261,36 @@ async::Task<ActiveServicePtr> AppCliControlBackend::_cachedService(Self self, st
   co_return nullptr;
 }
 
-// The asked service as the kept list names it (the whole pick, ambiguity included), for a
-// signed-in connect; none when the list is not kept or does not settle the choice.
+// The asked service as a kept list names it (the whole pick, ambiguity included), for a
+// signed-in connect: the app's kept list, else the services this channel last read for the
+// same account; none when neither is kept or settles the choice.
 async::Task<ActiveServicePtr> AppCliControlBackend::_keptService(Self self, std::string asked) {
   self->_requireSignedIn();
   std::optional<CachedActiveServices> cached;
   try {
     cached = co_await self->_sources.cachedServices();
   } catch (...) {
-    co_return nullptr;
+    cached.reset();  // an unreadable kept list settles nothing
   }
-  if (!cached) co_return nullptr;
-  ActiveServiceList list;
-  for (const ActiveServicePtr& service : cached->services) {
-    if (service && !service->isFree()) list.push_back(service);
+  std::vector<ActiveServiceList> kept;
+  if (cached) {
+    ActiveServiceList list;
+    for (const ActiveServicePtr& service : cached->services) {
+      if (service && !service->isFree()) list.push_back(service);
+    }
+    kept.push_back(std::move(list));
   }
-  try {
-    co_return _pickService(list, asked);
-  } catch (const CliError&) {
-    co_return nullptr;  // the fresh list decides, with its own answer
+  if (self->_lastRead && self->_lastRead->accountRevision == MyAPI::accountRevision().value()) {
+    kept.push_back(self->_lastRead->services);
   }
+  for (const ActiveServiceList& list : kept) {
+    try {
+      co_return _pickService(list, asked);
+    } catch (const CliError&) {
+      // the next list, or the fresh list decides with its own answer
+    }
+  }
+  co_return nullptr;
 }
 
 // ---- commands
@@ -411,9 +422,9 @@ async::Future<CliStatus> AppCliControlBackend::connect(CliConnectRequest request
 async::Task<CliStatus> AppCliControlBackend::connectTask(Self self, CliConnectRequest request) {
   if (request.configText) co_return co_await _connectRawProfile(self, *request.configText, request.wait);
 
-  // A connect that does not wait answers at once: the service comes from the list the app
-  // keeps when that list knows it, since a fresh read may have to wait until a tunnel that is
-  // moving meanwhile is up again.
+  // A connect that does not wait answers at once: the service comes from a kept list (the
+  // app's, or the services this channel read last) when one knows it, since a fresh read may
+  // have to wait until a tunnel that is moving meanwhile is up again.
   ActiveServicePtr service;
   if (!request.wait && request.service) service = co_await _keptService(self, *request.service);
   if (!service) {

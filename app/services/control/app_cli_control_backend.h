@@ -154,6 +154,14 @@ class AppCliControlBackend final : public CliControlBackend, public std::enable_
     toolkit::async::Future<bool> answer;
   };
   std::optional<LaunchedConnect> _launched;
+  // The services of the last fresh read, with the account revision it was read under: the
+  // kept list of a connect that does not wait, beside the app's own (which only the home
+  // screen's reads fill).
+  struct ReadServices {
+    int accountRevision = 0;
+    ActiveServiceList services;
+  };
+  std::optional<ReadServices> _lastRead;
 };
 
 }  // namespace korvel::app

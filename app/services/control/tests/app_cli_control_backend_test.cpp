@@ -17,6 +17,7 @@
 #include "app/services/protocols/vpn_protocol_factory.h"
 #include "app/services/protocols/windows/windows_vpn_protocol.h"
 #include "app/utils/testing/app_loop_test.h"
+#include "app/utils/testing/test_sign_in.h"
 #include "lib/crypto/base64.h"
 #include "lib/json/reader.h"
 #include "platform/toolkit/async/delay.h"
@@ -78,6 +79,7 @@ class AppCliControlBackendTest : public testing::AppLoopTest {
     s.cachedServices = [this]() -> async::Future<std::optional<CachedActiveServices>> {
       if (cacheFails) return async::makeFailedFuture<std::optional<CachedActiveServices>>(
           std::make_exception_ptr(std::runtime_error("unreadable")));
+      if (nothingKept) return async::makeReadyFuture(std::optional<CachedActiveServices>());
       return async::makeReadyFuture(std::optional<CachedActiveServices>(CachedActiveServices{services}));
     };
     s.draxoConnectionModeFor = [this](const std::string& id) -> std::optional<std::string> {
@@ -136,6 +138,8 @@ class AppCliControlBackendTest : public testing::AppLoopTest {
   DataOrFailure<int> revokeOthersAnswer = DataOrFailure<int>::data(3);
   std::vector<std::int64_t> revoked;
   bool cacheFails = false;
+  // The app keeps no list (its home screen has read none yet).
+  bool nothingKept = false;
   std::optional<std::string> draxoMode;
   bool draxoMissing = false;
   std::shared_ptr<AppCliControlBackend> backend;
@@ -331,6 +335,31 @@ TEST_F(AppCliControlBackendTest, ConnectWithoutWaitAnswersAtOnceWhileTheServices
   EXPECT_FALSE(unknown.isReady()) << "a service the kept list does not know waits for the account";
   hungFetch.complete(DataOrFailure<ActiveServiceList>::data(services));
   EXPECT_EQ(refusal(unknown).first, "no_such_service");
+  runner.vpn.nextHeld("wireguardConnect")->release();
+  executor.runUntilIdle();
+}
+
+// While the app keeps no list of its own, a connect that does not wait takes its service
+// from the services this channel read last, for the same account only, and so still answers
+// at once while a fresh read would wait.
+TEST_F(AppCliControlBackendTest, ConnectWithoutWaitTakesItsServiceFromTheServicesReadLast) {
+  runner.vpn.script("wireguardConnect", {Reply::hold()});
+  nothingKept = true;
+  EXPECT_EQ(value(backend->services()).size(), 3u);
+  fetchHangs = true;
+  auto answer = backend->connect({.service = "s1", .protocol = "wireguard"});
+  executor.runUntilIdle();
+  ASSERT_TRUE(answer.isReady()) << "the answer waited for the services read";
+  EXPECT_EQ(textOf(answer), "connecting s1");
+  EXPECT_EQ(serviceFetches, 1);
+
+  testing::signInForTest("owner-2");
+  auto otherAccount = backend->connect({.service = "s1", .protocol = "wireguard"});
+  executor.runUntilIdle();
+  EXPECT_FALSE(otherAccount.isReady()) << "another account's services are read afresh";
+  hungFetch.complete(DataOrFailure<ActiveServiceList>::data(services));
+  executor.runUntilIdle();
+  EXPECT_EQ(textOf(otherAccount), "connecting s1");
   runner.vpn.nextHeld("wireguardConnect")->release();
   executor.runUntilIdle();
 }
