@@ -39,10 +39,7 @@ class BackToBackConnectLiveTest : public LiveTunnelTest {
   }
 };
 
-// Off until the race it finds is gone: about one run in three the second connect ends
-// without a start of its own while the first connect's move gives up for it, so nothing
-// connects.
-TEST_F(BackToBackConnectLiveTest, DISABLED_TwoConnectsWithoutWaitAnswerAtOnceAndTheSecondServiceConnects) {
+TEST_F(BackToBackConnectLiveTest, TwoConnectsWithoutWaitAnswerAtOnceAndTheSecondServiceConnects) {
   connect();
   if (HasFatalFailure()) return;
   ASSERT_TRUE(destinationFetched(15s)) << "the first tunnel carries traffic";

@@ -13,7 +13,10 @@
 // failed start puts the controller's driver and selected kind back as they were. After every
 // wait it tests that it is still current; a stale attempt ends quietly with false and leaves
 // the results to the newer intent; a connect back to the service that runs, made while a
-// connect to another service is on its way, is such a newer intent too. While a tunnel moves
+// connect to another service is on its way, is such a newer intent too. The newest attempt
+// never gives up for the leftovers of an older one it superseded: when such work (a stop
+// already sent for the older one's move) changes the running tunnel under it, it takes its
+// policy-recovery capture again and goes on to its own start. While a tunnel moves
 // outside any switch hold, the app's own requests wait at an app gate until the new start has
 // answered, so that none of them rides the tunnel that is going away (the move's own work
 // passes it). Every way out (answers, early answers and errors alike) first gives an
@@ -118,6 +121,11 @@ struct Attempt {
   // The driver of a tunnel whose engine could not tell whether it still runs when the start's
   // turn came (none when it could).
   VpnDriver maybeRunning;
+  // What the policy-recovery capture was taken of: the Draxo operation epoch, the running
+  // service and the active driver (the earlier tunnel's, unless the capture was taken again).
+  int captureEpoch = 0;
+  std::optional<std::string> captureServiceId;
+  VpnDriver captureDriver;
   // The app gate that holds the app's own requests while this attempt moves a running tunnel.
   std::optional<int> moveGate;
   // The pending-connect mark of this attempt.
@@ -275,6 +283,43 @@ void keepWhatRuns(const Attempt& a) {
 
 void setUpDraxoOwnedStop(DraxoVPNProtocol& draxo, const AttemptPtr& a);
 
+// Takes the policy-recovery capture: it stays current while the attempt is, the Draxo
+// operation epoch and the running service are those it was taken of, and the active driver
+// is the one the attempt last saw (that tunnel's, until the attempt's own took over).
+void capturePolicyRecovery(const AttemptPtr& a) {
+  const std::weak_ptr<Attempt> weak = a;
+  a->capture = DraxoVPNProtocol::capturePolicyRecovery(
+      a->serviceId,
+      [weak] {
+        const auto attempt = weak.lock();
+        if (!attempt || !attempt->isCurrent()) return false;
+        if (DraxoVPNProtocol::operationEpoch() != attempt->captureEpoch) return false;
+        if (MyVPN::state().activeServiceId != attempt->captureServiceId) return false;
+        return MyVPN::state().activeProtocol == (attempt->driverActive ? attempt->driver : attempt->captureDriver);
+      },
+      a->scope);
+}
+
+// A capture that went out of date while the attempt still holds the newest intent: the
+// tunnel it was taken of changed through the work of an older connect this one superseded
+// (a stop that connect had already sent to move the tunnel, or its start being taken down),
+// which took no intent of its own. The attempt takes the capture again of what runs now and
+// drops a restart permit of the old one, since the tunnel that permit names is gone. True
+// when the attempt goes on; false when it is no longer current or the fresh capture is not
+// current either (the account's native session moved on).
+bool renewStaleCapture(const AttemptPtr& a) {
+  if (!a->isCurrent()) return false;
+  if (!a->capture || a->capture->isCurrent()) return true;
+  MyVPN::trace("connectService: the running tunnel changed under the connect of " + a->serviceId +
+               " without a newer intent; it captures the tunnel again and goes on");
+  if (auto draxo = std::dynamic_pointer_cast<DraxoVPNProtocol>(a->driver)) draxo->restartPermit.reset();
+  a->captureEpoch = DraxoVPNProtocol::operationEpoch();
+  a->captureServiceId = MyVPN::state().activeServiceId;
+  a->captureDriver = MyVPN::state().activeProtocol;
+  capturePolicyRecovery(a);
+  return a->capture->isCurrent();
+}
+
 void closeMoveGate(Attempt& a) {
   if (!a.moveGate) return;
   ReconnectHold::closeAppGate(*a.moveGate);
@@ -326,7 +371,7 @@ Task<std::optional<ConnectResult>> moveRunningTunnel(AttemptPtr a) {
 }
 
 Task<ConnectResult> startStepBody(AttemptPtr a) {
-  if (a->capture && !a->capture->isCurrent()) co_return superseded();
+  if (!renewStaleCapture(a)) co_return superseded();
   const Future<std::optional<ConnectResult>> moving = moveRunningTunnel(a).future();
   if (std::optional<ConnectResult> refused = co_await moving) co_return *refused;
   MyVPN::state().activeProtocol = a->driver;
@@ -481,20 +526,7 @@ Task<bool> runAttempt(AttemptPtr a) {
   }
 
   // Who owns the running Draxo tunnel now, for a restart under the new owner.
-  if (a->userInitiated && a->scope.isCurrent()) {
-    const std::weak_ptr<Attempt> weak = a;
-    a->capture = DraxoVPNProtocol::capturePolicyRecovery(
-        a->serviceId,
-        [weak] {
-          const auto attempt = weak.lock();
-          if (!attempt || !attempt->isCurrent()) return false;
-          if (DraxoVPNProtocol::operationEpoch() != attempt->previousEpoch) return false;
-          if (MyVPN::state().activeServiceId != attempt->previousServiceId) return false;
-          // The driver the attempt last saw active: the earlier one until its own took over.
-          return MyVPN::state().activeProtocol == (attempt->driverActive ? attempt->driver : attempt->previousDriver);
-        },
-        a->scope);
-  }
+  if (a->userInitiated && a->scope.isCurrent()) capturePolicyRecovery(a);
 
   // The company policy of a company connect on Draxo.
   a->companyAnalyticsOwner = a->apply ? a->apply->analyticsOwner : MyAPI::trialAnalyticsOwner();
@@ -566,7 +598,7 @@ Task<bool> runAttempt(AttemptPtr a) {
       const Future<std::optional<DraxoPolicyRecoveryRestartPermit>> permit =
           DraxoVPNProtocol::prepareExplicitPolicyRecoveryRestart(a->capture);
       draxo->restartPermit = co_await permit;
-      if (!a->isCurrent() || !a->capture->isCurrent()) co_return false;
+      if (!renewStaleCapture(a)) co_return false;
     }
     if (!a->service->isCorporate()) {
       const Future<std::map<std::string, std::string>> exits = MyVPN::appRouteExitsFor(a->service);
@@ -726,6 +758,9 @@ Task<bool> connectServiceTask(ActiveServicePtr service, std::optional<VPNProtoco
   a->previousServiceId = MyVPN::state().activeServiceId;
   a->previousDriver = MyVPN::state().activeProtocol;
   a->previousEpoch = DraxoVPNProtocol::operationEpoch();
+  a->captureEpoch = a->previousEpoch;
+  a->captureServiceId = a->previousServiceId;
+  a->captureDriver = a->previousDriver;
   a->previousSelected = MyVPN::state()._selectedProtocol;
   if (a->previousDriver) {
     a->previousPhysicalStop = MyVPN::_physicalStopFor(a->previousDriver, MyVPN::state().intentRevision, a->scope);

@@ -41,6 +41,10 @@ const std::string kBase = "https://api.korvelvpn.test/api";
 const ConnectResult kEnrolmentRefused{ConnectResultReason::platformRejected,
                                       "DRAXO enrollment failed: server refused it (HTTP 404)"};
 
+// The saved free service: a user's connect allocates a pair and starts its signed lease.
+const std::string kFreeService =
+    R"({"id":"free:s1","service_tier":"free","configuration_summary":true,"protocols":[{"id":"korvel-draxo","artefact_kinds":["config_json"]}]})";
+
 // A summary service that offers WireGuard and has its configuration downloaded.
 std::string summaryJson(const std::string& id) {
   return R"({"id":")" + id +
@@ -229,11 +233,9 @@ TEST_F(ConnectServiceTest, AnApplyAttemptThatIsNoLongerCurrentConnectsNothing) {
 }
 
 TEST_F(ConnectServiceTest, AFreeServiceAllocatesAFreshPairUnlessTheCallerDid) {
-  const std::string freeService =
-      R"({"id":"free:s1","service_tier":"free","configuration_summary":true,"protocols":[{"id":"korvel-draxo","artefact_kinds":["config_json"]}]})";
   // Prepared by the caller: straight to the Draxo driver's enrolment-first start, which the
   // backend refuses.
-  EXPECT_FALSE(await(MyVPN::connectService(service(freeService), std::nullopt, std::nullopt, true, nullptr, true)));
+  EXPECT_FALSE(await(MyVPN::connectService(service(kFreeService), std::nullopt, std::nullopt, true, nullptr, true)));
   EXPECT_EQ(MyVPN::state().lastConnectResult, kEnrolmentRefused);
   EXPECT_EQ(MyVPN::state().lastAttempt._lastAttemptServiceId, "free:s1");
   EXPECT_EQ(freeRequests("POST", "session"), 0u);
@@ -241,7 +243,7 @@ TEST_F(ConnectServiceTest, AFreeServiceAllocatesAFreshPairUnlessTheCallerDid) {
   EXPECT_GE(draxoChecks, 1u);
 
   // A user's connect allocates first and starts the signed lease it got.
-  EXPECT_TRUE(await(MyVPN::connectService(service(freeService), std::nullopt, std::nullopt, true)));
+  EXPECT_TRUE(await(MyVPN::connectService(service(kFreeService), std::nullopt, std::nullopt, true)));
   EXPECT_EQ(freeRequests("POST", "session"), 1u);
   EXPECT_EQ(MyVPN::state().lastConnectResult, (ConnectResult{ConnectResultReason::success, std::nullopt}));
   EXPECT_EQ(runner.draxo.callCount("connect"), 1u);
@@ -256,7 +258,7 @@ TEST_F(ConnectServiceTest, AFreeServiceAllocatesAFreshPairUnlessTheCallerDid) {
   // Without a pair nothing starts, and the early-failure record names the service asked for.
   const std::size_t checksBefore = runner.draxo.callCount("capabilities");
   freeBackend.scripted["GET config"] = {testing::FreeBackendScript::refusal(409, "free_unavailable")};
-  EXPECT_FALSE(await(MyVPN::connectService(service(freeService), std::nullopt, std::nullopt, true)));
+  EXPECT_FALSE(await(MyVPN::connectService(service(kFreeService), std::nullopt, std::nullopt, true)));
   EXPECT_EQ(MyVPN::state().lastConnectResult,
             (ConnectResult{ConnectResultReason::invalidConfig, "free_error:free_unavailable"}));
   EXPECT_EQ(MyVPN::state().lastAttempt._lastAttemptServiceId, "free:s1");
@@ -467,6 +469,42 @@ TEST_F(ConnectServiceTest, AConnectBackToTheRunningServiceOvertakesAMoveStillOnI
   executor.runUntilIdle();
   EXPECT_EQ(MyVPN::state().activeServiceId, "s1");
   EXPECT_EQ(await(MyVPN::status()), ConnectionStatus::connected);
+}
+
+// A connect made while an older connect is stopping the running Draxo tunnel for its move
+// takes over: that stop, already sent, ends the tunnel's operation only after the newer
+// connect began, and the newer connect still starts its own tunnel instead of giving up with
+// the older one's move, whether it connects another service or goes back to the one that ran.
+TEST_F(ConnectServiceTest, AConnectMadeWhileAnOlderOneStopsTheDraxoTunnelStartsItsOwn) {
+  const std::string freeId = std::string("free:") + testing::kSessionA;
+  struct Case {
+    std::string name;
+    ActiveServicePtr newest;
+    std::optional<VPNProtocolType> kind;
+    std::string connected;
+  };
+  for (const Case& c : std::vector<Case>{{"another_service", wireGuardService("s3"), T::wireguard, "s3"},
+                                         {"back_to_the_running_one", service(kFreeService), std::nullopt, freeId}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(await(MyVPN::connectService(service(kFreeService), std::nullopt, std::nullopt, true)));
+    ASSERT_EQ(MyVPN::state().activeServiceId, freeId);
+    const std::size_t started = runner.vpn.callCount("wireguardConnect") + runner.draxo.callCount("connect");
+
+    runner.draxo.script("disconnect", {Reply::hold()});
+    auto older = MyVPN::connectService(wireGuardService("s2"), T::wireguard, std::nullopt, true);
+    executor.advanceUntil([&] { return runner.draxo.nextHeld("disconnect").has_value(); }, 30s);
+    ASSERT_TRUE(runner.draxo.nextHeld("disconnect")) << "the older connect stops the Draxo tunnel";
+    auto newest = MyVPN::connectService(c.newest, c.kind, std::nullopt, true);
+    executor.runUntilIdle();
+    runner.draxo.nextHeld("disconnect")->release();
+    EXPECT_FALSE(await(older));
+    EXPECT_TRUE(await(newest));
+    EXPECT_EQ(MyVPN::state().activeServiceId, c.connected);
+    EXPECT_EQ(await(MyVPN::status()), ConnectionStatus::connected);
+    EXPECT_EQ(runner.vpn.callCount("wireguardConnect") + runner.draxo.callCount("connect"), started + 1)
+        << "only the newest connect started";
+    ASSERT_TRUE(await(MyVPN::disconnect()));
+  }
 }
 
 TEST_F(ConnectServiceTest, AnAccountSwitchDuringTheDownloadSupersedesItAndNothingIsCached) {
