@@ -11,6 +11,18 @@ namespace korvel::testing::backend {
 
 namespace {
 
+// The store account token of an order: a UUID made from its invoice's digits, so the same
+// order answers the same token again.
+std::string storeAccountToken(const std::string& invoice) {
+  std::string digits;
+  for (char c : invoice) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  digits = digits.size() > 12 ? digits.substr(digits.size() - 12) : std::string(12 - digits.size(), '0') + digits;
+  return "7d3e9b41-2c6a-4f58-9a1e-" + digits;
+}
+
+
 long long count(const json::Json& source, const char* key) {
   auto it = source.find(key);
   return it != source.end() && it->is_number_integer() ? it->get<long long>() : 0;
@@ -109,13 +121,16 @@ BackendAnswer OrderRoutes::paidOrder(const ReceivedRequest& request, const json:
     return processing;
   }
   const std::string invoice = made.order["invoice_id"].get<std::string>();
-  return success(json::Json{{"paid", false},
-                            {"invoice_id", invoice},
-                            {"service_id", made.order["service_id"]},
-                            {"client_id", "c-1001"},
-                            {"bonus_amount", 0},
-                            {"cash_amount", 0},
-                            {"payment_url", OrderBook::paymentUrl(request.header("Host"), invoice)}});
+  json::Json answer{{"paid", false},
+                    {"invoice_id", invoice},
+                    {"service_id", made.order["service_id"]},
+                    {"client_id", "c-1001"},
+                    {"bonus_amount", 0},
+                    {"cash_amount", 0},
+                    {"payment_url", OrderBook::paymentUrl(request.header("Host"), invoice)}};
+  // An order an app store pays carries the token that ties the store's transaction to it.
+  if (body.contains("store_product_id")) answer["store_account_token"] = storeAccountToken(invoice);
+  return success(std::move(answer));
 }
 
 std::optional<BackendAnswer> OrderRoutes::pay(const ReceivedRequest& request, const std::string& id, ServiceApiState& state) {

@@ -18,7 +18,9 @@
 //        answer the same order again, the same key with another body is refused (422
 //        "idempotency_key_reused"); answers {"paid": false, "invoice_id", "service_id",
 //        "client_id", "bonus_amount", "cash_amount", "payment_url"} where the payment URL is the
-//        backend's own payment page "https://<Host>/pay/<invoice_id>"
+//        backend's own payment page "https://<Host>/pay/<invoice_id>"; an order with a
+//        "store_product_id" (an app store pays it) adds "store_account_token", a UUID fixed
+//        for the order
 //   GET  /orders/pending  the account's unpaid orders ("data": [{"invoice_id", "service_id",
 //        "amount", "currency", "location", "date_billed", ...}]): orders_pending.json's list
 //        (or what the test set) followed by the book's pending orders

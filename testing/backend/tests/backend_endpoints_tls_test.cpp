@@ -363,5 +363,26 @@ TEST_F(BackendEndpointsTest, TheCompanyPolicyAndItsScriptedFailures) {
   EXPECT_EQ(send("GET", path).data.value("version", 0), 4);
 }
 
+// An order an app store pays (it names the store's product) answers the token the store
+// purchase must carry, the same for the same order; a web order has none.
+TEST_F(BackendEndpointsTest, AnOrderAStorePaysCarriesItsStoreAccountToken) {
+  auto order = [&](const std::string& key, json::Json body) {
+    http::Options options;
+    options.headers.set("Authorization", "Bearer fixture-access-token");
+    options.headers.set("Idempotency-Key", key);
+    return dataOf(send("POST", "/orders/create", std::move(body), std::move(options)));
+  };
+  const json::Json trial{{"pricing_id", "12"},
+                         {"payment_method", "googlepay"},
+                         {"store_trial", true},
+                         {"store_product_id", "app.korvelvpn.subscription.trial.month"}};
+  const json::Json first = order("store-1", trial);
+  const std::string token = first.value("store_account_token", "");
+  EXPECT_TRUE(crypto::isUuidText(token)) << first.dump();
+  EXPECT_EQ(order("store-1", trial).value("store_account_token", ""), token) << "the same order again";
+  const json::Json web = order("web-1", json::Json{{"pricing_id", "12"}, {"payment_method", "stripe_card"}});
+  EXPECT_FALSE(web.contains("store_account_token"));
+}
+
 }  // namespace
 }  // namespace korvel::testing::backend
