@@ -43,6 +43,17 @@ struct StoreSubscriptionOfferDetails {
   friend bool operator==(const StoreSubscriptionOfferDetails&, const StoreSubscriptionOfferDetails&) = default;
 };
 
+// The kind of a Google Play product: one-time (in-app) or subscription. Other stores name none.
+enum class StoreProductType { inapp, subs };
+
+// The price of a Google Play one-time product's purchase offer.
+struct StoreOneTimeOfferDetails {
+  std::int64_t priceAmountMicros = 0;
+  std::string currencyCode;
+
+  friend bool operator==(const StoreOneTimeOfferDetails&, const StoreOneTimeOfferDetails&) = default;
+};
+
 struct StoreProductDetails {
   std::string id;
   std::string title;
@@ -54,6 +65,9 @@ struct StoreProductDetails {
   // the one this detail stands for. None for one-time products and stores without offers.
   std::optional<std::vector<StoreSubscriptionOfferDetails>> subscriptionOffers;
   std::optional<int> subscriptionIndex;
+  // Google Play only: the product's kind and, for a one-time product, its purchase offer.
+  std::optional<StoreProductType> productType;
+  std::optional<StoreOneTimeOfferDetails> oneTimeOffer;
 
   friend bool operator==(const StoreProductDetails&, const StoreProductDetails&) = default;
 };

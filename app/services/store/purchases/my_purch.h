@@ -145,9 +145,12 @@ class MyPurch {
   // text (an accepted purchase not active yet), none otherwise.
   static const std::optional<std::string>& failureMarker();
 
-  // The gift purchases through a store. No gift is sold through a store by this client:
-  // the App Store forms tell `failed` "store_offer_changed" at once, the Google Play forms
-  // only while the account is current and `isCurrent` holds.
+  // The gift purchases through a store: one store checkout of the gift offer's product for
+  // the backend's gift intent (the store is handed the intent's account token), its outcomes
+  // told to `canceled`, `failed` and `completed` as a buy tells its callbacks. Where no store
+  // exists (here) the App Store forms tell `failed` "store_offer_changed" at once, the Google
+  // Play forms only while the account is current and `isCurrent` holds; so do all four for an
+  // offer that is missing or not a gift product of their kind (one-off or subscription).
   static void buyGiftApple(StoreGiftPurchase gift);
   static void buyGiftSubscriptionApple(StoreGiftPurchase gift);
   static void buyGiftGoogle(StoreGiftPurchase gift);

@@ -47,6 +47,38 @@ void giftOfferChanged(const StoreGiftPurchase& gift, bool onlyWhileCurrent) {
   if (gift.failed) gift.failed(MyAPI::tr("store_offer_changed"));
 }
 
+// A gift through the installed store: one checkout of the offer's product for the backend's
+// gift intent, the store handed the intent's account token (which ties the transaction to
+// the account). The checkout's outcomes become the gift's: a cancel, a failure text, or
+// whether the purchase was delivered. An offer missing or of another kind of gift product is
+// an offer that changed.
+void buyGiftThroughStore(StoreGiftPurchase gift, bool subscription, bool onlyWhileCurrent) {
+  const bool fits = gift.offer && (subscription ? isGiftSubscriptionStoreProduct(gift.offer->productId())
+                                                : isGiftStoreProduct(gift.offer->productId()));
+  if (!fits) {
+    giftOfferChanged(gift, onlyWhileCurrent);
+    return;
+  }
+  StoreBuyRequest request{.productId = gift.offer->productId(),
+                          .account = gift.account,
+                          .clientId = gift.clientId,
+                          .offer = gift.offer,
+                          .invoiceId = gift.intentId,
+                          .isCurrent = gift.isCurrent,
+                          .giftPurpose = true,
+                          .storeAccountToken = gift.storeAccountToken};
+  StoreBuyCallbacks callbacks{.onCanceled = gift.canceled, .onError = gift.failed, .onResult = gift.completed};
+  runStoreCheckout(std::move(request), std::move(callbacks), true).future().ignore();
+}
+
+void buyGift(StoreGiftPurchase gift, bool subscription, bool onlyWhileCurrent) {
+  if (storePlugin() == nullptr) {
+    giftOfferChanged(gift, onlyWhileCurrent);
+    return;
+  }
+  buyGiftThroughStore(std::move(gift), subscription, onlyWhileCurrent);
+}
+
 }  // namespace
 
 Future<void> MyPurch::buy(StoreBuyRequest request, StoreBuyCallbacks callbacks) {
@@ -63,10 +95,10 @@ Future<void> MyPurch::buy(StoreBuyRequest request, StoreBuyCallbacks callbacks) 
 
 const std::optional<std::string>& MyPurch::failureMarker() { return storeFailureMarker(); }
 
-void MyPurch::buyGiftApple(StoreGiftPurchase gift) { giftOfferChanged(gift, false); }
-void MyPurch::buyGiftSubscriptionApple(StoreGiftPurchase gift) { giftOfferChanged(gift, false); }
-void MyPurch::buyGiftGoogle(StoreGiftPurchase gift) { giftOfferChanged(gift, true); }
-void MyPurch::buyGiftSubscriptionGoogle(StoreGiftPurchase gift) { giftOfferChanged(gift, true); }
+void MyPurch::buyGiftApple(StoreGiftPurchase gift) { buyGift(std::move(gift), false, false); }
+void MyPurch::buyGiftSubscriptionApple(StoreGiftPurchase gift) { buyGift(std::move(gift), true, false); }
+void MyPurch::buyGiftGoogle(StoreGiftPurchase gift) { buyGift(std::move(gift), false, true); }
+void MyPurch::buyGiftSubscriptionGoogle(StoreGiftPurchase gift) { buyGift(std::move(gift), true, true); }
 
 Future<void> MyPurch::restore(std::optional<AccountRequestScope> scope, std::function<void(const std::string&)> onMessage,
                               std::function<void(bool)> onDone) {

@@ -318,7 +318,7 @@ StorePurchaseParam purchaseParamFor(const std::string& appUserName, const StoreP
                             .quantity = severalUnits ? quantity : 1};
 }
 
-Task<> runStoreCheckout(StoreBuyRequest request, StoreBuyCallbacks callbacks) {
+Task<> runStoreCheckout(StoreBuyRequest request, StoreBuyCallbacks callbacks, bool giftForm) {
   const std::string productId = request.productId;
   AccountRequestScope scope =
       request.account ? *request.account : captureAccountRequestScope(MyApiAccountClient::instance());
@@ -335,8 +335,10 @@ Task<> runStoreCheckout(StoreBuyRequest request, StoreBuyCallbacks callbacks) {
   const StoreBuyRequest& asked = self->request;
   if (!self->current()) co_return;
 
-  // Gifts are bought through their own forms; the mode and upgrade must fit the product.
-  if (asked.giftPurpose || isGiftStoreProduct(productId) || isGiftSubscriptionStoreProduct(productId) ||
+  // Gifts are bought through their own forms, which buy gifts only; the mode and upgrade must
+  // fit the product.
+  const bool giftProduct = isGiftStoreProduct(productId) || isGiftSubscriptionStoreProduct(productId);
+  if ((giftForm ? !giftProduct : (asked.giftPurpose || giftProduct)) ||
       (asked.recurring && !MyPurch::matchesPurchaseMode(productId, *asked.recurring)) ||
       (asked.androidUpgradeFrom && !subscription)) {
     failOfferChanged(*self);
@@ -408,8 +410,10 @@ Task<> runStoreCheckout(StoreBuyRequest request, StoreBuyCallbacks callbacks) {
   bool opened = false;
   std::exception_ptr launchError;
   try {
-    Future<bool> launched = subscription ? store.buyNonConsumable(param)
-                                         : store.buyConsumable(param, !consumedAfterDelivery(productId));
+    // A gift subscription renews like any subscription.
+    Future<bool> launched = subscription || isGiftSubscriptionStoreProduct(productId)
+                                ? store.buyNonConsumable(param)
+                                : store.buyConsumable(param, !consumedAfterDelivery(productId));
     opened = co_await launched;
   } catch (...) {
     launchError = std::current_exception();

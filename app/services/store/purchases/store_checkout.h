@@ -18,7 +18,9 @@ namespace korvel::app {
 // How long a launched checkout waits for the store's answer.
 inline constexpr time::Duration kStorePurchaseTimeout = std::chrono::seconds(300);
 
-toolkit::async::Task<> runStoreCheckout(StoreBuyRequest request, StoreBuyCallbacks callbacks);
+// `giftForm`: the purchase is one of the gift forms' (MyPurch::buyGift*), which alone may sell
+// a gift product; any other request for a gift ends with "store_offer_changed".
+toolkit::async::Task<> runStoreCheckout(StoreBuyRequest request, StoreBuyCallbacks callbacks, bool giftForm = false);
 
 // Tests: drops the checkouts still waiting (a new process).
 void forgetStoreCheckouts();

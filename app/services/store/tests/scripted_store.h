@@ -46,6 +46,8 @@ class ScriptedStore : public StorePlugin, public std::enable_shared_from_this<Sc
   // not answer); answerHeldQueries() answers the held queries from the script.
   bool holdAvailability = false;
   bool holdQueries = false;
+  // While set, the storefront's country is never answered.
+  bool holdCountry = false;
 
   // What the app asked.
   int availabilityQueries = 0;
@@ -128,7 +130,13 @@ class ScriptedStore : public StorePlugin, public std::enable_shared_from_this<Sc
     return answer;
   }
 
-  toolkit::async::Future<std::string> countryCode() override { return toolkit::async::makeReadyFuture(country); }
+  toolkit::async::Future<std::string> countryCode() override {
+    if (holdCountry) {
+      _heldCountry.emplace_back();
+      return _heldCountry.back().future();
+    }
+    return toolkit::async::makeReadyFuture(country);
+  }
 
   std::shared_ptr<StorePurchaseSubscription> listen(StorePurchaseBatchHandler onBatch,
                                                     StorePurchaseErrorHandler onError) override {
@@ -187,6 +195,7 @@ class ScriptedStore : public StorePlugin, public std::enable_shared_from_this<Sc
 
   std::vector<std::shared_ptr<Listener>> _listeners;
   std::vector<toolkit::async::Completer<bool>> _heldAvailability;
+  std::vector<toolkit::async::Completer<std::string>> _heldCountry;
   std::vector<std::pair<std::vector<std::string>, toolkit::async::Completer<StoreProductQuery>>> _heldQueries;
 };
 

@@ -205,6 +205,71 @@ TEST_F(StoreCheckoutTest, GiftsAreNotSoldThroughTheStoreAndTheGooglePlayFormsTel
   EXPECT_TRUE(store->buys.empty());
 }
 
+// The gift forms sell the gift offer through one store checkout for the backend's intent: the
+// store gets the intent's account token, and the checkout's outcomes reach the gift's
+// callbacks; an offer of the other kind of gift product is an offer that changed.
+TEST_F(StoreCheckoutTest, AGiftFormBuysTheGiftOfferUnderTheIntentsTokenAndTellsItsOutcome) {
+  constexpr const char* kGift = "app.korvelvpn.gift.3months.q1";
+  constexpr const char* kToken = "5f0c2a9e-4b1d-4c3a-9e7f-000000000001";
+  store->products.push_back({.id = kGift, .title = "Gift", .price = "$9.99", .rawPrice = 9.99, .currencyCode = "USD"});
+  async::Future<void> loaded = MyPurch::getPurchases();
+  executor.runUntilIdle();
+  ASSERT_TRUE(loaded.isReady() && !loaded.hasError());
+  const std::optional<StoreOffer> offer = MyPurch::offerById(std::string(kGift));
+  ASSERT_TRUE(offer);
+
+  std::vector<std::string> told;
+  const AccountRequestScope alice = captureAccountRequestScope(account);
+  auto gift = [&] {
+    return StoreGiftPurchase{.account = alice,
+                             .clientId = "c7",
+                             .intentId = "42",
+                             .storeAccountToken = kToken,
+                             .isCurrent = [] { return true; },
+                             .offer = offer,
+                             .canceled = [&told] { told.push_back("canceled"); },
+                             .failed = [&told](const std::string& text) { told.push_back("failed:" + text); },
+                             .completed = [&told](bool delivered) { told.push_back(delivered ? "completed:true" : "completed:false"); }};
+  };
+
+  MyPurch::buyGiftSubscriptionApple(gift());
+  executor.runUntilIdle();
+  EXPECT_EQ(told, (std::vector<std::string>{"failed:" + MyAPI::tr("store_offer_changed")})) << "a one-off gift is no subscription";
+  EXPECT_TRUE(store->buys.empty());
+
+  struct Case {
+    const char* name;
+    void (*form)(StoreGiftPurchase);
+    StorePurchaseUpdate answer;
+    std::vector<std::string> told;
+  };
+  StorePurchaseUpdate refused = storeUpdate(kGift, StorePurchaseStatus::error);
+  refused.error = StoreError{.code = "item_unavailable", .message = "Not now"};
+  const Case cases[] = {
+      {"App Store, cancelled", &MyPurch::buyGiftApple, storeUpdate(kGift, StorePurchaseStatus::canceled),
+       {"canceled", "completed:false"}},
+      {"Google Play, refused", &MyPurch::buyGiftGoogle, refused,
+       {"failed:" + MyAPI::tr("failure_to_buy_please_try_again") + " (Not now)"}},
+      {"Google Play, bought", &MyPurch::buyGiftGoogle, storeUpdate(kGift, StorePurchaseStatus::purchased),
+       {"failed:" + MyAPI::tr("server_verification_failed")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    told.clear();
+    store->buys.clear();
+    c.form(gift());
+    executor.runUntilIdle();
+    ASSERT_EQ(store->buys.size(), 1u);
+    EXPECT_TRUE(store->buys[0].consumable);
+    EXPECT_EQ(store->buys[0].param.productDetails.id, kGift);
+    EXPECT_EQ(store->buys[0].param.applicationUserName, kToken);
+    EXPECT_TRUE(told.empty()) << "the store has not answered yet";
+    deliver({c.answer});
+    EXPECT_EQ(told, c.told);
+    EXPECT_FALSE(storeCheckoutTables().checkoutInFlight.contains(kGift));
+  }
+}
+
 TEST_F(StoreCheckoutTest, ACancelEndsTheCheckoutOnceAndStopsListening) {
   struct Case {
     const char* name;
