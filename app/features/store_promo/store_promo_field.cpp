@@ -7,6 +7,7 @@
 #include "app/services/api/my_api.h"
 #include "app/services/checkout/promo/calls/promo_offers.h"
 #include "app/services/checkout/promo/promo_term_rule.h"
+#include "app/services/store/plugin/store_plugin.h"
 #include "app/services/store/purchases/my_purch.h"
 #include "app/features/store_promo/store_promo_analytics.h"
 #include "app/widgets/app_icons.h"
@@ -264,6 +265,13 @@ class StorePromoFieldState final : public ui::State<StorePromoField> {
     }
 
     const json::Json& offerReply = *reply.data();
+    const StorePlugin* store = storePlugin();
+    if (props.makeAppleIntent && store != nullptr && store->kind() == StoreKind::appStore) {
+      async::Future<std::optional<std::string>> reserving = props.makeAppleIntent(promo, offerReply, revision);
+      const std::optional<std::string> refused = co_await reserving;
+      if (!live(weak) || revision != accountRevision()) co_return std::nullopt;
+      co_return refused;
+    }
     const std::string product = json::textMember(offerReply, "product_id").value_or(props.productId);
     // Where no store exists the load fails and the catalogue stays empty: the offer is then
     // simply not found below.

@@ -60,6 +60,12 @@ struct StorePromoFieldProps {
   // Confirms the found offer with the backend before it is applied: a refusal text or none.
   std::function<toolkit::async::Future<std::optional<std::string>>(const StoreOffer& offer, const std::string& code)>
       confirmSharedOffer;
+  // Given: where the store is the App Store, an accepted code is handed to it with the check's
+  // reply and the account revision the check began at, and the reservation it makes (for the
+  // App Store's offer code redemption) replaces the store offer lookup; a failure text or none.
+  std::function<toolkit::async::Future<std::optional<std::string>>(const std::string& code, const json::Json& reply,
+                                                                   int accountRevision)>
+      makeAppleIntent;
 };
 
 class StorePromoField final

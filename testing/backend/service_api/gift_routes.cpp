@@ -8,6 +8,8 @@
 #include <variant>
 
 #include "lib/crypto/base64.h"
+#include "lib/crypto/bytes.h"
+#include "lib/crypto/sha256.h"
 #include "lib/json/reader.h"
 #include "lib/time/iso8601.h"
 #include "lib/time/rfc3339.h"
@@ -292,7 +294,8 @@ BackendAnswer create(const ReceivedRequest& request, ServiceApiState& state) {
   return success({{"gift_id", id}, {"payment_url", paymentUrl(request, id)}});
 }
 
-// The App Store product of a gift term: the one-off gift, or the gift subscription.
+// The store product of a gift term (the same ids on both stores): the one-off gift, or the
+// gift subscription.
 std::string appleGiftProduct(long long months, bool subscription) {
   const std::string term = months == 1 ? "1month" : std::to_string(months) + "months";
   return subscription ? "app.korvelvpn.gift.sub." + term : "app.korvelvpn.gift." + term + ".q1";
@@ -320,19 +323,51 @@ std::string storeAccountToken(json::Json& r, const std::string& owner, ServiceAp
   return tokens[owner];
 }
 
-json::Json appleIntentOf(const json::Json& gift, const std::string& token) {
-  return {{"purpose", "gift"},
-          {"gift_id", gift["id"]},
-          {"invoice_id", std::to_string(gift["invoice_id"].get<long long>())},
-          {"product_id", gift["product_id"]},
-          {"service_id", 0},
-          {"status", gift["status"]},
-          {"store_account_token", token}};
+// The app stores a gift intent is made for: their payment method on the gift.
+enum class GiftStore { apple, google };
+
+// The Google Play base plan of a gift subscription term.
+std::string googleBasePlan(long long months) { return "gift-" + std::to_string(months) + "m"; }
+
+// The backend's observation of the Play listing price of a one-off gift: the term's catalogue
+// price in the region the app named, valid for 15 minutes.
+json::Json googleQuote(const json::Json& gift, const json::Json& term, const std::string& region,
+                       ServiceApiState& state) {
+  const time::WallTime observed = state.clock().wallNow();
+  const std::string product = gift["product_id"];
+  return {{"version", 2},
+          {"quantity", 1},
+          {"price_basis", "PLAY_OFFER_LISTING"},
+          {"product_id", product},
+          {"term_months", gift["term_months"]},
+          {"amount_micros", std::llround(term.value("price", 0.0) * 1000000)},
+          {"currency", term.value("currency", std::string("USD"))},
+          {"region", region},
+          {"observed_at", time::formatRfc3339(observed)},
+          {"expires_at", time::formatRfc3339(observed + std::chrono::minutes(15))},
+          {"source_sha256", crypto::sha256Hex(crypto::asBytes(product + "|" + region))}};
 }
 
-// POST /gifts/apple/intent: the gift an App Store purchase will pay, found again by the
-// buyer's idempotency key.
-BackendAnswer appleIntent(const ReceivedRequest& request, ServiceApiState& state) {
+json::Json intentOf(const json::Json& gift, const std::string& token) {
+  json::Json intent = {{"purpose", "gift"},
+                       {"gift_id", gift["id"]},
+                       {"invoice_id", std::to_string(gift["invoice_id"].get<long long>())},
+                       {"product_id", gift["product_id"]},
+                       {"service_id", 0},
+                       {"status", gift["status"]},
+                       {"store_account_token", token}};
+  if (gift.contains("base_plan_id")) intent["base_plan_id"] = gift["base_plan_id"];
+  return intent;
+}
+
+bool regionShaped(const std::string& region) {
+  return region.size() == 2 && std::isupper(static_cast<unsigned char>(region[0])) &&
+         std::isupper(static_cast<unsigned char>(region[1]));
+}
+
+// POST /gifts/apple/intent and /gifts/googleplay/intent: the gift a store purchase will pay,
+// found again by the buyer's idempotency key.
+BackendAnswer storeIntent(const ReceivedRequest& request, ServiceApiState& state, GiftStore store) {
   const std::optional<json::Json> body = requestObject(request);
   auto lock = lockState(state);
   json::Json& r = record(state, lock);
@@ -340,14 +375,27 @@ BackendAnswer appleIntent(const ReceivedRequest& request, ServiceApiState& state
   const long long months = body && body->contains("term_months") && (*body)["term_months"].is_number_integer()
                                ? (*body)["term_months"].get<long long>()
                                : 0;
-  if (termOf(r["catalog"], months) == nullptr) return invalid("gift_term_unsupported", "This term cannot be given", "term_months");
+  const json::Json* listedTerm = termOf(r["catalog"], months);
+  if (listedTerm == nullptr) return invalid("gift_term_unsupported", "This term cannot be given", "term_months");
+  // A copy: the record grows below.
+  const json::Json term = *listedTerm;
+  const bool subscription = textOf(body, "billing") == "subscription";
+  const std::string region = textOf(body, "store_region");
+  const bool google = store == GiftStore::google;
+  if (google && !subscription && !regionShaped(region)) {
+    return invalid("store_region_invalid", "The store's region is required", "store_region");
+  }
   const std::string key = textOf(body, "idempotency_key");
   if (!uuidShaped(key)) return invalid("idempotency_key_invalid", "A purchase key is required", "idempotency_key");
   const std::string owner = ownerOf(request);
   const std::string token = storeAccountToken(r, owner, state, lock);
+  const std::string method = google ? "google_iap" : "apple_iap";
   for (const json::Json& gift : r["gifts"]) {
-    if (gift.value("owner", std::string()) == owner && gift.value("idempotency_key", std::string()) == key) {
-      return success(appleIntentOf(gift, token));
+    if (gift.value("owner", std::string()) == owner && gift.value("idempotency_key", std::string()) == key &&
+        gift.value("payment_method", std::string()) == method) {
+      json::Json intent = intentOf(gift, token);
+      if (google && !subscription) intent["quote"] = googleQuote(gift, term, region, state);
+      return success(std::move(intent));
     }
   }
   std::optional<json::Json> delivery;
@@ -356,13 +404,12 @@ BackendAnswer appleIntent(const ReceivedRequest& request, ServiceApiState& state
     if (auto* refused = std::get_if<BackendAnswer>(&checked)) return std::move(*refused);
     delivery = std::move(std::get<json::Json>(checked));
   }
-  const bool subscription = textOf(body, "billing") == "subscription";
   const long long id = state.nextId(lock);
   json::Json gift = {{"id", id},
                      {"billing", subscription ? "subscription" : "once"},
                      {"status", "pending_payment"},
                      {"term_months", months},
-                     {"payment_method", "apple_iap"},
+                     {"payment_method", method},
                      {"recipient_name", textOf(body, "recipient_name")},
                      {"message", textOf(body, "message")},
                      {"sender_name", textOf(body, "sender_name")},
@@ -375,10 +422,14 @@ BackendAnswer appleIntent(const ReceivedRequest& request, ServiceApiState& state
                      {"invoice_id", state.nextId(lock)},
                      {"product_id", appleGiftProduct(months, subscription)},
                      {"owner", owner}};
+  if (google && subscription) gift["base_plan_id"] = googleBasePlan(months);
   if (body && body->contains("promo_code")) gift["promo_code"] = (*body)["promo_code"];
+  if (body && body->contains("store_offer_id")) gift["store_offer_id"] = (*body)["store_offer_id"];
   if (delivery) gift["delivery"] = std::move(*delivery);
   r["gifts"].push_back(gift);
-  return success(appleIntentOf(gift, token));
+  json::Json intent = intentOf(gift, token);
+  if (google && !subscription) intent["quote"] = googleQuote(gift, term, region, state);
+  return success(std::move(intent));
 }
 
 BackendAnswer preview(const ReceivedRequest& request, ServiceApiState& state, const std::string& code) {
@@ -603,7 +654,10 @@ std::optional<BackendAnswer> GiftRoutes::answer(const ReceivedRequest& request, 
     return success({{"gifts", std::move(mine)}});
   }
   if (route == "/gifts" && request.method == "POST") return create(request, state);
-  if (route == "/gifts/apple/intent" && request.method == "POST") return appleIntent(request, state);
+  if (route == "/gifts/apple/intent" && request.method == "POST") return storeIntent(request, state, GiftStore::apple);
+  if (route == "/gifts/googleplay/intent" && request.method == "POST") {
+    return storeIntent(request, state, GiftStore::google);
+  }
   if (route == "/gifts/send" && request.method == "POST") return send(request, state);
   if (route == "/gifts/redeem" && request.method == "POST") return redeem(request, state);
   if (route == "/gifts/quote" && request.method == "POST") return quote(request, state);

@@ -35,6 +35,12 @@
 //                answers the gift it reserved before. 422 "gift_term_unsupported",
 //                "idempotency_key_invalid", "gift_email_invalid", "gift_send_at_invalid". Every
 //                body received is kept in order under "intent_requests".
+//   POST /gifts/googleplay/intent {"billing"?, "promo_code"?, "store_offer_id"?, "term_months",
+//                "store_region" (required for a one-off gift), "idempotency_key", ...}  the
+//                same for Google Play ("google_iap"); a one-off intent adds "quote": the
+//                term's catalogue price as the listing price in that region (version 2,
+//                "PLAY_OFFER_LISTING", valid 15 minutes), a subscription intent
+//                "base_plan_id" ("gift-<months>m"). 422 "store_region_invalid" as well.
 //   POST /gifts/{id}/pay         a new payment page for an unpaid gift; 409 "gift_not_payable"
 //   GET  /pay/gift/{id}[?outcome=paid|canceled|hang]  the payment page a browser opens: the
 //                                unpaid gift becomes "paid" (with paid_at, expires_at, its link

@@ -30,17 +30,16 @@ async::Task<GatewayCheckoutVerdict> gatewayContext(async::Future<GatewayCheckout
   }
 }
 
-struct AppleGiftOffers {
+struct StoreGiftOffers {
   GiftStoreOffers once;
   GiftStoreOffers subscription;
 };
 
-// The App Store's gift offers for the catalogue's terms, where an App Store plug-in is
-// installed and its catalogue loads; none otherwise (always so where no store exists).
-async::Task<AppleGiftOffers> appleGiftOffers(GiftCatalog catalog) {
-  AppleGiftOffers out;
-  StorePlugin* store = storePlugin();
-  if (store == nullptr || store->kind() != StoreKind::appStore) co_return out;
+// The installed store's gift offers for the catalogue's terms, when its catalogue loads;
+// none otherwise (always so where no store exists).
+async::Task<StoreGiftOffers> storeGiftOffers(GiftCatalog catalog) {
+  StoreGiftOffers out;
+  if (storePlugin() == nullptr) co_return out;
   try {
     co_await MyPurch::getPurchases();
   } catch (const std::exception&) {
@@ -75,11 +74,13 @@ async::Task<GiftPurchaseCheck> runCheck() {
                                          {.storeCatalogFailed = gateway.storeCatalogFailed});
   result.checkoutCountry = gateway.checkoutCountry;
   if (catalog && result.checkout.route != CheckoutRoute::gateway) {
-    AppleGiftOffers offers = co_await appleGiftOffers(*catalog);
-    result.appleOffers = std::move(offers.once);
-    result.appleSubscriptionOffers = std::move(offers.subscription);
+    StoreGiftOffers offers = co_await storeGiftOffers(*catalog);
+    const bool googlePlay = storePlugin() != nullptr && storePlugin()->kind() == StoreKind::googlePlay;
+    (googlePlay ? result.googleOffers : result.appleOffers) = std::move(offers.once);
+    (googlePlay ? result.googleSubscriptionOffers : result.appleSubscriptionOffers) = std::move(offers.subscription);
   }
-  result.availability = giftPurchaseVerdict(catalog, result.checkout, !result.appleOffers.empty());
+  result.availability =
+      giftPurchaseVerdict(catalog, result.checkout, !result.appleOffers.empty() || !result.googleOffers.empty());
   result.allowed = result.availability == GiftPurchaseAvailability::available;
   result.catalog = std::move(catalog);
   co_return result;

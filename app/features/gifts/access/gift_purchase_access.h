@@ -12,8 +12,9 @@
 // This platform has no app store and its install channel is always unknown, so the route is
 // the gateway and the verdict follows the catalogue alone: no reply -> catalogUnavailable;
 // not enabled -> disabled; no terms or no payment methods -> catalogUnavailable; else
-// available. The store offer maps stay empty. On the store route with an App Store plug-in
-// installed they hold the store's gift offers for the catalogue's terms.
+// available. The store offer maps stay empty. On the store route with a store plug-in
+// installed they hold the store's gift offers for the catalogue's terms (the App Store's or
+// Google Play's, by the plug-in's store).
 
 #include <cstdint>
 #include <map>

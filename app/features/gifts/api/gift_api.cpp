@@ -29,6 +29,24 @@ json::Json integerOrText(const std::string& value) {
 
 Gift readGift(const json::Json& data) { return Gift::fromJson(data); }
 
+// What every store intent sends after its own keys: the key, the card (the form as sent) and
+// the delivery, only with an address.
+void appendIntentCard(json::Json& body, const std::string& idempotencyKey, const GiftIntentForm& form) {
+  body["idempotency_key"] = idempotencyKey;
+  body["recipient_name"] = form.recipientName;
+  body["message"] = form.message;
+  body["sender_name"] = form.senderName;
+  body["lang"] = *form.lang;
+  body["design"] = form.design;
+  if (form.email && !form.email->empty()) {
+    json::Json delivery = json::Json::object();
+    delivery["email"] = *form.email;
+    if (form.sendAt) delivery["send_at"] = time::formatIso8601(*form.sendAt);
+    if (form.copyToMe) delivery["copy_to_me"] = true;
+    body["delivery"] = std::move(delivery);
+  }
+}
+
 }  // namespace
 
 GiftApi::Call<json::Json> GiftApi::_call(std::string method, std::string path, CallArgs args) {
@@ -105,25 +123,49 @@ json::Json GiftApi::appleIntentBody(const GiftAppleIntentArgs& args) {
     body["store_offer_id"] = args.storeOfferId ? json::Json(*args.storeOfferId) : json::Json();
   }
   body["term_months"] = form.termMonths;
-  body["idempotency_key"] = args.idempotencyKey;
-  body["recipient_name"] = form.recipientName;
-  body["message"] = form.message;
-  body["sender_name"] = form.senderName;
-  body["lang"] = *form.lang;
-  body["design"] = form.design;
-  if (form.email && !form.email->empty()) {
-    json::Json delivery = json::Json::object();
-    delivery["email"] = *form.email;
-    if (form.sendAt) delivery["send_at"] = time::formatIso8601(*form.sendAt);
-    if (form.copyToMe) delivery["copy_to_me"] = true;
-    body["delivery"] = std::move(delivery);
+  appendIntentCard(body, args.idempotencyKey, form);
+  return body;
+}
+
+json::Json GiftApi::googleIntentBody(const GiftGoogleIntentArgs& args) {
+  const GiftIntentForm form = args.form.sent();
+  json::Json body = json::Json::object();
+  body["term_months"] = form.termMonths;
+  body["store_region"] = args.storeRegion;
+  appendIntentCard(body, args.idempotencyKey, form);
+  return body;
+}
+
+json::Json GiftApi::googleSubscriptionIntentBody(const GiftGoogleSubscriptionIntentArgs& args) {
+  const GiftIntentForm form = args.form.sent();
+  json::Json body = json::Json::object();
+  body["billing"] = "subscription";
+  if (args.promoCode && args.storeOfferId) {
+    body["promo_code"] = *args.promoCode;
+    body["store_offer_id"] = *args.storeOfferId;
   }
+  body["term_months"] = form.termMonths;
+  if (!args.storeRegion.empty()) body["store_region"] = args.storeRegion;
+  appendIntentCard(body, args.idempotencyKey, form);
   return body;
 }
 
 GiftApi::Call<GiftAppleIntent> GiftApi::createAppleIntent(GiftAppleIntentArgs args) {
   CallArgs call{.accountScope = std::move(args.accountScope), .body = appleIntentBody(args), .isCurrent = std::move(args.isCurrent)};
   return _fetch<GiftAppleIntent>("POST", "/gifts/apple/intent", std::move(call), &GiftAppleIntent::fromJson);
+}
+
+GiftApi::Call<GiftGoogleIntent> GiftApi::createGoogleIntent(GiftGoogleIntentArgs args) {
+  CallArgs call{.accountScope = std::move(args.accountScope), .body = googleIntentBody(args), .isCurrent = std::move(args.isCurrent)};
+  return _fetch<GiftGoogleIntent>("POST", "/gifts/googleplay/intent", std::move(call), &GiftGoogleIntent::fromJson);
+}
+
+GiftApi::Call<GiftGoogleSubscriptionIntent> GiftApi::createGoogleSubscriptionIntent(GiftGoogleSubscriptionIntentArgs args) {
+  CallArgs call{.accountScope = std::move(args.accountScope),
+                .body = googleSubscriptionIntentBody(args),
+                .isCurrent = std::move(args.isCurrent)};
+  return _fetch<GiftGoogleSubscriptionIntent>("POST", "/gifts/googleplay/intent", std::move(call),
+                                              &GiftGoogleSubscriptionIntent::fromJson);
 }
 
 GiftApi::Call<Gift> GiftApi::scheduleDelivery(GiftDeliveryArgs args) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/features/gifts/records/gift_models.h"
+#include "app/features/gifts/records/gift_google_intent.h"
 #include "app/features/gifts/records/gift_store_intent.h"
 #include "app/features/gifts/store/gift_intent_form.h"
 #include "app/services/call_results/account_request_scope.h"
@@ -78,6 +79,27 @@ struct GiftAppleIntentArgs {
   CurrencyTest isCurrent;
 };
 
+// A Google Play one-off intent: the form, the attempt's key and the store's region.
+struct GiftGoogleIntentArgs {
+  GiftIntentForm form;
+  std::string idempotencyKey;
+  std::string storeRegion;
+  std::optional<AccountRequestScope> accountScope;
+  CurrencyTest isCurrent;
+};
+
+// A Google Play subscription intent: the region may be empty (then not sent); with a store
+// promo offer, the promo code and the store's offer id (sent only both together).
+struct GiftGoogleSubscriptionIntentArgs {
+  GiftIntentForm form;
+  std::string idempotencyKey;
+  std::string storeRegion;
+  std::optional<std::string> promoCode;
+  std::optional<std::string> storeOfferId;
+  std::optional<AccountRequestScope> accountScope;
+  CurrencyTest isCurrent;
+};
+
 class GiftApi {
  public:
   template <class T>
@@ -104,6 +126,12 @@ class GiftApi {
   static Call<PromoQuote> quotePromo(GiftPromoQuoteArgs args);
   // POST /gifts/apple/intent: reserves the gift an App Store purchase will pay.
   static Call<GiftAppleIntent> createAppleIntent(GiftAppleIntentArgs args);
+  // POST /gifts/googleplay/intent: reserves the gift a Google Play one-off purchase will pay,
+  // with the backend's quote of the listing price.
+  static Call<GiftGoogleIntent> createGoogleIntent(GiftGoogleIntentArgs args);
+  // POST /gifts/googleplay/intent with "billing": "subscription": the gift a Google Play
+  // subscription will pay, with its base plan.
+  static Call<GiftGoogleSubscriptionIntent> createGoogleSubscriptionIntent(GiftGoogleSubscriptionIntentArgs args);
   // PUT /gifts/<id>/delivery {"email", "send_at", "lang", "copy_to_me"}.
   static Call<Gift> scheduleDelivery(GiftDeliveryArgs args);
   // DELETE /gifts/<id>/delivery.
@@ -123,6 +151,11 @@ class GiftApi {
   // "billing" (a subscription only), "promo_code" and "store_offer_id" (with a promo code),
   // the term, the key, the card, and "delivery" only with an e-mail address.
   static json::Json appleIntentBody(const GiftAppleIntentArgs& args);
+  // "term_months", "store_region" (always), then the key, the card and the delivery.
+  static json::Json googleIntentBody(const GiftGoogleIntentArgs& args);
+  // "billing": "subscription", "promo_code" and "store_offer_id" (both given), "term_months",
+  // "store_region" (not empty), then the key, the card and the delivery.
+  static json::Json googleSubscriptionIntentBody(const GiftGoogleSubscriptionIntentArgs& args);
 
   // The shared steps: one gift request, and its data read into a record.
   struct CallArgs {

@@ -16,8 +16,9 @@ bool positiveDecimal(const std::string& text) {
   return value && *value > 0;
 }
 
-bool zeroServiceId(const json::Json& data) {
+bool zeroServiceId(const json::Json& data, bool optional) {
   const json::Json& value = gift_fields::member(data, "service_id");
+  if (value.is_null()) return optional && !(data.is_object() && data.contains("service_id"));
   if (value.is_string()) return value.get<std::string>() == "0";
   return value.is_number_integer() && value.get<std::int64_t>() == 0;
 }
@@ -28,16 +29,23 @@ bool knownStatus(const std::string& status) {
 
 }  // namespace
 
-GiftAppleIntent GiftAppleIntent::fromJson(const json::Json& data) {
-  GiftAppleIntent intent{.giftId = gift_fields::integer(data, "gift_id"),
+GiftStoreIntent GiftStoreIntent::read(const json::Json& data) {
+  return GiftStoreIntent{.giftId = gift_fields::integer(data, "gift_id"),
                          .invoiceId = gift_fields::text(data, "invoice_id"),
                          .productId = gift_fields::text(data, "product_id"),
                          .storeAccountToken = gift_fields::text(data, "store_account_token"),
                          .status = gift_fields::text(data, "status")};
-  const bool valid = gift_fields::text(data, "purpose") == "gift" && intent.giftId > 0 &&
-                     positiveDecimal(intent.invoiceId) && zeroServiceId(data) && knownStatus(intent.status) &&
-                     crypto::isUuidText(intent.storeAccountToken);
-  if (!valid) throw std::runtime_error("Invalid gift intent");
+}
+
+bool GiftStoreIntent::valid(const json::Json& data, bool serviceIdOptional) const {
+  return gift_fields::text(data, "purpose") == "gift" && giftId > 0 && positiveDecimal(invoiceId) &&
+         zeroServiceId(data, serviceIdOptional) && knownStatus(status) && crypto::isUuidText(storeAccountToken);
+}
+
+GiftAppleIntent GiftAppleIntent::fromJson(const json::Json& data) {
+  GiftAppleIntent intent;
+  static_cast<GiftStoreIntent&>(intent) = read(data);
+  if (!intent.valid(data, false)) throw std::runtime_error("Invalid gift intent");
   return intent;
 }
 

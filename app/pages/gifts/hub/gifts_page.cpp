@@ -360,7 +360,9 @@ class GiftsPageState final : public ui::State<GiftsPage> {
                                   .checkout = me->_access.checkout,
                                   .checkoutCountry = me->_access.checkoutCountry,
                                   .appleOffers = me->_access.appleOffers,
-                                  .appleSubscriptionOffers = me->_access.appleSubscriptionOffers}));
+                                  .appleSubscriptionOffers = me->_access.appleSubscriptionOffers,
+                                  .googleOffers = me->_access.googleOffers,
+                                  .googleSubscriptionOffers = me->_access.googleSubscriptionOffers}));
     me.reset();
     (void)co_await closed;
     if (auto page = weak.lock(); page && page->mounted()) _load(weak).ignore();

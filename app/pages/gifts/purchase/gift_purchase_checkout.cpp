@@ -86,9 +86,11 @@ Task<> GiftPurchasePageState::_pay(Weak weak) {
                                                   {"checkout", std::string(checkout.analyticsValue())},
                                                   {"reason", std::string(analyticsText(checkout.reason))}});
   if (native) {
-    me.reset();
     try {
-      Task<> paying = _payApple(weak, form.termMonths, form.bySubscription);
+      Task<> paying = !me->googleNative()    ? _payApple(weak, form.termMonths, form.bySubscription)
+                      : form.bySubscription ? _payGoogleSubscription(weak, form.termMonths)
+                                            : _payGoogle(weak, form.termMonths);
+      me.reset();
       co_await paying;
     } catch (const std::exception&) {
       if (Self page = weak.lock()) page->failedDraft();

@@ -105,7 +105,7 @@ void GiftPurchasePageState::chooseBilling(GiftBilling billing) {
   setState([&] {
     _billing = billing;
     applyBillingMethods();
-    _term = giftFitTerm(_term, availableTerms());
+    _fitTerm();
   });
 }
 
@@ -349,7 +349,8 @@ ui::WidgetPtr GiftPurchasePageState::formView(ui::BuildContext& context) {
   }
   // 11. Pay.
   tail.push_back(gap(16));
-  const bool payable = selected() != nullptr && !_methods.empty();
+  // On the store route the store takes the payment: no web method is needed.
+  const bool payable = selected() != nullptr && (native() || !_methods.empty());
   tail.push_back(GiftPrimaryButton::create(
       {.key = key(GiftPurchasePage::kPayKey),
        .label = t.tr("gift_pay", {{"amount", payAmountLabel()}}),

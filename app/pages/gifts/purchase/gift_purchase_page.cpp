@@ -11,6 +11,7 @@
 #include "app/services/api/my_api.h"
 #include "app/services/call_results/account_revision.h"
 #include "app/services/quality/interactions/app_action_events.h"
+#include "app/services/store/plugin/store_plugin.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/korvel_app_bar.h"
 #include "app/widgets/primary_background.h"
@@ -104,8 +105,30 @@ const GiftTerm* GiftPurchasePageState::selected() const {
 bool GiftPurchasePageState::native() const {
   const GiftPurchasePageProps& props = widget().props;
   if (props.gift && !props.gift->isStoreGift()) return false;
-  return props.checkout.route != CheckoutRoute::gateway && !props.appleOffers.empty();
+  return props.checkout.route != CheckoutRoute::gateway && !nativeOffers().empty();
 }
+
+bool GiftPurchasePageState::googleNative() const {
+  const StorePlugin* store = storePlugin();
+  return store != nullptr && store->kind() == StoreKind::googlePlay;
+}
+
+std::string GiftPurchasePageState::storeName() const { return googleNative() ? "Google Play" : "App Store"; }
+
+std::vector<GiftTerm> GiftPurchasePageState::termsOnOffer() const {
+  if (!native()) return availableTerms();
+  return giftStoreTerms(availableTerms(), sellingOffers());
+}
+
+const StoreOffer* GiftPurchasePageState::activeGiftPromo() const {
+  if (!_storeOffer) return nullptr;
+  const GiftStoreOffers& offers = sellingOffers();
+  const auto found = offers.find(_term);
+  if (found == offers.end() || found->second.productId() != _storeOffer->productId()) return nullptr;
+  return &*_storeOffer;
+}
+
+void GiftPurchasePageState::_fitTerm() { _term = giftFitTerm(_term, termsOnOffer()); }
 
 bool GiftPurchasePageState::subscriptionOnRoute() const {
   if (native()) {
@@ -139,7 +162,8 @@ std::string GiftPurchasePageState::payAmountLabel() const {
 GiftForm GiftPurchasePageState::form() const {
   return {.termMonths = _term,
           .bySubscription = bySubscription(),
-          .method = _method,
+          // The store's own method on the store route, where no web method is chosen.
+          .method = native() && _method.empty() ? std::string(googleNative() ? "google_iap" : "apple_iap") : _method,
           .recipientName = _recipientName->text(),
           .message = _messageText->text(),
           .senderName = _senderName->text(),

@@ -17,8 +17,9 @@
 //   MyNavigator::pushToRight(context, GiftPurchasePage::kRouteName,
 //       GiftPurchasePage::create(GiftPurchasePage::resuming(gift)));
 //
-// Given App Store offers on the store's checkout route, Pay instead reserves the gift with an
-// App Store intent and has the store charge it (gift_purchase_store.cpp). This platform has
+// Given store offers on the store's checkout route, Pay instead reserves the gift with a store
+// intent and has the store charge it (gift_purchase_store.cpp, App Store and Google Play);
+// there a promo code becomes a store promo offer (gift_purchase_store_promo.cpp). This platform has
 // no app store: the page is given no store offers, every purchase pays on the web, and a gift
 // paid through a store is not resumed here ("gift_resume_wrong_store").
 
@@ -49,6 +50,9 @@ struct GiftPurchasePageProps {
   // them (no store here) it pays on the web.
   GiftStoreOffers appleOffers;
   GiftStoreOffers appleSubscriptionOffers;
+  // The same from Google Play, where that is the store.
+  GiftStoreOffers googleOffers;
+  GiftStoreOffers googleSubscriptionOffers;
   // The account already has an App Store gift subscription that is active or pending: the
   // store sells it the one-off gift instead.
   bool storeSubscriptionTaken = false;

@@ -21,6 +21,18 @@ namespace ui = toolkit::ui;
 
 ui::WidgetPtr GiftPurchasePageState::paymentSection(ui::BuildContext& context) {
   const toolkit::l10n::Localizations& t = ui::Localizations::of(context);
+  if (native() && storePromoOnRoute()) {
+    // On the store route a promo code is the store's: its field opens in a dialog.
+    std::string label = t.tr("promo_label");
+    if (activeGiftPromo() && _storePromoLabel) label += ": " + *_storePromoLabel;
+    Weak weak = self();
+    return GiftSection::create(
+        {.title = t.tr("gift_step_payment"),
+         .child = GiftGhostButton::create({.key = ui::ValueKey<std::string>::make("gift-open-store-promo"),
+                                           .label = std::move(label),
+                                           .onPressed = _busy ? std::function<void()>()
+                                                              : std::function<void()>([weak] { _openGiftStorePromo(weak).ignore(); })})});
+  }
   if (_methods.empty()) {
     return GiftSection::create(
         {.title = t.tr("gift_step_payment"),

@@ -79,6 +79,21 @@ std::int64_t giftFitTerm(std::int64_t current, const std::vector<GiftTerm>& term
   return giftInitialTerm(terms);
 }
 
+std::vector<GiftTerm> giftStoreTerms(const std::vector<GiftTerm>& terms, const std::map<std::int64_t, StoreOffer>& offers) {
+  std::vector<GiftTerm> sold;
+  for (const GiftTerm& term : terms) {
+    const auto found = offers.find(term.termMonths);
+    if (found == offers.end()) continue;
+    const StoreProductDetails& details = found->second.details;
+    sold.push_back(GiftTerm{.termMonths = term.termMonths,
+                            .price = details.rawPrice,
+                            .currency = details.currencyCode,
+                            .perMonth = term.termMonths > 0 ? details.rawPrice / static_cast<double>(term.termMonths) : 0,
+                            .pricingId = 0});
+  }
+  return sold;
+}
+
 bool giftBestValue(const GiftTerm& term, const std::vector<GiftTerm>& terms) {
   if (terms.size() < 2) return false;
   double lowest = terms.front().perMonth;

@@ -17,7 +17,10 @@
 #include <string_view>
 #include <vector>
 
+#include <map>
+
 #include "app/features/gifts/catalog/gift_catalog.h"
+#include "app/services/store/offer/store_offer.h"
 #include "app/widgets/checkout/methods/checkout_method_grid.h"
 #include "lib/json/json.h"
 #include "lib/time/clock.h"
@@ -45,6 +48,9 @@ std::int64_t giftInitialTerm(const std::vector<GiftTerm>& terms);
 // The current term when still offered; else 3 months when offered, else the first; with no
 // terms the current one.
 std::int64_t giftFitTerm(std::int64_t current, const std::vector<GiftTerm>& terms);
+// The terms a store sells: each of the catalogue's terms, in order, that has an offer, with
+// the store's price and currency, the per-month price of that price and no pricing id.
+std::vector<GiftTerm> giftStoreTerms(const std::vector<GiftTerm>& terms, const std::map<std::int64_t, StoreOffer>& offers);
 // Whether the term carries the best-value badge: at least two terms, and its per-month price
 // is the lowest among them.
 bool giftBestValue(const GiftTerm& term, const std::vector<GiftTerm>& terms);
