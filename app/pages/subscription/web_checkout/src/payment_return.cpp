@@ -382,7 +382,7 @@ Task<void> openWebPayment(std::shared_ptr<SubscriptionPageState> page, std::stri
   page->rebuild([&] {
     page->_webBusy = false;
     page->_orderHandoffShown = true;
-    setWebMessage(*page, "checkout_pending", revision, {.error = false});
+    setWebMessage(*page, "checkout_pending", revision, {.error = false, .info = true});
   });
   if (outcome == CheckoutOutcome::closed) {
     if (bindingRescueOffered(*page) || nopayPairDownsellAvailable(*page)) {

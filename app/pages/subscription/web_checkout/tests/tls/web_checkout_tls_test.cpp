@@ -148,6 +148,7 @@ TEST_F(WebCheckoutTlsTest, UnpaidOrderKeepsThePendingMessageUntilTheUserReturnsH
   pay();
   ASSERT_EQ(openOnly.opened.size(), 1u);
   EXPECT_EQ(message(), "checkout_pending");
+  EXPECT_TRUE(world().page()._webMessageIsInfo) << "the way on is shown as a note, not in the error colour";
 
   world().advance(15s);
   world().settle([&] { return !world().page()._paymentReturnChecking; });
