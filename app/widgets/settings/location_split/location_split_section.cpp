@@ -40,9 +40,6 @@ namespace async = toolkit::async;
 
 namespace {
 
-// The section's fixed title: the feature's name, the same in every language.
-constexpr const char* kTitle = "Split tunneling";
-
 ui::KeyRef key(const std::string& name) { return ui::ValueKey<std::string>::make(name); }
 
 ui::TextStyle style(ui::Color color, double size, ui::FontWeight weight = ui::FontWeight::w400) {
@@ -129,7 +126,8 @@ class LocationSplitSectionState final : public ui::State<LocationSplitSection> {
     const auto openEditor = [weak] {
       if (auto self = mountedSelf(weak)) self->tapRow();
     };
-    ui::WidgetList title{ui::Text::create({.data = kTitle, .style = style(KorvelPalette::white, 16, ui::FontWeight::w600)})};
+    ui::WidgetList title{ui::Text::create(
+        {.data = texts.tr("split_tunneling"), .style = style(KorvelPalette::white, 16, ui::FontWeight::w600)})};
     if (!_scheme) {
       title.push_back(ui::SizedBox::create({.height = 4}));
       title.push_back(ui::Text::create({.data = texts.tr("location_split_summary"), .style = style(KorvelPalette::muted, 13)}));

@@ -285,6 +285,12 @@ TEST_F(LocationSplitSectionTlsTest, TheEditorOpensUnchangedUnlessSwitchingOnAndH
   EXPECT_EQ(changes, 0);
 }
 
+TEST_F(LocationSplitSectionTlsTest, TheRowIsTitledInTheAppsLanguage) {
+  open(kService, {"ar", 1});
+  EXPECT_TRUE(find::text(tr("split_tunneling")).exists()) << "the Arabic name of the feature";
+  EXPECT_FALSE(find::text("Split tunneling").exists());
+}
+
 TEST_F(LocationSplitSectionTlsTest, AFailedEditShowsItsTextUntilAnotherAccountSignsIn) {
   open(kService);
   server->setFault("GET", "/split-tunneling",
