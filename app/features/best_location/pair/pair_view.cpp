@@ -375,9 +375,7 @@ std::set<std::string> PairView::owned() const {
 std::string buyLabel(const toolkit::l10n::Localizations& texts, int n) {
   toolkit::l10n::PluralCategory category = texts.pluralCategory(n);
   if (n == 1) category = toolkit::l10n::PluralCategory::one;
-  if (category == toolkit::l10n::PluralCategory::zero || category == toolkit::l10n::PluralCategory::two) {
-    category = toolkit::l10n::PluralCategory::other;
-  }
+  if (category == toolkit::l10n::PluralCategory::zero) category = toolkit::l10n::PluralCategory::other;
   std::string key = "best_location_buy_n." + std::string(toolkit::l10n::pluralCategoryName(category));
   // A language without that form (one count "one" where its rules have only "other") takes
   // its own "other" form rather than another language's text.

@@ -82,8 +82,8 @@ class PairView final : public toolkit::ui::PropsWidget<PairView, toolkit::ui::St
 };
 
 // The take button's label for n locations to buy: "best_location_buy_n.<category>" by the
-// UI language's plural rules, where 1 is always "one" and the zero and two categories
-// take "other" (a language without the form takes its "other" form); {count} is n.
+// UI language's plural rules, where 1 is always "one" and the zero category takes "other"
+// (a language without the form, English "two" say, takes its "other" form); {count} is n.
 std::string buyLabel(const toolkit::l10n::Localizations& texts, int n);
 
 }  // namespace korvel::app

@@ -153,7 +153,7 @@ TEST_F(PairViewTest, ARowWhoseExitLeftTheOutcomeAsksForAnExitAndIsNotHandedOn) {
   EXPECT_TRUE(record->pairs.back().customExits.empty());
 }
 
-TEST(BuyLabelTest, TheCountPicksTheFormByTheLanguagesRulesWithOneAlwaysOneAndTwoAsOther) {
+TEST(BuyLabelTest, TheCountPicksTheFormByTheLanguagesRulesWithOneAlwaysOne) {
   const auto english = widget_testing::texts({{"best_location_buy_n.one", "{count} one"},
                                               {"best_location_buy_n.other", "{count} other"}});
   EXPECT_EQ(buyLabel(*english, 1), "1 one");
@@ -166,7 +166,7 @@ TEST(BuyLabelTest, TheCountPicksTheFormByTheLanguagesRulesWithOneAlwaysOneAndTwo
                                              {"best_location_buy_n.other", "{count} other"}},
                                             "ar");
   EXPECT_EQ(buyLabel(*arabic, 1), "1 one");
-  EXPECT_EQ(buyLabel(*arabic, 2), "2 other");
+  EXPECT_EQ(buyLabel(*arabic, 2), "2 two") << "Arabic names a pair in its own form";
   EXPECT_EQ(buyLabel(*arabic, 3), "3 few");
   EXPECT_EQ(buyLabel(*arabic, 11), "11 many");
   EXPECT_EQ(buyLabel(*arabic, 100), "100 other");
