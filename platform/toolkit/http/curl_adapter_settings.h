@@ -9,6 +9,7 @@
 #include "lib/time/clock.h"
 #include "platform/toolkit/http/peer_certificate.h"
 #include "platform/toolkit/http/security_context.h"
+#include "platform/toolkit/io/net/name_lookup.h"
 
 namespace korvel::toolkit::http {
 
@@ -32,6 +33,8 @@ struct CurlAdapterSettings {
   bool decompress = true;
   // Connect to IPv4 addresses only (names resolve to their IPv4 addresses).
   bool ipv4Only = false;
+  // Where the request's names are looked up (the system's resolver configuration).
+  io::net::NameLookupSettings names;
   std::string userAgent;
 };
 

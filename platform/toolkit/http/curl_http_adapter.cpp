@@ -13,10 +13,12 @@
 #include "lib/text/trim.h"
 #include "platform/toolkit/async/worker_pool.h"
 #include "platform/toolkit/http/curl_failure.h"
+#include "platform/toolkit/http/curl_name_lookups.h"
 #include "platform/toolkit/http/http_exception.h"
 #include "platform/toolkit/http/http_overrides.h"
 #include "platform/toolkit/http/pinned_public_key.h"
 #include "platform/toolkit/http/tls_verification.h"
+#include "platform/toolkit/io/net/name_lookup.h"
 #include "platform/toolkit/io/net/program_socket.h"
 
 namespace korvel::toolkit::http {
@@ -106,6 +108,8 @@ struct Transfer {
   curl_slist* headers = nullptr;
   curl_slist* resolve = nullptr;
   curl_slist* connectTo = nullptr;
+  // The proxy the request goes through; empty for none.
+  std::string proxy;
   ResponseBody response;
   TransferPhase phase = TransferPhase::connecting;
   // The status of the answer block being read (a followed redirect starts a new one).
@@ -598,8 +602,8 @@ bool configure(Transfer& t) {
   if (s.decompress) set(CURLOPT_ACCEPT_ENCODING, "");
   if (s.ipv4Only) set(CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4));
   // A request without a proxy of its own takes the one the process-wide overrides choose.
-  const std::string proxy = o.proxy ? *o.proxy : processProxyFor(url).value_or(std::string());
-  set(CURLOPT_PROXY, proxy.c_str());
+  t.proxy = o.proxy ? *o.proxy : processProxyFor(url).value_or(std::string());
+  set(CURLOPT_PROXY, t.proxy.c_str());
   set(CURLOPT_MAXAGE_CONN, std::max(1L, toMillis(s.idleConnectionTimeout) / 1000));
   if (!s.userAgent.empty()) set(CURLOPT_USERAGENT, s.userAgent.c_str());
   if (o.connectTimeout > Duration::zero()) set(CURLOPT_CONNECTTIMEOUT_MS, toMillis(o.connectTimeout));
@@ -674,6 +678,23 @@ bool configure(Transfer& t) {
   return ok;
 }
 
+// The program's lookups of every adapter: a few threads of the process's own, kept to its
+// end, so an adapter going away never waits for a lookup (whose answer is then dropped).
+async::WorkerPool& nameLookups() {
+  static auto* pool = new async::WorkerPool(4);
+  return *pool;
+}
+
+// A lookup is part of the connect phase: it ends within the request's connect and total
+// limits.
+std::chrono::milliseconds lookupLimit(const RequestOptions& o) {
+  std::chrono::milliseconds limit = io::net::NameLookupBounds{}.limit;
+  for (Duration d : {o.connectTimeout, o.totalTimeout}) {
+    if (d > Duration::zero()) limit = std::min(limit, std::max(milliseconds(1), duration_cast<milliseconds>(d)));
+  }
+  return limit;
+}
+
 }  // namespace
 }  // namespace detail
 
@@ -730,6 +751,81 @@ struct CurlHttpAdapter::Impl {
     });
   }
 
+  // Looks the request's names up as the program's own and hands libcurl the answers, then
+  // starts it. A name the lookup does not answer is left to libcurl's own lookup (names only
+  // the system's other sources know); one that runs out of time fails the request.
+  static void lookUpAndStart(const std::shared_ptr<Impl>& self, const std::shared_ptr<detail::Transfer>& t,
+                             std::vector<NameToLookUp> names) {
+    const io::net::NameLookupSettings lookupSettings = self->settings->names;
+    const io::net::NameLookupBounds bounds{.ipv4Only = self->settings->ipv4Only,
+                                           .limit = detail::lookupLimit(*t->options)};
+    std::weak_ptr<Impl> weak = self;
+    ++self->awaitingLookups;
+    detail::nameLookups()
+        .run([names, lookupSettings, bounds] {
+          std::vector<io::net::NameLookupResult> found;
+          for (const NameToLookUp& name : names) found.push_back(io::net::lookUpName(name.host, lookupSettings, bounds));
+          return found;
+        })
+        .onComplete([weak, t, names, bounds](const async::Future<std::vector<io::net::NameLookupResult>>& done) {
+          auto impl = weak.lock();
+          if (impl) --impl->awaitingLookups;
+          if (!impl || impl->closed) {
+            t->done.completeError(HttpException(FailureKind::other, t->options, "the HTTP adapter is closed"));
+            return;
+          }
+          if (t->cancel.isCancelled()) {
+            t->done.completeError(HttpException::cancelled(t->options, "request cancelled: " + t->cancel.reason()));
+            return;
+          }
+          if (!done.error()) {
+            const std::vector<io::net::NameLookupResult>& found = done.value();
+            for (std::size_t i = 0; i < found.size() && i < names.size(); ++i) {
+              if (found[i].timedOut) {
+                TransportError e{FailureCause::none, 0, 0,
+                                 "name lookup of " + names[i].host + " timed out after " +
+                                     std::to_string(bounds.limit.count()) + " ms"};
+                t->done.completeError(HttpException::transport(FailureKind::connectTimeout, t->options, std::move(e)));
+                return;
+              }
+              if (found[i].failure.empty()) {
+                t->resolve = curl_slist_append(t->resolve, resolveEntry(names[i], found[i].addresses).c_str());
+              }
+            }
+            if (t->resolve != nullptr) curl_easy_setopt(t->easy, CURLOPT_RESOLVE, t->resolve);
+          }
+          start(impl, t);
+        });
+  }
+
+  // Starts the request once the trust roots are read (a TLS request's first wait).
+  static void start(const std::shared_ptr<Impl>& self, const std::shared_ptr<detail::Transfer>& t) {
+    const std::shared_ptr<SecurityContext>& security =
+        self->settings->security ? self->settings->security : SecurityContext::defaultContext();
+    if (!t->options->url().starts_with("https://") || security->trustStoreReady()) {
+      self->launch(t);
+      return;
+    }
+    // The roots are read on a worker: the system's bundle would hold the executor for tens of
+    // milliseconds inside the first TLS handshake. The transfer starts once they are read.
+    std::weak_ptr<Impl> weak = self;
+    ++self->awaitingRoots;
+    // A reader shut down (the adapter going away) fails the read; the checks below end it.
+    self->rootReader().run([security] { security->prepareTrustStore(); }).onComplete([weak, t](const async::Future<void>&) {
+      auto impl = weak.lock();
+      if (impl) --impl->awaitingRoots;
+      if (!impl || impl->closed) {
+        t->done.completeError(HttpException(FailureKind::other, t->options, "the HTTP adapter is closed"));
+        return;
+      }
+      if (t->cancel.isCancelled()) {
+        t->done.completeError(HttpException::cancelled(t->options, "request cancelled: " + t->cancel.reason()));
+        return;
+      }
+      impl->launch(t);
+    });
+  }
+
   // One thread that reads trust roots; made on first need, shut down with the adapter.
   async::WorkerPool& rootReader() {
     if (!roots) roots = std::make_unique<async::WorkerPool>(1);
@@ -743,7 +839,9 @@ struct CurlHttpAdapter::Impl {
   std::vector<std::shared_ptr<detail::CurlPool>> retired;
   std::uint64_t nextId = 1;
   bool closed = false;
-  // Transfers waiting for the roots to be read before they start.
+  // Transfers waiting for their names to be looked up, or for the roots to be read, before
+  // they start.
+  std::size_t awaitingLookups = 0;
   std::size_t awaitingRoots = 0;
   std::unique_ptr<async::WorkerPool> roots;
 };
@@ -818,30 +916,12 @@ async::Future<ResponseBody> CurlHttpAdapter::begin(std::shared_ptr<detail::Trans
     t->done.completeError(HttpException(FailureKind::other, request, "the request could not be set up"));
     return result;
   }
-  const std::shared_ptr<SecurityContext>& security =
-      _impl->settings->security ? _impl->settings->security : SecurityContext::defaultContext();
-  if (!request->url().starts_with("https://") || security->trustStoreReady()) {
-    _impl->launch(t);
-    return result;
+  std::vector<NameToLookUp> names = namesToLookUp(request->url(), t->proxy, *_impl->settings);
+  if (names.empty()) {
+    Impl::start(_impl, t);
+  } else {
+    Impl::lookUpAndStart(_impl, t, std::move(names));
   }
-  // The roots are read on a worker: the system's bundle would hold the executor for tens of
-  // milliseconds inside the first TLS handshake. The transfer starts once they are read.
-  std::weak_ptr<Impl> weak = _impl;
-  ++_impl->awaitingRoots;
-  // A reader shut down (the adapter going away) fails the read; the checks below end it.
-  _impl->rootReader().run([security] { security->prepareTrustStore(); }).onComplete([weak, t](const async::Future<void>&) {
-    auto impl = weak.lock();
-    if (impl) --impl->awaitingRoots;
-    if (!impl || impl->closed) {
-      t->done.completeError(HttpException(FailureKind::other, t->options, "the HTTP adapter is closed"));
-      return;
-    }
-    if (t->cancel.isCancelled()) {
-      t->done.completeError(HttpException::cancelled(t->options, "request cancelled: " + t->cancel.reason()));
-      return;
-    }
-    impl->launch(t);
-  });
   return result;
 }
 
@@ -866,7 +946,7 @@ void CurlHttpAdapter::setBadCertificateCallback(BadCertificateCallback callback)
 }
 
 std::size_t CurlHttpAdapter::inFlight() const {
-  std::size_t n = _impl->awaitingRoots + (_impl->pool ? _impl->pool->size() : 0);
+  std::size_t n = _impl->awaitingLookups + _impl->awaitingRoots + (_impl->pool ? _impl->pool->size() : 0);
   for (const auto& p : _impl->retired) n += p->size();
   return n;
 }

@@ -21,7 +21,9 @@
 // the request's rule. A request without a proxy of its own takes the one the process-wide
 // overrides choose (http_overrides.h), and none without them: libcurl never reads proxies
 // from the environment. Every connection's socket carries the program's socket mark
-// (io/net/program_socket.h), so the runner's filters pass the program's requests.
+// (io/net/program_socket.h), so the runner's filters pass the program's requests; the names
+// a request's connection needs are looked up beforehand as the program's own, in marked
+// sockets too (curl_name_lookups.h), and libcurl connects to the answers.
 //
 // dropPooledConnections(): later requests go over a fresh connection pool (a new multi
 // handle); requests in flight finish on the old one, which then closes its connections.

@@ -27,6 +27,8 @@
 #include "platform/toolkit/http/http_client.h"
 #include "platform/toolkit/http/http_overrides.h"
 #include "platform/toolkit/io/net/program_socket.h"
+#include "platform/toolkit/io/net/tests/dns/resolver_file.h"
+#include "native/draxo/e2e/dns_test_server.h"
 #include "testing/backend/real_tls_test.h"
 #include "testing/backend/core/test_ca.h"
 #include "testing/support/peer.h"
@@ -458,6 +460,21 @@ TEST_F(CurlHttpAdapterTest, ItsConnectionsCarryTheProgramsSocketMark) {
   EXPECT_EQ(marksOfSocketsTo(server->port()), std::vector<std::uint32_t>{netif::kProgramSocketMark});
   adapter->close(true);
   failureOf(f);
+}
+
+TEST_F(CurlHttpAdapterTest, ANameIsLookedUpAsTheProgramsOwnAndTheCertificateCheckKeepsIt) {
+  core::e2e::DnsTestServer dns(address, 0, {{kApiHost, address}});
+  ASSERT_NE(dns.port(), 0);
+  io::net::ResolverFile conf("nameserver " + address + "\noptions timeout:1 attempts:1\n");
+  CurlAdapterSettings s;
+  s.security = security;
+  s.names = {.resolvConf = conf.path(), .port = dns.port()};
+  auto looking = std::make_shared<CurlHttpAdapter>(executor, std::move(s));
+  client.setAdapter(looking);
+  Response r = answerOf(client.get(apiUrl("/api/health")));
+  EXPECT_EQ(r.statusCode, 200);
+  EXPECT_TRUE(dns.wasAsked(kApiHost));
+  looking->close(true);
 }
 
 TEST_F(CurlHttpAdapterTest, RedirectsFollowTheRequestsRule) {
