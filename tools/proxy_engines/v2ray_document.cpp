@@ -67,9 +67,23 @@ std::optional<std::string> adapt(Json& value) {
   return std::nullopt;
 }
 
+// Every outbound's sockets carry the mark; other socket options of an outbound stay.
+void markOutbounds(Json& document, std::uint32_t mark) {
+  auto outbounds = document.find("outbounds");
+  if (outbounds == document.end() || !outbounds->is_array()) return;
+  for (auto& outbound : *outbounds) {
+    if (!outbound.is_object()) continue;
+    Json& stream = outbound["streamSettings"];
+    if (!stream.is_object()) stream = Json::object();
+    Json& options = stream["sockopt"];
+    if (!options.is_object()) options = Json::object();
+    options["mark"] = mark;
+  }
+}
+
 }  // namespace
 
-V2rayDocument v2rayDocument(std::string_view xrayDocument, std::size_t maxBytes) {
+V2rayDocument v2rayDocument(std::string_view xrayDocument, std::size_t maxBytes, std::uint32_t socketMark) {
   V2rayDocument out;
   auto document = json::readBounded(xrayDocument, maxBytes);
   if (!document || !document->is_object()) {
@@ -80,6 +94,7 @@ V2rayDocument v2rayDocument(std::string_view xrayDocument, std::size_t maxBytes)
     out.unsupported = std::move(refused);
     return out;
   }
+  if (socketMark != 0) markOutbounds(*document, socketMark);
   auto text = json::writeCompact(*document, json::Utf8Policy::RefuseInvalid);
   if (!text) {
     out.invalid = true;

@@ -8,11 +8,15 @@
 // What only Xray has is refused with the reason: XTLS flows ("flow": "xtls-rprx-..."), the
 // "xtls" and "reality" securities (and their settings), the "xhttp", "splithttp" and
 // "httpupgrade" transports and the Shadowsocks 2022 methods.
+// With a socket mark, every outbound (the freedom and blackhole ones too) gets it as its
+// "streamSettings.sockopt.mark", so the engine's connections to its servers carry the mark
+// the runner's filters pass as the program's.
 //
-//   auto made = v2rayDocument(text, 1 << 20);
+//   auto made = v2rayDocument(text, 1 << 20, netif::kProgramSocketMark);
 //   if (made.unsupported) ... "not supported in this version: " + *made.unsupported
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +32,7 @@ struct V2rayDocument {
   bool invalid = false;
 };
 
-V2rayDocument v2rayDocument(std::string_view xrayDocument, std::size_t maxBytes);
+// socketMark 0: the outbounds' socket options stay as they are.
+V2rayDocument v2rayDocument(std::string_view xrayDocument, std::size_t maxBytes, std::uint32_t socketMark = 0);
 
 }  // namespace korvel::tools::proxy_engines

@@ -3,6 +3,10 @@
 // way (v2ray_document.h), checked by v2ray's own reading ("-test") and then run; v2ray gets
 // it on its standard input, so no second copy of the servers' credentials lands on disk,
 // and runs with a fixed environment (no asset or configuration folder of the caller's).
+// Where this process may mark sockets (CAP_NET_ADMIN, as under the runner that puts the
+// filtering rules in force), every outbound's sockets carry the program's socket mark, so
+// the filters pass the engine's connections to its servers as the program's; without the
+// right there are no such rules, and v2ray would fail every connection it cannot mark.
 // v2ray asks for SIGTERM when this program goes (PR_SET_PDEATHSIG), and a SIGTERM or
 // SIGINT this program gets is passed on.
 //
@@ -14,6 +18,7 @@
 // Xray has, with "not supported in this version: <what>" on stderr.
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/netif/program_socket_mark.h"
 #include "tools/proxy_engines/v2ray_document.h"
 
 namespace {
@@ -58,6 +64,16 @@ std::optional<std::string> readDocument(const std::string& path) {
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
   text.resize(static_cast<std::size_t>(in.gcount()));
   return text;
+}
+
+// Whether a socket of this process may carry the program's mark.
+bool mayMarkSockets() {
+  const int probe = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (probe < 0) return false;
+  const unsigned mark = korvel::netif::kProgramSocketMark;
+  const bool marked = setsockopt(probe, SOL_SOCKET, SO_MARK, &mark, sizeof mark) == 0;
+  close(probe);
+  return marked;
 }
 
 // Runs v2ray with `switches` and the document on its standard input; its exit code.
@@ -120,7 +136,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: cannot read %s\n", kProgram, path.c_str());
     return 2;
   }
-  const auto made = engines::v2rayDocument(*text, kMaxDocumentBytes);
+  const auto made =
+      engines::v2rayDocument(*text, kMaxDocumentBytes, mayMarkSockets() ? korvel::netif::kProgramSocketMark : 0);
   if (made.unsupported) {
     std::fprintf(stderr, "%s: not supported in this version: %s\n", kProgram, made.unsupported->c_str());
     return kUnsupportedExit;

@@ -40,6 +40,22 @@ TEST(V2rayDocumentTest, XrayNamesBecomeV2raysAndTheRestStays) {
   EXPECT_EQ(made.text, outbound(R"({"protocol":"vless","settings":{"vnext":[{"address":"a","port":443,"users":[{"id":"x","encryption":"none"}]}]},"streamSettings":{"network":"tcp","security":"tls","tcpSettings":{"header":{"type":"none"}}}})"));
 }
 
+TEST(V2rayDocumentTest, EveryOutboundsSocketsCarryTheMarkAndKeepTheirOtherOptions) {
+  const auto made = v2rayDocument(
+      outbound(R"({"protocol":"vmess","settings":{},"streamSettings":{"network":"ws","sockopt":{"tcpFastOpen":true,"mark":7}}},)"
+               R"({"tag":"direct","protocol":"freedom"},{"tag":"block","protocol":"blackhole","streamSettings":null})"),
+      kBound, 0x4B560001);
+  ASSERT_FALSE(made.unsupported) << *made.unsupported;
+  ASSERT_FALSE(made.invalid);
+  EXPECT_EQ(made.text,
+            outbound(R"({"protocol":"vmess","settings":{},"streamSettings":{"network":"ws","sockopt":{"tcpFastOpen":true,"mark":1263927297}}},)"
+                     R"({"tag":"direct","protocol":"freedom","streamSettings":{"sockopt":{"mark":1263927297}}},)"
+                     R"({"tag":"block","protocol":"blackhole","streamSettings":{"sockopt":{"mark":1263927297}}})"));
+  // Without a mark the socket options stay as written.
+  EXPECT_EQ(v2rayDocument(outbound(R"({"tag":"direct","protocol":"freedom"})"), kBound).text,
+            outbound(R"({"tag":"direct","protocol":"freedom"})"));
+}
+
 TEST(V2rayDocumentTest, DocumentsThatAreNotObjectsOrTooLong) {
   EXPECT_TRUE(v2rayDocument("[1]", kBound).invalid);
   EXPECT_TRUE(v2rayDocument("{", kBound).invalid);
