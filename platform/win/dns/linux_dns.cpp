@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lib/log/log.h"
+#include "lib/rtnl/link_removals.h"
 #include "platform/win/dns/name_server_list.h"
 #include "platform/win/dns/namespace_resolv_conf.h"
 #include "platform/win/dns/resolv_conf_resolver.h"
@@ -31,12 +32,25 @@ class LinuxDnsPort final : public DnsPort {
  public:
   LinuxDnsPort(std::shared_ptr<LinkDnsTable> table, std::function<std::optional<int>(InterfaceLuid)> linkIndexOf,
                std::unique_ptr<SystemResolver> resolver)
-      : _table(std::move(table)), _linkIndexOf(std::move(linkIndexOf)), _resolver(std::move(resolver)) {}
+      : _table(std::move(table)), _linkIndexOf(std::move(linkIndexOf)), _resolver(std::move(resolver)) {
+    // In the namespace of the thread making the port, the one linkIndexOf looks in.
+    auto watch = rtnl::LinkRemovals::open([this](std::optional<int> index) {
+      std::lock_guard lock(_mutex);
+      dropGone(index);
+    });
+    if (watch.ok()) {
+      _removals = std::move(watch.value);
+    } else {
+      log::warning("dns", "links leaving the namespace cannot be watched (" + watch.status.text +
+                              "): their DNS settings are dropped at the next change");
+    }
+  }
 
   bool lookUp(DnsFunction) const override { return true; }
 
   std::uint32_t setInterfaceDnsSettings(InterfaceLuid interface, const InterfaceDnsSettings& settings) override {
     std::lock_guard lock(_mutex);
+    dropGone(std::nullopt);
     const auto index = _linkIndexOf ? _linkIndexOf(interface) : std::nullopt;
     if (!index) return code(Win32Error::notFound);
     if (settings.version != 1 || (settings.flags & ~kKnownFlags) != 0) return code(Win32Error::invalidParameter);
@@ -79,10 +93,27 @@ class LinuxDnsPort final : public DnsPort {
   }
 
  private:
+  // Drops the entries of links that left the namespace: of `removed`, the kernel said so;
+  // with none, every entry whose interface is no longer found at its link. Under _mutex.
+  void dropGone(std::optional<int> removed) {
+    for (const auto& [interface, index] : _table->linkIndexes()) {
+      if (removed ? index != *removed : _linkIndexOf && _linkIndexOf(interface) == index) continue;
+      const auto rest = _table->put(interface, LinkDnsTable::Entry{});
+      if (const auto result = _resolver->forget(index, rest); result != 0) {
+        log::error("dns", "the DNS settings of link " + std::to_string(index) +
+                              ", which is gone, could not be taken back: " + WindowsErrorText(result));
+      } else {
+        log::info("dns", "link " + std::to_string(index) + " is gone, and its DNS settings with it");
+      }
+    }
+  }
+
   std::shared_ptr<LinkDnsTable> _table;
   std::function<std::optional<int>(InterfaceLuid)> _linkIndexOf;
   std::mutex _mutex;
   std::unique_ptr<SystemResolver> _resolver;
+  // Last: stopped first, before what its notices use.
+  std::unique_ptr<rtnl::LinkRemovals> _removals;
 };
 
 }  // namespace
@@ -113,6 +144,13 @@ std::vector<LinkDnsEntry> LinkDnsTable::put(InterfaceLuid interface, Entry entry
 std::vector<LinkDnsEntry> LinkDnsTable::entries() const {
   std::lock_guard lock(_mutex);
   return entriesLocked();
+}
+
+std::map<InterfaceLuid, int> LinkDnsTable::linkIndexes() const {
+  std::lock_guard lock(_mutex);
+  std::map<InterfaceLuid, int> indexes;
+  for (const auto& [luid, entry] : _entries) indexes[luid] = entry.linkIndex;
+  return indexes;
 }
 
 std::vector<LinkDnsEntry> LinkDnsTable::entriesLocked() const {

@@ -13,6 +13,11 @@
 //   dns->setInterfaceDnsSettings(tunnel, {.flags = kDnsSettingNameServer, .nameServer = "10.8.0.1"});
 //   table->servers(tunnel);                         // {"10.8.0.1"}, what the adapter list shows
 //
+// An interface's settings go with it, as an adapter's do on Windows: when its link leaves
+// the namespace (the kernel's notice, or a change finding it gone where the notices could
+// not be had or were lost), its entry is dropped and the resolver told, so the last one gone
+// puts the earlier resolv.conf back.
+//
 // Reading answers what was set through the port (empty texts: automatic), as Windows reports
 // only static settings. Domains and suffixes must be DNS names (the resolver configuration
 // takes nothing else). Safe from any thread.
@@ -52,6 +57,8 @@ class LinkDnsTable {
   // resolver gets them.
   std::vector<LinkDnsEntry> put(InterfaceLuid interface, Entry entry);
   std::vector<LinkDnsEntry> entries() const;
+  // The link index each interface with settings had when they were given.
+  std::map<InterfaceLuid, int> linkIndexes() const;
 
  private:
   std::vector<LinkDnsEntry> entriesLocked() const;

@@ -28,6 +28,8 @@ class ResolvedResolver final : public SystemResolver {
   ~ResolvedResolver() override;
 
   std::uint32_t apply(int changed, const LinkDns& dns, const std::vector<LinkDnsEntry>& all) override;
+  // resolved drops a link's settings itself when the link goes (and refuses calls naming it).
+  std::uint32_t forget(int, const std::vector<LinkDnsEntry>&) override { return 0; }
   bool flushCaches() override;
 
  private:

@@ -5,7 +5,8 @@
 // per-link settings (resolved_resolver.h) or the namespace's resolv.conf
 // (resolv_conf_resolver.h).
 //
-//   resolver.apply(link, all);   // `link` changed; `all` holds every link that has settings
+//   resolver.apply(link, dns, all);   // `link` changed; `all` holds every link that has settings
+//   resolver.forget(link, all);       // `link` is gone
 
 #include <cstdint>
 #include <map>
@@ -38,6 +39,9 @@ class SystemResolver {
   // `all` is every link with settings after the change, `changed` among them unless empty.
   // 0, or a Win32 code.
   virtual std::uint32_t apply(int changed, const LinkDns& dns, const std::vector<LinkDnsEntry>& all) = 0;
+  // `gone` left the namespace with its settings; `all` is every link that still has some.
+  // By default the rest are put in place as after clearing it.
+  virtual std::uint32_t forget(int gone, const std::vector<LinkDnsEntry>& all) { return apply(gone, {}, all); }
   // True when the resolver's cache is empty afterwards.
   virtual bool flushCaches() = 0;
 };

@@ -4,7 +4,9 @@
 // nothing but the tunnel's TCP to the node's SSH port leaves the client's link. The node
 // dies mid-transfer and comes back; disconnect and the program's end leave nothing behind.
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -34,6 +36,38 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 class TunnelLiveTest : public LiveTunnelTest {};
+
+std::string fileText(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// What the file holds once it holds `expected`, or when `limit` has passed: read again at
+// each write to it (inotify), since the program puts it back when the tunnel's link goes,
+// apart from the disconnect's answer.
+std::string fileOnceItHolds(const fs::path& path, const std::string& expected, std::chrono::milliseconds limit) {
+  const int inotify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (inotify < 0) return fileText(path);
+  const auto end = std::chrono::steady_clock::now() + limit;
+  std::string now;
+  for (;;) {
+    // Watched before it is read, so no write after the read goes unseen; a file put in
+    // place by rename is watched anew.
+    ::inotify_add_watch(inotify, path.c_str(), IN_CLOSE_WRITE | IN_MODIFY | IN_MOVE_SELF | IN_DELETE_SELF);
+    now = fileText(path);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (now == expected || left.count() <= 0) break;
+    pollfd ready{inotify, POLLIN, 0};
+    if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
+    char events[4096];
+    while (::read(inotify, events, sizeof events) > 0) {
+    }
+  }
+  ::close(inotify);
+  return now;
+}
 
 TEST_F(TunnelLiveTest, TheDestinationAnswersThroughTheNodeAndNothingElseLeavesTheClient) {
   auto capture = PacketCapture::start(w->network().client(), settings.clientLink,
@@ -180,15 +214,22 @@ TEST_F(TunnelLiveTest, TheNodeDiesMidTransferAndTrafficResumesWhenItIsBack) {
 
 TEST_F(TunnelLiveTest, DisconnectLeavesNothingOfTheTunnelAndASecondConnectWorks) {
   const std::vector<int> before = world::WorldNetwork::processesIn(settings.clientNamespace());
+  // The client namespace's own resolv.conf, as the world wrote it.
+  const fs::path resolverFile = "/etc/netns/" + settings.clientNamespace() + "/resolv.conf";
+  const std::string worldsResolvers = fileText(resolverFile);
+  ASSERT_FALSE(worldsResolvers.empty());
   connect();
   if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_TRUE(destinationAnswers(30s));
   ASSERT_NE(networkStateOf(w->network().client()), baseline) << "the tunnel has an adapter and routes";
+  EXPECT_NE(fileText(resolverFile), worldsResolvers) << "the tunnel's name servers are in force";
 
   const ControlAnswer off = client->disconnect();
   ASSERT_TRUE(off.ok()) << off.output;
   EXPECT_EQ(client->state(), "disconnected");
   expectNothingOfTheTunnel("after the disconnect");
+  EXPECT_EQ(fileOnceItHolds(resolverFile, worldsResolvers, 10s), worldsResolvers)
+      << "the tunnel's name servers went with its link";
   EXPECT_EQ(world::WorldNetwork::processesIn(settings.clientNamespace()), before) << "no process of the tunnel stays";
   EXPECT_FALSE(destinationAnswers(3s)) << "the destination is out of reach without the tunnel";
 
@@ -197,6 +238,7 @@ TEST_F(TunnelLiveTest, DisconnectLeavesNothingOfTheTunnelAndASecondConnectWorks)
   EXPECT_TRUE(destinationAnswers(30s));
   ASSERT_TRUE(client->disconnect().ok());
   expectNothingOfTheTunnel("after the second disconnect");
+  EXPECT_EQ(fileOnceItHolds(resolverFile, worldsResolvers, 10s), worldsResolvers) << "after the second disconnect";
 }
 
 TEST_F(TunnelLiveTest, TheProgramEndedWhileConnectedLeavesNothingBehind) {

@@ -8,15 +8,20 @@
 #include <string>
 #include <thread>
 
+#include <poll.h>
 #include <sched.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include "lib/rtnl/connection.h"
 #include "platform/win/dns/linux_dns.h"
 #include "platform/win/dns/namespace_resolv_conf.h"
 #include "platform/win/dns/resolv_conf_resolver.h"
 #include "platform/win/errors/win32_error.h"
+#include "platform/win/iphelper/iphelper_port.h"
 #include "platform/win/registry/registry_port.h"
+#include "testing/netns/network_namespace.h"
 #include "testing/support/peer.h"
 
 namespace korvel::platform::win {
@@ -221,6 +226,69 @@ TEST_F(PrivateResolvConfTest, ANamedNamespaceHasOnlyItsOwnFile) {
 
 TEST_F(PrivateResolvConfTest, ANamedNamespacesOwnFileIsFound) {
   const auto failure = runInside([&] { EXPECT_EQ(namespaceResolvConf(named, files), fs::path(kResolvConf)); });
+  if (!failure.empty()) KORVEL_PEER_UNAVAILABLE(failure);
+}
+
+// Waits for the next write of the file to end (for at most ten seconds), then reads it.
+std::string afterNextWrite(int inotify) {
+  pollfd ready{inotify, POLLIN, 0};
+  if (::poll(&ready, 1, 10'000) != 1) return "(not written)";
+  char events[4096];
+  if (::read(inotify, events, sizeof events) <= 0) return "(no event)";
+  return readText(kResolvConf);
+}
+
+// Links of a network namespace of the test's own, known to the port through the IP helper
+// as the program wires them; deleting a link takes its settings with it.
+TEST_F(PrivateResolvConfTest, ALinkThatGoesTakesItsSettingsWithIt) {
+  auto made = korvel::testing::netns::NetworkNamespace::create();
+  if (!made) KORVEL_PEER_UNAVAILABLE(made.error().message());
+  const auto ns = std::move(*made);
+  if (auto e = ns->ipBatch({"link add kvdns0 type veth peer name kvdns0p", "link add kvdns1 type veth peer name kvdns1p"})) {
+    KORVEL_PEER_UNAVAILABLE(e.message());
+  }
+  std::string failure;
+  const auto entered = ns->runInside([&] {
+    failure = runInside([&] {
+      auto opened = rtnl::Connection::open();
+      ASSERT_TRUE(opened.ok()) << opened.status.text;
+      auto ip = makeLinuxIpHelperPort(std::shared_ptr<rtnl::Connection>(std::move(opened.value)));
+      const auto first = ip->aliasToLuid("kvdns0");
+      const auto second = ip->aliasToLuid("kvdns1");
+      ASSERT_TRUE(first.ok() && second.ok());
+      auto journal = openJournal();
+      auto dns = makeLinuxDnsPort({.linkIndexOf = [&ip](InterfaceLuid luid) -> std::optional<int> {
+                                     const auto index = ip->luidToIndex(luid);
+                                     if (!index.ok()) return std::nullopt;
+                                     return static_cast<int>(index.value);
+                                   },
+                                   .journal = journal.get(),
+                                   .useResolved = false,
+                                   .namedNamespaces = named,
+                                   .namespaceFiles = files});
+      ASSERT_NE(dns, nullptr);
+      ASSERT_EQ(dns->setInterfaceDnsSettings(first.value, allThree("10.8.0.1", "corp.example", "")), 0u);
+      ASSERT_EQ(dns->setInterfaceDnsSettings(second.value, {.flags = kDnsSettingNameServer, .nameServer = "10.9.0.1"}),
+                0u);
+
+      const int inotify = ::inotify_init1(IN_CLOEXEC);
+      ASSERT_GE(inotify, 0) << std::strerror(errno);
+      ASSERT_GE(::inotify_add_watch(inotify, kResolvConf, IN_CLOSE_WRITE), 0) << std::strerror(errno);
+      ASSERT_TRUE(ns->ip({"link", "delete", "kvdns1"}).ok());
+      const auto withFirst = afterNextWrite(inotify);
+      EXPECT_NE(withFirst.find("nameserver 10.8.0.1\nsearch corp.example\n"), std::string::npos) << withFirst;
+      EXPECT_EQ(withFirst.find("10.9.0.1"), std::string::npos) << withFirst;
+      InterfaceDnsSettings read;
+      EXPECT_EQ(dns->getInterfaceDnsSettings(second.value, read), code(Win32Error::notFound));
+
+      ASSERT_TRUE(ns->ip({"link", "delete", "kvdns0"}).ok());
+      EXPECT_EQ(afterNextWrite(inotify), kEarlier);
+      ::close(inotify);
+      dns.reset();
+      EXPECT_FALSE(journalled(*journal));
+    });
+  });
+  if (entered) KORVEL_PEER_UNAVAILABLE(entered.message());
   if (!failure.empty()) KORVEL_PEER_UNAVAILABLE(failure);
 }
 
