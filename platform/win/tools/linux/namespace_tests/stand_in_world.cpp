@@ -58,6 +58,8 @@ netns::CommandResult StandInWorld::runStandIn(const std::string& program, const 
                                               bool ipHelper) const {
   std::vector<std::string> argv = {"env", "-u", "KORVEL_LINUX_IP_HELPER"};
   if (ipHelper) argv.push_back("KORVEL_LINUX_IP_HELPER=1");
+  // The stand-ins' journals stay in the test's folder.
+  argv.push_back("KORVEL_TOOL_STATE_FOLDER=" + _folder);
   argv.push_back(program);
   argv.insert(argv.end(), args.begin(), args.end());
   return _client->exec(argv, std::chrono::seconds(20));

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -92,6 +93,10 @@ class WireGuardStandIn : public ::testing::Test {
                         << extraInterface << "\n[Peer]\nPublicKey = " << peerKeys.publicKey
                         << "\nAllowedIPs = 0.0.0.0/0\nEndpoint = " << kPeerAddress << ":51820\n";
     return path;
+  }
+
+  void awaitClientDaemonsEnded() {
+    EXPECT_FALSE(world->client().runInside([&] { awaitDaemonsEnded("KorvelVPN"); }));
   }
 
   std::vector<pid_t> clientDaemons() {
@@ -180,6 +185,41 @@ TEST_F(WireGuardStandIn, InstallCarriesTrafficAndUninstallLeavesNoInterfaceRoute
   // As the Windows tool after a removal: nothing there is no failure.
   const auto again = world->runStandIn(KORVEL_STANDIN_WIREGUARD, {"/uninstalltunnelservice", "KorvelVPN"});
   EXPECT_TRUE(again.ok()) << again.output;
+}
+
+TEST_F(WireGuardStandIn, TheConfigurationsDnsIsTheNamespacesWhileTheTunnelRunsAndTheEarlierFileComesBack) {
+  // The namespace's own resolv.conf, which `ip netns exec` mounts on /etc/resolv.conf.
+  const std::filesystem::path own = "/etc/netns/" + world->client().name();
+  std::filesystem::create_directories(own);
+  const std::string earlier = "nameserver 192.0.2.53\nsearch lan.example\noptions ndots:2\n";
+  std::ofstream(own / "resolv.conf") << earlier;
+  const std::string config = writeConfig(clientKeys.privateKey, "DNS = fd55::1, corp.example\n");
+
+  const auto installed = world->runStandIn(KORVEL_STANDIN_WIREGUARD, {"/installtunnelservice", config});
+  EXPECT_TRUE(installed.ok()) << installed.output;
+  const std::string during = readWholeFile(own / "resolv.conf");
+  EXPECT_NE(during.find(std::string("nameserver ") + kPeerTunnelAddress + "\nnameserver fd55::1\n"), std::string::npos)
+      << during;
+  EXPECT_NE(during.find("search corp.example\n"), std::string::npos) << during;
+  EXPECT_EQ(during.find("192.0.2.53"), std::string::npos) << during;
+  EXPECT_NE(during.find("options ndots:2"), std::string::npos) << during;
+  // A lookup in the namespace reads it.
+  EXPECT_NE(world->client().exec({"cat", "/etc/resolv.conf"}).output.find(kPeerTunnelAddress), std::string::npos);
+
+  const auto removed = world->runStandIn(KORVEL_STANDIN_WIREGUARD, {"/uninstalltunnelservice", "KorvelVPN"});
+  EXPECT_TRUE(removed.ok()) << removed.output;
+  EXPECT_EQ(readWholeFile(own / "resolv.conf"), earlier);
+
+  // Left in place by a run that ended without its uninstall: the next install puts the
+  // earlier file back before it journals.
+  ASSERT_TRUE(world->runStandIn(KORVEL_STANDIN_WIREGUARD, {"/installtunnelservice", config}).ok());
+  ASSERT_TRUE(world->client().ip({"link", "del", "KorvelVPN"}).ok());
+  awaitClientDaemonsEnded();
+  EXPECT_TRUE(world->runStandIn(KORVEL_STANDIN_WIREGUARD, {"/installtunnelservice", writeConfig(clientKeys.privateKey)}).ok());
+  EXPECT_TRUE(world->runStandIn(KORVEL_STANDIN_WIREGUARD, {"/uninstalltunnelservice", "KorvelVPN"}).ok());
+  EXPECT_EQ(readWholeFile(own / "resolv.conf"), earlier);
+  std::error_code ignored;
+  std::filesystem::remove_all(own, ignored);
 }
 
 TEST_F(WireGuardStandIn, AFailedInstallUndoesWhatItMade) {

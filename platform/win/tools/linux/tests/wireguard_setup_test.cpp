@@ -22,7 +22,7 @@ TEST(WireGuardSetup, HandsTheDeviceOnlyItsOwnKeysAndTheProgramsMarkAndKeepsTheIn
       "[Interface]\n"
       "privatekey = cHJpdmF0ZQ== # the device's\n"
       "Address = 10.66.0.2/32, fd66::2\n"
-      "DNS = 10.66.0.1\n"
+      "DNS = 10.66.0.1, fd66::1, corp.example.\n"
       "MTU = 1380\n"
       "ListenPort = 51000\n"
       "FwMark = 0x7\n"
@@ -46,6 +46,8 @@ TEST(WireGuardSetup, HandsTheDeviceOnlyItsOwnKeysAndTheProgramsMarkAndKeepsTheIn
                 "[Peer]\nPublicKey = b3RoZXI=\nAllowedIPs = 10.70.1.9/16\nEndpoint = [2001:db8::7]:443\n");
   EXPECT_EQ(texts(setup->addresses), (std::vector<std::string>{"10.66.0.2/32", "fd66::2/128"}));
   EXPECT_EQ(setup->mtu, 1380u);
+  EXPECT_EQ(setup->dns.servers, (std::vector<std::string>{"10.66.0.1", "fd66::1"}));
+  EXPECT_EQ(setup->dns.domains, (std::vector<std::string>{"corp.example"}));
   // Host bits are cleared, as the device keeps them.
   EXPECT_EQ(texts(setup->allowedIps), (std::vector<std::string>{"0.0.0.0/0", "::/0", "10.70.0.0/16"}));
   EXPECT_EQ(setup->endpointHosts, (std::vector<std::string>{"198.51.100.7", "2001:db8::7"}));
@@ -64,6 +66,8 @@ TEST(WireGuardSetup, RefusesAConfigurationThatWouldMakeABrokenTunnel) {
       {"bad prefix", "[Interface]\nPrivateKey = a\n[Peer]\nAllowedIPs = 10.0.0.0/33\n", "AllowedIPs"},
       {"bad MTU", "[Interface]\nPrivateKey = a\nMTU = 14x0\n", "MTU"},
       {"MTU too small for IPv4", "[Interface]\nPrivateKey = a\nMTU = 100\n", "MTU"},
+      {"DNS that is neither an address nor a name", "[Interface]\nPrivateKey = a\nDNS = 10.0.0.1, a b\n", "DNS"},
+      {"DNS with a resolver option", "[Interface]\nPrivateKey = a\nDNS = 10.0.0.1\\noptions x\n", "DNS"},
       {"endpoint without a port", "[Interface]\nPrivateKey = a\n[Peer]\nEndpoint = vpn.example\n", "Endpoint"},
   };
   for (const Case& c : cases) {

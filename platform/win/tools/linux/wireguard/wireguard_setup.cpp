@@ -62,6 +62,17 @@ runtime::Result<std::vector<netstack::IpPrefix>> prefixList(std::string_view key
   return prefixes;
 }
 
+// "10.66.0.1, fd66::1, corp.example": the addresses are name servers, the names search
+// domains, as the WireGuard tools read the line.
+runtime::Result<TunnelDns> dnsList(std::string_view value, TunnelDns dns) {
+  for (std::string_view piece : text::split(value, ',')) {
+    piece = text::trim(piece);
+    if (piece.empty()) continue;
+    if (!addTunnelDnsEntry(dns, piece)) return invalid("DNS", piece, "neither an address nor a domain");
+  }
+  return dns;
+}
+
 void addOnce(std::vector<netstack::IpPrefix>& list, const netstack::IpPrefix& prefix) {
   if (std::find(list.begin(), list.end(), prefix) == list.end()) list.push_back(prefix);
 }
@@ -85,6 +96,10 @@ runtime::Result<WireGuardSetup> readWireGuardSetup(std::string_view text) {
         auto prefixes = prefixList("Address", entry.value);
         if (!prefixes) return prefixes.error();
         for (const auto& prefix : *prefixes) addOnce(setup.addresses, prefix);
+      } else if (entry.key == "dns") {
+        auto dns = dnsList(entry.value, std::move(setup.dns));
+        if (!dns) return dns.error();
+        setup.dns = std::move(*dns);
       } else if (entry.key == "mtu") {
         unsigned mtu = 0;
         const auto* end = entry.value.data() + entry.value.size();

@@ -5,7 +5,7 @@
 // setconf`: keys, port, peers, without the interface settings the tools apply themselves,
 // and as its FwMark the program's socket mark in place of any the file names, so the
 // tunnel's packets pass the runner's filters as the Windows engine's application id does),
-// the interface's addresses and MTU, every peer's AllowedIPs and the hosts of the peers'
+// the interface's addresses, DNS servers and search domains and MTU, every peer's AllowedIPs and the hosts of the peers'
 // endpoints.
 //
 //   auto setup = readWireGuardSetup(text);
@@ -25,6 +25,7 @@
 
 #include "lib/netstack/ip/ip_prefix.h"
 #include "lib/runtime/result.h"
+#include "platform/win/tools/linux/tunnel_dns.h"
 
 namespace korvel::platform::win::tools {
 
@@ -36,6 +37,8 @@ struct WireGuardSetup {
   std::vector<netstack::IpPrefix> allowedIps;
   // The host part of every peer endpoint ("198.51.100.7", "vpn.example"), in order.
   std::vector<std::string> endpointHosts;
+  // DNS's name servers and, for entries that are not addresses, search domains.
+  TunnelDns dns;
 };
 
 runtime::Result<WireGuardSetup> readWireGuardSetup(std::string_view text);

@@ -4,6 +4,7 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "lib/rtnl/connection.h"
 #include "lib/wgconf/config_text.h"
 #include "lib/process/run_program.h"
+#include "platform/win/tools/linux/tunnel_dns.h"
 #include "platform/win/tools/linux/wireguard/tunnel_daemons.h"
 #include "platform/win/tools/linux/wireguard/userspace_device.h"
 #include "platform/win/tools/linux/wireguard/wireguard_setup.h"
@@ -61,6 +63,7 @@ std::optional<rtnl::Link> linkNamed(rtnl::Connection& rt, const std::string& nam
 // What an install made so far, undone in reverse on failure.
 struct Made {
   bool link = false;
+  bool dns = false;
   std::vector<rtnl::Route> endpointRoutes;
 };
 
@@ -103,6 +106,11 @@ class Install {
         return undo("cannot route " + prefix.toString() + " on the tunnel: " + s.text);
       }
     }
+    // The tunnel's DNS, as the Windows tool sets it on its adapter; it goes with the tunnel.
+    _made.dns = true;
+    const auto dns = applyTunnelDns(TunnelDnsPlace::fromEnvironment(), _name, setup.dns);
+    if (!dns.failure.empty()) return undo(dns.failure);
+    if (!dns.skipped.empty() && !setup.dns.empty()) std::fprintf(stderr, "wireguard.exe: %s\n", dns.skipped.c_str());
     return {};
   }
 
@@ -142,6 +150,7 @@ class Install {
   }
 
   std::string undo(const std::string& failure) {
+    if (_made.dns) restoreTunnelDns(TunnelDnsPlace::fromEnvironment(), _name);
     for (auto it = _made.endpointRoutes.rbegin(); it != _made.endpointRoutes.rend(); ++it) _rt.deleteRoute(*it);
     if (_made.link) {
       process::runProgram({_paths.ip, "link", "del", "dev", _name});
@@ -188,7 +197,8 @@ std::string uninstallTunnel(const ToolPaths& paths, const std::string& name) {
   auto opened = rtnl::Connection::open();
   if (!opened.ok()) return "cannot open the route table: " + opened.status.text;
   rtnl::Connection& rt = *opened.value;
-  std::string failure;
+  // The earlier DNS first, while resolved still knows the link.
+  std::string failure = restoreTunnelDns(TunnelDnsPlace::fromEnvironment(), name);
   for (const auto version : {netstack::IpVersion::v4, netstack::IpVersion::v6}) {
     auto routes = rt.routes(version);
     if (!routes.ok()) {

@@ -10,8 +10,9 @@
 // hands it its keys and peers with `wg setconf` (the text on a pipe, never in a file), sets
 // its addresses and MTU (1420 unless the file names one), brings it up and routes each
 // peer's AllowedIPs on it (routesForAllowedIps). Before that, each peer endpoint gets a host
-// route through the route it had, so the tunnel's own packets do not enter the tunnel. A
-// failed install undoes what it did.
+// route through the route it had, so the tunnel's own packets do not enter the tunnel; last,
+// the file's DNS servers and domains are put in force (tunnel_dns.h). A failed install
+// undoes what it did; the uninstall puts the earlier DNS back first.
 //
 // Those endpoint routes are marked with a route protocol of our own
 // (kEndpointRouteProtocol): the uninstall, in any later process, finds them by it. The
