@@ -372,6 +372,7 @@ async::Task<void> _confirmPayment(RecurringPagePtr page, RecurringSubscription s
 }
 
 async::Task<void> _cancelService(RecurringPagePtr page, RecurringSubscription s, std::int64_t serviceId) {
+  if (serviceId <= 0) co_return;
   std::optional<Frame> frame = begin(page);
   if (!frame) co_return;
   async::Task<bool> asking = noRecentFailures();
@@ -424,6 +425,7 @@ async::Task<void> _cancelService(RecurringPagePtr page, RecurringSubscription s,
 }
 
 async::Task<void> _openService(RecurringPagePtr page, RecurringSubscription s, std::int64_t serviceId) {
+  if (serviceId <= 0) co_return;
   std::optional<Frame> frame = begin(page);
   if (!frame) co_return;
   GetActiveServicesArgs args{.includeFree = false, .accountScope = page->_consumerAccount, .isCurrent = frame->check};

@@ -230,12 +230,16 @@ ui::WidgetPtr _card(RecurringSubscriptionPageState& page, ui::BuildContext& cont
     rows.push_back(line(page.text("recurring_vpns_in_use",
                                   {{"used", std::to_string(s.usedSlots)}, {"quantity", std::to_string(s.quantity)}}),
                         KorvelPalette::white));
-    if (!s.serviceIds.empty()) {
+    // An element that did not read as a service id is 0: it gets no chip, since opening or
+    // cancelling it would act on a service that does not exist.
+    ui::WidgetList chips;
+    for (std::int64_t serviceId : s.serviceIds) {
+      if (serviceId > 0) chips.push_back(serviceChip(page, s, serviceId, busy));
+    }
+    if (!chips.empty()) {
       rows.push_back(gap(8));
       rows.push_back(line(page.text("recurring_services_label"), kSecondary, std::nullopt, {}, 12));
       rows.push_back(gap(6));
-      ui::WidgetList chips;
-      for (std::int64_t serviceId : s.serviceIds) chips.push_back(serviceChip(page, s, serviceId, busy));
       rows.push_back(ui::Wrap::create({.spacing = 8, .runSpacing = 8, .children = std::move(chips)}));
       if (s.status != "pending") {
         rows.push_back(gap(6));

@@ -324,6 +324,19 @@ TEST_F(RecurringPageTest, OpeningAServiceTheAccountDoesNotHaveSaysItIsUnavailabl
   EXPECT_FALSE(world().page()._messageIsError);
 }
 
+TEST_F(RecurringPageTest, AServiceIdThatIsNoNumberGetsNoChipSoNothingActsOnAMadeUpId) {
+  routes().setSubscriptions(json::Json::array(
+      {gatewaySubscription(7, "active", {{"service_ids", json::Json::array({"svc-1002", 0, "1003"})}}),
+       gatewaySubscription(8, "active", {{"service_ids", json::Json::array({"svc-1004"})}})}));
+  openLoaded();
+  ASSERT_TRUE(world().shows("recurring-card-gateway-7"));
+  EXPECT_TRUE(world().shows("recurring-service-1003")) << "a number in text form is a service id";
+  EXPECT_FALSE(world().shows("recurring-service-0")) << "no chip, no cancel, for an id that does not read";
+  EXPECT_FALSE(world().shows("recurring-cancel-service-0"));
+  EXPECT_TRUE(world().shows("recurring-card-gateway-8")) << "the subscription itself still shows";
+  EXPECT_TRUE(world().shows("recurring-plan-line-8"));
+}
+
 TEST_F(RecurringPageTest, AResultAfterTheAccountChangedIsDropped) {
   routes().setSubscriptions(json::Json::array({gatewaySubscription(7, "canceled", {{"can_resume", true}})}));
   openLoaded();
