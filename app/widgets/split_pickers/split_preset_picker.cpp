@@ -67,9 +67,10 @@ class SplitPresetPickerState final : public ui::State<SplitPresetPicker> {
  private:
   ui::WidgetPtr row(const toolkit::l10n::Localizations& texts, const std::string& language, const TrafficPreset& preset) {
     const bool custom = isCustomSplitPreset(preset);
-    const std::string count =
-        custom ? std::to_string(preset.networks.size() + preset.domains.size()) + " " + texts.tr("location_split_targets")
-               : std::to_string(preset.networkCount) + " " + texts.tr("location_split_prefixes");
+    const std::int64_t counted =
+        custom ? static_cast<std::int64_t>(preset.networks.size() + preset.domains.size()) : preset.networkCount;
+    const std::string count = texts.plural(custom ? "location_split_target_count" : "location_split_network_count",
+                                           static_cast<double>(counted), {{"count", std::to_string(counted)}});
     ui::WidgetPtr body = ui::Container::create({
         .padding = ui::EdgeInsetsGeometry(ui::EdgeInsets::symmetric({.horizontal = 12, .vertical = 10})),
         .child = ui::Row::create({.children = {

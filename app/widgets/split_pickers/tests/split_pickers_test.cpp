@@ -191,6 +191,33 @@ TEST(SplitPresetSearch, MatchesNameTranslatedNamesAndId) {
   EXPECT_FALSE(splitPresetPickable(presets()[2])) << "a catalogue preset without networks";
 }
 
+// The counts take the language's plural form: one network is no "1 networks".
+TEST_F(SplitPickersTest, ThePresetPickerCountsInTheLanguagesPluralForm) {
+  const std::vector<TrafficPreset> single = {
+      TrafficPreset::fromJson(json::parse(R"({"id":"custom:2","name":"One site","domains":["a.example"]})").value()),
+      TrafficPreset::fromJson(json::parse(R"({"id":"gaming","name":"Gaming","network_count":1})").value()),
+      TrafficPreset::fromJson(json::parse(R"({"id":"news","name":"News","network_count":2})").value())};
+  struct Case {
+    const char* language;
+    std::vector<std::string> shown;
+  } cases[] = {{"en", {"1 target", "1 network", "2 networks"}}, {"ar", {"هدف واحد", "شبكة واحدة", "شبكتان"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    screen.reset();
+    screen = std::make_unique<AppScreen>(ScreenLook{c.language, 1}, ui::Size{420, 720});
+    screen->show(ui::Builder::create({.builder = [&single](ui::BuildContext& context) -> ui::WidgetPtr {
+      return ui::GestureDetector::create({.key = key("open"),
+                                          .onTap = [&single, &context] { pickSplitPreset(context, single); },
+                                          .behavior = ui::HitTestBehavior::opaque,
+                                          .child = ui::SizedBox::create({.width = 200, .height = 60})});
+    }}));
+    screen->tester().pumpAndSettle();
+    tap("open");
+    for (const std::string& text : c.shown) EXPECT_TRUE(find::text(text).exists()) << text;
+    if (std::string(c.language) == "ar") screen->screenshot("split_preset_picker_single_counts");
+  }
+}
+
 TEST_F(SplitPickersTest, ThePresetPickerOffersPickablePresetsAndReturnsTheId) {
   for (const ScreenLook& look : screen_testing::screenLooks()) {
     SCOPED_TRACE(look.name());
@@ -210,8 +237,8 @@ TEST_F(SplitPickersTest, ThePresetPickerOffersPickablePresetsAndReturnsTheId) {
     screen->tester().pumpAndSettle();
     tap("open");
     ASSERT_TRUE(find::byType<SplitPresetPicker>().exists());
-    EXPECT_TRUE(find::text("3 " + tr("location_split_targets")).exists()) << "a custom preset counts its targets";
-    EXPECT_TRUE(find::text("12 " + tr("location_split_prefixes")).exists()) << "a catalogue preset its networks";
+    EXPECT_TRUE(find::text(look.language == "en" ? "3 targets" : "3 أهداف").exists()) << "a custom preset counts its targets";
+    EXPECT_TRUE(find::text(look.language == "en" ? "12 networks" : "12 شبكة").exists()) << "a catalogue preset its networks";
     screen->waitForImages();
     screen->screenshot("split_preset_picker");
     tap("split-preset-row-banking");

@@ -27,6 +27,7 @@
 #include "platform/toolkit/ui/material/selectors.h"
 #include "platform/toolkit/ui/material/theme/colors.h"
 #include "platform/toolkit/ui/material/toggles.h"
+#include "platform/toolkit/ui/widgets/ambient/localizations.h"
 #include "platform/toolkit/ui/widgets/animation/implicit/animated_container.h"
 #include "platform/toolkit/ui/widgets/builders/layout_builder.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
@@ -505,7 +506,9 @@ ui::WidgetPtr customLibrarySection(LocationSplitPageState& page) {
                                {.child = ui::Column::create(
                                     {.crossAxisAlignment = ui::CrossAxisAlignment::start,
                                      .children = {text(preset.name, KorvelPalette::white, 14, true), gap(2),
-                                                  text(std::to_string(targets) + " " + page.text("location_split_targets"),
+                                                  text(ui::Localizations::of(page.context())
+                                                           .plural("location_split_target_count", static_cast<double>(targets),
+                                                                   {{"count", std::to_string(targets)}}),
                                                        KorvelPalette::muted, 12)}})}),
                            ui::Icon::create({.icon = AppIcons::edit, .size = 18, .color = KorvelPalette::muted}),
                            iconButton(keyed(keys::deletePreset(id)), AppIcons::deleteOutline, page.text("location_split_delete"),
