@@ -143,7 +143,7 @@ void addSubscriptionQuantity(SubscriptionPageState& page, ui::BuildContext& cont
     children.push_back(gap(6));
     children.push_back(note("web-subscription-total",
                             texts.tr("subscription_quantity_price",
-                                     {{"quantity", std::to_string(page._webQuantity)},
+                                     {{"slots", slotCountLabel(texts, page._webQuantity)},
                                       {"price", webTotal(*plan, page._webQuantity) + " " + plan->currency}}),
                             KorvelPalette::white, 14));
   }

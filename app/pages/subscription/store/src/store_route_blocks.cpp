@@ -19,6 +19,7 @@
 #include "app/pages/subscription/store/store_plan_prices.h"
 #include "app/pages/subscription/web_checkout/page_launch.h"
 #include "app/services/caches/active_services_cache.h"
+#include "app/services/checkout/slots/checkout_labels.h"
 #include "app/services/client_link/rire_connect_policy.h"
 #include "app/utils/navigation/my_navigator.h"
 #include "app/widgets/buttons.h"
@@ -84,7 +85,8 @@ void addQuantityPrice(SubscriptionPageState& page, const toolkit::l10n::Localiza
       children.push_back(gap(6));
       children.push_back(line(kStoreQuantityPriceKey,
                               texts.tr("subscription_quantity_price",
-                                       {{"quantity", std::to_string(page._storeQuantity)}, {"price", offer->price}}),
+                                       {{"slots", slotCountLabel(texts, page._storeQuantity)},
+                                        {"price", offer->price}}),
                               KorvelPalette::white, 14));
     } else if (!page._storeCatalogLoading && !page._sharedQuotesLoading) {
       children.push_back(gap(6));
