@@ -346,7 +346,9 @@ const char* ConnectionCheckPage::verdictKey(ConnectionVerdict verdict) {
     case ConnectionVerdict::working: return "connection_check_verdict_working";
     case ConnectionVerdict::noDeviceInternet: return "connection_check_verdict_no_device_internet";
     case ConnectionVerdict::networkRestricted: return "connection_check_verdict_network_restricted";
-    case ConnectionVerdict::tunnelNotUp: return "connection_check_verdict_tunnel_not_up";
+    // The tunnel did not come up for this check; the home screen's text for a recovery that
+    // failed after the VPN had been up is another situation with its own words.
+    case ConnectionVerdict::tunnelNotUp: return "connection_check_verdict_tunnel_failed";
     case ConnectionVerdict::dnsBlocked: return "connection_check_verdict_dns_blocked";
     case ConnectionVerdict::noEgress: return "connection_check_verdict_no_egress";
     case ConnectionVerdict::trafficBypassesVpn: return "connection_check_verdict_traffic_bypasses_vpn";

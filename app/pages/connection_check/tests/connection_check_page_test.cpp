@@ -316,6 +316,14 @@ TEST(ConnectionCheckPageTest, ALocalFixShowsItsTextAndNoTroubleShooter) {
   EXPECT_FALSE(world.has(std::string(ConnectionCheckPage::kAdviceKeyPrefix) + "contactSupport"));
 }
 
+TEST(ConnectionCheckPageTest, ATunnelThatDidNotComeUpIsNotCalledARecoveryThatFailed) {
+  KORVEL_REQUIRE_PROGRAM_FONTS();
+  CheckPageWorld world;
+  world.open(scenario("tunnel_not_up"));
+  EXPECT_TRUE(world.shows("connection_check_verdict_tunnel_failed"));
+  EXPECT_FALSE(world.shows("connection_check_verdict_tunnel_not_up")) << "the home's words for a VPN not brought back";
+}
+
 TEST(ConnectionCheckPageTest, ActionsCloseThePageFirst) {
   KORVEL_REQUIRE_PROGRAM_FONTS();
   {
