@@ -44,6 +44,8 @@ class ReferralPage final : public toolkit::ui::PropsWidget<ReferralPage, toolkit
   static constexpr const char* kRateKey = "referral-rate";
   static constexpr const char* kLinkKey = "referral-link";
   static constexpr const char* kShareKey = "referral-share";
+  // Why the share sheet did not open, right under the share button.
+  static constexpr const char* kShareErrorKey = "referral-share-error";
   // The QR action, and the QR code of the sheet it opens.
   static constexpr const char* kQrActionKey = "referral-qr-action";
   static constexpr const char* kQrKey = "referral-qr";

@@ -14,6 +14,7 @@
 #include "app/services/site/korvel_outbound_links.h"
 #include "app/widgets/notice_impression.h"
 #include "app/widgets/share/system_share_sheet.h"
+#include "lib/log/log.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
 #include "platform/toolkit/ui/widgets/binding/widgets_binding.h"
 #include "platform/toolkit/ui/widgets/navigation/bottom_sheet.h"
@@ -156,16 +157,19 @@ ReferralPageState::Task ReferralPageState::_shareOnce(Weak weak) {
   plugins::ShareRequest request{.text = t.tr("referral_invite_message", {{"url", resolved}}),
                                 .subject = t.tr("referral_invite_subject")};
   const std::string unavailable = t.tr("referral_share_unavailable");
+  if (me->_shareError) me->setState([&] { me->_shareError.reset(); });
   me.reset();
   std::optional<std::string> failure;
   try {
     toolkit::async::Future<plugins::ShareResult> sharing = SystemShareSheet::share(std::move(request));
     if (co_await sharing == plugins::ShareResult::unavailable) failure = unavailable;
   } catch (const std::exception& e) {
-    failure = std::string(e.what());
+    // The platform's text is for the log; the user is told what they can do instead.
+    log::debug("referral", std::string("share sheet failed: ") + e.what());
+    failure = unavailable;
   }
   me = weak.lock();
-  if (failure && me && me->mounted()) me->setState([&] { me->_error = failure; });
+  if (failure && me && me->mounted()) me->setState([&] { me->_shareError = failure; });
 }
 
 void ReferralPageState::_showQr() {

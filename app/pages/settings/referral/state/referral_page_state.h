@@ -88,6 +88,9 @@ class ReferralPageState final : public toolkit::ui::State<ReferralPage> {
   int _tab = 0;
   bool _freeInvite = false;
   bool _sharing = false;
+  // Why the last share did not reach a share sheet; shown beside the share button, where the
+  // user is looking, rather than among the page's banners further down.
+  std::optional<std::string> _shareError;
   // Payouts whose cancellation is in flight: a second tap sends nothing.
   std::set<std::int64_t> _cancelling;
 

@@ -237,14 +237,18 @@ TEST_F(ReferralPageTlsTest, CopyingAndSharingTheInvite) {
       << "the full link is copied";
 
   tap(ReferralPage::kShareKey);
-  ASSERT_TRUE(settle([&] { return shows(ReferralPage::kErrorKey); })) << "this desktop's sheet is unavailable";
+  ASSERT_TRUE(settle([&] { return shows(ReferralPage::kShareErrorKey); })) << "this desktop's sheet is unavailable";
   EXPECT_TRUE(showsText(tr("referral_share_unavailable")));
   ASSERT_EQ(sharing->requests().size(), 1u);
   EXPECT_EQ(sharing->requests()[0].text, tr("referral_invite_message", {{"url", "https://korvel.test/r/KORVEL-OWN"}}));
   EXPECT_EQ(sharing->requests()[0].subject, tr("referral_invite_subject"));
-  // The notice stays above the error banner.
-  EXPECT_LT(screen->tester().getTopLeft(find::byKey(key(ReferralPage::kNoticeKey))).dy,
-            screen->tester().getTopLeft(find::byKey(key(ReferralPage::kErrorKey))).dy);
+  // The reason shows right under the share button, not among the banners below the cards.
+  const double shareBottom = screen->tester().getBottomLeft(find::byKey(key(ReferralPage::kShareKey))).dy;
+  const double reasonTop = screen->tester().getTopLeft(find::byKey(key(ReferralPage::kShareErrorKey))).dy;
+  EXPECT_GE(reasonTop, shareBottom);
+  EXPECT_LT(reasonTop - shareBottom, 24.0);
+  EXPECT_LT(reasonTop, screen->tester().getTopLeft(find::byKey(key(ReferralPage::kCodeKey))).dy);
+  EXPECT_FALSE(shows(ReferralPage::kErrorKey)) << "no second copy in the page's banner";
 }
 
 TEST_F(ReferralPageTlsTest, MoneyCardActionsFollowTheBalanceAndTheReservedPayments) {

@@ -14,6 +14,7 @@
 #include "platform/toolkit/ui/material/toggles.h"
 #include "platform/toolkit/ui/widgets/animation/implicit/animated_container.h"
 #include "platform/toolkit/ui/widgets/animation/implicit/animated_opacity.h"
+#include "platform/toolkit/ui/widgets/builders/keyed_subtree.h"
 #include "platform/toolkit/ui/widgets/effects/opacity.h"
 #include "platform/toolkit/ui/widgets/focus/focus.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
@@ -151,6 +152,11 @@ ui::WidgetPtr inviteCard(ReferralPageState& page, const toolkit::l10n::Localizat
                                                             if (auto me = weak.lock(); me && me->mounted())
                                                               me->_showQr();
                                                           }})})}}));
+  if (page._shareError) {
+    rows.push_back(ui::SizedBox::create({.height = 8}));
+    rows.push_back(ui::KeyedSubtree::create(
+        {.key = referralKey(ReferralPage::kShareErrorKey), .child = line(*page._shareError, kReferralRed, 13)}));
+  }
   rows.push_back(ui::SizedBox::create({.height = 14}));
   const std::string code = s.code;
   rows.push_back(ui::Row::create(
