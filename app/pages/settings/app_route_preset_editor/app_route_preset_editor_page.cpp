@@ -7,6 +7,7 @@
 
 #include "app/pages/settings/app_route_preset_editor/app_route_icon.h"
 #include "app/pages/settings/app_route_preset_editor/app_route_preset_rows.h"
+#include "app/services/local_stores/route_presets/app_route_keys.h"
 #include "app/utils/navigation/my_navigator.h"
 #include "app/widgets/korvel_app_bar.h"
 #include "app/widgets/korvel_palette.h"
@@ -257,7 +258,7 @@ class AppRoutePresetEditorState final : public ui::State<AppRoutePresetEditorPag
 
   std::string rowSubtitle(const l10n::Localizations& texts, const AppRouteRow& row,
                           const std::set<std::string>& installed) const {
-    std::string subtitle = row.key;
+    std::string subtitle = programKeyShown(row.key);
     if (!installed.contains(row.key)) subtitle += " · " + texts.tr("app_routes_not_installed");
     const auto& takenBy = widget().props.takenBy;
     if (auto other = takenBy.find(row.key); other != takenBy.end()) {

@@ -95,4 +95,12 @@ std::string windowsProgramKey(std::string_view executablePath) {
   return key;
 }
 
+std::string programKeyShown(std::string_view key) {
+  // A Windows drive key begins with a letter, a network path with two "\\".
+  if (!key.starts_with('\\') || key.starts_with("\\\\")) return std::string(key);
+  std::string shown(key);
+  std::replace(shown.begin(), shown.end(), '\\', '/');
+  return shown;
+}
+
 }  // namespace korvel::app

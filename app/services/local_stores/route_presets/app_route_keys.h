@@ -36,4 +36,10 @@ bool appRouteKeyFitsThisDevice(std::string_view key);
 // holds "*" names no file.
 std::string windowsProgramKey(std::string_view executablePath);
 
+// A program key as the user reads it: the key of an absolute path from a system that writes
+// paths with "/" (it begins with one backslash) in that system's own form ("\usr\bin\vim" is
+// "/usr/bin/vim"); every other key as it stands. For display only: the key itself is what
+// rules store and the tunnel core matches.
+std::string programKeyShown(std::string_view key);
+
 }  // namespace korvel::app

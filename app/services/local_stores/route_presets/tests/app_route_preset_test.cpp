@@ -107,5 +107,17 @@ TEST(AppRouteKeysTest, WindowsKeysOutliveVersionFolders) {
   for (const auto& [path, key] : cases) EXPECT_EQ(windowsProgramKey(path), key) << path;
 }
 
+TEST(AppRouteKeysTest, AKeyIsShownInItsOwnSystemsPathForm) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"(\usr\bin\vim)", "/usr/bin/vim"},
+      {R"(c:\apps\*\run.exe)", R"(c:\apps\*\run.exe)"},
+      {R"(\\server\share\run.exe)", R"(\\server\share\run.exe)"},
+      {"/usr/bin/firefox", "/usr/bin/firefox"},
+      {"flatpak:org.example.App", "flatpak:org.example.App"},
+  };
+  for (const auto& [key, shown] : cases) EXPECT_EQ(programKeyShown(key), shown) << key;
+  EXPECT_EQ(programKeyShown(windowsProgramKey("/usr/bin/vim")), "/usr/bin/vim") << "a listed program as its path";
+}
+
 }  // namespace
 }  // namespace korvel::app
