@@ -102,13 +102,22 @@ void Stack::deliverInbound(std::vector<PacketBuffer> batch) {
   std::size_t cost = 0;
   if (stopped() || batch.empty() || !admitInbound(batch, cost)) return;
   asio::post(_strand, [self = shared_from_this(), batch = std::move(batch), cost]() mutable {
-    for (auto& packet : batch) self->processInbound(std::move(packet));
+    self->processInboundBatch(batch);
     self->_queuedInbound.fetch_sub(cost);
   });
 }
 
+void Stack::processInboundBatch(std::vector<PacketBuffer>& batch) {
+  _inBatch = true;
+  for (auto& packet : batch) processInbound(std::move(packet));
+  _inBatch = false;
+  for (const auto& transport : _transports) {
+    if (transport) transport->batchEnded();
+  }
+}
+
 asio::awaitable<void> Stack::processBatch(std::shared_ptr<Stack> self, std::vector<PacketBuffer> batch, std::size_t cost) {
-  for (auto& packet : batch) self->processInbound(std::move(packet));
+  self->processInboundBatch(batch);
   self->_queuedInbound.fetch_sub(cost);
   co_return;
 }

@@ -141,6 +141,9 @@ class Stack final : public NetworkDispatcher, public std::enable_shared_from_thi
   asio::awaitable<void> deliverInboundAndWait(std::vector<PacketBuffer> batch) override;
   // Processes one whole IP packet now. Strand only.
   void processInbound(PacketBuffer packet);
+  // Whether the strand is inside an inbound batch (deliverInbound, deliverInboundAndWait):
+  // a transport may then hold an answer back until its batchEnded(). Strand only.
+  bool inInboundBatch() const { return _inBatch; }
 
   // Any thread; idempotent.
   void stop();
@@ -158,6 +161,8 @@ class Stack final : public NetworkDispatcher, public std::enable_shared_from_thi
   void handleIcmp(NetworkPacket& packet);
   static asio::awaitable<void> processBatch(std::shared_ptr<Stack> self, std::vector<PacketBuffer> batch,
                                            std::size_t cost);
+  // Processes the packets of one inbound batch, then tells every transport the batch ended.
+  void processInboundBatch(std::vector<PacketBuffer>& batch);
   static std::size_t inboundCost(const std::vector<PacketBuffer>& batch);
   // Keeps what of a batch fits below the inbound bound, and its cost; false when nothing does.
   bool admitInbound(std::vector<PacketBuffer>& batch, std::size_t& cost);
@@ -177,6 +182,7 @@ class Stack final : public NetworkDispatcher, public std::enable_shared_from_thi
   std::array<std::shared_ptr<TransportProtocol>, 256> _transports;
   std::atomic<bool> _stopped{false};
   bool _shutDown = false;
+  bool _inBatch = false;  // strand: processInboundBatch runs
   // What inbound batches posted to the strand and not yet processed cost.
   std::atomic<std::size_t> _queuedInbound{0};
   std::size_t _maxQueuedInbound;

@@ -737,6 +737,7 @@ std::uint16_t Connection::windowField(bool syn) {
     const std::size_t w = std::min<std::size_t>(free, 65535);
     _rcvAdvertisedEdge = _rcvNxt + static_cast<std::uint32_t>(w);
     _socket->advertisedWindow = w;
+    _socket->windowEdge = _socket->rxConsumed + _socket->rx.size() + w;
     return static_cast<std::uint16_t>(w);
   }
   // Never move the right edge back (RFC 9293 3.8.6.2.2).
@@ -748,6 +749,7 @@ std::uint16_t Connection::windowField(bool syn) {
   const std::uint32_t edge = _rcvNxt + static_cast<std::uint32_t>(advertised);
   if (seq::gt(edge, _rcvAdvertisedEdge)) _rcvAdvertisedEdge = edge;
   _socket->advertisedWindow = advertised;
+  _socket->windowEdge = _socket->rxConsumed + _socket->rx.size() + advertised;
   _socket->windowUpdateStep = std::max<std::size_t>(1, std::min<std::size_t>(cap / 2, 2 * std::size_t{_sndMss}));
   _socket->windowUpdatePosted = false;
   return static_cast<std::uint16_t>(field);
@@ -818,6 +820,12 @@ void Connection::onLinkWritable() {
   syncMemory();
 }
 
+void Connection::sendHeldAck() {
+  if (!_ackHeld) return;
+  _ackHeld = false;
+  flushAck();
+}
+
 void Connection::ackSent() {
   _lastAckSent = _rcvNxt;
   _segmentsUnacked = 0;
@@ -830,6 +838,15 @@ void Connection::ackSent() {
 void Connection::flushAck() {
   if (_ended) return;
   if (_ackNow || (_ackPending && _settings.delayedAck == time::Duration::zero())) {
+    // With a hole the ACK goes at once: each out-of-order segment's duplicate ACK and its
+    // SACK blocks tell the sender of the loss.
+    if (_ooo.empty() && _host.inInboundBatch()) {
+      if (_ackHeld) return;
+      if (_owner.holdAckToBatchEnd(shared_from_this())) {
+        _ackHeld = true;
+        return;
+      }
+    }
     sendAck();
   } else if (_ackPending && !_delayedAckTimer->armed()) {
     _delayedAckTimer->arm(_host.now() + _settings.delayedAck);

@@ -47,6 +47,8 @@ struct TimeWaitInfo {
   std::uint32_t tsOffset = 0;
 };
 
+class Connection;
+
 // The protocol that owns connections, as a connection sees it.
 class ConnectionOwner {
  public:
@@ -55,6 +57,9 @@ class ConnectionOwner {
   // The connection reached CLOSED (or TIME-WAIT, with `timeWait`): forget it. Called last
   // thing in the connection's own processing.
   virtual void connectionEnded(const TransportEndpointId& id, const std::optional<TimeWaitInfo>& timeWait) = 0;
+  // The connection owes an ACK while an inbound batch is processed: true when the owner
+  // calls its sendHeldAck() once the batch has ended, false when it must go now.
+  virtual bool holdAckToBatchEnd(std::shared_ptr<Connection> connection) = 0;
 
  protected:
   ~ConnectionOwner() = default;
@@ -97,6 +102,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void abortWithReset(runtime::Error why);
 
   void setKeepAlive(const KeepAlive& keepAlive);
+  // The inbound batch whose end the ACK was held for has ended: the ACK goes, unless a
+  // segment sent meanwhile carried it.
+  void sendHeldAck();
 
   TcpState state() const { return _state; }
   const TransportEndpointId& id() const { return _id; }
@@ -176,6 +184,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::uint32_t largestPayload(std::uint32_t mss) const;
   std::uint16_t windowField(bool syn);
   void ackSent();
+  // Sends the ACK owed now, or arms the delayed ACK. Inside an inbound batch, an ACK that
+  // carries no SACK block waits for the batch's end, so that every segment the batch brought
+  // the connection is acknowledged by one ACK.
   void flushAck();
   // Sends the entry's bytes again (as much as one segment holds); false when the link's
   // queue was full.
@@ -266,6 +277,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::size_t _bytesUnacked = 0;
   bool _ackNow = false;
   bool _ackPending = false;
+  bool _ackHeld = false;  // the owner sends it at the inbound batch's end
 
   // Options.
   bool _sackOk = false;

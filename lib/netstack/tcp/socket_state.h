@@ -32,9 +32,11 @@ struct SocketState {
   bool rxEnded = false;
   // Bytes the application has read in total (for the receive-buffer growth).
   std::uint64_t rxConsumed = 0;
-  // The window last advertised, and by how much the free room must pass it before the
-  // adapter asks the connection for a window update.
+  // The window last advertised, the stream offset of its right edge (the bytes read and
+  // those in `rx` when it was advertised, plus the window), and the least growth of the
+  // window for which the adapter asks the connection for a window update.
   std::size_t advertisedWindow = 0;
+  std::uint64_t windowEdge = 0;
   std::size_t windowUpdateStep = 1;
   bool windowUpdatePosted = false;
 

@@ -22,6 +22,7 @@ class StackTcpHost final : public TcpHost {
   void whenWritable(std::function<void()> fn) override { _stack.whenLinkWritable(std::move(fn)); }
   std::size_t mtu(const TransportEndpointId& id) const override { return _stack.routeMtu(id.remoteAddress); }
   std::size_t largestSegment(const TransportEndpointId&) const override { return _stack.largestSegment(); }
+  bool inInboundBatch() const override { return _stack.inInboundBatch(); }
   std::uint32_t random32() override { return _stack.random32(); }
   StackCounters::Tcp& counters() override { return _stack.counters().tcp; }
   std::shared_ptr<MemoryAccount> openMemoryAccount() override { return _stack.memory().openAccount(); }

@@ -58,6 +58,9 @@ class TcpHost {
     (void)id;
     return 0;
   }
+  // Whether the strand is processing an inbound batch whose end the transport hears of
+  // (TransportProtocol::batchEnded); without batches, false.
+  virtual bool inInboundBatch() const { return false; }
   virtual std::uint32_t random32() = 0;
   virtual StackCounters::Tcp& counters() = 0;
   virtual std::shared_ptr<MemoryAccount> openMemoryAccount() = 0;

@@ -199,6 +199,19 @@ void TcpProtocol::connectionEnded(const TransportEndpointId& id, const std::opti
   if (!_timeWaitTimer->armed()) _timeWaitTimer->resetAt(expires);
 }
 
+bool TcpProtocol::holdAckToBatchEnd(std::shared_ptr<Connection> connection) {
+  if (_stopped || !_host.inInboundBatch()) return false;
+  _heldAcks.push_back(std::move(connection));
+  return true;
+}
+
+void TcpProtocol::batchEnded() {
+  // Taken out of the list first, so that the walk never sees the list change under it.
+  std::swap(_sendingAcks, _heldAcks);
+  for (auto& c : _sendingAcks) c->sendHeldAck();
+  _sendingAcks.clear();
+}
+
 void TcpProtocol::onTimeWaitTimer() {
   if (const auto next = _timeWait.expire(_host.now())) _timeWaitTimer->resetAt(*next);
 }
@@ -216,6 +229,7 @@ void TcpProtocol::shutdown() {
   auto connections = std::move(_connections);
   _connections.clear();
   for (auto& [id, c] : connections) c->abortSilently(stackStoppedError());
+  _heldAcks.clear();
   _timeWait.clear();
   _timeWaitTimer->stop();
   _newFlow = nullptr;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <span>
 #include <unordered_map>
+#include <vector>
 
 namespace korvel::netstack::tcp {
 
@@ -43,6 +44,8 @@ class TcpProtocol final : public TransportProtocol, private ConnectionOwner {
   DeliveryVerdict deliver(NetworkPacket& packet) override;
   void deliverControl(const ControlMessage& message) override;
   void shutdown() override;
+  // Sends the ACKs connections held back until the batch's end.
+  void batchEnded() override;
 
   // One segment whose checksum was already checked; `id` as the stack sees the flow.
   void receive(const TransportEndpointId& id, std::span<const std::byte> segment);
@@ -72,6 +75,7 @@ class TcpProtocol final : public TransportProtocol, private ConnectionOwner {
   // One parsed segment whose checksum holds, to its connection, TIME-WAIT or the handler.
   void receiveSegment(const TransportEndpointId& id, const TcpSegment& s);
   void connectionEnded(const TransportEndpointId& id, const std::optional<TimeWaitInfo>& timeWait) override;
+  bool holdAckToBatchEnd(std::shared_ptr<Connection> connection) override;
   void handleTimeWait(const TransportEndpointId& id, TimeWaitTable::Entry& entry, const TcpSegment& s);
   void resetUnknown(const TransportEndpointId& id, const TcpSegment& s);
   void sendBare(const TransportEndpointId& id, const TcpHeader& header, const TcpOptions& options);
@@ -83,6 +87,9 @@ class TcpProtocol final : public TransportProtocol, private ConnectionOwner {
   std::shared_ptr<StrandGate> _gate;
   NewFlowHandler _newFlow;
   std::unordered_map<TransportEndpointId, std::shared_ptr<Connection>, TransportEndpointIdHash> _connections;
+  // Connections whose ACK waits for the inbound batch's end, in the order they asked.
+  std::vector<std::shared_ptr<Connection>> _heldAcks;
+  std::vector<std::shared_ptr<Connection>> _sendingAcks;
   TimeWaitTable _timeWait;
   std::unique_ptr<HostTimer> _timeWaitTimer;
   bool _stopped = false;

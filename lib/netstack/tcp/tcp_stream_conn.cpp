@@ -77,9 +77,16 @@ std::size_t TcpStreamConn::take(std::size_t max, ByteQueue& taken, bool& postWin
   const std::size_t n = std::min(max, _socket->rx.size());
   _socket->rx.moveFront(n, taken);
   _socket->rxConsumed += n;
-  // Ask for a window update once the room has grown well past what was advertised.
-  if (!_socket->windowUpdatePosted && _socket->phase != SocketState::Phase::failed &&
-      _socket->rxFree() >= _socket->advertisedWindow + _socket->windowUpdateStep) {
+  // Ask for a window update once the window the peer has left is at most half the room
+  // there is now (and the room has passed it by the step), as the kernel does: until then
+  // the ACKs the peer's data brings carry the window, so a reader that takes the bytes a
+  // piece at a time does not answer each piece with an ACK of its own.
+  const std::uint64_t received = _socket->rxConsumed + _socket->rx.size();
+  const std::size_t left =
+      _socket->windowEdge > received ? static_cast<std::size_t>(_socket->windowEdge - received) : 0;
+  const std::size_t room = _socket->rxFree();
+  if (!_socket->windowUpdatePosted && _socket->phase != SocketState::Phase::failed && room >= 2 * left &&
+      room >= left + _socket->windowUpdateStep) {
     _socket->windowUpdatePosted = true;
     postWindow = true;
   }

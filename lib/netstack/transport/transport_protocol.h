@@ -56,6 +56,11 @@ class TransportProtocol {
   // An ICMP error about one of this protocol's packets, on the strand.
   virtual void deliverControl(const ControlMessage& message) { (void)message; }
 
+  // The stack has processed every packet of one inbound batch, on the strand: what the
+  // protocol held back until the batch's end (one ACK for all the segments a connection
+  // got in it) goes now.
+  virtual void batchEnded() {}
+
   // The stack stops: close every endpoint and drop every timer, on the strand. After
   // this, the protocol receives nothing more; its endpoints must stay safe to call.
   virtual void shutdown() {}
