@@ -100,13 +100,16 @@ TEST_F(DeviceLinkCallsTlsTest, TheRightNumberApprovesAndAWrongOneIsAMismatchThat
   const Started first = newDeviceStarts();
   EXPECT_EQ(done(approveLoginMatch(first.code, first.matchCode)).outcome, LoginMatchOutcome::approved);
   const DataOrFailure<DeviceLinkInfo> after = done(deviceLinkInfo(first.code));
+  ASSERT_TRUE(after.isSuccess() && after.data()) << after.message().value_or("");
   EXPECT_EQ(after.data()->status, "approved");
 
   const Started second = newDeviceStarts();
   const std::string wrong = second.matchCode == "10" ? "11" : "10";
   const LoginMatchResult picked = done(approveLoginMatch(second.code, wrong));
   EXPECT_EQ(picked.outcome, LoginMatchOutcome::mismatch);
-  EXPECT_EQ(done(deviceLinkInfo(second.code)).data()->status, "denied");
+  const DataOrFailure<DeviceLinkInfo> blocked = done(deviceLinkInfo(second.code));
+  ASSERT_TRUE(blocked.isSuccess() && blocked.data()) << blocked.message().value_or("");
+  EXPECT_EQ(blocked.data()->status, "denied");
 }
 
 struct RefusalCase {

@@ -49,7 +49,13 @@ class DraxoRenewalTlsTest : public testing::DraxoTlsTest {
     DraxoVPNProtocol::_holdRunningSession(kService, [] { return true; }, std::move(restart), ownedSession());
     DraxoVPNProtocol::_scheduleRenewal();
     DraxoVPNProtocol::_rememberRunning(kService, firstEnvelope, firstPayload);
-    pumpUntil([] { return false; }, 50ms);  // the record reaches the preferences
+    ASSERT_TRUE(pumpUntil([this] { return recordWritten(); })) << "the record reaches the preferences";
+  }
+  // Whether the running profile's record is in the preferences now, read without running
+  // the loop.
+  bool recordWritten() {
+    const Future<std::shared_ptr<Preferences>> prefs = Preferences::getInstance();
+    return prefs.isReady() && !prefs.hasError() && prefs.value()->getString(kRunningProfilePreference).has_value();
   }
   // The owner's session, counting the stops it is asked for.
   DraxoVPNProtocol::OwnedSession ownedSession() {
