@@ -270,7 +270,12 @@ class StorePromoFieldState final : public ui::State<StorePromoField> {
       async::Future<std::optional<std::string>> reserving = props.makeAppleIntent(promo, offerReply, revision);
       const std::optional<std::string> refused = co_await reserving;
       if (!live(weak) || revision != accountRevision()) co_return std::nullopt;
-      co_return refused;
+      if (refused) co_return refused;
+      // The reservation holds the code for this account: the App Store's own sheet takes the
+      // code, and the purchase it makes arrives on the store's stream.
+      async::Future<void> redeeming = requireStorePlugin("presentCodeRedemptionSheet").presentCodeRedemptionSheet();
+      co_await redeeming;
+      co_return std::nullopt;
     }
     const std::string product = json::textMember(offerReply, "product_id").value_or(props.productId);
     // Where no store exists the load fails and the catalogue stays empty: the offer is then

@@ -61,8 +61,9 @@ struct StorePromoFieldProps {
   std::function<toolkit::async::Future<std::optional<std::string>>(const StoreOffer& offer, const std::string& code)>
       confirmSharedOffer;
   // Given: where the store is the App Store, an accepted code is handed to it with the check's
-  // reply and the account revision the check began at, and the reservation it makes (for the
-  // App Store's offer code redemption) replaces the store offer lookup; a failure text or none.
+  // reply and the account revision the check began at, and the reservation it makes replaces
+  // the store offer lookup; a failure text or none. After a reservation the field opens the
+  // App Store's offer code redemption sheet.
   std::function<toolkit::async::Future<std::optional<std::string>>(const std::string& code, const json::Json& reply,
                                                                    int accountRevision)>
       makeAppleIntent;

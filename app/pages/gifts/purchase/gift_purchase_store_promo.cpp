@@ -43,6 +43,8 @@ using toolkit::async::Task;
 namespace {
 
 constexpr const char* kTier = "gift";
+// What the field's code check says the code is for.
+constexpr const char* kSource = "gift_purchase";
 
 ui::KeyRef key(const char* name) { return ui::ValueKey<std::string>::make(name); }
 
@@ -203,6 +205,7 @@ Task<> GiftPurchasePageState::_openGiftStorePromo(Weak weak) {
       .findPlans = [](const std::string&) {
         return toolkit::async::makeReadyFuture(std::vector<json::Json>());
       },
+      .promoMode = std::string(kSource),
       .makeAppleIntent = [weak](const std::string& code, const json::Json& reply,
                                 int revision) -> toolkit::async::Future<std::optional<std::string>> {
         return _createAppleGiftPromoIntent(weak, code, reply, revision)

@@ -1,10 +1,12 @@
 #pragma once
 
 // The app store's plug-in: availability, product details, the storefront country, buying,
-// the purchase stream, completing, consuming and restoring purchases. A build for a platform
-// with an app store installs one at start; this platform has no app store and installs none,
-// so `requireStorePlugin` throws StorePluginMissing at the call (never later, never through a
-// pending result). MyPurch and its checkout and recovery are its only callers.
+// the purchase stream, completing, consuming and restoring purchases, and the App Store's
+// offer code redemption sheet. A build for a platform with an app store installs one at
+// start; this platform has no app store and installs none, so `requireStorePlugin` throws
+// StorePluginMissing at the call (never later, never through a pending result). MyPurch and
+// its checkout and recovery are its callers, and the store promo field opens the redemption
+// sheet.
 //
 //   StorePlugin& store = requireStorePlugin("isAvailable");   // throws StorePluginMissing here
 //   bool available = co_await store.isAvailable();
@@ -132,6 +134,10 @@ class StorePlugin {
   virtual toolkit::async::Future<StoreConsumeAnswer> consumePurchase(StorePurchaseUpdate purchase) = 0;
   // Asks the store to deliver earlier purchases again, through the purchase stream.
   virtual toolkit::async::Future<void> restorePurchases(std::optional<std::string> applicationUserName) = 0;
+
+  // App Store only: opens the store's own sheet in which the user redeems an offer code; it
+  // completes once the sheet is shown. A redeemed code's purchase arrives on the stream.
+  virtual toolkit::async::Future<void> presentCodeRedemptionSheet() = 0;
 };
 
 // The installed plug-in, or null (always null on this platform).

@@ -57,6 +57,8 @@ class ScriptedStore : public StorePlugin, public std::enable_shared_from_this<Sc
   std::vector<StorePurchaseUpdate> consumed;
   std::vector<std::optional<std::string>> restores;
   int subscriptions = 0;
+  // How often the offer code redemption sheet was opened.
+  int redemptionSheets = 0;
 
   static std::shared_ptr<ScriptedStore> install() {
     auto store = std::make_shared<ScriptedStore>();
@@ -170,6 +172,11 @@ class ScriptedStore : public StorePlugin, public std::enable_shared_from_this<Sc
   toolkit::async::Future<void> restorePurchases(std::optional<std::string> applicationUserName) override {
     restores.push_back(std::move(applicationUserName));
     if (!restoredPurchases.empty()) deliver(restoredPurchases);
+    return toolkit::async::makeReadyFuture();
+  }
+
+  toolkit::async::Future<void> presentCodeRedemptionSheet() override {
+    ++redemptionSheets;
     return toolkit::async::makeReadyFuture();
   }
 

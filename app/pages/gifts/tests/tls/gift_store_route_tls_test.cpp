@@ -33,7 +33,9 @@
 #include "lib/json/reader.h"
 #include "lib/time/virtual_clock.h"
 #include "platform/plugins/url_launcher/url_launcher.h"
+#include "platform/toolkit/ui/testing/finder.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
+#include "testing/backend/service_api/billing/promo_routes.h"
 #include "testing/backend/service_api/gift_routes.h"
 #include "testing/backend/service_api/service_api.h"
 
@@ -452,6 +454,45 @@ TEST_F(GiftStoreRouteTlsTest, TheStorePromoDialogOffersNoCheckForATermTheStoreDo
   purchase->tap("gift-close-store-promo");
   ASSERT_TRUE(purchase->settle([&] { return purchase->page()._stage == GiftPurchasePageState::Stage::waiting; }));
   EXPECT_TRUE(purchase->shows(GiftPurchasePage::kWaitingKey));
+}
+
+// The store promo dialog on the App Store, end to end: the field checks the code for the gift
+// ("promo_mode" "gift_purchase"), hands the accepted code to the page, which reserves the gift,
+// and then opens the App Store's offer code redemption sheet; closing the dialog waits for the
+// gift to be paid.
+TEST_F(GiftStoreRouteTlsTest, AnAcceptedCodeReservesTheGiftAndOpensTheStoresRedemptionSheet) {
+  DataOrFailure<GiftCatalog> catalog = wait(GiftApi::catalog());
+  ASSERT_TRUE(catalog.isSuccess());
+  GiftPurchasePageProps props{.catalog = *catalog.data(),
+                              .checkout = {.route = CheckoutRoute::store, .reason = CheckoutReason::store},
+                              .appleOffers = {{3, appleOffer(kThreeMonths)}}};
+  props.catalog.appleStorePromo = true;
+  purchase = std::make_unique<PurchaseWorld>();
+  purchase->open(std::move(props));
+  ASSERT_TRUE(purchase->settle([&] { return purchase->shows("gift-open-store-promo"); }));
+  purchase->page()._recipientName->setText("Leo");
+  purchase->page().setState([&] { purchase->page()._term = 3; });
+  purchase->tap("gift-open-store-promo");
+  ASSERT_TRUE(purchase->settle([&] { return purchase->shows("gift-store-promo-title"); }));
+
+  purchase->tester().enterText(ui::find::byKey(ui::ValueKey<std::string>::make(StorePromoField::kCodeKey)), "spring20");
+  purchase->tester().pump();
+  purchase->tap(StorePromoField::kApplyKey);
+  ASSERT_TRUE(purchase->settle([&] { return store->redemptionSheets > 0 || purchase->shows(StorePromoField::kErrorKey); }))
+      << "neither the sheet nor an error";
+  EXPECT_FALSE(purchase->shows(StorePromoField::kErrorKey)) << purchase->textOf(StorePromoField::kErrorKey);
+  EXPECT_EQ(store->redemptionSheets, 1);
+  backend::PromoRoutes& promo = server->serviceApi().module<backend::PromoRoutes>();
+  ASSERT_EQ(promo.received(backend::PromoRoutes::kStoreOfferRoute).size(), 1u);
+  const json::Json check = promo.received(backend::PromoRoutes::kStoreOfferRoute).at(0);
+  EXPECT_EQ(check.value("promo_mode", ""), "gift_purchase");
+  EXPECT_EQ(check.value("product_id", ""), kThreeMonths);
+  ASSERT_EQ(intents().size(), 1u);
+  EXPECT_EQ(intents()[0]["promo_code"], "SPRING20");
+  EXPECT_EQ(intents()[0]["store_offer_id"], "so-SPRING20");
+
+  purchase->tap("gift-close-store-promo");
+  ASSERT_TRUE(purchase->settle([&] { return purchase->page()._stage == GiftPurchasePageState::Stage::waiting; }));
 }
 
 }  // namespace
