@@ -350,5 +350,32 @@ TEST_F(StoreRouteTlsTest, SharedProductsAreListedWhenTheBackendsQuoteMatchesTheS
   world().screenshot("store_route_shared_month");
 }
 
+// A store trial as this page sells it: the store lists the month's subscription with its
+// 7-day trial, the bar offers the trial ("store_try_free") but takes no subscription, and the
+// standard offer beside it ("store_pay_now") waits for the subscription check and stops
+// there; no order reaches the backend and the store is never asked.
+TEST_F(StoreRouteTlsTest, AStoreTrialIsOfferedButASubscriptionStopsAtTheSubscriptionCheck) {
+  store->products = app::testing::listedSubscription(kSubMonth, "$4.99", "P1M");
+  SubscriptionPageState& page = openPage();
+  ASSERT_EQ(page._webRoute, false);
+  ASSERT_TRUE(world().settle([&] { return page._storeSubscription && page._selectedProductId == kSubMonth; }));
+  ASSERT_TRUE(world().settle([&] { return page._accountInfoFuture && page._accountInfoFuture->isReady(); }));
+  ASSERT_TRUE(world().settle([&] { return world().shows(kStorePayNowKey); }));
+  EXPECT_TRUE(world().showsText(world().tr("store_try_free")));
+  const std::size_t asked = server->requests().size();
+  world().tap(kStoreBuyKey);
+  world().advance(std::chrono::seconds(1));
+  EXPECT_FALSE(page._storePurchasing) << "the trial button takes no subscription";
+
+  world().tap(kStorePayNowKey);
+  ASSERT_TRUE(world().settle([&] { return page._storePurchasing; }));
+  world().advance(std::chrono::seconds(6));
+  ASSERT_TRUE(world().settle([&] { return !page._storePurchasing; }));
+  EXPECT_TRUE(world().showsText(world().tr("checkout_subscription_check_pending")));
+  const auto seen = server->requests();
+  for (std::size_t i = asked; i < seen.size(); ++i) EXPECT_NE(seen[i].route, "/orders/create");
+  EXPECT_TRUE(store->buys.empty());
+}
+
 }  // namespace
 }  // namespace korvel::app
