@@ -102,13 +102,14 @@ TEST_F(InAppCheckoutViewTlsTest, TheSubscriptionQuantityMultipliesThePricesAndTh
   EXPECT_EQ(planButton("501-m1").price, "15 USD");
   EXPECT_EQ(planButton("501-m3").price, "40.50 USD");
   EXPECT_TRUE(planButton("501-m1").priceNote) << "the count note instead of the rouble note";
-  EXPECT_EQ(world().textOf("web-subscription-total"), "3 locations, total: 15 USD");
+  EXPECT_TRUE(world().shows("web-subscription-total"));
+  EXPECT_TRUE(world().showsText("3 locations, total: 15 USD"));
   EXPECT_GE(find::text("15 USD", /*substring=*/true).count(), 2u) << "the button and the total line";
 
   // A value under the minimum is raised to it.
   changeWebQuantity(page, 0);
   EXPECT_EQ(page._webQuantity, 1);
-  EXPECT_EQ(world().textOf("web-subscription-total"), "1 location, total: 5 USD") << "one location, in words";
+  EXPECT_TRUE(world().settle([&] { return world().showsText("1 location, total: 5 USD"); })) << "one location, in words";
 }
 
 TEST_F(InAppCheckoutViewTlsTest, TheSharedTariffOffersOnlyPlansWithSharedSeatsAtTheirPrice) {
