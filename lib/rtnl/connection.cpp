@@ -12,6 +12,7 @@
 #include <netlink/route/addr.h>
 #include <netlink/route/link.h>
 #include <netlink/route/route.h>
+#include <netlink/route/rule.h>
 #include <netlink/socket.h>
 #include <sys/socket.h>
 
@@ -37,6 +38,9 @@ struct LinkPut {
 struct RtAddrPut {
   void operator()(rtnl_addr* address) const { rtnl_addr_put(address); }
 };
+struct RulePut {
+  void operator()(rtnl_rule* rule) const { rtnl_rule_put(rule); }
+};
 struct MsgFree {
   void operator()(nl_msg* message) const { nlmsg_free(message); }
 };
@@ -45,6 +49,7 @@ using AddrPtr = std::unique_ptr<nl_addr, AddrPut>;
 using RoutePtr = std::unique_ptr<rtnl_route, RoutePut>;
 using LinkPtr = std::unique_ptr<rtnl_link, LinkPut>;
 using RtAddrPtr = std::unique_ptr<rtnl_addr, RtAddrPut>;
+using RulePtr = std::unique_ptr<rtnl_rule, RulePut>;
 using MsgPtr = std::unique_ptr<nl_msg, MsgFree>;
 
 int familyOf(netstack::IpVersion version) { return version == netstack::IpVersion::v4 ? AF_INET : AF_INET6; }
@@ -127,6 +132,7 @@ Route toRoute(rtnl_route* route, netstack::IpVersion version) {
   out.protocol = rtnl_route_get_protocol(route);
   out.type = rtnl_route_get_type(route);
   out.preferredSource = fromNl(rtnl_route_get_pref_src(route));
+  out.table = rtnl_route_get_table(route);
   if (rtnl_route_get_nnexthops(route) > 0) {
     rtnl_nexthop* hop = rtnl_route_nexthop_n(route, 0);
     out.outputIndex = rtnl_route_nh_get_ifindex(hop);
@@ -141,12 +147,12 @@ bool sameRoute(const Route& listed, const Route& wanted) {
          (wanted.priority == 0 || listed.priority == wanted.priority);
 }
 
-// A route object for the main table, with its destination and its one next hop.
+// A route object for its table, with its destination and its one next hop.
 Answer<RoutePtr> buildRoute(const Route& route) {
   RoutePtr made(rtnl_route_alloc());
   if (!made) return {{Failure::other, "out of memory"}, nullptr};
   rtnl_route_set_family(made.get(), route.destination.isV4() ? AF_INET : AF_INET6);
-  rtnl_route_set_table(made.get(), RT_TABLE_MAIN);
+  rtnl_route_set_table(made.get(), route.table);
   rtnl_route_set_type(made.get(), route.type != 0 ? route.type : static_cast<std::uint8_t>(RTN_UNICAST));
   rtnl_route_set_protocol(made.get(), route.protocol != 0 ? route.protocol : RTPROT_STATIC);
   rtnl_route_set_priority(made.get(), route.priority);
@@ -258,7 +264,7 @@ Status Connection::setLinkAlias(int index, const std::string& alias) {
   return changeLink(_socket, index, [&alias](rtnl_link* link) { rtnl_link_set_ifalias(link, alias.c_str()); });
 }
 
-Answer<std::vector<Route>> Connection::routes(netstack::IpVersion version) {
+Answer<std::vector<Route>> Connection::routes(netstack::IpVersion version, std::uint32_t table) {
   std::lock_guard lock(_mutex);
   nl_cache* raw = nullptr;
   if (const int result = rtnl_route_alloc_cache(_socket, familyOf(version), 0, &raw); result < 0) {
@@ -268,7 +274,7 @@ Answer<std::vector<Route>> Connection::routes(netstack::IpVersion version) {
   Answer<std::vector<Route>> answer;
   for (nl_object* object = nl_cache_get_first(raw); object; object = nl_cache_get_next(object)) {
     auto* route = reinterpret_cast<rtnl_route*>(object);
-    if (rtnl_route_get_table(route) != RT_TABLE_MAIN) continue;
+    if (rtnl_route_get_table(route) != table) continue;
     answer.value.push_back(toRoute(route, version));
   }
   return answer;
@@ -285,7 +291,7 @@ Status Connection::addRoute(const Route& route) {
 }
 
 Status Connection::deleteRoute(const Route& route) {
-  auto listed = routes(route.destination.version());
+  auto listed = routes(route.destination.version(), route.table);
   if (!listed.ok()) return listed.status;
   const Route* found = nullptr;
   for (const auto& candidate : listed.value) {
@@ -347,6 +353,53 @@ Answer<Route> Connection::lookup(const netstack::IpAddress& destination) {
   }
   std::free(buffer);
   return answer;
+}
+
+namespace {
+
+Answer<RulePtr> buildRule(const Rule& rule) {
+  RulePtr made(rtnl_rule_alloc());
+  if (!made) return {{Failure::other, "out of memory"}, nullptr};
+  rtnl_rule_set_family(made.get(), familyOf(rule.version));
+  rtnl_rule_set_prio(made.get(), rule.priority);
+  rtnl_rule_set_mark(made.get(), rule.mark);
+  rtnl_rule_set_mask(made.get(), rule.mask);
+  rtnl_rule_set_table(made.get(), rule.table);
+  rtnl_rule_set_action(made.get(), FR_ACT_TO_TBL);
+  return {{}, std::move(made)};
+}
+
+}  // namespace
+
+Answer<std::vector<Rule>> Connection::rules(netstack::IpVersion version) {
+  std::lock_guard lock(_mutex);
+  nl_cache* raw = nullptr;
+  if (const int result = rtnl_rule_alloc_cache(_socket, familyOf(version), &raw); result < 0) {
+    return {fromNl(result), {}};
+  }
+  CachePtr cache(raw);
+  Answer<std::vector<Rule>> answer;
+  for (nl_object* object = nl_cache_get_first(raw); object; object = nl_cache_get_next(object)) {
+    auto* rule = reinterpret_cast<rtnl_rule*>(object);
+    if (rtnl_rule_get_action(rule) != FR_ACT_TO_TBL || rtnl_rule_get_mark(rule) == 0) continue;
+    answer.value.push_back({version, rtnl_rule_get_prio(rule), rtnl_rule_get_mark(rule), rtnl_rule_get_mask(rule),
+                            rtnl_rule_get_table(rule)});
+  }
+  return answer;
+}
+
+Status Connection::addRule(const Rule& rule) {
+  auto built = buildRule(rule);
+  if (!built.ok()) return built.status;
+  std::lock_guard lock(_mutex);
+  return fromNl(rtnl_rule_add(_socket, built.value.get(), NLM_F_EXCL));
+}
+
+Status Connection::deleteRule(const Rule& rule) {
+  auto built = buildRule(rule);
+  if (!built.ok()) return built.status;
+  std::lock_guard lock(_mutex);
+  return fromNl(rtnl_rule_delete(_socket, built.value.get(), 0));
 }
 
 Answer<std::vector<Address>> Connection::addresses(netstack::IpVersion version) {

@@ -41,17 +41,25 @@ class Connection {
   Status setLinkUp(int index, bool up);
   Status setLinkAlias(int index, const std::string& alias);
 
-  // The main table's routes of one family (netstack::IpVersion), in the kernel's order.
-  Answer<std::vector<Route>> routes(netstack::IpVersion version);
-  // Adds the route to the main table beside routes of the same destination on other links
-  // or through other gateways; the same route again fails with Failure::exists.
+  // One table's routes of one family (netstack::IpVersion), in the kernel's order.
+  Answer<std::vector<Route>> routes(netstack::IpVersion version, std::uint32_t table = kMainTable);
+  // Adds the route to its table beside routes of the same destination on other links or
+  // through other gateways; the same route again fails with Failure::exists.
   Status addRoute(const Route& route);
-  // Deletes the main-table route with exactly this destination, link and gateway (the
+  // Deletes the route of its table with exactly this destination, link and gateway (the
   // priority too, unless it is 0); Failure::notFound when there is none.
   Status deleteRoute(const Route& route);
   // The kernel's choice for a destination: the table entry that matched (its destination,
   // prefix, priority), its link and gateway, and the source address it would use.
   Answer<Route> lookup(const netstack::IpAddress& destination);
+
+  // The mark rules of one family (rules that match a socket mark and look a table up), by
+  // priority.
+  Answer<std::vector<Rule>> rules(netstack::IpVersion version);
+  // The same rule again fails with Failure::exists.
+  Status addRule(const Rule& rule);
+  // Failure::notFound when there is no such rule.
+  Status deleteRule(const Rule& rule);
 
   Answer<std::vector<Address>> addresses(netstack::IpVersion version);
   // IPv6 addresses are added without duplicate address detection, usable at once.

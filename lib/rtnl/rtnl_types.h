@@ -49,7 +49,11 @@ struct Link {
   bool loopback() const;
 };
 
-// One route of the main table. A route with several next hops is reported by its first.
+// The kernel's main routing table (RT_TABLE_MAIN), where routes go unless another is named.
+inline constexpr std::uint32_t kMainTable = 254;
+
+// One route of a routing table (the main one unless `table` names another). A route with
+// several next hops is reported by its first.
 struct Route {
   netstack::IpAddress destination;  // the network, host bits clear
   std::uint8_t prefixLength = 0;
@@ -59,6 +63,19 @@ struct Route {
   std::uint8_t protocol = 0;                    // RTPROT_*
   std::uint8_t type = 0;                        // RTN_* (RTN_UNICAST for ordinary routes)
   std::optional<netstack::IpAddress> preferredSource;
+  std::uint32_t table = kMainTable;
+};
+
+// A routing policy rule that sends the packets of sockets carrying a mark (SO_MARK) to a
+// routing table of their own: `ip rule add fwmark <mark>/<mask> lookup <table> pref <priority>`.
+// Rules are tried by priority, lowest first; the main table's rule has 32766.
+struct Rule {
+  netstack::IpVersion version = netstack::IpVersion::v4;
+  std::uint32_t priority = 0;
+  std::uint32_t mark = 0;
+  std::uint32_t mask = 0xFFFFFFFF;
+  std::uint32_t table = 0;
+  friend bool operator==(const Rule&, const Rule&) = default;
 };
 
 struct Address {
