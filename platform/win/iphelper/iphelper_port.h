@@ -76,6 +76,15 @@ class IpHelperPort {
   // The index of that route's interface.
   virtual IpHelperResult<InterfaceIndex> bestInterface(const netstack::IpAddress& destination) = 0;
 
+  // Routing by socket mark (SO_MARK): the packets of sockets that carry `mark` leave by
+  // `route` (a default route) ahead of every route of the routing table above, while every
+  // other socket keeps that table. The mark has a table of its own for it, which one rule
+  // sends the mark's packets to; a route the mark had of that family is replaced. Best
+  // route lookups, which carry no mark, do not see it.
+  virtual std::uint32_t createMarkedRoute(std::uint32_t mark, const RouteRow& route) = 0;
+  // The mark's rule and route of that family go; 1168 when there were none.
+  virtual std::uint32_t deleteMarkedRoute(std::uint32_t mark, IpFamily family) = 0;
+
   virtual IpHelperResult<std::vector<UnicastAddressRow>> unicastAddressTable(IpFamily family) = 0;
   // Key: interface and address. An address already on the interface (with any prefix
   // length) gives 5010.

@@ -15,6 +15,9 @@ namespace korvel::platform::win {
 
 namespace {
 
+// The priority of the rule that sends a socket mark to its own table.
+constexpr std::uint32_t kMarkRulePriority = 19286;
+
 InterfaceGuid guidOfLink(const rtnl::Link& link) {
   InterfaceGuid guid;
   guid.data1 = static_cast<std::uint32_t>(link.index);
@@ -201,6 +204,28 @@ class LinuxIpHelperPort final : public IpHelperPort {
     return {0, best};
   }
 
+  // The mark's table is numbered as the mark; its rule comes before the main table's
+  // (32766) and after the local table's (0), so the machine's own addresses stay local.
+  std::uint32_t createMarkedRoute(std::uint32_t mark, const RouteRow& route) override {
+    if (!rowValid(route) || mark == 0) return code(Win32Error::invalidParameter);
+    auto link = linkOf(route.luid);
+    if (!link) return code(Win32Error::fileNotFound);
+    const netstack::IpVersion version = route.destination.address.version();
+    const std::uint32_t cleared = deleteMarkedRoutes(mark, version);
+    if (cleared != 0 && cleared != code(Win32Error::notFound)) return cleared;
+    rtnl::Route wanted = toKernel(route, link->index);
+    wanted.table = mark;
+    if (const rtnl::Status added = _rt->addRoute(wanted); !added.ok()) return win32CodeOf(added);
+    const rtnl::Status ruled = _rt->addRule(markRule(mark, version));
+    if (ruled.ok()) return 0;
+    (void)_rt->deleteRoute(wanted);
+    return win32CodeOf(ruled);
+  }
+
+  std::uint32_t deleteMarkedRoute(std::uint32_t mark, IpFamily family) override {
+    return deleteMarkedRoutes(mark, versionOf(family));
+  }
+
   IpHelperResult<InterfaceIndex> bestInterface(const netstack::IpAddress& destination) override {
     auto best = bestRoute(destination);
     return {best.error, best.ok() ? best.value.route.index : 0};
@@ -289,6 +314,30 @@ class LinuxIpHelperPort final : public IpHelperPort {
     auto link = _rt->link(static_cast<int>(index));
     if (!link.ok() || luidOfLink(link.value) != luid) return std::nullopt;
     return link.value;
+  }
+
+  static rtnl::Rule markRule(std::uint32_t mark, netstack::IpVersion version) {
+    return {.version = version, .priority = kMarkRulePriority, .mark = mark, .table = mark};
+  }
+
+  // The mark's rule and every route of its table of that family; notFound when there was
+  // neither.
+  std::uint32_t deleteMarkedRoutes(std::uint32_t mark, netstack::IpVersion version) {
+    bool found = false;
+    const rtnl::Status unruled = _rt->deleteRule(markRule(mark, version));
+    if (unruled.ok()) {
+      found = true;
+    } else if (unruled.failure != rtnl::Failure::notFound) {
+      return win32CodeOf(unruled);
+    }
+    auto routes = _rt->routes(version, mark);
+    if (!routes.ok()) return win32CodeOf(routes.status);
+    for (const rtnl::Route& route : routes.value) {
+      const rtnl::Status deleted = _rt->deleteRoute(route);
+      if (!deleted.ok() && deleted.failure != rtnl::Failure::notFound) return win32CodeOf(deleted);
+      found = true;
+    }
+    return found ? 0 : code(Win32Error::notFound);
   }
 
   template <class Match, class Pick>

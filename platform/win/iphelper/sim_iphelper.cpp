@@ -139,6 +139,13 @@ std::uint32_t SimIpHelper::createRouteLocked(RouteRow route) {
   return 0;
 }
 
+std::optional<RouteRow> SimIpHelper::markedRoute(std::uint32_t mark, IpFamily family) const {
+  std::lock_guard lock(_mutex);
+  const auto found = _markedRoutes.find({mark, family});
+  if (found == _markedRoutes.end()) return std::nullopt;
+  return found->second;
+}
+
 // The port over the facet: every call takes the facet's lock once.
 class SimIpHelperPort final : public IpHelperPort {
  public:
@@ -234,6 +241,25 @@ class SimIpHelperPort final : public IpHelperPort {
     if (!_sim.find(route.luid)) return code(Win32Error::fileNotFound);
     const auto erased = std::erase_if(_sim._routes, [&route](const RouteRow& r) { return sameKey(r, route); });
     return erased > 0 ? 0 : code(Win32Error::notFound);
+  }
+
+  std::uint32_t createMarkedRoute(std::uint32_t mark, const RouteRow& route) override {
+    std::lock_guard lock(_sim._mutex);
+    if (!route.destination.lengthValid() || !route.destination.hostBitsClear() ||
+        route.nextHop.version() != route.destination.address.version()) {
+      return code(Win32Error::invalidParameter);
+    }
+    auto* interface = _sim.find(route.luid);
+    if (!interface) return code(Win32Error::fileNotFound);
+    RouteRow kept = route;
+    kept.index = interface->row.index;
+    _sim._markedRoutes[{mark, familyOf(route.destination.address)}] = kept;
+    return 0;
+  }
+
+  std::uint32_t deleteMarkedRoute(std::uint32_t mark, IpFamily family) override {
+    std::lock_guard lock(_sim._mutex);
+    return _sim._markedRoutes.erase({mark, family}) > 0 ? 0 : code(Win32Error::notFound);
   }
 
   IpHelperResult<BestRoute> bestRoute(const netstack::IpAddress& destination) override {

@@ -89,6 +89,9 @@ class SimIpHelper {
   void failNext(IpHelperCall call, std::uint32_t code, int times = 1);
 
   InterfaceLuid loopbackLuid() const { return _loopback; }
+  // The route sockets of that mark leave by (IpHelperPort::createMarkedRoute); none when
+  // the mark has none.
+  std::optional<RouteRow> markedRoute(std::uint32_t mark, IpFamily family) const;
 
  private:
   friend class SimIpHelperPort;
@@ -120,6 +123,7 @@ class SimIpHelper {
   std::vector<Interface> _interfaces;  // in creation order
   std::vector<RouteRow> _routes;       // in table order
   std::vector<UnicastAddressRow> _addresses;
+  std::map<std::pair<std::uint32_t, IpFamily>, RouteRow> _markedRoutes;
   std::map<IpHelperCall, std::deque<std::uint32_t>> _failures;
   std::map<InterfaceType, std::uint32_t> _nextNetIndex;
   InterfaceIndex _nextIndex = 1;

@@ -203,6 +203,52 @@ TEST_F(LinuxIpHelper, SplitDefaultRoutesThroughTheTunWinAndAHostRouteKeepsTheSer
   EXPECT_EQ(port->bestInterface(ip("1.1.1.1")).error, code(Win32Error::networkUnreachable));
 }
 
+// A marked route takes the sockets of one mark past the split default routes that send
+// everything else into the TUN, and goes whole with its rule.
+TEST_F(LinuxIpHelper, AMarkedRouteTakesOnlyThatMarksSocketsPastTheTunAndGoesWhole) {
+  constexpr std::uint32_t kMark = 0x4B560001;
+  ASSERT_EQ(port->createRoute(onLink(tunLuid, "0.0.0.0", 1)), 0u);
+  ASSERT_EQ(port->createRoute(onLink(tunLuid, "128.0.0.0", 1)), 0u);
+  const auto leavesBy = [&](const char* mark) {
+    std::vector<std::string> args{"-4", "route", "get", "203.0.113.9"};
+    if (mark != nullptr) args.insert(args.end(), {"mark", mark});
+    return tun->ns().ip(args).output;
+  };
+  const std::string throughTun = "dev " + tun->device();
+  ASSERT_NE(leavesBy("0x4b560001").find(throughTun), std::string::npos);
+
+  ASSERT_EQ(port->createMarkedRoute(kMark, route(physLuid, "0.0.0.0", 0, "192.168.50.1", 0)), 0u);
+  EXPECT_NE(leavesBy("0x4b560001").find("via 192.168.50.1 dev kvphys0"), std::string::npos)
+      << leavesBy("0x4b560001");
+  for (const char* other : {static_cast<const char*>(nullptr), "0x4b560002", "0x1"}) {
+    EXPECT_NE(leavesBy(other).find(throughTun), std::string::npos) << (other ? other : "no mark");
+  }
+  EXPECT_EQ(port->bestRoute(ip("203.0.113.9")).value.route.luid, tunLuid) << "a lookup carries no mark";
+  // The machine's own addresses stay local for the mark too.
+  EXPECT_NE(tun->ns().ip({"-4", "route", "get", "192.168.50.2", "mark", "0x4b560001"}).output.find("local"),
+            std::string::npos);
+
+  // Made again, the route is replaced rather than doubled.
+  ASSERT_EQ(port->createMarkedRoute(kMark, route(physLuid, "0.0.0.0", 0, "192.168.50.9", 0)), 0u);
+  EXPECT_NE(leavesBy("0x4b560001").find("via 192.168.50.9 dev kvphys0"), std::string::npos);
+  const auto table = connection->routes(netstack::IpVersion::v4, kMark);
+  ASSERT_TRUE(table.ok());
+  EXPECT_EQ(table.value.size(), 1u);
+  const auto rules = connection->rules(netstack::IpVersion::v4);
+  ASSERT_TRUE(rules.ok());
+  EXPECT_EQ(std::count_if(rules.value.begin(), rules.value.end(), [](const rtnl::Rule& r) { return r.mark == kMark; }),
+            1);
+
+  EXPECT_EQ(port->deleteMarkedRoute(kMark, IpFamily::ipv4), 0u);
+  EXPECT_NE(leavesBy("0x4b560001").find(throughTun), std::string::npos);
+  EXPECT_EQ(tun->ns().ip({"-4", "rule", "show"}).output.find("fwmark"), std::string::npos);
+  EXPECT_TRUE(connection->routes(netstack::IpVersion::v4, kMark).value.empty());
+  EXPECT_EQ(port->deleteMarkedRoute(kMark, IpFamily::ipv4), code(Win32Error::notFound));
+  EXPECT_EQ(port->createMarkedRoute(kMark, route(0, "0.0.0.0", 0, "192.168.50.1", 0)), code(Win32Error::fileNotFound));
+  EXPECT_EQ(port->createMarkedRoute(0, route(physLuid, "0.0.0.0", 0, "192.168.50.1", 0)),
+            code(Win32Error::invalidParameter));
+}
+
 TEST_F(LinuxIpHelper, AnInterfaceTakenDownIsReportedDownAndCarriesNoRoute) {
   const auto index = static_cast<int>(port->luidToIndex(physLuid).value);
   ASSERT_TRUE(connection->setLinkUp(index, false).ok());
