@@ -10,6 +10,7 @@
 #include "windows/vpn_bridge/draxo/owned_lifecycle/operation_lifecycle.h"
 #include "windows/vpn_bridge/draxo/stop/draxo_stop.h"
 #include "windows/vpn_bridge/draxo/stop/held_place_deadline.h"
+#include "windows/vpn_bridge/draxo/stop/program_lane.h"
 #include "windows/vpn_bridge/korvel_methods.h"
 #include "windows/vpn_bridge/openvpn_methods.h"
 #include "windows/vpn_bridge/protected/protected_storage.h"
@@ -83,6 +84,7 @@ void cleanUpEarlierRun(VpnBridge& bridge) {
   }
   // The carrier host routes of a Draxo tunnel the earlier run never stopped.
   RemoveJournalledCarrierRoutes(bridge.ip, bridge.registry);
+  RemoveLeftProgramLane(bridge.ip);
   routes::RecoverDefaultGatewayRoute(bridge.ip, bridge.registry, bridge.policy.interfaceDns, DraxoTunnelFactsOf(bridge),
                                      log);
   if (system_dns::RestoreDnsOverride(bridge.registry, bridge.ip, bridge.policy.interfaceDns)) {

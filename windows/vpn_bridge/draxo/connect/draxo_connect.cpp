@@ -16,6 +16,7 @@
 #include "windows/vpn_bridge/draxo/connect/load_core.h"
 #include "windows/vpn_bridge/draxo/owned_operation/carrier_route_journal.h"
 #include "windows/vpn_bridge/draxo/stop/held_place_deadline.h"
+#include "windows/vpn_bridge/draxo/stop/program_lane.h"
 #include "windows/vpn_bridge/routes/adapter_setup.h"
 #include "windows/vpn_bridge/routes/default_gateway.h"
 #include "windows/vpn_bridge/routes/interface_routes.h"
@@ -325,6 +326,7 @@ DraxoStepResult Connect::run() {
   // not take over is gone, and so are its routes.
   if (const pw::InterfaceLuid held = _record.heldAdapterLuid.exchange(0); held != 0) {
     DisarmHeldPlaceDeadline(_bridge);
+    CloseProgramLane(_bridge);
     _routesInPlace = held == _luid;
     if (!_routesInPlace) DeleteCaptureRoutes(_ip, held);
   }

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "lib/crypto/hex.h"
+#include "lib/netif/program_socket_mark.h"
 #include "lib/rtnl/connection.h"
 #include "lib/time/system_clock.h"
 #include "native/draxo/core/profile/profile.h"
@@ -414,13 +415,16 @@ class DestinationListener {
 // A connection the machine opens without waiting for it, and what came of it.
 class PendingConnection {
  public:
-  PendingConnection(const std::string& address, std::uint16_t port) {
+  // `mark`: the socket's SO_MARK, none when 0.
+  PendingConnection(const std::string& address, std::uint16_t port, std::uint32_t mark = 0) {
     _fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (_fd >= 0 && mark != 0 && ::setsockopt(_fd, SOL_SOCKET, SO_MARK, &mark, sizeof mark) != 0) _error = errno;
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
     ::inet_pton(AF_INET, address.c_str(), &to.sin_addr);
-    if (_fd >= 0 && ::connect(_fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS) {
+    if (_fd >= 0 && _error == 0 && ::connect(_fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0 &&
+        errno != EINPROGRESS) {
       _error = errno;
     }
   }
@@ -502,6 +506,7 @@ class RealCoreMoveTest : public RealCoreConnectTest {
     EXPECT_NE(down.find("default via " + addresses.router + " dev " + addresses.physicalLink), std::string::npos)
         << when << ": " << down;
     EXPECT_EQ(ipShow({"-6", "route", "show", "default"}), "") << when;
+    EXPECT_EQ(ipShow({"-4", "rule", "show"}).find("fwmark"), std::string::npos) << when;
   }
 
   std::unique_ptr<pw::TimerQueuePort> timerPort = pw::makeSimTimerQueuePort(host);
@@ -531,9 +536,19 @@ TEST_F(RealCoreMoveTest, AMoveKeepsTheTunnelsPlaceAndTheNextTunnelAnswersWhatWas
   EXPECT_NE(ipShow({"-4", "route", "get", addresses.destination}).find("dev " + link), std::string::npos);
   EXPECT_NE(ipShow({"-6", "route", "show", "default"}).find("dev lo"), std::string::npos);
   EXPECT_EQ(callAndWait("status"), MethodOutcome::success("disconnected"));
+  // The program's own sockets leave by the physical route meanwhile, and only they.
+  const DestinationListener backend(*network, addresses.node);
+  ASSERT_NE(backend.port(), 0);
+  PendingConnection own(addresses.node, backend.port(), netif::kProgramSocketMark);
+  PendingConnection users(addresses.node, backend.port());
+  EXPECT_EQ(own.settle(std::chrono::seconds(5)), 0) << "a request of the program's own between the tunnels";
+  EXPECT_EQ(users.settle(std::chrono::milliseconds(200)), ETIMEDOUT) << "the user's waits in the adapter";
+  EXPECT_NE(ipShow({"-4", "route", "get", addresses.destination, "mark", "0x4b560002"}).find("dev " + link),
+            std::string::npos);
 
   PendingConnection opened(addresses.destination, listener.port());
   ASSERT_TRUE(connectAs(secondId));
+  EXPECT_EQ(ipShow({"-4", "rule", "show"}).find("fwmark"), std::string::npos) << "the start took the place";
   EXPECT_EQ(opened.settle(std::chrono::seconds(10)), 0);
   EXPECT_EQ(opened.retransmissions(), 0u) << "the SYN sent between the tunnels waited for the second one";
   EXPECT_EQ(luidOf(link), adapter) << "the second tunnel took the adapter over";

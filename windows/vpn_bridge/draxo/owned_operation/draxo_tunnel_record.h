@@ -36,6 +36,9 @@ struct DraxoTunnelRecord {
   // The adapter a tunnel that moved left open for the next start, its capture routes in
   // place (0: none); the physical gateway and the IPv6 blackhole stay recorded with it.
   std::atomic<platform::win::InterfaceLuid> heldAdapterLuid{0};  // read by the disconnect handler
+  // While the place is held: the program's own sockets leave by the physical default route
+  // (draxo/stop/program_lane.h).
+  bool programLaneOpen = false;
 };
 
 }  // namespace korvel::runner

@@ -7,6 +7,7 @@
 #include "windows/vpn_bridge/draxo/core/core_binding.h"
 #include "windows/vpn_bridge/draxo/owned_operation/carrier_route_journal.h"
 #include "windows/vpn_bridge/draxo/stop/held_place_deadline.h"
+#include "windows/vpn_bridge/draxo/stop/program_lane.h"
 #include "windows/vpn_bridge/routes/default_gateway.h"
 #include "windows/vpn_bridge/routes/interface_routes.h"
 #include "windows/vpn_bridge/vpn_bridge.h"
@@ -29,6 +30,7 @@ void removeHeldPlace(VpnBridge& bridge) {
   const DraxoCoreBinding& core = bridge.draxoCore;
   if (DraxoCoreHas(core, core.releaseHeldAdapter)) core.releaseHeldAdapter();
   if (held != record.tunnelAdapterLuid.load()) DeleteCaptureRoutes(bridge.ip, held);
+  CloseProgramLane(bridge);
   record.heldAdapterLuid.store(0);
   DisarmHeldPlaceDeadline(bridge);
 }
@@ -50,8 +52,10 @@ bool StopDraxo(VpnBridge& bridge, owned_draxo::Operation* /*operation: no step h
   }
 
   if (const pw::InterfaceLuid adapter = record.tunnelAdapterLuid; keepPlace) {
-    // The next start takes the adapter over with everything on it.
+    // The next start takes the adapter over with everything on it; the program's own
+    // requests leave by the physical route meanwhile.
     record.heldAdapterLuid.store(adapter);
+    OpenProgramLane(bridge);
   } else if (adapter != 0) {
     const auto converted = ip.luidToIndex(adapter);
     const bool exists = converted.ok() && converted.value != 0;

@@ -17,7 +17,8 @@
 // place: the core left the adapter open (DraxoStopOwnedForMove), so its capture routes,
 // name servers and the IPv6 blackhole stay and the physical default route is not touched;
 // the adapter is recorded as held, for the next start to take over, and whatever the
-// system sends in between waits in the adapter. A full stop also removes a place that an
+// system sends in between waits in the adapter, but for the program's own requests, which
+// leave by the physical route (program_lane.h). A full stop also removes a place that an
 // earlier move left and no start took (the core closes that adapter first).
 
 #include "windows/vpn_bridge/draxo/owned_operation/operation.h"
