@@ -5,8 +5,9 @@
 // physical start is issued; the controller files it as a receipt. Identity is the pointer:
 // the controller forgets a receipt by the very function it filed.
 //
-//   PhysicalStop stop = makePhysicalStop([id] { return stopOperation(id); });
-//   bool confirmed = co_await (*stop)();
+//   PhysicalStop stop = makePhysicalStop([id](PhysicalStopRequest r) { return stopOperation(id, r); });
+//   bool confirmed = co_await (*stop)({});                  // a plain stop
+//   bool moved = co_await (*stop)({.moving = true});        // a Draxo start follows at once
 
 #include <functional>
 #include <memory>
@@ -15,7 +16,15 @@
 
 namespace korvel::app {
 
-using PhysicalStopFunction = std::function<toolkit::async::Future<bool>()>;
+// What a physical stop is asked for.
+struct PhysicalStopRequest {
+  // The tunnel moves: a Draxo start follows at once, so the runner keeps the tunnel's place
+  // (adapter, capture routes) for it instead of putting the physical network back between
+  // the two tunnels.
+  bool moving = false;
+};
+
+using PhysicalStopFunction = std::function<toolkit::async::Future<bool>(PhysicalStopRequest)>;
 using PhysicalStop = std::shared_ptr<const PhysicalStopFunction>;
 
 inline PhysicalStop makePhysicalStop(PhysicalStopFunction stop) {

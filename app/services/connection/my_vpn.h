@@ -74,6 +74,11 @@ struct DisconnectOptions {
   // Asked first; false cancels the stop (the answer is then false).
   NullableTest beforeNativeStop;
   bool keepReconnectHold = false;
+  // The kind started right after this stop, when the stop makes way for a connect. A Draxo
+  // tunnel stopped for a Draxo start is stopped as a move: the runner keeps its place (the
+  // adapter and its capture routes) for that start, so nothing leaves outside the tunnels
+  // in between.
+  std::optional<VPNProtocolType> nextKind;
 };
 
 // What a stop is begun with (_beginDisconnect); every member is optional.
@@ -83,6 +88,8 @@ struct BeginDisconnectOptions {
   PhysicalStop capturedPhysicalStop;
   NullableTest ownsCompletion;
   NullableTest ownsSession;
+  // As DisconnectOptions::nextKind.
+  std::optional<VPNProtocolType> nextKind;
 };
 
 // One driver start of a service connect, for the port ladder.
@@ -246,11 +253,13 @@ class MyVPN {
   static toolkit::async::Future<bool> disconnect(DisconnectOptions options = {});
   static toolkit::async::Future<bool> _beginDisconnect(DisconnectSource source, BeginDisconnectOptions options = {});
   // A stop taken now and fired later only when the world did not move; it fires once.
+  // `nextKind` as DisconnectOptions::nextKind.
   static std::function<toolkit::async::Future<bool>()> captureConditionalStop(
       VpnDriver driver, NullableTest beforeNativeStop, std::string serviceId, PhysicalStop capturedPhysicalStop = nullptr,
-      DisconnectSource source = DisconnectSource::app);
+      DisconnectSource source = DisconnectSource::app, std::optional<VPNProtocolType> nextKind = std::nullopt);
   static std::function<toolkit::async::Future<bool>()> captureCurrentConditionalStop(
-      NullableTest beforeNativeStop, std::string serviceId, DisconnectSource source = DisconnectSource::app);
+      NullableTest beforeNativeStop, std::string serviceId, DisconnectSource source = DisconnectSource::app,
+      std::optional<VPNProtocolType> nextKind = std::nullopt);
   static toolkit::async::Future<bool> waitUntilDisconnected(time::Duration budget, std::function<bool()> isCurrent,
                                                             VpnDriver stoppedHandler = nullptr);
   static toolkit::async::Future<ConnectionStatus> _ownedDisconnectStatus(VpnDriver driver);

@@ -143,9 +143,11 @@ void DraxoVPNProtocol::_enterConnect() { ++connectsRunning; }
 
 void DraxoVPNProtocol::_leaveConnect() { --connectsRunning; }
 
-Future<bool> DraxoVPNProtocol::disconnect() {
+Future<bool> DraxoVPNProtocol::disconnect() { return disconnect(PhysicalStopRequest{}); }
+
+Future<bool> DraxoVPNProtocol::disconnect(PhysicalStopRequest request) {
   BlockedOsNotifications::retire(blockedStart);
-  if (windowsOperation) return windowsOperation->stop();
+  if (windowsOperation) return windowsOperation->stop({}, request);
   return toolkit::async::makeFailedFuture<bool>(
       std::make_exception_ptr(channels::ChannelError(kOperationUnknown, std::string(kNoOperationOfThisHandler))));
 }

@@ -462,6 +462,8 @@ class DraxoVPNProtocol final : public VPNProtocol {
   // ChannelError "OPERATION_UNKNOWN" (kNoOperationOfThisHandler) when this object has no
   // native operation, without a runner call.
   toolkit::async::Future<bool> disconnect() override;
+  // The same stop of the request: for a move (a Draxo start follows at once) it says so.
+  toolkit::async::Future<bool> disconnect(PhysicalStopRequest request);
   // "status" on the channel: the engine's state whichever object asks; any other answer and
   // any failure are unknown.
   toolkit::async::Future<ConnectionStatus> status() override;

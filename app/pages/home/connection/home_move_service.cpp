@@ -50,7 +50,7 @@ async::Task<void> HomePageState::_moveTunnelTo(ActiveServicePtr target) {
   const CurrencyTest current = [contextCurrent, run] {
     return contextCurrent() && MyVPN::state().intentRevision == run->intent;
   };
-  const CapturedStop stop = _captureSwitchStop(contextCurrent);
+  const CapturedStop stop = _captureSwitchStop(contextCurrent, run->protocol);
 
   _switch._switching = true;
   _switch._switchStopRequested = false;

@@ -590,7 +590,8 @@ class HomePageState final : public toolkit::ui::State<HomePage>, public toolkit:
   // its default stop, replacing the live tunnel under a hold and the ending.
   CurrencyTest _switchContextTest(const std::shared_ptr<HomeSwitchRun>& run, CurrencyTest ownerCurrent,
                                   bool compareProtocol = true);
-  CapturedStop _captureSwitchStop(CurrencyTest contextCurrent);
+  // `nextKind`: the kind the switch starts after the stop (a Draxo tunnel moving to Draxo keeps its place).
+  CapturedStop _captureSwitchStop(CurrencyTest contextCurrent, std::optional<VPNProtocolType> nextKind = std::nullopt);
   struct SwitchReplace {
     std::shared_ptr<HomeSwitchRun> run;
     VPNProtocolType protocol = VPNProtocolType::korvelDraxo;

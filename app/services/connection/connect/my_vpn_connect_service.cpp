@@ -351,8 +351,10 @@ Task<std::optional<ConnectResult>> moveRunningTunnel(AttemptPtr a) {
     physical = a->previousPhysicalStop;
   }
   const int from = a->revision;
+  // A Draxo tunnel moving to a Draxo start keeps its place in the runner until that start.
   const Future<bool> stopping = MyVPN::_beginDisconnect(
-      DisconnectSource::switching, {.capturedHandler = running, .capturedPhysicalStop = physical});
+      DisconnectSource::switching,
+      {.capturedHandler = running, .capturedPhysicalStop = physical, .nextKind = a->kind});
   const int to = MyVPN::state().intentRevision;
   if (a->apply) a->apply->_adoptOwnIntent(from, to);
   a->revision = to;

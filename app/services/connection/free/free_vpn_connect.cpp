@@ -184,13 +184,13 @@ Task<Outcome> connectTask(std::vector<std::int64_t> cityIds, FreeDomesticPolicy 
     const std::weak_ptr<Run> weak = run;
     // The stop fires only at this revision and for this service (the conditional stop's own
     // test); once fired it runs at the revision it took itself, so its test asks for the
-    // account alone.
+    // account alone. The free tunnel is a Draxo start: a running Draxo tunnel moves to it.
     run->stop = MyVPN::captureCurrentConditionalStop(
         [weak]() -> std::optional<bool> {
           const std::shared_ptr<Run> r = weak.lock();
           return r && r->scope.isCurrent() && MyAPI::auth();
         },
-        *running, DisconnectSource::switching);
+        *running, DisconnectSource::switching, VPNProtocolType::korvelDraxo);
   }
   if (!run->current()) co_return Outcome{};
   if (run->scope.owner().empty()) co_return failedWith("free_sign_in_required");

@@ -42,7 +42,7 @@ void fail(std::string detail) { MyVPN::state().lastConnectResult = ConnectResult
 // Stops the running tunnel for the switch; the stop's revision becomes the attempt's own.
 Task<bool> stopTunnel(HeldConnect* h) {
   const int before = MyVPN::state().intentRevision;
-  Future<bool> stopping = MyVPN::disconnect({.source = DisconnectSource::switching});
+  Future<bool> stopping = MyVPN::disconnect({.source = DisconnectSource::switching, .nextKind = h->kind});
   const int after = MyVPN::state().intentRevision;
   if (after == before + 1) {
     try {

@@ -153,8 +153,10 @@ Task<std::optional<ConnectResult>> moveRunningTunnel(SplitConnectPtr split, VpnD
       if (receipt.stop == split->previousPhysicalStop) physical = split->previousPhysicalStop;
     }
   }
+  // The split is a proxy-engine start, never a Draxo one: a Draxo tunnel is stopped in full.
   const Future<bool> stopping = MyVPN::_beginDisconnect(
-      DisconnectSource::switching, {.capturedHandler = running, .capturedPhysicalStop = physical});
+      DisconnectSource::switching,
+      {.capturedHandler = running, .capturedPhysicalStop = physical, .nextKind = VPNProtocolType::xray});
   split->generation = MyVPN::state().intentRevision;
   MyVPN::_adoptPendingIntent(split->pendingToken, split->generation);
   bool stopped = false;

@@ -26,7 +26,7 @@ Task<bool> stopExpiredTask(VpnDriver driver, PhysicalStop physicalStop) {
       if (!down) co_return false;
       co_return co_await boundedStatus(driver, false) == ConnectionStatus::disconnected;
     }
-    const bool down = co_await (*physicalStop)();
+    const bool down = co_await (*physicalStop)({});
     if (down) MyVPN::_forgetPhysicalStop(physicalStop);
     co_return down;
   } catch (...) {
@@ -53,7 +53,7 @@ Task<bool> confirmQueuedTask(VpnDriver driver, AccountRequestScope scope, Physic
       }
     } else {
       MyVPN::state().nativeStartStop._capturedPhysicalStop = CapturedPhysicalStop{driver, physicalStop};
-      const bool down = co_await (*physicalStop)();
+      const bool down = co_await (*physicalStop)({});
       if (scope.isCurrentNativeSession() && down) {
         MyVPN::_forgetPhysicalStop(physicalStop);
         MyVPN::_confirmedNativeStop(driver, scope);

@@ -73,12 +73,20 @@ Task<bool> ownStopOf(VpnDriver driver, AccountRequestScope scope) {
       } else if (!std::static_pointer_cast<DraxoVPNProtocol>(driver)->startedNativeOperation()) {
         stop = receiptOfRunningDraxoOperation(scope);
       }
-      if (stop) co_return co_await (*stop)();
+      if (stop) co_return co_await (*stop)({});
     }
     co_return co_await driver->disconnect();
   } catch (...) {
   }
   co_return false;
+}
+
+// The driver's own stop; a Draxo driver's says when the tunnel moves.
+Future<bool> stopHandler(const VpnDriver& handler, bool moving) {
+  if (moving) {
+    if (const auto draxo = std::dynamic_pointer_cast<DraxoVPNProtocol>(handler)) return draxo->disconnect({.moving = true});
+  }
+  return MyVPN::stopProtocolHandler(handler);
 }
 
 // Brings a background daemon's session in step (at once on this platform, where there is
@@ -98,6 +106,8 @@ struct StopPlan {
   PhysicalStop physicalStop;
   // The physical stop is the running operation's receipt, not this driver's own.
   bool receiptOfAdoptedDraxo = false;
+  // A Draxo tunnel stopped for a Draxo start: the runner keeps its place for that start.
+  bool moving = false;
   AccountRequestScope scope;
   NullableTest session;
   NullableTest completion;
@@ -143,12 +153,12 @@ Task<bool> disconnectOwned(StopPlan plan) {
   if (physical) {
     MyVPN::state().nativeStartStop._nativeStopUnconfirmed = true;
     MyVPN::state().nativeStartStop._capturedPhysicalStop = CapturedPhysicalStop{handler, physical};
-    engineStopped = co_await (*physical)();
+    engineStopped = co_await (*physical)({.moving = plan.moving});
   } else {
     std::exception_ptr failure;
     std::string failureCode;
     try {
-      engineStopped = co_await MyVPN::stopProtocolHandler(handler);
+      engineStopped = co_await stopHandler(handler, plan.moving);
     } catch (const ChannelError& e) {
       failure = std::current_exception();
       failureCode = e.code();
@@ -288,7 +298,8 @@ Future<bool> MyVPN::disconnect(DisconnectOptions options) {
   }
   const bool releaseHolds =
       ReconnectHold::ownerToken.has_value() && options.source != DisconnectSource::switching && !options.keepReconnectHold;
-  Future<bool> stop = _beginDisconnect(options.source, {.beforeNativeStop = std::move(options.beforeNativeStop)});
+  Future<bool> stop = _beginDisconnect(
+      options.source, {.beforeNativeStop = std::move(options.beforeNativeStop), .nextKind = options.nextKind});
   if (releaseHolds) settledOf(stop).onComplete([](const Future<void>&) { ReconnectHold::releaseAll().ignore(); });
   return stop;
 }
@@ -310,6 +321,8 @@ Future<bool> MyVPN::_beginDisconnect(DisconnectSource source, BeginDisconnectOpt
       receiptOfAdoptedDraxo = physical != nullptr;
     }
   }
+  const bool moving = isDraxo(handler) && options.nextKind == VPNProtocolType::korvelDraxo;
+  if (moving) trace("disconnect: the Draxo tunnel moves, its place is kept for the next start");
   state()._lastStopRevision = ++state().intentRevision;
   if (byCustomer(source)) VpnDesiredState::forget("disconnect_" + std::string(wireName(source))).ignore();
   const int account = accountRevisionNow();
@@ -334,6 +347,7 @@ Future<bool> MyVPN::_beginDisconnect(DisconnectSource source, BeginDisconnectOpt
                                                .handler = handler,
                                                .physicalStop = physical,
                                                .receiptOfAdoptedDraxo = receiptOfAdoptedDraxo,
+                                               .moving = moving,
                                                .scope = scope,
                                                .session = std::move(session),
                                                .completion = std::move(completion)})
@@ -346,7 +360,8 @@ Future<bool> MyVPN::_beginDisconnect(DisconnectSource source, BeginDisconnectOpt
 
 std::function<Future<bool>()> MyVPN::captureConditionalStop(VpnDriver driver, NullableTest beforeNativeStop,
                                                             std::string serviceId, PhysicalStop capturedPhysicalStop,
-                                                            DisconnectSource source) {
+                                                            DisconnectSource source,
+                                                            std::optional<VPNProtocolType> nextKind) {
   const int intent = state().intentRevision;
   const int account = accountRevisionNow();
   const std::string owner = tokenOwnerNow();
@@ -370,15 +385,17 @@ std::function<Future<bool>()> MyVPN::captureConditionalStop(VpnDriver driver, Nu
                                      .capturedHandler = driver,
                                      .capturedPhysicalStop = physical,
                                      .ownsCompletion = ownsCompletion,
-                                     .ownsSession = ownsSession});
+                                     .ownsSession = ownsSession,
+                                     .nextKind = nextKind});
   };
 }
 
 std::function<Future<bool>()> MyVPN::captureCurrentConditionalStop(NullableTest beforeNativeStop, std::string serviceId,
-                                                                   DisconnectSource source) {
+                                                                   DisconnectSource source,
+                                                                   std::optional<VPNProtocolType> nextKind) {
   if (!state().activeProtocol) return [] { return toolkit::async::makeReadyFuture(false); };
   return captureConditionalStop(state().activeProtocol, std::move(beforeNativeStop), std::move(serviceId), nullptr,
-                                source);
+                                source, nextKind);
 }
 
 Future<bool> MyVPN::waitUntilDisconnected(time::Duration budget, std::function<bool()> isCurrent,

@@ -100,8 +100,10 @@ class ControllerTest : public AppLoopTest {
   }
   // The stop that names exactly that operation, as the Draxo client hands it out.
   PhysicalStop stopOf(const std::string& operationId) {
-    return makePhysicalStop([this, operationId] {
-      return draxoChannel.call("disconnect", toolkit::channels::EncodableMap{{"operation_id", operationId}})
+    return makePhysicalStop([this, operationId](PhysicalStopRequest request) {
+      toolkit::channels::EncodableMap arguments{{"operation_id", operationId}};
+      if (request.moving) arguments.set("moving", true);
+      return draxoChannel.call("disconnect", std::move(arguments))
           .then([](const toolkit::channels::EncodableValue& v) {
             const bool* b = v.getIf<bool>();
             return b != nullptr && *b;

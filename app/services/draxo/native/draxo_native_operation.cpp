@@ -56,7 +56,7 @@ bool operationUnknown(const std::exception_ptr& failure) {
 // The stop's steps, as a coroutine that owns its inputs.
 struct DraxoWindowsNativeOperationStop {
   static Task<bool> run(DraxoWindowsNativeOperation::Ptr op, DraxoWindowsNativeOperation::StopConfirmed retire,
-                        std::uint64_t attempt) {
+                        PhysicalStopRequest request, std::uint64_t attempt) {
     if (op->_cancelledBeforeDispatch) co_return true;
     if (!op->_owned || !op->_connectCall) {
       throw channels::ChannelError(DraxoWindowsNativeOperation::kUnknown,
@@ -76,7 +76,11 @@ struct DraxoWindowsNativeOperationStop {
       }
     }
     channels::EncodableValue arguments;
-    if (owned) arguments = channels::EncodableMap{{"operation_id", op->_operationId}};
+    if (owned) {
+      channels::EncodableMap named{{"operation_id", op->_operationId}};
+      if (request.moving) named.set("moving", true);
+      arguments = std::move(named);
+    }
     const channels::MethodChannel channel(DraxoWindowsNativeOperation::kChannel, *op->_messenger);
 
     std::exception_ptr failure;
@@ -138,7 +142,7 @@ void DraxoWindowsNativeOperation::publishBeforeDispatch() {
     if (_publishStop) {
       // The handle keeps the operation: whoever files it can always stop what it names.
       const Ptr self = shared_from_this();
-      _publishStop([self]() -> Future<bool> { return self->stop(); });
+      _publishStop([self](PhysicalStopRequest request) -> Future<bool> { return self->stop({}, request); });
     }
   } catch (...) {
     if (_owned.value_or(false) && !_dispatched) {
@@ -164,7 +168,7 @@ void DraxoWindowsNativeOperation::addPendingRenewal(Future<bool> renewal) {
   _pendingRenewals.push_back(std::move(renewal));
 }
 
-Future<bool> DraxoWindowsNativeOperation::stop(StopConfirmed retire) {
+Future<bool> DraxoWindowsNativeOperation::stop(StopConfirmed retire, PhysicalStopRequest request) {
   BlockedOsNotifications::retire(_blockedStart);
   _stopRequested = true;
   // Nothing reached the runner yet (the start is still enrolling, checking or publishing its
@@ -172,8 +176,8 @@ Future<bool> DraxoWindowsNativeOperation::stop(StopConfirmed retire) {
   if (!_dispatched) _cancelledBeforeDispatch = true;
   if (_stopCall) return *_stopCall;
   const std::uint64_t attempt = ++_stopAttempts;
-  const Future<bool> call = DraxoWindowsNativeOperationStop::run(shared_from_this(), std::move(retire), attempt)
-                                .future();
+  const Future<bool> call =
+      DraxoWindowsNativeOperationStop::run(shared_from_this(), std::move(retire), request, attempt).future();
   _stopCall = call;
   if (_forgottenAttempt == attempt) _stopCall.reset();
   return call;

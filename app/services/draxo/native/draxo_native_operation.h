@@ -10,6 +10,7 @@
 //   op->beginDispatch();                   // refuses once a stop came
 //   op->keepConnectCall(channel.invokeMethod("connect", args));
 //   bool confirmed = co_await op->stop();  // one "disconnect" naming the id
+//   bool moved = co_await op->stop({}, {.moving = true});  // ... and saying the tunnel moves
 //
 // A stop before dispatch never reaches the runner: it cancels the start (which then refuses
 // to dispatch) and answers true, since nothing runs under the id. A stop after dispatch names the
@@ -17,6 +18,9 @@
 // test first), waits until the start and every renewal of the operation settled, and only a
 // confirmed stop reaches `onStopConfirmed`; an unconfirmed or failed stop is forgotten, so
 // the next stop asks again. One stop at a time: calls while one stands share its answer.
+// A stop for a move (a Draxo start follows at once) says so to the runner ("moving": true),
+// which then keeps the tunnel's place for that start; a runner that does not name
+// operations is never told.
 //
 // Failures (ChannelError): "CONNECT_CANCELLED" from beginDispatch after a stop;
 // "OPERATION_OWNER_REQUIRED" / "Legacy Windows operation no longer owns the native session";
@@ -29,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "app/services/call_results/physical_stop.h"
 #include "app/services/notifications/blocked/blocked_os_notifications.h"
 #include "lib/crypto/random_source.h"
 #include "platform/toolkit/async/future.h"
@@ -47,8 +52,8 @@ class DraxoWindowsNativeOperation : public std::enable_shared_from_this<DraxoWin
   static constexpr const char* kNotIssued = "Original Windows operation was not issued";
 
   using Ptr = std::shared_ptr<DraxoWindowsNativeOperation>;
-  // The operation's stop as a handle: `stop()` with the creator's retirement.
-  using StopHandle = std::function<toolkit::async::Future<bool>()>;
+  // The operation's stop as a handle: `stop()` of the request with the creator's retirement.
+  using StopHandle = std::function<toolkit::async::Future<bool>(PhysicalStopRequest)>;
   // Receives the stop handle of the operation before dispatch.
   using PublishStop = std::function<void(StopHandle)>;
   // The runner confirmed the stop of the operation: its session is retired.
@@ -84,7 +89,7 @@ class DraxoWindowsNativeOperation : public std::enable_shared_from_this<DraxoWin
 
   // Whether the runner confirmed the stop; see above. A confirmed stop retires through
   // `retire` when given (a stop made for a restart), else through the creator's retirement.
-  toolkit::async::Future<bool> stop(StopConfirmed retire = {});
+  toolkit::async::Future<bool> stop(StopConfirmed retire = {}, PhysicalStopRequest request = {});
 
  private:
   DraxoWindowsNativeOperation(toolkit::channels::BinaryMessenger* messenger, std::function<bool()> current,

@@ -47,6 +47,8 @@ using korvel::testing::fakes::Reply;
 constexpr std::string_view kBuiltInRootSeed = "korvel-draxo-profile-test-seed01";
 const std::string kDraxoService = "svc-1001";
 const std::string kEnrollingService = "svc-2002";
+// A second Draxo service with its signed profile, for a move from one Draxo tunnel to another.
+const std::string kOtherDraxoService = "svc-1005";
 const std::string kVlessLink = "vless://5b78fa2d-2612-4713-9674-ffe67faba739@203.0.113.9:443?security=tls&type=ws&path=%2Fws#n";
 // What the runner answers a start of the proxy engine where its tool is not installed.
 const std::pair<std::string, std::string> kNoXrayEngine{"MISSING_BINARY", "xray.exe not found in vpn folder"};
@@ -73,8 +75,9 @@ class DraxoControlRoadTest : public testing::AccountTestWorld {
     keyId = id.keyId;
     publicKey = id.publicKey;
 
-    // The Draxo service carries its signed profile and a WireGuard profile too; the second
-    // service offers VLESS; the third has its Draxo profile enrolled at the connect.
+    // The Draxo service carries its signed profile and a WireGuard profile too; a second Draxo
+    // service carries its own; the next service offers VLESS; the last has its Draxo profile
+    // enrolled at the connect.
     services = {
         serviceOf(Json{{"id", kDraxoService},
                        {"location", "Helsinki"},
@@ -84,6 +87,12 @@ class DraxoControlRoadTest : public testing::AccountTestWorld {
                                                        {"artefacts", Json{{"config_json", base64Of(envelope())}}}},
                                                   Json{{"id", "wireguard"},
                                                        {"artefacts", Json{{"peer1_conf", base64Of(wireGuard())}}}}})}}),
+        serviceOf(Json{{"id", kOtherDraxoService},
+                       {"location", "Tallinn"},
+                       {"ipv4", "192.0.2.11"},
+                       {"protocol_id", "korvel-draxo"},
+                       {"protocols", Json::array({Json{{"id", "korvel-draxo"},
+                                                       {"artefacts", Json{{"config_json", base64Of(envelope())}}}}})}}),
         serviceOf(Json{{"id", "s2"},
                        {"location", "Paris"},
                        {"protocol_id", "vless"},
@@ -228,6 +237,48 @@ TEST_F(DraxoControlRoadTest, ConnectingAnotherServiceMovesTheTunnelAndAFailedSta
   EXPECT_EQ(back.protocol, "korvel-draxo");
   EXPECT_EQ(runner.draxo.callCount("connect"), 2u);
   EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 0u);
+}
+
+// A connect to another Draxo service while a Draxo tunnel runs stops that tunnel as a move: its
+// "disconnect" says so, and the runner keeps the tunnel's place for the start that follows. A
+// stop that makes way for another kind's start, and a plain stop, say nothing of a move.
+TEST_F(DraxoControlRoadTest, OnlyAMoveToAnotherDraxoServiceStopsTheTunnelAsAMove) {
+  struct Case {
+    const char* name;
+    std::optional<CliConnectRequest> next;  // none: a plain stop
+    bool moving;
+  };
+  const std::vector<Case> cases = {
+      {"to_draxo", CliConnectRequest{.service = kOtherDraxoService, .wait = true}, true},
+      {"to_vless", CliConnectRequest{.service = "s2", .protocol = "vless", .wait = true}, false},
+      {"plain_stop", std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(connect({.service = kDraxoService, .wait = true}).state, "connected");
+    const std::string running = startedOperation(runner.draxo.callCount("connect") - 1);
+    if (c.next) {
+      const CliStatus moved = connect(*c.next);
+      EXPECT_EQ(moved.state, "connected");
+      EXPECT_EQ(moved.service, c.next->service);
+    } else {
+      EXPECT_EQ(refusal(backend->disconnect()), "no refusal");
+    }
+    std::optional<korvel::testing::fakes::RecordedCall> stop;
+    for (const auto& call : runner.draxo.calls()) {
+      if (call.method == "disconnect" && call.text("operation_id") == running) stop = call;
+    }
+    ASSERT_TRUE(stop) << "the running tunnel was stopped by its operation id";
+    const toolkit::channels::EncodableValue* moving = stop->argument("moving");
+    EXPECT_EQ(moving != nullptr && *moving == toolkit::channels::EncodableValue(true), c.moving);
+    if (!c.moving) {
+      EXPECT_EQ(moving, nullptr) << "a stop that is no move is sent as before";
+    }
+    if (c.next) {
+      EXPECT_EQ(refusal(backend->disconnect()), "no refusal");
+    }
+    EXPECT_EQ(await(MyVPN::status()), ConnectionStatus::disconnected);
+  }
 }
 
 // A start that fails while the engine of the running tunnel could not tell whether it still

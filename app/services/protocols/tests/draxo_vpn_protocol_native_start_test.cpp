@@ -109,7 +109,7 @@ TEST_F(DraxoNativeStartTest, AStartIsOneOwnedOperationAndItsStopRetiresTheSessio
   EXPECT_EQ(await(driver->status()), ConnectionStatus::connected);
 
   // The published receipt and the driver's disconnect are one stop.
-  auto viaReceipt = (*receipts.front())();
+  auto viaReceipt = (*receipts.front())({});
   auto viaDriver = driver->disconnect();
   EXPECT_TRUE(await(viaReceipt));
   EXPECT_TRUE(await(viaDriver));
@@ -138,7 +138,7 @@ TEST_F(DraxoNativeStartTest, StartsOfOneDriverNeverShareAnOperation) {
 
 TEST_F(DraxoNativeStartTest, AStopWhileTheStopIsPublishedKeepsTheStartFromTheRunner) {
   std::optional<toolkit::async::Future<bool>> stopped;
-  driver->onPhysicalStart = [&](PhysicalStop stop) { stopped = (*stop)(); };
+  driver->onPhysicalStart = [&](PhysicalStop stop) { stopped = (*stop)({}); };
   EXPECT_EQ(run(start()), (ConnectResult{ConnectResultReason::superseded, std::nullopt}));
   ASSERT_TRUE(stopped);
   EXPECT_TRUE(await(*stopped));

@@ -91,7 +91,7 @@ async::Task<bool> HomePageState::_runSwitchForZel(ZelProtocolSwitch request, Act
   const PendingAttemptHook retainPending = [capture](PendingCancel cancel, CurrencyTest isPending) {
     capture->pending.emplace_back(std::move(cancel), std::move(isPending));
   };
-  const CapturedStop stop = _captureSwitchStop(contextCurrent);
+  const CapturedStop stop = _captureSwitchStop(contextCurrent, request.protocol);
 
   _selection._customerChoseService = true;
   NewServiceWatch::instance().customerChose(capture->account.tokenOwner);

@@ -38,7 +38,7 @@ async::Task<void> HomePageState::_switchProtocol(VPNProtocolType target, HomeSwi
     return contextCurrent() && MyVPN::state().intentRevision == run->intent && (!callerCurrent || callerCurrent());
   };
 
-  const CapturedStop stop = args.capturedStop ? args.capturedStop : _captureSwitchStop(contextCurrent);
+  const CapturedStop stop = args.capturedStop ? args.capturedStop : _captureSwitchStop(contextCurrent, target);
   _switch._switchStopRequested = false;
   _switch._beginSwitchStop(target, std::nullopt);
   const std::string by = args.by.value_or(args.customerChoice ? "user" : "auto");

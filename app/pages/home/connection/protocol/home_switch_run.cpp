@@ -32,13 +32,13 @@ CurrencyTest HomePageState::_switchContextTest(const std::shared_ptr<HomeSwitchR
   };
 }
 
-CapturedStop HomePageState::_captureSwitchStop(CurrencyTest contextCurrent) {
+CapturedStop HomePageState::_captureSwitchStop(CurrencyTest contextCurrent, std::optional<VPNProtocolType> nextKind) {
   if (!MyVPN::state().activeServiceId) {
     return [](DisconnectSource, AdoptHook) { return async::makeReadyFuture(false); };
   }
   std::function<async::Future<bool>()> conditional =
       MyVPN::captureCurrentConditionalStop([contextCurrent]() -> std::optional<bool> { return contextCurrent(); },
-                                           *MyVPN::state().activeServiceId, DisconnectSource::switching);
+                                           *MyVPN::state().activeServiceId, DisconnectSource::switching, nextKind);
   return [conditional](DisconnectSource, AdoptHook onIntent) {
     async::Future<bool> issued = conditional();
     if (onIntent) onIntent(MyVPN::state().intentRevision);

@@ -196,7 +196,7 @@ TEST_F(NativeStartTest, AConnectFilesTheReceiptOfItsDraxoStartAndStopsItWhenTheS
 TEST_F(NativeStartTest, AReceiptIsUsedOnlyForItsIntentAndItsAccount) {
   signIn("owner-a");
   auto driver = std::make_shared<DraxoVPNProtocol>();
-  const PhysicalStop stop = makePhysicalStop([] { return toolkit::async::makeReadyFuture(true); });
+  const PhysicalStop stop = makePhysicalStop([](PhysicalStopRequest) { return toolkit::async::makeReadyFuture(true); });
   MyVPN::state().nativeStartStop._physicalReceipts.insert_or_assign(
       driver, PhysicalReceipt{testing::captureScopeForTest(), 7, stop});
   const AccountRequestScope scope = testing::captureScopeForTest();

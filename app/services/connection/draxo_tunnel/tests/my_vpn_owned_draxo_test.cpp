@@ -73,7 +73,7 @@ class OwnedDraxoTest : public testing::ControllerTest {
       ++starts;
       EXPECT_EQ(MyVPN::state().activeApplyLeases, 1) << "the restart holds a lease while it runs";
       a->nativeIssued();
-      return (*stopOf(kFirst))().then([this, a, confirmed](bool) {
+      return (*stopOf(kFirst))({}).then([this, a, confirmed](bool) {
         (void)draxoChannel.invokeMethod("connect", EncodableMap{{"operation_id", std::string(kSecond)},
                                                                  {"profile", "signed-profile"},
                                                                  {"trust_roots", "{}"},

@@ -94,7 +94,7 @@ TEST_F(DraxoNativeOperationTest, AStopOfAStartNeverSentCancelsItAndAsksNobody) {
 
 TEST_F(DraxoNativeOperationTest, AStopWhilePublishingCancelsTheStartWithoutTheRunner) {
   std::optional<toolkit::async::Future<bool>> stopped;
-  Op::Ptr op = make([&](Op::StopHandle stop) { stopped = stop(); });
+  Op::Ptr op = make([&](Op::StopHandle stop) { stopped = stop({}); });
   op->learnOwned(true);
   op->publishBeforeDispatch();
   ASSERT_TRUE(stopped);
@@ -145,6 +145,51 @@ TEST_F(DraxoNativeOperationTest, AStopNamesTheOperationAndWaitsForTheStartAndIts
   EXPECT_TRUE(await(stop));
   EXPECT_EQ(retired, std::vector<std::string>{op->operationId()});
   EXPECT_EQ(runner.draxo.callCount("disconnect"), 1u);
+}
+
+// What the runner is told: a stop for a move says so next to the operation id, through the
+// operation and through the handle it publishes alike; a plain stop says nothing of it, and a
+// runner that names no operations is told neither.
+TEST_F(DraxoNativeOperationTest, OnlyTheStopOfAMoveTellsTheRunnerThatTheTunnelMoves) {
+  struct Case {
+    const char* name;
+    bool owned;
+    bool moving;
+    bool throughHandle;
+  };
+  const std::vector<Case> cases = {
+      {"plain", true, false, false},         {"moving", true, true, false},
+      {"plain_handle", true, false, true},   {"moving_handle", true, true, true},
+      {"legacy_moving", false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    runner.draxo.clearCalls();
+    Op::StopHandle handle;
+    Op::Ptr op = make([&](Op::StopHandle published) { handle = std::move(published); });
+    op->learnOwned(c.owned);
+    op->publishBeforeDispatch();
+    op->beginDispatch();
+    op->keepConnectCall(toolkit::async::makeReadyFuture(channels::MethodOutcome::success(true)));
+    runner.draxo.script("disconnect", {Reply::value(true)});
+    const PhysicalStopRequest request{.moving = c.moving};
+    ASSERT_TRUE(handle);
+    EXPECT_TRUE(await(c.throughHandle ? handle(request) : op->stop({}, request)));
+    const auto sent = runner.draxo.lastCall("disconnect");
+    ASSERT_TRUE(sent);
+    if (!c.owned) {
+      EXPECT_TRUE(sent->arguments.isNull());
+      continue;
+    }
+    EXPECT_EQ(sent->text("operation_id"), op->operationId());
+    const channels::EncodableValue* moving = sent->argument("moving");
+    if (c.moving) {
+      ASSERT_NE(moving, nullptr);
+      EXPECT_EQ(*moving, channels::EncodableValue(true));
+    } else {
+      EXPECT_EQ(moving, nullptr) << "a plain stop is sent as before";
+    }
+  }
 }
 
 TEST_F(DraxoNativeOperationTest, AnUnconfirmedOrFailedStopIsAskedAgain) {
