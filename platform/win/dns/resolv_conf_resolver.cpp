@@ -31,8 +31,11 @@ std::uint32_t codeOfErrno(const std::error_code& error) {
   return code(Win32Error::genFailure);
 }
 
+// A temporary beside the file, named for this process: the folder may be shared with programs
+// in other namespaces (a bind-mounted resolv.conf lives in the machine's /etc), and two
+// writers must not take each other's temporary.
 fs::path besideFile(const fs::path& file, const char* suffix) {
-  return file.parent_path() / (file.filename().string() + suffix);
+  return file.parent_path() / (file.filename().string() + suffix + "-" + std::to_string(::getpid()));
 }
 
 // Writes the bytes over the file's own inode: for a file that is a mount point.
