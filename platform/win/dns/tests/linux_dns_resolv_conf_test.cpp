@@ -42,9 +42,11 @@ std::string readText(const fs::path& path) {
   return text.str();
 }
 
+// Both interfaces stand for the loopback link of the test's own network namespace: the port
+// drops the settings of a link that is not there, and the machine's links come and go while
+// other tests run.
 std::optional<int> linkIndexOf(InterfaceLuid luid) {
-  if (luid == kTunnel) return 7;
-  if (luid == kEthernet) return 2;
+  if (luid == kTunnel || luid == kEthernet) return 1;
   return std::nullopt;
 }
 
@@ -56,8 +58,9 @@ InterfaceDnsSettings allThree(std::string servers, std::string domain, std::stri
 }
 
 // A mount namespace of the test's own in which /etc/resolv.conf is a private file holding
-// kEarlier (bind-mounted, as containers and `ip netns exec` have it). The body runs on a
-// thread that entered it; the namespace goes with the thread.
+// kEarlier (bind-mounted, as containers and `ip netns exec` have it), and unless the caller
+// brings its own, a network namespace of its own. The body runs on a thread that entered
+// them; the namespaces go with the thread.
 class PrivateResolvConfTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -65,10 +68,10 @@ class PrivateResolvConfTest : public ::testing::Test {
   }
 
   // The reason the namespace could not be made, or empty once body ran inside it.
-  std::string runInside(const std::function<void()>& body) {
+  std::string runInside(const std::function<void()>& body, bool ownNetwork = true) {
     std::string failure;
     std::thread thread([&] {
-      if (::unshare(CLONE_NEWNS) != 0) {
+      if (::unshare(ownNetwork ? CLONE_NEWNS | CLONE_NEWNET : CLONE_NEWNS) != 0) {
         failure = std::string("unshare: ") + std::strerror(errno);
         return;
       }
@@ -286,7 +289,7 @@ TEST_F(PrivateResolvConfTest, ALinkThatGoesTakesItsSettingsWithIt) {
       ::close(inotify);
       dns.reset();
       EXPECT_FALSE(journalled(*journal));
-    });
+    }, /*ownNetwork=*/false);
   });
   if (entered) KORVEL_PEER_UNAVAILABLE(entered.message());
   if (!failure.empty()) KORVEL_PEER_UNAVAILABLE(failure);
