@@ -11,11 +11,16 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace korvel::platform::win {
 
 // At most this many named namespaces are looked through.
 inline constexpr int kMaxNamedNamespaces = 4096;
+
+// The name `ip netns` gave the calling thread's network namespace; "" for the system's first
+// namespace; none for any other.
+std::optional<std::string> namespaceName(const std::filesystem::path& namedNamespaces = "/run/netns");
 
 std::optional<std::filesystem::path> namespaceResolvConf(const std::filesystem::path& namedNamespaces = "/run/netns",
                                                          const std::filesystem::path& namespaceFiles = "/etc/netns");

@@ -44,8 +44,4 @@ struct NamespaceResolver {
 // file an earlier program left in place.
 std::optional<NamespaceResolver> openNamespaceResolver(const NamespaceResolverSettings& settings);
 
-// The name `ip netns` gave the calling thread's network namespace; "" for the system's first
-// namespace; none for any other.
-std::optional<std::string> namespaceName(const std::filesystem::path& namedNamespaces = "/run/netns");
-
 }  // namespace korvel::platform::win
