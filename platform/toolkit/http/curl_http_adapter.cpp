@@ -770,14 +770,7 @@ struct CurlHttpAdapter::Impl {
         .onComplete([weak, t, names, bounds](const async::Future<std::vector<io::net::NameLookupResult>>& done) {
           auto impl = weak.lock();
           if (impl) --impl->awaitingLookups;
-          if (!impl || impl->closed) {
-            t->done.completeError(HttpException(FailureKind::other, t->options, "the HTTP adapter is closed"));
-            return;
-          }
-          if (t->cancel.isCancelled()) {
-            t->done.completeError(HttpException::cancelled(t->options, "request cancelled: " + t->cancel.reason()));
-            return;
-          }
+          if (endedMeanwhile(impl, t)) return;
           if (!done.error()) {
             const std::vector<io::net::NameLookupResult>& found = done.value();
             for (std::size_t i = 0; i < found.size() && i < names.size(); ++i) {
@@ -798,6 +791,20 @@ struct CurlHttpAdapter::Impl {
         });
   }
 
+  // After a wait off the executor: ends the transfer when the adapter closed or the request
+  // was cancelled meanwhile, and says so.
+  static bool endedMeanwhile(const std::shared_ptr<Impl>& impl, const std::shared_ptr<detail::Transfer>& t) {
+    if (!impl || impl->closed) {
+      t->done.completeError(HttpException(FailureKind::other, t->options, "the HTTP adapter is closed"));
+      return true;
+    }
+    if (t->cancel.isCancelled()) {
+      t->done.completeError(HttpException::cancelled(t->options, "request cancelled: " + t->cancel.reason()));
+      return true;
+    }
+    return false;
+  }
+
   // Starts the request once the trust roots are read (a TLS request's first wait).
   static void start(const std::shared_ptr<Impl>& self, const std::shared_ptr<detail::Transfer>& t) {
     const std::shared_ptr<SecurityContext>& security =
@@ -814,14 +821,7 @@ struct CurlHttpAdapter::Impl {
     self->rootReader().run([security] { security->prepareTrustStore(); }).onComplete([weak, t](const async::Future<void>&) {
       auto impl = weak.lock();
       if (impl) --impl->awaitingRoots;
-      if (!impl || impl->closed) {
-        t->done.completeError(HttpException(FailureKind::other, t->options, "the HTTP adapter is closed"));
-        return;
-      }
-      if (t->cancel.isCancelled()) {
-        t->done.completeError(HttpException::cancelled(t->options, "request cancelled: " + t->cancel.reason()));
-        return;
-      }
+      if (endedMeanwhile(impl, t)) return;
       impl->launch(t);
     });
   }
