@@ -2,7 +2,10 @@
 
 // The payment page and the return from it. An order with a payment URL opens the gateway's
 // page through CheckoutWindow (on this platform the external browser, which answers at once:
-// "external" when launched, "failed" when the URL is refused or the launch failed). Before it
+// "external" when launched, "failed" when the URL is refused or the launch failed). A launch
+// that failed goes on through the page's launch chain (page_launch.h), whose alert shows the
+// link to copy when nothing opened it; the message then says the browser could not be opened
+// (kBrowserUnavailableKey). Before it
 // opens, the fingerprints of the account's active services are taken; a payment counts as
 // done when the order's own invoice has left the pending orders and a service appears or
 // changes against them (or, for the crypto gateway's "success" answer without a services
@@ -36,6 +39,9 @@ inline constexpr std::chrono::seconds kPaymentReturnWait{15};
 // The host and path of a wallet's card-binding page (a rescue-wait payment).
 inline constexpr std::string_view kWalletContractHost = "yoomoney.ru";
 inline constexpr std::string_view kWalletContractPath = "/checkout/payment-methods/v1/contract";
+
+// The message when no handler opened an accepted payment link.
+inline constexpr const char* kBrowserUnavailableKey = "checkout_browser_unavailable";
 
 // How long the return check and the baseline read wait for the account's services.
 inline constexpr std::chrono::seconds kServicesReadBound{8};

@@ -11,9 +11,12 @@
 #include "platform/plugins/url_launcher/url_launcher.h"
 #include "platform/toolkit/ui/material/buttons.h"
 #include "platform/toolkit/ui/material/surfaces/alert_dialog.h"
+#include "platform/toolkit/ui/widgets/ambient/localizations.h"
+#include "platform/toolkit/ui/widgets/binding/widgets_binding.h"
 #include "platform/toolkit/ui/widgets/navigation/dialog_route.h"
 #include "platform/toolkit/ui/widgets/navigation/navigator.h"
 #include "platform/toolkit/ui/widgets/scroll/single_child_scroll_view.h"
+#include "platform/toolkit/ui/widgets/text/editable_text.h"
 #include "platform/toolkit/ui/widgets/text/text.h"
 
 namespace korvel::app {
@@ -29,13 +32,14 @@ void note(std::string_view url, std::string_view step) {
   log::debug(kLaunchTag, urlForLog(url) + ": " + std::string(step));
 }
 
-// The platform alert: the fixed title "Error", the text and an OK button.
-void showAlert(SubscriptionPageState& page, std::string text) {
+// The platform alert: the fixed title "Error", the text, a button that puts the link on the
+// clipboard and an OK button.
+void showAlert(SubscriptionPageState& page, std::string text, std::string url) {
   if (!page.mounted()) return;
   ui::showDialog(
       page.context(),
       {.builder =
-           [text = std::move(text)](ui::BuildContext& dialog) {
+           [text = std::move(text), url = std::move(url)](ui::BuildContext& dialog) {
              ui::BuildContext* at = &dialog;
              return ui::AlertDialog::create(
                  {.key = ui::ValueKey<std::string>::make("url-launch-alert"),
@@ -46,7 +50,11 @@ void showAlert(SubscriptionPageState& page, std::string text) {
                   .content = ui::SingleChildScrollView::create(
                       {.child = ui::Text::create(
                            {.data = text, .style = ui::TextStyle{.color = KorvelPalette::white, .fontSize = 14}})}),
-                  .actions = {ui::TextButton::create({.onPressed = [at] { ui::Navigator::of(*at).pop(); },
+                  .actions = {ui::TextButton::create(
+                                  {.key = ui::ValueKey<std::string>::make(kLaunchAlertCopyKey),
+                                   .onPressed = [at, url] { ui::clipboardOf(ui::WidgetsBinding::of(*at)).setText(url); },
+                                   .child = ui::Text::create({.data = ui::Localizations::of(*at).tr("copy")})}),
+                              ui::TextButton::create({.onPressed = [at] { ui::Navigator::of(*at).pop(); },
                                                       .child = ui::Text::create({.data = "OK"})})}});
            }})
       .ignore();
@@ -91,6 +99,11 @@ std::string urlForLog(std::string_view url) {
 }
 
 Task<void> launch(std::shared_ptr<SubscriptionPageState> page, std::string url) {
+  auto awaiting1 = launchReporting(std::move(page), std::move(url));
+  co_await awaiting1;
+}
+
+Task<bool> launchReporting(std::shared_ptr<SubscriptionPageState> page, std::string url) {
   if (!text::Url::parse(url)) {
     note(url, "not a URL");
     throw std::invalid_argument("not a URL");
@@ -100,8 +113,8 @@ Task<void> launch(std::shared_ptr<SubscriptionPageState> page, std::string url) 
     const bool handled = plugins::isLaunchableUrl(url);
     note(url, handled ? "can launch" : "cannot launch");
     if (!handled) {
-      showAlert(*page, launchRefusedAlert(url));
-      co_return;
+      showAlert(*page, launchRefusedAlert(url), url);
+      co_return false;
     }
     auto awaiting2 = tryMode(url, LaunchMode::externalApplication);
     bool opened = co_await awaiting2;
@@ -115,16 +128,17 @@ Task<void> launch(std::shared_ptr<SubscriptionPageState> page, std::string url) 
     }
     // This platform has no in-app web view (none that would show the page's address), so the
     // chain ends with the system's handlers.
-    if (opened) co_return;
-    showAlert(*page, launchFailedAlert(url));
-    co_return;
+    if (opened) co_return true;
+    showAlert(*page, launchFailedAlert(url), url);
+    co_return false;
   } catch (const std::exception& e) {
     failure = e.what();
   } catch (...) {
     failure = "unknown error";
   }
   note(url, "error: " + failure);
-  showAlert(*page, launchErrorAlert(url, failure));
+  showAlert(*page, launchErrorAlert(url, failure), url);
+  co_return false;
 }
 
 }  // namespace korvel::app

@@ -6,6 +6,7 @@
 #include "app/pages/subscription/pricing/web_methods.h"
 #include "app/pages/subscription/pricing/web_plans.h"
 #include "app/pages/subscription/rescue/rescue_offers.h"
+#include "app/pages/subscription/web_checkout/page_launch.h"
 #include "app/pages/subscription/web_checkout/purchase_success.h"
 #include "app/pages/subscription/web_checkout/web_checkout.h"
 #include "app/pages/subscription/web_checkout/web_message.h"
@@ -289,7 +290,15 @@ Task<void> openWebPayment(std::shared_ptr<SubscriptionPageState> page, std::stri
   }
 
   auto awaiting10 = CheckoutWindow::openPayment(paymentUrl, "purchase", {.title = MyAPI::tr("checkout_window_title")});
-  const CheckoutOutcome outcome = co_await awaiting10;
+  CheckoutOutcome outcome = co_await awaiting10;
+  // An accepted link that the browser did not take (no browser opener, refused by the
+  // desktop) goes through the page's launch chain: the platform's other handler, then the
+  // alert that shows the link to copy.
+  const bool launcherFailed = outcome == CheckoutOutcome::failed && !paymentUrlRefusal(paymentUrl);
+  if (launcherFailed && guardWebCheckout(*page, isCurrent, revision)) {
+    auto relaunching = launchReporting(page, paymentUrl);
+    if (co_await relaunching) outcome = CheckoutOutcome::external;
+  }
   *windowOpen = false;
   dropTimer(*page, timer);
 
@@ -300,12 +309,13 @@ Task<void> openWebPayment(std::shared_ptr<SubscriptionPageState> page, std::stri
 
   switch (outcome) {
     case CheckoutOutcome::failed: {
-      // The refusal's own text when the URL was refused, else "unexpected_error".
-      const std::optional<std::string> refusal = paymentUrlRefusal(paymentUrl);
+      // The refusal's own text when the URL was refused; else no handler opened the page and
+      // the launch alert offers the link to copy.
       page->rebuild([&] {
         page->_webBusy = false;
         page->_orderHandoffShown = true;
-        setWebMessage(*page, refusal ? checkoutFailureText(paymentUrl) : std::string("unexpected_error"), revision);
+        setWebMessage(*page, launcherFailed ? std::string(kBrowserUnavailableKey) : checkoutFailureText(paymentUrl),
+                      revision);
       });
       offerBindingRescue(*page, "failed");
       offerNopayPairDownsellRescue(*page, "failed");

@@ -14,6 +14,8 @@
 #include "app/pages/subscription/pricing/web_plans.h"
 #include "app/pages/subscription/promo/page_promo.h"
 #include "app/pages/subscription/tests/tls/subscription_page_world.h"
+#include "app/pages/subscription/web_checkout/page_launch.h"
+#include "app/pages/subscription/web_checkout/payment_return.h"
 #include "app/pages/subscription/web_checkout/purchase_success.h"
 #include "app/pages/subscription/web_checkout/web_action_bar.h"
 #include "app/pages/subscription/web_checkout/web_checkout.h"
@@ -28,8 +30,11 @@
 #include "app/services/site/korvel_outbound_links.h"
 #include "lib/log/capture.h"
 #include "lib/text/url.h"
+#include "platform/plugins/url_launcher/linux_url_launcher.h"
+#include "platform/plugins/url_launcher/process_spawner.h"
 #include "platform/plugins/url_launcher/url_launcher.h"
 #include "platform/toolkit/ui/scheduler/app_lifecycle_state.h"
+#include "platform/toolkit/ui/widgets/text/editable_text.h"
 #include "testing/backend/core/backend_answer.h"
 #include "testing/backend/service_api/order_book.h"
 #include "testing/backend/service_api/order_routes.h"
@@ -38,6 +43,7 @@ namespace korvel::app {
 namespace {
 
 namespace backend = korvel::testing::backend;
+namespace ui = toolkit::ui;
 using namespace std::chrono_literals;
 
 // A browser that takes the payment page and leaves it unpaid (the user has not paid yet).
@@ -325,6 +331,36 @@ TEST_F(WebCheckoutTlsTest, PaymentLinkThatIsNotHttpsWithAHostIsRefusedAndNeverLo
     EXPECT_FALSE(captured.containsFragment("SECRET")) << "no part of the link's path or query in the log";
     EXPECT_TRUE(world().shows(kOrderHandoffButtonKey));
   }
+}
+
+// A desktop without a browser opener: the production launcher starts an opener that does not
+// exist. The page says that the browser could not be opened and its launch alert shows the
+// payment link with a button that copies it.
+TEST_F(WebCheckoutTlsTest, WithoutABrowserOpenerThePageOffersThePaymentLinkToCopy) {
+  plugins::LinuxUrlLauncher noOpener(world().tester().executor(), plugins::makeForkExecSpawner(),
+                                     {.opener = "/nonexistent/korvel-xdg-open"});
+  KorvelOutboundLinks::setContext({.launcher = &noOpener});
+  openAmsterdam();
+  pay();
+
+  ASSERT_EQ(orders().orders().size(), 1u) << "the order was made";
+  EXPECT_EQ(message(), kBrowserUnavailableKey) << "not the generic error";
+  EXPECT_NE(world().tr(kBrowserUnavailableKey), kBrowserUnavailableKey) << "a shipped text";
+  EXPECT_TRUE(world().page()._orderHandoffShown);
+  ASSERT_TRUE(world().settle([&] { return world().shows("url-launch-alert"); })) << "the launch alert";
+  const ui::Finder alertText = ui::find::descendant(ui::find::byKey(ui::ValueKey<std::string>::make("url-launch-alert")),
+                                                    ui::find::byType<ui::Text>());
+  std::string paymentUrl;
+  for (int i = 0; i < static_cast<int>(alertText.count()); ++i) {
+    const std::string& shown = world().tester().widget<ui::Text>(alertText.at(i)).props.data;
+    const std::size_t at = shown.find("https://");
+    if (at != std::string::npos) paymentUrl = shown.substr(at, shown.find('\n', at) - at);
+  }
+  ASSERT_NE(paymentUrl.find("/pay/"), std::string::npos) << "the alert shows the payment link";
+  EXPECT_TRUE(world().showsText(launchFailedAlert(paymentUrl)));
+
+  world().tap(kLaunchAlertCopyKey);
+  EXPECT_EQ(ui::clipboardOf(world().tester().binding()).text(), std::optional<std::string>(paymentUrl));
 }
 
 }  // namespace
