@@ -14,8 +14,10 @@ struct Row {
 };
 
 // Checked in order: the disconnect row first, its words contain the connect row's.
-const std::array<Row, 2>& table() {
-  static const std::array<Row, 2> rows{{
+const std::array<Row, 3>& table() {
+  static const std::array<Row, 3> rows{{
+      {{"payment", "платеж", "Платеж", "zahlung"},
+       {"Here are your payments.", "app_open_screen", "Show my payments", "transactions"}},
       {{"disconnect", "turn off", "отключ", "Отключ"},
        {"I can disconnect the VPN for you.", "app_vpn_disconnect", "Disconnect the VPN"}},
       {{"connect", "turn on", "подключ", "Подключ"},
@@ -42,6 +44,7 @@ json::Json scriptedActions(const ScriptedReply& reply, const std::string& action
   if (reply.kind.empty()) return actions;
   json::Json parameters = json::Json::object();
   if (!serviceId.empty()) parameters["service_id"] = serviceId;
+  if (!reply.screen.empty()) parameters["screen"] = reply.screen;
   actions.push_back(json::Json{{"id", actionId},
                                {"kind", reply.kind},
                                {"title", reply.title},

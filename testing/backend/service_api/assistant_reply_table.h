@@ -22,6 +22,7 @@ struct ScriptedReply {
   std::string text;   // the reply's text
   std::string kind;   // the proposed action's kind; empty for a reply without actions
   std::string title;  // the action's title
+  std::string screen;  // the screen an "app_open_screen" action opens
 };
 
 ScriptedReply scriptedReplyFor(std::string_view message);

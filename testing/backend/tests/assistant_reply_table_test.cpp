@@ -102,5 +102,15 @@ TEST(AssistantReplyTable, AReplyWithoutAServiceNamesNone) {
   EXPECT_TRUE(scriptedActions(scriptedReplyFor("hello"), "a-2", "svc-1", "2027-01-01T00:00:00Z").empty());
 }
 
+// The assistant's "My payments" chip sends its words; the reply opens the payments screen.
+TEST(AssistantReplyTable, PaymentWordsOpenTheTransactionsScreen) {
+  for (const char* words : {"My payments", "Мои платежи", "Meine Zahlungen"}) {
+    const json::Json actions = scriptedActions(scriptedReplyFor(words), "a-1", "", "2027-01-01T00:00:00Z");
+    ASSERT_EQ(actions.size(), 1u) << words;
+    EXPECT_EQ(actions[0]["kind"], "app_open_screen") << words;
+    EXPECT_EQ(actions[0]["parameters"], (json::Json{{"screen", "transactions"}})) << words;
+  }
+}
+
 }  // namespace
 }  // namespace korvel::testing::backend
