@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/pages/subscription/checkout_view/checkout_form.h"
+#include "app/pages/subscription/checkout_view/purchase_top_cards.h"
 #include "app/pages/subscription/frame/page_frame_parts.h"
 #include "app/pages/subscription/free_order/free_order_view.h"
 #include "app/pages/subscription/pricing/plan_prices.h"
@@ -254,12 +255,7 @@ ui::WidgetPtr buildInAppCheckoutView(SubscriptionPageState& page, ui::BuildConte
   if (!page._freeTariff && !props.locationUnchosen) {
     // The test drive's pair downsell card stands under the web action bar (one place only).
     // The test drive's checkout card stands first when the keep-and-buy flow opened the page.
-    addShownCard(children, NopayCheckoutContext::card(props.nopayCheckout, sharedSelectable(page),
-                                                 page._webMethod.starts_with("payssion_"), std::nullopt,
-                                                 formatSharedCatalogPrice));
-    addShownCard(children, buildOrdinaryPurchaseLocation(page, context));
-    addShownCard(children, pendingOrderCard(page, context));
-    addShownCard(children, buildFreeSlotOffer(page, context));
+    addPurchaseTopCards(children, page, context);
     addShown(children, formTrialOn(page) ? buildTrialOnCard(page, context) : buildInlineTrialCard(page, context));
     children.push_back(gap(4));
   }

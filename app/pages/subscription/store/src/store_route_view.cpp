@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/features/nopay/checkout/nopay_checkout_context.h"
+#include "app/pages/subscription/checkout_view/purchase_top_cards.h"
 #include "app/pages/subscription/frame/page_frame_parts.h"
 #include "app/pages/subscription/free_order/free_order_view.h"
 #include "app/pages/subscription/pricing/plan_selection.h"
@@ -194,12 +194,7 @@ ui::WidgetPtr buildStoreRouteView(SubscriptionPageState& page, ui::BuildContext&
     children.push_back(gap(14));
   }
   if (!page._freeTariff && !props.locationUnchosen) {
-    addShownCard(children, NopayCheckoutContext::card(props.nopayCheckout, sharedSelectable(page),
-                                                 page._webMethod.starts_with("payssion_"), std::nullopt,
-                                                 formatSharedCatalogPrice));
-    addShownCard(children, buildOrdinaryPurchaseLocation(page, context));
-    addShownCard(children, pendingOrderCard(page, context));
-    addShownCard(children, buildFreeSlotOffer(page, context));
+    addPurchaseTopCards(children, page, context);
     addShown(children, buildInlineTrialCard(page, context));
   }
   addShownCard(children, buildSharedVpnOffer(page, context));
