@@ -120,11 +120,15 @@ TEST_F(AppEntryTest, ASecondRunInTheSameProcessStartsAfreshOnItsOwnLoop) {
       const auto checked = [&] {
         return logs.containsFragment("HealthCheck failure = ") || logs.containsFragment("health check skipped");
       };
-      for (int turn = 0; turn < 100 && !checked(); ++turn) {
+      // The start-up steps wait on the clock before the check goes out; the clock stays short
+      // of the check's 4 s bound while its request runs, and the answer is real I/O, waited for
+      // as such, however slowly a loaded machine delivers it.
+      for (int turn = 0; turn < 60 && !checked(); ++turn) {
         runLoop->advance(50ms);
         while (runLoop->pumpIo(20ms)) {
         }
       }
+      runLoop->pumpUntil(checked, 60s);
       EXPECT_TRUE(logs.containsFragment("HealthCheck failure = ")) << ::testing::PrintToString(logs.formatted());
       EXPECT_FALSE(logs.containsFragment("health check skipped")) << ::testing::PrintToString(logs.formatted());
       EXPECT_FALSE(logs.containsFragment("start failed"));

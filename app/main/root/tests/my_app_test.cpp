@@ -16,6 +16,9 @@
 #include "app/pages/device_link/device_link_page.h"
 #include "app/pages/outside_server_import/external_server_import_page.h"
 #include "app/pages/gifts/gift_redeem_page.h"
+#include "app/services/api/my_api.h"
+#include "app/services/api_base/api_endpoint.h"
+#include "app/services/api_base/tests/fake_endpoint_context.h"
 #include "lib/log/capture.h"
 #include "platform/toolkit/async/exceptions.h"
 #include "platform/toolkit/async/unhandled_error.h"
@@ -63,6 +66,10 @@ struct FakeLinks {
 class MyAppTest : public ::testing::Test {
  protected:
   MyAppTest() {
+    // The pages the links open ask the API: every request goes to a scripted transport on the
+    // tester's clock, never to a name lookup.
+    MyAPI::reset();
+    ApiEndpoint::setContext(testing::fakeEndpointContext(tester.executor(), api));
     s.gift = gifts.source();
     s.businessInvite = invites.source();
     s.deviceLink = deviceLinks.source();
@@ -148,6 +155,11 @@ class MyAppTest : public ::testing::Test {
     s.refreshInbox = step("inbox refresh");
   }
 
+  ~MyAppTest() override {
+    MyAPI::reset();
+    ApiEndpoint::setContext({});
+  }
+
   MyAppServices::Step step(std::string name) {
     return [this, name] {
       calls.push_back(name);
@@ -178,6 +190,7 @@ class MyAppTest : public ::testing::Test {
   log::ScopedLogCapture logs;
   WidgetTester tester;
   async::Executor::Scope scope{tester.executor()};
+  std::shared_ptr<toolkit::http::FakeHttpAdapter> api = toolkit::http::FakeHttpAdapter::create(tester.executor());
   FakeLinks gifts, invites, deviceLinks, imports, shares;
   async::ValueNotifier<bool> freeTier{false};
   async::ValueNotifier<std::optional<PendingPurchaseLink>> purchaseLink;
