@@ -65,23 +65,66 @@ std::optional<std::string> resolve(const fs::path& root, const std::string& file
   return std::nullopt;
 }
 
-FolderGraph scan(const fs::path& root) {
-  FolderGraph graph;
+// Every include of a file of the tree by a source below the root, in file and line order.
+std::vector<FolderInclude> includesBelow(const fs::path& root) {
+  std::vector<FolderInclude> found;
   for (const std::string& file : sourcesBelow(root)) {
-    const std::string from = folderOf(file);
-    graph[from];
     std::ifstream in(root / file);
     std::string line;
     while (std::getline(in, line)) {
       const std::optional<std::string> name = quotedInclude(line);
       if (!name) continue;
-      const std::optional<std::string> included = resolve(root, file, *name);
-      if (!included) continue;
-      const std::string to = folderOf(*included);
-      if (to != from) graph[from].emplace(to, FolderInclude{file, *included});
+      if (std::optional<std::string> included = resolve(root, file, *name)) {
+        found.push_back(FolderInclude{file, std::move(*included)});
+      }
     }
   }
+  return found;
+}
+
+FolderGraph scan(const fs::path& root) {
+  FolderGraph graph;
+  for (const std::string& file : sourcesBelow(root)) graph[folderOf(file)];
+  for (const FolderInclude& include : includesBelow(root)) {
+    const std::string from = folderOf(include.file);
+    const std::string to = folderOf(include.included);
+    if (to != from) graph[from].emplace(to, include);
+  }
   return graph;
+}
+
+// Test support and benchmarks: a path with a `tests`, `testing` or `bench` folder in it.
+bool isProductFile(const std::string& relative) {
+  static const std::set<std::string> kNotProduct = {"tests", "testing", "bench"};
+  const fs::path folder = fs::path(relative).parent_path();
+  return std::none_of(folder.begin(), folder.end(),
+                      [](const fs::path& part) { return kNotProduct.count(part.string()) > 0; });
+}
+
+bool liesIn(const std::string& relative, const std::string& folder) {
+  return relative.size() > folder.size() && relative.starts_with(folder) && relative[folder.size()] == '/';
+}
+
+struct Layer {
+  std::string folder;
+  std::size_t rank = 0;
+};
+
+// The longest order folder the path lies in; none outside the order.
+std::optional<Layer> layerOf(const std::string& relative, const LayerOrder& order) {
+  std::optional<Layer> best;
+  for (std::size_t rank = 0; rank < order.size(); ++rank) {
+    for (const std::string& folder : order[rank]) {
+      if (liesIn(relative, folder) && (!best || folder.size() > best->folder.size())) best = Layer{folder, rank};
+    }
+  }
+  return best;
+}
+
+// A layer's name in a report: its folder less the area it is in ("app/services" -> "services").
+std::string layerName(const std::string& folder) {
+  const std::size_t slash = folder.find('/');
+  return slash == std::string::npos ? folder : folder.substr(slash + 1);
 }
 
 // Tarjan's strongly connected components; only those of two folders or more.
@@ -186,6 +229,36 @@ std::string describe(const FolderCycle& cycle) {
     out << "\n";
   }
   return out.str();
+}
+
+std::vector<LayerBreak> findLayerBreaks(const std::filesystem::path& root, const LayerOrder& order) {
+  std::vector<LayerBreak> breaks;
+  for (const FolderInclude& include : includesBelow(root)) {
+    if (!isProductFile(include.file)) continue;
+    const std::optional<Layer> from = layerOf(include.file, order);
+    const std::optional<Layer> to = layerOf(include.included, order);
+    if (!from || !to || to->rank <= from->rank) continue;
+    breaks.push_back(LayerBreak{include.file, include.included, layerName(from->folder), layerName(to->folder)});
+  }
+  return breaks;
+}
+
+std::vector<std::string> foldersOutsideLayers(const std::filesystem::path& root, const std::string& area,
+                                              const LayerOrder& order) {
+  std::set<std::string> outside;
+  for (const std::string& file : sourcesBelow(root)) {
+    if (!liesIn(file, area) || !isProductFile(file)) continue;
+    const fs::path inArea = fs::path(file).lexically_relative(area);
+    if (std::distance(inArea.begin(), inArea.end()) < 2) continue;
+    const std::string folder = area + "/" + inArea.begin()->generic_string();
+    if (!layerOf(file, order)) outside.insert(folder);
+  }
+  return {outside.begin(), outside.end()};
+}
+
+std::string describe(const LayerBreak& layerBreak) {
+  return layerBreak.file + " -> " + layerBreak.included + " (" + layerBreak.fromLayer + " -> " + layerBreak.toLayer +
+         ")\n";
 }
 
 }  // namespace korvel::testing

@@ -152,5 +152,108 @@ TEST(FolderCycleTest, NamesOneIncludePerStepAndTheWholeTangle) {
             "  folders caught in it: a b c\n");
 }
 
+const LayerOrder kLayers = {{"app/models", "app/utils"}, {"app/services"}, {"app/features"}, {"app/pages"}};
+
+std::vector<std::string> described(const std::vector<LayerBreak>& breaks) {
+  std::vector<std::string> out;
+  for (const LayerBreak& layerBreak : breaks) out.push_back(describe(layerBreak));
+  return out;
+}
+
+struct LayerCase {
+  const char* name;
+  Files files;
+  std::vector<std::string> breaks;
+};
+
+class LayerBreaksTest : public ::testing::TestWithParam<LayerCase> {};
+
+TEST_P(LayerBreaksTest, ReportsEveryUpwardIncludeOfAProductFile) {
+  const LayerCase& c = GetParam();
+  SourceTree tree(c.files);
+  EXPECT_EQ(described(findLayerBreaks(tree.root(), kLayers)), c.breaks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, LayerBreaksTest,
+    ::testing::Values(
+        LayerCase{"inOrder",
+                  {{"app/models/m.h", "#pragma once\n"},
+                   {"app/services/s.h", includes({"app/models/m.h"})},
+                   {"app/features/f.cpp", includes({"app/services/s.h", "app/features/g.h"})},
+                   {"app/features/g.h", "#pragma once\n"},
+                   {"app/pages/p.cpp", includes({"app/features/f.h", "app/models/m.h"})}},
+                  {}},
+        LayerCase{"anUpwardInclude",
+                  {{"app/services/a.cpp", includes({"app/features/b.h"})}, {"app/features/b.h", "#pragma once\n"}},
+                  {"app/services/a.cpp -> app/features/b.h (services -> features)\n"}},
+        LayerCase{"everyLineOfOneFolderPair",
+                  {{"app/services/a.cpp", includes({"app/pages/b.h", "app/pages/c.h"})},
+                   {"app/models/z.h", includes({"app/pages/b.h"})},
+                   {"app/pages/b.h", "#pragma once\n"},
+                   {"app/pages/c.h", "#pragma once\n"}},
+                  {"app/models/z.h -> app/pages/b.h (models -> pages)\n",
+                   "app/services/a.cpp -> app/pages/b.h (services -> pages)\n",
+                   "app/services/a.cpp -> app/pages/c.h (services -> pages)\n"}},
+        LayerCase{"siblingsOfOneRank",
+                  {{"app/models/m.h", includes({"app/utils/u.h"})}, {"app/utils/u.h", includes({"app/models/m.h"})}},
+                  {}},
+        LayerCase{"testsTestingAndBenchMayIncludeAnything",
+                  {{"app/services/tests/a_test.cpp", includes({"app/pages/p.h"})},
+                   {"app/services/x/tests/y/z.cpp", includes({"app/pages/p.h"})},
+                   {"app/utils/testing/world.h", includes({"app/pages/p.h"})},
+                   {"app/features/bench/frame_bench.cpp", includes({"app/pages/p.h"})},
+                   {"app/pages/p.h", "#pragma once\n"}},
+                  {}},
+        LayerCase{"anIncludeBesideTheFileComesFirst",
+                  {{"app/services/x.cpp", includes({"pages/y.h"})},
+                   {"app/services/pages/y.h", "#pragma once\n"},
+                   {"pages/y.h", "#pragma once\n"},
+                   {"app/pages/y.h", "#pragma once\n"}},
+                  {}},
+        LayerCase{"onlyQuotedIncludesOfFilesInTheTree",
+                  {{"app/services/x.h", "#include <app/pages/p.h>\n// #include \"app/pages/p.h\"\n"
+                                        "#include \"app/pages/missing.h\"\n"},
+                   {"app/pages/p.h", "#pragma once\n"}},
+                  {}},
+        LayerCase{"filesOutsideTheOrder",
+                  {{"lib/x.h", includes({"app/pages/p.h"})},
+                   {"app/services/s.h", includes({"lib/x.h"})},
+                   {"app/pages/p.h", "#pragma once\n"}},
+                  {}},
+        LayerCase{"theLongestFolderOfTheOrderRanksAPath",
+                  {{"app/services/s.h", includes({"app/services/app/pages/q.h"})},
+                   {"app/services/app/pages/q.h", "#pragma once\n"}},
+                  {}},
+        LayerCase{"aFolderNameThatOnlyStartsLikeALayer",
+                  {{"app/models_old/m.h", includes({"app/pages/p.h"})},
+                   {"app/services/s.h", includes({"app/pagesx/p.h"})},
+                   {"app/pages/p.h", "#pragma once\n"},
+                   {"app/pagesx/p.h", "#pragma once\n"}},
+                  {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LayerBreakTest, NamesTheFilesAndTheLayers) {
+  SourceTree tree({{"app/utils/u.cpp", includes({"app/features/f.h"})}, {"app/features/f.h", "#pragma once\n"}});
+  const std::vector<LayerBreak> breaks = findLayerBreaks(tree.root(), kLayers);
+  ASSERT_EQ(breaks.size(), 1u);
+  EXPECT_EQ(breaks[0].file, "app/utils/u.cpp");
+  EXPECT_EQ(breaks[0].included, "app/features/f.h");
+  EXPECT_EQ(breaks[0].fromLayer, "utils");
+  EXPECT_EQ(breaks[0].toLayer, "features");
+}
+
+TEST(LayerBreakTest, FoldersOfTheAreaInNoLayer) {
+  SourceTree tree({{"app/models/m.h", "#pragma once\n"},
+                   {"app/extra/x.h", "#pragma once\n"},
+                   {"app/constants/deep/c.h", "#pragma once\n"},
+                   {"app/assets/en.json", "{}"},
+                   {"app/tests/a_test.cpp", "\n"},
+                   {"app/top.cpp", "\n"},
+                   {"lib/other/y.h", "#pragma once\n"}});
+  EXPECT_EQ(foldersOutsideLayers(tree.root(), "app", kLayers),
+            (std::vector<std::string>{"app/constants", "app/extra"}));
+}
+
 }  // namespace
 }  // namespace korvel::testing
