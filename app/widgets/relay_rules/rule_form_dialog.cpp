@@ -4,7 +4,7 @@
 #include <memory>
 #include <utility>
 
-#include "app/features/split_tunnel/validation/relay_rule_validation.h"
+#include "app/services/split_tunnel/validation/relay_rule_validation.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/korvel_palette.h"
 #include "app/widgets/notice_impression.h"

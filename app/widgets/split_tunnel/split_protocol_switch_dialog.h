@@ -16,7 +16,7 @@
 
 #include <optional>
 
-#include "app/features/split_tunnel/split_tunnel_protocol_plan.h"
+#include "app/services/split_tunnel/split_tunnel_protocol_plan.h"
 #include "platform/toolkit/async/future.h"
 #include "platform/toolkit/ui/widgets/framework/build_context.h"
 #include "platform/toolkit/ui/widgets/framework/stateless_widget.h"

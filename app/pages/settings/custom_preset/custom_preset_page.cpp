@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/features/split_tunnel/validation/split_target_validation.h"
 #include "app/pages/settings/custom_preset/custom_preset_targets.h"
 #include "app/services/split_exits/split_tunnel_presets.h"
+#include "app/services/split_tunnel/validation/split_target_validation.h"
 #include "app/utils/navigation/my_navigator.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/buttons.h"

@@ -4,7 +4,7 @@
 #include <set>
 #include <utility>
 
-#include "app/features/split_tunnel/validation/split_target_validation.h"
+#include "app/services/split_tunnel/validation/split_target_validation.h"
 #include "lib/text/trim.h"
 
 namespace korvel::app {

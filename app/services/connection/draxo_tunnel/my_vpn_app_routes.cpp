@@ -4,11 +4,11 @@
 
 #include <set>
 
-#include "app/features/split_tunnel/app_routes.h"
 #include "app/services/caches/active_services_cache.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/local_stores/route_presets/app_route_preset_store.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
+#include "app/services/split_tunnel/app_routes.h"
 #include "lib/log/log.h"
 #include "lib/text/utf8.h"
 #include "platform/toolkit/async/task.h"

@@ -28,10 +28,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/features/split_tunnel/resolved_split_tunnel_rule.h"
-#include "app/features/split_tunnel/split_tunnel_exits.h"
-#include "app/features/split_tunnel/split_tunnel_xray_config_builder.h"
-#include "app/features/split_tunnel/validation/relay_rule_validation.h"
 #include "app/services/active_services/get_service_configuration.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/my_vpn_support.h"
@@ -39,6 +35,10 @@
 #include "app/services/connection/vpn_desired_state.h"
 #include "app/services/protocols/vpn_protocol_factory.h"
 #include "app/services/quality/events/connection_events.h"
+#include "app/services/split_tunnel/resolved_split_tunnel_rule.h"
+#include "app/services/split_tunnel/split_tunnel_exits.h"
+#include "app/services/split_tunnel/split_tunnel_xray_config_builder.h"
+#include "app/services/split_tunnel/validation/relay_rule_validation.h"
 #include "lib/text/trim.h"
 #include "platform/toolkit/async/exceptions.h"
 #include "platform/toolkit/async/task.h"

@@ -1,7 +1,7 @@
 #include "app/services/connection/split/split_connect_texts.h"
 
-#include "app/features/split_tunnel/split_tunnel_protocol_plan.h"
 #include "app/services/connection/split/split_connect_codes.h"
+#include "app/services/split_tunnel/split_tunnel_protocol_plan.h"
 
 namespace korvel::app {
 

@@ -33,8 +33,8 @@
 #include <string>
 #include <vector>
 
-#include "app/features/split_tunnel/traffic_preset.h"
 #include "app/models/active_service.h"
+#include "app/models/traffic_preset.h"
 #include "app/services/call_results/account_request_scope.h"
 #include "app/services/settings/service_settings_result.h"
 #include "app/services/split_exits/split_exits.h"

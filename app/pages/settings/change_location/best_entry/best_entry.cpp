@@ -11,7 +11,7 @@
 #include "app/features/best_location/probes/https_download_probe.h"
 #include "app/features/best_location/probes/https_location_probe.h"
 #include "app/features/nopay/settings/location_source/nopay_location_source.h"
-#include "app/features/split_tunnel/traffic_preset.h"
+#include "app/models/traffic_preset.h"
 #include "app/pages/settings/change_location/orders/new_order_flow.h"
 #include "app/pages/settings/change_location/orders/route_order.h"
 #include "app/services/split_intent/location_split_request.h"

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "app/features/split_tunnel/validation/split_target_validation.h"
 #include "app/pages/settings/custom_preset/custom_preset_targets.h"
 #include "app/services/split_exits/split_tunnel_presets.h"
+#include "app/services/split_tunnel/validation/split_target_validation.h"
 #include "app/utils/navigation/my_navigator.h"
 #include "app/utils/testing/app_screenshots.h"
 #include "platform/toolkit/ui/testing/finder.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/features/split_tunnel/validation/split_target_validation.h"
 #include "app/pages/settings/location_split/state/location_split_state.h"
 #include "app/services/split_exits/split_tunnel_presets.h"
+#include "app/services/split_tunnel/validation/split_target_validation.h"
 #include "lib/text/trimmed_lower.h"
 
 namespace korvel::app {

@@ -6,8 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/features/split_tunnel/app_routes.h"
-#include "app/features/split_tunnel/validation/split_target_validation.h"
 #include "app/pages/settings/location_split/restart/split_tunnel_restart.h"
 #include "app/services/caches/active_services_cache.h"
 #include "app/services/caches/service_configuration_cache.h"
@@ -21,6 +19,8 @@
 #include "app/services/preferences/preferences.h"
 #include "app/services/split_exits/local_split_storage.h"
 #include "app/services/split_exits/split_missing_exits.h"
+#include "app/services/split_tunnel/app_routes.h"
+#include "app/services/split_tunnel/validation/split_target_validation.h"
 #include "lib/log/log.h"
 #include "lib/text/trim.h"
 #include "platform/toolkit/async/delay.h"

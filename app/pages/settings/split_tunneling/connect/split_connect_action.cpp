@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/features/split_tunnel/split_tunnel_protocol_plan.h"
 #include "app/pages/settings/split_tunneling/state/split_tunneling_state.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/split/split_connect_codes.h"
 #include "app/services/connection/split/split_connect_texts.h"
+#include "app/services/split_tunnel/split_tunnel_protocol_plan.h"
 #include "app/widgets/dialogs.h"
 #include "app/widgets/split_tunnel/split_protocol_switch_dialog.h"
 #include "platform/toolkit/async/timeout.h"

@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/features/split_tunnel/validation/relay_rule_validation.h"
 #include "app/pages/settings/location_split/one_click/one_click_presets.h"
 #include "app/pages/settings/split_tunneling/rules/relay_rule_edits.h"
 #include "app/pages/settings/split_tunneling/rules/relay_rule_load.h"
@@ -12,6 +11,7 @@
 #include "app/services/quality/interactions/app_action_events.h"
 #include "app/services/server_settings/relay_routing_rule_calls.h"
 #include "app/services/split_exits/split_tunnel_presets.h"
+#include "app/services/split_tunnel/validation/relay_rule_validation.h"
 #include "app/widgets/relay_rules/preset_dialog.h"
 #include "app/widgets/relay_rules/relay_rule_confirm_dialogs.h"
 

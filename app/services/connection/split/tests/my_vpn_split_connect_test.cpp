@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "app/features/split_tunnel/split_tunnel_xray_config_builder.h"
 #include "app/services/connection/split/split_connect_codes.h"
 #include "app/services/connection/split/split_connect_texts.h"
 #include "app/services/connection/tests/controller_test.h"
 #include "app/services/connection/vpn_desired_state.h"
+#include "app/services/split_tunnel/split_tunnel_xray_config_builder.h"
 #include "lib/json/reader.h"
 #include "lib/json/writer.h"
 

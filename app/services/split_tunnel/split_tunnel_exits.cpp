@@ -1,4 +1,4 @@
-#include "app/features/split_tunnel/split_tunnel_exits.h"
+#include "app/services/split_tunnel/split_tunnel_exits.h"
 
 #include <algorithm>
 

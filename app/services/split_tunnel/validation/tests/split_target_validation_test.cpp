@@ -1,7 +1,7 @@
 // The targets of a location split preset: what each text normalises to, whether it is a target
 // at all, and whether it is a network (and which).
 
-#include "app/features/split_tunnel/validation/split_target_validation.h"
+#include "app/services/split_tunnel/validation/split_target_validation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The exits of a split: which services the rules make exits, the kind and link each exit
 // runs with, and the applications the rules send around the tunnel.
 
-#include "app/features/split_tunnel/split_tunnel_exits.h"
+#include "app/services/split_tunnel/split_tunnel_exits.h"
 
 #include <gtest/gtest.h>
 

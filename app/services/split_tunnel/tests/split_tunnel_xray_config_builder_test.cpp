@@ -2,7 +2,7 @@
 // exits of every link kind, shared and numbered tags, unreadable links, the default exit),
 // the domain matchers and the control-plane rules.
 
-#include "app/features/split_tunnel/split_tunnel_xray_config_builder.h"
+#include "app/services/split_tunnel/split_tunnel_xray_config_builder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The targets of a relay routing rule: what is accepted, in which canonical form, with which
 // error key otherwise, and which two targets are the same.
 
-#include "app/features/split_tunnel/validation/relay_rule_validation.h"
+#include "app/services/split_tunnel/validation/relay_rule_validation.h"
 
 #include <gtest/gtest.h>
 

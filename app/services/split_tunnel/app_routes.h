@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "app/models/active_service.h"
-#include "app/services/local_stores/route_presets/app_route_keys.h"
-#include "app/services/local_stores/route_presets/app_route_preset.h"
+#include "app/models/app_route_keys.h"
+#include "app/models/app_route_preset.h"
 
 namespace korvel::app {
 

@@ -1,4 +1,4 @@
-#include "app/features/split_tunnel/split_tunnel_xray_config_builder.h"
+#include "app/services/split_tunnel/split_tunnel_xray_config_builder.h"
 
 #include <algorithm>
 #include <map>

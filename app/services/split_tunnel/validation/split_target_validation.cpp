@@ -1,11 +1,11 @@
-#include "app/features/split_tunnel/validation/split_target_validation.h"
+#include "app/services/split_tunnel/validation/split_target_validation.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 
-#include "app/features/split_tunnel/validation/target_text.h"
+#include "app/services/split_tunnel/validation/target_text.h"
 #include "lib/netstack/ip/ip_address.h"
 #include "lib/netstack/ip/ip_prefix.h"
 #include "lib/text/ascii_case.h"

@@ -1,7 +1,7 @@
 // Application routes as the tunnel core takes them: presets to routes, exits still on the
 // account, and program keys of this platform.
 
-#include "app/features/split_tunnel/app_routes.h"
+#include "app/services/split_tunnel/app_routes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "app/features/split_tunnel/validation/relay_rule_validation.h"
+#include "app/services/split_tunnel/validation/relay_rule_validation.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
-#include "app/features/split_tunnel/validation/target_text.h"
+#include "app/services/split_tunnel/validation/target_text.h"
 #include "lib/netstack/ip/ip_address.h"
 #include "lib/netstack/ip/ip_prefix.h"
 #include "lib/text/ascii_case.h"

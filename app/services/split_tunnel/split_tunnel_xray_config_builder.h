@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "app/features/split_tunnel/resolved_split_tunnel_rule.h"
+#include "app/services/split_tunnel/resolved_split_tunnel_rule.h"
 #include "lib/json/json.h"
 
 namespace korvel::app {

@@ -1,8 +1,8 @@
-#include "app/features/split_tunnel/app_routes.h"
+#include "app/services/split_tunnel/app_routes.h"
 
 #include <algorithm>
 
-#include "app/services/local_stores/route_presets/app_route_keys.h"
+#include "app/models/app_route_keys.h"
 
 namespace korvel::app {
 

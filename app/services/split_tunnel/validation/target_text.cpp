@@ -1,4 +1,4 @@
-#include "app/features/split_tunnel/validation/target_text.h"
+#include "app/services/split_tunnel/validation/target_text.h"
 
 #include <algorithm>
 

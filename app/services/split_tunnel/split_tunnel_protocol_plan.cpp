@@ -1,9 +1,9 @@
-#include "app/features/split_tunnel/split_tunnel_protocol_plan.h"
+#include "app/services/split_tunnel/split_tunnel_protocol_plan.h"
 
 #include <algorithm>
 #include <map>
 
-#include "app/features/split_tunnel/split_tunnel_exits.h"
+#include "app/services/split_tunnel/split_tunnel_exits.h"
 
 namespace korvel::app {
 

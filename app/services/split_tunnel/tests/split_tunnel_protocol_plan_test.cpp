@@ -1,7 +1,7 @@
 // The split protocol plan as a table of current protocols, rules and services, and its texts
 // with their arguments.
 
-#include "app/features/split_tunnel/split_tunnel_protocol_plan.h"
+#include "app/services/split_tunnel/split_tunnel_protocol_plan.h"
 
 #include <gtest/gtest.h>
 
