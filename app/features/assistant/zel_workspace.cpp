@@ -4,11 +4,6 @@ namespace korvel::app {
 
 ZelController& zelController() { return ZelController::instance(); }
 
-const toolkit::ui::GlobalKeyRef& zelNavigatorKey() {
-  static const auto* key = new toolkit::ui::GlobalKeyRef(toolkit::ui::GlobalKey::make("root navigator"));
-  return *key;
-}
-
 const std::shared_ptr<ZelRouteObserver>& zelRouteObserver() {
   static const auto* observer = new std::shared_ptr<ZelRouteObserver>(std::make_shared<ZelRouteObserver>(
       [](std::string screen) { zelController().autoConfirmDeviceActions({.openedScreen = std::move(screen)}); }));

@@ -1,7 +1,7 @@
 #pragma once
 
-// The assistant's hold on the application frame: the application's root navigator key,
-// the route observer that tells the assistant which screen is on top, and the workspace
+// The assistant's hold on the application frame: the application's root navigator key
+// (rootNavigatorKey, by the assistant's name), the route observer that tells the assistant which screen is on top, and the workspace
 // that hosts the assistant's panel around the root navigator's content.
 //
 //   Navigator::create({.key = zelNavigatorKey(), .observers = {zelRouteObserver(), ...}});
@@ -14,6 +14,7 @@
 
 #include "app/features/assistant/zel_route_observer.h"
 #include "app/features/assistant/zel_controller.h"
+#include "app/utils/navigation/root_navigator.h"
 #include "platform/toolkit/ui/widgets/framework/global_key.h"
 #include "platform/toolkit/ui/widgets/framework/state.h"
 
@@ -21,8 +22,8 @@ namespace korvel::app {
 
 // The assistant's conversation (one for the process): ZelController::instance().
 ZelController& zelController();
-// The application's root navigator key (one for the process).
-const toolkit::ui::GlobalKeyRef& zelNavigatorKey();
+// The application's root navigator key (one for the process): rootNavigatorKey().
+inline const toolkit::ui::GlobalKeyRef& zelNavigatorKey() { return rootNavigatorKey(); }
 // The assistant's route observer, the root navigator's first observer (one for the process).
 const std::shared_ptr<ZelRouteObserver>& zelRouteObserver();
 

@@ -3,10 +3,10 @@
 #include <any>
 #include <optional>
 
-#include "app/features/assistant/zel_workspace.h"
 #include "app/services/active_services/get_active_services.h"
 #include "app/services/api/my_api.h"
 #include "app/services/pending_actions/change_ip_action.h"
+#include "app/utils/navigation/root_navigator.h"
 #include "app/widgets/korvel_palette.h"
 #include "platform/toolkit/async/task.h"
 #include "platform/toolkit/ui/material/buttons.h"
@@ -84,7 +84,7 @@ Task<bool> openTask(std::string target) {
     if (services.size() == 1) {
       serviceId = services.front()->id();
     } else {
-      ui::BuildContext* context = zelNavigatorKey()->currentContext();
+      ui::BuildContext* context = rootNavigatorKey()->currentContext();
       if (context == nullptr || !context->mounted()) co_return false;
       const Future<std::any> choosing = pickService(*context, services);
       const std::any chosen = co_await choosing;

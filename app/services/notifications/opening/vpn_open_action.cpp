@@ -3,12 +3,12 @@
 #include <memory>
 #include <utility>
 
-#include "app/features/assistant/zel_workspace.h"
 #include "app/services/active_services/get_active_services.h"
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/notifications/opening/vpn_open_hooks.h"
 #include "app/services/notifications/targets/vpn_target.h"
 #include "app/services/preferences/preferences.h"
+#include "app/utils/navigation/root_navigator.h"
 #include "lib/json/reader.h"
 #include "lib/json/writer.h"
 #include "lib/log/log.h"
@@ -67,7 +67,7 @@ CurrencyTest currencyOf(Token token) {
   return [weak = std::weak_ptr<const int>(token)] { return isCurrent(weak.lock()); };
 }
 
-ui::NavigatorState* rootNavigator() { return zelNavigatorKey()->currentState<ui::NavigatorState>(); }
+ui::NavigatorState* rootNavigator() { return rootNavigatorKey()->currentState<ui::NavigatorState>(); }
 
 std::string recordOf(const std::string& id, const std::string& owner) {
   const json::Result<std::string> text =

@@ -5,7 +5,7 @@
 // so the request is kept (for a signed-in owner also in the preference
 // "pending_vpn_open_owned_v1" as {"id": ..., "owner": ...}, to survive a restart) and tried
 // every 500 ms for up to 30 s through the home page's handler slots (vpn_open_hooks.h),
-// while the app's root navigator (zelNavigatorKey) has a state. Once the home page selected
+// while the app's root navigator (rootNavigatorKey) has a state. Once the home page selected
 // the service, the record is removed (only while it is still this request's) and the root
 // navigator returns to its first screen. A newer request replaces an older one; a request
 // whose account is no longer the current one is dropped.
