@@ -15,7 +15,7 @@
 #include <string>
 
 #include "app/main/app_main.h"
-#include "app/localization/preferences_locale_store.h"
+#include "app/services/preferences/preferences_locale_store.h"
 #include "app/main/root/my_app_services.h"
 #include "app/utils/file_system.h"
 #include "platform/toolkit/async/worker_pool.h"

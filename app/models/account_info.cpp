@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/services/local_stores/store_text.h"
+#include "app/utils/store_text.h"
 #include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"
 #include "lib/time/iso8601.h"

@@ -29,7 +29,7 @@
 #include "app/models/service_operation.h"
 #include "app/models/service_protocol.h"
 #include "app/models/autofix/connection_health.h"
-#include "app/services/local_stores/route_presets/app_route_preset.h"
+#include "app/models/app_route_preset.h"
 #include "app/models/share_load.h"
 #include "app/models/split_exit_status.h"
 #include "lib/json/json.h"

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "app/models/app_route_preset.h"
 #include "app/models/traffic_preset.h"
-#include "app/services/local_stores/route_presets/app_route_preset.h"
 #include "lib/json/json.h"
 #include "platform/toolkit/async/exceptions.h"
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 
 #include "app/features/nopay/auth/nopay_auth_headers_interceptor.h"
 #include "app/features/nopay/boot/nopay_boot.h"
+#include "app/features/nopay/doors/door/nopay_door_settings.h"
 #include "app/features/nopay/root/nopay_runtime.h"
 #include "app/features/nopay/tray/nopay_tray_lines.h"
 #include "app/main/app_run.h"
@@ -49,6 +51,7 @@
 #include "app/services/token_refresh/token_refresh.h"
 #include "app/services/tray/desktop_tray_services.h"
 #include "app/widgets/auth/approval_screen_links.h"
+#include "app/services/api_base/api_bases.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/connection/hold/reconnect_hold.h"
 #include "app/services/connection/hold/reconnect_hold_adapter.h"
@@ -57,8 +60,10 @@
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/vpn_desired_state.h"
 #include "app/localization/language_facility.h"
-#include "app/localization/preferences_locale_store.h"
 #include "app/services/preferences/preferences.h"
+#include "app/services/preferences/preferences_locale_store.h"
+#include "app/services/site/site_endpoint.h"
+#include "app/services/update/check/update_endpoints.h"
 #include "lib/crypto/base64.h"
 #include "lib/crypto/uuid.h"
 #include "platform/plugins/secure_storage/fake_secure_storage.h"
@@ -189,6 +194,42 @@ TEST_F(ProductionWiringTest, TheRunInstallsTheControllersOneState) {
   ASSERT_NE(appConnectionState(), nullptr);
   EXPECT_EQ(&MyVPN::state(), appConnectionState());
   EXPECT_EQ(MyVPN::state().intentRevision, 0);
+}
+
+// With KORVEL_BACKEND_ADDRESS every host the app reaches of its own accord connects to that
+// address on each transport that reaches it: no name of the backend is looked up.
+TEST_F(ProductionWiringTest, EveryBuiltInHostOfEveryTransportConnectsToTheBackendAddress) {
+  const auto hostsOf = [](const std::vector<std::string>& urls) {
+    std::vector<std::string> hosts;
+    for (const std::string& url : urls) hosts.push_back(hostOf(url));
+    return hosts;
+  };
+  const UpdateEndpoints builtInUpdates;
+  const std::vector<std::string> apiTransport = ApiEndpoint::context().curl.connectTo;
+  const std::vector<std::string> siteTransport = SiteEndpoint::context().curl.connectTo;
+  const std::vector<std::string> updateTransport = UpdateEndpoints::current().transport.connectTo;
+  struct Case {
+    const char* hosts;
+    std::vector<std::string> names;
+    const std::vector<std::string>* transport;
+  };
+  const Case cases[] = {
+      {"API bases", hostsOf(BuiltInBases::from(ApiHostSettings{}).all()), &apiTransport},
+      {"test drive doors", NopayDoorSettings::from(ApiHostSettings{}).builtInFallbackHosts(), &apiTransport},
+      {"website origins", hostsOf(SiteEndpoint::builtInOrigins()), &siteTransport},
+      {"update bucket and mirror", hostsOf({builtInUpdates.bucketOrigin, builtInUpdates.mirrorOrigin}),
+       &updateTransport},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hosts);
+    ASSERT_FALSE(c.names.empty());
+    for (const std::string& name : c.names) {
+      ASSERT_FALSE(name.empty());
+      const std::string redirected = name + ":443:127.0.0.1:9";
+      EXPECT_NE(std::find(c.transport->begin(), c.transport->end(), redirected), c.transport->end())
+          << redirected << " missing from " << ::testing::PrintToString(*c.transport);
+    }
+  }
 }
 
 TEST_F(ProductionWiringTest, EveryRootServiceIsSet) {

@@ -1,7 +1,7 @@
 #include "app/services/api/account_session.h"
 
 #include "app/services/api/api_reply.h"
-#include "app/services/local_stores/store_text.h"
+#include "app/utils/store_text.h"
 #include "lib/text/trim.h"
 #include "lib/time/iso8601.h"
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <climits>
 
-#include "app/services/local_stores/store_text.h"
+#include "app/utils/store_text.h"
 #include "lib/text/trim.h"
 
 namespace korvel::app::api_reply {

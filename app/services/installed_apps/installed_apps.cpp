@@ -4,7 +4,7 @@
 #include <set>
 #include <utility>
 
-#include "app/services/local_stores/route_presets/app_route_keys.h"
+#include "app/models/app_route_keys.h"
 #include "app/localization/catalog_names.h"
 #include "lib/log/log.h"
 

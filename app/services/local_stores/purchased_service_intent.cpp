@@ -3,8 +3,8 @@
 #include <chrono>
 
 #include "app/services/local_stores/local_store_context.h"
-#include "app/services/local_stores/store_text.h"
 #include "app/services/preferences/preferences.h"
+#include "app/utils/store_text.h"
 #include "lib/json/reader.h"
 #include "lib/text/trim.h"
 #include "lib/time/iso8601.h"

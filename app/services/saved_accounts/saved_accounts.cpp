@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "app/services/api/my_api.h"
-#include "app/services/local_stores/store_text.h"
 #include "app/services/session/session_store.h"
+#include "app/utils/store_text.h"
 #include "lib/json/reader.h"
 #include "platform/toolkit/async/task.h"
 

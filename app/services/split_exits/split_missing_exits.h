@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/models/active_service.h"
+#include "app/models/app_route_preset.h"
 #include "app/models/location_split_config.h"
-#include "app/services/local_stores/route_presets/app_route_preset.h"
 
 namespace korvel::app {
 

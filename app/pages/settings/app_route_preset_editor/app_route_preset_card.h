@@ -10,8 +10,8 @@
 
 #include <functional>
 
+#include "app/models/app_route_preset.h"
 #include "app/services/installed_apps/installed_apps.h"
-#include "app/services/local_stores/route_presets/app_route_preset.h"
 #include "platform/toolkit/ui/widgets/framework/stateless_widget.h"
 #include "platform/toolkit/ui/widgets/framework/widget.h"
 

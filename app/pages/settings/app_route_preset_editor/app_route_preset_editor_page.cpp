@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/models/app_route_keys.h"
 #include "app/pages/settings/app_route_preset_editor/app_route_icon.h"
 #include "app/pages/settings/app_route_preset_editor/app_route_preset_rows.h"
-#include "app/services/local_stores/route_presets/app_route_keys.h"
 #include "app/utils/navigation/my_navigator.h"
 #include "app/widgets/korvel_app_bar.h"
 #include "app/widgets/korvel_palette.h"

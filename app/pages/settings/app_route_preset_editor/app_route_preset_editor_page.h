@@ -20,8 +20,8 @@
 #include <optional>
 #include <string>
 
+#include "app/models/app_route_preset.h"
 #include "app/services/installed_apps/installed_apps.h"
-#include "app/services/local_stores/route_presets/app_route_preset.h"
 #include "platform/toolkit/ui/widgets/framework/state.h"
 #include "platform/toolkit/ui/widgets/framework/widget.h"
 

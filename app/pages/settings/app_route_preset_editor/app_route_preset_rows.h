@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "app/models/app_route_preset.h"
 #include "app/models/installed_app_info.h"
-#include "app/services/local_stores/route_presets/app_route_preset.h"
 
 namespace korvel::app {
 

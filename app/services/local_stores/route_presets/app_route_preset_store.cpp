@@ -3,8 +3,8 @@
 #include <sstream>
 
 #include "app/services/local_stores/local_store_context.h"
-#include "app/services/local_stores/store_text.h"
 #include "app/services/preferences/preferences.h"
+#include "app/utils/store_text.h"
 #include "lib/json/reader.h"
 #include "lib/log/log.h"
 

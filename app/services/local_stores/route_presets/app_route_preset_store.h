@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services/local_stores/route_presets/app_route_preset.h"
+#include "app/models/app_route_preset.h"
 #include "platform/toolkit/async/task.h"
 
 namespace korvel::app {

@@ -15,8 +15,8 @@
 #include <optional>
 #include <string>
 
+#include "app/models/app_route_preset.h"
 #include "app/services/installed_apps/installed_apps.h"
-#include "app/services/local_stores/route_presets/app_route_preset.h"
 #include "platform/toolkit/async/task.h"
 #include "platform/toolkit/ui/foundation/key.h"
 #include "platform/toolkit/ui/material/icon.h"

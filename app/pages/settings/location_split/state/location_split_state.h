@@ -26,11 +26,11 @@
 #include <vector>
 
 #include "app/models/active_service.h"
+#include "app/models/app_route_preset.h"
 #include "app/models/location_split_config.h"
 #include "app/models/traffic_preset.h"
 #include "app/pages/settings/location_split/state/location_split_page_widget.h"
 #include "app/services/call_results/account_request_scope.h"
-#include "app/services/local_stores/route_presets/app_route_preset.h"
 #include "app/services/protocols/vpn_protocol_type.h"
 #include "app/widgets/split_pickers/split_destination.h"
 #include "platform/toolkit/async/future.h"

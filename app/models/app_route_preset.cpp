@@ -1,8 +1,8 @@
-#include "app/services/local_stores/route_presets/app_route_preset.h"
+#include "app/models/app_route_preset.h"
 
 #include <algorithm>
 
-#include "app/services/local_stores/store_text.h"
+#include "app/utils/store_text.h"
 #include "lib/text/trim.h"
 
 namespace korvel::app {

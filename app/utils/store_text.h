@@ -1,6 +1,7 @@
 #pragma once
 
-// Small text helpers the local stores share.
+// Small text helpers for JSON values kept as text (the local stores, account records and
+// API replies share them).
 
 #include <string>
 #include <string_view>

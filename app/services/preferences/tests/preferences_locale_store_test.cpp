@@ -1,6 +1,6 @@
 // The language choice kept under the preference "locale" across a restart of the facility.
 
-#include "app/localization/preferences_locale_store.h"
+#include "app/services/preferences/preferences_locale_store.h"
 
 #include <gtest/gtest.h>
 

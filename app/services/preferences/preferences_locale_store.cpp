@@ -1,4 +1,4 @@
-#include "app/localization/preferences_locale_store.h"
+#include "app/services/preferences/preferences_locale_store.h"
 
 #include "app/services/preferences/preferences.h"
 

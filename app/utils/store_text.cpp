@@ -1,4 +1,4 @@
-#include "app/services/local_stores/store_text.h"
+#include "app/utils/store_text.h"
 
 #include "lib/json/writer.h"
 

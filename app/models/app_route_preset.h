@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/services/local_stores/route_presets/app_route_keys.h"
+#include "app/models/app_route_keys.h"
 #include "lib/json/json.h"
 #include "platform/toolkit/async/exceptions.h"
 

@@ -1,4 +1,4 @@
-#include "app/services/local_stores/route_presets/app_route_keys.h"
+#include "app/models/app_route_keys.h"
 
 #include <algorithm>
 

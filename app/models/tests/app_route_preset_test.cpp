@@ -1,6 +1,6 @@
 // Application route presets: their JSON forms, and the program keys of each platform.
 
-#include "app/services/local_stores/route_presets/app_route_preset.h"
+#include "app/models/app_route_preset.h"
 
 #include <gtest/gtest.h>
 
