@@ -2,6 +2,7 @@
 
 // RuClosedAnswer: the backend's refusal of a location that is closed for users in Russia,
 // with the locations it offers instead, and the request flags that ask for that check.
+// RuClosedChoice: what the user chose on such an answer.
 //
 //   body.update(RuClosedAnswer::requestFlags(acceptClosed));   // {"ru_open_check": true, ...}
 //   if (auto closed = RuClosedAnswer::fromResponse(409, body)) offer(closed->alternatives);
@@ -47,6 +48,13 @@ struct RuClosedAnswer {
   // The answer when the status is 409 and the body's "error_code" is kCode; none otherwise.
   // Alternatives without a group id are left out.
   static std::optional<RuClosedAnswer> fromResponse(int status, const json::Json& body);
+};
+
+// What the user chose: an alternative location (acceptClosed false), or the closed location
+// anyway (no alternative, acceptClosed true).
+struct RuClosedChoice {
+  std::optional<RuClosedAlternative> alternative;
+  bool acceptClosed = false;
 };
 
 }  // namespace korvel::app

@@ -3,7 +3,6 @@
 #include <any>
 #include <utility>
 
-#include "app/widgets/checkout/gateway/ru_closed_dialog.h"
 #include "platform/toolkit/async/task.h"
 
 namespace korvel::app {
@@ -13,7 +12,7 @@ namespace ui = toolkit::ui;
 namespace {
 
 toolkit::async::Task<RuClosedOutcome> asking(std::weak_ptr<ui::StateBase> page, RuClosedRequest request,
-                                             RuClosedOptions options) {
+                                             RuClosedAsk ask, RuClosedOptions options) {
   toolkit::async::Future<DataOrFailure<>> first = request(false);
   DataOrFailure<> answer = co_await first;
   const std::any* details = answer.isSuccess() ? nullptr : &answer.details();
@@ -24,7 +23,7 @@ toolkit::async::Task<RuClosedOutcome> asking(std::weak_ptr<ui::StateBase> page, 
   if (!live || !live->mounted()) co_return RuClosedOutcome{};
 
   toolkit::async::Future<std::optional<RuClosedChoice>> choosing =
-      showRuClosedDialog(live->context(), *closed, options.alternativesSelectable);
+      ask(live->context(), *closed, options.alternativesSelectable);
   live.reset();
   const std::optional<RuClosedChoice> choice = co_await choosing;
   if (!choice) co_return RuClosedOutcome{};
@@ -40,8 +39,8 @@ toolkit::async::Task<RuClosedOutcome> asking(std::weak_ptr<ui::StateBase> page, 
 }  // namespace
 
 toolkit::async::Future<RuClosedOutcome> requestAskingRuClosed(std::weak_ptr<ui::StateBase> page, RuClosedRequest request,
-                                                              RuClosedOptions options) {
-  toolkit::async::Task<RuClosedOutcome> flow = asking(std::move(page), std::move(request), options);
+                                                              RuClosedAsk ask, RuClosedOptions options) {
+  toolkit::async::Task<RuClosedOutcome> flow = asking(std::move(page), std::move(request), std::move(ask), options);
   return flow.future();
 }
 

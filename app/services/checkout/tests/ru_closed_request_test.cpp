@@ -68,7 +68,7 @@ class RuClosedRequestTest : public ::testing::Test {
       return toolkit::async::makeReadyFuture(at < replies.size() ? replies[at] : DataOrFailure<>());
     };
     toolkit::async::Future<RuClosedOutcome> outcome =
-        requestAskingRuClosed(page().weak_from_this(), std::move(request), options);
+        requestAskingRuClosed(page().weak_from_this(), std::move(request), &showRuClosedDialog, options);
     screen.tester().pumpAndSettle();
     return outcome;
   }
@@ -176,7 +176,7 @@ TEST_F(RuClosedRequestTest, APageGoneWhileTheRequestRanGivesNothingAndNoDialog) 
   KORVEL_REQUIRE_PROGRAM_FONTS();
   toolkit::async::Completer<DataOrFailure<>> first;
   toolkit::async::Future<RuClosedOutcome> outcome =
-      requestAskingRuClosed(page().weak_from_this(), [&first](bool) { return first.future(); });
+      requestAskingRuClosed(page().weak_from_this(), [&first](bool) { return first.future(); }, &showRuClosedDialog);
   screen.showBare(ui::SizedBox::create({}));
   screen.tester().pumpAndSettle();
   first.complete(closedAnswer(twoAlternatives()));

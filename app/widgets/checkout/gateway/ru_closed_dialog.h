@@ -24,13 +24,6 @@
 
 namespace korvel::app {
 
-// What the user chose: an alternative location (acceptClosed false), or the closed location
-// anyway (no alternative, acceptClosed true).
-struct RuClosedChoice {
-  std::optional<RuClosedAlternative> alternative;
-  bool acceptClosed = false;
-};
-
 // Shows the dialog; none when it was cancelled or dismissed.
 toolkit::async::Future<std::optional<RuClosedChoice>> showRuClosedDialog(toolkit::ui::BuildContext& context,
                                                                          RuClosedAnswer answer,

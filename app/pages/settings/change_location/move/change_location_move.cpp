@@ -12,6 +12,7 @@
 #include "app/services/local_stores/server_config_timer.h"
 #include "app/services/locations/change_location.h"
 #include "app/services/protocols/vpn_protocol_factory.h"
+#include "app/widgets/checkout/gateway/ru_closed_dialog.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
 
 namespace korvel::app {
@@ -77,7 +78,8 @@ toolkit::async::Task<void> submitChangeLocation(ChangeLocationState& state) {
     return moving.future();
   };
   toolkit::async::Future<RuClosedOutcome> asking =
-      requestAskingRuClosed(page->weak_from_this(), std::move(request), {.alternativesSelectable = true});
+      requestAskingRuClosed(page->weak_from_this(), std::move(request), &showRuClosedDialog,
+                            {.alternativesSelectable = true});
   const RuClosedOutcome outcome = co_await asking;
   if (!page->currentForAction(action)) co_return;
 

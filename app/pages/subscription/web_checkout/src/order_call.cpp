@@ -15,6 +15,7 @@
 #include "app/services/checkout/ru_closed_request.h"
 #include "app/services/quality/diagnostics/client_diagnostics.h"
 #include "app/widgets/checkout/capacity/shared_capacity_sheet.h"
+#include "app/widgets/checkout/gateway/ru_closed_dialog.h"
 #include "platform/toolkit/ui/widgets/navigation/navigator.h"
 
 namespace korvel::app {
@@ -68,8 +69,9 @@ Task<OrderCallResult> createOrderOnce(std::shared_ptr<SubscriptionPageState> pag
       return answer.isSuccess() ? DataOrFailure<>() : answer.failureAs<void>();
     });
   };
-  auto awaiting1 = requestAskingRuClosed(
-      weak, std::move(request), {.alternativesSelectable = static_cast<bool>(page->props().onRuClosedAlternative)});
+  auto awaiting1 =
+      requestAskingRuClosed(weak, std::move(request), &showRuClosedDialog,
+                            {.alternativesSelectable = static_cast<bool>(page->props().onRuClosedAlternative)});
   const RuClosedOutcome outcome = co_await awaiting1;
   if (!isCurrent()) co_return std::nullopt;
 
