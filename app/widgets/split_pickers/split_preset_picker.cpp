@@ -69,7 +69,7 @@ class SplitPresetPickerState final : public ui::State<SplitPresetPicker> {
     const bool custom = isCustomSplitPreset(preset);
     const std::int64_t counted =
         custom ? static_cast<std::int64_t>(preset.networks.size() + preset.domains.size()) : preset.networkCount;
-    const std::string count = texts.plural(custom ? "location_split_target_count" : "location_split_network_count",
+    const std::string count = texts.plural(custom ? "location_split_targets" : "location_split_prefixes",
                                            static_cast<double>(counted), {{"count", std::to_string(counted)}});
     ui::WidgetPtr body = ui::Container::create({
         .padding = ui::EdgeInsetsGeometry(ui::EdgeInsets::symmetric({.horizontal = 12, .vertical = 10})),

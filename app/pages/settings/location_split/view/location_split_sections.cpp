@@ -507,7 +507,7 @@ ui::WidgetPtr customLibrarySection(LocationSplitPageState& page) {
                                     {.crossAxisAlignment = ui::CrossAxisAlignment::start,
                                      .children = {text(preset.name, KorvelPalette::white, 14, true), gap(2),
                                                   text(ui::Localizations::of(page.context())
-                                                           .plural("location_split_target_count", static_cast<double>(targets),
+                                                           .plural("location_split_targets", static_cast<double>(targets),
                                                                    {{"count", std::to_string(targets)}}),
                                                        KorvelPalette::muted, 12)}})}),
                            ui::Icon::create({.icon = AppIcons::edit, .size = 18, .color = KorvelPalette::muted}),
