@@ -1,8 +1,9 @@
 #include "testing/backend/service_api/split_routes.h"
 
-#include <map>
 #include <string>
 #include <utility>
+
+#include "testing/backend/service_api/home_country_names.h"
 
 namespace korvel::testing::backend {
 
@@ -33,17 +34,6 @@ json::Json presets() {
                  {"domains", {"bank.example"}},
                  {"network_count", 1}},
   });
-}
-
-std::string countryName(const std::string& code, const std::string& language) {
-  static const std::map<std::string, std::map<std::string, std::string>> names = {
-      {"NL", {{"en", "Netherlands"}, {"de", "Niederlande"}, {"fr", "Pays-Bas"}}},
-      {"DE", {{"en", "Germany"}, {"de", "Deutschland"}, {"fr", "Allemagne"}}},
-  };
-  auto country = names.find(code);
-  if (country == names.end()) return code;
-  auto name = country->second.find(language);
-  return name != country->second.end() ? name->second : country->second.at("en");
 }
 
 bool isOptionalText(const json::Json& object, const char* key) {
@@ -154,7 +144,7 @@ std::optional<BackendAnswer> SplitRoutes::intent(const ReceivedRequest& request,
     auto lock = lockState(state);
     const json::Json saved = state.module(lock, kModule).value("intent", json::Json());
     return success(json::Json{{"home_country", home},
-                              {"home_country_name", countryName(home, language)},
+                              {"home_country_name", homeCountryName(home, language)},
                               {"lang", language},
                               {"home_direct", saved.is_object() ? saved.value("home_direct", false) : false},
                               {"intent", saved}});

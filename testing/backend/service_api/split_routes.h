@@ -16,7 +16,8 @@
 //                                        "rules" [{"country", "exit_service_id",
 //                                        "exit_package_id"}], entry and exit ids, "origin"
 //   GET  /split-tunneling/intent?lang=x  the split home: the home country with its name in
-//                                        that language, and the saved intent
+//                                        that language (any of the app's twelve; English
+//                                        for another), and the saved intent
 //
 // Refusals: 400 "invalid_split" and "invalid_intent"; 422 "service_not_found" for an id that
 // is not the account's; 400 "carryover_unknown" for an intent whose "origin" the backend does
