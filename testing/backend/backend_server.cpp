@@ -65,11 +65,6 @@ struct Route {
   int status = 200;
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;  // JSON text
-  // "asked_with": the answer to a request carrying this header with this value, whose "data"
-  // holds further members (a question the client asks only sometimes, answered only then).
-  std::string askedHeader;
-  std::string askedValue;
-  std::string askedBody;  // JSON text
 };
 
 // One TLS server with what its handshake callback needs.
@@ -179,15 +174,7 @@ struct BackendServer::Impl {
       if (entry.contains("headers")) {
         for (const auto& [name, value] : entry["headers"].items()) r.headers.emplace_back(name, value.get<std::string>());
       }
-      json::Json body = readFixture(settings, entry.at("fixture").get<std::string>());
-      r.body = compact(body);
-      if (entry.contains("asked_with")) {
-        const json::Json& asked = entry["asked_with"];
-        r.askedHeader = asked.at("header").get<std::string>();
-        r.askedValue = asked.at("value").get<std::string>();
-        for (const auto& [name, value] : asked.at("data").items()) body["data"][name] = value;
-        r.askedBody = compact(body);
-      }
+      r.body = compact(readFixture(settings, entry.at("fixture").get<std::string>()));
       routes[{entry.at("method").get<std::string>(), entry.at("path").get<std::string>()}] = std::move(r);
     }
   }
@@ -239,7 +226,6 @@ struct BackendServer::Impl {
     if (route) {
       status = route->status;
       body = route->body;
-      if (!route->askedHeader.empty() && seen.header(route->askedHeader) == route->askedValue) body = route->askedBody;
     } else if (std::optional<BackendAnswer> computed = compute(seen)) {
       status = computed->status;
       body = computed->rawBody ? *computed->rawBody : compact(computed->body);

@@ -7,6 +7,7 @@
 #include "testing/backend/core/story_dates.h"
 #include "testing/backend/service_api/service_api_module.h"
 #include "testing/backend/service_api/account/account_directory.h"
+#include "testing/backend/service_api/account/account_info_routes.h"
 #include "testing/backend/service_api/account/provider_routes.h"
 #include "testing/backend/service_api/account/auth_routes.h"
 #include "testing/backend/service_api/account/approval_routes.h"
@@ -55,6 +56,20 @@
 
 namespace korvel::testing::backend {
 
+namespace {
+
+// The client id of the session the directory issued for the request's bearer; "" for any
+// other bearer.
+auto callerOf(const BackendSettings& settings) {
+  return [settings](const ReceivedRequest& request, ServiceApiState& state, const ServiceApiState::Lock& lock) {
+    AccountDirectory accounts(state, lock, settings);
+    const json::Json* session = accounts.sessionOfRequest(request);
+    return session != nullptr ? session->value("client_id", std::string()) : std::string();
+  };
+}
+
+}  // namespace
+
 std::vector<std::unique_ptr<ServiceApiModule>> makeServiceApiModules(const BackendSettings& settings) {
   // Every seeded date counts from the one start day of the account's story.
   const StoryDates story(settings);
@@ -62,12 +77,7 @@ std::vector<std::unique_ptr<ServiceApiModule>> makeServiceApiModules(const Backe
   // The trouble-shooter moves services as a change of location does.
   auto catalogue = std::make_unique<CatalogueRoutes>(settings);
   CatalogueRoutes& moves = *catalogue;
-  modules.push_back(std::make_unique<SharingRoutes>(
-      [settings](const ReceivedRequest& request, ServiceApiState& state, const ServiceApiState::Lock& lock) {
-        AccountDirectory accounts(state, lock, settings);
-        const json::Json* session = accounts.sessionOfRequest(request);
-        return session != nullptr ? session->value("client_id", std::string()) : std::string();
-      }));
+  modules.push_back(std::make_unique<SharingRoutes>(callerOf(settings)));
   modules.push_back(std::make_unique<SpeedLimitRoutes>());
   modules.push_back(std::make_unique<GiftRoutes>());
   modules.push_back(std::make_unique<SupportRoutes>());
@@ -85,7 +95,7 @@ std::vector<std::unique_ptr<ServiceApiModule>> makeServiceApiModules(const Backe
   modules.push_back(std::make_unique<BusinessRoutes>());
   modules.push_back(std::make_unique<BusinessRequestRoutes>());
   modules.push_back(std::make_unique<UpdateRoutes>());
-  auto services = std::make_unique<ServicesRoutes>(settings);
+  auto services = std::make_unique<ServicesRoutes>(settings, callerOf(settings));
   const ServicesRoutes& suspended = *services;
   modules.push_back(std::move(services));
   modules.push_back(std::move(catalogue));
@@ -117,6 +127,7 @@ std::vector<std::unique_ptr<ServiceApiModule>> makeServiceApiModules(const Backe
   modules.push_back(std::make_unique<DeletionRoutes>(settings));
   modules.push_back(std::make_unique<EmailChangeRoutes>(settings));
   modules.push_back(std::make_unique<AuthRoutes>(settings));
+  modules.push_back(std::make_unique<AccountInfoRoutes>(settings));
   modules.push_back(std::make_unique<ProviderRoutes>(settings));
   return modules;
 }

@@ -8,8 +8,17 @@
 
 namespace korvel::testing::backend {
 
-ServicesRoutes::ServicesRoutes(const BackendSettings& settings)
-    : _configurations(settings.fixturesDir), _suspended(readFixtureList(settings, "services_suspended.json")) {}
+ServicesRoutes::ServicesRoutes(const BackendSettings& settings, CallerLookup callerOf)
+    : _testAccount(settings.testAccountClientId),
+      _callerOf(std::move(callerOf)),
+      _configurations(settings.fixturesDir),
+      _suspended(readFixtureList(settings, "services_suspended.json")) {}
+
+bool ServicesRoutes::isNewcomer(const ReceivedRequest& request, ServiceApiState& state) {
+  auto lock = lockState(state);
+  const std::string caller = _callerOf(request, state, lock);
+  return !caller.empty() && caller != _testAccount;
+}
 
 void ServicesRoutes::setSummaryPartial(std::optional<bool> partial) {
   std::lock_guard lock(_mutex);
@@ -48,8 +57,8 @@ bool ServicesRoutes::setArtefacts(const std::string& serviceId, const std::strin
 std::optional<BackendAnswer> ServicesRoutes::answer(const ReceivedRequest& request, ServiceApiState& state) {
   if (request.method != "GET") return std::nullopt;
   if (request.route == "/services/active") {
-    json::Json services;
-    {
+    json::Json services = json::Json::array();
+    if (!isNewcomer(request, state)) {
       auto lock = lockState(state);
       services = state.services(lock);
     }
@@ -60,6 +69,7 @@ std::optional<BackendAnswer> ServicesRoutes::answer(const ReceivedRequest& reque
   }
   if (request.route == "/services/suspended") {
     // A suspended service that was renewed meanwhile stands among the active ones instead.
+    if (isNewcomer(request, state)) return success(json::Json::array());
     json::Json suspended;
     {
       std::lock_guard lock(_mutex);
@@ -86,7 +96,7 @@ std::optional<BackendAnswer> ServicesRoutes::answer(const ReceivedRequest& reque
 std::optional<BackendAnswer> ServicesRoutes::configuration(const ReceivedRequest& request, ServiceApiState& state,
                                                            const std::string& id) {
   json::Json present;
-  {
+  if (!isNewcomer(request, state)) {
     auto lock = lockState(state);
     if (const json::Json* service = state.service(lock, id)) present = *service;
   }

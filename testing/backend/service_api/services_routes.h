@@ -10,9 +10,11 @@
 //                                        state's present fields over it, so a moved service's
 //                                        configuration shows where it is now
 //
-// Like the device services of a signed-out client, these reads are answered with or without a
-// token; faults (route_fault.h) give their 401s.
+// The services are the test account's: an account made by a sign-up has none (an empty list
+// each, 404 for every configuration). Like the device services of a signed-out client, these
+// reads are answered with or without a token; faults (route_fault.h) give their 401s.
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -25,7 +27,11 @@ namespace korvel::testing::backend {
 
 class ServicesRoutes final : public ServiceApiModule {
  public:
-  explicit ServicesRoutes(const BackendSettings& settings);
+  // The client id of the account the request's bearer belongs to; "" when the directory
+  // does not know the bearer (the test account's then).
+  using CallerLookup = std::function<std::string(const ReceivedRequest&, ServiceApiState&, const ServiceApiState::Lock&)>;
+
+  ServicesRoutes(const BackendSettings& settings, CallerLookup callerOf);
 
   std::optional<BackendAnswer> answer(const ReceivedRequest& request, ServiceApiState& state) override;
 
@@ -45,6 +51,11 @@ class ServicesRoutes final : public ServiceApiModule {
   std::optional<BackendAnswer> configuration(const ReceivedRequest& request, ServiceApiState& state,
                                              const std::string& id);
 
+  // Whether the request is another account's than the test account's (one without services).
+  bool isNewcomer(const ReceivedRequest& request, ServiceApiState& state);
+
+  const std::string _testAccount;
+  const CallerLookup _callerOf;
   mutable std::mutex _mutex;  // guards what follows
   ServiceConfigurations _configurations;
   std::optional<bool> _summaryPartial;

@@ -129,6 +129,7 @@ json::Json* AccountDirectory::create(const std::string& email, const std::string
                                   {"email", std::string(text::trim(email))},
                                   {"password", password},
                                   {"registration_provider", provider},
+                                  {"created_at", time::formatIso8601(_state.clock().wallNow())},
                                   {"deleted", false}});
   return &accounts().back();
 }

@@ -11,7 +11,8 @@
 //   IssuedSession issued = accounts.issueSession(account->at("client_id"), "password", "PC");
 //
 // The records live in the shared state's module record "accounts":
-//   {"accounts": [{"client_id", "email", "password", "registration_provider", "deleted"}],
+//   {"accounts": [{"client_id", "email", "password", "registration_provider", "deleted",
+//                  "created_at" (of an account made here)}],
 //    "sessions": [{"id", "client_id", "access_token", "refresh_token", "login_method",
 //                  "device_name", "platform", "created_at", "last_seen_at", "revoked"}]}
 // The test account of the settings is there from the start, with one session holding the
@@ -41,7 +42,7 @@ class AccountDirectory {
   // An account that is not deleted; e-mail compared without case and surrounding blanks.
   json::Json* byEmail(const std::string& email);
   json::Json* byClientId(const std::string& clientId);
-  // A new account (sign-up); none when the e-mail is taken.
+  // A new account (sign-up), made now and holding no services; none when the e-mail is taken.
   json::Json* create(const std::string& email, const std::string& password, const std::string& provider);
 
   // A new session of the account with fresh tokens whose access token names the account

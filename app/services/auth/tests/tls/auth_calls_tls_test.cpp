@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "app/services/account_info/get_account_info.h"
+#include "app/services/active_services/get_active_services.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api_base/tests/tls/signed_in_tls_test.h"
 #include "app/services/auth/auth_calls.h"
@@ -58,6 +60,23 @@ class AuthCallsTlsTest : public testing::SignedInTlsTest {
   }
 
   const backend::BackendSettings& settings() { return server->settings(); }
+
+  // What the app shows of the account signed in now: a newcomer's own account, made today,
+  // without credits or services.
+  void expectNewcomer(const std::string& email, const std::string& clientId) {
+    const DataOrFailure<AccountInfo> info = wait(getAccountInfo());
+    ASSERT_TRUE(info.isSuccess()) << info.message().value_or("");
+    EXPECT_EQ(info.data()->email(), email);
+    EXPECT_EQ(info.data()->clientId(), clientId);
+    EXPECT_EQ(info.data()->registrationProvider(), "email");
+    EXPECT_EQ(info.data()->totalCredits(), "0.00");
+    ASSERT_TRUE(info.data()->createdAt());
+    EXPECT_LT(time::SystemClock::instance().wallNow() - *info.data()->createdAt(), std::chrono::hours(1))
+        << "made by the sign-up";
+    const DataOrFailure<ActiveServiceList> services = wait(getActiveServices({.includeFree = false}));
+    ASSERT_TRUE(services.isSuccess()) << services.message().value_or("");
+    EXPECT_TRUE(services.data()->empty()) << "a new account has no services";
+  }
 
   toolkit::async::Executor::Scope scope{executor};
   std::shared_ptr<plugins::FakeSecureStorage> storage = std::make_shared<plugins::FakeSecureStorage>(executor);
@@ -142,10 +161,12 @@ TEST_F(AuthCallsTlsTest, ASignUpMakesAnAccountThatSignsInAndATakenEmailIsRefused
   ASSERT_EQ(signups.size(), 1u);
   EXPECT_EQ(signups[0]["language"], "en_us");
   EXPECT_EQ(signups[0]["platform"], "windows");
+  expectNewcomer("fresh@korvel.test", owner);
 
   MyAPI::_clearTokensForAccountChange();
   EXPECT_TRUE(signIn("fresh@korvel.test", "fresh-password").isSuccess());
   EXPECT_EQ(MyAPI::_accessTokenOwner(MyAPI::accessToken), owner);
+  expectNewcomer("fresh@korvel.test", owner);
 
   MyAPI::_clearTokensForAccountChange();
   DataOrFailure<> taken = done(AuthCalls::signUp(MyAPI::beginAuthenticationAttempt(), "pw-123456",
